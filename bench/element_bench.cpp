@@ -1,0 +1,69 @@
+// Element model figures: building, counting and freeing a tree of one
+// million elements in containers, and looking classes up by name.
+
+#include <benchmark/benchmark.h>
+
+#include "core/catalogue.h"
+#include "core/registration.h"
+#include "platform/ui.h"
+
+namespace sulka {
+namespace {
+
+// 1,000 containers of 1,000 named elements each.
+TOwnerEntity* BuildTree(int containers, int perContainer) {
+  auto* root = new TOwnerEntity();
+  for (int c = 0; c < containers; ++c) {
+    auto* layer = new TOwnerEntity();
+    root->SetNextElement(layer);
+    for (int i = 0; i < perContainer; ++i) {
+      auto* e = new TOwnerElement();
+      layer->SetNextElement(e);
+    }
+  }
+  return root;
+}
+
+void BM_BuildAndFreeMillion(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  for (auto _ : state) {
+    TOwnerEntity* root = BuildTree(1000, 1000);
+    root->Free();
+  }
+  state.SetItemsProcessed(state.iterations() * 1'001'001);
+}
+BENCHMARK(BM_BuildAndFreeMillion)->Unit(benchmark::kMillisecond);
+
+void BM_WholeCountMillion(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TOwnerEntity* root = BuildTree(1000, 1000);
+  for (auto _ : state) benchmark::DoNotOptimize(root->GetWholeCount());
+  state.SetItemsProcessed(state.iterations() * 1'001'001);
+  root->Free();
+}
+BENCHMARK(BM_WholeCountMillion)->Unit(benchmark::kMillisecond);
+
+void BM_FindClassByName(benchmark::State& state) {
+  RegisterCoreClasses();
+  const char* names[] = {"TEntity", "tquickentity", "TFenraClassProperty", "TOwnerElement", "TNeni"};
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindElementClass(names[i % 5]));
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindClassByName);
+
+void BM_CreateElementByName(benchmark::State& state) {
+  RegisterCoreClasses();
+  for (auto _ : state) {
+    TElement* e = CreateElementByName("OwnerEntity");
+    e->Free();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateElementByName);
+
+}  // namespace
+}  // namespace sulka

@@ -1,0 +1,126 @@
+#pragma once
+// The ways core code reaches the user: message boxes, questions, the beep,
+// the wait cursor, the status line and the message pump. Core code calls
+// Ui() and MessagePump(); the program installs the Qt implementations at
+// start-up, tests and batch runs use the headless ones.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sulka {
+
+enum class MsgKind : uint8_t { Information, Warning, Error, Confirmation };
+enum class MsgButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult : uint8_t { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+class IUserInterface {
+ public:
+  virtual ~IUserInterface() = default;
+
+  // A modal message box; answers the button the user chose.
+  virtual MsgResult MessageBox(std::string_view text, std::string_view caption, MsgKind kind,
+                               MsgButtons buttons) = 0;
+  virtual void Beep() = 0;
+  // Nested on/off calls: the wait cursor shows while at least one is on.
+  virtual void SetWaitCursor(bool on) = 0;
+  virtual void SetStatusText(std::string_view text) = 0;
+
+  // Plain information box with an OK button.
+  void ShowMessage(std::string_view text) { MessageBox(text, "", MsgKind::Information, MsgButtons::Ok); }
+  void ShowError(std::string_view text) { MessageBox(text, "", MsgKind::Error, MsgButtons::Ok); }
+  // Yes/no (or yes/no/cancel) question.
+  MsgResult Ask(std::string_view text, std::string_view caption = "?", bool withCancel = false) {
+    return MessageBox(text, caption, MsgKind::Confirmation,
+                      withCancel ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
+  }
+};
+
+// Lets pending window messages run, so that windows stay alive during long work.
+class IMessagePump {
+ public:
+  virtual ~IMessagePump() = default;
+  virtual void ProcessMessages() = 0;
+};
+
+IUserInterface& Ui();
+IMessagePump& MessagePump();
+// Installs a service; nullptr returns to the process-wide headless one.
+// The caller keeps ownership and must keep the service alive while installed.
+void SetUi(IUserInterface* ui);
+void SetMessagePump(IMessagePump* pump);
+
+// Shows the wait cursor for the lifetime of the object.
+class WaitCursor {
+ public:
+  WaitCursor() { Ui().SetWaitCursor(true); }
+  ~WaitCursor() { Ui().SetWaitCursor(false); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Records everything shown and answers from a queue of prepared answers.
+// With an empty queue a box is answered by its first button (OK or Yes).
+class HeadlessUi : public IUserInterface {
+ public:
+  struct Shown {
+    std::string text;
+    std::string caption;
+    MsgKind kind;
+    MsgButtons buttons;
+    MsgResult answer;
+  };
+
+  // With echo, every box is also written to standard error (batch runs).
+  explicit HeadlessUi(bool echo = false) : echo_(echo) {}
+
+  MsgResult MessageBox(std::string_view text, std::string_view caption, MsgKind kind,
+                       MsgButtons buttons) override;
+  void Beep() override { ++beeps; }
+  void SetWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
+  void SetStatusText(std::string_view text) override { status = std::string(text); }
+
+  void QueueAnswer(MsgResult r) { answers.push_back(r); }
+  // Texts of all boxes shown so far, in order.
+  std::vector<std::string> Texts() const;
+  void Clear();
+
+  std::vector<Shown> shown;
+  std::deque<MsgResult> answers;
+  int beeps = 0;
+  int waitDepth = 0;
+  std::string status;
+
+ private:
+  bool echo_;
+};
+
+// Runs queued tasks when asked to process messages; deterministic for tests.
+class HeadlessMessagePump : public IMessagePump {
+ public:
+  void ProcessMessages() override;
+  void Queue(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+  int calls = 0;
+
+ private:
+  std::deque<std::function<void()>> tasks_;
+};
+
+// Installs headless services for the lifetime of the object and restores
+// the previous ones afterwards (tests).
+class ScopedHeadlessServices {
+ public:
+  ScopedHeadlessServices();
+  ~ScopedHeadlessServices();
+  HeadlessUi ui;
+  HeadlessMessagePump pump;
+
+ private:
+  IUserInterface* prevUi_;
+  IMessagePump* prevPump_;
+};
+
+}  // namespace sulka
