@@ -8,6 +8,7 @@
 #include "core/catalogue.h"
 #include "core/exceptions.h"
 #include "core/filer.h"
+#include "core/message.h"
 #include "core/text.h"
 #include "platform/ui.h"
 
@@ -118,6 +119,7 @@ void RegisterElementModule() {
   RegisterElementClass(TOwnerEntity::StaticClass());
   RegisterElementClass(TEnvelopeEntity::StaticClass());
   RegisterElementClass(TQuickEntity::StaticClass());
+  RegisterMessageClasses();
 }
 
 TElement::~TElement() { HandleRegistry::Get().Forget(this); }

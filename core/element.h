@@ -19,6 +19,7 @@
 namespace sulka {
 
 class TEntity;
+class TFenraMessage;
 class FilerReader;
 class FilerWriter;
 
@@ -85,6 +86,34 @@ class TElement {
   virtual bool CanBeFreed();
   void MarkAll();
   virtual void Mark();
+
+  // --- messages ---
+  // The element's handler; a handler that takes the message over sets the
+  // variable to nil so that the routing does not free it.
+  virtual void HandleMessage(TFenraMessage*& msg, bool& handled);
+  virtual void HandleByOwners(TFenraMessage*& msg, bool& handled);
+  virtual void SendMessageTo(int32_t code, TElement* receiver, TElement* data, bool killData = false);
+  virtual void PostMessageTo(int32_t code, TElement* receiver, TElement* data, bool killData = false);
+  virtual void SendToOwners(int32_t code, TElement* data);
+  virtual void PostToOwners(int32_t code, TElement* data);
+  void PostText(int32_t code, std::string_view text, TElement* receiver = nullptr);
+  void PostTextToOwners(int32_t code, std::string_view text);
+
+  // --- property access by name, values as text ---
+  // Attribute bags and lists override these so that the names they hold as
+  // children answer like published properties.
+  virtual bool HasProperty(std::string_view name) const;
+  virtual std::string GetPropertyText(std::string_view name) const;
+  virtual void SetPropertyText(std::string_view name, std::string_view text);
+  virtual int32_t GetPropertyInteger(std::string_view name) const;
+  virtual void SetPropertyInteger(std::string_view name, int32_t value);
+  virtual bool GetPropertyBoolean(std::string_view name) const;
+  virtual void SetPropertyBoolean(std::string_view name, bool value);
+
+  // --- the dotted path language; failures raise Exception ---
+  virtual std::string GetTextByPath(std::string_view path);
+  virtual std::vector<std::string> GetTextListByPath(std::string_view path);
+  virtual TElement* GetElementByPath(std::string_view path);
 
   template <class T> T* FindUpByClass() { return static_cast<T*>(FindUpByClass(T::StaticClass())); }
   template <class T> T* FindOwnerByClass() { return static_cast<T*>(FindOwnerByClass(T::StaticClass())); }
@@ -260,6 +289,8 @@ class TEnvelopeEntity : public TEntity {
   void RemoveOwner(TElement* owner) override;
   TElement* FindOwnerByClass(const ElementClass& c) override;
   TElement* FindUpByClass(const ElementClass& c) override;
+  // Messages to the envelope go to the container it stands for.
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
   TElement* Target() const { return target_; }
 
  protected:
@@ -323,6 +354,27 @@ bool NameEquals(const TElement* e, std::string_view text);
 int32_t HandleOf(TElement* e);
 TElement* ElementByHandle(int32_t handle);
 size_t LiveHandleCount();
+
+// A field referring to an element by handle: reads nil once the element is
+// gone, whoever freed it. For fields that point at children or shared
+// elements that other code may free.
+template <class T>
+class ElementRef {
+ public:
+  ElementRef() = default;
+  ElementRef(T* e) : handle_(HandleOf(e)) {}  // NOLINT: assigning a pointer is the point
+  ElementRef& operator=(T* e) {
+    handle_ = HandleOf(e);
+    return *this;
+  }
+  T* get() const { return static_cast<T*>(ElementByHandle(handle_)); }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  operator T*() const { return get(); }  // NOLINT
+
+ private:
+  int32_t handle_ = 0;
+};
 
 void RegisterElementModule();
 

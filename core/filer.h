@@ -2,9 +2,12 @@
 // The value reader and writer of the older object-file format, as element
 // classes see them when they read and write their own data.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/exceptions.h"
 
 namespace sulka {
 
@@ -17,6 +20,13 @@ class FilerWriter {
   virtual void WriteBoolean(bool v) = 0;
   virtual void WriteListBegin() = 0;
   virtual void WriteListEnd() = 0;
+  // Bytes written as they are, without a type tag (vertex coordinates).
+  // A writer that cannot carry them says so instead of losing them.
+  virtual void WriteBuffer(const void* data, size_t size) {
+    (void)data;
+    (void)size;
+    throw Exception("Zápis surových dat není podporován");
+  }
 };
 
 class FilerReader {
@@ -30,6 +40,12 @@ class FilerReader {
   virtual void ReadListEnd() = 0;
   // Whether the next item ends the current list.
   virtual bool EndOfList() = 0;
+  // Bytes read as they are, without a type tag.
+  virtual void ReadBuffer(void* data, size_t size) {
+    (void)data;
+    (void)size;
+    throw Exception("Čtení surových dat není podporováno");
+  }
 };
 
 }  // namespace sulka

@@ -2,12 +2,20 @@
 
 #include "core/catalogue.h"
 #include "core/element.h"
+#include "core/model.h"
+#include "core/tool.h"
+#include "core/valueelements.h"
+#include "core/world.h"
 
 namespace sulka {
 
 void RegisterCoreClasses() {
   RegisterCatalogueModule();
   RegisterElementModule();
+  RegisterValueElementModule();
+  RegisterModelModule();
+  RegisterToolModule();
+  RegisterWorldModule();
 }
 
 }  // namespace sulka

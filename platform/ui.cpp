@@ -62,13 +62,62 @@ void HeadlessUi::Clear() {
   status.clear();
 }
 
+namespace {
+class FunctionTask : public PumpTask {
+ public:
+  explicit FunctionTask(std::function<void()> f) : f_(std::move(f)) {}
+  void Run() override { f_(); }
+
+ private:
+  std::function<void()> f_;
+};
+
+std::thread::id& MainThreadId() {
+  static std::thread::id id = std::this_thread::get_id();
+  return id;
+}
+// Taken while the program starts, on the thread that runs main.
+const std::thread::id gStartThread = MainThreadId();
+}  // namespace
+
+bool IsMainThread() { return std::this_thread::get_id() == MainThreadId(); }
+void SetMainThread(std::thread::id id) { MainThreadId() = id; }
+
+HeadlessMessagePump::~HeadlessMessagePump() { Discard(); }
+
+void HeadlessMessagePump::Post(std::unique_ptr<PumpTask> task) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tasks_.push_back(std::move(task));
+}
+
+void HeadlessMessagePump::Queue(std::function<void()> task) {
+  Post(std::make_unique<FunctionTask>(std::move(task)));
+}
+
+size_t HeadlessMessagePump::Pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tasks_.size();
+}
+
 void HeadlessMessagePump::ProcessMessages() {
   ++calls;
-  // Tasks queued while running wait for the next call, as new window
-  // messages would.
-  std::deque<std::function<void()>> now;
-  now.swap(tasks_);
-  for (auto& t : now) t();
+  std::deque<std::unique_ptr<PumpTask>> now;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now.swap(tasks_);
+  }
+  for (auto& t : now) {
+    t->Run();
+    t.reset();
+  }
+}
+
+void HeadlessMessagePump::Discard() {
+  std::deque<std::unique_ptr<PumpTask>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(tasks_);
+  }
 }
 
 ScopedHeadlessServices::ScopedHeadlessServices() : prevUi_(&Ui()), prevPump_(&MessagePump()) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +42,29 @@ class IUserInterface {
   }
 };
 
-// Lets pending window messages run, so that windows stay alive during long work.
+// One posted piece of work: the stand-in for a window message. A task that is
+// dropped without running (the program ends first) cleans up in its destructor.
+class PumpTask {
+ public:
+  virtual ~PumpTask() = default;
+  virtual void Run() = 0;
+};
+
+// The application's message queue. Posting is safe from any thread; tasks run
+// on the main thread, in the order they were posted, when messages are
+// processed. ProcessMessages lets pending messages run, so that windows stay
+// alive during long work.
 class IMessagePump {
  public:
   virtual ~IMessagePump() = default;
+  virtual void Post(std::unique_ptr<PumpTask> task) = 0;
   virtual void ProcessMessages() = 0;
 };
+
+// Whether the caller runs on the program's main thread (the thread that
+// started the program, unless SetMainThread moved it).
+bool IsMainThread();
+void SetMainThread(std::thread::id id);
 
 IUserInterface& Ui();
 IMessagePump& MessagePump();
@@ -101,12 +121,20 @@ class HeadlessUi : public IUserInterface {
 // Runs queued tasks when asked to process messages; deterministic for tests.
 class HeadlessMessagePump : public IMessagePump {
  public:
+  ~HeadlessMessagePump() override;
+  void Post(std::unique_ptr<PumpTask> task) override;
+  // Runs the tasks that were waiting when it was called; tasks posted while
+  // they run wait for the next call, as new window messages would.
   void ProcessMessages() override;
-  void Queue(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+  void Queue(std::function<void()> task);
+  size_t Pending() const;
+  // Drops waiting tasks without running them.
+  void Discard();
   int calls = 0;
 
  private:
-  std::deque<std::function<void()>> tasks_;
+  mutable std::mutex mutex_;
+  std::deque<std::unique_ptr<PumpTask>> tasks_;
 };
 
 // Installs headless services for the lifetime of the object and restores

@@ -1,5 +1,7 @@
 #include "test_classes.h"
 
+#include "core/exceptions.h"
+
 namespace sulka::testing {
 
 const EnumType& ColourType() {
@@ -31,6 +33,27 @@ SULKA_DEFINE_CLASS(TRedeclared, "T_Tests") {
   b.Integer<&TRedeclared::Number, &TRedeclared::Number>("number").Never();
 }
 
+SULKA_DEFINE_CLASS(TStepTool, "T_Tests") {
+  b.Object<TElement, &TStepTool::Produce, &TStepTool::Produce>("Produce");
+}
+
+void TStepTool::DoIt() {
+  TResultTool::DoIt();
+  ++Runs;
+  SeenInput = GetInput();
+  SetOutput(Produce ? Produce : GetInput());
+}
+
+SULKA_DEFINE_CLASS(TRecorder, "T_Tests") {}
+
+void TRecorder::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  if (Throw) throw Exception("handler failed");
+  std::string text;
+  if (auto* t = msg->As<TFenraTextMessage>()) text = t->Text;
+  seen.push_back({msg->Message, msg->GetReceiver(), msg->GetSender(), text});
+  TTechnology::HandleMessage(msg, handled);
+}
+
 void RegisterTestClasses() {
   static bool done = false;
   if (done) return;
@@ -38,6 +61,8 @@ void RegisterTestClasses() {
   RegisterElementClass(TProbe::StaticClass());
   RegisterElementClass(TGenerousEntity::StaticClass());
   RegisterElementClass(TRedeclared::StaticClass());
+  RegisterElementClass(TStepTool::StaticClass());
+  RegisterElementClass(TRecorder::StaticClass());
 }
 
 }  // namespace sulka::testing

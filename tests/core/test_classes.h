@@ -6,6 +6,8 @@
 
 #include "core/catalogue.h"
 #include "core/element.h"
+#include "core/message.h"
+#include "core/tool.h"
 
 namespace sulka::testing {
 
@@ -50,6 +52,36 @@ class TRedeclared : public TProbe {
  public:
   TRedeclared() = default;
   int32_t Extra = 0;
+};
+
+// A tool that records the input it ran on and hands on Produce (or its input).
+class TStepTool : public TResultTool {
+  SULKA_CLASS(TStepTool, TResultTool)
+ public:
+  TStepTool() = default;
+  void DoIt() override;
+  TElement* Produce = nullptr;
+  TElement* SeenInput = nullptr;
+  int Runs = 0;
+  bool Refuse = false;  // answers CanClose with false
+  bool CanClose() override { return !Refuse; }
+  std::string GetArgumentName(int index) override { return index == 0 ? "Result" : std::string(); }
+};
+
+// A technology that records the messages it is given.
+class TRecorder : public TTechnology {
+  SULKA_CLASS(TRecorder, TTechnology)
+ public:
+  TRecorder() = default;
+  struct Seen {
+    int32_t code;
+    TElement* receiver;
+    TElement* sender;
+    std::string text;
+  };
+  std::vector<Seen> seen;
+  bool Throw = false;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
 };
 
 void RegisterTestClasses();

@@ -1,0 +1,134 @@
+#include "core/world.h"
+
+#include <filesystem>
+
+#include "core/catalogue.h"
+#include "core/message.h"
+#include "core/paths.h"
+#include "core/tool.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+TWorld* gWorld = nullptr;
+TOwnerElement* gTestElement = nullptr;
+}  // namespace
+
+TWorld* World() { return gWorld; }
+void SetWorld(TWorld* w) { gWorld = w; }
+
+SULKA_DEFINE_CLASS(TObjectModel, "E_World") {}
+
+SULKA_DEFINE_CLASS(TWorld, "E_World") {
+  b.Object<TOwnerEntity, &TWorld::GetObjectClasses, &TWorld::SetObjectClasses>("ObjectClasses");
+  b.Object<TObjectModel, &TWorld::GetObjectModel, &TWorld::SetObjectModel>("ObjectModel");
+  b.Object<TTechnology, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
+  b.Object<TOwnerElement, nullptr, &TWorld::SetTestElement>("TestElement").Never();
+  b.String<&TWorld::GetApplicExeName>("ApplicExeName");
+  b.String<&TWorld::GetApplicDir>("ApplicDir");
+  b.String<&TWorld::ApplicHelpFile, &TWorld::ApplicHelpFile>("ApplicHelpFile");
+  b.String<&TWorld::ApplicHint, &TWorld::ApplicHint>("ApplicHint");
+  b.Boolean<&TWorld::ApplicShowHint, &TWorld::ApplicShowHint>("ApplicShowHint");
+  b.Integer<&TWorld::ApplicHintColor, &TWorld::ApplicHintColor>("ApplicHintColor");
+  b.Integer<&TWorld::ApplicHintPause, &TWorld::ApplicHintPause>("ApplicHintPause");
+  b.String<&TWorld::ApplicTitle, &TWorld::ApplicTitle>("ApplicTitle");
+}
+
+void RegisterWorldModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TObjectModel::StaticClass());
+  RegisterElementClass(TWorld::StaticClass());
+}
+
+TWorld::TWorld() {
+  if (TFenraClasses* cat = ElementClasses()) {
+    cat->SetName("ObjectClasses");
+    SetNextElement(cat);
+  }
+  SetWorld(this);
+}
+
+TOwnerEntity* TWorld::GetObjectClasses() const { return ElementClasses(); }
+
+TObjectModel* TWorld::GetObjectModel() {
+  if (!objectModel_) {
+    auto* m = new TObjectModel();
+    m->SetName("Object model");
+    SetObjectModel(m);
+  }
+  return objectModel_;
+}
+
+void TWorld::SetObjectModel(TObjectModel* model) {
+  if (model == objectModel_) return;
+  TObjectModel* old = objectModel_;
+  objectModel_ = nullptr;
+  if (old) FreeElement(old);
+  objectModel_ = model;
+  if (model) SetNextElement(model);
+}
+
+TTechnology* TWorld::GetMainTool() {
+  if (!mainTool_) CreateMainTool();
+  return mainTool_;
+}
+
+void TWorld::SetMainTool(TTechnology* tool) {
+  if (tool == mainTool_) return;
+  TTechnology* old = mainTool_;
+  mainTool_ = nullptr;
+  if (old) FreeElement(old);
+  mainTool_ = tool;
+  if (tool) SetNextElement(tool);
+}
+
+void TWorld::SetTestElement(TOwnerElement* e) { gTestElement = e; }
+
+std::string TWorld::GetApplicExeName() const {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+std::string TWorld::GetApplicDir() const { return GetProgramDir(); }
+
+void TWorld::ApplicationMessage(TFenraMessage* msg, bool& handled) {
+  if (!msg) return;
+  TFenraMessage* var = msg;
+  try {
+    if (TElement* receiver = msg->GetReceiver()) {
+      receiver->HandleMessage(var, handled);
+    } else if (!msg->HasReceiver()) {
+      if (TTechnology* main = GetMainTool()) {
+        msg->SetReceiver(main);
+        main->HandleMessage(var, handled);
+      }
+    }
+    // A receiver that died before delivery gets nothing: the message is
+    // dropped rather than handed to someone else.
+  } catch (...) {
+  }
+  if (var) {
+    try {
+      var->Free();
+    } catch (...) {
+    }
+  }
+}
+
+void TWorld::ApplicationException(std::string_view message) {
+  Ui().ShowError("World Level Error :" + std::string(message));
+}
+
+void TWorld::Destroying() {
+  // The catalogue outlives the world: it is only lent to it as a child.
+  if (TFenraClasses* cat = ElementClasses()) SetElementToRemove(cat);
+  objectModel_ = nullptr;
+  mainTool_ = nullptr;
+  if (gWorld == this) gWorld = nullptr;
+  TEntity::Destroying();
+}
+
+}  // namespace sulka

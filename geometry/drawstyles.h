@@ -1,0 +1,28 @@
+#pragma once
+// The platform's drawing attribute types as element properties see them:
+// window colour values, pen and brush styles, font styles and character
+// sets. The ordinals are those of the platform and go into object files.
+
+#include <cstdint>
+
+#include "core/classinfo.h"
+
+namespace sulka {
+
+// A window colour value, red in the low byte.
+using TColor = int32_t;
+using TFontCharset = uint8_t;
+
+enum class TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum class TBrushStyle : uint8_t {
+  bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+};
+enum class TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+// A set of TFontStyle as a bit mask of the ordinals.
+using TFontStyles = uint32_t;
+
+const EnumType& PenStyleType();
+const EnumType& BrushStyleType();
+const EnumType& FontStyleType();
+
+}  // namespace sulka

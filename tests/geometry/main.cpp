@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "core/registration.h"
+#include "geometry/registration.h"
+
+namespace {
+class GeometryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    sulka::RegisterCoreClasses();
+    sulka::RegisterGeometryClasses();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new GeometryEnvironment);
+  return RUN_ALL_TESTS();
+}
