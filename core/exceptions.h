@@ -36,4 +36,13 @@ class EInvalidCast : public Exception {
   using Exception::Exception;
 };
 
+// A syntax error of the condition and expression language: the message and
+// the 1-based character position in the compiled text. Raised by the
+// compiler and by core code that refuses a condition before compiling it.
+class SyntaxExcept : public Exception {
+ public:
+  SyntaxExcept(const std::string& message, int position) : Exception(message), Position(position) {}
+  int Position;
+};
+
 }  // namespace sulka

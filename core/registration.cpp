@@ -5,6 +5,7 @@
 #include "core/model.h"
 #include "core/tool.h"
 #include "core/valueelements.h"
+#include "core/walker.h"
 #include "core/world.h"
 
 namespace sulka {
@@ -15,6 +16,7 @@ void RegisterCoreClasses() {
   RegisterValueElementModule();
   RegisterModelModule();
   RegisterToolModule();
+  RegisterWalkerModule();
   RegisterWorldModule();
 }
 

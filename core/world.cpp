@@ -5,6 +5,7 @@
 #include "core/catalogue.h"
 #include "core/message.h"
 #include "core/paths.h"
+#include "core/sysreg.h"
 #include "core/tool.h"
 #include "platform/ui.h"
 
@@ -22,6 +23,7 @@ SULKA_DEFINE_CLASS(TObjectModel, "E_World") {}
 
 SULKA_DEFINE_CLASS(TWorld, "E_World") {
   b.Object<TOwnerEntity, &TWorld::GetObjectClasses, &TWorld::SetObjectClasses>("ObjectClasses");
+  b.Object<TSystemRegister, &TWorld::GetSystemRegister, &TWorld::SetSystemRegister>("SystemRegister");
   b.Object<TObjectModel, &TWorld::GetObjectModel, &TWorld::SetObjectModel>("ObjectModel");
   b.Object<TTechnology, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
   b.Object<TOwnerElement, nullptr, &TWorld::SetTestElement>("TestElement").Never();
@@ -52,6 +54,24 @@ TWorld::TWorld() {
 }
 
 TOwnerEntity* TWorld::GetObjectClasses() const { return ElementClasses(); }
+
+TSystemRegister* TWorld::GetSystemRegister() {
+  if (!systemRegister_) {
+    auto* reg = new TSystemRegister();
+    reg->SetName("System register");
+    SetSystemRegister(reg);
+  }
+  return systemRegister_;
+}
+
+void TWorld::SetSystemRegister(TSystemRegister* reg) {
+  if (reg == systemRegister_) return;
+  TSystemRegister* old = systemRegister_;
+  systemRegister_ = nullptr;
+  if (old) FreeElement(old);
+  systemRegister_ = reg;
+  if (reg) SetNextElement(reg);
+}
 
 TObjectModel* TWorld::GetObjectModel() {
   if (!objectModel_) {
@@ -125,6 +145,7 @@ void TWorld::ApplicationException(std::string_view message) {
 void TWorld::Destroying() {
   // The catalogue outlives the world: it is only lent to it as a child.
   if (TFenraClasses* cat = ElementClasses()) SetElementToRemove(cat);
+  systemRegister_ = nullptr;
   objectModel_ = nullptr;
   mainTool_ = nullptr;
   if (gWorld == this) gWorld = nullptr;

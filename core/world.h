@@ -1,7 +1,7 @@
 #pragma once
 // The world: the single root of the running system. It holds the class
-// catalogue, the object model and the main tool, and routes every posted
-// message and every unhandled failure of the message loop.
+// catalogue, the system register, the object model and the main tool, and
+// routes every posted message and every unhandled failure of the message loop.
 
 #include <string>
 
@@ -11,6 +11,7 @@ namespace sulka {
 
 class TTechnology;
 class TFenraMessage;
+class TSystemRegister;
 
 // Holds the model data of the open project.
 class TObjectModel : public TOwnerEntity {
@@ -27,6 +28,8 @@ class TWorld : public TEntity {
 
   TOwnerEntity* GetObjectClasses() const;
   void SetObjectClasses(TOwnerEntity*) {}
+  TSystemRegister* GetSystemRegister();
+  void SetSystemRegister(TSystemRegister* reg);
   TObjectModel* GetObjectModel();
   void SetObjectModel(TObjectModel* model);
   TTechnology* GetMainTool();
@@ -55,6 +58,7 @@ class TWorld : public TEntity {
   void Destroying() override;
 
  private:
+  ElementRef<TSystemRegister> systemRegister_;
   ElementRef<TObjectModel> objectModel_;
   ElementRef<TTechnology> mainTool_;
 };

@@ -44,26 +44,31 @@ int64_t Mul(int64_t a, int64_t b) {
 
 // --- Rings ---
 
-const TCoordinate* VertexOf(const TElement* e) { return e ? e->As<TCoordinate>() : nullptr; }
+// The vertices of a ring are its children that are coordinates. The class
+// record is looked up once per walk, not once per vertex.
+const TCoordinate* VertexOf(const TElement* e, const ElementClass& vertexClass) {
+  return e && e->ClassType().InheritsFrom(vertexClass) ? static_cast<const TCoordinate*>(e) : nullptr;
+}
 
 // Walks the edges of a ring, the closing edge last: fn(ax, ay, bx, by)
 // returns false to stop. Nothing is walked for fewer than three vertices.
 // v0 receives the first vertex. Answers false when stopped.
 template <class Fn>
 bool ForEachEdge(const TEntity& ring, TPointRec& v0, Fn&& fn) {
+  const ElementClass& vertexClass = TCoordinate::StaticClass();
   const auto& kids = ring.Children();
   size_t first = 0;
-  while (first < kids.size() && !VertexOf(kids[first])) ++first;
+  while (first < kids.size() && !VertexOf(kids[first], vertexClass)) ++first;
   int found = 0;
   for (size_t i = first; i < kids.size() && found < 3; ++i)
-    if (VertexOf(kids[i])) ++found;
+    if (VertexOf(kids[i], vertexClass)) ++found;
   if (found < 3) return true;
 
-  const TCoordinate* c0 = VertexOf(kids[first]);
+  const TCoordinate* c0 = VertexOf(kids[first], vertexClass);
   v0 = {c0->GetX(), c0->GetY()};
   double ax = v0.X, ay = v0.Y;
   for (size_t i = first + 1; i < kids.size(); ++i) {
-    const TCoordinate* c = VertexOf(kids[i]);
+    const TCoordinate* c = VertexOf(kids[i], vertexClass);
     if (!c) continue;
     const double bx = c->GetX(), by = c->GetY();
     if (!fn(ax, ay, bx, by)) return false;

@@ -53,12 +53,17 @@ double VectorAngle(double dx, double dy) {
   return a;
 }
 
+// The six-byte routines hold their argument, their constants and their
+// result in the six-byte real, so that for instance a whole turn computed
+// in degrees comes out as exactly 0.
 double NormalizeAngleReal6(double a) {
-  double r = a - std::trunc(a / kTwoPi) * kTwoPi;
-  if (r < 0) r += kTwoPi;
+  const double turn = RoundReal6(kTwoPi);
+  const double a6 = RoundReal6(a);
+  double r = a6 - std::trunc(a6 / turn) * turn;
+  if (r < 0) r += turn;
   r = RoundReal6(r);
-  // The coarser real can round a value just below 2*pi up onto it.
-  return r >= kTwoPi ? 0 : r;
+  // Rounding can lift a value just below a whole turn onto it.
+  return r >= turn ? 0 : r;
 }
 
 double DegToRad(double degrees) { return NormalizeAngleReal6(degrees * kPi / 180); }
@@ -73,9 +78,10 @@ bool IsCoordRightOfLine(const TCoordinate& c1, const TCoordinate& c2, const TCoo
 }
 
 double ArcCos(double x) {
-  if (x >= 1) return 0;
-  if (x <= -1) return RoundReal6(kPi);
-  return RoundReal6(kPi / 2 - std::atan(x / std::sqrt(1 - x * x)));
+  const double x6 = RoundReal6(x);
+  if (x6 >= 1) return 0;
+  if (x6 <= -1) return RoundReal6(kPi);
+  return RoundReal6(kPi / 2 - std::atan(x6 / std::sqrt(1 - x6 * x6)));
 }
 
 double VectorsAngle(const TPointRec& p1, const TPointRec& vertex, const TPointRec& p2) {

@@ -68,8 +68,9 @@ TEST(GeoMathAngles, DegreesAndSixByteNormalisationStayBelowTwoPi) {
   EXPECT_EQ(DegToRad(360), 0);
   EXPECT_EQ(NormalizeAngleReal6(-kTwoPi), 0);
   EXPECT_EQ(NormalizeAngleReal6(kTwoPi), 0);
-  // Just below the seam the coarser real may round up onto 2*pi; the range stays open.
-  EXPECT_LT(NormalizeAngleReal6(kTwoPi - 1e-15), kTwoPi);
+  // Just below the seam the coarser real rounds up onto a whole turn; the range stays open.
+  EXPECT_EQ(NormalizeAngleReal6(kTwoPi - 1e-14), 0);
+  EXPECT_EQ(NormalizeAngleReal6(-1e-14), 0);
 }
 
 TEST(GeoMathAngles, PolarDiffIsNotNormalised) {

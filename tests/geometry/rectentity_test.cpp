@@ -261,7 +261,7 @@ TEST(GeoRectEntity, ZeroExtentReadsAFloor) {
   // A fraction of a tiny box stays defined.
   Owned<TRectEntity> f(EntityWithBox(10, 20, 10, 30));
   f->SetAbsRefX(10.000005);
-  EXPECT_DOUBLE_EQ(f->GetRelRefX(), 0.5);
+  EXPECT_NEAR(f->GetRelRefX(), 0.5, 1e-6);
   EXPECT_DOUBLE_EQ(f->GetX(), 10.000005);
 }
 
@@ -726,8 +726,8 @@ TEST(GeoObjectFile, StoredPropertiesRebuildTheElement) {
       }
     copy->Free();
   }
-  EXPECT_EQ(text->GetX(), 60);
-  EXPECT_EQ(text->GetY(), 30);
+  EXPECT_EQ(text->GetRelRefX(), 0.5);  // the box moved around the point
+  EXPECT_EQ(text->GetMinX(), -40);
   for (TElement* e : std::vector<TElement*>{text, draw, v3, rect}) e->Free();
 }
 

@@ -1,0 +1,7 @@
+#include "script/registration.h"
+
+namespace sulka {
+
+void RegisterScriptClasses() {}
+
+}  // namespace sulka
