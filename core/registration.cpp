@@ -1,8 +1,12 @@
 #include "core/registration.h"
 
+#include "core/attributes.h"
 #include "core/catalogue.h"
+#include "core/commandline.h"
 #include "core/element.h"
 #include "core/model.h"
+#include "core/operator.h"
+#include "core/sysreg.h"
 #include "core/tool.h"
 #include "core/valueelements.h"
 #include "core/walker.h"
@@ -16,8 +20,12 @@ void RegisterCoreClasses() {
   RegisterValueElementModule();
   RegisterModelModule();
   RegisterToolModule();
+  RegisterSystemRegisterModule();
+  RegisterAttributeModule();
   RegisterWalkerModule();
   RegisterWorldModule();
+  RegisterOperatorModule();
+  RegisterCommandLineModule();
 }
 
 }  // namespace sulka

@@ -48,6 +48,7 @@ void RegisterWalkerModule() {
   if (done) return;
   done = true;
   RegisterElementClass(TRecursorWithTools::StaticClass());
+  RegisterSelectorClasses();
   for (const ElementClass* c :
        {&TSortElementsByString::StaticClass(), &TSortElementsByInteger::StaticClass(),
         &TSortElementsBy2Integers::StaticClass(), &TSortElementsByFloat::StaticClass(),

@@ -51,6 +51,10 @@ TWorld::TWorld() {
     SetNextElement(cat);
   }
   SetWorld(this);
+  SetUnhandledFailureHandler([](const std::string& message) {
+    if (TWorld* w = World()) w->ApplicationException(message);
+    else Ui().ShowError("World Level Error :" + message);
+  });
 }
 
 TOwnerEntity* TWorld::GetObjectClasses() const { return ElementClasses(); }
@@ -148,7 +152,10 @@ void TWorld::Destroying() {
   systemRegister_ = nullptr;
   objectModel_ = nullptr;
   mainTool_ = nullptr;
-  if (gWorld == this) gWorld = nullptr;
+  if (gWorld == this) {
+    gWorld = nullptr;
+    SetUnhandledFailureHandler(nullptr);
+  }
   TEntity::Destroying();
 }
 

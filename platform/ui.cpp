@@ -80,6 +80,17 @@ std::thread::id& MainThreadId() {
 const std::thread::id gStartThread = MainThreadId();
 }  // namespace
 
+namespace {
+UnhandledFailureHandler gFailureHandler = nullptr;
+}
+
+void SetUnhandledFailureHandler(UnhandledFailureHandler handler) { gFailureHandler = handler; }
+
+void ReportUnhandledFailure(const std::string& message) {
+  if (gFailureHandler) gFailureHandler(message);
+  else Ui().ShowError(message);
+}
+
 bool IsMainThread() { return std::this_thread::get_id() == MainThreadId(); }
 void SetMainThread(std::thread::id id) { MainThreadId() = id; }
 

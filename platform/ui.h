@@ -66,6 +66,12 @@ class IMessagePump {
 bool IsMainThread();
 void SetMainThread(std::thread::id id);
 
+// Where a failure that reaches the message loop goes (the world installs its
+// handler); without one it is shown as an error box.
+using UnhandledFailureHandler = void (*)(const std::string& message);
+void SetUnhandledFailureHandler(UnhandledFailureHandler handler);
+void ReportUnhandledFailure(const std::string& message);
+
 IUserInterface& Ui();
 IMessagePump& MessagePump();
 // Installs a service; nullptr returns to the process-wide headless one.

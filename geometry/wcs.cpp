@@ -1,0 +1,128 @@
+#include "geometry/wcs.h"
+
+#include "core/exceptions.h"
+#include "core/strutil.h"
+
+namespace sulka {
+
+namespace {
+
+WorldPaletteSupport gPaletteSupport;
+
+// The declared class of the world's palette: the drawing modules' class once
+// they have started, the base of every palette until then.
+const ElementClass& PaletteClass() {
+  return gPaletteSupport.paletteClass ? gPaletteSupport.paletteClass() : TOwnerEntity::StaticClass();
+}
+
+}  // namespace
+
+void SetWorldPaletteSupport(const WorldPaletteSupport& support) { gPaletteSupport = support; }
+
+SULKA_DEFINE_CLASS(TWCS, "G_WCS") {}
+SULKA_DEFINE_CLASS(TGeographic_WCS, "G_WCS") {}
+SULKA_DEFINE_CLASS(TJTSK, "G_WCS") {}
+SULKA_DEFINE_CLASS(TGauss_Kruger, "G_WCS") {}
+SULKA_DEFINE_CLASS(TWCSLibrary, "G_WCS") {}
+
+SULKA_DEFINE_CLASS(TWCSWorld, "G_WCS") {
+  b.Object<TOwnerEntity, &TWCSWorld::GetColorPalette, &TWCSWorld::SetColorPalette>("ColorPalette").PropClassFn =
+      &PaletteClass;
+}
+
+// ---------------------------------------------------------------------------
+// TWCS
+
+std::string TWCS::GetAxis1Name() const { return PStrToStr(axis1_); }
+std::string TWCS::GetAxis2Name() const { return PStrToStr(axis2_); }
+std::string TWCS::GetAxis3Name() const { return PStrToStr(axis3_); }
+void TWCS::SetAxis1Name(std::string_view name) { AssignPStr(axis1_, name); }
+void TWCS::SetAxis2Name(std::string_view name) { AssignPStr(axis2_, name); }
+void TWCS::SetAxis3Name(std::string_view name) { AssignPStr(axis3_, name); }
+
+// ---------------------------------------------------------------------------
+// S-JTSK: the negation is its own inverse.
+
+void TJTSK::ToModel(double a1, double a2, double a3, double& x, double& y, double& z) const {
+  x = -a1;
+  y = -a2;
+  z = -a3;
+}
+
+void TJTSK::FromModel(double x, double y, double z, double& a1, double& a2, double& a3) const {
+  a1 = -x;
+  a2 = -y;
+  a3 = -z;
+}
+
+TCoordinate* TJTSK::CoordToModel(TCoordinate* c) const {
+  if (!c) return nullptr;
+  c->SetX(-c->GetX());
+  c->SetY(-c->GetY());
+  c->SetZ(-c->GetZ());
+  return c;
+}
+
+TCoordinate* TJTSK::CoordFromModel(TCoordinate* c) const { return CoordToModel(c); }
+
+// ---------------------------------------------------------------------------
+// Gauss-Krüger
+
+void TGauss_Kruger::ToModel(double a1, double a2, double a3, double& x, double& y, double& z) const {
+  x = a1;
+  y = a2;
+  z = a3;
+}
+
+void TGauss_Kruger::FromModel(double x, double y, double z, double& a1, double& a2, double& a3) const {
+  a1 = x;
+  a2 = y;
+  a3 = z;
+}
+
+// ---------------------------------------------------------------------------
+// TWCSLibrary
+
+TWCS* TWCSLibrary::FindWCS(int type) const {
+  for (TElement* e : children_)
+    if (auto* wcs = e ? e->As<TWCS>() : nullptr)
+      if (wcs->GetWCSType() == type) return wcs;
+  return nullptr;
+}
+
+TWCS* TWCSLibrary::GetWCS(int type) {
+  if (TWCS* found = FindWCS(type)) return found;
+  TWCS* wcs = nullptr;
+  switch (type) {
+    case 1: wcs = new TJTSK(); break;
+    case 2: wcs = new TGauss_Kruger(); break;
+    default: return nullptr;
+  }
+  SetNextElement(wcs);
+  return wcs;
+}
+
+// ---------------------------------------------------------------------------
+// TWCSWorld
+
+TWCSWorld::TWCSWorld() {
+  if (gPaletteSupport.createDefaultPalette) SetColorPalette(gPaletteSupport.createDefaultPalette());
+}
+
+void TWCSWorld::SetColorPalette(TOwnerEntity* palette) {
+  if (palette && !palette->InheritsFrom(PaletteClass()))
+    throw EInvalidCast("Invalid class typecast: " + palette->ClassName() + " is not " + PaletteClass().Name);
+  palette_ = palette;
+  // Set twice, the palette would be listed twice and freed twice.
+  if (palette && IndexOf(palette) < 0) SetNextElement(palette);
+}
+
+TWCSLibrary* TWCSWorld::GetWCSLibrary() {
+  if (TWCSLibrary* lib = library_.get()) return lib;
+  auto* lib = new TWCSLibrary();
+  library_ = lib;
+  SetNextElement(lib);
+  return lib;
+}
+
+}  // namespace sulka

@@ -1,0 +1,109 @@
+#include "platform/qt/qtservices.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+
+namespace sulka {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+const QEvent::Type kTaskEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class TaskEvent : public QEvent {
+ public:
+  explicit TaskEvent(std::unique_ptr<PumpTask> task) : QEvent(kTaskEvent), task(std::move(task)) {}
+  std::unique_ptr<PumpTask> task;
+};
+
+QMessageBox::StandardButtons ButtonsOf(MsgButtons b) {
+  switch (b) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+  }
+  return QMessageBox::Ok;
+}
+
+MsgResult ResultOf(int button) {
+  switch (button) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Abort: return MsgResult::Abort;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Ignore: return MsgResult::Ignore;
+    default: return MsgResult::None;
+  }
+}
+
+}  // namespace
+
+MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) {
+  QMessageBox::Icon icon = QMessageBox::Information;
+  switch (kind) {
+    case MsgKind::Information: icon = QMessageBox::Information; break;
+    case MsgKind::Warning: icon = QMessageBox::Warning; break;
+    case MsgKind::Error: icon = QMessageBox::Critical; break;
+    case MsgKind::Confirmation: icon = QMessageBox::Question; break;
+  }
+  QMessageBox box(icon, caption.empty() ? Q(applicationTitle) : Q(caption), Q(text), ButtonsOf(buttons),
+                  QApplication::activeWindow());
+  return ResultOf(box.exec());
+}
+
+void QtUi::Beep() { QApplication::beep(); }
+
+void QtUi::SetWaitCursor(bool on) {
+  if (on) {
+    if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (waitDepth_ > 0) {
+    if (--waitDepth_ == 0) QApplication::restoreOverrideCursor();
+  }
+}
+
+void QtUi::SetStatusText(std::string_view text) {
+  if (statusSink) statusSink(std::string(text));
+}
+
+QtMessagePump::QtMessagePump() = default;
+
+void QtMessagePump::Post(std::unique_ptr<PumpTask> task) {
+  // Safe from any thread: Qt queues the event for this object's thread.
+  QCoreApplication::postEvent(this, new TaskEvent(std::move(task)));
+}
+
+void QtMessagePump::ProcessMessages() { QCoreApplication::processEvents(); }
+
+bool QtMessagePump::event(QEvent* e) {
+  if (e->type() != kTaskEvent) return QObject::event(e);
+  auto* te = static_cast<TaskEvent*>(e);
+  std::unique_ptr<PumpTask> task = std::move(te->task);
+  // Nothing may escape into Qt's event loop.
+  try {
+    task->Run();
+  } catch (const std::exception& ex) {
+    ReportUnhandledFailure(ex.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+  return true;
+}
+
+ScopedQtServices::ScopedQtServices() : prevUi_(&Ui()), prevPump_(&MessagePump()) {
+  SetUi(&ui);
+  SetMessagePump(&pump);
+}
+
+ScopedQtServices::~ScopedQtServices() {
+  SetUi(prevUi_);
+  SetMessagePump(prevPump_);
+}
+
+}  // namespace sulka

@@ -1,0 +1,55 @@
+#pragma once
+// The Qt implementations of the user-interface services and of the message
+// queue. Installed by the program once the QApplication exists.
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+#include "platform/ui.h"
+
+namespace sulka {
+
+class QtUi : public IUserInterface {
+ public:
+  MsgResult MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) override;
+  void Beep() override;
+  void SetWaitCursor(bool on) override;
+  void SetStatusText(std::string_view text) override;
+  // The main window shows the status text here once it exists.
+  std::function<void(const std::string&)> statusSink;
+  // Title of boxes shown without a caption.
+  std::string applicationTitle = "SULKA";
+
+ private:
+  int waitDepth_ = 0;
+};
+
+// Posted tasks travel as events to one receiver object on the main thread;
+// an event that Qt drops at exit frees its task (and so its message).
+class QtMessagePump : public QObject, public IMessagePump {
+  Q_OBJECT
+ public:
+  QtMessagePump();
+  void Post(std::unique_ptr<PumpTask> task) override;
+  void ProcessMessages() override;
+
+ protected:
+  bool event(QEvent* e) override;
+};
+
+// Installs both Qt services for the lifetime of the object.
+class ScopedQtServices {
+ public:
+  ScopedQtServices();
+  ~ScopedQtServices();
+  QtUi ui;
+  QtMessagePump pump;
+
+ private:
+  IUserInterface* prevUi_;
+  IMessagePump* prevPump_;
+};
+
+}  // namespace sulka

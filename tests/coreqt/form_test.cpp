@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "core/message.h"
+#include "core/tool.h"
+#include "core/world.h"
+#include "core/qt/fenraform.h"
+#include "platform/qt/qtservices.h"
+
+namespace sulka {
+namespace {
+
+// Remembers the codes and texts of the messages it is given.
+class TNoteTool : public TTechnology {
+  SULKA_CLASS(TNoteTool, TTechnology)
+ public:
+  TNoteTool() = default;
+  std::vector<std::pair<int32_t, std::string>> notes;
+  std::vector<TElement*> receivers;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    auto* t = msg->As<TFenraTextMessage>();
+    notes.emplace_back(msg->Message, t ? t->Text : std::string("-"));
+    receivers.push_back(msg->GetReceiver());
+    handled = true;
+  }
+};
+SULKA_DEFINE_CLASS(TNoteTool, "T_Tests") {}
+
+// Qt delivers drops only from a real drag; the tests hand them over directly.
+class DropForm : public TFENRAForm {
+ public:
+  using TFENRAForm::dropEvent;
+};
+class DropFrame : public TFenraFrame {
+ public:
+  using TFenraFrame::dropEvent;
+};
+
+class QtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    main = new TNoteTool();
+    world->SetMainTool(main);
+    tool = new TNoteTool();
+  }
+  void TearDown() override {
+    Deliver();
+    tool->Free();
+    world->Free();
+  }
+  void Deliver() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  static QDropEvent Drop(QMimeData& data, const QStringList& files) {
+    QList<QUrl> urls;
+    for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    return QDropEvent(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  }
+
+  ScopedQtServices services;
+  TWorld* world = nullptr;
+  TNoteTool* main = nullptr;
+  TNoteTool* tool = nullptr;
+};
+
+TEST_F(QtTest, DroppedFilesBecomeMessagesToTheFormsTool) {
+  DropForm form;
+  form.SetTool(tool);
+  form.SetAcceptDropFiles(true);
+  EXPECT_TRUE(form.acceptDrops());
+  QMimeData data;
+  QDropEvent drop = Drop(data, {"/tmp/a.shp", "/tmp/lesy/b.dbf", "/tmp/č.txt"});
+  form.dropEvent(&drop);
+  Deliver();
+  std::vector<std::pair<int32_t, std::string>> expected = {
+      {77, "/tmp/a.shp"}, {77, "/tmp/lesy/b.dbf"}, {77, "/tmp/č.txt"}, {77, ""}};
+  EXPECT_EQ(tool->notes, expected);
+  for (TElement* r : tool->receivers) EXPECT_EQ(r, tool);
+
+  // Turned off, the form refuses drops.
+  tool->notes.clear();
+  form.SetAcceptDropFiles(false);
+  EXPECT_FALSE(form.acceptDrops());
+  QMimeData data2;
+  QDropEvent drop2 = Drop(data2, {"/tmp/x"});
+  form.dropEvent(&drop2);
+  Deliver();
+  EXPECT_TRUE(tool->notes.empty());
+}
+
+TEST_F(QtTest, FormWithoutToolSendsDropsToTheMainTool) {
+  TFENRAForm form;
+  form.FilesDropped({"/tmp/a"});
+  Deliver();
+  std::vector<std::pair<int32_t, std::string>> expected = {{77, "/tmp/a"}, {77, ""}};
+  EXPECT_EQ(main->notes, expected);
+  EXPECT_EQ(main->receivers[0], main);
+}
+
+TEST_F(QtTest, FrameDropsHaveNoEndMarker) {
+  DropFrame frame;
+  frame.SetTool(tool);
+  frame.SetAcceptDropFiles(true);
+  QMimeData data;
+  QDropEvent drop = Drop(data, {"/tmp/a", "/tmp/b"});
+  frame.dropEvent(&drop);
+  Deliver();
+  std::vector<std::pair<int32_t, std::string>> expected = {{77, "/tmp/a"}, {77, "/tmp/b"}};
+  EXPECT_EQ(tool->notes, expected);
+}
+
+TEST_F(QtTest, FormThatMayNotCloseAsksItsTool) {
+  TFENRAForm form;
+  form.SetTool(tool);
+  form.SetCanClose(false);
+  QCloseEvent close;
+  QCoreApplication::sendEvent(&form, &close);
+  EXPECT_FALSE(close.isAccepted());
+  Deliver();
+  ASSERT_EQ(tool->notes.size(), 1u);
+  EXPECT_EQ(tool->notes[0].first, 2);
+
+  form.SetCanClose(true);
+  QCloseEvent close2;
+  QCoreApplication::sendEvent(&form, &close2);
+  EXPECT_TRUE(close2.isAccepted());
+}
+
+TEST_F(QtTest, SizeMoveFlagAndEvents) {
+  TFENRAForm form;
+  int starts = 0, ends = 0;
+  form.OnStartSizeMove = [&] { ++starts; };
+  form.OnEndSizeMove = [&] { ++ends; };
+  form.StartSizeMove();
+  EXPECT_TRUE(form.InSizeMove());
+  form.EndSizeMove();
+  EXPECT_FALSE(form.InSizeMove());
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(QtTest, MessagesPostedFromAnyThreadRunOnTheEventLoop) {
+  std::thread worker([this] {
+    for (int i = 0; i < 20; ++i) (new TFenraMessage(200 + i, nullptr, tool, nullptr))->Post();
+  });
+  worker.join();
+  Deliver();
+  ASSERT_EQ(tool->notes.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(tool->notes[static_cast<size_t>(i)].first, 200 + i);
+}
+
+TEST_F(QtTest, WaitCursorNests) {
+  Ui().SetWaitCursor(true);
+  Ui().SetWaitCursor(true);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  Ui().SetWaitCursor(false);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  Ui().SetWaitCursor(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  std::string status;
+  services.ui.statusSink = [&](const std::string& s) { status = s; };
+  Ui().SetStatusText("Inicializace O.K.");
+  EXPECT_EQ(status, "Inicializace O.K.");
+}
+
+}  // namespace
+}  // namespace sulka

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/commandline.h"
+#include "core/message.h"
+#include "core/numtext.h"
+#include "core/text.h"
+#include "core/valueelements.h"
+#include "core/world.h"
+#include "platform/ui.h"
+
+namespace sulka {
+namespace {
+
+// A main tool that counts the messages it gets.
+class TCountingMain : public TTechnology {
+  SULKA_CLASS(TCountingMain, TTechnology)
+ public:
+  TCountingMain() = default;
+  std::vector<int32_t> codes;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    codes.push_back(msg->Message);
+    TTechnology::HandleMessage(msg, handled);
+  }
+};
+SULKA_DEFINE_CLASS(TCountingMain, "T_Tests") {}
+
+// world
+//   Object model
+//     DATA (TOwnerEntity) with children a, b, c (TStringElement, values 1, 2, 3)
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    main = new TCountingMain();
+    world->SetMainTool(main);
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
+    for (const char* n : {"a", "b", "c"}) {
+      auto* s = TStringElement::CreateNamed(n, std::to_string(data->GetCount() + 1));
+      data->SetNextElement(s);
+    }
+    cl = new TCommandLine();
+    cl->ByDDE = true;
+    dir = std::filesystem::temp_directory_path() / ("sulka_zof_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    cl->Free();
+    services.pump.ProcessMessages();
+    world->Free();
+    std::filesystem::remove_all(dir);
+  }
+  // Runs one line and answers its results.
+  std::vector<std::string> Run(const std::string& line) {
+    cl->Line = line;
+    cl->DoIt();
+    cl->Line.clear();
+    return cl->Results();
+  }
+  std::string One(const std::string& line) {
+    auto r = Run(line);
+    return r.empty() ? std::string("<none>") : r.front();
+  }
+  // Writes the script in code page 1250 and runs it.
+  std::vector<std::string> Script(const std::string& text) {
+    const auto path = dir / "skript.zof";
+    std::ofstream(path, std::ios::binary) << Utf8ToCp1250(text);
+    cl->SetActualDirectory(dir.string());
+    cl->SetFileName("skript.zof");
+    cl->DoIt();
+    return cl->Results();
+  }
+  std::string Handle(TElement* e) { return IntToStr(HandleOf(e)); }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  TCountingMain* main = nullptr;
+  TOwnerEntity* data = nullptr;
+  TCommandLine* cl = nullptr;
+  std::filesystem::path dir;
+};
+
+TEST_F(CommandLineTest, PathsAndValues) {
+  struct Case {
+    const char* line;
+    std::string result;
+  } cases[] = {
+      {"WORLD.ObjectModel", ""},  // filled below: the object model's number
+      {"WORLD.ObjectModel.DATA.Count", "3"},
+      {"world.objectmodel.data.FINDELEMENTBYNAME(b).Value", "2"},
+      {"\" mezery \"", " mezery "},
+      {"'  ořezané  '", "ořezané"},
+      {"{1 + 2}", "3"},
+      {"WORLD.ObjectModel.DATA.b", ""},  // a child asked as a property: its number
+      {"WORLD.ObjectModel.DATA.nic", "0"},
+  };
+  cases[0].result = Handle(world->GetObjectModel());
+  cases[6].result = Handle(data->GetElement(1));
+  for (const auto& c : cases) EXPECT_EQ(One(c.line), c.result) << c.line;
+  EXPECT_EQ(Run("WORLD.ObjectModel.DATA.ELEMENT.Name"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(CommandLineTest, Assignments) {
+  Run("WORLD.ObjectModel.DATA.ELEMENT.Value = 'x'");
+  for (TElement* c : data->Children()) EXPECT_EQ(static_cast<TStringElement*>(c)->GetAsString(), "x");
+  Run("WORLD.ObjectModel.DATA.a.Value = \" a \"");
+  EXPECT_EQ(data->GetElement(0)->GetPropertyText("Value"), " a ");
+  Run("WORLD.ObjectModel.DATA.a.Value = ' a '");
+  EXPECT_EQ(data->GetElement(0)->GetPropertyText("Value"), "a");
+  // A bare object on the right is stored as the object.
+  auto* ptr = new TPointerElement();
+  ptr->SetName("ukazatel");
+  data->SetNextElement(ptr);
+  Run("WORLD.ObjectModel.DATA.ukazatel._Element = WORLD.ObjectModel.DATA.FINDELEMENTBYNAME(c)");
+  EXPECT_EQ(ptr->GetAsPointer(), data->GetElement(2));
+  // CREATEELEMENT keeps the container current.
+  EXPECT_EQ(One("WORLD.ObjectModel.DATA.CREATEELEMENT(StringElement, nový).Count"), "5");
+  EXPECT_EQ(data->GetElement(4)->GetName(), "nový");
+  EXPECT_TRUE(cl->Results().size() == 1);
+}
+
+TEST_F(CommandLineTest, ActiveElement) {
+  Run("ACTIVEELEMENT = WORLD.ObjectModel");
+  EXPECT_EQ(cl->ActiveElement(), world->GetObjectModel());
+  Run("ACTIVEELEMENT = DATA");
+  EXPECT_EQ(cl->ActiveElement(), data);
+  EXPECT_EQ(One("Count"), "3");
+  Run("ACTIVEELEMENT = nic");
+  EXPECT_EQ(cl->Results(), (std::vector<std::string>{"ERROR 5: Chyba .. Nemohu nalézt objekt nic"}));
+  Run("ACTIVEELEMENT");
+  EXPECT_EQ(cl->Results(), (std::vector<std::string>{"ERROR 3: Chyba .. nastavení aktivního elementu: ACTIVEELEMENT"}));
+  Run("ACTIVEELEMENT = ELEMENT.Name");
+  EXPECT_EQ(cl->Results().at(0).rfind("ERROR 4:", 0), 0u);
+}
+
+TEST_F(CommandLineTest, Variables) {
+  Run("pocet : INTEGER");
+  Run("pocet = WORLD.ObjectModel.DATA.Count");
+  EXPECT_EQ(One("pocet"), "3");
+  EXPECT_EQ(One("{pocet * 2}"), "6");
+  Run("pocet : integer;");  // the same type again: accepted
+  EXPECT_TRUE(cl->Results().size() <= 1);
+  Run("pocet : STRING");
+  EXPECT_EQ(cl->Results().back().find("Chybná definice proměnné redeklarace jiného typu: STRING") != std::string::npos,
+            true);
+  Run("vrstva : TOwnerEntity");
+  Run("vrstva = WORLD.ObjectModel.DATA");
+  EXPECT_EQ(One("vrstva.Count"), "3");
+  Run("x : NEZNAMY");
+  EXPECT_NE(cl->Results().back().find("Chybná definice proměnné- Neznámý typ: NEZNAMY"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, ToolCalls) {
+  // A tool's result text is the value of the call; named arguments are paths.
+  Run("r : STRING");
+  Run("WORLD.ObjectModel.DATA.a.Value = 'Porost 12'");
+  EXPECT_EQ(One("WORLD.ObjectModel.DATA.a.CommandLine(Line:Value)"), "");
+  // Errors: unknown function, missing parenthesis, text after it.
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"WORLD.Neexistuje(1)", "chybná funkce: Neexistuje"},
+      {"WORLD.FINDELEMENTBYNAME(a", "Syntaktická chyba - na pozici 26 očekávám  \")\""},
+      {"WORLD.FINDELEMENTBYNAME(a)x", "Syntaktická chyba - na pozici 26 očekávám \".\" nebo nic"},
+      {"WORLD.ApplicTitle.FREEALL()", "Nemohu nalézt element ApplicTitle"},
+      {"WORLD.ObjectModel.DATA.a.FREEALL()", "Objekt na pozici 33 není Entita"},
+      {"WORLD.ObjectModel.DATA.DOIT()", "Objekt na pozici 28 není Tool"},
+      {"WORLD.CREATE(Nic, x)", "Fenra nenašel třídu TNic"},
+      {"WORLD.ObjectModel.999999.Name", "Nemohu nalézt element 999999"},
+  };
+  for (const auto& c : cases) {
+    auto r = Run(c.line);
+    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
+    EXPECT_EQ(r.back().rfind("ERROR 2: Soubor , řádek.č.1:\r\n\"" + std::string(c.line) + "\"\r\r\nChyba: ", 0), 0u)
+        << r.back();
+  }
+}
+
+TEST_F(CommandLineTest, CloseAsksTheMainToolToQuit) {
+  Run("CLOSE()");
+  services.pump.ProcessMessages();
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{2}));
+}
+
+TEST_F(CommandLineTest, ScriptsWithFlow) {
+  const char* script =
+      "// komentář\n"
+      "   \n"
+      "; také komentář\n"
+      "n : INTEGER\n"
+      "s : STRING\n"
+      "FOR x IN WORLD.ObjectModel.DATA\n"
+      "  n = {n + TOINTEGER(x.Value)}\n"
+      "  IF x.Name = 'b' THEN s = 'nikdy'\n"
+      "    s = {s + x.Name}  // poznámka\n"
+      "  ELSE\n"
+      "    s = {s + '-'}\n"
+      "  END\n"
+      "END\n"
+      "*\n"
+      "n = '1000'\n"
+      "*\n"
+      "i : INTEGER\n"
+      "WHILE i < 5\n"
+      "  i = {i + 1}\n"
+      "  IF i = 2 THEN\n"
+      "    CONTINUE\n"
+      "  END\n"
+      "  IF i = 4 THEN\n"
+      "    BREAK\n"
+      "  END\n"
+      "  n = {n + 100}\n"
+      "END\n"
+      "REPEAT\n"
+      "  i = {i - 1}\n"
+      "UNTIL i = 0\n"
+      "EXIT\n"
+      "n = '7'\n";
+  Script(script);
+  EXPECT_EQ(One("n"), "206");  // 1 + 2 + 3, then 100 for i = 1 and i = 3
+  EXPECT_EQ(One("s"), "-b-");
+  EXPECT_EQ(One("i"), "0");
+}
+
+TEST_F(CommandLineTest, ForOutVisitsOwners) {
+  auto* shared = TStringElement::CreateNamed("sdílený", "");
+  data->SetNextElement(shared);
+  world->GetObjectModel()->SetNextElement(shared);
+  Script(
+      "jmena : STRING\n"
+      "FOR o OUT WORLD.ObjectModel.DATA.sdílený\n"
+      "  jmena = {jmena + o.Name + ';'}\n"
+      "END\n");
+  EXPECT_EQ(One("jmena"), "DATA;Object model;");
+}
+
+TEST_F(CommandLineTest, FlowErrors) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"END\nn : INTEGER\n", "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] \r\nskript.zof ř.č.0\r\nEND"},
+      {"IF 1 = 1\n", "ERROR 0: Chyba Syntaxe, chybí THEN"},
+      {"ELSE\n", "ERROR 0: Chyba Syntaxe, chybí IF"},
+      {"UNTIL 1 = 1\n", "ERROR 0: Chyba Syntaxe, chybí REPEAT "},
+      {"BREAK\n", "ERROR 0: Chyba Syntaxe, chybí [FOR,WHILE,REPEAT] "},
+      {"FOR IN WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
+      {"FOR x NAD WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
+  };
+  for (const auto& c : cases) {
+    auto* fresh = new TCommandLine();
+    fresh->ByDDE = true;
+    std::swap(fresh, cl);
+    auto r = Script(c.script);
+    std::swap(fresh, cl);
+    fresh->Free();
+    ASSERT_FALSE(r.empty()) << c.script;
+    EXPECT_EQ(r.front().rfind(c.error, 0), 0u) << c.script << " -> " << r.front();
+  }
+}
+
+TEST_F(CommandLineTest, MissingScriptFile) {
+  cl->SetActualDirectory(dir.string());
+  cl->SetFileName("neni.zof");
+  cl->DoIt();
+  const std::string path = cl->GetActualDirectory() + "neni.zof";
+  EXPECT_EQ(cl->Results(), (std::vector<std::string>{"ERROR 1: Skriptový soubor " + path + " nenalezen !"}));
+}
+
+TEST_F(CommandLineTest, ErrorsShowWithoutByDDE) {
+  cl->ByDDE = false;
+  Run("WORLD.Nic.Count");
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  EXPECT_NE(services.ui.shown[0].text.find("Nemohu nalézt element Nic"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, StepModeRunsOneLinePerMessage) {
+  cl->SmartMode = true;
+  cl->SetNextLine("n : INTEGER");
+  cl->SetNextLine("");
+  cl->SetNextLine("n = '5'");
+  cl->DoIt();
+  EXPECT_TRUE(cl->GetBusy());
+  services.pump.ProcessMessages();  // line 1
+  services.pump.ProcessMessages();  // line 3
+  EXPECT_TRUE(main->codes.empty());
+  services.pump.ProcessMessages();  // past the end: work done
+  services.pump.ProcessMessages();
+  EXPECT_FALSE(cl->GetBusy());
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{3}));
+  cl->SmartMode = false;
+  EXPECT_EQ(One("n"), "5");
+}
+
+}  // namespace
+}  // namespace sulka
