@@ -1,22 +1,67 @@
-// Sulka's entry point. Until the main window exists, the program registers
-// the classes of every module and lists the class catalogue.
+// Sulka's entry point. Until the main window exists the program runs in
+// batch: it registers the classes of every module, creates the world and
+// runs the command script given as an argument (".ZOF"), printing the
+// results of its last line; without a script it lists the class catalogue.
 
 #include <cstdio>
+#include <string>
 
 #include <fmt/format.h>
 
 #include "core/catalogue.h"
+#include "core/commandline.h"
 #include "core/registration.h"
+#include "core/strutil.h"
+#include "core/text.h"
+#include "core/world.h"
+#include "geometry/registration.h"
+#include "platform/ui.h"
+#include "script/registration.h"
 
-int main() {
-  using namespace sulka;
-  RegisterCoreClasses();
-  TFenraClasses* catalogue = ElementClasses();
+namespace {
+
+void RegisterAllClasses() {
+  sulka::RegisterCoreClasses();
+  sulka::RegisterGeometryClasses();
+  sulka::RegisterScriptClasses();
+}
+
+bool IsScriptArgument(const std::string& arg) {
+  return arg.size() > 4 && sulka::SameTextAscii(arg.substr(arg.size() - 4), ".ZOF");
+}
+
+int ListClasses() {
+  sulka::TFenraClasses* catalogue = sulka::ElementClasses();
   fmt::print("SULKA 4.0 BETA – registrované třídy ({}):\n", catalogue->GetCount());
-  for (TElement* e : catalogue->Children()) {
-    auto* c = static_cast<TFenraClass*>(e);
-    fmt::print("  {:3}  {:<24} {:<20} {:>3} vlastností  ({})\n", c->ID, c->GetName(),
-               c->GetAncestorClassName(), c->GetPropCount(), c->GetUnitName());
+  for (sulka::TElement* e : catalogue->Children()) {
+    auto* c = static_cast<sulka::TFenraClass*>(e);
+    fmt::print("  {:3}  {:<28} {:<24} {:>3} vlastností  ({})\n", c->ID, c->GetName(), c->GetAncestorClassName(),
+               c->GetPropCount(), c->GetUnitName());
   }
   return 0;
+}
+
+int RunScript(const std::string& path) {
+  auto* world = new sulka::TWorld();
+  auto* main = new sulka::TTechnology();
+  main->SetName("MainTool");
+  world->SetMainTool(main);
+  auto* cl = new sulka::TCommandLine();
+  cl->SetFileName(path);
+  cl->DoIt();
+  // Let what the script posted run before the program ends.
+  sulka::MessagePump().ProcessMessages();
+  for (const std::string& r : cl->Results()) fmt::print("{}\n", r);
+  cl->Free();
+  world->Free();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterAllClasses();
+  for (int i = 1; i < argc; ++i)
+    if (IsScriptArgument(argv[i])) return RunScript(argv[i]);
+  return ListClasses();
 }

@@ -191,6 +191,7 @@ int TFenraClasses::Search(std::string_view name, int& insertIndex) const {
 }
 
 void TFenraClasses::InsertSorted(TFenraClass* entry) {
+  found_.clear();
   int insertIndex = -1;
   Search(entry->GetName(), insertIndex);
   if (insertIndex < 0) SetNextElement(entry);
@@ -213,9 +214,13 @@ void TFenraClasses::RegisterClass(const ElementClass& cls) {
 }
 
 TFenraClass* TFenraClasses::FindClass(std::string_view name) const {
+  std::string key = UpperCase(name);
+  if (auto it = found_.find(key); it != found_.end()) return it->second;
   int insertIndex;
   int i = Search(name, insertIndex);
-  return i < 0 ? nullptr : static_cast<TFenraClass*>(children_[static_cast<size_t>(i)]);
+  TFenraClass* entry = i < 0 ? nullptr : static_cast<TFenraClass*>(children_[static_cast<size_t>(i)]);
+  if (entry) found_.emplace(std::move(key), entry);
+  return entry;
 }
 
 const ElementClass* TFenraClasses::FindClassRef(std::string_view name) const {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/element.h"
 
@@ -94,6 +95,9 @@ class TFenraClasses : public TOwnerEntity {
  private:
   void InsertSorted(TFenraClass* entry);
   int32_t classNumber_ = 0;
+  // Names already looked up (upper-cased) and the entry found; scripts ask
+  // for the same few classes over and over. Emptied when an entry is added.
+  mutable std::unordered_map<std::string, TFenraClass*> found_;
 };
 
 // --- module-level functions ---

@@ -537,6 +537,7 @@ TElement* Compile(const char* creatorClass, const std::string& text, TEntity* va
     creator->DoIt();
     out = creator->GetOutput();
   } catch (...) {
+    DropCompilerOutput(creator);
     creator->Free();
     throw;
   }

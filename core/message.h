@@ -25,6 +25,9 @@ class TFenraMessage : public TElement {
   // one of them reads nil instead of a dead element.
   TElement* GetSender() const { return ElementByHandle(sender_); }
   void SetSender(TElement* e) { sender_ = HandleOf(e); }
+  // The sender's handle, also after the sender is gone: a tool freed while
+  // its progress runs still ends the process it started.
+  int32_t GetSenderHandle() const { return sender_; }
   TElement* GetReceiver() const { return ElementByHandle(receiver_); }
   void SetReceiver(TElement* e) { receiver_ = HandleOf(e); }
   // Whether a receiver was named (it may have died since).

@@ -215,4 +215,11 @@ bool RestIsBlank(std::string_view text, int pos) {
   return true;
 }
 
+void DropCompilerOutput(TTool* compiler) {
+  TElement* partial = compiler ? compiler->GetOutput() : nullptr;
+  if (!partial) return;
+  compiler->SetOutput(nullptr);
+  if (partial->GetOwnersCount() == 0) partial->Free();
+}
+
 }  // namespace sulka

@@ -195,6 +195,10 @@ bool EvalCondition(TElement* e, TCondition* condition);
 // character position to its end; also for position 0 or past the end.
 bool RestIsBlank(std::string_view text, int pos);
 
+// After a failed compile: frees the half-built tree a compiler tool left as
+// its Output when nobody owns it, and clears the Output.
+void DropCompilerOutput(TTool* compiler);
+
 void RegisterOperatorModule();
 
 }  // namespace sulka

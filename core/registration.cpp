@@ -4,7 +4,10 @@
 #include "core/catalogue.h"
 #include "core/commandline.h"
 #include "core/element.h"
+#include "core/filesystem.h"
+#include "core/inifile.h"
 #include "core/model.h"
+#include "core/objectfile.h"
 #include "core/operator.h"
 #include "core/sysreg.h"
 #include "core/tool.h"
@@ -23,9 +26,12 @@ void RegisterCoreClasses() {
   RegisterSystemRegisterModule();
   RegisterAttributeModule();
   RegisterWalkerModule();
+  RegisterObjectFileModule();
   RegisterWorldModule();
   RegisterOperatorModule();
   RegisterCommandLineModule();
+  RegisterIniFileModule();
+  RegisterFileSystemModule();
 }
 
 }  // namespace sulka

@@ -42,7 +42,12 @@ void TSelector::PrepareWalk() {
   }
   creator->SetOutput(nullptr);
   creator->SetPropertyText("Command", Condition);
-  creator->DoIt();
+  try {
+    creator->DoIt();
+  } catch (...) {
+    DropCompilerOutput(creator);
+    throw;
+  }
   TElement* out = creator->GetOutput();
   creator->SetOutput(nullptr);
   TCondition* cond = out ? out->As<TCondition>() : nullptr;

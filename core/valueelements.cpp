@@ -1,5 +1,7 @@
 #include "core/valueelements.h"
 
+#include "core/fileio.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,51 +80,6 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-// Writes the bytes to a fresh file beside the target and renames it over the
-// target, so a failed write never leaves a truncated file behind. A
-// replaced file keeps its permissions.
-void ReplaceFile(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  if (target.filename().empty()) throw Exception(fmt::format("Cannot create file \"{}\"", path));
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (target.parent_path() / fmt::format(".{}.{}.{}.tmp", target.filename().string(),
-                                               static_cast<long>(getpid()), counter++))
-               .string();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\". {}", path, std::strerror(errno)));
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  int err = ok ? 0 : errno;
-  struct stat old {};
-  if (ok && ::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    throw Exception(fmt::format("Cannot write file \"{}\". {}", path, std::strerror(err)));
-  }
-}
 
 }  // namespace
 
@@ -562,7 +519,7 @@ void TStringListElement::SaveToFile(std::string_view fileName) {
     if (t) text += t->GetAsString();
     text += "\r\n";
   }
-  ReplaceFile(ResolvePath(fileName), Utf8ToCp1250(text));
+  ReplaceFileContents(ResolvePath(fileName), Utf8ToCp1250(text));
 }
 
 std::vector<std::string> TStringListElement::GetValuesList() const {

@@ -388,7 +388,8 @@ NodePtr Compiler::Word(Text t, int pos, int offset) {
     if (k <= kExistsProp) {
       // The argument is a bare name, taken as written: compiled as the
       // string constant it would be between quotes.
-      const std::u32string quoted = U"'" + std::u32string(arg) + U"'";
+      std::u32string quoted(arg.size() + 2, U'\'');
+      arg.copy(quoted.data() + 1, arg.size());
       node->SetOperand(Compile(quoted, offset + q - 1).release());
     } else {
       node->SetOperand(Compile(arg, offset + q).release());

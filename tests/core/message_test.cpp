@@ -104,6 +104,30 @@ TEST_F(MessageTest, HandleByOwners) {
   good->Free();
 }
 
+// Keeps the messages it is given instead of letting the routing free them.
+class TKeeper : public TTool {
+  SULKA_CLASS(TKeeper, TTool)
+ public:
+  TKeeper() = default;
+  std::vector<TFenraMessage*> kept;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    kept.push_back(msg);
+    msg = nullptr;
+    handled = true;
+  }
+};
+SULKA_DEFINE_CLASS(TKeeper, "T_Tests") {}
+
+TEST_F(MessageTest, HandlerMayTakeTheMessageOver) {
+  auto* keeper = new TKeeper();
+  main->AddTool(keeper);
+  keeper->PostMessageTo(6, keeper, nullptr);
+  Deliver();
+  ASSERT_EQ(keeper->kept.size(), 1u);
+  EXPECT_EQ(keeper->kept[0]->Message, 6);  // still alive: the routing did not free it
+  keeper->kept[0]->Free();
+}
+
 TEST_F(MessageTest, RoutingSurvivesFailuresAndDeadReceivers) {
   main->Throw = true;
   (new TFenraMessage(7, nullptr, nullptr, nullptr))->Post();

@@ -172,6 +172,7 @@ TEST_F(CommandLineTest, ToolCalls) {
       {"WORLD.ObjectModel.DATA.DOIT()", "Objekt na pozici 28 není Tool"},
       {"WORLD.CREATE(Nic, x)", "Fenra nenašel třídu TNic"},
       {"WORLD.ObjectModel.999999.Name", "Nemohu nalézt element 999999"},
+      {"{1 +}", "Ocekavam vyraz"},
   };
   for (const auto& c : cases) {
     auto r = Run(c.line);

@@ -1,0 +1,40 @@
+#pragma once
+// Writing files so that a failure never destroys the old one: the bytes go to
+// a fresh file beside the target, which is renamed over the target only when
+// everything was written and flushed. A replaced file keeps its permissions;
+// a symbolic link keeps pointing at its file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sulka {
+
+class AtomicFile {
+ public:
+  // Creates the temporary file; raises Exception when it cannot.
+  explicit AtomicFile(const std::string& path);
+  // Without Commit the temporary file is removed and the target stays as it was.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Raises Exception when the bytes cannot be written.
+  void Write(const void* data, size_t size);
+  void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+  // Flushes, closes and renames the temporary file over the target.
+  void Commit();
+  const std::string& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail(int err);
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file that gets replaced (links followed)
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// The whole contents at once.
+void ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+}  // namespace sulka

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "core/registration.h"
+#include "geometry/registration.h"
+#include "render/registration.h"
+
+namespace {
+class RenderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    sulka::RegisterCoreClasses();
+    sulka::RegisterGeometryClasses();
+    sulka::RegisterRenderClasses();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+  return RUN_ALL_TESTS();
+}

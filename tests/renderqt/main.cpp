@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "core/registration.h"
+#include "geometry/registration.h"
+#include "render/registration.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  sulka::RegisterCoreClasses();
+  sulka::RegisterGeometryClasses();
+  sulka::RegisterRenderClasses();
+  return RUN_ALL_TESTS();
+}
