@@ -15,7 +15,9 @@
 #include "core/text.h"
 #include "core/world.h"
 #include "geometry/registration.h"
+#include "geometry/wcs.h"
 #include "platform/ui.h"
+#include "render/registration.h"
 #include "script/registration.h"
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 void RegisterAllClasses() {
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
+  sulka::RegisterRenderClasses();
   sulka::RegisterScriptClasses();
 }
 
@@ -42,7 +45,7 @@ int ListClasses() {
 }
 
 int RunScript(const std::string& path) {
-  auto* world = new sulka::TWorld();
+  auto* world = new sulka::TWCSWorld();
   auto* main = new sulka::TTechnology();
   main->SetName("MainTool");
   world->SetMainTool(main);

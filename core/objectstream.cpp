@@ -390,6 +390,7 @@ std::string TempNameFor(const std::string& target) {
 }  // namespace
 
 FileOutput::FileOutput(std::string target) : target_(std::move(target)) {
+  if (target_.empty()) throw EFCreateError("Cannot create file \"\".");
   // Writing through a symbolic link keeps the link and replaces the file it
   // names, as writing in place would.
   std::error_code ec;

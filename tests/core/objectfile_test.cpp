@@ -467,6 +467,7 @@ TEST_F(ObjectFileTest, FailedSaveLeavesTheOldFile) {
   } cases[] = {
       {"a value cannot be read", "t.fnr", broken},
       {"the folder does not exist", "missing/t.fnr", new TOwnerEntity()},
+      {"the name is a folder", "", new TOwnerEntity()},
   };
   WriteFile(PathOf("t.fnr"), "old");
   for (const auto& c : cases) {
@@ -475,9 +476,15 @@ TEST_F(ObjectFileTest, FailedSaveLeavesTheOldFile) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 1u) << c.name << ": no temporary file is left";
-    c.input->Free();
+    if (c.input != broken) c.input->Free();
   }
   EXPECT_EQ(services.ui.waitDepth, 0);
+  auto* unnamed = new TSave();
+  unnamed->SetInput(broken);
+  EXPECT_THROW(unnamed->DoIt(), EFCreateError);
+  unnamed->Free();
+
+  broken->Free();
 
   // A save that succeeds replaces the file and leaves nothing else behind.
   auto* root = new TOwnerEntity();
