@@ -1,12 +1,10 @@
 #include "core/commandline.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "core/catalogue.h"
 #include "core/exceptions.h"
+#include "core/fileio.h"
 #include "core/message.h"
 #include "core/numtext.h"
 #include "core/operator.h"
@@ -171,26 +169,12 @@ void TCommandLine::DoIt() {
     }
     if (lines_.empty() && !fileName_.empty()) {
       const std::string path = ResolvePath(actualDirectory_ + fileName_);
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
+      std::string bytes;
+      if (!ReadFileBytes(path, bytes)) {
         ReportError("Skriptový soubor " + actualDirectory_ + fileName_ + " nenalezen !", 1);
         return;
       }
-      std::stringstream buf;
-      buf << in.rdbuf();
-      const std::string text = Cp1250ToUtf8(buf.str());
-      size_t start = 0;
-      while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (nl == std::string::npos) {
-          if (!line.empty()) lines_.push_back(line);
-          break;
-        }
-        lines_.push_back(line);
-        start = nl + 1;
-      }
+      lines_ = SplitLines(Cp1250ToUtf8(bytes));
     }
     if (!lines_.empty()) RunLines();
   } catch (const std::exception& ex) {

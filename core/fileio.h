@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sulka {
 
@@ -25,6 +26,10 @@ class AtomicFile {
   // Flushes, closes and renames the temporary file over the target.
   void Commit();
   const std::string& Path() const { return path_; }
+  // The file that gets replaced (symbolic links followed).
+  const std::string& Target() const { return target_; }
+  // For writers that write through the descriptor themselves.
+  int Fd() const { return fd_; }
 
  private:
   [[noreturn]] void Fail(int err);
@@ -36,5 +41,11 @@ class AtomicFile {
 
 // The whole contents at once.
 void ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+// The whole file; false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes);
+// The lines of a text; lines end with LF or CR LF, and a last line without
+// an end counts too.
+std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace sulka

@@ -79,13 +79,6 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
-bool ReadBytes(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 
 }  // namespace
 
@@ -96,20 +89,11 @@ IniFile::IniFile(std::string_view fileName) : path_(ResolvePath(fileName)) {
   exists_ = IsRegularFile(path_);
   if (!exists_) return;
   std::string bytes;
-  if (!ReadBytes(path_, bytes)) {
+  if (!ReadFileBytes(path_, bytes)) {
     unreadable_ = true;
     return;
   }
-  const std::string text = Cp1250ToUtf8(bytes);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
-    lines_.push_back(text.substr(start, end - start));
-    start = next;
-  }
+  lines_ = SplitLines(Cp1250ToUtf8(bytes));
 }
 
 int IniFile::FindSection(std::string_view section) const {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/catalogue.h"
+#include "core/fileio.h"
 #include "core/objectloader.h"
 #include "core/objectstream.h"
 #include "core/paths.h"
@@ -13,6 +14,19 @@
 namespace sulka {
 
 namespace {
+
+// The object file about to be written, under a temporary name until it is
+// complete.
+AtomicFile CreateObjectFile(const std::string& name) {
+  if (name.empty()) throw EFCreateError("Cannot create file \"\".");
+  try {
+    return AtomicFile(ResolvePath(name));
+  } catch (const EFCreateError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw EFCreateError(e.what());
+  }
+}
 constexpr size_t kStreamBuffer = 64 * 1024;
 constexpr int32_t kProgressStep = 500;
 
@@ -216,7 +230,7 @@ void TFenraSaver::ReportOutsideReference(int position, TElement* value) {
 // TStreamSaver
 
 void TStreamSaver::DoIt() {
-  FileOutput file(ResolvePath(FileName));
+  AtomicFile file = CreateObjectFile(FileName);
   ValueWriter writer(file.Fd(), file.Target(), kStreamBuffer);
   writer_ = &writer;
   try {
@@ -337,7 +351,7 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
 
 void TSaver::DoIt() {
   WaitCursor wait;
-  FileOutput file(ResolvePath(name_));
+  AtomicFile file = CreateObjectFile(name_);
   ValueWriter writer(file.Fd(), file.Target(), kStreamBuffer);
   writer_ = &writer;
   counter_ = 0;

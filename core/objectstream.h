@@ -170,29 +170,6 @@ class ValueReader final : public FilerReader {
   std::vector<unsigned char> buf_;
 };
 
-// A file being written: created under a temporary name next to the target
-// and renamed over it by Commit. Destroyed without Commit it removes the
-// temporary file, so the target keeps its old contents.
-class FileOutput {
- public:
-  // Raises EFCreateError when the file cannot be created.
-  explicit FileOutput(std::string target);
-  ~FileOutput();
-  FileOutput(const FileOutput&) = delete;
-  FileOutput& operator=(const FileOutput&) = delete;
-
-  int Fd() const { return fd_; }
-  const std::string& Target() const { return target_; }
-  // Makes the written bytes durable and puts the file in the target's place.
-  void Commit();
-
- private:
-  void Discard();
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-};
-
 // A file opened for reading; raises EFOpenError when it cannot be opened.
 class FileInput {
  public:

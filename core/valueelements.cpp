@@ -66,18 +66,7 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   if (!in) throw Exception(fmt::format("Cannot open file \"{}\". {}", path, std::strerror(errno)));
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw Exception(fmt::format("Cannot read file \"{}\"", path));
-  const std::string text = Cp1250ToUtf8(bytes);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
-    lines.push_back(text.substr(start, end - start));
-    start = next;
-  }
-  return lines;
+  return SplitLines(Cp1250ToUtf8(bytes));
 }
 
 

@@ -189,20 +189,11 @@ bool ReadPaletteFile(std::string_view fileName, std::vector<PaletteFileEntry>& e
   const std::string path = ResolvePath(fileName);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  const std::string text = Cp1250ToUtf8(bytes);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return false;
+  for (const std::string& line : SplitLines(Cp1250ToUtf8(bytes))) {
     PaletteFileEntry entry;
-    if (ParsePaletteLine(std::string_view(text).substr(start, end - start), entry)) entries.push_back(entry);
-    start = next;
+    if (ParsePaletteLine(line, entry)) entries.push_back(entry);
   }
   return true;
 }
