@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "core/catalogue.h"
 #include "core/exceptions.h"
 #include "core/filer.h"
+#include "core/objectfile.h"
+#include "core/objectloader.h"
 #include "core/propertytext.h"
 #include "core/strutil.h"
 #include "geometry/coordinate.h"
@@ -729,6 +732,59 @@ TEST(GeoObjectFile, StoredPropertiesRebuildTheElement) {
   EXPECT_EQ(text->GetRelRefX(), 0.5);  // the box moved around the point
   EXPECT_EQ(text->GetMinX(), -40);
   for (TElement* e : std::vector<TElement*>{text, draw, v3, rect}) e->Free();
+}
+
+
+// Rectangle entities, rectangles and vertices through a real object file.
+TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
+  ScopedHeadlessServices services;
+  auto* root = new TRectEntity();
+  root->SetName("Vrstva");
+  root->SetBounds({-600000.5, -1200000.25, -599000, -1199000});
+  auto* text = new TText();
+  text->SetBounds({10, 20, 110, 60});
+  text->SetRelRef(0.5, 0.25);
+  text->Text = "Smrk ztepilý";
+  text->Orientation = 1.25;
+  auto* v3 = new T3DCoordinate(1, 2, 3);
+  auto* rect = new TRectangle(-1, -2, 3, 4);
+  root->SetNextElement(text);
+  root->SetNextElement(v3);
+  root->SetNextElement(rect);
+
+  const auto path = std::filesystem::temp_directory_path() / ("sulka_geo_" + std::to_string(::getpid()) + ".fnr");
+  auto* save = new TSave();
+  save->SetPropertyText("FileName", path.string());
+  save->SetInput(root);
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->SetPropertyText("FileName", path.string());
+  load->DoIt();
+  TElement* loaded = load->GetOutput();
+  load->Free();
+  std::filesystem::remove(path);
+
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(&loaded->ClassType(), &TRectEntity::StaticClass());
+  TEntity* copy = loaded->AsEntity();
+  ASSERT_EQ(copy->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    TElement* a = root->GetElement(i);
+    TElement* b = copy->GetElement(i);
+    SCOPED_TRACE(a->ClassName());
+    ASSERT_EQ(&a->ClassType(), &b->ClassType());
+    for (const PropInfo& p : a->ClassType().Props)
+      if (p.CanRead() && p.Name != "ID" && p.Kind != tkClass) EXPECT_EQ(GetPropText(b, &p), GetPropText(a, &p)) << p.Name;
+  }
+  auto* box = static_cast<TRectEntity*>(loaded);
+  EXPECT_EQ(box->GetName(), "Vrstva");
+  EXPECT_EQ(box->GetMinX(), -600000.5);
+  EXPECT_EQ(box->GetMinY(), -1200000.25);
+  EXPECT_EQ(static_cast<TText*>(copy->GetElement(0))->Text, "Smrk ztepilý");
+  EXPECT_TRUE(services.ui.shown.empty());
+  loaded->Free();
+  root->Free();
 }
 
 }  // namespace
