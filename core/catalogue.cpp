@@ -137,10 +137,15 @@ TElement* TFenraInstance::CreateCopy() const {
   if (!instance_ || !cls_) return nullptr;
   TElement* copy = cls_->Create();
   if (!copy) return nullptr;
-  for (int i = 0; i < GetPropCount(); ++i) {
-    const PropInfo* p = GetPropInfo(i);
-    if (!IsStoredProp(i) || !p->CanRead() || !p->CanWrite()) continue;
-    p->Set(*copy, p->Get(*instance_));
+  try {
+    for (int i = 0; i < GetPropCount(); ++i) {
+      const PropInfo* p = GetPropInfo(i);
+      if (!IsStoredProp(i) || !p->CanRead() || !p->CanWrite()) continue;
+      p->Set(*copy, p->Get(*instance_));
+    }
+  } catch (...) {
+    copy->Free();  // a half-made copy is nobody's
+    throw;
   }
   return copy;
 }
@@ -215,11 +220,17 @@ void TFenraClasses::RegisterClass(const ElementClass& cls) {
 
 TFenraClass* TFenraClasses::FindClass(std::string_view name) const {
   std::string key = UpperCase(name);
-  if (auto it = found_.find(key); it != found_.end()) return it->second;
+  if (auto it = found_.find(key); it != found_.end()) {
+    if (TElement* e = ElementByHandle(it->second))
+      if (auto* entry = e->As<TFenraClass>()) return entry;
+    found_.erase(it);
+  }
   int insertIndex;
   int i = Search(name, insertIndex);
-  TFenraClass* entry = i < 0 ? nullptr : static_cast<TFenraClass*>(children_[static_cast<size_t>(i)]);
-  if (entry) found_.emplace(std::move(key), entry);
+  // Only class entries answer: scripts can add other elements to the catalogue.
+  TElement* e = i < 0 ? nullptr : children_[static_cast<size_t>(i)];
+  auto* entry = e ? e->As<TFenraClass>() : nullptr;
+  if (entry) found_.emplace(std::move(key), entry->Handle());
   return entry;
 }
 
@@ -239,6 +250,15 @@ const ElementClass& TFenraClasses::GetClassRef(std::string_view name) const {
 
 namespace {
 TFenraClasses* gCatalogue = nullptr;  // lives until the process ends
+}
+
+bool TFenraClasses::CanBeFreed() { return this != gCatalogue && TOwnerEntity::CanBeFreed(); }
+
+void TFenraClasses::Destroying() {
+  // Freed all the same (directly, by a script): look-ups must not reach it.
+  if (gCatalogue == this) gCatalogue = nullptr;
+  found_.clear();
+  TOwnerEntity::Destroying();
 }
 
 TFenraClasses* ElementClasses() { return gCatalogue; }

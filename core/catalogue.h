@@ -92,12 +92,20 @@ class TFenraClasses : public TOwnerEntity {
   bool GetSortByName() const { return false; }
   void SetSortByName(bool) {}
 
+  // The process-wide catalogue lives until the program ends: no container
+  // it is lent to may free it.
+  bool CanBeFreed() override;
+
+ protected:
+  void Destroying() override;
+
  private:
   void InsertSorted(TFenraClass* entry);
   int32_t classNumber_ = 0;
-  // Names already looked up (upper-cased) and the entry found; scripts ask
-  // for the same few classes over and over. Emptied when an entry is added.
-  mutable std::unordered_map<std::string, TFenraClass*> found_;
+  // Names already looked up (upper-cased) and the handle of the entry found;
+  // scripts ask for the same few classes over and over. Emptied when an
+  // entry is added; an entry freed since reads nil and is looked up again.
+  mutable std::unordered_map<std::string, int32_t> found_;
 };
 
 // --- module-level functions ---

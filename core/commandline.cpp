@@ -1,5 +1,8 @@
 #include "core/commandline.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/catalogue.h"
@@ -55,6 +58,54 @@ TElement* ElementFromText(const std::string& text) {
   if (!TryStrToInt(text, h) || h == 0) return nullptr;
   return ElementByHandle(h);
 }
+
+// The interpreters running on this thread, outermost first. Scripts nest
+// (CALL, an interpreter called as a tool), and a script calling itself must
+// end with an error, not with the stack.
+thread_local std::vector<TCommandLine*> tRunning;
+constexpr size_t kMaxNesting = 64;
+
+class Running {
+ public:
+  explicit Running(TCommandLine* cl) { tRunning.push_back(cl); }
+  ~Running() { tRunning.pop_back(); }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+
+// Whether the holder is the element or holds it, directly or further up
+// (envelopes stand for the container they were added to).
+bool Holds(const TElement* holder, TElement* e) {
+  std::vector<TElement*> pending{e};
+  std::vector<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* x = pending.back();
+    pending.pop_back();
+    if (!x || std::find(seen.begin(), seen.end(), x) != seen.end()) continue;
+    if (x == holder) return true;
+    seen.push_back(x);
+    if (auto* env = x->As<TEnvelopeEntity>()) pending.push_back(env->Target());
+    for (int i = 0; i < x->GetOwnersCount(); ++i) pending.push_back(x->GetOwner(i));
+  }
+  return false;
+}
+
+// Whether freeing the element (itself, or only its children) would free an
+// interpreter that is running: the interpreter would go on in freed memory.
+bool HoldsRunningInterpreter(const TElement* e, bool childrenOnly) {
+  for (TCommandLine* cl : tRunning) {
+    if (cl == e) {
+      if (!childrenOnly) return true;
+      continue;
+    }
+    if (Holds(e, cl)) return true;
+  }
+  return false;
+}
+
+// Whether the interpreter is still there after running something that may
+// have freed it.
+bool Alive(TCommandLine* cl, int32_t handle) { return ElementByHandle(handle) == cl; }
 
 }  // namespace
 
@@ -132,7 +183,9 @@ TOwnerEntity* TCommandLine::GetFlowInfos() {
 TFlowInfo* TCommandLine::GetLastFlowInfo() const {
   TOwnerEntity* f = flowInfos_.get();
   if (!f || f->GetCount() == 0) return nullptr;
-  return static_cast<TFlowInfo*>(f->Children().back());
+  // A script can put anything into the stack; only flow entries count.
+  TElement* last = f->Children().back();
+  return last ? last->As<TFlowInfo>() : nullptr;
 }
 
 void TCommandLine::SetInput(TElement* e) {
@@ -162,7 +215,11 @@ void TCommandLine::ReportError(const std::string& text, int number) {
 
 void TCommandLine::DoIt() {
   current_ = 0;
+  const int32_t self = Handle();
+  Running running(this);
   try {
+    if (tRunning.size() > kMaxNesting)
+      throw Exception(fmt::format("Příliš mnoho vnořených skriptů (nejvýše {})", kMaxNesting));
     if (!Line.empty()) {
       RunLine(Line);
       return;
@@ -178,6 +235,7 @@ void TCommandLine::DoIt() {
     }
     if (!lines_.empty()) RunLines();
   } catch (const std::exception& ex) {
+    if (!Alive(this, self)) return;
     ReportError(fmt::format("Soubor {}, řádek.č.{}:\r\n\"{}\"\r\r\nChyba: {}", fileName_, current_ + 1, Line,
                             ex.what()),
                 2);
@@ -195,6 +253,9 @@ void TCommandLine::RunLines() {
   }
   if (TOwnerEntity* f = flowInfos_.get()) f->FreeAll();
   blockComment_ = false;
+  // A line, or a handler run between lines, may free this interpreter (an
+  // assignment to ElementToFree, a tool): then nothing of it may be touched.
+  const int32_t self = Handle();
   int i = 0;
   while (i < static_cast<int>(lines_.size())) {
     current_ = i;
@@ -203,12 +264,14 @@ void TCommandLine::RunLines() {
       ++i;
     } else if (ProcessFlow(i)) {
       RunLine(Line);
+      if (!Alive(this, self)) return;
     }
     if (GetBreakWork()) {
       SetBreakWork(false);
       break;
     }
     MessagePump().ProcessMessages();
+    if (!Alive(this, self)) return;
   }
   current_ = 0;
   Line.clear();
@@ -225,14 +288,18 @@ void TCommandLine::RunNextLine() {
     return;
   }
   Line = lines_[static_cast<size_t>(current_)];
+  const int32_t self = Handle();
+  Running running(this);
   try {
     RunLine(Line);
   } catch (const std::exception& ex) {
+    if (!Alive(this, self)) return;
     ReportError(fmt::format("Soubor {}, řádek.č.{}:\r\n\"{}\"\r\r\nChyba: {}", fileName_, current_ + 1, Line,
                             ex.what()),
                 2);
     current_ = n;
   }
+  if (!Alive(this, self)) return;
   ++current_;
   PostMessageTo(23, this, nullptr);
 }
@@ -421,7 +488,9 @@ bool TCommandLine::ProcessFlow(int& i) {
     TOwnerEntity* stack = GetFlowInfos();
     bool found = false;
     for (int k = stack->GetCount() - 1; k >= 0; --k) {
-      auto* f = static_cast<TFlowInfo*>(stack->GetElement(k));
+      TElement* e = stack->GetElement(k);
+      auto* f = e ? e->As<TFlowInfo>() : nullptr;
+      if (!f) continue;
       if (f->IsLoop()) {
         f->Status = kw == "BREAK" ? TFlowInfoStatus::fi_Shadow : TFlowInfoStatus::fi_FOR_Continue;
         found = true;
@@ -435,7 +504,8 @@ bool TCommandLine::ProcessFlow(int& i) {
   return !skipping;
 }
 
-bool TCommandLine::StartFor(int i, std::string_view rest, TFlowInfo* f) {
+bool TCommandLine::StartFor(int i, std::string_view rest, TFlowInfo* flow) {
+  const ElementRef<TFlowInfo> entry = flow;
   // The variable name: up to a blank, "." or "=".
   size_t p = 0;
   while (p < rest.size() && IsBlankChar(rest[p])) ++p;
@@ -452,11 +522,14 @@ bool TCommandLine::StartFor(int i, std::string_view rest, TFlowInfo* f) {
     FlowError("Cyklus FOR, chybí IN|OUT");
     return false;
   }
-  f->IsIn = dir == "IN";
+  flow->IsIn = dir == "IN";
   const std::string path = Trim(rest.substr(q + wordEnd));
   TPropertyInfo rec;
   WalkPath(path, rec);
   TElement* target = !rec.Text.empty() || rec.IsValue || rec.IsVar ? ElementFromText(ValueText(rec)) : rec.Object;
+  // The path may have run something that emptied the flow stack.
+  TFlowInfo* f = entry.get();
+  if (!f) return false;
   if (f->IsIn) {
     TEntity* c = target ? target->AsEntity() : nullptr;
     if (!c) ReportError("Cyklus FOR,\"" + path + "\" není entita " + PositionText(), 0);
@@ -778,13 +851,19 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
   }
   if (fn == "FREE") {
     if (current) {
+      // The class catalogue lives as long as the program; a running
+      // interpreter (this one, or one that called it) must outlive its line.
+      if (current == ElementClasses() || HoldsRunningInterpreter(current, false))
+        throw Exception(where + "nelze uvolnit");
       if (current == active_.get()) active_ = nullptr;
       current->Free();
     }
     return nullptr;
   }
   if (fn == "FREEALL") {
-    needEntity()->FreeAll();
+    TEntity* e = needEntity();
+    if (e == ElementClasses() || HoldsRunningInterpreter(e, true)) throw Exception(where + "nelze vyprázdnit");
+    e->FreeAll();
     return current;
   }
   if (fn == "DOIT") {
@@ -821,13 +900,14 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     auto* sub = new TCommandLine();
     sub->active_ = active_.get();
     sub->SetFileName(ExpandPath(a1));
+    const int32_t subHandle = sub->Handle();
     try {
       sub->DoIt();
     } catch (...) {
-      sub->Free();
+      if (ElementByHandle(subHandle) == sub) sub->Free();
       throw;
     }
-    sub->Free();
+    if (ElementByHandle(subHandle) == sub) sub->Free();
     return current;
   }
   return CallTool(name, args, current, rec);
@@ -844,6 +924,7 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
     throw Exception("chybná funkce: " + name);
   }
   TElement* output = nullptr;
+  const int32_t toolHandle = tool->Handle();
   try {
     tool->SetNoProgress(GetNoProgress());
     tool->SetInput(current ? current : active_.get());
@@ -876,17 +957,21 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
       tool->SetPropertyText(propName, ValueText(r));
     }
     tool->DoIt();
-    output = tool->GetOutput();
-    if (auto* rt = tool->As<TResultTool>()) {
-      rec.Text = rt->Result;
-      rec.IsValue = true;
+    if (ElementByHandle(toolHandle) == tool) {
+      output = tool->GetOutput();
+      if (auto* rt = tool->As<TResultTool>()) {
+        rec.Text = rt->Result;
+        rec.IsValue = true;
+      }
     }
   } catch (...) {
-    tool->Free();
+    if (ElementByHandle(toolHandle) == tool) tool->Free();
     throw;
   }
-  tool->Free();
-  return output;
+  // The output outlives the tool only when someone else holds it.
+  const int32_t outputHandle = HandleOf(output);
+  if (ElementByHandle(toolHandle) == tool) tool->Free();
+  return ElementByHandle(outputHandle);
 }
 
 std::string TCommandLine::ValueText(const TPropertyInfo& rec) {
@@ -936,7 +1021,12 @@ void TCommandLine::RunLine(const std::string& line) {
     ResultToList(left);
     return;
   }
+  // The right side may free what the left side reached (FREE(), a tool).
+  const ElementRef<TElement> leftObject = left.Object;
+  const ElementRef<TTypeElement> leftVar = left.Var;
   WalkPath(rightText, right);
+  left.Object = leftObject.get();
+  left.Var = leftVar.get();
 
   if (activeAssign) {
     if (right.IsList) {
@@ -996,8 +1086,16 @@ void TCommandLine::RunLine(const std::string& line) {
       ReportError("Chyba .. Základ seznamu na levé straně není entita (nebo je objekt poškozen) : " + line, 7);
       return;
     }
-    for (TElement* c : e->Children())
-      if (c) AssignTo(c, left.Text, object, list, text);
+    // An assignment may free children, or the object assigned: each is
+    // looked up again.
+    std::vector<int32_t> children;
+    for (TElement* c : e->Children()) children.push_back(HandleOf(c));
+    const int32_t objectHandle = HandleOf(object);
+    for (int32_t h : children) {
+      if (object && ElementByHandle(objectHandle) != object) break;
+      if (TElement* c = ElementByHandle(h)) AssignTo(c, left.Text, object, list, text);
+    }
+    if (list && list->GetOwnersCount() == 0) list->Free();
     return;
   }
   if (left.IsVar && left.Var) {
@@ -1033,7 +1131,9 @@ std::string EvaluateScriptLine(const std::string& line, TElement* active) {
   cl->ByDDE = true;
   if (active) cl->SetActiveElement(active);
   cl->Line = line;
+  const int32_t h = cl->Handle();
   cl->DoIt();
+  if (ElementByHandle(h) != cl) return {};  // the line freed the interpreter
   std::string r = cl->GetResultText();
   cl->Free();
   return r;

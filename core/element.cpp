@@ -1,6 +1,7 @@
 #include "core/element.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -42,7 +43,10 @@ class HandleRegistry {
   }
   int32_t Of(TElement* e) {
     if (!e) return 0;
+    // An element being freed keeps the number it had but gets no new one.
+    if (e->handle_ < 0) return e->handle_ == TElement::kFreedWithoutHandle ? 0 : -e->handle_;
     if (e->handle_ == 0) {
+      std::lock_guard lock(mutex_);
       if (next_ == INT32_MAX) throw Exception("Došla čísla objektů");
       e->handle_ = next_++;
       live_.emplace(e->handle_, e);
@@ -51,15 +55,29 @@ class HandleRegistry {
   }
   TElement* Find(int32_t h) const {
     if (h <= 0) return nullptr;
+    std::lock_guard lock(mutex_);
     auto it = live_.find(h);
     return it == live_.end() ? nullptr : it->second;
   }
   void Forget(TElement* e) {
-    if (e->handle_ != 0) live_.erase(e->handle_);
+    if (e->handle_ <= 0) return;
+    std::lock_guard lock(mutex_);
+    live_.erase(e->handle_);
   }
-  size_t Count() const { return live_.size(); }
+  // From now on the element's handle resolves to nil.
+  void BeginFree(TElement* e) {
+    Forget(e);
+    e->handle_ = e->handle_ > 0 ? -e->handle_ : TElement::kFreedWithoutHandle;
+  }
+  size_t Count() const {
+    std::lock_guard lock(mutex_);
+    return live_.size();
+  }
 
  private:
+  // Messages are made and posted on worker threads too, and they hold their
+  // sender, receiver and data by handle.
+  mutable std::mutex mutex_;
   int32_t next_ = 1;
   std::unordered_map<int32_t, TElement*> live_;
 };
@@ -124,12 +142,36 @@ void RegisterElementModule() {
 
 TElement::~TElement() { HandleRegistry::Get().Forget(this); }
 
+namespace {
+// The containers whose FreeAll is running on this thread, innermost last. A
+// container can be freed by what one of its children's destruction sets off
+// (ownership that loops back to it); its entry is cleared then, so that its
+// FreeAll stops instead of going on in freed memory.
+thread_local std::vector<const TElement*> tEmptying;
+
+class Emptying {
+ public:
+  explicit Emptying(const TElement* e) : slot_(tEmptying.size()) { tEmptying.push_back(e); }
+  ~Emptying() { tEmptying.pop_back(); }
+  Emptying(const Emptying&) = delete;
+  Emptying& operator=(const Emptying&) = delete;
+  bool Gone() const { return tEmptying[slot_] == nullptr; }
+
+ private:
+  size_t slot_;
+};
+}  // namespace
+
 void TElement::Free() {
+  if (IsBeingFreed()) return;
+  HandleRegistry::Get().BeginFree(this);
   try {
     Destroying();
   } catch (const std::exception& ex) {
     Ui().ShowError(ex.what());
   }
+  for (const TElement*& e : tEmptying)
+    if (e == this) e = nullptr;
   delete this;
 }
 
@@ -176,8 +218,34 @@ bool TElement::IsOwnedBy(const TElement*) const { return false; }
 TElement* TElement::FindOwnerByClass(const ElementClass&) { return nullptr; }
 TElement* TElement::FindOwnerByName(std::string_view) { return nullptr; }
 
+namespace {
+// The elements whose owners are being searched, innermost last. An owner
+// chain that comes back to one of them is a cycle (a model link holding the
+// model above it, a script's doing), not a way up.
+thread_local std::vector<const TElement*> tSearchPath;
+
+class SearchStep {
+ public:
+  explicit SearchStep(const TElement* e)
+      : entered_(std::find(tSearchPath.begin(), tSearchPath.end(), e) == tSearchPath.end()) {
+    if (entered_) tSearchPath.push_back(e);
+  }
+  ~SearchStep() {
+    if (entered_) tSearchPath.pop_back();
+  }
+  SearchStep(const SearchStep&) = delete;
+  SearchStep& operator=(const SearchStep&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+}  // namespace
+
 TElement* TElement::FindUpByClass(const ElementClass& c) {
   if (InheritsFrom(c)) return this;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
   int n = GetOwnersCount();
   for (int i = 0; i < n; ++i) {
     TElement* o = GetOwner(i);
@@ -189,6 +257,8 @@ TElement* TElement::FindUpByClass(const ElementClass& c) {
 
 TElement* TElement::FindUpByClassOwnedBy(const ElementClass& c, const TElement* holder) {
   if (InheritsFrom(c) && IsOwnedBy(holder)) return this;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
   int n = GetOwnersCount();
   for (int i = 0; i < n; ++i) {
     TElement* o = GetOwner(i);
@@ -200,6 +270,8 @@ TElement* TElement::FindUpByClassOwnedBy(const ElementClass& c, const TElement* 
 
 TElement* TElement::FindNearestUpByClassOwnedBy(const ElementClass& c, const TElement* holder) {
   if (InheritsFrom(c)) return IsOwnedBy(holder) ? this : nullptr;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
   int n = GetOwnersCount();
   for (int i = 0; i < n; ++i) {
     TElement* o = GetOwner(i);
@@ -369,29 +441,36 @@ int TEntity::IndexOf(const TElement* e) const {
 
 void TEntity::FreeAll() {
   if (children_.empty()) return;
-  if (children_.size() > 200) MessagePump().ProcessMessages();
-  size_t i = children_.size();
+  // Handlers that run now, or the destruction of a child, may free this
+  // container.
+  const Emptying emptying(this);
+  if (children_.size() > 200) {
+    MessagePump().ProcessMessages();
+    if (emptying.Gone()) return;
+  }
+  // Each child leaves the list before it is freed or unlinked: destroying one
+  // may unlink others from this list (siblings it held, or ones whose owners
+  // agreed to free them), so positions taken before would go stale.
   try {
-    for (; i > 0; --i) {
-      if (i > children_.size()) i = children_.size();
-      if (i == 0) break;
-      TElement* c = children_[i - 1];
-      if (!c) continue;
-      if (c->CanBeFreed()) {
-        c->RemoveOwner(this);
-        // The child may be listed here more than once; its other listings
-        // must not outlive it.
-        if (c->IsOwnedBy(this))
-          std::replace(children_.begin(), children_.begin() + static_cast<long>(i - 1), c,
-                       static_cast<TElement*>(nullptr));
-        c->Free();
-      } else {
-        c->RemoveOwner(this);
+    while (!children_.empty()) {
+      TElement* c = children_.back();
+      if (!c) {
+        children_.pop_back();
+        continue;
       }
+      const bool free = c->CanBeFreed();
+      children_.pop_back();
+      c->RemoveOwner(this);
+      if (!free) continue;
+      // The child may be listed here more than once; its other listings
+      // must not outlive it.
+      if (c->IsOwnedBy(this))
+        std::replace(children_.begin(), children_.end(), c, static_cast<TElement*>(nullptr));
+      c->Free();
+      if (emptying.Gone()) return;
     }
-    children_.clear();
   } catch (const std::exception& ex) {
-    if (i < children_.size()) children_.erase(children_.begin() + static_cast<long>(i), children_.end());
+    if (emptying.Gone()) return;
     Ui().ShowError(GetName() + " TEntity.FreeAll\r\n" + ex.what());
   }
 }
@@ -731,7 +810,9 @@ void SetAliased(TEntity* entity, std::string_view name, TElement* e) {
   }
   TElement* prev = aliases->GetTarget(name);
   if (prev == e && e) return;  // already there; freeing it would lose it
-  if (prev) entity->FreeElement(prev);
+  // The container owns the aliased element only while it holds it: one that
+  // was moved elsewhere since belongs to its new holder.
+  if (prev && entity->IndexOf(prev) >= 0) entity->FreeElement(prev);
   if (!e) {
     if (TElement* found = aliases->FindElementByName(name))
       if (auto* alias = found->As<TAliasElement>()) alias->SetTarget(nullptr);

@@ -41,8 +41,12 @@ class TElement {
   TElement& operator=(const TElement&) = delete;
 
   // Destroys the element: unlinks it from its owners, frees its children
-  // that nobody else holds, then releases it.
+  // that nobody else holds, then releases it. From the first step on its
+  // handle resolves to nil, and a second Free while it is being destroyed
+  // (a message handler run during the destruction, a child holding its
+  // parent) does nothing.
   void Free();
+  bool IsBeingFreed() const { return handle_ < 0; }
 
   // File id and visit mark; -1 after construction.
   int32_t ID = -1;
@@ -125,6 +129,9 @@ class TElement {
   virtual void Destroying() {}
 
  private:
+  // 0 until a handle is asked for; negative while the element is being
+  // freed (minus the handle it had, or kFreedWithoutHandle).
+  static constexpr int32_t kFreedWithoutHandle = INT32_MIN;
   int32_t handle_ = 0;
   friend class HandleRegistry;
 };

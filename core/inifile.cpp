@@ -151,6 +151,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   const std::string sectionName = OneLine(Trim(section));
   const std::string keyName = OneLine(Trim(key));
   const std::string text = OneLine(value);
+  // The file has no way to quote these: a key starting with "[" would read
+  // back as a section header (moving the keys after it into a section
+  // nobody wrote), one starting with ";" as a comment, one holding "=" as a
+  // shorter key; a section holding "]" as another section. Each write would
+  // add a line that no read finds.
+  if (sectionName.find(']') != std::string::npos)
+    throw Exception(fmt::format("Sekci \"{}\" nelze zapsat do souboru {}", sectionName, path_));
+  if (keyName.find('=') != std::string::npos || (!keyName.empty() && (keyName[0] == '[' || keyName[0] == ';')))
+    throw Exception(fmt::format("Klíč \"{}\" nelze zapsat do souboru {}", keyName, path_));
   changed_ = true;
   const int header = FindSection(sectionName);
   if (header < 0) {

@@ -39,7 +39,9 @@ class IniFile {
   std::vector<std::pair<std::string, std::string>> ReadSection(std::string_view section) const;
 
   // Replaces the first line of the key, or adds one at the end of the
-  // section; a missing section is added at the end of the file.
+  // section; a missing section is added at the end of the file. Raises
+  // Exception for a key the file cannot hold (starting with "[" or ";", or
+  // holding "=") and for a section name holding "]".
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes the file when something changed. Raises Exception when it
   // cannot; the file on disk then stays as it was.

@@ -72,20 +72,22 @@ void TFenraMessage::SetSendIt(int32_t code) {
 
 namespace {
 // The queued form of a posted message; a message dropped unrouted is freed.
+// It is held by handle: a script that still knows the message may free it
+// (or send it) before its turn comes.
 class MessageTask : public PumpTask {
  public:
   explicit MessageTask(TFenraMessage* m) : msg_(m) {}
   ~MessageTask() override {
-    if (msg_) msg_->Free();
+    if (TFenraMessage* m = msg_.get()) m->Free();
   }
   void Run() override {
-    TFenraMessage* m = msg_;
+    TFenraMessage* m = msg_.get();
     msg_ = nullptr;
     RouteMessage(m);
   }
 
  private:
-  TFenraMessage* msg_;
+  ElementRef<TFenraMessage> msg_;
 };
 }  // namespace
 
@@ -121,14 +123,31 @@ void RouteMessage(TFenraMessage* msg) {
 
 void TElement::HandleMessage(TFenraMessage*&, bool&) {}
 
+namespace {
+// The owners of the element as handles: handlers run in between may free
+// owners, or the element itself.
+std::vector<int32_t> OwnerHandles(TElement* e) {
+  std::vector<int32_t> owners;
+  const int n = e->GetOwnersCount();
+  owners.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) owners.push_back(HandleOf(e->GetOwner(i)));
+  return owners;
+}
+
+// Whether the element is still there; one that was being freed from the
+// start cannot be freed under us (a second Free does nothing).
+bool StillAlive(TElement* e, bool dying, int32_t handle) { return dying || ElementByHandle(handle) == e; }
+}  // namespace
+
 void TElement::HandleByOwners(TFenraMessage*& msg, bool& handled) {
-  const int n = GetOwnersCount();
-  if (n == 0) {
+  if (GetOwnersCount() == 0) {
     handled = true;
     return;
   }
-  for (int i = 0; i < n && !handled; ++i) {
-    TElement* o = GetOwner(i);
+  const std::vector<int32_t> owners = OwnerHandles(this);
+  for (int32_t h : owners) {
+    if (handled) break;
+    TElement* o = ElementByHandle(h);
     if (!o) continue;
     try {
       o->HandleMessage(msg, handled);
@@ -149,10 +168,19 @@ void TElement::PostMessageTo(int32_t code, TElement* receiver, TElement* data, b
 }
 
 void TElement::SendToOwners(int32_t code, TElement* data) {
-  // Handlers may change the owner list; the owners asked are those of now.
-  std::vector<TElement*> owners;
-  for (int i = 0; i < GetOwnersCount(); ++i) owners.push_back(GetOwner(i));
-  for (TElement* o : owners) (new TFenraMessage(code, this, o, data))->Send();
+  // Handlers may free owners, the data or the sender itself; the owners
+  // asked are those of now, each looked up again before its message, and a
+  // sender that went meanwhile is nil.
+  const std::vector<int32_t> owners = OwnerHandles(this);
+  const bool dying = IsBeingFreed();
+  const int32_t self = Handle();
+  const int32_t dataHandle = HandleOf(data);
+  for (int32_t h : owners) {
+    TElement* o = ElementByHandle(h);
+    if (!o) continue;
+    TElement* sender = StillAlive(this, dying, self) ? this : nullptr;
+    (new TFenraMessage(code, sender, o, ElementByHandle(dataHandle)))->Send();
+  }
 }
 
 void TElement::PostToOwners(int32_t code, TElement* data) {

@@ -73,6 +73,7 @@ void TFenraSaver::DoIt() {
   try {
     PrepareClasses();
     counter_ = 0;
+    nesting_ = 0;
     byNumber_.clear();
     onPath_.clear();
     WriteHeader();
@@ -340,10 +341,22 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
     w.WriteInteger(id);
     return;
   }
+  // A chain of references to elements outside the tree nests one value in
+  // the next; written deeper than the reader goes, the whole file would be
+  // unreadable.
+  if (nesting_ >= kMaxNestedValues) {
+    PostText(8, fmt::format("{} property \"{}\" nests {} too deep!",
+                            currentClass_ ? currentClass_->GetName() : current_->ClassName(),
+                            binder_->GetPropName(position), value->GetName()));
+    w.WriteInteger(-1);
+    return;
+  }
+  ++nesting_;
   w.WriteInteger(-2);
   w.WriteListBegin();
   WriteNested(value);
   w.WriteListEnd();
+  --nesting_;
 }
 
 // ---------------------------------------------------------------------------

@@ -83,6 +83,7 @@ class TFenraSaver : public TRecursor {
   TFenraInstance* binder_ = nullptr;
   int32_t counter_ = 0;
   int32_t generation_ = 0;
+  int nesting_ = 0;  // nested values being written inside each other
 
  private:
   void MarkForNesting(TElement* e);

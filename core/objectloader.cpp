@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,8 +25,6 @@ constexpr size_t kOlderBuffer = 64000;
 // Progress follows a reader that takes the file in 4096-byte steps and
 // reports at byte positions divisible by 200: every 102400 bytes.
 constexpr int64_t kProgressStep = 4096;
-// Nested values inside nested values; a legitimate file stays far below.
-constexpr int kMaxNesting = 500;
 
 bool IsStringKind(TTypeKind k) { return k == tkString || k == tkLString; }
 
@@ -39,22 +38,205 @@ template <class T> void DropChild(TEntity* owner, T*& field) {
   if (old) owner->FreeElement(old);
 }
 
-// Frees what a failed load created: the elements no other loaded element
-// holds as a child take the rest with them.
+// The element values that properties took during a load: (holder, value).
+using PropertyLinks = std::vector<std::pair<TElement*, TElement*>>;
+
+// While the checks after a load run, every loaded element carries its
+// container position in ID (put back afterwards), so that the marks over a
+// million elements are plain vectors instead of hash sets. Elements that are
+// not the load's own (containers made by setters) are marked in a map.
+class LoadMarks {
+ public:
+  explicit LoadMarks(const std::vector<TElement*>& loaded)
+      : loaded_(loaded), saved_(loaded.size()), marks_(loaded.size(), 0) {
+    for (size_t i = 0; i < loaded_.size(); ++i)
+      if (TElement* e = loaded_[i]) {
+        saved_[i] = e->ID;
+        e->ID = static_cast<int32_t>(i);
+      }
+  }
+  ~LoadMarks() { Restore(); }
+  LoadMarks(const LoadMarks&) = delete;
+  LoadMarks& operator=(const LoadMarks&) = delete;
+
+  // Puts the IDs back; must happen before any loaded element is freed.
+  void Restore() {
+    if (restored_) return;
+    restored_ = true;
+    for (size_t i = 0; i < loaded_.size(); ++i)
+      if (TElement* e = loaded_[i]) e->ID = saved_[i];
+  }
+  // The load's position of the element, -1 when it is not the load's own.
+  int Position(const TElement* e) const {
+    if (restored_) return -1;
+    const int32_t id = e->ID;
+    return id >= 0 && static_cast<size_t>(id) < loaded_.size() && loaded_[static_cast<size_t>(id)] == e ? id : -1;
+  }
+  bool Mine(const TElement* e) const { return Position(e) >= 0; }
+  uint8_t& operator[](const TElement* e) {
+    const int i = Position(e);
+    return i >= 0 ? marks_[static_cast<size_t>(i)] : other_[e];
+  }
+  void ClearMarks() {
+    std::fill(marks_.begin(), marks_.end(), 0);
+    other_.clear();
+  }
+
+ private:
+  const std::vector<TElement*>& loaded_;
+  std::vector<int32_t> saved_;
+  std::vector<uint8_t> marks_;
+  std::unordered_map<const TElement*, uint8_t> other_;
+  bool restored_ = false;
+};
+
+// Walks the children links below the elements (containers made by setters
+// included), each container once: fn(holder, index, child) for every link.
+// Uses bit 0 of the marks.
+template <class Fn> void ForEachChildLink(const std::vector<TElement*>& from, LoadMarks& marks, Fn&& fn) {
+  std::vector<TElement*> todo;
+  auto visit = [&](TElement* e) {
+    uint8_t& m = marks[e];
+    if (m & 1) return;
+    m |= 1;
+    todo.push_back(e);
+  };
+  for (TElement* e : from)
+    if (e) visit(e);
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    TEntity* entity = e->AsEntity();
+    if (!entity) continue;
+    const auto& children = entity->Children();
+    for (size_t i = children.size(); i-- > 0;) {
+      TElement* c = children[i];
+      if (!c) continue;
+      fn(entity, static_cast<int>(i), c);
+      visit(c);
+    }
+  }
+}
+
+// What a damaged file can make of the elements that the element model cannot
+// free: an element without an owner list held by two containers (or twice by
+// one) would be freed by each, and a container inside itself would be freed
+// without end. Answers what is wrong, empty when nothing is.
+std::string LinkFault(const std::vector<TElement*>& loaded) {
+  LoadMarks marks(loaded);
+  std::vector<uint8_t> held(loaded.size(), 0);
+  std::string fault;
+  ForEachChildLink(loaded, marks, [&](TEntity*, int, TElement* c) {
+    if (!fault.empty() || c->GetOwnersCount() != 0) return;
+    const int i = marks.Position(c);
+    if (i >= 0 && ++held[static_cast<size_t>(i)] > 1)
+      fault = "element " + c->ClassName() + " v několika kontejnerech";
+  });
+  if (!fault.empty()) return fault;
+  // Depth first without recursion: a file may nest deeply.
+  marks.ClearMarks();
+  enum : uint8_t { kOpen = 1, kDone = 2 };
+  struct Frame {
+    TElement* e;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  for (TElement* root : loaded) {
+    if (!root || marks[root] != 0) continue;
+    marks[root] = kOpen;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      TElement* e = stack.back().e;
+      const TEntity* entity = e->AsEntity();
+      if (!entity || stack.back().next >= entity->Children().size()) {
+        marks[e] = kDone;
+        stack.pop_back();
+        continue;
+      }
+      TElement* c = entity->Children()[stack.back().next++];
+      if (!c) continue;
+      uint8_t& state = marks[c];
+      if (state == 0) {
+        state = kOpen;
+        stack.push_back({c, 0});
+      } else if (state == kOpen) {
+        return "element " + c->ClassName() + " obsahuje sám sebe";
+      }
+    }
+  }
+  return {};
+}
+
+// Frees every element a load created, however the file linked them: all
+// links to them go first, so that each is freed once, by itself.
 void FreeLoaded(TQuickEntity*& container) {
   if (!container) return;
-  std::unordered_set<const TElement*> held;
-  for (TElement* e : container->Children())
-    if (const TEntity* entity = e ? e->AsEntity() : nullptr)
-      for (const TElement* c : entity->Children()) held.insert(c);
-  std::vector<int32_t> roots;
-  for (TElement* e : container->Children())
-    if (e && !held.contains(e)) roots.push_back(HandleOf(e));
+  const std::vector<TElement*> loaded = container->Children();
   container->ClearItems();
   container->Free();
   container = nullptr;
-  // By handle: freeing one root must not leave a dangling pointer to another.
-  for (int32_t h : roots)
+  {
+    LoadMarks marks(loaded);
+    std::vector<std::pair<TEntity*, int>> cuts;
+    ForEachChildLink(loaded, marks, [&](TEntity* holder, int index, TElement* c) {
+      if (marks.Mine(c)) cuts.emplace_back(holder, index);
+    });
+    marks.Restore();
+    // Back to front within each holder, as the walk found them.
+    for (const auto& [holder, index] : cuts) holder->DeleteElement(index);
+  }
+  std::vector<int32_t> handles;
+  for (TElement* e : loaded)
+    if (e) handles.push_back(HandleOf(e));
+  // By handle: an element may be listed twice, or freed with a container a
+  // setter made.
+  for (int32_t h : handles)
+    if (TElement* e = ElementByHandle(h)) e->Free();
+}
+
+// Frees the elements of a load that nothing holds or refers to, starting
+// from the output: records a damaged file left over, or nested values a
+// property no longer takes. What the output keeps stays.
+void FreeUnreachable(const std::vector<TElement*>& loaded, TElement* output, const PropertyLinks& links) {
+  std::unordered_multimap<const TElement*, TElement*> refers;
+  for (const auto& [holder, value] : links) refers.emplace(holder, value);
+  LoadMarks marks(loaded);
+  constexpr uint8_t kReachable = 2;
+  std::vector<TElement*> todo;
+  auto reach = [&](TElement* e) {
+    uint8_t& m = marks[e];
+    if (m & kReachable) return;
+    m |= kReachable;
+    todo.push_back(e);
+  };
+  if (output) reach(output);
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    if (TEntity* entity = e->AsEntity())
+      for (TElement* c : entity->Children())
+        if (c) reach(c);
+    const auto [first, last] = refers.equal_range(e);
+    for (auto it = first; it != last; ++it)
+      if (it->second) reach(it->second);
+  }
+  std::vector<TElement*> garbage;
+  for (TElement* e : loaded)
+    if (e && !(marks[e] & kReachable)) garbage.push_back(e);
+  if (garbage.empty()) return;
+  // Each is unlinked from the others, to be freed once, by itself, and from
+  // what stays, so that freeing it cannot take that along.
+  std::vector<std::pair<TEntity*, int>> cuts;
+  ForEachChildLink(garbage, marks, [&](TEntity* holder, int index, TElement* c) {
+    const bool cReachable = marks[c] & kReachable;
+    const bool holderReachable = marks[holder] & kReachable;
+    if ((!cReachable && marks.Mine(c)) || (cReachable && !holderReachable)) cuts.emplace_back(holder, index);
+  });
+  marks.Restore();
+  for (const auto& [holder, index] : cuts) holder->DeleteElement(index);
+  std::vector<int32_t> handles;
+  for (TElement* e : garbage) handles.push_back(HandleOf(e));
+  for (int32_t h : handles)
     if (TElement* e = ElementByHandle(h)) e->Free();
 }
 
@@ -79,6 +261,8 @@ void TFenraLoader::DoIt() {
     AfterHeader();
     lastIndex_ = -1;
     ReadElements();
+    if (const std::string fault = LinkFault(container_->Children()); !fault.empty())
+      throw EReadError(fault, -1);
     // The last record of the file is the root. Elements read as its nested
     // values stand after it in the container, so it is taken by position.
     SetOutput(container_->GetElement(lastIndex_));
@@ -115,6 +299,7 @@ void TFenraLoader::PrepareLoad() {
   building_ = nullptr;
   buildingIndex_ = -1;
   lastNumber_ = -1;
+  propertyLinks_.clear();
 }
 
 void TFenraLoader::CreateClassList() {
@@ -127,6 +312,8 @@ void TFenraLoader::CreateClassList() {
 
 void TFenraLoader::FinishLoad() {
   if (container_) {
+    FreeUnreachable(container_->Children(), GetOutput(), propertyLinks_);
+    propertyLinks_.clear();
     container_->ClearItems();
     container_->Free();
     container_ = nullptr;
@@ -139,6 +326,7 @@ void TFenraLoader::AbandonLoad() {
   SetOutput(nullptr);
   if (binder_) binder_->SetInstance(nullptr);
   building_ = nullptr;
+  propertyLinks_.clear();
   FreeLoaded(container_);
 }
 
@@ -236,6 +424,7 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
         (value.Ord < 0 || value.Ord >= static_cast<int32_t>(info->Enum->Values.size())))
       throw EConvertError(fmt::format("{} is no value of {}", value.Ord, info->Enum->Name));
     binder_->SetPropValue(index, value);
+    if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
   } catch (const std::exception&) {
     PostText(8, "Loader Property Set Error: " + currentClass_->GetName() + " " +
                     (sp ? sp->GetName() : IntToStr(position)));
@@ -357,7 +546,7 @@ void TStreamLoader::ReadElements() {
 }
 
 TElement* TStreamLoader::ReadNestedValue() {
-  if (++nesting_ > kMaxNesting) reader_->Fail("Too deeply nested values");
+  if (++nesting_ > kMaxNestedValues) reader_->Fail("Too deeply nested values");
   TFenraClass* savedClass = currentClass_;
   TElement* savedElement = building_;
   const int savedIndex = buildingIndex_;
@@ -549,12 +738,14 @@ void TLoader::DoIt() {
       container->SetNextElement(e);
     }
     r.ReadListEnd();
+    if (const std::string fault = LinkFault(container->Children()); !fault.empty()) throw EReadError(fault, -1);
     SetOutput(container->GetElement(container->GetLastIndex()));
   } catch (...) {
     SetOutput(nullptr);
     FreeLoaded(container);
     throw;
   }
+  FreeUnreachable(container->Children(), GetOutput(), {});
   container->ClearItems();
   container->Free();
 }

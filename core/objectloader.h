@@ -11,13 +11,17 @@
 // assigned from a file: command properties (write-only, never stored) are
 // never run by opening a file. Element values resolve only to elements of
 // the file being read. A record that cannot be read stops the load with its
-// position instead of handing back a model with wrong links.
+// position instead of handing back a model with wrong links, and so do links
+// the element model cannot free (an element without owner list in two
+// containers, a container inside itself). Records that nothing loaded holds
+// or refers to are freed rather than handed to nobody.
 //
 // The loading is split into overridable steps so that loaders of other
 // sources reuse the matching and element creation.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/classinfo.h"
@@ -84,6 +88,8 @@ class TFenraLoader : public TTool {
   int32_t lastNumber_ = -1;    // element number of the last record read
   int lastIndex_ = -1;         // container position of the last record read at the current level
   bool loading_ = false;
+  // Element values the properties took: (holder, value).
+  std::vector<std::pair<TElement*, TElement*>> propertyLinks_;
 };
 
 class TStreamLoader : public TFenraLoader {

@@ -72,6 +72,11 @@ enum ValueTag : uint8_t {
   vaUTF8String = 0x14,
 };
 
+// How deep element values may be nested inside nested values. The reader
+// refuses deeper files (each level is a level of recursion), so the writer
+// never writes them.
+inline constexpr int kMaxNestedValues = 500;
+
 // The 80-bit extended format: 64-bit significand with an explicit integer
 // bit, then 15 bits of exponent (bias 16383) and the sign. Built from the
 // bits of a double, never from the machine's long double.

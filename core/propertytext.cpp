@@ -1,6 +1,7 @@
 #include "core/propertytext.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -192,7 +193,12 @@ MethodRef TextToMethod(std::string_view text) {
     while (i < s.size() && s[i] == ' ') ++i;
     bool neg = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    // Digits beyond the 64-bit range leave the largest value.
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      const int d = s[i] - '0';
+      v = v > (kMax - d) / 10 ? kMax : v * 10 + d;
+    }
     return neg ? -v : v;
   };
   const size_t semi = text.find(';');

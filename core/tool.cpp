@@ -426,16 +426,22 @@ void TTechnology::Destroying() {
 void TSeqTechnology::DoIt() {
   TTool::DoIt();
   if (IsEmpty()) return;
-  TTools* t = GetTools();
-  std::vector<TElement*> tools = t->Children();
+  // A tool that runs may free others of the list (or the pipeline): each one
+  // is looked up again before it runs.
+  const int32_t self = Handle();
+  std::vector<int32_t> tools;
+  for (TElement* e : GetTools()->Children()) tools.push_back(HandleOf(e));
   for (size_t i = 0; i < tools.size(); ++i) {
-    auto* tool = tools[i] ? tools[i]->As<TTool>() : nullptr;
+    TElement* e = ElementByHandle(tools[i]);
+    auto* tool = e ? e->As<TTool>() : nullptr;
     if (!tool) continue;
     SetActiveIndex(static_cast<int>(i));
     tool->SetParameters(GetParameters());
     tool->SetInput(GetInput());
     tool->DoIt();
-    SetOutput(tool->GetOutput());
+    if (ElementByHandle(self) != this) return;
+    // A tool that closed and was freed while it ran leaves nothing to read.
+    SetOutput(ElementByHandle(tools[i]) == tool ? tool->GetOutput() : nullptr);
     SetInput(GetOutput());
   }
 }
@@ -445,9 +451,12 @@ void TSelectTechnology::DoIt() {
   if (SelIndex >= 0 && SelIndex < ToolCount()) chosen = GetTool(SelIndex);
   if (!chosen) chosen = GetElseTool();
   if (!chosen) return;
+  const int32_t self = Handle(), tool = chosen->Handle();
   chosen->SetInput(GetInput());
   chosen->DoIt();
-  SetOutput(chosen->GetOutput());
+  // The tool may have freed itself, or this technology, while it ran.
+  if (ElementByHandle(self) != this) return;
+  SetOutput(ElementByHandle(tool) == chosen ? chosen->GetOutput() : nullptr);
 }
 
 void TSelectTechnology::SetElseTool(TTool* tool) {

@@ -1,5 +1,7 @@
 #include "core/walker.h"
 
+#include <algorithm>
+
 #include "core/catalogue.h"
 #include "core/exceptions.h"
 #include "core/strutil.h"
@@ -66,6 +68,7 @@ void SetGroupExtender(GroupExtender extender) { gGroupExtender = extender; }
 
 void TRecursor::DoIt() {
   Level = 1;
+  path_.clear();
   TElement* input = GetInput();
   if (!input) return;
   PrepareWalk();
@@ -78,14 +81,30 @@ void TRecursor::Visit(TElement* e) {
   if (QProcessAfter(e)) Process(e);
 }
 
+bool TRecursor::EnterContainer(TEntity* entity) {
+  if (std::find(path_.begin(), path_.end(), entity) != path_.end()) return false;
+  path_.push_back(entity);
+  ++Level;
+  return true;
+}
+
+void TRecursor::LeaveContainer() {
+  if (!path_.empty()) path_.pop_back();
+  --Level;
+}
+
 void TRecursor::GoInside(TElement* e) {
   TEntity* entity = e->AsEntity();
-  if (NotInside || !entity) return;
-  ++Level;
-  const int count = entity->GetCount();
-  for (int i = 0; i < count && i < entity->GetCount(); ++i)
-    if (TElement* child = entity->Children()[static_cast<size_t>(i)]) Visit(child);
-  --Level;
+  if (NotInside || !entity || !EnterContainer(entity)) return;
+  try {
+    const int count = entity->GetCount();
+    for (int i = 0; i < count && i < entity->GetCount(); ++i)
+      if (TElement* child = entity->Children()[static_cast<size_t>(i)]) Visit(child);
+  } catch (...) {
+    LeaveContainer();
+    throw;
+  }
+  LeaveContainer();
 }
 
 // ---------------------------------------------------------------------------
@@ -97,6 +116,33 @@ void RunOn(TTool* tool, TElement* e) {
   tool->DoIt();
 }
 }  // namespace
+
+void TRecursorWithTools::Visit(TElement* e) {
+  const int32_t h = HandleOf(e);
+  auto alive = [&] { return ElementByHandle(h) == e; };
+  if (QProcessBefore(e) && alive()) Process(e);
+  if (!alive()) return;
+  if (QGoInside(e) && alive()) GoInside(e);
+  if (!alive()) return;
+  if (QProcessAfter(e) && alive()) Process(e);
+}
+
+void TRecursorWithTools::GoInside(TElement* e) {
+  TEntity* entity = e->AsEntity();
+  if (NotInside || !entity || !EnterContainer(entity)) return;
+  const int32_t h = HandleOf(entity);
+  try {
+    const int count = entity->GetCount();
+    for (int i = 0; i < count; ++i) {
+      if (ElementByHandle(h) != entity || i >= entity->GetCount()) break;
+      if (TElement* child = entity->Children()[static_cast<size_t>(i)]) Visit(child);
+    }
+  } catch (...) {
+    LeaveContainer();
+    throw;
+  }
+  LeaveContainer();
+}
 
 bool TRecursorWithTools::QGoInside(TElement* e) {
   TTool* tool = qGoInsideTool_.get();

@@ -5,6 +5,7 @@
 // Also the selectors, the sorters and the groupper.
 
 #include <string>
+#include <vector>
 
 #include "core/tool.h"
 #include "core/valueelements.h"
@@ -35,7 +36,15 @@ class TRecursor : public TTechnology {
 
  protected:
   // The three steps for one element.
-  void Visit(TElement* e);
+  virtual void Visit(TElement* e);
+  // Bookkeeping around the walk of one container's children: false when the
+  // container is already on the path being walked (it holds itself; walking
+  // it again would never end).
+  bool EnterContainer(TEntity* entity);
+  void LeaveContainer();
+
+ private:
+  std::vector<TEntity*> path_;  // the containers being walked, outermost first
 };
 
 // A walker whose work is done by tools that a script plugs in.
@@ -53,6 +62,12 @@ class TRecursorWithTools : public TRecursor {
   void SetAfterTool(TTool* t) { afterTool_ = t; }
   TTool* GetQGoInsideTool() const { return qGoInsideTool_; }
   void SetQGoInsideTool(TTool* t) { qGoInsideTool_ = t; }
+
+ protected:
+  // The plugged-in tools may free the element they are given, or the
+  // container being walked: both are looked up again after each tool.
+  void Visit(TElement* e) override;
+  void GoInside(TElement* e) override;
 
  private:
   ElementRef<TTool> beforeTool_;

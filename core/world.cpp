@@ -50,6 +50,9 @@ TWorld::TWorld() {
     cat->SetName("ObjectClasses");
     SetNextElement(cat);
   }
+  // The first world is the running one; a world read from a file or made
+  // by a script must not take its place.
+  if (World()) return;
   SetWorld(this);
   SetUnhandledFailureHandler([](const std::string& message) {
     if (TWorld* w = World()) w->ApplicationException(message);

@@ -157,7 +157,9 @@ class Compiler {
   static NodePtr Function(int keyword);
   static NodePtr Constant(TElement* value);
 
+  static constexpr int kMaxDepth = 1000;
   TEntity* vars_;
+  int depth_ = 0;
 };
 
 Text Compiler::ReadParenthesized(Text t, int& pos, int offset) {
@@ -311,6 +313,15 @@ bool Compiler::FindOperator(Text t, int offset, Found& f) {
 }
 
 NodePtr Compiler::Compile(Text t, int offset) {
+  // Parentheses, prefixes and chains of operators each nest one level; the
+  // tree is later evaluated and freed by recursion as deep, so a text nested
+  // deeper than any real condition must not exhaust the stack.
+  if (depth_ >= kMaxDepth) Fail("Prilis hluboke vnoreni", 1, offset);
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   if (BlankFrom(t, 1)) Fail("Ocekavam vyraz", 1, offset);
   Found f;
   if (FindOperator(t, offset, f)) {

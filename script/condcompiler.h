@@ -15,7 +15,10 @@
 //
 // Errors raise SyntaxExcept with the message and the 1-based character
 // position in the whole text (0 when the text ended where more was needed);
-// a failed compilation leaves nothing behind.
+// a failed compilation leaves nothing behind. A text nested more than a
+// thousand levels deep (parentheses, prefixes, chained operators) is refused
+// with "Prilis hluboke vnoreni": the tree is evaluated and freed by
+// recursion.
 
 #include <string>
 #include <string_view>

@@ -242,6 +242,59 @@ TEST_F(CatalogueTest, CopyElementCopiesStoredReadWriteProperties) {
   target->Free();
 }
 
+// A class whose setter refuses some values that its getter can give.
+class TPicky : public TOwnerEntity {
+  SULKA_CLASS(TPicky, TOwnerEntity)
+ public:
+  TPicky() { ++live; }
+  explicit TPicky(RawInit r) : TOwnerEntity(r) { ++live; }
+  ~TPicky() override { --live; }
+  static inline int live = 0;
+  int32_t Small = 0;
+  int32_t GetSmall() const { return Small; }
+  void SetSmall(int32_t v) {
+    if (v >= 100) throw Exception("příliš velké");
+    Small = v;
+  }
+};
+SULKA_DEFINE_CLASS(TPicky, "T_Tests") { b.Integer<&TPicky::GetSmall, &TPicky::SetSmall>("Small"); }
+
+TEST_F(CatalogueTest, CopyThatFailsHalfwayLeavesNothing) {
+  auto* src = new TPicky();
+  src->Small = 100;
+  EXPECT_THROW(CopyElement(src), Exception);
+  EXPECT_EQ(TPicky::live, 1);
+  src->Free();
+}
+
+TEST_F(CatalogueTest, LookupsSurviveFreedEntriesAndStrayChildren) {
+  auto* cat = new TFenraClasses();
+  cat->RegisterClass(TProbe::StaticClass());
+  TFenraClass* entry = cat->FindClass("TProbe");  // remembered for the next look-up
+  ASSERT_NE(entry, nullptr);
+  cat->FreeElement(entry);
+  EXPECT_EQ(cat->FindClass("TProbe"), nullptr);
+  // A script can add any element to a catalogue; it is no class entry.
+  auto* stray = new TNameElement();
+  stray->SetName("TStray");
+  cat->SetNextElement(stray);
+  EXPECT_EQ(cat->FindClass("TStray"), nullptr);
+  EXPECT_EQ(cat->FindClassRef("TStray"), nullptr);
+  cat->Free();
+}
+
+TEST_F(CatalogueTest, ProcessCatalogueOutlivesTheContainersItIsLentTo) {
+  TFenraClasses* cat = ElementClasses();
+  auto* holder = new TOwnerEntity();
+  holder->SetNextElement(cat);
+  holder->FreeElement(cat);
+  holder->SetNextElement(cat);
+  holder->Free();
+  EXPECT_EQ(ElementClasses(), cat);
+  EXPECT_EQ(cat->GetOwnersCount(), 0);
+  EXPECT_EQ(FindElementClass("TEntity"), &TEntity::StaticClass());
+}
+
 TEST_F(CatalogueTest, ObjectPropertiesRejectElementsOfTheWrongClass) {
   // A class-typed property that wants a TProbe takes nothing else.
   auto* probe = new TProbe();

@@ -13,6 +13,25 @@ namespace {
 using testing::TGenerousEntity;
 using testing::TProbe;
 
+// Looks itself up while it is being freed and tries to free itself once
+// more, as a message handler run during its destruction could.
+class TSelfFreeing : public TOwnerEntity {
+  SULKA_CLASS(TSelfFreeing, TOwnerEntity)
+ public:
+  TSelfFreeing() = default;
+  static inline TElement* seen = nullptr;
+  static inline int32_t seenHandle = 0;
+
+ protected:
+  void Destroying() override {
+    seenHandle = Handle();
+    seen = ElementByHandle(seenHandle);
+    Free();
+    TOwnerEntity::Destroying();
+  }
+};
+SULKA_DEFINE_CLASS(TSelfFreeing, "T_Tests") {}
+
 class ElementTest : public ::testing::Test {
  protected:
   void SetUp() override { liveAtStart = TProbe::live; }
@@ -96,6 +115,50 @@ TEST_F(ElementTest, OwnerThatAllowsFreeingTakesSharedChildWithIt) {
   EXPECT_FALSE(Alive(h));
   EXPECT_EQ(other->GetCount(), 0);
   other->Free();
+}
+
+TEST_F(ElementTest, ChildWhoseDestructionUnlinksEarlierSiblings) {
+  // outer(x, inner(x)), both letting shared children go: freeing inner frees
+  // x, which unlinks itself from outer while outer is being emptied.
+  auto* outer = new TGenerousEntity();
+  auto* inner = new TGenerousEntity();
+  TProbe* x = Probe("x");
+  outer->SetNextElement(x);
+  outer->SetNextElement(inner);
+  inner->SetNextElement(x);
+  const int32_t hx = x->Handle(), hInner = inner->Handle();
+  outer->FreeAll();
+  EXPECT_FALSE(Alive(hx));
+  EXPECT_FALSE(Alive(hInner));
+  EXPECT_EQ(outer->GetCount(), 0);
+  outer->Free();
+}
+
+TEST_F(ElementTest, ContainerFreedByItsOwnChildStopsEmptying) {
+  // c holds x, and x is c's only owner: freeing x frees c in the middle of
+  // c's FreeAll.
+  auto* c = new TOwnerEntity();
+  auto* x = new TOwnerEntity();
+  c->SetNextElement(Probe("first"));
+  c->SetNextElement(x);
+  x->SetNextElement(c);
+  const int32_t hc = c->Handle();
+  c->FreeAll();
+  EXPECT_FALSE(Alive(hc));
+}
+
+TEST_F(ElementTest, FreeReachingTheElementAgainDoesNothing) {
+  auto* e = new TSelfFreeing();
+  const int32_t h = e->Handle();
+  e->Free();
+  EXPECT_EQ(TSelfFreeing::seen, nullptr);  // nil from the first step of its destruction
+  EXPECT_EQ(TSelfFreeing::seenHandle, h);  // while its number stays what it was
+  EXPECT_FALSE(Alive(h));
+
+  // A container without owner bookkeeping that lists itself is freed once.
+  auto* loop = new TEntity();
+  loop->SetNextElement(loop);
+  loop->Free();
 }
 
 TEST_F(ElementTest, ContainerCommandProperties) {
@@ -322,6 +385,16 @@ TEST_F(ElementTest, FindUpWalksOwnersDepthFirst) {
   // The nearest element of the class ends the path: a is not owned by b.
   EXPECT_EQ(leaf->FindNearestUpByClassOwnedBy(TOwnerEntity::StaticClass(), top), nullptr);
   EXPECT_EQ(leaf->FindNearestUpByClassOwnedBy(TProbe::StaticClass(), a), leaf);
+
+  // Owners that hold each other: the search comes back and ends.
+  b->SetNextElement(top);
+  top->SetNextElement(b);
+  EXPECT_EQ(leaf->FindUpByClass(TFenraClasses::StaticClass()), nullptr);
+  EXPECT_EQ(leaf->FindUpByClassOwnedBy(TFenraClasses::StaticClass(), b), nullptr);
+  EXPECT_EQ(leaf->FindNearestUpByClassOwnedBy(TFenraClasses::StaticClass(), b), nullptr);
+  EXPECT_EQ(leaf->FindUpByClassOwnedBy(TGenerousEntity::StaticClass(), b), top);  // still found past the loop
+  b->SetElementToRemove(top);
+  top->SetElementToRemove(b);
   top->Free();
   b->Free();
 }
@@ -352,6 +425,17 @@ TEST_F(ElementTest, AliasesNameElementsOfTheContainer) {
   SetAliased(tool, "Other", third);
   tool->FreeElement(third);
   EXPECT_EQ(GetAliased(tool, "Other"), nullptr);
+
+  // An aliased element that moved to another holder is that holder's now.
+  TProbe* moved = Probe("moved");
+  auto* elsewhere = new TOwnerEntity();
+  SetAliased(tool, "Moved", moved);
+  tool->SetElementToRemove(moved);
+  elsewhere->SetNextElement(moved);
+  SetAliased(tool, "Moved", nullptr);
+  ASSERT_EQ(elsewhere->GetCount(), 1);
+  EXPECT_EQ(elsewhere->GetElement(0), moved);
+  elsewhere->Free();
   tool->Free();
 }
 
@@ -414,6 +498,14 @@ TEST_F(ElementTest, LargeContainerLetsWindowsBreathe) {
   EXPECT_EQ(services.pump.calls, 1);
   EXPECT_EQ(e->GetCount(), 0);
   e->Free();
+
+  // A handler that runs meanwhile may free the container being emptied.
+  auto* doomed = new TOwnerEntity();
+  for (int i = 0; i < 201; ++i) doomed->SetNextElement(new TNameElement());
+  const int32_t h = doomed->Handle();
+  services.pump.Queue([doomed] { doomed->Free(); });
+  doomed->FreeAll();
+  EXPECT_FALSE(Alive(h));
 }
 
 TEST_F(ElementTest, SizesFollowTheNameRule) {

@@ -185,6 +185,43 @@ TEST_F(IniFileTest, WritingValueKeepsTheRestOfTheFile) {
   EXPECT_EQ(tool->GetValue(), "řeřicha");
 }
 
+TEST_F(IniFileTest, KeysTheFileCannotHoldAreRefused) {
+  const fs::path path = dir / "klice.ini";
+  const std::string before = "[Porost]\r\nVek=120\r\nDruh=SM\r\n";
+  struct Case {
+    const char* section;
+    const char* key;
+  } cases[] = {
+      {"Porost", "[Jina]"},  // would read back as a section: Druh would move into it
+      {"Porost", " [Jina]"},
+      {"Porost", ";Vek"},    // would read back as a comment
+      {"Porost", "Vek=1"},   // would read back as the key Vek
+      {"Po]rost", "Vek"},    // would read back as the section Po
+  };
+  for (const auto& c : cases) {
+    Write(path, before);
+    tool->SetFileName(path.string());
+    tool->Section = c.section;
+    tool->Ident = c.key;
+    EXPECT_THROW(tool->SetValue("x"), Exception) << c.section << " " << c.key;
+    EXPECT_EQ(Bytes(path), before) << c.section << " " << c.key;
+    auto* list = new TStringListElement();
+    list->AddValue(c.key, "x");
+    EXPECT_THROW(tool->SetValuesElement(list), Exception) << c.section << " " << c.key;
+    list->Free();
+    EXPECT_EQ(Bytes(path), before) << c.section << " " << c.key;
+  }
+  // Keys that only look odd still round-trip.
+  tool->Section = "Porost";
+  for (const char* key : {"Ve[k]", "a;b", ""}) {
+    tool->Ident = key;
+    tool->SetValue("7");
+    EXPECT_EQ(tool->GetValue(), "7") << key;
+  }
+  tool->Ident = "Druh";
+  EXPECT_EQ(tool->GetValue(), "SM");
+}
+
 TEST_F(IniFileTest, SectionListsInKeyOrder) {
   tool->SetFileName(Sample());
   struct Case {

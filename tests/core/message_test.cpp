@@ -104,6 +104,55 @@ TEST_F(MessageTest, HandleByOwners) {
   good->Free();
 }
 
+// An owner whose handler frees the element named by Victim and leaves the
+// message unhandled.
+class TFreeingOwner : public TOwnerEntity {
+  SULKA_CLASS(TFreeingOwner, TOwnerEntity)
+ public:
+  TFreeingOwner() = default;
+  int32_t Victim = 0;
+  int got = 0;
+  void HandleMessage(TFenraMessage*&, bool&) override {
+    ++got;
+    if (TElement* v = ElementByHandle(Victim)) v->Free();
+  }
+};
+SULKA_DEFINE_CLASS(TFreeingOwner, "T_Tests") {}
+
+TEST_F(MessageTest, OwnerHandlersMayFreeOtherOwnersOrTheElement) {
+  struct Case {
+    const char* victim;  // freed by the first owner's handler
+    bool send;           // SendToOwners, else HandleByOwners
+  } cases[] = {{"second", true}, {"element", true}, {"second", false}, {"element", false}};
+  for (const auto& c : cases) {
+    const std::string victim = c.victim;
+    auto* first = new TFreeingOwner();
+    auto* second = new TFreeingOwner();
+    auto* x = new TProbe();
+    first->SetNextElement(x);
+    second->SetNextElement(x);
+    first->Victim = victim == "second" ? second->Handle() : x->Handle();
+    const int32_t hSecond = second->Handle();
+    if (c.send) {
+      x->SendToOwners(9, nullptr);
+    } else {
+      auto* m = new TFenraMessage(9, nullptr, nullptr, nullptr);
+      bool handled = false;
+      x->HandleByOwners(m, handled);
+      EXPECT_TRUE(handled);
+      m->Free();
+    }
+    EXPECT_EQ(first->got, 1) << victim;
+    // The second owner is still asked when only the element went.
+    ASSERT_EQ(ElementByHandle(hSecond) != nullptr, victim == "element") << victim;
+    if (victim == "element") {
+      EXPECT_EQ(second->got, 1);
+      second->Free();
+    }
+    first->Free();
+  }
+}
+
 // Keeps the messages it is given instead of letting the routing free them.
 class TKeeper : public TTool {
   SULKA_CLASS(TKeeper, TTool)
@@ -163,6 +212,28 @@ TEST_F(MessageTest, UndeliveredMessagesAreFreed) {
   m->Post();
   services.pump.Discard();
   EXPECT_EQ(ElementByHandle(h), nullptr);
+}
+
+TEST_F(MessageTest, PostedMessageFreedBeforeItsTurnIsDropped) {
+  // A script still knows the message it posted and may free it, or post it
+  // once more; the queue holds it by handle.
+  auto* freed = new TFenraMessage(5, nullptr, nullptr, nullptr);
+  freed->Post();
+  freed->Free();
+  auto* twice = new TFenraMessage(6, nullptr, nullptr, nullptr);
+  twice->Post();
+  twice->Post();
+  Deliver();
+  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{6}));
+}
+
+TEST_F(MessageTest, ASecondWorldDoesNotReplaceTheRunningOne) {
+  auto* other = new TWorld();  // as a file or a script could make one
+  EXPECT_EQ(World(), world);
+  other->Free();
+  EXPECT_EQ(World(), world);
+  EXPECT_EQ(world->GetObjectClasses(), ElementClasses());
+  EXPECT_NE(ElementClasses()->FindClass("TWorld"), nullptr);
 }
 
 TEST_F(MessageTest, WorldChildren) {

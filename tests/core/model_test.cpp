@@ -109,6 +109,20 @@ TEST_F(LinkTest, ElementToElementAddsOnce) {
   dst->SetElementToRemove(src);
 }
 
+TEST_F(LinkTest, LinkBackToItsOwnModelEnds) {
+  // A property model outside any element model that links to itself: the
+  // search for its live object comes back through the link.
+  auto* holder = new TOwnerEntity();
+  auto* lone = new TPropertyModel();
+  lone->SetName("Number");
+  holder->SetNextElement(lone);
+  lone->SetNewDestinationLink(lone);
+  EXPECT_EQ(lone->LiveObject(), nullptr);
+  ApplyModelLinks(lone);
+  lone->GetLinks()->FreeAll();
+  holder->Free();
+}
+
 TEST_F(LinkTest, ModelsThatDoNotMatchTheirOwnerHaveNoLiveObject) {
   struct Case {
     const char* name;

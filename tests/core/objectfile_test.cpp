@@ -374,6 +374,38 @@ TEST_F(ObjectFileTest, ElementsOutsideTheWalkAreNested) {
   holder->Free();
 }
 
+TEST_F(ObjectFileTest, NestingStopsWhereTheReaderStops) {
+  // A chain of references to elements outside the tree, each written nested
+  // in the one before.
+  struct Case {
+    int chain;
+    int loaded;  // links that load
+    bool reported;
+  } cases[] = {{kMaxNestedValues, kMaxNestedValues, false}, {kMaxNestedValues + 100, kMaxNestedValues, true}};
+  for (const auto& c : cases) {
+    main->seen.clear();
+    auto* root = new TProbe();
+    std::vector<TProbe*> outside;
+    TProbe* last = root;
+    for (int n = 0; n < c.chain; ++n) {
+      outside.push_back(new TProbe());
+      last->Link = outside.back();
+      last = outside.back();
+    }
+    Save(root);
+    const bool reported = !Protocol().empty() && Protocol().back().find("too deep!") != std::string::npos;
+    EXPECT_EQ(reported, c.reported) << c.chain;
+    TElement* loaded = Load();
+    std::vector<TElement*> chain;
+    for (auto* p = loaded->As<TProbe>(); p && p->Link; p = p->Link->As<TProbe>()) chain.push_back(p->Link);
+    EXPECT_EQ(static_cast<int>(chain.size()), c.loaded) << c.chain;
+    loaded->Free();
+    for (TElement* e : chain) e->Free();
+    root->Free();
+    for (TProbe* p : outside) p->Free();
+  }
+}
+
 TEST_F(ObjectFileTest, NumberFromAnEarlierSaveIsNoReference) {
   // o was written by an earlier save and keeps its number 0; in the new file
   // 0 is p1.

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <random>
 #include <unordered_set>
 
 #include "core/catalogue.h"
@@ -373,6 +374,208 @@ TEST_F(ObjectFileTest, EveryCutAndEveryFlippedByte) {
       load->Free();
       Deliver();
     }
+  }
+  EXPECT_EQ(TProbe::live, live);
+  EXPECT_EQ(services.ui.waitDepth, 0);
+}
+
+namespace {
+
+// The class record of a class as the program describes it now.
+std::string RecordOf(const ElementClass& cls, int number) {
+  std::string items;
+  for (const PropInfo& p : cls.Props) items += A(p.Name) + I(p.Kind);
+  return I(-1) + A(cls.Name) + I(number) + List(items);
+}
+
+int PositionOf(const ElementClass& cls, std::string_view name) {
+  for (size_t p = 0; p < cls.Props.size(); ++p)
+    if (cls.Props[p].Name == name) return static_cast<int>(p);
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(ObjectFileTest, LinksTheElementModelCannotFreeFailTheLoad) {
+  const ElementClass& select = TSelectTechnology::StaticClass();
+  const std::string classes = RecordOf(TOwnerEntity::StaticClass(), 0) + RecordOf(TNameElement::StaticClass(), 1) +
+                              RecordOf(select, 2) + ClassRecord("TProbe", 3, ProbeProps());
+  const std::string root = Element(0, 9, I(pName) + A("root"), Children({1, 2}));
+  struct Case {
+    const char* name;
+    std::string records;
+    std::string message;
+  } cases[] = {
+      {"an element without owner list in two containers",
+       Element(1, 0, "") + Element(0, 1, "", Children({0})) + Element(0, 2, "", Children({0})) + root,
+       "element TNameElement v několika kontejnerech"},
+      {"an element without owner list twice in one container",
+       Element(1, 0, "") + Element(0, 1, "", Children({0, 0})) + Element(0, 2, "") + root,
+       "element TNameElement v několika kontejnerech"},
+      // The nested technology holds the one being read, which then adopts it.
+      {"a container inside itself through a property",
+       Element(2, 0, I(PositionOf(select, "ElseTool")) + I(-2) + List(Element(2, 1, "", Children({0})))) +
+           Element(0, 2, "", Children({0})),
+       "element TSelectTechnology obsahuje sám sebe"},
+  };
+  const int live = TProbe::live;
+  for (const auto& c : cases) {
+    try {
+      TElement* e = LoadBytes(Header() + List(classes + c.records));
+      ADD_FAILURE() << c.name << " loaded";
+      e->Free();
+    } catch (const EReadError& ex) {
+      EXPECT_THAT(std::string(ex.what()), ::testing::HasSubstr(c.message)) << c.name;
+    }
+  }
+  EXPECT_EQ(TProbe::live, live);
+
+  // The older format links children by number the same way.
+  const std::string older = "TPF0" + List(A("TNameElement") + I(0) + A("a") + A("TOwnerEntity") + I(1) +
+                                          List(I(0)) + A("o1") + A("TOwnerEntity") + I(2) + List(I(0)) + A("o2") +
+                                          A("TOwnerEntity") + I(3) + List(I(1) + I(2)) + A("root"));
+  try {
+    TElement* e = LoadBytes(older, "old.fnr");
+    ADD_FAILURE() << "loaded";
+    e->Free();
+  } catch (const EReadError& ex) {
+    EXPECT_THAT(std::string(ex.what()), ::testing::HasSubstr("element TNameElement v několika kontejnerech"));
+  }
+  EXPECT_EQ(services.ui.waitDepth, 0);
+}
+
+TEST_F(ObjectFileTest, ElementsNothingKeepsAreFreed) {
+  const std::string probe = ClassRecord("TProbe", 0, ProbeProps());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int children;  // of the output
+  } cases[] = {
+      {"records no later record holds", Header() + List(probe + Element(0, 0, LetterA()) + Element(0, 1, LetterA()) +
+                                                         Element(0, 2, LetterA(), Children({1}))),
+       1},
+      {"a nested value of a property the class has lost",
+       Header() + List(ClassRecord("TProbe", 0, {{"Gone", 7}}) + Element(0, 0, I(0) + I(-2) + List(Element(0, 1, "")))),
+       0},
+      {"records of the older format no later record holds",
+       "TPF0" + List(A("TProbe") + I(0) + List("") + A("a") + A("TProbe") + I(1) + List("") + A("b")), 0},
+  };
+  for (const auto& c : cases) {
+    const int live = TProbe::live;
+    TElement* e = LoadBytes(c.bytes);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(e->AsEntity()->GetCount(), c.children) << c.name;
+    EXPECT_EQ(TProbe::live, live + 1 + c.children) << c.name;
+    e->Free();
+    EXPECT_EQ(TProbe::live, live) << c.name;
+  }
+}
+
+namespace {
+
+// Random files of records of these classes: containers with and without owner
+// lists, elements without them, and a class whose element property adopts
+// the element given.
+class RandomFiles {
+ public:
+  explicit RandomFiles(uint32_t seed) : rng_(seed) {}
+
+  std::string Next() {
+    std::string records;
+    for (size_t c = 0; c < Classes().size(); ++c) records += RecordOf(*Classes()[c], static_cast<int>(c));
+    const int count = Pick(1, 10);
+    for (int n = 0; n < count; ++n) records += Element(n, count, 0);
+    std::string bytes = Header() + List(records);
+    if (Pick(0, 2) == 0)
+      for (int flips = Pick(1, 3); flips > 0; --flips)
+        bytes[static_cast<size_t>(Pick(0, static_cast<int>(bytes.size()) - 1))] ^= static_cast<char>(Pick(1, 255));
+    return bytes;
+  }
+
+  // The same in the older format, where each class writes its own data.
+  std::string NextOlder() {
+    std::string records;
+    const int count = Pick(1, 10);
+    for (int n = 0; n < count; ++n) {
+      std::string children;
+      for (int k = Pick(0, 3); k > 0; --k) children += I(Pick(-1, count));
+      switch (Pick(0, 3)) {
+        case 0: records += A("TNameElement") + I(n) + A("e"); break;
+        case 1: records += A("TEntity") + I(n) + List(children); break;
+        case 2: records += A("TProbe") + I(n) + List(children) + A("p"); break;
+        default: records += A("TOwnerEntity") + I(n) + List(children) + A("o"); break;
+      }
+    }
+    std::string bytes = "TPF0" + List(records);
+    if (Pick(0, 2) == 0)
+      bytes[static_cast<size_t>(Pick(0, static_cast<int>(bytes.size()) - 1))] ^= static_cast<char>(Pick(1, 255));
+    return bytes;
+  }
+
+ private:
+  static const std::vector<const ElementClass*>& Classes() {
+    static const std::vector<const ElementClass*> classes = {
+        &TOwnerEntity::StaticClass(), &TEntity::StaticClass(),        &TNameElement::StaticClass(),
+        &TProbe::StaticClass(),       &TSelectTechnology::StaticClass()};
+    return classes;
+  }
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  std::string Element(int number, int count, int depth) {
+    const int c = Pick(0, static_cast<int>(Classes().size()) - 1);
+    const ElementClass& cls = *Classes()[static_cast<size_t>(c)];
+    std::string pairs;
+    for (size_t p = 0; p < cls.Props.size(); ++p) {
+      const PropInfo& info = cls.Props[p];
+      if (info.Kind != tkClass || info.Stored == StoredRule::Never || !info.CanRead() || Pick(0, 2) != 0) continue;
+      std::string value;
+      switch (Pick(0, 3)) {
+        case 0: value = I(Pick(-3, count)); break;
+        case 1: value = I(Pick(0, number)); break;
+        default:
+          if (depth < 2) {
+            std::string nested;
+            for (int k = Pick(1, 2); k > 0; --k) nested += Element(count + k, count + 2, depth + 1);
+            value = I(-2) + List(nested);
+          } else {
+            value = I(-1);
+          }
+      }
+      pairs += I(static_cast<int>(p)) + value;
+    }
+    std::string children;
+    if (cls.InheritsFrom(TEntity::StaticClass()) && Pick(0, 1) == 0) {
+      std::string items;
+      for (int k = Pick(0, 3); k > 0; --k) items += I(Pick(-1, count));
+      children = I(1) + List(items);
+    } else {
+      children = I(0);
+    }
+    return I(c) + I(number) + List(pairs) + children;
+  }
+
+  std::mt19937 rng_;
+};
+
+}  // namespace
+
+TEST_F(ObjectFileTest, RandomFilesNeverCrashOrLeak) {
+  const int live = TProbe::live;
+  RandomFiles files(20240611);
+  for (int n = 0; n < 600; ++n) {
+    WriteFile(PathOf("random.fnr"), n % 3 == 2 ? files.NextOlder() : files.Next());
+    auto* load = new TKeepingLoad();
+    load->FileName = PathOf("random.fnr");
+    try {
+      load->DoIt();
+    } catch (const Exception&) {
+    }
+    // The older format has a loader of its own: only its output is known.
+    const int32_t output = HandleOf(load->GetOutput());
+    FreeEveryLoaded(load->loaded);
+    if (TElement* e = ElementByHandle(output)) e->Free();
+    load->Free();
+    Deliver();
   }
   EXPECT_EQ(TProbe::live, live);
   EXPECT_EQ(services.ui.waitDepth, 0);

@@ -184,7 +184,12 @@ TEST_F(PropertyTextTest, MethodText) {
   struct Case {
     const char* text;
     int64_t code, data;
-  } cases[] = {{"-5;12", -5, 12}, {"77", 0, 77}, {"3x;4y", 3, 4}, {";", 0, 0}};
+  } cases[] = {{"-5;12", -5, 12},
+               {"77", 0, 77},
+               {"3x;4y", 3, 4},
+               {";", 0, 0},
+               // Digits beyond the 64-bit range leave the largest value.
+               {"99999999999999999999999;-123456789012345678901", INT64_MAX, -INT64_MAX}};
   for (const auto& c : cases) {
     MethodRef m = TextToMethod(c.text);
     EXPECT_EQ(m.code, c.code) << c.text;

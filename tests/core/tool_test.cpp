@@ -115,6 +115,83 @@ TEST_F(ToolTest, ClosedChildToolLeavesItsTechnology) {
   EXPECT_EQ(tech->GetTool(0), stubborn);
 }
 
+TEST_F(ToolTest, ToolFreedWhileItsFinishIsQueuedIsFreedOnce) {
+  // Freeing a tool in progress ends the progress, which lets waiting
+  // messages run: among them the tool's own "finished", whose handler frees
+  // the tool a second time.
+  auto* tech = new TTechnology();
+  main->AddTool(tech);
+  TStepTool* busy = Step("busy");
+  tech->AddTool(busy);
+  tech->AddTool(Step("other"));
+  const int32_t h = busy->Handle();
+  busy->StartProgress("x", 0, 10);
+  busy->Close();
+  tech->FreeTool(busy);
+  Deliver();
+  EXPECT_EQ(ElementByHandle(h), nullptr);
+  EXPECT_EQ(tech->ToolCount(), 1);
+}
+
+// Frees the element named by its Victim handle when it runs.
+class TFreeingTool : public TStepTool {
+  SULKA_CLASS(TFreeingTool, TStepTool)
+ public:
+  TFreeingTool() = default;
+  int32_t Victim = 0;
+  void DoIt() override {
+    TStepTool::DoIt();
+    if (TElement* v = ElementByHandle(Victim)) v->Free();
+  }
+};
+SULKA_DEFINE_CLASS(TFreeingTool, "T_Tests") {}
+
+TEST_F(ToolTest, ChosenToolMayFreeItselfOrItsTechnology) {
+  for (const char* victim : {"itself", "technology"}) {
+    auto* sel = new TSelectTechnology();
+    auto* chosen = new TFreeingTool();
+    sel->AddTool(chosen);
+    auto* in = new TProbe();
+    sel->SetInput(in);
+    sel->SetOutput(in);
+    chosen->Victim = std::string(victim) == "itself" ? chosen->Handle() : sel->Handle();
+    const int32_t hSel = sel->Handle();
+    sel->DoIt();
+    if (ElementByHandle(hSel)) {
+      EXPECT_EQ(sel->GetOutput(), nullptr) << victim;  // nothing left to read
+      sel->Free();
+    }
+    in->Free();
+  }
+}
+
+TEST_F(ToolTest, PipelineToolMayFreeOthers) {
+  struct Case {
+    const char* victim;  // which element the first tool frees
+    bool lastRuns;
+  } cases[] = {{"last", false}, {"pipeline", false}, {"itself", true}};
+  for (const auto& c : cases) {
+    auto* seq = new TSeqTechnology();
+    auto* first = new TFreeingTool();
+    TStepTool* last = Step("last");
+    seq->AddTool(first);
+    seq->AddTool(last);
+    const std::string v = c.victim;
+    first->Victim = v == "last" ? last->Handle() : v == "pipeline" ? seq->Handle() : first->Handle();
+    auto* in = new TProbe();
+    seq->SetInput(in);
+    const int32_t hSeq = seq->Handle(), hLast = last->Handle();
+    seq->DoIt();
+    ASSERT_EQ(ElementByHandle(hLast) != nullptr, c.lastRuns) << v;
+    if (c.lastRuns) {
+      EXPECT_EQ(last->Runs, 1);
+      EXPECT_EQ(last->SeenInput, nullptr);  // a vanished tool hands on nothing
+    }
+    if (ElementByHandle(hSeq)) seq->Free();
+    in->Free();
+  }
+}
+
 TEST_F(ToolTest, ProgressGoesToTheMainTool) {
   auto* t = Step("t");
   t->StartProgress("Ukládání", 0, 100);

@@ -97,6 +97,63 @@ TEST_F(WalkerTest, ToolsPluggedIntoTheWalk) {
     e->Free();
 }
 
+TEST_F(WalkerTest, ContainerHoldingItsAncestorIsNotWalkedAgain) {
+  a->SetNextElement(root);  // a cycle: root > a > root
+  auto* w = new TTraceRecursor();
+  w->SetInput(root);
+  w->DoIt();
+  EXPECT_EQ(w->trace, "root1 a2 a13 a23 root3 b2 ");
+  a->SetElementToRemove(root);
+  w->Free();
+}
+
+// Frees the element named by Victim when it runs on the element named When.
+class TWalkFreer : public TTool {
+  SULKA_CLASS(TWalkFreer, TTool)
+ public:
+  TWalkFreer() = default;
+  std::string When;
+  int32_t Victim = 0;
+  std::string seen;
+  void DoIt() override {
+    TElement* in = GetInput();
+    seen += in->GetName() + " ";
+    if (in->GetName() == When)
+      if (TElement* v = ElementByHandle(Victim)) v->Free();
+  }
+};
+SULKA_DEFINE_CLASS(TWalkFreer, "T_Tests") {}
+
+TEST_F(WalkerTest, PluggedToolsMayFreeWhatIsBeingWalked) {
+  struct Case {
+    const char* when;  // the element whose visit frees container a
+    const char* seenBefore;
+    const char* seenAfter;
+  } cases[] = {
+      // With a gone, b moves to a's position, already passed: the walk
+      // goes on by position and does not reach it.
+      {"a", "root a ", "root "},      // the element being visited
+      {"a1", "root a a1 ", "root "},  // the container walked, from a child
+  };
+  for (const auto& c : cases) {
+    auto* w = new TRecursorWithTools();
+    auto* before = new TWalkFreer();
+    auto* after = new TWalkFreer();
+    before->When = c.when;
+    before->Victim = a->Handle();
+    w->SetBeforeTool(before);
+    w->SetAfterTool(after);
+    w->SetInput(root);
+    w->DoIt();
+    EXPECT_EQ(before->seen, c.seenBefore) << c.when;
+    EXPECT_EQ(after->seen, c.seenAfter) << c.when;
+    for (TElement* e : {static_cast<TElement*>(w), static_cast<TElement*>(before), static_cast<TElement*>(after)})
+      e->Free();
+    TearDown();
+    SetUp();
+  }
+}
+
 std::vector<std::string> Names(const TEntity* e, const char* prop = "Name") {
   std::vector<std::string> out;
   for (TElement* c : e->Children()) out.push_back(c->GetPropertyText(prop));

@@ -774,8 +774,11 @@ TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
     TElement* b = copy->GetElement(i);
     SCOPED_TRACE(a->ClassName());
     ASSERT_EQ(&a->ClassType(), &b->ClassType());
-    for (const PropInfo& p : a->ClassType().Props)
-      if (p.CanRead() && p.Name != "ID" && p.Kind != tkClass) EXPECT_EQ(GetPropText(b, &p), GetPropText(a, &p)) << p.Name;
+    for (const PropInfo& p : a->ClassType().Props) {
+      if (p.CanRead() && p.Name != "ID" && p.Kind != tkClass) {
+        EXPECT_EQ(GetPropText(b, &p), GetPropText(a, &p)) << p.Name;
+      }
+    }
   }
   auto* box = static_cast<TRectEntity*>(loaded);
   EXPECT_EQ(box->GetName(), "Vrstva");

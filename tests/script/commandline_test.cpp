@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/catalogue.h"
 #include "core/commandline.h"
 #include "core/message.h"
 #include "core/numtext.h"
@@ -27,12 +28,30 @@ class TCountingMain : public TTechnology {
 };
 SULKA_DEFINE_CLASS(TCountingMain, "T_Tests") {}
 
+// A tool that hands on a fresh element it keeps as its own child.
+class TChildOutput : public TTool {
+  SULKA_CLASS(TChildOutput, TTool)
+ public:
+  TChildOutput() = default;
+  void DoIt() override {
+    auto* out = new TOwnerEntity();
+    SetNextElement(out);
+    SetOutput(out);
+  }
+};
+SULKA_DEFINE_CLASS(TChildOutput, "T_Tests") {}
+
 // world
 //   Object model
 //     DATA (TOwnerEntity) with children a, b, c (TStringElement, values 1, 2, 3)
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    static const bool registered = [] {
+      RegisterElementClass(TChildOutput::StaticClass());
+      return true;
+    }();
+    (void)registered;
     world = new TWorld();
     main = new TCountingMain();
     world->SetMainTool(main);
@@ -107,6 +126,10 @@ TEST_F(CommandLineTest, PathsAndValues) {
 TEST_F(CommandLineTest, Assignments) {
   Run("WORLD.ObjectModel.DATA.ELEMENT.Value = 'x'");
   for (TElement* c : data->Children()) EXPECT_EQ(static_cast<TStringElement*>(c)->GetAsString(), "x");
+  // A list on both sides goes only into class-typed properties (Name is
+  // none); a list nobody took is not kept.
+  Run("WORLD.ObjectModel.DATA.ELEMENT.Name = WORLD.ObjectModel.DATA.ELEMENT.Name");
+  EXPECT_EQ(data->GetElement(2)->GetName(), "c");
   Run("WORLD.ObjectModel.DATA.a.Value = \" a \"");
   EXPECT_EQ(data->GetElement(0)->GetPropertyText("Value"), " a ");
   Run("WORLD.ObjectModel.DATA.a.Value = ' a '");
@@ -253,6 +276,13 @@ TEST_F(CommandLineTest, FlowErrors) {
       {"BREAK\n", "ERROR 0: Chyba Syntaxe, chybí [FOR,WHILE,REPEAT] "},
       {"FOR IN WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
       {"FOR x NAD WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
+      // The loop's own path empties the flow stack.
+      {"FOR x IN SELF.FlowInfos.FREEALL()\nEND\n", "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
+      // Elements that are no flow entries put into the stack are not taken for ones.
+      {"IF 1 = 1 THEN\nSELF.FlowInfos.NextElement = WORLD.ObjectModel\nEND\n",
+       "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
+      {"WHILE 1 = 1\nSELF.FlowInfos.NextElement = WORLD.ObjectModel\nIF 1 = 1 THEN\nBREAK\nEND\nEND\n",
+       "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
   };
   for (const auto& c : cases) {
     auto* fresh = new TCommandLine();
@@ -262,8 +292,87 @@ TEST_F(CommandLineTest, FlowErrors) {
     std::swap(fresh, cl);
     fresh->Free();
     ASSERT_FALSE(r.empty()) << c.script;
-    EXPECT_EQ(r.front().rfind(c.error, 0), 0u) << c.script << " -> " << r.front();
+    // The error follows the results of the last line run.
+    EXPECT_EQ(r.back().rfind(c.error, 0), 0u) << c.script << " -> " << r.back();
   }
+}
+
+TEST_F(CommandLineTest, ScriptCallingItselfStopsAtTheNestingLimit) {
+  Script("CALL(" + (dir / "skript.zof").string() + ")\n");
+  // The innermost interpreter reports it (not by DDE: in a box); the others go on.
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  EXPECT_NE(services.ui.shown[0].text.find("Chyba: Příliš mnoho vnořených skriptů (nejvýše 64)"), std::string::npos)
+      << services.ui.shown[0].text;
+}
+
+TEST_F(CommandLineTest, ScriptCannotFreeItsInterpreterOrTheCatalogue) {
+  main->AddTool(cl);  // as the main interpreter is held
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"SELF.FREE()", "Objekt na pozici 10 nelze uvolnit"},
+      {"WORLD.MainTool.FREE()", "Objekt na pozici 20 nelze uvolnit"},
+      {"WORLD.FREE()", "Objekt na pozici 11 nelze uvolnit"},
+      {"WORLD.ObjectClasses.FREE()", "Objekt na pozici 25 nelze uvolnit"},
+      {"WORLD.MainTool.FREEALL()", "Objekt na pozici 23 nelze vyprázdnit"},
+      {"WORLD.FREEALL()", "Objekt na pozici 14 nelze vyprázdnit"},
+      {"WORLD.ObjectClasses.FREEALL()", "Objekt na pozici 28 nelze vyprázdnit"},
+  };
+  for (const auto& c : cases) {
+    auto r = Run(c.line);
+    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
+  }
+  EXPECT_EQ(main->ToolCount(), 1);
+  EXPECT_NE(FindElementClass("TEntity"), nullptr);
+
+  // Freed all the same by an assignment: the rest of the script does not run.
+  const auto path = dir / "skript.zof";
+  std::ofstream(path, std::ios::binary) << "WORLD.MainTool.ToolToFree = '" << Handle(cl)
+                                        << "'\nWORLD.ApplicTitle = 'po'\n";
+  const int32_t h = cl->Handle();
+  cl->SetActualDirectory(dir.string());
+  cl->SetFileName("skript.zof");
+  cl->DoIt();
+  EXPECT_EQ(ElementByHandle(h), nullptr);
+  EXPECT_EQ(world->ApplicTitle, "SULKA");
+  cl = new TCommandLine();
+}
+
+TEST_F(CommandLineTest, ElementsFreedDuringALineAreLookedUpAgain) {
+  // D2 holds e1, e2, e3, each holding one element.
+  auto* d2 = new TOwnerEntity();
+  d2->SetName("D2");
+  world->GetObjectModel()->SetNextElement(d2);
+  for (const char* n : {"e1", "e2", "e3"}) {
+    auto* e = new TOwnerEntity();
+    e->SetName(n);
+    e->SetNextElement(new TOwnerEntity());
+    d2->SetNextElement(e);
+  }
+  struct Case {
+    const char* line;
+    const char* result;
+  } cases[] = {
+      // The right side frees what the left side reached.
+      {"WORLD.ObjectModel.DATA.a.Value = WORLD.ObjectModel.DATA.a.FREE()",
+       "ERROR 9: Chyba .. Chybný objekt nebo properta na levé straně výrazu : "
+       "WORLD.ObjectModel.DATA.a.Value = WORLD.ObjectModel.DATA.a.FREE()"},
+      {"v : STRING", ""},
+      {"v = SELF.Vars.FREE()", "ERROR 9: Chyba .. Chybný objekt nebo properta na levé straně výrazu : v = SELF.Vars.FREE()"},
+      // The first child's assignment frees the element assigned to the others.
+      {"WORLD.ObjectModel.D2.ELEMENT.ElementToFree = WORLD.ObjectModel.D2.FINDELEMENTBYNAME(e1)", "<none>"},
+      {"WORLD.ObjectModel.D2.ELEMENT.Count", "1"},
+      // A tool's output that dies with the tool is no result.
+      {"WORLD.ChildOutput().Name", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = Run(c.line);
+    EXPECT_EQ(r.empty() ? std::string("<none>") : r.back(), c.result) << c.line;
+  }
+  EXPECT_EQ(d2->GetCount(), 2);
+  EXPECT_EQ(data->GetCount(), 2);  // a is gone
 }
 
 TEST_F(CommandLineTest, MissingScriptFile) {

@@ -458,6 +458,40 @@ TEST(ConditionCompiler, SyntaxErrors) {
   }
 }
 
+TEST_F(ConditionTest, NestingDeeperThanTheStackAllowsIsASyntaxError) {
+  auto repeat = [](std::string_view part, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += part;
+    return s;
+  };
+  // Texts nested a thousand levels are accepted, deeper ones refused where
+  // the part that is too deep starts. Unrefused, a few thousand levels
+  // overflowed the stack.
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string value;  // on a; empty when the text is refused
+    int position;
+  } cases[] = {
+      {"parentheses", repeat("(", 1001) + "1" + repeat(")", 1001), "", 1001},
+      {"NOT", repeat("NOT ", 1001) + "FLAG", "", 4000},
+      {"a chain of operators", "FLAG" + repeat(" OR FLAG", 1000), "", 1},
+      {"parentheses within the limit", repeat("(", 999) + "1" + repeat(")", 999), "Integer 1", 0},
+      {"NOT within the limit", repeat("NOT ", 300) + "FLAG", "Boolean true", 0},
+      {"a chain within the limit", "1" + repeat("+1", 300), "Integer 301", 0},
+      {"prefix signs within the limit", repeat("-", 300) + "NUMBER", "Integer 5", 0},
+  };
+  for (const auto& c : cases) {
+    if (!c.value.empty()) {
+      EXPECT_EQ(Evaluate(c.text, a), c.value) << c.name;
+      continue;
+    }
+    const SyntaxError e = CompileError(c.text);
+    EXPECT_EQ(e.message, "Prilis hluboke vnoreni") << c.name;
+    EXPECT_EQ(e.position, c.position) << c.name;
+  }
+}
+
 TEST_F(ConditionTest, ConditionSelectsElements) {
   const std::pair<const char*, const char*> cases[] = {
       {"NUMBER > 0", "a bag"},
