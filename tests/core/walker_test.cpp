@@ -69,6 +69,19 @@ TEST_F(WalkerTest, WalkOrderAndLevels) {
   EXPECT_EQ(none.trace, "");
 }
 
+TEST_F(WalkerTest, SharedChildIsVisitedAlongEachPath) {
+  // a and b2 both hold x: the walk keeps no record of visited elements.
+  auto* shared = Named<TProbe>("x");
+  a->SetNextElement(shared);
+  auto* b2 = Named<TOwnerEntity>("b2");
+  root->SetNextElement(b2);
+  b2->SetNextElement(shared);
+  TTraceRecursor r;
+  r.SetInput(root);
+  r.DoIt();
+  EXPECT_EQ(r.trace, "root1 a2 a13 a23 x3 b2 b22 x3 ");
+}
+
 TEST_F(WalkerTest, ToolsPluggedIntoTheWalk) {
   auto* w = new TRecursorWithTools();
   auto* before = new testing::TStepTool();
