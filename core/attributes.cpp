@@ -1,5 +1,7 @@
 #include "core/attributes.h"
 
+#include <algorithm>
+
 #include "core/catalogue.h"
 #include "core/propertytext.h"
 
@@ -7,7 +9,37 @@ namespace sulka {
 
 namespace {
 const char kUnit[] = "E_Properties";
-}
+
+// The properties being read or written through a property view, innermost
+// last. A view bound to its own PropString (or to another view that leads
+// back to it) would otherwise call itself without end. Only addresses are
+// kept: writing a property may free the view that is writing.
+struct Access {
+  const TElement* instance;
+  const PropInfo* prop;
+  bool operator==(const Access&) const = default;
+};
+thread_local std::vector<Access> tPropertyAccess;
+
+class PropertyAccess {
+ public:
+  PropertyAccess(const TElement* instance, const PropInfo* prop)
+      : access_{instance, prop},
+        entered_(std::find(tPropertyAccess.begin(), tPropertyAccess.end(), access_) == tPropertyAccess.end()) {
+    if (entered_) tPropertyAccess.push_back(access_);
+  }
+  ~PropertyAccess() {
+    if (entered_) tPropertyAccess.pop_back();
+  }
+  PropertyAccess(const PropertyAccess&) = delete;
+  PropertyAccess& operator=(const PropertyAccess&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  Access access_;
+  bool entered_;
+};
+}  // namespace
 
 SULKA_DEFINE_CLASS(TProperty, kUnit) {
   b.Object<TElement, nullptr, &TProperty::SetInstance>("Instance").Never();
@@ -77,11 +109,16 @@ TTypeKind TProperty::GetTypeKind() const {
 
 std::string TProperty::GetPropString() const {
   const PropInfo* p = Property();
-  return p ? GetPropText(instance_.get(), p) : std::string();
+  if (!p) return std::string();
+  PropertyAccess access(instance_.get(), p);
+  return access.Entered() ? GetPropText(instance_.get(), p) : std::string();
 }
 
 void TProperty::SetPropString(const std::string& text) {
-  if (const PropInfo* p = Property()) SetPropText(instance_.get(), p, text);
+  const PropInfo* p = Property();
+  if (!p) return;
+  PropertyAccess access(instance_.get(), p);
+  if (access.Entered()) SetPropText(instance_.get(), p, text);
 }
 
 int32_t TProperty::GetPropLongInt() const {

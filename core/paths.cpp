@@ -169,16 +169,29 @@ std::string RemoveBackslash(std::string& path) {
 
 std::string ResolvePath(std::string_view path) {
   if (path.empty()) return std::string();
+  // A zero character would end the name early for the system and so name
+  // another file; Windows never allows one in a name, so "?" (which it does
+  // not allow either) keeps such a path from naming any existing file.
+  if (path.find('\0') != std::string_view::npos) {
+    std::string cleaned(path);
+    for (char& c : cleaned)
+      if (c == '\0') c = '?';
+    return ResolvePath(cleaned);
+  }
   std::string current;
   size_t i = 0;
+  bool rooted = true;
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
     current = DriveFolder(path[0]);
     i = 2;
   } else if (IsSeparator(path[0])) {
     current = "/";
+  } else {
+    rooted = false;
   }
 
   bool found = true;  // everything so far exists on disk
+  int depth = 0;      // components below the drive or root
   while (i < path.size()) {
     while (i < path.size() && IsSeparator(path[i])) ++i;
     size_t j = i;
@@ -186,6 +199,14 @@ std::string ResolvePath(std::string_view path) {
     const std::string_view component = path.substr(i, j - i);
     i = j;
     if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      // Windows stays at the top of a drive on "..", so a name from the data
+      // never leaves the folder its drive letter stands for.
+      if (depth == 0 && rooted) continue;
+      if (depth > 0) --depth;
+    } else {
+      ++depth;
+    }
     std::string next = Join(current, component);
     if (found && component != ".." && !Exists(next)) {
       const std::string match = FindAnyCase(current, component);

@@ -70,7 +70,8 @@ std::string RemoveBackslash(std::string& path);
 // without regard to case (an exact match wins; among several others the
 // first in byte order). From the first component that does not exist on,
 // the rest is kept as given, so a new file can be created at the result.
-// A trailing separator is kept.
+// A trailing separator is kept. ".." stays in the result, except at the top
+// of a drive or the root, where it is dropped as Windows does.
 std::string ResolvePath(std::string_view path);
 
 }  // namespace sulka

@@ -480,7 +480,8 @@ void ReadToken(std::string_view text, const CharSet& delimiters, int& pos, std::
     ++stop;
   }
   token.assign(text.substr(from, at - from));
-  pos = stop + 1;
+  // A start far past the end of the text must not run the position over.
+  pos = stop < std::numeric_limits<int>::max() ? stop + 1 : stop;
 }
 
 void ReadTokenTrim(std::string_view text, const CharSet& delimiters, int& pos, std::string& token,

@@ -1,5 +1,9 @@
 #include "core/sysreg.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "core/catalogue.h"
 #include "core/valueelements.h"
 
@@ -24,6 +28,45 @@ T* NamedChild(TEntity* owner, std::string_view name) {
 bool DerivesFrom(const ElementClass* cls, const ElementClass* base) {
   return cls && base && cls->InheritsFrom(*base);
 }
+
+// Whether `e` is `top` or lies anywhere in the containers below it. A script
+// can link containers into a loop, so every element is looked at once.
+bool IsAtOrBelow(const TElement* e, TElement* top) {
+  std::unordered_set<const TElement*> seen;
+  std::vector<TElement*> pending{top};
+  while (!pending.empty()) {
+    TElement* x = pending.back();
+    pending.pop_back();
+    if (!x || !seen.insert(x).second) continue;
+    if (x == e) return true;
+    if (TEntity* c = x->AsEntity()) pending.insert(pending.end(), c->Children().begin(), c->Children().end());
+  }
+  return false;
+}
+
+// The nodes whose sub-nodes are being searched, innermost last. Items that
+// lead back to one of them form a loop (a script's doing), not a way down.
+thread_local std::vector<const TInheritanceModel*> tModelPath;
+
+bool OnModelPath(const TInheritanceModel* node) {
+  return std::find(tModelPath.begin(), tModelPath.end(), node) != tModelPath.end();
+}
+
+class ModelStep {
+ public:
+  explicit ModelStep(const TInheritanceModel* node) : entered_(!OnModelPath(node)) {
+    if (entered_) tModelPath.push_back(node);
+  }
+  ~ModelStep() {
+    if (entered_) tModelPath.pop_back();
+  }
+  ModelStep(const ModelStep&) = delete;
+  ModelStep& operator=(const ModelStep&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
 }  // namespace
 
 SULKA_DEFINE_CLASS(TModelItems, kUnit) {}
@@ -108,6 +151,8 @@ bool TInheritanceModel::GetNoItems() const {
 
 void TInheritanceModel::SetNextItem(TInheritanceModel* node) {
   if (!node || node == this) return;
+  ModelStep step(this);
+  if (!step.Entered()) return;
   const ElementClass* cls = node->ElementClassRef();
   if (TModelItems* items = ExistingItems()) {
     // Backwards, so that moving an item out does not disturb the walk.
@@ -117,6 +162,9 @@ void TInheritanceModel::SetNextItem(TInheritanceModel* node) {
       auto* item = e ? e->As<TInheritanceModel>() : nullptr;
       if (!item || item == node) continue;
       if (DerivesFrom(item->ElementClassRef(), cls)) {
+        // Classes changed after insertion can put the node below the item;
+        // moving the item there would close a loop.
+        if (IsAtOrBelow(node, item)) continue;
         items->SetElementToRemove(item);
         node->GetItems()->SetNextElement(item);
       } else if (DerivesFrom(cls, item->ElementClassRef()) && node->HasNoOwner()) {
@@ -125,7 +173,8 @@ void TInheritanceModel::SetNextItem(TInheritanceModel* node) {
       }
     }
   }
-  if (node->HasNoOwner()) GetItems()->SetNextElement(node);
+  // A node that holds this one would end up below itself.
+  if (node->HasNoOwner() && !IsAtOrBelow(this, node)) GetItems()->SetNextElement(node);
 }
 
 void TInheritanceModel::SetElementClass(const ElementClass* cls) {
@@ -138,11 +187,13 @@ void TInheritanceModel::SetElementClassName(const std::string& name) {
 }
 
 TInheritanceModel* TInheritanceModel::FindModelFor(const ElementClass* cls) {
+  ModelStep step(this);
+  if (!step.Entered()) return nullptr;
   if (cls != elementClass_) {
     if (TModelItems* items = ExistingItems()) {
       for (TElement* e : items->Children()) {
         auto* item = e ? e->As<TInheritanceModel>() : nullptr;
-        if (item && item->CoversClass(cls)) return item->FindModelFor(cls);
+        if (item && !OnModelPath(item) && item->CoversClass(cls)) return item->FindModelFor(cls);
       }
     }
   }
@@ -200,7 +251,9 @@ void TInheritanceModelEntity::SetNewClassName(const std::string& name) {
 void TInheritanceModelEntity::FreeActual() {
   TInheritanceModel* a = actual_.get();
   actual_ = nullptr;
-  if (!a) return;
+  // The root itself (a root given a class finds itself) or a node holding
+  // it cannot be freed from under the command that is running on it.
+  if (!a || IsAtOrBelow(this, a)) return;
   // Freed by the container that holds it, so that the tree forgets it.
   TElement* owner = a->GetOwner(0);
   if (TEntity* holder = owner ? owner->AsEntity() : nullptr; holder && holder->IndexOf(a) >= 0)

@@ -27,6 +27,10 @@ constexpr RefPositionPair kRefPositions[10] = {
 };
 
 double Floored(double extent) { return extent == 0 ? kMinExtent : extent; }
+
+bool AxisValid(double lo, double hi) {
+  return lo <= hi && std::fabs(lo) < kEmptyBoxBound && std::fabs(hi) < kEmptyBoxBound;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -406,18 +410,25 @@ void TRectEntity::SetY(double y) {
   }
 }
 
+// An axis of the box that is not valid (the empty box above all) has no
+// reference point to keep: moving it would shift the empty bounds so that
+// the points added later could no longer define the box. Only a valid axis
+// moves around the point.
+bool TRectEntity::XAxisValid() const { return AxisValid(GetMinX(), GetMaxX()); }
+bool TRectEntity::YAxisValid() const { return AxisValid(GetMinY(), GetMaxY()); }
+
 void TRectEntity::SetRelRefX(double f) {
   if (f == GetRelRefX()) return;
   const double oldDelta = GetDeltaRefX();
   GetRefPoint()->SetX(f);
-  OffsetBounds(oldDelta - GetDeltaRefX(), 0);
+  if (XAxisValid()) OffsetBounds(oldDelta - GetDeltaRefX(), 0);
 }
 
 void TRectEntity::SetRelRefY(double f) {
   if (f == GetRelRefY()) return;
   const double oldDelta = GetDeltaRefY();
   GetRefPoint()->SetY(f);
-  OffsetBounds(0, oldDelta - GetDeltaRefY());
+  if (YAxisValid()) OffsetBounds(0, oldDelta - GetDeltaRefY());
 }
 
 void TRectEntity::SetRelRef(double fx, double fy) {
@@ -426,7 +437,7 @@ void TRectEntity::SetRelRef(double fx, double fy) {
   T2DCoordinate* p = GetRefPoint();
   p->SetX(fx);
   p->SetY(fy);
-  OffsetBounds(oldDx - GetDeltaRefX(), oldDy - GetDeltaRefY());
+  OffsetBounds(XAxisValid() ? oldDx - GetDeltaRefX() : 0, YAxisValid() ? oldDy - GetDeltaRefY() : 0);
 }
 
 void TRectEntity::SetDeltaRefX(double d) {

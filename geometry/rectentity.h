@@ -165,7 +165,8 @@ class TRectEntity : public TOwnerEntity {
   double GetY() const;
   void SetX(double x);
   void SetY(double y);
-  // Fractions; setting keeps the absolute point and moves the box.
+  // Fractions; setting keeps the absolute point and moves the box (an axis
+  // that is not valid, as in the empty box, stays where it is).
   double GetRelRefX() const { return GetRefPoint()->GetX(); }
   double GetRelRefY() const { return GetRefPoint()->GetY(); }
   void SetRelRefX(double f);
@@ -206,6 +207,9 @@ class TRectEntity : public TOwnerEntity {
   void Destroying() override;
 
  private:
+  bool XAxisValid() const;
+  bool YAxisValid() const;
+
   mutable TRectangle* rect_ = nullptr;
   mutable T2DCoordinate* refPoint_ = nullptr;
 };

@@ -199,8 +199,12 @@ bool ReadPaletteFile(std::string_view fileName, std::vector<PaletteFileEntry>& e
 }
 
 std::string PaletteFileLine(TColor color, std::string_view name) {
+  // A line break inside a name would start a line of its own, read back as
+  // one more colour that shifts every code after it.
+  std::string oneLine(name);
+  std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return fmt::format("{:>3} {:>3} {:>3} {}", ComponentToPaletteFile(RedOf(color)),
-                     ComponentToPaletteFile(GreenOf(color)), ComponentToPaletteFile(BlueOf(color)), name);
+                     ComponentToPaletteFile(GreenOf(color)), ComponentToPaletteFile(BlueOf(color)), oneLine);
 }
 
 void WritePaletteFile(std::string_view fileName, const std::vector<PaletteFileEntry>& entries) {

@@ -83,7 +83,8 @@ int ComponentToPaletteFile(uint8_t component);
 // The colours of a palette file, in file order; lines that do not start with
 // three integers are skipped. False when the file cannot be read.
 bool ReadPaletteFile(std::string_view fileName, std::vector<PaletteFileEntry>& entries);
-// One line of a palette file (UTF-8, without the line end).
+// One line of a palette file (UTF-8, without the line end); line breaks in
+// the name become blanks.
 std::string PaletteFileLine(TColor color, std::string_view name);
 // Writes the entries (names as given). The old file stays untouched until
 // the new one is complete; raises Exception when writing fails.

@@ -312,5 +312,52 @@ TEST_F(AttributesTest, InstanceViewPassesOtherNamesToTheElement) {
   EXPECT_FALSE(view->HasProperty("NoSuchProperty"));
 }
 
+// A view bound to itself, or two views bound to each other, reach their own
+// PropString again; that reads nothing and writes nothing instead of calling
+// itself without end.
+TEST_F(AttributesTest, PropertyViewsThatReachThemselves) {
+  auto* self = Own(new TInstanceProperties());
+  self->SetInstance(self);
+  self->SetPropName("PropString");
+  auto* a = Own(new TInstanceProperties());
+  auto* b = Own(new TInstanceProperties());
+  a->SetInstance(b);
+  b->SetInstance(a);
+  a->SetPropName("PropString");
+  b->SetPropName("PropString");
+  auto* single = Own(new TProperty());
+  single->SetInstance(single);
+  single->SetPropIndex(GetPropIndexByName(single, "PropString"));
+  struct Case {
+    const char* title;
+    TElement* view;
+    const char* name;
+  } cases[] = {
+      {"view on itself", self, "PropString"},
+      {"views on each other", a, "PropString"},
+      {"single property on itself", single, "PropString"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.view->GetPropertyText(c.name), "") << c.title;
+    c.view->SetPropertyText(c.name, "x");
+    EXPECT_EQ(c.view->GetPropertyText(c.name), "") << c.title;
+  }
+  EXPECT_EQ(self->GetPropName(), "PropString");
+
+  // Listing itself, also started by writing IsList through the view, which
+  // frees the property view doing the writing.
+  for (bool throughView : {false, true}) {
+    if (throughView) {
+      self->SetPropName("IsList");
+      self->SetPropString("True");
+    } else {
+      self->SetIsList(true);
+    }
+    EXPECT_EQ(self->GetCount(), GetPropCount(self)) << throughView;
+    EXPECT_EQ(self->GetValueByName("InstClassName"), "TInstanceProperties") << throughView;
+    EXPECT_EQ(self->GetValueByName("PropString"), "") << throughView;
+  }
+}
+
 }  // namespace
 }  // namespace sulka

@@ -193,6 +193,10 @@ TEST_F(ResolvePathTest, ResolvesEachComponentWithoutRegardToCase) {
       {"Q:\\DATA\\sub", "{T}/Data/Sub"},
       {"q:data\\sub\\file.txt", "{T}/Data/Sub/File.TXT"},
       {"q:\\", "{T}/"},
+      // ".." at the top of a drive stays there, as on Windows.
+      {"Q:\\..\\..\\data\\sub", "{T}/Data/Sub"},
+      {"q:\\data\\..\\..\\..\\DATA", "{T}/Data/../Data"},
+      {"..\\..\\no_such_folder_x", "../../no_such_folder_x"},
       {"no_such_folder_x\\a.txt", "no_such_folder_x/a.txt"},
       {"", ""},
   };
@@ -203,6 +207,14 @@ TEST_F(ResolvePathTest, ExpandedNamesResolve) {
   DataFolderScope scope(root_.string());
   EXPECT_EQ(ResolvePath(ExpandPath("data\\SUB\\file.txt")), Expand("{T}/Data/Sub/File.TXT"));
   EXPECT_TRUE(fs::exists(ResolvePath(ExpandPath("\\DATA\\sub\\FILE.txt"))));
+}
+
+TEST_F(ResolvePathTest, ZeroCharacterNamesNoExistingFile) {
+  // "File.TXT" followed by a zero and more must not reach the file itself.
+  const std::string path = Expand("{T}/Data/Sub/File.TXT") + std::string(1, '\0') + "x";
+  const std::string resolved = ResolvePath(path);
+  EXPECT_EQ(resolved.find('\0'), std::string::npos);
+  EXPECT_FALSE(fs::exists(resolved));
 }
 
 TEST_F(ResolvePathTest, UnmappedDriveIsTheRoot) {

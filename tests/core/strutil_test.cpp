@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -441,6 +442,8 @@ TEST(StrUtil, ReadToken) {
       {"Čára.x", pathDelimiters, 1, "Čára", "Čára", '.', 6},
       {"x.Čára:y", CharSet("():."), 3, "Čára", "Čára", ':', 8},
       {"a\tb", CharSet("\t"), 1, "a\tb", "a\tb", 0, 5},
+      // A start far past the end does not run the position over.
+      {"ab", pathDelimiters, INT_MAX, "", "", 0, INT_MAX},
   };
   for (const auto& c : cases) {
     int pos = c.start;

@@ -242,6 +242,63 @@ TEST_F(SysRegTest, CurrentNodeFreedElsewhereReadsNil) {
   EXPECT_EQ(root->Error, 3);
 }
 
+// A root given a class by a script finds itself; the commands that free the
+// current node must not free the root they run on.
+TEST_F(SysRegTest, RootThatFindsItselfIsNotFreed) {
+  struct Case {
+    const char* property;
+    const char* value;
+    int32_t error;
+    const char* shape;
+  } cases[] = {
+      {"DeleteActualItem", "True", 3, "TEntity"},
+      {"ActualClassName", "TEntity", 0, "TEntity(TEntity)"},
+  };
+  for (const auto& c : cases) {
+    auto* root = Own(new TInheritanceModelEntity());
+    root->SetPropertyText("ElementClassName", "TElement");
+    root->SetPropertyText("NewClassName", "TEntity");
+    root->SetPropertyText("FindClassName", "TNameElement");
+    ASSERT_EQ(root->GetActualItem(), root) << c.property;
+    const int32_t h = root->Handle();
+    root->SetPropertyText(c.property, c.value);
+    ASSERT_EQ(ElementByHandle(h), root) << c.property;
+    EXPECT_EQ(root->Error, c.error) << c.property;
+    EXPECT_EQ(Shape(root), c.shape) << c.property;
+  }
+}
+
+// Scripts can link nodes into a loop; inserting and finding must neither
+// close one nor run round one.
+TEST_F(SysRegTest, LoopsOfNodes) {
+  // A node taking the root it hangs below.
+  auto* root = Own(new TInheritanceModelEntity());
+  root->SetNewClassName("TEntity");
+  TInheritanceModel* entity = root->GetActualItem();
+  entity->SetNextItem(root);
+  EXPECT_TRUE(root->HasNoOwner());
+  EXPECT_EQ(root->FindModelFor(&TProbe::StaticClass()), entity);
+
+  // A loop made through the items container.
+  entity->GetItems()->SetNextElement(root);
+  EXPECT_EQ(root->FindModelFor(&TProbe::StaticClass()), entity);
+  EXPECT_EQ(root->FindModelForName("TNameElement"), nullptr);
+  auto* owner = Node("TOwnerEntity");
+  root->SetNextItem(owner);
+  EXPECT_EQ(owner->FindOwnerByClass(TInheritanceModel::StaticClass()), entity);
+  entity->GetItems()->SetElementToRemove(root);
+
+  // A node whose class was changed after insertion: the item that derives
+  // from the new node's class holds the new node and stays where it is.
+  auto* tree = Tree({"TEntity"});
+  TInheritanceModel* node = tree->FindModelForName("TEntity");
+  auto* element = Node("TElement");
+  node->GetItems()->SetNextElement(element);
+  node->SetElementClassName("TOwnerEntity");
+  tree->SetNextItem(element);
+  EXPECT_EQ(Shape(tree), "TOwnerEntity(TElement)");
+}
+
 TEST_F(SysRegTest, ClassSettingsAreInheritedAlongTheClassTree) {
   auto* reg = Own(new TSystemRegister());
   TRegisterClassModels* models = reg->GetClassModels();

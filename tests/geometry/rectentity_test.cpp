@@ -376,6 +376,49 @@ TEST(GeoRectEntity, AlignmentWords) {
   EXPECT_EQ(e->GetVertAllign(), "OTHER");
 }
 
+TEST(GeoRectEntity, PlacementSetBeforeTheBoxKeepsTheBoxEmpty) {
+  // A label or container is often told its alignment before it has a box;
+  // the empty box must stay empty so that the first points define it.
+  struct Case {
+    const char* property;
+    const char* value;
+    double fx, fy;
+  };
+  const std::vector<Case> cases = {
+      {"RefPosition", "9", 1, 1},      {"RefPosition", "5", 0.5, 0.5}, {"HorizAllign", "RIGHT", 1, 0},
+      {"VertAllign", "TOP", 0, 1},     {"RelRefX", "0,5", 0.5, 0},     {"RelRefY", "1", 0, 1},
+      {"DeltaRefX", "3", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + "=" + c.value);
+    Owned<TRectEntity> e(new TRectEntity());
+    SetPropTextByName(e.get(), c.property, c.value);
+    EXPECT_EQ(e->GetRelRefX(), c.fx);
+    EXPECT_EQ(e->GetRelRefY(), c.fy);
+    ExpectBox(e->GetRectangle(), kBig, kBig, -kBig, -kBig);
+    e->AddElement(new T2DCoordinate(5, 5));
+    e->AddElement(new T2DCoordinate(-3, 8));
+    ExpectBox(e->GetRectangle(), -3, 5, 5, 8);
+    EXPECT_TRUE(e->GetIsValid());
+
+    // The same after the box was emptied for a rebuild.
+    e->SetRelRef(0, 0);
+    SetPropTextByName(e.get(), "UpdateNoReset", "False");
+    SetPropTextByName(e.get(), c.property, c.value);
+    SetPropTextByName(e.get(), "UpdateNoReset", "True");
+    ExpectBox(e->GetRectangle(), -3, 5, 5, 8);
+  }
+
+  // Placed on one axis only: that axis keeps its point, the other stays empty.
+  Owned<TRectEntity> e(new TRectEntity());
+  e->SetX(7);
+  e->SetRefPosition(5);
+  ExpectBox(e->GetRectangle(), 7 - 0.000005, kBig, 7 - 0.000005, -kBig);
+  e->SetY(3);
+  EXPECT_DOUBLE_EQ(e->GetX(), 7);
+  EXPECT_DOUBLE_EQ(e->GetY(), 3 + 0.000005);
+}
+
 TEST(GeoRectEntity, BoxTests) {
   Owned<TRectEntity> e(EntityWithBox(0, 0, 10, 10));
   struct Case {

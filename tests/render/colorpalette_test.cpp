@@ -252,6 +252,21 @@ TEST_F(PaletteTest, FileRoundTripKeepsNames) {
   EXPECT_EQ(Colors(), expected);
 }
 
+TEST_F(PaletteTest, LineBreaksInANameCannotAddColours) {
+  // A name given by a script may hold line breaks; written as they are, the
+  // rest of the name would be read back as a colour of its own and shift
+  // every palette code after it.
+  palette->SetNextRGBColor("255, 0, 0, Red\r\n1 2 3 Injected\nTail\r");
+  const std::string name = palette->GetElement(palette->GetLastIndex())->GetName();
+  WritePaletteFile(Path("p.txt"), {{RGBColor(255, 0, 0), name}, {RGBColor(0, 0, 255), "Blue"}});
+  std::vector<PaletteFileEntry> read;
+  ASSERT_TRUE(ReadPaletteFile(Path("p.txt"), read));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].color, RGBColor(255, 0, 0));
+  EXPECT_EQ(read[0].name, "Red  1 2 3 Injected Tail ");
+  EXPECT_EQ(read[1].name, "Blue");
+}
+
 TEST_F(PaletteTest, FailedWriteKeepsTheOldFile) {
   // The temporary file beside a target with a name this long cannot be
   // created, so the write fails before the target is touched.
