@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "core/catalogue.h"
-#include "core/commandline.h"
+#include "core/elements/catalogue.h"
+#include "core/commands/commandline.h"
 #include "core/registration.h"
-#include "core/strutil.h"
-#include "core/text.h"
-#include "core/world.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/tools/world.h"
 #include "geometry/registration.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "core/operator.h"
+#include "core/walk/operator.h"
+#include "core/elements/classbuilder.h"
 #include "core/registration.h"
 #include "script/condcompiler.h"
 #include "script/registration.h"

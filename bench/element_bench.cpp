@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/catalogue.h"
+#include "core/elements/catalogue.h"
 #include "core/registration.h"
 #include "platform/ui.h"
 

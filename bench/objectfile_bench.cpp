@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/objectfile.h"
-#include "core/objectloader.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "core/registration.h"
-#include "core/valueelements.h"
+#include "core/elements/valueelements.h"
 #include "platform/ui.h"
 
 namespace sulka {

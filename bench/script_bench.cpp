@@ -2,9 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/commandline.h"
+#include "core/commands/commandline.h"
 #include "core/registration.h"
-#include "core/world.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 #include "script/registration.h"
 

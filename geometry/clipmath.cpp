@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/strutil.h"
+#include "core/base/strutil.h"
 #include "geometry/geomath.h"
 
 namespace sulka::ClipMath {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 #include "geometry/coordinate.h"
 
 namespace sulka::ClipMath {

@@ -1,9 +1,10 @@
 #include "geometry/coordinate.h"
+#include "core/elements/classbuilder.h"
 
 #include <bit>
 #include <cstring>
 
-#include "core/filer.h"
+#include "core/elements/filer.h"
 
 namespace sulka {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 
 namespace sulka {
 

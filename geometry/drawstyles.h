@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/classinfo.h"
+#include "core/elements/classinfo.h"
 
 namespace sulka {
 

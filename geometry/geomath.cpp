@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/strutil.h"
+#include "core/base/strutil.h"
 
 namespace sulka::GeoMath {
 

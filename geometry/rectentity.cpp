@@ -1,11 +1,12 @@
 #include "geometry/rectentity.h"
+#include "core/elements/classbuilder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/catalogue.h"
-#include "core/filer.h"
-#include "core/text.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/filer.h"
+#include "core/base/text.h"
 
 namespace sulka {
 

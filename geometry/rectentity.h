@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 #include "geometry/coordinate.h"
 #include "geometry/drawstyles.h"
 

@@ -1,7 +1,8 @@
 #include "geometry/wcs.h"
+#include "core/elements/classbuilder.h"
 
-#include "core/exceptions.h"
-#include "core/strutil.h"
+#include "core/base/exceptions.h"
+#include "core/base/strutil.h"
 
 namespace sulka {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/world.h"
+#include "core/tools/world.h"
 #include "geometry/coordinate.h"
 
 namespace sulka {

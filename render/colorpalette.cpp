@@ -1,6 +1,7 @@
 #include "render/colorpalette.h"
+#include "core/elements/classbuilder.h"
 
-#include "core/fileio.h"
+#include "core/base/fileio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,13 +19,13 @@
 
 #include <fmt/format.h>
 
-#include "core/catalogue.h"
-#include "core/exceptions.h"
-#include "core/numtext.h"
-#include "core/paths.h"
-#include "core/strutil.h"
-#include "core/text.h"
-#include "core/valueelements.h"
+#include "core/elements/catalogue.h"
+#include "core/base/exceptions.h"
+#include "core/base/numtext.h"
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/valueelements.h"
 #include "geometry/wcs.h"
 
 namespace sulka {

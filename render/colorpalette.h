@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 #include "geometry/drawstyles.h"
 
 namespace sulka {

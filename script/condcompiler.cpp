@@ -1,12 +1,13 @@
 #include "script/condcompiler.h"
+#include "core/elements/classbuilder.h"
 
 #include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 
-#include "core/strutil.h"
-#include "core/text.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
 #include "script/operators.h"
 
 namespace sulka {

@@ -23,9 +23,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/exceptions.h"
-#include "core/operator.h"
-#include "core/tool.h"
+#include "core/base/exceptions.h"
+#include "core/walk/operator.h"
+#include "core/tools/tool.h"
 
 namespace sulka {
 

@@ -1,12 +1,13 @@
 #include "script/operators.h"
+#include "core/elements/classbuilder.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "core/numtext.h"
-#include "core/strutil.h"
-#include "core/text.h"
-#include "core/world.h"
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/tools/world.h"
 
 namespace sulka {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/operator.h"
+#include "core/walk/operator.h"
 
 namespace sulka {
 

@@ -1,6 +1,6 @@
 #include "script/registration.h"
 
-#include "core/catalogue.h"
+#include "core/elements/catalogue.h"
 #include "script/condcompiler.h"
 
 namespace sulka {

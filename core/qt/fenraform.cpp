@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "core/message.h"
+#include "core/elements/message.h"
 
 namespace sulka {
 
@@ -14,7 +14,7 @@ namespace {
 
 // The tool posts to itself; without a tool the message goes to the main tool.
 void PostDropped(TElement* tool, const std::string& name) {
-  if (tool) tool->PostText(77, name, tool);
+  if (tool) PostText(tool, 77, name, tool);
   else (new TFenraTextMessage(77, nullptr, nullptr, name))->Post();
 }
 
@@ -65,7 +65,7 @@ void TFENRAForm::closeEvent(QCloseEvent* e) {
   }
   // The tool decides: it gets a close request instead.
   e->ignore();
-  if (TElement* tool = Tool()) tool->PostMessageTo(2, tool, nullptr);
+  if (TElement* tool = Tool()) PostMessageTo(tool, 2, tool, nullptr);
 }
 
 void TFENRAForm::dragEnterEvent(QDragEnterEvent* e) {
@@ -110,7 +110,7 @@ void TFenraFrame::SetAcceptDropFiles(bool v) {
 void TFenraFrame::FilesDropped(const std::vector<std::string>& files) {
   TElement* tool = Tool();
   if (!tool) return;
-  for (const std::string& f : files) tool->PostText(77, f, tool);
+  for (const std::string& f : files) PostText(tool, 77, f, tool);
 }
 
 void TFenraFrame::dragEnterEvent(QDragEnterEvent* e) {

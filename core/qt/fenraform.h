@@ -14,7 +14,7 @@
 
 class QMimeData;
 
-#include "core/element.h"
+#include "core/elements/element.h"
 
 namespace sulka {
 

@@ -1,4 +1,5 @@
 #include "core/qt/progressmonitor.h"
+#include "core/elements/classbuilder.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "core/message.h"
+#include "core/elements/message.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -250,10 +251,10 @@ void TProgressMonitor::EndProcess(TFenraMessage* msg) {
   }
   if (form_) form_->hide();
   const int32_t self = Handle();
-  PostToOwners(3, nullptr);
+  PostToOwners(this, 3, nullptr);
   MessagePump().ProcessMessages();
   if (!ElementByHandle(self)) return;
-  PostMessageTo(2, this, nullptr);
+  PostMessageTo(this, 2, this, nullptr);
 }
 
 void TProgressMonitor::Destroying() {

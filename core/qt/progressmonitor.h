@@ -12,7 +12,7 @@
 #include <QPointer>
 
 #include "core/qt/fenraform.h"
-#include "core/tool.h"
+#include "core/tools/tool.h"
 
 class QLabel;
 class QProgressBar;

@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "core/exceptions.h"
-#include "core/paths.h"
+#include "core/base/exceptions.h"
+#include "core/base/paths.h"
 #include "platform/ui.h"
 
 namespace sulka {

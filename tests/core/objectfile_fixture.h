@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/objectfile.h"
-#include "core/objectloader.h"
-#include "core/objectstream.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/files/objectstream.h"
 #include "world_fixture.h"
 
 namespace sulka::testing {

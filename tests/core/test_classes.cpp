@@ -1,6 +1,7 @@
 #include "test_classes.h"
+#include "core/elements/classbuilder.h"
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 
 namespace sulka::testing {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/catalogue.h"
-#include "core/element.h"
-#include "core/message.h"
-#include "core/tool.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/element.h"
+#include "core/elements/message.h"
+#include "core/tools/tool.h"
 
 namespace sulka::testing {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/world.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 #include "test_classes.h"
 

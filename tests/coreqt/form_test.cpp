@@ -8,9 +8,10 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "core/message.h"
-#include "core/tool.h"
-#include "core/world.h"
+#include "core/elements/message.h"
+#include "core/elements/classbuilder.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
 #include "core/qt/fenraform.h"
 #include "platform/qt/qtservices.h"
 

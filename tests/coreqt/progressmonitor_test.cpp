@@ -5,9 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "core/message.h"
+#include "core/elements/message.h"
+#include "core/elements/classbuilder.h"
 #include "core/qt/progressmonitor.h"
-#include "core/world.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 
 namespace sulka {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/exceptions.h"
-#include "core/filer.h"
-#include "core/objectfile.h"
-#include "core/objectloader.h"
-#include "core/propertytext.h"
-#include "core/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/base/exceptions.h"
+#include "core/elements/filer.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/elements/propertytext.h"
+#include "core/base/strutil.h"
 #include "geometry/coordinate.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geometry/wcs.h"
+#include "core/elements/classbuilder.h"
 #include "platform/ui.h"
 
 namespace sulka {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/exceptions.h"
-#include "core/paths.h"
-#include "core/text.h"
+#include "core/base/exceptions.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/colorpalette.h"

@@ -16,8 +16,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "core/paths.h"
-#include "core/text.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/qt/formcolor.h"

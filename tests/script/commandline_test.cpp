@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/catalogue.h"
-#include "core/commandline.h"
-#include "core/message.h"
-#include "core/numtext.h"
-#include "core/text.h"
-#include "core/valueelements.h"
-#include "core/world.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/commands/commandline.h"
+#include "core/elements/message.h"
+#include "core/base/numtext.h"
+#include "core/base/text.h"
+#include "core/elements/valueelements.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 
 namespace sulka {

@@ -6,12 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "core/catalogue.h"
-#include "core/exceptions.h"
-#include "core/numtext.h"
-#include "core/operator.h"
-#include "core/valueelements.h"
-#include "core/world.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/base/exceptions.h"
+#include "core/base/numtext.h"
+#include "core/walk/operator.h"
+#include "core/elements/valueelements.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 #include "script/condcompiler.h"
 #include "script/operators.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/exceptions.h"
-#include "core/walker.h"
+#include "core/base/exceptions.h"
+#include "core/walk/walker.h"
 #include "platform/ui.h"
 
 namespace sulka {

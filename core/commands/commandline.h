@@ -1,0 +1,145 @@
+#pragma once
+// The command-script interpreter: runs .ZOF scripts line by line (comments,
+// IF/FOR/WHILE/REPEAT flow, step mode) and single lines whose value callers
+// read back as text. A line walks paths through the element model, assigns
+// properties and variables, and calls tools by class name.
+
+#include <string>
+#include <vector>
+
+#include "core/elements/forward.h"
+#include "core/tools/tool.h"
+#include "core/elements/valueelements.h"
+
+namespace sulka {
+
+// A variable holding an element; remembers the class named when declared.
+class TElementVar : public TPointerElement {
+  SULKA_CLASS(TElementVar, TPointerElement)
+ public:
+  TElementVar() = default;
+};
+
+// What walking a path reached.
+struct TPropertyInfo {
+  TElement* Object = nullptr;
+  bool IsList = false;   // ELEMENT: the property is taken of every child
+  bool IsValue = false;  // Text is a finished value, not a property name
+  bool IsVar = false;
+  TTypeElement* Var = nullptr;
+  std::string Text;
+  void Clear() { *this = TPropertyInfo{}; }
+  bool BareObject() const { return Object && Text.empty() && !IsValue && !IsVar; }
+};
+
+enum class TFlowInfoType : uint8_t { fi_NULL, fi_IF, fi_FOR, fi_While, fi_Repeat };
+enum class TFlowInfoStatus : uint8_t {
+  fi_IF_RUN, fi_IF_SKIP, fi_ELSE_RUN, fi_ELSE_SKIP, fi_FOR_Break, fi_FOR_Continue, fi_FOR_RUN, fi_Shadow
+};
+
+// One entry of the flow stack.
+class TFlowInfo : public TOwnerElement {
+  SULKA_CLASS(TFlowInfo, TOwnerElement)
+ public:
+  TFlowInfo() = default;
+  TFlowInfoType FlowType = TFlowInfoType::fi_NULL;
+  TFlowInfoStatus Status = TFlowInfoStatus::fi_IF_RUN;
+  int Index = 0;
+  int FirstLine = 0;
+  ElementRef<TEntity> Container;
+  ElementRef<TElementVar> Variable;
+  std::string Condition;
+  ElementRef<TElement> OutElement;
+  bool IsIn = true;
+
+  bool IsLoop() const {
+    return FlowType == TFlowInfoType::fi_FOR || FlowType == TFlowInfoType::fi_While ||
+           FlowType == TFlowInfoType::fi_Repeat;
+  }
+  bool IsSkipping() const;
+};
+
+class TCommandLine : public TTool {
+  SULKA_CLASS(TCommandLine, TTool)
+ public:
+  TCommandLine();
+  explicit TCommandLine(RawInit r) : TTool(r) {}
+
+  // --- published ---
+  std::string Line;
+  void SetNextLine(const std::string& line) { lines_.push_back(line); }
+  std::string GetActualDirectory() const { return actualDirectory_; }
+  void SetActualDirectory(const std::string& dir);
+  std::string GetFileName() const { return fileName_; }
+  void SetFileName(const std::string& name);
+  TOwnerEntity* GetVars();
+  TOwnerEntity* GetFlowInfos();
+  TTypeElement* GetActualVar() const { return actualVar_.get(); }
+  void SetActualVar(TTypeElement* v) { actualVar_ = v; }
+  TFlowInfo* GetLastFlowInfo() const;
+  bool ByDDE = false;
+  bool SmartMode = false;
+
+  void SetInput(TElement* e) override;
+  void DoIt() override;
+  virtual void RunNextLine();
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+  std::string GetArgumentName(int index) override;
+
+  // The first result of the last line, or empty.
+  std::string GetResultText() const { return results_.empty() ? std::string() : results_.front(); }
+  const std::vector<std::string>& Results() const { return results_; }
+  TElement* ActiveElement() const { return active_.get(); }
+  void SetActiveElement(TElement* e) { active_ = e; }
+  int CurrentLine() const { return current_; }
+  void ReportError(const std::string& text, int number);
+
+  // One line of the language, without comment or flow handling; failures
+  // raise Exception.
+  void RunLine(const std::string& line);
+  // Walks a path from the active element.
+  void WalkPath(std::string_view path, TPropertyInfo& rec);
+  std::string ValueText(const TPropertyInfo& rec);
+  bool TestCondition(const std::string& text);
+
+ protected:
+  void Destroying() override;
+
+ private:
+  void RunLines();
+  bool ProcessFlow(int& i);
+  void FlowError(const std::string& text);
+  std::string PositionText() const;
+  TFlowInfo* PushFlow(TFlowInfoType type);
+  void PopFlow();
+  void ResultToList(const TPropertyInfo& rec);
+  TTypeElement* FindVar(std::string_view name) const;
+  void DeclareVar(const std::string& name, std::string type);
+  std::string EvaluateExpression(const std::string& text);
+  TElement* CallFunction(const std::string& name, size_t parenPos, const std::vector<std::string>& args,
+                         TElement* current, TPropertyInfo& rec);
+  TElement* CallTool(const std::string& name, const std::vector<std::string>& args, TElement* current,
+                     TPropertyInfo& rec);
+  void AssignTo(TElement* target, const std::string& prop, TElement* object, TStringListElement* list,
+                const std::string& text);
+  bool StartFor(int i, std::string_view rest, TFlowInfo* flow);
+
+  std::vector<std::string> lines_;
+  std::vector<std::string> results_;
+  std::string actualDirectory_;
+  std::string fileName_;
+  ElementRef<TElement> active_;
+  ElementRef<TOwnerEntity> vars_;
+  ElementRef<TOwnerEntity> flowInfos_;
+  ElementRef<TTypeElement> actualVar_;
+  int current_ = 0;
+  bool blockComment_ = false;
+};
+
+// Runs one line on the active element and answers its first result (the way
+// other parts evaluate element-model expressions).
+std::string EvaluateScriptLine(const std::string& line, TElement* active);
+
+void RegisterCommandLineModule();
+
+}  // namespace sulka

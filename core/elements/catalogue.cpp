@@ -1,0 +1,327 @@
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+
+#include "core/base/exceptions.h"
+#include "core/base/text.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+const EnumType& TypeKindEnum() {
+  static const EnumType t = [] {
+    EnumType e{"TTypeKind", {}};
+    for (int k = tkUnknown; k <= tkDynArray; ++k) e.Values.emplace_back(TypeKindName(static_cast<TTypeKind>(k)));
+    return e;
+  }();
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// TFenraClassProperty
+
+SULKA_DEFINE_CLASS(TFenraClassProperty, "E_Classes") {
+  b.Integer<&TFenraClassProperty::PropIndex, &TFenraClassProperty::PropIndex>("PropIndex");
+  b.Enum<&TFenraClassProperty::GetTypeKind>("TypeKind", TypeKindEnum());
+  b.Enum<&TFenraClassProperty::LostTypeKind, &TFenraClassProperty::LostTypeKind>("LostTypeKind",
+                                                                                TypeKindEnum());
+  b.Boolean<&TFenraClassProperty::LostProperty, &TFenraClassProperty::LostProperty>("LostProperty");
+  b.Boolean<&TFenraClassProperty::TypeMishmash, &TFenraClassProperty::TypeMishmash>("TypeMishmash");
+}
+
+void TFenraClassProperty::SetPropInfo(const PropInfo* info) {
+  info_ = info;
+  if (info) SetName(info->Name);
+}
+
+TTypeKind TFenraClassProperty::GetTypeKind() const {
+  if (LostProperty) return LostTypeKind;
+  return info_ ? info_->Kind : tkUnknown;
+}
+
+// ---------------------------------------------------------------------------
+// TFenraClass
+
+SULKA_DEFINE_CLASS(TFenraClass, "E_Classes") {
+  b.String<&TFenraClass::GetElementClassName>("ElementClassName");
+  b.String<&TFenraClass::GetAncestorClassName>("AncestorClassName");
+  b.Integer<&TFenraClass::GetPropCount>("PropCount");
+  b.String<&TFenraClass::GetUnitName>("UnitName");
+}
+
+bool TFenraClass::IsStoredProp(int index) const {
+  if (!props_) return true;
+  const PropInfo* p = GetPropInfo(index);
+  return !p || p->Stored != StoredRule::Never;
+}
+
+void TFenraClass::LoadProperties() {
+  FreeAll();
+  if (!props_) return;
+  for (const PropInfo& p : *props_) {
+    auto* cp = new TFenraClassProperty();
+    cp->SetPropInfo(&p);
+    SetNextElement(cp);
+  }
+}
+
+int TFenraClass::IndexOfProp(std::string_view name) const {
+  if (!props_) return -1;
+  for (size_t i = 0; i < props_->size(); ++i)
+    if (SameTextUpper((*props_)[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TFenraClass::SetElementClass(const ElementClass* cls) {
+  cls_ = cls;
+  props_ = nullptr;
+  if (!cls) return;
+  SetName(cls->Name);
+  props_ = &cls->Props;
+}
+
+std::string TFenraClass::GetPropName(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  return p ? p->Name : std::string();
+}
+
+TTypeKind TFenraClass::GetPropKind(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  return p ? p->Kind : tkUnknown;
+}
+
+const PropInfo* TFenraClass::GetPropInfo(int index) const {
+  if (!props_ || index < 0 || index >= static_cast<int>(props_->size())) return nullptr;
+  return &(*props_)[static_cast<size_t>(index)];
+}
+
+bool TFenraClass::IsReadOrWriteOnly(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  return !p || !p->CanRead() || !p->CanWrite();
+}
+
+const ElementClass* TFenraClass::GetPropClass(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  return p && p->Kind == tkClass ? p->PropClass() : nullptr;
+}
+
+std::string TFenraClass::GetAncestorClassName() const {
+  return cls_ && cls_->Parent ? cls_->Parent->Name : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// TFenraInstance
+
+SULKA_DEFINE_CLASS(TFenraInstance, "E_Classes") {}
+
+bool TFenraInstance::IsStoredProp(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  return p && instance_ && p->IsStoredFor(*instance_);
+}
+
+void TFenraInstance::SetInstance(TElement* e) {
+  instance_ = e;
+  SetElementClass(e ? &e->ClassType() : nullptr);
+}
+
+PropValue TFenraInstance::GetPropValue(int index) const {
+  const PropInfo* p = GetPropInfo(index);
+  if (!p || !instance_) return {};
+  return p->Get(*instance_);
+}
+
+void TFenraInstance::SetPropValue(int index, const PropValue& v) {
+  const PropInfo* p = GetPropInfo(index);
+  if (p && instance_) p->Set(*instance_, v);
+}
+
+TElement* TFenraInstance::CreateCopy() const {
+  if (!instance_ || !cls_) return nullptr;
+  TElement* copy = cls_->Create();
+  if (!copy) return nullptr;
+  try {
+    for (int i = 0; i < GetPropCount(); ++i) {
+      const PropInfo* p = GetPropInfo(i);
+      if (!IsStoredProp(i) || !p->CanRead() || !p->CanWrite()) continue;
+      p->Set(*copy, p->Get(*instance_));
+    }
+  } catch (...) {
+    copy->Free();  // a half-made copy is nobody's
+    throw;
+  }
+  return copy;
+}
+
+// ---------------------------------------------------------------------------
+// TFenraClasses
+
+SULKA_DEFINE_CLASS(TFenraClasses, "E_Classes") {
+  b.Boolean<&TFenraClasses::ShowProperties, &TFenraClasses::ShowProperties>("ShowProperties");
+  b.Boolean<&TFenraClasses::GetSortByName, &TFenraClasses::SetSortByName>("SortByName");
+}
+
+int TFenraClasses::Search(std::string_view name, int& insertIndex) const {
+  insertIndex = -1;
+  const int n = GetCount();
+  if (n == 0) return -1;
+  auto cmp = [&](int i) { return CompareTextLocale(name, children_[static_cast<size_t>(i)]->GetName()); };
+  const int last = n - 1;
+  int c = cmp(last);
+  if (c > 0) return -1;
+  if (c == 0) return last;
+  if (n == 1) {
+    insertIndex = 0;
+    return -1;
+  }
+  c = cmp(0);
+  if (c < 0) {
+    insertIndex = 0;
+    return -1;
+  }
+  if (c == 0) {
+    insertIndex = 1;
+    return 0;
+  }
+  int low = 0, high = last;
+  while (high - low > 1) {
+    int mid = low + (high - low) / 2;
+    c = cmp(mid);
+    if (c == 0) {
+      insertIndex = mid + 1;
+      return mid;
+    }
+    if (c > 0) low = mid;
+    else high = mid;
+  }
+  insertIndex = high;
+  return -1;
+}
+
+void TFenraClasses::InsertSorted(TFenraClass* entry) {
+  found_.clear();
+  int insertIndex = -1;
+  Search(entry->GetName(), insertIndex);
+  if (insertIndex < 0) SetNextElement(entry);
+  else InsertElement(insertIndex, entry);
+}
+
+void TFenraClasses::AddClass(TFenraClass* entry) {
+  if (!entry) return;
+  InsertSorted(entry);
+  entry->ID = classNumber_++;
+}
+
+void TFenraClasses::RegisterClass(const ElementClass& cls) {
+  auto* entry = new TFenraClass();
+  entry->SetElementClass(&cls);
+  entry->SetName(cls.Name);
+  entry->ID = classNumber_++;
+  if (ShowProperties) entry->LoadProperties();
+  InsertSorted(entry);
+}
+
+TFenraClass* TFenraClasses::FindClass(std::string_view name) const {
+  std::string key = UpperCase(name);
+  if (auto it = found_.find(key); it != found_.end()) {
+    if (TElement* e = ElementByHandle(it->second))
+      if (auto* entry = e->As<TFenraClass>()) return entry;
+    found_.erase(it);
+  }
+  int insertIndex;
+  int i = Search(name, insertIndex);
+  // Only class entries answer: scripts can add other elements to the catalogue.
+  TElement* e = i < 0 ? nullptr : children_[static_cast<size_t>(i)];
+  auto* entry = e ? e->As<TFenraClass>() : nullptr;
+  if (entry) found_.emplace(std::move(key), entry->Handle());
+  return entry;
+}
+
+const ElementClass* TFenraClasses::FindClassRef(std::string_view name) const {
+  TFenraClass* c = FindClass(name);
+  return c ? c->ElementClassRef() : nullptr;
+}
+
+const ElementClass& TFenraClasses::GetClassRef(std::string_view name) const {
+  const ElementClass* c = FindClassRef(name);
+  if (!c) throw EClassNotFound("Fenra nenašel třídu " + std::string(name));
+  return *c;
+}
+
+// ---------------------------------------------------------------------------
+// Module functions
+
+namespace {
+TFenraClasses* gCatalogue = nullptr;  // lives until the process ends
+}
+
+bool TFenraClasses::CanBeFreed() { return this != gCatalogue && TOwnerEntity::CanBeFreed(); }
+
+void TFenraClasses::Destroying() {
+  // Freed all the same (directly, by a script): look-ups must not reach it.
+  if (gCatalogue == this) gCatalogue = nullptr;
+  found_.clear();
+  TOwnerEntity::Destroying();
+}
+
+TFenraClasses* ElementClasses() { return gCatalogue; }
+
+void RegisterElementClass(const ElementClass& cls) {
+  if (!gCatalogue) {
+    gCatalogue = static_cast<TFenraClasses*>(TFenraClasses::StaticClass().Create());
+    gCatalogue->ShowProperties = true;
+  }
+  gCatalogue->RegisterClass(cls);
+}
+
+const ElementClass* FindElementClass(std::string_view name) {
+  return gCatalogue ? gCatalogue->FindClassRef(name) : nullptr;
+}
+
+const ElementClass& GetElementClass(std::string_view name) {
+  if (!gCatalogue) throw EClassNotFound("Fenra nenašel třídu " + std::string(name));
+  return gCatalogue->GetClassRef(name);
+}
+
+TElement* CreateElementByName(std::string_view name) {
+  const ElementClass* cls = FindElementClass(name);
+  std::string withT;
+  if (!cls) {
+    withT.reserve(name.size() + 1);
+    withT.append("T").append(name);
+    cls = FindElementClass(withT);
+  }
+  if (!cls) {
+    Ui().MessageBox("Neregistrovaný element: " + withT, "", MsgKind::Error, MsgButtons::Ok);
+    return nullptr;
+  }
+  try {
+    return cls->Create();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+TElement* CopyElement(TElement* e) {
+  if (!e) return nullptr;
+  auto* binder = new TFenraInstance();
+  TElement* copy = nullptr;
+  try {
+    binder->SetInstance(e);
+    copy = binder->CreateCopy();
+  } catch (...) {
+    binder->Free();
+    throw;
+  }
+  binder->Free();
+  return copy;
+}
+
+void RegisterCatalogueModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TFenraClass::StaticClass());
+  RegisterElementClass(TFenraClasses::StaticClass());
+  RegisterElementClass(TFenraClassProperty::StaticClass());
+}
+
+}  // namespace sulka

@@ -1,0 +1,847 @@
+#include "core/elements/element.h"
+#include "core/elements/classbuilder.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/elements/catalogue.h"
+#include "core/base/exceptions.h"
+#include "core/elements/filer.h"
+#include "core/elements/message.h"
+#include "core/base/text.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+// ---------------------------------------------------------------------------
+// Visit generations
+
+namespace {
+int32_t gGeneration = -3;
+}
+
+int32_t VisitGeneration() { return gGeneration; }
+
+int32_t NewVisitGeneration() {
+  // A running count instead of a random draw: it never hits 0, -1 or -2 and a
+  // stale mark from an earlier walk cannot match until the whole negative
+  // range has been used.
+  gGeneration = gGeneration == INT32_MIN ? -3 : gGeneration - 1;
+  return gGeneration;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+class HandleRegistry {
+ public:
+  static HandleRegistry& Get() {
+    static HandleRegistry* r = new HandleRegistry();  // outlives every element
+    return *r;
+  }
+  int32_t Of(TElement* e) {
+    if (!e) return 0;
+    // An element being freed keeps the number it had but gets no new one.
+    if (e->handle_ < 0) return e->handle_ == TElement::kFreedWithoutHandle ? 0 : -e->handle_;
+    if (e->handle_ == 0) {
+      std::lock_guard lock(mutex_);
+      if (next_ == INT32_MAX) throw Exception("Došla čísla objektů");
+      e->handle_ = next_++;
+      live_.emplace(e->handle_, e);
+    }
+    return e->handle_;
+  }
+  TElement* Find(int32_t h) const {
+    if (h <= 0) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto it = live_.find(h);
+    return it == live_.end() ? nullptr : it->second;
+  }
+  void Forget(TElement* e) {
+    if (e->handle_ <= 0) return;
+    std::lock_guard lock(mutex_);
+    live_.erase(e->handle_);
+  }
+  // From now on the element's handle resolves to nil.
+  void BeginFree(TElement* e) {
+    Forget(e);
+    e->handle_ = e->handle_ > 0 ? -e->handle_ : TElement::kFreedWithoutHandle;
+  }
+  size_t Count() const {
+    std::lock_guard lock(mutex_);
+    return live_.size();
+  }
+
+ private:
+  // Messages are made and posted on worker threads too, and they hold their
+  // sender, receiver and data by handle.
+  mutable std::mutex mutex_;
+  int32_t next_ = 1;
+  std::unordered_map<int32_t, TElement*> live_;
+};
+
+int32_t HandleOf(TElement* e) { return HandleRegistry::Get().Of(e); }
+TElement* ElementByHandle(int32_t handle) { return HandleRegistry::Get().Find(handle); }
+size_t LiveHandleCount() { return HandleRegistry::Get().Count(); }
+
+// ---------------------------------------------------------------------------
+// TElement
+
+SULKA_DEFINE_CLASS(TNameElement, "E_Element") {}
+SULKA_DEFINE_CLASS(TOwnerElement, "E_Element") {}
+SULKA_DEFINE_CLASS(TNameEntity, "E_Element") {}
+SULKA_DEFINE_CLASS(TOwnerEntity, "E_Element") {}
+SULKA_DEFINE_CLASS(TEnvelopeEntity, "E_Element") {}
+SULKA_DEFINE_CLASS(TAliasElement, "E_Element") {}
+SULKA_DEFINE_CLASS(TAliases, "E_Element") {}
+
+const ElementClass& TElement::StaticClass() {
+  static const ElementClass* cls = ClassBuilder<TElement>::Build("TElement", "E_Element", nullptr);
+  return *cls;
+}
+
+void TElement::DescribeClass(ClassBuilder<TElement>& b) {
+  b.Integer<&TElement::ID, &TElement::ID>("ID").Never().WithDefault(-1);
+  b.String<&TElement::GetName, &TElement::SetName>("Name").StoredIf<&TElement::IsNameStored>();
+  b.Integer<&TElement::GetOwnersCount>("OwnersCount").Never();
+  b.Integer<&TElement::GetSize>("Size").Never();
+  b.Integer<&TElement::GetWholeSize>("WholeSize").Never();
+}
+
+SULKA_DEFINE_CLASS(TEntity, "E_Element") {
+  b.Object<TElement, nullptr, &TEntity::SetNextElement>("NextElement").Never();
+  b.Object<TElement, nullptr, &TEntity::SetElementToFree>("ElementToFree").Never();
+  b.Object<TElement, nullptr, &TEntity::SetElementToRemove>("ElementToRemove").Never();
+  b.Object<TElement, nullptr, &TEntity::SetAddAllFrom>("AddAllFrom").Never();
+  b.Object<TElement, nullptr, &TEntity::SetAddAllFromRev>("AddAllFromRev").Never();
+  b.Integer<&TEntity::GetWholeCount>("WholeCount").Never();
+  b.Integer<&TEntity::GetCount>("Count").Never();
+  b.Integer<&TEntity::GetLastIndex>("LastIndex").Never();
+}
+
+SULKA_DEFINE_CLASS(TQuickEntity, "E_Element") {
+  b.Boolean<nullptr, &TQuickEntity::SetClearIt>("ClearIt").Never();
+}
+
+void RegisterElementModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TElement::StaticClass());
+  RegisterElementClass(TNameElement::StaticClass());
+  RegisterElementClass(TOwnerElement::StaticClass());
+  RegisterElementClass(TEntity::StaticClass());
+  RegisterElementClass(TNameEntity::StaticClass());
+  RegisterElementClass(TOwnerEntity::StaticClass());
+  RegisterElementClass(TEnvelopeEntity::StaticClass());
+  RegisterElementClass(TQuickEntity::StaticClass());
+  RegisterMessageClasses();
+}
+
+TElement::~TElement() { HandleRegistry::Get().Forget(this); }
+
+void TElement::HandleMessage(TFenraMessage*&, bool&) {}
+
+void TEnvelopeEntity::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  if (!target_ || !msg) return;
+  msg->SetReceiver(target_);
+  target_->HandleMessage(msg, handled);
+}
+
+
+namespace {
+// The containers whose FreeAll is running on this thread, innermost last. A
+// container can be freed by what one of its children's destruction sets off
+// (ownership that loops back to it); its entry is cleared then, so that its
+// FreeAll stops instead of going on in freed memory.
+thread_local std::vector<const TElement*> tEmptying;
+
+class Emptying {
+ public:
+  explicit Emptying(const TElement* e) : slot_(tEmptying.size()) { tEmptying.push_back(e); }
+  ~Emptying() { tEmptying.pop_back(); }
+  Emptying(const Emptying&) = delete;
+  Emptying& operator=(const Emptying&) = delete;
+  bool Gone() const { return tEmptying[slot_] == nullptr; }
+
+ private:
+  size_t slot_;
+};
+}  // namespace
+
+void TElement::Free() {
+  if (IsBeingFreed()) return;
+  HandleRegistry::Get().BeginFree(this);
+  try {
+    Destroying();
+  } catch (const std::exception& ex) {
+    Ui().ShowError(ex.what());
+  }
+  for (const TElement*& e : tEmptying)
+    if (e == this) e = nullptr;
+  delete this;
+}
+
+int32_t TElement::Handle() { return HandleOf(this); }
+
+int32_t TElement::GetSize() const { return static_cast<int32_t>(ClassType().InstanceSize); }
+
+int32_t TElement::GetWholeSize() {
+  NewVisitGeneration();
+  return GetMarkedSize();
+}
+
+int32_t TElement::GetMarkedSize() {
+  ID = VisitGeneration();
+  return GetSize();
+}
+
+std::string TElement::GetName() const { return ClassName(); }
+void TElement::SetName(std::string_view) {}
+TElement* TElement::GetOwner(int) { return nullptr; }
+void TElement::InsertOwner(int, TElement*) {}
+int TElement::GetOwnersCount() const { return 0; }
+bool TElement::IsNameStored() const { return false; }
+
+void TElement::ReadData(FilerReader& r, TEntity*) { ID = r.ReadInteger(); }
+
+void TElement::WriteData(FilerWriter& w) {
+  w.WriteString(ClassName());
+  w.WriteInteger(ID);
+}
+
+bool TElement::IsEmpty() const { return true; }
+
+TElement* TElement::CreateEnvelope() {
+  TElement* env = ClassType().CreateRaw();
+  if (env) env->SetName("Obálka: " + GetName());
+  return env;
+}
+
+void TElement::Update() {}
+void TElement::AddOwner(TElement*) {}
+void TElement::RemoveOwner(TElement*) {}
+bool TElement::IsOwnedBy(const TElement*) const { return false; }
+TElement* TElement::FindOwnerByClass(const ElementClass&) { return nullptr; }
+TElement* TElement::FindOwnerByName(std::string_view) { return nullptr; }
+
+namespace {
+// The elements whose owners are being searched, innermost last. An owner
+// chain that comes back to one of them is a cycle (a model link holding the
+// model above it, a script's doing), not a way up.
+thread_local std::vector<const TElement*> tSearchPath;
+
+class SearchStep {
+ public:
+  explicit SearchStep(const TElement* e)
+      : entered_(std::find(tSearchPath.begin(), tSearchPath.end(), e) == tSearchPath.end()) {
+    if (entered_) tSearchPath.push_back(e);
+  }
+  ~SearchStep() {
+    if (entered_) tSearchPath.pop_back();
+  }
+  SearchStep(const SearchStep&) = delete;
+  SearchStep& operator=(const SearchStep&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+}  // namespace
+
+TElement* TElement::FindUpByClass(const ElementClass& c) {
+  if (InheritsFrom(c)) return this;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
+  int n = GetOwnersCount();
+  for (int i = 0; i < n; ++i) {
+    TElement* o = GetOwner(i);
+    if (!o) continue;
+    if (TElement* hit = o->FindUpByClass(c)) return hit;
+  }
+  return nullptr;
+}
+
+TElement* TElement::FindUpByClassOwnedBy(const ElementClass& c, const TElement* holder) {
+  if (InheritsFrom(c) && IsOwnedBy(holder)) return this;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
+  int n = GetOwnersCount();
+  for (int i = 0; i < n; ++i) {
+    TElement* o = GetOwner(i);
+    if (!o) continue;
+    if (TElement* hit = o->FindUpByClassOwnedBy(c, holder)) return hit;
+  }
+  return nullptr;
+}
+
+TElement* TElement::FindNearestUpByClassOwnedBy(const ElementClass& c, const TElement* holder) {
+  if (InheritsFrom(c)) return IsOwnedBy(holder) ? this : nullptr;
+  SearchStep step(this);
+  if (!step.Entered()) return nullptr;
+  int n = GetOwnersCount();
+  for (int i = 0; i < n; ++i) {
+    TElement* o = GetOwner(i);
+    if (!o) continue;
+    if (TElement* hit = o->FindNearestUpByClassOwnedBy(c, holder)) return hit;
+  }
+  return nullptr;
+}
+
+bool TElement::CanBeFreed() {
+  int n = GetOwnersCount();
+  if (n <= 1) return true;
+  for (int i = 0; i < n; ++i) {
+    TElement* o = GetOwner(i);
+    TEntity* owner = o ? o->AsEntity() : nullptr;
+    if (!owner || !owner->AllowsFree(this)) return false;
+  }
+  return true;
+}
+
+void TElement::MarkAll() {
+  NewVisitGeneration();
+  Mark();
+}
+
+void TElement::Mark() { ID = VisitGeneration(); }
+
+// ---------------------------------------------------------------------------
+// Named elements
+
+int32_t TNameElement::GetSize() const {
+  return TElement::GetSize() + static_cast<int32_t>(name_.size()) + 1;
+}
+std::string TNameElement::GetName() const { return name_.empty() ? ClassName() : name_; }
+void TNameElement::SetName(std::string_view name) { name_ = name; }
+
+void TNameElement::ReadData(FilerReader& r, TEntity* loader) {
+  TElement::ReadData(r, loader);
+  name_ = r.ReadString();
+}
+
+void TNameElement::WriteData(FilerWriter& w) {
+  TElement::WriteData(w);
+  w.WriteString(name_);
+}
+
+// ---------------------------------------------------------------------------
+// Owner lists
+
+TElement* OwnerList::At(int index) const {
+  if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
+  return items[static_cast<size_t>(index)];
+}
+
+void OwnerList::Insert(int index, TElement* owner) {
+  if (index == 0) {
+    items.push_back(owner);
+    return;
+  }
+  if (index < 0 || index > static_cast<int>(items.size()))
+    throw EListError(fmt::format("List index out of bounds ({})", index));
+  items.insert(items.begin() + index, owner);
+}
+
+void OwnerList::Remove(TElement* owner) {
+  auto it = std::find(items.begin(), items.end(), owner);
+  if (it != items.end()) items.erase(it);
+}
+
+bool OwnerList::Contains(const TElement* e) const {
+  return std::find(items.begin(), items.end(), e) != items.end();
+}
+
+TElement* TOwnerElement::FindOwnerByClass(const ElementClass& c) {
+  for (TElement* o : owners_.items)
+    if (o && o->InheritsFrom(c)) return o;
+  return nullptr;
+}
+
+TElement* TOwnerElement::FindOwnerByName(std::string_view name) {
+  for (TElement* o : owners_.items)
+    if (o && o->GetName() == name) return o;
+  return nullptr;
+}
+
+void TOwnerElement::Destroying() {
+  for (size_t i = owners_.items.size(); i-- > 0;) {
+    if (i >= owners_.items.size()) continue;
+    TElement* o = owners_.items[i];
+    if (TEntity* owner = o ? o->AsEntity() : nullptr) owner->SetElementToRemove(this);
+  }
+  owners_.items.clear();
+  TNameElement::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// TEntity
+
+int32_t TEntity::GetMarkedSize() {
+  int32_t size = TElement::GetMarkedSize();
+  const int32_t gen = VisitGeneration();
+  for (TElement* c : children_)
+    if (c && c->ID != gen) size += c->GetMarkedSize();
+  return size;
+}
+
+void TEntity::ReadData(FilerReader& r, TEntity* loader) {
+  TElement::ReadData(r, loader);
+  r.ReadListBegin();
+  while (!r.EndOfList()) {
+    int32_t idx = r.ReadInteger();
+    SetNextElement(loader && idx >= 0 && idx < loader->GetCount() ? loader->GetElement(idx) : nullptr);
+  }
+  r.ReadListEnd();
+}
+
+void TEntity::WriteData(FilerWriter& w) {
+  TElement::WriteData(w);
+  w.WriteListBegin();
+  for (TElement* c : children_) w.WriteInteger(c ? c->ID : -1);
+  w.WriteListEnd();
+}
+
+TElement* TEntity::CreateEnvelope() {
+  TElement* env = TElement::CreateEnvelope();
+  TEntity* target = env ? env->AsEntity() : nullptr;
+  if (!target) return env;
+  for (TElement* c : children_) {
+    if (!c) continue;
+    target->SetNextElement(c->GetOwnersCount() == 0 ? c->CreateEnvelope() : c);
+  }
+  return env;
+}
+
+void TEntity::Update() {
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (TElement* c = children_[i]) c->Update();
+}
+
+void TEntity::Mark() {
+  const int32_t gen = VisitGeneration();
+  ID = gen;
+  for (TElement* c : children_)
+    if (c && c->ID != gen) c->Mark();
+}
+
+TElement* TEntity::GetElement(int index) const {
+  if (index < 0 || index >= static_cast<int>(children_.size()))
+    throw EListError(fmt::format("List index out of bounds ({})", index));
+  return children_[static_cast<size_t>(index)];
+}
+
+void TEntity::PutElement(int index, TElement* e) {
+  if (children_.empty() && index == 0) {
+    children_.push_back(e);
+    return;
+  }
+  if (index < 0 || index >= static_cast<int>(children_.size()))
+    throw EListError(fmt::format("List index out of bounds ({})", index));
+  children_[static_cast<size_t>(index)] = e;
+}
+
+int TEntity::IndexOf(const TElement* e) const {
+  auto it = std::find(children_.begin(), children_.end(), e);
+  return it == children_.end() ? -1 : static_cast<int>(it - children_.begin());
+}
+
+void TEntity::FreeAll() {
+  if (children_.empty()) return;
+  // Handlers that run now, or the destruction of a child, may free this
+  // container.
+  const Emptying emptying(this);
+  if (children_.size() > 200) {
+    MessagePump().ProcessMessages();
+    if (emptying.Gone()) return;
+  }
+  // Each child leaves the list before it is freed or unlinked: destroying one
+  // may unlink others from this list (siblings it held, or ones whose owners
+  // agreed to free them), so positions taken before would go stale.
+  try {
+    while (!children_.empty()) {
+      TElement* c = children_.back();
+      if (!c) {
+        children_.pop_back();
+        continue;
+      }
+      const bool free = c->CanBeFreed();
+      children_.pop_back();
+      c->RemoveOwner(this);
+      if (!free) continue;
+      // The child may be listed here more than once; its other listings
+      // must not outlive it.
+      if (c->IsOwnedBy(this))
+        std::replace(children_.begin(), children_.end(), c, static_cast<TElement*>(nullptr));
+      c->Free();
+      if (emptying.Gone()) return;
+    }
+  } catch (const std::exception& ex) {
+    if (emptying.Gone()) return;
+    Ui().ShowError(GetName() + " TEntity.FreeAll\r\n" + ex.what());
+  }
+}
+
+TElement* TEntity::NewElement(std::string_view className, std::string_view name) {
+  const ElementClass* cls = FindElementClass(className);
+  if (!cls) return nullptr;
+  TElement* e = cls->Create();
+  if (!e) return nullptr;
+  e->SetName(name);
+  SetNextElement(e);
+  return e;
+}
+
+void TEntity::SetNextElement(TElement* e) {
+  if (!e) return;
+  e->AddOwner(this);
+  children_.push_back(e);
+}
+
+void TEntity::InsertElement(int index, TElement* e) {
+  if (!e) return;
+  if (children_.empty() && index != 0) return;
+  if (index < 0 || index > static_cast<int>(children_.size()))
+    throw EListError(fmt::format("List index out of bounds ({})", index));
+  children_.insert(children_.begin() + index, e);
+  e->AddOwner(this);
+}
+
+void TEntity::SetElementToRemove(TElement* e) {
+  if (!e || children_.empty()) return;
+  try {
+    e->RemoveOwner(this);
+  } catch (const std::exception&) {
+    Ui().Beep();
+  }
+  auto it = std::find(children_.begin(), children_.end(), e);
+  if (it != children_.end()) children_.erase(it);
+}
+
+void TEntity::DeleteElement(int index) {
+  if (index < 0 || index >= static_cast<int>(children_.size())) return;
+  TElement* e = children_[static_cast<size_t>(index)];
+  if (e) {
+    try {
+      e->RemoveOwner(this);
+    } catch (const std::exception&) {
+      Ui().Beep();
+    }
+  }
+  children_.erase(children_.begin() + index);
+}
+
+namespace {
+void FreeUnlinked(TEntity* self, TElement* e) {
+  try {
+    if (e->CanBeFreed())
+      e->Free();  // its destruction asks every remaining owner to unlink it
+    else
+      e->RemoveOwner(self);
+  } catch (const std::exception& ex) {
+    Ui().ShowError(std::string("TEntity.FreeElement\r\n") + ex.what());
+  }
+}
+}  // namespace
+
+void TEntity::FreeElement(TElement* e) {
+  if (!e || children_.empty()) return;
+  auto it = std::find(children_.begin(), children_.end(), e);
+  if (it != children_.end()) children_.erase(it);
+  FreeUnlinked(this, e);
+}
+
+void TEntity::FreeElementAt(int index) {
+  if (index < 0 || index >= static_cast<int>(children_.size())) return;
+  TElement* e = children_[static_cast<size_t>(index)];
+  children_.erase(children_.begin() + index);
+  if (e) FreeUnlinked(this, e);
+}
+
+TElement* TEntity::FindElementByClass(const ElementClass& c) const {
+  for (TElement* e : children_)
+    if (e && e->InheritsFrom(c)) return e;
+  return nullptr;
+}
+
+TElement* TEntity::FindElementByName(std::string_view name) const {
+  for (TElement* e : children_)
+    if (e && SameTextUpper(e->GetName(), name)) return e;
+  return nullptr;
+}
+
+bool TEntity::AllowsFree(TElement*) { return false; }
+
+int TEntity::WholeCountMarked(int32_t gen) {
+  ID = gen;
+  int sum = 0;
+  for (TElement* c : children_) {
+    if (!c || c->ID == gen) continue;
+    if (TEntity* ce = c->AsEntity())
+      sum += ce->WholeCountMarked(gen);
+    else
+      c->ID = gen;
+  }
+  return sum + GetCount();
+}
+
+int TEntity::GetWholeCount() { return WholeCountMarked(NewVisitGeneration()); }
+
+void TEntity::SetAddAllFrom(TElement* source) {
+  TEntity* src = source ? source->AsEntity() : nullptr;
+  if (!src || src == this) {
+    if (src == this) {
+      // Appending a list to itself must see only the children it had.
+      std::vector<TElement*> copy = children_;
+      for (TElement* c : copy) SetNextElement(c);
+    }
+    return;
+  }
+  for (TElement* c : src->children_) SetNextElement(c);
+}
+
+void TEntity::SetAddAllFromRev(TElement* source) {
+  TEntity* src = source ? source->AsEntity() : nullptr;
+  if (!src) return;
+  std::vector<TElement*> copy = src->children_;
+  for (size_t i = copy.size(); i-- > 0;) SetNextElement(copy[i]);
+}
+
+void TEntity::Exchange(int index1, int index2) {
+  if (children_.empty()) return;
+  TElement* a = GetElement(index1);
+  TElement* b = GetElement(index2);
+  children_[static_cast<size_t>(index1)] = b;
+  children_[static_cast<size_t>(index2)] = a;
+}
+
+int TEntity::CountOfClass(const ElementClass& c) const {
+  int n = 0;
+  for (TElement* e : children_)
+    if (e && e->InheritsFrom(c)) ++n;
+  return n;
+}
+
+void TEntity::Destroying() {
+  FreeAll();
+  children_.clear();
+  children_.shrink_to_fit();
+  TElement::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// Named and owner-keeping containers
+
+int32_t TNameEntity::GetSize() const {
+  return TEntity::GetSize() + (name_.empty() ? 0 : static_cast<int32_t>(name_.size()) + 1);
+}
+std::string TNameEntity::GetName() const { return name_.empty() ? ClassName() : name_; }
+void TNameEntity::SetName(std::string_view name) { name_ = name; }
+
+void TNameEntity::ReadData(FilerReader& r, TEntity* loader) {
+  TEntity::ReadData(r, loader);
+  name_ = r.ReadString();
+}
+
+void TNameEntity::WriteData(FilerWriter& w) {
+  TEntity::WriteData(w);
+  w.WriteString(name_);
+}
+
+TElement* TOwnerEntity::GetOwner(int index) {
+  if (owners_.items.empty() || index < 0 || index >= static_cast<int>(owners_.items.size()))
+    return nullptr;
+  TElement* o = owners_.items[static_cast<size_t>(index)];
+  if (!o) {
+    Ui().ShowError("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka je prázdný");
+    return nullptr;
+  }
+  if (!o->AsEntity()) {
+    Ui().ShowError("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka není TEntity");
+    return nullptr;
+  }
+  return o;
+}
+
+namespace {
+// Envelopes stand for the container they were added to.
+TElement* ThroughEnvelope(TElement* o) {
+  if (o && o->Is<TEnvelopeEntity>()) return static_cast<TEnvelopeEntity*>(o)->Target();
+  return o;
+}
+}  // namespace
+
+TElement* TOwnerEntity::FindOwnerByClass(const ElementClass& c) {
+  for (TElement* o : owners_.items) {
+    TElement* t = ThroughEnvelope(o);
+    if (t && t->InheritsFrom(c)) return t;
+  }
+  return nullptr;
+}
+
+TElement* TOwnerEntity::FindOwnerByName(std::string_view name) {
+  for (TElement* o : owners_.items) {
+    TElement* t = ThroughEnvelope(o);
+    if (t && t->GetName() == name) return t;
+  }
+  return nullptr;
+}
+
+void TOwnerEntity::Destroying() {
+  for (size_t i = owners_.items.size(); i-- > 0;) {
+    if (i >= owners_.items.size()) continue;
+    TElement* o = owners_.items[i];
+    try {
+      if (!o) {
+        Ui().ShowError(fmt::format("TOwnerEntity.Destroy: chybný vlastník objektu {} č.{}", GetName(), i));
+        continue;
+      }
+      TEntity* owner = o->AsEntity();
+      if (!owner) {
+        Ui().ShowError("TOwnerEntity.Destroy: Špatný vlastník");
+        continue;
+      }
+      if (owner->GetCount() > 0) owner->SetElementToRemove(this);
+    } catch (const std::exception&) {
+      Ui().ShowError("TOwnerEntity.Destroy: chyba cyklu uvolňování , " + o->ClassName() + " : " +
+                     o->GetName());
+      break;
+    }
+  }
+  owners_.items.clear();
+  TNameEntity::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// Quick and envelope containers
+
+void TQuickEntity::SetNextElement(TElement* e) {
+  if (e) children_.push_back(e);
+}
+
+void TQuickEntity::InsertElement(int index, TElement* e) {
+  if (!e) return;
+  if (children_.empty() && index != 0) return;
+  if (index < 0 || index > static_cast<int>(children_.size()))
+    throw EListError(fmt::format("List index out of bounds ({})", index));
+  children_.insert(children_.begin() + index, e);
+}
+
+void TEnvelopeEntity::RemoveOwner(TElement* owner) {
+  if (owner == target_) target_ = nullptr;
+}
+
+TElement* TEnvelopeEntity::FindOwnerByClass(const ElementClass& c) {
+  if (InheritsFrom(c)) return this;
+  if (target_ && target_->InheritsFrom(c)) return target_;
+  return nullptr;
+}
+
+TElement* TEnvelopeEntity::FindUpByClass(const ElementClass& c) {
+  if (InheritsFrom(c)) return this;
+  return target_ ? target_->FindUpByClass(c) : nullptr;
+}
+
+void TEnvelopeEntity::Destroying() {
+  // An envelope keeps no owner list, so the container it stands in must be
+  // told here; otherwise it would keep a dangling child.
+  if (TElement* t = target_) {
+    target_ = nullptr;
+    if (TEntity* owner = t->AsEntity()) owner->SetElementToRemove(this);
+  }
+  TEntity::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// Aliases
+
+TElement* TAliasElement::Target() const { return ElementByHandle(target_); }
+void TAliasElement::SetTarget(TElement* e) { target_ = HandleOf(e); }
+
+TElement* TAliases::GetTarget(std::string_view name) const {
+  TElement* e = FindElementByName(name);
+  if (!e || !e->Is<TAliasElement>()) return nullptr;
+  return static_cast<TAliasElement*>(e)->Target();
+}
+
+void TAliases::SetTarget(std::string_view name, TElement* e) {
+  if (!e) return;
+  TElement* found = FindElementByName(name);
+  TAliasElement* alias = found ? found->As<TAliasElement>() : nullptr;
+  if (!alias) {
+    alias = new TAliasElement();
+    alias->SetName(name);
+    SetNextElement(alias);
+  }
+  alias->SetTarget(e);
+}
+
+// ---------------------------------------------------------------------------
+// Module helpers
+
+TElement* FindOrCreateElement(TEntity* entity, const ElementClass& cls, std::string_view name) {
+  if (!entity) return nullptr;
+  if (TElement* e = entity->FindElementByName(name)) return e;
+  TElement* e = cls.Create();
+  if (!e) return nullptr;
+  e->SetName(name);
+  entity->SetNextElement(e);
+  return e;
+}
+
+void AssignChildImpl(TEntity* entity, TElement*& field, TElement* e) {
+  // Assigning the element the field already holds keeps it: freeing it first
+  // would leave the field pointing at a dead element.
+  if (field && field != e) {
+    TElement* old = field;
+    field = nullptr;
+    entity->FreeElement(old);
+  }
+  field = e;
+  if (e && entity->IndexOf(e) < 0) entity->SetNextElement(e);
+}
+
+TElement* GetAliased(TEntity* entity, std::string_view name) {
+  if (!entity) return nullptr;
+  if (auto* aliases = entity->FindElementByClass<TAliases>())
+    if (TElement* t = aliases->GetTarget(name)) return t;
+  return entity->FindElementByName(name);
+}
+
+void SetAliased(TEntity* entity, std::string_view name, TElement* e) {
+  if (!entity) return;
+  auto* aliases = entity->FindElementByClass<TAliases>();
+  if (!aliases) {
+    aliases = new TAliases();
+    entity->SetNextElement(aliases);
+  }
+  TElement* prev = aliases->GetTarget(name);
+  if (prev == e && e) return;  // already there; freeing it would lose it
+  // The container owns the aliased element only while it holds it: one that
+  // was moved elsewhere since belongs to its new holder.
+  if (prev && entity->IndexOf(prev) >= 0) entity->FreeElement(prev);
+  if (!e) {
+    if (TElement* found = aliases->FindElementByName(name))
+      if (auto* alias = found->As<TAliasElement>()) alias->SetTarget(nullptr);
+    return;
+  }
+  aliases->SetTarget(name, e);
+  entity->SetNextElement(e);
+}
+
+TElement* ReadReference(FilerReader& r, TEntity* loader) {
+  int32_t idx = r.ReadInteger();
+  if (idx < 0 || !loader || idx >= loader->GetCount()) return nullptr;
+  return loader->GetElement(idx);
+}
+
+void WriteReference(FilerWriter& w, const TElement* e) { w.WriteInteger(e ? e->ID : -1); }
+
+bool NameEquals(const TElement* e, std::string_view text) {
+  return e && SameTextUpper(e->GetName(), text);
+}
+
+}  // namespace sulka

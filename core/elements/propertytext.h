@@ -1,0 +1,43 @@
+#pragma once
+// Published properties read and written by name, with values as text: the
+// currency of scripts, models, dialogs and the object-file reader.
+//
+// Object references travel as handles (see HandleOf), never as addresses.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/elements/forward.h"
+#include "core/elements/classinfo.h"
+
+namespace sulka {
+
+// Texts of one property; reading never raises, writing shows
+// "Error filling property ..." instead of raising.
+std::string GetPropText(const TElement* obj, const PropInfo* prop);
+void SetPropText(TElement* obj, const PropInfo* prop, std::string_view text);
+
+std::string GetPropTextByIndex(const TElement* obj, int index);
+void SetPropTextByIndex(TElement* obj, int index, std::string_view text);
+std::string GetPropTextByName(const TElement* obj, std::string_view name);
+// True when the class has such a property (the text is then written).
+bool SetPropTextByName(TElement* obj, std::string_view name, std::string_view text);
+
+int GetPropIndexByName(const TElement* obj, std::string_view name);
+int GetPropCount(const TElement* obj);
+std::string GetPropNameByIndex(const TElement* obj, int index);
+TTypeKind GetPropKindByIndex(const TElement* obj, int index);
+
+TElement* GetObjectPropByName(const TElement* obj, std::string_view name);
+bool SetObjectPropByName(TElement* obj, std::string_view name, TElement* value);
+
+// A method reference as text: the two halves as signed decimals joined by ";".
+struct MethodRef {
+  int64_t code = 0;
+  int64_t data = 0;
+};
+std::string MethodToText(const MethodRef& m);
+MethodRef TextToMethod(std::string_view text);
+
+}  // namespace sulka

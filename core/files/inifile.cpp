@@ -1,0 +1,282 @@
+#include "core/files/inifile.h"
+#include "core/elements/classbuilder.h"
+
+#include "core/base/fileio.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "core/elements/catalogue.h"
+#include "core/base/exceptions.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
+#include "core/elements/valueelements.h"
+
+namespace sulka {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUnit[] = "E_IniFile";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// The section name of a header line; false for any other line.
+bool HeaderName(std::string_view line, std::string_view& name) {
+  line = Trim(line);
+  if (line.empty() || line.front() != '[') return false;
+  line.remove_prefix(1);
+  const size_t close = line.find(']');
+  name = Trim(line.substr(0, close));
+  return true;
+}
+
+// The key and the raw value of a key line; false for blank and comment
+// lines. A line without "=" is a key without a value.
+bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  line = Trim(line);
+  if (line.empty() || line.front() == ';') return false;
+  const size_t eq = line.find('=');
+  key = Trim(line.substr(0, eq));
+  value = eq == std::string_view::npos ? std::string_view() : Trim(line.substr(eq + 1));
+  return true;
+}
+
+std::string Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+// A line break inside a name or value would start a new line of the file
+// and so a key or section nobody wrote.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// IniFile
+
+IniFile::IniFile(std::string_view fileName) : path_(ResolvePath(fileName)) {
+  exists_ = IsRegularFile(path_);
+  if (!exists_) return;
+  std::string bytes;
+  if (!ReadFileBytes(path_, bytes)) {
+    unreadable_ = true;
+    return;
+  }
+  lines_ = SplitLines(Cp1250ToUtf8(bytes));
+}
+
+int IniFile::FindSection(std::string_view section) const {
+  std::string_view name;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (HeaderName(lines_[i], name) && SameTextUpper(name, Trim(section))) return static_cast<int>(i);
+  return -1;
+}
+
+size_t IniFile::SectionEnd(size_t header) const {
+  std::string_view name;
+  size_t i = header + 1;
+  while (i < lines_.size() && !HeaderName(lines_[i], name)) ++i;
+  return i;
+}
+
+bool IniFile::SectionExists(std::string_view section) const { return FindSection(section) >= 0; }
+
+bool IniFile::ReadValue(std::string_view section, std::string_view key, std::string& value) const {
+  const int header = FindSection(section);
+  if (header < 0) return false;
+  const size_t end = SectionEnd(static_cast<size_t>(header));
+  std::string_view k, v;
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    if (KeyLine(lines_[i], k, v) && SameTextUpper(k, Trim(key))) {
+      value = Unquoted(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  std::string value(def);
+  ReadValue(section, key, value);
+  return value;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  const int header = FindSection(section);
+  if (header < 0) return out;
+  const size_t end = SectionEnd(static_cast<size_t>(header));
+  std::string_view k, v;
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    if (!KeyLine(lines_[i], k, v)) continue;
+    bool seen = false;
+    for (const auto& item : out) seen = seen || SameTextUpper(item.first, k);
+    if (!seen) out.emplace_back(std::string(k), Unquoted(v));
+  }
+  return out;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string sectionName = OneLine(Trim(section));
+  const std::string keyName = OneLine(Trim(key));
+  const std::string text = OneLine(value);
+  // The file has no way to quote these: a key starting with "[" would read
+  // back as a section header (moving the keys after it into a section
+  // nobody wrote), one starting with ";" as a comment, one holding "=" as a
+  // shorter key; a section holding "]" as another section. Each write would
+  // add a line that no read finds.
+  if (sectionName.find(']') != std::string::npos)
+    throw Exception(fmt::format("Sekci \"{}\" nelze zapsat do souboru {}", sectionName, path_));
+  if (keyName.find('=') != std::string::npos || (!keyName.empty() && (keyName[0] == '[' || keyName[0] == ';')))
+    throw Exception(fmt::format("Klíč \"{}\" nelze zapsat do souboru {}", keyName, path_));
+  changed_ = true;
+  const int header = FindSection(sectionName);
+  if (header < 0) {
+    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+    lines_.push_back("[" + sectionName + "]");
+    lines_.push_back(keyName + "=" + text);
+    return;
+  }
+  const size_t end = SectionEnd(static_cast<size_t>(header));
+  std::string_view k, v;
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    if (KeyLine(lines_[i], k, v) && SameTextUpper(k, keyName)) {
+      lines_[i] = std::string(k) + "=" + text;  // the key keeps its spelling
+      return;
+    }
+  }
+  // After the section's last line that is not blank, so that the blank
+  // line before the next section stays where it is.
+  size_t at = end;
+  while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
+  lines_.insert(lines_.begin() + static_cast<long>(at), keyName + "=" + text);
+}
+
+void IniFile::Save() {
+  if (!changed_) return;
+  // Writing what little was understood of an unreadable file would lose the rest.
+  if (unreadable_) throw Exception(fmt::format("Cannot read file \"{}\"", path_));
+  std::string text;
+  for (const std::string& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  ReplaceFileContents(path_, Utf8ToCp1250(text));
+  exists_ = true;
+  changed_ = false;
+}
+
+std::string LocateIniFile(std::string_view fileName) {
+  if (fileName.empty() || IsRegularFile(ResolvePath(fileName))) return std::string(fileName);
+  if (fileName.find_first_of("\\/:") != std::string_view::npos) return std::string(fileName);
+  std::string candidate = GetWindowsDir();
+  AddBackslash(candidate);
+  candidate += fileName;
+  return IsRegularFile(ResolvePath(candidate)) ? candidate : std::string(fileName);
+}
+
+// ---------------------------------------------------------------------------
+// TIniFileTool
+
+SULKA_DEFINE_CLASS(TIniFileTool, kUnit) {
+  b.String<&TIniFileTool::GetFileName, &TIniFileTool::SetFileName>("FileName");
+  b.String<&TIniFileTool::Section, &TIniFileTool::Section>("Section");
+  b.String<&TIniFileTool::Ident, &TIniFileTool::Ident>("Ident");
+  b.String<&TIniFileTool::DefaultValue, &TIniFileTool::DefaultValue>("DefaultValue");
+  // Reading and writing these touch the file, so they are never stored.
+  b.String<&TIniFileTool::GetValue, &TIniFileTool::SetValue>("Value").Never();
+  b.Object<TStringListElement, &TIniFileTool::GetIdentsElement>("IdentsElement").Never();
+  b.Object<TStringListElement, &TIniFileTool::GetValuesElement, &TIniFileTool::SetValuesElement>("ValuesElement")
+      .Never();
+  b.Object<TStringListElement, &TIniFileTool::GetPreSetStringListElement,
+           &TIniFileTool::SetPreSetStringListElement>("PreSetStringListElement");
+}
+
+void RegisterIniFileModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TIniFileTool::StaticClass());
+}
+
+std::string TIniFileTool::GetValue() const {
+  const IniFile ini(fileName_);
+  if (!ini.FileExists()) return {};
+  return ini.ReadString(Section, Ident, DefaultValue);
+}
+
+void TIniFileTool::SetValue(std::string_view value) {
+  IniFile ini(fileName_);
+  if (!ini.FileExists()) return;
+  ini.WriteString(Section, Ident, value);
+  ini.Save();
+}
+
+TStringListElement* TIniFileTool::ListToFill() const {
+  if (TStringListElement* preset = preset_.get()) return preset;
+  return new TStringListElement();
+}
+
+TStringListElement* TIniFileTool::GetIdentsElement() const {
+  const IniFile ini(fileName_);
+  if (!ini.FileExists()) return nullptr;
+  const auto items = ini.ReadSection(Section);
+  if (items.empty()) return nullptr;
+  TStringListElement* list = ListToFill();
+  for (const auto& [key, value] : items) list->AddValue(key, value);
+  return list;
+}
+
+TStringListElement* TIniFileTool::GetValuesElement() const {
+  const IniFile ini(fileName_);
+  if (!ini.FileExists()) return nullptr;
+  const auto items = ini.ReadSection(Section);
+  if (items.empty()) return nullptr;
+  std::vector<std::string> values;
+  values.reserve(items.size());
+  for (const auto& item : items) values.push_back(item.second);
+  TStringListElement* list = ListToFill();
+  list->NextStringList(values);
+  return list;
+}
+
+void TIniFileTool::SetValuesElement(TStringListElement* list) {
+  if (!list || list->GetCount() == 0) return;
+  IniFile ini(fileName_);
+  for (int i = 0; i < list->GetCount(); ++i) ini.WriteString(Section, list->GetItemName(i), list->GetValue(i));
+  ini.Save();
+}
+
+}  // namespace sulka

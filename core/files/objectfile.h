@@ -1,0 +1,149 @@
+#pragma once
+// Writing element trees to object files.
+//
+// The FNR0 file describes itself: before the first element of a class it
+// carries a class record listing the class's published properties by name
+// and kind, and each element record refers to properties by their position
+// in that list, so a later program reads files written before its classes
+// changed. The writer walks the tree in post-order (children before their
+// owner) and numbers the elements 0, 1, 2 ... in writing order, using each
+// element's ID both as visit mark and as file number. A property pointing to
+// an element already written carries that number; an element the walk never
+// reaches (ID -1 or -2) is written in place as a nested value.
+//
+// TSaver writes the older TPF0 format, where each element writes its own data.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/elements/forward.h"
+#include "core/walk/walker.h"
+
+namespace sulka {
+
+class TFenraInstance;
+class ValueWriter;
+
+class TFenraSaver : public TRecursor {
+  SULKA_CLASS(TFenraSaver, TRecursor)
+ public:
+  TFenraSaver() = default;
+  explicit TFenraSaver(std::string fileName) : FileName(std::move(fileName)) {}
+
+  std::string FileName;
+  std::string Comment = "No comment";
+
+  void DoIt() override;
+  std::string GetArgumentName(int) override { return "FileName"; }
+  bool QGoInside(TElement* e) override;
+  bool QProcessAfter(TElement*) override { return true; }
+  void GoInside(TElement* e) override;
+  void Process(TElement* e) override;
+
+  // The steps of writing; the stream saver puts them on a stream.
+  virtual void PrepareClasses();
+  virtual void WriteHeader() = 0;
+  // Whether the class of the element being written is in the file's class
+  // list already; adds it (and makes it current) when not.
+  virtual bool IsClassListed();
+  virtual void WriteClassRecord(TFenraClass* cls) = 0;
+  virtual void WriteElementHead() = 0;
+  virtual void WriteProperties();
+  // Whether the element has children.
+  virtual bool WriteChildren() = 0;
+  virtual void WriteOrdinalValue(int position, int32_t value) = 0;
+  virtual void WriteCharValue(int position, unsigned char value) = 0;
+  virtual void WriteFloatValue(int position, double value) = 0;
+  virtual void WriteStringValue(int position, const std::string& value) = 0;
+  virtual void WriteElementValue(int position, TElement* value) = 0;
+
+  TFenraClasses* FileClasses() const { return classes_; }
+  int32_t ElementCount() const { return counter_; }
+
+ protected:
+  virtual void BeginList() = 0;
+  virtual void EndList() = 0;
+  // Whether the element got its ID as a number of this save.
+  bool WrittenHere(const TElement* e) const {
+    return e->ID >= 0 && static_cast<size_t>(e->ID) < byNumber_.size() && byNumber_[static_cast<size_t>(e->ID)] == e;
+  }
+  // Writes an element the walk does not reach, with its unwritten
+  // descendants, as the records of a nested value.
+  void WriteNested(TElement* e);
+  // Tells the user about a reference that cannot be written.
+  void ReportOutsideReference(int position, TElement* value);
+
+  TElement* current_ = nullptr;
+  TFenraClass* currentClass_ = nullptr;
+  int propPosition_ = -1;
+  TFenraInstance* binder_ = nullptr;
+  int32_t counter_ = 0;
+  int32_t generation_ = 0;
+  int nesting_ = 0;  // nested values being written inside each other
+
+ private:
+  void MarkForNesting(TElement* e);
+  TFenraClasses* classes_ = nullptr;
+  std::vector<TElement*> byNumber_;
+  std::unordered_map<const ElementClass*, TFenraClass*> listed_;
+  std::unordered_set<const TElement*> onPath_;
+  bool progress_ = false;
+};
+
+class TStreamSaver : public TFenraSaver {
+  SULKA_CLASS(TStreamSaver, TFenraSaver)
+ public:
+  TStreamSaver() = default;
+
+  void DoIt() override;
+  void WriteHeader() override;
+  void WriteClassRecord(TFenraClass* cls) override;
+  void WriteElementHead() override;
+  bool WriteChildren() override;
+  void WriteOrdinalValue(int position, int32_t value) override;
+  void WriteCharValue(int position, unsigned char value) override;
+  void WriteFloatValue(int position, double value) override;
+  void WriteStringValue(int position, const std::string& value) override;
+  void WriteElementValue(int position, TElement* value) override;
+
+ protected:
+  void BeginList() override;
+  void EndList() override;
+  ValueWriter* writer_ = nullptr;
+};
+
+// The tool every user creates: set FileName (or create it with the name)
+// and Input, run DoIt, free it.
+class TSave : public TStreamSaver {
+  SULKA_CLASS(TSave, TStreamSaver)
+ public:
+  TSave() = default;
+};
+
+// The writer of the older format. Writes the elements of its input's tree
+// that carry the current visit generation (an earlier walk marks them) to
+// the file named by its Name.
+class TSaver : public TRecursor {
+  SULKA_CLASS(TSaver, TRecursor)
+ public:
+  TSaver() { SetName("FENRA.FNR"); }
+
+  void DoIt() override;
+  bool QGoInside(TElement* e) override { return e->AsEntity() && !onPath_.contains(e); }
+  bool QProcessAfter(TElement*) override { return true; }
+  void GoInside(TElement* e) override;
+  void Process(TElement* e) override;
+
+ private:
+  ValueWriter* writer_ = nullptr;
+  int32_t counter_ = 0;
+  int32_t generation_ = 0;
+  std::unordered_set<const TElement*> onPath_;
+};
+
+void RegisterObjectFileModule();
+
+}  // namespace sulka

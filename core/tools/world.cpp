@@ -1,0 +1,173 @@
+#include "core/tools/world.h"
+#include "core/elements/classbuilder.h"
+
+#include <filesystem>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "core/base/paths.h"
+#include "core/elements/sysreg.h"
+#include "core/tools/tool.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+TWorld* gWorld = nullptr;
+TOwnerElement* gTestElement = nullptr;
+}  // namespace
+
+TWorld* World() { return gWorld; }
+void SetWorld(TWorld* w) { gWorld = w; }
+
+SULKA_DEFINE_CLASS(TObjectModel, "E_World") {}
+
+SULKA_DEFINE_CLASS(TWorld, "E_World") {
+  b.Object<TOwnerEntity, &TWorld::GetObjectClasses, &TWorld::SetObjectClasses>("ObjectClasses");
+  b.Object<TSystemRegister, &TWorld::GetSystemRegister, &TWorld::SetSystemRegister>("SystemRegister");
+  b.Object<TObjectModel, &TWorld::GetObjectModel, &TWorld::SetObjectModel>("ObjectModel");
+  b.Object<TTechnology, &TWorld::GetMainTool, &TWorld::SetMainTool>("MainTool");
+  b.Object<TOwnerElement, nullptr, &TWorld::SetTestElement>("TestElement").Never();
+  b.String<&TWorld::GetApplicExeName>("ApplicExeName");
+  b.String<&TWorld::GetApplicDir>("ApplicDir");
+  b.String<&TWorld::ApplicHelpFile, &TWorld::ApplicHelpFile>("ApplicHelpFile");
+  b.String<&TWorld::ApplicHint, &TWorld::ApplicHint>("ApplicHint");
+  b.Boolean<&TWorld::ApplicShowHint, &TWorld::ApplicShowHint>("ApplicShowHint");
+  b.Integer<&TWorld::ApplicHintColor, &TWorld::ApplicHintColor>("ApplicHintColor");
+  b.Integer<&TWorld::ApplicHintPause, &TWorld::ApplicHintPause>("ApplicHintPause");
+  b.String<&TWorld::ApplicTitle, &TWorld::ApplicTitle>("ApplicTitle");
+}
+
+void RegisterWorldModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TObjectModel::StaticClass());
+  RegisterElementClass(TWorld::StaticClass());
+}
+
+TWorld::TWorld() {
+  if (TFenraClasses* cat = ElementClasses()) {
+    cat->SetName("ObjectClasses");
+    SetNextElement(cat);
+  }
+  // The first world is the running one; a world read from a file or made
+  // by a script must not take its place.
+  if (World()) return;
+  SetWorld(this);
+  SetMessageRouter([](TFenraMessage* msg) {
+    TWorld* w = World();
+    if (!w) return false;
+    bool handled = false;
+    w->ApplicationMessage(msg, handled);
+    return true;
+  });
+  SetUnhandledFailureHandler([](const std::string& message) {
+    if (TWorld* w = World()) w->ApplicationException(message);
+    else Ui().ShowError("World Level Error :" + message);
+  });
+}
+
+TOwnerEntity* TWorld::GetObjectClasses() const { return ElementClasses(); }
+
+TSystemRegister* TWorld::GetSystemRegister() {
+  if (!systemRegister_) {
+    auto* reg = new TSystemRegister();
+    reg->SetName("System register");
+    SetSystemRegister(reg);
+  }
+  return systemRegister_;
+}
+
+void TWorld::SetSystemRegister(TSystemRegister* reg) {
+  if (reg == systemRegister_) return;
+  TSystemRegister* old = systemRegister_;
+  systemRegister_ = nullptr;
+  if (old) FreeElement(old);
+  systemRegister_ = reg;
+  if (reg) SetNextElement(reg);
+}
+
+TObjectModel* TWorld::GetObjectModel() {
+  if (!objectModel_) {
+    auto* m = new TObjectModel();
+    m->SetName("Object model");
+    SetObjectModel(m);
+  }
+  return objectModel_;
+}
+
+void TWorld::SetObjectModel(TObjectModel* model) {
+  if (model == objectModel_) return;
+  TObjectModel* old = objectModel_;
+  objectModel_ = nullptr;
+  if (old) FreeElement(old);
+  objectModel_ = model;
+  if (model) SetNextElement(model);
+}
+
+TTechnology* TWorld::GetMainTool() {
+  if (!mainTool_) CreateMainTool();
+  return mainTool_;
+}
+
+void TWorld::SetMainTool(TTechnology* tool) {
+  if (tool == mainTool_) return;
+  TTechnology* old = mainTool_;
+  mainTool_ = nullptr;
+  if (old) FreeElement(old);
+  mainTool_ = tool;
+  if (tool) SetNextElement(tool);
+}
+
+void TWorld::SetTestElement(TOwnerElement* e) { gTestElement = e; }
+
+std::string TWorld::GetApplicExeName() const {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+std::string TWorld::GetApplicDir() const { return GetProgramDir(); }
+
+void TWorld::ApplicationMessage(TFenraMessage* msg, bool& handled) {
+  if (!msg) return;
+  TFenraMessage* var = msg;
+  try {
+    if (TElement* receiver = msg->GetReceiver()) {
+      receiver->HandleMessage(var, handled);
+    } else if (!msg->HasReceiver()) {
+      if (TTechnology* main = GetMainTool()) {
+        msg->SetReceiver(main);
+        main->HandleMessage(var, handled);
+      }
+    }
+    // A receiver that died before delivery gets nothing: the message is
+    // dropped rather than handed to someone else.
+  } catch (...) {
+  }
+  if (var) {
+    try {
+      var->Free();
+    } catch (...) {
+    }
+  }
+}
+
+void TWorld::ApplicationException(std::string_view message) {
+  Ui().ShowError("World Level Error :" + std::string(message));
+}
+
+void TWorld::Destroying() {
+  // The catalogue outlives the world: it is only lent to it as a child.
+  if (TFenraClasses* cat = ElementClasses()) SetElementToRemove(cat);
+  systemRegister_ = nullptr;
+  objectModel_ = nullptr;
+  mainTool_ = nullptr;
+  if (gWorld == this) {
+    gWorld = nullptr;
+    SetUnhandledFailureHandler(nullptr);
+  }
+  TEntity::Destroying();
+}
+
+}  // namespace sulka
