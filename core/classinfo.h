@@ -99,6 +99,10 @@ class ElementClass {
   size_t InstanceSize = 0;
   TElement* (*Factory)() = nullptr;     // the virtual constructor; nullptr for abstract classes
   TElement* (*RawFactory)() = nullptr;  // raw-initialising construction (envelopes)
+  // The object-file reader builds elements of this class by raw-initialising
+  // construction: the virtual constructor adds what a loaded element takes
+  // from the file (the computer element lists the drives). Inherited.
+  bool ReaderBuildsRaw = false;
   std::vector<PropInfo> Props;
 
   bool InheritsFrom(const ElementClass& c) const {
@@ -278,7 +282,10 @@ class ClassBuilder {
       cls->RawFactory = []() -> TElement* { return new C(RawInit{}); };
     }
     cls->Link(parent);
-    if (parent) cls->Props = parent->Props;
+    if (parent) {
+      cls->Props = parent->Props;
+      cls->ReaderBuildsRaw = parent->ReaderBuildsRaw;
+    }
     ClassBuilder<C> b(*cls);
     C::DescribeClass(b);
     return cls;
