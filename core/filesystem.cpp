@@ -641,10 +641,7 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
   std::string prefix = fileName_;
   AddBackslash(prefix);
   for (const FolderEntry& item : ReadFolder(folder)) {
-    if (ctx.listed >= kListElements) {
-      ctx.tooMany = true;
-      return;
-    }
+    if (ctx.tooMany) return;
     const std::string path = JoinNative(folder, item.name);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) continue;  // gone meanwhile
@@ -655,8 +652,12 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
     const bool isDir = S_ISDIR(target.st_mode);
     // The folder-only search leaves out files and hidden and system entries.
     if (DirOnly && (!isDir || (entry.Attr & (faHidden | faSysFile)) != 0)) continue;
-    const std::string childName = prefix + item.name;
+    if (ctx.listed >= kListElements) {
+      ctx.tooMany = true;
+      return;
+    }
     ++ctx.listed;
+    const std::string childName = prefix + item.name;
     if (isDir) {
       bool descend = !isLink;
       if (descend && level >= kListDepth) {
