@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace sulka {
 namespace {
@@ -45,6 +46,22 @@ MsgResult HeadlessUi::MessageBox(std::string_view text, std::string_view caption
   shown.push_back({std::string(text), std::string(caption), kind, buttons, answer});
   if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   return answer;
+}
+
+void ShownBoxes::push_back(ShownBox box) {
+  ++total_;
+  if (first_.size() < kFirst) {
+    first_.push_back(std::move(box));
+    return;
+  }
+  if (last_.size() == kLast) last_.pop_front();
+  last_.push_back(std::move(box));
+}
+
+void ShownBoxes::clear() {
+  first_.clear();
+  last_.clear();
+  total_ = 0;
 }
 
 std::vector<std::string> HeadlessUi::Texts() const {

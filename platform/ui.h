@@ -4,9 +4,11 @@
 // Ui() and MessagePump(); the program installs the Qt implementations at
 // start-up, tests and batch runs use the headless ones.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -88,17 +90,77 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// Records everything shown and answers from a queue of prepared answers.
-// With an empty queue a box is answered by its first button (OK or Yes).
+// A message box as a headless user interface recorded it.
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  MsgKind kind;
+  MsgButtons buttons;
+  MsgResult answer;
+};
+
+// The boxes a headless run keeps: the first kFirst and the last kLast shown,
+// in order. A batch run may show millions; keeping them all would let a
+// script loop exhaust memory. Total counts every box shown, kept or not.
+class ShownBoxes {
+ public:
+  static constexpr size_t kFirst = 500;
+  static constexpr size_t kLast = 500;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ShownBox;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ShownBox*;
+    using reference = const ShownBox&;
+    const_iterator() = default;
+    const_iterator(const ShownBoxes* boxes, size_t at) : boxes_(boxes), at_(at) {}
+    reference operator*() const { return (*boxes_)[at_]; }
+    pointer operator->() const { return &(*boxes_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_ && boxes_ == o.boxes_; }
+
+   private:
+    const ShownBoxes* boxes_ = nullptr;
+    size_t at_ = 0;
+  };
+
+  void push_back(ShownBox box);
+  void clear();
+  // The kept boxes.
+  size_t size() const { return first_.size() + last_.size(); }
+  bool empty() const { return size() == 0; }
+  const ShownBox& operator[](size_t i) const { return i < first_.size() ? first_[i] : last_[i - first_.size()]; }
+  const ShownBox& front() const { return (*this)[0]; }
+  const ShownBox& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  // Every box shown since the start or the last clear.
+  size_t Total() const { return total_; }
+  // The boxes shown but no longer kept (between the first and the last ones).
+  size_t Dropped() const { return total_ - size(); }
+
+ private:
+  std::vector<ShownBox> first_;
+  std::deque<ShownBox> last_;
+  size_t total_ = 0;
+};
+
+// Records what is shown (a bounded number of boxes, see ShownBoxes) and
+// answers from a queue of prepared answers. With an empty queue a box is
+// answered by its first button (OK or Yes).
 class HeadlessUi : public IUserInterface {
  public:
-  struct Shown {
-    std::string text;
-    std::string caption;
-    MsgKind kind;
-    MsgButtons buttons;
-    MsgResult answer;
-  };
+  using Shown = ShownBox;
 
   // With echo, every box is also written to standard error (batch runs).
   explicit HeadlessUi(bool echo = false) : echo_(echo) {}
@@ -110,11 +172,11 @@ class HeadlessUi : public IUserInterface {
   void SetStatusText(std::string_view text) override { status = std::string(text); }
 
   void QueueAnswer(MsgResult r) { answers.push_back(r); }
-  // Texts of all boxes shown so far, in order.
+  // Texts of the boxes kept, in order.
   std::vector<std::string> Texts() const;
   void Clear();
 
-  std::vector<Shown> shown;
+  ShownBoxes shown;
   std::deque<MsgResult> answers;
   int beeps = 0;
   int waitDepth = 0;

@@ -100,6 +100,10 @@ class ElementClass {
   size_t InstanceSize = 0;
   TElement* (*Factory)() = nullptr;     // the virtual constructor; nullptr for abstract classes
   TElement* (*RawFactory)() = nullptr;  // raw-initialising construction (envelopes)
+  // The object-file reader builds elements of this class by raw-initialising
+  // construction: the virtual constructor adds what a loaded element takes
+  // from the file (the computer element lists the drives). Inherited.
+  bool ReaderBuildsRaw = false;
   std::vector<PropInfo> Props;
 
   bool InheritsFrom(const ElementClass& c) const {

@@ -20,8 +20,10 @@
 
 #include "core/elements/catalogue.h"
 #include "core/files/inifile.h"
+#include "core/files/objectloader.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -226,11 +228,14 @@ bool StatEntry(const std::string& path, struct stat& st) {
 // --- listing guard ------------------------------------------------------------------
 
 // The folders a listing in progress is inside of, so that it never enters a
-// folder it is already listing; and, for a drive, the file system it keeps to.
+// folder it is already listing; the file system it keeps to (that of the
+// listed folder); and what its bounds cut off.
 struct ListingContext {
   std::vector<std::pair<dev_t, ino_t>> open;
-  bool oneDevice = false;
   dev_t device = 0;
+  int listed = 0;
+  bool tooMany = false;
+  bool tooDeep = false;
 };
 
 thread_local ListingContext* tlsListing = nullptr;
@@ -261,6 +266,32 @@ struct FolderEntry {
   std::string name;
   std::string key;  // upper case, for the order
 };
+
+// Whether the folder has any entry: a folder left unlisted at the depth
+// bound without one loses nothing.
+bool HasEntries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool any = false;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (name != "." && name != "..") {
+      any = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return any;
+}
+
+void ReportCutListing(const ListingContext& ctx, std::string_view name) {
+  if (!ctx.tooMany && !ctx.tooDeep) return;
+  std::string text = fmt::format("Výpis složky {} byl zkrácen.", name);
+  if (ctx.tooMany) text += fmt::format(" Vypsáno jen prvních {} položek.", TDirectoryElement::kListElements);
+  if (ctx.tooDeep)
+    text += fmt::format(" Složky vnořené hlouběji než {} úrovní nebyly vypsány.", TDirectoryElement::kListDepth);
+  Ui().MessageBox(text, "", MsgKind::Warning, MsgButtons::Ok);
+}
 
 std::vector<FolderEntry> ReadFolder(const std::string& folder) {
   std::vector<FolderEntry> out;
@@ -397,7 +428,7 @@ SULKA_DEFINE_CLASS(TLogicalDriveElement, kUnit) {
   b.String<&TLogicalDriveElement::GetDriveTypeString>("DriveTypeString").Never();
 }
 
-SULKA_DEFINE_CLASS(TLocalComputerElement, kUnit) {}
+SULKA_DEFINE_CLASS(TLocalComputerElement, kUnit) { b.Class().ReaderBuildsRaw = true; }
 SULKA_DEFINE_CLASS(TTextFileElement, kUnit) {}
 
 SULKA_DEFINE_CLASS(TKodexUnitElement, kUnit) {
@@ -571,9 +602,15 @@ void TFileElement::SetReadInfo(bool read) {
 // TDirectoryElement
 
 void TDirectoryElement::SetFileName(std::string_view name) {
+  if (AssigningFromObjectFile()) {
+    fileName_ = name;
+    return;
+  }
   if (FindOwnerByClass(TDirectoryElement::StaticClass())) return;
   if (SameTextUpper(name, fileName_)) return;
+  ListingScope scope;
   ListFolder(name, ResolvePath(name), true);
+  if (scope.Started()) ReportCutListing(scope.Context(), name);
 }
 
 bool TDirectoryElement::GetExists() const {
@@ -590,7 +627,8 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
 
   ListingScope scope;
   ListingContext& ctx = scope.Context();
-  if (ctx.oneDevice && st.st_dev != ctx.device) return;
+  if (ctx.open.empty()) ctx.device = st.st_dev;
+  else if (st.st_dev != ctx.device) return;
   const std::pair<dev_t, ino_t> self{st.st_dev, st.st_ino};
   if (std::find(ctx.open.begin(), ctx.open.end(), self) != ctx.open.end()) return;
   ctx.open.push_back(self);
@@ -599,9 +637,12 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
     ~Leave() { ctx.open.pop_back(); }
   } leave{ctx};
 
+  // The entries of this folder lie this many levels below the listed one.
+  const int level = static_cast<int>(ctx.open.size());
   std::string prefix = fileName_;
   AddBackslash(prefix);
   for (const FolderEntry& item : ReadFolder(folder)) {
+    if (ctx.tooMany) return;
     const std::string path = JoinNative(folder, item.name);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) continue;  // gone meanwhile
@@ -612,12 +653,22 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
     const bool isDir = S_ISDIR(target.st_mode);
     // The folder-only search leaves out files and hidden and system entries.
     if (DirOnly && (!isDir || (entry.Attr & (faHidden | faSysFile)) != 0)) continue;
+    if (ctx.listed >= kListElements) {
+      ctx.tooMany = true;
+      return;
+    }
+    ++ctx.listed;
     const std::string childName = prefix + item.name;
     if (isDir) {
+      bool descend = !isLink;
+      if (descend && level >= kListDepth) {
+        descend = false;
+        if (HasEntries(path)) ctx.tooDeep = true;
+      }
       auto* sub = new TDirectoryElement();
       sub->DirOnly = DirOnly;
       sub->SetEntry(entry);
-      sub->ListFolder(childName, path, !isLink);
+      sub->ListFolder(childName, path, descend);
       SetNextElement(sub);
       continue;
     }
@@ -646,16 +697,8 @@ void TLogicalDriveElement::SetActive(bool active) {
     fileName_.clear();
     return;
   }
-  if (!IsAsciiLetter(RootName)) return;
-  const std::string root = DriveRoot(RootName);
-  const std::string folder = ResolvePath(root);
-  ListingScope scope;
-  struct stat st {};
-  if (scope.Started() && ::stat(folder.c_str(), &st) == 0) {
-    scope.Context().oneDevice = true;
-    scope.Context().device = st.st_dev;
-  }
-  SetFileName(root);
+  if (AssigningFromObjectFile() || !IsAsciiLetter(RootName)) return;
+  SetFileName(DriveRoot(RootName));
 }
 
 TDriveType TLogicalDriveElement::GetDriveType() const {

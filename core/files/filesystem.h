@@ -17,8 +17,15 @@
 // - A folder lists its entries sorted by name, case ignored, as the Windows
 //   file systems enumerate them.
 // - A listing does not descend into symbolic links to folders, into a folder
-//   it is already listing further up, or, for a drive, into other mounted
-//   file systems; such folders stay unlisted elements.
+//   it is already listing further up, or into other mounted file systems;
+//   such folders stay unlisted elements.
+// - A listing is bounded, so that a script naming "/" or "C:\" cannot walk
+//   the whole machine: it takes entries down to kListDepth levels below the
+//   listed folder (the folders at that level stay unlisted) and stops after
+//   kListElements elements. A cut listing is reported.
+// - An element read from an object file holds the children the file gives
+//   it: reading a file never lists a folder or a drive, nor the drives of a
+//   computer.
 
 #include <cstdint>
 #include <string>
@@ -100,11 +107,15 @@ class TFileElement : public TOwnerEntity {
 class TDirectoryElement : public TFileElement {
   SULKA_CLASS(TDirectoryElement, TFileElement)
  public:
+  static constexpr int kListDepth = 32;
+  static constexpr int kListElements = 20000;
+
   TDirectoryElement() = default;
 
-  // Lists the folder: frees the children and adds one per entry, the whole
-  // tree below included. Does nothing inside another folder element or for
-  // the name it already has (case ignored).
+  // Lists the folder: frees the children and adds one per entry, the tree
+  // below included, within the bounds above. Does nothing inside another
+  // folder element or for the name it already has (case ignored). The
+  // object-file reader only sets the name.
   void SetFileName(std::string_view name) override;
   bool GetExists() const override;
 
@@ -127,7 +138,8 @@ class TLogicalDriveElement : public TDirectoryElement {
 
   char RootName = 0;
   bool GetActive() const { return active_; }
-  // True lists the whole drive, false frees the listing.
+  // True lists the drive, false frees the listing. The object-file reader
+  // only sets the value.
   void SetActive(bool active);
   TDriveType GetDriveType() const;
   std::string GetDriveTypeString() const;
@@ -141,6 +153,9 @@ class TLocalComputerElement : public TOwnerEntity {
  public:
   // Adds one unlisted drive element per drive present.
   TLocalComputerElement();
+  // Without drives: a computer read from an object file holds the drives
+  // the file holds.
+  explicit TLocalComputerElement(RawInit r) : TOwnerEntity(r) {}
 };
 
 class TTextFileElement : public TFileElement {

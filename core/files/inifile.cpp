@@ -80,6 +80,12 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// A section or key name as the file holds it. Line breaks become blanks
+// before the blanks around the name go: the other way round, "a\r" would be
+// written as the key "a " that no read finds (and a new line at every
+// write), and "\r[x" would slip past the checks and read back as a header.
+std::string StoredName(std::string_view name) { return std::string(Trim(OneLine(name))); }
+
 
 }  // namespace
 
@@ -98,9 +104,10 @@ IniFile::IniFile(std::string_view fileName) : path_(ResolvePath(fileName)) {
 }
 
 int IniFile::FindSection(std::string_view section) const {
+  const std::string wanted = StoredName(section);
   std::string_view name;
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (HeaderName(lines_[i], name) && SameTextUpper(name, Trim(section))) return static_cast<int>(i);
+    if (HeaderName(lines_[i], name) && SameTextUpper(name, wanted)) return static_cast<int>(i);
   return -1;
 }
 
@@ -117,9 +124,10 @@ bool IniFile::ReadValue(std::string_view section, std::string_view key, std::str
   const int header = FindSection(section);
   if (header < 0) return false;
   const size_t end = SectionEnd(static_cast<size_t>(header));
+  const std::string wanted = StoredName(key);
   std::string_view k, v;
   for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
-    if (KeyLine(lines_[i], k, v) && SameTextUpper(k, Trim(key))) {
+    if (KeyLine(lines_[i], k, v) && SameTextUpper(k, wanted)) {
       value = Unquoted(v);
       return true;
     }
@@ -149,8 +157,8 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(std::strin
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string sectionName = OneLine(Trim(section));
-  const std::string keyName = OneLine(Trim(key));
+  const std::string sectionName = StoredName(section);
+  const std::string keyName = StoredName(key);
   const std::string text = OneLine(value);
   // The file has no way to quote these: a key starting with "[" would read
   // back as a section header (moving the keys after it into a section

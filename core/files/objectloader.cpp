@@ -40,6 +40,16 @@ template <class T> void DropChild(TEntity* owner, T*& field) {
   if (old) owner->FreeElement(old);
 }
 
+thread_local int tAssigning = 0;
+
+class AssigningScope {
+ public:
+  AssigningScope() { ++tAssigning; }
+  ~AssigningScope() { --tAssigning; }
+  AssigningScope(const AssigningScope&) = delete;
+  AssigningScope& operator=(const AssigningScope&) = delete;
+};
+
 // The element values that properties took during a load: (holder, value).
 using PropertyLinks = std::vector<std::pair<TElement*, TElement*>>;
 
@@ -244,6 +254,8 @@ void FreeUnreachable(const std::vector<TElement*>& loaded, TElement* output, con
 
 }  // namespace
 
+bool AssigningFromObjectFile() { return tAssigning > 0; }
+
 SULKA_DEFINE_CLASS(TFenraLoader, "F_Load") {
   b.String<&TFenraLoader::FileName, &TFenraLoader::FileName>("FileName");
   b.Object<TQuickEntity, &TFenraLoader::GetContainer>("_Container");
@@ -401,7 +413,13 @@ void TFenraLoader::BeginElement(int32_t classNumber) {
     throw EListError(fmt::format("List index out of bounds ({})", classNumber));
   currentClass_ = classList_[static_cast<size_t>(classNumber)];
   const ElementClass* cls = currentClass_->ElementClassRef();
-  TElement* e = cls ? cls->Create() : nullptr;
+  TElement* e = nullptr;
+  if (cls && cls->ReaderBuildsRaw) {
+    e = cls->CreateRaw();
+    if (e) e->ID = -1;  // as the virtual constructor leaves it
+  } else if (cls) {
+    e = cls->Create();
+  }
   if (!e) throw Exception("Cannot create " + currentClass_->GetName());
   container_->SetNextElement(e);
   buildingIndex_ = container_->GetLastIndex();
@@ -425,7 +443,10 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
     if (kind == tkEnumeration && info->Enum &&
         (value.Ord < 0 || value.Ord >= static_cast<int32_t>(info->Enum->Values.size())))
       throw EConvertError(fmt::format("{} is no value of {}", value.Ord, info->Enum->Name));
-    binder_->SetPropValue(index, value);
+    {
+      AssigningScope assigning;
+      binder_->SetPropValue(index, value);
+    }
     if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
   } catch (const std::exception&) {
     PostText(this, 8, "Loader Property Set Error: " + currentClass_->GetName() + " " +

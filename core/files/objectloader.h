@@ -30,6 +30,12 @@
 
 namespace sulka {
 
+// Whether the object-file reader is assigning a value read from a file on
+// this thread. Setters that would reach out of the model then only take the
+// value: opening a file never walks the file system (a folder element keeps
+// the children the file gives it instead of listing the folder).
+bool AssigningFromObjectFile();
+
 class TFenraClassProperty;
 class TFenraInstance;
 class ValueReader;

@@ -222,6 +222,45 @@ TEST_F(IniFileTest, KeysTheFileCannotHoldAreRefused) {
   EXPECT_EQ(tool->GetValue(), "SM");
 }
 
+TEST_F(IniFileTest, LineBreaksAroundNamesAreBlanks) {
+  const fs::path path = dir / "zlomy.ini";
+  const std::string before = "[Porost]\r\nVek=120\r\nDruh=SM\r\n";
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* readKey;  // the same key without the line breaks
+    const char* after;    // nullptr: refused, the file stays as it was
+  } cases[] = {
+      {"Porost", "a\r", "a", "[Porost]\r\nVek=120\r\nDruh=SM\r\na=2\r\n"},
+      {"Porost", "\r\nDruh\n", "druh", "[Porost]\r\nVek=120\r\nDruh=2\r\n"},
+      {"Porost", "\n", "", "[Porost]\r\nVek=120\r\nDruh=SM\r\n=2\r\n"},
+      {"Porost\r", "Vek", "Vek", "[Porost]\r\nVek=2\r\nDruh=SM\r\n"},
+      {"\nNova\r\n", "x", "x", "[Porost]\r\nVek=120\r\nDruh=SM\r\n\r\n[Nova]\r\nx=2\r\n"},
+      {"Porost", "\r[x", "[x", nullptr},   // would read back as a section header
+      {"Porost", "\n;Vek", ";Vek", nullptr},
+      {"Po]rost\n", "Vek", "Vek", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "[" << c.section << "] " << c.key);
+    Write(path, before);
+    tool->SetFileName(path.string());
+    tool->Section = c.section;
+    tool->Ident = c.key;
+    if (!c.after) {
+      EXPECT_THROW(tool->SetValue("1"), Exception);
+      EXPECT_EQ(Bytes(path), before);
+      continue;
+    }
+    // A second write replaces the first instead of adding a line.
+    tool->SetValue("1");
+    tool->SetValue("2");
+    EXPECT_EQ(Bytes(path), c.after);
+    EXPECT_EQ(tool->GetValue(), "2");
+    tool->Ident = c.readKey;
+    EXPECT_EQ(tool->GetValue(), "2");
+  }
+}
+
 TEST_F(IniFileTest, SectionListsInKeyOrder) {
   tool->SetFileName(Sample());
   struct Case {
