@@ -327,6 +327,11 @@ TEST_F(ProjectionTest, DrawRectangle) {
 
   page->CenterOnDrawRect = false;
   p->SetPage(page);
+  // Without the draw rectangle the page's extent counts, not its position.
+  page->PageRect = {10, 20, 1010, 820};
+  p->SetPage(page);
+  EXPECT_EQ(p->ModelXToPage(1000), 500);
+  EXPECT_EQ(p->ModelYToPage(2000), 400);
   p->SetDrawRectFromModel({p->PageXToModel(10), p->PageYToModel(90), p->PageXToModel(50), p->PageYToModel(20)});
   EXPECT_EQ(page->DrawRect, (TPixelRect{10, 20, 50, 90}));
 }

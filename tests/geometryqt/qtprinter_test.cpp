@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -31,7 +32,12 @@ PdfPages ParsePdf(const std::string& bytes) {
   static const std::regex box(R"(/MediaBox\s*\[\s*([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s*\])");
   for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), box); it != std::sregex_iterator(); ++it) {
     std::vector<double> values;
-    for (int i = 1; i <= 4; ++i) values.push_back(std::strtod((*it)[i].str().c_str(), nullptr));
+    for (int i = 1; i <= 4; ++i) {
+      const std::string text = (*it)[i].str();
+      double v = 0;
+      std::from_chars(text.data(), text.data() + text.size(), v);
+      values.push_back(v);
+    }
     pages.mediaBoxes.push_back(values);
   }
   static const std::regex title(R"(/Title\s*\(([^)]*)\))");
