@@ -1,5 +1,7 @@
 #include "geometry/registration.h"
 
+#include "geometry/page.h"
+#include "geometry/projection.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {
@@ -9,6 +11,8 @@ void RegisterGeometryClasses() {
   if (done) return;
   done = true;
   RegisterRectEntityModule();
+  RegisterPageModule();
+  RegisterProjectionModule();
 }
 
 }  // namespace sulka
