@@ -1,9 +1,10 @@
 #include "geometry/page.h"
+#include "core/elements/classbuilder.h"
 
 #include <bit>
 
-#include "core/catalogue.h"
-#include "core/filer.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/filer.h"
 
 namespace sulka {
 

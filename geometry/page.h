@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 #include "geometry/drawstyles.h"
 
 namespace sulka {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "geometry/canvas.h"
 
 namespace sulka {

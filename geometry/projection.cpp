@@ -1,12 +1,13 @@
 #include "geometry/projection.h"
+#include "core/elements/classbuilder.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
-#include "core/catalogue.h"
-#include "core/filer.h"
-#include "core/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/filer.h"
+#include "core/base/strutil.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {

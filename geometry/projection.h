@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/element.h"
+#include "core/elements/element.h"
 #include "geometry/coordinate.h"
 #include "geometry/page.h"
 

@@ -10,8 +10,8 @@
 #include <QPrinterInfo>
 #include <QString>
 
-#include "core/fileio.h"
-#include "core/paths.h"
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
 #include "geometry/qt/qtcanvas.h"
 
 namespace sulka {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/objectfile.h"
-#include "core/objectloader.h"
-#include "core/objectstream.h"
-#include "core/strutil.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/files/objectstream.h"
+#include "core/base/strutil.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fileio.h"
+#include "core/base/fileio.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/ui.h"
