@@ -1,5 +1,7 @@
 #include "geometry/registration.h"
 
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {
@@ -9,6 +11,9 @@ void RegisterGeometryClasses() {
   if (done) return;
   done = true;
   RegisterRectEntityModule();
+  RegisterGeometryClassModule();
+  RegisterFeatureModule();
+  RegisterOverlayModule();
 }
 
 }  // namespace sulka
