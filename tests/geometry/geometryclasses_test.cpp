@@ -277,6 +277,14 @@ TEST(GeoClasses, PointsInsideAreasAndHoles) {
   EXPECT_DOUBLE_EQ(a->GetWholeArea(), 100);
   EXPECT_DOUBLE_EQ(a->GetSavedArea(), 100);
   EXPECT_DOUBLE_EQ(hole->GetWholeArea(), -4);  // counter-clockwise
+
+  // A container given in place of the present one releases the old one.
+  const int32_t oldHoles = HandleOf(a->GetHoles());
+  auto* other = new THolesEntity();
+  a->SetHolesEntity(other);
+  EXPECT_EQ(ElementByHandle(oldHoles), nullptr);
+  EXPECT_EQ(other->GetOwnerArea(), a.get());
+  EXPECT_EQ(a->FindHoleAt(5, 5), nullptr);
 }
 
 TEST(GeoClasses, FixedAreasOfMultiAreas) {
@@ -509,8 +517,11 @@ TEST(GeoClasses, EveryClassThroughAnObjectFile) {
   auto* lba = LineBoundedSquare();
   auto* strings = new TAreaString();
   strings->AddElement(SquareCW());
+  auto* poly = new TPolyElement();
+  poly->AddXY(1, 2);
   std::vector<TElement*> items = {point, text, line, multi, area, marea, lba, strings, new TPointString(),
-                                  new TTextString(), new TPolyLineString()};
+                                  new TTextString(), new TPolyLineString(), new TGeometry(), poly,
+                                  new TGeometryString()};
   for (TElement* e : items) root->AddElement(e);
 
   TElement* loaded = RoundTrip(root);
