@@ -374,6 +374,12 @@ TEST(GeoClasses, VertexTagsAndZTravelWithTheVertices) {
   EXPECT_EQ(g->GetCoordX(4), 9);
   EXPECT_EQ(g->GetCoordCS(4), 3);
   EXPECT_EQ(g->GetMaxX(), 9);
+  auto* twice = new T2DCoordinate(10, 10);
+  g->SetNextElement(twice);
+  g->SetNextElement(twice);
+  EXPECT_EQ(g->GetCoordsCount(), 7);
+  g->DeleteCoord(6);
+  g->DeleteCoord(5);
 
   Owned<TPolyLineElement> copy(new TPolyLineElement());
   copy->AppendCoords(g.get(), false);
