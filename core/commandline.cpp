@@ -13,6 +13,7 @@
 #include "core/operator.h"
 #include "core/paths.h"
 #include "core/propertytext.h"
+#include "core/scriptcompilers.h"
 #include "core/strutil.h"
 #include "core/text.h"
 #include "core/world.h"
@@ -578,71 +579,40 @@ bool TCommandLine::StartFor(int i, std::string_view rest, TFlowInfo* flow) {
 
 namespace {
 
-// Creates a compiler by class name, compiles the text with the variables
-// known to it and hands back the compiled tree (the caller owns it).
-TElement* Compile(const char* creatorClass, const std::string& text, TEntity* vars) {
-  TElement* e = CreateElementByName(creatorClass);
-  auto* creator = e ? e->As<TTool>() : nullptr;
-  if (!creator) {
-    if (e) e->Free();
-    throw Exception(std::string("Fenra nenašel třídu ") + creatorClass);
-  }
-  TElement* out = nullptr;
+// Compiles the text with the variables known to the compiler and hands back
+// the compiled tree; the compiler goes when it is done.
+Owned<TElement> Compile(Owned<TTool> creator, const std::string& text, TEntity* vars) {
   try {
-    SetObjectPropByName(creator, "Vars", vars);
+    SetObjectPropByName(creator.get(), "Vars", vars);
     creator->SetPropertyText("Command", text);
     creator->DoIt();
-    out = creator->GetOutput();
   } catch (...) {
-    DropCompilerOutput(creator);
-    creator->Free();
+    DropCompilerOutput(creator.get());
     throw;
   }
-  creator->Free();
-  return out;
+  return TakeOwnership(creator->GetOutput());
 }
 
 }  // namespace
 
 bool TCommandLine::TestCondition(const std::string& text) {
-  TElement* tree = Compile("TCondCreator", text, GetVars());
-  auto* cond = tree ? tree->As<TCondition>() : nullptr;
-  if (!cond) {
-    if (tree) tree->Free();
-    return false;
-  }
-  bool result = false;
-  try {
-    cond->SetVariable(0, active_.get());
-    result = cond->Evaluate();
-  } catch (...) {
-    cond->Free();
-    throw;
-  }
-  cond->Free();
-  return result;
+  Owned<TCondition> cond =
+      OwnedAs<TCondition>(Compile(ScriptCompilers().NewConditionCompiler(), text, GetVars()));
+  if (!cond) return false;
+  cond->SetVariable(0, active_.get());
+  return cond->Evaluate();
 }
 
 std::string TCommandLine::EvaluateExpression(const std::string& text) {
-  TElement* tree = Compile("TExpressionCreator", text, GetVars());
-  auto* op = tree ? tree->As<TOperator>() : nullptr;
-  if (!op) {
-    if (tree) tree->Free();
-    return "0";
-  }
+  Owned<TOperator> op = OwnedAs<TOperator>(Compile(ScriptCompilers().NewExpressionCompiler(), text, GetVars()));
+  if (!op) return "0";
   std::string value = "0";
-  try {
-    op->SetVariable(0, active_.get());
-    op->DoIt();
-    if (TElement* out = op->GetOutput()) {
-      if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
-      op->ReleaseValue();
-    }
-  } catch (...) {
-    op->Free();
-    throw;
+  op->SetVariable(0, active_.get());
+  op->DoIt();
+  if (TElement* out = op->GetOutput()) {
+    if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
+    op->ReleaseValue();
   }
-  op->Free();
   return value;
 }
 
@@ -897,17 +867,10 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     return current;
   }
   if (fn == "CALL") {
-    auto* sub = new TCommandLine();
+    OwnedUnlessFreed<TCommandLine> sub(new TCommandLine());
     sub->active_ = active_.get();
     sub->SetFileName(ExpandPath(a1));
-    const int32_t subHandle = sub->Handle();
-    try {
-      sub->DoIt();
-    } catch (...) {
-      if (ElementByHandle(subHandle) == sub) sub->Free();
-      throw;
-    }
-    if (ElementByHandle(subHandle) == sub) sub->Free();
+    sub->DoIt();
     return current;
   }
   return CallTool(name, args, current, rec);
@@ -917,15 +880,14 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
                                  TPropertyInfo& rec) {
   const ElementClass* cls = FindElementClass(WithT(name));
   if (!cls) throw Exception("chybná funkce: " + name);
-  TElement* created = cls->Create();
-  auto* tool = created ? created->As<TTool>() : nullptr;
-  if (!tool) {
-    if (created) created->Free();
-    throw Exception("chybná funkce: " + name);
-  }
-  TElement* output = nullptr;
-  const int32_t toolHandle = tool->Handle();
-  try {
+  Owned<TTool> created = OwnedAs<TTool>(TakeOwnership(cls->Create()));
+  if (!created) throw Exception("chybná funkce: " + name);
+  int32_t outputHandle = 0;
+  {
+    // The tool may free itself while it runs (a script that closes it).
+    OwnedUnlessFreed<TTool> owned(created.release());
+    TTool* tool = owned.get();
+    TElement* output = nullptr;
     tool->SetNoProgress(GetNoProgress());
     tool->SetInput(current ? current : active_.get());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -957,20 +919,16 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
       tool->SetPropertyText(propName, ValueText(r));
     }
     tool->DoIt();
-    if (ElementByHandle(toolHandle) == tool) {
+    if (owned.get()) {
       output = tool->GetOutput();
       if (auto* rt = tool->As<TResultTool>()) {
         rec.Text = rt->Result;
         rec.IsValue = true;
       }
     }
-  } catch (...) {
-    if (ElementByHandle(toolHandle) == tool) tool->Free();
-    throw;
+    outputHandle = HandleOf(output);
   }
   // The output outlives the tool only when someone else holds it.
-  const int32_t outputHandle = HandleOf(output);
-  if (ElementByHandle(toolHandle) == tool) tool->Free();
   return ElementByHandle(outputHandle);
 }
 
@@ -1127,16 +1085,13 @@ void TCommandLine::RunLine(const std::string& line) {
 }
 
 std::string EvaluateScriptLine(const std::string& line, TElement* active) {
-  auto* cl = new TCommandLine();
+  OwnedUnlessFreed<TCommandLine> cl(new TCommandLine());
   cl->ByDDE = true;
   if (active) cl->SetActiveElement(active);
   cl->Line = line;
-  const int32_t h = cl->Handle();
   cl->DoIt();
-  if (ElementByHandle(h) != cl) return {};  // the line freed the interpreter
-  std::string r = cl->GetResultText();
-  cl->Free();
-  return r;
+  if (!cl.get()) return {};  // the line freed the interpreter
+  return cl->GetResultText();
 }
 
 }  // namespace sulka

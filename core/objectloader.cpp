@@ -681,16 +681,10 @@ void TStreamLoader::ReadChildren() {
 }
 
 void TStreamLoader::LoadOlderFormat() {
-  auto* loader = new TLoader();
+  auto loader = MakeOwned<TLoader>();
   loader->SetName(FileName);
-  try {
-    loader->DoIt();
-  } catch (...) {
-    loader->Free();
-    throw;
-  }
+  loader->DoIt();
   SetOutput(loader->GetOutput());
-  loader->Free();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/catalogue.h"
 #include "core/exceptions.h"
 #include "core/operator.h"
+#include "core/scriptcompilers.h"
 #include "core/strutil.h"
 
 namespace sulka {
@@ -30,14 +31,10 @@ void TSelector::PrepareWalk() {
   if (TrimSpaces(Condition).empty()) throw SyntaxExcept("Ocekavam indentifikator", 1);
   TTool* creator = creator_.get();
   if (!creator) {
-    TElement* e = CreateElementByName("TCondCreator");
-    creator = e ? e->As<TTool>() : nullptr;
-    if (!creator) {
-      if (e) e->Free();
-      throw Exception("Fenra nenašel třídu TCondCreator");
-    }
-    creator->SetName("Condition Creator");
-    AddTool(creator);
+    Owned<TTool> made = ScriptCompilers().NewConditionCompiler();
+    made->SetName("Condition Creator");
+    creator = made.get();
+    AddTool(made.release());
     creator_ = creator;
   }
   creator->SetOutput(nullptr);

@@ -241,13 +241,12 @@ void SetToolArgument(TTool* tool, int index, std::string_view text) {
 }
 
 bool RunToolByName(std::string_view className, TElement* input) {
-  TElement* e = CreateElementByName(className);
-  if (!e) return false;
+  OwnedUnlessFreed<TElement> e(CreateElementByName(className).release());
+  if (!e.get()) return false;
   if (auto* tool = e->As<TTool>()) {
     tool->SetInput(input);
     tool->DoIt();
   }
-  e->Free();
   return true;
 }
 

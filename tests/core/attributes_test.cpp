@@ -7,6 +7,7 @@
 #include "core/catalogue.h"
 #include "core/numtext.h"
 #include "core/propertytext.h"
+#include "core/owned.h"
 #include "platform/ui.h"
 #include "test_classes.h"
 
@@ -24,6 +25,7 @@ class AttributesTest : public ::testing::Test {
     owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   ScopedHeadlessServices services;
   std::vector<TElement*> owned;
 };

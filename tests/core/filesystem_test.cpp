@@ -13,6 +13,7 @@
 #include "core/exceptions.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/owned.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -59,6 +60,7 @@ class FileSystemTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   std::string Root() const { return root.string(); }
 

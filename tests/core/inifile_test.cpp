@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/valueelements.h"
+#include "core/owned.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -49,6 +50,7 @@ class IniFileTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   static std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

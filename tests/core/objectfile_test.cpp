@@ -576,13 +576,13 @@ TEST_F(ObjectFileTest, OlderFormatWritesMarkedElements) {
 
 TEST_F(ObjectFileTest, ToolsAreRegistered) {
   for (const char* name : {"Save", "TSaver", "Load"}) {
-    TElement* e = CreateElementByName(name);
-    ASSERT_NE(e, nullptr) << name;
-    auto* tool = e->As<TTool>();
-    ASSERT_NE(tool, nullptr);
+    SCOPED_TRACE(name);
+    Owned<TElement> e = CreateElementByName(name);
+    auto* tool = e ? e->As<TTool>() : nullptr;
+    EXPECT_NE(tool, nullptr);
+    if (!tool) continue;
     EXPECT_EQ(tool->GetArgumentName(0), e->Is<TSaver>() ? "" : "FileName");
     EXPECT_EQ(tool->GetArgumentName(3), e->Is<TSaver>() ? "" : "FileName");
-    e->Free();
   }
   auto* save = new TSave();
   EXPECT_EQ(save->FileName, "");

@@ -24,6 +24,7 @@ class SysRegTest : public ::testing::Test {
     owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   // The tree below a node as text: "TElement(TEntity TNameElement)".
   static std::string Shape(TInheritanceModel* node) {
     std::string out;

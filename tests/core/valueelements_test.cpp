@@ -15,6 +15,7 @@
 #include "core/propertytext.h"
 #include "core/strutil.h"
 #include "core/valueelements.h"
+#include "core/owned.h"
 #include "platform/ui.h"
 #include "test_classes.h"
 
@@ -35,6 +36,7 @@ class ValueElementsTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   std::vector<int32_t> Values(const TIntegerListElement* l) {
     std::vector<int32_t> out;
     for (int i = 0; i < l->GetCount(); ++i) out.push_back(l->GetValue(i));

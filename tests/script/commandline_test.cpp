@@ -375,6 +375,15 @@ TEST_F(CommandLineTest, ElementsFreedDuringALineAreLookedUpAgain) {
   EXPECT_EQ(data->GetCount(), 2);  // a is gone
 }
 
+TEST_F(CommandLineTest, SizingTheCatalogueKeepsClassNumbers) {
+  const std::string number = IntToStr(ElementClasses()->FindClass("TWorld")->ClassNumber);
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+  EXPECT_NE(One("WORLD.ObjectClasses.WholeSize"), "0");
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+  EXPECT_NE(One("WORLD.WholeSize"), "0");  // the world holds the catalogue: sized too
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+}
+
 TEST_F(CommandLineTest, MissingScriptFile) {
   cl->SetActualDirectory(dir.string());
   cl->SetFileName("neni.zof");

@@ -522,7 +522,7 @@ TEST_F(ConditionTest, ConditionSelectsElements) {
 }
 
 TEST_F(ConditionTest, CreatorByClassNameGivesNamedCondition) {
-  TElement* e = CreateElementByName("TCondCreator");
+  TElement* e = CreateElementByName("TCondCreator").release();
   ASSERT_NE(e, nullptr);
   auto* creator = e->As<TTool>();
   creator->SetPropertyText("Command", "NUMBER = 5");
