@@ -208,13 +208,16 @@ void TCommandLine::Destroying() {
 
 void TCommandLine::ReportError(const std::string& text, int number) {
   if (ByDDE) results_.push_back(fmt::format("ERROR {}: {}", number, text));
-  else Ui().ShowError(text);
+  else Report(text);
 }
 
 // ---------------------------------------------------------------------------
 // Running
 
 void TCommandLine::DoIt() {
+  // The errors of a whole run show once at its end, not one box per line
+  // or per round of a loop.
+  ReportScope reports;
   current_ = 0;
   const int32_t self = Handle();
   Running running(this);
@@ -249,7 +252,7 @@ void TCommandLine::RunLines() {
   if (SmartMode) {
     SetBusy(true);
     current_ = 0;
-    PostMessageTo(23, this, nullptr);
+    PostMessageTo(MessageCode::ScriptStep, this, nullptr);
     return;
   }
   if (TOwnerEntity* f = flowInfos_.get()) f->FreeAll();
@@ -285,7 +288,7 @@ void TCommandLine::RunNextLine() {
     current_ = 0;
     Line.clear();
     SetBusy(false);
-    PostMessageTo(3, nullptr, nullptr);
+    PostMessageTo(MessageCode::WorkDone, nullptr, nullptr);
     return;
   }
   Line = lines_[static_cast<size_t>(current_)];
@@ -302,12 +305,12 @@ void TCommandLine::RunNextLine() {
   }
   if (!Alive(this, self)) return;
   ++current_;
-  PostMessageTo(23, this, nullptr);
+  PostMessageTo(MessageCode::ScriptStep, this, nullptr);
 }
 
 void TCommandLine::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TTool::HandleMessage(msg, handled);
-  if (!handled && msg && msg->Message == 23) {
+  if (!handled && msg && msg->Message == MessageCode::ScriptStep) {
     handled = true;
     RunNextLine();
   }
@@ -816,7 +819,7 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     return e;
   };
   if (fn == "CLOSE") {
-    PostMessageTo(2, nullptr, nullptr);
+    PostMessageTo(MessageCode::Close, nullptr, nullptr);
     return current;
   }
   if (fn == "FREE") {

@@ -20,6 +20,7 @@ namespace sulka {
 
 class TEntity;
 class TFenraMessage;
+enum class MessageCode : int32_t;
 class FilerReader;
 class FilerWriter;
 
@@ -102,6 +103,21 @@ class TElement {
   virtual void PostToOwners(int32_t code, TElement* data);
   void PostText(int32_t code, std::string_view text, TElement* receiver = nullptr);
   void PostTextToOwners(int32_t code, std::string_view text);
+  // The same with a named code (core/messagecodes.h).
+  void SendMessageTo(MessageCode code, TElement* receiver, TElement* data, bool killData = false) {
+    SendMessageTo(static_cast<int32_t>(code), receiver, data, killData);
+  }
+  void PostMessageTo(MessageCode code, TElement* receiver, TElement* data, bool killData = false) {
+    PostMessageTo(static_cast<int32_t>(code), receiver, data, killData);
+  }
+  void SendToOwners(MessageCode code, TElement* data) { SendToOwners(static_cast<int32_t>(code), data); }
+  void PostToOwners(MessageCode code, TElement* data) { PostToOwners(static_cast<int32_t>(code), data); }
+  void PostText(MessageCode code, std::string_view text, TElement* receiver = nullptr) {
+    PostText(static_cast<int32_t>(code), text, receiver);
+  }
+  void PostTextToOwners(MessageCode code, std::string_view text) {
+    PostTextToOwners(static_cast<int32_t>(code), text);
+  }
 
   // --- property access by name, values as text ---
   // Attribute bags and lists override these so that the names they hold as

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/element.h"
+#include "core/messagecodes.h"
 
 namespace sulka {
 
@@ -16,6 +17,8 @@ class TFenraMessage : public TElement {
   // The last argument is accepted and ignored: KillData is set only through
   // its property.
   TFenraMessage(int32_t code, TElement* sender, TElement* receiver, TElement* data, bool killData = false);
+  TFenraMessage(MessageCode code, TElement* sender, TElement* receiver, TElement* data)
+      : TFenraMessage(CodeOf(code), sender, receiver, data) {}
 
   int32_t Message = 0;
   bool KillData = false;
@@ -59,6 +62,8 @@ class TFenraTextMessage : public TFenraMessage {
   TFenraTextMessage() = default;
   TFenraTextMessage(int32_t code, TElement* sender, TElement* receiver, std::string text)
       : TFenraMessage(code, sender, receiver, nullptr), Text(std::move(text)) {}
+  TFenraTextMessage(MessageCode code, TElement* sender, TElement* receiver, std::string text)
+      : TFenraTextMessage(CodeOf(code), sender, receiver, std::move(text)) {}
   std::string Text;
 };
 
@@ -67,6 +72,7 @@ class TProgressMessage : public TFenraMessage {
  public:
   TProgressMessage() = default;
   TProgressMessage(int32_t code, TElement* sender) : TFenraMessage(code, sender, nullptr, nullptr) {}
+  TProgressMessage(MessageCode code, TElement* sender) : TProgressMessage(CodeOf(code), sender) {}
   int32_t MaxProgress = 0;
   int32_t Progress = 0;
   int32_t MinProgress = 0;

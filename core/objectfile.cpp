@@ -6,6 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/fileio.h"
+#include "core/messagecodes.h"
 #include "core/objectloader.h"
 #include "core/objectstream.h"
 #include "core/paths.h"
@@ -144,7 +145,7 @@ bool TFenraSaver::IsClassListed() {
   }
   TFenraClasses* catalogue = ElementClasses();
   if (!catalogue || !catalogue->FindClass(cls.Name)) {
-    PostText(8, cls.Name + " - Unknown class !");
+    PostText(MessageCode::ProtocolText, cls.Name + " - Unknown class !");
     RegisterElementClass(cls);
   }
   auto* entry = new TFenraClass();
@@ -222,7 +223,7 @@ void TFenraSaver::WriteNested(TElement* e) {
 }
 
 void TFenraSaver::ReportOutsideReference(int position, TElement* value) {
-  PostText(8, fmt::format("{} property \"{}\" refers to {} outside the saved tree!",
+  PostText(MessageCode::ProtocolText, fmt::format("{} property \"{}\" refers to {} outside the saved tree!",
                           currentClass_ ? currentClass_->GetName() : current_->ClassName(),
                           binder_->GetPropName(position), value->GetName()));
 }
@@ -270,10 +271,11 @@ void TStreamSaver::WriteClassRecord(TFenraClass* cls) {
     w.WriteInteger(info.Kind & 0xFF);
     if (!binder_->IsStoredProp(p)) continue;
     const std::string head = cls->GetName() + " property \"" + info.Name + "\"";
-    if (!info.CanRead() || !info.CanWrite()) PostText(8, head + " is Read or Write Only!");
+    if (!info.CanRead() || !info.CanWrite()) PostText(MessageCode::ProtocolText, head + " is Read or Write Only!");
     if (info.Kind == tkClass) {
       const ElementClass* pc = info.PropClass();
-      if (!pc || !pc->InheritsFrom(TElement::StaticClass())) PostText(8, head + " is not Element!");
+      if (!pc || !pc->InheritsFrom(TElement::StaticClass()))
+        PostText(MessageCode::ProtocolText, head + " is not Element!");
     }
   }
   w.WriteListEnd();
@@ -296,7 +298,7 @@ bool TStreamSaver::WriteChildren() {
   for (TElement* c : entity->Children()) {
     int32_t id = c ? c->ID : -1;
     if (c && !WrittenHere(c)) {
-      PostText(8, fmt::format("{}: {}\r", c->GetName(), id));
+      PostText(MessageCode::ProtocolText, fmt::format("{}: {}\r", c->GetName(), id));
       // A number left from an earlier save would name another element here.
       if (id >= 0) id = -1;
     }
@@ -345,7 +347,7 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
   // the next; written deeper than the reader goes, the whole file would be
   // unreadable.
   if (nesting_ >= kMaxNestedValues) {
-    PostText(8, fmt::format("{} property \"{}\" nests {} too deep!",
+    PostText(MessageCode::ProtocolText, fmt::format("{} property \"{}\" nests {} too deep!",
                             currentClass_ ? currentClass_->GetName() : current_->ClassName(),
                             binder_->GetPropName(position), value->GetName()));
     w.WriteInteger(-1);

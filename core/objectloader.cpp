@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/catalogue.h"
+#include "core/messagecodes.h"
 #include "core/numtext.h"
 #include "core/objectstream.h"
 #include "core/paths.h"
@@ -254,6 +255,7 @@ SULKA_DEFINE_CLASS(TLoader, "F_Load") {}
 // TFenraLoader
 
 void TFenraLoader::DoIt() {
+  ReportScope reports;  // what goes wrong per record shows once
   BeginLoad();
   try {
     PrepareLoad();
@@ -341,7 +343,7 @@ void TFenraLoader::BeginClass(const std::string& name) {
     record->SetElementClass(cls);
     return;
   }
-  PostText(8, name + " - Unknown class !");
+  PostText(MessageCode::ProtocolText, name + " - Unknown class !");
   record->SetElementClass(&TOwnerEntity::StaticClass());
   record->SetName(name + " ?");
 }
@@ -356,7 +358,7 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
   const std::string record = currentClass_->GetName();
   if (index < 0) {
     sp->LostProperty = true;
-    PostText(8, record + " lost property: " + name);
+    PostText(MessageCode::ProtocolText, record + " lost property: " + name);
     return;
   }
   const PropInfo* info = currentClass_->GetPropInfo(index);
@@ -375,17 +377,19 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
   const std::string head = record + " property \"" + name + "\"";
   if (viaText) {
     sp->TypeMishmash = true;
-    PostText(8, head + " type conv.: " + TypeKindName(stored) + " to " + TypeKindName(k));
+    PostText(MessageCode::ProtocolText, head + " type conv.: " + TypeKindName(stored) + " to " + TypeKindName(k));
   }
   const bool mayBeStored = info->Stored != StoredRule::Never;
   if (!compatible) {
     sp->PropIndex = -1;
-    PostText(8, head + " type error: " + IntToStr(stored));
+    PostText(MessageCode::ProtocolText, head + " type error: " + IntToStr(stored));
   } else if (mayBeStored && stored == tkClass) {
     const ElementClass* pc = info->PropClass();
-    if (!pc || !pc->InheritsFrom(TElement::StaticClass())) PostText(8, head + " is not Element!");
+    if (!pc || !pc->InheritsFrom(TElement::StaticClass()))
+      PostText(MessageCode::ProtocolText, head + " is not Element!");
   }
-  if (mayBeStored && (!info->CanRead() || !info->CanWrite())) PostText(8, head + " is Read or Write Only!");
+  if (mayBeStored && (!info->CanRead() || !info->CanWrite()))
+    PostText(MessageCode::ProtocolText, head + " is Read or Write Only!");
 }
 
 TFenraClassProperty* TFenraLoader::StoredProperty(int position) const {
@@ -426,7 +430,7 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
     binder_->SetPropValue(index, value);
     if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
   } catch (const std::exception&) {
-    PostText(8, "Loader Property Set Error: " + currentClass_->GetName() + " " +
+    PostText(MessageCode::ProtocolText, "Loader Property Set Error: " + currentClass_->GetName() + " " +
                     (sp ? sp->GetName() : IntToStr(position)));
   }
 }
@@ -656,7 +660,8 @@ void TStreamLoader::ReadProperties() {
           if (ref >= 0 && ref < container_->GetCount())
             v.Obj = container_->Children()[static_cast<size_t>(ref)];
           else
-            PostText(8, "Loader Error: " + currentClass_->GetName() + " ClassProperty " + sp->GetName());
+            PostText(MessageCode::ProtocolText,
+                     "Loader Error: " + currentClass_->GetName() + " ClassProperty " + sp->GetName());
         }
         SetStoredProperty(p, tkClass, v);
         break;
@@ -691,6 +696,7 @@ void TStreamLoader::LoadOlderFormat() {
 // TLoader
 
 void TLoader::DoIt() {
+  ReportScope reports;
   WaitCursor wait;
   SetOutput(nullptr);
   if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_ + " !");
@@ -708,13 +714,13 @@ void TLoader::DoIt() {
       try {
         name = r.ReadString();
       } catch (const std::exception&) {
-        Ui().ShowError("Chyba při čtení elementu: " + name);
+        Report("Chyba při čtení elementu: " + name);
         FreeLoaded(container);
         return;
       }
       const ElementClass* cls = FindElementClass(name);
       if (!cls) {
-        Ui().ShowError("Neregistrovaný element: " + name);
+        Report("Neregistrovaný element: " + name);
         FreeLoaded(container);
         return;
       }
@@ -725,7 +731,7 @@ void TLoader::DoIt() {
         e->ReadData(r, container);
       } catch (const std::exception&) {
         if (e) container->SetNextElement(e);  // freed with the rest
-        Ui().ShowError("Chyba při čtení elementu: " + name);
+        Report("Chyba při čtení elementu: " + name);
         FreeLoaded(container);
         return;
       }

@@ -14,8 +14,8 @@ namespace {
 
 // The tool posts to itself; without a tool the message goes to the main tool.
 void PostDropped(TElement* tool, const std::string& name) {
-  if (tool) tool->PostText(77, name, tool);
-  else (new TFenraTextMessage(77, nullptr, nullptr, name))->Post();
+  if (tool) tool->PostText(MessageCode::DroppedFile, name, tool);
+  else (new TFenraTextMessage(MessageCode::DroppedFile, nullptr, nullptr, name))->Post();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void TFENRAForm::closeEvent(QCloseEvent* e) {
   }
   // The tool decides: it gets a close request instead.
   e->ignore();
-  if (TElement* tool = Tool()) tool->PostMessageTo(2, tool, nullptr);
+  if (TElement* tool = Tool()) tool->PostMessageTo(MessageCode::Close, tool, nullptr);
 }
 
 void TFENRAForm::dragEnterEvent(QDragEnterEvent* e) {
@@ -110,7 +110,7 @@ void TFenraFrame::SetAcceptDropFiles(bool v) {
 void TFenraFrame::FilesDropped(const std::vector<std::string>& files) {
   TElement* tool = Tool();
   if (!tool) return;
-  for (const std::string& f : files) tool->PostText(77, f, tool);
+  for (const std::string& f : files) tool->PostText(MessageCode::DroppedFile, f, tool);
 }
 
 void TFenraFrame::dragEnterEvent(QDragEnterEvent* e) {

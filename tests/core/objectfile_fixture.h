@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messagecodes.h"
 #include "core/objectfile.h"
 #include "core/objectloader.h"
 #include "core/objectstream.h"
@@ -112,8 +113,8 @@ class TProgressSeen : public TRecorder {
   std::vector<int32_t> positions;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
     if (auto* p = msg->As<TProgressMessage>()) {
-      if (p->Message == 10) started.push_back(p->ProcessName);
-      if (p->Message == 11) positions.push_back(p->Progress);
+      if (p->Message == MessageCode::ProgressStart) started.push_back(p->ProcessName);
+      if (p->Message == MessageCode::ProgressPosition) positions.push_back(p->Progress);
     }
     TRecorder::HandleMessage(msg, handled);
   }

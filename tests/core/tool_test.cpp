@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "core/model.h"
+#include "core/messagecodes.h"
 #include "core/tool.h"
 #include "world_fixture.h"
 
@@ -202,7 +203,10 @@ TEST_F(ToolTest, ProgressGoesToTheMainTool) {
   t->ProgressText("Uloženo 500 elementů");
   t->EndProgress();
   EXPECT_FALSE(t->GetInProgress());
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{10, 11, 12, 14, 13}));
+  EXPECT_EQ(MainCodes(),
+            (std::vector<int32_t>{CodeOf(MessageCode::ProgressStart), CodeOf(MessageCode::ProgressPosition),
+                                  CodeOf(MessageCode::ProgressMaximum), CodeOf(MessageCode::ProgressText),
+                                  CodeOf(MessageCode::ProgressEnd)}));
   EXPECT_EQ(main->seen[3].text, "Uloženo 500 elementů");
 
   main->seen.clear();
@@ -223,7 +227,7 @@ TEST_F(ToolTest, ProgressGoesToTheMainTool) {
   t->StartProgress("y", 0, 1);
   t->Free();
   Deliver();
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{10, 13}));
+  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{CodeOf(MessageCode::ProgressStart), CodeOf(MessageCode::ProgressEnd)}));
 }
 
 TEST_F(ToolTest, HighActivityEndingUnderZeroActivityTellsTheMainTool) {
@@ -232,7 +236,7 @@ TEST_F(ToolTest, HighActivityEndingUnderZeroActivityTellsTheMainTool) {
   EXPECT_FALSE(t->CheckZeroActivity());
   t->SetHighActivity(false);
   Deliver();
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{30}));
+  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{CodeOf(MessageCode::ActivityEnded)}));
   t->ClearZeroActivity();
   t->SetHighActivity(false);
   Deliver();

@@ -209,7 +209,7 @@ TEST_F(CommandLineTest, ToolCalls) {
 TEST_F(CommandLineTest, CloseAsksTheMainToolToQuit) {
   Run("CLOSE()");
   services.pump.ProcessMessages();
-  EXPECT_EQ(main->codes, (std::vector<int32_t>{2}));
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{CodeOf(MessageCode::Close)}));
 }
 
 TEST_F(CommandLineTest, ScriptsWithFlow) {
@@ -399,6 +399,21 @@ TEST_F(CommandLineTest, ErrorsShowWithoutByDDE) {
   EXPECT_NE(services.ui.shown[0].text.find("Nemohu nalézt element Nic"), std::string::npos);
 }
 
+TEST_F(CommandLineTest, ErrorsOfALoopShowOnceAtTheEnd) {
+  cl->ByDDE = false;
+  Script(
+      "FOR x IN WORLD.ObjectModel.DATA\n"
+      "  ACTIVEELEMENT = nic\n"
+      "END\n");
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  const std::string& text = services.ui.shown[0].text;
+  size_t count = 0;
+  for (size_t at = text.find("Nemohu nalézt objekt nic"); at != std::string::npos;
+       at = text.find("Nemohu nalézt objekt nic", at + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << text;  // one line per round of the loop
+}
+
 TEST_F(CommandLineTest, StepModeRunsOneLinePerMessage) {
   cl->SmartMode = true;
   cl->SetNextLine("n : INTEGER");
@@ -412,7 +427,7 @@ TEST_F(CommandLineTest, StepModeRunsOneLinePerMessage) {
   services.pump.ProcessMessages();  // past the end: work done
   services.pump.ProcessMessages();
   EXPECT_FALSE(cl->GetBusy());
-  EXPECT_EQ(main->codes, (std::vector<int32_t>{3}));
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{CodeOf(MessageCode::WorkDone)}));
   cl->SmartMode = false;
   EXPECT_EQ(One("n"), "5");
 }
