@@ -76,7 +76,8 @@ TEST_F(AttributesTest, WritesCreateAttributesOfTheirKindOnlyWhenAbsent) {
         case Op::SetBoolean: bag->SetPropertyBoolean(w.name, w.number != 0); break;
       }
     }
-    ASSERT_EQ(bag->GetCount(), 1) << c.title;
+    EXPECT_EQ(bag->GetCount(), 1) << c.title;
+    if (bag->GetCount() != 1) continue;
     EXPECT_EQ(bag->GetElement(0)->ClassName(), c.kind) << c.title;
     EXPECT_TRUE(bag->HasProperty(c.read)) << c.title;
     EXPECT_EQ(bag->GetPropertyText(c.read), c.text) << c.title;

@@ -29,7 +29,8 @@ TEST_F(CatalogueTest, ClassNumbersFollowRegistrationOrder) {
                          "TOwnerEntity", "TEnvelopeEntity", "TQuickEntity"};
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
     TFenraClass* c = ElementClasses()->FindClass(order[i]);
-    ASSERT_NE(c, nullptr) << order[i];
+    EXPECT_NE(c, nullptr) << order[i];
+    if (!c) continue;
     EXPECT_EQ(c->ID, i) << order[i];
   }
 }
@@ -184,7 +185,8 @@ TEST_F(CatalogueTest, PropertyListsKeepBaseOrder) {
                {"NextElement", tkClass}};
   for (const auto& k : kinds) {
     const PropInfo* p = probe.FindProp(k.name);
-    ASSERT_NE(p, nullptr) << k.name;
+    EXPECT_NE(p, nullptr) << k.name;
+    if (!p) continue;
     EXPECT_EQ(p->Kind, k.kind) << k.name;
   }
   EXPECT_EQ(probe.FindProp("Link")->PropClass(), &TElement::StaticClass());
@@ -214,7 +216,8 @@ TEST_F(CatalogueTest, CatalogueEntryDescribesItsClass) {
                {"Hidden", false, false}, {"Name", false, true},  {"ID", false, false}};
   for (const auto& c : cases) {
     int i = entry->IndexOfProp(c.prop);
-    ASSERT_GE(i, 0) << c.prop;
+    EXPECT_GE(i, 0) << c.prop;
+    if (i < 0) continue;
     EXPECT_EQ(entry->IsReadOrWriteOnly(i), c.readOrWriteOnly) << c.prop;
     EXPECT_EQ(entry->IsStoredProp(i), c.stored) << c.prop;
   }

@@ -109,11 +109,13 @@ TEST_F(FileSystemTest, ClassesRegisterInTheirOrder) {
   int32_t previous = -1;
   for (const char* name : order) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
     EXPECT_GT(entry->ID, previous) << name;
     previous = entry->ID;
     TElement* e = Own(CreateElementByName(name));
-    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(e, nullptr) << name;
+    if (!e) continue;
     EXPECT_EQ(e->ClassName(), name);
   }
 }

@@ -246,8 +246,10 @@ TEST_F(IniFileTest, SectionListsInKeyOrder) {
     tool->Section = c.section;
     TStringListElement* idents = Own(tool->GetIdentsElement());
     TStringListElement* values = Own(tool->GetValuesElement());
-    ASSERT_EQ(idents != nullptr, c.present) << c.section;
-    ASSERT_EQ(values != nullptr, c.present) << c.section;
+    EXPECT_EQ(idents != nullptr, c.present) << c.section;
+    if ((idents != nullptr) != c.present) continue;
+    EXPECT_EQ(values != nullptr, c.present) << c.section;
+    if ((values != nullptr) != c.present) continue;
     if (!c.present) continue;
     EXPECT_EQ(Items(idents), c.idents) << c.section;
     EXPECT_EQ(Items(values), c.values) << c.section;

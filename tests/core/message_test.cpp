@@ -73,7 +73,8 @@ TEST_F(MessageTest, OwnersGetOneMessageEach) {
   probe->PostTextToOwners(8, "Chyba");
   Deliver();
   for (auto* o : owners) {
-    ASSERT_EQ(o->seen.size(), 2u);
+    EXPECT_EQ(o->seen.size(), 2u);
+    if (o->seen.size() != 2u) continue;
     EXPECT_EQ(o->seen[0].receiver, o);
     EXPECT_EQ(o->seen[1].text, "Chyba");
   }
@@ -144,7 +145,8 @@ TEST_F(MessageTest, OwnerHandlersMayFreeOtherOwnersOrTheElement) {
     }
     EXPECT_EQ(first->got, 1) << victim;
     // The second owner is still asked when only the element went.
-    ASSERT_EQ(ElementByHandle(hSecond) != nullptr, victim == "element") << victim;
+    EXPECT_EQ(ElementByHandle(hSecond) != nullptr, victim == "element") << victim;
+    if ((ElementByHandle(hSecond) != nullptr) != (victim == "element")) continue;
     if (victim == "element") {
       EXPECT_EQ(second->got, 1);
       second->Free();

@@ -107,7 +107,8 @@ TEST_F(SysRegTest, FindModelForAnswersTheMostSpecificCoveringNode) {
       EXPECT_EQ(m, nullptr) << c.query;
       continue;
     }
-    ASSERT_NE(m, nullptr) << c.query;
+    EXPECT_NE(m, nullptr) << c.query;
+    if (!m) continue;
     EXPECT_EQ(m->GetElementClassName(), c.answer) << c.query;
   }
   auto* partial = Tree({"TEntity"});
@@ -260,10 +261,12 @@ TEST_F(SysRegTest, RootThatFindsItselfIsNotFreed) {
     root->SetPropertyText("ElementClassName", "TElement");
     root->SetPropertyText("NewClassName", "TEntity");
     root->SetPropertyText("FindClassName", "TNameElement");
-    ASSERT_EQ(root->GetActualItem(), root) << c.property;
+    EXPECT_EQ(root->GetActualItem(), root) << c.property;
+    if (root->GetActualItem() != root) continue;
     const int32_t h = root->Handle();
     root->SetPropertyText(c.property, c.value);
-    ASSERT_EQ(ElementByHandle(h), root) << c.property;
+    EXPECT_EQ(ElementByHandle(h), root) << c.property;
+    if (ElementByHandle(h) != root) continue;
     EXPECT_EQ(root->Error, c.error) << c.property;
     EXPECT_EQ(Shape(root), c.shape) << c.property;
   }
@@ -317,7 +320,8 @@ TEST_F(SysRegTest, ClassSettingsAreInheritedAlongTheClassTree) {
   for (const auto& s : settings) {
     models->SetPropertyText("NewClassName", s.cls);
     TElement* m = models->GetActualClassModel();
-    ASSERT_NE(m, nullptr) << s.cls;
+    EXPECT_NE(m, nullptr) << s.cls;
+    if (!m) continue;
     m->SetPropertyText("Alias", s.alias);
     m->SetPropertyText("Interpret", s.interpret);
     m->SetPropertyInteger("ImageIndex", s.image);
@@ -336,7 +340,8 @@ TEST_F(SysRegTest, ClassSettingsAreInheritedAlongTheClassTree) {
   };
   for (const auto& c : cases) {
     TRegisterClassModel* m = models->ClassModelFor(GetElementClass(c.cls));
-    ASSERT_NE(m, nullptr) << c.cls;
+    EXPECT_NE(m, nullptr) << c.cls;
+    if (!m) continue;
     EXPECT_EQ(m->Alias, c.alias) << c.cls;
     EXPECT_EQ(m->Interpret, c.interpret) << c.cls;
     EXPECT_EQ(m->ImageIndex, c.image) << c.cls;

@@ -183,7 +183,8 @@ TEST_F(ToolTest, PipelineToolMayFreeOthers) {
     seq->SetInput(in);
     const int32_t hSeq = seq->Handle(), hLast = last->Handle();
     seq->DoIt();
-    ASSERT_EQ(ElementByHandle(hLast) != nullptr, c.lastRuns) << v;
+    EXPECT_EQ(ElementByHandle(hLast) != nullptr, c.lastRuns) << v;
+    if ((ElementByHandle(hLast) != nullptr) != c.lastRuns) continue;
     if (c.lastRuns) {
       EXPECT_EQ(last->Runs, 1);
       EXPECT_EQ(last->SeenInput, nullptr);  // a vanished tool hands on nothing

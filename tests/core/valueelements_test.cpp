@@ -62,14 +62,16 @@ TEST_F(ValueElementsTest, ClassesRegisterInTheirOrder) {
   int32_t previous = -1;
   for (const char* name : order) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
     EXPECT_GT(entry->ID, previous) << name;
     previous = entry->ID;
   }
   // Every class can be created by name, as scripts and object files do.
   for (const char* name : order) {
     TElement* e = Own(CreateElementByName(name));
-    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(e, nullptr) << name;
+    if (!e) continue;
     EXPECT_EQ(e->ClassName(), name);
   }
 }
@@ -444,7 +446,8 @@ TEST_F(ValueElementsTest, CopiesKeepValueAndName) {
     Own(c.original);
     c.original->SetName(c.original->GetName() + "x");
     TTypeElement* copy = Own(c.original->CreateCopy());
-    ASSERT_NE(copy, nullptr) << c.copyClass;
+    EXPECT_NE(copy, nullptr) << c.copyClass;
+    if (!copy) continue;
     EXPECT_NE(copy, c.original);
     EXPECT_EQ(copy->ClassName(), c.copyClass);
     EXPECT_EQ(copy->GetName(), c.original->GetName());
@@ -499,7 +502,8 @@ TEST_F(ValueElementsTest, StringToIntegerList) {
     if (c.values.empty()) {
       EXPECT_EQ(l, nullptr) << c.text;
     } else {
-      ASSERT_NE(l, nullptr) << c.text;
+      EXPECT_NE(l, nullptr) << c.text;
+      if (!l) continue;
       EXPECT_EQ(Values(l), c.values) << c.text;
     }
   }

@@ -12,6 +12,7 @@
 #include "core/filer.h"
 #include "core/objectfile.h"
 #include "core/objectloader.h"
+#include "core/owned.h"
 #include "core/propertytext.h"
 #include "core/strutil.h"
 #include "geometry/coordinate.h"
@@ -22,23 +23,6 @@ namespace sulka {
 namespace {
 
 constexpr double kBig = 1e30;
-
-// Frees an element at the end of a test.
-template <class T>
-class Owned {
- public:
-  explicit Owned(T* e) : e_(e) {}
-  ~Owned() {
-    if (e_) e_->Free();
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  T* operator->() const { return e_; }
-  T* get() const { return e_; }
-
- private:
-  T* e_;
-};
 
 TRectEntity* EntityWithBox(double minX, double minY, double maxX, double maxY) {
   auto* e = new TRectEntity();
@@ -90,7 +74,8 @@ TEST(GeoCoordinate, CloneEnvelopeAndBounds) {
 
     Owned<TElement> env(c.source->CreateEnvelope());
     auto* ec = env->As<TCoordinate>();
-    ASSERT_NE(ec, nullptr);
+    EXPECT_NE(ec, nullptr);
+    if (!ec) continue;
     EXPECT_EQ(ec->GetX(), 1.5);
     EXPECT_EQ(ec->GetZ(), c.z);
     EXPECT_EQ(ec->CS, 0);  // the tag is not part of the envelope
@@ -111,7 +96,8 @@ TEST(GeoCoordinate, ClassesAreRegisteredInModuleOrder) {
   int32_t previous = std::numeric_limits<int32_t>::min();
   for (const char* name : order) {
     TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
     EXPECT_GT(entry->ID, previous) << name;  // the running class number
     previous = entry->ID;
     EXPECT_EQ(entry->GetUnitName(), "G_RectEntity");
@@ -816,7 +802,8 @@ TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
     TElement* a = root->GetElement(i);
     TElement* b = copy->GetElement(i);
     SCOPED_TRACE(a->ClassName());
-    ASSERT_EQ(&a->ClassType(), &b->ClassType());
+    EXPECT_EQ(&a->ClassType(), &b->ClassType());
+    if (&a->ClassType() != &b->ClassType()) continue;
     for (const PropInfo& p : a->ClassType().Props) {
       if (p.CanRead() && p.Name != "ID" && p.Kind != tkClass) {
         EXPECT_EQ(GetPropText(b, &p), GetPropText(a, &p)) << p.Name;

@@ -211,7 +211,8 @@ TEST_F(CommandLineTest, ToolCalls) {
   };
   for (const auto& c : cases) {
     auto r = Run(c.line);
-    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_FALSE(r.empty()) << c.line;
+    if (r.empty()) continue;
     EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
     EXPECT_EQ(r.back().rfind("ERROR 2: Soubor , řádek.č.1:\r\n\"" + std::string(c.line) + "\"\r\r\nChyba: ", 0), 0u)
         << r.back();
@@ -336,7 +337,8 @@ TEST_F(CommandLineTest, ScriptCannotFreeItsInterpreterOrTheCatalogue) {
   };
   for (const auto& c : cases) {
     auto r = Run(c.line);
-    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_FALSE(r.empty()) << c.line;
+    if (r.empty()) continue;
     EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
   }
   EXPECT_EQ(main->ToolCount(), 1);
