@@ -165,6 +165,7 @@ TEST_F(AttributesTest, PropertyViewOfOneProperty) {
       {"WriteOnly", tkInteger, true, "", 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.prop);
     auto* view = Own(new TProperty());
     view->SetInstance(probe);
     view->SetPropertyInteger("PropIndex", GetPropIndexByName(probe, c.prop));

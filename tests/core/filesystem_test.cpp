@@ -444,6 +444,7 @@ TEST_F(FileSystemTest, FileBasedEntityReadsExistingFiles) {
       {Root() + "/Beta.txt", true, 13, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
     auto* e = Own(new TRecordingEntity());
     e->fail = c.fail;
     e->SetPropertyText("FileName", c.fileName);

@@ -126,6 +126,7 @@ TEST_F(MessageTest, OwnerHandlersMayFreeOtherOwnersOrTheElement) {
     bool send;           // SendToOwners, else HandleByOwners
   } cases[] = {{"second", true}, {"element", true}, {"second", false}, {"element", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     const std::string victim = c.victim;
     auto* first = new TFreeingOwner();
     auto* second = new TFreeingOwner();

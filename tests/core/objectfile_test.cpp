@@ -77,6 +77,7 @@ TEST(ValueEncoding, IntegersTakeTheSmallestWidth) {
       {std::numeric_limits<int32_t>::min(), "\x04\x00\x00\x00\x80"s},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteInteger(c.value); }), c.bytes) << c.value;
     ValueReader r(c.bytes);
     EXPECT_EQ(r.ReadInteger(), c.value);
@@ -126,6 +127,7 @@ TEST(ValueEncoding, ExtendedFloatsBothWays) {
       {std::numeric_limits<double>::infinity(), Ext("\x00\x00\x00\x00\x00\x00\x00\x80\xFF\x7F")},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteDouble(c.value); }), c.bytes) << c.value;
     ValueReader r(c.bytes);
     const double back = r.ReadDouble();
@@ -143,6 +145,7 @@ TEST(ValueEncoding, ExtendedFloatsBothWays) {
       {"\x03\x80\x00"s, 128.0},  // an integer where a float is expected
   };
   for (const auto& c : reads) {
+    SCOPED_TRACE("row " + std::to_string(&c - &reads[0]));
     ValueReader r(c.bytes);
     EXPECT_EQ(r.ReadDouble(), c.value);
   }
@@ -263,6 +266,7 @@ TEST_F(ObjectFileTest, EveryKindOfValue) {
        LetterA()},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* p = new TProbe();
     c.set(p);
     EXPECT_EQ(Save(p), Header() + List(ClassRecord("TProbe", 0, ProbeProps()) + Element(0, 0, c.pairs)))
@@ -294,6 +298,7 @@ TEST_F(ObjectFileTest, ReferencesByElementNumber) {
     bool forward;  // the first probe points at the second, written after it
   } cases[] = {{"to an element written before", false}, {"to a later sibling", true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* root = new TOwnerEntity();
     auto* p1 = new TProbe();
     auto* p2 = new TProbe();
@@ -359,6 +364,7 @@ TEST_F(ObjectFileTest, ElementsOutsideTheWalkAreNested) {
        Element(1, 2, "", Children({0}))},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     c.link();
     EXPECT_EQ(Save(root), Header() + List(ClassRecord("TProbe", 0, ProbeProps()) + Element(0, 0, c.pairs) +
                                           c.rootRecord))

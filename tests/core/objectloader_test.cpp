@@ -217,6 +217,7 @@ TEST_F(ObjectFileTest, ValuesReadAsTheyWereWritten) {
        [](TProbe* p1, TProbe*) { EXPECT_EQ(p1->Link, nullptr); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* root = new TProbe();
     auto* p1 = Named<TProbe>("p1");
     auto* p2 = Named<TProbe>("p2");
@@ -260,6 +261,7 @@ TEST_F(ObjectFileTest, TextsOfEveryTagInAFile) {
       {"\x12\x02\x00\x00\x00\x6F\x01\x48\x00"s, "ůH"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     TElement* e = LoadBytes(Header() + List(ClassRecord("TProbe", 0, {{"Text", 10}}) + Element(0, 0, I(0) + c.value)));
     auto* p = e->As<TProbe>();
     EXPECT_NE(p, nullptr);

@@ -61,6 +61,7 @@ TEST_F(ToolTest, SelectionRunsTheChosenOrTheElseTool) {
     int expectRunsA, expectRunsElse;
   } cases[] = {{0, true, 1, 0}, {1, true, 0, 0}, {5, true, 0, 1}, {-1, true, 0, 1}, {5, false, 0, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.selIndex);
     auto* sel = new TSelectTechnology();
     auto* a = Step("A");
     auto* b = Step("B");
@@ -172,6 +173,7 @@ TEST_F(ToolTest, PipelineToolMayFreeOthers) {
     bool lastRuns;
   } cases[] = {{"last", false}, {"pipeline", false}, {"itself", true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     auto* seq = new TSeqTechnology();
     auto* first = new TFreeingTool();
     TStepTool* last = Step("last");

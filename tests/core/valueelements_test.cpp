@@ -233,6 +233,7 @@ TEST_F(ValueElementsTest, FloatTextIsAFixedScientificForm) {
   for (char sep : {',', '.'}) {
     SetDecimalSeparator(sep);
     for (const auto& c : cases) {
+      SCOPED_TRACE(c.value);
       auto* e = Own(TFloatElement::Create(c.value));
       EXPECT_EQ(e->GetAsString(), c.text) << c.value << " with separator " << sep;
       EXPECT_EQ(e->GetAsString().size(), 23u);
@@ -341,6 +342,7 @@ TEST_F(ValueElementsTest, NameIsValue) {
       {"", "old", "x"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
     auto* e = Own(TStringElement::CreateNamed("old", "x"));
     e->SetPropertyText("NameIsValue", c.written);
     EXPECT_EQ(e->GetName(), c.name) << c.written;
@@ -443,6 +445,7 @@ TEST_F(ValueElementsTest, CopiesKeepValueAndName) {
       {TPathElement::CreateNamed("Cesta", "C:\\DATA"), "TStringElement"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.copyClass);
     Own(c.original);
     c.original->SetName(c.original->GetName() + "x");
     TTypeElement* copy = Own(c.original->CreateCopy());
@@ -523,6 +526,7 @@ TEST_F(ValueElementsTest, IntegerListAdding) {
       {true, false, {-1, 7, -10, 7, 0}, {-10, -1, 0, 7}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     auto* l = Own(new TIntegerListElement());
     EXPECT_FALSE(l->Sorted);
     EXPECT_FALSE(l->AllowDuplicates);

@@ -446,6 +446,7 @@ TEST(GeoRectEntity, BoxTests) {
       {{-5, 2, 15, 3}, {0, 2, 10, 3}},
   };
   for (const Overlap& o : overlaps) {
+    SCOPED_TRACE("row " + std::to_string(&o - &overlaps[0]));
     TRectRec r{-1, -1, -1, -1};
     e->GetIntersection(o.with, r);
     EXPECT_EQ(r.MinX, o.result.MinX);

@@ -210,6 +210,7 @@ TEST_F(CommandLineTest, ToolCalls) {
       {"{1 +}", "Ocekavam vyraz"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     auto r = Run(c.line);
     EXPECT_FALSE(r.empty()) << c.line;
     if (r.empty()) continue;
