@@ -118,7 +118,10 @@ TEST(GeoMathAngles, ArcCosAndAngleBetweenLegs) {
       {{1e-11, -1e-11}, {0, 0}, {1, 0}, 0},  // within the zero-leg tolerance
       {{102, 200}, {100, 200}, {100, 203}, kPi / 2},
   };
-  for (const Case& c : cases) EXPECT_NEAR(VectorsAngle(c.p1, c.vertex, c.p2), c.angle, kReal6Eps);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
+    EXPECT_NEAR(VectorsAngle(c.p1, c.vertex, c.p2), c.angle, kReal6Eps);
+  }
 
   T2DCoordinate a(1, 0), v(0, 0), b(-1, 1);
   EXPECT_NEAR(CoordsAngle(a, v, b), 3 * kPi / 4, kReal6Eps);
@@ -188,7 +191,10 @@ TEST(GeoMathPoints, DistancesAndNearness) {
       {1, 1, 1.2, false},  // each axis within, the distance is not
       {1, 1, 1.5, true},   {0.5, 0, 0.5, true}, {0.5, 0, 0.49, false}, {0, 0, 0, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(PointsNear(0, 0, c.x2, c.y2, c.tolerance), c.near);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
+    EXPECT_EQ(PointsNear(0, 0, c.x2, c.y2, c.tolerance), c.near);
+  }
   EXPECT_TRUE(SamePoint(1, 2, 1, 2));
   EXPECT_TRUE(SamePoint(0.0, -0.0, -0.0, 0.0));
   EXPECT_FALSE(SamePoint(1, 2, 1, 2 + 1e-15));
