@@ -127,7 +127,7 @@ void TBooleanElement::SetAsString(std::string_view v) {
   else if (SameTextAscii(v, "FALSE")) value_ = false;
 }
 
-TTypeElement* TBooleanElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TBooleanElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TCharElement
@@ -159,7 +159,7 @@ void TCharElement::SetAsString(std::string_view v) {
   value_ = static_cast<unsigned char>(code < 0 ? '?' : code);
 }
 
-TTypeElement* TCharElement::CreateCopy() const { return NamedCopy(Create(GetAsChar())); }
+Owned<TTypeElement> TCharElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(GetAsChar()))); }
 
 // ---------------------------------------------------------------------------
 // TByteElement
@@ -183,7 +183,7 @@ void TByteElement::SetAsString(std::string_view v) {
 
 void TByteElement::SetAsFloat(double v) { value_ = LowByteOf(v); }
 
-TTypeElement* TByteElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TByteElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TFloatElement
@@ -210,7 +210,7 @@ std::string TFloatElement::GetAsString() const { return FixedScientific(value_);
 
 void TFloatElement::SetAsString(std::string_view v) { value_ = StrToFloatAny(v); }
 
-TTypeElement* TFloatElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TFloatElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TStringElement
@@ -255,7 +255,7 @@ bool TStringElement::GetAsBoolean() const {
   return up == "TRUE" || up == "ANO";
 }
 
-TTypeElement* TStringElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TStringElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 std::string TStringElement::GetNameIsValue() const { return GetName() + "=" + value_; }
 
@@ -273,16 +273,16 @@ void TStringElement::SetNameIsValue(std::string_view text) {
 
 bool TStringElement::TryGetInteger(int32_t& value) const { return TryStrToInt(value_, value); }
 
-TIntegerListElement* TStringElement::StringToIntegerList(const TStringElement* s) {
+Owned<TIntegerListElement> TStringElement::StringToIntegerList(const TStringElement* s) {
   if (!s) return nullptr;
-  auto* list = new TIntegerListElement();
+  auto list = MakeOwned<TIntegerListElement>();
   TCtiRadekClass reader(s->value_);
   for (;;) {
     const int32_t v = reader.ReadInteger();
     if (reader.IsEnd()) break;
     list->Add(v);
   }
-  if (list->GetCount() == 0) FreeAndNil(list);
+  if (list->GetCount() == 0) list.reset();
   return list;
 }
 
@@ -318,7 +318,7 @@ TElement* TIntegerElement::GetAsPointer() const { return ElementByHandle(value_)
 
 void TIntegerElement::SetAsPointer(TElement* e) { value_ = HandleOf(e); }
 
-TTypeElement* TIntegerElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TIntegerElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TPointerElement
@@ -348,7 +348,7 @@ TElement* TPointerElement::GetAsPointer() const { return ElementByHandle(handle_
 
 void TPointerElement::SetAsPointer(TElement* e) { handle_ = HandleOf(e); }
 
-TTypeElement* TPointerElement::CreateCopy() const { return NamedCopy(Create(GetAsPointer())); }
+Owned<TTypeElement> TPointerElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(GetAsPointer()))); }
 
 // ---------------------------------------------------------------------------
 // TIntegerListElement

@@ -132,8 +132,7 @@ SyntaxError CompileError(std::string_view text) {
   auto* creator = new TExpressionCreator();
   SyntaxError error;
   try {
-    TOperator* tree = creator->Compile(text);
-    tree->Free();
+    creator->Compile(text);
   } catch (const SyntaxExcept& e) {
     error = {e.Message(), e.Position};
   }
@@ -505,7 +504,7 @@ TEST_F(ConditionTest, ConditionSelectsElements) {
   for (const auto& [text, selected] : cases) {
     TCondition* condition = nullptr;
     if (*text) {
-      condition = CompileCondition(text);
+      condition = CompileCondition(text).release();
     } else {
       auto* creator = new TCondCreator();
       creator->DoIt();
@@ -633,7 +632,7 @@ TEST_F(ConditionTest, ValuesTakenByTheCallerStayTheirs) {
 }
 
 TEST_F(ConditionTest, ReadingTheSubjectBeforeItIsSetIsAListError) {
-  TCondition* condition = CompileCondition("NUMBER = 5");
+  TCondition* condition = CompileCondition("NUMBER = 5").release();
   EXPECT_THROW(condition->Evaluate(), EListError);
   condition->SetVariable(2, a);  // grows the list; the gap holds the same element
   EXPECT_TRUE(condition->Evaluate());
