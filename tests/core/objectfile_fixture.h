@@ -189,7 +189,7 @@ class ObjectFileTest : public WorldTest {
     Deliver();
     std::vector<std::string> texts;
     for (const auto& s : main->seen)
-      if (s.code == 8) texts.push_back(s.text);
+      if (s.code == MessageCode::ProtocolText) texts.push_back(s.text);
     return texts;
   }
 

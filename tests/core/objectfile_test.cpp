@@ -545,7 +545,7 @@ TEST_F(ObjectFileTest, ProgressAbove500Elements) {
   EXPECT_EQ(progress->positions, (std::vector<int32_t>{500, 1000}));
   std::vector<std::string> texts;
   for (const auto& s : main->seen)
-    if (s.code == 14) texts.push_back(s.text);
+    if (s.code == MessageCode::ProgressText) texts.push_back(s.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Uloženo 500 elementů", "Uloženo 1000 elementů"}));
 
   // 500 elements or fewer show no progress.

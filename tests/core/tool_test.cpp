@@ -268,7 +268,7 @@ TEST_F(ToolTest, ModelsConfigureTools) {
   Deliver();
   ASSERT_EQ(main->seen.size(), 1u);
   EXPECT_EQ(main->seen[0].text, "Tool: bare class: TStepTool Has no model!");
-  EXPECT_EQ(main->seen[0].code, 8);
+  EXPECT_EQ(main->seen[0].code, CodeOf(MessageCode::ProtocolText));
   bare->Free();
   main->seen.clear();
 
