@@ -31,7 +31,7 @@ TEST_F(CatalogueTest, ClassNumbersFollowRegistrationOrder) {
     TFenraClass* c = ElementClasses()->FindClass(order[i]);
     EXPECT_NE(c, nullptr) << order[i];
     if (!c) continue;
-    EXPECT_EQ(c->ID, i) << order[i];
+    EXPECT_EQ(c->ClassNumber, i) << order[i];
   }
 }
 

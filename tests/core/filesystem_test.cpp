@@ -111,8 +111,8 @@ TEST_F(FileSystemTest, ClassesRegisterInTheirOrder) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
     EXPECT_NE(entry, nullptr) << name;
     if (!entry) continue;
-    EXPECT_GT(entry->ID, previous) << name;
-    previous = entry->ID;
+    EXPECT_GT(entry->ClassNumber, previous) << name;
+    previous = entry->ClassNumber;
     TElement* e = Own(CreateElementByName(name));
     EXPECT_NE(e, nullptr) << name;
     if (!e) continue;

@@ -398,7 +398,7 @@ TEST_F(SysRegTest, RegisterClassesAreInTheCatalogue) {
   for (const char* name : {"TModelItems", "TInheritanceModel", "TInheritanceModelEntity"})
     EXPECT_EQ(FindElementClass(name), nullptr) << name;
   // The world module comes after the register's.
-  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ID, ElementClasses()->FindClass("TWorld")->ID);
+  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ClassNumber, ElementClasses()->FindClass("TWorld")->ClassNumber);
 }
 
 class WorldRegisterTest : public testing::WorldTest {};

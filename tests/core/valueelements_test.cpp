@@ -64,8 +64,8 @@ TEST_F(ValueElementsTest, ClassesRegisterInTheirOrder) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
     EXPECT_NE(entry, nullptr) << name;
     if (!entry) continue;
-    EXPECT_GT(entry->ID, previous) << name;
-    previous = entry->ID;
+    EXPECT_GT(entry->ClassNumber, previous) << name;
+    previous = entry->ClassNumber;
   }
   // Every class can be created by name, as scripts and object files do.
   for (const char* name : order) {

@@ -98,8 +98,8 @@ TEST(GeoCoordinate, ClassesAreRegisteredInModuleOrder) {
     TFenraClass* entry = ElementClasses()->FindClass(name);
     EXPECT_NE(entry, nullptr) << name;
     if (!entry) continue;
-    EXPECT_GT(entry->ID, previous) << name;  // the running class number
-    previous = entry->ID;
+    EXPECT_GT(entry->ClassNumber, previous) << name;  // the running class number
+    previous = entry->ClassNumber;
     EXPECT_EQ(entry->GetUnitName(), "G_RectEntity");
   }
   EXPECT_EQ(FindElementClass("TCoordinate"), nullptr);
