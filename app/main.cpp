@@ -39,8 +39,8 @@ int ListClasses() {
   fmt::print("SULKA 4.0 BETA – registrované třídy ({}):\n", catalogue->GetCount());
   for (sulka::TElement* e : catalogue->Children()) {
     auto* c = static_cast<sulka::TFenraClass*>(e);
-    fmt::print("  {:3}  {:<28} {:<24} {:>3} vlastností  ({})\n", c->ClassNumber, c->GetName(), c->GetAncestorClassName(),
-               c->GetPropCount(), c->GetUnitName());
+    fmt::print("  {:3}  {:<28} {:<24} {:>3} vlastností  ({})\n", c->ClassNumber, c->GetName(),
+               c->GetAncestorClassName(), c->GetPropCount(), c->GetUnitName());
   }
   return 0;
 }

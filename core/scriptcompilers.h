@@ -5,8 +5,6 @@
 // classes. A process that never registered it gets a clear error at the
 // first condition or expression instead of a failed class look-up.
 
-#include <string>
-
 #include "core/owned.h"
 
 namespace sulka {

@@ -96,7 +96,8 @@ TEST_F(IniFileTest, ClassIsRegisteredAndCreatedByName) {
   TElement* e = Own(CreateElementByName("TIniFileTool"));
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->Is<TTool>());
-  EXPECT_GT(ElementClasses()->FindClass("TIniFileTool")->ClassNumber, ElementClasses()->FindClass("TTool")->ClassNumber);
+  EXPECT_GT(ElementClasses()->FindClass("TIniFileTool")->ClassNumber,
+            ElementClasses()->FindClass("TTool")->ClassNumber);
 }
 
 TEST_F(IniFileTest, ValueReadsKeysOfCp1250File) {

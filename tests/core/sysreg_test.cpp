@@ -398,7 +398,8 @@ TEST_F(SysRegTest, RegisterClassesAreInTheCatalogue) {
   for (const char* name : {"TModelItems", "TInheritanceModel", "TInheritanceModelEntity"})
     EXPECT_EQ(FindElementClass(name), nullptr) << name;
   // The world module comes after the register's.
-  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ClassNumber, ElementClasses()->FindClass("TWorld")->ClassNumber);
+  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ClassNumber,
+            ElementClasses()->FindClass("TWorld")->ClassNumber);
 }
 
 class WorldRegisterTest : public testing::WorldTest {};
