@@ -256,14 +256,14 @@ void TProgressMonitor::EndProcess(TFenraMessage* msg) {
   PostMessageTo(2, this, nullptr);
 }
 
-void TProgressMonitor::Destroying() {
-  // The process windows sit in the monitor window; they go first, with
+void TProgressMonitor::ChildrenFreed() {
+  // The process windows sit in the monitor window; they went first, with
   // their processes.
-  TTechnology::Destroying();
   if (TProgressMonitorForm* f = form_.data()) {
     form_ = nullptr;
     delete f;
   }
+  TTechnology::ChildrenFreed();
 }
 
 }  // namespace sulka
