@@ -69,6 +69,7 @@ void SetGroupExtender(GroupExtender extender) { gGroupExtender = extender; }
 void TRecursor::DoIt() {
   Level = 1;
   path_.clear();
+  onPath_.clear();
   TElement* input = GetInput();
   if (!input) return;
   PrepareWalk();
@@ -76,14 +77,17 @@ void TRecursor::DoIt() {
 }
 
 bool TRecursor::EnterContainer(TEntity* entity) {
-  if (std::find(path_.begin(), path_.end(), entity) != path_.end()) return false;
+  if (!onPath_.insert(entity).second) return false;
   path_.push_back(entity);
   ++Level;
   return true;
 }
 
 void TRecursor::LeaveContainer() {
-  if (!path_.empty()) path_.pop_back();
+  if (!path_.empty()) {
+    onPath_.erase(path_.back());
+    path_.pop_back();
+  }
   --Level;
 }
 

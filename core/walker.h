@@ -5,6 +5,7 @@
 // Also the selectors, the sorters and the groupper.
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/tool.h"
@@ -57,6 +58,7 @@ class TRecursor : public TTechnology {
  private:
   void Walk(TElement* e, bool insideOnly);
   std::vector<TEntity*> path_;  // the containers being walked, outermost first
+  std::unordered_set<const TEntity*> onPath_;  // the same, for asking
 };
 
 // A walker whose work is done by tools that a script plugs in.
