@@ -1,6 +1,7 @@
 #include "core/commandline.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -101,6 +102,35 @@ bool HoldsRunningInterpreter(const TElement* e, bool childrenOnly) {
     if (Holds(e, cl)) return true;
   }
   return false;
+}
+
+// Whether the element is the running world or holds it, however deep. The
+// world is freed by the program at its end, never by a script: everything
+// else still reaches it.
+bool HoldsWorld(TElement* e) {
+  TWorld* world = World();
+  if (!world || !e) return false;
+  if (e == world) return true;
+  std::vector<const TEntity*> pending;
+  std::unordered_set<const TEntity*> seen;
+  if (const TEntity* top = e->AsEntity()) pending.push_back(top);
+  while (!pending.empty()) {
+    const TEntity* x = pending.back();
+    pending.pop_back();
+    if (!seen.insert(x).second) continue;
+    for (TElement* c : x->Children()) {
+      if (c == world) return true;
+      if (const TEntity* ce = c ? c->AsEntity() : nullptr) pending.push_back(ce);
+    }
+  }
+  return false;
+}
+
+// Whether the element is a record of the process-wide class catalogue: the
+// catalogue lives as long as the program, and so do its records.
+bool IsCatalogueRecord(const TElement* e) {
+  const TFenraClasses* catalogue = ElementClasses();
+  return catalogue && e && e->Is<TFenraClass>() && e->IsOwnedBy(catalogue);
 }
 
 // Whether the interpreter is still there after running something that may
@@ -840,6 +870,10 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
   const std::string a1 = args.empty() ? std::string() : args[0];
   const std::string a2 = args.size() > 1 ? args[1] : a1;
   const std::string where = fmt::format("Objekt na pozici {} ", parenPos + 1);
+  // What a function runs (a tool, a script, the destruction of children) may
+  // free the element it ran on: what it answers is looked up again.
+  const int32_t currentHandle = HandleOf(current);
+  auto currentAgain = [currentHandle] { return ElementByHandle(currentHandle); };
   auto needEntity = [&]() -> TEntity* {
     TEntity* e = current ? current->AsEntity() : nullptr;
     if (!e) throw Exception(where + "není Entita");
@@ -847,13 +881,14 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
   };
   if (fn == "CLOSE") {
     PostMessageTo(2, nullptr, nullptr);
-    return current;
+    return currentAgain();
   }
   if (fn == "FREE") {
     if (current) {
       // The class catalogue lives as long as the program; a running
       // interpreter (this one, or one that called it) must outlive its line.
-      if (current == ElementClasses() || HoldsRunningInterpreter(current, false))
+      if (current == ElementClasses() || IsCatalogueRecord(current) || HoldsRunningInterpreter(current, false) ||
+          HoldsWorld(current))
         throw Exception(where + "nelze uvolnit");
       if (current == active_.get()) active_ = nullptr;
       current->Free();
@@ -862,16 +897,17 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
   }
   if (fn == "FREEALL") {
     TEntity* e = needEntity();
-    if (e == ElementClasses() || HoldsRunningInterpreter(e, true)) throw Exception(where + "nelze vyprázdnit");
+    if (e == ElementClasses() || IsCatalogueRecord(e) || HoldsRunningInterpreter(e, true))
+      throw Exception(where + "nelze vyprázdnit");
     e->FreeAll();
-    return current;
+    return currentAgain();
   }
   if (fn == "DOIT") {
     auto* tool = current ? current->As<TTool>() : nullptr;
     if (!tool) throw Exception(where + "není Tool");
     tool->SetNoProgress(GetNoProgress());
     tool->DoIt();
-    return current;
+    return currentAgain();
   }
   if (fn == "FINDELEMENTBYNAME") return needEntity()->FindElementByName(a1);
   if (fn == "FINDELEMENTBYCLASS") {
@@ -887,14 +923,14 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     TEntity* e = needEntity();
     const ElementClass& cls = GetElementClass(WithT(a1));
     e->NewElement(cls.Name, a2);
-    return current;
+    return currentAgain();
   }
   if (fn == "CREATETOOL") {
     auto* tech = current ? current->As<TTechnology>() : nullptr;
     if (!tech) throw Exception(where + "není Technology");
     const ElementClass& cls = GetElementClass(WithT(a1));
     tech->NewTool(cls.Name, a2);
-    return current;
+    return currentAgain();
   }
   if (fn == "CALL") {
     auto* sub = new TCommandLine();
@@ -908,7 +944,7 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
       throw;
     }
     if (ElementByHandle(subHandle) == sub) sub->Free();
-    return current;
+    return currentAgain();
   }
   return CallTool(name, args, current, rec);
 }
@@ -1078,6 +1114,12 @@ void TCommandLine::RunLine(const std::string& line) {
     if (right.IsList) list = TStringListElement::CreateFromList(results_);
   }
   if (right.BareObject() || rightVar) results_.clear();
+  // The assignment may free the list it is given (ElementToFree): it is
+  // looked up again before every further use.
+  const int32_t listHandle = HandleOf(list);
+  auto listAgain = [&]() -> TStringListElement* {
+    return list && ElementByHandle(listHandle) == list ? list : nullptr;
+  };
 
   if (left.IsList) {
     TEntity* e = left.Object ? left.Object->AsEntity() : nullptr;
@@ -1093,9 +1135,10 @@ void TCommandLine::RunLine(const std::string& line) {
     const int32_t objectHandle = HandleOf(object);
     for (int32_t h : children) {
       if (object && ElementByHandle(objectHandle) != object) break;
+      if (list && !listAgain()) break;
       if (TElement* c = ElementByHandle(h)) AssignTo(c, left.Text, object, list, text);
     }
-    if (list && list->GetOwnersCount() == 0) list->Free();
+    if (TStringListElement* l = listAgain(); l && l->GetOwnersCount() == 0) l->Free();
     return;
   }
   if (left.IsVar && left.Var) {
@@ -1123,7 +1166,7 @@ void TCommandLine::RunLine(const std::string& line) {
   }
   AssignTo(left.Object, left.Text, object, list, text);
   // A list nobody took over is not kept.
-  if (list && list->GetOwnersCount() == 0) list->Free();
+  if (TStringListElement* l = listAgain(); l && l->GetOwnersCount() == 0) l->Free();
 }
 
 std::string EvaluateScriptLine(const std::string& line, TElement* active) {

@@ -682,24 +682,28 @@ int TEntity::WholeCountMarked(int32_t gen) {
 
 int TEntity::GetWholeCount() { return WholeCountMarked(NewVisitGeneration()); }
 
+namespace {
+// Whether the element keeps the list of its containers, and so may sit in
+// more than one: an element without one is freed by whichever container
+// goes first, and the others would keep it listed.
+bool MayBeShared(const TElement* e) { return e->Is<TOwnerElement>() || e->Is<TOwnerEntity>(); }
+}  // namespace
+
 void TEntity::SetAddAllFrom(TElement* source) {
   TEntity* src = source ? source->AsEntity() : nullptr;
-  if (!src || src == this) {
-    if (src == this) {
-      // Appending a list to itself must see only the children it had.
-      std::vector<TElement*> copy = children_;
-      for (TElement* c : copy) SetNextElement(c);
-    }
-    return;
-  }
-  for (TElement* c : src->children_) SetNextElement(c);
+  if (!src) return;
+  // Appending a list to itself must see only the children it had.
+  const std::vector<TElement*> copy = src->children_;
+  for (TElement* c : copy)
+    if (c && MayBeShared(c)) SetNextElement(c);
 }
 
 void TEntity::SetAddAllFromRev(TElement* source) {
   TEntity* src = source ? source->AsEntity() : nullptr;
   if (!src) return;
   std::vector<TElement*> copy = src->children_;
-  for (size_t i = copy.size(); i-- > 0;) SetNextElement(copy[i]);
+  for (size_t i = copy.size(); i-- > 0;)
+    if (copy[i] && MayBeShared(copy[i])) SetNextElement(copy[i]);
 }
 
 void TEntity::Exchange(int index1, int index2) {

@@ -225,6 +225,8 @@ class TEntity : public TElement {
 
   int GetWholeCount();
   void ClearItems() { children_.clear(); }
+  // Append the source's children that may sit in several containers (the
+  // owner-keeping kinds); the others stay with the source alone.
   void SetAddAllFrom(TElement* source);
   void SetAddAllFromRev(TElement* source);
   void SetElementToFree(TElement* e) { FreeElement(e); }
