@@ -522,7 +522,14 @@ void TEntity::RunEmptying(size_t base) {
       tFrames[top].started = true;
       // Handlers that run now may free this container.
       if (self->children_.size() > 200) {
-        MessagePump().ProcessMessages();
+        try {
+          MessagePump().ProcessMessages();
+        } catch (const std::exception& ex) {
+          if (tFrames.size() > top && tFrames[top].container == self) {
+            tFrames[top].stopped = true;
+            Ui().ShowError(self->GetName() + " TEntity.FreeAll\r\n" + ex.what());
+          }
+        }
         continue;
       }
     }

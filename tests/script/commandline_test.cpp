@@ -523,6 +523,42 @@ TEST_F(CommandLineTest, ElementsThatCannotBeSharedStayWithOneContainer) {
   data = nullptr;
 }
 
+TEST_F(CommandLineTest, ChainsBuiltByAScriptLoop) {
+  // Two chains, each level a container in the one before, a million levels
+  // below their tops: L is counted, walked and freed by the script, M is left
+  // to the end of the world (the fixture frees the world with M in its
+  // model). Each round of the loop adds a hundred levels to both.
+  constexpr int kRounds = 10'000, kPerRound = 100;
+  std::string grow[2], down[2];
+  for (int c = 0; c < 2; ++c) {
+    const std::string name = c == 0 ? "L" : "M";
+    grow[c] = c == 0 ? "e" : "f";
+    down[c] = grow[c] + " = " + grow[c];
+    for (int k = 0; k < kPerRound; ++k) {
+      grow[c] += ".CREATEELEMENT(OwnerEntity, " + name + ")." + name;
+      down[c] += "." + name;
+    }
+  }
+  Script("i : INTEGER\n"
+         "e : TOwnerEntity\n"
+         "f : TOwnerEntity\n"
+         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, L)\n"
+         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, M)\n"
+         "e = WORLD.ObjectModel.L\n"
+         "f = WORLD.ObjectModel.M\n"
+         "WHILE i < " + std::to_string(kRounds) + "\n" +
+         grow[0] + "\n" + down[0] + "\n" + grow[1] + "\n" + down[1] + "\n" +
+         "  i = {i + 1}\n"
+         "END\n");
+  const std::string below = std::to_string(kRounds * kPerRound);
+  EXPECT_EQ(One("WORLD.ObjectModel.L.WholeCount"), below);
+  EXPECT_EQ(One("WORLD.ObjectModel.M.WholeCount"), below);
+  EXPECT_NE(One("WORLD.ObjectModel.L.WholeSize"), "0");
+  EXPECT_EQ(One("WORLD.ObjectModel.L.AllSelector(Condition:'ID > 0').Count"), "0");
+  Run("WORLD.ObjectModel.L.FREE()");
+  EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA", "M"}));
+}
+
 TEST_F(CommandLineTest, MissingScriptFile) {
   cl->SetActualDirectory(dir.string());
   cl->SetFileName("neni.zof");
