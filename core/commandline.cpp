@@ -727,6 +727,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
     return;
   }
   TElement* obj = active_.get();
+  // The container obj was found in by its name, while obj is that child.
+  TEntity* holder = nullptr;
   size_t pos = 0;
   bool first = true;
   for (;;) {
@@ -773,7 +775,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
       while (after < p.size() && p[after] == ' ') ++after;
       if (after < p.size() && p[after] != '.')
         throw Exception(fmt::format("Syntaktická chyba - na pozici {} očekávám \".\" nebo nic", CharPos(p, j)));
-      obj = CallFunction(token, i, args, obj, rec);
+      obj = CallFunction(token, i, args, obj, holder, rec);
+      holder = nullptr;
       first = false;
       if (after >= p.size()) {
         rec.Object = obj;
@@ -802,6 +805,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
     }
     const std::string up = Upper(token);
     if (d == '.') {
+      TEntity* const holding = holder;
+      holder = nullptr;
       if (first && up == "WORLD") obj = World();
       else if (first && up == "ACTIVEELEMENT") obj = active_.get();
       else if (first && up == "SELF") obj = this;
@@ -811,6 +816,7 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
         obj = v->Is<TElementVar>() ? v->GetAsPointer() : v;
       } else if (up == "ELEMENT") {
         rec.IsList = true;
+        holder = holding;
       } else if (!obj) {
         rec.Object = nullptr;
         return;
@@ -827,6 +833,7 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
             if (!next) throw Exception("Nemohu nalézt element " + token);
           } else if (TEntity* ent = obj->AsEntity()) {
             next = ent->FindElementByName(token);
+            holder = ent;
           }
           if (!next) throw Exception("Nemohu nalézt element " + token);
           obj = next;
@@ -865,7 +872,7 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
 }
 
 TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, const std::vector<std::string>& args,
-                                     TElement* current, TPropertyInfo& rec) {
+                                     TElement* current, TEntity* holder, TPropertyInfo& rec) {
   const std::string fn = Upper(name);
   const std::string a1 = args.empty() ? std::string() : args[0];
   const std::string a2 = args.size() > 1 ? args[1] : a1;
@@ -891,6 +898,10 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
           HoldsWorld(current))
         throw Exception(where + "nelze uvolnit");
       if (current == active_.get()) active_ = nullptr;
+      // An element that keeps no list of its containers cannot unlink itself
+      // from the one it was found in: that one lets it go first.
+      if (holder && holder != current && !current->IsOwnedBy(holder))
+        for (int k = holder->IndexOf(current); k >= 0; k = holder->IndexOf(current)) holder->DeleteElement(k);
       current->Free();
     }
     return nullptr;

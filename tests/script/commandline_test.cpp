@@ -523,6 +523,16 @@ TEST_F(CommandLineTest, ElementsThatCannotBeSharedStayWithOneContainer) {
   data = nullptr;
 }
 
+TEST_F(CommandLineTest, FreeingAChildThatKeepsNoOwnerList) {
+  for (const char* kind : {"NameElement", "NameEntity", "OwnerElement", "OwnerEntity"}) {
+    SCOPED_TRACE(kind);
+    Run(std::string("WORLD.ObjectModel.CREATEELEMENT(") + kind + ", n)");
+    Run("WORLD.ObjectModel.NextElement = WORLD.ObjectModel.n");  // listed twice
+    Run("WORLD.ObjectModel.n.FREE()");
+    EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA"}));
+  }
+}
+
 TEST_F(CommandLineTest, ChainsBuiltByAScriptLoop) {
   // Two chains, each level a container in the one before, a million levels
   // below their tops: L is counted, walked and freed by the script, M is left
