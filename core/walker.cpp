@@ -105,7 +105,7 @@ void TRecursor::GoInside(TElement* e) { Walk(e, true); }
 void TRecursor::Walk(TElement* root, bool insideOnly) {
   const bool lookUp = LooksUpAgain();
   // One container whose children are being walked.
-  struct Level {
+  struct Open {
     TElement* element;
     TEntity* entity;    // the same element
     int32_t handle;     // for looking it up again; 0 when the walk does not
@@ -113,7 +113,7 @@ void TRecursor::Walk(TElement* root, bool insideOnly) {
     int count;          // its children when the walk of them began
     int next;
   };
-  std::vector<Level> inside;
+  std::vector<Open> inside;
   auto alive = [&](TElement* e, int32_t h) { return !lookUp || ElementByHandle(h) == e; };
   // Begins the walk of the element's children; false when it is not walked.
   auto enter = [&](TElement* e, int32_t h, bool visited) {
@@ -126,7 +126,8 @@ void TRecursor::Walk(TElement* root, bool insideOnly) {
     if (!alive(e, h)) return;
     if (QProcessAfter(e) && alive(e, h)) Process(e);
   };
-  // The steps of one element up to its children; true when they are next.
+  // The steps of one element up to the walk of its children, or all of them
+  // when its children are not walked.
   auto begin = [&](TElement* e) {
     const int32_t h = lookUp ? HandleOf(e) : 0;
     if (QProcessBefore(e) && alive(e, h)) Process(e);
@@ -139,9 +140,9 @@ void TRecursor::Walk(TElement* root, bool insideOnly) {
     if (insideOnly) enter(root, lookUp ? HandleOf(root) : 0, false);
     else begin(root);
     while (!inside.empty()) {
-      Level& l = inside.back();
+      Open& l = inside.back();
       if (!alive(l.element, l.handle) || l.next >= l.count || l.next >= l.entity->GetCount()) {
-        const Level done = l;
+        const Open done = l;
         inside.pop_back();
         EndInside(done.element);
         if (done.visited) after(done.element, done.handle);
