@@ -393,6 +393,12 @@ TEST_F(CommandLineTest, ScriptCannotFreeTheWorld) {
       {"WORLD.ObjectModel.H.NextElement = WORLD", nullptr},
       {"WORLD.ObjectModel.H.AddAllFrom = WORLD.ObjectModel", nullptr},
       {"WORLD.ObjectModel.H.FREEALL()", nullptr},
+      // A message that frees its data with itself.
+      {"m : TFenraMessage", nullptr},
+      {"m = CREATE(FenraMessage)", nullptr},
+      {"m.Data = WORLD", nullptr},
+      {"m.KillData = 'True'", nullptr},
+      {"m.FREE()", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
