@@ -894,8 +894,8 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     if (current) {
       // The class catalogue lives as long as the program; a running
       // interpreter (this one, or one that called it) must outlive its line.
-      if (current == ElementClasses() || IsCatalogueRecord(current) || HoldsRunningInterpreter(current, false) ||
-          HoldsWorld(current))
+      if (current == ElementClasses() || IsCatalogueRecord(current) || IsCatalogueRecord(holder) ||
+          HoldsRunningInterpreter(current, false) || HoldsWorld(current))
         throw Exception(where + "nelze uvolnit");
       if (current == active_.get()) active_ = nullptr;
       // An element that keeps no list of its containers cannot unlink itself

@@ -510,6 +510,7 @@ TEST_F(CommandLineTest, ElementsThatCannotBeSharedStayWithOneContainer) {
     const char* error;  // nullptr: none
   } refusals[] = {
       {"WORLD.ObjectClasses.TEntity.FREE()", "nelze uvolnit"},
+      {"WORLD.ObjectClasses.TEntity.Name.FREE()", "nelze uvolnit"},
       {"WORLD.ObjectClasses.TEntity.FREEALL()", "nelze vyprázdnit"},
       {"WORLD.ObjectModel.ElementToFree = WORLD.ObjectClasses.TEntity", nullptr},
       {"WORLD.ObjectModel.AddAllFrom = WORLD.ObjectClasses", nullptr},
