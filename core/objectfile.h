@@ -74,6 +74,10 @@ class TFenraSaver : public TRecursor {
   // Writes an element the walk does not reach, with its unwritten
   // descendants, as the records of a nested value.
   void WriteNested(TElement* e);
+  // Writes the element after its children, containers' children first.
+  // Keeps its own stack: a chain of containers may be far deeper than the
+  // machine's.
+  void WriteTree(TElement* root);
   // Tells the user about a reference that cannot be written.
   void ReportOutsideReference(int position, TElement* value);
 
@@ -86,11 +90,27 @@ class TFenraSaver : public TRecursor {
   int nesting_ = 0;  // nested values being written inside each other
 
  private:
+  // What is written of each property of a class, settled once per class:
+  // the properties that are stored, readable and writable, and whether a
+  // fresh element of the class holds something else than zero or empty
+  // there (then zero and empty are values that must be written too).
+  struct StoredProp {
+    int position;
+    const PropInfo* info;
+    bool freshNonZero;
+  };
+  struct ClassPlan {
+    TFenraClass* entry = nullptr;
+    std::vector<StoredProp> props;
+  };
+  void BuildPlan(const ElementClass& cls, ClassPlan& plan);
   void MarkForNesting(TElement* e);
   TFenraClasses* classes_ = nullptr;
   std::vector<TElement*> byNumber_;
-  std::unordered_map<const ElementClass*, TFenraClass*> listed_;
+  std::unordered_map<const ElementClass*, ClassPlan> listed_;
+  const ClassPlan* currentPlan_ = nullptr;
   std::unordered_set<const TElement*> onPath_;
+  int64_t marked_ = 0;  // the slots of the containers that PrepareClasses marked
   bool progress_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "core/objectstream.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,14 @@ void ValueWriter::Flush() {
       }
       done += static_cast<size_t>(n);
     }
+    // Starts writing what the file has so far to the disk, so that the final
+    // fsync finds little left to wait for. Only a hint: the fsync reports
+    // failures.
+    const int64_t end = flushed_ + static_cast<int64_t>(used_);
+    if (end - synced_ >= (int64_t{8} << 20)) {
+      ::sync_file_range(fd_, synced_, end - synced_, SYNC_FILE_RANGE_WRITE);
+      synced_ = end;
+    }
   }
   flushed_ += static_cast<int64_t>(used_);
   used_ = 0;
@@ -137,23 +146,29 @@ void ValueWriter::PutLE(uint32_t v, int bytes) {
 }
 
 void ValueWriter::WriteInteger(int32_t v) {
+  unsigned char* p = Room(5);
+  const auto u = static_cast<uint32_t>(v);
   if (v >= -128 && v <= 127) {
-    Put(vaInt8);
-    PutLE(static_cast<uint32_t>(v), 1);
+    p[0] = vaInt8;
+    p[1] = static_cast<unsigned char>(u);
+    used_ += 2;
   } else if (v >= -32768 && v <= 32767) {
-    Put(vaInt16);
-    PutLE(static_cast<uint32_t>(v), 2);
+    p[0] = vaInt16;
+    p[1] = static_cast<unsigned char>(u);
+    p[2] = static_cast<unsigned char>(u >> 8);
+    used_ += 3;
   } else {
-    Put(vaInt32);
-    PutLE(static_cast<uint32_t>(v), 4);
+    p[0] = vaInt32;
+    for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<unsigned char>(u >> (8 * i));
+    used_ += 5;
   }
 }
 
 void ValueWriter::WriteDouble(double v) {
-  unsigned char raw[10];
-  EncodeExtended(v, raw);
-  Put(vaExtended);
-  WriteBuffer(raw, sizeof raw);
+  unsigned char* p = Room(11);
+  p[0] = vaExtended;
+  EncodeExtended(v, p + 1);
+  used_ += 11;
 }
 
 void ValueWriter::WriteFloat(long double v) { WriteDouble(static_cast<double>(v)); }
@@ -161,10 +176,16 @@ void ValueWriter::WriteFloat(long double v) { WriteDouble(static_cast<double>(v)
 void ValueWriter::WriteString(std::string_view s) {
   if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw EWriteError("Stream write error: text too long");
-  if (IsAscii(s)) {
+  // One pass finds the first byte beyond ASCII; only from there on is the
+  // text checked as UTF-8.
+  const size_t firstHigh = static_cast<size_t>(
+      std::find_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) - s.begin());
+  if (firstHigh == s.size()) {
     if (s.size() <= 255) {
-      Put(vaString);
-      Put(static_cast<uint8_t>(s.size()));
+      unsigned char* p = Room(2);
+      p[0] = vaString;
+      p[1] = static_cast<unsigned char>(s.size());
+      used_ += 2;
     } else {
       Put(vaLString);
       PutLE(static_cast<uint32_t>(s.size()), 4);
@@ -173,7 +194,7 @@ void ValueWriter::WriteString(std::string_view s) {
     return;
   }
   std::string repaired;
-  if (!IsValidUtf8(s)) {
+  if (!IsValidUtf8(s.substr(firstHigh))) {
     repaired = RepairUtf8(s);
     s = repaired;
   }
@@ -217,8 +238,12 @@ ValueReader::ValueReader(std::string_view memory)
       size_(static_cast<int64_t>(memory.size())) {}
 
 ValueReader::ValueReader(int fd, int64_t size, std::string fileName, size_t bufferSize)
-    : size_(size), fd_(fd), fileName_(std::move(fileName)), buf_(std::max<size_t>(bufferSize, 16)) {
-  data_ = buf_.data();
+    : size_(size),
+      fd_(fd),
+      fileName_(std::move(fileName)),
+      buf_(new unsigned char[std::max<size_t>(bufferSize, 16)]),
+      bufSize_(std::max<size_t>(bufferSize, 16)) {
+  data_ = buf_.get();
 }
 
 void ValueReader::Fail(const std::string& message) const { Fail(message, Position()); }
@@ -233,7 +258,7 @@ bool ValueReader::Fill() {
   pos_ = 0;
   len_ = 0;
   for (;;) {
-    const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    const ssize_t n = ::read(fd_, buf_.get(), bufSize_);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(fmt::format("Stream read error: {}", SystemReason(errno)));
@@ -276,6 +301,11 @@ size_t ValueReader::CheckedLength(uint32_t count, size_t unit, int64_t at) {
 }
 
 std::string ValueReader::ReadBytes(size_t n) {
+  if (len_ - pos_ >= n) {
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), n);
+    pos_ += n;
+    return s;
+  }
   std::string s(n, '\0');
   ReadBuffer(s.data(), n);
   return s;
@@ -291,6 +321,23 @@ int32_t ValueReader::IntegerOfTag(uint8_t tag, int64_t at) {
 }
 
 int32_t ValueReader::ReadInteger() {
+  // Most integers are read whole from the buffer.
+  if (len_ - pos_ >= 5) {
+    const unsigned char* p = data_ + pos_;
+    switch (p[0]) {
+      case vaInt8:
+        pos_ += 2;
+        return static_cast<int8_t>(p[1]);
+      case vaInt16:
+        pos_ += 3;
+        return static_cast<int16_t>(static_cast<uint16_t>(p[1] | (p[2] << 8)));
+      case vaInt32:
+        pos_ += 5;
+        return static_cast<int32_t>(uint32_t{p[1]} | (uint32_t{p[2]} << 8) | (uint32_t{p[3]} << 16) |
+                                    (uint32_t{p[4]} << 24));
+      default: break;
+    }
+  }
   const int64_t at = Position();
   return IntegerOfTag(ReadByte(), at);
 }
@@ -318,12 +365,14 @@ bool ValueReader::ReadBoolean() {
 std::string ValueReader::StringOfTag(uint8_t tag, int64_t at) {
   switch (tag) {
     case vaString: {
-      const std::string raw = ReadBytes(ReadByte());
-      return IsAscii(raw) ? raw : Cp1250ToUtf8(raw);
+      std::string raw = ReadBytes(ReadByte());
+      if (IsAscii(raw)) return raw;
+      return Cp1250ToUtf8(raw);
     }
     case vaLString: {
-      const std::string raw = ReadBytes(CheckedLength(ReadLE(4), 1, at));
-      return IsAscii(raw) ? raw : Cp1250ToUtf8(raw);
+      std::string raw = ReadBytes(CheckedLength(ReadLE(4), 1, at));
+      if (IsAscii(raw)) return raw;
+      return Cp1250ToUtf8(raw);
     }
     case vaUTF8String: {
       std::string s = ReadBytes(CheckedLength(ReadLE(4), 1, at));

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,11 @@ class ValueWriter final : public FilerWriter {
     if (used_ == buf_.size()) Flush();
     buf_[used_++] = b;
   }
+  // Room for n more bytes (n no larger than the buffer).
+  unsigned char* Room(size_t n) {
+    if (buf_.size() - used_ < n) Flush();
+    return buf_.data() + used_;
+  }
   void PutLE(uint32_t v, int bytes);
 
   std::string* memory_ = nullptr;
@@ -121,6 +127,7 @@ class ValueWriter final : public FilerWriter {
   std::vector<unsigned char> buf_;
   size_t used_ = 0;
   int64_t flushed_ = 0;
+  int64_t synced_ = 0;  // bytes handed to the disk early
 };
 
 class ValueReader final : public FilerReader {
@@ -172,7 +179,9 @@ class ValueReader final : public FilerReader {
   int64_t size_ = 0;
   int fd_ = -1;
   std::string fileName_;
-  std::vector<unsigned char> buf_;
+  // Left uninitialised: every byte is read into before it is looked at.
+  std::unique_ptr<unsigned char[]> buf_;
+  size_t bufSize_ = 0;
 };
 
 // A file opened for reading; raises EFOpenError when it cannot be opened.
