@@ -86,7 +86,15 @@ uint8_t TNoPtrOperator::OperandTypes(TOperator* operand) {
 void TNoPtrOperator::FreeResult() {
   TElement* out = GetOutput();
   SetOutput(nullptr);
-  if (out && out->HasNoOwner()) out->Free();
+  // The node's own values stay for the next evaluation.
+  if (out && out != reused_[static_cast<size_t>(TType::_Boolean)] && out->HasNoOwner()) out->Free();
+}
+
+bool TNoPtrOperator::IsOwnBoolean(const TElement* value, bool& b) const {
+  const TTypeElement* own = reused_[static_cast<size_t>(TType::_Boolean)];
+  if (!value || value != own) return false;
+  b = static_cast<const TBooleanElement*>(own)->TBooleanElement::GetAsBoolean();
+  return true;
 }
 
 void TNoPtrOperator::SetElementToRemove(TElement* e) {
@@ -98,7 +106,8 @@ void TNoPtrOperator::SetElementToRemove(TElement* e) {
 
 template <class T> T* TNoPtrOperator::Reused(TType type) {
   TTypeElement*& slot = reused_[static_cast<size_t>(type)];
-  if (slot && slot->GetOwnersCount() > 1) {
+  // The slot holds a T made here, whose owner list is the plain one.
+  if (slot && slot->TOwnerElement::GetOwnersCount() > 1) {
     // Someone adopted the last value: it is theirs now.
     TTypeElement* adopted = slot;
     slot = nullptr;
@@ -113,7 +122,7 @@ template <class T> T* TNoPtrOperator::Reused(TType type) {
 
 void TNoPtrOperator::ResultBoolean(bool v) {
   auto* e = Reused<TBooleanElement>(TType::_Boolean);
-  e->SetAsBoolean(v);
+  e->TBooleanElement::SetAsBoolean(v);
   SetOutput(e);
 }
 
@@ -188,10 +197,18 @@ void TOnePtrOperator::EvalOperand() {
 // ---------------------------------------------------------------------------
 // TCondition
 
+void TCondition::SetOperand(TOperator* node) {
+  TOnePtrOperator::SetOperand(node);
+  plainOperand_ = node ? node->As<TNoPtrOperator>() : nullptr;
+}
+
 bool TCondition::Evaluate() {
   EvalOperand();
-  const TTypeElement* v = value_ ? value_->As<TTypeElement>() : nullptr;
-  const bool result = v && v->GetTyp() == TType::_Boolean && v->GetAsBoolean();
+  bool result = false;
+  if (!plainOperand_ || plainOperand_ != operand_ || !plainOperand_->IsOwnBoolean(value_, result)) {
+    const TTypeElement* v = value_ ? value_->As<TTypeElement>() : nullptr;
+    result = v && v->GetTyp() == TType::_Boolean && v->GetAsBoolean();
+  }
   FreeOperandValues();
   return result;
 }

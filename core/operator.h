@@ -123,6 +123,8 @@ class TNoPtrOperator : public TOperator {
   // A value element of this node that someone else frees must not stay
   // cached here.
   void SetElementToRemove(TElement* e) override;
+  // Whether the value is this node's own Boolean; then it reads as b.
+  bool IsOwnBoolean(const TElement* value, bool& b) const;
 
  protected:
   // The element under test of this node.
@@ -180,12 +182,18 @@ class TCondition : public TOnePtrOperator {
   SULKA_CLASS(TCondition, TOnePtrOperator)
  public:
   TCondition() = default;
+  void SetOperand(TOperator* node) override;
   // True only when the tree's value is a Boolean holding true; the
   // intermediate values are released again.
   virtual bool Evaluate();
   // Output: a Boolean holding Evaluate.
   void DoIt() override;
   void ComputeResultTypes() override { SetTypeFlags(TypeBit(TType::_Boolean)); }
+
+ private:
+  // The operand as a node of the common kind, whose own values are read
+  // directly; nullptr for other kinds.
+  TNoPtrOperator* plainOperand_ = nullptr;
 };
 
 // True without a condition; otherwise the condition evaluated on the element.
