@@ -252,6 +252,45 @@ TEST_F(CommandLineTest, ScriptsWithFlow) {
   EXPECT_EQ(One("i"), "0");
 }
 
+TEST_F(CommandLineTest, CompiledTextsFollowTheVariables) {
+  // Conditions and expressions are compiled once per script run; a variable
+  // declared or freed since must be seen as such, not as what the text was
+  // compiled against.
+  const char* declaredLater =
+      "i : INTEGER\n"
+      "s : STRING\n"
+      "REPEAT\n"
+      "  i = {i + 1}\n"
+      "  IF k = 3 THEN\n"
+      "    s = {s + 'y'}\n"
+      "  END\n"
+      "  s = {s + TOSTRING(k)}\n"
+      "  IF i = 1 THEN\n"
+      "    k : INTEGER\n"
+      "    k = '3'\n"
+      "  END\n"
+      "UNTIL i = 3\n";
+  Script(declaredLater);
+  EXPECT_EQ(One("s"), "y3y3");
+
+  const char* freedAndDeclaredAgain =
+      "m : INTEGER\n"
+      "m = '1'\n"
+      "n : INTEGER\n"
+      "t : STRING\n"
+      "REPEAT\n"
+      "  n = {n + 1}\n"
+      "  t = {t + TOSTRING(m + 1)}\n"
+      "  IF n = 1 THEN\n"
+      "    SELF.Vars.M.FREE()\n"
+      "    m : INTEGER\n"
+      "    m = '10'\n"
+      "  END\n"
+      "UNTIL n = 2\n";
+  Script(freedAndDeclaredAgain);
+  EXPECT_EQ(One("t"), "211");
+}
+
 TEST_F(CommandLineTest, ForOutVisitsOwners) {
   auto* shared = TStringElement::CreateNamed("sdílený", "");
   data->SetNextElement(shared);
