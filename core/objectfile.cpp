@@ -88,6 +88,7 @@ void TFenraSaver::DoIt() {
   } catch (...) {
     byNumber_ = {};
     listed_.clear();
+    recent_.fill(nullptr);
     currentPlan_ = nullptr;
     if (progress_) EndProgress();
     progress_ = false;
@@ -95,6 +96,7 @@ void TFenraSaver::DoIt() {
   }
   byNumber_ = {};
   listed_.clear();
+  recent_.fill(nullptr);
   currentPlan_ = nullptr;
   if (progress_) EndProgress();
   progress_ = false;
@@ -126,6 +128,7 @@ void TFenraSaver::PrepareClasses() {
   classes_ = new TFenraClasses();
   SetNextElement(classes_);
   listed_.clear();
+  recent_.fill(nullptr);
   currentPlan_ = nullptr;
   currentClass_ = nullptr;
 }
@@ -215,9 +218,17 @@ void TFenraSaver::Process(TElement* e) {
 bool TFenraSaver::IsClassListed() {
   const ElementClass& cls = current_->ClassType();
   if (currentClass_ && currentPlan_ && currentClass_->ElementClassRef() == &cls) return true;
+  // Models mix a few classes closely: those met last are looked at first.
+  for (const ClassPlan* plan : recent_)
+    if (plan && plan->entry->ElementClassRef() == &cls) {
+      currentClass_ = plan->entry;
+      currentPlan_ = plan;
+      return true;
+    }
   if (auto it = listed_.find(&cls); it != listed_.end()) {
     currentClass_ = it->second.entry;
     currentPlan_ = &it->second;
+    recent_[recentNext_++ % recent_.size()] = currentPlan_;
     return true;
   }
   TFenraClasses* catalogue = ElementClasses();
@@ -233,6 +244,7 @@ bool TFenraSaver::IsClassListed() {
   BuildPlan(cls, plan);
   currentClass_ = entry;
   currentPlan_ = &plan;
+  recent_[recentNext_++ % recent_.size()] = currentPlan_;
   return false;
 }
 
@@ -307,7 +319,11 @@ void TFenraSaver::WriteProperties() {
         break;
       case tkString:
       case tkLString:
-        if (const std::string v = info.GetStr(e); !v.empty() || sp.freshNonZero) WriteStringValue(p, v);
+        if (info.GetStrField) {
+          if (const std::string& v = *info.GetStrField(e); !v.empty() || sp.freshNonZero) WriteStringValue(p, v);
+        } else if (const std::string v = info.GetStr(e); !v.empty() || sp.freshNonZero) {
+          WriteStringValue(p, v);
+        }
         break;
       case tkClass: {
         TElement* v = nullptr;

@@ -13,6 +13,7 @@
 //
 // TSaver writes the older TPF0 format, where each element writes its own data.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -109,6 +110,8 @@ class TFenraSaver : public TRecursor {
   std::vector<TElement*> byNumber_;
   std::unordered_map<const ElementClass*, ClassPlan> listed_;
   const ClassPlan* currentPlan_ = nullptr;
+  std::array<const ClassPlan*, 4> recent_{};
+  size_t recentNext_ = 0;
   std::unordered_set<const TElement*> onPath_;
   int64_t marked_ = 0;  // the slots of the containers that PrepareClasses marked
   bool progress_ = false;

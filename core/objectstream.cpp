@@ -10,10 +10,15 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <system_error>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -109,36 +114,130 @@ std::string RepairUtf8(std::string_view s) {
 // ---------------------------------------------------------------------------
 // ValueWriter
 
+// The thread that writes full buffers to the file: one buffer at a time,
+// in the order handed on. The writer fills the other buffer meanwhile.
+struct ValueWriter::Background {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<unsigned char> buffer;  // being written while busy
+  size_t size = 0;
+  int64_t offset = 0;  // of buffer[0] in the file
+  bool busy = false;
+  bool stop = false;
+  int error = 0;  // errno of the first failed write
+  int64_t synced = 0;
+  int fd = -1;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return busy || stop; });
+      if (!busy) return;
+      lock.unlock();
+      const int err = WriteAll();
+      lock.lock();
+      if (err != 0 && error == 0) error = err;
+      busy = false;
+      changed.notify_all();
+    }
+  }
+
+  int WriteAll() {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, buffer.data() + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // Starts writing what the file has so far to the disk, so that the
+    // final fsync finds little left to wait for. Only a hint: the fsync
+    // reports failures.
+    const int64_t end = offset + static_cast<int64_t>(size);
+    if (end - synced >= (int64_t{8} << 20)) {
+      ::sync_file_range(fd, synced, end - synced, SYNC_FILE_RANGE_WRITE);
+      synced = end;
+    }
+    return 0;
+  }
+
+  // Waits until the buffer handed on last is in the file.
+  int WaitIdle() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !busy; });
+    return error;
+  }
+};
+
 ValueWriter::ValueWriter(std::string& memory) : memory_(&memory), buf_(4096) {}
 
 ValueWriter::ValueWriter(int fd, std::string fileName, size_t bufferSize)
     : fd_(fd), fileName_(std::move(fileName)), buf_(std::max<size_t>(bufferSize, 16)) {}
 
-void ValueWriter::Flush() {
+ValueWriter::~ValueWriter() {
+  if (!background_) return;
+  {
+    std::lock_guard lock(background_->mutex);
+    background_->stop = true;
+  }
+  background_->changed.notify_all();
+  background_->thread.join();
+}
+
+void ValueWriter::FailWrite(int err) {
+  throw EWriteError(fmt::format("Stream write error: {}: {}", fileName_, SystemReason(err)));
+}
+
+void ValueWriter::HandOn() {
   if (used_ == 0) return;
   if (memory_) {
     memory_->append(reinterpret_cast<const char*>(buf_.data()), used_);
-  } else {
-    size_t done = 0;
-    while (done < used_) {
-      const ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw EWriteError(fmt::format("Stream write error: {}: {}", fileName_, SystemReason(errno)));
-      }
-      done += static_cast<size_t>(n);
-    }
-    // Starts writing what the file has so far to the disk, so that the final
-    // fsync finds little left to wait for. Only a hint: the fsync reports
-    // failures.
-    const int64_t end = flushed_ + static_cast<int64_t>(used_);
-    if (end - synced_ >= (int64_t{8} << 20)) {
-      ::sync_file_range(fd_, synced_, end - synced_, SYNC_FILE_RANGE_WRITE);
-      synced_ = end;
+    flushed_ += static_cast<int64_t>(used_);
+    used_ = 0;
+    return;
+  }
+  if (!background_) {
+    auto b = std::make_unique<Background>();
+    b->fd = fd_;
+    b->buffer.resize(buf_.size());
+    try {
+      b->thread = std::thread([raw = b.get()] { raw->Run(); });
+      background_ = std::move(b);
+    } catch (const std::system_error&) {
+      // No thread to be had: the bytes go to the file here and now.
+      b->size = used_;
+      b->offset = flushed_;
+      std::swap(b->buffer, buf_);
+      const int err = b->WriteAll();
+      std::swap(b->buffer, buf_);
+      if (err != 0) FailWrite(err);
+      flushed_ += static_cast<int64_t>(used_);
+      used_ = 0;
+      return;
     }
   }
+  Background& b = *background_;
+  if (const int err = b.WaitIdle(); err != 0) FailWrite(err);
+  {
+    std::lock_guard lock(b.mutex);
+    std::swap(b.buffer, buf_);
+    if (buf_.size() < b.buffer.size()) buf_.resize(b.buffer.size());
+    b.size = used_;
+    b.offset = flushed_;
+    b.busy = true;
+  }
+  b.changed.notify_all();
   flushed_ += static_cast<int64_t>(used_);
   used_ = 0;
+}
+
+void ValueWriter::Flush() {
+  HandOn();
+  if (background_)
+    if (const int err = background_->WaitIdle(); err != 0) FailWrite(err);
 }
 
 void ValueWriter::PutLE(uint32_t v, int bytes) {
@@ -220,7 +319,7 @@ void ValueWriter::WriteBoolean(bool v) { Put(v ? vaTrue : vaFalse); }
 void ValueWriter::WriteBuffer(const void* data, size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    if (used_ == buf_.size()) Flush();
+    if (used_ == buf_.size()) HandOn();
     const size_t n = std::min(size, buf_.size() - used_);
     std::memcpy(buf_.data() + used_, p, n);
     used_ += n;
