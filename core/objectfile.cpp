@@ -278,8 +278,8 @@ void TFenraSaver::BuildPlan(const ElementClass& cls, ClassPlan& plan) {
   TElement* fresh = nullptr;
   try {
     fresh = cls.Create();
-  } catch (const std::exception&) {
-    fresh = nullptr;
+  } catch (...) {
+    fresh = nullptr;  // then only what is not zero is written, as always
   }
   const int count = static_cast<int>(cls.Props.size());
   for (int p = 0; p < count; ++p) {

@@ -495,6 +495,27 @@ TEST_F(ConditionTest, NestingDeeperThanTheStackAllowsIsASyntaxError) {
   }
 }
 
+TEST_F(ConditionTest, PropertyAgainstConstantAgreesWithTheGeneralComparison) {
+  // A property compared with a constant skips making values; the same
+  // comparison with the constant behind a node of its own goes the general
+  // way. Both must agree on every kind of property and constant.
+  const char* properties[] = {"NUMBER", "SMALL", "VALUE", "TEXT", "FLAG", "NOSUCH", "PARTNER.NUMBER", "A"};
+  const std::pair<const char*, const char*> constants[] = {
+      {"5", "--5"}, {"2.5", "--2.5"}, {"0", "--0"}, {"200", "--200"}, {"'abc'", "TOSTRING('abc')"}};
+  const char* relations[] = {"<", ">", "=", "<>", "<=", ">="};
+  for (const char* prop : properties)
+    for (const auto& [fast, general] : constants)
+      for (const char* rel : relations)
+        for (const char* subject : {"root", "a", "b", "bag"}) {
+          const std::string front = fmt::format("{} {} {}", prop, rel, fast);
+          const std::string back = fmt::format("{} {} {}", fast, rel, prop);
+          EXPECT_EQ(Evaluate(front, ByName(subject)), Evaluate(fmt::format("{} {} {}", prop, rel, general), ByName(subject)))
+              << front << " on " << subject;
+          EXPECT_EQ(Evaluate(back, ByName(subject)), Evaluate(fmt::format("{} {} {}", general, rel, prop), ByName(subject)))
+              << back << " on " << subject;
+        }
+}
+
 TEST_F(ConditionTest, LongFlatChainsAreNoNesting) {
   // 200,000 terms in a 400 KB line: compiled in one pass over the text and
   // evaluated without recursing once per term.
