@@ -25,6 +25,9 @@ class TFenraClassProperty : public TNameElement {
   TTypeKind LostTypeKind = tkUnknown;
   bool LostProperty = false;
   bool TypeMishmash = false;
+  // Set by readers once per class record: the property a value read for
+  // this one may be assigned to, nullptr when none may be.
+  const PropInfo* Assignable = nullptr;
 
  private:
   const PropInfo* info_ = nullptr;

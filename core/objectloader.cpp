@@ -402,6 +402,9 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
     if (!pc || !pc->InheritsFrom(TElement::StaticClass())) PostText(8, head + " is not Element!");
   }
   if (mayBeStored && (!info->CanRead() || !info->CanWrite())) PostText(8, head + " is Read or Write Only!");
+  // Only what the class stores and reads back: a write-only or never
+  // stored property is a command, and a file must not run commands.
+  if (compatible && mayBeStored && info->CanRead() && info->CanWrite()) sp->Assignable = info;
 }
 
 TFenraClassProperty* TFenraLoader::StoredProperty(int position) const {
@@ -430,6 +433,17 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
     sp = StoredProperty(position);
     const int index = sp->PropIndex;
     if (index < 0) return;
+    // Settled once per class record when the element is of that class.
+    if (binder_->ElementClassRef() == currentClass_->ElementClassRef() && binder_->Instance()) {
+      const PropInfo* info = sp->Assignable;
+      if (!info || info->Kind != kind) return;
+      if (kind == tkEnumeration && info->Enum &&
+          (value.Ord < 0 || value.Ord >= static_cast<int32_t>(info->Enum->Values.size())))
+        throw EConvertError(fmt::format("{} is no value of {}", value.Ord, info->Enum->Name));
+      info->Set(*binder_->Instance(), value);
+      if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
+      return;
+    }
     const PropInfo* info = binder_->GetPropInfo(index);
     // Only what the class stores and reads back: a write-only or never
     // stored property is a command, and a file must not run commands.
