@@ -109,19 +109,24 @@ void TFenraSaver::PrepareClasses() {
   // goes, without recursion: a chain of containers may be very deep.
   marked_ = 0;
   if (input) {
-    std::vector<TElement*> todo{input};
     input->ID = generation_;
+    std::vector<TEntity*> todo;
+    if (TEntity* entity = input->AsEntity()) todo.push_back(entity);
     while (!todo.empty()) {
-      TElement* e = todo.back();
+      TEntity* entity = todo.back();
       todo.pop_back();
-      TEntity* entity = e->AsEntity();
-      if (!entity) continue;
       marked_ += entity->GetCount();
-      for (TElement* c : entity->Children())
-        if (c && c->ID != generation_) {
-          c->ID = generation_;
-          todo.push_back(c);
-        }
+      const std::vector<TElement*>& children = entity->Children();
+      const size_t n = children.size();
+      for (size_t i = 0; i < n; ++i) {
+        // The children lie apart in memory: asking for the next ones early
+        // lets their loads overlap.
+        if (i + 8 < n) __builtin_prefetch(children[i + 8]);
+        TElement* c = children[i];
+        if (!c || c->ID == generation_) continue;
+        c->ID = generation_;
+        if (TEntity* ce = c->AsEntity()) todo.push_back(ce);
+      }
     }
   }
   DropChild(this, classes_);
