@@ -712,6 +712,7 @@ bool TCommandLine::TestCondition(const std::string& text) {
   uint64_t epoch = 0;
   auto* cond = static_cast<TCondition*>(TakeCompiled(true, text, epoch));
   if (!cond) return false;
+  const int32_t self = Handle();
   bool result = false;
   try {
     cond->SetVariable(0, active_.get());
@@ -720,7 +721,9 @@ bool TCommandLine::TestCondition(const std::string& text) {
     cond->Free();
     throw;
   }
-  PutBackCompiled(true, text, cond, epoch);
+  // What the condition read may have freed this interpreter.
+  if (ElementByHandle(self) == this) PutBackCompiled(true, text, cond, epoch);
+  else cond->Free();
   return result;
 }
 
@@ -728,6 +731,7 @@ std::string TCommandLine::EvaluateExpression(const std::string& text) {
   uint64_t epoch = 0;
   TOperator* op = TakeCompiled(false, text, epoch);
   if (!op) return "0";
+  const int32_t self = Handle();
   std::string value = "0";
   try {
     op->SetVariable(0, active_.get());
@@ -740,7 +744,8 @@ std::string TCommandLine::EvaluateExpression(const std::string& text) {
     op->Free();
     throw;
   }
-  PutBackCompiled(false, text, op, epoch);
+  if (ElementByHandle(self) == this) PutBackCompiled(false, text, op, epoch);
+  else op->Free();
   return value;
 }
 

@@ -222,7 +222,7 @@ void TFenraSaver::Process(TElement* e) {
 
 bool TFenraSaver::IsClassListed() {
   const ElementClass& cls = current_->ClassType();
-  if (currentClass_ && currentPlan_ && currentClass_->ElementClassRef() == &cls) return true;
+  if (currentClass_ && currentClass_->ElementClassRef() == &cls) return true;
   // Models mix a few classes closely: those met last are looked at first.
   for (const ClassPlan* plan : recent_)
     if (plan && plan->entry->ElementClassRef() == &cls) {

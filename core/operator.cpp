@@ -85,7 +85,7 @@ uint8_t TNoPtrOperator::OperandTypes(TOperator* operand) {
 
 void TNoPtrOperator::FreeResult() {
   TElement* out = GetOutput();
-  SetOutput(nullptr);
+  TTool::SetOutput(nullptr);
   // The node's own values stay for the next evaluation.
   if (out && out != reused_[static_cast<size_t>(TType::_Boolean)] && out->HasNoOwner()) out->Free();
 }
@@ -123,43 +123,43 @@ template <class T> T* TNoPtrOperator::Reused(TType type) {
 void TNoPtrOperator::ResultBoolean(bool v) {
   auto* e = Reused<TBooleanElement>(TType::_Boolean);
   e->TBooleanElement::SetAsBoolean(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultChar(char v) {
   auto* e = Reused<TCharElement>(TType::_Char);
   e->SetAsChar(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultByte(uint8_t v) {
   auto* e = Reused<TByteElement>(TType::_Byte);
   e->SetAsByte(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultFloat(double v) {
   auto* e = Reused<TFloatElement>(TType::_Float);
   e->SetAsFloat(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultString(std::string_view v) {
   auto* e = Reused<TStringElement>(TType::_String);
   e->SetAsString(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultInteger(int32_t v) {
   auto* e = Reused<TIntegerElement>(TType::_Integer);
   e->SetAsInteger(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultPointer(TElement* v) {
   auto* e = Reused<TPointerElement>(TType::_Pointer);
   e->SetAsPointer(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 // ---------------------------------------------------------------------------

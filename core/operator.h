@@ -111,8 +111,9 @@ class TNoPtrOperator : public TOperator {
   void SetTypeFlag(TType type, bool flag) override;
   uint8_t GetTypeFlags() const override { return typeFlags_; }
   void SetTypeFlags(uint8_t flags) override { typeFlags_ = flags; }
-  void SetVariable(int index, TElement* e) override { GetShortList()->Put(index, e); }
-  TElement* GetVariable(int index) override { return GetShortList()->Get(index); }
+  // The list is this class's own (no node kind keeps another).
+  void SetVariable(int index, TElement* e) override { TNoPtrOperator::GetShortList()->Put(index, e); }
+  TElement* GetVariable(int index) override { return TNoPtrOperator::GetShortList()->Get(index); }
   void EvalOperand() override {}
   void EvalOperand2() override {}
   void FreeResult() override;
@@ -130,10 +131,11 @@ class TNoPtrOperator : public TOperator {
   // The element under test of this node.
   TElement* Subject() { return GetVariable(varIndex_); }
 
-  // Start of every evaluation: running, no value yet.
+  // Start of every evaluation: running, no value yet. Nodes keep Output as
+  // a tool does, so it is set without a virtual call.
   void BeginEval() {
     TTool::DoIt();
-    SetOutput(nullptr);
+    TTool::SetOutput(nullptr);
   }
   // Make the value Output, in this node's reused element of that type.
   void ResultBoolean(bool v);
