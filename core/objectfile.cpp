@@ -124,11 +124,16 @@ void TFenraSaver::PrepareClasses() {
         if (i + 8 < n) __builtin_prefetch(children[i + 8]);
         TElement* c = children[i];
         if (!c || c->ID == generation_) continue;
-        c->ID = generation_;
-        if (TEntity* ce = c->AsEntity()) todo.push_back(ce);
+        // Other elements are marked as the walk reaches them, or all at
+        // once when a property refers to one first.
+        if (TEntity* ce = c->AsEntity()) {
+          c->ID = generation_;
+          todo.push_back(ce);
+        }
       }
     }
   }
+  allMarked_ = !input || !input->AsEntity();
   DropChild(this, classes_);
   classes_ = new TFenraClasses();
   SetNextElement(classes_);
@@ -177,6 +182,9 @@ void TFenraSaver::WriteTree(TElement* root) {
   auto enter = [&](TElement* e) {
     TEntity* entity = !NotInside && QGoInside(e) ? e->AsEntity() : nullptr;
     if (!entity) {
+      // Part of the save unless written already (containers were marked
+      // before the walk).
+      if (!allMarked_ && !e->AsEntity() && !WrittenHere(e)) e->ID = generation_;
       Process(e);
       return;
     }
@@ -338,6 +346,7 @@ void TFenraSaver::WriteProperties() {
           WriteOrdinalValue(p, -1);
           break;
         }
+        if (v && !allMarked_ && !WrittenHere(v)) MarkRemaining();
         if (v) WriteElementValue(p, v);
         else if (sp.freshNonZero) WriteOrdinalValue(p, -1);  // nil, where a fresh element holds one
         break;
@@ -347,6 +356,25 @@ void TFenraSaver::WriteProperties() {
   }
   propPosition_ = -1;
   EndList();
+}
+
+void TFenraSaver::MarkRemaining() {
+  // What the marking before the walk would have left: every element of the
+  // tree not written yet carries the generation.
+  allMarked_ = true;
+  TElement* input = GetInput();
+  if (!input) return;
+  std::unordered_set<const TEntity*> seen;
+  std::vector<TElement*> todo{input};
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    if (!WrittenHere(e)) e->ID = generation_;
+    TEntity* entity = e->AsEntity();
+    if (!entity || !seen.insert(entity).second) continue;
+    for (TElement* c : entity->Children())
+      if (c) todo.push_back(c);
+  }
 }
 
 void TFenraSaver::MarkForNesting(TElement* e) {

@@ -105,6 +105,10 @@ class TFenraSaver : public TRecursor {
     std::vector<StoredProp> props;
   };
   void BuildPlan(const ElementClass& cls, ClassPlan& plan);
+  // Marks every element of the tree not written yet; PrepareClasses marks
+  // only the containers, since elements are referred to seldom.
+  void MarkRemaining();
+  bool allMarked_ = true;
   void MarkForNesting(TElement* e);
   TFenraClasses* classes_ = nullptr;
   std::vector<TElement*> byNumber_;
