@@ -90,7 +90,7 @@ void BM_WriteMillionElements(benchmark::State& state) {
   std::filesystem::remove(file);
   root->Free();
 }
-BENCHMARK(BM_WriteMillionElements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteMillionElements)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ReadMillionElements(benchmark::State& state) {
   RegisterCoreClasses();
@@ -116,7 +116,7 @@ void BM_ReadMillionElements(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_ReadMillionElements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadMillionElements)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace sulka

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -142,11 +143,12 @@ class Compiler {
   // Moves i over the quoted text or parenthesised group that starts there;
   // false when the scan ends (an open quote, or a group closing at the end).
   static bool SkipGroup(Text t, int& i, int offset);
-  static bool FindOperator(Text t, int offset, Found& f);
-  static bool ScanWords(Text t, int offset, std::initializer_list<int> words, Found& f);
-  static bool ScanRelational(Text t, int offset, Found& f);
-  static bool ScanAdditive(Text t, int offset, Found& f);
-  static bool ScanMultiplicative(Text t, int offset, Found& f);
+  // Every operator of the loosest level of the text, left to right.
+  static bool FindOperators(Text t, int offset, std::vector<Found>& found);
+  static bool ScanWords(Text t, int offset, std::initializer_list<int> words, std::vector<Found>& out);
+  static bool ScanRelational(Text t, int offset, std::vector<Found>& out);
+  static bool ScanAdditive(Text t, int offset, std::vector<Found>& out);
+  static bool ScanMultiplicative(Text t, int offset, std::vector<Found>& out);
 
   NodePtr Operand(Text t, int offset);
   NodePtr Number(Text t, int pos, int offset, bool negative);
@@ -156,6 +158,8 @@ class Compiler {
   static NodePtr Constant(TElement* value);
 
   static constexpr int kMaxDepth = 1000;
+  // Chains of more operators than this are evaluated by one chain node.
+  static constexpr int kLongChain = 8;
   TEntity* vars_;
   int depth_ = 0;
 };
@@ -192,7 +196,7 @@ bool Compiler::SkipGroup(Text t, int& i, int offset) {
   return true;
 }
 
-bool Compiler::ScanWords(Text t, int offset, std::initializer_list<int> words, Found& f) {
+bool Compiler::ScanWords(Text t, int offset, std::initializer_list<int> words, std::vector<Found>& out) {
   const int n = Length(t);
   bool found = false;
   // A word cannot end the text usefully, so the last character is not examined.
@@ -221,7 +225,7 @@ bool Compiler::ScanWords(Text t, int offset, std::initializer_list<int> words, F
       }
     }
     if (len > 0) {
-      f = {i, len, 0};
+      out.push_back({i, len, 0});
       found = true;
       i += len;
     } else {
@@ -231,7 +235,7 @@ bool Compiler::ScanWords(Text t, int offset, std::initializer_list<int> words, F
   return found;
 }
 
-bool Compiler::ScanRelational(Text t, int offset, Found& f) {
+bool Compiler::ScanRelational(Text t, int offset, std::vector<Found>& out) {
   const int n = Length(t);
   bool found = false;
   for (int i = 1; i <= n;) {
@@ -245,7 +249,7 @@ bool Compiler::ScanRelational(Text t, int offset, Found& f) {
     else if (c == '>') len = i < n && At(t, i + 1) == '=' ? 2 : 1;
     else if (c == '=') len = 1;
     if (len > 0) {
-      f = {i, len, 0};
+      out.push_back({i, len, 0});
       found = true;
       i += len;
     } else {
@@ -255,7 +259,7 @@ bool Compiler::ScanRelational(Text t, int offset, Found& f) {
   return found;
 }
 
-bool Compiler::ScanAdditive(Text t, int offset, Found& f) {
+bool Compiler::ScanAdditive(Text t, int offset, std::vector<Found>& out) {
   const int n = Length(t);
   bool found = false;
   // A sign is infix only when an operand stands before it; otherwise it is
@@ -270,7 +274,7 @@ bool Compiler::ScanAdditive(Text t, int offset, Found& f) {
     }
     if (c == '+' || c == '-') {
       if (operandSeen) {
-        f = {i, 1, 0};
+        out.push_back({i, 1, 0});
         found = true;
         operandSeen = false;
       }
@@ -284,7 +288,7 @@ bool Compiler::ScanAdditive(Text t, int offset, Found& f) {
   return found;
 }
 
-bool Compiler::ScanMultiplicative(Text t, int offset, Found& f) {
+bool Compiler::ScanMultiplicative(Text t, int offset, std::vector<Found>& out) {
   const int n = Length(t);
   bool found = false;
   for (int i = 1; i <= n;) {
@@ -294,7 +298,7 @@ bool Compiler::ScanMultiplicative(Text t, int offset, Found& f) {
       continue;
     }
     if (c == '*' || c == '/') {
-      f = {i, 1, 0};
+      out.push_back({i, 1, 0});
       found = true;
     }
     ++i;
@@ -302,38 +306,88 @@ bool Compiler::ScanMultiplicative(Text t, int offset, Found& f) {
   return found;
 }
 
-bool Compiler::FindOperator(Text t, int offset, Found& f) {
-  const bool found = ScanWords(t, offset, {kAnd, kOr}, f) || ScanRelational(t, offset, f) ||
-                     ScanWords(t, offset, {kContainsText, kStartsText, kEndsText, kIs, kMod, kDiv}, f) ||
-                     ScanAdditive(t, offset, f) || ScanMultiplicative(t, offset, f);
-  if (found) f.pos = f.start + f.len > Length(t) ? 0 : f.start + f.len;
-  return found;
+bool Compiler::FindOperators(Text t, int offset, std::vector<Found>& found) {
+  found.clear();
+  return ScanWords(t, offset, {kAnd, kOr}, found) || ScanRelational(t, offset, found) ||
+         ScanWords(t, offset, {kContainsText, kStartsText, kEndsText, kIs, kMod, kDiv}, found) ||
+         ScanAdditive(t, offset, found) || ScanMultiplicative(t, offset, found);
 }
 
 NodePtr Compiler::Compile(Text t, int offset) {
-  // Parentheses, prefixes and chains of operators each nest one level; the
-  // tree is later evaluated and freed by recursion as deep, so a text nested
-  // deeper than any real condition must not exhaust the stack.
+  // Parentheses, prefixes, functions and short chains of operators each
+  // nest a level of the tree, which is evaluated and freed by recursion as
+  // deep: a text nested deeper than any real condition must not exhaust
+  // the stack.
   if (depth_ >= kMaxDepth) Fail("Prilis hluboke vnoreni", 1, offset);
   ++depth_;
+  const int depth = depth_;
   struct Leave {
     int& depth;
-    ~Leave() { --depth; }
-  } leave{depth_};
+    int was;
+    ~Leave() { depth = was - 1; }
+  } leave{depth_, depth_};
   if (BlankFrom(t, 1)) Fail("Ocekavam vyraz", 1, offset);
-  Found f;
-  if (FindOperator(t, offset, f)) {
-    if (f.pos == 0) Fail("Ocekavam vyraz", Length(t) + 1, offset);
-    if (f.start == 1) Fail("Ocekavam vyraz", 1, offset);
-    NodePtr node = Infix(AsciiUpperCase(ToUtf8(t.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.len)))));
+  std::vector<Found> ops;
+  if (!FindOperators(t, offset, ops)) {
+    NodePtr node = Operand(t, offset);
     node->SetVarIndex(0);
-    node->SetOperand(Compile(t.substr(0, static_cast<size_t>(f.start - 1)), offset).release());
-    node->SetOperand2(Compile(From(t, f.pos), offset + f.pos - 1).release());
     return node;
   }
-  NodePtr node = Operand(t, offset);
-  node->SetVarIndex(0);
-  return node;
+  // The operators of one level join their operands from the left; the text
+  // is split at all of them at once, so compiling stays linear in its
+  // length. Each operator must stand between two operands; the last one is
+  // checked first.
+  const int n = static_cast<int>(ops.size());
+  for (int j = n - 1; j >= 0; --j) {
+    Found& f = ops[static_cast<size_t>(j)];
+    const int end = j == n - 1 ? Length(t) : ops[static_cast<size_t>(j) + 1].start - 1;
+    f.pos = f.start + f.len > end ? 0 : f.start + f.len;
+    if (f.pos == 0) Fail("Ocekavam vyraz", end + 1, offset);
+    if (f.start == 1) Fail("Ocekavam vyraz", 1, offset);
+  }
+  // Operand i stands between operator i-1 and operator i; level is the
+  // depth of the tree it hangs at.
+  auto operand = [&](int i, int level) {
+    depth_ = level;
+    const int from = i == 0 ? 1 : ops[static_cast<size_t>(i) - 1].pos;
+    const int to = i == n ? Length(t) + 1 : ops[static_cast<size_t>(i)].start;
+    NodePtr node = Compile(t.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from)), offset + from - 1);
+    depth_ = depth;
+    return node;
+  };
+  auto op = [&](int i) {
+    const Found& f = ops[static_cast<size_t>(i)];
+    NodePtr node =
+        Infix(AsciiUpperCase(ToUtf8(t.substr(static_cast<size_t>(f.start - 1), static_cast<size_t>(f.len)))));
+    node->SetVarIndex(0);
+    return node;
+  };
+  if (n <= kLongChain) {
+    // A short chain: each node is the first operand of the next, one level
+    // of the tree per operator.
+    NodePtr node = op(0);
+    node->SetOperand(operand(0, depth + n - 1).release());
+    node->SetOperand2(operand(1, depth + n - 1).release());
+    for (int i = 1; i < n; ++i) {
+      NodePtr next = op(i);
+      next->SetOperand(node.release());
+      next->SetOperand2(operand(i + 1, depth + n - 1 - i).release());
+      node = std::move(next);
+    }
+    return node;
+  }
+  // A long one is evaluated step by step by one node, two levels deep.
+  auto chain = New<TChainOperator>();
+  chain->SetVarIndex(0);
+  chain->SetOperand(operand(0, depth + 1).release());
+  for (int i = 0; i < n; ++i) {
+    NodePtr step = op(i);
+    auto* carry = new TCarryOperator();
+    step->SetOperand(carry);
+    step->SetOperand2(operand(i + 1, depth + 1).release());
+    chain->AddStep(step.release(), carry);
+  }
+  return chain;
 }
 
 NodePtr Compiler::Operand(Text t, int offset) {

@@ -16,9 +16,11 @@
 // Errors raise SyntaxExcept with the message and the 1-based character
 // position in the whole text (0 when the text ended where more was needed);
 // a failed compilation leaves nothing behind. A text nested more than a
-// thousand levels deep (parentheses, prefixes, chained operators) is refused
-// with "Prilis hluboke vnoreni": the tree is evaluated and freed by
-// recursion.
+// thousand levels deep (parentheses, prefixes, functions) is refused with
+// "Prilis hluboke vnoreni": the tree is evaluated and freed by recursion.
+// Operators of one level are found in one pass and joined from the left; a
+// long chain of them (a sum of many terms) is one node evaluated step by
+// step, so it nests nothing and compiles in time linear in its length.
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,10 @@
 #include "script/operators.h"
 #include "core/elements/classbuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
@@ -17,6 +19,8 @@ constexpr const char* kUnit = "T_Operator";
 
 SULKA_DEFINE_CLASS(TTwoPtrOperator, kUnit) {}
 SULKA_DEFINE_CLASS(TConstOperator, kUnit) {}
+SULKA_DEFINE_CLASS(TCarryOperator, kUnit) {}
+SULKA_DEFINE_CLASS(TChainOperator, kUnit) {}
 SULKA_DEFINE_CLASS(TReadPropOperator, kUnit) {}
 SULKA_DEFINE_CLASS(TClassIsOperator, kUnit) {}
 SULKA_DEFINE_CLASS(TIsAncestorOperator, kUnit) {}
@@ -169,6 +173,61 @@ void TConstOperator::ComputeResultTypes() {
 }
 
 // ---------------------------------------------------------------------------
+// Chains
+
+void TCarryOperator::DoIt() {
+  TTool::DoIt();
+  SetOutput(source_ ? source_->GetOutput() : nullptr);
+}
+
+void TCarryOperator::FreeResult() {
+  SetOutput(nullptr);
+  if (source_) source_->FreeResult();
+}
+
+void TChainOperator::AddStep(TOperator* step, TCarryOperator* carry) {
+  AddTool(step);
+  steps_.push_back(step);
+  carries_.push_back(carry);
+}
+
+void TChainOperator::DoIt() {
+  BeginEval();
+  // Each step evaluates the value so far as its first operand and releases
+  // it, just as a node nested in the next would be.
+  EvalOperand();
+  TOperator* previous = operand_;
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    carries_[i]->Carry(previous);
+    steps_[i]->DoIt();
+    previous = steps_[i];
+  }
+  last_ = previous;
+  SetOutput(previous ? previous->GetOutput() : nullptr);
+}
+
+void TChainOperator::FreeResult() {
+  SetOutput(nullptr);
+  TOperator* last = last_;
+  last_ = nullptr;
+  if (last) last->FreeResult();
+}
+
+void TChainOperator::SetShortList(TShortList* list) {
+  TOnePtrOperator::SetShortList(list);
+  for (TOperator* step : steps_) step->SetShortList(list);
+}
+
+void TChainOperator::ComputeResultTypes() {
+  uint8_t flags = OperandTypes(operand_);
+  for (size_t i = 0; i < steps_.size(); ++i) {
+    carries_[i]->CarryTypes(flags);
+    flags = OperandTypes(steps_[i]);
+  }
+  SetTypeFlags(flags);
+}
+
+// ---------------------------------------------------------------------------
 // Property reads
 
 namespace {
@@ -288,6 +347,26 @@ void TReadPropOperator::DoIt() {
 }
 
 void TReadPropOperator::ComputeResultTypes() { SetTypeFlags(0xFF); }
+
+int TReadPropOperator::ReadNumber(double& x) {
+  if (!steps_.empty()) return -1;
+  TElement* obj = Subject();
+  if (!obj) return 0;
+  const PropInfo* p = LookUp(cache_, *obj, propName_);
+  if (!p) return -1;
+  switch (p->Kind) {
+    case tkInteger:
+      if (!p->GetOrd) return 0;
+      x = p->Ord == OrdType::UByte ? static_cast<double>(static_cast<uint8_t>(p->GetOrd(*obj)))
+                                   : static_cast<double>(p->GetOrd(*obj));
+      return 1;
+    case tkFloat:
+      if (!p->GetFloat) return 0;
+      x = static_cast<double>(p->GetFloat(*obj));
+      return 1;
+    default: return -1;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Class and property tests
@@ -682,13 +761,33 @@ void TSubstrOperator::DoIt() {
     EvalOperand2();
     const Val b = ValueOf(value2_);
     if (b.Is(TType::_String)) {
-      const std::string x = UpperCase(a.e->GetAsString());
-      const std::string y = UpperCase(b.e->GetAsString());
+      const std::string text = a.e->GetAsString();
+      if (std::string needle = b.e->GetAsString(); needle != needle_) {
+        needleUpper_ = UpperCase(needle);
+        needle_ = std::move(needle);
+      }
+      const std::string_view y = needleUpper_;
       bool hit = false;
-      switch (Mode) {
-        case 1: hit = x.starts_with(y); break;
-        case 2: hit = x.ends_with(y); break;
-        default: hit = x.find(y) != std::string::npos; break;
+      if (IsAscii(text)) {
+        // Upper case of ASCII is ASCII's own: compared in place.
+        auto same = [](char upper, char c) { return (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) == upper; };
+        auto at = [&](size_t from) { return std::equal(y.begin(), y.end(), text.begin() + static_cast<ptrdiff_t>(from), same); };
+        if (y.size() <= text.size()) {
+          switch (Mode) {
+            case 1: hit = at(0); break;
+            case 2: hit = at(text.size() - y.size()); break;
+            default:
+              for (size_t i = 0; !hit && i + y.size() <= text.size(); ++i) hit = at(i);
+              break;
+          }
+        }
+      } else {
+        const std::string x = UpperCase(text);
+        switch (Mode) {
+          case 1: hit = x.starts_with(y); break;
+          case 2: hit = x.ends_with(y); break;
+          default: hit = x.find(y) != std::string::npos; break;
+        }
       }
       ResultBoolean(hit);
     }
@@ -768,7 +867,67 @@ template <class T> int Order(T x, T y) { return x < y ? -1 : (y < x ? 1 : 0); }
 
 }  // namespace
 
+void TCompareOperator::SetOperand(TOperator* node) {
+  TTwoPtrOperator::SetOperand(node);
+  FindShape();
+}
+
+void TCompareOperator::SetOperand2(TOperator* node) {
+  TTwoPtrOperator::SetOperand2(node);
+  FindShape();
+}
+
+void TCompareOperator::FindShape() {
+  fastProp_ = nullptr;
+  fastConst_ = nullptr;
+  if (!operand_ || !operand2_) return;
+  // Only these classes themselves: a descendant may evaluate otherwise.
+  auto isProp = [](TOperator* n) { return &n->ClassType() == &TReadPropOperator::StaticClass(); };
+  auto isConst = [](TOperator* n) { return &n->ClassType() == &TConstOperator::StaticClass(); };
+  if (isProp(operand_) && isConst(operand2_)) {
+    fastProp_ = static_cast<TReadPropOperator*>(operand_);
+    fastConst_ = static_cast<TConstOperator*>(operand2_);
+    propFirst_ = true;
+  } else if (isConst(operand_) && isProp(operand2_)) {
+    fastProp_ = static_cast<TReadPropOperator*>(operand2_);
+    fastConst_ = static_cast<TConstOperator*>(operand_);
+    propFirst_ = false;
+  }
+}
+
+bool TCompareOperator::CompareFast(Relation r) {
+  Val c;
+  if (!propFirst_) {
+    // Without a first value the second operand is not looked at.
+    c = ValueOf(fastConst_->GetConstant());
+    if (c.None()) {
+      BeginEval();
+      return true;
+    }
+  }
+  double number = 0;
+  const int read = fastProp_->ReadNumber(number);
+  if (read < 0) return false;
+  BeginEval();
+  if (read == 0) return true;
+  if (propFirst_) c = ValueOf(fastConst_->GetConstant());
+  // A number against anything but a number has no value.
+  if (!c.Numeric()) return true;
+  const double x = propFirst_ ? number : c.e->GetAsFloat();
+  const double y = propFirst_ ? c.e->GetAsFloat() : number;
+  const bool equal = std::fabs(x - y) < 1e-13;
+  switch (r) {
+    case Relation::Equal: ResultBoolean(equal); break;
+    case Relation::NotEqual: ResultBoolean(!equal); break;
+    default: ResultBoolean(Holds(r, Order(x, y))); break;
+  }
+  return true;
+}
+
 void TCompareOperator::Compare(Relation r) {
+  if (fastProp_ && ((propFirst_ && fastProp_ == operand_ && fastConst_ == operand2_) ||
+                    (!propFirst_ && fastProp_ == operand2_ && fastConst_ == operand_)))
+    if (CompareFast(r)) return;
   BeginEval();
   EvalOperand();
   EvalOperand2();

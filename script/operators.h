@@ -55,6 +55,50 @@ class TConstOperator : public TNoPtrOperator {
   TElement* constant_ = nullptr;
 };
 
+// Stands for the value of another node that has been evaluated already:
+// the first operand of each step of a chain.
+class TCarryOperator : public TNoPtrOperator {
+  SULKA_CLASS(TCarryOperator, TNoPtrOperator)
+ public:
+  TCarryOperator() = default;
+  // The node whose Output this one hands on, and its value types.
+  void Carry(TOperator* source) { source_ = source; }
+  void CarryTypes(uint8_t flags) { types_ = flags; }
+
+  void DoIt() override;
+  // Releases the carried value as its own node would be released.
+  void FreeResult() override;
+  void ComputeResultTypes() override { SetTypeFlags(types_); }
+
+ private:
+  TOperator* source_ = nullptr;  // a sibling in the chain, not owned
+  uint8_t types_ = 0;
+};
+
+// A long chain of operators of one level (A + B - C + ...), joined from the
+// left like nodes nested in each other, but evaluated one step after
+// another: each step is an operator node whose first operand carries the
+// value so far. The tree stays two levels deep however long the chain.
+class TChainOperator : public TOnePtrOperator {
+  SULKA_CLASS(TChainOperator, TOnePtrOperator)
+ public:
+  TChainOperator() = default;
+  // The step becomes a child tool; carry is its first operand.
+  void AddStep(TOperator* step, TCarryOperator* carry);
+  int StepCount() const { return static_cast<int>(steps_.size()); }
+
+  void DoIt() override;
+  // Releases the value of the last step.
+  void FreeResult() override;
+  void SetShortList(TShortList* list) override;
+  void ComputeResultTypes() override;
+
+ private:
+  std::vector<TOperator*> steps_;  // child tools
+  std::vector<TCarryOperator*> carries_;
+  TOperator* last_ = nullptr;  // the step whose value is Output
+};
+
 // Reads a published property, an attribute or a dotted path of the element
 // under test.
 class TReadPropOperator : public TOnePtrOperator {
@@ -70,6 +114,10 @@ class TReadPropOperator : public TOnePtrOperator {
 
   void DoIt() override;
   void ComputeResultTypes() override;
+  // The number DoIt would give, without making a value of it: 1 with the
+  // number in x, 0 when DoIt gives no value, -1 when only DoIt can tell
+  // (a path, an attribute, a property of another kind).
+  int ReadNumber(double& x);
 
   // The remembered look-up of one name in the last class seen.
   struct PropCache {
@@ -175,6 +223,11 @@ class TSubstrOperator : public TTwoPtrOperator {
   int32_t Mode = 0;  // 0 contains, 1 starts with, 2 ends with
   void DoIt() override;
   void ComputeResultTypes() override;
+
+ private:
+  // The last text looked for, and its upper case.
+  std::string needle_;
+  std::string needleUpper_;
 };
 
 // The six comparisons.
@@ -184,9 +237,20 @@ class TCompareOperator : public TTwoPtrOperator {
   TCompareOperator() = default;
   enum class Relation : uint8_t { Greater, Less, GreaterEqual, LessEqual, Equal, NotEqual };
   void ComputeResultTypes() override;
+  void SetOperand(TOperator* node) override;
+  void SetOperand2(TOperator* node) override;
 
  protected:
   void Compare(Relation r);
+
+ private:
+  // A property compared with a constant, the common case over many
+  // elements, is compared without making values of both.
+  bool CompareFast(Relation r);
+  void FindShape();
+  TReadPropOperator* fastProp_ = nullptr;
+  TConstOperator* fastConst_ = nullptr;
+  bool propFirst_ = true;
 };
 
 #undef SULKA_BINARY_OPERATOR

@@ -232,6 +232,7 @@ std::string TCommandLine::GetArgumentName(int index) {
 }
 
 void TCommandLine::Destroying() {
+  DropCompiled();
   lines_.clear();
   results_.clear();
   TTool::Destroying();
@@ -252,6 +253,15 @@ void TCommandLine::DoIt() {
   current_ = 0;
   const int32_t self = Handle();
   Running running(this);
+  // What the last run compiled was compiled against its own variables.
+  DropCompiled();
+  struct DropAtEnd {
+    TCommandLine* cl;
+    int32_t self;
+    ~DropAtEnd() {
+      if (ElementByHandle(self) == cl && !cl->SmartMode) cl->DropCompiled();
+    }
+  } dropAtEnd{this, self};
   try {
     if (tRunning.size() > kMaxNesting)
       throw Exception(fmt::format("Příliš mnoho vnořených skriptů (nejvýše {})", kMaxNesting));
@@ -295,7 +305,7 @@ void TCommandLine::RunLines() {
   while (i < static_cast<int>(lines_.size())) {
     current_ = i;
     Line = lines_[static_cast<size_t>(i)];
-    if (Trim(Line).empty()) {
+    if (Line.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) {
       ++i;
     } else if (ProcessFlow(i)) {
       RunLine(Line);
@@ -318,6 +328,7 @@ void TCommandLine::RunNextLine() {
   if (current_ >= n) {
     current_ = 0;
     Line.clear();
+    DropCompiled();
     SetBusy(false);
     PostMessageTo(this, MessageCode::WorkDone, nullptr, nullptr);
     return;
@@ -374,6 +385,38 @@ namespace {
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\0'; }
 
+// The words of the flow statements, found without copying the word.
+enum class FlowWord : uint8_t { None, If, Else, For, While, Repeat, End, Until, Exit, Break, Continue };
+
+FlowWord FlowKeyword(std::string_view w) {
+  switch (w.size()) {
+    case 2:
+      if (SameTextAscii(w, "IF")) return FlowWord::If;
+      break;
+    case 3:
+      if (SameTextAscii(w, "FOR")) return FlowWord::For;
+      if (SameTextAscii(w, "END")) return FlowWord::End;
+      break;
+    case 4:
+      if (SameTextAscii(w, "ELSE")) return FlowWord::Else;
+      if (SameTextAscii(w, "EXIT")) return FlowWord::Exit;
+      break;
+    case 5:
+      if (SameTextAscii(w, "WHILE")) return FlowWord::While;
+      if (SameTextAscii(w, "UNTIL")) return FlowWord::Until;
+      if (SameTextAscii(w, "BREAK")) return FlowWord::Break;
+      break;
+    case 6:
+      if (SameTextAscii(w, "REPEAT")) return FlowWord::Repeat;
+      break;
+    case 8:
+      if (SameTextAscii(w, "CONTINUE")) return FlowWord::Continue;
+      break;
+    default: break;
+  }
+  return FlowWord::None;
+}
+
 // The first word of a line: after blanks, tabs and zero characters, up to
 // the next one of those or a full stop. Answers where the word ends.
 std::string FirstWord(std::string_view line, size_t& end) {
@@ -403,12 +446,13 @@ bool TCommandLine::ProcessFlow(int& i) {
   } else if (blockComment_) {
     return false;
   }
-  const std::string kw = Upper(word);
+  const FlowWord kw = FlowKeyword(word);
   TFlowInfo* last = GetLastFlowInfo();
   const bool skipping = last && last->IsSkipping();
+  if (kw == FlowWord::None) return !skipping;
   const std::string rest = Line.substr(wordEnd);
 
-  if (kw == "IF") {
+  if (kw == FlowWord::If) {
     const size_t then = Upper(Line).find("THEN", wordEnd);
     if (then == std::string::npos) {
       FlowError("Chyba Syntaxe, chybí THEN");
@@ -420,7 +464,7 @@ bool TCommandLine::ProcessFlow(int& i) {
                                                                           : TFlowInfoStatus::fi_IF_SKIP;
     return false;
   }
-  if (kw == "ELSE") {
+  if (kw == FlowWord::Else) {
     if (!last || last->FlowType != TFlowInfoType::fi_IF) {
       FlowError("Chyba Syntaxe, chybí IF");
       return false;
@@ -430,7 +474,7 @@ bool TCommandLine::ProcessFlow(int& i) {
     else last->Status = TFlowInfoStatus::fi_Shadow;
     return false;
   }
-  if (kw == "FOR") {
+  if (kw == FlowWord::For) {
     TFlowInfo* f = PushFlow(TFlowInfoType::fi_FOR);
     if (skipping) {
       f->Status = TFlowInfoStatus::fi_Shadow;
@@ -439,7 +483,7 @@ bool TCommandLine::ProcessFlow(int& i) {
     StartFor(i, rest, f);
     return false;
   }
-  if (kw == "WHILE") {
+  if (kw == FlowWord::While) {
     TFlowInfo* f = PushFlow(TFlowInfoType::fi_While);
     if (skipping) {
       f->Status = TFlowInfoStatus::fi_Shadow;
@@ -454,7 +498,7 @@ bool TCommandLine::ProcessFlow(int& i) {
     }
     return false;
   }
-  if (kw == "REPEAT") {
+  if (kw == FlowWord::Repeat) {
     TFlowInfo* f = PushFlow(TFlowInfoType::fi_Repeat);
     if (skipping) f->Status = TFlowInfoStatus::fi_Shadow;
     else {
@@ -463,7 +507,7 @@ bool TCommandLine::ProcessFlow(int& i) {
     }
     return false;
   }
-  if (kw == "END") {
+  if (kw == FlowWord::End) {
     if (!last) {
       FlowError("Chyba Syntaxe, chybí [IF,FOR,WHILE] ");
       return false;
@@ -496,7 +540,7 @@ bool TCommandLine::ProcessFlow(int& i) {
     }
     return false;
   }
-  if (kw == "UNTIL") {
+  if (kw == FlowWord::Until) {
     if (!last || last->FlowType != TFlowInfoType::fi_Repeat) {
       FlowError("Chyba Syntaxe, chybí REPEAT ");
       return false;
@@ -510,11 +554,11 @@ bool TCommandLine::ProcessFlow(int& i) {
     else i = last->FirstLine;
     return false;
   }
-  if (kw == "EXIT") {
+  if (kw == FlowWord::Exit) {
     if (!last || !last->IsSkipping()) SetBreakWork(true);
     return false;
   }
-  if (kw == "BREAK" || kw == "CONTINUE") {
+  if (kw == FlowWord::Break || kw == FlowWord::Continue) {
     if (!last) {
       FlowError("Chyba Syntaxe, chybí [FOR,WHILE,REPEAT] ");
       return false;
@@ -527,7 +571,7 @@ bool TCommandLine::ProcessFlow(int& i) {
       auto* f = e ? e->As<TFlowInfo>() : nullptr;
       if (!f) continue;
       if (f->IsLoop()) {
-        f->Status = kw == "BREAK" ? TFlowInfoStatus::fi_Shadow : TFlowInfoStatus::fi_FOR_Continue;
+        f->Status = kw == FlowWord::Break ? TFlowInfoStatus::fi_Shadow : TFlowInfoStatus::fi_FOR_Continue;
         found = true;
         break;
       }
@@ -629,17 +673,92 @@ Owned<TElement> Compile(Owned<TTool> creator, const std::string& text, TEntity* 
 
 }  // namespace
 
+void TCommandLine::DropCompiled() {
+  std::vector<int32_t> trees;
+  for (const auto& [text, h] : conditions_) trees.push_back(h);
+  for (const auto& [text, h] : expressions_) trees.push_back(h);
+  conditions_.clear();
+  expressions_.clear();
+  compiledVars_.clear();
+  ++compiledEpoch_;
+  for (int32_t h : trees)
+    if (TElement* tree = ElementByHandle(h)) tree->Free();
+}
+
+void TCommandLine::CheckCompiled() {
+  // The variables a text is compiled against: the list and its members.
+  TOwnerEntity* vars = vars_.get();
+  bool same = compiledCatalogue_ == CatalogueVersion() && !compiledVars_.empty() &&
+              compiledVars_[0] == HandleOf(vars) &&
+              compiledVars_.size() == 1 + (vars ? vars->Children().size() : 0);
+  if (same && vars) {
+    const auto& children = vars->Children();
+    for (size_t i = 0; same && i < children.size(); ++i) same = compiledVars_[i + 1] == HandleOf(children[i]);
+  }
+  if (same) return;
+  if (!conditions_.empty() || !expressions_.empty()) DropCompiled();
+  ++compiledEpoch_;
+  compiledCatalogue_ = CatalogueVersion();
+  compiledVars_.clear();
+  compiledVars_.push_back(HandleOf(vars));
+  if (vars)
+    for (TElement* v : vars->Children()) compiledVars_.push_back(HandleOf(v));
+}
+
+TOperator* TCommandLine::TakeCompiled(bool condition, const std::string& text, uint64_t& epoch) {
+  GetVars();
+  CheckCompiled();
+  epoch = compiledEpoch_;
+  auto& trees = condition ? conditions_ : expressions_;
+  if (auto it = trees.find(text); it != trees.end()) {
+    TElement* tree = ElementByHandle(it->second);
+    trees.erase(it);
+    if (auto* op = tree ? tree->As<TOperator>() : nullptr) return op;
+  }
+  Owned<TElement> tree =
+      Compile(condition ? ScriptCompilers().NewConditionCompiler() : ScriptCompilers().NewExpressionCompiler(), text,
+              GetVars());
+  TOperator* op = nullptr;
+  if (tree) op = condition ? tree->As<TCondition>() : tree->As<TOperator>();
+  if (op) tree.release();
+  return op;
+}
+
+void TCommandLine::PutBackCompiled(bool condition, const std::string& text, TOperator* tree, uint64_t epoch) {
+  CheckCompiled();
+  auto& trees = condition ? conditions_ : expressions_;
+  // Texts made up as the script runs must not pile up.
+  if (epoch != compiledEpoch_ || trees.size() >= 256 || trees.contains(text)) {
+    tree->Free();
+    return;
+  }
+  trees.emplace(text, HandleOf(tree));
+}
+
 bool TCommandLine::TestCondition(const std::string& text) {
-  Owned<TCondition> cond =
-      OwnedAs<TCondition>(Compile(ScriptCompilers().NewConditionCompiler(), text, GetVars()));
+  uint64_t epoch = 0;
+  auto* cond = static_cast<TCondition*>(TakeCompiled(true, text, epoch));
   if (!cond) return false;
-  cond->SetVariable(0, active_.get());
-  return cond->Evaluate();
+  const int32_t self = Handle();
+  bool result = false;
+  try {
+    cond->SetVariable(0, active_.get());
+    result = cond->Evaluate();
+  } catch (...) {
+    cond->Free();
+    throw;
+  }
+  // What the condition read may have freed this interpreter.
+  if (ElementByHandle(self) == this) PutBackCompiled(true, text, cond, epoch);
+  else cond->Free();
+  return result;
 }
 
 std::string TCommandLine::EvaluateExpression(const std::string& text) {
-  Owned<TOperator> op = OwnedAs<TOperator>(Compile(ScriptCompilers().NewExpressionCompiler(), text, GetVars()));
+  uint64_t epoch = 0;
+  TOperator* op = TakeCompiled(false, text, epoch);
   if (!op) return "0";
+  const int32_t self = Handle();
   std::string value = "0";
   op->SetVariable(0, active_.get());
   op->DoIt();
@@ -647,6 +766,8 @@ std::string TCommandLine::EvaluateExpression(const std::string& text) {
     if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
     op->ReleaseValue();
   }
+  if (ElementByHandle(self) == this) PutBackCompiled(false, text, op, epoch);
+  else op->Free();
   return value;
 }
 

@@ -4,7 +4,9 @@
 // read back as text. A line walks paths through the element model, assigns
 // properties and variables, and calls tools by class name.
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/elements/forward.h"
@@ -124,6 +126,14 @@ class TCommandLine : public TTool {
   void AssignTo(TElement* target, const std::string& prop, TElement* object, TStringListElement* list,
                 const std::string& text);
   bool StartFor(int i, std::string_view rest, TFlowInfo* flow);
+  // Compiled conditions and expressions, reused while the script runs. A
+  // tree is taken out while it is evaluated and put back afterwards, unless
+  // what it was compiled against changed meanwhile (a variable declared or
+  // freed, a class registered): then all are dropped.
+  TOperator* TakeCompiled(bool condition, const std::string& text, uint64_t& epoch);
+  void PutBackCompiled(bool condition, const std::string& text, TOperator* tree, uint64_t epoch);
+  void CheckCompiled();
+  void DropCompiled();
 
   std::vector<std::string> lines_;
   std::vector<std::string> results_;
@@ -135,6 +145,12 @@ class TCommandLine : public TTool {
   ElementRef<TTypeElement> actualVar_;
   int current_ = 0;
   bool blockComment_ = false;
+  // Trees by text, held by handle: a script can reach and free them.
+  std::unordered_map<std::string, int32_t> conditions_;
+  std::unordered_map<std::string, int32_t> expressions_;
+  std::vector<int32_t> compiledVars_;  // the variables' list, then each variable, by handle
+  uint64_t compiledCatalogue_ = 0;
+  uint64_t compiledEpoch_ = 0;
 };
 
 // Runs one line on the active element and answers its first result (the way

@@ -126,7 +126,10 @@ bool TFenraInstance::IsStoredProp(int index) const {
 
 void TFenraInstance::SetInstance(TElement* e) {
   instance_ = e;
-  SetElementClass(e ? &e->ClassType() : nullptr);
+  const ElementClass* cls = e ? &e->ClassType() : nullptr;
+  // Writers and readers bind one element after another, mostly of one class.
+  if (cls && cls == cls_ && props_) return;
+  SetElementClass(cls);
 }
 
 PropValue TFenraInstance::GetPropValue(int index) const {
@@ -198,7 +201,7 @@ int TFenraClasses::Search(std::string_view name, int& insertIndex) const {
 }
 
 void TFenraClasses::InsertSorted(TFenraClass* entry) {
-  found_.clear();
+  Forget();
   int insertIndex = -1;
   Search(entry->GetName(), insertIndex);
   if (insertIndex < 0) SetNextElement(entry);
@@ -223,19 +226,52 @@ void TFenraClasses::RegisterClass(const ElementClass& cls) {
 }
 
 TFenraClass* TFenraClasses::FindClass(std::string_view name) const {
-  std::string key = UpperCase(name);
-  if (auto it = found_.find(key); it != found_.end()) {
-    if (TElement* e = ElementByHandle(it->second))
-      if (auto* entry = e->As<TFenraClass>()) return entry;
-    found_.erase(it);
-  }
+  if (auto it = found_.find(name); it != found_.end()) return it->second;
   int insertIndex;
   int i = Search(name, insertIndex);
   // Only class entries answer: scripts can add other elements to the catalogue.
   TElement* e = i < 0 ? nullptr : children_[static_cast<size_t>(i)];
   auto* entry = e ? e->As<TFenraClass>() : nullptr;
-  if (entry) found_.emplace(std::move(key), entry->Handle());
+  // Names made up by a script must not grow the memory without end.
+  if (found_.size() >= 4096) found_.clear();
+  found_.emplace(std::string(name), entry);
   return entry;
+}
+
+void TFenraClasses::PutElement(int index, TElement* e) {
+  Forget();
+  TOwnerEntity::PutElement(index, e);
+}
+void TFenraClasses::FreeAll() {
+  Forget();
+  TOwnerEntity::FreeAll();
+  Forget();
+}
+void TFenraClasses::SetNextElement(TElement* e) {
+  Forget();
+  TOwnerEntity::SetNextElement(e);
+}
+void TFenraClasses::InsertElement(int index, TElement* e) {
+  Forget();
+  TOwnerEntity::InsertElement(index, e);
+}
+void TFenraClasses::SetElementToRemove(TElement* e) {
+  Forget();
+  TOwnerEntity::SetElementToRemove(e);
+}
+void TFenraClasses::DeleteElement(int index) {
+  Forget();
+  TOwnerEntity::DeleteElement(index);
+}
+void TFenraClasses::FreeElement(TElement* e) {
+  Forget();
+  TOwnerEntity::FreeElement(e);
+  Forget();
+}
+void TFenraClasses::FreeElementAt(int index) {
+  Forget();
+  TOwnerEntity::FreeElementAt(index);
+  Forget();
 }
 
 const ElementClass* TFenraClasses::FindClassRef(std::string_view name) const {
@@ -254,6 +290,14 @@ const ElementClass& TFenraClasses::GetClassRef(std::string_view name) const {
 
 namespace {
 TFenraClasses* gCatalogue = nullptr;  // lives until the process ends
+uint64_t gCatalogueVersion = 0;
+}  // namespace
+
+uint64_t CatalogueVersion() { return gCatalogueVersion; }
+
+void TFenraClasses::Forget() const {
+  found_.clear();
+  if (this == gCatalogue) ++gCatalogueVersion;
 }
 
 bool TFenraClasses::CanBeFreed() { return this != gCatalogue && TOwnerEntity::CanBeFreed(); }
@@ -264,8 +308,11 @@ bool TFenraClass::CanBeFreed() {
 
 void TFenraClasses::Destroying() {
   // Freed all the same (directly, by a script): look-ups must not reach it.
-  if (gCatalogue == this) gCatalogue = nullptr;
-  found_.clear();
+  if (gCatalogue == this) {
+    gCatalogue = nullptr;
+    ++gCatalogueVersion;
+  }
+  Forget();
   TOwnerEntity::Destroying();
 }
 

@@ -26,6 +26,9 @@ class TFenraClassProperty : public TNameElement {
   TTypeKind LostTypeKind = tkUnknown;
   bool LostProperty = false;
   bool TypeMishmash = false;
+  // Set by readers once per class record: the property a value read for
+  // this one may be assigned to, nullptr when none may be.
+  const PropInfo* Assignable = nullptr;
 
  private:
   const PropInfo* info_ = nullptr;
@@ -95,6 +98,16 @@ class TFenraClasses : public TOwnerEntity {
   virtual void AddClass(TFenraClass* entry);
   virtual void RegisterClass(const ElementClass& cls);
   virtual TFenraClass* FindClass(std::string_view name) const;
+
+  // Every change of the entries forgets the names looked up before.
+  void PutElement(int index, TElement* e) override;
+  void FreeAll() override;
+  void SetNextElement(TElement* e) override;
+  void InsertElement(int index, TElement* e) override;
+  void SetElementToRemove(TElement* e) override;
+  void DeleteElement(int index) override;
+  void FreeElement(TElement* e) override;
+  void FreeElementAt(int index) override;
   virtual const ElementClass* FindClassRef(std::string_view name) const;
   virtual const ElementClass& GetClassRef(std::string_view name) const;
 
@@ -115,14 +128,24 @@ class TFenraClasses : public TOwnerEntity {
 
  private:
   void InsertSorted(TFenraClass* entry);
+  void Forget() const;
   int32_t classNumber_ = 0;
-  // Names already looked up (upper-cased) and the handle of the entry found;
-  // scripts ask for the same few classes over and over. Emptied when an
-  // entry is added; an entry freed since reads nil and is looked up again.
-  mutable std::unordered_map<std::string, int32_t> found_;
+  // Names already looked up, as written, and the entry found (nullptr for
+  // none); scripts ask for the same few classes over and over, misses
+  // included. Emptied whenever an entry comes or goes, so an entry held here
+  // is always one of the catalogue's.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  mutable std::unordered_map<std::string, TFenraClass*, NameHash, std::equal_to<>> found_;
 };
 
 // --- module-level functions ---
+// Counts the changes of the process-wide catalogue's entries (a class
+// registered, an entry added or removed); what was worked out from the
+// catalogue before is stale once it has moved on.
+uint64_t CatalogueVersion();
 void RegisterElementClass(const ElementClass& cls);
 // The process-wide catalogue; nullptr before the first registration.
 TFenraClasses* ElementClasses();

@@ -68,6 +68,12 @@ template <auto S, class From> void Set(TElement& e, From v) {
 
 template <auto Fn> bool Stored(const TElement& e) { return Get<Fn, bool>(e); }
 
+// The text field itself; G is a pointer to a std::string member.
+template <auto G> const std::string* Field(const TElement& e) {
+  using C = typename FieldTraits<decltype(G)>::Class;
+  return &(static_cast<const C&>(e).*G);
+}
+
 }  // namespace detail
 
 template <auto Fn> PropInfo& PropInfo::StoredIf() {
@@ -127,6 +133,10 @@ class ClassBuilder {
   PropInfo& String(std::string_view name, TTypeKind kind = tkLString) {
     PropInfo& p = Add(name, kind);
     if constexpr (!detail::kIsNull<G>) p.GetStr = &detail::Get<G, std::string>;
+    if constexpr (!detail::kIsNull<G> && std::is_member_object_pointer_v<decltype(G)>) {
+      if constexpr (std::is_same_v<typename detail::FieldTraits<decltype(G)>::Value, std::string>)
+        p.GetStrField = &detail::Field<G>;
+    }
     if constexpr (!detail::kIsNull<S>) p.SetStr = &detail::Set<S, const std::string&>;
     return p;
   }

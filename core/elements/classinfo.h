@@ -67,6 +67,8 @@ struct PropInfo {
   long double (*GetFloat)(const TElement&) = nullptr;
   void (*SetFloat)(TElement&, long double) = nullptr;
   std::string (*GetStr)(const TElement&) = nullptr;
+  // For a text held in a field: the text itself, without a copy (writers).
+  const std::string* (*GetStrField)(const TElement&) = nullptr;
   void (*SetStr)(TElement&, const std::string&) = nullptr;
   int64_t (*GetInt64)(const TElement&) = nullptr;
   void (*SetInt64)(TElement&, int64_t) = nullptr;

@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -360,8 +361,11 @@ void OwnerList::Insert(int index, TElement* owner) {
 }
 
 void OwnerList::Remove(TElement* owner) {
-  auto it = std::find(items.begin(), items.end(), owner);
-  if (it != items.end()) items.erase(it);
+  // From the back: owners mostly leave in the reverse order they came
+  // (containers freed child after child from the end), which keeps freeing
+  // an element of very many owners linear. Either of two equal entries may go.
+  auto it = std::find(items.rbegin(), items.rend(), owner);
+  if (it != items.rend()) items.erase(std::next(it).base());
 }
 
 bool OwnerList::Contains(const TElement* e) const {

@@ -189,6 +189,10 @@ class TEntity : public TElement {
   // trees of any depth can be marked; each container on the way first runs
   // its MarkContents.
   void Mark() override;
+  // What marking adds for this container before its children are walked
+  // (a geometry puts its vertices out as children for the writer). Walks that
+  // mark (this one, the object-file writer) call it and stamp ID themselves.
+  virtual void MarkContents() {}
 
   // --- container operations ---
   virtual int GetCount() const { return static_cast<int>(children_.size()); }
@@ -239,10 +243,6 @@ class TEntity : public TElement {
   // overrides do their part and then call the inherited one.
   virtual void ChildrenFreed() {}
   int WholeCountMarked(int32_t gen);
-  // What marking adds for this container before its children are walked
-  // (a geometry puts its vertices out as children for the writer). The walk
-  // stamps ID itself.
-  virtual void MarkContents() {}
   std::vector<TElement*> children_;
 
  private:

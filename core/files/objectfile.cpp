@@ -2,7 +2,9 @@
 #include "core/elements/message.h"
 #include "core/elements/classbuilder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -30,7 +32,8 @@ AtomicFile CreateObjectFile(const std::string& name) {
     throw EFCreateError(e.what());
   }
 }
-constexpr size_t kStreamBuffer = 64 * 1024;
+// Large enough that a file of a million elements takes a few dozen system calls.
+constexpr size_t kStreamBuffer = 1024 * 1024;
 constexpr int32_t kProgressStep = 500;
 
 // Removes a child the tool held for one run.
@@ -68,36 +71,82 @@ void TFenraSaver::DoIt() {
   if (!input) return;
 
   WaitCursor wait;
-  TEntity* entity = input->AsEntity();
-  const int count = entity ? entity->GetWholeCount() : kProgressStep;
-  progress_ = count > kProgressStep;
-  if (progress_)
-    StartProgress(fmt::format("Ukládání modelu do souboru {} -celkem {} Elementů", FileName, count), 0, count);
   try {
     PrepareClasses();
+    // The marking walk counted the elements for the progress bar.
+    const int64_t count = input->AsEntity() ? marked_ : kProgressStep;
+    progress_ = count > kProgressStep;
+    if (progress_)
+      StartProgress(fmt::format("Ukládání modelu do souboru {} -celkem {} Elementů", FileName, count), 0,
+                    static_cast<int>(std::min<int64_t>(count, INT32_MAX)));
     counter_ = 0;
     nesting_ = 0;
     byNumber_.clear();
+    byNumber_.reserve(static_cast<size_t>(std::min<int64_t>(marked_ + 1, 1 << 24)));
     onPath_.clear();
     WriteHeader();
-    TRecursor::DoIt();
+    Level = 1;
+    PrepareWalk();
+    WriteTree(input);
   } catch (...) {
     byNumber_ = {};
+    listed_.clear();
+    recent_.fill(nullptr);
+    currentPlan_ = nullptr;
     if (progress_) EndProgress();
+    progress_ = false;
     throw;
   }
   byNumber_ = {};
+  listed_.clear();
+  recent_.fill(nullptr);
+  currentPlan_ = nullptr;
   if (progress_) EndProgress();
+  progress_ = false;
 }
 
 void TFenraSaver::PrepareClasses() {
   TElement* input = GetInput();
   generation_ = NewVisitGeneration();
-  if (input) input->Mark();
+  // Marks what is to be written and counts the containers' slots as it
+  // goes, without recursion: a chain of containers may be very deep.
+  marked_ = 0;
+  if (input) {
+    input->ID = generation_;
+    std::vector<TEntity*> todo;
+    if (TEntity* entity = input->AsEntity()) {
+      entity->MarkContents();
+      todo.push_back(entity);
+    }
+    while (!todo.empty()) {
+      TEntity* entity = todo.back();
+      todo.pop_back();
+      marked_ += entity->GetCount();
+      const std::vector<TElement*>& children = entity->Children();
+      const size_t n = children.size();
+      for (size_t i = 0; i < n; ++i) {
+        // The children lie apart in memory: asking for the next ones early
+        // lets their loads overlap.
+        if (i + 8 < n) __builtin_prefetch(children[i + 8]);
+        TElement* c = children[i];
+        if (!c || c->ID == generation_) continue;
+        // Other elements are marked as the walk reaches them, or all at
+        // once when a property refers to one first.
+        if (TEntity* ce = c->AsEntity()) {
+          c->ID = generation_;
+          ce->MarkContents();
+          todo.push_back(ce);
+        }
+      }
+    }
+  }
+  allMarked_ = !input || !input->AsEntity();
   DropChild(this, classes_);
   classes_ = new TFenraClasses();
   SetNextElement(classes_);
   listed_.clear();
+  recent_.fill(nullptr);
+  currentPlan_ = nullptr;
   currentClass_ = nullptr;
 }
 
@@ -117,6 +166,54 @@ bool TFenraSaver::BeginInside(TElement* e) {
 void TFenraSaver::EndInside(TElement* e) {
   TRecursor::EndInside(e);
   onPath_.erase(e);
+}
+
+void TFenraSaver::WriteTree(TElement* root) {
+  struct Frame {
+    TElement* e;
+    TEntity* entity;
+    int count;  // the children it had when the walk entered it
+    int next;
+  };
+  std::vector<Frame> stack;
+  // Leaves the containers still entered when writing fails.
+  struct Unwind {
+    std::vector<Frame>& stack;
+    TFenraSaver& saver;
+    ~Unwind() {
+      for (const Frame& f : stack) {
+        saver.onPath_.erase(f.e);
+        --saver.Level;
+      }
+    }
+  } unwind{stack, *this};
+  auto enter = [&](TElement* e) {
+    TEntity* entity = !NotInside && QGoInside(e) ? e->AsEntity() : nullptr;
+    if (!entity) {
+      // Part of the save unless written already (containers were marked
+      // before the walk).
+      if (!allMarked_ && !e->AsEntity() && !WrittenHere(e)) e->ID = generation_;
+      Process(e);
+      return;
+    }
+    onPath_.insert(e);
+    ++Level;
+    stack.push_back({e, entity, entity->GetCount(), 0});
+  };
+  enter(root);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.count && f.next < f.entity->GetCount()) {
+      TElement* child = f.entity->Children()[static_cast<size_t>(f.next++)];
+      if (child) enter(child);
+      continue;
+    }
+    TElement* e = f.e;
+    stack.pop_back();
+    onPath_.erase(e);
+    --Level;
+    Process(e);
+  }
 }
 
 void TFenraSaver::Process(TElement* e) {
@@ -142,8 +239,17 @@ void TFenraSaver::Process(TElement* e) {
 bool TFenraSaver::IsClassListed() {
   const ElementClass& cls = current_->ClassType();
   if (currentClass_ && currentClass_->ElementClassRef() == &cls) return true;
+  // Models mix a few classes closely: those met last are looked at first.
+  for (const ClassPlan* plan : recent_)
+    if (plan && plan->entry->ElementClassRef() == &cls) {
+      currentClass_ = plan->entry;
+      currentPlan_ = plan;
+      return true;
+    }
   if (auto it = listed_.find(&cls); it != listed_.end()) {
-    currentClass_ = it->second;
+    currentClass_ = it->second.entry;
+    currentPlan_ = &it->second;
+    recent_[recentNext_++ % recent_.size()] = currentPlan_;
     return true;
   }
   TFenraClasses* catalogue = ElementClasses();
@@ -154,32 +260,91 @@ bool TFenraSaver::IsClassListed() {
   auto* entry = new TFenraClass();
   entry->SetElementClass(&cls);
   classes_->AddClass(entry);  // numbers the file's classes 0, 1, 2 ...
-  listed_.emplace(&cls, entry);
+  ClassPlan& plan = listed_[&cls];
+  plan.entry = entry;
+  BuildPlan(cls, plan);
   currentClass_ = entry;
+  currentPlan_ = &plan;
+  recent_[recentNext_++ % recent_.size()] = currentPlan_;
   return false;
+}
+
+namespace {
+
+// Whether the value of the property differs from zero, empty or nil, the
+// values the writer leaves out unless a fresh element holds another.
+bool FreshValueNonZero(const PropInfo& info, const TElement& fresh) {
+  try {
+    switch (info.Kind) {
+      case tkInteger:
+      case tkEnumeration:
+      case tkSet: return info.GetOrd(fresh) != 0;
+      case tkFloat: return static_cast<double>(info.GetFloat(fresh)) != 0;
+      case tkString:
+      case tkLString: return !info.GetStr(fresh).empty();
+      case tkClass: return info.GetObj(fresh) != nullptr;
+      default: return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void TFenraSaver::BuildPlan(const ElementClass& cls, ClassPlan& plan) {
+  plan.props.clear();
+  // A fresh element shows what the reader's element starts with; what it
+  // holds other than zero must be overwritten by the file also with zero.
+  TElement* fresh = nullptr;
+  try {
+    fresh = cls.Create();
+  } catch (...) {
+    fresh = nullptr;  // then only what is not zero is written, as always
+  }
+  const int count = static_cast<int>(cls.Props.size());
+  for (int p = 0; p < count; ++p) {
+    const PropInfo& info = cls.Props[static_cast<size_t>(p)];
+    if (info.Stored == StoredRule::Never || !info.CanRead() || !info.CanWrite()) continue;
+    plan.props.push_back({p, &info, fresh && FreshValueNonZero(info, *fresh)});
+  }
+  if (fresh) fresh->Free();
 }
 
 void TFenraSaver::WriteProperties() {
   BeginList();
   TElement& e = *current_;
-  const int count = binder_->GetPropCount();
-  for (int p = 0; p < count; ++p) {
-    const PropInfo& info = *binder_->GetPropInfo(p);
-    if (!info.IsStoredFor(e) || !info.CanRead() || !info.CanWrite()) continue;
+  // The plan of the element's class (IsClassListed made it current); a
+  // subclass that lists classes its own way gets one made here.
+  const ClassPlan* plan = currentPlan_;
+  ClassPlan own;
+  if (!plan || plan->entry != currentClass_) {
+    BuildPlan(e.ClassType(), own);
+    plan = &own;
+  }
+  for (const StoredProp& sp : plan->props) {
+    const PropInfo& info = *sp.info;
+    if (info.Stored == StoredRule::Condition && !info.IsStoredFor(e)) continue;
+    const int p = sp.position;
     propPosition_ = p;
     switch (info.Kind) {
       case tkInteger:
       case tkEnumeration:
       case tkSet:
-        if (const int32_t v = info.GetOrd(e); v != 0) WriteOrdinalValue(p, v);
+        if (const int32_t v = info.GetOrd(e); v != 0 || sp.freshNonZero) WriteOrdinalValue(p, v);
         break;
       case tkChar: WriteCharValue(p, static_cast<unsigned char>(info.GetOrd(e) & 0xFF)); break;
       case tkFloat:
-        if (const double v = static_cast<double>(info.GetFloat(e)); v != 0 && !std::isnan(v)) WriteFloatValue(p, v);
+        if (const double v = static_cast<double>(info.GetFloat(e)); (v != 0 || sp.freshNonZero) && !std::isnan(v))
+          WriteFloatValue(p, v);
         break;
       case tkString:
       case tkLString:
-        if (std::string v = info.GetStr(e); !v.empty()) WriteStringValue(p, v);
+        if (info.GetStrField) {
+          if (const std::string& v = *info.GetStrField(e); !v.empty() || sp.freshNonZero) WriteStringValue(p, v);
+        } else if (const std::string v = info.GetStr(e); !v.empty() || sp.freshNonZero) {
+          WriteStringValue(p, v);
+        }
         break;
       case tkClass: {
         TElement* v = nullptr;
@@ -189,7 +354,9 @@ void TFenraSaver::WriteProperties() {
           WriteOrdinalValue(p, -1);
           break;
         }
+        if (v && !allMarked_ && !WrittenHere(v)) MarkRemaining();
         if (v) WriteElementValue(p, v);
+        else if (sp.freshNonZero) WriteOrdinalValue(p, -1);  // nil, where a fresh element holds one
         break;
       }
       default: break;
@@ -199,28 +366,56 @@ void TFenraSaver::WriteProperties() {
   EndList();
 }
 
+void TFenraSaver::MarkRemaining() {
+  // What the marking before the walk would have left: every element of the
+  // tree not written yet carries the generation.
+  allMarked_ = true;
+  TElement* input = GetInput();
+  if (!input) return;
+  std::unordered_set<const TEntity*> seen;
+  std::vector<TElement*> todo{input};
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    if (!WrittenHere(e)) e->ID = generation_;
+    TEntity* entity = e->AsEntity();
+    if (!entity || !seen.insert(entity).second) continue;
+    for (TElement* c : entity->Children())
+      if (c) todo.push_back(c);
+  }
+}
+
 void TFenraSaver::MarkForNesting(TElement* e) {
   // Like Mark, but an element written by this save keeps its number, so it is
   // referred to instead of being written a second time.
   e->ID = generation_;
-  if (TEntity* entity = e->AsEntity())
+  std::vector<TElement*> todo{e};
+  while (!todo.empty()) {
+    TEntity* entity = todo.back()->AsEntity();
+    todo.pop_back();
+    if (!entity) continue;
     for (TElement* c : entity->Children())
-      if (c && c->ID != generation_ && !WrittenHere(c)) MarkForNesting(c);
+      if (c && c->ID != generation_ && !WrittenHere(c)) {
+        c->ID = generation_;
+        todo.push_back(c);
+      }
+  }
 }
 
 void TFenraSaver::WriteNested(TElement* e) {
   TElement* saved = current_;
   TFenraClass* savedClass = currentClass_;
+  const ClassPlan* savedPlan = currentPlan_;
   const int savedPosition = propPosition_;
   const int32_t was = e->ID;
   if (was == -1) MarkForNesting(e);
   else e->ID = generation_;  // -2: its owner has marked its children
-  if (QGoInside(e)) GoInside(e);
-  Process(e);
+  WriteTree(e);
   // Every later reference writes it nested again.
   e->ID = was;
   current_ = saved;
   currentClass_ = savedClass;
+  currentPlan_ = savedPlan;
   propPosition_ = savedPosition;
   binder_->SetInstance(saved);
 }

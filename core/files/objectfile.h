@@ -13,6 +13,7 @@
 //
 // TSaver writes the older TPF0 format, where each element writes its own data.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -74,6 +75,10 @@ class TFenraSaver : public TRecursor {
   // Writes an element the walk does not reach, with its unwritten
   // descendants, as the records of a nested value.
   void WriteNested(TElement* e);
+  // Writes the element after its children, containers' children first.
+  // Keeps its own stack: a chain of containers may be far deeper than the
+  // machine's.
+  void WriteTree(TElement* root);
   // Tells the user about a reference that cannot be written.
   void ReportOutsideReference(int position, TElement* value);
 
@@ -86,11 +91,33 @@ class TFenraSaver : public TRecursor {
   int nesting_ = 0;  // nested values being written inside each other
 
  private:
+  // What is written of each property of a class, settled once per class:
+  // the properties that are stored, readable and writable, and whether a
+  // fresh element of the class holds something else than zero or empty
+  // there (then zero and empty are values that must be written too).
+  struct StoredProp {
+    int position;
+    const PropInfo* info;
+    bool freshNonZero;
+  };
+  struct ClassPlan {
+    TFenraClass* entry = nullptr;
+    std::vector<StoredProp> props;
+  };
+  void BuildPlan(const ElementClass& cls, ClassPlan& plan);
+  // Marks every element of the tree not written yet; PrepareClasses marks
+  // only the containers, since elements are referred to seldom.
+  void MarkRemaining();
+  bool allMarked_ = true;
   void MarkForNesting(TElement* e);
   TFenraClasses* classes_ = nullptr;
   std::vector<TElement*> byNumber_;
-  std::unordered_map<const ElementClass*, TFenraClass*> listed_;
+  std::unordered_map<const ElementClass*, ClassPlan> listed_;
+  const ClassPlan* currentPlan_ = nullptr;
+  std::array<const ClassPlan*, 4> recent_{};
+  size_t recentNext_ = 0;
   std::unordered_set<const TElement*> onPath_;
+  int64_t marked_ = 0;  // the slots of the containers that PrepareClasses marked
   bool progress_ = false;
 };
 

@@ -23,7 +23,7 @@ namespace sulka {
 
 namespace {
 
-constexpr size_t kStreamBuffer = 64 * 1024;
+constexpr size_t kStreamBuffer = 1024 * 1024;
 constexpr size_t kOlderBuffer = 64000;
 // Progress follows a reader that takes the file in 4096-byte steps and
 // reports at byte positions divisible by 200: every 102400 bytes.
@@ -277,8 +277,12 @@ void TFenraLoader::DoIt() {
     AfterHeader();
     lastIndex_ = -1;
     ReadElements();
-    if (const std::string fault = LinkFault(container_->Children()); !fault.empty())
-      throw EReadError(fault, -1);
+    // Without anything unusual among the links, every child link points to
+    // an element read before its holder and no element without owner list
+    // is held twice: nothing the full walk looks for can be there.
+    if (fullChecks_ || !propertyLinks_.empty())
+      if (const std::string fault = LinkFault(container_->Children()); !fault.empty())
+        throw EReadError(fault, -1);
     // The last record of the file is the root. Elements read as its nested
     // values stand after it in the container, so it is taken by position.
     SetOutput(container_->GetElement(lastIndex_));
@@ -316,6 +320,8 @@ void TFenraLoader::PrepareLoad() {
   buildingIndex_ = -1;
   lastNumber_ = -1;
   propertyLinks_.clear();
+  held_.clear();
+  fullChecks_ = false;
 }
 
 void TFenraLoader::CreateClassList() {
@@ -328,7 +334,16 @@ void TFenraLoader::CreateClassList() {
 
 void TFenraLoader::FinishLoad() {
   if (container_) {
-    FreeUnreachable(container_->Children(), GetOutput(), propertyLinks_);
+    // Child links point from later records to earlier ones, so when every
+    // element but the last top-level one is held by another, all are held
+    // from the output: the highest-placed element nothing reachable holds
+    // would have to be held by nobody.
+    bool allHeld = !fullChecks_ && propertyLinks_.empty() && GetOutput() &&
+                   lastIndex_ == container_->GetCount() - 1 &&
+                   held_.size() + 1 >= static_cast<size_t>(container_->GetCount());
+    for (size_t i = 0; allHeld && i + 1 < static_cast<size_t>(container_->GetCount()); ++i)
+      allHeld = i < held_.size() && held_[i] != 0;
+    if (!allHeld) FreeUnreachable(container_->Children(), GetOutput(), propertyLinks_);
     propertyLinks_.clear();
     container_->ClearItems();
     container_->Free();
@@ -343,6 +358,7 @@ void TFenraLoader::AbandonLoad() {
   if (binder_) binder_->SetInstance(nullptr);
   building_ = nullptr;
   propertyLinks_.clear();
+  held_.clear();
   FreeLoaded(container_);
 }
 
@@ -404,6 +420,9 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
   }
   if (mayBeStored && (!info->CanRead() || !info->CanWrite()))
     PostText(this, MessageCode::ProtocolText, head + " is Read or Write Only!");
+  // Only what the class stores and reads back: a write-only or never
+  // stored property is a command, and a file must not run commands.
+  if (compatible && mayBeStored && info->CanRead() && info->CanWrite()) sp->Assignable = info;
 }
 
 TFenraClassProperty* TFenraLoader::StoredProperty(int position) const {
@@ -438,6 +457,20 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
     sp = StoredProperty(position);
     const int index = sp->PropIndex;
     if (index < 0) return;
+    // Settled once per class record when the element is of that class.
+    if (binder_->ElementClassRef() == currentClass_->ElementClassRef() && binder_->Instance()) {
+      const PropInfo* info = sp->Assignable;
+      if (!info || info->Kind != kind) return;
+      if (kind == tkEnumeration && info->Enum &&
+          (value.Ord < 0 || value.Ord >= static_cast<int32_t>(info->Enum->Values.size())))
+        throw EConvertError(fmt::format("{} is no value of {}", value.Ord, info->Enum->Name));
+      {
+        AssigningScope assigning;
+        info->Set(*binder_->Instance(), value);
+      }
+      if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
+      return;
+    }
     const PropInfo* info = binder_->GetPropInfo(index);
     // Only what the class stores and reads back: a write-only or never
     // stored property is a command, and a file must not run commands.
@@ -462,9 +495,18 @@ void TFenraLoader::AddChild(int32_t number) {
   try {
     TEntity* entity = building_ ? building_->AsEntity() : nullptr;
     if (!entity || number < 0 || number >= container_->GetCount() || number == buildingIndex_) return;
-    entity->SetNextElement(container_->Children()[static_cast<size_t>(number)]);
+    TElement* child = container_->Children()[static_cast<size_t>(number)];
+    const size_t before = entity->Children().size();
+    entity->SetNextElement(child);
+    if (number > buildingIndex_ || entity->Children().size() != before + 1 || entity->Children().back() != child)
+      fullChecks_ = true;
+    if (held_.size() <= static_cast<size_t>(number)) held_.resize(static_cast<size_t>(container_->GetCount()), 0);
+    uint8_t& held = held_[static_cast<size_t>(number)];
+    if (held != 0 && child && child->GetOwnersCount() == 0) fullChecks_ = true;
+    held = 1;
   } catch (const std::exception&) {
     // a child that cannot be added is left out
+    fullChecks_ = true;
   }
 }
 

@@ -95,6 +95,13 @@ class TFenraLoader : public TTool {
   bool loading_ = false;
   // Element values the properties took: (holder, value).
   std::vector<std::pair<TElement*, TElement*>> propertyLinks_;
+  // What the records linked so far, watched as they arrive: whether each
+  // loaded element (by container position) is held by another, and whether
+  // anything happened that only the full checks after loading can judge
+  // (an element without owner list held twice, a container that did not
+  // simply append its child, an element value a setter took).
+  std::vector<uint8_t> held_;
+  bool fullChecks_ = false;
 };
 
 class TStreamLoader : public TFenraLoader {

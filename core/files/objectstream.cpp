@@ -1,6 +1,7 @@
 #include "core/files/objectstream.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,15 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <system_error>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -108,28 +114,130 @@ std::string RepairUtf8(std::string_view s) {
 // ---------------------------------------------------------------------------
 // ValueWriter
 
+// The thread that writes full buffers to the file: one buffer at a time,
+// in the order handed on. The writer fills the other buffer meanwhile.
+struct ValueWriter::Background {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<unsigned char> buffer;  // being written while busy
+  size_t size = 0;
+  int64_t offset = 0;  // of buffer[0] in the file
+  bool busy = false;
+  bool stop = false;
+  int error = 0;  // errno of the first failed write
+  int64_t synced = 0;
+  int fd = -1;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return busy || stop; });
+      if (!busy) return;
+      lock.unlock();
+      const int err = WriteAll();
+      lock.lock();
+      if (err != 0 && error == 0) error = err;
+      busy = false;
+      changed.notify_all();
+    }
+  }
+
+  int WriteAll() {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, buffer.data() + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += static_cast<size_t>(n);
+    }
+    // Starts writing what the file has so far to the disk, so that the
+    // final fsync finds little left to wait for. Only a hint: the fsync
+    // reports failures.
+    const int64_t end = offset + static_cast<int64_t>(size);
+    if (end - synced >= (int64_t{8} << 20)) {
+      ::sync_file_range(fd, synced, end - synced, SYNC_FILE_RANGE_WRITE);
+      synced = end;
+    }
+    return 0;
+  }
+
+  // Waits until the buffer handed on last is in the file.
+  int WaitIdle() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !busy; });
+    return error;
+  }
+};
+
 ValueWriter::ValueWriter(std::string& memory) : memory_(&memory), buf_(4096) {}
 
 ValueWriter::ValueWriter(int fd, std::string fileName, size_t bufferSize)
     : fd_(fd), fileName_(std::move(fileName)), buf_(std::max<size_t>(bufferSize, 16)) {}
 
-void ValueWriter::Flush() {
+ValueWriter::~ValueWriter() {
+  if (!background_) return;
+  {
+    std::lock_guard lock(background_->mutex);
+    background_->stop = true;
+  }
+  background_->changed.notify_all();
+  background_->thread.join();
+}
+
+void ValueWriter::FailWrite(int err) {
+  throw EWriteError(fmt::format("Stream write error: {}: {}", fileName_, SystemReason(err)));
+}
+
+void ValueWriter::HandOn() {
   if (used_ == 0) return;
   if (memory_) {
     memory_->append(reinterpret_cast<const char*>(buf_.data()), used_);
-  } else {
-    size_t done = 0;
-    while (done < used_) {
-      const ssize_t n = ::write(fd_, buf_.data() + done, used_ - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw EWriteError(fmt::format("Stream write error: {}: {}", fileName_, SystemReason(errno)));
-      }
-      done += static_cast<size_t>(n);
+    flushed_ += static_cast<int64_t>(used_);
+    used_ = 0;
+    return;
+  }
+  if (!background_) {
+    auto b = std::make_unique<Background>();
+    b->fd = fd_;
+    b->buffer.resize(buf_.size());
+    try {
+      b->thread = std::thread([raw = b.get()] { raw->Run(); });
+      background_ = std::move(b);
+    } catch (const std::system_error&) {
+      // No thread to be had: the bytes go to the file here and now.
+      b->size = used_;
+      b->offset = flushed_;
+      std::swap(b->buffer, buf_);
+      const int err = b->WriteAll();
+      std::swap(b->buffer, buf_);
+      if (err != 0) FailWrite(err);
+      flushed_ += static_cast<int64_t>(used_);
+      used_ = 0;
+      return;
     }
   }
+  Background& b = *background_;
+  if (const int err = b.WaitIdle(); err != 0) FailWrite(err);
+  {
+    std::lock_guard lock(b.mutex);
+    std::swap(b.buffer, buf_);
+    if (buf_.size() < b.buffer.size()) buf_.resize(b.buffer.size());
+    b.size = used_;
+    b.offset = flushed_;
+    b.busy = true;
+  }
+  b.changed.notify_all();
   flushed_ += static_cast<int64_t>(used_);
   used_ = 0;
+}
+
+void ValueWriter::Flush() {
+  HandOn();
+  if (background_)
+    if (const int err = background_->WaitIdle(); err != 0) FailWrite(err);
 }
 
 void ValueWriter::PutLE(uint32_t v, int bytes) {
@@ -137,23 +245,29 @@ void ValueWriter::PutLE(uint32_t v, int bytes) {
 }
 
 void ValueWriter::WriteInteger(int32_t v) {
+  unsigned char* p = Room(5);
+  const auto u = static_cast<uint32_t>(v);
   if (v >= -128 && v <= 127) {
-    Put(vaInt8);
-    PutLE(static_cast<uint32_t>(v), 1);
+    p[0] = vaInt8;
+    p[1] = static_cast<unsigned char>(u);
+    used_ += 2;
   } else if (v >= -32768 && v <= 32767) {
-    Put(vaInt16);
-    PutLE(static_cast<uint32_t>(v), 2);
+    p[0] = vaInt16;
+    p[1] = static_cast<unsigned char>(u);
+    p[2] = static_cast<unsigned char>(u >> 8);
+    used_ += 3;
   } else {
-    Put(vaInt32);
-    PutLE(static_cast<uint32_t>(v), 4);
+    p[0] = vaInt32;
+    for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<unsigned char>(u >> (8 * i));
+    used_ += 5;
   }
 }
 
 void ValueWriter::WriteDouble(double v) {
-  unsigned char raw[10];
-  EncodeExtended(v, raw);
-  Put(vaExtended);
-  WriteBuffer(raw, sizeof raw);
+  unsigned char* p = Room(11);
+  p[0] = vaExtended;
+  EncodeExtended(v, p + 1);
+  used_ += 11;
 }
 
 void ValueWriter::WriteFloat(long double v) { WriteDouble(static_cast<double>(v)); }
@@ -161,10 +275,16 @@ void ValueWriter::WriteFloat(long double v) { WriteDouble(static_cast<double>(v)
 void ValueWriter::WriteString(std::string_view s) {
   if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     throw EWriteError("Stream write error: text too long");
-  if (IsAscii(s)) {
+  // One pass finds the first byte beyond ASCII; only from there on is the
+  // text checked as UTF-8.
+  const size_t firstHigh = static_cast<size_t>(
+      std::find_if(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) - s.begin());
+  if (firstHigh == s.size()) {
     if (s.size() <= 255) {
-      Put(vaString);
-      Put(static_cast<uint8_t>(s.size()));
+      unsigned char* p = Room(2);
+      p[0] = vaString;
+      p[1] = static_cast<unsigned char>(s.size());
+      used_ += 2;
     } else {
       Put(vaLString);
       PutLE(static_cast<uint32_t>(s.size()), 4);
@@ -173,7 +293,7 @@ void ValueWriter::WriteString(std::string_view s) {
     return;
   }
   std::string repaired;
-  if (!IsValidUtf8(s)) {
+  if (!IsValidUtf8(s.substr(firstHigh))) {
     repaired = RepairUtf8(s);
     s = repaired;
   }
@@ -199,7 +319,7 @@ void ValueWriter::WriteBoolean(bool v) { Put(v ? vaTrue : vaFalse); }
 void ValueWriter::WriteBuffer(const void* data, size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (size > 0) {
-    if (used_ == buf_.size()) Flush();
+    if (used_ == buf_.size()) HandOn();
     const size_t n = std::min(size, buf_.size() - used_);
     std::memcpy(buf_.data() + used_, p, n);
     used_ += n;
@@ -217,8 +337,12 @@ ValueReader::ValueReader(std::string_view memory)
       size_(static_cast<int64_t>(memory.size())) {}
 
 ValueReader::ValueReader(int fd, int64_t size, std::string fileName, size_t bufferSize)
-    : size_(size), fd_(fd), fileName_(std::move(fileName)), buf_(std::max<size_t>(bufferSize, 16)) {
-  data_ = buf_.data();
+    : size_(size),
+      fd_(fd),
+      fileName_(std::move(fileName)),
+      buf_(new unsigned char[std::max<size_t>(bufferSize, 16)]),
+      bufSize_(std::max<size_t>(bufferSize, 16)) {
+  data_ = buf_.get();
 }
 
 void ValueReader::Fail(const std::string& message) const { Fail(message, Position()); }
@@ -233,7 +357,7 @@ bool ValueReader::Fill() {
   pos_ = 0;
   len_ = 0;
   for (;;) {
-    const ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+    const ssize_t n = ::read(fd_, buf_.get(), bufSize_);
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(fmt::format("Stream read error: {}", SystemReason(errno)));
@@ -276,6 +400,11 @@ size_t ValueReader::CheckedLength(uint32_t count, size_t unit, int64_t at) {
 }
 
 std::string ValueReader::ReadBytes(size_t n) {
+  if (len_ - pos_ >= n) {
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), n);
+    pos_ += n;
+    return s;
+  }
   std::string s(n, '\0');
   ReadBuffer(s.data(), n);
   return s;
@@ -291,6 +420,23 @@ int32_t ValueReader::IntegerOfTag(uint8_t tag, int64_t at) {
 }
 
 int32_t ValueReader::ReadInteger() {
+  // Most integers are read whole from the buffer.
+  if (len_ - pos_ >= 5) {
+    const unsigned char* p = data_ + pos_;
+    switch (p[0]) {
+      case vaInt8:
+        pos_ += 2;
+        return static_cast<int8_t>(p[1]);
+      case vaInt16:
+        pos_ += 3;
+        return static_cast<int16_t>(static_cast<uint16_t>(p[1] | (p[2] << 8)));
+      case vaInt32:
+        pos_ += 5;
+        return static_cast<int32_t>(uint32_t{p[1]} | (uint32_t{p[2]} << 8) | (uint32_t{p[3]} << 16) |
+                                    (uint32_t{p[4]} << 24));
+      default: break;
+    }
+  }
   const int64_t at = Position();
   return IntegerOfTag(ReadByte(), at);
 }
@@ -318,12 +464,14 @@ bool ValueReader::ReadBoolean() {
 std::string ValueReader::StringOfTag(uint8_t tag, int64_t at) {
   switch (tag) {
     case vaString: {
-      const std::string raw = ReadBytes(ReadByte());
-      return IsAscii(raw) ? raw : Cp1250ToUtf8(raw);
+      std::string raw = ReadBytes(ReadByte());
+      if (IsAscii(raw)) return raw;
+      return Cp1250ToUtf8(raw);
     }
     case vaLString: {
-      const std::string raw = ReadBytes(CheckedLength(ReadLE(4), 1, at));
-      return IsAscii(raw) ? raw : Cp1250ToUtf8(raw);
+      std::string raw = ReadBytes(CheckedLength(ReadLE(4), 1, at));
+      if (IsAscii(raw)) return raw;
+      return Cp1250ToUtf8(raw);
     }
     case vaUTF8String: {
       std::string s = ReadBytes(CheckedLength(ReadLE(4), 1, at));

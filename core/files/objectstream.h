@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +92,12 @@ class ValueWriter final : public FilerWriter {
  public:
   // Appends to a text in memory.
   explicit ValueWriter(std::string& memory);
-  // Writes to an open file; the name is for messages.
+  // Writes to an open file; the name is for messages. A full buffer goes to
+  // the file on a thread of its own while the next one fills.
   ValueWriter(int fd, std::string fileName, size_t bufferSize);
+  ~ValueWriter() override;
+  ValueWriter(const ValueWriter&) = delete;
+  ValueWriter& operator=(const ValueWriter&) = delete;
 
   void WriteInteger(int32_t v) override;
   void WriteFloat(long double v) override;
@@ -104,16 +109,27 @@ class ValueWriter final : public FilerWriter {
   // A character of code page 1250 as a one-character string.
   void WriteChar(unsigned char c);
   void WriteDouble(double v);
-  // Hands the buffered bytes on; raises EWriteError when the file refuses them.
+  // Hands the buffered bytes on and waits until the file has them all;
+  // raises EWriteError when the file refuses them.
   void Flush();
   int64_t Position() const { return flushed_ + static_cast<int64_t>(used_); }
 
  private:
   void Put(uint8_t b) {
-    if (used_ == buf_.size()) Flush();
+    if (used_ == buf_.size()) HandOn();
     buf_[used_++] = b;
   }
+  // Room for n more bytes (n no larger than the buffer).
+  unsigned char* Room(size_t n) {
+    if (buf_.size() - used_ < n) HandOn();
+    return buf_.data() + used_;
+  }
   void PutLE(uint32_t v, int bytes);
+  // Hands a full buffer on without waiting for the file.
+  void HandOn();
+  [[noreturn]] void FailWrite(int err);
+  struct Background;
+  std::unique_ptr<Background> background_;
 
   std::string* memory_ = nullptr;
   int fd_ = -1;
@@ -172,7 +188,9 @@ class ValueReader final : public FilerReader {
   int64_t size_ = 0;
   int fd_ = -1;
   std::string fileName_;
-  std::vector<unsigned char> buf_;
+  // Left uninitialised: every byte is read into before it is looked at.
+  std::unique_ptr<unsigned char[]> buf_;
+  size_t bufSize_ = 0;
 };
 
 // A file opened for reading; raises EFOpenError when it cannot be opened.

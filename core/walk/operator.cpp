@@ -86,8 +86,16 @@ uint8_t TNoPtrOperator::OperandTypes(TOperator* operand) {
 
 void TNoPtrOperator::FreeResult() {
   TElement* out = GetOutput();
-  SetOutput(nullptr);
-  if (out && out->HasNoOwner()) out->Free();
+  TTool::SetOutput(nullptr);
+  // The node's own values stay for the next evaluation.
+  if (out && out != reused_[static_cast<size_t>(TType::_Boolean)] && out->HasNoOwner()) out->Free();
+}
+
+bool TNoPtrOperator::IsOwnBoolean(const TElement* value, bool& b) const {
+  const TTypeElement* own = reused_[static_cast<size_t>(TType::_Boolean)];
+  if (!value || value != own) return false;
+  b = static_cast<const TBooleanElement*>(own)->TBooleanElement::GetAsBoolean();
+  return true;
 }
 
 void TNoPtrOperator::SetElementToRemove(TElement* e) {
@@ -99,7 +107,8 @@ void TNoPtrOperator::SetElementToRemove(TElement* e) {
 
 template <class T> T* TNoPtrOperator::Reused(TType type) {
   TTypeElement*& slot = reused_[static_cast<size_t>(type)];
-  if (slot && slot->GetOwnersCount() > 1) {
+  // The slot holds a T made here, whose owner list is the plain one.
+  if (slot && slot->TOwnerElement::GetOwnersCount() > 1) {
     // Someone adopted the last value: it is theirs now.
     TTypeElement* adopted = slot;
     slot = nullptr;
@@ -114,44 +123,44 @@ template <class T> T* TNoPtrOperator::Reused(TType type) {
 
 void TNoPtrOperator::ResultBoolean(bool v) {
   auto* e = Reused<TBooleanElement>(TType::_Boolean);
-  e->SetAsBoolean(v);
-  SetOutput(e);
+  e->TBooleanElement::SetAsBoolean(v);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultChar(char v) {
   auto* e = Reused<TCharElement>(TType::_Char);
   e->SetAsChar(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultByte(uint8_t v) {
   auto* e = Reused<TByteElement>(TType::_Byte);
   e->SetAsByte(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultFloat(double v) {
   auto* e = Reused<TFloatElement>(TType::_Float);
   e->SetAsFloat(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultString(std::string_view v) {
   auto* e = Reused<TStringElement>(TType::_String);
   e->SetAsString(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultInteger(int32_t v) {
   auto* e = Reused<TIntegerElement>(TType::_Integer);
   e->SetAsInteger(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 void TNoPtrOperator::ResultPointer(TElement* v) {
   auto* e = Reused<TPointerElement>(TType::_Pointer);
   e->SetAsPointer(v);
-  SetOutput(e);
+  TTool::SetOutput(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -189,10 +198,18 @@ void TOnePtrOperator::EvalOperand() {
 // ---------------------------------------------------------------------------
 // TCondition
 
+void TCondition::SetOperand(TOperator* node) {
+  TOnePtrOperator::SetOperand(node);
+  plainOperand_ = node ? node->As<TNoPtrOperator>() : nullptr;
+}
+
 bool TCondition::Evaluate() {
   EvalOperand();
-  const TTypeElement* v = value_ ? value_->As<TTypeElement>() : nullptr;
-  const bool result = v && v->GetTyp() == TType::_Boolean && v->GetAsBoolean();
+  bool result = false;
+  if (!plainOperand_ || plainOperand_ != operand_ || !plainOperand_->IsOwnBoolean(value_, result)) {
+    const TTypeElement* v = value_ ? value_->As<TTypeElement>() : nullptr;
+    result = v && v->GetTyp() == TType::_Boolean && v->GetAsBoolean();
+  }
   FreeOperandValues();
   return result;
 }

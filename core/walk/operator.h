@@ -112,8 +112,9 @@ class TNoPtrOperator : public TOperator {
   void SetTypeFlag(TType type, bool flag) override;
   uint8_t GetTypeFlags() const override { return typeFlags_; }
   void SetTypeFlags(uint8_t flags) override { typeFlags_ = flags; }
-  void SetVariable(int index, TElement* e) override { GetShortList()->Put(index, e); }
-  TElement* GetVariable(int index) override { return GetShortList()->Get(index); }
+  // The list is this class's own (no node kind keeps another).
+  void SetVariable(int index, TElement* e) override { TNoPtrOperator::GetShortList()->Put(index, e); }
+  TElement* GetVariable(int index) override { return TNoPtrOperator::GetShortList()->Get(index); }
   void EvalOperand() override {}
   void EvalOperand2() override {}
   void FreeResult() override;
@@ -124,15 +125,18 @@ class TNoPtrOperator : public TOperator {
   // A value element of this node that someone else frees must not stay
   // cached here.
   void SetElementToRemove(TElement* e) override;
+  // Whether the value is this node's own Boolean; then it reads as b.
+  bool IsOwnBoolean(const TElement* value, bool& b) const;
 
  protected:
   // The element under test of this node.
   TElement* Subject() { return GetVariable(varIndex_); }
 
-  // Start of every evaluation: running, no value yet.
+  // Start of every evaluation: running, no value yet. Nodes keep Output as
+  // a tool does, so it is set without a virtual call.
   void BeginEval() {
     TTool::DoIt();
-    SetOutput(nullptr);
+    TTool::SetOutput(nullptr);
   }
   // Make the value Output, in this node's reused element of that type.
   void ResultBoolean(bool v);
@@ -181,12 +185,18 @@ class TCondition : public TOnePtrOperator {
   SULKA_CLASS(TCondition, TOnePtrOperator)
  public:
   TCondition() = default;
+  void SetOperand(TOperator* node) override;
   // True only when the tree's value is a Boolean holding true; the
   // intermediate values are released again.
   virtual bool Evaluate();
   // Output: a Boolean holding Evaluate.
   void DoIt() override;
   void ComputeResultTypes() override { SetTypeFlags(TypeBit(TType::_Boolean)); }
+
+ private:
+  // The operand as a node of the common kind, whose own values are read
+  // directly; nullptr for other kinds.
+  TNoPtrOperator* plainOperand_ = nullptr;
 };
 
 // True without a condition; otherwise the condition evaluated on the element.

@@ -28,7 +28,7 @@ const std::filesystem::path kGolden = std::filesystem::path(SULKA_TEST_DATA_DIR)
 // abstract bases, the operator nodes a compiler builds (never made by
 // name), helpers a single owner creates, and window-side classes.
 const std::set<std::string> kNotRegistered = {
-    "TAbsValOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TClassIsOperator",
+    "TAbsValOperator", "TCarryOperator", "TChainOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TClassIsOperator",
     "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator", "TDelenoOperator", "TDivOperator",
     "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver", "TFracOperator", "TGauss_Kruger", "TGeometryString",
     "TGeographic_WCS", "TInheritanceModel", "TInheritanceModelEntity", "TInstanceProperties",

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -816,6 +817,55 @@ TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
   EXPECT_EQ(box->GetMinX(), -600000.5);
   EXPECT_EQ(box->GetMinY(), -1200000.25);
   EXPECT_EQ(static_cast<TText*>(copy->GetElement(0))->Text, "Smrk ztepilý");
+  EXPECT_TRUE(services.ui.shown.empty());
+  loaded->Free();
+  root->Free();
+}
+
+// A new rectangle entity starts as the empty box, not at 0: a coordinate of
+// 0 is a value of its own and must come back as such.
+TEST(GeoObjectFile, ZeroCoordinatesSurviveSaveAndLoad) {
+  ScopedHeadlessServices services;
+  const TRectRec boxes[] = {
+      {0, 0, 10, 20}, {-5, 0, 0, 3}, {0, -7, 5, 0}, {0, 0, 1, 1}, {1, 2, 3, 4}, {-1, -2, 0, 0},
+  };
+  auto* root = new TOwnerEntity();
+  for (const TRectRec& r : boxes) {
+    for (TRectEntity* e : std::initializer_list<TRectEntity*>{new TRectEntity(), new TText(), new TDrawRectangle(),
+                                                             new TSelectedElement()}) {
+      e->SetBounds(r);
+      root->SetNextElement(e);
+    }
+    root->SetNextElement(new TRectangle(r.MinX, r.MinY, r.MaxX, r.MaxY));
+  }
+  root->SetNextElement(new TRectEntity());  // the empty box stays empty
+
+  const auto path = std::filesystem::temp_directory_path() / ("sulka_geo_zero_" + std::to_string(::getpid()) + ".fnr");
+  auto* save = new TSave();
+  save->SetPropertyText("FileName", path.string());
+  save->SetInput(root);
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->SetPropertyText("FileName", path.string());
+  load->DoIt();
+  TElement* loaded = load->GetOutput();
+  load->Free();
+  std::filesystem::remove(path);
+
+  ASSERT_NE(loaded, nullptr);
+  TEntity* copy = loaded->AsEntity();
+  ASSERT_EQ(copy->GetCount(), root->GetCount());
+  for (int i = 0; i < root->GetCount(); ++i) {
+    TElement* a = root->GetElement(i);
+    TElement* b = copy->GetElement(i);
+    SCOPED_TRACE(a->ClassName() + " #" + std::to_string(i));
+    EXPECT_EQ(&a->ClassType(), &b->ClassType());
+    for (const char* name : {"MinX", "MinY", "MaxX", "MaxY", "Width", "Height", "IsValid"}) {
+      if (!a->ClassType().FindProp(name)) continue;
+      EXPECT_EQ(b->GetPropertyText(name), a->GetPropertyText(name)) << name;
+    }
+  }
   EXPECT_TRUE(services.ui.shown.empty());
   loaded->Free();
   root->Free();

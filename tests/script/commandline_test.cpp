@@ -278,6 +278,8 @@ TEST_F(CommandLineTest, ScriptFiles) {
       {"error_foreign_flow_entry_in_if", nullptr},
       {"error_foreign_flow_entry_in_while", nullptr},
       {"loop_errors", [this] { cl->ByDDE = false; }},
+      {"compiled_declared_later", nullptr},
+      {"compiled_freed_declared_again", nullptr},
   };
   const std::filesystem::path scripts = std::filesystem::path(SULKA_TEST_DATA_DIR) / "scripts";
   for (const auto& c : cases) {

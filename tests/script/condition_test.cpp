@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <vector>
+
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/base/exceptions.h"
@@ -475,7 +478,7 @@ TEST_F(ConditionTest, NestingDeeperThanTheStackAllowsIsASyntaxError) {
   } cases[] = {
       {"parentheses", repeat("(", 1001) + "1" + repeat(")", 1001), "", 1001},
       {"NOT", repeat("NOT ", 1001) + "FLAG", "", 4000},
-      {"a chain of operators", "FLAG" + repeat(" OR FLAG", 1000), "", 1},
+      {"a chain of operators", "FLAG" + repeat(" OR FLAG", 1000), "Boolean true", 0},
       {"parentheses within the limit", repeat("(", 999) + "1" + repeat(")", 999), "Integer 1", 0},
       {"NOT within the limit", repeat("NOT ", 300) + "FLAG", "Boolean true", 0},
       {"a chain within the limit", "1" + repeat("+1", 300), "Integer 301", 0},
@@ -489,6 +492,89 @@ TEST_F(ConditionTest, NestingDeeperThanTheStackAllowsIsASyntaxError) {
     const SyntaxError e = CompileError(c.text);
     EXPECT_EQ(e.message, "Prilis hluboke vnoreni") << c.name;
     EXPECT_EQ(e.position, c.position) << c.name;
+  }
+}
+
+TEST_F(ConditionTest, PropertyAgainstConstantAgreesWithTheGeneralComparison) {
+  // A property compared with a constant skips making values; the same
+  // comparison with the constant behind a node of its own goes the general
+  // way. Both must agree on every kind of property and constant.
+  const char* properties[] = {"NUMBER", "SMALL", "VALUE", "TEXT", "FLAG", "NOSUCH", "PARTNER.NUMBER", "A"};
+  const std::pair<const char*, const char*> constants[] = {
+      {"5", "--5"}, {"2.5", "--2.5"}, {"0", "--0"}, {"200", "--200"}, {"'abc'", "TOSTRING('abc')"}};
+  const char* relations[] = {"<", ">", "=", "<>", "<=", ">="};
+  for (const char* prop : properties)
+    for (const auto& [fast, general] : constants)
+      for (const char* rel : relations)
+        for (const char* subject : {"root", "a", "b", "bag"}) {
+          const std::string front = fmt::format("{} {} {}", prop, rel, fast);
+          const std::string back = fmt::format("{} {} {}", fast, rel, prop);
+          EXPECT_EQ(Evaluate(front, ByName(subject)), Evaluate(fmt::format("{} {} {}", prop, rel, general), ByName(subject)))
+              << front << " on " << subject;
+          EXPECT_EQ(Evaluate(back, ByName(subject)), Evaluate(fmt::format("{} {} {}", general, rel, prop), ByName(subject)))
+              << back << " on " << subject;
+        }
+}
+
+TEST_F(ConditionTest, LongFlatChainsAreNoNesting) {
+  // 200,000 terms in a 400 KB line: compiled in one pass over the text and
+  // evaluated without recursing once per term.
+  std::string sum = "1";
+  for (int i = 1; i < 200'000; ++i) sum += "+1";
+  EXPECT_EQ(Evaluate(sum, a), "Integer 200000");
+  // Real nesting is refused as before.
+  const SyntaxError e = CompileError(std::string(2000, '(') + "1" + std::string(2000, ')'));
+  EXPECT_EQ(e.message, "Prilis hluboke vnoreni");
+}
+
+TEST_F(ConditionTest, LongChainsJoinFromTheLeftLikeNestedOnes) {
+  // A long chain gives what the same terms give parenthesised from the
+  // left, where each operator is a node of its own.
+  auto chain = [](const std::vector<std::string>& terms, const std::vector<std::string>& ops, bool nested) {
+    std::string text = terms[0];
+    for (size_t i = 0; i < ops.size(); ++i) {
+      if (nested) text = "(" + text + ")";
+      text += " " + ops[i] + " " + terms[i + 1];
+    }
+    return text;
+  };
+  auto repeated = [](std::vector<std::string> v, size_t n) {
+    std::vector<std::string> out;
+    while (out.size() < n) out.insert(out.end(), v.begin(), v.end());
+    out.resize(n);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> terms;
+    std::vector<std::string> ops;
+  };
+  const Case cases[] = {
+      {"minus and plus", repeated({"7", "NUMBER", "2", "-3"}, 21), repeated({"-", "+", "-"}, 20)},
+      {"floats", repeated({"0.1", "VALUE", "10000000000000000", "3"}, 21), repeated({"+", "-"}, 20)},
+      {"products and quotients", repeated({"0.1", "VALUE", "NUMBER", "3"}, 21), repeated({"*", "/", "*"}, 20)},
+      {"texts", repeated({"'a'", "TEXT", "'č'"}, 21), repeated({"+"}, 20)},
+      {"a term without value", repeated({"1", "NOSUCH", "2"}, 21), repeated({"+"}, 20)},
+      {"AND stops at false", repeated({"FLAG", "NUMBER = 5", "NUMBER = 6", "FLAG"}, 21), repeated({"AND"}, 20)},
+      {"AND and OR", repeated({"FLAG", "NUMBER = 6", "NOT FLAG", "TEXT = 'abc'"}, 21), repeated({"OR", "AND"}, 20)},
+      {"comparisons", repeated({"1", "2", "NUMBER"}, 12), repeated({"<", "=", "<>"}, 11)},
+      {"integers beyond the range", repeated({"2147483647", "NUMBER"}, 21), repeated({"*"}, 20)},
+      {"integers wrapping", repeated({"2147483647", "NUMBER", "1"}, 21), repeated({"+", "-", "+"}, 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string flat = chain(c.terms, c.ops, false);
+    const std::string nested = chain(c.terms, c.ops, true);
+    for (TElement* subject : {static_cast<TElement*>(a), static_cast<TElement*>(b)})
+      EXPECT_EQ(Evaluate(flat, subject), Evaluate(nested, subject)) << flat << " on " << subject->GetName();
+    TOperator* tree = CompileExpression(flat);
+    tree->ComputeResultTypes();
+    const uint8_t flatTypes = tree->GetTypeFlags();
+    tree->Free();
+    tree = CompileExpression(nested);
+    tree->ComputeResultTypes();
+    EXPECT_EQ(flatTypes, tree->GetTypeFlags()) << flat;
+    tree->Free();
   }
 }
 

@@ -326,6 +326,34 @@ TEST_F(CatalogueTest, LookupsSurviveFreedEntriesAndStrayChildren) {
   cat->Free();
 }
 
+TEST_F(CatalogueTest, RememberedNamesGoWhenEntriesComeOrGo) {
+  auto* cat = new TFenraClasses();
+  cat->RegisterClass(TRedeclared::StaticClass());
+  // Misses are remembered too, under the name as written.
+  EXPECT_EQ(cat->FindClass("TProbe"), nullptr);
+  EXPECT_EQ(cat->FindClass("tprobe"), nullptr);
+  cat->RegisterClass(TProbe::StaticClass());
+  TFenraClass* entry = cat->FindClass("TProbe");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(cat->FindClass("tprobe"), entry);
+  cat->DeleteElement(cat->IndexOf(entry));
+  EXPECT_EQ(cat->FindClass("TProbe"), nullptr);
+  cat->InsertElement(0, entry);
+  EXPECT_EQ(cat->FindClass("tprobe"), entry);
+  entry->Free();  // leaves the catalogue on its own
+  EXPECT_EQ(cat->FindClass("TProbe"), nullptr);
+  // Only the process-wide catalogue's changes make what was worked out
+  // from it stale.
+  const uint64_t version = CatalogueVersion();
+  cat->RegisterClass(TProbe::StaticClass());
+  EXPECT_EQ(CatalogueVersion(), version);
+  auto* stray = new TNameElement();
+  ElementClasses()->SetNextElement(stray);
+  EXPECT_GT(CatalogueVersion(), version);
+  ElementClasses()->FreeElement(stray);
+  cat->Free();
+}
+
 TEST_F(CatalogueTest, ProcessCatalogueOutlivesTheContainersItIsLentTo) {
   TFenraClasses* cat = ElementClasses();
   auto* holder = new TOwnerEntity();

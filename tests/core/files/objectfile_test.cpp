@@ -581,6 +581,50 @@ TEST_F(ObjectFileTest, OlderFormatWritesMarkedElements) {
   root->Free();
 }
 
+// Frees a chain of containers each holding the next from the bottom up, so
+// that no step of the freeing goes down the chain.
+void FreeChain(TElement* top) {
+  std::vector<TEntity*> chain;
+  for (TElement* e = top; e && e->AsEntity();) {
+    TEntity* entity = e->AsEntity();
+    chain.push_back(entity);
+    e = entity->GetCount() > 0 ? entity->GetElement(0) : nullptr;
+  }
+  for (size_t i = chain.size(); i-- > 1;) chain[i - 1]->DeleteElement(0);
+  for (TEntity* e : chain) e->Free();
+}
+
+TEST_F(ObjectFileTest, ContainersNestedAMillionDeep) {
+  // Each container is written after the one it holds; counting, marking
+  // and writing them must not go a level of the machine's stack deeper per
+  // level of the chain.
+  constexpr int kDepth = 1'000'000;
+  auto* root = new TOwnerEntity();
+  root->SetName("top");
+  TOwnerEntity* last = root;
+  for (int i = 1; i < kDepth; ++i) {
+    auto* next = new TOwnerEntity();
+    last->SetNextElement(next);
+    last = next;
+  }
+  last->SetName("bottom");
+  Save(root);
+  TElement* loaded = Load();
+  ASSERT_NE(loaded, nullptr);
+  int depth = 0;
+  TElement* bottom = nullptr;
+  for (TElement* e = loaded; e; ++depth) {
+    bottom = e;
+    TEntity* entity = e->AsEntity();
+    e = entity && entity->GetCount() > 0 ? entity->GetElement(0) : nullptr;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_EQ(loaded->GetName(), "top");
+  EXPECT_EQ(bottom->GetName(), "bottom");
+  FreeChain(loaded);
+  FreeChain(root);
+}
+
 TEST_F(ObjectFileTest, ToolsAreRegistered) {
   for (const char* name : {"Save", "TSaver", "Load"}) {
     SCOPED_TRACE(name);
