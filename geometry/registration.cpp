@@ -1,5 +1,7 @@
 #include "geometry/registration.h"
 
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
@@ -13,6 +15,9 @@ void RegisterGeometryClasses() {
   RegisterRectEntityModule();
   RegisterPageModule();
   RegisterProjectionModule();
+  RegisterGeometryClassModule();
+  RegisterFeatureModule();
+  RegisterOverlayModule();
 }
 
 }  // namespace sulka
