@@ -14,6 +14,7 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/tools/world.h"
+#include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
@@ -25,6 +26,7 @@ namespace {
 void RegisterAllClasses() {
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
+  sulka::RegisterExchangeClasses();
   sulka::RegisterRenderClasses();
   sulka::RegisterScriptClasses();
 }

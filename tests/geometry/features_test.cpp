@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/attributes.h"
-#include "core/catalogue.h"
-#include "core/propertytext.h"
+#include "core/elements/attributes.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/propertytext.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/message.h"
-#include "core/propertytext.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "core/elements/propertytext.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
