@@ -255,6 +255,11 @@ bool TMaveLBlokReader::PassesCondition(TElement* e) {
         if (!compiled_.get()) failure = "Chybná podmínka";
       } catch (const std::exception& ex) {
         failure = ex.what();
+        // The compiler leaves its half-built condition to the caller.
+        if (TElement* out = creator->GetOutput()) {
+          creator->SetOutput(nullptr);
+          out->Free();
+        }
       }
     }
     if (creatorElement) creatorElement->Free();
@@ -297,8 +302,7 @@ bool TMaveLBlokReader::ObjectInCutRect(TGeometryElement* e) const {
   const auto& c = *cut_;
   if (g->Is<TPolyElement>()) return g->MeetsRect(c[0], c[1], c[2], c[3]);
   if (g->Is<TPointElement>()) {
-    T2DCoordinate* p = g->GetRefPoint();
-    const double x = p ? p->GetX() : 0, y = p ? p->GetY() : 0;
+    const double x = g->GetX(), y = g->GetY();
     return x >= c[0] && x <= c[2] && y >= c[1] && y <= c[3];
   }
   return true;
@@ -423,10 +427,8 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
   g->RecalculateBoundsFromCoords();
   double rx, ry;
   ToModel(r.RefPoint, rx, ry);
-  if (T2DCoordinate* ref = g->GetRefPoint()) {
-    ref->SetX(rx);
-    ref->SetY(ry);
-  }
+  g->SetAbsRefX(rx);
+  g->SetAbsRefY(ry);
   g->Angle = r.Angle;
   auto* line = new TMavelLineElement();
   line->SetGeometry(g);
@@ -608,10 +610,8 @@ TMavelAreaElement* TMaveLBlokReader::BuildAreaFromLines(const AreRecord& area) {
   g->ExtendByChildren();
   double rx, ry;
   ToModel(area.RefPoint, rx, ry);
-  if (T2DCoordinate* ref = g->GetRefPoint()) {
-    ref->SetX(rx);
-    ref->SetY(ry);
-  }
+  g->SetAbsRefX(rx);
+  g->SetAbsRefY(ry);
   auto* a = new TMavelAreaElement();
   a->SetGeometry(g);
   return a;
@@ -760,10 +760,8 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
         ToModel(r.RefPoint, rx, ry);
         if (!fg->FindHoleAt(rx, ry)) {
           if (TPolyLineAreaElement* hole = BuildHole(r)) {
-            if (T2DCoordinate* ref = hole->GetRefPoint()) {
-              ref->SetX(rx);
-              ref->SetY(ry);
-            }
+            hole->SetAbsRefX(rx);
+  hole->SetAbsRefY(ry);
             fg->AddHole(hole);
           }
         }

@@ -162,8 +162,7 @@ bool BlockWriter::LineRecord(const TMavelLineElement* e, LinRecord& r, bool with
   r.SetLinkWords(e->Links);
   r.Length = g->GetLength();
   r.Box = BoxOf(g);
-  const T2DCoordinate* ref = g->GetRefPoint();
-  r.RefPoint = FromModel(ref ? ref->GetX() : 0, ref ? ref->GetY() : 0);
+  r.RefPoint = FromModel(g->GetX(), g->GetY());
   r.Angle = g->Angle;
   return true;
 }
@@ -218,8 +217,7 @@ bool BlockWriter::WriteArea(const TMavelAreaElement* e, int32_t firstLine) {
   r.LineNo = firstLine;
   // A ring that runs the other way still is an area; its size is what counts.
   r.Area = std::fabs(g->GetWholeArea());
-  const T2DCoordinate* ref = g->GetRefPoint();
-  r.RefPoint = FromModel(ref ? ref->GetX() : 0, ref ? ref->GetY() : 0);
+  r.RefPoint = FromModel(g->GetX(), g->GetY());
   r.Box = BoxOf(g);
   try {
     const std::string rec = Encoded<kAreRecordSize>(r);
@@ -246,8 +244,7 @@ bool BlockWriter::WritePoint(const TMavelPointElement* e) {
   r.Vyber = e->Vyber ? 1 : 0;
   r.Barva = e->Barva;
   r.Znacka = e->Znacka;
-  const T2DCoordinate* ref = g->GetRefPoint();
-  r.Point = FromModel(ref ? ref->GetX() : g->GetMinX(), ref ? ref->GetY() : g->GetMinY());
+  r.Point = FromModel(g->GetX(), g->GetY());
   r.Rotation = g->Angle;
   try {
     const std::string rec = Encoded<kPntRecordSize>(r);
