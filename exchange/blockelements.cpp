@@ -505,7 +505,7 @@ TObjectOwner* TMavelObjectRegister::CreateOwner() { return new TMavelObjectOwner
 
 void TMavelObjectOwner::SetNextElement(TElement* e) {
   TObjectOwner::SetNextElement(e);
-  if (!GetName().empty()) return;
+  if (IsNameStored()) return;
   if (auto* m = e ? e->As<TMaveLElement>() : nullptr)
     SetName(fmt::format("{}{}:{}", m->GetObjectType(), m->Cislo, m->Druh));
 }
