@@ -133,6 +133,9 @@ BENCHMARK(BM_BlockWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BlockRead(benchmark::State& state) {
   ScopedHeadlessServices services;
+  RegisterCoreClasses();
+  RegisterGeometryClasses();
+  RegisterExchangeClasses();
   const std::string dir = BenchFolder() + "/LINIE.BLK";
   if (!std::filesystem::exists(dir + "/TN.LIN")) {
     std::filesystem::create_directories(dir);

@@ -12,6 +12,7 @@
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
@@ -54,9 +55,15 @@ bool FolderWritable(const std::string& file) {
 // ---------------------------------------------------------------------------
 // Class records
 
+SULKA_DEFINE_CLASS(TSourTarNames, kUnit) {}
+SULKA_DEFINE_CLASS(TMovedItemContainer, kUnit) {
+  b.String<&TMovedItemContainer::GetFileName, &TMovedItemContainer::SetFileName>("FileName");
+}
+
 SULKA_DEFINE_CLASS(TMavelDBFTable, kUnit) {
   using C = TMavelDBFTable;
   b.String<&C::GetCreateFileName, &C::SetCreateFileName>("CreateFileName");
+  b.String<nullptr, &C::SetTransferScript>("TransferScript").Never();
   b.String<&C::GetShortTableName>("ShortTableName").Never();
   b.Integer<nullptr, &C::SetCislo>("Cislo").Never();
 }
@@ -138,7 +145,90 @@ void RegisterBlockElementClasses() {
 std::string AttributeTableName(char letter, int kind) { return fmt::format("{}{:04d}.DBF", letter, kind); }
 
 // ---------------------------------------------------------------------------
+// Transfer scripts
+
+void TMovedItemContainer::SetFileName(const std::string& name) {
+  FreeAll();
+  fileName_ = name;
+  std::string text;
+  if (!ReadFileBytes(ResolvePath(name), text)) return;
+  for (const std::string& raw : SplitLines(Cp1250ToUtf8(text))) {
+    const std::string line = TrimSpaces(raw);
+    const size_t blank = line.find_first_of(" \t");
+    if (blank == std::string::npos) continue;
+    const std::string source = UpperCase(TrimSpaces(line.substr(0, blank)));
+    std::string target = UpperCase(TrimSpaces(line.substr(blank + 1)));
+    if (target.size() > 255) target.resize(255);
+    if (source.empty() || target.empty()) continue;
+    auto* pair = new TSourTarNames();
+    pair->Source = source;
+    pair->Target = target;
+    SetNextElement(pair);
+  }
+}
+
+std::string TMovedItemContainer::SourceName(int i) const {
+  const auto* p = i >= 0 && i < GetCount() ? GetElement(i)->As<TSourTarNames>() : nullptr;
+  return p ? p->Source : std::string();
+}
+
+std::string TMovedItemContainer::TargetName(int i) const {
+  const auto* p = i >= 0 && i < GetCount() ? GetElement(i)->As<TSourTarNames>() : nullptr;
+  return p ? p->Target : std::string();
+}
+
+// ---------------------------------------------------------------------------
 // TMavelDBFTable
+
+void TMavelDBFTable::Destroying() {
+  if (TMovedItemContainer* s = script_.get()) s->Free();
+  TDatasetElement::Destroying();
+}
+
+void TMavelDBFTable::SetTransferScript(const std::string& fileName) {
+  if (TMovedItemContainer* s = script_.get()) {
+    if (s->GetFileName() == fileName) return;
+    s->Free();
+  }
+  if (!std::filesystem::is_regular_file(ResolvePath(fileName))) return;
+  auto* s = new TMovedItemContainer();
+  s->SetFileName(fileName);
+  script_ = s;
+}
+
+void TMavelDBFTable::CopyFieldsFrom(TMavelDBFTable* source) {
+  if (!source || !Open() || !source->Open()) return;
+  if (TMovedItemContainer* s = script_.get()) {
+    for (int i = 0; i < s->GetCount(); ++i) {
+      const std::string from = s->SourceName(i);
+      if (from.empty() || from[0] == '*' || from[0] == ';') continue;
+      if (source->HasField(from)) SetFieldText(s->TargetName(i), source->GetFieldText(from));
+    }
+    return;
+  }
+  for (const DbfField& f : Table()->Fields()) {
+    if (SameTextAscii(f.Name, "CISLO") || !source->HasField(f.Name)) continue;
+    SetFieldText(f.Name, source->GetFieldText(f.Name));
+  }
+}
+
+void TMavelDBFTable::CopyElementProperties(TElement* element) {
+  TMovedItemContainer* s = script_.get();
+  if (!s || !element) return;
+  for (int i = 0; i < s->GetCount(); ++i) {
+    const std::string from = s->SourceName(i);
+    if (from.size() < 2 || from[0] != '*') continue;
+    SetFieldText(s->TargetName(i), element->GetPropertyText(from.substr(1)));
+  }
+}
+
+void TMavelDBFTable::CopyDynamicProperties(TDynamicProperties* properties) {
+  if (!properties) return;
+  for (TElement* c : properties->Children()) {
+    const std::string name = c ? c->GetName() : std::string();
+    if (!name.empty() && HasField(name)) SetFieldText(name, properties->GetPropertyText(name));
+  }
+}
 
 void TMavelDBFTable::Report(const std::string& text) {
   if (reports_.size() < kMaxReports) reports_.push_back(text);

@@ -17,6 +17,34 @@ namespace sulka {
 
 class TCoordinate;
 class TMavelDBFTable;
+class TDynamicProperties;
+
+// One pair of a transfer script: a source (a field, or "*" and a property
+// of the exported element) and the target field, both upper case.
+class TSourTarNames : public TElement {
+  SULKA_CLASS(TSourTarNames, TElement)
+ public:
+  TSourTarNames() = default;
+  std::string Source;
+  std::string Target;
+};
+
+// A transfer script (.TDS): one pair a line, the source up to the first
+// blank, the target the rest of the line; lines without both are left out.
+class TMovedItemContainer : public TEntity {
+  SULKA_CLASS(TMovedItemContainer, TEntity)
+ public:
+  TMovedItemContainer() = default;
+  std::string GetFileName() const { return fileName_; }
+  // Loads the file; the pairs read before are dropped.
+  void SetFileName(const std::string& name);
+  // Empty outside the list.
+  std::string SourceName(int i) const;
+  std::string TargetName(int i) const;
+
+ private:
+  std::string fileName_;
+};
 
 // A block's attribute table of one type and kind ("P0110.DBF"), rows found
 // by CISLO through the companion index ".IND". The index is built in memory
@@ -50,6 +78,17 @@ class TMavelDBFTable : public TDatasetElement {
   bool OpenIndex();
   // Builds a new table from the template (CreateFileName).
   bool CreateTable(std::string_view name);
+  // Loads the transfer script of that file (kept when it is the one loaded).
+  void SetTransferScript(const std::string& fileName);
+  TMovedItemContainer* GetTransferScript() const { return script_.get(); }
+  // Field values of the source's current row into this table's current row:
+  // by the transfer script's field pairs, or without a script every field
+  // of the same name except CISLO. Values that do not fit are left out.
+  void CopyFieldsFrom(TMavelDBFTable* source);
+  // The script's "*" pairs: the element's property into the target field.
+  void CopyElementProperties(TElement* element);
+  // Every attribute of the bag whose name is a field of the table.
+  void CopyDynamicProperties(TDynamicProperties* properties);
   // Writes one field of the row of Number through to the table file: the
   // table is rewritten whole and replaces the old file only when complete.
   bool WriteThrough(int32_t number, std::string_view field, std::string_view value);
@@ -68,6 +107,10 @@ class TMavelDBFTable : public TDatasetElement {
   int32_t currentRecord_ = 0;
   std::string createFileName_;
   std::vector<std::string> reports_;
+  ElementRef<TMovedItemContainer> script_;
+
+ protected:
+  void Destroying() override;
 };
 
 class TMaveLElement : public TRegisteredGeometryElement {

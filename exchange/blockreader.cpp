@@ -215,6 +215,27 @@ TWCS* TMaveLBlokReader::GetWCS() {
   return wcs_.get();
 }
 
+void TMaveLBlokReader::SetAtProperties(const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (item.empty() || item[0] != '@' || eq == std::string::npos) continue;
+    SetPropertyText(item.substr(1, eq - 1), item.substr(eq + 1));
+  }
+}
+
+void TMaveLBlokReader::BeginRecords(const std::string& file, int count) {
+  progressStep_ = std::max(50, count / 40);
+  StartProgress(ClassName() + " (" + file + ") ", 0, count);
+}
+
+void TMaveLBlokReader::Step(int index) {
+  if (index % progressStep_ != 0) return;
+  SetProgress(index);
+  MessagePump().ProcessMessages();
+}
+
+void TMaveLBlokReader::EndRecords() { EndProgress(); }
+
 void TMaveLBlokReader::Report(const std::string& text) {
   if (reports_.size() < kMaxKeptReports) reports_.push_back(text);
   PostText(this, kMsgProtocol, text);
@@ -227,8 +248,16 @@ TBlockRegister* TMaveLBlokReader::GetRegister() {
     if (!ownRegister_.get()) ownRegister_ = new TRegister();
     reg = ownRegister_.get();
   }
-  register_ = reg->GetBlockRegister(blockName_, "TMavelBlockRegister");
-  return register_.get();
+  TBlockRegister* block = reg->GetBlockRegister(blockName_, "TMavelBlockRegister");
+  if (!block) {
+    // The class is not in the catalogue (nothing registered it): the reader
+    // still needs its register.
+    block = new TMavelBlockRegister();
+    block->SetName(blockName_);
+    reg->SetNextElement(block);
+  }
+  register_ = block;
+  return block;
 }
 
 bool TMaveLBlokReader::PassesCondition(TElement* e) {
@@ -329,38 +358,46 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
   TBlockRegister* reg = GetRegister();
   const bool sjtsk = !info_.GaussKruger;
-  for (int i = 1; i < f.Count(); ++i) {
-    const PntRecord r = PntRecord::Decode(f.Record(i).first<kPntRecordSize>());
-    if (r.Flags & PntRecord::kDeleted) continue;
-    if (sjtsk && (r.Point.First < 0 || r.Point.First > 2000000 || r.Point.Second < 0 || r.Point.Second > 2000000)) {
-      Report(fmt::format("Bod.c.{} je mimo rozsah", i));
-      continue;
+  BeginRecords(f.Path(), f.Count());
+  try {
+    for (int i = 1; i < f.Count(); ++i) {
+      Step(i);
+      const PntRecord r = PntRecord::Decode(f.Record(i).first<kPntRecordSize>());
+      if (r.Flags & PntRecord::kDeleted) continue;
+      if (sjtsk && (r.Point.First < 0 || r.Point.First > 2000000 || r.Point.Second < 0 || r.Point.Second > 2000000)) {
+        Report(fmt::format("Bod.c.{} je mimo rozsah", i));
+        continue;
+      }
+      TElement* known = reg->GetElement('B', i);
+      TMaveLElement* p = known ? known->As<TMaveLElement>() : nullptr;
+      if (!p) {
+        auto* np = new TMavelPointElement();
+        auto* g = new TPointElement();
+        double x, y;
+        ToModel(r.Point, x, y);
+        g->SetMinX(x);
+        g->SetMinY(y);
+        g->Angle = r.Rotation;
+        np->SetGeometry(g);
+        np->Cislo = i;
+        np->Druh = r.Druh;
+        np->Barva = r.Barva;
+        np->Znacka = r.Znacka;
+        np->Presnost = r.Presnost;
+        np->Vyber = r.Vyber != 0;
+        ApplyOverrides(np);
+        reg->RegisterElement(np);
+        p = np;
+        if (ObjectInCutRect(p) && PassesFilter('B', p) && PassesCondition(p)) NewObject(p);
+      }
+      if (!ObjectInCutRect(p) || !PassesFilter('B', p)) continue;
+      c->AddElement(p);
+      if (!PassesCondition(p)) c->FreeElement(p);
     }
-    TElement* known = reg->GetElement('B', i);
-    TMaveLElement* p = known ? known->As<TMaveLElement>() : nullptr;
-    if (!p) {
-      auto* np = new TMavelPointElement();
-      auto* g = new TPointElement();
-      double x, y;
-      ToModel(r.Point, x, y);
-      g->SetMinX(x);
-      g->SetMinY(y);
-      g->Angle = r.Rotation;
-      np->SetGeometry(g);
-      np->Cislo = i;
-      np->Druh = r.Druh;
-      np->Barva = r.Barva;
-      np->Znacka = r.Znacka;
-      np->Presnost = r.Presnost;
-      np->Vyber = r.Vyber != 0;
-      ApplyOverrides(np);
-      reg->RegisterElement(np);
-      p = np;
-    }
-    if (!ObjectInCutRect(p) || !PassesFilter('B', p)) continue;
-    c->AddElement(p);
-    if (!PassesCondition(p)) c->FreeElement(p);
+  } catch (const std::exception& e) {
+    Report("Chyba čtení Bodů -" + blockName_ + ": " + e.what());
   }
+  EndRecords();
   return c;
 }
 
@@ -445,6 +482,7 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
   if (applyFilters) ApplyOverrides(line);
   reg->RegisterElement(line);
   if (applyFilters && (!PassesFilter('L', line) || !PassesCondition(line))) return nullptr;
+  if (applyFilters) NewObject(line);
   return line;
 }
 
@@ -452,9 +490,17 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
   auto* c = new TPolyLineCollection();
   NameCollection(c, "LIN");
   LoadLinesAndCoords();
-  for (int i = 1; i < lin_->Count(); ++i)
-    if (TMavelLineElement* line = ReadLineAt(i, true))
-      if (c->IndexOf(line) < 0) c->AddElement(line);
+  BeginRecords(lin_->Path(), lin_->Count());
+  try {
+    for (int i = 1; i < lin_->Count(); ++i) {
+      Step(i);
+      // Each record is visited once, so a line cannot be in the new layer yet.
+      if (TMavelLineElement* line = ReadLineAt(i, true)) c->AddElement(line);
+    }
+  } catch (const std::exception& e) {
+    Report("Chyba čtení Linií -" + blockName_ + ": " + e.what());
+  }
+  EndRecords();
   return c;
 }
 
@@ -462,28 +508,36 @@ TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
   auto* c = new TPointCollection();
   NameCollection(c, "LINSYM");
   LoadLinesAndCoords();
-  for (int i = 1; i < lin_->Count(); ++i) {
-    const std::optional<LinRecord> r = LiveLine(i);
-    if (!r || !InCutRect(r->Box) || r->Symbol < 1000) continue;
-    auto* p = new TMavelPointElement();
-    auto* g = new TPointElement();
-    double x, y;
-    ToModel(r->RefPoint, x, y);
-    g->SetMinX(x);
-    g->SetMinY(y);
-    g->Angle = r->Angle + kPi / 2;
-    p->SetGeometry(g);
-    p->Cislo = i;
-    p->Druh = r->Druh;
-    p->Barva = r->Barva;
-    p->Presnost = r->Presnost;
-    p->Znacka = r->Symbol;
-    if (!PassesFilter('L', p)) {
-      p->Free();
-      continue;
+  BeginRecords(lin_->Path(), lin_->Count());
+  try {
+    for (int i = 1; i < lin_->Count(); ++i) {
+      Step(i);
+      const std::optional<LinRecord> r = LiveLine(i);
+      if (!r || !InCutRect(r->Box) || r->Symbol < 1000) continue;
+      auto* p = new TMavelPointElement();
+      auto* g = new TPointElement();
+      double x, y;
+      ToModel(r->RefPoint, x, y);
+      g->SetMinX(x);
+      g->SetMinY(y);
+      g->Angle = r->Angle + kPi / 2;
+      p->SetGeometry(g);
+      p->Cislo = i;
+      p->Druh = r->Druh;
+      p->Barva = r->Barva;
+      p->Presnost = r->Presnost;
+      p->Znacka = r->Symbol;
+      if (!PassesFilter('L', p)) {
+        p->Free();
+        continue;
+      }
+      c->AddElement(p);
+      NewObject(p);
     }
-    c->AddElement(p);
+  } catch (const std::exception& e) {
+    Report("Chyba čtení liniových symbolů -" + blockName_ + ": " + e.what());
   }
+  EndRecords();
   return c;
 }
 
@@ -771,7 +825,8 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
     areasInProgress_.erase(index);
   }
   if (PassesFilter('P', area) && PassesCondition(area)) {
-    if (c->IndexOf(area) < 0) c->AddElement(area);
+    if (isNew) NewObject(area);
+    if (inLayer_.insert(area).second) c->AddElement(area);
     result = AreaResult::Ok;
     return area;
   }
@@ -786,14 +841,22 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
   are_ = std::make_unique<BlockFileData>();
   are_->Load(FileIn(blockName_, "TN.ARE"), kAreRecordSize);
   if (are_->Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", are_->Path()));
-  for (int i = 1; i < are_->Count(); ++i) {
-    AreaResult result;
-    try {
-      ReadAreaByIndex(c, i, result);
-    } catch (const std::exception& e) {
-      Report(std::string("Chyba čtení plochy: ") + e.what());
+  inLayer_.clear();
+  BeginRecords(are_->Path(), are_->Count());
+  try {
+    for (int i = 1; i < are_->Count(); ++i) {
+      Step(i);
+      AreaResult result;
+      try {
+        ReadAreaByIndex(c, i, result);
+      } catch (const std::exception& e) {
+        Report(std::string("Chyba čtení plochy: ") + e.what());
+      }
     }
+  } catch (const std::exception& e) {
+    Report("Chyba čtení Ploch - " + blockName_ + ": " + e.what());
   }
+  EndRecords();
   return c;
 }
 
@@ -815,46 +878,53 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   if (lines.size() < size_t(f.Count()))
     Report(fmt::format("{}: {} textů, ale jen {} řádků v TN.TTX", f.Path(), f.Count() - 1, lines.size()));
   TBlockRegister* reg = GetRegister();
-  for (int i = 1; i < f.Count(); ++i) {
-    const TbxRecord r = TbxRecord::Decode(f.Record(i).first<kTbxRecordSize>());
-    if (r.TextAtrib & TbxRecord::kCancelled) continue;
-    TElement* known = reg->GetElement('T', i);
-    auto* t = known ? known->As<TMavelTextElement>() : nullptr;
-    if (!t) {
-      t = new TMavelTextElement();
-      auto* g = new TTextElement();
-      double x, y;
-      ToModel(r.Start, x, y);
-      g->SetMinX(x);
-      g->SetMinY(y);
-      g->SetMaxX(x);
-      g->SetMaxY(y);
-      g->Text = size_t(i) < lines.size() ? BlockTextToUtf8(lines[size_t(i)], info_.CodePage) : std::string();
-      t->SetGeometry(g);
-      TCoordinate* sp = t->GetStartPoint();
-      sp->SetX(x);
-      sp->SetY(y);
-      t->Cislo = i;
-      t->Druh = r.Druh;
-      t->TextAtrib = r.TextAtrib;
-      t->Barva = r.Barva;
-      t->Znacka = r.Znacka;
-      t->Vyber = r.Vyber != 0;
-      t->TextMode = r.TextMode;
-      t->Direction = r.Direction;
-      t->MavelFont = r.MavelFont;
-      t->Height = r.Height;
-      t->WidthCoef = r.WidthCoef;
-      t->Slope = std::fabs(r.Slope) > 1 ? r.Slope * kPi / 180 : 0;
-      t->Distance = r.Distance;
-      t->CodePage = info_.CodePage;
-      ApplyOverrides(t);
-      reg->RegisterElement(t);
+  BeginRecords(f.Path(), f.Count());
+  try {
+    for (int i = 1; i < f.Count(); ++i) {
+      Step(i);
+      const TbxRecord r = TbxRecord::Decode(f.Record(i).first<kTbxRecordSize>());
+      if (r.TextAtrib & TbxRecord::kCancelled) continue;
+      TElement* known = reg->GetElement('T', i);
+      auto* t = known ? known->As<TMavelTextElement>() : nullptr;
+      if (!t) {
+        t = new TMavelTextElement();
+        auto* g = new TTextElement();
+        double x, y;
+        ToModel(r.Start, x, y);
+        g->SetMinX(x);
+        g->SetMinY(y);
+        g->SetMaxX(x);
+        g->SetMaxY(y);
+        g->Text = size_t(i) < lines.size() ? BlockTextToUtf8(lines[size_t(i)], info_.CodePage) : std::string();
+        t->SetGeometry(g);
+        TCoordinate* sp = t->GetStartPoint();
+        sp->SetX(x);
+        sp->SetY(y);
+        t->Cislo = i;
+        t->Druh = r.Druh;
+        t->TextAtrib = r.TextAtrib;
+        t->Barva = r.Barva;
+        t->Znacka = r.Znacka;
+        t->Vyber = r.Vyber != 0;
+        t->TextMode = r.TextMode;
+        t->Direction = r.Direction;
+        t->MavelFont = r.MavelFont;
+        t->Height = r.Height;
+        t->WidthCoef = r.WidthCoef;
+        t->Slope = std::fabs(r.Slope) > 1 ? r.Slope * kPi / 180 : 0;
+        t->Distance = r.Distance;
+        t->CodePage = info_.CodePage;
+        ApplyOverrides(t);
+        reg->RegisterElement(t);
+      }
+      if (!ObjectInCutRect(t) || !PassesFilter('T', t)) continue;
+      c->AddElement(t);
+      if (!PassesCondition(t)) c->FreeElement(t);
     }
-    if (!ObjectInCutRect(t) || !PassesFilter('T', t)) continue;
-    c->AddElement(t);
-    if (!PassesCondition(t)) c->FreeElement(t);
+  } catch (const std::exception& e) {
+    Report("Chyba čtení Textů - " + blockName_ + ": " + e.what());
   }
+  EndRecords();
   return c;
 }
 

@@ -10,12 +10,14 @@
 // record; the object is skipped and reading goes on.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/tools/tool.h"
@@ -90,6 +92,11 @@ class TMaveLBlokReader : public TTool {
   TCodePage GetCodePage() const { return info_.CodePage; }
   const BlockInfo& Info() const { return info_; }
 
+  // Raised for every new feature the reader makes (texts excepted).
+  std::function<void(TElement*)> OnNewObject;
+  // Items "@Name=value" set the published property Name; others are left.
+  void SetAtProperties(const std::vector<std::string>& items);
+
   void SetKindFilter(std::optional<KindFilter> f) { filter_ = std::move(f); }
   // In model coordinates; nullopt: no cut rectangle.
   void SetCutRect(std::optional<std::array<double, 4>> r) { cut_ = r; }
@@ -116,6 +123,13 @@ class TMaveLBlokReader : public TTool {
     bool Left;
   };
   void Report(const std::string& text);
+  void BeginRecords(const std::string& file, int count);
+  void Step(int index);
+  void EndRecords();
+  void NewObject(TElement* e) {
+    if (OnNewObject) OnNewObject(e);
+  }
+  int progressStep_ = 50;
   bool PassesCondition(TElement* e);
   bool PassesFilter(char letter, TElement* e) const { return !filter_ || filter_->Passes(letter, e); }
   bool InCutRect(const FileBox& box);
@@ -152,6 +166,8 @@ class TMaveLBlokReader : public TTool {
   bool conditionFailed_ = false;
   std::unique_ptr<BlockFileData> lin_, crd_, are_;
   std::set<int> areasInProgress_;
+  // The areas already in the layer being read (fathers come in early).
+  std::unordered_set<const TElement*> inLayer_;
   std::vector<std::string> reports_;
 };
 

@@ -193,7 +193,11 @@ void TBlockRegister::FileUnder(char letter, TGeometryElement* feature) {
   TObjectRegister* reg = GetObjectRegister(letter);
   const int32_t n = feature->GetSpaceID();
   if (reg && n >= 1 && n <= kMaxRegisteredNumber) {
-    while (reg->GetCount() <= n) reg->SetNextElement(reg->CreateOwner());
+    while (reg->GetCount() <= n) {
+      TObjectOwner* owner = reg->CreateOwner();
+      owner->SetNumber(reg->GetCount());
+      reg->SetNextElement(owner);
+    }
     if (TObjectOwner* owner = reg->OwnerAt(n)) {
       if (owner->IndexOf(feature) < 0) owner->SetNextElement(feature);
     }
@@ -294,9 +298,8 @@ TElement* TRegisteredGeometryElement::GetMainElement() const {
 
 int32_t TRegisteredGeometryElement::GetOrigNo() const {
   TObjectOwner* owner = GetObjectOwner();
-  TObjectRegister* reg = GetObjectRegister();
-  if (!owner || !reg) return -1;
-  return reg->IndexOf(owner);
+  if (!owner || !GetObjectRegister()) return -1;
+  return owner->GetNumber();
 }
 
 std::string TRegisteredGeometryElement::GetBlockName() const {

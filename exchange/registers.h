@@ -109,8 +109,15 @@ class TObjectOwner : public TOwnerEntity {
   SULKA_CLASS(TObjectOwner, TOwnerEntity)
  public:
   TObjectOwner() = default;
+  // Its index in the object register, which never compacts its list, so
+  // the number is known without a search; -1 outside a register.
+  int32_t GetNumber() const { return number_; }
+  void SetNumber(int32_t n) { number_ = n; }
   std::string GetPropertyText(std::string_view name) const override;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+
+ private:
+  int32_t number_ = -1;
 };
 
 class TRegisteredGeometryElement : public TPropertyGeometryElement {

@@ -250,6 +250,32 @@ TEST_F(BlockReadTest, KindFilterAndConditionSelect) {
   EXPECT_FALSE(KindFilter::FromItem("LIN", "!DRUH", "none").has_value());
 }
 
+TEST_F(BlockReadTest, NewObjectsProgressAndShortLines) {
+  const std::string dir = WriteSmall(std::string(kSmallBlock) + "NODE K 10 10\nNODE L 13 11\nLINE 6 3 1 0 K L\n");
+  TMaveLBlokReader* r = Reader(dir);
+  int announced = 0;
+  r->OnNewObject = [&](TElement*) { ++announced; };
+  r->SetAtProperties({"@MinSize=5", "MinSize=100", "@Barva=9"});
+  EXPECT_DOUBLE_EQ(r->MinSize, 5);
+  auto* lines = Keep(r->ReadLines());
+  EXPECT_EQ(lines->GetCount(), 6);
+  EXPECT_EQ(announced, 6);
+  // 3 m by 1 m is below MinSize: first and last vertex only; longer lines keep theirs.
+  TBlockRegister* reg = r->GetRegister();
+  auto* shortLine = reg->GetElement('L', 6)->As<TMavelLineElement>();
+  auto* longLine = reg->GetElement('L', 2)->As<TMavelLineElement>();
+  EXPECT_EQ(shortLine->GetGeometry()->As<TPolyElement>()->GetCoordsCount(), 2);
+  EXPECT_EQ(longLine->GetGeometry()->As<TPolyElement>()->GetCoordsCount(), 4);
+  EXPECT_EQ(longLine->Barva, 9);
+  Keep(r->ReadAreas());
+  EXPECT_EQ(announced, 9);  // the areas; their lines were announced already
+  Deliver();
+  for (int code : {10, 13}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(std::count(main->codes.begin(), main->codes.end(), code), 2);
+  }
+}
+
 TEST_F(BlockReadTest, ABadConditionIsReportedOncePerRun) {
   const std::string dir = WriteSmall();
   TMaveLBlokReader* r = Reader(dir);

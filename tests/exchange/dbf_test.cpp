@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/base/fileio.h"
+#include "exchange/blockelements.h"
 #include "exchange/dbfcreate.h"
 #include "exchange/dbffile.h"
 #include "exchange_fixture.h"
@@ -140,6 +141,71 @@ TEST_F(DbfTest, DamagedTablesAreRefused) {
   DbfTable t;
   std::string error;
   EXPECT_FALSE(t.Load(path, error));
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(DbfTest, TransferScriptsCopyFieldsAndProperties) {
+  const std::string dir = Folder("x");
+  std::filesystem::create_directories(dir);
+  ReplaceFileContents(dir + "/P0110.TDS",
+                      "por  porost\n; poznamka  nic\njedine\n*Druh DRUH\n  plocha   vymera  \n");
+  DbfTable::Create(dir + "/src.DBF", {{"CISLO", 'N', 6, 0}, {"POR", 'C', 4, 0}, {"PLOCHA", 'N', 8, 2}});
+  DbfTable::Create(dir + "/dst.DBF", {{"CISLO", 'N', 6, 0}, {"POROST", 'C', 4, 0}, {"VYMERA", 'N', 8, 2},
+                                      {"DRUH", 'N', 4, 0}, {"POR", 'C', 4, 0}});
+  for (const char* name : {"src", "dst"}) {
+    DbfTable t;
+    std::string error;
+    ASSERT_TRUE(t.Load(dir + "/" + name + ".DBF", error));
+    const int rec = t.AppendRecord();
+    t.SetText(rec, 0, "1");
+    if (std::string(name) == "src") {
+      t.SetText(rec, 1, "1a");
+      t.SetText(rec, 2, "2.5");
+    }
+    t.Save(dir + "/" + name + ".DBF");
+  }
+  auto* src = new TMavelDBFTable();
+  auto* dst = new TMavelDBFTable();
+  ASSERT_TRUE(src->OpenAndLocate(dir + "/src.DBF", 1));
+  ASSERT_TRUE(dst->OpenAndLocate(dir + "/dst.DBF", 1));
+  dst->SetPropertyText("TransferScript", dir + "/P0110.TDS");
+  TMovedItemContainer* script = dst->GetTransferScript();
+  ASSERT_NE(script, nullptr);
+  struct Row {
+    int i;
+    const char* source;
+    const char* target;
+  };
+  // A comment line stays in the list (copying skips it); a single word adds no pair.
+  const Row rows[] = {{0, "POR", "POROST"}, {1, ";", "POZNAMKA  NIC"}, {2, "*DRUH", "DRUH"}, {3, "PLOCHA", "VYMERA"},
+                      {4, "", ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.i);
+    EXPECT_EQ(script->SourceName(r.i), r.source);
+    EXPECT_EQ(script->TargetName(r.i), r.target);
+  }
+  dst->CopyFieldsFrom(src);
+  auto* element = new TMavelAreaElement();
+  element->Druh = 110;
+  dst->CopyElementProperties(element);
+  EXPECT_EQ(dst->GetFieldText("POROST"), "1a");
+  EXPECT_EQ(dst->GetFieldText("VYMERA"), "2.50");
+  EXPECT_EQ(dst->GetFieldText("DRUH"), "110");
+  EXPECT_EQ(dst->GetFieldText("POR"), "");
+  // Without a script every field of the same name but CISLO.
+  auto* plain = new TMavelDBFTable();
+  ASSERT_TRUE(plain->OpenAndLocate(dir + "/dst.DBF", 1));
+  plain->CopyFieldsFrom(src);
+  EXPECT_EQ(plain->GetFieldText("POR"), "1a");
+  EXPECT_EQ(plain->GetFieldText("CISLO"), "1");
+  for (TElement* e : {static_cast<TElement*>(src), static_cast<TElement*>(dst), static_cast<TElement*>(plain),
+                      static_cast<TElement*>(element)})
+    e->Free();
 }
 
 }  // namespace

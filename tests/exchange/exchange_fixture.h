@@ -22,7 +22,9 @@ class TProtocolRecorder : public TTechnology {
  public:
   TProtocolRecorder() = default;
   std::vector<std::string> protocol;
+  std::vector<int32_t> codes;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    codes.push_back(msg->Message);
     if (auto* t = msg->As<TFenraTextMessage>(); t && msg->Message == 8) protocol.push_back(t->Text);
     TTechnology::HandleMessage(msg, handled);
   }
