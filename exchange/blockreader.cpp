@@ -785,7 +785,7 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
     area->PaterNo = r.PaterNo;
     area->HasChildren = r.HasChildren != 0;
     ApplyOverrides(area);
-    if (!ReadAreaAsBoundary) {
+    {
       // Father first, so that it exists (and is registered) when the hole
       // is added; a chain of fathers that comes back to an area being read
       // ends here.

@@ -266,7 +266,8 @@ bool BlockWriter::WriteText(const TMavelTextElement* e) {
   }
   if (!e) return false;
   TbxRecord r;
-  r.Cislo = static_cast<int32_t>(tbx_.bytes.size() / kTbxRecordSize);
+  // Readers number texts by their record; the stored number is the element's.
+  r.Cislo = e->Cislo;
   r.Druh = e->Druh;
   r.TextAtrib = e->TextAtrib;
   r.Vyber = e->Vyber ? 1 : 0;

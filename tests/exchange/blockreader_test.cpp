@@ -1,6 +1,12 @@
 // Blocks written by our writers and read back into layers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +183,21 @@ TEST_F(BlockReadTest, ReadingAreasTwiceBuildsNothingAgain) {
   EXPECT_EQ(g->GetHoles()->GetCount(), 1);
 }
 
+TEST_F(BlockReadTest, AreasReadAsRingsOfCoordinates) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  r->ReadAreaAsBoundary = true;
+  auto* areas = Keep(r->ReadAreas());
+  ASSERT_EQ(areas->GetCount(), 3);
+  const double expected[] = {5000, 4600, 400};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    TElement* a = r->GetRegister()->GetElement('P', i + 1);
+    EXPECT_FALSE(a->As<TGeometryElement>()->GetGeometry()->Is<TPolyLineAreaElement>());
+    EXPECT_NEAR(Area(a), expected[i], 1e-6);
+  }
+}
+
 TEST_F(BlockReadTest, WritingAPropertyGoesThroughToTheSourceRow) {
   const std::string dir = WriteSmall();
   TMaveLBlokReader* r = Reader(dir);
@@ -338,15 +359,55 @@ TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
   EXPECT_EQ(ProtocolCount("nenalezen"), 0) << Protocol();
 }
 
+// Makes a folder unwritable for the test's life: by its mode, or for the
+// superuser, whom modes do not stop, by the file system's immutable flag.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& dir) : dir_(dir) {
+    if (::geteuid() != 0) {
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                            std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::remove);
+      ok_ = ::access(dir.c_str(), W_OK) != 0;
+      return;
+    }
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ok_ = immutable_ && ::access(dir.c_str(), W_OK) != 0;
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) {
+      int flags = 0;
+      ::ioctl(fd_, FS_IOC_GETFLAGS, &flags);
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  int fd_ = -1;
+  bool immutable_ = false;
+  bool ok_ = false;
+};
+
 TEST_F(BlockReadTest, ReadingNeverWritesIntoAFolderItCannotWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes everywhere";
   const std::string dir = WriteSmall();
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  ReadOnlyFolder readOnly(dir);
+  if (!readOnly.Ok()) GTEST_SKIP() << "no way to make a folder unwritable here";
   TMaveLBlokReader* r = Reader(dir);
   Keep(r->ReadAreas());
   EXPECT_EQ(r->GetRegister()->GetElement('P', 2)->GetPropertyText("POR"), "1b");
+  EXPECT_EQ(r->GetRegister()->GetElement('P', 3)->GetPropertyText("POR"), "1c");
   EXPECT_FALSE(std::filesystem::exists(dir + "/P0110.IND"));
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(ProtocolCount("Index"), 0) << Protocol();
 }
 
 TEST_F(BlockReadTest, AHugeNumberInATableDoesNotGrowTheIndex) {

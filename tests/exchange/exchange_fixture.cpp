@@ -321,6 +321,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       p->Free();
     }
     writer.WriteText(nullptr);
+    int textNo = 0;
     for (const TextDef& d : texts) {
       auto* t = new TMavelTextElement();
       auto* g = new TTextElement();
@@ -334,6 +335,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       t->SetGeometry(g);
       t->GetStartPoint()->SetX(x);
       t->GetStartPoint()->SetY(y);
+      t->Cislo = ++textNo;
       t->Druh = static_cast<int16_t>(d.kind);
       t->MavelFont = static_cast<uint8_t>(d.font);
       t->Height = d.height;

@@ -31,7 +31,16 @@ TEST_F(SampleBlockTest, TheFolderIsWhatItsScriptWrites) {
     std::filesystem::remove_all(kSamples + "/VRANOV.BLK");
     std::filesystem::copy(dir, kSamples + "/VRANOV.BLK");
   }
-  EXPECT_EQ(FolderFiles(dir), FolderFiles(kSamples + "/VRANOV.BLK"));
+  const auto written = FolderFiles(dir);
+  const auto kept = FolderFiles(kSamples + "/VRANOV.BLK");
+  std::vector<std::string> writtenNames, keptNames;
+  for (const auto& f : written) writtenNames.push_back(f.first);
+  for (const auto& f : kept) keptNames.push_back(f.first);
+  ASSERT_EQ(writtenNames, keptNames);
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(written[i].first);
+    EXPECT_TRUE(written[i].second == kept[i].second) << "the bytes differ";
+  }
 }
 
 TEST_F(SampleBlockTest, ReadsIntoLayers) {
