@@ -130,6 +130,26 @@ TEST_F(RegisterTest, TheSelectorFindsAFeatureByNumber) {
   sel->Free();
 }
 
+TEST_F(RegisterTest, ACopyCarriesThePublishedValues) {
+  TMavelLineElement* l = Line(8, 12);
+  l->Barva = 3;
+  l->LeftArea = 4;
+  l->Vyber = true;
+  TElement* copy = l->CreateCopy();
+  ASSERT_NE(copy, nullptr);
+  auto* c = copy->As<TMavelLineElement>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Cislo, 8);
+  EXPECT_EQ(c->Druh, 12);
+  EXPECT_EQ(c->Barva, 3);
+  EXPECT_EQ(c->LeftArea, 4);
+  EXPECT_TRUE(c->Vyber);
+  // References travel as text too: the copy shares the geometry.
+  EXPECT_EQ(c->GetGeometry(), l->GetGeometry());
+  copy->Free();
+  EXPECT_NE(l->GetGeometry(), nullptr);
+}
+
 TEST_F(RegisterTest, ElementProperties) {
   auto* t = new TMavelTextElement();
   EXPECT_EQ(t->GetText(), "");
