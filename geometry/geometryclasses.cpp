@@ -294,6 +294,9 @@ void TPolyElement::AdoptVertexChildren() const {
     }
   }
   kids = std::move(keep);
+  // A vertex listed twice gave its values twice but is freed once.
+  std::sort(taken.begin(), taken.end());
+  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
   for (TElement* c : taken) c->Free();
 }
 

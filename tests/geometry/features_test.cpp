@@ -157,6 +157,16 @@ TEST_F(GeoFeatureSplit, ASplitGeometryLeavesTwoFeaturesInTheLayer) {
   EXPECT_EQ(layer->GetCount(), 2);
   other->Free();
   layer->Free();
+
+  // A feature in no layer: the copy has nobody to go to and is not kept.
+  Owned<TPropertyGeometryElement> alone(new TPropertyGeometryElement());
+  auto* own = Make<TPolyLineElement>({{0, 0}, {1, 0}});
+  alone->SetGeometry(own);
+  const size_t handles = LiveHandleCount();
+  own->PostToOwners(64, Make<TPolyLineElement>({{1, 0}, {2, 0}}));
+  Deliver();
+  EXPECT_EQ(alone->GetGeometry(), own);
+  EXPECT_LE(LiveHandleCount(), handles + 1);
 }
 
 TEST(GeoFeatures, NextGeometryGathersPartsIntoAMultiArea) {
@@ -271,7 +281,8 @@ TEST(GeoFeatures, FeaturesAndLayersThroughAnObjectFile) {
   auto* o = new TOverlayGeometryElement();
   o->SetGeometry(Square(1, 1, 1));
   root->AddElement(o);
-  std::vector<TElement*> layers = {new TPointCollection(), new TPolyLineCollection(), new TTextCollection()};
+  std::vector<TElement*> layers = {new TPointCollection(), new TPolyLineCollection(), new TTextCollection(),
+                                   new TGeometryElementCollection()};
   for (TElement* l : layers) root->AddElement(l);
 
   TElement* loaded = RoundTrip(root);

@@ -278,6 +278,14 @@ TEST(GeoClasses, PointsInsideAreasAndHoles) {
   EXPECT_DOUBLE_EQ(a->GetWholeArea(), 100);
   EXPECT_DOUBLE_EQ(a->GetSavedArea(), 100);
   EXPECT_DOUBLE_EQ(hole->GetWholeArea(), -4);  // counter-clockwise
+
+  // A container given in place of the present one releases the old one.
+  const int32_t oldHoles = HandleOf(a->GetHoles());
+  auto* other = new THolesEntity();
+  a->SetHolesEntity(other);
+  EXPECT_EQ(ElementByHandle(oldHoles), nullptr);
+  EXPECT_EQ(other->GetOwnerArea(), a.get());
+  EXPECT_EQ(a->FindHoleAt(5, 5), nullptr);
 }
 
 TEST(GeoClasses, FixedAreasOfMultiAreas) {
@@ -367,6 +375,12 @@ TEST(GeoClasses, VertexTagsAndZTravelWithTheVertices) {
   EXPECT_EQ(g->GetCoordX(4), 9);
   EXPECT_EQ(g->GetCoordCS(4), 3);
   EXPECT_EQ(g->GetMaxX(), 9);
+  auto* twice = new T2DCoordinate(10, 10);
+  g->SetNextElement(twice);
+  g->SetNextElement(twice);
+  EXPECT_EQ(g->GetCoordsCount(), 7);
+  g->DeleteCoord(6);
+  g->DeleteCoord(5);
 
   Owned<TPolyLineElement> copy(new TPolyLineElement());
   copy->AppendCoords(g.get(), false);
@@ -510,8 +524,11 @@ TEST(GeoClasses, EveryClassThroughAnObjectFile) {
   auto* lba = LineBoundedSquare();
   auto* strings = new TAreaString();
   strings->AddElement(SquareCW());
+  auto* poly = new TPolyElement();
+  poly->AddXY(1, 2);
   std::vector<TElement*> items = {point, text, line, multi, area, marea, lba, strings, new TPointString(),
-                                  new TTextString(), new TPolyLineString()};
+                                  new TTextString(), new TPolyLineString(), new TGeometry(), poly,
+                                  new TGeometryString()};
   for (TElement* e : items) root->AddElement(e);
 
   TElement* loaded = RoundTrip(root);
