@@ -163,7 +163,7 @@ TEST_F(GeoFeatureSplit, ASplitGeometryLeavesTwoFeaturesInTheLayer) {
   auto* own = Make<TPolyLineElement>({{0, 0}, {1, 0}});
   alone->SetGeometry(own);
   const size_t handles = LiveHandleCount();
-  own->PostToOwners(64, Make<TPolyLineElement>({{1, 0}, {2, 0}}));
+  PostToOwners(own, 64, Make<TPolyLineElement>({{1, 0}, {2, 0}}));
   Deliver();
   EXPECT_EQ(alone->GetGeometry(), own);
   EXPECT_LE(LiveHandleCount(), handles + 1);
