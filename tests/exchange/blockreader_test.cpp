@@ -337,25 +337,37 @@ TEST_F(BlockReadTest, AnAttributeTableIndexIsBuiltOnceAndRebuiltWhenStale) {
 }
 
 TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
-  std::string description = std::string(kSmallBlock) +
-                            "TABLE L0001 CISLO:N:6:0 JMENO:C:20:0\nROW L0001 1|cesta\nROW L0001 2|potok\n"
-                            "ROW L0001 3|hranice\n";
+  // The island gets a kind of its own, so the areas read from two tables
+  // through the one table object of their type letter.
+  std::string description = Replace(kSmallBlock, "AREA 3 110 4", "AREA 3 111 4");
+  description += "TABLE P0111 CISLO:N:6:0 POR:C:10:0\nROW P0111 3|ostr\n"
+                 "TABLE L0001 CISLO:N:6:0 JMENO:C:20:0\nROW L0001 1|cesta\nROW L0001 2|potok\nROW L0001 3|hranice\n";
   const std::string dir = WriteSmall(description);
-  // Both indexes exist and are stale: every entry points at the wrong row.
+  // Every index exists and is stale: its entries point at the wrong rows.
   std::string stale;
   SetIndexEntry(stale, 1, 2);
   SetIndexEntry(stale, 2, 3);
   SetIndexEntry(stale, 3, 1);
-  ReplaceFileContents(dir + "/P0110.IND", stale);
-  ReplaceFileContents(dir + "/L0001.IND", stale);
+  for (const char* name : {"P0110.IND", "L0001.IND"}) ReplaceFileContents(dir + "/" + name, stale);
+  std::string staleOne;  // P0111 has one row
+  SetIndexEntry(staleOne, 3, 2);
+  ReplaceFileContents(dir + "/P0111.IND", staleOne);
   TMaveLBlokReader* r = Reader(dir);
   Keep(r->ReadAreas());
   Keep(r->ReadLines());
   TBlockRegister* reg = r->GetRegister();
-  EXPECT_EQ(reg->GetElement('P', 1)->GetPropertyText("POR"), "1a");
-  EXPECT_EQ(reg->GetElement('L', 1)->GetPropertyText("JMENO"), "cesta");
-  EXPECT_EQ(reg->GetElement('L', 3)->GetPropertyText("JMENO"), "hranice");
-  EXPECT_EQ(reg->GetElement('P', 3)->GetPropertyText("POR"), "1c");
+  struct Row {
+    char letter;
+    int no;
+    const char* field;
+    const char* value;
+  };
+  const Row rows[] = {{'P', 1, "POR", "1a"},     {'P', 3, "POR", "ostr"},      {'P', 2, "POR", "1b"},
+                      {'L', 1, "JMENO", "cesta"}, {'L', 3, "JMENO", "hranice"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(1, row.letter) + std::to_string(row.no));
+    EXPECT_EQ(reg->GetElement(row.letter, row.no)->GetPropertyText(row.field), row.value);
+  }
   EXPECT_EQ(ProtocolCount("nenalezen"), 0) << Protocol();
 }
 
