@@ -291,7 +291,12 @@ void TMavelDBFTable::CloseIndex() {
 bool TMavelDBFTable::OpenTable(std::string_view name) {
   if (name == GetTableName() && !name.empty()) return Open();
   const std::string path = ResolvePath(name);
-  if (!std::filesystem::is_regular_file(path)) return false;
+  if (!std::filesystem::is_regular_file(path)) {
+    // Said once per table; the reading goes on without its attributes.
+    if (!name.empty() && missingReported_.insert(std::string(name)).second)
+      Report("Tabulka atributů " + std::string(name) + " neexistuje");
+    return false;
+  }
   CloseIndex();
   indexRebuilt_ = false;
   reportsOff_ = false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,7 @@ class TMavelDBFTable : public TDatasetElement {
   int32_t currentRecord_ = 0;
   std::string createFileName_;
   std::vector<std::string> reports_;
+  std::set<std::string> missingReported_;
   ElementRef<TMovedItemContainer> script_;
 
  protected:

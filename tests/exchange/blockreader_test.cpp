@@ -444,7 +444,9 @@ TEST_F(BlockReadTest, AMissingTableOrRowIsReportedAndReadingGoesOn) {
   EXPECT_EQ(reg->GetElement('P', 2)->GetPropertyText("POR"), "1b");
   EXPECT_EQ(reg->GetElement('L', 1)->GetPropertyText("JMENO"), "");
   EXPECT_FALSE(reg->GetElement('L', 1)->HasProperty("JMENO"));
+  EXPECT_EQ(reg->GetElement('L', 2)->GetPropertyText("JMENO"), "");
   EXPECT_EQ(ProtocolCount("Pro objekt č. 3 nenalezen"), 1) << Protocol();
+  EXPECT_EQ(ProtocolCount("L0001.DBF neexistuje"), 1) << Protocol();
   EXPECT_TRUE(services.ui.Texts().empty());
 }
 
