@@ -266,7 +266,7 @@ bool TMaveLBlokReader::PassesCondition(TElement* e) {
     // Compiled once per run; a text that does not compile is reported once
     // and admits every feature.
     conditionCompiled_ = true;
-    TElement* creatorElement = CreateElementByName("TCondCreator");
+    TElement* creatorElement = TakeElement(CreateElementByName("TCondCreator"));
     TTool* creator = creatorElement ? creatorElement->As<TTool>() : nullptr;
     std::string failure;
     if (!creator) {

@@ -169,7 +169,7 @@ TBlockRegister* TRegister::FindBlockRegister(std::string_view name) const {
 
 TBlockRegister* TRegister::GetBlockRegister(std::string_view name, std::string_view className) {
   if (TBlockRegister* found = FindBlockRegister(name)) return found;
-  TElement* e = CreateElementByName(className);
+  TElement* e = TakeElement(CreateElementByName(className));
   auto* br = e ? e->As<TBlockRegister>() : nullptr;
   if (!br) {
     if (e) e->Free();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/tools/tool.h"
 #include "geometry/features.h"
@@ -160,6 +161,15 @@ class TRegisterObjectSelector : public TTool {
   std::string ObjectType;
   void DoIt() override;
 };
+
+// The element a factory handed over, as a plain pointer the caller now
+// frees: factories answer either a pointer or an owning pointer.
+template <class P> TElement* TakeElement(P&& made) {
+  if constexpr (std::is_pointer_v<std::decay_t<P>>)
+    return made;
+  else
+    return made.release();
+}
 
 // The type letter of a feature's geometry: B, T, L, P or X.
 char GeometryLetter(const TElement* feature);

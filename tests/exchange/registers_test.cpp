@@ -105,7 +105,7 @@ TEST_F(RegisterTest, OneOwnerPerSourceObject) {
 TEST_F(RegisterTest, TheSelectorFindsAFeatureByNumber) {
   TMavelLineElement* l = Line(7, 1);
   block->RegisterElement(l);
-  auto* sel = CreateElementByName("TRegisterObjectSelector")->As<TRegisterObjectSelector>();
+  auto* sel = TakeElement(CreateElementByName("TRegisterObjectSelector"))->As<TRegisterObjectSelector>();
   ASSERT_NE(sel, nullptr);
   struct Row {
     const char* block;
