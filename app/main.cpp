@@ -8,27 +8,17 @@
 
 #include <fmt/format.h>
 
+#include "app/registerall.h"
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
-#include "core/registration.h"
 #include "core/walk/scriptcompilers.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/tools/world.h"
-#include "geometry/registration.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
-#include "render/registration.h"
-#include "script/registration.h"
 
 namespace {
-
-void RegisterAllClasses() {
-  sulka::RegisterCoreClasses();
-  sulka::RegisterGeometryClasses();
-  sulka::RegisterRenderClasses();
-  sulka::RegisterScriptClasses();
-}
 
 bool IsScriptArgument(const std::string& arg) {
   return arg.size() > 4 && sulka::SameTextAscii(arg.substr(arg.size() - 4), ".ZOF");
@@ -64,7 +54,7 @@ int RunScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterAllClasses();
+  sulka::RegisterAllClasses();
   if (!sulka::HasScriptCompilers()) {
     std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
     return 1;

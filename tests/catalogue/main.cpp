@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/registration.h"
-#include "geometry/registration.h"
-#include "render/registration.h"
-#include "script/registration.h"
+#include "app/registerall.h"
 
 namespace {
 // The modules register in the program's start-up order.
 class ProgramEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    sulka::RegisterCoreClasses();
-    sulka::RegisterGeometryClasses();
-    sulka::RegisterRenderClasses();
-    sulka::RegisterScriptClasses();
-  }
+  void SetUp() override { sulka::RegisterAllClasses(); }
 };
 }  // namespace
 

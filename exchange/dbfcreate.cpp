@@ -1,0 +1,101 @@
+#include "exchange/dbfcreate.h"
+
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
+#include "core/elements/classbuilder.h"
+#include "exchange/dbffile.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+SULKA_DEFINE_CLASS(TFieldDefElement, "C_CreateDBF") {
+  b.String<&TFieldDefElement::GetSQLType>("SQLType").Never();
+}
+
+
+std::string TFieldDefElement::GetSQLType() const { return FieldSqlType(ToField()); }
+
+DbfField TFieldDefElement::ToField() const {
+  DbfField f;
+  f.Name = GetName();
+  f.Type = Letter;
+  f.Width = static_cast<uint8_t>(std::min<uint16_t>(Width, 255));
+  f.Decimals = static_cast<uint8_t>(std::min<uint16_t>(Decimals, 255));
+  return f;
+}
+
+void SetFieldDef(TFieldDefElement* def, std::string_view name, char letter, uint16_t width, uint16_t decimals) {
+  def->SetName(name);
+  def->Letter = letter;
+  def->Width = width;
+  def->Decimals = decimals;
+}
+
+namespace {
+
+bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& fields) {
+  try {
+    DbfTable::Create(ResolvePath(fileName), fields);
+    return true;
+  } catch (const std::exception& e) {
+    Ui().ShowError("Nemohu vytvořit tabulku " + fileName + "\r\nChybové hlášení: \r\n" + e.what());
+    return false;
+  }
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Extension(const std::string& path) {
+  const std::string base = BaseName(path);
+  const size_t dot = base.find_last_of('.');
+  return dot == std::string::npos ? std::string() : base.substr(dot);
+}
+
+}  // namespace
+
+bool CreateDBFTable(const std::string& fileName, TEntity* fields) {
+  if (!fields || fileName.empty()) return false;
+  std::vector<DbfField> list;
+  for (TElement* c : fields->Children())
+    if (auto* d = c ? c->As<TFieldDefElement>() : nullptr) list.push_back(d->ToField());
+  return CreateFromFields(fileName, list);
+}
+
+bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found) {
+  found = false;
+  if (templ.empty() || fileName.empty()) return false;
+  const std::vector<DbfField> fields = DbfTable::ReadFields(ResolvePath(templ));
+  found = !fields.empty();
+  if (fields.size() < 2) return false;
+  return CreateFromFields(fileName, fields);
+}
+
+bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found) {
+  found = false;
+  if (templ.empty() || fileName.empty()) return false;
+  std::string text;
+  if (!ReadFileBytes(ResolvePath(templ), text)) return false;
+  std::vector<std::string> errors;
+  std::vector<DbfField> fields = ParseCrtText(text, BaseName(templ), errors);
+  for (const std::string& e : errors) Ui().ShowError(e);
+  found = !fields.empty();
+  bool hasCislo = false;
+  for (const DbfField& f : fields) hasCislo = hasCislo || SameTextAscii(f.Name, "CISLO");
+  if (!hasCislo) fields.push_back(DbfField{"CISLO", 'N', 6, 0});
+  if (fields.size() < 2) return false;
+  return CreateFromFields(fileName, fields);
+}
+
+bool CreateDBFByTemplate(const std::string& templ, const std::string& fileName, bool& found) {
+  found = false;
+  const std::string ext = Extension(templ);
+  if (ext == ".DBF") return CreateDBFFromDBF(templ, fileName, found);
+  if (ext == ".CRT") return CreateDBFFromCRT(templ, fileName, found);
+  return false;
+}
+
+}  // namespace sulka

@@ -1,0 +1,304 @@
+#include "exchange/dbffile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/base/text.h"
+
+namespace sulka {
+
+namespace {
+
+constexpr uint8_t kLanguage1250 = 0xC8;  // Eastern European Windows
+
+uint32_t Get32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+uint16_t Get16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+void Put16(std::string& b, size_t at, uint16_t v) {
+  b[at] = char(v);
+  b[at + 1] = char(v >> 8);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+bool ParseDouble(std::string_view s, double& v) {
+  s = TrimBlanks(s);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  std::string t(s);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size() && std::isfinite(v);
+}
+
+// The 32-byte descriptors after the table header, up to the terminator.
+std::vector<DbfField> DecodeFields(const std::string& bytes, size_t headerLength) {
+  std::vector<DbfField> fields;
+  for (size_t at = 32; at + 32 <= headerLength && at + 32 <= bytes.size(); at += 32) {
+    if (bytes[at] == '\x0D') break;
+    DbfField f;
+    for (size_t i = 0; i < 11 && bytes[at + i] != '\0'; ++i) f.Name += bytes[at + i];
+    f.Type = bytes[at + 11];
+    f.Width = uint8_t(bytes[at + 16]);
+    f.Decimals = uint8_t(bytes[at + 17]);
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+}  // namespace
+
+void DbfTable::SetFields(std::vector<DbfField> fields) {
+  fields_ = std::move(fields);
+  offsets_.clear();
+  recordLength_ = 1;
+  for (const DbfField& f : fields_) {
+    offsets_.push_back(recordLength_);
+    recordLength_ += f.Width;
+  }
+  rows_.clear();
+}
+
+bool DbfTable::Load(const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    error = "Tabulku " + path + " nelze číst";
+    return false;
+  }
+  if (bytes.size() < 33) {
+    error = "Tabulka " + path + " je poškozená: chybí hlavička";
+    return false;
+  }
+  const uint32_t count = Get32(bytes, 4);
+  const size_t headerLength = Get16(bytes, 8);
+  const size_t recordLength = Get16(bytes, 10);
+  if (headerLength < 33 || headerLength > bytes.size()) {
+    error = "Tabulka " + path + " je poškozená: délka hlavičky " + std::to_string(headerLength);
+    return false;
+  }
+  std::vector<DbfField> fields = DecodeFields(bytes, headerLength);
+  size_t sum = 1;
+  for (const DbfField& f : fields) sum += f.Width;
+  if (fields.empty() || sum != recordLength) {
+    error = "Tabulka " + path + " je poškozená: popis polí neodpovídá délce záznamu";
+    return false;
+  }
+  if (uint64_t(count) * recordLength > bytes.size() - headerLength) {
+    error = fmt::format("Tabulka {} je poškozená: {} záznamů se do souboru nevejde", path, count);
+    return false;
+  }
+  SetFields(std::move(fields));
+  rows_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) rows_.push_back(bytes.substr(headerLength + i * recordLength, recordLength));
+  return true;
+}
+
+std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes) || bytes.size() < 32) return {};
+  const size_t headerLength = Get16(bytes, 8);
+  if (headerLength < 64) return {};
+  return DecodeFields(bytes, headerLength);
+}
+
+void DbfTable::Save(const std::string& path) const {
+  std::string header(32 + 32 * fields_.size() + 1, '\0');
+  header[0] = '\x03';
+  header[1] = char(126);  // last update 2026-01-01; nothing reads it
+  header[2] = 1;
+  header[3] = 1;
+  Put32(header, 4, uint32_t(rows_.size()));
+  Put16(header, 8, uint16_t(header.size()));
+  Put16(header, 10, uint16_t(recordLength_));
+  header[29] = char(kLanguage1250);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const DbfField& f = fields_[i];
+    const size_t at = 32 + 32 * i;
+    std::memcpy(&header[at], f.Name.data(), std::min<size_t>(f.Name.size(), 10));
+    header[at + 11] = f.Type;
+    header[at + 16] = char(f.Width);
+    header[at + 17] = char(f.Decimals);
+  }
+  header.back() = '\x0D';
+  AtomicFile out(path);
+  out.Write(header);
+  for (const std::string& row : rows_) out.Write(row);
+  out.Write("\x1A");
+  out.Commit();
+}
+
+void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fields) {
+  size_t length = 1;
+  for (const DbfField& f : fields) {
+    if (f.Name.empty() || f.Name.size() > 10 || f.Width == 0)
+      throw Exception("Nemohu vytvořit tabulku " + path + ": pole \"" + f.Name + "\"");
+    length += f.Width;
+  }
+  if (fields.empty() || length > 65535 || fields.size() > 2000)
+    throw Exception("Nemohu vytvořit tabulku " + path);
+  DbfTable t;
+  std::vector<DbfField> upper = fields;
+  for (DbfField& f : upper) {
+    for (char& c : f.Name) c = Upper(c);
+    f.Type = Upper(f.Type);
+    if (f.Type == 'L') f.Width = 1, f.Decimals = 0;
+    if (f.Type == 'D') f.Width = 8, f.Decimals = 0;
+    if (f.Type == 'C') f.Decimals = 0;
+  }
+  t.SetFields(std::move(upper));
+  t.Save(path);
+}
+
+int DbfTable::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& n = fields_[i].Name;
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < n.size() && same; ++k) same = Upper(n[k]) == Upper(name[k]);
+    if (same) return int(i);
+  }
+  return -1;
+}
+
+bool DbfTable::IsDeleted(int rec) const {
+  return rec >= 1 && rec <= RecordCount() && rows_[size_t(rec - 1)][0] == '*';
+}
+
+std::string DbfTable::GetText(int rec, int field) const {
+  if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return {};
+  const std::string& row = rows_[size_t(rec - 1)];
+  std::string_view v(row.data() + offsets_[size_t(field)], fields_[size_t(field)].Width);
+  return Cp1250ToUtf8(TrimBlanks(v));
+}
+
+bool DbfTable::SetText(int rec, int field, std::string_view value) {
+  if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return false;
+  const DbfField& f = fields_[size_t(field)];
+  std::string cell;
+  switch (f.Type) {
+    case 'N':
+    case 'F': {
+      if (TrimBlanks(value).empty()) {
+        cell.assign(f.Width, ' ');
+        break;
+      }
+      double v = 0;
+      if (!ParseDouble(value, v)) return false;
+      cell = fmt::format("{:>{}.{}f}", v, f.Width, f.Decimals);
+      if (cell.size() > f.Width) return false;
+      break;
+    }
+    case 'L': {
+      const std::string_view t = TrimBlanks(value);
+      const char c = t.empty() ? '?' : Upper(t[0]);
+      cell = (c == 'T' || c == 'Y' || c == '1' || c == 'A') ? "T" : (c == '?' ? "?" : "F");
+      break;
+    }
+    case 'D': {
+      const std::string_view t = TrimBlanks(value);
+      if (t.empty()) {
+        cell.assign(8, ' ');
+        break;
+      }
+      if (t.size() != 8) return false;
+      for (char c : t)
+        if (c < '0' || c > '9') return false;
+      cell = std::string(t);
+      break;
+    }
+    default: {
+      cell = Utf8ToCp1250(value);
+      if (cell.size() > f.Width) cell.resize(f.Width);
+      cell.resize(f.Width, ' ');
+      break;
+    }
+  }
+  std::memcpy(&rows_[size_t(rec - 1)][offsets_[size_t(field)]], cell.data(), f.Width);
+  return true;
+}
+
+int DbfTable::AppendRecord() {
+  rows_.emplace_back(recordLength_, ' ');
+  return RecordCount();
+}
+
+std::string FieldSqlType(const DbfField& f) {
+  switch (f.Type) {
+    case 'C':
+      return fmt::format("char({})", f.Width);
+    case 'N':
+      return fmt::format("decimal({},{})", f.Width, f.Decimals);
+    case 'L':
+      return "boolean";
+    case 'D':
+      return "date";
+    default:
+      return {};
+  }
+}
+
+std::vector<DbfField> ParseCrtText(std::string_view text, std::string_view fileName,
+                                   std::vector<std::string>& errors) {
+  std::vector<DbfField> fields;
+  const std::vector<std::string> lines = SplitLines(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    std::string_view line = lines[n];
+    const std::string lineNo = std::to_string(n + 1);
+    size_t i = 0;
+    auto skipBlanks = [&] {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    };
+    if (line.empty() || line[0] == '(' || line[0] == ';' || line[0] == '{') continue;
+    skipBlanks();
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    DbfField f;
+    f.Name = std::string(line.substr(start, i - start));
+    if (f.Name.empty()) {
+      if (TrimBlanks(line).empty()) continue;  // a line of blanks only
+      errors.push_back(std::string(fileName) + ": Spatne jmeno polozky, radek c." + lineNo);
+      continue;
+    }
+    skipBlanks();
+    const char type = i < line.size() ? Upper(line[i++]) : '\0';
+    if (type != 'C' && type != 'D' && type != 'L' && type != 'N') {
+      errors.push_back(std::string(fileName) + ": Spatny typ polozky, radek c." + lineNo);
+      continue;
+    }
+    f.Type = type;
+    int numbers[2] = {0, 0};
+    for (int& num : numbers) {
+      while (i < line.size() && !(line[i] == '-' || line[i] == '+' || (line[i] >= '0' && line[i] <= '9'))) ++i;
+      if (i == line.size()) break;
+      size_t j = i + 1;
+      while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+      std::string_view token = line.substr(line[i] == '+' ? i + 1 : i, j - (line[i] == '+' ? i + 1 : i));
+      std::from_chars(token.data(), token.data() + token.size(), num);
+      i = j;
+    }
+    f.Width = uint8_t(std::clamp(numbers[0], 0, 254));
+    f.Decimals = uint8_t(std::clamp(numbers[1], 0, 254));
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+}  // namespace sulka

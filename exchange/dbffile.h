@@ -1,0 +1,83 @@
+#pragma once
+// dBASE III tables of our own: the attribute tables beside blocks and the
+// tables the exports create. A table is read whole into memory, rows are
+// changed in memory, and saving writes a complete new file beside the old
+// one that replaces it only when it is whole, so a failed save never leaves
+// a half-written row or table behind.
+//
+// Field types: C character, N numeric, L logical, D date (YYYYMMDD). Other
+// types found in a file are read as plain text and written back unchanged.
+// Texts are code page 1250 on disk and UTF-8 in memory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sulka {
+
+struct DbfField {
+  std::string Name;  // at most 10 characters, upper case as stored
+  char Type = 'C';
+  uint8_t Width = 0;
+  uint8_t Decimals = 0;
+  bool operator==(const DbfField&) const = default;
+};
+
+class DbfTable {
+ public:
+  DbfTable() = default;
+
+  // Reads the file; false with a message naming the file when it cannot be
+  // read or is damaged (header and record counts that do not fit the file).
+  bool Load(const std::string& path, std::string& error);
+  // Field descriptors only; answers the fields read (none for a file that
+  // cannot be read).
+  static std::vector<DbfField> ReadFields(const std::string& path);
+  // Writes the whole table; raises Exception when it cannot. The old file
+  // is replaced only by a complete new one.
+  void Save(const std::string& path) const;
+  // A new empty table with these fields, written the same way. Raises
+  // Exception for a field the format cannot hold.
+  static void Create(const std::string& path, const std::vector<DbfField>& fields);
+
+  void SetFields(std::vector<DbfField> fields);
+  const std::vector<DbfField>& Fields() const { return fields_; }
+  // Index of the field of that name (case ignored), -1 when none.
+  int FieldIndex(std::string_view name) const;
+  bool HasField(std::string_view name) const { return FieldIndex(name) >= 0; }
+
+  // Rows are numbered from 1 as the physical record numbers of dBASE.
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  bool IsDeleted(int rec) const;
+  // The field's text, blanks trimmed, in UTF-8; empty outside the table.
+  std::string GetText(int rec, int field) const;
+  // Formats the value for the field's type; false (row unchanged) when it
+  // does not fit: a number too wide, a text that is no number or date.
+  bool SetText(int rec, int field, std::string_view value);
+  // Appends an empty row and answers its number.
+  int AppendRecord();
+
+  // The bytes of one row (deletion mark first), for tests.
+  const std::string& RowBytes(int rec) const { return rows_[size_t(rec - 1)]; }
+
+ private:
+  std::vector<DbfField> fields_;
+  std::vector<size_t> offsets_;  // of each field inside a row
+  size_t recordLength_ = 1;
+  std::vector<std::string> rows_;
+};
+
+// The local SQL column type of a field: "char(10)", "decimal(12,2)",
+// "boolean", "date"; empty for other letters.
+std::string FieldSqlType(const DbfField& field);
+
+// The fields of a structure template text (.CRT): one field a line, the name,
+// the type letter (C, N, L, D in either case), the width and the decimals.
+// Empty lines and lines beginning with "(", ";" or "{" are comments. A line
+// with an empty name or a bad type adds the message of its line (counted
+// from 1) to errors and is skipped. fileName names the template in them.
+std::vector<DbfField> ParseCrtText(std::string_view text, std::string_view fileName,
+                                   std::vector<std::string>& errors);
+
+}  // namespace sulka

@@ -1,0 +1,18 @@
+#include "exchange/registration.h"
+
+#include "exchange/blockelements.h"
+#include "exchange/blockreader.h"
+#include "exchange/registers.h"
+
+namespace sulka {
+
+void RegisterExchangeClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterRegisterClasses();
+  RegisterBlockElementClasses();
+  RegisterImportSourceClasses();
+}
+
+}  // namespace sulka

@@ -1,0 +1,454 @@
+// Blocks written by our writers and read back into layers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/fileio.h"
+#include "exchange/blockelements.h"
+#include "exchange/blockreader.h"
+#include "exchange/blockwriter.h"
+#include "exchange/dbffile.h"
+#include "exchange_fixture.h"
+#include "geometry/coordinate.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+
+namespace sulka::testing {
+namespace {
+
+// Two stands sharing a boundary line, an island inside the second one,
+// two points, two texts and the stands' attribute rows.
+const char* const kSmallBlock = R"(
+SYSTEM S-JTSK
+CODEPAGE 1250
+BASE 700000 1100000
+NODE A 0 0
+NODE E 50 0
+NODE B 100 0
+NODE C 100 100
+NODE F 50 100
+NODE D 0 100
+NODE G 60 40
+NODE H 80 40
+NODE I 80 60
+NODE J 60 60
+LINE 1 1 5 0 A E
+LINE 2 1 5 2005 E B C F
+LINE 3 1 5 0 F D A
+LINE 4 2 6 0 E F
+LINE 5 2 6 0 G H I J G
+AREA 1 110 3 25 50 +1 +4 +3
+AREA 2 110 3 90 20 -4 +2
+AREA 3 110 4 70 50 +5 FATHER 2
+POINT 1 1 2 1001 30 50
+POINT 2 1 2 1002 70 80
+TEXT 3 6 2.5 10 10 Porost 1a
+TEXT 3 6 2.5 60 10 Ostrůvek č. 3 – žďárský
+TABLE P0110 CISLO:N:6:0 POR:C:10:0 PLOCHA:N:10:2
+ROW P0110 1|1a|0.50
+ROW P0110 2|1b|0.46
+ROW P0110 3|1c|0.04
+)";
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  s.replace(s.find(from), from.size(), to);
+  return s;
+}
+
+class BlockReadTest : public ExchangeTest {
+ protected:
+  std::string WriteSmall(const std::string& description = kSmallBlock) {
+    const std::string dir = Folder("TEST.BLK");
+    const auto errors = WriteDescribedBlock(description, dir);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    return dir;
+  }
+  TMaveLBlokReader* Reader(const std::string& dir) {
+    auto* r = new TMaveLBlokReader();
+    r->SetBlockName(dir);
+    readers_.push_back(r);
+    return r;
+  }
+  template <class C>
+  C* Keep(C* c) {
+    layers_.push_back(c);
+    return c;
+  }
+  void TearDown() override {
+    for (TElement* l : layers_) l->Free();
+    for (TElement* r : readers_) r->Free();
+    ExchangeTest::TearDown();
+  }
+  std::vector<TElement*> readers_;
+  std::vector<TElement*> layers_;
+};
+
+double Area(TElement* feature) {
+  auto* g = feature->As<TGeometryElement>()->GetGeometry()->As<TAreaElement>();
+  return g->GetArea();
+}
+
+TEST_F(BlockReadTest, AnEmptyBlockHasNoObjects) {
+  const std::string dir = Folder("EMPTY.BLK");
+  CreateNewBlock(dir);
+  const std::pair<const char*, size_t> sizes[] = {{"TN.CRD", 12}, {"TN.LIN", 103}, {"TN.ARE", 71},
+                                                  {"TN.PNT", 35}, {"TN.TBX", 85}};
+  for (const auto& [name, size] : sizes) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::filesystem::file_size(dir + "/" + name), size);
+  }
+  std::string ttx;
+  ASSERT_TRUE(ReadFileBytes(dir + "/TN.TTX", ttx));
+  EXPECT_EQ(ttx, "Fenra-export pro Mavel (2002) ... soubor textu pro blok " + dir + "\r\n");
+  TMaveLBlokReader* r = Reader(dir);
+  EXPECT_EQ(Keep(r->ReadLines())->GetCount(), 0);
+  EXPECT_EQ(Keep(r->ReadAreas())->GetCount(), 0);
+  EXPECT_EQ(Keep(r->ReadPoints())->GetCount(), 0);
+  EXPECT_EQ(Keep(r->ReadTexts())->GetCount(), 0);
+  EXPECT_TRUE(r->Reports().empty());
+}
+
+TEST_F(BlockReadTest, AWrittenBlockReadsBackEqual) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  EXPECT_EQ(r->GetCodePage(), TCodePage::cpWindows);
+  auto* lines = Keep(r->ReadLines());
+  auto* areas = Keep(r->ReadAreas());
+  auto* points = Keep(r->ReadPoints());
+  auto* texts = Keep(r->ReadTexts());
+  auto* symbols = Keep(r->ReadLineSymbols());
+  EXPECT_EQ(lines->GetCount(), 5);
+  EXPECT_EQ(areas->GetCount(), 3);
+  EXPECT_EQ(points->GetCount(), 2);
+  EXPECT_EQ(texts->GetCount(), 2);
+  EXPECT_EQ(symbols->GetCount(), 1);
+  EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+
+  // Every area ring turns as an area (positive), holes subtracted once.
+  struct Row {
+    int no;
+    double area;
+    const char* por;
+  };
+  const Row rows[] = {{1, 5000, "1a"}, {2, 4600, "1b"}, {3, 400, "1c"}};
+  TBlockRegister* reg = r->GetRegister();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.no);
+    TElement* a = reg->GetElement('P', row.no);
+    EXPECT_NE(a, nullptr);
+    if (!a) continue;
+    EXPECT_NEAR(Area(a), row.area, 1e-6);
+    EXPECT_EQ(a->GetPropertyText("POR"), row.por);
+    EXPECT_EQ(a->GetPropertyText("Druh"), "110");
+    EXPECT_EQ(a->As<TMavelAreaElement>()->GetDBFName(), dir + "\\P0110.DBF");
+  }
+  auto* island = reg->GetElement('P', 3)->As<TMavelAreaElement>();
+  EXPECT_EQ(island->PaterNo, 2);
+
+  // Points and texts where they were put: S-JTSK negated.
+  auto* p1 = reg->GetElement('B', 1)->As<TGeometryElement>();
+  EXPECT_DOUBLE_EQ(p1->GetX(), -700030);
+  EXPECT_DOUBLE_EQ(p1->GetY(), -1100050);
+  EXPECT_EQ(p1->GetPropertyText("Znacka"), "1001");
+  auto* t2 = reg->GetElement('T', 2)->As<TMavelTextElement>();
+  EXPECT_EQ(t2->GetText(), "Ostrůvek č. 3 – žďárský");
+  EXPECT_DOUBLE_EQ(t2->GetStartPoint()->GetX(), -700060);
+  EXPECT_DOUBLE_EQ(t2->Height, 2.5);
+  // The shared line is one feature in the line layer and in both areas.
+  auto* line4 = reg->GetElement('L', 4)->As<TMavelLineElement>();
+  EXPECT_EQ(line4->LeftArea + line4->RightArea, 3);
+  EXPECT_EQ(lines->IndexOf(line4) >= 0, true);
+  EXPECT_EQ(line4->GetPropertyText("OrigNo"), "4");
+}
+
+TEST_F(BlockReadTest, ReadingAreasTwiceBuildsNothingAgain) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  auto* first = Keep(r->ReadAreas());
+  auto* second = Keep(r->ReadAreas());
+  ASSERT_EQ(first->GetCount(), 3);
+  ASSERT_EQ(second->GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first->GetElement(i), second->GetElement(i));
+  auto* father = r->GetRegister()->GetElement('P', 2)->As<TGeometryElement>();
+  auto* g = father->GetGeometry()->As<TAreaElement>();
+  ASSERT_NE(g->GetHoles(), nullptr);
+  EXPECT_EQ(g->GetHoles()->GetCount(), 1);
+}
+
+TEST_F(BlockReadTest, AreasReadAsRingsOfCoordinates) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  r->ReadAreaAsBoundary = true;
+  auto* areas = Keep(r->ReadAreas());
+  ASSERT_EQ(areas->GetCount(), 3);
+  const double expected[] = {5000, 4600, 400};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    TElement* a = r->GetRegister()->GetElement('P', i + 1);
+    EXPECT_FALSE(a->As<TGeometryElement>()->GetGeometry()->Is<TPolyLineAreaElement>());
+    EXPECT_NEAR(Area(a), expected[i], 1e-6);
+  }
+}
+
+TEST_F(BlockReadTest, WritingAPropertyGoesThroughToTheSourceRow) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  TElement* a = r->GetRegister()->GetElement('P', 2);
+  ASSERT_NE(a, nullptr);
+  a->SetPropertyText("POR", "2x");
+  EXPECT_EQ(a->GetPropertyText("POR"), "2x");
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(dir + "/P0110.DBF", error)) << error;
+  EXPECT_EQ(t.GetText(2, t.FieldIndex("POR")), "2x");
+  EXPECT_EQ(t.GetText(1, t.FieldIndex("POR")), "1a");
+  // A value the field cannot hold leaves row and file as they were.
+  std::string before;
+  ReadFileBytes(dir + "/P0110.DBF", before);
+  a->SetPropertyText("PLOCHA", "12345678901234");
+  std::string after;
+  ReadFileBytes(dir + "/P0110.DBF", after);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(a->GetPropertyText("PLOCHA"), "0.46");
+}
+
+TEST_F(BlockReadTest, GaussKrugerBlocksSurviveAWriteAndRead) {
+  std::string description = Replace(kSmallBlock, "SYSTEM S-JTSK", "SYSTEM GAUSS-KRUGER");
+  description = Replace(description, "BASE 700000 1100000", "BASE 3500000 5500000");
+  const std::string dir = WriteSmall(description);
+  TMaveLBlokReader* r = Reader(dir);
+  auto* points = Keep(r->ReadPoints());
+  auto* texts = Keep(r->ReadTexts());
+  auto* areas = Keep(r->ReadAreas());
+  auto* symbols = Keep(r->ReadLineSymbols());
+  EXPECT_EQ(points->GetCount(), 2);
+  EXPECT_EQ(texts->GetCount(), 2);
+  EXPECT_EQ(areas->GetCount(), 3);
+  ASSERT_EQ(symbols->GetCount(), 1);
+  TBlockRegister* reg = r->GetRegister();
+  auto* p1 = reg->GetElement('B', 1)->As<TGeometryElement>();
+  ASSERT_NE(p1, nullptr);
+  EXPECT_DOUBLE_EQ(p1->GetX(), 3500030);
+  EXPECT_DOUBLE_EQ(p1->GetY(), 5500050);
+  auto* t1 = reg->GetElement('T', 1)->As<TMavelTextElement>();
+  EXPECT_DOUBLE_EQ(t1->GetStartPoint()->GetX(), 3500010);
+  EXPECT_DOUBLE_EQ(t1->GetStartPoint()->GetY(), 5500010);
+  const double sx = symbols->GetElement(0)->As<TGeometryElement>()->GetX();
+  EXPECT_GT(sx, 3500000);
+  EXPECT_NEAR(Area(reg->GetElement('P', 1)), 5000, 1e-6);
+  const auto rect = BlockModelRect(dir);
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_EQ(*rect, (std::array<double, 4>{3500000, 5500000, 3500100, 5500100}));
+  EXPECT_TRUE(BlockIntersectsRect(dir, 3500050, 5500050, 3500060, 5500060));
+  EXPECT_FALSE(BlockIntersectsRect(dir, -700100, -1100100, -700000, -1100000));
+  EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+}
+
+TEST_F(BlockReadTest, KindFilterAndConditionSelect) {
+  const std::string dir = WriteSmall();
+  struct Row {
+    const char* name;
+    const char* value;
+    int lines;
+  };
+  const Row rows[] = {{"!DRUH", "1,2,3", 5}, {"!DRUH", "2", 2}, {"-DRUH", "2", 3}, {"!BARVA", "6", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + "=" + row.value);
+    TMaveLBlokReader* r = Reader(dir);
+    r->SetKindFilter(KindFilter::FromItem("LIN", row.name, row.value));
+    EXPECT_EQ(Keep(r->ReadLines())->GetCount(), row.lines);
+  }
+  EXPECT_FALSE(KindFilter::FromItem("LIN", "DRUH", "1").has_value());
+  EXPECT_FALSE(KindFilter::FromItem("LIN", "!DRUH", "none").has_value());
+}
+
+TEST_F(BlockReadTest, NewObjectsProgressAndShortLines) {
+  const std::string dir = WriteSmall(std::string(kSmallBlock) + "NODE K 10 10\nNODE L 13 11\nLINE 6 3 1 0 K L\n");
+  TMaveLBlokReader* r = Reader(dir);
+  int announced = 0;
+  r->OnNewObject = [&](TElement*) { ++announced; };
+  r->SetAtProperties({"@MinSize=5", "MinSize=100", "@Barva=9"});
+  EXPECT_DOUBLE_EQ(r->MinSize, 5);
+  auto* lines = Keep(r->ReadLines());
+  EXPECT_EQ(lines->GetCount(), 6);
+  EXPECT_EQ(announced, 6);
+  // 3 m by 1 m is below MinSize: first and last vertex only; longer lines keep theirs.
+  TBlockRegister* reg = r->GetRegister();
+  auto* shortLine = reg->GetElement('L', 6)->As<TMavelLineElement>();
+  auto* longLine = reg->GetElement('L', 2)->As<TMavelLineElement>();
+  EXPECT_EQ(shortLine->GetGeometry()->As<TPolyElement>()->GetCoordsCount(), 2);
+  EXPECT_EQ(longLine->GetGeometry()->As<TPolyElement>()->GetCoordsCount(), 4);
+  EXPECT_EQ(longLine->Barva, 9);
+  Keep(r->ReadAreas());
+  EXPECT_EQ(announced, 9);  // the areas; their lines were announced already
+  Deliver();
+  for (int code : {10, 13}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(std::count(main->codes.begin(), main->codes.end(), code), 2);
+  }
+}
+
+TEST_F(BlockReadTest, ABadConditionIsReportedOncePerRun) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  r->SetCondition("Druh = = (");
+  EXPECT_EQ(Keep(r->ReadLines())->GetCount(), 5);  // admitted
+  Keep(r->ReadPoints());
+  EXPECT_EQ(ProtocolCount("Condition processing Error"), 1) << Protocol();
+}
+
+TEST_F(BlockReadTest, AnAttributeTableIndexIsBuiltOnceAndRebuiltWhenStale) {
+  const std::string dir = WriteSmall();
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  TElement* a1 = r->GetRegister()->GetElement('P', 1);
+  EXPECT_EQ(a1->GetPropertyText("POR"), "1a");
+  std::string index;
+  ASSERT_TRUE(ReadFileBytes(dir + "/P0110.IND", index));
+  EXPECT_EQ(index.size(), 16u);
+  EXPECT_EQ(IndexEntry(index, 3), 3);
+  EXPECT_EQ(IndexEntry(index, 0), -1);
+
+  // Rows reordered outside the program: the index is stale, rebuilt, found.
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(dir + "/P0110.DBF", error));
+  DbfTable reordered;
+  reordered.SetFields(t.Fields());
+  for (int rec : {3, 1, 2}) {
+    const int n = reordered.AppendRecord();
+    for (int f = 0; f < 3; ++f) reordered.SetText(n, f, t.GetText(rec, f));
+  }
+  reordered.Save(dir + "/P0110.DBF");
+  auto* table = r->GetRegister()->GetObjectRegister('P')->GetDBF()->As<TMavelDBFTable>();
+  table->Close();
+  EXPECT_TRUE(table->OpenAndLocate(dir + "\\P0110.DBF", 1));
+  EXPECT_EQ(table->GetFieldText("POR"), "1a");
+  EXPECT_TRUE(table->GetIndexRebuilt());
+}
+
+TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
+  // The island gets a kind of its own, so the areas read from two tables
+  // through the one table object of their type letter.
+  std::string description = Replace(kSmallBlock, "AREA 3 110 4", "AREA 3 111 4");
+  description += "TABLE P0111 CISLO:N:6:0 POR:C:10:0\nROW P0111 3|ostr\n"
+                 "TABLE L0001 CISLO:N:6:0 JMENO:C:20:0\nROW L0001 1|cesta\nROW L0001 2|potok\nROW L0001 3|hranice\n";
+  const std::string dir = WriteSmall(description);
+  // Every index exists and is stale: its entries point at the wrong rows.
+  std::string stale;
+  SetIndexEntry(stale, 1, 2);
+  SetIndexEntry(stale, 2, 3);
+  SetIndexEntry(stale, 3, 1);
+  for (const char* name : {"P0110.IND", "L0001.IND"}) ReplaceFileContents(dir + "/" + name, stale);
+  std::string staleOne;  // P0111 has one row
+  SetIndexEntry(staleOne, 3, 2);
+  ReplaceFileContents(dir + "/P0111.IND", staleOne);
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  Keep(r->ReadLines());
+  TBlockRegister* reg = r->GetRegister();
+  struct Row {
+    char letter;
+    int no;
+    const char* field;
+    const char* value;
+  };
+  const Row rows[] = {{'P', 1, "POR", "1a"},     {'P', 3, "POR", "ostr"},      {'P', 2, "POR", "1b"},
+                      {'L', 1, "JMENO", "cesta"}, {'L', 3, "JMENO", "hranice"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(1, row.letter) + std::to_string(row.no));
+    EXPECT_EQ(reg->GetElement(row.letter, row.no)->GetPropertyText(row.field), row.value);
+  }
+  EXPECT_EQ(ProtocolCount("nenalezen"), 0) << Protocol();
+}
+
+// Makes a folder unwritable for the test's life: by its mode, or for the
+// superuser, whom modes do not stop, by the file system's immutable flag.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::string& dir) : dir_(dir) {
+    if (::geteuid() != 0) {
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                            std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::remove);
+      ok_ = ::access(dir.c_str(), W_OK) != 0;
+      return;
+    }
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ok_ = immutable_ && ::access(dir.c_str(), W_OK) != 0;
+  }
+  ~ReadOnlyFolder() {
+    if (immutable_) {
+      int flags = 0;
+      ::ioctl(fd_, FS_IOC_GETFLAGS, &flags);
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  int fd_ = -1;
+  bool immutable_ = false;
+  bool ok_ = false;
+};
+
+TEST_F(BlockReadTest, ReadingNeverWritesIntoAFolderItCannotWrite) {
+  const std::string dir = WriteSmall();
+  ReadOnlyFolder readOnly(dir);
+  if (!readOnly.Ok()) GTEST_SKIP() << "no way to make a folder unwritable here";
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  EXPECT_EQ(r->GetRegister()->GetElement('P', 2)->GetPropertyText("POR"), "1b");
+  EXPECT_EQ(r->GetRegister()->GetElement('P', 3)->GetPropertyText("POR"), "1c");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/P0110.IND"));
+  EXPECT_EQ(ProtocolCount("Index"), 0) << Protocol();
+}
+
+TEST_F(BlockReadTest, AHugeNumberInATableDoesNotGrowTheIndex) {
+  std::string description =
+      Replace(kSmallBlock, "CISLO:N:6:0 POR", "CISLO:N:10:0 POR") + "ROW P0110 2000000000|obr|1.00\n";
+  const std::string dir = WriteSmall(description);
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  EXPECT_EQ(r->GetRegister()->GetElement('P', 3)->GetPropertyText("POR"), "1c");
+  EXPECT_LE(std::filesystem::file_size(dir + "/P0110.IND"), 4u * (kMaxIndexedNumber + 1));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/P0110.IND"), 16u);
+}
+
+TEST_F(BlockReadTest, AMissingTableOrRowIsReportedAndReadingGoesOn) {
+  // No row for area 3, and no table at all for the lines.
+  const std::string dir = WriteSmall(Replace(kSmallBlock, "ROW P0110 3|1c|0.04\n", ""));
+  TMaveLBlokReader* r = Reader(dir);
+  EXPECT_EQ(Keep(r->ReadAreas())->GetCount(), 3);
+  EXPECT_EQ(Keep(r->ReadLines())->GetCount(), 5);
+  TBlockRegister* reg = r->GetRegister();
+  EXPECT_EQ(reg->GetElement('P', 3)->GetPropertyText("POR"), "");
+  EXPECT_EQ(reg->GetElement('P', 2)->GetPropertyText("POR"), "1b");
+  EXPECT_EQ(reg->GetElement('L', 1)->GetPropertyText("JMENO"), "");
+  EXPECT_FALSE(reg->GetElement('L', 1)->HasProperty("JMENO"));
+  EXPECT_EQ(reg->GetElement('L', 2)->GetPropertyText("JMENO"), "");
+  EXPECT_EQ(ProtocolCount("Pro objekt č. 3 nenalezen"), 1) << Protocol();
+  EXPECT_EQ(ProtocolCount("L0001.DBF neexistuje"), 1) << Protocol();
+  EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+}  // namespace
+}  // namespace sulka::testing

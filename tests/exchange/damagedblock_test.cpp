@@ -1,0 +1,218 @@
+// Damaged blocks: each gives a clear report naming the file or the record,
+// nothing crashes and nothing partial is taken silently.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/base/fileio.h"
+#include "exchange/blockelements.h"
+#include "exchange/blockreader.h"
+#include "exchange/blockwriter.h"
+#include "exchange_fixture.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+
+namespace sulka::testing {
+namespace {
+
+const char* const kBlock = R"(
+SYSTEM S-JTSK
+CODEPAGE 1250
+BASE 700000 1100000
+NODE A 0 0
+NODE E 50 0
+NODE B 100 0
+NODE C 100 100
+NODE F 50 100
+NODE D 0 100
+NODE G 60 40
+NODE H 80 40
+NODE I 80 60
+NODE J 60 60
+LINE 1 1 5 0 A E
+LINE 2 1 5 0 E B C F
+LINE 3 1 5 0 F D A
+LINE 4 2 6 0 E F
+LINE 5 2 6 0 G H I J G
+AREA 1 110 3 25 50 +1 +4 +3
+AREA 2 110 3 90 20 -4 +2
+AREA 3 111 4 70 50 +5 FATHER 2
+POINT 1 1 2 1001 30 50
+TEXT 3 6 2.5 10 10 Porost 1a
+TEXT 3 6 2.5 60 10 Porost 1b
+TABLE P0110 CISLO:N:6:0 POR:C:10:0
+ROW P0110 1|1a
+ROW P0110 2|1b
+)";
+
+template <class R, int N>
+void Patch(const std::string& dir, const char* file, int index, const std::function<void(R&)>& change) {
+  const std::string path = dir + "/" + file;
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  auto* b = reinterpret_cast<uint8_t*>(bytes.data()) + size_t(index) * N;
+  R r = R::Decode(std::span<const uint8_t, N>(b, N));
+  change(r);
+  r.Encode(std::span<uint8_t, N>(b, N));
+  ReplaceFileContents(path, bytes);
+}
+
+void Truncate(const std::string& path, int drop) {
+  std::string bytes;
+  ReadFileBytes(path, bytes);
+  bytes.resize(bytes.size() - size_t(drop));
+  ReplaceFileContents(path, bytes);
+}
+
+class DamagedBlockTest : public ExchangeTest {};
+
+TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
+  using Lin = LinRecord;
+  using Are = AreRecord;
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    const char* layer;  // LIN, ARE, PNT, TXT
+    int expectedCount;
+    const char* report;
+  };
+  const Row rows[] = {
+      {"line file cut inside its last record", [](const std::string& d) { Truncate(d + "/TN.LIN", 50); }, "LIN", 4,
+       "TN.LIN: poslední záznam je neúplný"},
+      {"coordinate file cut short",
+       [](const std::string& d) { Truncate(d + "/TN.CRD", 12 * 5); }, "LIN", 4,
+       "Lin reader error CISLO: 5 invalid Coordinate"},
+      {"vertex index past the coordinates",
+       [](const std::string& d) { Patch<Lin, kLinRecordSize>(d, "TN.LIN", 2, [](Lin& r) { r.LastVertex = 100000; }); },
+       "LIN", 4, "Lin reader error CISLO: 2 invalid Coordinate"},
+      {"negative vertex index",
+       [](const std::string& d) { Patch<Lin, kLinRecordSize>(d, "TN.LIN", 1, [](Lin& r) { r.FirstVertex = -7; }); },
+       "LIN", 4, "Lin reader error CISLO: 1 invalid Coordinate"},
+      {"link past the last line",
+       [](const std::string& d) {
+         Patch<Lin, kLinRecordSize>(d, "TN.LIN", 4, [](Lin& r) {
+           r.SetNextLeft({999, true});
+           r.SetNextRight({999, true});
+         });
+       },
+       "ARE", 1, "nelze načíst další linii"},
+      {"links going round in a circle",
+       [](const std::string& d) {
+         // Area 1 runs 3, 4, 1 backwards; line 1 now leads back to line 4.
+         Patch<Lin, kLinRecordSize>(d, "TN.LIN", 1, [](Lin& r) { r.SetNextRight({4, false}); });
+       },
+       "ARE", 2, "se zacyklil"},
+      {"fathers in a circle",
+       [](const std::string& d) { Patch<Are, kAreRecordSize>(d, "TN.ARE", 2, [](Are& r) { r.PaterNo = 3; }); },
+       "ARE", 3, "má chybně číslo otce"},
+      {"its own father",
+       [](const std::string& d) { Patch<Are, kAreRecordSize>(d, "TN.ARE", 1, [](Are& r) { r.PaterNo = 1; }); },
+       "ARE", 3, "Jako otce má plocha č.1 sama sebe"},
+      {"father past the area file",
+       [](const std::string& d) { Patch<Are, kAreRecordSize>(d, "TN.ARE", 3, [](Are& r) { r.PaterNo = 77; }); },
+       "ARE", 3, "Import: plocha č.3 má chybně číslo otce"},
+      {"area file cut inside its last record", [](const std::string& d) { Truncate(d + "/TN.ARE", 10); }, "ARE", 2,
+       "TN.ARE: poslední záznam je neúplný"},
+      {"point far outside S-JTSK",
+       [](const std::string& d) {
+         Patch<PntRecord, kPntRecordSize>(d, "TN.PNT", 1, [](PntRecord& r) { r.Point.First = 1e30; });
+       },
+       "PNT", 0, "Bod.c.1 je mimo rozsah"},
+      {"text strings missing", [](const std::string& d) { std::filesystem::remove(d + "/TN.TTX"); }, "TXT", 0,
+       "Chybný nebo neexistující soubor Textů"},
+      {"fewer text strings than texts", [](const std::string& d) { Truncate(d + "/TN.TTX", 11); }, "TXT", 2,
+       "řádků v TN.TTX"},
+      {"text file cut inside its last record", [](const std::string& d) { Truncate(d + "/TN.TBX", 1); }, "TXT", 1,
+       "TN.TBX: poslední záznam je neúplný"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Folder("B" + std::to_string(++n) + ".BLK");
+    const auto errors = WriteDescribedBlock(kBlock, dir);
+    EXPECT_TRUE(errors.empty());
+    row.damage(dir);
+    auto* r = new TMaveLBlokReader();
+    r->SetBlockName(dir);
+    const std::string layer = row.layer;
+    TElement* c = layer == "LIN"   ? static_cast<TElement*>(r->ReadLines())
+                  : layer == "ARE" ? static_cast<TElement*>(r->ReadAreas())
+                  : layer == "PNT" ? static_cast<TElement*>(r->ReadPoints())
+                                   : static_cast<TElement*>(r->ReadTexts());
+    EXPECT_EQ(c->AsEntity()->GetCount(), row.expectedCount);
+    std::string all;
+    for (const std::string& s : r->Reports()) all += s + "\n";
+    EXPECT_NE(all.find(row.report), std::string::npos) << all;
+    c->Free();
+    r->Free();
+  }
+}
+
+TEST_F(DamagedBlockTest, ADamagedAttributeTableIsReportedNotRead) {
+  const std::string dir = Folder("T.BLK");
+  ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+  // The header claims more rows than the file holds.
+  std::string bytes;
+  ReadFileBytes(dir + "/P0110.DBF", bytes);
+  bytes[4] = 100;
+  ReplaceFileContents(dir + "/P0110.DBF", bytes);
+  auto* r = new TMaveLBlokReader();
+  r->SetBlockName(dir);
+  TElement* c = r->ReadAreas();
+  TElement* a = r->GetRegister()->GetElement('P', 1);
+  EXPECT_EQ(a->GetPropertyText("POR"), "");
+  EXPECT_GE(ProtocolCount("P0110.DBF je poškozená"), 1) << Protocol();
+  c->Free();
+  r->Free();
+}
+
+// The island's line is the first line of the file: when the stored line of
+// its father is bad, the search for a boundary must not take the island's
+// ring for the father's outer boundary.
+TEST_F(DamagedBlockTest, ABadLineNumberNeverMakesAnIslandTheOuterBoundary) {
+  const char* const island_first = R"(
+BASE 700000 1100000
+NODE A 0 0
+NODE B 100 0
+NODE C 100 100
+NODE D 0 100
+NODE G 60 40
+NODE H 80 40
+NODE I 80 60
+NODE J 60 60
+LINE 1 2 6 0 G H I J G
+LINE 2 1 5 0 A B C D A
+AREA 1 110 3 10 10 +2
+AREA 2 110 4 70 50 +1 FATHER 1
+)";
+  const std::string dir = Folder("I.BLK");
+  ASSERT_TRUE(WriteDescribedBlock(island_first, dir).empty());
+  Patch<AreRecord, kAreRecordSize>(dir, "TN.ARE", 1, [](AreRecord& r) { r.LineNo = 0; });
+  auto* r = new TMaveLBlokReader();
+  r->SetBlockName(dir);
+  TElement* c = r->ReadAreas();
+  auto* father = r->GetRegister()->GetElement('P', 1)->As<TGeometryElement>();
+  ASSERT_NE(father, nullptr);
+  auto* g = father->GetGeometry()->As<TAreaElement>();
+  EXPECT_NEAR(g->GetWholeArea(), 10000, 1e-6);
+  EXPECT_NEAR(g->GetArea(), 9600, 1e-6);
+  c->Free();
+  r->Free();
+}
+
+TEST_F(DamagedBlockTest, AFatherLeftOutByTheFilterIsNoWrongFather) {
+  const std::string dir = Folder("F.BLK");
+  ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+  auto* r = new TMaveLBlokReader();
+  r->SetBlockName(dir);
+  r->SetKindFilter(KindFilter::FromItem("ARE", "!DRUH", "111"));
+  TElement* c = r->ReadAreas();
+  EXPECT_EQ(c->AsEntity()->GetCount(), 1);
+  EXPECT_EQ(ProtocolCount("otce"), 0) << Protocol();
+  c->Free();
+  r->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -1,0 +1,212 @@
+// dBASE tables: our own reading and writing, and creation from templates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/base/fileio.h"
+#include "exchange/blockelements.h"
+#include "exchange/dbfcreate.h"
+#include "exchange/dbffile.h"
+#include "exchange_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+class DbfTest : public ExchangeTest {
+ protected:
+  std::vector<DbfField> FieldsOf(const std::string& path) { return DbfTable::ReadFields(path); }
+};
+
+TEST_F(DbfTest, RowsKeepTheirValues) {
+  const std::string path = Folder("a.dbf");
+  DbfTable::Create(path, {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 12, 0}, {"PLOCHA", 'N', 10, 2},
+                          {"LES", 'L', 1, 0}, {"DATUM", 'D', 8, 0}});
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(path, error)) << error;
+  EXPECT_EQ(t.RecordCount(), 0);
+  const int rec = t.AppendRecord();
+  struct Row {
+    const char* field;
+    const char* value;
+    bool fits;
+    const char* stored;
+  };
+  const Row rows[] = {
+      {"CISLO", "12", true, "12"},          {"NAZEV", "Žďárský les", true, "Žďárský les"},
+      {"PLOCHA", "1,5", true, "1.50"},      {"PLOCHA", "12345678.5", false, "1.50"},
+      {"PLOCHA", "abc", false, "1.50"},     {"LES", "True", true, "T"},
+      {"DATUM", "20261212", true, "20261212"}, {"DATUM", "12.12.2026", false, "20261212"},
+      {"nazev", "Dlouhý název lesa", true, "Dlouhý název"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.field) + "=" + r.value);
+    EXPECT_EQ(t.SetText(rec, t.FieldIndex(r.field), r.value), r.fits);
+    EXPECT_EQ(t.GetText(rec, t.FieldIndex(r.field)), r.stored);
+  }
+  t.Save(path);
+  DbfTable back;
+  ASSERT_TRUE(back.Load(path, error));
+  EXPECT_EQ(back.RecordCount(), 1);
+  EXPECT_EQ(back.GetText(1, back.FieldIndex("NAZEV")), "Dlouhý název");
+  EXPECT_EQ(back.GetText(1, back.FieldIndex("PLOCHA")), "1.50");
+}
+
+TEST_F(DbfTest, TablesFromTemplates) {
+  const std::string dir = Folder("t");
+  std::filesystem::create_directories(dir);
+  ReplaceFileContents(dir + "/plocha.CRT", "PLOCHA N 12 2\n");
+  ReplaceFileContents(dir + "/cislo.CRT", "cislo N 8 0\n");
+  ReplaceFileContents(dir + "/male.crt", "PLOCHA N 12 2\n");
+  ReplaceFileContents(dir + "/spatne.CRT", "; comment\n\nPLOCHA F 12 2\nNAZEV c 20\n");
+  DbfTable::Create(dir + "/tri.DBF", {{"A", 'C', 5, 0}, {"B", 'N', 4, 1}, {"C", 'L', 1, 0}});
+  struct Row {
+    const char* name;
+    const char* templ;
+    bool created;
+    bool found;
+    std::vector<DbfField> fields;
+  };
+  const Row rows[] = {
+      {"one field and the number", "plocha.CRT", true, true, {{"PLOCHA", 'N', 12, 2}, {"CISLO", 'N', 6, 0}}},
+      {"the number alone", "cislo.CRT", false, true, {}},
+      {"lower-case extension", "male.crt", false, false, {}},
+      {"a bad type letter", "spatne.CRT", true, true, {{"NAZEV", 'C', 20, 0}, {"CISLO", 'N', 6, 0}}},
+      {"structure of a table", "tri.DBF", true, true, {{"A", 'C', 5, 0}, {"B", 'N', 4, 1}, {"C", 'L', 1, 0}}},
+      {"no such template", "nic.CRT", false, false, {}},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string target = dir + "/out" + std::to_string(++n) + ".DBF";
+    bool found = false;
+    EXPECT_EQ(CreateDBFByTemplate(dir + "/" + r.templ, target, found), r.created);
+    EXPECT_EQ(found, r.found);
+    EXPECT_EQ(std::filesystem::exists(target), r.created);
+    if (r.created) {
+      EXPECT_EQ(FieldsOf(target), r.fields);
+    }
+  }
+  const auto texts = services.ui.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "spatne.CRT: Spatny typ polozky, radek c.3");
+}
+
+TEST_F(DbfTest, RecreatingKeepsTheOldTableUntilTheNewOneIsWhole) {
+  const std::string path = Folder("stara.DBF");
+  DbfTable::Create(path, {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 10, 0}});
+  std::string before;
+  ReadFileBytes(path, before);
+  // A field the format cannot hold: nothing is written, the old file stays.
+  auto* fields = new TOwnerEntity();
+  auto* good = new TFieldDefElement();
+  SetFieldDef(good, "CISLO", 'N', 6, 0);
+  auto* bad = new TFieldDefElement();
+  SetFieldDef(bad, "PRILIS_DLOUHE_JMENO", 'C', 10, 0);
+  fields->SetNextElement(good);
+  fields->SetNextElement(bad);
+  EXPECT_EQ(good->GetSQLType(), "decimal(6,0)");
+  EXPECT_FALSE(CreateDBFTable(path, fields));
+  std::string after;
+  ReadFileBytes(path, after);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(services.ui.Texts().size(), 1u);
+  fields->Free();
+  for (auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    EXPECT_EQ(e.path().filename(), "stara.DBF");
+}
+
+TEST_F(DbfTest, DamagedTablesAreRefused) {
+  const std::string path = Folder("d.DBF");
+  DbfTable::Create(path, {{"CISLO", 'N', 6, 0}});
+  std::string good;
+  ReadFileBytes(path, good);
+  struct Row {
+    const char* name;
+    size_t at;
+    char value;
+  };
+  const Row rows[] = {{"rows past the end", 4, 5}, {"header past the end", 9, 0x7F}, {"record length wrong", 10, 9}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string bytes = good;
+    bytes[r.at] = r.value;
+    ReplaceFileContents(path, bytes);
+    DbfTable t;
+    std::string error;
+    EXPECT_FALSE(t.Load(path, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+  }
+  ReplaceFileContents(path, good.substr(0, 20));
+  DbfTable t;
+  std::string error;
+  EXPECT_FALSE(t.Load(path, error));
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(DbfTest, TransferScriptsCopyFieldsAndProperties) {
+  const std::string dir = Folder("x");
+  std::filesystem::create_directories(dir);
+  ReplaceFileContents(dir + "/P0110.TDS",
+                      "por  porost\n; poznamka  nic\njedine\n*Druh DRUH\n  plocha   vymera  \n");
+  DbfTable::Create(dir + "/src.DBF", {{"CISLO", 'N', 6, 0}, {"POR", 'C', 4, 0}, {"PLOCHA", 'N', 8, 2}});
+  DbfTable::Create(dir + "/dst.DBF", {{"CISLO", 'N', 6, 0}, {"POROST", 'C', 4, 0}, {"VYMERA", 'N', 8, 2},
+                                      {"DRUH", 'N', 4, 0}, {"POR", 'C', 4, 0}});
+  for (const char* name : {"src", "dst"}) {
+    DbfTable t;
+    std::string error;
+    ASSERT_TRUE(t.Load(dir + "/" + name + ".DBF", error));
+    const int rec = t.AppendRecord();
+    t.SetText(rec, 0, "1");
+    if (std::string(name) == "src") {
+      t.SetText(rec, 1, "1a");
+      t.SetText(rec, 2, "2.5");
+    }
+    t.Save(dir + "/" + name + ".DBF");
+  }
+  auto* src = new TMavelDBFTable();
+  auto* dst = new TMavelDBFTable();
+  ASSERT_TRUE(src->OpenAndLocate(dir + "/src.DBF", 1));
+  ASSERT_TRUE(dst->OpenAndLocate(dir + "/dst.DBF", 1));
+  dst->SetPropertyText("TransferScript", dir + "/P0110.TDS");
+  TMovedItemContainer* script = dst->GetTransferScript();
+  ASSERT_NE(script, nullptr);
+  struct Row {
+    int i;
+    const char* source;
+    const char* target;
+  };
+  // A comment line stays in the list (copying skips it); a single word adds no pair.
+  const Row rows[] = {{0, "POR", "POROST"}, {1, ";", "POZNAMKA  NIC"}, {2, "*DRUH", "DRUH"}, {3, "PLOCHA", "VYMERA"},
+                      {4, "", ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.i);
+    EXPECT_EQ(script->SourceName(r.i), r.source);
+    EXPECT_EQ(script->TargetName(r.i), r.target);
+  }
+  dst->CopyFieldsFrom(src);
+  auto* element = new TMavelAreaElement();
+  element->Druh = 110;
+  dst->CopyElementProperties(element);
+  EXPECT_EQ(dst->GetFieldText("POROST"), "1a");
+  EXPECT_EQ(dst->GetFieldText("VYMERA"), "2.50");
+  EXPECT_EQ(dst->GetFieldText("DRUH"), "110");
+  EXPECT_EQ(dst->GetFieldText("POR"), "");
+  // Without a script every field of the same name but CISLO.
+  auto* plain = new TMavelDBFTable();
+  ASSERT_TRUE(plain->OpenAndLocate(dir + "/dst.DBF", 1));
+  plain->CopyFieldsFrom(src);
+  EXPECT_EQ(plain->GetFieldText("POR"), "1a");
+  EXPECT_EQ(plain->GetFieldText("CISLO"), "1");
+  for (TElement* e : {static_cast<TElement*>(src), static_cast<TElement*>(dst), static_cast<TElement*>(plain),
+                      static_cast<TElement*>(element)})
+    e->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing
