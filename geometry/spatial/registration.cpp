@@ -1,11 +1,16 @@
 #include "geometry/spatial/registration.h"
 
+#include "geometry/spatial/nodes.h"
+#include "geometry/spatial/qtree.h"
+
 namespace sulka {
 
 void RegisterSpatialClasses() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterQTreeClasses();
+  RegisterNodeClasses();
 }
 
 }  // namespace sulka
