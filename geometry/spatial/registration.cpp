@@ -2,6 +2,7 @@
 
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/walkers.h"
 
 namespace sulka {
 
@@ -11,6 +12,7 @@ void RegisterSpatialClasses() {
   done = true;
   RegisterQTreeClasses();
   RegisterNodeClasses();
+  RegisterModelWalkerClasses();
 }
 
 }  // namespace sulka
