@@ -2,6 +2,7 @@
 
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/spatialanalysis.h"
 #include "geometry/spatial/walkers.h"
 
 namespace sulka {
@@ -13,6 +14,7 @@ void RegisterSpatialClasses() {
   RegisterQTreeClasses();
   RegisterNodeClasses();
   RegisterModelWalkerClasses();
+  RegisterSpatialAnalysisClasses();
 }
 
 }  // namespace sulka
