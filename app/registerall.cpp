@@ -3,6 +3,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
+#include "geometry/spatial/registration.h"
 #include "render/registration.h"
 #include "script/registration.h"
 
@@ -11,6 +12,7 @@ namespace sulka {
 void RegisterAllClasses() {
   RegisterCoreClasses();
   RegisterGeometryClasses();
+  RegisterSpatialClasses();
   RegisterExchangeClasses();
   RegisterRenderClasses();
   RegisterScriptClasses();

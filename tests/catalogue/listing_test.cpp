@@ -28,19 +28,21 @@ const std::filesystem::path kGolden = std::filesystem::path(SULKA_TEST_DATA_DIR)
 // abstract bases, the operator nodes a compiler builds (never made by
 // name), helpers a single owner creates, and window-side classes.
 const std::set<std::string> kNotRegistered = {
-    "TAbsValOperator", "TCarryOperator", "TChainOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TClassIsOperator",
-    "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator", "TDelenoOperator", "TDivOperator",
-    "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver", "TFracOperator", "TGauss_Kruger", "TGeometryString",
-    "TGeographic_WCS", "TInheritanceModel", "TInheritanceModelEntity", "TInstanceProperties",
-    "TIsAncestorOperator", "TIsOperator", "TJTSK", "TKratOperator", "TLnOperator", "TLoader", "TMensiOperator",
-    "TMensiRovnoOperator", "TMinusOperator", "TModOperator", "TModelItems", "TNaBooleanOperator",
-    "TNaByteOperator", "TNaCharOperator", "TNaFloatOperator", "TNaIntegerOperator", "TNaStringOperator",
-    "TNoPtrOperator", "TNotOperator", "TOddOperator", "TOnePtrOperator", "TOrOperator", "TParameters",
-    "TPlusOperator", "TProcessMonitor", "TProgressMonitor", "TPropExistsOperator", "TProperties", "TProperty",
+    "TAbsValOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TCarryOperator",
+    "TChainOperator", "TClassIsOperator", "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator",
+    "TDelenoOperator", "TDivOperator", "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver",
+    "TFracOperator", "TGauss_Kruger", "TGeographic_WCS", "TGeometryString", "TInheritanceModel",
+    "TInheritanceModelEntity", "TInstanceProperties", "TIsAncestorOperator", "TIsOperator", "TJTSK",
+    "TKratOperator", "TLnOperator", "TLoader", "TMensiOperator", "TMensiRovnoOperator", "TMinusOperator",
+    "TModOperator", "TModelItems", "TNaBooleanOperator", "TNaByteOperator", "TNaCharOperator",
+    "TNaFloatOperator", "TNaIntegerOperator", "TNaStringOperator", "TNoPtrOperator", "TNotOperator",
+    "TOddOperator", "TOnePtrOperator", "TOrOperator", "TOznacPlochy", "TParameters", "TPlusOperator",
+    "TProcessMonitor", "TProchazecLinii", "TProchazecLiniiGauge", "TProchazecObjektu", "TProchazecPloch",
+    "TProchazecPlochGauge", "TProgressMonitor", "TPropExistsOperator", "TProperties", "TProperty",
     "TReadPropOperator", "TRecursor", "TRoundOperator", "TRovnoOperator", "TRuzneOperator", "TSelector",
-    "TShortList", "TSinOperator", "TSortElements", "TSqrOperator", "TSqrtOperator", "TStreamLoader",
-    "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator", "TUnMinusOperator",
-    "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
+    "TShortList", "TSinOperator", "TSortElements", "TSpaceRect", "TSqrOperator", "TSqrtOperator",
+    "TStreamLoader", "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator",
+    "TUnMinusOperator", "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
 };
 
 std::string Listing() {

@@ -18,7 +18,6 @@ namespace {
 
 using testing::GeoWorldTest;
 using testing::Make;
-using testing::Owned;
 using testing::RoundTrip;
 
 // A feature that gathers several areas into a multi-area, as parcels do.

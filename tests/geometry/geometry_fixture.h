@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/elements/owned.h"
 #include "core/elements/message.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
@@ -54,23 +55,6 @@ class GeoWorldTest : public ::testing::Test {
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
   TGeoRecorder* main = nullptr;
-};
-
-// Frees an element at the end of a test.
-template <class T>
-class Owned {
- public:
-  explicit Owned(T* e) : e_(e) {}
-  ~Owned() {
-    if (e_) e_->Free();
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  T* operator->() const { return e_; }
-  T* get() const { return e_; }
-
- private:
-  T* e_;
 };
 
 struct XY {

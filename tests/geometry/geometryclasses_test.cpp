@@ -22,7 +22,6 @@ namespace {
 
 using testing::GeoWorldTest;
 using testing::Make;
-using testing::Owned;
 using testing::RoundTrip;
 
 constexpr double kPi = GeoMath::kPi;
