@@ -1,6 +1,7 @@
 #include "render/registration.h"
 
 #include "render/colorpalette.h"
+#include "render/device.h"
 
 namespace sulka {
 
@@ -9,6 +10,7 @@ void RegisterRenderClasses() {
   if (done) return;
   done = true;
   RegisterPaletteModule();
+  RegisterDeviceModule();
 }
 
 }  // namespace sulka
