@@ -78,6 +78,16 @@ bool ForEachEdge(const TEntity& ring, TPointRec& v0, Fn&& fn) {
   return fn(ax, ay, v0.X, v0.Y);
 }
 
+// The same walk over plain point records.
+template <class Fn>
+bool ForEachEdge(std::span<const TPointRec> ring, TPointRec& v0, Fn&& fn) {
+  if (ring.size() < 3) return true;
+  v0 = ring[0];
+  for (size_t i = 1; i < ring.size(); ++i)
+    if (!fn(ring[i - 1].X, ring[i - 1].Y, ring[i].X, ring[i].Y)) return false;
+  return fn(ring.back().X, ring.back().Y, v0.X, v0.Y);
+}
+
 bool RayHitsEdge(double x, double y, double farX, double ax, double ay, double bx, double by, double& cx) {
   double cy = 0;
   bool parallel = false, inRay = false, inEdge = false;
@@ -91,8 +101,8 @@ bool RayHitsEdge(double x, double y, double farX, double ax, double ay, double b
 // edges lying on the ray counts as one vertex. The run holding the first
 // vertex is decided at the end, from the vertices around it. With
 // stopOnBoundary, a point on an edge stops the walk and answers false.
-template <class OnCrossing>
-bool CountRayCrossings(const TEntity& ring, double px, double py, bool stopOnBoundary,
+template <class Ring, class OnCrossing>
+bool CountRayCrossings(const Ring& ring, double px, double py, bool stopOnBoundary,
                        OnCrossing&& onCrossing) {
   TPointRec v0;
   bool start = false, onLine = false, side = true, closed = false, first = true;
@@ -260,6 +270,12 @@ void HorizontalCrossingsEx(const TEntity& ring, double& nearest, double& second,
 bool PointInRing(const TEntity& ring, const TCoordinate& point) {
   int32_t count = 0;
   if (!CountRayCrossings(ring, point.GetX(), point.GetY(), true, [&](double) { ++count; })) return false;
+  return count % 2 == 1;
+}
+
+bool PointInRing(std::span<const TPointRec> ring, double x, double y) {
+  int32_t count = 0;
+  if (!CountRayCrossings(ring, x, y, true, [&](double) { ++count; })) return false;
   return count % 2 == 1;
 }
 

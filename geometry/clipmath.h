@@ -11,6 +11,7 @@
 // nothing.
 
 #include <cstdint>
+#include <span>
 
 #include "core/elements/element.h"
 #include "geometry/coordinate.h"
@@ -47,6 +48,8 @@ void HorizontalCrossingsEx(const TEntity& ring, double& nearest, double& second,
                            double y);
 // Whether the point lies inside the ring; a point on the boundary does not.
 bool PointInRing(const TEntity& ring, const TCoordinate& point);
+// The same test on a ring of point records.
+bool PointInRing(std::span<const TPointRec> ring, double x, double y);
 
 // Whole-number helpers of the quadtree grid. Results are held inside
 // +-2^52, NaN counts as 0.

@@ -328,13 +328,33 @@ void TRectEntity::Assign(const TElement* source) {
 double TRectEntity::GetWidth() const { return Floored(GetMaxX() - GetMinX()); }
 double TRectEntity::GetHeight() const { return Floored(GetMaxY() - GetMinY()); }
 
+// An object file leaves out a min of 0, and stores a zero extent as the
+// floor it reads as; a size given to an axis whose min was never set starts
+// at 0, and the floor sets a zero extent again, so stored boxes load as
+// they were written.
+namespace {
+void PrepareAxisForSize(double& size, TRectangle* r, bool xAxis) {
+  const double lo = xAxis ? r->GetMinX() : r->GetMinY();
+  const double hi = xAxis ? r->GetMaxX() : r->GetMaxY();
+  if (size >= 0 && lo == kEmptyBoxBound && hi == -kEmptyBoxBound) {
+    if (xAxis)
+      r->SetMinX(0);
+    else
+      r->SetMinY(0);
+  }
+  if (size == kMinExtent) size = 0;
+}
+}  // namespace
+
 void TRectEntity::SetWidth(double w) {
+  PrepareAxisForSize(w, GetRectangle(), true);
   const double x = GetX();
   GetRectangle()->SetWidth(w);
   SetAbsRefX(x);
 }
 
 void TRectEntity::SetHeight(double h) {
+  PrepareAxisForSize(h, GetRectangle(), false);
   const double y = GetY();
   GetRectangle()->SetHeight(h);
   SetAbsRefY(y);

@@ -1,5 +1,7 @@
 #include "geometry/registration.h"
 
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
@@ -11,6 +13,9 @@ void RegisterGeometryClasses() {
   if (done) return;
   done = true;
   RegisterRectEntityModule();
+  RegisterGeometryClassModule();
+  RegisterFeatureModule();
+  RegisterOverlayModule();
   RegisterPageModule();
   RegisterProjectionModule();
 }

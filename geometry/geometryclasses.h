@@ -1,0 +1,377 @@
+#pragma once
+// The shapes of map features: points, texts, lines, chains of lines, areas
+// with holes, sets of areas and areas bounded by a cycle of shared lines.
+//
+// A line or a ring keeps its vertices in one contiguous store of point
+// records (plus a tag byte and a Z only when some vertex carries one), not as
+// one element per vertex: layers hold millions of vertices, and the length,
+// area, box and hit computations run straight over the records. Vertices
+// still appear as coordinate elements where the model needs elements:
+//   - vertex elements added as children (a loaded object file, a script) are
+//     taken into the store the next time the vertices are used;
+//   - marking the geometry for an object-file save puts the vertices out as
+//     coordinate children again, so files keep one vertex record per vertex;
+//   - CreateCoord hands out a coordinate element copy of one vertex.
+// Composite geometries (multi-lines, multi-areas, line-bounded areas) hold
+// their member geometries as ordinary children.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/rectentity.h"
+
+namespace sulka {
+
+class TFenraMessage;
+class TAreaElement;
+class THolesEntity;
+
+// A computed area and whether the computation succeeded. A failed one is
+// reported to the protocol and must not be taken for an area.
+struct TAreaValue {
+  double Value = 0;
+  bool Valid = true;
+};
+
+class TGeometry : public TRectEntity {
+  SULKA_CLASS(TGeometry, TRectEntity)
+ public:
+  TGeometry() = default;
+
+  // Label or orientation angle in radians. Splitting tools also leave 1.0
+  // here when the new part runs against the old line.
+  double Angle = 0;
+
+  // The processed mark of the tools, kept in ID: -1 is "not done".
+  bool GetIsDone() const { return ID != -1; }
+  void SetIsDone(bool done) { ID = done ? 0 : -1; }
+
+  // A split of a member (message 64): the new part travels as the data.
+  virtual void OnPartSplit(TFenraMessage*& msg, bool& handled);
+  // The part hit at the point: this geometry, a member of a composite, or nil.
+  virtual TGeometry* GetHitGeometry(double x, double y, double tolerance);
+
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+  bool IsHitCoord(const TCoordinate* c, double tolerance) override;
+  // Within the tolerance of the absolute reference point.
+  bool IsHit(double x, double y, double tolerance) override;
+
+  // Whether no child geometry has the element among its owners.
+  bool HasNoPartOwnedBy(const TElement* e) const;
+};
+
+class TPointElement : public TGeometry {
+  SULKA_CLASS(TPointElement, TGeometry)
+ public:
+  TPointElement() = default;
+  // The box stays a point: each also sets the max of its axis.
+  void SetMinX(double x) override;
+  void SetMinY(double y) override;
+};
+
+class TTextElement : public TGeometry {
+  SULKA_CLASS(TTextElement, TGeometry)
+ public:
+  TTextElement() = default;
+  std::string Text;
+  // In the closed box; the tolerance plays no part.
+  bool IsHit(double x, double y, double tolerance) override;
+};
+
+// A geometry with a vertex sequence.
+class TPolyElement : public TGeometry {
+  SULKA_CLASS(TPolyElement, TGeometry)
+ public:
+  TPolyElement() = default;
+
+  // --- the vertex sequence (composites answer their members' chain) ---
+  virtual int GetCoordsCount() const;
+  // Vertex Index; false (and 0, 0) outside 0 .. count - 1.
+  virtual bool GetPointAt(int index, TPointRec& p) const;
+  virtual double GetLength() const;
+  // Signed area of the ring (clockwise positive); failures reported.
+  virtual TAreaValue CalculateArea() const;
+  // Appends the vertices of the source in order or reversed. Composites add
+  // the source as a member line instead.
+  virtual void AppendCoords(TPolyElement* source, bool forward);
+  // Whether the last vertex joins the first (rings).
+  virtual bool IsClosedRing() const { return false; }
+
+  // The area, NaN when its computation failed.
+  double GetArea() const;
+  double GetLastLength() const;
+  // Counted from the last vertex when not forward.
+  bool GetPointDirected(int index, bool forward, TPointRec& p) const;
+  void GetXYDirected(int index, bool forward, double& x, double& y) const;
+  double GetCoordX(int index) const;
+  double GetCoordY(int index) const;
+  // Ignored outside the range.
+  void SetCoordX(int index, double v);
+  void SetCoordY(int index, double v);
+  // -1 for a vertex without Z.
+  double GetCoordZ(int index) const;
+  uint8_t GetCoordCS(int index) const;
+  void SetCoordCS(int index, uint8_t cs);
+  // The box is not extended.
+  void AddXY(double x, double y);
+  void AddXYZ(double x, double y, double z);
+  void InsertXY(int index, double x, double y);
+  void DeleteCoord(int index);
+  // A coordinate element holding vertex Index (tag and Z included), owned by
+  // the caller; nil outside the range.
+  TCoordinate* CreateCoord(int index) const;
+  // The own vertex store as plain records (empty for composites, whose
+  // chain GetPoints gathers).
+  std::span<const TPointRec> Points() const;
+  virtual void GetPoints(std::vector<TPointRec>& out) const;
+  // Empty box, then extended by every vertex.
+  void RecalculateBoundsFromCoords();
+  // The point at the length along the vertex chain and the direction there
+  // turned by a right angle.
+  void PointAtLength(double length, double& x, double& y, double& angle) const;
+  // Reference point and Angle at half the length; the box does not move.
+  void UpdateLabelPoint();
+  void SetRecalculateLabelProps(bool) { UpdateLabelPoint(); }
+  // Half the trapezoid sum in the given direction, without a closing edge.
+  double SignedAreaDirected(bool forward) const;
+  // Bytes held by the vertex store.
+  size_t VertexStoreBytes() const;
+
+  void ExtendByChildren() override;
+  void Mark() override;
+  int32_t GetSize() const override;
+
+ protected:
+  // Whether the vertices live in this geometry's own store (false for the
+  // composites, whose vertices belong to their members).
+  virtual bool HoldsOwnVertices() const { return true; }
+  // Takes vertex children into the store.
+  void AdoptVertexChildren() const;
+  bool HasPendingVertices() const;
+
+ private:
+  void TakeVertex(size_t at, const TCoordinate& c) const;
+  mutable std::vector<TPointRec> pts_;
+  mutable std::vector<uint8_t> cs_;  // empty while every tag is 0
+  mutable std::vector<double> z_;    // empty while no vertex has Z; NaN: none
+};
+
+class TPolyLineElement : public TPolyElement {
+  SULKA_CLASS(TPolyLineElement, TPolyElement)
+ public:
+  TPolyLineElement() = default;
+  // The box of some segment meets the rectangle.
+  bool MeetsRect(double minX, double minY, double maxX, double maxY) override;
+  // Near a vertex, or strictly within the tolerance of a segment whose
+  // perpendicular foot lies on it.
+  bool IsHit(double x, double y, double tolerance) override;
+};
+
+// One bit per member line: set when the member runs in its own direction.
+class TLineOrigins {
+ public:
+  bool Get(int index) const;
+  void Set(int index, bool value);
+  // Moves the bits of index .. last one up for a line inserted at index.
+  void InsertAt(int index, int lastIndex);
+  // Moves the bits above index one down for a line removed at index.
+  void RemoveAt(int index, int lastIndex);
+  bool Empty() const { return bytes_.empty(); }
+  std::string Hex() const;
+  void SetHex(std::string_view hex);
+
+ private:
+  std::string bytes_;
+};
+
+class TMultiPolyLineElement : public TPolyLineElement {
+  SULKA_CLASS(TMultiPolyLineElement, TPolyLineElement)
+ public:
+  TMultiPolyLineElement() = default;
+
+  bool GetLineOrigin(int index) const { return origins_.Get(index); }
+  void SetLineOrigin(int index, bool value) { origins_.Set(index, value); }
+  bool HasLineWithOrigin(const TElement* line, bool origin) const;
+  void AddLine(TPolyLineElement* line, bool origin);
+  void InsertLine(int index, TPolyLineElement* line, bool origin);
+  std::string GetLinesOriginesHex() const { return origins_.Hex(); }
+  void SetLinesOriginesHex(const std::string& hex) { origins_.SetHex(hex); }
+
+  int GetCoordsCount() const override;
+  bool GetPointAt(int index, TPointRec& p) const override;
+  void GetPoints(std::vector<TPointRec>& out) const override;
+  double GetLength() const override;
+  void AppendCoords(TPolyElement* source, bool forward) override;
+  void SetElementToRemove(TElement* e) override;
+  void DeleteElement(int index) override;
+  void FreeElement(TElement* e) override;
+  void FreeElementAt(int index) override;
+  bool IsHit(double x, double y, double tolerance) override;
+  void OnPartSplit(TFenraMessage*& msg, bool& handled) override;
+  TGeometry* GetHitGeometry(double x, double y, double tolerance) override;
+
+ protected:
+  bool HoldsOwnVertices() const override { return false; }
+
+ private:
+  TLineOrigins origins_;
+};
+
+class TAreaElement : public TPolyElement {
+  SULKA_CLASS(TAreaElement, TPolyElement)
+ public:
+  TAreaElement() = default;
+
+  virtual double GetFixedArea() const { return fixedArea_; }
+  virtual uint8_t GetFixedAreaIndex() const { return fixedAreaIndex_; }
+  virtual bool GetSameFAI() const { return true; }
+  // The point lies inside the outer ring (not on it).
+  virtual bool IsPointInRing(double x, double y) const;
+
+  void SetFixedArea(double v) { fixedArea_ = v; }
+  void SetFixedAreaIndex(uint8_t v) { fixedAreaIndex_ = v; }
+  // Signed area of the outer ring; remembered as SavedArea when valid.
+  TAreaValue CalculateWholeArea() const;
+  double GetWholeArea() const;
+  double GetSavedArea() const { return savedArea_; }
+  bool GetIsHole() const { return isHole_ != 0; }
+  void SetIsHole(bool v) { isHole_ = v ? 1 : 0; }
+
+  // The holes container, nil until the first hole.
+  THolesEntity* GetHoles() const;
+  // Takes the container (a loaded file gives it here); a different one held
+  // before is released.
+  void SetHolesEntity(TRectEntity* holes);
+  void AddHole(TAreaElement* hole);
+  TAreaElement* FindHoleAt(double x, double y) const;
+  bool IsPointInside(double x, double y) const;
+  // For a hole: the area whose container holds it.
+  TAreaElement* GetHoleOwnerArea() const;
+
+  bool IsClosedRing() const override { return true; }
+  // Outer ring less the holes, keeping the outer ring's sign.
+  TAreaValue CalculateArea() const override;
+  // The perimeter, closing side included.
+  double GetLength() const override;
+  bool IsHit(double x, double y, double tolerance) override;
+  void Mark() override;
+  int32_t GetSize() const override;
+
+ protected:
+  void Destroying() override;
+
+ private:
+  mutable double savedArea_ = 0;
+  ElementRef<THolesEntity> holes_;
+  uint8_t isHole_ = 0;
+  uint8_t fixedAreaIndex_ = 0;
+  double fixedArea_ = 0;
+};
+
+class TMultiAreaElement : public TAreaElement {
+  SULKA_CLASS(TMultiAreaElement, TAreaElement)
+ public:
+  TMultiAreaElement() = default;
+
+  // Part Index, nil outside the range.
+  TElement* GetPart(int index) const;
+
+  double GetFixedArea() const override;
+  uint8_t GetFixedAreaIndex() const override;
+  bool GetSameFAI() const override;
+  TAreaValue CalculateArea() const override;
+  bool IsHit(double x, double y, double tolerance) override;
+  TGeometry* GetHitGeometry(double x, double y, double tolerance) override;
+
+ protected:
+  bool HoldsOwnVertices() const override { return false; }
+};
+
+// An area whose outer ring is a cycle of member lines, each used in its own
+// direction or reversed.
+class TPolyLineAreaElement : public TAreaElement {
+  SULKA_CLASS(TPolyLineAreaElement, TAreaElement)
+ public:
+  TPolyLineAreaElement() = default;
+
+  bool GetLineOrigin(int index) const { return origins_.Get(index); }
+  void SetLineOrigin(int index, bool value) { origins_.Set(index, value); }
+  bool HasLineWithOrigin(const TElement* line, bool origin) const;
+  void AddLine(TPolyLineElement* line, bool origin);
+  void InsertLine(int index, TPolyLineElement* line, bool origin);
+  std::string GetLinesOriginesHex() const { return origins_.Hex(); }
+  void SetLinesOriginesHex(const std::string& hex) { origins_.SetHex(hex); }
+  // A plain area with copies of the ring's vertices, the box, reference
+  // fractions and fixed values; line-bounded holes are converted alike.
+  TAreaElement* CreateAreaElement() const;
+
+  int GetCoordsCount() const override;
+  bool GetPointAt(int index, TPointRec& p) const override;
+  void GetPoints(std::vector<TPointRec>& out) const override;
+  void AppendCoords(TPolyElement* source, bool forward) override;
+  void SetElementToRemove(TElement* e) override;
+  void DeleteElement(int index) override;
+  void FreeElement(TElement* e) override;
+  void FreeElementAt(int index) override;
+  bool IsHit(double x, double y, double tolerance) override;
+  void OnPartSplit(TFenraMessage*& msg, bool& handled) override;
+  bool IsPointInRing(double x, double y) const override;
+
+ protected:
+  bool HoldsOwnVertices() const override { return false; }
+
+ private:
+  TAreaElement* BuildArea(bool withFixedValues) const;
+  TLineOrigins origins_;
+};
+
+// The holes of one area.
+class THolesEntity : public TRectEntity {
+  SULKA_CLASS(THolesEntity, TRectEntity)
+ public:
+  THolesEntity() = default;
+  TAreaElement* GetOwnerArea() const { return ownerArea_.get(); }
+  void SetOwnerArea(TAreaElement* area) { ownerArea_ = area; }
+
+ private:
+  ElementRef<TAreaElement> ownerArea_;
+};
+
+// A sequence of geometries; a split member's new part joins the sequence.
+class TGeometryString : public TGeometry {
+  SULKA_CLASS(TGeometryString, TGeometry)
+ public:
+  TGeometryString() = default;
+  void OnPartSplit(TFenraMessage*& msg, bool& handled) override;
+};
+
+class TPointString : public TGeometryString {
+  SULKA_CLASS(TPointString, TGeometryString)
+ public:
+  TPointString() = default;
+};
+
+class TTextString : public TGeometryString {
+  SULKA_CLASS(TTextString, TGeometryString)
+ public:
+  TTextString() = default;
+};
+
+class TPolyLineString : public TGeometryString {
+  SULKA_CLASS(TPolyLineString, TGeometryString)
+ public:
+  TPolyLineString() = default;
+};
+
+class TAreaString : public TGeometryString {
+  SULKA_CLASS(TAreaString, TGeometryString)
+ public:
+  TAreaString() = default;
+};
+
+void RegisterGeometryClassModule();
+
+}  // namespace sulka

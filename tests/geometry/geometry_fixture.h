@@ -1,0 +1,108 @@
+#pragma once
+// Shared pieces of the geometry and feature tests: a running world whose
+// main tool records what reaches it, and builders of small geometries.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/message.h"
+#include "core/objectfile.h"
+#include "core/objectloader.h"
+#include "core/tool.h"
+#include "core/world.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+
+namespace sulka::testing {
+
+// A main tool that remembers the code and text of every message given to it.
+class TGeoRecorder : public TTechnology {
+  SULKA_CLASS(TGeoRecorder, TTechnology)
+ public:
+  TGeoRecorder() = default;
+  struct Seen {
+    int32_t code;
+    std::string text;
+  };
+  std::vector<Seen> seen;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    std::string text;
+    if (auto* t = msg->As<TFenraTextMessage>()) text = t->Text;
+    seen.push_back({msg->Message, text});
+    TTechnology::HandleMessage(msg, handled);
+  }
+};
+
+class GeoWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    main = new TGeoRecorder();
+    world->SetMainTool(main);
+  }
+  void TearDown() override {
+    services.pump.ProcessMessages();
+    world->Free();
+  }
+  void Deliver() { services.pump.ProcessMessages(); }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  TGeoRecorder* main = nullptr;
+};
+
+// Frees an element at the end of a test.
+template <class T>
+class Owned {
+ public:
+  explicit Owned(T* e) : e_(e) {}
+  ~Owned() {
+    if (e_) e_->Free();
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  T* operator->() const { return e_; }
+  T* get() const { return e_; }
+
+ private:
+  T* e_;
+};
+
+struct XY {
+  double x;
+  double y;
+};
+
+// A geometry of the class with the vertices and its box computed.
+template <class T>
+T* Make(std::initializer_list<XY> pts) {
+  auto* g = new T();
+  for (const XY& p : pts) g->AddXY(p.x, p.y);
+  g->RecalculateBoundsFromCoords();
+  return g;
+}
+
+// Saves the tree to an object file and reads it back.
+inline TElement* RoundTrip(TElement* root) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("sulka_geoclasses_" + std::to_string(::getpid()) + ".fnr");
+  auto* save = new TSave();
+  save->SetPropertyText("FileName", path.string());
+  save->SetInput(root);
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->SetPropertyText("FileName", path.string());
+  load->DoIt();
+  TElement* loaded = load->GetOutput();
+  load->Free();
+  std::filesystem::remove(path);
+  return loaded;
+}
+
+}  // namespace sulka::testing
