@@ -1,9 +1,10 @@
 #include "geometry/features.h"
+#include "core/elements/classbuilder.h"
 
-#include "core/attributes.h"
-#include "core/catalogue.h"
-#include "core/message.h"
-#include "core/text.h"
+#include "core/elements/attributes.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "core/base/text.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 
@@ -173,7 +174,7 @@ void TGeometryElement::OnGeometrySplit(TFenraMessage*& msg, bool&) {
     copy->Free();
     return;
   }
-  PostToOwners(kMsgElementSplit, copy);
+  PostToOwners(this, kMsgElementSplit, copy);
   // The layers take the new feature in before the splitting tool goes on.
   MessagePump().ProcessMessages();
 }

@@ -1,11 +1,12 @@
 #include "geometry/geometryclasses.h"
+#include "core/elements/classbuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "core/catalogue.h"
-#include "core/message.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
 #include "geometry/clipmath.h"
 #include "geometry/geomath.h"
 
@@ -24,7 +25,7 @@ constexpr double kNoZ = std::numeric_limits<double>::quiet_NaN();
 // coordinates) goes to the protocol, never to a modal box: batch runs
 // compute thousands of areas.
 void ReportAreaFailure(const TElement* who) {
-  const_cast<TElement*>(who)->PostText(kMsgProtocol, "GetCalculatedArea Error");
+  PostText(const_cast<TElement*>(who), kMsgProtocol, "GetCalculatedArea Error");
 }
 
 // The signed trapezoid sum of a ring, closing edge included.

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/attributes.h"
-#include "core/catalogue.h"
-#include "core/propertytext.h"
+#include "core/elements/attributes.h"
+#include "core/elements/message.h"
+#include "core/elements/pathlang.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/propertytext.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
@@ -65,7 +68,7 @@ TEST(GeoFeatures, AFeatureWithoutGeometryKeepsItsOwnBox) {
   f->SetAngle(0.5);
   EXPECT_EQ(a->Angle, 0.5);
   EXPECT_EQ(f->FindElementByName("geometry"), a);
-  EXPECT_EQ(f->GetElementByPath("Geometry"), a);
+  EXPECT_EQ(GetElementByPath(f.get(), "Geometry"), a);
   EXPECT_TRUE(f->IsHit(12, 12, 1));
   EXPECT_FALSE(f->IsHit(1, 1, 1));
   EXPECT_EQ(f->GetHitGeometry(12, 12, 1), a);
@@ -131,7 +134,7 @@ TEST_F(GeoFeatureSplit, ASplitGeometryLeavesTwoFeaturesInTheLayer) {
   layer->AddElement(f);
   auto* part = Make<TPolyLineElement>({{10, 0}, {20, 0}});
 
-  line->PostToOwners(64, part);
+  PostToOwners(line, 64, part);
   Deliver();
 
   ASSERT_EQ(layer->GetCount(), 2);
@@ -149,7 +152,7 @@ TEST_F(GeoFeatureSplit, ASplitGeometryLeavesTwoFeaturesInTheLayer) {
   auto* stranger = Make<TPolyLineElement>({{0, 0}, {1, 1}});
   auto* other = Make<TPolyLineElement>({{1, 1}, {2, 2}});
   f->AddElement(stranger);
-  stranger->PostToOwners(64, other);
+  PostToOwners(stranger, 64, other);
   Deliver();
   EXPECT_EQ(layer->GetCount(), 2);
   other->Free();
@@ -160,7 +163,7 @@ TEST_F(GeoFeatureSplit, ASplitGeometryLeavesTwoFeaturesInTheLayer) {
   auto* own = Make<TPolyLineElement>({{0, 0}, {1, 0}});
   alone->SetGeometry(own);
   const size_t handles = LiveHandleCount();
-  own->PostToOwners(64, Make<TPolyLineElement>({{1, 0}, {2, 0}}));
+  PostToOwners(own, 64, Make<TPolyLineElement>({{1, 0}, {2, 0}}));
   Deliver();
   EXPECT_EQ(alone->GetGeometry(), own);
   EXPECT_LE(LiveHandleCount(), handles + 1);

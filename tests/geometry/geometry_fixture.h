@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/message.h"
-#include "core/objectfile.h"
-#include "core/objectloader.h"
-#include "core/tool.h"
-#include "core/world.h"
+#include "core/elements/message.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 

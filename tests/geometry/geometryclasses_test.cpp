@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/message.h"
-#include "core/propertytext.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/propertytext.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
@@ -242,7 +243,7 @@ TEST_F(GeoSplit, SplitMembersJoinTheirComposites) {
     g->AddLine(Make<TPolyLineElement>({{10, 10}, {0, 0}}), true);
     auto* part = Make<TPolyLineElement>({{5, 10}, {10, 10}});
     old->Angle = c.oldAngle;
-    old->SendMessageTo(64, g, part);
+    SendMessageTo(old, 64, g, part);
     ASSERT_EQ(g->GetCount(), 4);
     EXPECT_EQ(g->IndexOf(part), c.newIndex);
     EXPECT_EQ(g->GetLineOrigin(c.newIndex), c.newOrigin);
@@ -255,7 +256,7 @@ TEST_F(GeoSplit, SplitMembersJoinTheirComposites) {
   auto* line = Make<TPolyLineElement>({{0, 0}, {1, 1}});
   s->AddElement(line);
   auto* part = Make<TPolyLineElement>({{1, 1}, {2, 2}});
-  line->PostMessageTo(64, s.get(), part);
+  PostMessageTo(line, 64, s.get(), part);
   Deliver();
   EXPECT_EQ(s->GetCount(), 2);
   EXPECT_EQ(s->GetElement(1), part);
