@@ -12,6 +12,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/propertytext.h"
 #include "geometry/geomath.h"
+#include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -32,24 +33,38 @@ bool Inside(const TPixelRect& r, const TPixelPoint& p) {
 
 bool operator!=(const TPixelPoint& a, const TPixelPoint& b) { return a.X != b.X || a.Y != b.Y; }
 
+// Calls f(x, y) for each vertex of a ring: the vertex store of a geometry,
+// else the coordinate children of any container.
+template <class F>
+void ForEachVertex(TElement* ring, F&& f) {
+  if (auto* poly = dynamic_cast<TPolyElement*>(ring)) {
+    const auto own = poly->Points();
+    if (!own.empty()) {
+      for (const TPointRec& p : own) f(p.X, p.Y);
+      return;
+    }
+    std::vector<TPointRec> chain;
+    poly->GetPoints(chain);
+    for (const TPointRec& p : chain) f(p.X, p.Y);
+    return;
+  }
+  TEntity* entity = ring ? ring->AsEntity() : nullptr;
+  if (!entity) return;
+  for (TElement* child : entity->Children())
+    if (auto* c = dynamic_cast<T2DCoordinate*>(child)) f(c->T2DCoordinate::GetX(), c->T2DCoordinate::GetY());
+}
+
 // The converted vertices of a ring, turned with the view when a device is
 // given, consecutive duplicates dropped.
 void ConvertRing(TElement* ring, const TPageProjection& projection, const TDevice* rotating,
                  std::vector<TPixelPoint>& points) {
   points.clear();
-  TEntity* entity = ring ? ring->AsEntity() : nullptr;
-  if (!entity) return;
-  points.reserve(entity->Children().size());
   const bool rotate = rotating && rotating->IsRotated();
-  for (TElement* child : entity->Children()) {
-    auto* c = dynamic_cast<T2DCoordinate*>(child);
-    if (!c) continue;
-    double x = c->T2DCoordinate::GetX();
-    double y = c->T2DCoordinate::GetY();
+  ForEachVertex(ring, [&](double x, double y) {
     if (rotate) rotating->RotatePoint(x, y);
     const TPixelPoint p{projection.ModelXToPage(x), projection.ModelYToPage(y)};
     if (points.empty() || points.back() != p) points.push_back(p);
-  }
+  });
 }
 
 bool AllInside(const TPixelRect& clip, const std::vector<TPixelPoint>& points) {
@@ -156,19 +171,13 @@ double TDevice::PhysicalHeight() const {
 
 TRectEntity* TDevice::RotatedRing(TElement* ring) const {
   auto* result = new TRectEntity();
-  TEntity* entity = ring ? ring->AsEntity() : nullptr;
-  if (!entity) return result;
-  for (TElement* child : entity->Children()) {
-    auto* c = dynamic_cast<T2DCoordinate*>(child);
-    if (!c) continue;
-    double x = c->T2DCoordinate::GetX();
-    double y = c->T2DCoordinate::GetY();
+  ForEachVertex(ring, [&](double x, double y) {
     RotatePoint(x, y);
     auto* v = new T2DCoordinate();
     v->SetX(x);
     v->SetY(y);
     result->AddElement(v);
-  }
+  });
   return result;
 }
 
@@ -247,16 +256,12 @@ TPixelRect TCanvasDevice::ClipRectangle() const {
 
 void TCanvasDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points) const {
   points.clear();
-  TEntity* entity = ring ? ring->AsEntity() : nullptr;
   const TPageProjection* p = GetProjection();
-  if (!entity || !p) return;
-  for (TElement* child : entity->Children()) {
-    auto* c = dynamic_cast<T2DCoordinate*>(child);
-    if (!c) continue;
-    const TPixelPoint pt{std::clamp(p->ModelXToPage(c->T2DCoordinate::GetX()), -32000, 32000),
-                         std::clamp(p->ModelYToPage(c->T2DCoordinate::GetY()), -32000, 32000)};
+  if (!p) return;
+  ForEachVertex(ring, [&](double x, double y) {
+    const TPixelPoint pt{std::clamp(p->ModelXToPage(x), -32000, 32000), std::clamp(p->ModelYToPage(y), -32000, 32000)};
     if (points.empty() || points.back() != pt) points.push_back(pt);
-  }
+  });
 }
 
 TColor TCanvasDevice::GetPixel(double x, double y) {

@@ -2,6 +2,9 @@
 
 #include "render/colorpalette.h"
 #include "render/device.h"
+#include "render/interpret.h"
+#include "render/interpretscript.h"
+#include "render/universal.h"
 
 namespace sulka {
 
@@ -11,6 +14,9 @@ void RegisterRenderClasses() {
   done = true;
   RegisterPaletteModule();
   RegisterDeviceModule();
+  RegisterInterpretModule();
+  RegisterInterpretScriptModule();
+  RegisterUniversalModule();
 }
 
 }  // namespace sulka
