@@ -55,17 +55,19 @@ class TLogInterpret : public TInterpret {
   bool UseSymbol = false;
   std::string Accepts;  // a class name; empty accepts everything
   std::string Throws;   // the name of an element that makes the walk fail
+  bool LogScale = false;  // also write down the virtual scale seen
+  int32_t ClockStep = 0;  // milliseconds the fake clock moves per element
   bool IsItsClass(TElement* e) override {
     return e && (Accepts.empty() || e->ClassName() == Accepts);
   }
   void BeforeRun() override { Log().push_back(GetName() + ":before"); }
   void AfterRun() override { Log().push_back(GetName() + ":after"); }
-  void Process(TElement* e) override {
-    Log().push_back(GetName() + ":" + e->GetName());
-    if (!Throws.empty() && e->GetName() == Throws) throw Exception("drawing failed");
-  }
-  bool QGoInside(TElement*) override { return false; }
+  void Process(TElement* e) override;
 };
+
+// The clock the tests move by hand.
+uint64_t& FakeNow();
+uint64_t FakeTicks();
 
 void RegisterTestInterprets();
 
