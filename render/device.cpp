@@ -80,6 +80,13 @@ void ClipRing(const TPixelRect& clip, std::vector<TPixelPoint>& points) {
   TOrezavacPloch clipper(clip, std::move(points));
   clipper.Execute();
   points = clipper.GetResult();
+  // Cutting leaves repeated points where the ring runs along an edge; a
+  // ring cut down to a line or a point shows nothing.
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](const TPixelPoint& a, const TPixelPoint& b) { return !(a != b); }),
+               points.end());
+  const size_t distinct = points.size() >= 2 && !(points.front() != points.back()) ? points.size() - 1 : points.size();
+  if (distinct < 3) points.clear();
 }
 }  // namespace
 
@@ -251,7 +258,18 @@ void TCanvasDevice::RingPixels(TElement* ring, std::vector<TPixelPoint>& points)
 
 TPixelRect TCanvasDevice::ClipRectangle() const {
   const T_Page* page = GetPage();
-  return page ? page->DrawRect : TPixelRect{};
+  if (!page) return {};
+  if (page->UseDrawRect) return page->DrawRect;
+  // Shapes are cut well outside the page, so that neither the outline the
+  // cut leaves along its edge nor the rounding of the cut points shows:
+  // a page drawn in bands then looks the same as one drawn whole.
+  const TPixelRect& r = page->DrawRect;
+  const int64_t margin = std::max<int64_t>({int64_t{r.Right} - r.Left, int64_t{r.Bottom} - r.Top, 16});
+  auto widen = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  return {widen(r.Left - margin), widen(r.Top - margin), widen(r.Right + margin), widen(r.Bottom + margin)};
 }
 
 void TCanvasDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points) const {

@@ -187,7 +187,8 @@ class TCanvasDevice : public TDevice {
   // The ring's vertices in pixels, turned with the view, consecutive
   // duplicates dropped.
   void RingPixels(TElement* ring, std::vector<TPixelPoint>& points) const;
-  // The page's draw rectangle.
+  // What shapes are cut to: the draw rectangle while the page limits
+  // drawing to it, else the page with a wide margin.
   TPixelRect ClipRectangle() const;
   // Draws a piece of a line; the print device widens coloured ones.
   virtual void DrawLinePiece(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

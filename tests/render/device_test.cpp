@@ -8,6 +8,7 @@
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
+#include "render/bitmapdevice.h"
 #include "render/device.h"
 
 namespace sulka {
@@ -83,14 +84,39 @@ TEST_F(CanvasDeviceTest, PolygonsAreClippedToTheDrawRectangle) {
       {"across the lower edge", {{10, 90}, {20, 90}, {20, 110}, {10, 110}},
        {"Polygon 10,100 10,90 20,90 20,100 10,100"}},
       {"across the left and upper edges", {{-10, 10}, {10, -10}, {10, 10}},
-       {"Polygon 0,10 0,0 0,0 10,0 10,10 0,10"}},
+       {"Polygon 0,10 0,0 10,0 10,10 0,10"}},
       {"wholly beyond one side", {{110, 10}, {120, 10}, {120, 20}}, {}},
       {"fewer than three distinct pixels", {{10, 10}, {10, 10}, {20, 20}}, {}},
   };
+  device->GetPage()->UseDrawRect = true;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     canvas.Calls.clear();
     device->Polygon(Ring(row.ring));
+    EXPECT_EQ(canvas.Drawn(), row.drawn);
+  }
+}
+
+TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
+  struct Row {
+    const char* name;
+    bool polygon;
+    std::vector<Px> shape;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<Row> rows = {
+      {"polygon just across the edge", true, {{90, 10}, {110, 10}, {110, 20}}, {"Polygon 90,10 110,10 110,20"}},
+      {"polygon far across the edge", true, {{90, 10}, {400, 10}, {400, 20}},
+       {"Polygon 200,14 90,10 200,10 200,14"}},
+      {"line just across the edge", false, {{90, 10}, {110, 10}}, {"Polyline 90,10 110,10"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    canvas.Calls.clear();
+    if (row.polygon)
+      device->Polygon(Ring(row.shape));
+    else
+      device->Polyline(Ring(row.shape));
     EXPECT_EQ(canvas.Drawn(), row.drawn);
   }
 }
@@ -109,6 +135,7 @@ TEST_F(CanvasDeviceTest, ClippedPolylinesStayOpen) {
       {"crossing the page", {{-10, 50}, {50, 50}, {110, 50}}, {"Polyline 0,50 50,50 100,50"}},
       {"wholly outside", {{110, 10}, {120, 10}}, {}},
   };
+  device->GetPage()->UseDrawRect = true;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     canvas.Calls.clear();
@@ -286,6 +313,60 @@ TEST(MemoryElementTest, FiguresComeFromTheSourceAndSaturate) {
   EXPECT_EQ(memory->GetPropertyText("AvailPageFile"), "3000000");
   memory->Free();
   SetMemoryStatusSource(nullptr);
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(PrintDeviceTest, ColouredSegmentsBecomeFilledQuadrilaterals) {
+  struct Row {
+    const char* name;
+    TColor color;
+    int32_t width;
+    TPixelPoint from, to;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<Row> rows = {
+      {"thin coloured pen: two pixels wide", 0x0000FF, 1, {10, 10}, {20, 10}, {"Polygon 10,9 10,11 20,11 20,9"}},
+      {"wide coloured pen", 0x00FF00, 6, {10, 10}, {10, 30}, {"Polygon 13,10 7,10 7,30 13,30"}},
+      {"black pen: a plain line", 0, 6, {10, 10}, {20, 10}, {"LineTo 20,10"}},
+      {"white pen: a plain line", 0xFFFFFF, 6, {10, 10}, {20, 10}, {"LineTo 20,10"}},
+      {"shorter than a pixel", 0x0000FF, 3, {10, 10}, {10, 10}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::TRecordingCanvas canvas;
+    auto* device = new TPrintDevice();
+    device->SetRunningJob(true);
+    device->SetCanvas(&canvas);
+    device->SetPen({row.color, row.width, TPenStyle::psSolid});
+    canvas.Calls.clear();
+    device->DrawSegment(row.from.X, row.from.Y, row.to.X, row.to.Y);
+    EXPECT_EQ(canvas.Drawn(), row.drawn);
+    // The pen and brush are the caller's again afterwards.
+    EXPECT_EQ(device->GetPen()->Style, TPenStyle::psSolid);
+    EXPECT_EQ(device->GetBrush()->Color, 0xFFFFFF);
+    device->Free();
+  }
+}
+
+TEST(PrintDeviceTest, RasterizedModelLinesAreQuadrilateralsToo) {
+  testing::TRecordingCanvas canvas;
+  auto* device = new TPrintDevice();
+  device->SetRunningJob(true);
+  device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+  device->SetCanvas(&canvas);
+  device->RasterizeLines = true;
+  device->SetPen({0x0000FF, 1, TPenStyle::psSolid});
+  canvas.Calls.clear();
+  device->MoveTo(-4, 4);
+  device->LineTo(-3, 4);
+  device->LineToDev(10, 30);
+  EXPECT_EQ(canvas.Drawn(), (std::vector<std::string>{"Polygon 10,9 10,11 20,11 20,9", "Polygon 21,10 19,10 9,30 11,30"}));
+  device->Free();
 }
 
 }  // namespace
