@@ -260,11 +260,12 @@ TPixelRect TCanvasDevice::ClipRectangle() const {
   const T_Page* page = GetPage();
   if (!page) return {};
   if (page->UseDrawRect) return page->DrawRect;
-  // Shapes are cut well outside the page, so that neither the outline the
-  // cut leaves along its edge nor the rounding of the cut points shows:
-  // a page drawn in bands then looks the same as one drawn whole.
+  // Shapes are cut far outside the page, so that neither the outline the
+  // cut leaves along its edge nor the rounding of the cut points shows (a
+  // page drawn in bands then looks the same as one drawn whole); the cut
+  // only keeps coordinates within what the surface can fill.
   const TPixelRect& r = page->DrawRect;
-  const int64_t margin = std::max<int64_t>({int64_t{r.Right} - r.Left, int64_t{r.Bottom} - r.Top, 16});
+  constexpr int64_t margin = int64_t{1} << 20;
   auto widen = [](int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));

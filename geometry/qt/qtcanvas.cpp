@@ -83,8 +83,72 @@ void TQtCanvas::MoveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {
   const QPoint to(x, y);
-  if (painter_) painter_->drawLine(position_, to);
+  if (ThinLines())
+    ThinLine(position_.x(), position_.y(), x, y);
+  else if (painter_)
+    painter_->drawLine(position_, to);
   position_ = to;
+}
+
+bool TQtCanvas::ThinLines() const {
+  QImage* image = Image();
+  return image && image->format() == QImage::Format_RGB888 && penWidth_ <= 1 && penStyle_ == TPenStyle::psSolid &&
+         !painter_->hasClipping() && painter_->transform().isIdentity();
+}
+
+void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  QImage* image = Image();
+  const int64_t w = image->width();
+  const int64_t h = image->height();
+  const int64_t dx = int64_t{x2} - x1;
+  const int64_t dy = int64_t{y2} - y1;
+  const int64_t adx = dx < 0 ? -dx : dx;
+  const int64_t ady = dy < 0 ? -dy : dy;
+  const int64_t sx = dx < 0 ? -1 : 1;
+  const int64_t sy = dy < 0 ? -1 : 1;
+  const bool xMajor = adx >= ady;
+  const int64_t major = xMajor ? adx : ady;
+  const int64_t minor = xMajor ? ady : adx;
+  const uint8_t r = penColor_ & 0xFF;
+  const uint8_t g = (penColor_ >> 8) & 0xFF;
+  const uint8_t b = (penColor_ >> 16) & 0xFF;
+  // Step i lies at major + i and minor + round(i * minor / major), halves
+  // away from the start: the same pixels for the same line anywhere.
+  auto floorDiv = [](int64_t a, int64_t d) { return a >= 0 ? a / d : -((-a + d - 1) / d); };
+  // The steps whose major coordinate is on the picture.
+  const int64_t start = xMajor ? x1 : y1;
+  const int64_t step = xMajor ? sx : sy;
+  const int64_t size = xMajor ? w : h;
+  int64_t lo = 0, hi = major;
+  if (step > 0) {
+    lo = std::max<int64_t>(lo, -start);
+    hi = std::min<int64_t>(hi, size - 1 - start);
+  } else {
+    lo = std::max<int64_t>(lo, start - (size - 1));
+    hi = std::min<int64_t>(hi, start);
+  }
+  for (int64_t i = lo; i <= hi; ++i) {
+    const int64_t off = major == 0 ? 0 : floorDiv(2 * i * minor + major, 2 * major);
+    const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off;
+    const int64_t py = xMajor ? y1 + sy * off : y1 + sy * i;
+    if (px < 0 || py < 0 || px >= w || py >= h) continue;
+    uint8_t* pixel = image->scanLine(static_cast<int>(py)) + 3 * px;
+    pixel[0] = r;
+    pixel[1] = g;
+    pixel[2] = b;
+  }
+}
+
+void TQtCanvas::ThinRing(const TPixelPoint* points, size_t count, bool closed) {
+  for (size_t i = 1; i < count; ++i) ThinLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y);
+  if (closed && count > 2) ThinLine(points[count - 1].X, points[count - 1].Y, points[0].X, points[0].Y);
+}
+
+void TQtCanvas::FillPolygon(const QPolygon& polygon) {
+  const QPen pen = painter_->pen();
+  painter_->setPen(Qt::NoPen);
+  painter_->drawPolygon(polygon, Qt::OddEvenFill);
+  painter_->setPen(pen);
 }
 
 void TQtCanvas::Rectangle(const TPixelRect& rect) {
@@ -94,12 +158,20 @@ void TQtCanvas::Rectangle(const TPixelRect& rect) {
 
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  painter_->drawPolygon(ToPolygon(points, count), Qt::OddEvenFill);
+  if (!ThinLines()) {
+    painter_->drawPolygon(ToPolygon(points, count), Qt::OddEvenFill);
+    return;
+  }
+  if (!brushClear_) FillPolygon(ToPolygon(points, count));
+  ThinRing(points, count, true);
 }
 
 void TQtCanvas::Polyline(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  painter_->drawPolyline(ToPolygon(points, count));
+  if (ThinLines())
+    ThinRing(points, count, false);
+  else
+    painter_->drawPolyline(ToPolygon(points, count));
   position_ = QPoint(points[count - 1].X, points[count - 1].Y);
 }
 
@@ -114,7 +186,21 @@ bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, si
     path.closeSubpath();
     p += counts[r];
   }
-  painter_->drawPath(path);
+  if (!ThinLines()) {
+    painter_->drawPath(path);
+    return true;
+  }
+  if (!brushClear_) {
+    const QPen pen = painter_->pen();
+    painter_->setPen(Qt::NoPen);
+    painter_->drawPath(path);
+    painter_->setPen(pen);
+  }
+  p = points;
+  for (size_t r = 0; r < rings; ++r) {
+    ThinRing(p, static_cast<size_t>(counts[r]), true);
+    p += counts[r];
+  }
   return true;
 }
 

@@ -45,6 +45,14 @@ class TQtCanvas final : public TCanvas {
  private:
   void ApplyPen();
   void ApplyBrush();
+  // Thin solid lines on a picture are set pixel by pixel, so that a line
+  // gives the same pixels wherever the picture's edges cut it (a page
+  // drawn in pieces then equals one drawn whole).
+  bool ThinLines() const;
+  void ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void ThinRing(const TPixelPoint* points, size_t count, bool closed);
+  // Fills without outline when the outline is drawn thin.
+  void FillPolygon(const QPolygon& polygon);
   QImage* Image() const;
   QFont MakeFont() const;
 

@@ -106,8 +106,8 @@ TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
   };
   const std::vector<Row> rows = {
       {"polygon just across the edge", true, {{90, 10}, {110, 10}, {110, 20}}, {"Polygon 90,10 110,10 110,20"}},
-      {"polygon far across the edge", true, {{90, 10}, {400, 10}, {400, 20}},
-       {"Polygon 200,14 90,10 200,10 200,14"}},
+      {"polygon far across the edge", true, {{90, 10}, {3e7, 10}, {3e7, 20}},
+       {"Polygon 1048676,10 1048676,10 90,10 1048676,10"}},
       {"line just across the edge", false, {{90, 10}, {110, 10}}, {"Polyline 90,10 110,10"}},
   };
   for (const Row& row : rows) {
@@ -225,7 +225,7 @@ TEST_F(CanvasDeviceTest, AreasWithHolesFillAllRingsAtOnce) {
   EXPECT_EQ(canvas.Drawn(), std::vector<std::string>{"Polygon 10,10 90,10 90,90 10,90"});
 
   area->AddHole(Area({{30, 30}, {40, 30}, {40, 40}}));
-  area->AddHole(Area({{200, 200}, {210, 200}, {210, 210}}));  // off the page: left out
+  area->AddHole(Area({{3e7, 3e7}, {3e7 + 10, 3e7}, {3e7 + 10, 3e7 + 10}}));  // far off the page: left out
   canvas.Calls.clear();
   device->PolyPolygon(area);
   EXPECT_EQ(canvas.Drawn(),
