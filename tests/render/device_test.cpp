@@ -106,8 +106,8 @@ TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
   };
   const std::vector<Row> rows = {
       {"polygon just across the edge", true, {{90, 10}, {110, 10}, {110, 20}}, {"Polygon 90,10 110,10 110,20"}},
-      {"polygon far across the edge", true, {{90, 10}, {3e7, 10}, {3e7, 20}},
-       {"Polygon 1048676,10 1048676,10 90,10 1048676,10"}},
+      {"polygon far across the edge", true, {{90, 10}, {3e7, 10}, {90, 90}},
+       {"Polygon 90,10 1048676,10 1048676,87 90,90 90,10"}},
       {"line just across the edge", false, {{90, 10}, {110, 10}}, {"Polyline 90,10 110,10"}},
   };
   for (const Row& row : rows) {
