@@ -220,6 +220,19 @@ TEST_F(UniversalTest, ABreakStopsAtTheNextElementAndARestartDrawsAgain) {
   EXPECT_FALSE(universal->GetBreakWork());
 }
 
+TEST_F(UniversalTest, ABreakAlsoStopsThePassesStillToCome) {
+  for (const char* name : {"a", "b"}) Leaf(root, name);
+  script->SetPassesCount(2);
+  script->SetPass(1);
+  script->AddClassInterpret(&TOwnerElement::StaticClass(), Named("second"));
+  log->ClockStep = 300;
+  services.pump.Queue([&] { universal->SetBreakWork(true); });
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_FALSE(Logged("second:a"));
+  EXPECT_FALSE(universal->GetBusy());
+}
+
 TEST_F(UniversalTest, RegionRedrawClearsOnlyAroundTheElement) {
   device->GetProjection()->SetScale(10000);  // a pixel is a metre: model -50 .. 50
   Leaf(root, "a");
