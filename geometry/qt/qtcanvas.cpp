@@ -127,15 +127,33 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     lo = std::max<int64_t>(lo, start - (size - 1));
     hi = std::min<int64_t>(hi, start);
   }
+  if (lo > hi) return;
+  uint8_t* bits = image->bits();
+  const int64_t stride = image->bytesPerLine();
+  const int64_t den = 2 * major;
+  int64_t off = 0;
+  int64_t rem = 0;
+  if (major != 0) {
+    const int64_t num = 2 * lo * minor + major;
+    off = floorDiv(num, den);
+    rem = num - off * den;
+  }
   for (int64_t i = lo; i <= hi; ++i) {
-    const int64_t off = major == 0 ? 0 : floorDiv(2 * i * minor + major, 2 * major);
     const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off;
     const int64_t py = xMajor ? y1 + sy * off : y1 + sy * i;
-    if (px < 0 || py < 0 || px >= w || py >= h) continue;
-    uint8_t* pixel = image->scanLine(static_cast<int>(py)) + 3 * px;
-    pixel[0] = r;
-    pixel[1] = g;
-    pixel[2] = b;
+    if (px >= 0 && py >= 0 && px < w && py < h) {
+      uint8_t* pixel = bits + py * stride + 3 * px;
+      pixel[0] = r;
+      pixel[1] = g;
+      pixel[2] = b;
+    }
+    if (major != 0) {
+      rem += 2 * minor;
+      if (rem >= den) {
+        rem -= den;
+        ++off;
+      }
+    }
   }
 }
 
