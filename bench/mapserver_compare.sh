@@ -31,7 +31,7 @@ SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter='BM_FullRedraw' --benchma
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/sulka.json"
 
 read -r minx miny maxx maxy <"$work/extent.txt"
-cat >"$work/scene.map" <<MAP
+cat >"$work/scene.map" <<MAPFILE
 MAP
   EXTENT $minx $miny $maxx $maxy
   SIZE 1920 1080
@@ -71,7 +71,7 @@ MAP
     END
   END
 END
-MAP
+MAPFILE
 
 ms_time() {  # width height -> best wall time in milliseconds
   local best=""
