@@ -11,6 +11,7 @@
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
 #include "core/registration.h"
+#include "core/walk/scriptcompilers.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/tools/world.h"
@@ -38,8 +39,8 @@ int ListClasses() {
   fmt::print("SULKA 4.0 BETA – registrované třídy ({}):\n", catalogue->GetCount());
   for (sulka::TElement* e : catalogue->Children()) {
     auto* c = static_cast<sulka::TFenraClass*>(e);
-    fmt::print("  {:3}  {:<28} {:<24} {:>3} vlastností  ({})\n", c->ID, c->GetName(), c->GetAncestorClassName(),
-               c->GetPropCount(), c->GetUnitName());
+    fmt::print("  {:3}  {:<28} {:<24} {:>3} vlastností  ({})\n", c->ClassNumber, c->GetName(),
+               c->GetAncestorClassName(), c->GetPropCount(), c->GetUnitName());
   }
   return 0;
 }
@@ -64,6 +65,10 @@ int RunScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   RegisterAllClasses();
+  if (!sulka::HasScriptCompilers()) {
+    std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
+    return 1;
+  }
   for (int i = 1; i < argc; ++i)
     if (IsScriptArgument(argv[i])) return RunScript(argv[i]);
   return ListClasses();

@@ -51,7 +51,7 @@ void RunCondition(benchmark::State& state, const char* text) {
   RegisterCoreClasses();
   RegisterScriptClasses();
   const std::vector<TBenchFeature*> features = MakeFeatures();
-  TCondition* condition = CompileCondition(text);
+  TCondition* condition = CompileCondition(text).release();
   int64_t selected = 0;
   for (auto _ : state) {
     selected = 0;

@@ -58,8 +58,8 @@ BENCHMARK(BM_FindClassByName);
 void BM_CreateElementByName(benchmark::State& state) {
   RegisterCoreClasses();
   for (auto _ : state) {
-    TElement* e = CreateElementByName("OwnerEntity");
-    e->Free();
+    Owned<TElement> e = CreateElementByName("OwnerEntity");
+    benchmark::DoNotOptimize(e.get());
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -14,7 +14,6 @@ namespace {
 const char* const kUnit = "G_Features";
 const char* const kOverlayUnit = "G_Overlay";
 
-constexpr int32_t kMsgElementSplit = 64;  // a geometry was split; the new part is the data
 }  // namespace
 
 SULKA_DEFINE_CLASS(TGeometryElement, kUnit) {
@@ -165,16 +164,14 @@ void TGeometryElement::OnGeometrySplit(TFenraMessage*& msg, bool&) {
   TElement* data = msg->GetData();
   auto* part = data ? data->As<TGeometry>() : nullptr;
   if (!g || msg->GetSender() != g || !part) return;
-  auto* copy = static_cast<TGeometryElement*>(CopyElement(this));
+  Owned<TElement> made = CopyElement(this);
+  auto* copy = made ? made->As<TGeometryElement>() : nullptr;
   if (!copy) return;
   copy->SetGeometry(part);
   CopyAttributesTo(copy);
-  if (GetOwnersCount() == 0) {
-    // Nobody would take the copy in.
-    copy->Free();
-    return;
-  }
-  PostToOwners(this, kMsgElementSplit, copy);
+  // Nobody would take the copy in: it goes, and the part with it.
+  if (GetOwnersCount() == 0) return;
+  PostToOwners(this, MessageCode::ElementSplit, made.release());
   // The layers take the new feature in before the splitting tool goes on.
   MessagePump().ProcessMessages();
 }
@@ -234,7 +231,7 @@ TElement* TGeometryElement::FindElementByName(std::string_view name) const {
 void TGeometryElement::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   TRectEntity::HandleMessage(msg, handled);
-  if (msg && msg->Message == kMsgElementSplit && !handled) OnGeometrySplit(msg, handled);
+  if (msg && msg->Message == MessageCode::ElementSplit && !handled) OnGeometrySplit(msg, handled);
 }
 
 void TGeometryElement::SetNextElement(TElement* e) {
@@ -273,7 +270,7 @@ void TPropertyGeometryElement::CopyAttributesTo(TGeometryElement* feature) {
   auto* target = feature ? feature->As<TPropertyGeometryElement>() : nullptr;
   const TDynamicProperties* record = GetProperties();
   if (!target || !record || target == this) return;
-  target->SetProperties(CopyDynamicProperties(record));
+  target->SetProperties(CopyDynamicProperties(record).release());
 }
 
 bool TPropertyGeometryElement::HasProperty(std::string_view name) const {
@@ -308,7 +305,7 @@ void TGeometryElementCollection::OnElementSplit(TFenraMessage*& msg, bool&) {
 void TGeometryElementCollection::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   TRectEntity::HandleMessage(msg, handled);
-  if (msg && msg->Message == kMsgElementSplit && !handled) OnElementSplit(msg, handled);
+  if (msg && msg->Message == MessageCode::ElementSplit && !handled) OnElementSplit(msg, handled);
 }
 
 // ---------------------------------------------------------------------------

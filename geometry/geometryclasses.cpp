@@ -16,8 +16,6 @@ namespace {
 const char* const kUnit = "G_Geometry";
 
 // Message codes of this module.
-constexpr int32_t kMsgProtocol = 8;       // a text for the protocol window
-constexpr int32_t kMsgElementSplit = 64;  // a member was split; the new part is the data
 
 constexpr double kNoZ = std::numeric_limits<double>::quiet_NaN();
 
@@ -25,7 +23,7 @@ constexpr double kNoZ = std::numeric_limits<double>::quiet_NaN();
 // coordinates) goes to the protocol, never to a modal box: batch runs
 // compute thousands of areas.
 void ReportAreaFailure(const TElement* who) {
-  PostText(const_cast<TElement*>(who), kMsgProtocol, "GetCalculatedArea Error");
+  PostText(const_cast<TElement*>(who), MessageCode::ProtocolText, "GetCalculatedArea Error");
 }
 
 // The signed trapezoid sum of a ring, closing edge included.
@@ -228,7 +226,7 @@ TGeometry* TGeometry::GetHitGeometry(double x, double y, double tolerance) {
 void TGeometry::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   TRectEntity::HandleMessage(msg, handled);
-  if (msg && msg->Message == kMsgElementSplit && !handled) OnPartSplit(msg, handled);
+  if (msg && msg->Message == MessageCode::ElementSplit && !handled) OnPartSplit(msg, handled);
 }
 
 bool TGeometry::IsHitCoord(const TCoordinate* c, double tolerance) {

@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <utility>
 
 namespace sulka {
@@ -46,6 +47,62 @@ MsgResult HeadlessUi::MessageBox(std::string_view text, std::string_view caption
   shown.push_back({std::string(text), std::string(caption), kind, buttons, answer});
   if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   return answer;
+}
+
+namespace {
+thread_local ReportScope* tReportScope = nullptr;
+
+MsgKind WorstKind(const std::vector<ReportItem>& reports) {
+  MsgKind worst = MsgKind::Information;
+  for (const ReportItem& r : reports)
+    if (r.kind == MsgKind::Error || (r.kind == MsgKind::Warning && worst != MsgKind::Error)) worst = r.kind;
+  return worst;
+}
+}  // namespace
+
+std::string ReportListText(const std::vector<ReportItem>& reports, size_t maxLines) {
+  std::string text;
+  const size_t shown = std::min(reports.size(), maxLines);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += '\n';
+    text += reports[i].text;
+  }
+  if (shown < reports.size()) text += "\n… a další hlášení: " + std::to_string(reports.size() - shown);
+  return text;
+}
+
+void IUserInterface::ShowReports(const std::vector<ReportItem>& reports) {
+  if (reports.empty()) return;
+  MessageBox(ReportListText(reports, kMaxReportLines), "", WorstKind(reports), MsgButtons::Ok);
+}
+
+void HeadlessUi::ShowReports(const std::vector<ReportItem>& reports) {
+  if (reports.empty()) return;
+  MessageBox(ReportListText(reports, reports.size()), "", WorstKind(reports), MsgButtons::Ok);
+}
+
+void Report(std::string_view text, MsgKind kind) {
+  if (ReportScope* scope = tReportScope) {
+    scope->reports_.push_back({std::string(text), kind});
+    return;
+  }
+  Ui().MessageBox(text, "", kind, MsgButtons::Ok);
+}
+
+ReportScope::ReportScope() : outer_(tReportScope) { tReportScope = this; }
+
+ReportScope::~ReportScope() {
+  tReportScope = outer_;
+  if (reports_.empty()) return;
+  if (outer_) {
+    for (ReportItem& r : reports_) outer_->reports_.push_back(std::move(r));
+    return;
+  }
+  // Showing must not throw out of a destructor: a failing box loses the list, nothing more.
+  try {
+    Ui().ShowReports(reports_);
+  } catch (...) {
+  }
 }
 
 void ShownBoxes::push_back(ShownBox box) {

@@ -22,6 +22,13 @@ enum class MsgKind : uint8_t { Information, Warning, Error, Confirmation };
 enum class MsgButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgResult : uint8_t { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
+// One report of a bad item (a record a reader skips, a line a script loop
+// could not run).
+struct ReportItem {
+  std::string text;
+  MsgKind kind = MsgKind::Error;
+};
+
 class IUserInterface {
  public:
   virtual ~IUserInterface() = default;
@@ -33,6 +40,10 @@ class IUserInterface {
   // Nested on/off calls: the wait cursor shows while at least one is on.
   virtual void SetWaitCursor(bool on) = 0;
   virtual void SetStatusText(std::string_view text) = 0;
+  // Reports gathered by a ReportScope, shown together: one box listing
+  // them (the first kMaxReportLines of a long list, then their count).
+  virtual void ShowReports(const std::vector<ReportItem>& reports);
+  static constexpr size_t kMaxReportLines = 30;
 
   // Plain information box with an OK button.
   void ShowMessage(std::string_view text) { MessageBox(text, "", MsgKind::Information, MsgButtons::Ok); }
@@ -89,6 +100,30 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// Reports a bad item. Outside a ReportScope it is shown at once, as an error
+// (or warning) box; inside one it waits for the end of the scope.
+void Report(std::string_view text, MsgKind kind = MsgKind::Error);
+
+// Gathers the reports made while it lives (on this thread) and shows them
+// once when it ends, so that a reader or a long loop shows one box and not
+// one per bad item. An inner scope hands its reports on to the outer one.
+class ReportScope {
+ public:
+  ReportScope();
+  ~ReportScope();
+  ReportScope(const ReportScope&) = delete;
+  ReportScope& operator=(const ReportScope&) = delete;
+  const std::vector<ReportItem>& Reports() const { return reports_; }
+
+ private:
+  friend void Report(std::string_view text, MsgKind kind);
+  ReportScope* outer_;
+  std::vector<ReportItem> reports_;
+};
+
+// The text of one box listing reports.
+std::string ReportListText(const std::vector<ReportItem>& reports, size_t maxLines);
 
 // A message box as a headless user interface recorded it.
 struct ShownBox {
@@ -170,6 +205,9 @@ class HeadlessUi : public IUserInterface {
   void Beep() override { ++beeps; }
   void SetWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
   void SetStatusText(std::string_view text) override { status = std::string(text); }
+  // Recorded as one box with every report; a batch run writes them all to
+  // standard error.
+  void ShowReports(const std::vector<ReportItem>& reports) override;
 
   void QueueAnswer(MsgResult r) { answers.push_back(r); }
   // Texts of the boxes kept, in order.

@@ -24,12 +24,9 @@ namespace {
 // The text being compiled, as code points: positions count characters.
 using Text = std::u32string_view;
 
-struct FreeNode {
-  void operator()(TOperator* node) const { node->Free(); }
-};
-using NodePtr = std::unique_ptr<TOperator, FreeNode>;
+using NodePtr = Owned<TOperator>;
 
-template <class T> std::unique_ptr<T, FreeNode> New() { return std::unique_ptr<T, FreeNode>(new T()); }
+template <class T> Owned<T> New() { return MakeOwned<T>(); }
 
 constexpr std::array<const char*, 44> kKeywords = {
     "",          "CONTAINSTEXT", "STARTSTEXT", "ENDSTEXT", "FINDTOLEVEL", "CLASS",     "ANCESTOR",  "EXISTSPROP",
@@ -489,18 +486,18 @@ NodePtr Compiler::Constant(TElement* value) {
 // ---------------------------------------------------------------------------
 // The creators
 
-TOperator* TExpressionCreator::Compile(std::string_view text) {
+Owned<TOperator> TExpressionCreator::Compile(std::string_view text) {
   const std::u32string t = ToCodePoints(text);
-  return Compiler(GetVars()).Compile(t, 0).release();
+  return Compiler(GetVars()).Compile(t, 0);
 }
 
 void TExpressionCreator::DoIt() {
   TTool::DoIt();
   SetOutput(nullptr);
   if (Command.empty()) return;
-  TOperator* root = Compile(Command);
+  Owned<TOperator> root = Compile(Command);
   root->SetShortList(new TShortList());
-  SetOutput(root);
+  SetOutput(root.release());
 }
 
 void TCondCreator::DoIt() {
@@ -509,24 +506,23 @@ void TCondCreator::DoIt() {
   SetOutput(condition);
   condition->SetName("Condition");
   if (Command.empty()) return;
-  condition->SetOperand(Compile(Command));
+  condition->SetOperand(Compile(Command).release());
   condition->SetShortList(new TShortList());
 }
 
-TCondition* CompileCondition(std::string_view text) {
-  auto* creator = new TCondCreator();
+Owned<TCondition> CompileCondition(std::string_view text) {
+  auto creator = MakeOwned<TCondCreator>();
   creator->Command = text;
   try {
     creator->DoIt();
   } catch (...) {
     // The half-made condition is nobody's yet.
-    if (TElement* out = creator->GetOutput()) out->Free();
-    creator->Free();
+    TElement* out = creator->GetOutput();
+    creator->SetOutput(nullptr);
+    if (out) out->Free();
     throw;
   }
-  auto* condition = static_cast<TCondition*>(creator->GetOutput());
-  creator->Free();
-  return condition;
+  return Owned<TCondition>(static_cast<TCondition*>(creator->GetOutput()));
 }
 
 }  // namespace sulka

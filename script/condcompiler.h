@@ -25,6 +25,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/walk/operator.h"
+#include "core/elements/owned.h"
 #include "core/tools/tool.h"
 
 namespace sulka {
@@ -40,7 +41,7 @@ class TExpressionCreator : public TTool {
   void SetVars(TEntity* vars) { vars_ = vars; }
 
   // The tree of the text; the caller owns it. No variable list is bound.
-  virtual TOperator* Compile(std::string_view text);
+  virtual Owned<TOperator> Compile(std::string_view text);
   // Output: the tree of Command with a fresh variable list, or nothing for
   // an empty Command. A previous Output is left to whoever took it.
   void DoIt() override;
@@ -60,6 +61,6 @@ class TCondCreator : public TExpressionCreator {
 };
 
 // The condition of the text; the caller owns it. Raises SyntaxExcept.
-TCondition* CompileCondition(std::string_view text);
+Owned<TCondition> CompileCondition(std::string_view text);
 
 }  // namespace sulka

@@ -1,15 +1,27 @@
 #include "script/registration.h"
 
 #include "core/elements/catalogue.h"
+#include "core/walk/scriptcompilers.h"
 #include "script/condcompiler.h"
 
 namespace sulka {
+
+namespace {
+// Core code cannot link to the compilers; it reaches them through this.
+class Compilers : public IScriptCompilers {
+ public:
+  Owned<TTool> NewConditionCompiler() override { return MakeOwned<TCondCreator>(); }
+  Owned<TTool> NewExpressionCompiler() override { return MakeOwned<TExpressionCreator>(); }
+};
+}  // namespace
 
 void RegisterScriptClasses() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Core code creates the compilers by class name, as it cannot link to them.
+  static Compilers compilers;
+  InstallScriptCompilers(&compilers);
+  // Scripts and object files still name them.
   RegisterElementClass(TExpressionCreator::StaticClass());
   RegisterElementClass(TCondCreator::StaticClass());
 }

@@ -14,6 +14,7 @@
 #include "core/walk/operator.h"
 #include "core/base/paths.h"
 #include "core/elements/propertytext.h"
+#include "core/walk/scriptcompilers.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/tools/world.h"
@@ -208,13 +209,16 @@ void TCommandLine::Destroying() {
 
 void TCommandLine::ReportError(const std::string& text, int number) {
   if (ByDDE) results_.push_back(fmt::format("ERROR {}: {}", number, text));
-  else Ui().ShowError(text);
+  else Report(text);
 }
 
 // ---------------------------------------------------------------------------
 // Running
 
 void TCommandLine::DoIt() {
+  // The errors of a whole run show once at its end, not one box per line
+  // or per round of a loop.
+  ReportScope reports;
   current_ = 0;
   const int32_t self = Handle();
   Running running(this);
@@ -249,7 +253,7 @@ void TCommandLine::RunLines() {
   if (SmartMode) {
     SetBusy(true);
     current_ = 0;
-    PostMessageTo(this, 23, this, nullptr);
+    PostMessageTo(this, MessageCode::ScriptStep, this, nullptr);
     return;
   }
   if (TOwnerEntity* f = flowInfos_.get()) f->FreeAll();
@@ -285,7 +289,7 @@ void TCommandLine::RunNextLine() {
     current_ = 0;
     Line.clear();
     SetBusy(false);
-    PostMessageTo(this, 3, nullptr, nullptr);
+    PostMessageTo(this, MessageCode::WorkDone, nullptr, nullptr);
     return;
   }
   Line = lines_[static_cast<size_t>(current_)];
@@ -302,12 +306,12 @@ void TCommandLine::RunNextLine() {
   }
   if (!Alive(this, self)) return;
   ++current_;
-  PostMessageTo(this, 23, this, nullptr);
+  PostMessageTo(this, MessageCode::ScriptStep, this, nullptr);
 }
 
 void TCommandLine::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TTool::HandleMessage(msg, handled);
-  if (!handled && msg && msg->Message == 23) {
+  if (!handled && msg && msg->Message == MessageCode::ScriptStep) {
     handled = true;
     RunNextLine();
   }
@@ -579,71 +583,40 @@ bool TCommandLine::StartFor(int i, std::string_view rest, TFlowInfo* flow) {
 
 namespace {
 
-// Creates a compiler by class name, compiles the text with the variables
-// known to it and hands back the compiled tree (the caller owns it).
-TElement* Compile(const char* creatorClass, const std::string& text, TEntity* vars) {
-  TElement* e = CreateElementByName(creatorClass);
-  auto* creator = e ? e->As<TTool>() : nullptr;
-  if (!creator) {
-    if (e) e->Free();
-    throw Exception(std::string("Fenra nenašel třídu ") + creatorClass);
-  }
-  TElement* out = nullptr;
+// Compiles the text with the variables known to the compiler and hands back
+// the compiled tree; the compiler goes when it is done.
+Owned<TElement> Compile(Owned<TTool> creator, const std::string& text, TEntity* vars) {
   try {
-    SetObjectPropByName(creator, "Vars", vars);
+    SetObjectPropByName(creator.get(), "Vars", vars);
     creator->SetPropertyText("Command", text);
     creator->DoIt();
-    out = creator->GetOutput();
   } catch (...) {
-    DropCompilerOutput(creator);
-    creator->Free();
+    DropCompilerOutput(creator.get());
     throw;
   }
-  creator->Free();
-  return out;
+  return TakeOwnership(creator->GetOutput());
 }
 
 }  // namespace
 
 bool TCommandLine::TestCondition(const std::string& text) {
-  TElement* tree = Compile("TCondCreator", text, GetVars());
-  auto* cond = tree ? tree->As<TCondition>() : nullptr;
-  if (!cond) {
-    if (tree) tree->Free();
-    return false;
-  }
-  bool result = false;
-  try {
-    cond->SetVariable(0, active_.get());
-    result = cond->Evaluate();
-  } catch (...) {
-    cond->Free();
-    throw;
-  }
-  cond->Free();
-  return result;
+  Owned<TCondition> cond =
+      OwnedAs<TCondition>(Compile(ScriptCompilers().NewConditionCompiler(), text, GetVars()));
+  if (!cond) return false;
+  cond->SetVariable(0, active_.get());
+  return cond->Evaluate();
 }
 
 std::string TCommandLine::EvaluateExpression(const std::string& text) {
-  TElement* tree = Compile("TExpressionCreator", text, GetVars());
-  auto* op = tree ? tree->As<TOperator>() : nullptr;
-  if (!op) {
-    if (tree) tree->Free();
-    return "0";
-  }
+  Owned<TOperator> op = OwnedAs<TOperator>(Compile(ScriptCompilers().NewExpressionCompiler(), text, GetVars()));
+  if (!op) return "0";
   std::string value = "0";
-  try {
-    op->SetVariable(0, active_.get());
-    op->DoIt();
-    if (TElement* out = op->GetOutput()) {
-      if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
-      op->ReleaseValue();
-    }
-  } catch (...) {
-    op->Free();
-    throw;
+  op->SetVariable(0, active_.get());
+  op->DoIt();
+  if (TElement* out = op->GetOutput()) {
+    if (auto* v = out->As<TTypeElement>()) value = v->GetAsString();
+    op->ReleaseValue();
   }
-  op->Free();
   return value;
 }
 
@@ -847,7 +820,7 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     return e;
   };
   if (fn == "CLOSE") {
-    PostMessageTo(this, 2, nullptr, nullptr);
+    PostMessageTo(this, MessageCode::Close, nullptr, nullptr);
     return current;
   }
   if (fn == "FREE") {
@@ -898,17 +871,10 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     return current;
   }
   if (fn == "CALL") {
-    auto* sub = new TCommandLine();
+    OwnedUnlessFreed<TCommandLine> sub(new TCommandLine());
     sub->active_ = active_.get();
     sub->SetFileName(ExpandPath(a1));
-    const int32_t subHandle = sub->Handle();
-    try {
-      sub->DoIt();
-    } catch (...) {
-      if (ElementByHandle(subHandle) == sub) sub->Free();
-      throw;
-    }
-    if (ElementByHandle(subHandle) == sub) sub->Free();
+    sub->DoIt();
     return current;
   }
   return CallTool(name, args, current, rec);
@@ -918,15 +884,14 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
                                  TPropertyInfo& rec) {
   const ElementClass* cls = FindElementClass(WithT(name));
   if (!cls) throw Exception("chybná funkce: " + name);
-  TElement* created = cls->Create();
-  auto* tool = created ? created->As<TTool>() : nullptr;
-  if (!tool) {
-    if (created) created->Free();
-    throw Exception("chybná funkce: " + name);
-  }
-  TElement* output = nullptr;
-  const int32_t toolHandle = tool->Handle();
-  try {
+  Owned<TTool> created = OwnedAs<TTool>(TakeOwnership(cls->Create()));
+  if (!created) throw Exception("chybná funkce: " + name);
+  int32_t outputHandle = 0;
+  {
+    // The tool may free itself while it runs (a script that closes it).
+    OwnedUnlessFreed<TTool> owned(created.release());
+    TTool* tool = owned.get();
+    TElement* output = nullptr;
     tool->SetNoProgress(GetNoProgress());
     tool->SetInput(current ? current : active_.get());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -958,20 +923,16 @@ TElement* TCommandLine::CallTool(const std::string& name, const std::vector<std:
       tool->SetPropertyText(propName, ValueText(r));
     }
     tool->DoIt();
-    if (ElementByHandle(toolHandle) == tool) {
+    if (owned.get()) {
       output = tool->GetOutput();
       if (auto* rt = tool->As<TResultTool>()) {
         rec.Text = rt->Result;
         rec.IsValue = true;
       }
     }
-  } catch (...) {
-    if (ElementByHandle(toolHandle) == tool) tool->Free();
-    throw;
+    outputHandle = HandleOf(output);
   }
   // The output outlives the tool only when someone else holds it.
-  const int32_t outputHandle = HandleOf(output);
-  if (ElementByHandle(toolHandle) == tool) tool->Free();
   return ElementByHandle(outputHandle);
 }
 
@@ -1128,16 +1089,13 @@ void TCommandLine::RunLine(const std::string& line) {
 }
 
 std::string EvaluateScriptLine(const std::string& line, TElement* active) {
-  auto* cl = new TCommandLine();
+  OwnedUnlessFreed<TCommandLine> cl(new TCommandLine());
   cl->ByDDE = true;
   if (active) cl->SetActiveElement(active);
   cl->Line = line;
-  const int32_t h = cl->Handle();
   cl->DoIt();
-  if (ElementByHandle(h) != cl) return {};  // the line freed the interpreter
-  std::string r = cl->GetResultText();
-  cl->Free();
-  return r;
+  if (!cl.get()) return {};  // the line freed the interpreter
+  return cl->GetResultText();
 }
 
 }  // namespace sulka

@@ -276,16 +276,11 @@ void TDynamicProperties::SetPropertyBoolean(std::string_view name, bool value) {
   else SetNextElement(TBooleanElement::CreateNamed(name, value));
 }
 
-TDynamicProperties* CopyDynamicProperties(const TDynamicProperties* bag) {
+Owned<TDynamicProperties> CopyDynamicProperties(const TDynamicProperties* bag) {
   if (!bag) return nullptr;
-  auto* copy = new TDynamicProperties();
-  try {
-    for (TElement* c : bag->Children())
-      if (TElement* e = CopyElement(c)) copy->SetNextElement(e);
-  } catch (...) {
-    copy->Free();
-    throw;
-  }
+  auto copy = MakeOwned<TDynamicProperties>();
+  for (TElement* c : bag->Children())
+    if (Owned<TElement> e = CopyElement(c)) copy->SetNextElement(e.release());
   return copy;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/elements/element.h"
+#include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 
 namespace sulka {
@@ -114,7 +115,7 @@ class TDynamicProperties : public TProperties {
 
 // A new bag holding a copy of every child of the given one, in order (nil for
 // nil). Element-valued properties of the children copy the reference.
-TDynamicProperties* CopyDynamicProperties(const TDynamicProperties* bag);
+Owned<TDynamicProperties> CopyDynamicProperties(const TDynamicProperties* bag);
 
 void RegisterAttributeModule();
 

@@ -42,10 +42,16 @@ TTypeKind TFenraClassProperty::GetTypeKind() const {
 // TFenraClass
 
 SULKA_DEFINE_CLASS(TFenraClass, "E_Classes") {
+  b.Integer<&TFenraClass::GetPublishedID, &TFenraClass::SetPublishedID>("ID").Never().WithDefault(-1);
   b.String<&TFenraClass::GetElementClassName>("ElementClassName");
   b.String<&TFenraClass::GetAncestorClassName>("AncestorClassName");
   b.Integer<&TFenraClass::GetPropCount>("PropCount");
   b.String<&TFenraClass::GetUnitName>("UnitName");
+}
+
+void TFenraClass::SetPublishedID(int32_t v) {
+  ID = v;
+  if (ClassNumber >= 0) ClassNumber = v;
 }
 
 bool TFenraClass::IsStoredProp(int index) const {
@@ -134,19 +140,14 @@ void TFenraInstance::SetPropValue(int index, const PropValue& v) {
   if (p && instance_) p->Set(*instance_, v);
 }
 
-TElement* TFenraInstance::CreateCopy() const {
+Owned<TElement> TFenraInstance::CreateCopy() const {
   if (!instance_ || !cls_) return nullptr;
-  TElement* copy = cls_->Create();
+  Owned<TElement> copy = TakeOwnership(cls_->Create());
   if (!copy) return nullptr;
-  try {
-    for (int i = 0; i < GetPropCount(); ++i) {
-      const PropInfo* p = GetPropInfo(i);
-      if (!IsStoredProp(i) || !p->CanRead() || !p->CanWrite()) continue;
-      p->Set(*copy, p->Get(*instance_));
-    }
-  } catch (...) {
-    copy->Free();  // a half-made copy is nobody's
-    throw;
+  for (int i = 0; i < GetPropCount(); ++i) {
+    const PropInfo* p = GetPropInfo(i);
+    if (!IsStoredProp(i) || !p->CanRead() || !p->CanWrite()) continue;
+    p->Set(*copy, p->Get(*instance_));
   }
   return copy;
 }
@@ -207,14 +208,16 @@ void TFenraClasses::InsertSorted(TFenraClass* entry) {
 void TFenraClasses::AddClass(TFenraClass* entry) {
   if (!entry) return;
   InsertSorted(entry);
-  entry->ID = classNumber_++;
+  entry->ClassNumber = classNumber_++;
+  entry->ID = entry->ClassNumber;
 }
 
 void TFenraClasses::RegisterClass(const ElementClass& cls) {
   auto* entry = new TFenraClass();
   entry->SetElementClass(&cls);
   entry->SetName(cls.Name);
-  entry->ID = classNumber_++;
+  entry->ClassNumber = classNumber_++;
+  entry->ID = entry->ClassNumber;
   if (ShowProperties) entry->LoadProperties();
   InsertSorted(entry);
 }
@@ -281,7 +284,7 @@ const ElementClass& GetElementClass(std::string_view name) {
   return gCatalogue->GetClassRef(name);
 }
 
-TElement* CreateElementByName(std::string_view name) {
+Owned<TElement> CreateElementByName(std::string_view name) {
   const ElementClass* cls = FindElementClass(name);
   std::string withT;
   if (!cls) {
@@ -294,25 +297,17 @@ TElement* CreateElementByName(std::string_view name) {
     return nullptr;
   }
   try {
-    return cls->Create();
+    return TakeOwnership(cls->Create());
   } catch (...) {
     return nullptr;
   }
 }
 
-TElement* CopyElement(TElement* e) {
+Owned<TElement> CopyElement(TElement* e) {
   if (!e) return nullptr;
-  auto* binder = new TFenraInstance();
-  TElement* copy = nullptr;
-  try {
-    binder->SetInstance(e);
-    copy = binder->CreateCopy();
-  } catch (...) {
-    binder->Free();
-    throw;
-  }
-  binder->Free();
-  return copy;
+  auto binder = MakeOwned<TFenraInstance>();
+  binder->SetInstance(e);
+  return binder->CreateCopy();
 }
 
 void RegisterCatalogueModule() {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/elements/element.h"
+#include "core/elements/owned.h"
 
 namespace sulka {
 
@@ -48,6 +49,14 @@ class TFenraClass : public TOwnerEntity {
   bool IsReadOrWriteOnly(int index) const;
   const ElementClass* GetPropClass(int index) const;
 
+  // The number a catalogue gave the entry (registration order), -1 for an
+  // entry no catalogue numbered. Walks stamp their marks into ID; the
+  // published ID of a numbered entry reads this number, so no walk can take
+  // a class's number away.
+  int32_t ClassNumber = -1;
+  int32_t GetPublishedID() const { return ClassNumber >= 0 ? ClassNumber : ID; }
+  void SetPublishedID(int32_t v);
+
   std::string GetElementClassName() const { return cls_ ? cls_->Name : std::string(); }
   std::string GetAncestorClassName() const;
   std::string GetUnitName() const { return cls_ ? cls_->UnitName : std::string(); }
@@ -67,7 +76,8 @@ class TFenraInstance : public TFenraClass {
   TElement* Instance() const { return instance_; }
   PropValue GetPropValue(int index) const;
   void SetPropValue(int index, const PropValue& v);
-  TElement* CreateCopy() const;
+  // A copy of the instance's stored properties; a failing copy is freed.
+  Owned<TElement> CreateCopy() const;
 
  private:
   TElement* instance_ = nullptr;
@@ -116,8 +126,8 @@ const ElementClass* FindElementClass(std::string_view name);
 const ElementClass& GetElementClass(std::string_view name);
 // A new element of the named class ("Entity" and "TEntity" alike); an
 // unregistered name is reported to the user and gives nullptr.
-TElement* CreateElementByName(std::string_view name);
-TElement* CopyElement(TElement* e);
+Owned<TElement> CreateElementByName(std::string_view name);
+Owned<TElement> CopyElement(TElement* e);
 
 void RegisterCatalogueModule();
 

@@ -178,7 +178,7 @@ void TElement::Free() {
   try {
     Destroying();
   } catch (const std::exception& ex) {
-    Ui().ShowError(ex.what());
+    Report(ex.what());
   }
   for (const TElement*& e : tEmptying)
     if (e == this) e = nullptr;
@@ -481,7 +481,7 @@ void TEntity::FreeAll() {
     }
   } catch (const std::exception& ex) {
     if (emptying.Gone()) return;
-    Ui().ShowError(GetName() + " TEntity.FreeAll\r\n" + ex.what());
+    Report(GetName() + " TEntity.FreeAll\r\n" + ex.what());
   }
 }
 
@@ -542,7 +542,7 @@ void FreeUnlinked(TEntity* self, TElement* e) {
     else
       e->RemoveOwner(self);
   } catch (const std::exception& ex) {
-    Ui().ShowError(std::string("TEntity.FreeElement\r\n") + ex.what());
+    Report(std::string("TEntity.FreeElement\r\n") + ex.what());
   }
 }
 }  // namespace
@@ -656,11 +656,11 @@ TElement* TOwnerEntity::GetOwner(int index) {
     return nullptr;
   TElement* o = owners_.items[static_cast<size_t>(index)];
   if (!o) {
-    Ui().ShowError("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka je prázdný");
+    Report("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka je prázdný");
     return nullptr;
   }
   if (!o->AsEntity()) {
-    Ui().ShowError("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka není TEntity");
+    Report("TOwnerEntity(" + GetName() + ").GetOwner: Objekt vlastníka není TEntity");
     return nullptr;
   }
   return o;
@@ -696,18 +696,17 @@ void TOwnerEntity::Destroying() {
     TElement* o = owners_.items[i];
     try {
       if (!o) {
-        Ui().ShowError(fmt::format("TOwnerEntity.Destroy: chybný vlastník objektu {} č.{}", GetName(), i));
+        Report(fmt::format("TOwnerEntity.Destroy: chybný vlastník objektu {} č.{}", GetName(), i));
         continue;
       }
       TEntity* owner = o->AsEntity();
       if (!owner) {
-        Ui().ShowError("TOwnerEntity.Destroy: Špatný vlastník");
+        Report("TOwnerEntity.Destroy: Špatný vlastník");
         continue;
       }
       if (owner->GetCount() > 0) owner->SetElementToRemove(this);
     } catch (const std::exception&) {
-      Ui().ShowError("TOwnerEntity.Destroy: chyba cyklu uvolňování , " + o->ClassName() + " : " +
-                     o->GetName());
+      Report("TOwnerEntity.Destroy: chyba cyklu uvolňování , " + o->ClassName() + " : " + o->GetName());
       break;
     }
   }

@@ -152,7 +152,7 @@ void HandleByOwners(TElement* from, TFenraMessage*& msg, bool& handled) {
     try {
       o->HandleMessage(msg, handled);
     } catch (...) {
-      Ui().ShowError(msg ? std::to_string(msg->Message) : std::string("0"));
+      Report(msg ? std::to_string(msg->Message) : std::string("0"));
     }
     if (!msg) break;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/elements/element.h"
+#include "core/elements/messagecodes.h"
 
 namespace sulka {
 
@@ -16,6 +17,8 @@ class TFenraMessage : public TElement {
   // The last argument is accepted and ignored: KillData is set only through
   // its property.
   TFenraMessage(int32_t code, TElement* sender, TElement* receiver, TElement* data, bool killData = false);
+  TFenraMessage(MessageCode code, TElement* sender, TElement* receiver, TElement* data)
+      : TFenraMessage(CodeOf(code), sender, receiver, data) {}
 
   int32_t Message = 0;
   bool KillData = false;
@@ -59,6 +62,8 @@ class TFenraTextMessage : public TFenraMessage {
   TFenraTextMessage() = default;
   TFenraTextMessage(int32_t code, TElement* sender, TElement* receiver, std::string text)
       : TFenraMessage(code, sender, receiver, nullptr), Text(std::move(text)) {}
+  TFenraTextMessage(MessageCode code, TElement* sender, TElement* receiver, std::string text)
+      : TFenraTextMessage(CodeOf(code), sender, receiver, std::move(text)) {}
   std::string Text;
 };
 
@@ -67,6 +72,7 @@ class TProgressMessage : public TFenraMessage {
  public:
   TProgressMessage() = default;
   TProgressMessage(int32_t code, TElement* sender) : TFenraMessage(code, sender, nullptr, nullptr) {}
+  TProgressMessage(MessageCode code, TElement* sender) : TProgressMessage(CodeOf(code), sender) {}
   int32_t MaxProgress = 0;
   int32_t Progress = 0;
   int32_t MinProgress = 0;
@@ -95,6 +101,27 @@ void PostTextToOwners(TElement* from, int32_t code, std::string_view text);
 // Offers the message to each owner until one handles it; an element without
 // owners counts it as handled.
 void HandleByOwners(TElement* from, TFenraMessage*& msg, bool& handled);
+// The same with a named code.
+inline void SendMessageTo(TElement* from, MessageCode code, TElement* receiver, TElement* data,
+                          bool killData = false) {
+  SendMessageTo(from, static_cast<int32_t>(code), receiver, data, killData);
+}
+inline void PostMessageTo(TElement* from, MessageCode code, TElement* receiver, TElement* data,
+                          bool killData = false) {
+  PostMessageTo(from, static_cast<int32_t>(code), receiver, data, killData);
+}
+inline void SendToOwners(TElement* from, MessageCode code, TElement* data) {
+  SendToOwners(from, static_cast<int32_t>(code), data);
+}
+inline void PostToOwners(TElement* from, MessageCode code, TElement* data) {
+  PostToOwners(from, static_cast<int32_t>(code), data);
+}
+inline void PostText(TElement* from, MessageCode code, std::string_view text, TElement* receiver = nullptr) {
+  PostText(from, static_cast<int32_t>(code), text, receiver);
+}
+inline void PostTextToOwners(TElement* from, MessageCode code, std::string_view text) {
+  PostTextToOwners(from, static_cast<int32_t>(code), text);
+}
 
 void RegisterMessageClasses();
 

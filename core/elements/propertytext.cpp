@@ -128,7 +128,7 @@ void SetPropText(TElement* obj, const PropInfo* p, std::string_view text) {
       default: break;
     }
   } catch (const std::exception&) {
-    Ui().ShowError("Error filling property " + p->Name + " by string " + std::string(text));
+    Report("Error filling property " + p->Name + " by string " + std::string(text));
   }
 }
 

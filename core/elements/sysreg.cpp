@@ -237,16 +237,12 @@ void TInheritanceModelEntity::SetNewClassName(const std::string& name) {
     Error = kModelNotRegistered;
     return;
   }
-  TElement* made = GetItemClass().Create();
-  auto* node = made ? made->As<TInheritanceModel>() : nullptr;
-  if (!node) {
-    // An abstract item class: a plain node keeps the command working.
-    if (made) made->Free();
-    node = new TInheritanceModel();
-  }
+  Owned<TInheritanceModel> node = OwnedAs<TInheritanceModel>(TakeOwnership(GetItemClass().Create()));
+  // An abstract item class: a plain node keeps the command working.
+  if (!node) node = MakeOwned<TInheritanceModel>();
   node->SetElementClass(cls);
-  actual_ = node;
-  SetNextItem(node);
+  actual_ = node.get();
+  SetNextItem(node.release());
 }
 
 void TInheritanceModelEntity::FreeActual() {

@@ -128,7 +128,7 @@ void TBooleanElement::SetAsString(std::string_view v) {
   else if (SameTextAscii(v, "FALSE")) value_ = false;
 }
 
-TTypeElement* TBooleanElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TBooleanElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TCharElement
@@ -160,7 +160,7 @@ void TCharElement::SetAsString(std::string_view v) {
   value_ = static_cast<unsigned char>(code < 0 ? '?' : code);
 }
 
-TTypeElement* TCharElement::CreateCopy() const { return NamedCopy(Create(GetAsChar())); }
+Owned<TTypeElement> TCharElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(GetAsChar()))); }
 
 // ---------------------------------------------------------------------------
 // TByteElement
@@ -184,7 +184,7 @@ void TByteElement::SetAsString(std::string_view v) {
 
 void TByteElement::SetAsFloat(double v) { value_ = LowByteOf(v); }
 
-TTypeElement* TByteElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TByteElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TFloatElement
@@ -211,7 +211,7 @@ std::string TFloatElement::GetAsString() const { return FixedScientific(value_);
 
 void TFloatElement::SetAsString(std::string_view v) { value_ = StrToFloatAny(v); }
 
-TTypeElement* TFloatElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TFloatElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TStringElement
@@ -256,7 +256,7 @@ bool TStringElement::GetAsBoolean() const {
   return up == "TRUE" || up == "ANO";
 }
 
-TTypeElement* TStringElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TStringElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 std::string TStringElement::GetNameIsValue() const { return GetName() + "=" + value_; }
 
@@ -274,16 +274,16 @@ void TStringElement::SetNameIsValue(std::string_view text) {
 
 bool TStringElement::TryGetInteger(int32_t& value) const { return TryStrToInt(value_, value); }
 
-TIntegerListElement* TStringElement::StringToIntegerList(const TStringElement* s) {
+Owned<TIntegerListElement> TStringElement::StringToIntegerList(const TStringElement* s) {
   if (!s) return nullptr;
-  auto* list = new TIntegerListElement();
+  auto list = MakeOwned<TIntegerListElement>();
   TCtiRadekClass reader(s->value_);
   for (;;) {
     const int32_t v = reader.ReadInteger();
     if (reader.IsEnd()) break;
     list->Add(v);
   }
-  if (list->GetCount() == 0) FreeAndNil(list);
+  if (list->GetCount() == 0) list.reset();
   return list;
 }
 
@@ -319,7 +319,7 @@ TElement* TIntegerElement::GetAsPointer() const { return ElementByHandle(value_)
 
 void TIntegerElement::SetAsPointer(TElement* e) { value_ = HandleOf(e); }
 
-TTypeElement* TIntegerElement::CreateCopy() const { return NamedCopy(Create(value_)); }
+Owned<TTypeElement> TIntegerElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(value_))); }
 
 // ---------------------------------------------------------------------------
 // TPointerElement
@@ -349,7 +349,7 @@ TElement* TPointerElement::GetAsPointer() const { return ElementByHandle(handle_
 
 void TPointerElement::SetAsPointer(TElement* e) { handle_ = HandleOf(e); }
 
-TTypeElement* TPointerElement::CreateCopy() const { return NamedCopy(Create(GetAsPointer())); }
+Owned<TTypeElement> TPointerElement::CreateCopy() const { return TakeOwnership(NamedCopy(Create(GetAsPointer()))); }
 
 // ---------------------------------------------------------------------------
 // TIntegerListElement

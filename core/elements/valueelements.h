@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/elements/forward.h"
 #include "core/elements/element.h"
+#include "core/elements/owned.h"
 
 namespace sulka {
 
@@ -51,9 +51,9 @@ class TTypeElement : public TOwnerElement {
   virtual TElement* GetAsPointer() const { return nullptr; }
   virtual void SetAsPointer(TElement*) {}
   virtual std::string GetUpperName() const;
-  // A new element (the caller owns it) of the class whose CreateCopy runs,
+  // A new element of the class whose CreateCopy runs,
   // with the same value and Name; nil here.
-  virtual TTypeElement* CreateCopy() const { return nullptr; }
+  virtual Owned<TTypeElement> CreateCopy() const { return nullptr; }
 
  protected:
   // Gives the copy this element's stored name.
@@ -75,7 +75,7 @@ class TBooleanElement : public TTypeElement {
   void SetAsString(std::string_view v) override;
   bool GetAsBoolean() const override { return value_; }
   void SetAsBoolean(bool v) override { value_ = v; }
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
  private:
   bool value_ = false;
@@ -98,7 +98,7 @@ class TCharElement : public TTypeElement {
   // The UTF-8 of the character.
   std::string GetAsString() const override;
   void SetAsString(std::string_view v) override;
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
  private:
   unsigned char value_ = 0;
@@ -124,7 +124,7 @@ class TByteElement : public TTypeElement {
   void SetAsFloat(double v) override;
   bool GetAsBoolean() const override { return value_ != 0; }
   void SetAsBoolean(bool v) override { value_ = v ? 1 : 0; }
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
  private:
   uint8_t value_ = 0;
@@ -146,7 +146,7 @@ class TFloatElement : public TTypeElement {
   void SetAsString(std::string_view v) override;
   double GetAsFloat() const override { return value_; }
   void SetAsFloat(double v) override { value_ = v; }
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
  private:
   double value_ = 0.0;
@@ -171,7 +171,7 @@ class TStringElement : public TTypeElement {
   void SetAsFloat(double v) override;
   bool GetAsBoolean() const override;
   void SetAsBoolean(bool v) override { value_ = v ? "TRUE" : "FALSE"; }
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
   // Name + "=" + text; written, a "name=value" text sets both.
   std::string GetNameIsValue() const;
@@ -180,7 +180,7 @@ class TStringElement : public TTypeElement {
   bool TryGetInteger(int32_t& value) const;
 
   // Every integer found in the element's text, in order; nil when there is none.
-  static TIntegerListElement* StringToIntegerList(const TStringElement* s);
+  static Owned<TIntegerListElement> StringToIntegerList(const TStringElement* s);
 
  protected:
   std::string value_;
@@ -208,7 +208,7 @@ class TIntegerElement : public TTypeElement {
   // The value is taken as an element handle.
   TElement* GetAsPointer() const override;
   void SetAsPointer(TElement* e) override;
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
  private:
   int32_t value_ = 0;
@@ -229,7 +229,7 @@ class TPointerElement : public TTypeElement {
   void SetAsString(std::string_view v) override;
   TElement* GetAsPointer() const override;
   void SetAsPointer(TElement* e) override;
-  TTypeElement* CreateCopy() const override;
+  Owned<TTypeElement> CreateCopy() const override;
 
   // The class the reference is meant to hold.
   std::string aClassName;

@@ -665,23 +665,22 @@ void TDirectoryElement::ListFolder(std::string_view name, const std::string& fol
         descend = false;
         if (HasEntries(path)) ctx.tooDeep = true;
       }
-      auto* sub = new TDirectoryElement();
+      auto sub = MakeOwned<TDirectoryElement>();
       sub->DirOnly = DirOnly;
       sub->SetEntry(entry);
       sub->ListFolder(childName, path, descend);
-      SetNextElement(sub);
+      SetNextElement(sub.release());
       continue;
     }
-    TFileElement* file = new TFileElement();
+    Owned<TFileElement> file = MakeOwned<TFileElement>();
     file->SetEntry(entry);
     file->SetFileName(childName);
     if (file->GetFileExt() == "KDX") {
-      file->Free();
-      file = new TKodexUnitElement();
+      file = MakeOwned<TKodexUnitElement>();
       file->SetEntry(entry);
       file->SetFileName(childName);
     }
-    SetNextElement(file);
+    SetNextElement(file.release());
   }
 }
 

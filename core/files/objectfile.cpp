@@ -8,6 +8,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/base/fileio.h"
+#include "core/elements/messagecodes.h"
 #include "core/files/objectloader.h"
 #include "core/files/objectstream.h"
 #include "core/base/paths.h"
@@ -146,7 +147,7 @@ bool TFenraSaver::IsClassListed() {
   }
   TFenraClasses* catalogue = ElementClasses();
   if (!catalogue || !catalogue->FindClass(cls.Name)) {
-    PostText(this, 8, cls.Name + " - Unknown class !");
+    PostText(this, MessageCode::ProtocolText, cls.Name + " - Unknown class !");
     RegisterElementClass(cls);
   }
   auto* entry = new TFenraClass();
@@ -224,7 +225,7 @@ void TFenraSaver::WriteNested(TElement* e) {
 }
 
 void TFenraSaver::ReportOutsideReference(int position, TElement* value) {
-  PostText(this, 8, fmt::format("{} property \"{}\" refers to {} outside the saved tree!",
+  PostText(this, MessageCode::ProtocolText, fmt::format("{} property \"{}\" refers to {} outside the saved tree!",
                           currentClass_ ? currentClass_->GetName() : current_->ClassName(),
                           binder_->GetPropName(position), value->GetName()));
 }
@@ -272,10 +273,11 @@ void TStreamSaver::WriteClassRecord(TFenraClass* cls) {
     w.WriteInteger(info.Kind & 0xFF);
     if (!binder_->IsStoredProp(p)) continue;
     const std::string head = cls->GetName() + " property \"" + info.Name + "\"";
-    if (!info.CanRead() || !info.CanWrite()) PostText(this, 8, head + " is Read or Write Only!");
+    if (!info.CanRead() || !info.CanWrite()) PostText(this, MessageCode::ProtocolText, head + " is Read or Write Only!");
     if (info.Kind == tkClass) {
       const ElementClass* pc = info.PropClass();
-      if (!pc || !pc->InheritsFrom(TElement::StaticClass())) PostText(this, 8, head + " is not Element!");
+      if (!pc || !pc->InheritsFrom(TElement::StaticClass()))
+        PostText(this, MessageCode::ProtocolText, head + " is not Element!");
     }
   }
   w.WriteListEnd();
@@ -298,7 +300,7 @@ bool TStreamSaver::WriteChildren() {
   for (TElement* c : entity->Children()) {
     int32_t id = c ? c->ID : -1;
     if (c && !WrittenHere(c)) {
-      PostText(this, 8, fmt::format("{}: {}\r", c->GetName(), id));
+      PostText(this, MessageCode::ProtocolText, fmt::format("{}: {}\r", c->GetName(), id));
       // A number left from an earlier save would name another element here.
       if (id >= 0) id = -1;
     }
@@ -347,7 +349,7 @@ void TStreamSaver::WriteElementValue(int position, TElement* value) {
   // the next; written deeper than the reader goes, the whole file would be
   // unreadable.
   if (nesting_ >= kMaxNestedValues) {
-    PostText(this, 8, fmt::format("{} property \"{}\" nests {} too deep!",
+    PostText(this, MessageCode::ProtocolText, fmt::format("{} property \"{}\" nests {} too deep!",
                             currentClass_ ? currentClass_->GetName() : current_->ClassName(),
                             binder_->GetPropName(position), value->GetName()));
     w.WriteInteger(-1);

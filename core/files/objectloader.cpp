@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/elements/catalogue.h"
+#include "core/elements/messagecodes.h"
 #include "core/base/numtext.h"
 #include "core/files/objectstream.h"
 #include "core/base/paths.h"
@@ -268,6 +269,7 @@ SULKA_DEFINE_CLASS(TLoader, "F_Load") {}
 // TFenraLoader
 
 void TFenraLoader::DoIt() {
+  ReportScope reports;  // what goes wrong per record shows once
   BeginLoad();
   try {
     PrepareLoad();
@@ -355,7 +357,7 @@ void TFenraLoader::BeginClass(const std::string& name) {
     record->SetElementClass(cls);
     return;
   }
-  PostText(this, 8, name + " - Unknown class !");
+  PostText(this, MessageCode::ProtocolText, name + " - Unknown class !");
   record->SetElementClass(&TOwnerEntity::StaticClass());
   record->SetName(name + " ?");
 }
@@ -370,7 +372,7 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
   const std::string record = currentClass_->GetName();
   if (index < 0) {
     sp->LostProperty = true;
-    PostText(this, 8, record + " lost property: " + name);
+    PostText(this, MessageCode::ProtocolText, record + " lost property: " + name);
     return;
   }
   const PropInfo* info = currentClass_->GetPropInfo(index);
@@ -389,17 +391,19 @@ void TFenraLoader::AddStoredProperty(const std::string& name, TTypeKind stored) 
   const std::string head = record + " property \"" + name + "\"";
   if (viaText) {
     sp->TypeMishmash = true;
-    PostText(this, 8, head + " type conv.: " + TypeKindName(stored) + " to " + TypeKindName(k));
+    PostText(this, MessageCode::ProtocolText, head + " type conv.: " + TypeKindName(stored) + " to " + TypeKindName(k));
   }
   const bool mayBeStored = info->Stored != StoredRule::Never;
   if (!compatible) {
     sp->PropIndex = -1;
-    PostText(this, 8, head + " type error: " + IntToStr(stored));
+    PostText(this, MessageCode::ProtocolText, head + " type error: " + IntToStr(stored));
   } else if (mayBeStored && stored == tkClass) {
     const ElementClass* pc = info->PropClass();
-    if (!pc || !pc->InheritsFrom(TElement::StaticClass())) PostText(this, 8, head + " is not Element!");
+    if (!pc || !pc->InheritsFrom(TElement::StaticClass()))
+      PostText(this, MessageCode::ProtocolText, head + " is not Element!");
   }
-  if (mayBeStored && (!info->CanRead() || !info->CanWrite())) PostText(this, 8, head + " is Read or Write Only!");
+  if (mayBeStored && (!info->CanRead() || !info->CanWrite()))
+    PostText(this, MessageCode::ProtocolText, head + " is Read or Write Only!");
 }
 
 TFenraClassProperty* TFenraLoader::StoredProperty(int position) const {
@@ -449,7 +453,7 @@ void TFenraLoader::SetStoredProperty(int position, TTypeKind kind, const PropVal
     }
     if (kind == tkClass && value.Obj) propertyLinks_.emplace_back(building_, value.Obj);
   } catch (const std::exception&) {
-    PostText(this, 8, "Loader Property Set Error: " + currentClass_->GetName() + " " +
+    PostText(this, MessageCode::ProtocolText, "Loader Property Set Error: " + currentClass_->GetName() + " " +
                     (sp ? sp->GetName() : IntToStr(position)));
   }
 }
@@ -679,7 +683,8 @@ void TStreamLoader::ReadProperties() {
           if (ref >= 0 && ref < container_->GetCount())
             v.Obj = container_->Children()[static_cast<size_t>(ref)];
           else
-            PostText(this, 8, "Loader Error: " + currentClass_->GetName() + " ClassProperty " + sp->GetName());
+            PostText(this, MessageCode::ProtocolText,
+                     "Loader Error: " + currentClass_->GetName() + " ClassProperty " + sp->GetName());
         }
         SetStoredProperty(p, tkClass, v);
         break;
@@ -704,22 +709,17 @@ void TStreamLoader::ReadChildren() {
 }
 
 void TStreamLoader::LoadOlderFormat() {
-  auto* loader = new TLoader();
+  auto loader = MakeOwned<TLoader>();
   loader->SetName(FileName);
-  try {
-    loader->DoIt();
-  } catch (...) {
-    loader->Free();
-    throw;
-  }
+  loader->DoIt();
   SetOutput(loader->GetOutput());
-  loader->Free();
 }
 
 // ---------------------------------------------------------------------------
 // TLoader
 
 void TLoader::DoIt() {
+  ReportScope reports;
   WaitCursor wait;
   SetOutput(nullptr);
   if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_ + " !");
@@ -737,13 +737,13 @@ void TLoader::DoIt() {
       try {
         name = r.ReadString();
       } catch (const std::exception&) {
-        Ui().ShowError("Chyba při čtení elementu: " + name);
+        Report("Chyba při čtení elementu: " + name);
         FreeLoaded(container);
         return;
       }
       const ElementClass* cls = FindElementClass(name);
       if (!cls) {
-        Ui().ShowError("Neregistrovaný element: " + name);
+        Report("Neregistrovaný element: " + name);
         FreeLoaded(container);
         return;
       }
@@ -754,7 +754,7 @@ void TLoader::DoIt() {
         e->ReadData(r, container);
       } catch (const std::exception&) {
         if (e) container->SetNextElement(e);  // freed with the rest
-        Ui().ShowError("Chyba při čtení elementu: " + name);
+        Report("Chyba při čtení elementu: " + name);
         FreeLoaded(container);
         return;
       }

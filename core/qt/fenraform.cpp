@@ -14,8 +14,8 @@ namespace {
 
 // The tool posts to itself; without a tool the message goes to the main tool.
 void PostDropped(TElement* tool, const std::string& name) {
-  if (tool) PostText(tool, 77, name, tool);
-  else (new TFenraTextMessage(77, nullptr, nullptr, name))->Post();
+  if (tool) PostText(tool, MessageCode::DroppedFile, name, tool);
+  else (new TFenraTextMessage(MessageCode::DroppedFile, nullptr, nullptr, name))->Post();
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void TFENRAForm::closeEvent(QCloseEvent* e) {
   }
   // The tool decides: it gets a close request instead.
   e->ignore();
-  if (TElement* tool = Tool()) PostMessageTo(tool, 2, tool, nullptr);
+  if (TElement* tool = Tool()) PostMessageTo(tool, MessageCode::Close, tool, nullptr);
 }
 
 void TFENRAForm::dragEnterEvent(QDragEnterEvent* e) {
@@ -110,7 +110,7 @@ void TFenraFrame::SetAcceptDropFiles(bool v) {
 void TFenraFrame::FilesDropped(const std::vector<std::string>& files) {
   TElement* tool = Tool();
   if (!tool) return;
-  for (const std::string& f : files) PostText(tool, 77, f, tool);
+  for (const std::string& f : files) PostText(tool, MessageCode::DroppedFile, f, tool);
 }
 
 void TFenraFrame::dragEnterEvent(QDragEnterEvent* e) {

@@ -182,24 +182,24 @@ void TProgressMonitor::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   if (!msg) return;
   const int32_t code = msg->Message;
-  if (code < 10 || code > 14) {
+  if (code < CodeOf(MessageCode::ProgressStart) || code > CodeOf(MessageCode::ProgressText)) {
     TTechnology::HandleMessage(msg, handled);
     return;
   }
   handled = true;
-  if (code == 10) {
+  if (code == MessageCode::ProgressStart) {
     StartProcess(msg);
     return;
   }
-  if (code == 13) {
+  if (code == MessageCode::ProgressEnd) {
     EndProcess(msg);
     return;
   }
   TProcessMonitor* p = FindProcess(msg);
   if (!p) return;
-  if (code == 11) {
+  if (code == MessageCode::ProgressPosition) {
     if (auto* pm = msg->As<TProgressMessage>()) p->SetProgress(pm->Progress);
-  } else if (code == 12) {
+  } else if (code == MessageCode::ProgressMaximum) {
     if (auto* pm = msg->As<TProgressMessage>()) {
       p->SetMaxProgress(std::max(pm->MaxProgress, 0));
       p->SetGaugeVisible(pm->MaxProgress > 0);
@@ -251,10 +251,10 @@ void TProgressMonitor::EndProcess(TFenraMessage* msg) {
   }
   if (form_) form_->hide();
   const int32_t self = Handle();
-  PostToOwners(this, 3, nullptr);
+  PostToOwners(this, MessageCode::WorkDone, nullptr);
   MessagePump().ProcessMessages();
   if (!ElementByHandle(self)) return;
-  PostMessageTo(this, 2, this, nullptr);
+  PostMessageTo(this, MessageCode::Close, this, nullptr);
 }
 
 void TProgressMonitor::Destroying() {

@@ -115,17 +115,17 @@ void TTool::DoIt() { SetFlag(kRunning, true); }
 void TTool::Close() {
   if (!CanClose()) return;
   SetFlag(kRunning, false);
-  PostToOwners(this, 1, nullptr);
+  PostToOwners(this, MessageCode::ToolFinished, nullptr);
 }
 
 void TTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   if (!msg) return;
-  switch (msg->Message) {
-    case 0: HandleCode0(msg, handled); break;
-    case 1: ToolFinished(msg, handled); break;
-    case 2: Close(); break;
-    case 3: WorkDone(msg, handled); break;
+  switch (static_cast<MessageCode>(msg->Message)) {
+    case MessageCode::None: HandleCode0(msg, handled); break;
+    case MessageCode::ToolFinished: ToolFinished(msg, handled); break;
+    case MessageCode::Close: Close(); break;
+    case MessageCode::WorkDone: WorkDone(msg, handled); break;
     default: break;
   }
 }
@@ -137,7 +137,7 @@ void TTool::SetBreakWork(bool v) {
 
 void TTool::SetHighActivity(bool v) {
   SetFlag(kHighActivity, v);
-  if (!v && GetZeroActivity()) PostMessageTo(this, 30, nullptr, nullptr);
+  if (!v && GetZeroActivity()) PostMessageTo(this, MessageCode::ActivityEnded, nullptr, nullptr);
 }
 
 bool TTool::CheckZeroActivity() {
@@ -163,6 +163,7 @@ void TTool::SetSelfModel(TToolModel* model) {
 
 void TTool::ApplySelfModel(TToolModel* model) {
   DynamicTool = model->DynamicTool;
+  ReportScope reports;  // a property text that does not fit shows once for the whole model
   if (!model->GetNoModelProperties()) {
     std::vector<TElement*> props = model->GetModelProperties()->Children();
     for (TElement* e : props) {
@@ -178,7 +179,7 @@ void TTool::ApplySelfModel(TToolModel* model) {
 void TTool::LoadFromModel() {
   TToolModel* model = GetSelfModel();
   if (!model) {
-    PostText(this, 8, "Tool: " + GetName() + " class: " + ClassName() + " Has no model!");
+    PostText(this, MessageCode::ProtocolText, "Tool: " + GetName() + " class: " + ClassName() + " Has no model!");
     return;
   }
   ApplySelfModel(model);
@@ -196,7 +197,7 @@ void TTool::SaveToModel() {
 
 void TTool::StartProgress(std::string_view processName, int32_t min, int32_t max) {
   if (GetNoProgress() || !IsMainThread()) return;
-  auto* m = new TProgressMessage(10, this);
+  auto* m = new TProgressMessage(MessageCode::ProgressStart, this);
   m->ProcessName = std::string(processName);
   m->MinProgress = min;
   m->MaxProgress = max;
@@ -207,25 +208,25 @@ void TTool::StartProgress(std::string_view processName, int32_t min, int32_t max
 
 void TTool::SetProgress(int32_t position) {
   if (!GetInProgress()) return;
-  auto* m = new TProgressMessage(11, this);
+  auto* m = new TProgressMessage(MessageCode::ProgressPosition, this);
   m->Progress = position;
   m->Post();
 }
 
 void TTool::SetProgressMax(int32_t max) {
   if (!GetInProgress()) return;
-  auto* m = new TProgressMessage(12, this);
+  auto* m = new TProgressMessage(MessageCode::ProgressMaximum, this);
   m->MaxProgress = max;
   m->Post();
 }
 
 void TTool::ProgressText(std::string_view text) {
-  if (GetInProgress()) PostText(this, 14, text);
+  if (GetInProgress()) PostText(this, MessageCode::ProgressText, text);
 }
 
 void TTool::EndProgress() {
   if (!GetInProgress()) return;
-  (new TFenraMessage(13, this, nullptr, nullptr))->Post();
+  (new TFenraMessage(MessageCode::ProgressEnd, this, nullptr, nullptr))->Post();
   SetInProgress(false);
   MessagePump().ProcessMessages();
 }
@@ -242,13 +243,12 @@ void SetToolArgument(TTool* tool, int index, std::string_view text) {
 }
 
 bool RunToolByName(std::string_view className, TElement* input) {
-  TElement* e = CreateElementByName(className);
-  if (!e) return false;
+  OwnedUnlessFreed<TElement> e(CreateElementByName(className).release());
+  if (!e.get()) return false;
   if (auto* tool = e->As<TTool>()) {
     tool->SetInput(input);
     tool->DoIt();
   }
-  e->Free();
   return true;
 }
 
@@ -338,11 +338,11 @@ TTool* TTechnology::CreateToolByModel(TToolModel* model) {
   if (!model || model->ElementClassName.empty()) return nullptr;
   const ElementClass* cls = FindElementClass(model->ElementClassName);
   if (!cls) {
-    PostText(this, 8, "Unknown class: " + model->ElementClassName);
+    PostText(this, MessageCode::ProtocolText, "Unknown class: " + model->ElementClassName);
     return nullptr;
   }
   if (!cls->InheritsFrom(TTool::StaticClass())) {
-    PostText(this, 8, "Class: " + model->ElementClassName + " is not a Tool");
+    PostText(this, MessageCode::ProtocolText, "Class: " + model->ElementClassName + " is not a Tool");
     return nullptr;
   }
   TElement* e = cls->Create();

@@ -61,7 +61,7 @@ class TTool : public TOwnerEntity {
   // Runs the tool. Every tool class overrides it.
   virtual void DoIt();
   virtual bool CanClose() { return true; }
-  // Posts "finished" (1) to every owner when the tool may close.
+  // Posts ToolFinished to every owner when the tool may close.
   virtual void Close();
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
   virtual void HandleCode0(TFenraMessage*&, bool&) {}

@@ -1,6 +1,7 @@
 #pragma once
 // Compiled conditions and expressions. A condition text is compiled once (by
-// the "TCondCreator" tool of the scripting library, created by class name)
+// the condition compiler of the scripting library, reached through
+// core/scriptcompilers.h)
 // into a tree of operator nodes, which is then evaluated against one element
 // after another. Core code needs only this side: binding variables,
 // evaluating and releasing values.

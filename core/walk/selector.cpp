@@ -4,6 +4,7 @@
 #include "core/elements/catalogue.h"
 #include "core/base/exceptions.h"
 #include "core/walk/operator.h"
+#include "core/walk/scriptcompilers.h"
 #include "core/base/strutil.h"
 
 namespace sulka {
@@ -31,14 +32,10 @@ void TSelector::PrepareWalk() {
   if (TrimSpaces(Condition).empty()) throw SyntaxExcept("Ocekavam indentifikator", 1);
   TTool* creator = creator_.get();
   if (!creator) {
-    TElement* e = CreateElementByName("TCondCreator");
-    creator = e ? e->As<TTool>() : nullptr;
-    if (!creator) {
-      if (e) e->Free();
-      throw Exception("Fenra nenašel třídu TCondCreator");
-    }
-    creator->SetName("Condition Creator");
-    AddTool(creator);
+    Owned<TTool> made = ScriptCompilers().NewConditionCompiler();
+    made->SetName("Condition Creator");
+    creator = made.get();
+    AddTool(made.release());
     creator_ = creator;
   }
   creator->SetOutput(nullptr);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/elements/messagecodes.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/files/objectstream.h"
@@ -112,8 +113,8 @@ class TProgressSeen : public TRecorder {
   std::vector<int32_t> positions;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
     if (auto* p = msg->As<TProgressMessage>()) {
-      if (p->Message == 10) started.push_back(p->ProcessName);
-      if (p->Message == 11) positions.push_back(p->Progress);
+      if (p->Message == MessageCode::ProgressStart) started.push_back(p->ProcessName);
+      if (p->Message == MessageCode::ProgressPosition) positions.push_back(p->Progress);
     }
     TRecorder::HandleMessage(msg, handled);
   }
@@ -188,7 +189,7 @@ class ObjectFileTest : public WorldTest {
     Deliver();
     std::vector<std::string> texts;
     for (const auto& s : main->seen)
-      if (s.code == 8) texts.push_back(s.text);
+      if (s.code == MessageCode::ProtocolText) texts.push_back(s.text);
     return texts;
   }
 

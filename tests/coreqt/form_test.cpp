@@ -18,6 +18,8 @@
 namespace sulka {
 namespace {
 
+constexpr int32_t kDropped = CodeOf(MessageCode::DroppedFile);
+
 // Remembers the codes and texts of the messages it is given.
 class TNoteTool : public TTechnology {
   SULKA_CLASS(TNoteTool, TTechnology)
@@ -83,7 +85,7 @@ TEST_F(QtTest, DroppedFilesBecomeMessagesToTheFormsTool) {
   form.dropEvent(&drop);
   Deliver();
   std::vector<std::pair<int32_t, std::string>> expected = {
-      {77, "/tmp/a.shp"}, {77, "/tmp/lesy/b.dbf"}, {77, "/tmp/č.txt"}, {77, ""}};
+      {kDropped, "/tmp/a.shp"}, {kDropped, "/tmp/lesy/b.dbf"}, {kDropped, "/tmp/č.txt"}, {kDropped, ""}};
   EXPECT_EQ(tool->notes, expected);
   for (TElement* r : tool->receivers) EXPECT_EQ(r, tool);
 
@@ -102,7 +104,7 @@ TEST_F(QtTest, FormWithoutToolSendsDropsToTheMainTool) {
   TFENRAForm form;
   form.FilesDropped({"/tmp/a"});
   Deliver();
-  std::vector<std::pair<int32_t, std::string>> expected = {{77, "/tmp/a"}, {77, ""}};
+  std::vector<std::pair<int32_t, std::string>> expected = {{kDropped, "/tmp/a"}, {kDropped, ""}};
   EXPECT_EQ(main->notes, expected);
   EXPECT_EQ(main->receivers[0], main);
 }
@@ -115,7 +117,7 @@ TEST_F(QtTest, FrameDropsHaveNoEndMarker) {
   QDropEvent drop = Drop(data, {"/tmp/a", "/tmp/b"});
   frame.dropEvent(&drop);
   Deliver();
-  std::vector<std::pair<int32_t, std::string>> expected = {{77, "/tmp/a"}, {77, "/tmp/b"}};
+  std::vector<std::pair<int32_t, std::string>> expected = {{kDropped, "/tmp/a"}, {kDropped, "/tmp/b"}};
   EXPECT_EQ(tool->notes, expected);
 }
 

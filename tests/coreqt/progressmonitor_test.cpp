@@ -24,7 +24,7 @@ class TMainStandIn : public TTechnology {
   ElementRef<TProgressMonitor> monitor;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
     codes.push_back(msg->Message);
-    if (msg->Message >= 10 && msg->Message <= 14) {
+    if (msg->Message >= CodeOf(MessageCode::ProgressStart) && msg->Message <= CodeOf(MessageCode::ProgressText)) {
       if (TProgressMonitor* m = monitor.get()) m->HandleMessage(msg, handled);
       return;
     }
@@ -60,26 +60,28 @@ class ProgressMonitorTest : public ::testing::Test {
     if (var) var->Free();
   }
   void Start(TElement* sender, const std::string& name, int32_t min, int32_t max) {
-    auto* m = new TProgressMessage(10, sender);
+    auto* m = new TProgressMessage(MessageCode::ProgressStart, sender);
     m->ProcessName = name;
     m->MinProgress = min;
     m->MaxProgress = max;
     Feed(m);
   }
   void Position(TElement* sender, int32_t v) {
-    auto* m = new TProgressMessage(11, sender);
+    auto* m = new TProgressMessage(MessageCode::ProgressPosition, sender);
     m->Progress = v;
     Feed(m);
   }
   void Maximum(TElement* sender, int32_t v) {
-    auto* m = new TProgressMessage(12, sender);
+    auto* m = new TProgressMessage(MessageCode::ProgressMaximum, sender);
     m->MaxProgress = v;
     Feed(m);
   }
-  void Text(TElement* sender, const std::string& text) { Feed(new TFenraTextMessage(14, sender, nullptr, text)); }
-  void End(TElement* sender) { Feed(new TFenraMessage(13, sender, nullptr, nullptr)); }
+  void Text(TElement* sender, const std::string& text) {
+    Feed(new TFenraTextMessage(MessageCode::ProgressText, sender, nullptr, text));
+  }
+  void End(TElement* sender) { Feed(new TFenraMessage(MessageCode::ProgressEnd, sender, nullptr, nullptr)); }
   TProcessMonitor* Process(TElement* sender) const {
-    auto* probe = new TFenraMessage(0, sender, nullptr, nullptr);
+    auto* probe = new TFenraMessage(MessageCode::None, sender, nullptr, nullptr);
     TProcessMonitor* p = monitor->FindProcess(probe);
     probe->Free();
     return p;
@@ -168,10 +170,10 @@ TEST_F(ProgressMonitorTest, OverlappingProcessesStackAndTheLastEndCloses) {
   EXPECT_TRUE(monitor->Form()->isHidden());
   // Work done went to the owner at once; the close request follows and the
   // owner frees the monitor.
-  EXPECT_EQ(main->codes, std::vector<int32_t>{3});
+  EXPECT_EQ(main->codes, std::vector<int32_t>{CodeOf(MessageCode::WorkDone)});
   Deliver();
   EXPECT_EQ(ElementByHandle(handle), nullptr);
-  EXPECT_EQ(main->codes, (std::vector<int32_t>{3, 1}));
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{CodeOf(MessageCode::WorkDone), CodeOf(MessageCode::ToolFinished)}));
   EXPECT_EQ(main->ToolCount(), 0);
 }
 
@@ -185,7 +187,7 @@ TEST_F(ProgressMonitorTest, EndOfAnUnknownSender) {
 
   End(a);
   // With nothing left, an unknown end still closes the monitor.
-  EXPECT_EQ(main->codes, std::vector<int32_t>{3});
+  EXPECT_EQ(main->codes, std::vector<int32_t>{CodeOf(MessageCode::WorkDone)});
   Deliver();
   EXPECT_EQ(main->ToolCount(), 0);
 }

@@ -60,6 +60,7 @@ TEST(GeoMathAngles, DegreesAndSixByteNormalisationStayBelowTwoPi) {
       {360, 0}, {-90, 3 * kPi / 2}, {90, kPi / 2}, {765, kPi / 4}, {-360, 0}, {180, kPi}, {0, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
     const double r = DegToRad(c.degrees);
     EXPECT_NEAR(r, c.radians, kReal6Eps) << c.degrees;
     EXPECT_GE(r, 0);
@@ -117,7 +118,10 @@ TEST(GeoMathAngles, ArcCosAndAngleBetweenLegs) {
       {{1e-11, -1e-11}, {0, 0}, {1, 0}, 0},  // within the zero-leg tolerance
       {{102, 200}, {100, 200}, {100, 203}, kPi / 2},
   };
-  for (const Case& c : cases) EXPECT_NEAR(VectorsAngle(c.p1, c.vertex, c.p2), c.angle, kReal6Eps);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
+    EXPECT_NEAR(VectorsAngle(c.p1, c.vertex, c.p2), c.angle, kReal6Eps);
+  }
 
   T2DCoordinate a(1, 0), v(0, 0), b(-1, 1);
   EXPECT_NEAR(CoordsAngle(a, v, b), 3 * kPi / 4, kReal6Eps);
@@ -139,6 +143,7 @@ TEST(GeoMathSides, RightOfDirectedLine) {
       {{0, 0}, {-5, -5}, {0, -5}, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     EXPECT_EQ(IsRightOfLine(c.p1, c.p2, c.p), c.right)
         << c.p1.X << "," << c.p1.Y << " -> " << c.p2.X << "," << c.p2.Y << " P " << c.p.X << "," << c.p.Y;
     T2DCoordinate c1(c.p1.X, c.p1.Y), c2(c.p2.X, c.p2.Y), cp(c.p.X, c.p.Y);
@@ -186,7 +191,10 @@ TEST(GeoMathPoints, DistancesAndNearness) {
       {1, 1, 1.2, false},  // each axis within, the distance is not
       {1, 1, 1.5, true},   {0.5, 0, 0.5, true}, {0.5, 0, 0.49, false}, {0, 0, 0, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(PointsNear(0, 0, c.x2, c.y2, c.tolerance), c.near);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
+    EXPECT_EQ(PointsNear(0, 0, c.x2, c.y2, c.tolerance), c.near);
+  }
   EXPECT_TRUE(SamePoint(1, 2, 1, 2));
   EXPECT_TRUE(SamePoint(0.0, -0.0, -0.0, 0.0));
   EXPECT_FALSE(SamePoint(1, 2, 1, 2 + 1e-15));
@@ -230,6 +238,7 @@ TEST(GeoMathSegments, BoxesTouchWithinTolerance) {
       {0, 0, 1, 1, 1, 1, 2, 2, 0, true},  // corners touching
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.x3);
     EXPECT_EQ(SegmentBoxesTouch(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4, c.tolerance), c.touch)
         << c.x3 << "," << c.y3 << " tol " << c.tolerance;
     T2DCoordinate c1(c.x1, c.y1), c2(c.x2, c.y2);
@@ -341,6 +350,7 @@ TEST(GeoMathSegments, ProjectionOntoLine) {
       {0, 5, -10, 0, 10, 0, 0, 0, 5, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.px);
     double fx = 0, fy = 0, d = 0;
     bool in = !c.inSegment;
     PerpendicularFoot(c.px, c.py, c.x1, c.y1, c.x2, c.y2, fx, fy);

@@ -12,6 +12,7 @@
 #include "core/elements/filer.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
+#include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "core/base/strutil.h"
 #include "geometry/coordinate.h"
@@ -22,23 +23,6 @@ namespace sulka {
 namespace {
 
 constexpr double kBig = 1e30;
-
-// Frees an element at the end of a test.
-template <class T>
-class Owned {
- public:
-  explicit Owned(T* e) : e_(e) {}
-  ~Owned() {
-    if (e_) e_->Free();
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  T* operator->() const { return e_; }
-  T* get() const { return e_; }
-
- private:
-  T* e_;
-};
 
 TRectEntity* EntityWithBox(double minX, double minY, double maxX, double maxY) {
   auto* e = new TRectEntity();
@@ -90,7 +74,8 @@ TEST(GeoCoordinate, CloneEnvelopeAndBounds) {
 
     Owned<TElement> env(c.source->CreateEnvelope());
     auto* ec = env->As<TCoordinate>();
-    ASSERT_NE(ec, nullptr);
+    EXPECT_NE(ec, nullptr);
+    if (!ec) continue;
     EXPECT_EQ(ec->GetX(), 1.5);
     EXPECT_EQ(ec->GetZ(), c.z);
     EXPECT_EQ(ec->CS, 0);  // the tag is not part of the envelope
@@ -111,9 +96,10 @@ TEST(GeoCoordinate, ClassesAreRegisteredInModuleOrder) {
   int32_t previous = std::numeric_limits<int32_t>::min();
   for (const char* name : order) {
     TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_GT(entry->ID, previous) << name;  // the running class number
-    previous = entry->ID;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
+    EXPECT_GT(entry->ClassNumber, previous) << name;  // the running class number
+    previous = entry->ClassNumber;
     EXPECT_EQ(entry->GetUnitName(), "G_RectEntity");
   }
   EXPECT_EQ(FindElementClass("TCoordinate"), nullptr);
@@ -460,6 +446,7 @@ TEST(GeoRectEntity, BoxTests) {
       {{-5, 2, 15, 3}, {0, 2, 10, 3}},
   };
   for (const Overlap& o : overlaps) {
+    SCOPED_TRACE("row " + std::to_string(&o - &overlaps[0]));
     TRectRec r{-1, -1, -1, -1};
     e->GetIntersection(o.with, r);
     EXPECT_EQ(r.MinX, o.result.MinX);
@@ -816,7 +803,8 @@ TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
     TElement* a = root->GetElement(i);
     TElement* b = copy->GetElement(i);
     SCOPED_TRACE(a->ClassName());
-    ASSERT_EQ(&a->ClassType(), &b->ClassType());
+    EXPECT_EQ(&a->ClassType(), &b->ClassType());
+    if (&a->ClassType() != &b->ClassType()) continue;
     for (const PropInfo& p : a->ClassType().Props) {
       if (p.CanRead() && p.Name != "ID" && p.Kind != tkClass) {
         EXPECT_EQ(GetPropText(b, &p), GetPropText(a, &p)) << p.Name;

@@ -50,6 +50,7 @@ TEST(WCS, GaussKrugerKeepsInputsBitForBit) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double values[][3] = {{3500123.125, 5600456.5, 300}, {-0.0, 1e-300, -1e300}, {nan, 0, 1}};
   for (const auto& v : values) {
+    SCOPED_TRACE("row " + std::to_string(&v - &values[0]));
     double x, y, z, a1, a2, a3;
     gk->ToModel(v[0], v[1], v[2], x, y, z);
     EXPECT_TRUE(SameBits(x, v[0]) && SameBits(y, v[1]) && SameBits(z, v[2]));
@@ -106,6 +107,7 @@ TEST(WCS, TypesAndAxisNames) {
   }
   const Case cases[] = {{jtsk, 1, "Y", "X", "Vyska"}, {gk, 2, "X", "Y", "Z"}, {plain, 9, "A", "B", "C"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     EXPECT_EQ(c.wcs->GetWCSType(), c.type);
     EXPECT_EQ(c.wcs->GetAxis1Name(), c.axis1);
     EXPECT_EQ(c.wcs->GetAxis2Name(), c.axis2);

@@ -76,5 +76,83 @@ TEST(HeadlessUi, ScopedServicesRestorePrevious) {
   EXPECT_EQ(&Ui(), before);
 }
 
+TEST(Reports, OutsideAScopeEachIsShownAtOnce) {
+  ScopedHeadlessServices s;
+  Report("první");
+  Report("druhé", MsgKind::Warning);
+  ASSERT_EQ(s.ui.shown.size(), 2u);
+  EXPECT_EQ(s.ui.shown[0].text, "první");
+  EXPECT_EQ(s.ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(s.ui.shown[1].kind, MsgKind::Warning);
+}
+
+TEST(Reports, AScopeShowsThemOnceWhenItEnds) {
+  ScopedHeadlessServices s;
+  {
+    ReportScope outer;
+    Report("a", MsgKind::Warning);
+    {
+      ReportScope inner;
+      Report("b");
+      EXPECT_EQ(inner.Reports().size(), 1u);
+    }
+    EXPECT_TRUE(s.ui.shown.empty());  // the inner scope handed them on
+    EXPECT_EQ(outer.Reports().size(), 2u);
+    Report("c", MsgKind::Information);
+  }
+  ASSERT_EQ(s.ui.shown.size(), 1u);
+  EXPECT_EQ(s.ui.shown[0].text, "a\nb\nc");
+  EXPECT_EQ(s.ui.shown[0].kind, MsgKind::Error);  // the worst of them
+  { ReportScope empty; }
+  EXPECT_EQ(s.ui.shown.size(), 1u);  // nothing reported, nothing shown
+}
+
+TEST(Reports, BatchRunWritesEveryReportToStandardError) {
+  HeadlessUi batch(/*echo=*/true);
+  IUserInterface* before = &Ui();
+  SetUi(&batch);
+  ::testing::internal::CaptureStderr();
+  {
+    ReportScope scope;
+    for (int i = 0; i < 40; ++i) Report("řádek " + std::to_string(i));
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetUi(before);
+  EXPECT_EQ(batch.shown.size(), 1u);
+  EXPECT_NE(err.find("řádek 0\n"), std::string::npos);
+  EXPECT_NE(err.find("řádek 39\n"), std::string::npos);  // none left out
+}
+
+// A window box lists the first lines of a long list and counts the rest.
+class BoxRecorder : public IUserInterface {
+ public:
+  MsgResult MessageBox(std::string_view text, std::string_view, MsgKind kind, MsgButtons) override {
+    boxes.emplace_back(text);
+    kinds.push_back(kind);
+    return MsgResult::Ok;
+  }
+  void Beep() override {}
+  void SetWaitCursor(bool) override {}
+  void SetStatusText(std::string_view) override {}
+  std::vector<std::string> boxes;
+  std::vector<MsgKind> kinds;
+};
+
+TEST(Reports, LongListsAreCutInTheBox) {
+  BoxRecorder ui;
+  IUserInterface* before = &Ui();
+  SetUi(&ui);
+  {
+    ReportScope scope;
+    for (size_t i = 0; i < IUserInterface::kMaxReportLines + 5; ++i) Report("x", MsgKind::Warning);
+  }
+  SetUi(before);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  std::string expected;
+  for (size_t i = 0; i < IUserInterface::kMaxReportLines; ++i) expected += i ? "\nx" : "x";
+  EXPECT_EQ(ui.boxes[0], expected + "\n… a další hlášení: 5");
+  EXPECT_EQ(ui.kinds[0], MsgKind::Warning);
+}
+
 }  // namespace
 }  // namespace sulka

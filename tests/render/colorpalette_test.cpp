@@ -236,8 +236,12 @@ TEST_F(PaletteTest, FileRoundTripKeepsNames) {
   // Saved and loaded again and again, the names stay as they are.
   for (int round = 0; round < 3; ++round) {
     std::vector<PaletteFileEntry> read;
-    ASSERT_TRUE(ReadPaletteFile(Path("p.txt"), read));
-    ASSERT_EQ(read.size(), 3u);
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool readOk = ReadPaletteFile(Path("p.txt"), read);
+    EXPECT_TRUE(readOk);
+    if (!readOk) continue;
+    EXPECT_EQ(read.size(), 3u);
+    if (read.size() != 3u) continue;
     EXPECT_EQ(read[0].name, "Modrá");
     EXPECT_EQ(read[1].name, "Šedá žluť");
     EXPECT_EQ(read[2].name, "");

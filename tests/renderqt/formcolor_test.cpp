@@ -232,6 +232,7 @@ TEST_F(FormColorTest, OkOffersToSaveChanges) {
   const Case cases[] = {
       {false, MsgResult::Yes, false}, {true, MsgResult::No, false}, {true, MsgResult::Yes, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     services.ui.Clear();
     services.ui.QueueAnswer(c.answer);
     fs::remove(Path("ok.txt"));

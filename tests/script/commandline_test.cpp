@@ -2,12 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/commands/commandline.h"
+#include "core/base/fileio.h"
 #include "core/elements/message.h"
 #include "core/base/numtext.h"
+#include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
@@ -53,6 +59,15 @@ class CommandLineTest : public ::testing::Test {
       return true;
     }();
     (void)registered;
+    MakeWorld();
+    dir = std::filesystem::temp_directory_path() / ("sulka_zof_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    DropWorld();
+    std::filesystem::remove_all(dir);
+  }
+  void MakeWorld() {
     world = new TWorld();
     main = new TCountingMain();
     world->SetMainTool(main);
@@ -65,14 +80,11 @@ class CommandLineTest : public ::testing::Test {
     }
     cl = new TCommandLine();
     cl->ByDDE = true;
-    dir = std::filesystem::temp_directory_path() / ("sulka_zof_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
   }
-  void TearDown() override {
+  void DropWorld() {
     cl->Free();
     services.pump.ProcessMessages();
     world->Free();
-    std::filesystem::remove_all(dir);
   }
   // Runs one line and answers its results.
   std::vector<std::string> Run(const std::string& line) {
@@ -199,8 +211,10 @@ TEST_F(CommandLineTest, ToolCalls) {
       {"{1 +}", "Ocekavam vyraz"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     auto r = Run(c.line);
-    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_FALSE(r.empty()) << c.line;
+    if (r.empty()) continue;
     EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
     EXPECT_EQ(r.back().rfind("ERROR 2: Soubor , řádek.č.1:\r\n\"" + std::string(c.line) + "\"\r\r\nChyba: ", 0), 0u)
         << r.back();
@@ -210,91 +224,94 @@ TEST_F(CommandLineTest, ToolCalls) {
 TEST_F(CommandLineTest, CloseAsksTheMainToolToQuit) {
   Run("CLOSE()");
   services.pump.ProcessMessages();
-  EXPECT_EQ(main->codes, (std::vector<int32_t>{2}));
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{CodeOf(MessageCode::Close)}));
 }
 
-TEST_F(CommandLineTest, ScriptsWithFlow) {
-  const char* script =
-      "// komentář\n"
-      "   \n"
-      "; také komentář\n"
-      "n : INTEGER\n"
-      "s : STRING\n"
-      "FOR x IN WORLD.ObjectModel.DATA\n"
-      "  n = {n + TOINTEGER(x.Value)}\n"
-      "  IF x.Name = 'b' THEN s = 'nikdy'\n"
-      "    s = {s + x.Name}  // poznámka\n"
-      "  ELSE\n"
-      "    s = {s + '-'}\n"
-      "  END\n"
-      "END\n"
-      "*\n"
-      "n = '1000'\n"
-      "*\n"
-      "i : INTEGER\n"
-      "WHILE i < 5\n"
-      "  i = {i + 1}\n"
-      "  IF i = 2 THEN\n"
-      "    CONTINUE\n"
-      "  END\n"
-      "  IF i = 4 THEN\n"
-      "    BREAK\n"
-      "  END\n"
-      "  n = {n + 100}\n"
-      "END\n"
-      "REPEAT\n"
-      "  i = {i - 1}\n"
-      "UNTIL i = 0\n"
-      "EXIT\n"
-      "n = '7'\n";
-  Script(script);
-  EXPECT_EQ(One("n"), "206");  // 1 + 2 + 3, then 100 for i = 1 and i = 3
-  EXPECT_EQ(One("s"), "-b-");
-  EXPECT_EQ(One("i"), "0");
+// Script files under tests/data/scripts: NAME.zof is run as "skript.zof" (in
+// code page 1250, as scripts are stored) by a fresh interpreter in a fresh
+// world; NAME.expected says what must follow:
+//   LINE => VALUE   running LINE afterwards gives VALUE
+//   last: TEXT      the last result of the run starts with TEXT
+//   box: TEXT       the boxes shown, in order (all of them)
+// Texts may be quoted ("...") to keep blanks at the ends; \r, \n and \\ are
+// escapes. Lines starting with # are comments.
+std::string Unescape(std::string t) {
+  t = TrimSpaces(t);
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\\' || i + 1 == t.size()) {
+      out += t[i];
+      continue;
+    }
+    const char c = t[++i];
+    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+  }
+  return out;
 }
 
-TEST_F(CommandLineTest, ForOutVisitsOwners) {
-  auto* shared = TStringElement::CreateNamed("sdílený", "");
-  data->SetNextElement(shared);
-  world->GetObjectModel()->SetNextElement(shared);
-  Script(
-      "jmena : STRING\n"
-      "FOR o OUT WORLD.ObjectModel.DATA.sdílený\n"
-      "  jmena = {jmena + o.Name + ';'}\n"
-      "END\n");
-  EXPECT_EQ(One("jmena"), "DATA;Object model;");
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST_F(CommandLineTest, FlowErrors) {
+TEST_F(CommandLineTest, ScriptFiles) {
   struct Case {
-    const char* script;
-    const char* error;
+    const char* name;
+    std::function<void()> setup;
   } cases[] = {
-      {"END\nn : INTEGER\n", "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] \r\nskript.zof ř.č.0\r\nEND"},
-      {"IF 1 = 1\n", "ERROR 0: Chyba Syntaxe, chybí THEN"},
-      {"ELSE\n", "ERROR 0: Chyba Syntaxe, chybí IF"},
-      {"UNTIL 1 = 1\n", "ERROR 0: Chyba Syntaxe, chybí REPEAT "},
-      {"BREAK\n", "ERROR 0: Chyba Syntaxe, chybí [FOR,WHILE,REPEAT] "},
-      {"FOR IN WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
-      {"FOR x NAD WORLD\n", "ERROR 0: Cyklus FOR, chybí IN|OUT"},
-      // The loop's own path empties the flow stack.
-      {"FOR x IN SELF.FlowInfos.FREEALL()\nEND\n", "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
-      // Elements that are no flow entries put into the stack are not taken for ones.
-      {"IF 1 = 1 THEN\nSELF.FlowInfos.NextElement = WORLD.ObjectModel\nEND\n",
-       "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
-      {"WHILE 1 = 1\nSELF.FlowInfos.NextElement = WORLD.ObjectModel\nIF 1 = 1 THEN\nBREAK\nEND\nEND\n",
-       "ERROR 0: Chyba Syntaxe, chybí [IF,FOR,WHILE] "},
+      {"flow", nullptr},
+      {"for_out",
+       [this] {
+         auto* shared = TStringElement::CreateNamed("sdílený", "");
+         data->SetNextElement(shared);
+         world->GetObjectModel()->SetNextElement(shared);
+       }},
+      {"error_end_without_block", nullptr},
+      {"error_if_without_then", nullptr},
+      {"error_else_without_if", nullptr},
+      {"error_until_without_repeat", nullptr},
+      {"error_break_outside_loop", nullptr},
+      {"error_for_without_in", nullptr},
+      {"error_for_unknown_word", nullptr},
+      {"error_loop_path_empties_flow", nullptr},
+      {"error_foreign_flow_entry_in_if", nullptr},
+      {"error_foreign_flow_entry_in_while", nullptr},
+      {"loop_errors", [this] { cl->ByDDE = false; }},
   };
+  const std::filesystem::path scripts = std::filesystem::path(SULKA_TEST_DATA_DIR) / "scripts";
   for (const auto& c : cases) {
-    auto* fresh = new TCommandLine();
-    fresh->ByDDE = true;
-    std::swap(fresh, cl);
-    auto r = Script(c.script);
-    std::swap(fresh, cl);
-    fresh->Free();
-    ASSERT_FALSE(r.empty()) << c.script;
-    // The error follows the results of the last line run.
-    EXPECT_EQ(r.back().rfind(c.error, 0), 0u) << c.script << " -> " << r.back();
+    SCOPED_TRACE(c.name);
+    DropWorld();
+    MakeWorld();
+    services.ui.Clear();
+    if (c.setup) c.setup();
+    const std::string script = ReadText(scripts / (std::string(c.name) + ".zof"));
+    const std::string expected = ReadText(scripts / (std::string(c.name) + ".expected"));
+    EXPECT_FALSE(script.empty());
+    EXPECT_FALSE(expected.empty());
+    const std::vector<std::string> results = Script(script);
+    std::vector<std::string> boxes;
+    bool checkBoxes = false;
+    for (const std::string& line : SplitLines(expected)) {
+      if (TrimSpaces(line).empty() || line[0] == '#') continue;
+      if (line.starts_with("last:")) {
+        const std::string want = Unescape(line.substr(5));
+        const std::string got = results.empty() ? std::string("<none>") : results.back();
+        EXPECT_EQ(got.rfind(want, 0), 0u) << got;
+      } else if (line.starts_with("box:")) {
+        checkBoxes = true;
+        boxes.push_back(Unescape(line.substr(4)));
+      } else if (const size_t arrow = line.find("=>"); arrow != std::string::npos) {
+        const std::string query = TrimSpaces(line.substr(0, arrow));
+        EXPECT_EQ(One(query), Unescape(line.substr(arrow + 2))) << query;
+      } else {
+        ADD_FAILURE() << "not understood: " << line;
+      }
+    }
+    if (checkBoxes) {
+      EXPECT_EQ(services.ui.Texts(), boxes);
+    }
   }
 }
 
@@ -322,7 +339,8 @@ TEST_F(CommandLineTest, ScriptCannotFreeItsInterpreterOrTheCatalogue) {
   };
   for (const auto& c : cases) {
     auto r = Run(c.line);
-    ASSERT_FALSE(r.empty()) << c.line;
+    EXPECT_FALSE(r.empty()) << c.line;
+    if (r.empty()) continue;
     EXPECT_NE(r.back().find(c.error), std::string::npos) << c.line << " -> " << r.back();
   }
   EXPECT_EQ(main->ToolCount(), 1);
@@ -376,6 +394,15 @@ TEST_F(CommandLineTest, ElementsFreedDuringALineAreLookedUpAgain) {
   EXPECT_EQ(data->GetCount(), 2);  // a is gone
 }
 
+TEST_F(CommandLineTest, SizingTheCatalogueKeepsClassNumbers) {
+  const std::string number = IntToStr(ElementClasses()->FindClass("TWorld")->ClassNumber);
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+  EXPECT_NE(One("WORLD.ObjectClasses.WholeSize"), "0");
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+  EXPECT_NE(One("WORLD.WholeSize"), "0");  // the world holds the catalogue: sized too
+  EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
+}
+
 TEST_F(CommandLineTest, MissingScriptFile) {
   cl->SetActualDirectory(dir.string());
   cl->SetFileName("neni.zof");
@@ -404,7 +431,7 @@ TEST_F(CommandLineTest, StepModeRunsOneLinePerMessage) {
   services.pump.ProcessMessages();  // past the end: work done
   services.pump.ProcessMessages();
   EXPECT_FALSE(cl->GetBusy());
-  EXPECT_EQ(main->codes, (std::vector<int32_t>{3}));
+  EXPECT_EQ(main->codes, (std::vector<int32_t>{CodeOf(MessageCode::WorkDone)}));
   cl->SmartMode = false;
   EXPECT_EQ(One("n"), "5");
 }

@@ -133,8 +133,7 @@ SyntaxError CompileError(std::string_view text) {
   auto* creator = new TExpressionCreator();
   SyntaxError error;
   try {
-    TOperator* tree = creator->Compile(text);
-    tree->Free();
+    creator->Compile(text);
   } catch (const SyntaxExcept& e) {
     error = {e.Message(), e.Position};
   }
@@ -506,7 +505,7 @@ TEST_F(ConditionTest, ConditionSelectsElements) {
   for (const auto& [text, selected] : cases) {
     TCondition* condition = nullptr;
     if (*text) {
-      condition = CompileCondition(text);
+      condition = CompileCondition(text).release();
     } else {
       auto* creator = new TCondCreator();
       creator->DoIt();
@@ -523,7 +522,7 @@ TEST_F(ConditionTest, ConditionSelectsElements) {
 }
 
 TEST_F(ConditionTest, CreatorByClassNameGivesNamedCondition) {
-  TElement* e = CreateElementByName("TCondCreator");
+  TElement* e = CreateElementByName("TCondCreator").release();
   ASSERT_NE(e, nullptr);
   auto* creator = e->As<TTool>();
   creator->SetPropertyText("Command", "NUMBER = 5");
@@ -634,7 +633,7 @@ TEST_F(ConditionTest, ValuesTakenByTheCallerStayTheirs) {
 }
 
 TEST_F(ConditionTest, ReadingTheSubjectBeforeItIsSetIsAListError) {
-  TCondition* condition = CompileCondition("NUMBER = 5");
+  TCondition* condition = CompileCondition("NUMBER = 5").release();
   EXPECT_THROW(condition->Evaluate(), EListError);
   condition->SetVariable(2, a);  // grows the list; the gap holds the same element
   EXPECT_TRUE(condition->Evaluate());

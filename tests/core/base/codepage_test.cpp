@@ -57,6 +57,7 @@ TEST(CodePageTables, AgreeWithIconv) {
       {CodePage::Kamenicky, "CP437", 0xB0},  // Kamenický keeps 437 from B0 on
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.iconvName);
     for (int b = c.firstByte; b < 256; ++b) {
       EXPECT_EQ(CodePageToUtf8(std::string(1, static_cast<char>(b)), c.page),
                 IconvToUtf8(c.iconvName, static_cast<unsigned char>(b)))

@@ -151,6 +151,7 @@ TEST(StrUtil, FloatToStrWidth) {
       {',', 0, -2, 7.25, "7"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     SeparatorScope scope(c.separator);
     EXPECT_EQ(FloatToStrWidth(c.width, c.decimals, c.value), c.text);
   }
@@ -276,6 +277,7 @@ TEST(StrUtil, RoundReal6) {
       {std::nan(""), false, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     double r = 99;
     EXPECT_EQ(TryRoundReal6(c.value, r), c.ok) << c.value;
     if (c.value == 1.7e38) {
@@ -317,6 +319,7 @@ TEST(StrUtil, TrimAndRemove) {
       {" č ", "č", "č"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     EXPECT_EQ(TrimSpaces(c.text), c.trimmed);
     EXPECT_EQ(RemoveSpaces(c.text), c.removed);
   }
@@ -336,6 +339,7 @@ TEST(StrUtil, AddTPrefixChangesTheArgument) {
     const char* result;
   } cases[] = {{"Element", "TElement"}, {"TElement", "TElement"}, {"tx", "tx"}, {"", ""}, {"Čára", "TČára"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     std::string arg = c.text;
     EXPECT_EQ(AddTPrefix(arg), c.result);
     EXPECT_EQ(arg, c.result);

@@ -168,6 +168,7 @@ TEST(Case, SingleCharacters) {
       {U'ď', U'Ď'}, {U'ľ', U'Ľ'}, {U'ő', U'Ő'}, {U'ą', U'Ą'}, {U'ж', U'Ж'},
   };
   for (const auto& p : pairs) {
+    SCOPED_TRACE("row " + std::to_string(&p - &pairs[0]));
     EXPECT_EQ(UpperChar(p.lower), p.upper);
     EXPECT_EQ(LowerChar(p.upper), p.lower);
     EXPECT_EQ(UpperChar(p.upper), p.upper);

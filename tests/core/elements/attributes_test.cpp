@@ -7,6 +7,7 @@
 #include "core/elements/catalogue.h"
 #include "core/base/numtext.h"
 #include "core/elements/propertytext.h"
+#include "core/elements/owned.h"
 #include "platform/ui.h"
 #include "test_classes.h"
 
@@ -24,6 +25,7 @@ class AttributesTest : public ::testing::Test {
     owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   ScopedHeadlessServices services;
   std::vector<TElement*> owned;
 };
@@ -74,7 +76,8 @@ TEST_F(AttributesTest, WritesCreateAttributesOfTheirKindOnlyWhenAbsent) {
         case Op::SetBoolean: bag->SetPropertyBoolean(w.name, w.number != 0); break;
       }
     }
-    ASSERT_EQ(bag->GetCount(), 1) << c.title;
+    EXPECT_EQ(bag->GetCount(), 1) << c.title;
+    if (bag->GetCount() != 1) continue;
     EXPECT_EQ(bag->GetElement(0)->ClassName(), c.kind) << c.title;
     EXPECT_TRUE(bag->HasProperty(c.read)) << c.title;
     EXPECT_EQ(bag->GetPropertyText(c.read), c.text) << c.title;
@@ -162,6 +165,7 @@ TEST_F(AttributesTest, PropertyViewOfOneProperty) {
       {"WriteOnly", tkInteger, true, "", 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.prop);
     auto* view = Own(new TProperty());
     view->SetInstance(probe);
     view->SetPropertyInteger("PropIndex", GetPropIndexByName(probe, c.prop));

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/base/exceptions.h"
+#include "core/base/numtext.h"
 #include "core/base/text.h"
 #include "platform/ui.h"
 #include "test_classes.h"
@@ -25,9 +30,42 @@ TEST_F(CatalogueTest, ClassNumbersFollowRegistrationOrder) {
                          "TOwnerEntity", "TEnvelopeEntity", "TQuickEntity"};
   for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
     TFenraClass* c = ElementClasses()->FindClass(order[i]);
-    ASSERT_NE(c, nullptr) << order[i];
-    EXPECT_EQ(c->ID, i) << order[i];
+    EXPECT_NE(c, nullptr) << order[i];
+    if (!c) continue;
+    EXPECT_EQ(c->ClassNumber, i) << order[i];
   }
+}
+
+// Walks stamp their marks into every element they pass, the catalogue's
+// entries included; the number of a class must read the same afterwards.
+TEST_F(CatalogueTest, ClassNumbersSurviveWalks) {
+  TFenraClasses* cat = ElementClasses();
+  std::vector<std::string> numbers;
+  for (TElement* e : cat->Children()) numbers.push_back(e->GetPropertyText("ID"));
+  const std::string world = cat->FindClass("TFenraClasses")->GetPropertyText("ID");
+  EXPECT_EQ(world, "1");
+  struct Walk {
+    const char* name;
+    std::function<void()> run;
+  } walks[] = {
+      {"whole size", [&] { cat->GetWholeSize(); }},
+      {"mark", [&] { cat->Mark(); }},
+      {"whole size of one entry", [&] { cat->FindClass("TFenraClasses")->GetWholeSize(); }},
+  };
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.name);
+    w.run();
+    EXPECT_LT(cat->FindClass("TFenraClasses")->ID, -2);  // the walk did stamp its mark
+    for (size_t i = 0; i < numbers.size(); ++i)
+      EXPECT_EQ(cat->GetElement(static_cast<int>(i))->GetPropertyText("ID"), numbers[i])
+          << cat->GetElement(static_cast<int>(i))->GetName();
+  }
+  // An entry no catalogue numbered reads its ID as any element does.
+  auto* loose = new TFenraClass();
+  EXPECT_EQ(loose->GetPropertyText("ID"), "-1");
+  loose->Mark();
+  EXPECT_EQ(loose->GetPropertyText("ID"), IntToStr(loose->ID));
+  loose->Free();
 }
 
 TEST_F(CatalogueTest, EntriesAreSortedAndFoundIgnoringCase) {
@@ -104,17 +142,19 @@ TEST_F(CatalogueTest, CreateElementByName) {
       {"TXyz", nullptr, "Neregistrovaný element: TTXyz"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     services.ui.Clear();
-    TElement* e = CreateElementByName(c.name);
+    Owned<TElement> e = CreateElementByName(c.name);
     if (c.cls) {
-      ASSERT_NE(e, nullptr) << c.name;
+      EXPECT_NE(e, nullptr);
+      if (!e) continue;
       EXPECT_EQ(&e->ClassType(), c.cls);
       EXPECT_EQ(e->ID, -1);
       EXPECT_TRUE(services.ui.shown.empty());
-      e->Free();
     } else {
       EXPECT_EQ(e, nullptr);
-      ASSERT_EQ(services.ui.shown.size(), 1u);
+      EXPECT_EQ(services.ui.shown.size(), 1u);
+      if (services.ui.shown.empty()) continue;
       EXPECT_EQ(services.ui.shown[0].text, c.message);
       EXPECT_EQ(services.ui.shown[0].buttons, MsgButtons::Ok);
     }
@@ -146,7 +186,8 @@ TEST_F(CatalogueTest, PropertyListsKeepBaseOrder) {
                {"NextElement", tkClass}};
   for (const auto& k : kinds) {
     const PropInfo* p = probe.FindProp(k.name);
-    ASSERT_NE(p, nullptr) << k.name;
+    EXPECT_NE(p, nullptr) << k.name;
+    if (!p) continue;
     EXPECT_EQ(p->Kind, k.kind) << k.name;
   }
   EXPECT_EQ(probe.FindProp("Link")->PropClass(), &TElement::StaticClass());
@@ -176,7 +217,8 @@ TEST_F(CatalogueTest, CatalogueEntryDescribesItsClass) {
                {"Hidden", false, false}, {"Name", false, true},  {"ID", false, false}};
   for (const auto& c : cases) {
     int i = entry->IndexOfProp(c.prop);
-    ASSERT_GE(i, 0) << c.prop;
+    EXPECT_GE(i, 0) << c.prop;
+    if (i < 0) continue;
     EXPECT_EQ(entry->IsReadOrWriteOnly(i), c.readOrWriteOnly) << c.prop;
     EXPECT_EQ(entry->IsStoredProp(i), c.stored) << c.prop;
   }
@@ -217,7 +259,7 @@ TEST_F(CatalogueTest, CopyElementCopiesStoredReadWriteProperties) {
   src->Letter = 'Z';
   src->ID = 17;      // never stored: the copy keeps -1
 
-  TElement* e = CopyElement(src);
+  TElement* e = CopyElement(src).release();
   ASSERT_NE(e, nullptr);
   auto* copy = static_cast<TProbe*>(e);
   EXPECT_EQ(copy->GetName(), "TProbe");  // no stored name: class name
@@ -235,7 +277,7 @@ TEST_F(CatalogueTest, CopyElementCopiesStoredReadWriteProperties) {
   EXPECT_EQ(copy->ID, -1);
 
   src->SetName("Porost 12a");
-  TElement* named = CopyElement(src);
+  TElement* named = CopyElement(src).release();
   EXPECT_EQ(named->GetName(), "Porost 12a");
   named->Free();
   copy->Free();

@@ -243,6 +243,7 @@ TEST_F(PathTest, TextPaths) {
       {"Link.FINDELEMENTBYCLASS(GenerousEntity).Name", ""},  // no "T" added: fails
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     if (std::string(c.path) == "Link.FINDELEMENTBYCLASS(GenerousEntity).Name") {
       EXPECT_THROW(GetTextByPath(root, c.path), EClassNotFound);
       continue;

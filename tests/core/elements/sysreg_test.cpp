@@ -25,6 +25,7 @@ class SysRegTest : public ::testing::Test {
     owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   // The tree below a node as text: "TElement(TEntity TNameElement)".
   static std::string Shape(TInheritanceModel* node) {
     std::string out;
@@ -107,7 +108,8 @@ TEST_F(SysRegTest, FindModelForAnswersTheMostSpecificCoveringNode) {
       EXPECT_EQ(m, nullptr) << c.query;
       continue;
     }
-    ASSERT_NE(m, nullptr) << c.query;
+    EXPECT_NE(m, nullptr) << c.query;
+    if (!m) continue;
     EXPECT_EQ(m->GetElementClassName(), c.answer) << c.query;
   }
   auto* partial = Tree({"TEntity"});
@@ -260,10 +262,12 @@ TEST_F(SysRegTest, RootThatFindsItselfIsNotFreed) {
     root->SetPropertyText("ElementClassName", "TElement");
     root->SetPropertyText("NewClassName", "TEntity");
     root->SetPropertyText("FindClassName", "TNameElement");
-    ASSERT_EQ(root->GetActualItem(), root) << c.property;
+    EXPECT_EQ(root->GetActualItem(), root) << c.property;
+    if (root->GetActualItem() != root) continue;
     const int32_t h = root->Handle();
     root->SetPropertyText(c.property, c.value);
-    ASSERT_EQ(ElementByHandle(h), root) << c.property;
+    EXPECT_EQ(ElementByHandle(h), root) << c.property;
+    if (ElementByHandle(h) != root) continue;
     EXPECT_EQ(root->Error, c.error) << c.property;
     EXPECT_EQ(Shape(root), c.shape) << c.property;
   }
@@ -317,7 +321,8 @@ TEST_F(SysRegTest, ClassSettingsAreInheritedAlongTheClassTree) {
   for (const auto& s : settings) {
     models->SetPropertyText("NewClassName", s.cls);
     TElement* m = models->GetActualClassModel();
-    ASSERT_NE(m, nullptr) << s.cls;
+    EXPECT_NE(m, nullptr) << s.cls;
+    if (!m) continue;
     m->SetPropertyText("Alias", s.alias);
     m->SetPropertyText("Interpret", s.interpret);
     m->SetPropertyInteger("ImageIndex", s.image);
@@ -336,7 +341,8 @@ TEST_F(SysRegTest, ClassSettingsAreInheritedAlongTheClassTree) {
   };
   for (const auto& c : cases) {
     TRegisterClassModel* m = models->ClassModelFor(GetElementClass(c.cls));
-    ASSERT_NE(m, nullptr) << c.cls;
+    EXPECT_NE(m, nullptr) << c.cls;
+    if (!m) continue;
     EXPECT_EQ(m->Alias, c.alias) << c.cls;
     EXPECT_EQ(m->Interpret, c.interpret) << c.cls;
     EXPECT_EQ(m->ImageIndex, c.image) << c.cls;
@@ -393,7 +399,8 @@ TEST_F(SysRegTest, RegisterClassesAreInTheCatalogue) {
   for (const char* name : {"TModelItems", "TInheritanceModel", "TInheritanceModelEntity"})
     EXPECT_EQ(FindElementClass(name), nullptr) << name;
   // The world module comes after the register's.
-  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ID, ElementClasses()->FindClass("TWorld")->ID);
+  EXPECT_LT(ElementClasses()->FindClass("TSystemRegister")->ClassNumber,
+            ElementClasses()->FindClass("TWorld")->ClassNumber);
 }
 
 class WorldRegisterTest : public testing::WorldTest {};

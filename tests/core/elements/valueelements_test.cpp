@@ -16,6 +16,7 @@
 #include "core/elements/propertytext.h"
 #include "core/base/strutil.h"
 #include "core/elements/valueelements.h"
+#include "core/elements/owned.h"
 #include "platform/ui.h"
 #include "test_classes.h"
 
@@ -36,6 +37,7 @@ class ValueElementsTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   std::vector<int32_t> Values(const TIntegerListElement* l) {
     std::vector<int32_t> out;
     for (int i = 0; i < l->GetCount(); ++i) out.push_back(l->GetValue(i));
@@ -61,14 +63,16 @@ TEST_F(ValueElementsTest, ClassesRegisterInTheirOrder) {
   int32_t previous = -1;
   for (const char* name : order) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_GT(entry->ID, previous) << name;
-    previous = entry->ID;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
+    EXPECT_GT(entry->ClassNumber, previous) << name;
+    previous = entry->ClassNumber;
   }
   // Every class can be created by name, as scripts and object files do.
   for (const char* name : order) {
     TElement* e = Own(CreateElementByName(name));
-    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(e, nullptr) << name;
+    if (!e) continue;
     EXPECT_EQ(e->ClassName(), name);
   }
 }
@@ -230,6 +234,7 @@ TEST_F(ValueElementsTest, FloatTextIsAFixedScientificForm) {
   for (char sep : {',', '.'}) {
     SetDecimalSeparator(sep);
     for (const auto& c : cases) {
+      SCOPED_TRACE(c.value);
       auto* e = Own(TFloatElement::Create(c.value));
       EXPECT_EQ(e->GetAsString(), c.text) << c.value << " with separator " << sep;
       EXPECT_EQ(e->GetAsString().size(), 23u);
@@ -338,6 +343,7 @@ TEST_F(ValueElementsTest, NameIsValue) {
       {"", "old", "x"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
     auto* e = Own(TStringElement::CreateNamed("old", "x"));
     e->SetPropertyText("NameIsValue", c.written);
     EXPECT_EQ(e->GetName(), c.name) << c.written;
@@ -440,10 +446,12 @@ TEST_F(ValueElementsTest, CopiesKeepValueAndName) {
       {TPathElement::CreateNamed("Cesta", "C:\\DATA"), "TStringElement"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.copyClass);
     Own(c.original);
     c.original->SetName(c.original->GetName() + "x");
     TTypeElement* copy = Own(c.original->CreateCopy());
-    ASSERT_NE(copy, nullptr) << c.copyClass;
+    EXPECT_NE(copy, nullptr) << c.copyClass;
+    if (!copy) continue;
     EXPECT_NE(copy, c.original);
     EXPECT_EQ(copy->ClassName(), c.copyClass);
     EXPECT_EQ(copy->GetName(), c.original->GetName());
@@ -498,7 +506,8 @@ TEST_F(ValueElementsTest, StringToIntegerList) {
     if (c.values.empty()) {
       EXPECT_EQ(l, nullptr) << c.text;
     } else {
-      ASSERT_NE(l, nullptr) << c.text;
+      EXPECT_NE(l, nullptr) << c.text;
+      if (!l) continue;
       EXPECT_EQ(Values(l), c.values) << c.text;
     }
   }
@@ -518,6 +527,7 @@ TEST_F(ValueElementsTest, IntegerListAdding) {
       {true, false, {-1, 7, -10, 7, 0}, {-10, -1, 0, 7}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     auto* l = Own(new TIntegerListElement());
     EXPECT_FALSE(l->Sorted);
     EXPECT_FALSE(l->AllowDuplicates);

@@ -13,6 +13,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
+#include "core/elements/owned.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -59,6 +60,7 @@ class FileSystemTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   std::string Root() const { return root.string(); }
 
@@ -107,11 +109,13 @@ TEST_F(FileSystemTest, ClassesRegisterInTheirOrder) {
   int32_t previous = -1;
   for (const char* name : order) {
     const TFenraClass* entry = ElementClasses()->FindClass(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_GT(entry->ID, previous) << name;
-    previous = entry->ID;
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) continue;
+    EXPECT_GT(entry->ClassNumber, previous) << name;
+    previous = entry->ClassNumber;
     TElement* e = Own(CreateElementByName(name));
-    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(e, nullptr) << name;
+    if (!e) continue;
     EXPECT_EQ(e->ClassName(), name);
   }
 }
@@ -440,6 +444,7 @@ TEST_F(FileSystemTest, FileBasedEntityReadsExistingFiles) {
       {Root() + "/Beta.txt", true, 13, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
     auto* e = Own(new TRecordingEntity());
     e->fail = c.fail;
     e->SetPropertyText("FileName", c.fileName);

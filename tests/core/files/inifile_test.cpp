@@ -13,6 +13,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/valueelements.h"
+#include "core/elements/owned.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -49,6 +50,7 @@ class IniFileTest : public ::testing::Test {
     if (e) owned.push_back(e);
     return e;
   }
+  template <class T> T* Own(Owned<T> e) { return Own(e.release()); }
   static std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -94,7 +96,8 @@ TEST_F(IniFileTest, ClassIsRegisteredAndCreatedByName) {
   TElement* e = Own(CreateElementByName("TIniFileTool"));
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->Is<TTool>());
-  EXPECT_GT(ElementClasses()->FindClass("TIniFileTool")->ID, ElementClasses()->FindClass("TTool")->ID);
+  EXPECT_GT(ElementClasses()->FindClass("TIniFileTool")->ClassNumber,
+            ElementClasses()->FindClass("TTool")->ClassNumber);
 }
 
 TEST_F(IniFileTest, ValueReadsKeysOfCp1250File) {
@@ -283,8 +286,10 @@ TEST_F(IniFileTest, SectionListsInKeyOrder) {
     tool->Section = c.section;
     TStringListElement* idents = Own(tool->GetIdentsElement());
     TStringListElement* values = Own(tool->GetValuesElement());
-    ASSERT_EQ(idents != nullptr, c.present) << c.section;
-    ASSERT_EQ(values != nullptr, c.present) << c.section;
+    EXPECT_EQ(idents != nullptr, c.present) << c.section;
+    if ((idents != nullptr) != c.present) continue;
+    EXPECT_EQ(values != nullptr, c.present) << c.section;
+    if ((values != nullptr) != c.present) continue;
     if (!c.present) continue;
     EXPECT_EQ(Items(idents), c.idents) << c.section;
     EXPECT_EQ(Items(values), c.values) << c.section;

@@ -78,6 +78,7 @@ TEST(ValueEncoding, IntegersTakeTheSmallestWidth) {
       {std::numeric_limits<int32_t>::min(), "\x04\x00\x00\x00\x80"s},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteInteger(c.value); }), c.bytes) << c.value;
     ValueReader r(c.bytes);
     EXPECT_EQ(r.ReadInteger(), c.value);
@@ -127,6 +128,7 @@ TEST(ValueEncoding, ExtendedFloatsBothWays) {
       {std::numeric_limits<double>::infinity(), Ext("\x00\x00\x00\x00\x00\x00\x00\x80\xFF\x7F")},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
     EXPECT_EQ(Written([&](ValueWriter& w) { w.WriteDouble(c.value); }), c.bytes) << c.value;
     ValueReader r(c.bytes);
     const double back = r.ReadDouble();
@@ -144,6 +146,7 @@ TEST(ValueEncoding, ExtendedFloatsBothWays) {
       {"\x03\x80\x00"s, 128.0},  // an integer where a float is expected
   };
   for (const auto& c : reads) {
+    SCOPED_TRACE("row " + std::to_string(&c - &reads[0]));
     ValueReader r(c.bytes);
     EXPECT_EQ(r.ReadDouble(), c.value);
   }
@@ -264,6 +267,7 @@ TEST_F(ObjectFileTest, EveryKindOfValue) {
        LetterA()},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* p = new TProbe();
     c.set(p);
     EXPECT_EQ(Save(p), Header() + List(ClassRecord("TProbe", 0, ProbeProps()) + Element(0, 0, c.pairs)))
@@ -295,6 +299,7 @@ TEST_F(ObjectFileTest, ReferencesByElementNumber) {
     bool forward;  // the first probe points at the second, written after it
   } cases[] = {{"to an element written before", false}, {"to a later sibling", true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* root = new TOwnerEntity();
     auto* p1 = new TProbe();
     auto* p2 = new TProbe();
@@ -360,6 +365,7 @@ TEST_F(ObjectFileTest, ElementsOutsideTheWalkAreNested) {
        Element(1, 2, "", Children({0}))},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     c.link();
     EXPECT_EQ(Save(root), Header() + List(ClassRecord("TProbe", 0, ProbeProps()) + Element(0, 0, c.pairs) +
                                           c.rootRecord))
@@ -540,7 +546,7 @@ TEST_F(ObjectFileTest, ProgressAbove500Elements) {
   EXPECT_EQ(progress->positions, (std::vector<int32_t>{500, 1000}));
   std::vector<std::string> texts;
   for (const auto& s : main->seen)
-    if (s.code == 14) texts.push_back(s.text);
+    if (s.code == MessageCode::ProgressText) texts.push_back(s.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Uloženo 500 elementů", "Uloženo 1000 elementů"}));
 
   // 500 elements or fewer show no progress.
@@ -577,13 +583,13 @@ TEST_F(ObjectFileTest, OlderFormatWritesMarkedElements) {
 
 TEST_F(ObjectFileTest, ToolsAreRegistered) {
   for (const char* name : {"Save", "TSaver", "Load"}) {
-    TElement* e = CreateElementByName(name);
-    ASSERT_NE(e, nullptr) << name;
-    auto* tool = e->As<TTool>();
-    ASSERT_NE(tool, nullptr);
+    SCOPED_TRACE(name);
+    Owned<TElement> e = CreateElementByName(name);
+    auto* tool = e ? e->As<TTool>() : nullptr;
+    EXPECT_NE(tool, nullptr);
+    if (!tool) continue;
     EXPECT_EQ(tool->GetArgumentName(0), e->Is<TSaver>() ? "" : "FileName");
     EXPECT_EQ(tool->GetArgumentName(3), e->Is<TSaver>() ? "" : "FileName");
-    e->Free();
   }
   auto* save = new TSave();
   EXPECT_EQ(save->FileName, "");

@@ -218,6 +218,7 @@ TEST_F(ObjectFileTest, ValuesReadAsTheyWereWritten) {
        [](TProbe* p1, TProbe*) { EXPECT_EQ(p1->Link, nullptr); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto* root = new TProbe();
     auto* p1 = Named<TProbe>("p1");
     auto* p2 = Named<TProbe>("p2");
@@ -230,11 +231,15 @@ TEST_F(ObjectFileTest, ValuesReadAsTheyWereWritten) {
     TProbe* before = p2;
     TElement* q = before->Link;
     TElement* loaded = Load();
-    ASSERT_NE(loaded, nullptr) << c.name;
+    EXPECT_NE(loaded, nullptr) << c.name;
+    if (!loaded) continue;
     auto* lroot = loaded->As<TProbe>();
-    ASSERT_NE(lroot, nullptr) << c.name;
-    ASSERT_EQ(lroot->GetCount(), 2) << c.name;
-    ASSERT_NE(lroot->Link, nullptr);
+    EXPECT_NE(lroot, nullptr) << c.name;
+    if (!lroot) continue;
+    EXPECT_EQ(lroot->GetCount(), 2) << c.name;
+    if (lroot->GetCount() != 2) continue;
+    EXPECT_NE(lroot->Link, nullptr);
+    if (!lroot->Link) continue;
     EXPECT_EQ(lroot->Link->GetName(), "outside");
     c.check(lroot->GetElement(0)->As<TProbe>(), lroot->GetElement(1)->As<TProbe>());
     lroot->Link->Free();
@@ -257,9 +262,11 @@ TEST_F(ObjectFileTest, TextsOfEveryTagInAFile) {
       {"\x12\x02\x00\x00\x00\x6F\x01\x48\x00"s, "ůH"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     TElement* e = LoadBytes(Header() + List(ClassRecord("TProbe", 0, {{"Text", 10}}) + Element(0, 0, I(0) + c.value)));
     auto* p = e->As<TProbe>();
-    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, nullptr);
+    if (!p) continue;
     EXPECT_EQ(p->Text, c.text);
     e->Free();
   }
@@ -464,7 +471,8 @@ TEST_F(ObjectFileTest, ElementsNothingKeepsAreFreed) {
   for (const auto& c : cases) {
     const int live = TProbe::live;
     TElement* e = LoadBytes(c.bytes);
-    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_NE(e, nullptr) << c.name;
+    if (!e) continue;
     EXPECT_EQ(e->AsEntity()->GetCount(), c.children) << c.name;
     EXPECT_EQ(TProbe::live, live + 1 + c.children) << c.name;
     e->Free();

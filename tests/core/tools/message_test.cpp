@@ -75,7 +75,8 @@ TEST_F(MessageTest, OwnersGetOneMessageEach) {
   PostTextToOwners(probe, 8, "Chyba");
   Deliver();
   for (auto* o : owners) {
-    ASSERT_EQ(o->seen.size(), 2u);
+    EXPECT_EQ(o->seen.size(), 2u);
+    if (o->seen.size() != 2u) continue;
     EXPECT_EQ(o->seen[0].receiver, o);
     EXPECT_EQ(o->seen[1].text, "Chyba");
   }
@@ -127,6 +128,7 @@ TEST_F(MessageTest, OwnerHandlersMayFreeOtherOwnersOrTheElement) {
     bool send;           // SendToOwners, else HandleByOwners
   } cases[] = {{"second", true}, {"element", true}, {"second", false}, {"element", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     const std::string victim = c.victim;
     auto* first = new TFreeingOwner();
     auto* second = new TFreeingOwner();
@@ -146,7 +148,8 @@ TEST_F(MessageTest, OwnerHandlersMayFreeOtherOwnersOrTheElement) {
     }
     EXPECT_EQ(first->got, 1) << victim;
     // The second owner is still asked when only the element went.
-    ASSERT_EQ(ElementByHandle(hSecond) != nullptr, victim == "element") << victim;
+    EXPECT_EQ(ElementByHandle(hSecond) != nullptr, victim == "element") << victim;
+    if ((ElementByHandle(hSecond) != nullptr) != (victim == "element")) continue;
     if (victim == "element") {
       EXPECT_EQ(second->got, 1);
       second->Free();

@@ -2,6 +2,7 @@
 
 #include "core/elements/model.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/messagecodes.h"
 #include "core/tools/tool.h"
 #include "world_fixture.h"
 
@@ -61,6 +62,7 @@ TEST_F(ToolTest, SelectionRunsTheChosenOrTheElseTool) {
     int expectRunsA, expectRunsElse;
   } cases[] = {{0, true, 1, 0}, {1, true, 0, 0}, {5, true, 0, 1}, {-1, true, 0, 1}, {5, false, 0, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.selIndex);
     auto* sel = new TSelectTechnology();
     auto* a = Step("A");
     auto* b = Step("B");
@@ -172,6 +174,7 @@ TEST_F(ToolTest, PipelineToolMayFreeOthers) {
     bool lastRuns;
   } cases[] = {{"last", false}, {"pipeline", false}, {"itself", true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     auto* seq = new TSeqTechnology();
     auto* first = new TFreeingTool();
     TStepTool* last = Step("last");
@@ -183,7 +186,8 @@ TEST_F(ToolTest, PipelineToolMayFreeOthers) {
     seq->SetInput(in);
     const int32_t hSeq = seq->Handle(), hLast = last->Handle();
     seq->DoIt();
-    ASSERT_EQ(ElementByHandle(hLast) != nullptr, c.lastRuns) << v;
+    EXPECT_EQ(ElementByHandle(hLast) != nullptr, c.lastRuns) << v;
+    if ((ElementByHandle(hLast) != nullptr) != c.lastRuns) continue;
     if (c.lastRuns) {
       EXPECT_EQ(last->Runs, 1);
       EXPECT_EQ(last->SeenInput, nullptr);  // a vanished tool hands on nothing
@@ -203,7 +207,10 @@ TEST_F(ToolTest, ProgressGoesToTheMainTool) {
   t->ProgressText("Uloženo 500 elementů");
   t->EndProgress();
   EXPECT_FALSE(t->GetInProgress());
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{10, 11, 12, 14, 13}));
+  EXPECT_EQ(MainCodes(),
+            (std::vector<int32_t>{CodeOf(MessageCode::ProgressStart), CodeOf(MessageCode::ProgressPosition),
+                                  CodeOf(MessageCode::ProgressMaximum), CodeOf(MessageCode::ProgressText),
+                                  CodeOf(MessageCode::ProgressEnd)}));
   EXPECT_EQ(main->seen[3].text, "Uloženo 500 elementů");
 
   main->seen.clear();
@@ -224,7 +231,7 @@ TEST_F(ToolTest, ProgressGoesToTheMainTool) {
   t->StartProgress("y", 0, 1);
   t->Free();
   Deliver();
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{10, 13}));
+  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{CodeOf(MessageCode::ProgressStart), CodeOf(MessageCode::ProgressEnd)}));
 }
 
 TEST_F(ToolTest, HighActivityEndingUnderZeroActivityTellsTheMainTool) {
@@ -233,7 +240,7 @@ TEST_F(ToolTest, HighActivityEndingUnderZeroActivityTellsTheMainTool) {
   EXPECT_FALSE(t->CheckZeroActivity());
   t->SetHighActivity(false);
   Deliver();
-  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{30}));
+  EXPECT_EQ(MainCodes(), (std::vector<int32_t>{CodeOf(MessageCode::ActivityEnded)}));
   t->ClearZeroActivity();
   t->SetHighActivity(false);
   Deliver();
@@ -262,7 +269,7 @@ TEST_F(ToolTest, ModelsConfigureTools) {
   Deliver();
   ASSERT_EQ(main->seen.size(), 1u);
   EXPECT_EQ(main->seen[0].text, "Tool: bare class: TStepTool Has no model!");
-  EXPECT_EQ(main->seen[0].code, 8);
+  EXPECT_EQ(main->seen[0].code, CodeOf(MessageCode::ProtocolText));
   bare->Free();
   main->seen.clear();
 

@@ -56,6 +56,7 @@ TEST_F(WalkerTest, WalkOrderAndLevels) {
       {true, false, true, "root1 "},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(&c - &cases[0]));
     TTraceRecursor r;
     r.before = c.before;
     r.after = c.after;

@@ -1,0 +1,109 @@
+// The whole class catalogue against a listing kept beside the tests: a change
+// of registration order (class numbers go into object files) or of a
+// published property list (property indexes go into object files too) shows
+// here at once. After a deliberate change, regenerate the listing with
+// SULKA_UPDATE_GOLDEN=1 and review its diff.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/classinfo.h"
+
+namespace sulka {
+namespace {
+
+const std::filesystem::path kGolden = std::filesystem::path(SULKA_TEST_DATA_DIR) / "catalogue.golden";
+
+// Classes the program defines but leaves out of the catalogue on purpose:
+// abstract bases, the operator nodes a compiler builds (never made by
+// name), helpers a single owner creates, and window-side classes.
+const std::set<std::string> kNotRegistered = {
+    "TAbsValOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TClassIsOperator",
+    "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator", "TDelenoOperator", "TDivOperator",
+    "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver", "TFracOperator", "TGauss_Kruger", "TGeometryString",
+    "TGeographic_WCS", "TInheritanceModel", "TInheritanceModelEntity", "TInstanceProperties",
+    "TIsAncestorOperator", "TIsOperator", "TJTSK", "TKratOperator", "TLnOperator", "TLoader", "TMensiOperator",
+    "TMensiRovnoOperator", "TMinusOperator", "TModOperator", "TModelItems", "TNaBooleanOperator",
+    "TNaByteOperator", "TNaCharOperator", "TNaFloatOperator", "TNaIntegerOperator", "TNaStringOperator",
+    "TNoPtrOperator", "TNotOperator", "TOddOperator", "TOnePtrOperator", "TOrOperator", "TParameters",
+    "TPlusOperator", "TProcessMonitor", "TProgressMonitor", "TPropExistsOperator", "TProperties", "TProperty",
+    "TReadPropOperator", "TRecursor", "TRoundOperator", "TRovnoOperator", "TRuzneOperator", "TSelector",
+    "TShortList", "TSinOperator", "TSortElements", "TSqrOperator", "TSqrtOperator", "TStreamLoader",
+    "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator", "TUnMinusOperator",
+    "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
+};
+
+std::string Listing() {
+  std::ostringstream out;
+  for (TElement* e : ElementClasses()->Children()) {
+    auto* c = e->As<TFenraClass>();
+    if (!c) continue;
+    out << c->ClassNumber << ' ' << c->GetName() << " (" << c->GetUnitName() << ") " << c->GetPropCount() << ':';
+    for (int i = 0; i < c->GetPropCount(); ++i) out << (i ? ", " : " ") << c->GetPropName(i);
+    out << '\n';
+  }
+  return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Catalogue, MatchesTheGoldenListing) {
+  const std::string now = Listing();
+  if (const char* update = std::getenv("SULKA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(kGolden, std::ios::binary) << now;
+    GTEST_SKIP() << "listing written to " << kGolden;
+  }
+  std::ifstream in(kGolden, std::ios::binary);
+  ASSERT_TRUE(in) << "no listing at " << kGolden << " (SULKA_UPDATE_GOLDEN=1 writes it)";
+  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> a = Lines(kept), b = Lines(now);
+  // Line by line, so that every entry that changed is named.
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    EXPECT_EQ(i < b.size() ? b[i] : "<none>", i < a.size() ? a[i] : "<none>");
+  }
+}
+
+// Every class the sources define is either in the catalogue or in the list
+// above, so a new class cannot be forgotten silently.
+TEST(Catalogue, EveryDefinedClassIsRegisteredOrListedAsLeftOut) {
+  const std::regex define(R"(SULKA_DEFINE_CLASS\(\s*(\w+))");
+  std::set<std::string> defined;
+  for (const char* dir : {"core", "geometry", "render", "script"}) {
+    for (const auto& f : std::filesystem::recursive_directory_iterator(std::filesystem::path(SULKA_SOURCE_DIR) / dir)) {
+      if (f.path().extension() != ".cpp") continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (std::sregex_iterator m(text.begin(), text.end(), define), end; m != end; ++m) defined.insert((*m)[1]);
+    }
+  }
+  EXPECT_GT(defined.size(), kNotRegistered.size());
+  for (const std::string& name : defined) {
+    SCOPED_TRACE(name);
+    const bool registered = FindElementClass(name) != nullptr;
+    EXPECT_NE(registered, kNotRegistered.contains(name)) << (registered ? "registered but listed as left out"
+                                                                        : "neither registered nor listed as left out");
+  }
+  for (const std::string& name : kNotRegistered) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(defined.contains(name)) << "listed as left out but defined nowhere";
+  }
+}
+
+}  // namespace
+}  // namespace sulka
