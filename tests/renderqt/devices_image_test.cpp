@@ -289,6 +289,45 @@ TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
   scene->Free();
 }
 
+TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
+  SetMemoryStatusSource([] {
+    TMemoryStatus s;
+    s.AvailVirtual = 1'000'000;  // raised to 2,000,000: four pieces of 1000 x 1000
+    s.AvailPageFile = 1ull << 33;
+    return s;
+  });
+  static std::vector<std::string>* texts = nullptr;
+  std::vector<std::string> seen;
+  texts = &seen;
+  SetMessageRouter([](TFenraMessage* m) {
+    if (auto* t = dynamic_cast<TFenraTextMessage*>(m)) texts->push_back(std::to_string(m->Message) + " " + t->Text);
+    if (auto* p = dynamic_cast<TProgressMessage*>(m)) texts->push_back(std::to_string(m->Message) + " " + p->ProcessName);
+    return false;
+  });
+  TBitmapDevice* target = BitmapDevice(1000, 1000);
+  auto* u = new TUniversalInterpret();
+  auto* script = new TInterpretScript();
+  script->AddClassInterpret(&TPolyElement::StaticClass(), new TColourInterpret());
+  u->SetScript(script);
+  u->SetDevice(target);
+  auto* scene = new TOwnerEntity();
+  u->SetInput(scene);
+  u->SetTile(true);
+  u->DoIt();
+  services.pump.ProcessMessages();
+  EXPECT_EQ(u->GetDevice(), target);
+  const std::vector<std::string> expected = {
+      "47 TILE... Počet dlaždic 4",       "10 Interpretace Bitmapových Dlaždic", "14 Inicializace....",
+      "14 Interpretace 1. dlaždice z 4", "14 Interpretace 2. dlaždice z 4",     "14 Interpretace 3. dlaždice z 4",
+      "14 Interpretace 4. dlaždice z 4"};
+  EXPECT_EQ(seen, expected);
+  SetMessageRouter(nullptr);
+  u->SetDevice(nullptr);
+  u->Free();
+  target->Free();
+  scene->Free();
+}
+
 TEST_F(ImageTest, TheImageDeviceTellsItsOwnersToRepaint) {
   std::vector<int32_t>* seen = new std::vector<int32_t>();
   static std::vector<int32_t>* sink = nullptr;
