@@ -117,7 +117,9 @@ void TISInstance::UpdateCaption() {
       caption = e->GetName();
     } catch (const std::exception&) {
     }
-    caption += "(" + e->ClassName() + "):";
+    caption += '(';
+    caption += e->ClassName();
+    caption += "):";
   }
   if (i) {
     try {
@@ -146,7 +148,9 @@ bool TISClass::IsItsClassRef(const ElementClass* cls) const { return cls && clas
 
 void TISClass::UpdateCaption() {
   TInterpret* i = GetInterpret();
-  std::string caption = "(" + GetElementClassName() + "):";
+  std::string caption = "(";
+  caption += GetElementClassName();
+  caption += "):";
   if (i) caption += i->GetName();
   SetName(caption);
 }
