@@ -183,11 +183,11 @@ void TUniversalInterpret::DoIt() {
   // a second drawing inside this one.
   if (running_ || GetBusy()) return;
   running_ = true;
+  TDevice* target = GetDevice();
   try {
     if (!tile_) {
       RunPasses();
     } else {
-      TDevice* target = GetDevice();
       TTileDevice* band = GetTileDevice();
       int32_t n = 1;
       band->PrepareTiles(target);
@@ -207,11 +207,13 @@ void TUniversalInterpret::DoIt() {
         band->NextTile();
         ++n;
       }
-      SwapDevice(target);
-      EndProgress();
     }
   } catch (...) {
     // Nothing raised while drawing leaves the interpret.
+  }
+  if (tile_) {
+    SwapDevice(target);
+    EndProgress();
   }
   running_ = false;
 }
