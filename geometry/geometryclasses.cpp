@@ -558,7 +558,7 @@ void TPolyElement::ExtendByChildren() {
   TGeometry::ExtendByChildren();
 }
 
-void TPolyElement::Mark() {
+void TPolyElement::MarkContents() {
   // The object-file writer marks what it writes: the vertices go out as
   // coordinate children, one record each, and come back into the store on
   // their next use.
@@ -575,7 +575,7 @@ void TPolyElement::Mark() {
     z_.shrink_to_fit();
     for (TCoordinate* c : made) TEntity::SetNextElement(c);
   }
-  TGeometry::Mark();
+  TGeometry::MarkContents();
 }
 
 int32_t TPolyElement::GetSize() const {
@@ -840,8 +840,8 @@ bool TAreaElement::IsHit(double x, double y, double tolerance) {
   return ContainsRect(x - tolerance, y - tolerance, x + tolerance, y + tolerance) && IsPointInside(x, y);
 }
 
-void TAreaElement::Mark() {
-  TPolyElement::Mark();
+void TAreaElement::MarkContents() {
+  TPolyElement::MarkContents();
   // The container is no child of the area: marked -2, the writer puts it
   // nested inside the area's record.
   if (THolesEntity* h = GetHoles()) {

@@ -141,7 +141,7 @@ class TPolyElement : public TGeometry {
   size_t VertexStoreBytes() const;
 
   void ExtendByChildren() override;
-  void Mark() override;
+  void MarkContents() override;
   int32_t GetSize() const override;
 
  protected:
@@ -257,7 +257,7 @@ class TAreaElement : public TPolyElement {
   // The perimeter, closing side included.
   double GetLength() const override;
   bool IsHit(double x, double y, double tolerance) override;
-  void Mark() override;
+  void MarkContents() override;
   int32_t GetSize() const override;
 
  protected:

@@ -574,10 +574,10 @@ void TRectEntity::WriteData(FilerWriter& w) {
   w.WriteFloat(rect->GetMaxY());
 }
 
-void TRectEntity::Destroying() {
-  TOwnerEntity::Destroying();
+void TRectEntity::ChildrenFreed() {
   FreeAndNil(rect_);
   FreeAndNil(refPoint_);
+  TOwnerEntity::ChildrenFreed();
 }
 
 // ---------------------------------------------------------------------------

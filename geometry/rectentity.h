@@ -204,7 +204,7 @@ class TRectEntity : public TOwnerEntity {
   void WriteData(FilerWriter& w) override;
 
  protected:
-  void Destroying() override;
+  void ChildrenFreed() override;
 
  private:
   bool XAxisValid() const;

@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -103,6 +104,35 @@ bool HoldsRunningInterpreter(const TElement* e, bool childrenOnly) {
     if (Holds(e, cl)) return true;
   }
   return false;
+}
+
+// Whether the element is the running world or holds it, however deep. The
+// world is freed by the program at its end, never by a script: everything
+// else still reaches it.
+bool HoldsWorld(TElement* e) {
+  TWorld* world = World();
+  if (!world || !e) return false;
+  if (e == world) return true;
+  std::vector<const TEntity*> pending;
+  std::unordered_set<const TEntity*> seen;
+  if (const TEntity* top = e->AsEntity()) pending.push_back(top);
+  while (!pending.empty()) {
+    const TEntity* x = pending.back();
+    pending.pop_back();
+    if (!seen.insert(x).second) continue;
+    for (TElement* c : x->Children()) {
+      if (c == world) return true;
+      if (const TEntity* ce = c ? c->AsEntity() : nullptr) pending.push_back(ce);
+    }
+  }
+  return false;
+}
+
+// Whether the element is a record of the process-wide class catalogue: the
+// catalogue lives as long as the program, and so do its records.
+bool IsCatalogueRecord(const TElement* e) {
+  const TFenraClasses* catalogue = ElementClasses();
+  return catalogue && e && e->Is<TFenraClass>() && e->IsOwnedBy(catalogue);
 }
 
 // Whether the interpreter is still there after running something that may
@@ -671,6 +701,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
     return;
   }
   TElement* obj = active_.get();
+  // The container obj was found in by its name, while obj is that child.
+  TEntity* holder = nullptr;
   size_t pos = 0;
   bool first = true;
   for (;;) {
@@ -717,7 +749,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
       while (after < p.size() && p[after] == ' ') ++after;
       if (after < p.size() && p[after] != '.')
         throw Exception(fmt::format("Syntaktická chyba - na pozici {} očekávám \".\" nebo nic", CharPos(p, j)));
-      obj = CallFunction(token, i, args, obj, rec);
+      obj = CallFunction(token, i, args, obj, holder, rec);
+      holder = nullptr;
       first = false;
       if (after >= p.size()) {
         rec.Object = obj;
@@ -746,6 +779,8 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
     }
     const std::string up = Upper(token);
     if (d == '.') {
+      TEntity* const holding = holder;
+      holder = nullptr;
       if (first && up == "WORLD") obj = World();
       else if (first && up == "ACTIVEELEMENT") obj = active_.get();
       else if (first && up == "SELF") obj = this;
@@ -755,6 +790,7 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
         obj = v->Is<TElementVar>() ? v->GetAsPointer() : v;
       } else if (up == "ELEMENT") {
         rec.IsList = true;
+        holder = holding;
       } else if (!obj) {
         rec.Object = nullptr;
         return;
@@ -771,6 +807,7 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
             if (!next) throw Exception("Nemohu nalézt element " + token);
           } else if (TEntity* ent = obj->AsEntity()) {
             next = ent->FindElementByName(token);
+            holder = ent;
           }
           if (!next) throw Exception("Nemohu nalézt element " + token);
           obj = next;
@@ -809,11 +846,15 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
 }
 
 TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, const std::vector<std::string>& args,
-                                     TElement* current, TPropertyInfo& rec) {
+                                     TElement* current, TEntity* holder, TPropertyInfo& rec) {
   const std::string fn = Upper(name);
   const std::string a1 = args.empty() ? std::string() : args[0];
   const std::string a2 = args.size() > 1 ? args[1] : a1;
   const std::string where = fmt::format("Objekt na pozici {} ", parenPos + 1);
+  // What a function runs (a tool, a script, the destruction of children) may
+  // free the element it ran on: what it answers is looked up again.
+  const int32_t currentHandle = HandleOf(current);
+  auto currentAgain = [currentHandle] { return ElementByHandle(currentHandle); };
   auto needEntity = [&]() -> TEntity* {
     TEntity* e = current ? current->AsEntity() : nullptr;
     if (!e) throw Exception(where + "není Entita");
@@ -821,31 +862,37 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
   };
   if (fn == "CLOSE") {
     PostMessageTo(this, MessageCode::Close, nullptr, nullptr);
-    return current;
+    return currentAgain();
   }
   if (fn == "FREE") {
     if (current) {
       // The class catalogue lives as long as the program; a running
       // interpreter (this one, or one that called it) must outlive its line.
-      if (current == ElementClasses() || HoldsRunningInterpreter(current, false))
+      if (current == ElementClasses() || IsCatalogueRecord(current) || IsCatalogueRecord(holder) ||
+          HoldsRunningInterpreter(current, false) || HoldsWorld(current))
         throw Exception(where + "nelze uvolnit");
       if (current == active_.get()) active_ = nullptr;
+      // An element that keeps no list of its containers cannot unlink itself
+      // from the one it was found in: that one lets it go first.
+      if (holder && holder != current && !current->IsOwnedBy(holder))
+        for (int k = holder->IndexOf(current); k >= 0; k = holder->IndexOf(current)) holder->DeleteElement(k);
       current->Free();
     }
     return nullptr;
   }
   if (fn == "FREEALL") {
     TEntity* e = needEntity();
-    if (e == ElementClasses() || HoldsRunningInterpreter(e, true)) throw Exception(where + "nelze vyprázdnit");
+    if (e == ElementClasses() || IsCatalogueRecord(e) || HoldsRunningInterpreter(e, true))
+      throw Exception(where + "nelze vyprázdnit");
     e->FreeAll();
-    return current;
+    return currentAgain();
   }
   if (fn == "DOIT") {
     auto* tool = current ? current->As<TTool>() : nullptr;
     if (!tool) throw Exception(where + "není Tool");
     tool->SetNoProgress(GetNoProgress());
     tool->DoIt();
-    return current;
+    return currentAgain();
   }
   if (fn == "FINDELEMENTBYNAME") return needEntity()->FindElementByName(a1);
   if (fn == "FINDELEMENTBYCLASS") {
@@ -861,21 +908,21 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
     TEntity* e = needEntity();
     const ElementClass& cls = GetElementClass(WithT(a1));
     e->NewElement(cls.Name, a2);
-    return current;
+    return currentAgain();
   }
   if (fn == "CREATETOOL") {
     auto* tech = current ? current->As<TTechnology>() : nullptr;
     if (!tech) throw Exception(where + "není Technology");
     const ElementClass& cls = GetElementClass(WithT(a1));
     tech->NewTool(cls.Name, a2);
-    return current;
+    return currentAgain();
   }
   if (fn == "CALL") {
     OwnedUnlessFreed<TCommandLine> sub(new TCommandLine());
     sub->active_ = active_.get();
     sub->SetFileName(ExpandPath(a1));
     sub->DoIt();
-    return current;
+    return currentAgain();
   }
   return CallTool(name, args, current, rec);
 }
@@ -1040,6 +1087,12 @@ void TCommandLine::RunLine(const std::string& line) {
     if (right.IsList) list = TStringListElement::CreateFromList(results_);
   }
   if (right.BareObject() || rightVar) results_.clear();
+  // The assignment may free the list it is given (ElementToFree): it is
+  // looked up again before every further use.
+  const int32_t listHandle = HandleOf(list);
+  auto listAgain = [&]() -> TStringListElement* {
+    return list && ElementByHandle(listHandle) == list ? list : nullptr;
+  };
 
   if (left.IsList) {
     TEntity* e = left.Object ? left.Object->AsEntity() : nullptr;
@@ -1055,9 +1108,10 @@ void TCommandLine::RunLine(const std::string& line) {
     const int32_t objectHandle = HandleOf(object);
     for (int32_t h : children) {
       if (object && ElementByHandle(objectHandle) != object) break;
+      if (list && !listAgain()) break;
       if (TElement* c = ElementByHandle(h)) AssignTo(c, left.Text, object, list, text);
     }
-    if (list && list->GetOwnersCount() == 0) list->Free();
+    if (TStringListElement* l = listAgain(); l && l->GetOwnersCount() == 0) l->Free();
     return;
   }
   if (left.IsVar && left.Var) {
@@ -1085,7 +1139,7 @@ void TCommandLine::RunLine(const std::string& line) {
   }
   AssignTo(left.Object, left.Text, object, list, text);
   // A list nobody took over is not kept.
-  if (list && list->GetOwnersCount() == 0) list->Free();
+  if (TStringListElement* l = listAgain(); l && l->GetOwnersCount() == 0) l->Free();
 }
 
 std::string EvaluateScriptLine(const std::string& line, TElement* active) {

@@ -116,8 +116,9 @@ class TCommandLine : public TTool {
   TTypeElement* FindVar(std::string_view name) const;
   void DeclareVar(const std::string& name, std::string type);
   std::string EvaluateExpression(const std::string& text);
+  // holder: the container the element was found in by name, or nil.
   TElement* CallFunction(const std::string& name, size_t parenPos, const std::vector<std::string>& args,
-                         TElement* current, TPropertyInfo& rec);
+                         TElement* current, TEntity* holder, TPropertyInfo& rec);
   TElement* CallTool(const std::string& name, const std::vector<std::string>& args, TElement* current,
                      TPropertyInfo& rec);
   void AssignTo(TElement* target, const std::string& prop, TElement* object, TStringListElement* list,

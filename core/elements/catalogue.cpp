@@ -258,6 +258,10 @@ TFenraClasses* gCatalogue = nullptr;  // lives until the process ends
 
 bool TFenraClasses::CanBeFreed() { return this != gCatalogue && TOwnerEntity::CanBeFreed(); }
 
+bool TFenraClass::CanBeFreed() {
+  return !(gCatalogue && IsOwnedBy(gCatalogue)) && TOwnerEntity::CanBeFreed();
+}
+
 void TFenraClasses::Destroying() {
   // Freed all the same (directly, by a script): look-ups must not reach it.
   if (gCatalogue == this) gCatalogue = nullptr;

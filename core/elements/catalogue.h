@@ -61,6 +61,10 @@ class TFenraClass : public TOwnerEntity {
   std::string GetAncestorClassName() const;
   std::string GetUnitName() const { return cls_ ? cls_->UnitName : std::string(); }
 
+  // A record of the process-wide catalogue lives as long as the catalogue:
+  // no other container it was put into may free it.
+  bool CanBeFreed() override;
+
  protected:
   const ElementClass* cls_ = nullptr;
   const std::vector<PropInfo>* props_ = nullptr;

@@ -153,35 +153,48 @@ void TEnvelopeEntity::HandleMessage(TFenraMessage*& msg, bool& handled) {
 
 
 namespace {
-// The containers whose FreeAll is running on this thread, innermost last. A
-// container can be freed by what one of its children's destruction sets off
-// (ownership that loops back to it); its entry is cleared then, so that its
-// FreeAll stops instead of going on in freed memory.
-thread_local std::vector<const TElement*> tEmptying;
-
-class Emptying {
- public:
-  explicit Emptying(const TElement* e) : slot_(tEmptying.size()) { tEmptying.push_back(e); }
-  ~Emptying() { tEmptying.pop_back(); }
-  Emptying(const Emptying&) = delete;
-  Emptying& operator=(const Emptying&) = delete;
-  bool Gone() const { return tEmptying[slot_] == nullptr; }
-
- private:
-  size_t slot_;
+// The containers being emptied on this thread, innermost last. Freeing a
+// tree adds one entry per container on the way down and none to the C++
+// stack: a container whose children are freed inside an outer emptying is
+// left on this stack (Deferred) and finished by that emptying, so chains of
+// any depth free without deep recursion.
+struct EmptyingFrame {
+  TEntity* container;  // nil once the container is gone
+  bool deferred;       // finishing the container's Free is this frame's job
+  bool started;        // its children are being freed
+  bool stopped;        // a failure ended its emptying
 };
+thread_local std::vector<EmptyingFrame> tFrames;
+// Positions of the frames opened by FreeAll itself. A container can be freed
+// by what one of its children's destruction sets off (ownership that loops
+// back to it); such a frame is cleared then, so that its FreeAll stops
+// instead of going on in freed memory. Deferred frames need no such care:
+// their container is being freed already and a second Free does nothing.
+thread_local std::vector<size_t> tOpenFrames;
+// The child the running emptying is about to free: its own children are left
+// to that emptying.
+thread_local const TElement* tDeferNext = nullptr;
 }  // namespace
 
 void TElement::Free() {
   if (IsBeingFreed()) return;
   HandleRegistry::Get().BeginFree(this);
+  const size_t framesBefore = tFrames.size();
   try {
     Destroying();
   } catch (const std::exception& ex) {
     Report(ex.what());
   }
-  for (const TElement*& e : tEmptying)
-    if (e == this) e = nullptr;
+  // Left to the emptying that is freeing it: that one releases it once its
+  // children are gone.
+  for (size_t i = tFrames.size(); i-- > framesBefore;)
+    if (tFrames[i].deferred && tFrames[i].container == this) return;
+  Release();
+}
+
+void TElement::Release() {
+  for (size_t i : tOpenFrames)
+    if (tFrames[i].container == this) tFrames[i].container = nullptr;
   delete this;
 }
 
@@ -380,11 +393,39 @@ void TOwnerElement::Destroying() {
 // ---------------------------------------------------------------------------
 // TEntity
 
+namespace {
+// A container being walked by the marking walks and the position of the next
+// child to look at. The walks keep these on a list of their own, so a deep
+// tree does not make a deep C++ stack.
+struct WalkFrame {
+  TEntity* entity;
+  size_t next;
+};
+}  // namespace
+
 int32_t TEntity::GetMarkedSize() {
-  int32_t size = TElement::GetMarkedSize();
   const int32_t gen = VisitGeneration();
-  for (TElement* c : children_)
-    if (c && c->ID != gen) size += c->GetMarkedSize();
+  int32_t size = TElement::GetMarkedSize();
+  // Depth first, each child before its next sibling, as a recursive walk
+  // would go; a child is looked at (and skipped when marked) only when the
+  // walk reaches it.
+  std::vector<WalkFrame> stack{{this, 0}};
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    const std::vector<TElement*>& children = f.entity->children_;
+    if (f.next >= children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    TElement* c = children[f.next++];
+    if (!c || c->ID == gen) continue;
+    if (TEntity* ce = c->AsEntity()) {
+      size += ce->TElement::GetMarkedSize();
+      stack.push_back({ce, 0});
+    } else {
+      size += c->GetMarkedSize();
+    }
+  }
   return size;
 }
 
@@ -424,8 +465,25 @@ void TEntity::Update() {
 void TEntity::Mark() {
   const int32_t gen = VisitGeneration();
   ID = gen;
-  for (TElement* c : children_)
-    if (c && c->ID != gen) c->Mark();
+  MarkContents();
+  std::vector<WalkFrame> stack{{this, 0}};
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    const std::vector<TElement*>& children = f.entity->children_;
+    if (f.next >= children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    TElement* c = children[f.next++];
+    if (!c || c->ID == gen) continue;
+    if (TEntity* ce = c->AsEntity()) {
+      ce->ID = gen;
+      ce->MarkContents();
+      stack.push_back({ce, 0});
+    } else {
+      c->Mark();
+    }
+  }
 }
 
 TElement* TEntity::GetElement(int index) const {
@@ -451,37 +509,78 @@ int TEntity::IndexOf(const TElement* e) const {
 
 void TEntity::FreeAll() {
   if (children_.empty()) return;
-  // Handlers that run now, or the destruction of a child, may free this
-  // container.
-  const Emptying emptying(this);
-  if (children_.size() > 200) {
-    MessagePump().ProcessMessages();
-    if (emptying.Gone()) return;
-  }
-  // Each child leaves the list before it is freed or unlinked: destroying one
-  // may unlink others from this list (siblings it held, or ones whose owners
-  // agreed to free them), so positions taken before would go stale.
+  const size_t base = tFrames.size();
+  tFrames.push_back({this, false, false, false});
+  tOpenFrames.push_back(base);
   try {
-    while (!children_.empty()) {
-      TElement* c = children_.back();
+    RunEmptying(base);
+  } catch (...) {
+    tFrames.resize(base);
+    tOpenFrames.pop_back();
+    throw;
+  }
+  tOpenFrames.pop_back();
+}
+
+void TEntity::RunEmptying(size_t base) {
+  while (tFrames.size() > base) {
+    const size_t top = tFrames.size() - 1;
+    TEntity* self = tFrames[top].container;
+    if (!self) {
+      tFrames.pop_back();
+      continue;
+    }
+    if (!tFrames[top].started) {
+      tFrames[top].started = true;
+      // Handlers that run now may free this container.
+      if (self->children_.size() > 200) {
+        try {
+          MessagePump().ProcessMessages();
+        } catch (const std::exception& ex) {
+          if (tFrames.size() > top && tFrames[top].container == self) {
+            tFrames[top].stopped = true;
+            Report(self->GetName() + " TEntity.FreeAll\r\n" + ex.what());
+          }
+        }
+        continue;
+      }
+    }
+    if (tFrames[top].stopped || self->children_.empty()) {
+      const bool deferred = tFrames[top].deferred;
+      tFrames.pop_back();
+      if (deferred) {
+        self->FinishDestroying();
+        self->Release();
+      }
+      continue;
+    }
+    // Each child leaves the list before it is freed or unlinked: destroying
+    // one may unlink others from this list (siblings it held, or ones whose
+    // owners agreed to free them), so positions taken before would go stale.
+    const TElement* const outerDefer = tDeferNext;
+    try {
+      TElement* c = self->children_.back();
       if (!c) {
-        children_.pop_back();
+        self->children_.pop_back();
         continue;
       }
       const bool free = c->CanBeFreed();
-      children_.pop_back();
-      c->RemoveOwner(this);
+      self->children_.pop_back();
+      c->RemoveOwner(self);
       if (!free) continue;
       // The child may be listed here more than once; its other listings
       // must not outlive it.
-      if (c->IsOwnedBy(this))
-        std::replace(children_.begin(), children_.end(), c, static_cast<TElement*>(nullptr));
+      if (c->IsOwnedBy(self))
+        std::replace(self->children_.begin(), self->children_.end(), c, static_cast<TElement*>(nullptr));
+      tDeferNext = c;
       c->Free();
-      if (emptying.Gone()) return;
+      tDeferNext = outerDefer;
+    } catch (const std::exception& ex) {
+      tDeferNext = outerDefer;
+      if (tFrames.size() <= top || tFrames[top].container != self) continue;
+      tFrames[top].stopped = true;
+      Report(self->GetName() + " TEntity.FreeAll\r\n" + ex.what());
     }
-  } catch (const std::exception& ex) {
-    if (emptying.Gone()) return;
-    Report(GetName() + " TEntity.FreeAll\r\n" + ex.what());
   }
 }
 
@@ -578,36 +677,52 @@ bool TEntity::AllowsFree(TElement*) { return false; }
 int TEntity::WholeCountMarked(int32_t gen) {
   ID = gen;
   int sum = 0;
-  for (TElement* c : children_) {
+  std::vector<WalkFrame> stack{{this, 0}};
+  while (!stack.empty()) {
+    WalkFrame& f = stack.back();
+    const std::vector<TElement*>& children = f.entity->children_;
+    if (f.next >= children.size()) {
+      // Each container counts its listings once its subtree is done.
+      sum += f.entity->GetCount();
+      stack.pop_back();
+      continue;
+    }
+    TElement* c = children[f.next++];
     if (!c || c->ID == gen) continue;
-    if (TEntity* ce = c->AsEntity())
-      sum += ce->WholeCountMarked(gen);
-    else
+    if (TEntity* ce = c->AsEntity()) {
+      ce->ID = gen;
+      stack.push_back({ce, 0});
+    } else {
       c->ID = gen;
+    }
   }
-  return sum + GetCount();
+  return sum;
 }
 
 int TEntity::GetWholeCount() { return WholeCountMarked(NewVisitGeneration()); }
 
+namespace {
+// Whether the element keeps the list of its containers, and so may sit in
+// more than one: an element without one is freed by whichever container
+// goes first, and the others would keep it listed.
+bool MayBeShared(const TElement* e) { return e->Is<TOwnerElement>() || e->Is<TOwnerEntity>(); }
+}  // namespace
+
 void TEntity::SetAddAllFrom(TElement* source) {
   TEntity* src = source ? source->AsEntity() : nullptr;
-  if (!src || src == this) {
-    if (src == this) {
-      // Appending a list to itself must see only the children it had.
-      std::vector<TElement*> copy = children_;
-      for (TElement* c : copy) SetNextElement(c);
-    }
-    return;
-  }
-  for (TElement* c : src->children_) SetNextElement(c);
+  if (!src) return;
+  // Appending a list to itself must see only the children it had.
+  const std::vector<TElement*> copy = src->children_;
+  for (TElement* c : copy)
+    if (c && MayBeShared(c)) SetNextElement(c);
 }
 
 void TEntity::SetAddAllFromRev(TElement* source) {
   TEntity* src = source ? source->AsEntity() : nullptr;
   if (!src) return;
   std::vector<TElement*> copy = src->children_;
-  for (size_t i = copy.size(); i-- > 0;) SetNextElement(copy[i]);
+  for (size_t i = copy.size(); i-- > 0;)
+    if (copy[i] && MayBeShared(copy[i])) SetNextElement(copy[i]);
 }
 
 void TEntity::Exchange(int index1, int index2) {
@@ -626,9 +741,25 @@ int TEntity::CountOfClass(const ElementClass& c) const {
 }
 
 void TEntity::Destroying() {
+  if (tDeferNext == this) {
+    // The emptying that is freeing this container goes on with its children
+    // and finishes it.
+    tDeferNext = nullptr;
+    tFrames.push_back({this, true, false, false});
+    return;
+  }
   FreeAll();
+  FinishDestroying();
+}
+
+void TEntity::FinishDestroying() {
   children_.clear();
   children_.shrink_to_fit();
+  try {
+    ChildrenFreed();
+  } catch (const std::exception& ex) {
+    Report(ex.what());
+  }
   TElement::Destroying();
 }
 

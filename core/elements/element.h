@@ -112,6 +112,9 @@ class TElement {
   // The destruction protocol of the class; overrides do their own part and
   // then call the inherited one. Runs before any C++ destructor.
   virtual void Destroying() {}
+  // The last step of Free: forgets the element in every emptying still
+  // running on it and releases the memory.
+  void Release();
 
  private:
   // 0 until a handle is asked for; negative while the element is being
@@ -182,6 +185,9 @@ class TEntity : public TElement {
   bool IsEmpty() const override { return children_.empty(); }
   TElement* CreateEnvelope() override;
   void Update() override;
+  // Marks the container and everything below it without recursing, so that
+  // trees of any depth can be marked; each container on the way first runs
+  // its MarkContents.
   void Mark() override;
 
   // --- container operations ---
@@ -207,6 +213,8 @@ class TEntity : public TElement {
 
   int GetWholeCount();
   void ClearItems() { children_.clear(); }
+  // Append the source's children that may sit in several containers (the
+  // owner-keeping kinds); the others stay with the source alone.
   void SetAddAllFrom(TElement* source);
   void SetAddAllFromRev(TElement* source);
   void SetElementToFree(TElement* e) { FreeElement(e); }
@@ -221,9 +229,26 @@ class TEntity : public TElement {
   const std::vector<TElement*>& Children() const { return children_; }
 
  protected:
+  // Frees the children. Inside the emptying of an outer container the
+  // children are left to that emptying (it goes on with them before the
+  // next sibling), so the depth of the tree never becomes depth of the
+  // C++ stack; what a class must do after its children are gone belongs in
+  // ChildrenFreed, which runs in either case.
   void Destroying() override;
+  // The part of the destruction that waits until the children are gone;
+  // overrides do their part and then call the inherited one.
+  virtual void ChildrenFreed() {}
   int WholeCountMarked(int32_t gen);
+  // What marking adds for this container before its children are walked
+  // (a geometry puts its vertices out as children for the writer). The walk
+  // stamps ID itself.
+  virtual void MarkContents() {}
   std::vector<TElement*> children_;
+
+ private:
+  // Runs the emptyings on this thread's stack down to the given depth.
+  static void RunEmptying(size_t base);
+  void FinishDestroying();
 };
 
 class TNameEntity : public TEntity {

@@ -99,8 +99,11 @@ void TFenraMessage::Destroying() {
   if (KillData) {
     if (TElement* d = GetData()) {
       data_ = 0;
+      // Data that must outlive its holders (the running world, the class
+      // catalogue and its records) or that other containers keep is let go,
+      // as a container lets go of such a child.
       try {
-        d->Free();
+        if (d->CanBeFreed()) d->Free();
       } catch (...) {
       }
     }

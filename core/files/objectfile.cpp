@@ -107,14 +107,15 @@ bool TFenraSaver::QGoInside(TElement* e) {
   return e->AsEntity() && !WrittenHere(e) && !onPath_.contains(e);
 }
 
-void TFenraSaver::GoInside(TElement* e) {
+bool TFenraSaver::BeginInside(TElement* e) {
   onPath_.insert(e);
-  try {
-    TRecursor::GoInside(e);
-  } catch (...) {
-    onPath_.erase(e);
-    throw;
-  }
+  if (TRecursor::BeginInside(e)) return true;
+  onPath_.erase(e);
+  return false;
+}
+
+void TFenraSaver::EndInside(TElement* e) {
+  TRecursor::EndInside(e);
   onPath_.erase(e);
 }
 
@@ -388,14 +389,15 @@ void TSaver::DoIt() {
   writer_ = nullptr;
 }
 
-void TSaver::GoInside(TElement* e) {
+bool TSaver::BeginInside(TElement* e) {
   onPath_.insert(e);
-  try {
-    TRecursor::GoInside(e);
-  } catch (...) {
-    onPath_.erase(e);
-    throw;
-  }
+  if (TRecursor::BeginInside(e)) return true;
+  onPath_.erase(e);
+  return false;
+}
+
+void TSaver::EndInside(TElement* e) {
+  TRecursor::EndInside(e);
   onPath_.erase(e);
 }
 

@@ -40,7 +40,6 @@ class TFenraSaver : public TRecursor {
   std::string GetArgumentName(int) override { return "FileName"; }
   bool QGoInside(TElement* e) override;
   bool QProcessAfter(TElement*) override { return true; }
-  void GoInside(TElement* e) override;
   void Process(TElement* e) override;
 
   // The steps of writing; the stream saver puts them on a stream.
@@ -64,6 +63,8 @@ class TFenraSaver : public TRecursor {
   int32_t ElementCount() const { return counter_; }
 
  protected:
+  bool BeginInside(TElement* e) override;
+  void EndInside(TElement* e) override;
   virtual void BeginList() = 0;
   virtual void EndList() = 0;
   // Whether the element got its ID as a number of this save.
@@ -134,8 +135,11 @@ class TSaver : public TRecursor {
   void DoIt() override;
   bool QGoInside(TElement* e) override { return e->AsEntity() && !onPath_.contains(e); }
   bool QProcessAfter(TElement*) override { return true; }
-  void GoInside(TElement* e) override;
   void Process(TElement* e) override;
+
+ protected:
+  bool BeginInside(TElement* e) override;
+  void EndInside(TElement* e) override;
 
  private:
   ValueWriter* writer_ = nullptr;

@@ -257,14 +257,14 @@ void TProgressMonitor::EndProcess(TFenraMessage* msg) {
   PostMessageTo(this, MessageCode::Close, this, nullptr);
 }
 
-void TProgressMonitor::Destroying() {
-  // The process windows sit in the monitor window; they go first, with
+void TProgressMonitor::ChildrenFreed() {
+  // The process windows sit in the monitor window; they went first, with
   // their processes.
-  TTechnology::Destroying();
   if (TProgressMonitorForm* f = form_.data()) {
     form_ = nullptr;
     delete f;
   }
+  TTechnology::ChildrenFreed();
 }
 
 }  // namespace sulka

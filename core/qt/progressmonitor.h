@@ -110,7 +110,7 @@ class TProgressMonitor : public TTechnology {
   static constexpr int kProcessHeight = 105;
 
  protected:
-  void Destroying() override;
+  void ChildrenFreed() override;
 
  private:
   void StartProcess(TFenraMessage* msg);

@@ -120,6 +120,8 @@ void TWorld::SetMainTool(TTechnology* tool) {
   if (tool) SetNextElement(tool);
 }
 
+bool TWorld::CanBeFreed() { return this != gWorld && TEntity::CanBeFreed(); }
+
 void TWorld::SetTestElement(TOwnerElement* e) { gTestElement = e; }
 
 std::string TWorld::GetApplicExeName() const {

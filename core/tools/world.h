@@ -51,6 +51,10 @@ class TWorld : public TEntity {
   // The hook for unhandled failures of the message loop.
   virtual void ApplicationException(std::string_view message);
 
+  // The running world ends with the program, freed by whoever made it: no
+  // container it was put into may free it.
+  bool CanBeFreed() override;
+
  protected:
   void Destroying() override;
 

@@ -84,8 +84,14 @@ void TFirstSelector::PrepareWalk() {
 
 bool TFirstSelector::QGoInside(TElement* e) { return !found_ && TSelector::QGoInside(e); }
 
-void TFirstSelector::GoInside(TElement* e) {
-  TSelector::GoInside(e);
+bool TFirstSelector::BeginInside(TElement* e) {
+  if (TSelector::BeginInside(e)) return true;
+  found_ = false;
+  return false;
+}
+
+void TFirstSelector::EndInside(TElement* e) {
+  TSelector::EndInside(e);
   found_ = false;
 }
 

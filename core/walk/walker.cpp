@@ -70,42 +70,97 @@ void SetGroupExtender(GroupExtender extender) { gGroupExtender = extender; }
 void TRecursor::DoIt() {
   Level = 1;
   path_.clear();
+  onPath_.clear();
   TElement* input = GetInput();
   if (!input) return;
   PrepareWalk();
   Visit(input);
 }
 
-void TRecursor::Visit(TElement* e) {
-  if (QProcessBefore(e)) Process(e);
-  if (QGoInside(e)) GoInside(e);
-  if (QProcessAfter(e)) Process(e);
-}
-
 bool TRecursor::EnterContainer(TEntity* entity) {
-  if (std::find(path_.begin(), path_.end(), entity) != path_.end()) return false;
+  if (!onPath_.insert(entity).second) return false;
   path_.push_back(entity);
   ++Level;
   return true;
 }
 
 void TRecursor::LeaveContainer() {
-  if (!path_.empty()) path_.pop_back();
+  if (!path_.empty()) {
+    onPath_.erase(path_.back());
+    path_.pop_back();
+  }
   --Level;
 }
 
-void TRecursor::GoInside(TElement* e) {
+bool TRecursor::BeginInside(TElement* e) {
   TEntity* entity = e->AsEntity();
-  if (NotInside || !entity || !EnterContainer(entity)) return;
+  return !NotInside && entity && EnterContainer(entity);
+}
+
+void TRecursor::EndInside(TElement*) { LeaveContainer(); }
+
+void TRecursor::Visit(TElement* e) { Walk(e, false); }
+
+void TRecursor::GoInside(TElement* e) { Walk(e, true); }
+
+void TRecursor::Walk(TElement* root, bool insideOnly) {
+  const bool lookUp = LooksUpAgain();
+  // One container whose children are being walked.
+  struct Open {
+    TElement* element;
+    TEntity* entity;    // the same element
+    int32_t handle;     // for looking it up again; 0 when the walk does not
+    bool visited;       // its after-step is still to come
+    int count;          // its children when the walk of them began
+    int next;
+  };
+  std::vector<Open> inside;
+  auto alive = [&](TElement* e, int32_t h) { return !lookUp || ElementByHandle(h) == e; };
+  // Begins the walk of the element's children; false when it is not walked.
+  auto enter = [&](TElement* e, int32_t h, bool visited) {
+    if (!BeginInside(e)) return false;
+    TEntity* entity = e->AsEntity();
+    inside.push_back({e, entity, h, visited, entity->GetCount(), 0});
+    return true;
+  };
+  auto after = [&](TElement* e, int32_t h) {
+    if (!alive(e, h)) return;
+    if (QProcessAfter(e) && alive(e, h)) Process(e);
+  };
+  // The steps of one element up to the walk of its children, or all of them
+  // when its children are not walked.
+  auto begin = [&](TElement* e) {
+    const int32_t h = lookUp ? HandleOf(e) : 0;
+    if (QProcessBefore(e) && alive(e, h)) Process(e);
+    if (!alive(e, h)) return;
+    if (QGoInside(e) && alive(e, h) && enter(e, h, true)) return;
+    after(e, h);
+  };
+
   try {
-    const int count = entity->GetCount();
-    for (int i = 0; i < count && i < entity->GetCount(); ++i)
-      if (TElement* child = entity->Children()[static_cast<size_t>(i)]) Visit(child);
+    if (insideOnly) enter(root, lookUp ? HandleOf(root) : 0, false);
+    else begin(root);
+    while (!inside.empty()) {
+      Open& l = inside.back();
+      if (!alive(l.element, l.handle) || l.next >= l.count || l.next >= l.entity->GetCount()) {
+        const Open done = l;
+        inside.pop_back();
+        EndInside(done.element);
+        if (done.visited) after(done.element, done.handle);
+        continue;
+      }
+      TElement* child = l.entity->Children()[static_cast<size_t>(l.next++)];
+      if (child) begin(child);
+    }
   } catch (...) {
-    LeaveContainer();
+    // The containers still open are left innermost first.
+    while (!inside.empty()) {
+      TElement* e = inside.back().element;
+      inside.pop_back();
+      EndInside(e);
+    }
     throw;
   }
-  LeaveContainer();
 }
 
 // ---------------------------------------------------------------------------
@@ -117,33 +172,6 @@ void RunOn(TTool* tool, TElement* e) {
   tool->DoIt();
 }
 }  // namespace
-
-void TRecursorWithTools::Visit(TElement* e) {
-  const int32_t h = HandleOf(e);
-  auto alive = [&] { return ElementByHandle(h) == e; };
-  if (QProcessBefore(e) && alive()) Process(e);
-  if (!alive()) return;
-  if (QGoInside(e) && alive()) GoInside(e);
-  if (!alive()) return;
-  if (QProcessAfter(e) && alive()) Process(e);
-}
-
-void TRecursorWithTools::GoInside(TElement* e) {
-  TEntity* entity = e->AsEntity();
-  if (NotInside || !entity || !EnterContainer(entity)) return;
-  const int32_t h = HandleOf(entity);
-  try {
-    const int count = entity->GetCount();
-    for (int i = 0; i < count; ++i) {
-      if (ElementByHandle(h) != entity || i >= entity->GetCount()) break;
-      if (TElement* child = entity->Children()[static_cast<size_t>(i)]) Visit(child);
-    }
-  } catch (...) {
-    LeaveContainer();
-    throw;
-  }
-  LeaveContainer();
-}
 
 bool TRecursorWithTools::QGoInside(TElement* e) {
   TTool* tool = qGoInsideTool_.get();

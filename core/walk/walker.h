@@ -5,6 +5,7 @@
 // Also the selectors, the sorters and the groupper.
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/elements/forward.h"
@@ -23,7 +24,7 @@ class TRecursor : public TTechnology {
 
   void DoIt() override;
   // Walks the element's children one level deeper.
-  virtual void GoInside(TElement* e);
+  void GoInside(TElement* e);
   virtual bool QGoInside(TElement* e) { return e->AsEntity() != nullptr; }
   virtual bool QProcessBefore(TElement*) { return false; }
   virtual bool QProcessAfter(TElement*) { return false; }
@@ -32,16 +33,29 @@ class TRecursor : public TTechnology {
   virtual void PrepareWalk() {}
 
  protected:
-  // The three steps for one element.
-  virtual void Visit(TElement* e);
-  // Bookkeeping around the walk of one container's children: false when the
-  // container is already on the path being walked (it holds itself; walking
-  // it again would never end).
+  // The three steps for one element and, depth first, for its subtree. The
+  // walk keeps the containers it is in on a list of its own, so a deep tree
+  // never makes a deep C++ stack.
+  void Visit(TElement* e);
+  // Around the walk of one container's children: BeginInside answers whether
+  // to walk them (false for NotInside, a non-container, or a container
+  // already on the path being walked: it holds itself and walking it again
+  // would never end); EndInside follows a walk that began. Overrides call the
+  // inherited one. EndInside may get an element that work done during the
+  // walk has freed: it must only compare the pointer.
+  virtual bool BeginInside(TElement* e);
+  virtual void EndInside(TElement* e);
+  // Whether the element being visited and the container being walked are
+  // looked up again by handle after every step: for walks that run work
+  // which may free them.
+  virtual bool LooksUpAgain() const { return false; }
   bool EnterContainer(TEntity* entity);
   void LeaveContainer();
 
  private:
+  void Walk(TElement* e, bool insideOnly);
   std::vector<TEntity*> path_;  // the containers being walked, outermost first
+  std::unordered_set<const TEntity*> onPath_;  // the same, for asking
 };
 
 // A walker whose work is done by tools that a script plugs in.
@@ -63,8 +77,7 @@ class TRecursorWithTools : public TRecursor {
  protected:
   // The plugged-in tools may free the element they are given, or the
   // container being walked: both are looked up again after each tool.
-  void Visit(TElement* e) override;
-  void GoInside(TElement* e) override;
+  bool LooksUpAgain() const override { return true; }
 
  private:
   ElementRef<TTool> beforeTool_;
@@ -106,10 +119,12 @@ class TFirstSelector : public TSelector {
   TFirstSelector() = default;
   void PrepareWalk() override;
   bool QGoInside(TElement* e) override;
-  void GoInside(TElement* e) override;
   void Process(TElement* e) override;
 
  protected:
+  // Every container's walk, or a refused one, ends the search's hit.
+  bool BeginInside(TElement* e) override;
+  void EndInside(TElement* e) override;
   bool found_ = false;
 };
 

@@ -403,6 +403,207 @@ TEST_F(CommandLineTest, SizingTheCatalogueKeepsClassNumbers) {
   EXPECT_EQ(One("WORLD.ObjectClasses.FINDELEMENTBYNAME(TWorld).ID"), number);
 }
 
+TEST_F(CommandLineTest, ScriptCannotFreeTheWorld) {
+  const int32_t hw = world->Handle();
+  Run("WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, H)");
+  Run("WORLD.ObjectModel.H.NextElement = WORLD");
+  struct Case {
+    const char* line;
+    const char* error;  // nullptr: none
+  } cases[] = {
+      {"WORLD.FREE()", "Objekt na pozici 11 nelze uvolnit"},
+      {"WORLD.ObjectModel.H.FREE()", "Objekt na pozici 25 nelze uvolnit"},
+      {"WORLD.ObjectModel.FREE()", "Objekt na pozici 23 nelze uvolnit"},
+      // Containers holding the world only let it go.
+      {"WORLD.ObjectModel.H.ElementToFree = WORLD", nullptr},
+      {"WORLD.ObjectModel.H.NextElement = WORLD", nullptr},
+      {"WORLD.ObjectModel.H.FREEALL()", nullptr},
+      {"WORLD.ObjectModel.H.NextElement = WORLD", nullptr},
+      {"WORLD.ObjectModel.H.AddAllFrom = WORLD.ObjectModel", nullptr},
+      {"WORLD.ObjectModel.H.FREEALL()", nullptr},
+      // A message that frees its data with itself.
+      {"m : TFenraMessage", nullptr},
+      {"m = CREATE(FenraMessage)", nullptr},
+      {"m.Data = WORLD", nullptr},
+      {"m.KillData = 'True'", nullptr},
+      {"m.FREE()", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto r = Run(c.line);
+    const std::string last = r.empty() ? std::string() : r.back();
+    if (c.error) EXPECT_NE(last.find(c.error), std::string::npos) << last;
+    else EXPECT_EQ(last.find("ERROR"), std::string::npos) << last;
+    EXPECT_EQ(ElementByHandle(hw), world);
+    EXPECT_EQ(World(), world);
+  }
+}
+
+TEST_F(CommandLineTest, AssignmentThatFreesTheListItIsGiven) {
+  auto* d2 = new TOwnerEntity();
+  d2->SetName("D2");
+  world->GetObjectModel()->SetNextElement(d2);
+  const char* lines[] = {
+      "WORLD.ElementToFree = WORLD.ELEMENT.Name",
+      // Each child is given the list; the first frees it.
+      "WORLD.ObjectModel.ELEMENT.ElementToFree = WORLD.ObjectModel.DATA.ELEMENT.Name",
+      "WORLD.ObjectModel.DATA.ELEMENT.ElementToFree = WORLD.ObjectModel.ELEMENT.Name",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Run(line);
+    EXPECT_EQ(data->GetCount(), 3);
+    EXPECT_EQ(world->GetObjectModel()->GetCount(), 2);
+  }
+}
+
+TEST_F(CommandLineTest, ElementAFunctionRanOnIsLookedUpAgain) {
+  const auto freeing = dir / "uvolni.zof";
+  std::ofstream(freeing, std::ios::binary) << "WORLD.ObjectModel.ElementToFree = WORLD.ObjectModel.DATA\n";
+  struct Case {
+    const char* setup;
+    std::string line;
+    const char* gone;  // the child of the world or of its model that the line frees
+  } cases[] = {
+      // An interpreter held by the world whose line frees it.
+      {"WORLD.CREATEELEMENT(CommandLine, C)", "WORLD.C.DOIT()", "C"},
+      {"WORLD.CREATEELEMENT(CommandLine, C)", "WORLD.C.DOIT().Name", "C"},
+      {nullptr, "WORLD.ObjectModel.DATA.CALL(" + freeing.string() + ")", "DATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.setup) {
+      Run(c.setup);
+      Run("WORLD.C.ByDDE = 'True'");
+      Run("WORLD.C.Line = 'WORLD.ElementToFree = WORLD.C'");
+    }
+    auto r = Run(c.line);
+    EXPECT_EQ(world->FindElementByName(c.gone), nullptr);
+    EXPECT_EQ(world->GetObjectModel()->FindElementByName(c.gone), nullptr);
+  }
+  data = nullptr;
+}
+
+TEST_F(CommandLineTest, EmptyingAModelWithACycleThroughTheWorld) {
+  const int32_t hw = world->Handle();
+  Run("WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, X)");
+  Run("WORLD.ObjectModel.X.NextElement = WORLD");
+  EXPECT_EQ(One("WORLD.ObjectModel.FREEALL().Count"), "0");
+  EXPECT_EQ(ElementByHandle(hw), world);
+  Run("WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, X)");
+  Run("WORLD.ObjectModel.X.NextElement = WORLD");
+  EXPECT_EQ(One("WORLD.FREEALL().Count"), "0");
+  EXPECT_EQ(ElementByHandle(hw), world);
+  EXPECT_EQ(World(), world);
+  EXPECT_NE(FindElementClass("TEntity"), nullptr);  // the catalogue was only let go
+  data = nullptr;
+}
+
+TEST_F(CommandLineTest, ElementsThatCannotBeSharedStayWithOneContainer) {
+  TFenraClass* record = ElementClasses()->FindClass("TEntity");
+  ASSERT_NE(record, nullptr);
+  std::vector<int32_t> fields;
+  for (TElement* f : record->Children()) fields.push_back(HandleOf(f));
+  ASSERT_FALSE(fields.empty());
+
+  Run("WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, A)");
+  Run("WORLD.ObjectModel.A.CREATEELEMENT(NameElement, n)");
+  Run("WORLD.ObjectModel.A.CREATEELEMENT(OwnerElement, o)");
+  struct Case {
+    const char* adder;
+    const char* source;
+    const char* kept;  // the names the second container holds
+  } cases[] = {
+      {"AddAllFrom", "WORLD.ObjectModel.A", "o"},
+      {"AddAllFromRev", "WORLD.ObjectModel.A", "o"},
+      {"AddAllFrom", "WORLD.ObjectClasses.TEntity", ""},
+      {"AddAllFromRev", "WORLD.ObjectClasses.TEntity", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.adder) + " " + c.source);
+    Run("WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, B)");
+    Run(std::string("WORLD.ObjectModel.B.") + c.adder + " = " + c.source);
+    std::string names;
+    for (const std::string& n : Run("WORLD.ObjectModel.B.ELEMENT.Name")) names += n;
+    EXPECT_EQ(names, c.kept);
+    Run("WORLD.ObjectModel.B.FREE()");
+  }
+  Run("WORLD.ObjectModel.A.AddAllFrom = WORLD.ObjectModel.A");  // itself: o once more
+  EXPECT_EQ(Run("WORLD.ObjectModel.A.ELEMENT.Name"), (std::vector<std::string>{"n", "o", "o"}));
+  Run("WORLD.ObjectModel.A.FREE()");
+
+  // The catalogue's records are never freed by a script.
+  struct Refusal {
+    const char* line;
+    const char* error;  // nullptr: none
+  } refusals[] = {
+      {"WORLD.ObjectClasses.TEntity.FREE()", "nelze uvolnit"},
+      {"WORLD.ObjectClasses.TEntity.Name.FREE()", "nelze uvolnit"},
+      {"WORLD.ObjectClasses.TEntity.FREEALL()", "nelze vyprázdnit"},
+      {"WORLD.ObjectModel.ElementToFree = WORLD.ObjectClasses.TEntity", nullptr},
+      {"WORLD.ObjectModel.AddAllFrom = WORLD.ObjectClasses", nullptr},
+      {"WORLD.ObjectModel.FREEALL()", nullptr},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.line);
+    auto r = Run(c.line);
+    const std::string last = r.empty() ? std::string() : r.back();
+    if (c.error) EXPECT_NE(last.find(c.error), std::string::npos) << last;
+    else EXPECT_EQ(last.find("ERROR"), std::string::npos) << last;
+    EXPECT_EQ(ElementClasses()->FindClass("TEntity"), record);
+    EXPECT_EQ(record->GetCount(), static_cast<int>(fields.size()));
+    for (int32_t h : fields) EXPECT_NE(ElementByHandle(h), nullptr);
+  }
+  EXPECT_NE(FindElementClass("TEntity"), nullptr);
+  data = nullptr;
+}
+
+TEST_F(CommandLineTest, FreeingAChildThatKeepsNoOwnerList) {
+  for (const char* kind : {"NameElement", "NameEntity", "OwnerElement", "OwnerEntity"}) {
+    SCOPED_TRACE(kind);
+    Run(std::string("WORLD.ObjectModel.CREATEELEMENT(") + kind + ", n)");
+    Run("WORLD.ObjectModel.NextElement = WORLD.ObjectModel.n");  // listed twice
+    Run("WORLD.ObjectModel.n.FREE()");
+    EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA"}));
+  }
+}
+
+TEST_F(CommandLineTest, ChainsBuiltByAScriptLoop) {
+  // Two chains, each level a container in the one before, a million levels
+  // below their tops: L is counted, walked and freed by the script, M is left
+  // to the end of the world (the fixture frees the world with M in its
+  // model). Each round of the loop adds a hundred levels to both.
+  constexpr int kRounds = 10'000, kPerRound = 100;
+  std::string grow[2], down[2];
+  for (int c = 0; c < 2; ++c) {
+    const std::string name = c == 0 ? "L" : "M";
+    grow[c] = c == 0 ? "e" : "f";
+    down[c] = grow[c] + " = " + grow[c];
+    for (int k = 0; k < kPerRound; ++k) {
+      grow[c] += ".CREATEELEMENT(OwnerEntity, " + name + ")." + name;
+      down[c] += "." + name;
+    }
+  }
+  Script("i : INTEGER\n"
+         "e : TOwnerEntity\n"
+         "f : TOwnerEntity\n"
+         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, L)\n"
+         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, M)\n"
+         "e = WORLD.ObjectModel.L\n"
+         "f = WORLD.ObjectModel.M\n"
+         "WHILE i < " + std::to_string(kRounds) + "\n" +
+         grow[0] + "\n" + down[0] + "\n" + grow[1] + "\n" + down[1] + "\n" +
+         "  i = {i + 1}\n"
+         "END\n");
+  const std::string below = std::to_string(kRounds * kPerRound);
+  EXPECT_EQ(One("WORLD.ObjectModel.L.WholeCount"), below);
+  EXPECT_EQ(One("WORLD.ObjectModel.M.WholeCount"), below);
+  EXPECT_NE(One("WORLD.ObjectModel.L.WholeSize"), "0");
+  EXPECT_EQ(One("WORLD.ObjectModel.L.AllSelector(Condition:'ID > 0').Count"), "0");
+  Run("WORLD.ObjectModel.L.FREE()");
+  EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA", "M"}));
+}
+
 TEST_F(CommandLineTest, MissingScriptFile) {
   cl->SetActualDirectory(dir.string());
   cl->SetFileName("neni.zof");
