@@ -233,6 +233,20 @@ TEST_F(UniversalTest, ABreakAlsoStopsThePassesStillToCome) {
   EXPECT_FALSE(universal->GetBusy());
 }
 
+TEST_F(UniversalTest, ARedrawAskedForWhileDrawingIsDropped) {
+  for (const char* name : {"a", "b", "c"}) Leaf(root, name);
+  log->ClockStep = 300;
+  services.pump.Queue([&] {
+    auto* msg = new TFenraMessage(34, nullptr, universal, nullptr);
+    bool handled = false;
+    universal->HandleMessage(msg, handled);
+    EXPECT_TRUE(handled);
+    msg->Free();
+  });
+  universal->DoIt();
+  EXPECT_EQ(std::count(TLogInterpret::Log().begin(), TLogInterpret::Log().end(), "L:c"), 1);
+}
+
 TEST_F(UniversalTest, RegionRedrawClearsOnlyAroundTheElement) {
   device->GetProjection()->SetScale(10000);  // a pixel is a metre: model -50 .. 50
   Leaf(root, "a");
@@ -254,6 +268,14 @@ TEST_F(UniversalTest, RegionRedrawClearsOnlyAroundTheElement) {
   EXPECT_TRUE(Logged("L:a"));
   EXPECT_FALSE(page->UseDrawRect);
   EXPECT_EQ(page->DrawRect, page->PageRect);
+  // An element wholly off the page leaves the page alone.
+  canvas.Calls.clear();
+  TLogInterpret::Log().clear();
+  box->SetBounds({500, 500, 505, 505});
+  msg->SetData(box);
+  universal->HandleMessage(msg, handled);
+  EXPECT_TRUE(canvas.Calls.empty());
+  EXPECT_TRUE(TLogInterpret::Log().empty());
   msg->Free();
   box->Free();
   plain->Free();
