@@ -19,7 +19,6 @@ namespace sulka {
 namespace {
 const char* const kUnit = "S_QTree";
 const char* const kToolUnit = "S_QTreeTools";
-constexpr int32_t kMsgElementSplit = 64;
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
 
@@ -152,7 +151,7 @@ void TQTree::OnElementSplit(TFenraMessage* msg) {
 void TQTree::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   TRectEntity::HandleMessage(msg, handled);
-  if (msg && !handled && msg->Message == kMsgElementSplit) OnElementSplit(msg);
+  if (msg && !handled && msg->Message == MessageCode::ElementSplit) OnElementSplit(msg);
 }
 
 // ---------------------------------------------------------------------------

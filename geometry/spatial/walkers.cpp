@@ -11,7 +11,6 @@ namespace sulka {
 namespace {
 const char* const kUnit = "S_ModelWalkers";
 const char* const kExtractorUnit = "S_LineExtractor";
-constexpr int32_t kMsgProtocol = 8;
 // Above this many elements a gauge walk shows progress.
 constexpr int32_t kGaugeThreshold = 100;
 
@@ -197,7 +196,7 @@ void TLineExtractor::DoIt() {
   if (!GetOutput()) SetOutput(new TOwnerEntity());
   TEntity* out = GetOutput()->AsEntity();
   if (!out) {
-    PostText(this, kMsgProtocol, "ERROR: LineExtractor expected TEntity at output!");
+    PostText(this, MessageCode::ProtocolText, "ERROR: LineExtractor expected TEntity at output!");
     return;
   }
   auto* found = new TOwnerEntity();

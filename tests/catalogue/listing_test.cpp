@@ -43,6 +43,12 @@ const std::set<std::string> kNotRegistered = {
     "TShortList", "TSinOperator", "TSortElements", "TSpaceRect", "TSqrOperator", "TSqrtOperator",
     "TStreamLoader", "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator",
     "TUnMinusOperator", "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
+    // Devices are made by code for a window, a picture or a print run.
+    "TBitmapDevice", "TBorderBuffer", "TCanvasDevice", "TDevice", "TDevice_Device", "TImageCanvasDevice",
+    "TPrintDevice", "TTileDevice", "TTransparentTileDevice",
+    // Drawing helpers: the base of the element interprets, the drawing
+    // timer, the node lists of an interpret script.
+    "TISInstances", "TRectInterpret", "TTickElement",
 };
 
 std::string Listing() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
   sulka::RegisterRenderClasses();
+  sulka::InstallQtBitmaps();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,354 @@
+// Drawing figures: a full redraw of 50,000 filled areas of about 40
+// vertices and 100,000 lines into 1920 x 1080 and 4000 x 3000 pictures, the
+// redraw of one element's region, and an A0 page at 300 dpi with two 30 %
+// transparent layers rendered in pieces, with the peak memory against the
+// piece budget.
+//
+// With SULKA_BENCH_SHAPES=<folder> the scene is also written there as two
+// shapefiles (areas.shp, lines.shp) with its extent in extent.txt, so that
+// bench/mapserver_compare.sh can draw the same features with another
+// renderer.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/elements/message.h"
+#include "core/registration.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/qt/qtcanvas.h"
+#include "geometry/registration.h"
+#include "platform/ui.h"
+#include "render/bitmapdevice.h"
+#include "render/interpretscript.h"
+#include "render/registration.h"
+#include "render/universal.h"
+
+namespace sulka {
+namespace {
+
+constexpr int kAreas = 50'000;
+constexpr int kLines = 100'000;
+// The scene spans 12 x 8 km in S-JTSK-sized coordinates.
+constexpr double kMinX = -750000, kMinY = -1050000, kWidth = 12000, kHeight = 8000;
+
+void Register() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterCoreClasses();
+  RegisterGeometryClasses();
+  RegisterRenderClasses();
+  InstallQtBitmaps();
+}
+
+// Fills areas and draws lines in the colour kept in the shape's Index,
+// skipping what lies outside the visible rectangle as the map interprets do.
+class TBenchInterpret : public TRectInterpret {
+ public:
+  TBenchInterpret() = default;
+  void Process(TElement* e) override {
+    auto* shape = static_cast<TPolyElement*>(e);
+    if (!shape->IntersectsRect(visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
+    TDevice* d = GetDevice();
+    d->SetPen({shape->Index, 1, TPenStyle::psSolid});
+    if (shape->Is<TPolyLineElement>()) {
+      d->Polyline(shape);
+      return;
+    }
+    d->SetBrush({shape->Index ^ 0x303030, TBrushStyle::bsSolid});
+    d->PolyPolygon(shape);
+  }
+  bool QGoInside(TElement*) override { return false; }
+};
+
+struct Scene {
+  TOwnerEntity* root = nullptr;
+  TInterpretLayer* layers[3] = {};  // the base and two 30 % transparent layers
+};
+
+// Areas of 36 to 44 vertices, 20 to 80 m across; lines of 2 to 12 vertices.
+Scene BuildScene() {
+  Scene s;
+  s.root = new TOwnerEntity();
+  for (int l = 0; l < 3; ++l) {
+    s.layers[l] = new TInterpretLayer();
+    s.layers[l]->SetTransparency(l == 0 ? 0 : 30);
+    s.root->SetNextElement(s.layers[l]);
+  }
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<double> x(kMinX, kMinX + kWidth), y(kMinY, kMinY + kHeight), unit(0, 1);
+  std::uniform_int_distribution<int32_t> colour(0, 0xFFFFFF);
+  for (int i = 0; i < kAreas; ++i) {
+    auto* area = new TAreaElement();
+    const double cx = x(random), cy = y(random), r = 10 + 30 * unit(random);
+    const int n = 36 + i % 9;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      const double rr = r * (0.7 + 0.3 * unit(random));
+      area->AddXY(cx + rr * std::cos(a), cy + rr * std::sin(a));
+    }
+    area->Index = colour(random);
+    area->RecalculateBoundsFromCoords();
+    s.layers[i % 3]->SetNextElement(area);
+  }
+  for (int i = 0; i < kLines; ++i) {
+    auto* line = new TPolyLineElement();
+    double px = x(random), py = y(random);
+    const int n = 2 + i % 11;
+    for (int k = 0; k < n; ++k) {
+      line->AddXY(px, py);
+      px += 40 * (unit(random) - 0.5);
+      py += 40 * (unit(random) - 0.5);
+    }
+    line->Index = colour(random);
+    line->RecalculateBoundsFromCoords();
+    s.layers[i % 3]->SetNextElement(line);
+  }
+  return s;
+}
+
+// The shapefile writer for the comparison: little-endian records, big-
+// endian file header words, as the format has them.
+void WriteShapefiles(const Scene& s, const std::string& dir) {
+  auto be32 = [](std::ofstream& f, int32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    f.write(reinterpret_cast<const char*>(b), 4);
+  };
+  auto le32 = [](std::ofstream& f, int32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto le64 = [](std::ofstream& f, double v) { f.write(reinterpret_cast<const char*>(&v), 8); };
+  for (const bool areas : {true, false}) {
+    std::vector<TPolyElement*> shapes;
+    for (TInterpretLayer* layer : s.layers)
+      for (TElement* e : layer->Children())
+        if (e->Is<TAreaElement>() == areas) shapes.push_back(static_cast<TPolyElement*>(e));
+    const std::string base = dir + (areas ? "/areas" : "/lines");
+    std::ofstream shp(base + ".shp", std::ios::binary), shx(base + ".shx", std::ios::binary),
+        dbf(base + ".dbf", std::ios::binary);
+    auto header = [&](std::ofstream& f, int64_t bytes) {
+      be32(f, 9994);
+      for (int i = 0; i < 5; ++i) be32(f, 0);
+      be32(f, static_cast<int32_t>(bytes / 2));
+      le32(f, 1000);
+      le32(f, areas ? 5 : 3);
+      for (double v : {kMinX, kMinY, kMinX + kWidth, kMinY + kHeight, 0.0, 0.0, 0.0, 0.0}) le64(f, v);
+    };
+    int64_t shpBytes = 100;
+    std::vector<int32_t> lengths;
+    for (TPolyElement* p : shapes) {
+      const int n = p->GetCoordsCount() + (areas ? 1 : 0);
+      lengths.push_back(4 + 32 + 4 + 4 + 4 + 16 * n);
+      shpBytes += 8 + lengths.back();
+    }
+    header(shp, shpBytes);
+    header(shx, 100 + 8 * static_cast<int64_t>(shapes.size()));
+    int64_t offset = 100;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      TPolyElement* p = shapes[i];
+      be32(shx, static_cast<int32_t>(offset / 2));
+      be32(shx, lengths[i] / 2);
+      be32(shp, static_cast<int32_t>(i + 1));
+      be32(shp, lengths[i] / 2);
+      le32(shp, areas ? 5 : 3);
+      for (double v : {p->GetMinX(), p->GetMinY(), p->GetMaxX(), p->GetMaxY()}) le64(shp, v);
+      const int n = p->GetCoordsCount();
+      le32(shp, 1);
+      le32(shp, n + (areas ? 1 : 0));
+      le32(shp, 0);
+      // Outer rings run clockwise in the format.
+      std::vector<TPointRec> pts;
+      p->GetPoints(pts);
+      if (areas) {
+        double sum = 0;
+        for (int k = 0; k < n; ++k) sum += (pts[(k + 1) % n].X - pts[k].X) * (pts[(k + 1) % n].Y + pts[k].Y);
+        if (sum < 0) std::reverse(pts.begin(), pts.end());
+        pts.push_back(pts.front());
+      }
+      for (const TPointRec& q : pts) {
+        le64(shp, q.X);
+        le64(shp, q.Y);
+      }
+      offset += 8 + lengths[i];
+    }
+    // Two text fields, FILL and LINE, with the colours as #rrggbb.
+    const int32_t records = static_cast<int32_t>(shapes.size());
+    const unsigned char dbfHead[4] = {3, 126, 1, 1};
+    dbf.write(reinterpret_cast<const char*>(dbfHead), 4);
+    le32(dbf, records);
+    const int16_t headerLen = 32 + 2 * 32 + 1, recordLen = 1 + 7 + 7;
+    dbf.write(reinterpret_cast<const char*>(&headerLen), 2);
+    dbf.write(reinterpret_cast<const char*>(&recordLen), 2);
+    for (int i = 0; i < 20; ++i) dbf.put(0);
+    for (const char* name : {"FILL", "LINE"}) {
+      char field[32] = {};
+      std::snprintf(field, 11, "%s", name);
+      field[11] = 'C';
+      field[16] = 7;
+      dbf.write(field, 32);
+    }
+    dbf.put(0x0D);
+    auto hex = [](int32_t c) {
+      char text[8];
+      std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      return std::string(text, 7);
+    };
+    for (TPolyElement* p : shapes) {
+      dbf.put(' ');
+      dbf << hex(p->Index ^ 0x303030) << hex(p->Index);
+    }
+    dbf.put(0x1A);
+  }
+  std::ofstream(dir + "/extent.txt") << std::fixed << kMinX << " " << kMinY << " " << kMinX + kWidth << " "
+                                     << kMinY + kHeight << "\n";
+}
+
+Scene& SharedScene() {
+  static Scene scene = [] {
+    Register();
+    Scene s = BuildScene();
+    if (const char* dir = std::getenv("SULKA_BENCH_SHAPES")) WriteShapefiles(s, dir);
+    return s;
+  }();
+  return scene;
+}
+
+TBitmapDevice* BitmapDevice(int32_t w, int32_t h) {
+  auto* d = new TBitmapDevice();
+  d->SetOwnsBitmap(true);
+  d->SetBitmap(CreateBitmap(w, h).release());
+  d->GetPage()->SetColor(0xFFFFFF);
+  d->GetProjection()->FitRectToPage({kMinX, kMinY, kMinX + kWidth, kMinY + kHeight}, d->GetPage());
+  return d;
+}
+
+TUniversalInterpret* Universal(TDevice* device, TElement* input) {
+  auto* u = new TUniversalInterpret();
+  auto* script = new TInterpretScript();
+  script->AddClassInterpret(&TPolyElement::StaticClass(), new TBenchInterpret());
+  u->SetScript(script);
+  u->SetDevice(device);
+  u->SetInput(input);
+  return u;
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Scene& scene = SharedScene();
+  for (TInterpretLayer* l : scene.layers) l->SetTransparency(0);
+  TBitmapDevice* device = BitmapDevice(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  TUniversalInterpret* u = Universal(device, scene.root);
+  for (auto _ : state) {
+    device->BeginDrawing();
+    u->DoIt();
+    services.pump.ProcessMessages();
+  }
+  if (const char* dir = std::getenv("SULKA_BENCH_SHAPES"))
+    if (auto* qt = dynamic_cast<TQtBitmap*>(device->GetBitmap()))
+      qt->Image().save(QString::fromStdString(std::string(dir) + "/sulka_" + std::to_string(state.range(0)) + ".png"));
+  state.counters["features"] = kAreas + kLines;
+  u->SetDevice(nullptr);
+  u->Free();
+  device->Free();
+}
+BENCHMARK(BM_FullRedraw)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// One area's region (its box and 10 m around) redrawn on a full-HD map.
+void BM_RegionRedraw(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Scene& scene = SharedScene();
+  for (TInterpretLayer* l : scene.layers) l->SetTransparency(0);
+  TBitmapDevice* device = BitmapDevice(1920, 1080);
+  TUniversalInterpret* u = Universal(device, scene.root);
+  device->BeginDrawing();
+  u->DoIt();
+  TElement* target = scene.layers[0]->GetElement(scene.layers[0]->GetCount() / 2);
+  for (auto _ : state) {
+    auto* msg = new TFenraMessage(35, nullptr, u, target);
+    bool handled = false;
+    u->HandleMessage(msg, handled);
+    msg->Free();
+  }
+  u->SetDevice(nullptr);
+  u->Free();
+  device->Free();
+}
+BENCHMARK(BM_RegionRedraw)->Unit(benchmark::kMillisecond);
+
+// A page that only measures: what the pieces are copied onto costs nothing,
+// so the figure is the drawing and blending of the pieces.
+class TPageCanvas final : public TCanvas {
+ public:
+  TPageCanvas(int32_t w, int32_t h, int32_t ppi) : w_(w), h_(h), ppi_(ppi) {}
+  void SetPen(TColor, int32_t) override {}
+  void SetBrush(TColor, bool) override {}
+  void MoveTo(int32_t, int32_t) override {}
+  void LineTo(int32_t, int32_t) override {}
+  void Rectangle(const TPixelRect&) override {}
+  void Polygon(const TPixelPoint*, size_t) override {}
+  void TextOut(int32_t, int32_t, std::string_view) override {}
+  void Draw(int32_t, int32_t, const TBitmap&) override { ++pieces; }
+  TPixelRect ClipRect() const override { return {0, 0, w_, h_}; }
+  int32_t PixelsPerInchX() const override { return ppi_; }
+  int32_t PixelsPerInchY() const override { return ppi_; }
+  int pieces = 0;
+
+ private:
+  int32_t w_, h_, ppi_;
+};
+
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    long kb = 0;
+    if (key == "VmHWM:" && status >> kb) return kb;
+    status.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
+void BM_A0Page300DpiTwoTransparentLayers(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Scene& scene = SharedScene();
+  scene.layers[1]->SetTransparency(30);
+  scene.layers[2]->SetTransparency(30);
+  // 841 x 1189 mm at 300 dpi.
+  TPageCanvas page(9933, 14043, 300);
+  auto* target = new TCanvasDevice();
+  target->SetCanvas(&page);
+  target->GetProjection()->FitRectToPage({kMinX, kMinY, kMinX + kWidth, kMinY + kHeight}, target->GetPage());
+  TUniversalInterpret* u = Universal(target, scene.root);
+  u->SetTile(true);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long before = PeakRssKb();
+  int32_t tiles = 0;
+  int64_t pieceBytes = 0;
+  for (auto _ : state) {
+    u->DoIt();
+    services.pump.ProcessMessages();
+    auto* grid = static_cast<TTransparentTileDevice*>(u->GetTileDevice());
+    tiles = grid->GetTileCount();
+    if (!grid->Tiles().empty())
+      pieceBytes = 2 * 3 * int64_t{grid->Tiles()[0].Width} * grid->Tiles()[0].Height;
+  }
+  state.counters["pieces"] = tiles;
+  state.counters["piece_MB"] = pieceBytes / 1e6;
+  state.counters["budget_MB"] = TileMemoryBudget(nullptr) / 1e6;
+  state.counters["peak_growth_MB"] = (PeakRssKb() - before) / 1e3;
+  state.counters["page_MB_whole"] = 3.0 * 9933 * 14043 / 1e6;
+  u->SetDevice(nullptr);
+  u->Free();
+  target->SetCanvas(nullptr);
+  target->Free();
+}
+BENCHMARK(BM_A0Page300DpiTwoTransparentLayers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace sulka
