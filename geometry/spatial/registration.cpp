@@ -2,6 +2,10 @@
 
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/faces.h"
+#include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/savelines.h"
 
 namespace sulka {
 
@@ -11,6 +15,10 @@ void RegisterSpatialClasses() {
   done = true;
   RegisterQTreeClasses();
   RegisterNodeClasses();
+  RegisterJoinLinesModule();
+  RegisterFacesModule();
+  RegisterAreasFromLinesModule();
+  RegisterSubAreaModule();
 }
 
 }  // namespace sulka
