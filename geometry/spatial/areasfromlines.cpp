@@ -1,6 +1,5 @@
 #include "geometry/spatial/areasfromlines.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/elements/catalogue.h"
@@ -18,41 +17,6 @@ const char* const kUnit = "T_AreasFromLines";
 const char* const kSubAreaUnit = "T_SubAreas";
 const char* const kExtract = "Extrakce Geom. linií";
 
-// The working list of the lines being cleaned. Lines replaced while they are
-// cleaned leave it by emptying their slot instead of closing the gap, so
-// that freeing many of them from a large list costs no more than the list.
-class TLineWorkList : public TRectEntity {
-  SULKA_CLASS(TLineWorkList, TRectEntity)
- public:
-  TLineWorkList() = default;
-  void SetNextElement(TElement* e) override {
-    if (!e) return;
-    slots_[e] = GetCount();
-    TRectEntity::SetNextElement(e);
-  }
-  void SetElementToRemove(TElement* e) override {
-    auto it = e ? slots_.find(e) : slots_.end();
-    if (it == slots_.end()) {
-      TRectEntity::SetElementToRemove(e);
-      return;
-    }
-    const int slot = it->second;
-    slots_.erase(it);
-    e->RemoveOwner(this);
-    if (slot < GetCount() && GetElement(slot) == e) PutElement(slot, nullptr);
-  }
-
- protected:
-  void Destroying() override {
-    slots_.clear();
-    TRectEntity::Destroying();
-  }
-
- private:
-  std::unordered_map<TElement*, int> slots_;
-};
-
-SULKA_DEFINE_CLASS(TLineWorkList, kUnit) {}
 
 void RunStep(TTool& tool, TElement* input, const char* name) {
   if (name) tool.SetName(name);
@@ -68,7 +32,7 @@ void TClearLines::DoIt() {
   auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
   if (!input) return;
   ProgressText(kExtract);
-  auto* work = new TLineWorkList();
+  auto* work = new TRectEntity();
   TRectEntity* fixed = nullptr;
   TJoinLines* join = nullptr;
   TElement* lineTree = nullptr;
@@ -81,7 +45,7 @@ void TClearLines::DoIt() {
   try {
     TEntity* fixedSource = GetFixedLines();
     if (fixedSource && !fixedSource->IsEmpty()) {
-      fixed = new TLineWorkList();
+      fixed = new TRectEntity();
       THledacLinii finder;
       finder.SetOutput(fixed);
       RunStep(finder, fixedSource, (std::string(kExtract) + " FIX").c_str());

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/elements/catalogue.h"
@@ -39,22 +38,26 @@ double BranchPartialArea(const TNodeBranch* b) { return b ? b->PartialArea() : 0
 // Leaf walkers
 
 bool TProchazecListuQTree::QGoInside(TElement* e) {
-  auto* c = e ? e->As<TSpaceLineBegEndCell>() : nullptr;
+  auto* c = e && !e->IsBeingFreed() ? e->As<TSpaceLineBegEndCell>() : nullptr;
   return c && !c->GetLast();
 }
 
 bool TProchazecListuQTree::QProcessBefore(TElement* e) {
-  auto* c = e ? e->As<TSpaceLineBegEndCell>() : nullptr;
+  auto* c = e && !e->IsBeingFreed() ? e->As<TSpaceLineBegEndCell>() : nullptr;
   return c && c->GetLast();
+}
+
+void TProchazecListuQTree::GoInside(TElement* e) {
+  auto* cell = e ? e->As<TSpaceLineBegEndCell>() : nullptr;
+  if (!cell || cell->GetLast()) return;
+  for (int i = 0; i < 4; ++i)
+    if (TSpaceRect* q = cell->Quadrant(i)) Visit(q);
 }
 
 void TProchazecListuQTree::Process(TElement* e) {
   ++LeavesCount;
   auto* leaf = static_cast<TSpaceLineBegEndCell*>(e);
-  if (gauge_) {
-    SetProgress(LeavesCount);
-    pump_.Pump();
-  }
+  if (gauge_ && pump_.Pump()) SetProgress(LeavesCount);
   ProcessLeaf(leaf);
 }
 
@@ -76,45 +79,28 @@ void TProchazecListuQTreeGauge::DoIt() {
 // Nodes
 
 namespace {
-// The nodes of one leaf on a grid of the matching tolerance, so that an end
-// is matched against a few nodes instead of all of the leaf's.
+// The node positions of one leaf, in list order, next to the nodes: a leaf
+// holds at most a few hundred ends, so a flat scan is the quick search.
 class NodeGrid {
  public:
-  explicit NodeGrid(TOwnerEntity* nodes) : nodes_(nodes) {
-    for (int i = 0; i < nodes->GetCount(); ++i)
-      if (TNode* n = AsNode(nodes->GetElement(i))) Add(n, i);
+  explicit NodeGrid(TOwnerEntity* nodes) {
+    for (TElement* e : nodes->Children())
+      if (TNode* n = AsNode(e)) Add(n);
   }
-
-  // The first node (in list order) within the tolerance on both axes.
+  // The first node within the tolerance on both axes (strictly).
   TNode* Find(double x, double y) const {
-    const int64_t cx = Cell(x), cy = Cell(y);
-    TNode* best = nullptr;
-    int bestIndex = INT32_MAX;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end()) continue;
-        for (const auto& [n, index] : it->second)
-          if (index < bestIndex && std::fabs(x - n->GetNodeX()) < kNodeTolerance &&
-              std::fabs(y - n->GetNodeY()) < kNodeTolerance) {
-            best = n;
-            bestIndex = index;
-          }
-      }
-    return best;
+    for (const Entry& e : entries_)
+      if (std::fabs(x - e.x) < kNodeTolerance && std::fabs(y - e.y) < kNodeTolerance) return e.node;
+    return nullptr;
   }
-
-  void Add(TNode* n, int index) {
-    cells_[Key(Cell(n->GetNodeX()), Cell(n->GetNodeY()))].push_back({n, index});
-  }
+  void Add(TNode* n) { entries_.push_back({n->GetNodeX(), n->GetNodeY(), n}); }
 
  private:
-  static int64_t Cell(double v) { return static_cast<int64_t>(std::floor(v / kNodeTolerance)); }
-  static uint64_t Key(int64_t x, int64_t y) {
-    return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y);
-  }
-  TOwnerEntity* nodes_;
-  std::unordered_map<uint64_t, std::vector<std::pair<TNode*, int>>> cells_;
+  struct Entry {
+    double x, y;
+    TNode* node;
+  };
+  std::vector<Entry> entries_;
 };
 
 void PlaceEnd(TOwnerEntity* nodes, NodeGrid& grid, TPolyLineElement* line, bool atBegin) {
@@ -125,7 +111,7 @@ void PlaceEnd(TOwnerEntity* nodes, NodeGrid& grid, TPolyLineElement* line, bool 
     node = new TNode();
     nodes->SetNextElement(node);
     node->AddLine(line, atBegin);
-    grid.Add(node, nodes->GetLastIndex());
+    grid.Add(node);
     return;
   }
   node->AddLine(line, atBegin);
@@ -366,7 +352,6 @@ void TCreateAreaForBranch::DoIt() {
       return;
     }
     if (areaValue_ < 0) s->SetIsHole(true);
-    else s->UpdateLabelPoint();
     SetOutput(s);
   } catch (const std::exception& ex) {
     if (s) s->Free();

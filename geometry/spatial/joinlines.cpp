@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "geometry/features.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/pump.h"
 #include "geometry/spatial/savelines.h"
 #include "geometry/spatial/walkers.h"
 #include "platform/ui.h"
@@ -38,10 +40,16 @@ int32_t TMavLinAbscissa::GetLineNo() const {
   }
 }
 
-double TMavLinAbscissa::GetX1() const { return line_ ? line_->GetCoordX(index_) : 0; }
-double TMavLinAbscissa::GetY1() const { return line_ ? line_->GetCoordY(index_) : 0; }
-double TMavLinAbscissa::GetX2() const { return line_ ? line_->GetCoordX(index_ + 1) : 0; }
-double TMavLinAbscissa::GetY2() const { return line_ ? line_->GetCoordY(index_ + 1) : 0; }
+TPointRec TMavLinAbscissa::Vertex(int i) const {
+  if (!line_) return {};
+  const auto pts = line_->Points();
+  return i >= 0 && static_cast<size_t>(i) < pts.size() ? pts[static_cast<size_t>(i)] : TPointRec{};
+}
+
+void TMavLinAbscissa::GetBox(TRectRec& box) const {
+  const TPointRec a = P1(), b = P2();
+  box = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
 void TMavLinAbscissa::SetX1(double v) {
   if (line_) line_->SetCoordX(index_, v);
 }
@@ -69,7 +77,10 @@ double TMavLinAbscissa::GetXmin() const { return std::min(GetX1(), GetX2()); }
 double TMavLinAbscissa::GetYmin() const { return std::min(GetY1(), GetY2()); }
 double TMavLinAbscissa::GetXmax() const { return std::max(GetX1(), GetX2()); }
 double TMavLinAbscissa::GetYmax() const { return std::max(GetY1(), GetY2()); }
-double TMavLinAbscissa::GetLength() const { return GeoMath::Distance(GetX1(), GetY1(), GetX2(), GetY2()); }
+double TMavLinAbscissa::GetLength() const {
+  const TPointRec a = P1(), b = P2();
+  return GeoMath::Distance(a.X, a.Y, b.X, b.Y);
+}
 bool TMavLinAbscissa::GetIsLast() const { return line_ && index_ >= line_->GetCoordsCount() - 2; }
 
 TMavLinAbscissa* TLinesAbscEntity::At(int i) const {
@@ -203,13 +214,16 @@ TEndsCoincide EndsCoincide(const TMavLinAbscissa& s, const TMavLinAbscissa& othe
 }
 
 bool BoxNear(const TMavLinAbscissa& s, double snap, double minX, double minY, double maxX, double maxY) {
-  return s.GetXmin() - snap <= maxX && s.GetXmax() + snap >= minX && s.GetYmin() - snap <= maxY &&
-         s.GetYmax() + snap >= minY;
+  TRectRec r;
+  s.GetBox(r);
+  return r.MinX - snap <= maxX && r.MaxX + snap >= minX && r.MinY - snap <= maxY && r.MaxY + snap >= minY;
 }
 
 namespace {
 bool BoxNear(const TMavLinAbscissa& s, double snap, const TMavLinAbscissa& b) {
-  return BoxNear(s, snap, b.GetXmin(), b.GetYmin(), b.GetXmax(), b.GetYmax());
+  TRectRec r;
+  b.GetBox(r);
+  return BoxNear(s, snap, r.MinX, r.MinY, r.MaxX, r.MaxY);
 }
 }  // namespace
 
@@ -228,16 +242,15 @@ void TPointsLine::AddSorted(TAbscPoint* p) {
 // ---------------------------------------------------------------------------
 // Segment tree
 
+// Only segments are put into segment trees.
 bool TQTreeMavLinAbsc::GetElementBox(TElement* e, TRectRec& box) const {
-  auto* s = e ? e->As<TMavLinAbscissa>() : nullptr;
-  if (!s) return false;
-  box = {s->GetXmin(), s->GetYmin(), s->GetXmax(), s->GetYmax()};
+  if (!e) return false;
+  static_cast<TMavLinAbscissa*>(e)->GetBox(box);
   return true;
 }
 
 bool TQTreeMavLinAbsc::ElementMeetsRect(TElement* e, const TRectRec& r) const {
-  auto* s = e ? e->As<TMavLinAbscissa>() : nullptr;
-  return s && BoxNear(*s, 0, r.MinX, r.MinY, r.MaxX, r.MaxY);
+  return e && BoxNear(*static_cast<TMavLinAbscissa*>(e), 0, r.MinX, r.MinY, r.MaxX, r.MaxY);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,12 +313,22 @@ void TCreateLinQTreeAbsc::DoIt() {
 void TAddLinesIntoLinesAbscEntity::DoIt() {
   auto* tree = GetInput() ? GetInput()->As<TQTreeMavLin>() : nullptr;
   if (!tree || !LinesAbsc || !QTreeAbsc) return;
-  const double minX = QTreeAbsc->GetQXMin(), minY = QTreeAbsc->GetQYMin();
-  const double w = QTreeAbsc->GetQWidth();
+  // The window is the new line's own box: an old segment outside it, widened
+  // by the tolerance, cannot come near any segment of the new line, so it
+  // finds what the tree's whole square would.
+  TPolyLineElement* newLine = LinesAbsc->GetAbscissaLine(0);
+  if (!newLine) return;
+  TRectRec box{1e30, 1e30, -1e30, -1e30};
+  for (const TPointRec& p : newLine->Points()) {
+    box.MinX = std::min(box.MinX, p.X);
+    box.MinY = std::min(box.MinY, p.Y);
+    box.MaxX = std::max(box.MaxX, p.X);
+    box.MaxY = std::max(box.MaxY, p.Y);
+  }
   std::vector<TPolyLineElement*> found;
   {
     TQTreeWalker walker;
-    for (TElement* e = walker.First(tree, minX, minY, minX + w, minY + w, Tolerance); e; e = walker.Next()) {
+    for (TElement* e = walker.First(tree, box.MinX, box.MinY, box.MaxX, box.MaxY, Tolerance); e; e = walker.Next()) {
       TPolyLineElement* line = LineOf(e);
       if (!line) continue;
       if (std::find(found.begin(), found.end(), line) != found.end()) continue;
@@ -313,24 +336,20 @@ void TAddLinesIntoLinesAbscEntity::DoIt() {
     }
   }
   for (TPolyLineElement* line : found) {
-    bool listed = false;
-    for (TElement* c : LinesAbsc->Children())
-      if (static_cast<TMavLinAbscissa*>(c)->GetLine() == line) {
-        listed = true;
-        break;
-      }
-    if (listed) continue;
+    // Lines are found once each, so only the new line itself can be listed.
+    if (line == newLine) continue;
     if (CompareOnlyDifferentSource && RefContainer && SourceRegisterOf(line) == RefContainer) continue;
-    const int n = line->GetCoordsCount();
-    for (int i = 0; i + 1 < n; ++i) {
+    const auto pts = line->Points();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const TPointRec& a = pts[i];
+      const TPointRec& b = pts[i + 1];
+      if (!QTreeAbsc->AnyElementInRect(std::min(a.X, b.X) - Tolerance, std::min(a.Y, b.Y) - Tolerance,
+                                       std::max(a.X, b.X) + Tolerance, std::max(a.Y, b.Y) + Tolerance))
+        continue;
       auto* s = new TMavLinAbscissa();
       s->SetLine(line);
-      s->SetIndex(i);
-      if (QTreeAbsc->AnyElementInRect(s->GetXmin() - Tolerance, s->GetYmin() - Tolerance,
-                                      s->GetXmax() + Tolerance, s->GetYmax() + Tolerance))
-        LinesAbsc->SetNextElement(s);
-      else
-        s->Free();
+      s->SetIndex(static_cast<int32_t>(i));
+      LinesAbsc->SetNextElement(s);
     }
   }
 }
@@ -523,6 +542,14 @@ namespace {
 void MarkBreak(TMavLinAbscissa* s) { s->IsNewEnd = !s->GetIsFirst(); }
 
 bool IsLastOfLine(const TMavLinAbscissa& s) { return s.GetIsLast(); }
+
+// The old line breaks where the duplicated stretch leaves it: at the start
+// of the segment after B, when the list holds it.
+void MarkFollowing(TLinesAbscEntity& list, int k) {
+  TMavLinAbscissa* b = list.At(k);
+  TMavLinAbscissa* n = list.At(k + 1);
+  if (n && n->GetLine() == b->GetLine() && n->GetIndex() == b->GetIndex() + 1) n->IsNewEnd = true;
+}
 }  // namespace
 
 void TAbscAbscJoiner::DoIt() {
@@ -540,8 +567,7 @@ void TAbscAbscJoiner::DoIt() {
         p->Swap = false;
         p->SetNewAbscissa(b);
         if (p->GetIsFirst()) MarkBreak(b);
-        if (p->GetIsLast() && !IsLastOfLine(*b) && list->At(k + 1) && list->At(k + 1)->GetLine() == b->GetLine())
-          list->At(k + 1)->IsNewEnd = true;
+        if (p->GetIsLast() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
         break;
       }
       if (c.OtherBeginIsEnd && c.OtherEndIsBegin) {
@@ -549,8 +575,7 @@ void TAbscAbscJoiner::DoIt() {
         p->Swap = true;
         p->SetNewAbscissa(b);
         if (p->GetIsLast()) MarkBreak(b);
-        if (p->GetIsFirst() && !IsLastOfLine(*b) && list->At(k + 1) && list->At(k + 1)->GetLine() == b->GetLine())
-          list->At(k + 1)->IsNewEnd = true;
+        if (p->GetIsFirst() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
         break;
       }
       if (c.BeginBegin) {
@@ -739,12 +764,16 @@ void TJoinLines::DoIt() {
     const bool progress = count > 100;
     if (progress) StartProgress("Spojování linií", 0, count - 1);
     int handled = 0;
+    // Progress and the window messages are let through by time, not at
+    // every line: on large layers they would cost more than the work.
+    auto lastReport = std::chrono::steady_clock::now() - ThrottledPump::kInterval;
     for (int i = count - 1; i >= 0; --i) {
       if (i >= input->GetCount()) continue;
       TPolyLineElement* line = LineOf(input->GetElement(i));
       ++handled;
       if (!line) continue;
-      if (progress) {
+      if (progress && std::chrono::steady_clock::now() - lastReport >= ThrottledPump::kInterval) {
+        lastReport = std::chrono::steady_clock::now();
         std::string text = fmt::format("L{:>5}", LineReportNumber(line, i));
         const int n = line->GetCoordsCount();
         if (n >= 101) text += fmt::format(": {:>3}: {:>6.2f}", n, line->GetLength());
@@ -758,6 +787,7 @@ void TJoinLines::DoIt() {
   } catch (const std::exception& ex) {
     Ui().ShowError(ex.what());
   }
+  FreeRetiredLines(retired_);
 }
 
 void TJoinLines::JoinLine(TPolyLineElement* line) {
@@ -805,6 +835,7 @@ void TJoinLines::JoinLine(TPolyLineElement* line) {
   save.Protocol = protocol_;
   save.UseProtocol = UseProtocol;
   save.ProtocoledLine = ProtocoledLine;
+  save.Retired = &retired_;
   save.DoIt();
 }
 

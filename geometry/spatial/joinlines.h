@@ -7,8 +7,10 @@
 // write-back tools (savelines.h) then replace the changed lines.
 
 #include <string>
+#include <vector>
 
 #include "core/tools/tool.h"
+#include "geometry/coordinate.h"
 #include "geometry/spatial/qtree.h"
 
 namespace sulka {
@@ -30,10 +32,13 @@ class TMavLinAbscissa : public TOwnerElement {
   void SetIndex(int32_t i) { index_ = i; }
   int32_t GetLineNo() const;
 
-  double GetX1() const;
-  double GetY1() const;
-  double GetX2() const;
-  double GetY2() const;
+  double GetX1() const { return P1().X; }
+  double GetY1() const { return P1().Y; }
+  double GetX2() const { return P2().X; }
+  double GetY2() const { return P2().Y; }
+  // The two vertices straight from the line's store (0, 0 when missing).
+  TPointRec P1() const { return Vertex(index_); }
+  TPointRec P2() const { return Vertex(index_ + 1); }
   void SetX1(double v);
   void SetY1(double v);
   void SetX2(double v);
@@ -63,8 +68,10 @@ class TMavLinAbscissa : public TOwnerElement {
 
   bool Fixed(bool atBegin) const { return atBegin ? FixedBegin : FixedEnd; }
   void SetFixed(bool atBegin) { (atBegin ? FixedBegin : FixedEnd) = true; }
+  void GetBox(TRectRec& box) const;
 
  private:
+  TPointRec Vertex(int i) const;
   // The line outlives its segments: they live only during one comparison.
   TPolyLineElement* line_ = nullptr;
   int32_t index_ = 0;
@@ -316,6 +323,8 @@ class TJoinLines : public TTool {
   std::string protocol_;
   ElementRef<TEntity> fixedLines_;
   TQTreeMavLin* tree_ = nullptr;
+  // Lines replaced by their parts, freed together at the end of the run.
+  std::vector<TPolyLineElement*> retired_;
 };
 
 // The number a line is reported by: the SpaceID of its registered feature,

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -19,6 +22,49 @@ constexpr int32_t kMsgSplit = 64;
 double RoundTo(double v, double step) { return step != 0 ? std::round(v / step) * step : v; }
 
 bool Changed(const TMavLinAbscissa* s) { return s->IsNew || s->IsNewEnd || s->IsDeleted; }
+}  // namespace
+
+void FreeRetiredLines(std::vector<TPolyLineElement*>& lines) {
+  constexpr int kLargeContainer = 64;
+  std::unordered_set<TElement*> doomed(lines.begin(), lines.end());
+  std::unordered_map<TEntity*, int> holders;
+  for (TPolyLineElement* l : lines)
+    for (int i = 0; i < l->GetOwnersCount(); ++i)
+      if (TElement* o = l->GetOwner(i))
+        if (TEntity* c = o->AsEntity()) ++holders[c];
+  for (auto& [c, n] : holders) {
+    if (c->GetCount() <= kLargeContainer || n < 2) continue;
+    const std::vector<TElement*> kids = c->Children();
+    int w = 0;
+    for (TElement* e : kids) {
+      if (e && doomed.count(e)) {
+        e->RemoveOwner(c);
+        continue;
+      }
+      c->PutElement(w++, e);
+    }
+    for (int i = static_cast<int>(kids.size()) - 1; i >= w; --i) {
+      c->PutElement(i, nullptr);
+      c->DeleteElement(i);
+    }
+  }
+  for (TPolyLineElement* l : lines) l->Free();
+  lines.clear();
+}
+
+namespace {
+// Takes a replaced line out of the line tree now; frees it now or later.
+void Retire(TPolyLineElement* line, std::vector<TPolyLineElement*>* retired) {
+  if (!retired) {
+    line->Free();
+    return;
+  }
+  for (int i = line->GetOwnersCount() - 1; i >= 0; --i) {
+    TElement* o = line->GetOwner(i);
+    if (o && o->Is<TQTree>()) o->AsEntity()->SetElementToRemove(line);
+  }
+  retired->push_back(line);
+}
 }  // namespace
 
 void TDivideAbscs::DoIt() {
@@ -134,7 +180,7 @@ void TSaveChangedLines::DoIt() {
       }
       if (changed && parts > 1 && old) {
         SaveParts(g, last);
-        old->Free();
+        Retire(old, Retired);
       }
       g = last + 1;
     }
@@ -146,7 +192,7 @@ void TSaveChangedLines::DoIt() {
       if (line && line->GetCoordsCount() > 1 && line->GetLength() > MinLength) QTree->InsertIntoLeaves(line);
     } else if (line) {
       SaveParts(0, firstEnd - 1);
-      line->Free();
+      Retire(line, Retired);
     }
   } catch (const std::exception& ex) {
     const int32_t no = list_->At(0) ? list_->At(0)->GetLineNo() : -1;

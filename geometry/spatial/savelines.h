@@ -3,6 +3,8 @@
 // line is replaced by new line objects, one per part, each announced to the
 // line's owners with message 64 so that features, layers and indexes follow.
 
+#include <vector>
+
 #include "geometry/spatial/joinlines.h"
 
 namespace sulka {
@@ -27,6 +29,10 @@ class TSaveChangedLines : public TProtocolTool {
   TQTreeMavLin* QTree = nullptr;
   double MinLength = 0;
   bool SetLinesLabelPoint = false;
+  // When set, replaced lines leave the line tree at once but are handed
+  // over here to be freed together later (see FreeRetiredLines) instead of
+  // one by one.
+  std::vector<TPolyLineElement*>* Retired = nullptr;
   void DoIt() override;
   // Writes the group [first, last] as its parts.
   void SaveParts(int first, int last);
@@ -34,6 +40,12 @@ class TSaveChangedLines : public TProtocolTool {
  private:
   TLinesAbscEntity* list_ = nullptr;
 };
+
+// Frees replaced lines. A line leaving a container is searched for in its
+// child list, so freeing many lines from a large layer one by one costs the
+// layer's size each; here every large container drops all of them in one
+// pass first.
+void FreeRetiredLines(std::vector<TPolyLineElement*>& lines);
 
 void RegisterSaveLinesModule();
 

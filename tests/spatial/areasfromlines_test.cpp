@@ -96,6 +96,7 @@ std::vector<Line> NodedGrid(int n) {
 TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
   const std::vector<NetworkCase> cases = {
       {"noded 3x3 grid", NodedGrid(3), 0, std::vector<double>(9, 1.0), 0},
+      {"noded 12x12 grid, its ends spread over several buckets", NodedGrid(12), 0, std::vector<double>(144, 1.0), 0},
       {"square of four lines meeting at the corners",
        {{{0, 0}, {0, 1}}, {{0, 1}, {1, 1}}, {{1, 1}, {1, 0}}, {{1, 0}, {0, 0}}}, 0, {1.0}, 0},
       {"dangles inside and outside a square",
