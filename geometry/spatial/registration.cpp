@@ -1,11 +1,13 @@
 #include "geometry/spatial/registration.h"
 
-#include "geometry/spatial/nodes.h"
-#include "geometry/spatial/qtree.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/nodes.h"
+#include "geometry/spatial/qtree.h"
 #include "geometry/spatial/savelines.h"
+#include "geometry/spatial/spatialanalysis.h"
+#include "geometry/spatial/walkers.h"
 
 namespace sulka {
 
@@ -15,6 +17,8 @@ void RegisterSpatialClasses() {
   done = true;
   RegisterQTreeClasses();
   RegisterNodeClasses();
+  RegisterModelWalkerClasses();
+  RegisterSpatialAnalysisClasses();
   RegisterJoinLinesModule();
   RegisterFacesModule();
   RegisterAreasFromLinesModule();
