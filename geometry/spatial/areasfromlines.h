@@ -6,12 +6,10 @@
 // connected groups become holes of the areas that hold them.
 
 #include "core/tools/tool.h"
+#include "geometry/spatial/qtree.h"
 #include "geometry/spatial/walkers.h"
 
 namespace sulka {
-
-class TRectEntityQTree;
-class TSpaceLineBegEndCell;
 
 class TClearLines : public TTool {
   SULKA_CLASS(TClearLines, TTool)

@@ -36,7 +36,6 @@ class TProchazecListuQTree : public TProchazecObjektu {
   // The work on one leaf.
   virtual void ProcessLeaf(TSpaceLineBegEndCell*) {}
   bool gauge_ = false;
-  ThrottledPump pump_;
 };
 
 // Counts the leaves first and shows progress above 100 of them.
