@@ -18,6 +18,7 @@
 #include "core/tools/world.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/joinlines.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -122,6 +123,50 @@ void BM_AreasFromLines(benchmark::State& state) {
 }
 // 70 x 70 stands: 9,940 lines; 158: 50,244; 316: 200,344.
 BENCHMARK(BM_AreasFromLines)->Arg(70)->Arg(158)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Joining a layer in which most lines are replaced: N pairs of crossing
+// lines, each pair far from the next, so that every line is divided in two
+// and leaves the layer. Freeing the replaced lines one by one would cost the
+// layer's length each.
+void BM_JoinLinesReplacingMany(benchmark::State& state) {
+  const int pairs = static_cast<int>(state.range(0));
+  ScopedHeadlessServices services;
+  auto* world = new TWorld();
+  int lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* layer = new TPolyLineString();
+    for (int i = 0; i < pairs; ++i) {
+      const double x = kOriginX + (i % 500) * 10.0, y = kOriginY + (i / 500) * 10.0;
+      auto* a = new TPolyLineElement();
+      a->AddXY(x, y);
+      a->AddXY(x + 4, y + 4);
+      a->RecalculateBoundsFromCoords();
+      auto* b = new TPolyLineElement();
+      b->AddXY(x, y + 4);
+      b->AddXY(x + 4, y);
+      b->RecalculateBoundsFromCoords();
+      layer->AddElement(a);
+      layer->AddElement(b);
+    }
+    TJoinLines join;
+    join.SnapDistance = 0.01;
+    join.SetInput(layer);
+    state.ResumeTiming();
+    join.DoIt();
+    services.pump.ProcessMessages();
+    state.PauseTiming();
+    lines = layer->GetCount();
+    if (TElement* tree = join.GetOutput()) tree->Free();
+    layer->Free();
+    state.ResumeTiming();
+  }
+  world->Free();
+  state.counters["pairs"] = pairs;
+  state.counters["lines_after"] = lines;
+  if (lines != 4 * pairs) state.SkipWithError("wrong number of lines");
+}
+BENCHMARK(BM_JoinLinesReplacingMany)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace sulka
