@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/files/objectloader.h"
 #include "geometry/features.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
@@ -627,8 +628,6 @@ void TAbscAbscJoiner::DoIt() {
 // ---------------------------------------------------------------------------
 // One line against its neighbours
 
-void TLinComparator::Destroying() { TProtocolTool::Destroying(); }
-
 void TLinComparator::DoIt() {
   TPolyLineElement* line = LineOf(GetInput());
   if (!line || !QTree) return;
@@ -710,7 +709,9 @@ void TLinComparator::DoIt() {
 
 void TJoinLines::SetProtocol(const std::string& name) {
   protocol_ = name;
-  if (name.empty()) return;
+  // A tool read from an object file only takes the name: opening a file
+  // must not empty files on the disk.
+  if (name.empty() || AssigningFromObjectFile()) return;
   if (FILE* f = std::fopen(name.c_str(), "wb")) std::fclose(f);
 }
 

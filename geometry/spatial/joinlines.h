@@ -289,9 +289,6 @@ class TLinComparator : public TProtocolTool {
   bool CompareOnlyDifferentSource = false;
   TElement* RefContainer = nullptr;
   void DoIt() override;
-
- protected:
-  void Destroying() override;
 };
 
 class TJoinLines : public TTool {

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
@@ -175,6 +177,35 @@ TEST_F(JoinLinesTest, ProtocolFileIsEmptiedThenAppendedInCodePage1250) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "Chyba p\xF8i komparaci linie \xE8.7: x\r\ndruh\xE1\r\n");
   std::filesystem::remove(path);
+}
+
+TEST_F(JoinLinesTest, AToolReadFromAnObjectFileLeavesItsProtocolFileAlone) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string protocol = (dir / "sulka-join-kept-protocol.txt").string();
+  const std::string file = (dir / "sulka-join-tool.fnr").string();
+  Owned<TJoinLines> join(new TJoinLines());
+  join->SetProtocol(protocol);
+  join->SnapDistance = 0.25;
+  {
+    std::ofstream keep(protocol, std::ios::binary);
+    keep << "earlier failures";
+  }
+  auto* save = new TSave();
+  save->SetPropertyText("FileName", file);
+  save->SetInput(join.get());
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->SetPropertyText("FileName", file);
+  load->DoIt();
+  Owned<TElement> loaded(load->GetOutput());
+  load->Free();
+  ASSERT_NE(loaded.get(), nullptr);
+  EXPECT_EQ(loaded->GetPropertyText("Protocol"), protocol);
+  EXPECT_EQ(loaded->GetPropertyText("SnapDistance"), "0,25");
+  EXPECT_EQ(std::filesystem::file_size(protocol), 16u);
+  std::filesystem::remove(protocol);
+  std::filesystem::remove(file);
 }
 
 // --- the node structure ---
