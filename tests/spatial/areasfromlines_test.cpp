@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
@@ -140,6 +143,28 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
     tool->Free();
     tool = nullptr;
   }
+}
+
+TEST_F(AreasFromLinesTest, ThePipelineHoldsItsTwoStepsAlsoWhenReadFromAFile) {
+  Owned<TCreateAreasFromLinesTool> made(new TCreateAreasFromLinesTool());
+  ASSERT_EQ(made->ToolCount(), 2);
+  EXPECT_TRUE(made->GetTool(0)->Is<TClearLines>());
+  EXPECT_TRUE(made->GetTool(1)->Is<TAreasFromClearLines>());
+  const std::string file = (std::filesystem::temp_directory_path() / "sulka-areas-tool.fnr").string();
+  auto* save = new TSave();
+  save->SetPropertyText("FileName", file);
+  save->SetInput(made.get());
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->SetPropertyText("FileName", file);
+  load->DoIt();
+  Owned<TElement> loaded(load->GetOutput());
+  load->Free();
+  std::filesystem::remove(file);
+  auto* tool = loaded.get() ? loaded->As<TCreateAreasFromLinesTool>() : nullptr;
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->ToolCount(), 2);
 }
 
 }  // namespace
