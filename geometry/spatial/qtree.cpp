@@ -67,7 +67,7 @@ SULKA_DEFINE_CLASS(TRectEntityQTree, kUnit) {
 SULKA_DEFINE_CLASS(TSpaceRect, kUnit) { b.Boolean<&TSpaceRect::GetLast>("Last").Never(); }
 
 SULKA_DEFINE_CLASS(TSpaceLineBegEndCell, kUnit) {
-  b.Integer<&TSpaceLineBegEndCell::GetCount>("Count").Never();
+  b.Integer<&TSpaceLineBegEndCell::GetEntryCount>("Count").Never();
 }
 
 SULKA_DEFINE_CLASS(TAddEntityToQTree, kToolUnit) {}
@@ -181,15 +181,25 @@ void TQTree::InsertIntoLeaves(TElement* e) {
 }
 
 void TQTree::InsertBox(TElement* e, const TRectRec& b) {
-  if (!CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  if (CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) InsertMeeting(e, b);
+}
+
+// The box meets this cell. Which quarters it meets follows from this cell's
+// own corner and side, so only the quarters entered are touched: on large
+// trees the walk down is bound by memory, not by the comparisons.
+void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
   if (!divided_) {
     AddToLeaf(e);
     if (side_ > 1 && GetCount() > GetLeafCapacity()) Split();
     return;
   }
+  const double h = static_cast<double>(side_ / 2);
+  const bool meets[4] = {b.MinX <= qx_ + h && b.MinY <= qy_ + h, b.MaxX >= qx_ + h && b.MinY <= qy_ + h,
+                         b.MinX <= qx_ + h && b.MaxY >= qy_ + h, b.MaxX >= qx_ + h && b.MaxY >= qy_ + h};
   for (int i = 0; i < 4; ++i) {
+    if (!meets[i]) continue;
     try {
-      Quarter(i)->InsertBox(e, b);
+      Quarter(i)->InsertMeeting(e, b);
     } catch (const std::exception&) {
       // One quarter's failure must not keep the element from the others.
     }
@@ -209,8 +219,14 @@ void TQTree::Split() {
   const double h = static_cast<double>(side_ / 2);
   TQTree* q[4] = {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h),
                   NewQuarter(qx_ + h, qy_ + h)};
-  for (TElement* e : children_)
-    for (TQTree* quarter : q) quarter->AddToLeaf(e);
+  // An element never meets a cell its box misses: the box, read once,
+  // spares the kind's own test for the quarters it cannot reach.
+  for (TElement* e : children_) {
+    TRectRec b;
+    const bool boxed = e && GetElementBox(e, b);
+    for (TQTree* quarter : q)
+      if (!boxed || quarter->CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) quarter->AddToLeaf(e);
+  }
   // The quarters hold the elements now; this cell only lets go of them.
   std::vector<TElement*> old;
   old.swap(children_);
@@ -455,7 +471,7 @@ TPolyLineString* TSpaceLineBegEndCell::List(bool atBegin) {
   return l;
 }
 
-int32_t TSpaceLineBegEndCell::GetCount() const {
+int32_t TSpaceLineBegEndCell::GetEntryCount() const {
   if (GetLast()) {
     int32_t n = 0;
     if (TPolyLineString* b = begins_.get()) n += b->GetCount();
@@ -464,7 +480,7 @@ int32_t TSpaceLineBegEndCell::GetCount() const {
   }
   int32_t sum = 0;
   for (int i = 0; i < 4; ++i)
-    if (auto* q = Quadrant(i) ? Quadrant(i)->As<TSpaceLineBegEndCell>() : nullptr) sum += q->GetCount();
+    if (auto* q = Quadrant(i) ? Quadrant(i)->As<TSpaceLineBegEndCell>() : nullptr) sum += q->GetEntryCount();
   return sum;
 }
 
@@ -511,7 +527,7 @@ void TSpaceLineBegEndCell::AddAt(TPolyLineElement* line, bool atBegin, double x,
       cell = next;
       continue;
     }
-    if (cell->GetCount() < kLeafCapacity || !cell->CanDivideFor(x, y)) {
+    if (cell->GetEntryCount() < kLeafCapacity || !cell->CanDivideFor(x, y)) {
       cell->Store(line, atBegin);
       return;
     }

@@ -99,6 +99,7 @@ class TQTree : public TRectEntity {
 
  private:
   void SetCell(double x, double y, int64_t side);
+  void InsertMeeting(TElement* e, const TRectRec& box);
   TQTree* NewQuarter(double x, double y) const;
   // The leaf whose cell holds the point, the root's low edges included.
   const TQTree* LeafAt(double x, double y, bool onLowX, bool onLowY) const;
@@ -182,8 +183,9 @@ class TSpaceLineBegEndCell : public TSpaceRect {
   // Enters the line's first (AtBegin) or last vertex; a failure is shown
   // and the entry is not stored.
   void AddLine(TPolyLineElement* line, bool atBegin);
-  // Entries of a leaf, or the sum over the quadrants.
-  int32_t GetCount() const;
+  // Entries of a leaf, or the sum over the quadrants (published as Count;
+  // the container's own child count stays GetCount).
+  int32_t GetEntryCount() const;
   // The lists of a leaf; nil until the first entry.
   TPolyLineString* Begins() const { return begins_.get(); }
   TPolyLineString* Ends() const { return ends_.get(); }

@@ -9,6 +9,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/walkers.h"
 #include "spatial_fixture.h"
 
 namespace sulka {
@@ -345,6 +346,7 @@ int MaxDepth(const TSpaceRect* c) {
 }
 
 TEST(LineEndBucketsTest, FullLeafKeeps256AndDividesAtThe257th) {
+  ScopedHeadlessServices services;
   Owned<TSpaceLineBegEndCell> root(BucketRoot(0, 0, 100, 100));
   Owned<TEntity> layer(new TOwnerEntity());
   for (int i = 0; i < 128; ++i) {
@@ -354,16 +356,23 @@ TEST(LineEndBucketsTest, FullLeafKeeps256AndDividesAtThe257th) {
     root->AddLine(l, false);
   }
   EXPECT_TRUE(root->GetLast());
-  EXPECT_EQ(root->GetCount(), 256);
+  EXPECT_EQ(root->GetEntryCount(), 256);
   TPolyLineElement* extra = Line(90, 90, 95, 95);
   layer->SetNextElement(extra);
   root->AddLine(extra, true);
   EXPECT_FALSE(root->GetLast());
-  EXPECT_EQ(root->GetCount(), 257);
+  EXPECT_EQ(root->GetEntryCount(), 257);
+  EXPECT_EQ(root->GetPropertyText("Count"), "257");
+  // The container itself holds its four quadrants: a tree walk goes through
+  // them and meets every entry.
+  Owned<TProchazecLinii> walk(new TProchazecLinii());
+  walk->SetInput(root.get());
+  walk->DoIt();
+  EXPECT_EQ(walk->Count, 257);
   EXPECT_EQ(root->Begins(), nullptr);
   EXPECT_EQ(root->Ends(), nullptr);
   const char* names[] = {"LEVY DOLNI", "LEVY HORNI", "PRAVY DOLNI", "PRAVY HORNI"};
-  ASSERT_EQ(root->TEntity::GetCount(), 4);
+  ASSERT_EQ(root->GetCount(), 4);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(root->GetElement(i)->GetName(), names[i]);
@@ -372,9 +381,9 @@ TEST(LineEndBucketsTest, FullLeafKeeps256AndDividesAtThe257th) {
   auto* ld = root->Quadrant(0)->As<TSpaceLineBegEndCell>();
   auto* lh = root->Quadrant(1)->As<TSpaceLineBegEndCell>();
   auto* ph = root->Quadrant(3)->As<TSpaceLineBegEndCell>();
-  EXPECT_EQ(ld->GetCount(), 128);  // the first ends, at y = 10
-  EXPECT_EQ(lh->GetCount(), 128);  // the last ends, at y = 70
-  EXPECT_EQ(ph->GetCount(), 1);
+  EXPECT_EQ(ld->GetEntryCount(), 128);  // the first ends, at y = 10
+  EXPECT_EQ(lh->GetEntryCount(), 128);  // the last ends, at y = 70
+  EXPECT_EQ(ph->GetEntryCount(), 1);
   EXPECT_EQ(ld->GetMaxX(), 50);
   EXPECT_EQ(ld->GetMaxY(), 50);
   EXPECT_EQ(ph->Begins()->GetElement(0), extra);
@@ -390,7 +399,7 @@ TEST(LineEndBucketsTest, ManyEndsAtOnePointDoNotDivideWithoutEnd) {
     layer->SetNextElement(l);
     root->AddLine(l, true);
   }
-  EXPECT_EQ(root->GetCount(), 1000);
+  EXPECT_EQ(root->GetEntryCount(), 1000);
   EXPECT_TRUE(root->GetLast());
   // Another point parts them from the crowd; the crowd's leaf keeps growing.
   TPolyLineElement* other = Line(60, 60, 70, 70);
@@ -401,7 +410,7 @@ TEST(LineEndBucketsTest, ManyEndsAtOnePointDoNotDivideWithoutEnd) {
     layer->SetNextElement(l);
     root->AddLine(l, true);
   }
-  EXPECT_EQ(root->GetCount(), 1301);
+  EXPECT_EQ(root->GetEntryCount(), 1301);
   EXPECT_FALSE(root->GetLast());
   EXPECT_LE(MaxDepth(root.get()), TSpaceLineBegEndCell::kMaxDepth);
   // Ends a hair apart are parted, down to a bounded depth at most.
@@ -411,7 +420,7 @@ TEST(LineEndBucketsTest, ManyEndsAtOnePointDoNotDivideWithoutEnd) {
     layer->SetNextElement(l);
     close->AddLine(l, true);
   }
-  EXPECT_EQ(close->GetCount(), 600);
+  EXPECT_EQ(close->GetEntryCount(), 600);
   EXPECT_LE(MaxDepth(close.get()), TSpaceLineBegEndCell::kMaxDepth);
 }
 
@@ -428,9 +437,9 @@ TEST(LineEndBucketsTest, EndsOutsideTheBoxReachTheBorderQuadrants) {
     SCOPED_TRACE(::testing::Message() << r.x << "," << r.y);
     TPolyLineElement* l = Line(r.x, r.y, 0, 0);
     layer->SetNextElement(l);
-    const int before = root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetCount();
+    const int before = root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetEntryCount();
     root->AddLine(l, true);
-    EXPECT_EQ(root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetCount(), before + 1);
+    EXPECT_EQ(root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetEntryCount(), before + 1);
   }
 }
 

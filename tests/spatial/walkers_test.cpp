@@ -182,7 +182,7 @@ TEST(ReadLinesIntoQTreeTest, EntersBothEndsOfEachLineOnce) {
   ASSERT_NE(tree, nullptr);
   Owned<TSpaceLineBegEndCell> keep(tree);
   EXPECT_EQ(tree->GetName(), "QTREE");
-  EXPECT_EQ(tree->GetCount(), 6);
+  EXPECT_EQ(tree->GetEntryCount(), 6);
   EXPECT_EQ(reader->Count, 4);
   EXPECT_EQ(tree->GetMaxX(), 2);
   ASSERT_NE(tree->Begins(), nullptr);
