@@ -27,8 +27,7 @@ class TProchazecListuQTree : public TProchazecObjektu {
   bool QGoInside(TElement* e) override;
   bool QProcessBefore(TElement* e) override;
   void Process(TElement* e) override;
-  // Into the four quadrants of a divided cell (a cell's count is that of
-  // its line ends, not of its children).
+  // Into the four quadrants of a divided cell only.
   void GoInside(TElement* e) override;
   void DoIt() override;
 
