@@ -97,7 +97,22 @@ int TLinesAbscEntity::LastOfGroup(int i) const {
   return i;
 }
 
-int TLinesAbscEntity::FirstGroupEnd() const { return GetCount() == 0 ? 0 : LastOfGroup(0) + 1; }
+int TLinesAbscEntity::FirstGroupEnd() const {
+  // The new line's entries are a prefix of the list and its line comes
+  // nowhere after it, so the end is found by halving.
+  const int n = GetCount();
+  if (n == 0) return 0;
+  const TPolyLineElement* line = At(0)->GetLine();
+  int lo = 1, hi = n;  // the end lies in [lo, hi]
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (At(mid)->GetLine() == line)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
 
 void TLinesAbscEntity::InsertSegmentAt(int i, TMavLinAbscissa* s) {
   if (!s) return;
@@ -305,9 +320,10 @@ void TCreateLinQTreeAbsc::DoIt() {
     line->RecalculateBoundsFromCoords();
     tree->SetRootForBox(line->GetMinX(), line->GetMinY(), line->GetMaxX(), line->GetMaxY());
   }
-  // The root stays one leaf: the tree only answers whether anything of the
-  // new line lies near an old segment.
-  for (TElement* s : list->Children()) tree->SetNextElement(s);
+  // The tree only answers whether anything of the new line lies near an old
+  // segment; a long line divides it, so that the answer costs no more than
+  // a few leaves.
+  for (TElement* s : list->Children()) tree->InsertIntoLeaves(s);
   SetOutput(tree);
 }
 
@@ -385,10 +401,9 @@ TLinesAbscEntity* TJoinerTool::Begin() {
 }
 
 void TJoinerTool::Step(int n) {
-  if (!progress_ || n % 10 != 0) return;
+  if (!progress_ || n % 10 != 0 || !pump_.Pump()) return;
   SetProgress(n);
   ProgressText(std::string(Label()) + std::to_string(n));
-  MessagePump().ProcessMessages();
 }
 
 void TJoinerTool::Finish() {

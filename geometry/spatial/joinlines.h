@@ -11,6 +11,7 @@
 
 #include "core/tools/tool.h"
 #include "geometry/coordinate.h"
+#include "geometry/spatial/pump.h"
 #include "geometry/spatial/qtree.h"
 
 namespace sulka {
@@ -230,6 +231,7 @@ class TJoinerTool : public TProtocolTool {
 
  private:
   bool progress_ = false;
+  ThrottledPump pump_;
 };
 
 class TPoinPointJoiner : public TJoinerTool {

@@ -86,6 +86,15 @@ struct NetworkCase {
   double tolerance = 1e-9;
 };
 
+// The line with every segment cut into N pieces along it.
+Line Dense(const Line& l, int n) {
+  Line out{l.front()};
+  for (size_t i = 1; i < l.size(); ++i)
+    for (int k = 1; k <= n; ++k)
+      out.push_back({l[i - 1].x + (l[i].x - l[i - 1].x) * k / n, l[i - 1].y + (l[i].y - l[i - 1].y) * k / n});
+  return out;
+}
+
 std::vector<Line> NodedGrid(int n) {
   std::vector<Line> lines;
   for (int i = 0; i <= n; ++i)
@@ -106,6 +115,8 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
        {Square(0, 0, 2), {{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{1, 2}, {1, 1.5}}}, 0, {4.0}, 0},
       {"lines crossing without a vertex",
        {Square(0, 0, 2), {{-1, 1}, {3, 1}}, {{1, -1}, {1, 3}}}, 0, {1.0, 1.0, 1.0, 1.0}, 0},
+      {"long sides of many vertices crossed where they have none", {Dense(Square(0, 0, 2), 60), {{-1, 1.015}, {3, 1.015}}},
+       0, {1.97, 2.03}, 0, 1e-9},
       {"a line ending on a side without a vertex there",
        {Square(0, 0, 2), {{0, 1}, {2, 1}}}, 0, {2.0, 2.0}, 0},
       {"the same square drawn twice", {Square(0, 0, 1), Square(0, 0, 1)}, 0, {1.0}, 0},
