@@ -323,7 +323,13 @@ void TCreateLinQTreeAbsc::DoIt() {
   // The tree only answers whether anything of the new line lies near an old
   // segment; a long line divides it, so that the answer costs no more than
   // a few leaves.
-  for (TElement* s : list->Children()) tree->InsertIntoLeaves(s);
+  const bool divide = list->GetCount() > tree->GetLeafCapacity();
+  for (TElement* s : list->Children()) {
+    if (divide)
+      tree->InsertIntoLeaves(s);
+    else
+      tree->SetNextElement(s);
+  }
   SetOutput(tree);
 }
 

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "geometry/geometryclasses.h"
@@ -50,6 +52,29 @@ std::vector<std::string> Lines(const TEntity* layer) {
     if (auto* l = e ? e->As<TPolyLineElement>() : nullptr) out.insert(Text(l));
   return {out.begin(), out.end()};
 }
+
+// A container that records the parts announced to it (message 64) and the
+// Angle of the announcing line at that moment.
+class TPartRecorder : public TRectEntity {
+  SULKA_CLASS(TPartRecorder, TRectEntity)
+ public:
+  TPartRecorder() = default;
+  struct Part {
+    std::string line;
+    double angle;
+  };
+  std::vector<Part> parts;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (msg->Message == 64) {
+      auto* part = msg->GetData() ? msg->GetData()->As<TPolyLineElement>() : nullptr;
+      auto* from = msg->GetSender() ? msg->GetSender()->As<TPolyLineElement>() : nullptr;
+      parts.push_back({part ? Text(part) : std::string(), from ? from->Angle : -1});
+      handled = true;
+      return;
+    }
+    TRectEntity::HandleMessage(msg, handled);
+  }
+};
 
 class JoinLinesTest : public SpatialWorldTest {
  protected:
@@ -110,6 +135,32 @@ TEST_F(JoinLinesTest, LayersAfterARun) {
   }
 }
 
+TEST_F(JoinLinesTest, AStretchOverAnOldLineIsAnnouncedWithThatLineAndItsDirection) {
+  struct Row {
+    const char* name;
+    Line newLine;
+    std::vector<TPartRecorder::Part> parts;  // as the new line's owner receives them
+  };
+  const std::vector<Row> rows = {
+      {"same direction", {{1, 0}, {2, 0}, {2, 1}}, {{"1 0,2 0", 0}, {"2 0,2 1", 0}}},
+      {"other direction", {{2, 0}, {1, 0}, {1, 1}}, {{"1 0,2 0", 1.0}, {"1 0,1 1", 0}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TPolyLineString> layer(Layer({{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}));
+    Owned<TPartRecorder> owner(new TPartRecorder());
+    auto* line = MakeFrom<TPolyLineElement>(r.newLine);
+    owner->AddElement(line);
+    layer->InsertElement(0, line);  // handled after the old line
+    Join(layer.get(), 0.01);
+    EXPECT_EQ(owner->parts.size(), r.parts.size());
+    for (size_t i = 0; i < std::min(r.parts.size(), owner->parts.size()); ++i) {
+      EXPECT_EQ(owner->parts[i].line, r.parts[i].line) << i;
+      EXPECT_EQ(owner->parts[i].angle, r.parts[i].angle) << i;
+    }
+  }
+}
+
 TEST_F(JoinLinesTest, ReplacedLinesLeaveALargeLayerAndTheOthersStay) {
   // Many crossings in a layer large enough to be emptied in one pass.
   std::vector<Line> lines;
@@ -148,7 +199,7 @@ TEST_F(JoinLinesTest, LongSegmentsAreCutFromTheirStart) {
     divide.DivideLines = r.divideLines;
     divide.SetInput(list.get());
     divide.DoIt();
-    ASSERT_EQ(line->GetCoordsCount(), 4);
+    EXPECT_EQ(line->GetCoordsCount(), 4);
     EXPECT_NEAR(line->GetCoordX(1), 25.0 / 3, 1e-12);
     EXPECT_NEAR(line->GetCoordX(2), 50.0 / 3, 1e-12);
     int breaks = 0;
@@ -337,4 +388,7 @@ TEST_F(NodeStructureTest, AFaceOfMoreThanTenThousandLinesIsBuilt) {
 }
 
 }  // namespace
+
+SULKA_DEFINE_CLASS(TPartRecorder, "T_SpatialTests") {}
+
 }  // namespace sulka::testing
