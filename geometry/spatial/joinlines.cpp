@@ -563,6 +563,10 @@ void TNewAbscOldPointJoiner::DoIt() {
 namespace {
 void MarkBreak(TMavLinAbscissa* s) { s->IsNewEnd = !s->GetIsFirst(); }
 
+// The shortest piece a crossing cuts off, whatever the snap distance: a
+// micrometre, well above the rounding of coordinates of a national grid.
+constexpr double kMinPiece = 1e-6;
+
 bool IsLastOfLine(const TMavLinAbscissa& s) { return s.GetIsLast(); }
 
 // The old line breaks where the duplicated stretch leaves it: at the start
@@ -613,9 +617,15 @@ void TAbscAbscJoiner::DoIt() {
         GeoMath::SegmentsIntersection(p->GetX1(), p->GetY1(), p->GetX2(), p->GetY2(), b->GetX1(), b->GetY1(),
                                       b->GetX2(), b->GetY2(), x, y, parallel, inP, inB);
         if (parallel || !inP || !inB) continue;
-        // A crossing at an end of either segment needs no new vertex there.
-        if (GeoMath::SamePoint(x, y, p->GetX1(), p->GetY1()) || GeoMath::SamePoint(x, y, p->GetX2(), p->GetY2()) ||
-            GeoMath::SamePoint(x, y, b->GetX1(), b->GetY1()) || GeoMath::SamePoint(x, y, b->GetX2(), b->GetY2()))
+        // A crossing at (or, rounded, next to) an end of either segment needs
+        // no new vertex: ends near segments and points were joined by the
+        // steps before. Dividing there would cut pieces shorter than any
+        // tolerance, whose rounded crossings divide again without end.
+        const double tol = std::max(SnapDistance, kMinPiece);
+        if (GeoMath::Distance(x, y, p->GetX1(), p->GetY1()) <= tol ||
+            GeoMath::Distance(x, y, p->GetX2(), p->GetY2()) <= tol ||
+            GeoMath::Distance(x, y, b->GetX1(), b->GetY1()) <= tol ||
+            GeoMath::Distance(x, y, b->GetX2(), b->GetY2()) <= tol)
           continue;
         TMavLinAbscissa* np = SplitSegment(p, x, y);
         np->IsNewEnd = true;

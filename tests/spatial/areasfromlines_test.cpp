@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,31 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
     tool->Free();
     tool = nullptr;
   }
+}
+
+TEST_F(AreasFromLinesTest, ATangleOfClosedLinesOnAQuarterGridIsFinished) {
+  // Crossings computed next to segment ends once cut ever shorter pieces
+  // whose rounded crossings were cut again, without end.
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<double> coord(0, 10);
+  std::uniform_int_distribution<int> vertices(2, 5);
+  std::vector<Line> lines;
+  for (int i = 0; i < 60; ++i) {
+    Line l;
+    const int n = vertices(rng);
+    for (int k = 0; k < n; ++k) l.push_back({std::round(coord(rng) * 4) / 4, std::round(coord(rng) * 4) / 4});
+    l.push_back(l.front());
+    lines.push_back(l);
+  }
+  Owned<TPolyLineString> layer(Layer(lines));
+  TElement* out = Build(layer.get());
+  Built b = Summarise(out);
+  EXPECT_GT(b.areas.size(), 1000u);
+  double sum = 0;
+  for (double a : b.areas) sum += a;
+  EXPECT_GT(sum, 50);
+  EXPECT_LE(sum, 100);
+  if (out) out->Free();
 }
 
 TEST_F(AreasFromLinesTest, ThePipelineHoldsItsTwoStepsAlsoWhenReadFromAFile) {
