@@ -373,8 +373,8 @@ bool TRectEntityQTree::GetElementBox(TElement* e, TRectRec& box) const {
   return true;
 }
 
-void TRectEntityQTree::SetNextRectEntity(TRectEntity* e) {
-  if (e) AddElement(e);
+void TRectEntityQTree::SetNextRectEntity(TElement* e) {
+  if (e && e->Is<TRectEntity>()) AddElement(e);
 }
 
 // ---------------------------------------------------------------------------

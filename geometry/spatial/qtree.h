@@ -123,7 +123,7 @@ class TRectEntityQTree : public TQTree {
   void AddToLeaf(TElement* e) override;
   bool GetElementBox(TElement* e, TRectRec& box) const override;
   // Inserts a rectangle entity with growth; anything else is ignored.
-  void SetNextRectEntity(TRectEntity* e);
+  void SetNextRectEntity(TElement* e);
 };
 
 // A window query. Elements come depth-first, in stored order; one held by

@@ -184,8 +184,12 @@ TEST(QTreeTest, ElementWithoutABoxIsNotIndexed) {
   t->AddElement(empty.get());
   t->AddElement(plain.get());
   t->SetNextRectEntity(nullptr);
+  t->SetNextRectEntity(plain.get());
   EXPECT_EQ(t->GetQWidth(), 0);
   EXPECT_EQ(t->GetElementsCount(), 0);
+  Owned<TRectEntity> box(testing::Box(1, 1, 2, 2));
+  t->SetPropertyText("NextRectEntity", std::to_string(box->Handle()));
+  EXPECT_EQ(t->GetElementsCount(), 1);
 }
 
 TEST(QTreeTest, PickFindsWhatItTouches) {
