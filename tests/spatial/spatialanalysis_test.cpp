@@ -187,7 +187,9 @@ struct BoundedSquares {
     auto* a = new TPolyLineAreaElement();
     for (auto& [l, forward] : members) a->AddLine(l, forward);
     a->RecalculateBoundsFromCoords();
-    a->SetRelRef(0.5, 0.5);
+    // The reference point to the middle; the box stays where it is.
+    a->SetAbsRefX(a->GetCenterX());
+    a->SetAbsRefY(a->GetCenterY());
     layer->AddElement(a);
     return a;
   }

@@ -1,0 +1,979 @@
+#include "geometry/spatial/joinlines.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/base/exceptions.h"
+#include "core/base/text.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/files/objectloader.h"
+#include "geometry/features.h"
+#include "geometry/geomath.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/spatial/pump.h"
+#include "geometry/spatial/savelines.h"
+#include "geometry/spatial/walkers.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+const char* const kUnit = "T_JoinLines";
+
+TPolyLineElement* LineOf(TElement* e) { return e ? e->As<TPolyLineElement>() : nullptr; }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Segments
+
+int32_t TMavLinAbscissa::GetLineNo() const {
+  if (!line_) return -1;
+  try {
+    return line_->HasProperty("Cislo") ? line_->GetPropertyInteger("Cislo") : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+TPointRec TMavLinAbscissa::Vertex(int i) const {
+  if (!line_) return {};
+  const auto pts = line_->Points();
+  return i >= 0 && static_cast<size_t>(i) < pts.size() ? pts[static_cast<size_t>(i)] : TPointRec{};
+}
+
+void TMavLinAbscissa::GetBox(TRectRec& box) const {
+  const TPointRec a = P1(), b = P2();
+  box = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+void TMavLinAbscissa::SetX1(double v) {
+  if (line_) line_->SetCoordX(index_, v);
+}
+void TMavLinAbscissa::SetY1(double v) {
+  if (line_) line_->SetCoordY(index_, v);
+}
+void TMavLinAbscissa::SetX2(double v) {
+  if (line_) line_->SetCoordX(index_ + 1, v);
+}
+void TMavLinAbscissa::SetY2(double v) {
+  if (line_) line_->SetCoordY(index_ + 1, v);
+}
+
+void TMavLinAbscissa::MoveEnd(bool atBegin, double x, double y) {
+  if (atBegin) {
+    SetX1(x);
+    SetY1(y);
+  } else {
+    SetX2(x);
+    SetY2(y);
+  }
+}
+
+double TMavLinAbscissa::GetXmin() const { return std::min(GetX1(), GetX2()); }
+double TMavLinAbscissa::GetYmin() const { return std::min(GetY1(), GetY2()); }
+double TMavLinAbscissa::GetXmax() const { return std::max(GetX1(), GetX2()); }
+double TMavLinAbscissa::GetYmax() const { return std::max(GetY1(), GetY2()); }
+double TMavLinAbscissa::GetLength() const {
+  const TPointRec a = P1(), b = P2();
+  return GeoMath::Distance(a.X, a.Y, b.X, b.Y);
+}
+bool TMavLinAbscissa::GetIsLast() const { return line_ && index_ >= line_->GetCoordsCount() - 2; }
+
+TMavLinAbscissa* TLinesAbscEntity::At(int i) const {
+  if (i < 0 || i >= GetCount()) return nullptr;
+  return static_cast<TMavLinAbscissa*>(Children()[static_cast<size_t>(i)]);
+}
+
+int TLinesAbscEntity::LastOfGroup(int i) const {
+  const TMavLinAbscissa* s = At(i);
+  if (!s) return i;
+  const int n = GetCount();
+  while (i + 1 < n && At(i + 1)->GetLine() == s->GetLine()) ++i;
+  return i;
+}
+
+int TLinesAbscEntity::FirstGroupEnd() const {
+  // The new line's entries are a prefix of the list and its line comes
+  // nowhere after it, so the end is found by halving.
+  const int n = GetCount();
+  if (n == 0) return 0;
+  const TPolyLineElement* line = At(0)->GetLine();
+  int lo = 1, hi = n;  // the end lies in [lo, hi]
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (At(mid)->GetLine() == line)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+void TLinesAbscEntity::InsertSegmentAt(int i, TMavLinAbscissa* s) {
+  if (!s) return;
+  const int n = GetCount();
+  if (i >= n) {
+    SetNextElement(s);
+    return;
+  }
+  if (i < 0) i = 0;
+  InsertElement(i, s);
+  for (int k = i + 1; k <= n; ++k) {
+    TMavLinAbscissa* e = At(k);
+    if (e->GetLine() == s->GetLine()) e->SetIndex(e->GetIndex() + 1);
+  }
+}
+
+void TLinesAbscEntity::DeleteSegment(int i) {
+  TMavLinAbscissa* s = At(i);
+  if (!s) return;
+  if (TPolyLineElement* line = s->GetLine()) line->DeleteCoord(s->GetIndex());
+  const int last = LastOfGroup(i);
+  for (int k = i + 1; k <= last; ++k) At(k)->SetIndex(At(k)->GetIndex() - 1);
+  FreeElementAt(i);
+}
+
+TPolyLineElement* TLinesAbscEntity::GetAbscissaLine(int i) const {
+  const TMavLinAbscissa* s = At(i);
+  return s ? s->GetLine() : nullptr;
+}
+
+bool TLinesAbscEntity::HasChangedAbscissa() const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (At(i)->IsNew || At(i)->IsDeleted) return true;
+  return false;
+}
+
+TMavLinAbscissa* SplitSegment(TMavLinAbscissa* s, double x, double y) {
+  if (!s || !s->GetLine()) return nullptr;
+  s->GetLine()->InsertXY(s->GetIndex() + 1, x, y);
+  auto* n = new TMavLinAbscissa();
+  n->SetLine(s->GetLine());
+  n->SetIndex(s->GetIndex() + 1);
+  n->IsNew = true;
+  return n;
+}
+
+bool EndNearPoint(const TMavLinAbscissa& s, bool atBegin, const TMavLinAbscissa& other, bool otherAtBegin,
+                  double snap, double& distance) {
+  if (s.Fixed(atBegin)) return false;
+  const double x = s.GetEndX(atBegin), y = s.GetEndY(atBegin);
+  const double ox = other.GetEndX(otherAtBegin), oy = other.GetEndY(otherAtBegin);
+  if (!GeoMath::PointsNear(x, y, ox, oy, snap)) return false;
+  distance = GeoMath::Distance(x, y, ox, oy);
+  return true;
+}
+
+bool EndNearSegment(TMavLinAbscissa& s, bool atBegin, const TMavLinAbscissa& other, double snap, double& x,
+                    double& y) {
+  const double x1 = other.GetX1(), y1 = other.GetY1(), x2 = other.GetX2(), y2 = other.GetY2();
+  if (!GeoMath::SegmentBoxesTouch(s.GetX1(), s.GetY1(), s.GetX2(), s.GetY2(), x1, y1, x2, y2, snap))
+    return false;
+  if (s.Fixed(atBegin)) return false;
+  const double px = s.GetEndX(atBegin), py = s.GetEndY(atBegin);
+  if (GeoMath::SamePoint(px, py, x1, y1) || GeoMath::SamePoint(px, py, x2, y2)) return false;
+  bool in = false;
+  double fx = 0, fy = 0, d = 0;
+  GeoMath::PointSegmentDistance(px, py, x1, y1, x2, y2, in, fx, fy, d);
+  if (!in || !(d < snap)) return false;
+  s.MoveEnd(atBegin, fx, fy);
+  s.SetFixed(atBegin);
+  x = fx;
+  y = fy;
+  return true;
+}
+
+void PointNearSegment(const TMavLinAbscissa& s, const TMavLinAbscissa& other, bool otherAtBegin, double snap,
+                      double& footX, double& footY, bool& found, bool& atEnd) {
+  found = false;
+  atEnd = false;
+  const double x1 = s.GetX1(), y1 = s.GetY1(), x2 = s.GetX2(), y2 = s.GetY2();
+  const double ox1 = other.GetX1(), oy1 = other.GetY1(), ox2 = other.GetX2(), oy2 = other.GetY2();
+  if ((GeoMath::SamePoint(x1, y1, ox1, oy1) && GeoMath::SamePoint(x2, y2, ox2, oy2)) ||
+      (GeoMath::SamePoint(x1, y1, ox2, oy2) && GeoMath::SamePoint(x2, y2, ox1, oy1)))
+    return;
+  const double px = otherAtBegin ? ox1 : ox2, py = otherAtBegin ? oy1 : oy2;
+  if (GeoMath::SamePoint(px, py, x1, y1) || GeoMath::SamePoint(px, py, x2, y2)) return;
+  if (other.GetLine() == s.GetLine() && other.GetIndex() == s.GetIndex() + 1 &&
+      (GeoMath::SamePoint(ox1, oy1, x2, y2) || GeoMath::SamePoint(ox1, oy1, x1, y1)))
+    return;
+  if (s.GetLine() && s.GetIndex() > 0 &&
+      GeoMath::SamePoint(px, py, s.GetLine()->GetCoordX(s.GetIndex() - 1), s.GetLine()->GetCoordY(s.GetIndex() - 1)))
+    return;
+  bool in = false;
+  double d = 0;
+  GeoMath::PointSegmentDistance(px, py, x1, y1, x2, y2, in, footX, footY, d);
+  if (!in || !(d < snap)) return;
+  found = true;
+  const double toEnd = std::min(GeoMath::Distance(footX, footY, x1, y1), GeoMath::Distance(footX, footY, x2, y2));
+  atEnd = toEnd < d;
+}
+
+void SnapEnd(TMavLinAbscissa& s, bool atBegin, double snap, double x, double y) {
+  if (GeoMath::PointsNear(s.GetEndX(atBegin), s.GetEndY(atBegin), x, y, snap)) s.MoveEnd(atBegin, x, y);
+}
+
+TEndsCoincide EndsCoincide(const TMavLinAbscissa& s, const TMavLinAbscissa& other) {
+  TEndsCoincide r;
+  const double x1 = s.GetX1(), y1 = s.GetY1(), x2 = s.GetX2(), y2 = s.GetY2();
+  const double ox1 = other.GetX1(), oy1 = other.GetY1(), ox2 = other.GetX2(), oy2 = other.GetY2();
+  r.BeginBegin = GeoMath::SamePoint(x1, y1, ox1, oy1);
+  r.OtherBeginIsEnd = GeoMath::SamePoint(x2, y2, ox1, oy1);
+  r.OtherEndIsBegin = GeoMath::SamePoint(x1, y1, ox2, oy2);
+  r.EndEnd = GeoMath::SamePoint(x2, y2, ox2, oy2);
+  return r;
+}
+
+bool BoxNear(const TMavLinAbscissa& s, double snap, double minX, double minY, double maxX, double maxY) {
+  TRectRec r;
+  s.GetBox(r);
+  return r.MinX - snap <= maxX && r.MaxX + snap >= minX && r.MinY - snap <= maxY && r.MaxY + snap >= minY;
+}
+
+namespace {
+bool BoxNear(const TMavLinAbscissa& s, double snap, const TMavLinAbscissa& b) {
+  TRectRec r;
+  b.GetBox(r);
+  return BoxNear(s, snap, r.MinX, r.MinY, r.MaxX, r.MaxY);
+}
+}  // namespace
+
+void TPointsLine::AddSorted(TAbscPoint* p) {
+  const double d = GeoMath::Distance(p->FootX, p->FootY, RefX, RefY);
+  for (int i = 0; i < GetCount(); ++i) {
+    auto* q = static_cast<TAbscPoint*>(Children()[static_cast<size_t>(i)]);
+    if (GeoMath::Distance(q->FootX, q->FootY, RefX, RefY) > d) {
+      InsertElement(i, p);
+      return;
+    }
+  }
+  SetNextElement(p);
+}
+
+// ---------------------------------------------------------------------------
+// Segment tree
+
+// Only segments are put into segment trees.
+bool TQTreeMavLinAbsc::GetElementBox(TElement* e, TRectRec& box) const {
+  if (!e) return false;
+  static_cast<TMavLinAbscissa*>(e)->GetBox(box);
+  return true;
+}
+
+bool TQTreeMavLinAbsc::ElementMeetsRect(TElement* e, const TRectRec& r) const {
+  return e && BoxNear(*static_cast<TMavLinAbscissa*>(e), 0, r.MinX, r.MinY, r.MaxX, r.MaxY);
+}
+
+// ---------------------------------------------------------------------------
+// Protocol
+
+void TProtocolTool::WriteLine(const std::string& text) {
+  if (!UseProtocol) return;
+  FILE* f = std::fopen(Protocol.c_str(), "ab");
+  if (!f) f = std::fopen(Protocol.c_str(), "wb");
+  if (!f) {
+    // Nothing could be written; the caller still learns of the failure
+    // through the missing output.
+    Ui().ShowError("Protocol " + text + " open error");
+    return;
+  }
+  const std::string line = Utf8ToCp1250(text) + "\r\n";
+  const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!ok || !closed) throw Exception("Chyba zápisu do protokolu " + Protocol);
+}
+
+void TProtocolTool::CopyProtocolTo(TProtocolTool& other) const {
+  other.Protocol = Protocol;
+  other.UseProtocol = UseProtocol;
+  other.ProtocoledLine = ProtocoledLine;
+}
+
+// ---------------------------------------------------------------------------
+// Building the list
+
+void TCreateLinesAbscEntity::DoIt() {
+  TPolyLineElement* line = LineOf(GetInput());
+  if (!line) return;
+  auto* list = new TLinesAbscEntity();
+  const int n = line->GetCoordsCount();
+  for (int i = 0; i + 1 < n; ++i) {
+    auto* s = new TMavLinAbscissa();
+    s->SetLine(line);
+    s->SetIndex(i);
+    list->SetNextElement(s);
+  }
+  SetOutput(list);
+}
+
+void TCreateLinQTreeAbsc::DoIt() {
+  auto* list = GetInput() ? GetInput()->As<TLinesAbscEntity>() : nullptr;
+  TPolyLineElement* line = list ? list->GetAbscissaLine(0) : nullptr;
+  if (!list) return;
+  auto* tree = new TQTreeMavLinAbsc();
+  if (line) {
+    line->RecalculateBoundsFromCoords();
+    tree->SetRootForBox(line->GetMinX(), line->GetMinY(), line->GetMaxX(), line->GetMaxY());
+  }
+  // The tree only answers whether anything of the new line lies near an old
+  // segment; a long line divides it, so that the answer costs no more than
+  // a few leaves.
+  const bool divide = list->GetCount() > tree->GetLeafCapacity();
+  for (TElement* s : list->Children()) {
+    if (divide)
+      tree->InsertIntoLeaves(s);
+    else
+      tree->SetNextElement(s);
+  }
+  SetOutput(tree);
+}
+
+void TAddLinesIntoLinesAbscEntity::DoIt() {
+  auto* tree = GetInput() ? GetInput()->As<TQTreeMavLin>() : nullptr;
+  if (!tree || !LinesAbsc || !QTreeAbsc) return;
+  // The window is the new line's own box: an old segment outside it, widened
+  // by the tolerance, cannot come near any segment of the new line, so it
+  // finds what the tree's whole square would.
+  TPolyLineElement* newLine = LinesAbsc->GetAbscissaLine(0);
+  if (!newLine) return;
+  TRectRec box{1e30, 1e30, -1e30, -1e30};
+  for (const TPointRec& p : newLine->Points()) {
+    box.MinX = std::min(box.MinX, p.X);
+    box.MinY = std::min(box.MinY, p.Y);
+    box.MaxX = std::max(box.MaxX, p.X);
+    box.MaxY = std::max(box.MaxY, p.Y);
+  }
+  std::vector<TPolyLineElement*> found;
+  {
+    TQTreeWalker walker;
+    for (TElement* e = walker.First(tree, box.MinX, box.MinY, box.MaxX, box.MaxY, Tolerance); e; e = walker.Next()) {
+      TPolyLineElement* line = LineOf(e);
+      if (!line) continue;
+      if (std::find(found.begin(), found.end(), line) != found.end()) continue;
+      found.push_back(line);
+    }
+  }
+  for (TPolyLineElement* line : found) {
+    // Lines are found once each, so only the new line itself can be listed.
+    if (line == newLine) continue;
+    if (CompareOnlyDifferentSource && RefContainer && SourceRegisterOf(line) == RefContainer) continue;
+    const auto pts = line->Points();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      const TPointRec& a = pts[i];
+      const TPointRec& b = pts[i + 1];
+      if (!QTreeAbsc->AnyElementInRect(std::min(a.X, b.X) - Tolerance, std::min(a.Y, b.Y) - Tolerance,
+                                       std::max(a.X, b.X) + Tolerance, std::max(a.Y, b.Y) + Tolerance))
+        continue;
+      auto* s = new TMavLinAbscissa();
+      s->SetLine(line);
+      s->SetIndex(static_cast<int32_t>(i));
+      LinesAbsc->SetNextElement(s);
+    }
+  }
+}
+
+void TDeleteZeroAbscInFirstLine::DoIt() {
+  auto* list = GetInput() ? GetInput()->As<TLinesAbscEntity>() : nullptr;
+  if (!list || list->GetCount() == 0) return;
+  TPolyLineElement* line = list->GetAbscissaLine(0);
+  int i = 0;
+  while (i < list->GetCount() && list->GetAbscissaLine(i) == line) {
+    const TMavLinAbscissa* s = list->At(i);
+    const double x1 = s->GetX1(), y1 = s->GetY1(), x2 = s->GetX2(), y2 = s->GetY2();
+    if (GeoMath::SamePoint(x1, y1, x2, y2) ||
+        (SnapDistance > 0 && GeoMath::PointsNear(x1, y1, x2, y2, SnapDistance)))
+      list->DeleteSegment(i);
+    else
+      ++i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Joiners
+
+TLinesAbscEntity* TJoinerTool::Begin() {
+  auto* list = GetInput() ? GetInput()->As<TLinesAbscEntity>() : nullptr;
+  progress_ = false;
+  if (list && list->GetCount() > 200) {
+    StartProgress(ProgressName(), 0, list->GetCount());
+    progress_ = true;
+  }
+  return list;
+}
+
+void TJoinerTool::Step(int n) {
+  if (!progress_ || n % 10 != 0 || !pump_.Pump()) return;
+  SetProgress(n);
+  ProgressText(std::string(Label()) + std::to_string(n));
+}
+
+void TJoinerTool::Finish() {
+  if (progress_) ProgressText("OK.");
+}
+
+int TJoinerTool::FirstCandidate(const TLinesAbscEntity& list, int i) const {
+  return SelfTest ? i + 1 : list.FirstGroupEnd();
+}
+
+const char* TPoinPointJoiner::ProgressName() const { return "Porovnání bodů"; }
+const char* TPoinPointJoiner::Label() const { return "Porovnávání nových bodů s body: "; }
+const char* TNewPointOldAbscJoiner::ProgressName() const { return "Nové body a staré úsečky"; }
+const char* TNewPointOldAbscJoiner::Label() const { return "Porovnávání nových bodů s úsečkami: "; }
+const char* TNewAbscOldPointJoiner::ProgressName() const { return "Nové úsečky - staré body"; }
+const char* TNewAbscOldPointJoiner::Label() const { return "Porovnávání nových úseček s body: "; }
+const char* TAbscAbscJoiner::ProgressName() const { return "Nové a staré úsečky"; }
+const char* TAbscAbscJoiner::Label() const { return "Porovnávání nových úseček s úsečkami: "; }
+
+namespace {
+// The nearest old vertex to one end of P among the entries [from, to).
+struct Nearest {
+  double dist = 1e30;
+  double x = 0, y = 0;
+  bool found = false;
+};
+
+void SearchPoints(const TLinesAbscEntity& list, const TMavLinAbscissa& p, bool atBegin, int from, int to, double snap,
+                  Nearest& best) {
+  for (int k = from; k < to; ++k) {
+    const TMavLinAbscissa* b = list.At(k);
+    if (!BoxNear(p, snap, *b)) continue;
+    double d = 0;
+    if (b->GetIsFirst() && EndNearPoint(p, atBegin, *b, true, snap, d) && d < best.dist) {
+      best = {d, b->GetX1(), b->GetY1(), true};
+    }
+    if (EndNearPoint(p, atBegin, *b, false, snap, d) && d < best.dist) {
+      best = {d, b->GetX2(), b->GetY2(), true};
+    }
+  }
+}
+}  // namespace
+
+void TPoinPointJoiner::DoIt() {
+  TLinesAbscEntity* list = Begin();
+  if (!list) return;
+  for (int i = 0; i < list->FirstGroupEnd(); ++i) {
+    Step(i);
+    TMavLinAbscissa* p = list->At(i);
+    const bool testFirst = !OnlyEnds || p->GetIndex() == 0;
+    const bool testLast = p->GetIsLast();
+    const int groupEnd = list->FirstGroupEnd();
+    if (SelfTest) {
+      Nearest a, b;
+      if (testFirst) SearchPoints(*list, *p, true, i + 1, groupEnd, SnapDistance, a);
+      if (testLast) SearchPoints(*list, *p, false, i + 1, groupEnd, SnapDistance, b);
+      if (a.found) SnapEnd(*p, true, SnapDistance, a.x, a.y);
+      if (b.found) SnapEnd(*p, false, SnapDistance, b.x, b.y);
+    }
+    Nearest a, b;
+    if (testFirst) SearchPoints(*list, *p, true, groupEnd, list->GetCount(), SnapDistance, a);
+    if (testLast) SearchPoints(*list, *p, false, groupEnd, list->GetCount(), SnapDistance, b);
+    if (a.found) {
+      SnapEnd(*p, true, SnapDistance, a.x, a.y);
+      p->FixedBegin = true;
+    }
+    if (b.found) {
+      SnapEnd(*p, false, SnapDistance, b.x, b.y);
+      p->FixedEnd = true;
+    }
+  }
+  Finish();
+}
+
+void TNewPointOldAbscJoiner::DoIt() {
+  TLinesAbscEntity* list = Begin();
+  if (!list) return;
+  for (int i = 0; i < list->FirstGroupEnd(); ++i) {
+    Step(i);
+    TMavLinAbscissa* p = list->At(i);
+    if (OnlyEnds && !p->GetIsMargin()) continue;
+    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
+      TMavLinAbscissa* b = list->At(k);
+      if (!BoxNear(*p, SnapDistance, *b)) continue;
+      double fx = 0, fy = 0;
+      if (!p->FixedBegin && (!OnlyEnds || p->GetIndex() == 0) && EndNearSegment(*p, true, *b, SnapDistance, fx, fy)) {
+        if (DivideOldLine) {
+          list->InsertSegmentAt(k + 1, SplitSegment(b, fx, fy));
+          // The new half is the next candidate.
+          continue;
+        }
+      }
+      if (p->GetIsLast() && !p->FixedEnd && EndNearSegment(*p, false, *b, SnapDistance, fx, fy)) {
+        if (DivideOldLine) {
+          list->InsertSegmentAt(k + 1, SplitSegment(b, fx, fy));
+          ++k;  // go on after the new half
+        }
+      }
+    }
+  }
+  Finish();
+}
+
+void TNewAbscOldPointJoiner::DoIt() {
+  TLinesAbscEntity* list = Begin();
+  if (!list) return;
+  for (int i = 0; i < list->FirstGroupEnd(); ++i) {
+    Step(i);
+    TMavLinAbscissa* p = list->At(i);
+    auto* points = new TPointsLine();
+    points->RefX = p->GetX1();
+    points->RefY = p->GetY1();
+    TMavLinAbscissa* next = list->At(i + 1);
+    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
+      TMavLinAbscissa* b = list->At(k);
+      if (b == next && b->GetLine() == p->GetLine()) continue;
+      if (!BoxNear(*p, SnapDistance, *b)) continue;
+      for (int end = 0; end < 2; ++end) {
+        const bool atBegin = end == 0;
+        if (!atBegin && !b->GetIsLast()) continue;
+        double fx = 0, fy = 0;
+        bool found = false, atEnd = false;
+        PointNearSegment(*p, *b, atBegin, SnapDistance, fx, fy, found, atEnd);
+        if (!found || atEnd) continue;
+        auto* ap = new TAbscPoint();
+        ap->X = b->GetEndX(atBegin);
+        ap->Y = b->GetEndY(atBegin);
+        ap->FootX = fx;
+        ap->FootY = fy;
+        ap->Line = b->GetLine();
+        points->AddSorted(ap);
+      }
+    }
+    TMavLinAbscissa* current = p;
+    int at = i;
+    for (TElement* e : std::vector<TElement*>(points->Children())) {
+      auto* ap = static_cast<TAbscPoint*>(e);
+      TMavLinAbscissa* n = SplitSegment(current, ap->X, ap->Y);
+      if (!n) break;
+      n->IsNewEnd = true;
+      list->InsertSegmentAt(at + 1, n);
+      current = n;
+      ++at;
+    }
+    i = at;
+    points->Free();
+  }
+  Finish();
+}
+
+namespace {
+void MarkBreak(TMavLinAbscissa* s) { s->IsNewEnd = !s->GetIsFirst(); }
+
+// The shortest piece a crossing cuts off, whatever the snap distance: a
+// micrometre, well above the rounding of coordinates of a national grid.
+constexpr double kMinPiece = 1e-6;
+
+bool IsLastOfLine(const TMavLinAbscissa& s) { return s.GetIsLast(); }
+
+// The old line breaks where the duplicated stretch leaves it: at the start
+// of the segment after B, when the list holds it.
+void MarkFollowing(TLinesAbscEntity& list, int k) {
+  TMavLinAbscissa* b = list.At(k);
+  TMavLinAbscissa* n = list.At(k + 1);
+  if (n && n->GetLine() == b->GetLine() && n->GetIndex() == b->GetIndex() + 1) n->IsNewEnd = true;
+}
+}  // namespace
+
+void TAbscAbscJoiner::DoIt() {
+  TLinesAbscEntity* list = Begin();
+  if (!list) return;
+  for (int i = 0; i < list->FirstGroupEnd(); ++i) {
+    Step(i);
+    TMavLinAbscissa* p = list->At(i);
+    for (int k = FirstCandidate(*list, i); k < list->GetCount(); ++k) {
+      TMavLinAbscissa* b = list->At(k);
+      if (!BoxNear(*p, 0, *b)) continue;
+      const TEndsCoincide c = EndsCoincide(*p, *b);
+      if (c.BeginBegin && c.EndEnd) {
+        p->IsDeleted = true;
+        p->Swap = false;
+        p->SetNewAbscissa(b);
+        if (p->GetIsFirst()) MarkBreak(b);
+        if (p->GetIsLast() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
+        break;
+      }
+      if (c.OtherBeginIsEnd && c.OtherEndIsBegin) {
+        p->IsDeleted = true;
+        p->Swap = true;
+        p->SetNewAbscissa(b);
+        if (p->GetIsLast()) MarkBreak(b);
+        if (p->GetIsFirst() && !IsLastOfLine(*b)) MarkFollowing(*list, k);
+        break;
+      }
+      if (c.BeginBegin) {
+        MarkBreak(p);
+        MarkBreak(b);
+      } else if (c.OtherEndIsBegin) {
+        MarkBreak(p);
+      } else if (c.OtherBeginIsEnd) {
+        if (!(b->GetLine() == p->GetLine() && k == i + 1)) MarkBreak(b);
+      } else if (!c.EndEnd) {
+        double x = 0, y = 0;
+        bool parallel = false, inP = false, inB = false;
+        GeoMath::SegmentsIntersection(p->GetX1(), p->GetY1(), p->GetX2(), p->GetY2(), b->GetX1(), b->GetY1(),
+                                      b->GetX2(), b->GetY2(), x, y, parallel, inP, inB);
+        if (parallel || !inP || !inB) continue;
+        // A crossing at (or, rounded, next to) an end of either segment needs
+        // no new vertex: ends near segments and points were joined by the
+        // steps before. Dividing there would cut pieces shorter than any
+        // tolerance, whose rounded crossings divide again without end.
+        const double tol = std::max(SnapDistance, kMinPiece);
+        if (GeoMath::Distance(x, y, p->GetX1(), p->GetY1()) <= tol ||
+            GeoMath::Distance(x, y, p->GetX2(), p->GetY2()) <= tol ||
+            GeoMath::Distance(x, y, b->GetX1(), b->GetY1()) <= tol ||
+            GeoMath::Distance(x, y, b->GetX2(), b->GetY2()) <= tol)
+          continue;
+        TMavLinAbscissa* np = SplitSegment(p, x, y);
+        np->IsNewEnd = true;
+        list->InsertSegmentAt(i + 1, np);
+        ++k;  // B moved one place on
+        b = list->At(k);
+        TMavLinAbscissa* nb = SplitSegment(b, x, y);
+        nb->IsNewEnd = true;
+        list->InsertSegmentAt(k + 1, nb);
+        ++k;  // go on after B's new half
+      }
+    }
+  }
+  // Division vertices of old lines stay only where they became breaks.
+  const int firstEnd = list->FirstGroupEnd();
+  for (int i = 0; i < firstEnd; ++i) {
+    TMavLinAbscissa* p = list->At(i);
+    TMavLinAbscissa* na = p->GetNewAbscissa();
+    if (na && na->IsNew && !na->IsNewEnd) p->SetNewAbscissa(nullptr);
+  }
+  for (int i = 1; i < list->GetCount();) {
+    TMavLinAbscissa* s = list->At(i);
+    if (s->IsNew && !s->IsNewEnd)
+      list->DeleteSegment(i);
+    else
+      ++i;
+  }
+  Finish();
+}
+
+// ---------------------------------------------------------------------------
+// One line against its neighbours
+
+void TLinComparator::DoIt() {
+  TPolyLineElement* line = LineOf(GetInput());
+  if (!line || !QTree) return;
+  TLinesAbscEntity* list = nullptr;
+  try {
+    TCreateLinesAbscEntity create;
+    create.SetInput(line);
+    create.DoIt();
+    list = static_cast<TLinesAbscEntity*>(create.GetOutput());
+    if (!list) return;
+
+    {
+      TCreateLinQTreeAbsc makeTree;
+      makeTree.SetInput(list);
+      makeTree.DoIt();
+      auto* segTree = static_cast<TQTreeMavLinAbsc*>(makeTree.GetOutput());
+      TAddLinesIntoLinesAbscEntity add;
+      CopyProtocolTo(add);
+      add.LinesAbsc = list;
+      add.QTreeAbsc = segTree;
+      add.Tolerance = SnapDistance;
+      add.CompareOnlyDifferentSource = CompareOnlyDifferentSource;
+      add.RefContainer = RefContainer;
+      add.SetInput(QTree);
+      add.DoIt();
+      // The list keeps the segments: the tree only lets go of them.
+      segTree->Free();
+    }
+
+    auto zero = [&](double snap) {
+      TDeleteZeroAbscInFirstLine z;
+      CopyProtocolTo(z);
+      z.SnapDistance = snap;
+      z.SetInput(list);
+      z.DoIt();
+    };
+    auto joiner = [&](TJoinerTool& j) {
+      CopyProtocolTo(j);
+      j.SnapDistance = SnapDistance;
+      j.OnlyEnds = OnlyEnds;
+      j.SelfTest = SelfTest;
+      j.SetInput(list);
+      j.DoIt();
+    };
+    if (!OnlyEnds && list->GetCount() > 0) zero(SnapDistance);
+    if (list->GetCount() > 0) {
+      TPoinPointJoiner pp;
+      joiner(pp);
+      zero(0);
+    }
+    if (list->GetCount() > 0) {
+      TNewPointOldAbscJoiner po;
+      po.DivideOldLine = true;
+      joiner(po);
+      zero(0);
+    }
+    if (list->GetCount() > 0) {
+      TNewAbscOldPointJoiner op;
+      joiner(op);
+      zero(0);
+      TAbscAbscJoiner aa;
+      joiner(aa);
+    }
+    SetOutput(list);
+  } catch (const std::exception& ex) {
+    if (list) list->Free();
+    SetOutput(nullptr);
+    std::string no;
+    try {
+      no = line->HasProperty("Cislo") ? line->GetPropertyText("Cislo") : std::string();
+    } catch (const std::exception&) {
+    }
+    WriteLine("Chyba při komparaci linie č." + no + ": " + ex.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+void TJoinLines::SetProtocol(const std::string& name) {
+  protocol_ = name;
+  // A tool read from an object file only takes the name: opening a file
+  // must not empty files on the disk.
+  if (name.empty() || AssigningFromObjectFile()) return;
+  if (FILE* f = std::fopen(name.c_str(), "wb")) std::fclose(f);
+}
+
+int32_t LineReportNumber(TPolyLineElement* line, int32_t fallback) {
+  if (!line) return fallback;
+  for (int i = 0; i < line->GetOwnersCount(); ++i) {
+    TElement* o = line->GetOwner(i);
+    if (auto* f = o ? o->As<TGeometryElement>() : nullptr) {
+      const int32_t id = f->GetSpaceID();
+      if (id >= 0) return id;
+    }
+  }
+  return fallback;
+}
+
+TElement* SourceRegisterOf(TPolyLineElement* line) {
+  if (!line) return nullptr;
+  for (int i = 0; i < line->GetOwnersCount(); ++i) {
+    TElement* o = line->GetOwner(i);
+    if (!o || !o->Is<TGeometryElement>() || !o->HasProperty("ObjectRegister")) continue;
+    try {
+      const std::string h = o->GetPropertyText("ObjectRegister");
+      return ElementByHandle(static_cast<int32_t>(std::strtol(h.c_str(), nullptr, 10)));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void TJoinLines::DoIt() {
+  auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
+  if (!input) return;
+  try {
+    {
+      TOznacLinie marker;
+      marker.SetInput(input);
+      marker.DoIt();
+    }
+    tree_ = new TQTreeMavLin();
+    tree_->SetRootForBox(input->GetMinX(), input->GetMinY(), input->GetMaxX(), input->GetMaxY());
+    SetOutput(tree_);
+    if (TEntity* fixed = GetFixedLines()) {
+      for (TElement* e : std::vector<TElement*>(fixed->Children()))
+        if (TPolyLineElement* l = LineOf(e)) {
+          l->SetIsDone(true);
+          tree_->InsertIntoLeaves(l);
+        }
+    }
+    const int count = input->GetCount();
+    const bool progress = count > 100;
+    if (progress) StartProgress("Spojování linií", 0, count - 1);
+    int handled = 0;
+    // Progress and the window messages are let through by time, not at
+    // every line: on large layers they would cost more than the work.
+    auto lastReport = std::chrono::steady_clock::now() - ThrottledPump::kInterval;
+    for (int i = count - 1; i >= 0; --i) {
+      if (i >= input->GetCount()) continue;
+      TPolyLineElement* line = LineOf(input->GetElement(i));
+      ++handled;
+      if (!line) continue;
+      if (progress && std::chrono::steady_clock::now() - lastReport >= ThrottledPump::kInterval) {
+        lastReport = std::chrono::steady_clock::now();
+        std::string text = fmt::format("L{:>5}", LineReportNumber(line, i));
+        const int n = line->GetCoordsCount();
+        if (n >= 101) text += fmt::format(": {:>3}: {:>6.2f}", n, line->GetLength());
+        ProgressText(text);
+        SetProgress(handled);
+        MessagePump().ProcessMessages();
+      }
+      if (!line->GetIsDone()) JoinLine(line);
+    }
+    if (progress) ProgressText("OK.");
+  } catch (const std::exception& ex) {
+    Ui().ShowError(ex.what());
+  }
+  FreeRetiredLines(retired_);
+}
+
+void TJoinLines::JoinLine(TPolyLineElement* line) {
+  if (!line || !tree_) return;
+  if (!(line->GetLength() > MinLength)) return;
+  line->SetIsDone(true);
+  TLinComparator cmp;
+  cmp.SetInput(line);
+  cmp.QTree = tree_;
+  cmp.SnapDistance = SnapDistance;
+  cmp.OnlyEnds = OnlyEnds;
+  cmp.SelfTest = SelfTest;
+  cmp.CompareOnlyDifferentSource = CompareOnlyDifferentSource;
+  cmp.Protocol = protocol_;
+  cmp.UseProtocol = UseProtocol;
+  cmp.ProtocoledLine = ProtocoledLine;
+  cmp.RefContainer = SourceRegisterOf(line);
+  cmp.DoIt();
+  auto* list = cmp.GetOutput() ? cmp.GetOutput()->As<TLinesAbscEntity>() : nullptr;
+  if (!list) return;
+  struct ListGuard {
+    TLinesAbscEntity* l;
+    ~ListGuard() { l->Free(); }
+  } guard{list};
+  if (list->GetCount() == 0 || list->GetAbscissaLine(0) != line) {
+    // Zero-length segments removed down to nothing: the line is still a
+    // point; it takes part in nothing but stays in its layer.
+    return;
+  }
+  if (MaxOutputAbscLength > 0) {
+    TDivideAbscs divide;
+    divide.SetInput(list);
+    divide.MaxOutputAbscLength = MaxOutputAbscLength;
+    divide.RoundKoef = RoundKoef;
+    divide.DivideLines = DivideOutputLines;
+    divide.Protocol = protocol_;
+    divide.UseProtocol = UseProtocol;
+    divide.DoIt();
+  }
+  TSaveChangedLines save;
+  save.SetInput(list);
+  save.QTree = tree_;
+  save.MinLength = MinLength;
+  save.SetLinesLabelPoint = PrepocitavatPopBodyLinii;
+  save.Protocol = protocol_;
+  save.UseProtocol = UseProtocol;
+  save.ProtocoledLine = ProtocoledLine;
+  save.Retired = &retired_;
+  save.DoIt();
+}
+
+// ---------------------------------------------------------------------------
+// Class records
+
+SULKA_DEFINE_CLASS(TMavLinAbscissa, kUnit) {
+  using C = TMavLinAbscissa;
+  b.Object<TPolyLineElement, &C::GetLine, &C::SetLine>("Line");
+  b.Integer<&C::GetIndex, &C::SetIndex>("Index");
+  b.Integer<&C::GetLineNo>("LineNo").Never();
+  b.Float<&C::GetX1, &C::SetX1>("X1").Never();
+  b.Float<&C::GetY1, &C::SetY1>("Y1").Never();
+  b.Float<&C::GetX2, &C::SetX2>("X2").Never();
+  b.Float<&C::GetY2, &C::SetY2>("Y2").Never();
+  b.Float<&C::GetXmin>("Xmin").Never();
+  b.Float<&C::GetYmin>("Ymin").Never();
+  b.Float<&C::GetXmax>("Xmax").Never();
+  b.Float<&C::GetYmax>("Ymax").Never();
+  b.Float<&C::GetLength>("Length").Never();
+  b.Boolean<&C::GetIsFirst>("IsFirst").Never();
+  b.Boolean<&C::GetIsLast>("IsLast").Never();
+  b.Boolean<&C::GetIsMargin>("IsMargin").Never();
+  b.Boolean<&C::FixedBegin, &C::FixedBegin>("FixedBegin");
+  b.Boolean<&C::FixedEnd, &C::FixedEnd>("FixedEnd");
+  b.Boolean<&C::IsNew, &C::IsNew>("IsNew");
+  b.Boolean<&C::IsNewEnd, &C::IsNewEnd>("IsNewEnd");
+  b.Boolean<&C::IsDeleted, &C::IsDeleted>("IsDeleted");
+  b.Boolean<&C::Swap, &C::Swap>("Swap");
+  b.Object<TMavLinAbscissa, &C::GetNewAbscissa, &C::SetNewAbscissa>("NewAbscissa");
+}
+SULKA_DEFINE_CLASS(TLinesAbscEntity, kUnit) {}
+SULKA_DEFINE_CLASS(TAbscPoint, kUnit) {}
+SULKA_DEFINE_CLASS(TPointsLine, kUnit) {}
+SULKA_DEFINE_CLASS(TQTreeMavLin, kUnit) {}
+SULKA_DEFINE_CLASS(TQTreeMavLinAbsc, kUnit) {}
+SULKA_DEFINE_CLASS(TProtocolTool, kUnit) {
+  using C = TProtocolTool;
+  b.String<&C::Protocol, &C::Protocol>("Protocol");
+  b.Boolean<&C::UseProtocol, &C::UseProtocol>("UseProtocol");
+  b.Integer<&C::ProtocoledLine, &C::ProtocoledLine>("ProtocoledLine");
+}
+SULKA_DEFINE_CLASS(TCreateLinesAbscEntity, kUnit) {}
+SULKA_DEFINE_CLASS(TCreateLinQTreeAbsc, kUnit) {}
+SULKA_DEFINE_CLASS(TAddLinesIntoLinesAbscEntity, kUnit) {
+  using C = TAddLinesIntoLinesAbscEntity;
+  b.Object<TLinesAbscEntity, &C::LinesAbsc, &C::LinesAbsc>("LinesAbsc");
+  b.Object<TQTreeMavLinAbsc, &C::QTreeAbsc, &C::QTreeAbsc>("QTreeAbsc");
+  b.Float<&C::Tolerance, &C::Tolerance>("Tolerance");
+  b.Boolean<&C::CompareOnlyDifferentSource, &C::CompareOnlyDifferentSource>("CompareOnlyDifferentSource");
+  b.Object<TElement, &C::RefContainer, &C::RefContainer>("RefContainer");
+}
+SULKA_DEFINE_CLASS(TDeleteZeroAbscInFirstLine, kUnit) {
+  b.Float<&TDeleteZeroAbscInFirstLine::SnapDistance, &TDeleteZeroAbscInFirstLine::SnapDistance>("SnapDistance");
+}
+SULKA_DEFINE_CLASS(TJoinerTool, kUnit) {}
+SULKA_DEFINE_CLASS(TPoinPointJoiner, kUnit) {
+  using C = TPoinPointJoiner;
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Boolean<&C::OnlyEnds, &C::OnlyEnds>("OnlyEnds");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+}
+SULKA_DEFINE_CLASS(TNewPointOldAbscJoiner, kUnit) {
+  using C = TNewPointOldAbscJoiner;
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Boolean<&C::DivideOldLine, &C::DivideOldLine>("DivideOldLine");
+  b.Boolean<&C::OnlyEnds, &C::OnlyEnds>("OnlyEnds");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+}
+SULKA_DEFINE_CLASS(TNewAbscOldPointJoiner, kUnit) {
+  using C = TNewAbscOldPointJoiner;
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+}
+SULKA_DEFINE_CLASS(TAbscAbscJoiner, kUnit) {}
+SULKA_DEFINE_CLASS(TLinComparator, kUnit) {
+  using C = TLinComparator;
+  b.Object<TQTreeMavLin, &C::QTree, &C::QTree>("QTree");
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Boolean<&C::OnlyEnds, &C::OnlyEnds>("OnlyEnds");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+  b.Boolean<&C::CompareOnlyDifferentSource, &C::CompareOnlyDifferentSource>("CompareOnlyDifferentSource");
+  b.Object<TElement, &C::RefContainer, &C::RefContainer>("RefContainer");
+}
+SULKA_DEFINE_CLASS(TJoinLines, kUnit) {
+  using C = TJoinLines;
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Float<&C::MinLength, &C::MinLength>("MinLength");
+  b.Boolean<&C::OnlyEnds, &C::OnlyEnds>("OnlyEnds");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+  b.Boolean<&C::CompareOnlyDifferentSource, &C::CompareOnlyDifferentSource>("CompareOnlyDifferentSource");
+  b.Float<&C::MaxOutputAbscLength, &C::MaxOutputAbscLength>("MaxOutputAbscLength");
+  b.Float<&C::RoundKoef, &C::RoundKoef>("RoundKoef");
+  b.Boolean<&C::DivideOutputLines, &C::DivideOutputLines>("DivideOutputLines");
+  b.Boolean<&C::PrepocitavatPopBodyLinii, &C::PrepocitavatPopBodyLinii>("PrepocitavatPopBodyLinii");
+  b.String<&C::GetProtocol, &C::SetProtocol>("Protocol");
+  b.Boolean<&C::UseProtocol, &C::UseProtocol>("UseProtocol");
+  b.Integer<&C::ProtocoledLine, &C::ProtocoledLine>("ProtocoledLine");
+  b.Object<TEntity, &C::GetFixedLines, &C::SetFixedLines>("FixedLines");
+}
+
+void RegisterJoinLinesModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TJoinLines::StaticClass());
+}
+
+}  // namespace sulka
