@@ -19,7 +19,6 @@ namespace sulka {
 namespace {
 const char* const kUnit = "T_Faces";
 constexpr double kNodeTolerance = 1e-4;
-constexpr int32_t kMsgProtocol = 8;
 
 TNode* AsNode(TElement* e) { return e ? e->As<TNode>() : nullptr; }
 TNodeBranch* AsBranch(TElement* e) { return e ? e->As<TNodeBranch>() : nullptr; }
@@ -37,6 +36,7 @@ double BranchPartialArea(const TNodeBranch* b) { return b ? b->PartialArea() : 0
 // ---------------------------------------------------------------------------
 // Leaf walkers
 
+// Into divided cells only, whose children are their four quadrants.
 bool TProchazecListuQTree::QGoInside(TElement* e) {
   auto* c = e && !e->IsBeingFreed() ? e->As<TSpaceLineBegEndCell>() : nullptr;
   return c && !c->GetLast();
@@ -45,13 +45,6 @@ bool TProchazecListuQTree::QGoInside(TElement* e) {
 bool TProchazecListuQTree::QProcessBefore(TElement* e) {
   auto* c = e && !e->IsBeingFreed() ? e->As<TSpaceLineBegEndCell>() : nullptr;
   return c && c->GetLast();
-}
-
-void TProchazecListuQTree::GoInside(TElement* e) {
-  auto* cell = e ? e->As<TSpaceLineBegEndCell>() : nullptr;
-  if (!cell || cell->GetLast()) return;
-  for (int i = 0; i < 4; ++i)
-    if (TSpaceRect* q = cell->Quadrant(i)) Visit(q);
 }
 
 void TProchazecListuQTree::Process(TElement* e) {
@@ -321,7 +314,7 @@ void TCreateAreaForBranch::DoIt() {
     if (!ok) {
       double x = 0, y = 0;
       b->GetLine()->GetXYDirected(0, b->LineBegin, x, y);
-      PostText(this, kMsgProtocol,
+      PostText(this, MessageCode::ProtocolText,
                fmt::format("Plochu nelze uzavřít: obrys od bodu {:.3f}, {:.3f} se nevrací do výchozí větve", x, y));
       return;
     }
@@ -356,7 +349,7 @@ void TCreateAreaForBranch::DoIt() {
   } catch (const std::exception& ex) {
     if (s) s->Free();
     SetOutput(nullptr);
-    PostText(this, kMsgProtocol, std::string("Chyba při tvorbě plochy: ") + ex.what());
+    PostText(this, MessageCode::ProtocolText, std::string("Chyba při tvorbě plochy: ") + ex.what());
   }
 }
 

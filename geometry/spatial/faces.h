@@ -27,8 +27,6 @@ class TProchazecListuQTree : public TProchazecObjektu {
   bool QGoInside(TElement* e) override;
   bool QProcessBefore(TElement* e) override;
   void Process(TElement* e) override;
-  // Into the four quadrants of a divided cell only.
-  void GoInside(TElement* e) override;
   void DoIt() override;
 
  protected:

@@ -17,7 +17,6 @@ namespace sulka {
 
 namespace {
 const char* const kUnit = "T_SaveLines";
-constexpr int32_t kMsgSplit = 64;
 
 double RoundTo(double v, double step) { return step != 0 ? std::round(v / step) * step : v; }
 
@@ -117,7 +116,7 @@ void TSaveChangedLines::SaveParts(int first, int last) {
       if (old && old != reported) {
         try {
           line->Angle = head->Swap ? 1.0 : 0;
-          PostToOwners(line, kMsgSplit, old);
+          PostToOwners(line, MessageCode::ElementSplit, old);
           MessagePump().ProcessMessages();
           reported = old;
         } catch (const std::exception&) {
@@ -140,7 +139,7 @@ void TSaveChangedLines::SaveParts(int first, int last) {
         part->RecalculateBoundsFromCoords();
         part->UpdateLabelPoint();
         line->Angle = 0;
-        PostToOwners(line, kMsgSplit, part);
+        PostToOwners(line, MessageCode::ElementSplit, part);
         MessagePump().ProcessMessages();
         if (QTree) QTree->InsertIntoLeaves(part);
         for (int k = i; k <= e; ++k) {

@@ -49,6 +49,13 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Noding, joining and face building: segment lists, trees, joiners and
+    // walkers that the tools make for themselves.
+    "TAbscAbscJoiner", "TAbscPoint", "TAddLinesIntoLinesAbscEntity", "TCreateLinQTreeAbsc",
+    "TCreateLinesAbscEntity", "TDeleteZeroAbscInFirstLine", "TDivideAbscs", "TJoinerTool", "TLinComparator",
+    "TLinesAbscEntity", "TMavLinAbscissa", "TNewAbscOldPointJoiner", "TNewPointOldAbscJoiner",
+    "TNodeConector", "TPoinPointJoiner", "TPointsLine", "TProchazecListuQTreeGauge", "TProtocolTool",
+    "TQTreeMavLin", "TQTreeMavLinAbsc", "TRemoveSingleLinesInQTree", "TSaveChangedLines",
 };
 
 std::string Listing() {
