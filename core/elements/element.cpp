@@ -86,6 +86,9 @@ class HandleRegistry {
 int32_t HandleOf(TElement* e) { return HandleRegistry::Get().Of(e); }
 TElement* ElementByHandle(int32_t handle) { return HandleRegistry::Get().Find(handle); }
 size_t LiveHandleCount() { return HandleRegistry::Get().Count(); }
+void RetireHandle(TElement* e) {
+  if (e) HandleRegistry::Get().Forget(e);
+}
 
 // ---------------------------------------------------------------------------
 // TElement
@@ -454,7 +457,9 @@ void TEntity::FreeAll() {
   // Handlers that run now, or the destruction of a child, may free this
   // container.
   const Emptying emptying(this);
-  if (children_.size() > 200) {
+  // Only the main thread lets messages run: a tree freed on a worker thread
+  // must not run the main thread's handlers there.
+  if (children_.size() > 200 && IsMainThread()) {
     MessagePump().ProcessMessages();
     if (emptying.Gone()) return;
   }
