@@ -93,22 +93,21 @@ void TPrinterCanvas::MoveTo(int32_t x, int32_t y) {
 void TPrinterCanvas::LineTo(int32_t x, int32_t y) {
   if (TCanvas* t = Target()) {
     t->SetPen(penColor_, penWidth_);
+    t->SetPenStyle(penStyle_);
     t->LineTo(x, y);
   }
 }
 
 void TPrinterCanvas::Rectangle(const TPixelRect& rect) {
   if (TCanvas* t = Target()) {
-    t->SetPen(penColor_, penWidth_);
-    t->SetBrush(brushColor_, brushClear_);
+    Styled();
     t->Rectangle(rect);
   }
 }
 
 void TPrinterCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (TCanvas* t = Target()) {
-    t->SetPen(penColor_, penWidth_);
-    t->SetBrush(brushColor_, brushClear_);
+    Styled();
     t->Polygon(points, count);
   }
 }
@@ -117,6 +116,82 @@ void TPrinterCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   if (TCanvas* t = Target()) {
     t->Font = Font;
     t->TextOut(x, y, text);
+  }
+}
+
+void TPrinterCanvas::SetPenStyle(TPenStyle style) { penStyle_ = style; }
+
+TCanvas* TPrinterCanvas::Styled() {
+  TCanvas* t = Target();
+  if (t) {
+    t->SetPen(penColor_, penWidth_);
+    t->SetPenStyle(penStyle_);
+    t->SetBrush(brushColor_, brushClear_);
+  }
+  return t;
+}
+
+void TPrinterCanvas::Polyline(const TPixelPoint* points, size_t count) {
+  if (TCanvas* t = Styled()) t->Polyline(points, count);
+}
+
+bool TPrinterCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) {
+  TCanvas* t = Styled();
+  return t && t->PolyPolygon(points, counts, rings);
+}
+
+void TPrinterCanvas::FillRect(const TPixelRect& rect) {
+  if (TCanvas* t = Styled()) t->FillRect(rect);
+}
+
+void TPrinterCanvas::FrameRect(const TPixelRect& rect) {
+  if (TCanvas* t = Styled()) t->FrameRect(rect);
+}
+
+int32_t TPrinterCanvas::TextWidth(std::string_view text) {
+  TCanvas* t = Target();
+  if (!t) return 0;
+  t->Font = Font;
+  return t->TextWidth(text);
+}
+
+int32_t TPrinterCanvas::TextHeight(std::string_view text) {
+  TCanvas* t = Target();
+  if (!t) return 0;
+  t->Font = Font;
+  return t->TextHeight(text);
+}
+
+void TPrinterCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
+  if (TCanvas* t = Target()) t->Draw(x, y, bitmap);
+}
+
+void TPrinterCanvas::StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) {
+  if (TCanvas* t = Target()) t->StretchDraw(dest, bitmap, source);
+}
+
+// Without a printer the page is empty and the resolution the font's.
+TPixelRect TPrinterCanvas::ClipRect() const {
+  try {
+    return {0, 0, printer_.GetPageWidth(), printer_.GetPageHeight()};
+  } catch (const EPrinter&) {
+    return {};
+  }
+}
+
+int32_t TPrinterCanvas::PixelsPerInchX() const {
+  try {
+    return printer_.GetPixelsPerInchX();
+  } catch (const EPrinter&) {
+    return Font.PixelsPerInch;
+  }
+}
+
+int32_t TPrinterCanvas::PixelsPerInchY() const {
+  try {
+    return printer_.GetPixelsPerInchY();
+  } catch (const EPrinter&) {
+    return Font.PixelsPerInch;
   }
 }
 

@@ -124,12 +124,28 @@ class TPrinterCanvas : public TCanvas {
   void Rectangle(const TPixelRect& rect) override;
   void Polygon(const TPixelPoint* points, size_t count) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
+  void SetPenStyle(TPenStyle style) override;
+  void Polyline(const TPixelPoint* points, size_t count) override;
+  bool PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) override;
+  void FillRect(const TPixelRect& rect) override;
+  void FrameRect(const TPixelRect& rect) override;
+  int32_t TextWidth(std::string_view text) override;
+  int32_t TextHeight(std::string_view text) override;
+  void Draw(int32_t x, int32_t y, const TBitmap& bitmap) override;
+  void StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) override;
+  // The printable page of the selected printer.
+  TPixelRect ClipRect() const override;
+  int32_t PixelsPerInchX() const override;
+  int32_t PixelsPerInchY() const override;
   // Takes the context's resolution into the font.
   void Refresh();
 
  private:
   TCanvas* Target();
+  // The target with this canvas's pen and brush.
+  TCanvas* Styled();
   TPrinter& printer_;
+  TPenStyle penStyle_ = TPenStyle::psSolid;
   TColor penColor_ = 0;
   int32_t penWidth_ = 1;
   TColor brushColor_ = 0xFFFFFF;

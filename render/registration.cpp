@@ -1,6 +1,10 @@
 #include "render/registration.h"
 
 #include "render/colorpalette.h"
+#include "render/device.h"
+#include "render/interpret.h"
+#include "render/interpretscript.h"
+#include "render/universal.h"
 
 namespace sulka {
 
@@ -9,6 +13,10 @@ void RegisterRenderClasses() {
   if (done) return;
   done = true;
   RegisterPaletteModule();
+  RegisterDeviceModule();
+  RegisterInterpretModule();
+  RegisterInterpretScriptModule();
+  RegisterUniversalModule();
 }
 
 }  // namespace sulka

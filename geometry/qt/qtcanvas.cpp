@@ -1,12 +1,13 @@
 #include "geometry/qt/qtcanvas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
 #include <QString>
@@ -16,18 +17,66 @@ namespace sulka {
 namespace {
 // Window colour values keep red in the low byte.
 QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+TColor FromQColor(QRgb c) { return qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16); }
+
+Qt::PenStyle ToQtPenStyle(TPenStyle s) {
+  switch (s) {
+    case TPenStyle::psDash: return Qt::DashLine;
+    case TPenStyle::psDot: return Qt::DotLine;
+    case TPenStyle::psDashDot: return Qt::DashDotLine;
+    case TPenStyle::psDashDotDot: return Qt::DashDotDotLine;
+    case TPenStyle::psClear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPolygon ToPolygon(const TPixelPoint* points, size_t count) {
+  QPolygon polygon;
+  polygon.reserve(static_cast<qsizetype>(count));
+  for (size_t i = 0; i < count; ++i) polygon << QPoint(points[i].X, points[i].Y);
+  return polygon;
+}
+
+QRect ToQRect(const TPixelRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 }  // namespace
 
-void TQtCanvas::SetPen(TColor color, int32_t width) {
+// ---------------------------------------------------------------------------
+// TQtCanvas
+
+void TQtCanvas::Attach(QPainter* painter) {
+  painter_ = painter;
+  ApplyPen();
+  ApplyBrush();
+}
+
+void TQtCanvas::ApplyPen() {
   if (!painter_) return;
-  QPen pen(ToQColor(color));
-  pen.setWidth(std::max(width, 1));
+  QPen pen(ToQColor(penColor_));
+  pen.setWidth(std::max(penWidth_, 1));
+  pen.setStyle(ToQtPenStyle(penStyle_));
   painter_->setPen(pen);
 }
 
-void TQtCanvas::SetBrush(TColor color, bool clear) {
+void TQtCanvas::ApplyBrush() {
   if (!painter_) return;
-  painter_->setBrush(clear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(color)));
+  painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_)));
+}
+
+void TQtCanvas::SetPen(TColor color, int32_t width) {
+  penColor_ = color;
+  penWidth_ = width;
+  ApplyPen();
+}
+
+void TQtCanvas::SetPenStyle(TPenStyle style) {
+  penStyle_ = style;
+  ApplyPen();
+}
+
+void TQtCanvas::SetBrush(TColor color, bool clear) {
+  brushColor_ = color;
+  brushClear_ = clear;
+  ApplyBrush();
 }
 
 void TQtCanvas::MoveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
@@ -45,27 +94,165 @@ void TQtCanvas::Rectangle(const TPixelRect& rect) {
 
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  QPolygon polygon;
-  polygon.reserve(static_cast<qsizetype>(count));
-  for (size_t i = 0; i < count; ++i) polygon << QPoint(points[i].X, points[i].Y);
-  painter_->drawPolygon(polygon);
+  painter_->drawPolygon(ToPolygon(points, count), Qt::OddEvenFill);
 }
 
-void TQtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
-  if (!painter_) return;
+void TQtCanvas::Polyline(const TPixelPoint* points, size_t count) {
+  if (!painter_ || !points || count == 0) return;
+  painter_->drawPolyline(ToPolygon(points, count));
+  position_ = QPoint(points[count - 1].X, points[count - 1].Y);
+}
+
+bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) {
+  if (!painter_ || !points || !counts) return false;
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  const TPixelPoint* p = points;
+  for (size_t r = 0; r < rings; ++r) {
+    if (counts[r] < 0) return false;
+    if (counts[r] > 0) path.addPolygon(ToPolygon(p, static_cast<size_t>(counts[r])));
+    path.closeSubpath();
+    p += counts[r];
+  }
+  painter_->drawPath(path);
+  return true;
+}
+
+void TQtCanvas::FillRect(const TPixelRect& rect) {
+  if (painter_ && !brushClear_) painter_->fillRect(ToQRect(rect), ToQColor(brushColor_));
+}
+
+void TQtCanvas::FrameRect(const TPixelRect& rect) {
+  if (!painter_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  const QColor c = ToQColor(brushColor_);
+  const int w = rect.Right - rect.Left;
+  const int h = rect.Bottom - rect.Top;
+  painter_->fillRect(QRect(rect.Left, rect.Top, w, 1), c);
+  painter_->fillRect(QRect(rect.Left, rect.Bottom - 1, w, 1), c);
+  painter_->fillRect(QRect(rect.Left, rect.Top, 1, h), c);
+  painter_->fillRect(QRect(rect.Right - 1, rect.Top, 1, h), c);
+}
+
+QImage* TQtCanvas::Image() const {
+  if (!painter_ || !painter_->device() || painter_->device()->devType() != QInternal::Image) return nullptr;
+  return static_cast<QImage*>(painter_->device());
+}
+
+TColor TQtCanvas::GetPixel(int32_t x, int32_t y) {
+  QImage* image = Image();
+  if (!image || !image->valid(x, y)) return 0;
+  return FromQColor(image->pixel(x, y));
+}
+
+void TQtCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
+  QImage* image = Image();
+  if (image && image->valid(x, y)) image->setPixelColor(x, y, ToQColor(color));
+}
+
+QFont TQtCanvas::MakeFont() const {
   QFont font(QString::fromStdString(Font.Name));
   font.setPixelSize(std::max(Font.PixelHeight(), 1));
   font.setBold(Font.Style & (1u << static_cast<int>(TFontStyle::fsBold)));
   font.setItalic(Font.Style & (1u << static_cast<int>(TFontStyle::fsItalic)));
   font.setUnderline(Font.Style & (1u << static_cast<int>(TFontStyle::fsUnderline)));
   font.setStrikeOut(Font.Style & (1u << static_cast<int>(TFontStyle::fsStrikeOut)));
+  return font;
+}
+
+void TQtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
+  if (!painter_) return;
+  const QFont font = MakeFont();
   painter_->save();
   painter_->setFont(font);
   painter_->setPen(ToQColor(Font.Color));
   const QFontMetrics metrics(font, painter_->device());
-  painter_->drawText(QPoint(x, y + metrics.ascent()),
-                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  painter_->translate(x, y);
+  if (Font.Escapement != 0) painter_->rotate(-Font.Escapement / 10.0);
+  painter_->drawText(QPoint(0, metrics.ascent()), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   painter_->restore();
 }
+
+int32_t TQtCanvas::TextWidth(std::string_view text) {
+  const QFontMetrics metrics(MakeFont(), painter_ ? painter_->device() : nullptr);
+  return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+int32_t TQtCanvas::TextHeight(std::string_view) {
+  const QFontMetrics metrics(MakeFont(), painter_ ? painter_->device() : nullptr);
+  return metrics.height();
+}
+
+void TQtCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
+  const auto* qt = dynamic_cast<const TQtBitmap*>(&bitmap);
+  if (painter_ && qt) painter_->drawImage(QPoint(x, y), qt->Image());
+}
+
+void TQtCanvas::StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) {
+  const auto* qt = dynamic_cast<const TQtBitmap*>(&bitmap);
+  if (!painter_ || !qt) return;
+  if (source)
+    painter_->drawImage(ToQRect(dest), qt->Image(), ToQRect(*source));
+  else
+    painter_->drawImage(ToQRect(dest), qt->Image());
+}
+
+TPixelRect TQtCanvas::ClipRect() const {
+  if (!painter_ || !painter_->device()) return {};
+  return {0, 0, painter_->device()->width(), painter_->device()->height()};
+}
+
+int32_t TQtCanvas::PixelsPerInchX() const {
+  return painter_ && painter_->device() ? painter_->device()->logicalDpiX() : Font.PixelsPerInch;
+}
+
+int32_t TQtCanvas::PixelsPerInchY() const {
+  return painter_ && painter_->device() ? painter_->device()->logicalDpiY() : Font.PixelsPerInch;
+}
+
+// ---------------------------------------------------------------------------
+// TQtBitmap
+
+TQtBitmap::TQtBitmap(int32_t width, int32_t height) : image_(width, height, QImage::Format_RGB888) {
+  if (image_.isNull()) return;
+  image_.setDevicePixelRatio(1);
+  painter_.begin(&image_);
+  canvas_.Font.PixelsPerInch = image_.logicalDpiY();
+  canvas_.Attach(&painter_);
+}
+
+TQtBitmap::~TQtBitmap() {
+  canvas_.Attach(nullptr);
+  if (painter_.isActive()) painter_.end();
+}
+
+bool TQtBitmap::SetSize(int32_t width, int32_t height) {
+  if (width == image_.width() && height == image_.height()) return true;
+  if (width <= 0 || height <= 0) return false;
+  canvas_.Attach(nullptr);
+  if (painter_.isActive()) painter_.end();
+  QImage resized = image_.copy(0, 0, width, height);
+  const bool ok = !resized.isNull();
+  if (ok) image_ = std::move(resized);
+  if (!image_.isNull()) {
+    painter_.begin(&image_);
+    canvas_.Attach(&painter_);
+  }
+  return ok;
+}
+
+uint8_t* TQtBitmap::ScanLine(int32_t row) {
+  if (row < 0 || row >= image_.height()) return nullptr;
+  return image_.scanLine(row);
+}
+
+namespace {
+std::unique_ptr<TBitmap> MakeQtBitmap(int32_t width, int32_t height) {
+  auto bitmap = std::make_unique<TQtBitmap>(width, height);
+  if (bitmap->IsNull()) return nullptr;
+  return bitmap;
+}
+}  // namespace
+
+void InstallQtBitmaps() { SetBitmapFactory(&MakeQtBitmap); }
 
 }  // namespace sulka

@@ -1,18 +1,23 @@
 #pragma once
-// The drawing surface over a Qt painter.
+// The drawing surface over a Qt painter, and the in-memory bitmap the
+// devices draw on: a QImage of three bytes a pixel with its own painter.
+// Every device of the program draws through this one surface, so fills,
+// outlines and texts follow the same pixel rules everywhere (no
+// antialiasing, device-pixel ratio 1).
 
+#include <QImage>
+#include <QPainter>
 #include <QPoint>
 
 #include "geometry/canvas.h"
-
-class QPainter;
 
 namespace sulka {
 
 class TQtCanvas final : public TCanvas {
  public:
-  // The painter is not owned; nil draws nothing.
-  void Attach(QPainter* painter) { painter_ = painter; }
+  // The painter is not owned; nil draws nothing. The pen and brush set
+  // before go over to the new painter.
+  void Attach(QPainter* painter);
   QPainter* Painter() const { return painter_; }
 
   void SetPen(TColor color, int32_t width) override;
@@ -22,10 +27,57 @@ class TQtCanvas final : public TCanvas {
   void Rectangle(const TPixelRect& rect) override;
   void Polygon(const TPixelPoint* points, size_t count) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
+  void SetPenStyle(TPenStyle style) override;
+  void Polyline(const TPixelPoint* points, size_t count) override;
+  bool PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) override;
+  void FillRect(const TPixelRect& rect) override;
+  void FrameRect(const TPixelRect& rect) override;
+  TColor GetPixel(int32_t x, int32_t y) override;
+  void SetPixel(int32_t x, int32_t y, TColor color) override;
+  int32_t TextWidth(std::string_view text) override;
+  int32_t TextHeight(std::string_view text) override;
+  void Draw(int32_t x, int32_t y, const TBitmap& bitmap) override;
+  void StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) override;
+  TPixelRect ClipRect() const override;
+  int32_t PixelsPerInchX() const override;
+  int32_t PixelsPerInchY() const override;
 
  private:
+  void ApplyPen();
+  void ApplyBrush();
+  QImage* Image() const;
+  QFont MakeFont() const;
+
   QPainter* painter_ = nullptr;
   QPoint position_;
+  TColor penColor_ = 0;
+  int32_t penWidth_ = 1;
+  TPenStyle penStyle_ = TPenStyle::psSolid;
+  TColor brushColor_ = 0xFFFFFF;
+  bool brushClear_ = false;
 };
+
+class TQtBitmap final : public TBitmap {
+ public:
+  // Check IsNull: the memory may be refused.
+  TQtBitmap(int32_t width, int32_t height);
+  ~TQtBitmap() override;
+  bool IsNull() const { return image_.isNull(); }
+
+  int32_t Width() const override { return image_.width(); }
+  int32_t Height() const override { return image_.height(); }
+  bool SetSize(int32_t width, int32_t height) override;
+  TCanvas& Canvas() override { return canvas_; }
+  uint8_t* ScanLine(int32_t row) override;
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+  QPainter painter_;
+  TQtCanvas canvas_;
+};
+
+// Makes the devices' bitmaps Qt images.
+void InstallQtBitmaps();
 
 }  // namespace sulka

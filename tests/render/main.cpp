@@ -3,6 +3,7 @@
 #include "core/registration.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
+#include "test_interprets.h"
 
 namespace {
 class RenderEnvironment : public ::testing::Environment {
@@ -11,6 +12,7 @@ class RenderEnvironment : public ::testing::Environment {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
     sulka::RegisterRenderClasses();
+    sulka::testing::RegisterTestInterprets();
   }
 };
 }  // namespace

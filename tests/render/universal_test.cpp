@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/elements/message.h"
+#include "platform/ui.h"
+#include "recording_canvas.h"
+#include "render/device.h"
+#include "render/interpretscript.h"
+#include "render/universal.h"
+#include "test_interprets.h"
+
+namespace sulka {
+namespace {
+
+using testing::TLogInterpret;
+
+struct Posted {
+  int32_t code;
+  TElement* receiver;
+};
+std::vector<Posted>& PostedMessages() {
+  static std::vector<Posted> posted;
+  return posted;
+}
+// Writes down what is posted and hands redraw requests to their receiver,
+// as the world does.
+bool Route(TFenraMessage* msg) {
+  PostedMessages().push_back({msg->Message, msg->GetReceiver()});
+  if (msg->Message == 34)
+    if (TElement* r = msg->GetReceiver()) {
+      bool handled = false;
+      r->HandleMessage(msg, handled);
+    }
+  return false;
+}
+
+// A window holding a universal interpret that draws on a 100 x 100 page at
+// 1 : 1000 (model -5 .. 5), with a script that gives every plain element
+// the logging interpret "L".
+class UniversalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TLogInterpret::Log().clear();
+    PostedMessages().clear();
+    SetMessageRouter(&Route);
+    SetTickSource(&testing::FakeTicks);
+    testing::FakeNow() = 1000;
+    window = new TOwnerEntity();
+    universal = new TUniversalInterpret();
+    window->SetNextElement(universal);
+    device = new TCanvasDevice();
+    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    device->SetCanvas(&canvas);
+    universal->SetDevice(device);
+    script = new TInterpretScript();
+    log = Named("L");
+    script->AddClassInterpret(&TOwnerElement::StaticClass(), log);
+    universal->SetScript(script);
+    root = new TOwnerEntity();
+    root->SetName("root");
+    universal->SetInput(root);
+  }
+  void TearDown() override {
+    universal->SetDevice(nullptr);
+    device->Free();
+    root->Free();
+    window->Free();
+    SetTickSource(nullptr);
+    SetMessageRouter(nullptr);
+  }
+  static TLogInterpret* Named(const char* name) {
+    auto* i = new TLogInterpret();
+    i->SetName(name);
+    return i;
+  }
+  static TOwnerElement* Leaf(TEntity* into, const char* name) {
+    auto* e = new TOwnerElement();
+    e->SetName(name);
+    into->SetNextElement(e);
+    return e;
+  }
+  TInterpretLayer* Layer(TEntity* into) {
+    auto* layer = new TInterpretLayer();
+    layer->SetName("layer");
+    into->SetNextElement(layer);
+    return layer;
+  }
+  bool Logged(const std::string& line) const {
+    const auto& log = TLogInterpret::Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  size_t PostedCount(int32_t code) const {
+    return static_cast<size_t>(std::count_if(PostedMessages().begin(), PostedMessages().end(),
+                                             [&](const Posted& p) { return p.code == code; }));
+  }
+
+  ScopedHeadlessServices services;
+  testing::TRecordingCanvas canvas;
+  TOwnerEntity* window = nullptr;
+  TUniversalInterpret* universal = nullptr;
+  TCanvasDevice* device = nullptr;
+  TInterpretScript* script = nullptr;
+  TLogInterpret* log = nullptr;
+  TOwnerEntity* root = nullptr;
+};
+
+TEST_F(UniversalTest, WithoutScriptOrPassesNothingIsDrawnOrPosted) {
+  Leaf(root, "a");
+  universal->SetScript(nullptr);
+  universal->DoIt();
+  universal->SetScript(new TInterpretScript());
+  universal->DoIt();
+  services.pump.ProcessMessages();
+  EXPECT_TRUE(TLogInterpret::Log().empty());
+  EXPECT_TRUE(PostedMessages().empty());
+}
+
+TEST_F(UniversalTest, LayersOffTransparentOrOutOfScaleAreSkippedWithTheirContents) {
+  struct Row {
+    const char* name;
+    bool off;
+    int32_t transparency;
+    double min, max, scale;
+    bool drawn;
+  };
+  const std::vector<Row> rows = {
+      {"plain", false, 0, 0, 0, 1000, true},
+      {"switched off", true, 0, 0, 0, 1000, false},
+      {"fully transparent", false, 100, 0, 0, 1000, false},
+      {"partly transparent", false, 30, 0, 0, 1000, true},
+      {"at the lower bound", false, 0, 10000, 0, 10000, false},
+      {"above the lower bound", false, 0, 10000, 0, 10001, true},
+      {"at the upper bound", false, 0, 0, 50000, 50000, false},
+      {"below the upper bound", false, 0, 0, 50000, 49999, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TLogInterpret::Log().clear();
+    root->FreeAll();
+    TInterpretLayer* layer = Layer(root);
+    Leaf(layer, "a");
+    layer->SwitchedOff = row.off;
+    layer->SetTransparency(row.transparency);
+    layer->MinScaleNumber = row.min;
+    layer->MaxScaleNumber = row.max;
+    device->GetProjection()->SetScale(row.scale);
+    universal->DoIt();
+    EXPECT_EQ(Logged("L:a"), row.drawn);
+  }
+}
+
+TEST_F(UniversalTest, ALayersVirtualScaleHoldsWhileItIsDrawn) {
+  TInterpretLayer* first = Layer(root);
+  first->VirtualScale = 2000;
+  Leaf(first, "a");
+  TInterpretLayer* off = Layer(root);
+  off->VirtualScale = 3000;
+  off->SwitchedOff = true;
+  Leaf(off, "b");
+  Leaf(root, "c");
+  log->LogScale = true;
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a vs=2000"));
+  EXPECT_TRUE(Logged("L:c vs=5000"));
+  EXPECT_FALSE(Logged("L:b vs=3000"));
+  EXPECT_DOUBLE_EQ(device->GetProjection()->GetVirtualScale(), 5000);
+}
+
+TEST_F(UniversalTest, ALayersInterpretDrawsOnlyItsClassButTheWalkGoesOn) {
+  TInterpretLayer* layer = Layer(root);
+  layer->SetInterpret(Named("LL"));
+  layer->SetLayerClassName("TOwnerElement");
+  auto* box = new TOwnerEntity();
+  box->SetName("box");
+  layer->SetNextElement(box);
+  Leaf(box, "a");
+  Leaf(root, "after");
+  universal->DoIt();
+  EXPECT_TRUE(Logged("LL:a"));
+  EXPECT_FALSE(Logged("LL:box"));
+  EXPECT_FALSE(Logged("L:a"));
+  EXPECT_TRUE(Logged("L:after"));  // the script again after the layer
+  EXPECT_FALSE(universal->InterpretByLayer);
+}
+
+TEST_F(UniversalTest, EveryPassIsAWholeWalk) {
+  Leaf(root, "a");
+  script->SetPassesCount(2);
+  script->SetPass(1);
+  script->AddClassInterpret(&TOwnerElement::StaticClass(), Named("second"));
+  universal->DoIt();
+  services.pump.ProcessMessages();
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_TRUE(Logged("second:a"));
+  EXPECT_EQ(PostedCount(3), 2u);
+  for (const Posted& p : PostedMessages()) EXPECT_EQ(p.receiver, window);
+}
+
+TEST_F(UniversalTest, ABreakStopsAtTheNextElementAndARestartDrawsAgain) {
+  for (const char* name : {"a", "b", "c", "d"}) Leaf(root, name);
+  log->ClockStep = 300;  // every element takes longer than the 200 ms tick
+  services.pump.Queue([&] { universal->SetBreakWork(true); });
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_FALSE(Logged("L:b"));
+  EXPECT_FALSE(universal->GetBusy());
+  EXPECT_FALSE(universal->GetBreakWork());
+  EXPECT_EQ(PostedCount(52), 1u);
+
+  TLogInterpret::Log().clear();
+  services.pump.Queue([&] { universal->SetFlag(TTool::kRestart, true); });
+  universal->DoIt();
+  EXPECT_FALSE(Logged("L:b"));
+  services.pump.ProcessMessages();  // the redraw request posted by the restart
+  EXPECT_EQ(PostedCount(34), 1u);
+  EXPECT_TRUE(Logged("L:d"));
+  EXPECT_FALSE(universal->GetBreakWork());
+}
+
+TEST_F(UniversalTest, RegionRedrawClearsOnlyAroundTheElement) {
+  device->GetProjection()->SetScale(10000);  // a pixel is a metre: model -50 .. 50
+  Leaf(root, "a");
+  canvas.Calls.clear();
+  auto* plain = new TOwnerElement();
+  auto* msg = new TFenraMessage(35, nullptr, universal, plain);
+  bool handled = false;
+  universal->HandleMessage(msg, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(canvas.Calls.empty());
+  EXPECT_TRUE(TLogInterpret::Log().empty());
+
+  auto* box = new TRectEntity();
+  box->SetBounds({0, 0, 5, 5});
+  msg->SetData(box);
+  universal->HandleMessage(msg, handled);
+  const T_Page* page = device->GetPage();
+  EXPECT_NE(std::find(canvas.Calls.begin(), canvas.Calls.end(), "FillRect 40,35,65,60"), canvas.Calls.end());
+  EXPECT_TRUE(Logged("L:a"));
+  EXPECT_FALSE(page->UseDrawRect);
+  EXPECT_EQ(page->DrawRect, page->PageRect);
+  msg->Free();
+  box->Free();
+  plain->Free();
+}
+
+}  // namespace
+}  // namespace sulka
