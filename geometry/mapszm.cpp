@@ -103,6 +103,10 @@ bool IsValidZM200(int number) {
          (number >= 32 && number <= 35);
 }
 
+TZMQuad ZMSheet200(int number) {
+  return {{NodeToModel(number), NodeToModel(number + 1), NodeToModel(number + 10), NodeToModel(number + 11)}};
+}
+
 TZMQuad ZMQuarter(const TZMQuad& q, int n) {
   const TPointRec& c1 = q.C[0];
   const TPointRec& c2 = q.C[1];
@@ -170,7 +174,7 @@ void TMapsZM::SetMap200(int32_t v) {
   map_[0] = 0;
   if (!IsValidZM200(v)) return;
   map_[0] = v;
-  quads_[0] = {{NodeToModel(v), NodeToModel(v + 1), NodeToModel(v + 10), NodeToModel(v + 11)}};
+  quads_[0] = ZMSheet200(v);
 }
 
 void TMapsZM::SetMap100(int32_t v) {

@@ -27,6 +27,8 @@ TZMQuad ZMQuarter(const TZMQuad& q, int n);
 TZMQuad ZMPart(const TZMQuad& q, int n);
 // Whether the number names a 1:200000 sheet: 1-4, 11-16, 21-26, 32-35.
 bool IsValidZM200(int number);
+// The quadrilateral of a valid 1:200000 sheet.
+TZMQuad ZMSheet200(int number);
 
 class TMapsZM : public TRectEntity {
   SULKA_CLASS(TMapsZM, TRectEntity)
