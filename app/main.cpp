@@ -15,6 +15,7 @@
 #include "core/base/text.h"
 #include "core/tools/world.h"
 #include "geometry/registration.h"
+#include "geometry/spatial/registration.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/registration.h"
@@ -25,6 +26,7 @@ namespace {
 void RegisterAllClasses() {
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
+  sulka::RegisterSpatialClasses();
   sulka::RegisterRenderClasses();
   sulka::RegisterScriptClasses();
 }

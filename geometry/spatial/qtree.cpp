@@ -1,0 +1,616 @@
+#include "geometry/spatial/qtree.h"
+#include "core/elements/classbuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/base/exceptions.h"
+#include "core/base/numtext.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "geometry/clipmath.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/spatial/pump.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+const char* const kUnit = "S_QTree";
+const char* const kToolUnit = "S_QTreeTools";
+constexpr int32_t kMsgElementSplit = 64;
+// Sides are kept within the whole numbers a double holds exactly.
+constexpr int64_t kMaxSide = int64_t{1} << 52;
+
+bool ValidBox(const TRectRec& b) {
+  return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+         b.MinX <= b.MaxX && b.MinY <= b.MaxY && std::fabs(b.MinX) < 1e29 && std::fabs(b.MaxX) < 1e29 &&
+         std::fabs(b.MinY) < 1e29 && std::fabs(b.MaxY) < 1e29;
+}
+
+// The root cell of one axis: a power-of-two side above the extent, started
+// on a multiple of the side at or below the low end, so that the closed cell
+// always covers the whole range (a start rounded up past the low end would
+// leave the part below it unreachable by window queries).
+void AxisRoot(double lo, double hi, int64_t& start, int64_t& side) {
+  if (lo > hi) std::swap(lo, hi);
+  side = ClipMath::PowerOfTwoAbove(hi - lo);
+  if (lo > 0)
+    start = (ClipMath::FloorDown(lo) / side) * side;
+  else
+    start = ClipMath::AlignToStep(side, lo);
+  while (static_cast<double>(start + side) < hi && side < kMaxSide) side *= 2;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Class records
+
+SULKA_DEFINE_CLASS(TQTree, kUnit) {
+  using C = TQTree;
+  b.Integer<&C::Level, &C::Level>("Level");
+  b.Float<&C::GetQXMin, &C::SetQXMin>("QXMin");
+  b.Float<&C::GetQYMin, &C::SetQYMin>("QYMin");
+  b.Integer<&C::GetQWidth, &C::SetQWidth>("QWidth");
+  b.Integer<&C::QMinWidth, &C::QMinWidth>("QMinWidth");
+  b.Integer<&C::MaxLeafCount, &C::MaxLeafCount>("MaxLeafCount");
+  b.Boolean<&C::GetIsLeaf>("IsLeaf").Never();
+  b.Integer<&C::GetElementsCount>("Elements_Count").Never();
+  b.Integer<&C::GetLeavesCount>("LeavesCount").Never();
+}
+
+SULKA_DEFINE_CLASS(TRectEntityQTree, kUnit) {
+  b.Object<TRectEntity, nullptr, &TRectEntityQTree::SetNextRectEntity>("NextRectEntity").Never();
+}
+
+SULKA_DEFINE_CLASS(TSpaceRect, kUnit) { b.Boolean<&TSpaceRect::GetLast>("Last").Never(); }
+
+SULKA_DEFINE_CLASS(TSpaceLineBegEndCell, kUnit) {
+  b.Integer<&TSpaceLineBegEndCell::GetCount>("Count").Never();
+}
+
+SULKA_DEFINE_CLASS(TAddEntityToQTree, kToolUnit) {}
+
+SULKA_DEFINE_CLASS(TFindRectEntityInQTreeByXY, kToolUnit) {
+  using C = TFindRectEntityInQTreeByXY;
+  b.Float<&C::X, &C::X>("X");
+  b.Float<&C::Y, &C::Y>("Y");
+  b.Float<&C::Tolerance, &C::Tolerance>("Tolerance");
+}
+
+void RegisterQTreeClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TQTree::StaticClass());
+  RegisterElementClass(TRectEntityQTree::StaticClass());
+  RegisterElementClass(TSpaceLineBegEndCell::StaticClass());
+  RegisterElementClass(TAddEntityToQTree::StaticClass());
+  RegisterElementClass(TFindRectEntityInQTreeByXY::StaticClass());
+}
+
+// ---------------------------------------------------------------------------
+// TQTree: the cell
+
+void TQTree::SetCell(double x, double y, int64_t side) {
+  qx_ = x;
+  qy_ = y;
+  side_ = std::clamp<int64_t>(side, 0, kMaxSide);
+  TRectangle* r = GetRectangle();
+  r->SetMinX(qx_);
+  r->SetMinY(qy_);
+  r->SetMaxX(qx_ + static_cast<double>(side_));
+  r->SetMaxY(qy_ + static_cast<double>(side_));
+}
+
+void TQTree::SetQXMin(double x) { SetCell(x, qy_, side_); }
+void TQTree::SetQYMin(double y) { SetCell(qx_, y, side_); }
+int32_t TQTree::GetQWidth() const { return static_cast<int32_t>(std::min<int64_t>(side_, INT32_MAX)); }
+void TQTree::SetQWidth(int32_t w) { SetCell(qx_, qy_, w); }
+
+int32_t TQTree::GetElementsCount() const {
+  if (!divided_) return GetCount();
+  int32_t sum = 0;
+  for (TElement* c : children_)
+    if (auto* q = c ? c->As<TQTree>() : nullptr) sum += q->GetElementsCount();
+  return sum;
+}
+
+int32_t TQTree::GetLeavesCount() const {
+  if (!divided_) return 1;
+  int32_t sum = 0;
+  for (TElement* c : children_)
+    if (auto* q = c ? c->As<TQTree>() : nullptr) sum += q->GetLeavesCount();
+  return sum;
+}
+
+bool TQTree::CellContainsSquare(double x, double y, double side) const {
+  const double q = static_cast<double>(side_);
+  return qx_ <= x && x + side <= qx_ + q && qy_ <= y && y + side <= qy_ + q;
+}
+
+// ---------------------------------------------------------------------------
+// The kind's operations
+
+void TQTree::AddToLeaf(TElement* e) {
+  TRectRec b;
+  if (e && GetElementBox(e, b) && CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) SetNextElement(e);
+}
+
+bool TQTree::ElementMeetsRect(TElement* e, const TRectRec& r) const {
+  const auto* re = e ? e->As<TRectEntity>() : nullptr;
+  return re && re->IntersectsRect(r.MinX, r.MinY, r.MaxX, r.MaxY);
+}
+
+void TQTree::OnElementSplit(TFenraMessage* msg) {
+  TElement* part = msg ? msg->GetData() : nullptr;
+  TRectRec b;
+  if (part && GetElementBox(part, b)) InsertBox(part, b);
+}
+
+void TQTree::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  handled = false;
+  TRectEntity::HandleMessage(msg, handled);
+  if (msg && !handled && msg->Message == kMsgElementSplit) OnElementSplit(msg);
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TQTree::SetRootForBox(double minX, double minY, double maxX, double maxY) {
+  int64_t sx = 0, wx = 0, sy = 0, wy = 0;
+  AxisRoot(minX, maxX, sx, wx);
+  AxisRoot(minY, maxY, sy, wy);
+  SetCell(static_cast<double>(sx), static_cast<double>(sy), std::max(wx, wy));
+}
+
+void TQTree::AddElement(TElement* e) {
+  TRectRec b;
+  if (!e || !GetElementBox(e, b) || !ValidBox(b)) return;
+  if (side_ == 0)
+    SetRootForBox(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  else
+    Grow(b);
+  InsertBox(e, b);
+}
+
+void TQTree::InsertIntoLeaves(TElement* e) {
+  TRectRec b;
+  if (e && GetElementBox(e, b)) InsertBox(e, b);
+}
+
+void TQTree::InsertBox(TElement* e, const TRectRec& b) {
+  if (!CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  if (!divided_) {
+    AddToLeaf(e);
+    if (side_ > 1 && GetCount() > GetLeafCapacity()) Split();
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    try {
+      Quarter(i)->InsertBox(e, b);
+    } catch (const std::exception&) {
+      // One quarter's failure must not keep the element from the others.
+    }
+  }
+}
+
+TQTree* TQTree::NewQuarter(double x, double y) const {
+  auto* q = static_cast<TQTree*>(ClassType().Create());
+  q->Level = Level + 1;
+  q->MaxLeafCount = MaxLeafCount;
+  q->SetCell(x, y, side_ / 2);
+  return q;
+}
+
+void TQTree::Split() {
+  if (divided_ || side_ <= 1) return;
+  const double h = static_cast<double>(side_ / 2);
+  TQTree* q[4] = {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h),
+                  NewQuarter(qx_ + h, qy_ + h)};
+  for (TElement* e : children_)
+    for (TQTree* quarter : q) quarter->AddToLeaf(e);
+  // The quarters hold the elements now; this cell only lets go of them.
+  std::vector<TElement*> old;
+  old.swap(children_);
+  for (TElement* e : old)
+    if (e) e->RemoveOwner(this);
+  for (TQTree* quarter : q) SetNextElement(quarter);
+  divided_ = true;
+}
+
+void TQTree::Grow(const TRectRec& b) {
+  if (CellContainsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  const int64_t oldX = static_cast<int64_t>(std::llround(qx_));
+  const int64_t oldY = static_cast<int64_t>(std::llround(qy_));
+  const int64_t oldSide = side_;
+  int64_t nx = 0, nwx = 0, ny = 0, nwy = 0;
+  ClipMath::GrowAxisCell(oldX, oldSide, nx, b.MinX, b.MaxX, nwx);
+  ClipMath::GrowAxisCell(oldY, oldSide, ny, b.MinY, b.MaxY, nwy);
+  const int64_t newSide = std::max(nwx, nwy);
+  if (!divided_) {
+    if (Level == 0) SetCell(static_cast<double>(nx), static_cast<double>(ny), newSide);
+    return;
+  }
+  if (Level != 0) return;
+
+  std::vector<TElement*> old;
+  for (int i = GetLastIndex(); i >= 0; --i) {
+    old.insert(old.begin(), children_[static_cast<size_t>(i)]);
+    DeleteElement(i);
+  }
+  divided_ = false;
+  SetCell(static_cast<double>(nx), static_cast<double>(ny), newSide);
+  TQTree* cur = this;
+  while (cur->side_ > oldSide) {
+    const double h = static_cast<double>(cur->side_ / 2);
+    TQTree* q[4] = {cur->NewQuarter(cur->qx_, cur->qy_), cur->NewQuarter(cur->qx_ + h, cur->qy_),
+                    cur->NewQuarter(cur->qx_, cur->qy_ + h), cur->NewQuarter(cur->qx_ + h, cur->qy_ + h)};
+    TQTree* pick = nullptr;
+    for (TQTree* quarter : q)
+      if (quarter->CellContainsSquare(static_cast<double>(oldX), static_cast<double>(oldY),
+                                      static_cast<double>(oldSide))) {
+        pick = quarter;
+        break;
+      }
+    if (!pick) {
+      // Put the tree back as it was rather than lose the subtree.
+      for (TQTree* quarter : q) quarter->Free();
+      if (cur != this) {
+        for (int i = GetLastIndex(); i >= 0; --i) FreeElementAt(i);
+      }
+      SetCell(static_cast<double>(oldX), static_cast<double>(oldY), oldSide);
+      for (TElement* e : old) SetNextElement(e);
+      divided_ = true;
+      throw Exception("Chyba při rozšiřování QTree");
+    }
+    for (TQTree* quarter : q) cur->SetNextElement(quarter);
+    cur->divided_ = true;
+    cur = pick;
+  }
+  for (TElement* e : old) cur->SetNextElement(e);
+  cur->divided_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY) const {
+  if (!CellMeetsRect(minX, minY, maxX, maxY)) return false;
+  if (divided_) {
+    for (int i = 0; i < 4; ++i)
+      if (Quarter(i)->AnyElementInRect(minX, minY, maxX, maxY)) return true;
+    return false;
+  }
+  const TRectRec r{minX, minY, maxX, maxY};
+  for (TElement* e : children_)
+    if (e && ElementMeetsRect(e, r)) return true;
+  return false;
+}
+
+const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const {
+  const TQTree* cell = this;
+  while (cell->divided_) {
+    const TQTree* next = nullptr;
+    for (int i = 0; i < 4 && !next; ++i) {
+      const TQTree* q = cell->Quarter(i);
+      const double s = static_cast<double>(q->side_);
+      const bool inX = (q->qx_ < x || (onLowX && q->qx_ == x)) && x <= q->qx_ + s;
+      const bool inY = (q->qy_ < y || (onLowY && q->qy_ == y)) && y <= q->qy_ + s;
+      if (inX && inY) next = q;
+    }
+    if (!next) return nullptr;
+    cell = next;
+  }
+  return cell;
+}
+
+TElement* TQTree::FirstHitInLeaf(const TQTree* leaf, double x, double y, double tolerance) const {
+  for (TElement* e : leaf->children_) {
+    auto* re = e ? e->As<TRectEntity>() : nullptr;
+    if (re && re->IsHit(x, y, tolerance)) return e;
+  }
+  return nullptr;
+}
+
+TElement* TQTree::FirstHitNear(const TQTree* skip, const TRectRec& sq, double x, double y,
+                               double tolerance) const {
+  if (!CellMeetsRect(sq.MinX, sq.MinY, sq.MaxX, sq.MaxY)) return nullptr;
+  if (divided_) {
+    for (int i = 0; i < 4; ++i)
+      if (TElement* e = Quarter(i)->FirstHitNear(skip, sq, x, y, tolerance)) return e;
+    return nullptr;
+  }
+  return this == skip ? nullptr : FirstHitInLeaf(this, x, y, tolerance);
+}
+
+TElement* TQTree::PickAt(double x, double y, double tolerance) {
+  if (side_ <= 0) return nullptr;
+  const double q = static_cast<double>(side_);
+  const TQTree* leaf = nullptr;
+  if (qx_ <= x && x <= qx_ + q && qy_ <= y && y <= qy_ + q) {
+    leaf = LeafAt(x, y, x == qx_, y == qy_);
+    if (leaf)
+      if (TElement* e = FirstHitInLeaf(leaf, x, y, tolerance)) return e;
+  }
+  // An element within the tolerance may be kept only by a neighbouring leaf.
+  const double t = std::fabs(tolerance);
+  return FirstHitNear(leaf, TRectRec{x - t, y - t, x + t, y + t}, x, y, tolerance);
+}
+
+// ---------------------------------------------------------------------------
+// TRectEntityQTree
+
+void TRectEntityQTree::AddToLeaf(TElement* e) {
+  auto* re = e ? e->As<TRectEntity>() : nullptr;
+  if (re && re->MeetsRect(GetQXMin(), GetQYMin(), GetQXMin() + static_cast<double>(Side()),
+                          GetQYMin() + static_cast<double>(Side())))
+    SetNextElement(e);
+}
+
+bool TRectEntityQTree::GetElementBox(TElement* e, TRectRec& box) const {
+  const auto* re = e ? e->As<TRectEntity>() : nullptr;
+  if (!re) return false;
+  const TRectangle* r = re->GetRectangle();
+  box = {r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()};
+  return true;
+}
+
+void TRectEntityQTree::SetNextRectEntity(TRectEntity* e) {
+  if (e) AddElement(e);
+}
+
+// ---------------------------------------------------------------------------
+// TQTreeWalker
+
+TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double maxX, double maxY,
+                              double margin) {
+  tree_ = nullptr;
+  cell_ = nullptr;
+  index_ = 0;
+  if (!tree) return nullptr;
+  window_ = {minX - margin, minY - margin, maxX + margin, maxY + margin};
+  if (!tree->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY)) return nullptr;
+  tree_ = tree;
+  cell_ = tree;
+  return Next();
+}
+
+bool TQTreeWalker::CellMeetsWindow(const TQTree* cell) const {
+  return cell->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY);
+}
+
+TElement* TQTreeWalker::Next() {
+  while (cell_) {
+    const auto& kids = cell_->Children();
+    if (index_ < kids.size()) {
+      TElement* c = kids[index_];
+      if (!cell_->IsDivided()) {
+        ++index_;
+        if (c && tree_->ElementMeetsRect(c, window_)) return c;
+        continue;
+      }
+      auto* q = c ? c->As<TQTree>() : nullptr;
+      if (q && CellMeetsWindow(q)) {
+        cell_ = q;
+        index_ = 0;
+      } else {
+        ++index_;
+      }
+      continue;
+    }
+    auto* up = static_cast<TQTree*>(cell_->FindOwnerByClass(TQTree::StaticClass()));
+    if (!up) {
+      cell_ = nullptr;
+      break;
+    }
+    const int at = up->IndexOf(cell_);
+    index_ = static_cast<size_t>(at < 0 ? up->GetCount() : at + 1);
+    cell_ = up;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TSpaceRect and the line-end buckets
+
+TSpaceRect* TSpaceRect::Quadrant(int i) const {
+  if (last_ || i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
+  TElement* c = children_[static_cast<size_t>(i)];
+  return c ? c->As<TSpaceRect>() : nullptr;
+}
+
+void TSpaceRect::Subdivide() {
+  if (!last_) return;
+  const double x1 = GetMinX(), y1 = GetMinY(), x2 = GetMaxX(), y2 = GetMaxY();
+  cx_ = (x1 + x2) / 2;
+  cy_ = (y1 + y2) / 2;
+  struct Q {
+    const char* name;
+    TRectRec box;
+  };
+  const Q quads[4] = {{"LEVY DOLNI", {x1, y1, cx_, cy_}},
+                      {"LEVY HORNI", {x1, cy_, cx_, y2}},
+                      {"PRAVY DOLNI", {cx_, y1, x2, cy_}},
+                      {"PRAVY HORNI", {cx_, cy_, x2, y2}}};
+  TSpaceRect* made[4];
+  for (int i = 0; i < 4; ++i) {
+    made[i] = static_cast<TSpaceRect*>(ClassType().Create());
+    made[i]->SetName(quads[i].name);
+    made[i]->SetBounds(quads[i].box);
+    made[i]->depth_ = depth_ + 1;
+  }
+  last_ = false;
+  for (TSpaceRect* q : made) SetNextElement(q);
+}
+
+TPolyLineString* TSpaceLineBegEndCell::List(bool atBegin) {
+  ElementRef<TPolyLineString>& ref = atBegin ? begins_ : ends_;
+  if (TPolyLineString* l = ref.get()) return l;
+  auto* l = new TPolyLineString();
+  l->SetName(atBegin ? "BEGINS" : "ENDS");
+  SetNextElement(l);
+  ref = l;
+  return l;
+}
+
+int32_t TSpaceLineBegEndCell::GetCount() const {
+  if (GetLast()) {
+    int32_t n = 0;
+    if (TPolyLineString* b = begins_.get()) n += b->GetCount();
+    if (TPolyLineString* e = ends_.get()) n += e->GetCount();
+    return n;
+  }
+  int32_t sum = 0;
+  for (int i = 0; i < 4; ++i)
+    if (auto* q = Quadrant(i) ? Quadrant(i)->As<TSpaceLineBegEndCell>() : nullptr) sum += q->GetCount();
+  return sum;
+}
+
+void TSpaceLineBegEndCell::FreeLists() {
+  TPolyLineString* b = begins_.get();
+  TPolyLineString* e = ends_.get();
+  begins_ = nullptr;
+  ends_ = nullptr;
+  if (b) FreeElement(b);
+  if (e) FreeElement(e);
+}
+
+void TSpaceLineBegEndCell::AddLine(TPolyLineElement* line, bool atBegin) {
+  try {
+    if (!line) return;
+    double x = 0, y = 0;
+    line->GetXYDirected(0, atBegin, x, y);
+    AddAt(line, atBegin, x, y);
+  } catch (const std::exception&) {
+    Ui().ShowError("Error: TSpaceLineBegEndCell.AddLine");
+  }
+}
+
+void TSpaceLineBegEndCell::Store(TPolyLineElement* line, bool atBegin) { List(atBegin)->SetNextElement(line); }
+
+// Ends at one and the same point can never be parted by dividing, nor can
+// a cell whose halves would round to its own edges: such a full leaf keeps
+// growing instead.
+bool TSpaceLineBegEndCell::CanDivideFor(double x, double y) const {
+  if (Depth() >= kMaxDepth) return false;
+  const double cx = (GetMinX() + GetMaxX()) / 2, cy = (GetMinY() + GetMaxY()) / 2;
+  if ((cx <= GetMinX() || cx >= GetMaxX()) && (cy <= GetMinY() || cy >= GetMaxY())) return false;
+  if (onePoint_ && x == onePointX_ && y == onePointY_) return false;
+  return true;
+}
+
+void TSpaceLineBegEndCell::AddAt(TPolyLineElement* line, bool atBegin, double x, double y) {
+  TSpaceLineBegEndCell* cell = this;
+  for (;;) {
+    if (!cell->GetLast()) {
+      auto* q = cell->Quadrant(cell->QuadrantIndexOf(x, y));
+      auto* next = q ? q->As<TSpaceLineBegEndCell>() : nullptr;
+      if (!next) return;
+      cell = next;
+      continue;
+    }
+    if (cell->GetCount() < kLeafCapacity || !cell->CanDivideFor(x, y)) {
+      cell->Store(line, atBegin);
+      return;
+    }
+    // A full leaf all of whose ends lie at one point, the new one included,
+    // is remembered as such instead of being divided without end.
+    bool same = true;
+    double px = x, py = y;
+    for (TPolyLineString* l : {cell->Begins(), cell->Ends()}) {
+      if (!l || !same) continue;
+      const bool begins = l == cell->Begins();
+      for (TElement* e : l->Children()) {
+        auto* ln = e ? e->As<TPolyLineElement>() : nullptr;
+        if (!ln) continue;
+        double ex = 0, ey = 0;
+        ln->GetXYDirected(0, begins, ex, ey);
+        if (ex != px || ey != py) {
+          same = false;
+          break;
+        }
+      }
+    }
+    if (same) {
+      cell->onePoint_ = true;
+      cell->onePointX_ = px;
+      cell->onePointY_ = py;
+      cell->Store(line, atBegin);
+      return;
+    }
+    cell->Subdivide();
+  }
+}
+
+void TSpaceLineBegEndCell::Subdivide() {
+  if (!GetLast()) return;
+  // The lists leave the child list first, so that the quadrants are the
+  // only children while the entries are routed into them.
+  TPolyLineString* lists[2] = {begins_.get(), ends_.get()};
+  begins_ = nullptr;
+  ends_ = nullptr;
+  for (TPolyLineString* l : lists)
+    if (l && IndexOf(l) >= 0) DeleteElement(IndexOf(l));
+  TSpaceRect::Subdivide();
+  for (int k = 0; k < 2; ++k) {
+    if (!lists[k]) continue;
+    const bool atBegin = k == 0;
+    for (TElement* e : lists[k]->Children()) {
+      auto* ln = e ? e->As<TPolyLineElement>() : nullptr;
+      if (!ln) continue;
+      double x = 0, y = 0;
+      ln->GetXYDirected(0, atBegin, x, y);
+      TSpaceRect* q = Quadrant(QuadrantIndexOf(x, y));
+      if (auto* cell = q ? q->As<TSpaceLineBegEndCell>() : nullptr) cell->AddAt(ln, atBegin, x, y);
+    }
+  }
+  // The quadrants hold the entries now; freeing the lists only lets go.
+  for (TPolyLineString* l : lists)
+    if (l) l->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Tools
+
+void TAddEntityToQTree::DoIt() {
+  TEntity* input = GetInput() ? GetInput()->AsEntity() : nullptr;
+  if (!input) return;
+  if (!GetOutput()) {
+    auto* tree = new TRectEntityQTree();
+    tree->SetName("REQT");
+    SetOutput(tree);
+  }
+  auto* tree = GetOutput()->As<TRectEntityQTree>();
+  if (!tree || input->GetCount() == 0) return;
+  const int last = input->GetLastIndex();
+  StartProgress("Tvorba QTree", 0, last);
+  ProgressText("Bude se ukládat " + IntToStr(input->GetCount()) + " elementů");
+  const int step = std::max(last / 30, 10);
+  ThrottledPump pump;
+  for (int i = 0; i <= last && i < input->GetCount(); ++i) {
+    if (auto* re = input->GetElement(i)->As<TRectEntity>()) tree->SetNextRectEntity(re);
+    if (i % step == 0) {
+      SetProgress(i);
+      pump.Pump();
+    }
+  }
+  ProgressText("OK.");
+  pump.PumpNow();
+}
+
+void TFindRectEntityInQTreeByXY::DoIt() {
+  if (GetBusy()) return;
+  SetBusy(true);
+  TElement* found = nullptr;
+  try {
+    if (auto* tree = GetInput() ? GetInput()->As<TRectEntityQTree>() : nullptr) found = tree->PickAt(X, Y, Tolerance);
+  } catch (const std::exception&) {
+    found = nullptr;
+  }
+  SetOutput(found);
+  SetBusy(false);
+}
+
+}  // namespace sulka

@@ -1,0 +1,231 @@
+#pragma once
+// The spatial indexes: a region quadtree over elements' boxes on a grid of
+// whole-numbered squares with power-of-two sides, and the bucket tree that
+// sorts the first and last vertices of lines into quadrants of a box.
+//
+// A tree never takes indexed elements from their layers: every leaf holding
+// an element is one more owner of it, and dropping the element from a leaf
+// (or freeing the tree) only drops that ownership.
+
+#include <cstdint>
+
+#include "core/tools/tool.h"
+#include "geometry/geometryclasses.h"
+
+namespace sulka {
+
+
+// One cell of the quadtree; the root is a cell of level 0. A cell's children
+// are either its four quarter cells (lower-left, lower-right, upper-left,
+// upper-right) or the elements it indexes.
+class TQTree : public TRectEntity {
+  SULKA_CLASS(TQTree, TRectEntity)
+ public:
+  TQTree() = default;
+
+  int32_t Level = 0;
+  // Stored only; nothing reads it.
+  int32_t QMinWidth = 0;
+  // Leaf capacity; 0 or less means the kind's default.
+  int32_t MaxLeafCount = 0;
+
+  // The cell is the closed square [QXMin, QXMin + QWidth] x [QYMin, QYMin + QWidth];
+  // the corner is also the box's min corner, and setting the side moves the
+  // box's max corner.
+  double GetQXMin() const { return qx_; }
+  double GetQYMin() const { return qy_; }
+  void SetQXMin(double x);
+  void SetQYMin(double y);
+  // 0: not sized yet.
+  int32_t GetQWidth() const;
+  void SetQWidth(int32_t w);
+  int64_t Side() const { return side_; }
+
+  bool GetIsLeaf() const { return !divided_; }
+  bool IsDivided() const { return divided_; }
+  // Quarter I of a divided cell.
+  TQTree* Quarter(int i) const { return static_cast<TQTree*>(children_[static_cast<size_t>(i)]); }
+  // Entries of all leaves (an element in several leaves counts in each).
+  int32_t GetElementsCount() const;
+  int32_t GetLeavesCount() const;
+
+  // --- the kind's operations ---
+  virtual int GetLeafCapacity() const { return MaxLeafCount; }
+  // Appends the element to this leaf when it meets the cell.
+  virtual void AddToLeaf(TElement* e);
+  // The element's box; false when it has none for this kind.
+  virtual bool GetElementBox(TElement* e, TRectRec& box) const = 0;
+  virtual bool ElementMeetsRect(TElement* e, const TRectRec& rect) const;
+  // A split element's new part (the message's data) joins the leaves of
+  // this cell it meets.
+  virtual void OnElementSplit(TFenraMessage* msg);
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+
+  // --- building ---
+  // Inserts the element, growing the root first when its box sticks out.
+  // An element without a valid box is not indexed.
+  void AddElement(TElement* e);
+  // Inserts without growing (for a root sized with SetRootForBox).
+  void InsertIntoLeaves(TElement* e);
+  void InsertBox(TElement* e, const TRectRec& box);
+  // Sizes an empty root so that it covers the box.
+  void SetRootForBox(double minX, double minY, double maxX, double maxY);
+  // Divides a leaf into its four quarters, which take its elements.
+  void Split();
+  // Enlarges the root so that it covers the box; a divided root keeps its
+  // subtree, hung under the new cells.
+  void Grow(const TRectRec& box);
+
+  // --- queries ---
+  bool AnyElementInRect(double minX, double minY, double maxX, double maxY) const;
+  bool CellMeetsRect(double minX, double minY, double maxX, double maxY) const {
+    const double q = static_cast<double>(side_);
+    return qx_ <= maxX && qx_ + q >= minX && qy_ <= maxY && qy_ + q >= minY;
+  }
+  bool CellContainsRect(double minX, double minY, double maxX, double maxY) const {
+    const double q = static_cast<double>(side_);
+    return qx_ <= minX && qx_ + q >= maxX && qy_ <= minY && qy_ + q >= maxY;
+  }
+  bool CellContainsSquare(double x, double y, double side) const;
+  // Half-open: the low edges lie outside.
+  bool CellContainsPoint(double x, double y) const {
+    const double q = static_cast<double>(side_);
+    return qx_ < x && x <= qx_ + q && qy_ < y && y <= qy_ + q;
+  }
+  // The first element, in the leaf holding the point and then in the leaves
+  // within the tolerance of it, whose IsHit holds; nil when none. A point on
+  // the root's low edges belongs to the cells along them.
+  TElement* PickAt(double x, double y, double tolerance);
+
+ private:
+  void SetCell(double x, double y, int64_t side);
+  TQTree* NewQuarter(double x, double y) const;
+  // The leaf whose cell holds the point, the root's low edges included.
+  const TQTree* LeafAt(double x, double y, bool onLowX, bool onLowY) const;
+  TElement* FirstHitInLeaf(const TQTree* leaf, double x, double y, double tolerance) const;
+  TElement* FirstHitNear(const TQTree* skip, const TRectRec& square, double x, double y,
+                         double tolerance) const;
+
+  double qx_ = 0;
+  double qy_ = 0;
+  int64_t side_ = 0;
+  bool divided_ = false;
+};
+
+// The quadtree of rectangle entities: elements meet a cell by their own
+// MeetsRect (segment-aware for lines and areas).
+class TRectEntityQTree : public TQTree {
+  SULKA_CLASS(TRectEntityQTree, TQTree)
+ public:
+  TRectEntityQTree() = default;
+  int GetLeafCapacity() const override { return MaxLeafCount > 0 ? MaxLeafCount : 64; }
+  void AddToLeaf(TElement* e) override;
+  bool GetElementBox(TElement* e, TRectRec& box) const override;
+  // Inserts a rectangle entity with growth; anything else is ignored.
+  void SetNextRectEntity(TRectEntity* e);
+};
+
+// A window query. Elements come depth-first, in stored order; one held by
+// several leaves the window reaches comes once for each of them.
+class TQTreeWalker {
+ public:
+  virtual ~TQTreeWalker() = default;
+  // The window is widened by the margin on every side.
+  TElement* First(TQTree* tree, double minX, double minY, double maxX, double maxY, double margin);
+  TElement* Next();
+
+ protected:
+  virtual bool CellMeetsWindow(const TQTree* cell) const;
+  TRectRec window_;
+
+ private:
+  TQTree* tree_ = nullptr;
+  TQTree* cell_ = nullptr;
+  size_t index_ = 0;
+};
+
+// A box split into four named quadrant cells on demand.
+class TSpaceRect : public TRectEntity {
+  SULKA_CLASS(TSpaceRect, TRectEntity)
+ public:
+  TSpaceRect() = default;
+  // True for a new cell, false once it is subdivided.
+  bool GetLast() const { return last_; }
+  double CentreX() const { return cx_; }
+  double CentreY() const { return cy_; }
+  int32_t Depth() const { return depth_; }
+  // Quadrants in child order: left lower, left upper, right lower, right upper.
+  TSpaceRect* Quadrant(int i) const;
+  // The quadrant a point routes to: right at or beyond the centre's X, up at
+  // or beyond its Y.
+  int QuadrantIndexOf(double x, double y) const { return (x >= cx_ ? 2 : 0) + (y >= cy_ ? 1 : 0); }
+  virtual void Subdivide();
+
+ private:
+  bool last_ = true;
+  double cx_ = 0;
+  double cy_ = 0;
+  int32_t depth_ = 0;
+};
+
+// The line-end bucket tree: a leaf keeps the lines whose first vertex lies
+// in it under "BEGINS" and those whose last vertex does under "ENDS".
+class TSpaceLineBegEndCell : public TSpaceRect {
+  SULKA_CLASS(TSpaceLineBegEndCell, TSpaceRect)
+ public:
+  TSpaceLineBegEndCell() = default;
+
+  static constexpr int kLeafCapacity = 256;
+  // Below this depth a full leaf keeps growing instead of dividing.
+  static constexpr int kMaxDepth = 40;
+
+  // Enters the line's first (AtBegin) or last vertex; a failure is shown
+  // and the entry is not stored.
+  void AddLine(TPolyLineElement* line, bool atBegin);
+  // Entries of a leaf, or the sum over the quadrants.
+  int32_t GetCount() const;
+  // The lists of a leaf; nil until the first entry.
+  TPolyLineString* Begins() const { return begins_.get(); }
+  TPolyLineString* Ends() const { return ends_.get(); }
+  // Frees the two lists of a leaf.
+  void FreeLists();
+  void Subdivide() override;
+
+ private:
+  void AddAt(TPolyLineElement* line, bool atBegin, double x, double y);
+  void Store(TPolyLineElement* line, bool atBegin);
+  bool CanDivideFor(double x, double y) const;
+  TPolyLineString* List(bool atBegin);
+
+  ElementRef<TPolyLineString> begins_;
+  ElementRef<TPolyLineString> ends_;
+  // Set once a full leaf was found to hold a single point only; entries at
+  // that point never divide it.
+  bool onePoint_ = false;
+  double onePointX_ = 0;
+  double onePointY_ = 0;
+};
+
+// Builds a rectangle-entity quadtree ("REQT" when new) from the children of
+// its input.
+class TAddEntityToQTree : public TTool {
+  SULKA_CLASS(TAddEntityToQTree, TTool)
+ public:
+  TAddEntityToQTree() = default;
+  void DoIt() override;
+};
+
+// Picks the element of the input tree under the point, within the tolerance.
+class TFindRectEntityInQTreeByXY : public TTool {
+  SULKA_CLASS(TFindRectEntityInQTreeByXY, TTool)
+ public:
+  TFindRectEntityInQTreeByXY() = default;
+  double X = 0;
+  double Y = 0;
+  double Tolerance = 0;
+  void DoIt() override;
+};
+
+void RegisterQTreeClasses();
+
+}  // namespace sulka

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "geometry/spatial/qtree.h"
+#include "spatial_fixture.h"
+
+namespace sulka {
+namespace {
+
+using testing::Box;
+using testing::Make;
+using testing::Owned;
+
+// Every element a window walk answers, each once.
+std::set<TElement*> WalkSet(TQTree* tree, double x1, double y1, double x2, double y2, double margin = 0) {
+  std::set<TElement*> found;
+  TQTreeWalker w;
+  for (TElement* e = w.First(tree, x1, y1, x2, y2, margin); e; e = w.Next()) found.insert(e);
+  return found;
+}
+
+int WalkCount(TQTree* tree, TElement* which, double x1, double y1, double x2, double y2) {
+  int n = 0;
+  TQTreeWalker w;
+  for (TElement* e = w.First(tree, x1, y1, x2, y2, 0); e; e = w.Next()) n += e == which;
+  return n;
+}
+
+// A root of side 8 at the origin, divided once into four leaves.
+TRectEntityQTree* DividedRoot8() {
+  auto* t = new TRectEntityQTree();
+  t->SetQWidth(8);
+  t->Split();
+  return t;
+}
+
+TEST(QTreeTest, RootCoversTheFirstBox) {
+  struct Row {
+    double x1, y1, x2, y2;
+    double qx, qy;
+    int side;
+  };
+  const Row rows[] = {
+      // A start rounded up past the low end would leave [3.5, 4) outside.
+      {3.5, 3.5, 5, 5, 0, 0, 8},
+      {3, 3, 5, 5, 0, 0, 8},
+      {-3.5, -3.5, -2, -2, -8, -8, 8},
+      {10, 10, 10, 10, 10, 10, 1},
+      {0, 0, 100, 50, -128, -64, 256},
+      {-1000.25, 20.5, -999.75, 21, -1002, 20, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.x1 << "," << r.y1 << " - " << r.x2 << "," << r.y2);
+    Owned<TRectEntityQTree> t(new TRectEntityQTree());
+    t->SetRootForBox(r.x1, r.y1, r.x2, r.y2);
+    EXPECT_EQ(t->GetQXMin(), r.qx);
+    EXPECT_EQ(t->GetQYMin(), r.qy);
+    EXPECT_EQ(t->GetQWidth(), r.side);
+    EXPECT_TRUE(t->CellContainsRect(r.x1, r.y1, r.x2, r.y2));
+    EXPECT_EQ(t->GetMaxX(), r.qx + r.side);
+  }
+}
+
+TEST(QTreeTest, WindowBelowTheFirstBoxesGridCellFindsIt) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  Owned<TRectEntity> b(Box(3.5, 3.5, 5, 5));
+  t->AddElement(b.get());
+  EXPECT_EQ(WalkSet(t.get(), 3.6, 3.6, 3.9, 3.9).count(b.get()), 1u);
+  EXPECT_TRUE(t->AnyElementInRect(3.6, 3.6, 3.9, 3.9));
+}
+
+TEST(QTreeTest, FullLeafDividesOnceEvenWhenEveryBoxLandsEverywhere) {
+  auto* t = new TRectEntityQTree();
+  t->SetQWidth(8);
+  Owned<TEntity> layer(new TOwnerEntity());
+  std::vector<TRectEntity*> boxes;
+  for (int i = 0; i < 65; ++i) {
+    boxes.push_back(Box(0, 0, 8, 8));
+    layer->SetNextElement(boxes.back());
+    t->InsertIntoLeaves(boxes.back());
+  }
+  EXPECT_FALSE(t->GetIsLeaf());
+  EXPECT_EQ(t->GetLeavesCount(), 4);
+  EXPECT_EQ(t->GetElementsCount(), 4 * 65);
+  const double corners[4][2] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    TQTree* q = t->Quarter(i);
+    EXPECT_TRUE(q->Is<TRectEntityQTree>());
+    EXPECT_TRUE(q->GetIsLeaf());
+    EXPECT_EQ(q->GetQWidth(), 4);
+    EXPECT_EQ(q->Level, 1);
+    EXPECT_EQ(q->GetQXMin(), corners[i][0]);
+    EXPECT_EQ(q->GetQYMin(), corners[i][1]);
+    EXPECT_EQ(q->GetCount(), 65);
+  }
+  // The leaves only hold the boxes: the layer keeps them once the tree is gone.
+  EXPECT_EQ(boxes[0]->GetOwnersCount(), 5);
+  t->Free();
+  for (TRectEntity* b : boxes) EXPECT_EQ(b->GetOwnersCount(), 1);
+}
+
+TEST(QTreeTest, SideOneLeafNeverDivides) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  t->SetQWidth(1);
+  Owned<TEntity> layer(new TOwnerEntity());
+  for (int i = 0; i < 200; ++i) {
+    TRectEntity* b = Box(0.5, 0.5, 0.6, 0.6);
+    layer->SetNextElement(b);
+    t->InsertIntoLeaves(b);
+  }
+  EXPECT_TRUE(t->GetIsLeaf());
+  EXPECT_EQ(t->GetCount(), 200);
+}
+
+TEST(QTreeTest, BoxOnACellBorderIsFoundFromBothSides) {
+  Owned<TRectEntityQTree> t(DividedRoot8());
+  Owned<TRectEntity> c(Box(4, 1, 4, 2));
+  t->InsertIntoLeaves(c.get());
+  EXPECT_EQ(t->Quarter(0)->IndexOf(c.get()), 0);
+  EXPECT_EQ(t->Quarter(1)->IndexOf(c.get()), 0);
+  EXPECT_EQ(t->Quarter(2)->GetCount(), 0);
+  EXPECT_EQ(WalkCount(t.get(), c.get(), 3.5, 1, 4, 2), 2);
+  EXPECT_EQ(WalkCount(t.get(), c.get(), 4, 1.5, 4.5, 1.5), 2);
+  EXPECT_EQ(WalkCount(t.get(), c.get(), 4.1, 1, 5, 2), 0);
+}
+
+TEST(QTreeTest, MarginWidensTheWindow) {
+  Owned<TRectEntityQTree> t(DividedRoot8());
+  Owned<TRectEntity> c(Box(1, 1, 2, 2));
+  t->InsertIntoLeaves(c.get());
+  EXPECT_TRUE(WalkSet(t.get(), 2.5, 2.5, 3, 3).empty());
+  EXPECT_EQ(WalkSet(t.get(), 2.5, 2.5, 3, 3, 0.5).size(), 1u);
+  TQTreeWalker w;
+  EXPECT_EQ(w.First(t.get(), 20, 20, 30, 30, 0), nullptr);
+  EXPECT_EQ(w.Next(), nullptr);
+}
+
+TEST(QTreeTest, GrowingADividedRootKeepsItsSubtree) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  TRectEntityQTree* root = t.get();
+  root->SetQWidth(4);
+  root->Split();
+  TQTree* oldQuarters[4];
+  for (int i = 0; i < 4; ++i) oldQuarters[i] = root->Quarter(i);
+  Owned<TRectEntity> far(Box(8, 1, 9, 2));
+  root->AddElement(far.get());
+  EXPECT_EQ(root->GetQXMin(), 0);
+  EXPECT_EQ(root->GetQYMin(), 0);
+  EXPECT_EQ(root->GetQWidth(), 16);
+  TQTree* c0 = root->Quarter(0);
+  ASSERT_TRUE(c0->IsDivided());
+  TQTree* c00 = c0->Quarter(0);
+  EXPECT_EQ(c00->GetQWidth(), 4);
+  ASSERT_TRUE(c00->IsDivided());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c00->Quarter(i), oldQuarters[i]) << i;
+  EXPECT_EQ(WalkSet(root, 8.5, 1.5, 8.5, 1.5).count(far.get()), 1u);
+}
+
+TEST(QTreeTest, GrowingTowardsNegativeCoordinatesCoversTheBox) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  t->MaxLeafCount = 2;
+  Owned<TRectEntity> a(Box(1, 1, 2, 2)), b(Box(5, 5, 6, 6)), c(Box(3, 3, 4, 4)), d(Box(-37.5, -20, -36, -19));
+  for (TRectEntity* e : {a.get(), b.get(), c.get(), d.get()}) t->AddElement(e);
+  EXPECT_TRUE(t->CellContainsRect(-37.5, -20, 6, 6));
+  for (TRectEntity* e : {a.get(), b.get(), c.get(), d.get()}) {
+    SCOPED_TRACE(e->GetMinX());
+    EXPECT_EQ(WalkSet(t.get(), e->GetMinX(), e->GetMinY(), e->GetMinX(), e->GetMinY()).count(e), 1u);
+  }
+}
+
+TEST(QTreeTest, ElementWithoutABoxIsNotIndexed) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  Owned<TRectEntity> empty(new TRectEntity());
+  Owned<TElement> plain(new TOwnerElement());
+  t->AddElement(empty.get());
+  t->AddElement(plain.get());
+  t->SetNextRectEntity(nullptr);
+  EXPECT_EQ(t->GetQWidth(), 0);
+  EXPECT_EQ(t->GetElementsCount(), 0);
+}
+
+TEST(QTreeTest, PickFindsWhatItTouches) {
+  Owned<TRectEntityQTree> t(DividedRoot8());
+  Owned<TRectEntity> corner(Box(0, 0, 1, 1));
+  Owned<TPolyLineElement> line(Make<TPolyLineElement>({{3.8, 5}, {3.8, 6}}));
+  t->InsertIntoLeaves(corner.get());
+  t->InsertIntoLeaves(line.get());
+  ASSERT_EQ(t->Quarter(3)->IndexOf(line.get()), -1);
+  struct Row {
+    const char* what;
+    double x, y, tol;
+    TElement* expected;
+  };
+  const Row rows[] = {
+      {"on the root's left edge", 0, 0.5, 0, corner.get()},
+      {"on the root's lower edge", 0.5, 0, 0, corner.get()},
+      {"at the root's lower-left corner", 0, 0, 0, corner.get()},
+      {"on an inner cell's low edge", 4, 5.5, 0.5, line.get()},
+      {"within the tolerance in the neighbouring leaf", 4.1, 5.5, 0.5, line.get()},
+      {"beyond the tolerance", 4.1, 5.5, 0.2, nullptr},
+      {"outside the root", 9, 9, 0, nullptr},
+      {"inside a leaf", 0.5, 0.5, 0, corner.get()},
+  };
+  Owned<TFindRectEntityInQTreeByXY> pick(new TFindRectEntityInQTreeByXY());
+  pick->SetInput(t.get());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pick->X = r.x;
+    pick->Y = r.y;
+    pick->Tolerance = r.tol;
+    pick->DoIt();
+    EXPECT_EQ(pick->GetOutput(), r.expected);
+    EXPECT_FALSE(pick->GetBusy());
+  }
+  Owned<TEntity> notATree(new TOwnerEntity());
+  pick->SetInput(notATree.get());
+  pick->X = 0.5;
+  pick->Y = 0.5;
+  pick->DoIt();
+  EXPECT_EQ(pick->GetOutput(), nullptr);
+}
+
+// Random boxes on a coarse grid, so that many lie on cell borders, put in
+// one by one with growth: every window finds exactly the boxes it touches
+// and every pick hits a box that holds the point.
+TEST(QTreeTest, QueriesAgreeWithABruteForceScan) {
+  std::mt19937 rng(18);
+  std::uniform_int_distribution<int> coord(-120, 120);
+  std::uniform_int_distribution<int> size(0, 12);
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  t->MaxLeafCount = 6;
+  Owned<TEntity> layer(new TOwnerEntity());
+  std::vector<TRectEntity*> boxes;
+  for (int i = 0; i < 1500; ++i) {
+    const double x = coord(rng) / 2.0, y = coord(rng) / 2.0;
+    TRectEntity* b = Box(x, y, x + size(rng) / 2.0, y + size(rng) / 2.0);
+    layer->SetNextElement(b);
+    boxes.push_back(b);
+    t->AddElement(b);
+  }
+  int mismatches = 0;
+  for (int k = 0; k < 300 && mismatches < 5; ++k) {
+    double x1 = coord(rng) / 2.0, y1 = coord(rng) / 2.0;
+    const double x2 = x1 + size(rng), y2 = y1 + size(rng);
+    std::set<TElement*> expected;
+    for (TRectEntity* b : boxes)
+      if (b->IntersectsRect(x1, y1, x2, y2)) expected.insert(b);
+    const std::set<TElement*> found = WalkSet(t.get(), x1, y1, x2, y2);
+    const bool any = t->AnyElementInRect(x1, y1, x2, y2);
+    TElement* picked = t->PickAt(x1, y1, 0);
+    bool someHolds = false;
+    for (TRectEntity* b : boxes) someHolds = someHolds || b->ContainsXY(x1, y1);
+    if (found != expected || any != !expected.empty() || (picked != nullptr) != someHolds ||
+        (picked && !picked->As<TRectEntity>()->ContainsXY(x1, y1))) {
+      ++mismatches;
+      ADD_FAILURE() << "window " << x1 << "," << y1 << " - " << x2 << "," << y2 << ": " << found.size()
+                    << " found, " << expected.size() << " expected";
+    }
+  }
+}
+
+using QTreeMessageTest = testing::SpatialWorldTest;
+
+TEST_F(QTreeMessageTest, SplitPartJoinsOnlyTheLeavesOfTheOldLineItMeets) {
+  Owned<TRectEntityQTree> t(DividedRoot8());
+  Owned<TPolyLineElement> old(Make<TPolyLineElement>({{1, 1}, {5, 1}}));
+  Owned<TPolyLineElement> part(Make<TPolyLineElement>({{1, 1}, {2, 1}}));
+  Owned<TPolyLineElement> away(Make<TPolyLineElement>({{5, 5}, {6, 6}}));
+  t->InsertIntoLeaves(old.get());
+  ASSERT_EQ(old->GetOwnersCount(), 2);
+  SendToOwners(old.get(), 64, part.get());
+  SendToOwners(old.get(), 64, away.get());
+  Deliver();
+  EXPECT_GE(t->Quarter(0)->IndexOf(part.get()), 0);
+  EXPECT_EQ(t->Quarter(1)->IndexOf(part.get()), -1);
+  EXPECT_EQ(t->Quarter(3)->IndexOf(away.get()), -1);
+  EXPECT_EQ(t->Quarter(1)->IndexOf(away.get()), -1);
+  EXPECT_GE(t->Quarter(0)->IndexOf(old.get()), 0);
+  EXPECT_GE(t->Quarter(1)->IndexOf(old.get()), 0);
+}
+
+TEST(QTreeTest, IndexBuildingTool) {
+  ScopedHeadlessServices services;
+  Owned<TEntity> layer(new TOwnerEntity());
+  for (int i = 0; i < 100; ++i) layer->SetNextElement(Box(i, i % 7, i + 0.5, i % 7 + 0.5));
+  layer->SetNextElement(new TOwnerElement());
+  Owned<TAddEntityToQTree> tool(new TAddEntityToQTree());
+  tool->SetInput(layer.get());
+  tool->DoIt();
+  auto* tree = tool->GetOutput() ? tool->GetOutput()->As<TRectEntityQTree>() : nullptr;
+  ASSERT_NE(tree, nullptr);
+  Owned<TRectEntityQTree> keep(tree);
+  EXPECT_EQ(tree->GetName(), "REQT");
+  EXPECT_EQ(WalkSet(tree, -1000, -1000, 1000, 1000).size(), 100u);
+
+  // An output of another class ends the run; so does an input that is no container.
+  Owned<TEntity> other(new TOwnerEntity());
+  Owned<TAddEntityToQTree> second(new TAddEntityToQTree());
+  second->SetInput(layer.get());
+  second->SetOutput(other.get());
+  second->DoIt();
+  EXPECT_EQ(second->GetOutput(), other.get());
+  EXPECT_EQ(other->GetCount(), 0);
+  Owned<TElement> plain(new TOwnerElement());
+  Owned<TAddEntityToQTree> third(new TAddEntityToQTree());
+  third->SetInput(plain.get());
+  third->DoIt();
+  EXPECT_EQ(third->GetOutput(), nullptr);
+}
+
+TEST(QTreeTest, ClassesAreRegisteredInOrder) {
+  const char* names[] = {"TQTree", "TRectEntityQTree", "TSpaceLineBegEndCell", "TAddEntityToQTree",
+                         "TFindRectEntityInQTreeByXY"};
+  for (const char* n : names) EXPECT_NE(FindElementClass(n), nullptr) << n;
+  Owned<TElement> made(CreateElementByName("TRectEntityQTree"));
+  EXPECT_TRUE(made->Is<TQTree>());
+}
+
+// --- line-end buckets ---
+
+TPolyLineElement* Line(double x1, double y1, double x2, double y2) {
+  return Make<TPolyLineElement>({{x1, y1}, {x2, y2}});
+}
+
+TSpaceLineBegEndCell* BucketRoot(double x1, double y1, double x2, double y2) {
+  auto* c = new TSpaceLineBegEndCell();
+  c->SetBounds(TRectRec{x1, y1, x2, y2});
+  return c;
+}
+
+int MaxDepth(const TSpaceRect* c) {
+  if (c->GetLast()) return c->Depth();
+  int d = c->Depth();
+  for (int i = 0; i < 4; ++i)
+    if (c->Quadrant(i)) d = std::max(d, MaxDepth(c->Quadrant(i)));
+  return d;
+}
+
+TEST(LineEndBucketsTest, FullLeafKeeps256AndDividesAtThe257th) {
+  Owned<TSpaceLineBegEndCell> root(BucketRoot(0, 0, 100, 100));
+  Owned<TEntity> layer(new TOwnerEntity());
+  for (int i = 0; i < 128; ++i) {
+    TPolyLineElement* l = Line(1 + i * 0.3, 10, 1 + i * 0.3, 70);
+    layer->SetNextElement(l);
+    root->AddLine(l, true);
+    root->AddLine(l, false);
+  }
+  EXPECT_TRUE(root->GetLast());
+  EXPECT_EQ(root->GetCount(), 256);
+  TPolyLineElement* extra = Line(90, 90, 95, 95);
+  layer->SetNextElement(extra);
+  root->AddLine(extra, true);
+  EXPECT_FALSE(root->GetLast());
+  EXPECT_EQ(root->GetCount(), 257);
+  EXPECT_EQ(root->Begins(), nullptr);
+  EXPECT_EQ(root->Ends(), nullptr);
+  const char* names[] = {"LEVY DOLNI", "LEVY HORNI", "PRAVY DOLNI", "PRAVY HORNI"};
+  ASSERT_EQ(root->TEntity::GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(root->GetElement(i)->GetName(), names[i]);
+    EXPECT_TRUE(root->Quadrant(i)->GetLast());
+  }
+  auto* ld = root->Quadrant(0)->As<TSpaceLineBegEndCell>();
+  auto* lh = root->Quadrant(1)->As<TSpaceLineBegEndCell>();
+  auto* ph = root->Quadrant(3)->As<TSpaceLineBegEndCell>();
+  EXPECT_EQ(ld->GetCount(), 128);  // the first ends, at y = 10
+  EXPECT_EQ(lh->GetCount(), 128);  // the last ends, at y = 70
+  EXPECT_EQ(ph->GetCount(), 1);
+  EXPECT_EQ(ld->GetMaxX(), 50);
+  EXPECT_EQ(ld->GetMaxY(), 50);
+  EXPECT_EQ(ph->Begins()->GetElement(0), extra);
+  // The lists hold the lines without taking them from the layer.
+  EXPECT_EQ(extra->GetOwnersCount(), 2);
+}
+
+TEST(LineEndBucketsTest, ManyEndsAtOnePointDoNotDivideWithoutEnd) {
+  Owned<TSpaceLineBegEndCell> root(BucketRoot(0, 0, 100, 100));
+  Owned<TEntity> layer(new TOwnerEntity());
+  for (int i = 0; i < 1000; ++i) {
+    TPolyLineElement* l = Line(10, 10, 20 + i * 0.01, 30);
+    layer->SetNextElement(l);
+    root->AddLine(l, true);
+  }
+  EXPECT_EQ(root->GetCount(), 1000);
+  EXPECT_TRUE(root->GetLast());
+  // Another point parts them from the crowd; the crowd's leaf keeps growing.
+  TPolyLineElement* other = Line(60, 60, 70, 70);
+  layer->SetNextElement(other);
+  root->AddLine(other, true);
+  for (int i = 0; i < 300; ++i) {
+    TPolyLineElement* l = Line(10, 10, 20, 30 + i);
+    layer->SetNextElement(l);
+    root->AddLine(l, true);
+  }
+  EXPECT_EQ(root->GetCount(), 1301);
+  EXPECT_FALSE(root->GetLast());
+  EXPECT_LE(MaxDepth(root.get()), TSpaceLineBegEndCell::kMaxDepth);
+  // Ends a hair apart are parted, down to a bounded depth at most.
+  Owned<TSpaceLineBegEndCell> close(BucketRoot(0, 0, 1e6, 1e6));
+  for (int i = 0; i < 600; ++i) {
+    TPolyLineElement* l = Line(500000 + i * 1e-9, 500000, 1, 1);
+    layer->SetNextElement(l);
+    close->AddLine(l, true);
+  }
+  EXPECT_EQ(close->GetCount(), 600);
+  EXPECT_LE(MaxDepth(close.get()), TSpaceLineBegEndCell::kMaxDepth);
+}
+
+TEST(LineEndBucketsTest, EndsOutsideTheBoxReachTheBorderQuadrants) {
+  Owned<TSpaceLineBegEndCell> root(BucketRoot(0, 0, 10, 10));
+  Owned<TEntity> layer(new TOwnerEntity());
+  root->Subdivide();
+  struct Row {
+    double x, y;
+    int quadrant;
+  };
+  const Row rows[] = {{-5, -5, 0}, {-5, 50, 1}, {50, -5, 2}, {50, 50, 3}, {5, 5, 3}, {5, 4.9, 2}, {4.9, 5, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.x << "," << r.y);
+    TPolyLineElement* l = Line(r.x, r.y, 0, 0);
+    layer->SetNextElement(l);
+    const int before = root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetCount();
+    root->AddLine(l, true);
+    EXPECT_EQ(root->Quadrant(r.quadrant)->As<TSpaceLineBegEndCell>()->GetCount(), before + 1);
+  }
+}
+
+}  // namespace
+}  // namespace sulka
