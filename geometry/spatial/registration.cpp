@@ -1,7 +1,11 @@
 #include "geometry/spatial/registration.h"
 
+#include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/faces.h"
+#include "geometry/spatial/joinlines.h"
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/savelines.h"
 #include "geometry/spatial/walkers.h"
 
 namespace sulka {
@@ -13,6 +17,10 @@ void RegisterSpatialClasses() {
   RegisterQTreeClasses();
   RegisterNodeClasses();
   RegisterModelWalkerClasses();
+  RegisterJoinLinesModule();
+  RegisterFacesModule();
+  RegisterAreasFromLinesModule();
+  RegisterSubAreaModule();
 }
 
 }  // namespace sulka

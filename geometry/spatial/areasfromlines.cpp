@@ -1,0 +1,295 @@
+#include "geometry/spatial/areasfromlines.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/spatial/faces.h"
+#include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/qtree.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+const char* const kUnit = "T_AreasFromLines";
+const char* const kSubAreaUnit = "T_SubAreas";
+const char* const kExtract = "Extrakce Geom. linií";
+
+// The working list of the lines being cleaned. Lines replaced while they are
+// cleaned leave it by emptying their slot instead of closing the gap, so
+// that freeing many of them from a large list costs no more than the list.
+class TLineWorkList : public TRectEntity {
+  SULKA_CLASS(TLineWorkList, TRectEntity)
+ public:
+  TLineWorkList() = default;
+  void SetNextElement(TElement* e) override {
+    if (!e) return;
+    slots_[e] = GetCount();
+    TRectEntity::SetNextElement(e);
+  }
+  void SetElementToRemove(TElement* e) override {
+    auto it = e ? slots_.find(e) : slots_.end();
+    if (it == slots_.end()) {
+      TRectEntity::SetElementToRemove(e);
+      return;
+    }
+    const int slot = it->second;
+    slots_.erase(it);
+    e->RemoveOwner(this);
+    if (slot < GetCount() && GetElement(slot) == e) PutElement(slot, nullptr);
+  }
+
+ protected:
+  void Destroying() override {
+    slots_.clear();
+    TRectEntity::Destroying();
+  }
+
+ private:
+  std::unordered_map<TElement*, int> slots_;
+};
+
+SULKA_DEFINE_CLASS(TLineWorkList, kUnit) {}
+
+void RunStep(TTool& tool, TElement* input, const char* name) {
+  if (name) tool.SetName(name);
+  tool.SetInput(input);
+  tool.DoIt();
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cleaning
+
+void TClearLines::DoIt() {
+  auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
+  if (!input) return;
+  ProgressText(kExtract);
+  auto* work = new TLineWorkList();
+  TRectEntity* fixed = nullptr;
+  TJoinLines* join = nullptr;
+  TElement* lineTree = nullptr;
+  auto cleanup = [&]() {
+    if (join) join->Free();
+    if (lineTree) lineTree->Free();
+    if (fixed) fixed->Free();
+    work->Free();
+  };
+  try {
+    TEntity* fixedSource = GetFixedLines();
+    if (fixedSource && !fixedSource->IsEmpty()) {
+      fixed = new TLineWorkList();
+      THledacLinii finder;
+      finder.SetOutput(fixed);
+      RunStep(finder, fixedSource, (std::string(kExtract) + " FIX").c_str());
+    }
+    THledacLinii finder;
+    finder.SetOutput(work);
+    RunStep(finder, input, kExtract);
+  } catch (const std::exception&) {
+    Ui().ShowError("Chyba při hledání linií");
+    cleanup();
+    return;
+  }
+  try {
+    join = new TJoinLines();
+    join->SetFixedLines(fixed);
+    join->SnapDistance = SnapDistance > 0 ? SnapDistance : 0.01;
+    join->CompareOnlyDifferentSource = false;
+    join->SelfTest = SelfTest;
+    join->OnlyEnds = OnlyEnds;
+    join->SetInput(work);
+    join->DoIt();
+    lineTree = join->GetOutput();
+  } catch (const std::exception&) {
+    Ui().ShowError("Chyba při spojování linií");
+    cleanup();
+    return;
+  }
+  cleanup();
+  SetOutput(input);
+}
+
+// ---------------------------------------------------------------------------
+// Building the areas
+
+void TAreasFromClearLines::FreeLineEnds() {
+  if (lineEnds_) lineEnds_->Free();
+  lineEnds_ = nullptr;
+}
+
+void TAreasFromClearLines::Destroying() {
+  FreeLineEnds();
+  TTool::Destroying();
+}
+
+void TAreasFromClearLines::DoIt() {
+  auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
+  if (!input) return;
+  FreeLineEnds();
+  const bool progress = input->GetCount() > 100;
+  auto step = [&](const char* text) {
+    if (progress) ProgressText(text);
+  };
+  auto position = [&](int n) {
+    if (progress) SetProgress(n);
+  };
+  if (progress) StartProgress("Tvorba ploch", 0, 7);
+
+  step("Načítání linií do QTREE");
+  {
+    TReadLinesIntoQTree reader;
+    RunStep(reader, input, "Načítání linií do QTREE");
+    lineEnds_ = reader.GetOutput() ? reader.GetOutput()->As<TSpaceLineBegEndCell>() : nullptr;
+  }
+  if (!lineEnds_) return;
+  position(1);
+
+  step("Vytváření uzlů v QTREE");
+  {
+    TPutNodesIntoQTree put;
+    RunStep(put, lineEnds_, "Vytváření uzlů v QTREE");
+  }
+  position(2);
+
+  step("Zapojování uzlů v QTree");
+  {
+    TNodesConector con;
+    con.DeletePseudoNodes = false;
+    con.JoinDifferentLines = false;
+    con.MaxCoordsCount = 200;
+    RunStep(con, lineEnds_, "Zapojování uzlů v QTree");
+  }
+  position(3);
+  {
+    TRemoveSingleLinesInQTree remove;
+    RunStep(remove, lineEnds_, nullptr);
+  }
+
+  step("Rušení QTree vazeb na linie");
+  {
+    TDeleteDirectRelationsToLinesInQTree drop;
+    RunStep(drop, lineEnds_, "Rušení QTree vazeb na linie");
+  }
+  position(4);
+
+  step("Tvorba ploch v QTree");
+  TRectEntityQTree* areaTree = nullptr;
+  {
+    TCreateAreasForQTree faces;
+    RunStep(faces, lineEnds_, "Tvorba ploch v QTree");
+    areaTree = faces.GetOutput() ? faces.GetOutput()->As<TRectEntityQTree>() : nullptr;
+  }
+  position(5);
+  if (!areaTree) return;
+
+  step("Tvorba Enkláv v QTree");
+  auto* areas = new TAreaString();
+  {
+    TSubAreaMakerInQTree holes;
+    RunStep(holes, areaTree, "Tvorba Enkláv v QTree");
+    THledacPloch collect;
+    collect.SetOutput(areas);
+    RunStep(collect, areaTree, nullptr);
+  }
+  position(6);
+
+  step("Tvorba popisových bodů ploch");
+  position(7);
+  SetOutput(areas);
+  if (progress) ProgressText("OK.");
+  // Holes that went into no area go with the tree; the branches that named
+  // them as their right area read nil from then on.
+  areaTree->Free();
+}
+
+TCreateAreasFromLinesTool::TCreateAreasFromLinesTool() {
+  AddTool(new TClearLines());
+  AddTool(new TAreasFromClearLines());
+}
+
+// ---------------------------------------------------------------------------
+// Holes into their areas
+
+void TSubAreaMakerInQTree::DoIt() {
+  auto* tree = GetInput() ? GetInput()->As<TRectEntityQTree>() : nullptr;
+  if (!tree) return;
+  SetAreaQTree(tree);
+  position_ = 0;
+  TProchazecPlochGauge::DoIt();
+}
+
+void TSubAreaMakerInQTree::Process(TElement* e) {
+  TProchazecPlochGauge::Process(e);
+  auto* h = e ? e->As<TAreaElement>() : nullptr;
+  TRectEntityQTree* tree = GetAreaQTree();
+  if (!h || !tree) return;
+  ++position_;
+  ReportPosition(position_);
+  if (h->GetIsDone() || !h->GetIsHole()) return;
+  h->SetIsDone(true);
+  TPointRec probe;
+  if (!h->GetPointAt(0, probe)) return;
+  const double holeArea = -h->GetWholeArea();
+  std::vector<TPolyLineElement*> members;
+  for (TElement* c : h->Children())
+    if (auto* l = c ? c->As<TPolyLineElement>() : nullptr) members.push_back(l);
+  TAreaElement* best = nullptr;
+  double bestArea = 0;
+  TQTreeWalker walker;
+  for (TElement* c = walker.First(tree, probe.X, probe.Y, probe.X, probe.Y, 0); c; c = walker.Next()) {
+    auto* p = c->As<TAreaElement>();
+    if (!p || p == h || p->GetIsHole()) continue;
+    const double pArea = p->GetWholeArea();
+    if (!(pArea > holeArea)) continue;
+    if (best && !(pArea < bestArea)) continue;
+    if (!p->ContainsRect(h->GetMinX(), h->GetMinY(), h->GetMaxX(), h->GetMaxY())) continue;
+    bool shares = false;
+    for (TPolyLineElement* l : members)
+      if (p->IndexOf(l) >= 0) {
+        shares = true;
+        break;
+      }
+    if (shares || !p->IsPointInside(probe.X, probe.Y)) continue;
+    best = p;
+    bestArea = pArea;
+  }
+  if (best) best->AddHole(h);
+}
+
+// ---------------------------------------------------------------------------
+// Class records
+
+SULKA_DEFINE_CLASS(TClearLines, kUnit) {
+  using C = TClearLines;
+  b.Object<TEntity, &C::GetFixedLines, &C::SetFixedLines>("FixedLines");
+  b.Float<&C::SnapDistance, &C::SnapDistance>("SnapDistance");
+  b.Boolean<&C::SelfTest, &C::SelfTest>("SelfTest");
+  b.Boolean<&C::OnlyEnds, &C::OnlyEnds>("OnlyEnds");
+}
+SULKA_DEFINE_CLASS(TAreasFromClearLines, kUnit) {}
+SULKA_DEFINE_CLASS(TCreateAreasFromLinesTool, kUnit) {}
+SULKA_DEFINE_CLASS(TSubAreaMakerInQTree, kSubAreaUnit) {
+  b.Object<TRectEntityQTree, &TSubAreaMakerInQTree::GetAreaQTree, &TSubAreaMakerInQTree::SetAreaQTree>("AreaQTree");
+}
+
+void RegisterAreasFromLinesModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TCreateAreasFromLinesTool::StaticClass());
+  RegisterElementClass(TClearLines::StaticClass());
+  RegisterElementClass(TAreasFromClearLines::StaticClass());
+}
+
+void RegisterSubAreaModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TSubAreaMakerInQTree::StaticClass());
+}
+
+}  // namespace sulka
