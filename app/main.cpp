@@ -10,6 +10,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
+#include "core/commands/threadtools.h"
 #include "core/registration.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -54,7 +55,9 @@ int RunScript(const std::string& path) {
   auto* cl = new sulka::TCommandLine();
   cl->SetFileName(path);
   cl->DoIt();
-  // Let what the script posted run before the program ends.
+  // Trees still being freed on worker threads must be gone before the
+  // program ends; then let what the script posted run.
+  sulka::WaitForBackgroundThreads();
   sulka::MessagePump().ProcessMessages();
   for (const std::string& r : cl->Results()) fmt::print("{}\n", r);
   cl->Free();
