@@ -23,7 +23,7 @@ struct TZMQuad {
 
 // Quarter n (1 to 4: upper left, upper right, lower left, lower right).
 TZMQuad ZMQuarter(const TZMQuad& q, int n);
-// Part n (1 to 25, row by row from the upper left) of a 5 x 5 division.
+// Piece n (1 to 25, row by row from the upper left) of a 5 x 5 division.
 TZMQuad ZMPart(const TZMQuad& q, int n);
 // Whether the number names a 1:200000 sheet: 1-4, 11-16, 21-26, 32-35.
 bool IsValidZM200(int number);

@@ -135,7 +135,7 @@ TEST(MapsZM, CornersFromTheGridAndItsDivisions) {
   EXPECT_DOUBLE_EQ(zm->GetZMCenterY(),
                    (zm->GetCorner(1).Y + zm->GetCorner(2).Y + zm->GetCorner(3).Y + zm->GetCorner(4).Y) / 4);
 
-  // Part 13 of a 1:50000 sheet is the middle one: column 2, row 2.
+  // Of the 25 pieces of a 1:50000 sheet, number 13 is the middle one: column 2, row 2.
   zm->SetMap50(2);
   zm->SetMap10(13);
   zm->Scale = 10000;
