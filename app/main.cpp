@@ -12,6 +12,7 @@
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
 #include "core/walk/scriptcompilers.h"
+#include "core/commands/threadtools.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/tools/world.h"
@@ -43,7 +44,9 @@ int RunScript(const std::string& path) {
   auto* cl = new sulka::TCommandLine();
   cl->SetFileName(path);
   cl->DoIt();
-  // Let what the script posted run before the program ends.
+  // Trees still being freed on worker threads must be gone before the
+  // program ends; then let what the script posted run.
+  sulka::WaitForBackgroundThreads();
   sulka::MessagePump().ProcessMessages();
   for (const std::string& r : cl->Results()) fmt::print("{}\n", r);
   cl->Free();

@@ -3,6 +3,7 @@
 #include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
+#include "core/commands/threadtools.h"
 #include "core/elements/element.h"
 #include "core/files/filesystem.h"
 #include "core/files/inifile.h"
@@ -30,6 +31,7 @@ void RegisterCoreClasses() {
   RegisterWorldModule();
   RegisterOperatorModule();
   RegisterCommandLineModule();
+  RegisterThreadToolModule();
   RegisterIniFileModule();
   RegisterFileSystemModule();
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/mapszm.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
@@ -18,6 +19,7 @@ void RegisterGeometryClasses() {
   RegisterOverlayModule();
   RegisterPageModule();
   RegisterProjectionModule();
+  RegisterMapsZMModule();
 }
 
 }  // namespace sulka

@@ -4,6 +4,7 @@
 #include "render/device.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
+#include "render/interpretzm.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -16,6 +17,7 @@ void RegisterRenderClasses() {
   RegisterDeviceModule();
   RegisterInterpretModule();
   RegisterInterpretScriptModule();
+  RegisterInterpretZMModule();
   RegisterUniversalModule();
 }
 

@@ -87,6 +87,9 @@ class HandleRegistry {
 int32_t HandleOf(TElement* e) { return HandleRegistry::Get().Of(e); }
 TElement* ElementByHandle(int32_t handle) { return HandleRegistry::Get().Find(handle); }
 size_t LiveHandleCount() { return HandleRegistry::Get().Count(); }
+void RetireHandle(TElement* e) {
+  if (e) HandleRegistry::Get().Forget(e);
+}
 
 // ---------------------------------------------------------------------------
 // TElement
@@ -536,8 +539,10 @@ void TEntity::RunEmptying(size_t base) {
     }
     if (!tFrames[top].started) {
       tFrames[top].started = true;
-      // Handlers that run now may free this container.
-      if (self->children_.size() > 200) {
+      // Handlers that run now may free this container. Only the main thread
+      // lets messages run: a tree freed on a worker thread must not run the
+      // main thread's handlers there.
+      if (self->children_.size() > 200 && IsMainThread()) {
         try {
           MessagePump().ProcessMessages();
         } catch (const std::exception& ex) {

@@ -371,6 +371,10 @@ bool NameEquals(const TElement* e, std::string_view text);
 int32_t HandleOf(TElement* e);
 TElement* ElementByHandle(int32_t handle);
 size_t LiveHandleCount();
+// From now on the element's handle resolves to nil, though the element stays
+// whole: it is on its way to another thread, which frees it, and nothing on
+// this one may reach it through a handle any more.
+void RetireHandle(TElement* e);
 
 // A field referring to an element by handle: reads nil once the element is
 // gone, whoever freed it. For fields that point at children or shared

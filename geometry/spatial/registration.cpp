@@ -1,6 +1,7 @@
 #include "geometry/spatial/registration.h"
 
 #include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/breaklines.h"
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/joinlines.h"
 #include "geometry/spatial/nodes.h"
@@ -23,6 +24,7 @@ void RegisterSpatialClasses() {
   RegisterFacesModule();
   RegisterAreasFromLinesModule();
   RegisterSubAreaModule();
+  RegisterBreakLinesModule();
 }
 
 }  // namespace sulka

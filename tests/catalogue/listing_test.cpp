@@ -49,6 +49,8 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // The break-line search keeps its own single-node finder.
+    "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and
     // walkers that the tools make for themselves.
     "TAbscAbscJoiner", "TAbscPoint", "TAddLinesIntoLinesAbscEntity", "TCreateLinQTreeAbsc",
