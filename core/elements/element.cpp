@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 #include <mutex>
 #include <unordered_map>
 
@@ -348,6 +350,28 @@ void TNameElement::WriteData(FilerWriter& w) {
 // ---------------------------------------------------------------------------
 // Owner lists
 
+void OwnerVector::Grow() {
+  if (cap_ > std::numeric_limits<uint32_t>::max() / 2) throw std::length_error("owner list too long");
+  const uint32_t cap = cap_ * 2;
+  auto* grown = new TElement*[cap];
+  std::copy(begin(), end(), grown);
+  if (cap_ > 1) delete[] heap_;
+  heap_ = grown;
+  cap_ = cap;
+}
+
+void OwnerVector::insert(size_t index, TElement* e) {
+  push_back(e);
+  TElement** d = begin();
+  std::rotate(d + index, d + size_ - 1, d + size_);
+}
+
+void OwnerVector::erase(size_t index) {
+  TElement** d = begin();
+  std::move(d + index + 1, d + size_, d + index);
+  --size_;
+}
+
 TElement* OwnerList::At(int index) const {
   if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
   return items[static_cast<size_t>(index)];
@@ -360,15 +384,18 @@ void OwnerList::Insert(int index, TElement* owner) {
   }
   if (index < 0 || index > static_cast<int>(items.size()))
     throw EListError(fmt::format("List index out of bounds ({})", index));
-  items.insert(items.begin() + index, owner);
+  items.insert(static_cast<size_t>(index), owner);
 }
 
 void OwnerList::Remove(TElement* owner) {
   // From the back: owners mostly leave in the reverse order they came
   // (containers freed child after child from the end), which keeps freeing
   // an element of very many owners linear. Either of two equal entries may go.
-  auto it = std::find(items.rbegin(), items.rend(), owner);
-  if (it != items.rend()) items.erase(std::next(it).base());
+  for (size_t i = items.size(); i-- > 0;)
+    if (items[i] == owner) {
+      items.erase(i);
+      return;
+    }
 }
 
 bool OwnerList::Contains(const TElement* e) const {

@@ -146,9 +146,49 @@ class TNameElement : public TElement {
   std::string name_;
 };
 
+// The storage of an owner list. Nearly every element sits in one container,
+// so the first owner lives inline: a model of a million elements then makes
+// a million heap blocks fewer when it is built or loaded and frees as many
+// fewer when it goes.
+class OwnerVector {
+ public:
+  OwnerVector() = default;
+  ~OwnerVector() {
+    if (cap_ > 1) delete[] heap_;
+  }
+  OwnerVector(const OwnerVector&) = delete;
+  OwnerVector& operator=(const OwnerVector&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TElement** begin() { return cap_ > 1 ? heap_ : &one_; }
+  TElement** end() { return begin() + size_; }
+  TElement* const* begin() const { return cap_ > 1 ? heap_ : &one_; }
+  TElement* const* end() const { return begin() + size_; }
+  TElement* operator[](size_t i) const { return begin()[i]; }
+  void push_back(TElement* e) {
+    if (size_ == cap_) Grow();
+    begin()[size_++] = e;
+  }
+  // Inserts before the position (0..size).
+  void insert(size_t index, TElement* e);
+  // Removes the entry at the position (0..size-1).
+  void erase(size_t index);
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow();
+  union {
+    TElement* one_ = nullptr;
+    TElement** heap_;
+  };
+  uint32_t size_ = 0;
+  uint32_t cap_ = 1;
+};
+
 // The ordered list of containers holding an element.
 struct OwnerList {
-  std::vector<TElement*> items;
+  OwnerVector items;
   TElement* At(int index) const;
   void Insert(int index, TElement* owner);
   void Remove(TElement* owner);

@@ -35,6 +35,9 @@ AtomicFile CreateObjectFile(const std::string& name) {
 // Large enough that a file of a million elements takes a few dozen system calls.
 constexpr size_t kStreamBuffer = 1024 * 1024;
 constexpr int32_t kProgressStep = 500;
+// How many siblings ahead the walks ask for elements to be fetched.
+constexpr size_t kMarkAhead = 16;
+constexpr size_t kWriteAhead = 4;
 
 // Removes a child the tool held for one run.
 template <class T> void DropChild(TEntity* owner, T*& field) {
@@ -126,8 +129,9 @@ void TFenraSaver::PrepareClasses() {
       const size_t n = children.size();
       for (size_t i = 0; i < n; ++i) {
         // The children lie apart in memory: asking for the next ones early
-        // lets their loads overlap.
-        if (i + 8 < n) __builtin_prefetch(children[i + 8]);
+        // lets their loads overlap. Little is done per child here, so the
+        // request has to go out well ahead to arrive in time.
+        if (i + kMarkAhead < n) __builtin_prefetch(children[i + kMarkAhead]);
         TElement* c = children[i];
         if (!c || c->ID == generation_) continue;
         // Other elements are marked as the walk reaches them, or all at
@@ -204,7 +208,15 @@ void TFenraSaver::WriteTree(TElement* root) {
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next < f.count && f.next < f.entity->GetCount()) {
-      TElement* child = f.entity->Children()[static_cast<size_t>(f.next++)];
+      const std::vector<TElement*>& children = f.entity->Children();
+      // The next siblings are fetched while this one is written: its head
+      // and the line after it, where the values of most classes lie.
+      if (static_cast<size_t>(f.next) + kWriteAhead < children.size()) {
+        const char* ahead = reinterpret_cast<const char*>(children[static_cast<size_t>(f.next) + kWriteAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      TElement* child = children[static_cast<size_t>(f.next++)];
       if (child) enter(child);
       continue;
     }

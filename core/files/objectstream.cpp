@@ -244,25 +244,6 @@ void ValueWriter::PutLE(uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) Put(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void ValueWriter::WriteInteger(int32_t v) {
-  unsigned char* p = Room(5);
-  const auto u = static_cast<uint32_t>(v);
-  if (v >= -128 && v <= 127) {
-    p[0] = vaInt8;
-    p[1] = static_cast<unsigned char>(u);
-    used_ += 2;
-  } else if (v >= -32768 && v <= 32767) {
-    p[0] = vaInt16;
-    p[1] = static_cast<unsigned char>(u);
-    p[2] = static_cast<unsigned char>(u >> 8);
-    used_ += 3;
-  } else {
-    p[0] = vaInt32;
-    for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<unsigned char>(u >> (8 * i));
-    used_ += 5;
-  }
-}
-
 void ValueWriter::WriteDouble(double v) {
   unsigned char* p = Room(11);
   p[0] = vaExtended;

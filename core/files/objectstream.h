@@ -99,7 +99,26 @@ class ValueWriter final : public FilerWriter {
   ValueWriter(const ValueWriter&) = delete;
   ValueWriter& operator=(const ValueWriter&) = delete;
 
-  void WriteInteger(int32_t v) override;
+  // Inline: every record is mostly small integers (class, number, property
+  // positions, values), several per element.
+  void WriteInteger(int32_t v) override {
+    unsigned char* p = Room(5);
+    const auto u = static_cast<uint32_t>(v);
+    if (v >= -128 && v <= 127) {
+      p[0] = vaInt8;
+      p[1] = static_cast<unsigned char>(u);
+      used_ += 2;
+    } else if (v >= -32768 && v <= 32767) {
+      p[0] = vaInt16;
+      p[1] = static_cast<unsigned char>(u);
+      p[2] = static_cast<unsigned char>(u >> 8);
+      used_ += 3;
+    } else {
+      p[0] = vaInt32;
+      for (int i = 0; i < 4; ++i) p[1 + i] = static_cast<unsigned char>(u >> (8 * i));
+      used_ += 5;
+    }
+  }
   void WriteFloat(long double v) override;
   void WriteString(std::string_view s) override;
   void WriteBoolean(bool v) override;

@@ -30,14 +30,12 @@ void RegisterOperatorModule() {
 // ---------------------------------------------------------------------------
 // TShortList
 
-TElement* TShortList::Get(int index) const {
-  if (index < 0 || index >= static_cast<int>(items_.size()))
-    throw EListError(fmt::format("List index out of bounds ({})", index));
-  return items_[static_cast<size_t>(index)];
+void TShortList::OutOfBounds(int index) {
+  throw EListError(fmt::format("List index out of bounds ({})", index));
 }
 
-void TShortList::Put(int index, TElement* value) {
-  if (index < 0) throw EListError(fmt::format("List index out of bounds ({})", index));
+void TShortList::PutBeyond(int index, TElement* value) {
+  if (index < 0) OutOfBounds(index);
   if (static_cast<size_t>(index) >= items_.size()) items_.resize(static_cast<size_t>(index) + 1, value);
   items_[static_cast<size_t>(index)] = value;
 }

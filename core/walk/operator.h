@@ -35,14 +35,23 @@ class TShortList : public TOwnerElement {
   SULKA_CLASS(TShortList, TOwnerElement)
  public:
   TShortList() = default;
-  // EListError for an index beyond the list.
-  TElement* Get(int index) const;
+  // EListError for an index beyond the list. Inline: conditions over large
+  // layers read and set their variables once per element.
+  TElement* Get(int index) const {
+    if (index >= 0 && static_cast<size_t>(index) < items_.size()) return items_[static_cast<size_t>(index)];
+    OutOfBounds(index);
+  }
   // Grows the list to index + 1 entries (the new entries hold value too),
   // then stores value at index.
-  void Put(int index, TElement* value);
+  void Put(int index, TElement* value) {
+    if (index >= 0 && static_cast<size_t>(index) < items_.size()) items_[static_cast<size_t>(index)] = value;
+    else PutBeyond(index, value);
+  }
   int Count() const { return static_cast<int>(items_.size()); }
 
  private:
+  [[noreturn]] static void OutOfBounds(int index);
+  void PutBeyond(int index, TElement* value);
   std::vector<TElement*> items_;
 };
 
@@ -113,8 +122,8 @@ class TNoPtrOperator : public TOperator {
   uint8_t GetTypeFlags() const override { return typeFlags_; }
   void SetTypeFlags(uint8_t flags) override { typeFlags_ = flags; }
   // The list is this class's own (no node kind keeps another).
-  void SetVariable(int index, TElement* e) override { TNoPtrOperator::GetShortList()->Put(index, e); }
-  TElement* GetVariable(int index) override { return TNoPtrOperator::GetShortList()->Get(index); }
+  void SetVariable(int index, TElement* e) final { Variables()->Put(index, e); }
+  TElement* GetVariable(int index) final { return Variables()->Get(index); }
   void EvalOperand() override {}
   void EvalOperand2() override {}
   void FreeResult() override;
@@ -152,6 +161,7 @@ class TNoPtrOperator : public TOperator {
 
  private:
   template <class T> T* Reused(TType type);
+  TShortList* Variables() { return shortList_ ? shortList_ : TNoPtrOperator::GetShortList(); }
 
   TShortList* shortList_ = nullptr;  // a child, shared with the whole tree
   int32_t varIndex_ = 0;

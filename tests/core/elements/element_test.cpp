@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/elements/element.h"
@@ -540,6 +541,75 @@ TEST_F(ElementTest, HandlesResolveLiveElementsOnly) {
   EXPECT_GT(HandleOf(c), hb);  // never reused
   b->Free();
   c->Free();
+}
+
+// The owner list keeps its first entry in the element itself and moves to
+// the heap from the second on: the order, the duplicates and the removal of
+// the last equal entry must come out the same on either side of that step.
+TEST_F(ElementTest, OwnerListKeepsOrderAcrossItsStorage) {
+  enum Kind { Add, Insert, Remove };
+  struct Op {
+    Kind kind;
+    int owner;
+    int index = 0;  // Insert only
+  };
+  struct Row {
+    const char* name;
+    std::vector<Op> ops;
+    std::vector<int> expected;  // owners by number, in order
+  };
+  const std::vector<Row> rows = {
+      {"one", {{Add, 0}}, {0}},
+      {"three", {{Add, 0}, {Add, 1}, {Add, 2}}, {0, 1, 2}},
+      {"five", {{Add, 0}, {Add, 1}, {Add, 2}, {Add, 3}, {Add, 4}}, {0, 1, 2, 3, 4}},
+      {"first of two removed", {{Add, 0}, {Add, 1}, {Remove, 0}}, {1}},
+      {"middle removed", {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 1}}, {0, 2}},
+      {"last equal entry removed", {{Add, 0}, {Add, 1}, {Add, 0}, {Remove, 0}}, {0, 1}},
+      {"absent owner removed", {{Add, 0}, {Remove, 1}}, {0}},
+      {"emptied and filled again", {{Add, 0}, {Remove, 0}, {Add, 1}}, {1}},
+      {"back to one from the heap",
+       {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 2}, {Remove, 1}, {Remove, 0}, {Add, 3}},
+       {3}},
+      {"inserted at the end", {{Add, 0}, {Insert, 1, 1}}, {0, 1}},
+      {"inserted in the middle", {{Add, 0}, {Add, 1}, {Insert, 2, 1}}, {0, 2, 1}},
+      {"inserted at 0 appends", {{Add, 0}, {Add, 1}, {Insert, 2, 0}}, {0, 1, 2}},
+      {"inserted into an empty list", {{Insert, 4, 0}}, {4}},
+  };
+  std::vector<TElement*> owners;
+  for (int i = 0; i < 5; ++i) owners.push_back(new TNameElement());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* e = new TOwnerElement();
+    for (const Op& op : row.ops) {
+      TElement* o = owners[static_cast<size_t>(op.owner)];
+      switch (op.kind) {
+        case Add: e->AddOwner(o); break;
+        case Insert: e->InsertOwner(op.index, o); break;
+        case Remove: e->RemoveOwner(o); break;
+      }
+    }
+    EXPECT_EQ(e->GetOwnersCount(), static_cast<int>(row.expected.size()));
+    for (size_t i = 0; i < row.expected.size(); ++i) {
+      EXPECT_EQ(e->GetOwner(static_cast<int>(i)), owners[static_cast<size_t>(row.expected[i])]) << "at " << i;
+      EXPECT_TRUE(e->IsOwnedBy(owners[static_cast<size_t>(row.expected[i])]));
+    }
+    EXPECT_EQ(e->GetOwner(static_cast<int>(row.expected.size())), nullptr);
+    for (int i = 0; i < 5; ++i) {
+      if (std::find(row.expected.begin(), row.expected.end(), i) == row.expected.end()) {
+        EXPECT_FALSE(e->IsOwnedBy(owners[static_cast<size_t>(i)])) << "owner " << i;
+      }
+    }
+    e->Free();
+  }
+  // A place beyond the end is refused and leaves the list as it was.
+  auto* e = new TOwnerElement();
+  e->AddOwner(owners[0]);
+  e->AddOwner(owners[1]);
+  EXPECT_THROW(e->InsertOwner(3, owners[2]), EListError);
+  EXPECT_EQ(e->GetOwnersCount(), 2);
+  EXPECT_EQ(e->GetOwner(1), owners[1]);
+  e->Free();
+  for (TElement* o : owners) o->Free();
 }
 
 }  // namespace
