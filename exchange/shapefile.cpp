@@ -373,6 +373,8 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
 void TShapeFileImport::Destroying() {
   if (TCondition* c = compiled_.get()) c->Free();
   compiled_ = nullptr;
+  if (TRegister* r = ownRegister_.get()) r->Free();
+  ownRegister_ = nullptr;
   if (waitCursor_) Ui().SetWaitCursor(false);
   waitCursor_ = false;
   data_.clear();
@@ -403,7 +405,12 @@ int32_t TShapeFileImport::GetFileLength() const {
 TBlockRegister* TShapeFileImport::GetRegister() {
   if (register_.get()) return register_.get();
   TRegister* reg = FindObjectModelRegister(true);
-  if (!reg) return nullptr;
+  if (!reg) {
+    // No object model (a batch run without a world): a register of the
+    // reader's own answers the attributes while the reader lives.
+    if (!ownRegister_.get()) ownRegister_ = new TRegister();
+    reg = ownRegister_.get();
+  }
   TBlockRegister* block = reg->GetBlockRegister(fileName_, "TShapeBlockRegister");
   if (!block) {
     // Not in the catalogue (a process that registered no exchange classes):

@@ -187,7 +187,7 @@ class TShapeFileImport : public TTool {
   // The header's file length in bytes, 0 without a header.
   int32_t GetFileLength() const;
   // The block register of FileName in the object model's register, made on
-  // first use; nil without a world.
+  // first use (without an object model in a register the reader owns).
   virtual TBlockRegister* GetRegister();
 
   // A new layer named FileName, nil without data. Polygons (with Z or M too),
@@ -216,6 +216,7 @@ class TShapeFileImport : public TTool {
   bool hasHeader_ = false;
   int64_t fileLength_ = 0;
   ElementRef<TBlockRegister> register_;
+  ElementRef<TRegister> ownRegister_;
   ElementRef<TCondition> compiled_;
   bool conditionCompiled_ = false;
   bool conditionFailed_ = false;
