@@ -67,10 +67,8 @@ struct Polygons {
   ~Polygons() { layer->Free(); }
 };
 
-Polygons& ThePolygons() {
-  static Polygons p;
-  return p;
-}
+// Made and freed inside one benchmark: freeing elements from a static
+// destructor at exit would run after the core's thread-local state is gone.
 
 uint64_t ShapeBytes(const std::string& base) {
   uint64_t n = 0;
@@ -78,9 +76,9 @@ uint64_t ShapeBytes(const std::string& base) {
   return n;
 }
 
-void WriteShape(const std::string& base) {
+void WriteShape(const Polygons& polygons, const std::string& base) {
   auto* w = new TExportSHPFile();
-  w->SetLayer(ThePolygons().layer);
+  w->SetLayer(polygons.layer);
   w->FileName = base + ".shp";
   w->ExportDBF = true;
   w->SetNextFieldDef("CISLO,N,8,0");
@@ -95,8 +93,8 @@ void BM_ShapeWrite(benchmark::State& state) {
   ScopedHeadlessServices services;
   std::filesystem::create_directories(ShapeBenchFolder());
   const std::string base = ShapeBenchFolder() + "/plochy";
-  ThePolygons();
-  for (auto _ : state) WriteShape(base);
+  Polygons polygons;
+  for (auto _ : state) WriteShape(polygons, base);
   const auto bytes = ShapeBytes(base);
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.SetItemsProcessed(int64_t{kPolygons} * state.iterations());
@@ -113,7 +111,7 @@ void BM_ShapeRead(benchmark::State& state) {
   const std::string base = ShapeBenchFolder() + "/plochy";
   if (!std::filesystem::exists(base + ".shp")) {
     std::filesystem::create_directories(ShapeBenchFolder());
-    WriteShape(base);
+    WriteShape(Polygons(), base);
   }
   int64_t numbered = 0;
   for (auto _ : state) {

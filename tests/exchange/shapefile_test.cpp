@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "core/base/fileio.h"
 #include "core/elements/owned.h"
 #include "exchange/blockelements.h"
@@ -471,6 +473,9 @@ TEST_F(ShapeReadTest, DamagedFilesNeverCrashTheReader) {
     c.replace(44, 4, LittleWord(start));
     return c;
   };
+  std::string noParts = setParts(0, 5);
+  noParts.erase(44, 4);  // no part starts: the points follow the counts
+  std::string noPoints = setParts(0, 0);
   std::string twoParts = PolyContent(5, {Square(0, 0, 4, true), Square(1, 1, 1, false)});
   std::string decreasing = twoParts;
   decreasing.replace(48, 4, LittleWord(-1));
@@ -491,7 +496,8 @@ TEST_F(ShapeReadTest, DamagedFilesNeverCrashTheReader) {
       {"part start decreasing", decreasing, 2, "záznam 2"},
       {"part start past the points", pastEnd, 2, "záznam 2"},
       {"head cut short", good1.substr(0, 20), 2, "záznam 2"},
-      {"no parts: the points as one ring", setParts(0, 0) + std::string(), 2, ""},
+      {"no parts: the points as one ring", noParts, 3, ""},
+      {"no parts and no points: passed over", noPoints, 2, "bez bodů"},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -643,6 +649,44 @@ TEST_F(ShapeAttributeTest, HandedOverAsBlockElementsTheAttributesStillComeFromTh
   EXPECT_EQ(block->GetGeometry()->GetMinX(), 3);
   EXPECT_EQ(block->GetPropertyText("NAZEV"), "radek 3");
   EXPECT_EQ(block->GetPropertyText("pocet"), "30");
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// A batch run without a world: the reader's own register answers the
+// attributes while the reader lives, and both go away cleanly.
+TEST(ShapeReadWithoutWorld, AttributesFromTheReadersOwnRegister) {
+  ScopedHeadlessServices services;
+  const auto dir = std::filesystem::temp_directory_path() / ("sulka-shape-noworld-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ShapeFileBuilder b;
+  for (int i = 1; i <= 3; ++i) b.Add(PolyContent(5, {Square(i * 10, 0, 2, true)}));
+  const std::string base = (dir / "bez").string();
+  b.Write(base);
+  DbfTable t;
+  t.SetFields({{"CISLO", 'N', 5, 0}});
+  for (int i = 1; i <= 3; ++i) t.SetText(t.AppendRecord(), 0, std::to_string(i * 7));
+  t.Save(base + ".dbf");
+  for (bool layerFirst : {true, false}) {
+    SCOPED_TRACE(layerFirst);
+    auto* r = new TShapeFileImport();
+    r->SetFileName(base + ".shp");
+    TAreaCollection* layer = r->ReadAreas();
+    ASSERT_EQ(layer->GetCount(), 3);
+    EXPECT_EQ(layer->GetElement(2)->GetPropertyText("CISLO"), "21");
+    if (layerFirst) {
+      layer->Free();
+      r->Free();
+    } else {
+      r->Free();
+      layer->Free();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

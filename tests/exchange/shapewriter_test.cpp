@@ -347,3 +347,28 @@ TEST_F(ShapeWriteTest, RunsThatCannotWriteSayWhyAndWriteNothing) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ShapeWriteTest, TheLayerOutlivesTheWriterWhole) {
+  auto* layer = new TAreaCollection();
+  TAreaElement* a = Ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  a->AddHole(Ring({{2, 2}, {4, 2}, {4, 4}, {2, 4}}));
+  auto* f = new TMavelAreaElement();
+  f->SetGeometry(a);
+  layer->SetNextElement(f);
+  auto* w = new TExportSHPFile();
+  w->SetLayer(layer);
+  w->FileName = Dir("outlive") + "/p.shp";
+  w->DoIt();
+  w->Free();
+  ASSERT_EQ(f->GetGeometry(), a);
+  EXPECT_EQ(a->GetCoordsCount(), 4);
+  ASSERT_NE(a->GetHoles(), nullptr);
+  EXPECT_EQ(a->GetHoles()->GetCount(), 1);
+  layer->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing
