@@ -170,10 +170,6 @@ bool TShapeDBFTable::SetFieldValue(std::string_view name, std::string_view value
   return f >= 0 && t->SetText(current_, f, value);
 }
 
-void TShapeDBFTable::SetTextEncoding(const DbfTextEncoding& encoding) {
-  if (Table()) Table()->SetTextEncoding(encoding);
-}
-
 bool TShapeDBFTable::OpenTable(std::string_view fileName) {
   if (IsOpen() && SameTextUpper(GetTableName(), UpperCase(fileName))) return true;
   const bool same = SameTextUpper(GetTableName(), UpperCase(fileName));

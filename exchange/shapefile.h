@@ -56,8 +56,6 @@ class TShapeDBFTable : public TDatasetElement {
   // Row RecNo (from 1) becomes the current one; false outside the table.
   bool GotoRecord(int32_t recNo);
   int32_t GetCurrentRecord() const { return current_; }
-  // Writable tables take their texts in this encoding from now on.
-  void SetTextEncoding(const DbfTextEncoding& encoding);
 
  private:
   int32_t wanted_ = -1;

@@ -691,3 +691,28 @@ TEST(ShapeReadWithoutWorld, AttributesFromTheReadersOwnRegister) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ShapeAttributeTest, TheConditionChoosesFeaturesByTheirRows) {
+  struct Row {
+    const char* condition;
+    int features;
+    int errors;  // "Condition processing Error" in the protocol
+  };
+  const Row rows[] = {{"", 6, 0}, {"POCET = 30", 1, 0}, {"POCET > 20", 3, 0}, {"POCET = = (", 6, 1}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
+    main->protocol.clear();
+    TShapeFileImport* r = Reader(MakeFile("cond" + std::to_string(n++)));
+    r->Condition = row.condition;
+    TPointCollection* layer = Keep(r->ReadPoints());
+    EXPECT_EQ(layer->GetCount(), row.features);
+    EXPECT_EQ(ProtocolCount("Condition processing Error"), row.errors) << Protocol();
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing
