@@ -186,7 +186,8 @@ std::string DbfTable::GetText(int rec, int field) const {
   if (rec < 1 || rec > RecordCount() || field < 0 || field >= int(fields_.size())) return {};
   const std::string& row = rows_[size_t(rec - 1)];
   std::string_view v(row.data() + offsets_[size_t(field)], fields_[size_t(field)].Width);
-  return Cp1250ToUtf8(TrimBlanks(v));
+  v = TrimBlanks(v);
+  return encoding_.Utf8 ? std::string(v) : CodePageToUtf8(v, encoding_.Page);
 }
 
 bool DbfTable::SetText(int rec, int field, std::string_view value) {
@@ -225,8 +226,14 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
       break;
     }
     default: {
-      cell = Utf8ToCp1250(value);
-      if (cell.size() > f.Width) cell.resize(f.Width);
+      cell = encoding_.Utf8 ? std::string(value) : Utf8ToCodePage(value, encoding_.Page);
+      if (cell.size() > f.Width) {
+        size_t cut = f.Width;
+        // A cut inside a UTF-8 sequence would leave half a character.
+        if (encoding_.Utf8)
+          while (cut > 0 && (uint8_t(cell[cut]) & 0xC0) == 0x80) --cut;
+        cell.resize(cut);
+      }
       cell.resize(f.Width, ' ');
       break;
     }
@@ -238,6 +245,32 @@ bool DbfTable::SetText(int rec, int field, std::string_view value) {
 int DbfTable::AppendRecord() {
   rows_.emplace_back(recordLength_, ' ');
   return RecordCount();
+}
+
+bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
+  std::string n;
+  for (char c : name)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '-' && c != '_') n += Upper(c);
+  if (n.rfind("WINDOWS", 0) == 0) n.erase(0, 7);
+  if (n.rfind("ANSI", 0) == 0) n.erase(0, 4);
+  if (n.rfind("IBM", 0) == 0 || n.rfind("OEM", 0) == 0) n.erase(0, 3);
+  if (n.rfind("CP", 0) == 0) n.erase(0, 2);
+  DbfTextEncoding e;
+  if (n == "UTF8") {
+    e.Utf8 = true;
+  } else if (n == "1250") {
+    e.Page = CodePage::Win1250;
+  } else if (n == "88592" || n == "ISO88592" || n == "LATIN2" || n == "28592") {
+    e.Page = CodePage::Iso88592;
+  } else if (n == "852" || n == "PC852") {
+    e.Page = CodePage::Cp852;
+  } else if (n == "895" || n == "KAMENICKY" || n == "KEYBCS2") {
+    e.Page = CodePage::Kamenicky;
+  } else {
+    return false;
+  }
+  encoding = e;
+  return true;
 }
 
 std::string FieldSqlType(const DbfField& f) {

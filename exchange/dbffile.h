@@ -7,14 +7,29 @@
 //
 // Field types: C character, N numeric, L logical, D date (YYYYMMDD). Other
 // types found in a file are read as plain text and written back unchanged.
-// Texts are code page 1250 on disk and UTF-8 in memory.
+// Texts are UTF-8 in memory; on disk code page 1250 unless the table is told
+// otherwise (shapefile tables name theirs in a .cpg file beside them).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/codepage.h"
+
 namespace sulka {
+
+// How the texts of a table are stored on disk: a one-byte code page or UTF-8.
+struct DbfTextEncoding {
+  bool Utf8 = false;
+  CodePage Page = CodePage::Win1250;
+  bool operator==(const DbfTextEncoding&) const = default;
+};
+
+// The encoding a code-page name stands for, as .cpg files and options write
+// it ("1250", "CP1250", "windows-1250", "88592", "ISO-8859-2", "852",
+// "UTF-8" ...; case and blanks ignored); false for a name we cannot read.
+bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding);
 
 struct DbfField {
   std::string Name;  // at most 10 characters, upper case as stored
@@ -41,6 +56,9 @@ class DbfTable {
   // Exception for a field the format cannot hold.
   static void Create(const std::string& path, const std::vector<DbfField>& fields);
 
+  void SetTextEncoding(DbfTextEncoding encoding) { encoding_ = encoding; }
+  const DbfTextEncoding& TextEncoding() const { return encoding_; }
+
   void SetFields(std::vector<DbfField> fields);
   const std::vector<DbfField>& Fields() const { return fields_; }
   // Index of the field of that name (case ignored), -1 when none.
@@ -66,6 +84,7 @@ class DbfTable {
   std::vector<size_t> offsets_;  // of each field inside a row
   size_t recordLength_ = 1;
   std::vector<std::string> rows_;
+  DbfTextEncoding encoding_;
 };
 
 // The local SQL column type of a field: "char(10)", "decimal(12,2)",

@@ -3,6 +3,8 @@
 #include "exchange/blockelements.h"
 #include "exchange/blockreader.h"
 #include "exchange/registers.h"
+#include "exchange/shapefile.h"
+#include "exchange/shapewriter.h"
 
 namespace sulka {
 
@@ -13,6 +15,8 @@ void RegisterExchangeClasses() {
   RegisterRegisterClasses();
   RegisterBlockElementClasses();
   RegisterImportSourceClasses();
+  RegisterShapefileClasses();
+  RegisterShapeWriterClasses();
 }
 
 }  // namespace sulka

@@ -8,6 +8,7 @@ packages=(
   libfmt-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
+  shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
 )
 
 missing=()

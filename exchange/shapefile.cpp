@@ -1,0 +1,714 @@
+#include "exchange/shapefile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
+#include "core/base/text.h"
+#include "core/elements/attributes.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "core/walk/operator.h"
+#include "core/walk/scriptcompilers.h"
+#include "exchange/blockelements.h"
+#include "exchange/dbffile.h"
+#include "exchange/shaperecords.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+const char* const kUnit = "C_ShapeFile";
+
+// The attribute record a block element gets in the hand-over: every name is
+// answered by the shapefile feature, which reads its .dbf row.
+class TShapeAttributeLink : public TDynamicProperties {
+  SULKA_CLASS(TShapeAttributeLink, TDynamicProperties)
+ public:
+  TShapeAttributeLink() = default;
+  ElementRef<TSHPFileElement> Source;
+  bool HasProperty(std::string_view name) const override {
+    TSHPFileElement* s = Source.get();
+    return s && s->HasProperty(name);
+  }
+  std::string GetPropertyText(std::string_view name) const override {
+    TSHPFileElement* s = Source.get();
+    return s ? s->GetPropertyText(name) : std::string();
+  }
+  void SetPropertyText(std::string_view, std::string_view) override {}
+};
+
+std::string ReplaceExtension(std::string_view name, std::string_view ext) {
+  std::string s(name);
+  const size_t slash = s.find_last_of("/\\");
+  const size_t dot = s.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.erase(dot);
+  return s + std::string(ext);
+}
+
+// Twice the signed area by the shoelace sum: negative for a clockwise ring
+// with X to the right and Y up, as the format draws them.
+double ShoelaceSum(const ShapeRecordView& r, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) {
+    const size_t j = i + 1 < to ? i + 1 : from;
+    sum += r.X(i) * r.Y(j) - r.X(j) * r.Y(i);
+  }
+  return sum;
+}
+
+TAreaElement* RingArea(const ShapeRecordView& r, size_t from, size_t to) {
+  auto* a = new TAreaElement();
+  for (size_t i = from; i < to; ++i) a->AddXY(r.X(i), r.Y(i));
+  a->RecalculateBoundsFromCoords();
+  return a;
+}
+
+// Whether some vertex of the ring lies inside the area's outer ring (a
+// vertex on its boundary decides nothing).
+bool RingInside(const ShapeRecordView& r, size_t from, size_t to, const TAreaElement* outer) {
+  for (size_t i = from; i < to; ++i)
+    if (outer->ContainsXY(r.X(i), r.Y(i)) && outer->IsPointInRing(r.X(i), r.Y(i))) return true;
+  return false;
+}
+
+// A failure of the read: shown once with the others at the end of the read,
+// and kept in the protocol.
+void ReportFailure(TElement* from, const std::string& text) {
+  Report(text);
+  PostText(from, MessageCode::ProtocolText, text);
+}
+
+}  // namespace
+
+SULKA_DEFINE_CLASS(TShapeAttributeLink, kUnit) {}
+SULKA_DEFINE_CLASS(TShapeDBFTable, kUnit) {}
+SULKA_DEFINE_CLASS(TSHPFileElement, kUnit) {
+  using C = TSHPFileElement;
+  b.Integer<&C::RecNo, &C::RecNo>("RecNo");
+  b.Integer<&C::ShapeType, &C::ShapeType>("ShapeType");
+  b.Integer<&C::Barva, &C::Barva>("Barva", OrdType::SWord);
+  b.Integer<&C::Znacka, &C::Znacka>("Znacka", OrdType::SWord);
+  b.String<&C::GetDBFName>("DBFName").Never();
+  b.Object<TDatasetElement, &C::GetDBFTable>("DBFTable").Never();
+}
+SULKA_DEFINE_CLASS(TSHPAreaElement, kUnit) {}
+SULKA_DEFINE_CLASS(TSHPLineElement, kUnit) {}
+SULKA_DEFINE_CLASS(TSHPPointElement, kUnit) {}
+SULKA_DEFINE_CLASS(TSHPExportElement, kUnit) {
+  using C = TSHPExportElement;
+  b.Object<TElement, &C::GetExportProperties, &C::SetExportProperties>("ExportProperties").Never();
+}
+SULKA_DEFINE_CLASS(TShapeBlockRegister, kUnit) {}
+SULKA_DEFINE_CLASS(TShapeObjectRegister, kUnit) {}
+SULKA_DEFINE_CLASS(TShapeObjectOwner, kUnit) {}
+SULKA_DEFINE_CLASS(TShapeFileImport, kUnit) {
+  using C = TShapeFileImport;
+  b.String<&C::GetFileName, &C::SetFileName>("FileName");
+  b.String<&C::Condition, &C::Condition>("Condition");
+  b.Integer<&C::GetFileLength>("FileLength").Never();
+  b.Object<TBlockRegister, &C::GetRegister>("Register").Never();
+}
+
+void RegisterShapefileClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TSHPFileElement::StaticClass());
+  RegisterElementClass(TSHPAreaElement::StaticClass());
+  RegisterElementClass(TSHPLineElement::StaticClass());
+  RegisterElementClass(TSHPPointElement::StaticClass());
+  RegisterElementClass(TSHPExportElement::StaticClass());
+  RegisterElementClass(TShapeBlockRegister::StaticClass());
+  RegisterElementClass(TShapeObjectRegister::StaticClass());
+  RegisterElementClass(TShapeObjectOwner::StaticClass());
+  RegisterElementClass(TShapeDBFTable::StaticClass());
+}
+
+ShapefileSettings& ShapefileOptions() {
+  static ShapefileSettings settings;
+  return settings;
+}
+
+// ---------------------------------------------------------------------------
+// Attribute table
+
+DbfTextEncoding ShapeTextEncoding(std::string_view dbfName) {
+  DbfTextEncoding e;
+  if (!ShapefileOptions().CodePage.empty()) {
+    if (ParseCodePageName(ShapefileOptions().CodePage, e)) return e;
+    return DbfTextEncoding{};
+  }
+  std::string cpg;
+  if (ReadFileBytes(ResolvePath(ReplaceExtension(dbfName, ".cpg")), cpg) && ParseCodePageName(cpg, e)) return e;
+  return DbfTextEncoding{};
+}
+
+bool TShapeDBFTable::FieldExists(std::string_view name) {
+  return Table() && Table()->HasField(name);
+}
+
+std::string TShapeDBFTable::GetFieldValue(std::string_view name) {
+  DbfTable* t = Table();
+  if (!t || current_ < 1) return {};
+  return t->GetText(current_, t->FieldIndex(name));
+}
+
+bool TShapeDBFTable::SetFieldValue(std::string_view name, std::string_view value) {
+  DbfTable* t = Table();
+  if (!t || current_ < 1) return false;
+  const int f = t->FieldIndex(name);
+  return f >= 0 && t->SetText(current_, f, value);
+}
+
+bool TShapeDBFTable::OpenTable(std::string_view fileName) {
+  if (IsOpen() && SameTextUpper(GetTableName(), UpperCase(fileName))) return true;
+  const bool same = SameTextUpper(GetTableName(), UpperCase(fileName));
+  if (!same) {
+    Close();
+    SetTableName(fileName);
+  }
+  current_ = -1;
+  SetReadOnly(true);
+  if (!Open()) return false;
+  Table()->SetTextEncoding(ShapeTextEncoding(fileName));
+  return true;
+}
+
+bool TShapeDBFTable::OpenTableAtRecord(std::string_view fileName, int32_t recNo) {
+  if (!OpenTable(fileName)) return false;
+  wanted_ = recNo;
+  return GotoRecord(recNo);
+}
+
+bool TShapeDBFTable::GotoRecord(int32_t recNo) {
+  if (recNo == current_ && current_ >= 1) return true;
+  if (!Table()) return false;
+  if (recNo < 1 || recNo > Table()->RecordCount()) {
+    current_ = -1;
+    return false;
+  }
+  SetRecNo(recNo);
+  current_ = recNo;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Features
+
+TShapeDBFTable* TSHPFileElement::Table() const {
+  TObjectRegister* reg = GetObjectRegister();
+  TDatasetElement* d = reg ? reg->GetDBF() : nullptr;
+  return d ? d->As<TShapeDBFTable>() : nullptr;
+}
+
+std::string TSHPFileElement::GetDBFName() const {
+  const std::string block = GetBlockName();
+  return block.empty() ? std::string() : ReplaceExtension(block, ".DBF");
+}
+
+TDatasetElement* TSHPFileElement::GetDBFTable() const {
+  TObjectRegister* reg = GetObjectRegister();
+  return reg ? reg->GetDBF() : nullptr;
+}
+
+bool TSHPFileElement::HasDBProperty(std::string_view name) const {
+  TShapeDBFTable* t = Table();
+  return t && t->OpenTable(GetDBFName()) && t->FieldExists(name);
+}
+
+bool TSHPFileElement::GotoDBRecord() const {
+  TShapeDBFTable* t = Table();
+  return t && t->OpenTableAtRecord(GetDBFName(), RecNo);
+}
+
+std::string TSHPFileElement::GetDBProperty(std::string_view name) const {
+  TShapeDBFTable* t = Table();
+  return t ? t->GetFieldValue(name) : std::string();
+}
+
+std::string TSHPExportElement::GetPropertyText(std::string_view name) const {
+  std::string own = TSHPFileElement::GetPropertyText(name);
+  if (!own.empty()) return own;
+  TElement* source = GetExportProperties();
+  return source && source != this ? source->GetPropertyText(name) : own;
+}
+
+// ---------------------------------------------------------------------------
+// Registers
+
+TObjectRegister* TShapeBlockRegister::GetObjectRegister(char letter) {
+  const std::string name(1, letter);
+  if (TElement* e = FindElementByName(name))
+    if (auto* r = e->As<TObjectRegister>()) return r;
+  auto* r = new TShapeObjectRegister();
+  r->SetName(name);
+  SetNextElement(r);
+  return r;
+}
+
+TDatasetElement* TShapeObjectRegister::GetDBF() {
+  if (!dbf_) dbf_.reset(new TShapeDBFTable());
+  return dbf_.get();
+}
+
+TObjectOwner* TShapeObjectRegister::CreateOwner() { return new TShapeObjectOwner(); }
+
+void TShapeObjectRegister::Destroying() {
+  dbf_.reset();
+  TObjectRegister::Destroying();
+}
+
+std::string TShapeObjectOwner::GetName() const {
+  TElement* first = GetCount() > 0 ? GetElement(0) : nullptr;
+  auto* f = first ? first->As<TSHPFileElement>() : nullptr;
+  return f ? std::to_string(f->RecNo) : TObjectOwner::GetName();
+}
+
+// ---------------------------------------------------------------------------
+// Record parsing
+
+double ShapeRecordView::X(size_t i) const { return shpbytes::GetDouble(Points.data() + 16 * i); }
+double ShapeRecordView::Y(size_t i) const { return shpbytes::GetDouble(Points.data() + 16 * i + 8); }
+size_t ShapeRecordView::PartEnd(size_t p) const {
+  return p + 1 < Parts.size() ? size_t(Parts[p + 1]) : PointCount();
+}
+
+bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::string& reason) {
+  rec.Parts.clear();
+  rec.Points = {};
+  rec.Box = {};
+  if (c.size() < 4) {
+    reason = "záznam je kratší než typ tvaru";
+    return false;
+  }
+  rec.ShapeType = shpbytes::GetLittle(c.data());
+  const size_t left = c.size() - 4;
+  const uint8_t* p = c.data() + 4;
+  switch (rec.ShapeType) {
+    case shptype::Point:
+    case shptype::PointZ:
+    case shptype::PointM:
+      if (left < 16) {
+        reason = "bod nemá obě souřadnice";
+        return false;
+      }
+      rec.Points = c.subspan(4, 16);
+      rec.Box = {rec.X(0), rec.Y(0), rec.X(0), rec.Y(0)};
+      return true;
+    case shptype::MultiPoint:
+    case shptype::MultiPointZ:
+    case shptype::MultiPointM: {
+      if (left < 36) {
+        reason = "chybí hlavička multibodu";
+        return false;
+      }
+      const int32_t n = shpbytes::GetLittle(p + 32);
+      if (n < 0 || uint64_t(n) * 16 > left - 36) {
+        reason = fmt::format("{} bodů se do záznamu nevejde", n);
+        return false;
+      }
+      rec.Box = {shpbytes::GetDouble(p), shpbytes::GetDouble(p + 8), shpbytes::GetDouble(p + 16),
+                 shpbytes::GetDouble(p + 24)};
+      rec.Points = c.subspan(40, size_t(n) * 16);
+      return true;
+    }
+    case shptype::PolyLine:
+    case shptype::PolyLineZ:
+    case shptype::PolyLineM:
+    case shptype::Polygon:
+    case shptype::PolygonZ:
+    case shptype::PolygonM: {
+      TShpArcRec head;
+      if (left < head.Bytes.size()) {
+        reason = "chybí hlavička tvaru";
+        return false;
+      }
+      std::copy_n(p, head.Bytes.size(), head.Bytes.begin());
+      const int32_t parts = head.GetNumParts();
+      const int32_t points = head.GetNumPoints();
+      if (parts < 0 || points < 0 ||
+          uint64_t(parts) * 4 + uint64_t(points) * 16 > left - head.Bytes.size()) {
+        reason = fmt::format("{} částí a {} bodů se do záznamu nevejde", parts, points);
+        return false;
+      }
+      rec.Box = {head.GetXmin(), head.GetYmin(), head.GetXmax(), head.GetYmax()};
+      const uint8_t* q = p + head.Bytes.size();
+      rec.Parts.reserve(size_t(parts));
+      for (int32_t i = 0; i < parts; ++i) {
+        const int32_t start = shpbytes::GetLittle(q + 4 * i);
+        const int32_t before = i == 0 ? 0 : rec.Parts.back();
+        if ((i == 0 && start != 0) || start < before || start > points) {
+          reason = fmt::format("začátek části {} ({}) neleží mezi {} a {}", i, start, before, points);
+          return false;
+        }
+        rec.Parts.push_back(start);
+      }
+      // A record without parts holds its points as one part.
+      if (rec.Parts.empty() && points > 0) rec.Parts.push_back(0);
+      rec.Points = c.subspan(4 + head.Bytes.size() + size_t(parts) * 4, size_t(points) * 16);
+      return true;
+    }
+    default:
+      return true;  // a type no reader takes: passed over by the caller
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TShapeFileImport
+
+void TShapeFileImport::Destroying() {
+  if (TCondition* c = compiled_.get()) c->Free();
+  compiled_ = nullptr;
+  if (TRegister* r = ownRegister_.get()) r->Free();
+  ownRegister_ = nullptr;
+  if (waitCursor_) Ui().SetWaitCursor(false);
+  waitCursor_ = false;
+  data_.clear();
+  TTool::Destroying();
+}
+
+void TShapeFileImport::SetFileName(std::string_view name) {
+  fileName_ = std::string(name);
+  data_.clear();
+  hasHeader_ = false;
+  fileLength_ = 0;
+  register_ = nullptr;
+  if (!ReadFileBytes(ResolvePath(fileName_), data_)) {
+    data_.clear();
+    return;
+  }
+  if (data_.size() < kShpHeaderSize) return;
+  TShpFileHeader h;
+  std::copy_n(reinterpret_cast<const uint8_t*>(data_.data()), kShpHeaderSize, h.Bytes.begin());
+  hasHeader_ = true;
+  fileLength_ = h.GetFileLength();
+}
+
+int32_t TShapeFileImport::GetFileLength() const {
+  return int32_t(std::min<int64_t>(fileLength_, INT32_MAX));
+}
+
+TBlockRegister* TShapeFileImport::GetRegister() {
+  if (register_.get()) return register_.get();
+  TRegister* reg = FindObjectModelRegister(true);
+  if (!reg) {
+    // No object model (a batch run without a world): a register of the
+    // reader's own answers the attributes while the reader lives.
+    if (!ownRegister_.get()) ownRegister_ = new TRegister();
+    reg = ownRegister_.get();
+  }
+  TBlockRegister* block = reg->GetBlockRegister(fileName_, "TShapeBlockRegister");
+  if (!block) {
+    // Not in the catalogue (a process that registered no exchange classes):
+    // the reader still needs its register.
+    block = new TShapeBlockRegister();
+    block->SetName(fileName_);
+    reg->SetNextElement(block);
+  }
+  register_ = block;
+  return block;
+}
+
+TAreaCollection* TShapeFileImport::ReadAreas() {
+  if (!hasHeader_) return nullptr;
+  auto* layer = new TAreaCollection();
+  ReadInto(layer, Kind::Areas);
+  return layer;
+}
+
+TPolyLineCollection* TShapeFileImport::ReadLines() {
+  if (!hasHeader_) return nullptr;
+  auto* layer = new TPolyLineCollection();
+  ReadInto(layer, Kind::Lines);
+  return layer;
+}
+
+TPointCollection* TShapeFileImport::ReadPoints() {
+  if (!hasHeader_) return nullptr;
+  auto* layer = new TPointCollection();
+  ReadInto(layer, Kind::Points);
+  return layer;
+}
+
+namespace {
+bool Takes(int32_t type, int kind) {
+  using namespace shptype;
+  switch (kind) {
+    case 0:
+      return type == Polygon || type == PolygonZ || type == PolygonM;
+    case 1:
+      return type == PolyLine || type == PolyLineZ || type == PolyLineM;
+    default:
+      return type == Point || type == PointZ || type == PointM || type == MultiPoint || type == MultiPointZ ||
+             type == MultiPointM;
+  }
+}
+}  // namespace
+
+void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
+  if (!waitCursor_) Ui().SetWaitCursor(true);
+  waitCursor_ = true;
+  layer->SetName(fileName_);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data_.data());
+  const size_t end = size_t(std::min<int64_t>(fileLength_, int64_t(data_.size())));
+  const int32_t range = GetFileLength();
+  StartProgress("SHP import: " + fileName_, 0, range);
+  const size_t step = std::max<size_t>(1, size_t(range) / 100);
+  size_t mark = 0;
+  shortParts_ = 0;
+  std::map<int32_t, int32_t> skipped;  // shape type -> records passed over
+  int32_t empty = 0;
+  ReportScope reports;
+  ShapeRecordView rec;
+  std::vector<TSHPFileElement*> made;
+  std::string reason;
+  size_t pos = kShpHeaderSize;
+  try {
+    while (pos < end) {
+      if (end - pos < 8) {
+        ReportFailure(this, fmt::format("SHP import {}: soubor končí uprostřed hlavičky záznamu (pozice {})", fileName_, pos));
+        break;
+      }
+      TShpFileRecHeader h;
+      std::copy_n(bytes + pos, 8, h.Bytes.begin());
+      const int64_t length = h.GetRecLength();
+      const size_t content = pos + 8;
+      if (length < 4 || uint64_t(length) > end - content) {
+        ReportFailure(this, fmt::format("SHP import {}: záznam {} (pozice {}) má délku {} B, která se do souboru nevejde",
+                           fileName_, h.GetRecNo(), pos, length));
+        break;
+      }
+      pos = content + size_t(length);
+      if (content >= mark) {
+        SetProgress(int32_t(content));
+        ProgressText(fmt::format("Čtení: {}; {}({})", fileName_, content, range));
+        MessagePump().ProcessMessages();
+        mark = content + step;
+      }
+      const int32_t type = shpbytes::GetLittle(bytes + content);
+      if (!Takes(type, int(kind))) {
+        ++skipped[type];
+        continue;
+      }
+      rec.RecNo = h.GetRecNo();
+      if (!ParseShapeContent({bytes + content, size_t(length)}, rec, reason)) {
+        ReportFailure(this, fmt::format("SHP import {}: záznam {} (pozice {}) je poškozený: {}", fileName_, rec.RecNo,
+                           content - 8, reason));
+        continue;
+      }
+      if (rec.PointCount() == 0) {
+        ++empty;
+        continue;
+      }
+      made.clear();
+      try {
+        if (kind == Kind::Areas)
+          ReadAreaRecord(rec, made);
+        else if (kind == Kind::Lines)
+          ReadLineRecord(rec, made);
+        else
+          ReadPointRecord(rec, made);
+      } catch (const std::exception& ex) {
+        throw Exception(fmt::format("SHP import {}: záznam {}: {}", fileName_, rec.RecNo, ex.what()));
+      }
+      for (TSHPFileElement* f : made)
+        if (TElement* e = Finish(f)) layer->SetNextElement(e);
+    }
+  } catch (const std::exception& ex) {
+    ReportFailure(this, ex.what());
+  }
+  EndProgress();
+  for (const auto& [type, count] : skipped)
+    PostText(this, MessageCode::ProtocolText,
+             fmt::format("SHP import {}: přeskočeno {} záznamů typu {}", fileName_, count, type));
+  if (empty > 0)
+    PostText(this, MessageCode::ProtocolText,
+             fmt::format("SHP import {}: přeskočeno {} záznamů bez bodů", fileName_, empty));
+  if (shortParts_ > 0)
+    PostText(this, MessageCode::ProtocolText,
+             fmt::format("SHP import {}: vynecháno {} částí s méně než 4 body", fileName_, shortParts_));
+}
+
+void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+  // The first ring is an outer ring; a later clockwise ring that does not lie
+  // inside an outer ring read before it starts a new area, every other ring
+  // is a hole of the outer ring that holds it (else of the latest one).
+  std::vector<TAreaElement*> outers;
+  Owned<TElement> guard;
+  for (size_t p = 0; p < rec.Parts.size(); ++p) {
+    const size_t from = size_t(rec.Parts[p]), to = rec.PartEnd(p);
+    if (p > 0 && to - from < 4) {
+      ++shortParts_;
+      continue;
+    }
+    if (p == 0) {
+      outers.push_back(RingArea(rec, from, to));
+      guard.reset(outers.back());
+      continue;
+    }
+    TAreaElement* holder = nullptr;
+    for (auto it = outers.rbegin(); it != outers.rend() && !holder; ++it)
+      if (RingInside(rec, from, to, *it)) holder = *it;
+    if (!holder && ShoelaceSum(rec, from, to) < 0) {
+      outers.push_back(RingArea(rec, from, to));
+      continue;
+    }
+    (holder ? holder : outers.back())->AddHole(RingArea(rec, from, to));
+  }
+  if (outers.empty()) return;
+  guard.release();
+  TAreaElement* area = outers.front();
+  if (outers.size() > 1) {
+    auto* multi = new TMultiAreaElement();
+    for (TAreaElement* a : outers) multi->AddElement(a);
+    multi->SetBounds(rec.Box);
+    area = multi;
+  } else if (rec.Parts.size() == 1) {
+    area->SetBounds(rec.Box);
+  }
+  auto* f = new TSHPAreaElement();
+  f->RecNo = rec.RecNo;
+  f->ShapeType = rec.ShapeType;
+  f->Barva = 10;
+  f->Znacka = 1;
+  f->SetGeometry(area);
+  out.push_back(f);
+}
+
+void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+  auto line = [&](size_t p) {
+    auto* l = new TPolyLineElement();
+    for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) l->AddXY(rec.X(i), rec.Y(i));
+    l->RecalculateBoundsFromCoords();
+    return l;
+  };
+  TPolyLineElement* geometry = nullptr;
+  if (rec.Parts.size() == 1) {
+    geometry = line(0);
+    geometry->SetBounds(rec.Box);
+  } else {
+    std::vector<size_t> used{0};
+    for (size_t p = 1; p < rec.Parts.size(); ++p) {
+      if (rec.PartEnd(p) - size_t(rec.Parts[p]) < 4)
+        ++shortParts_;
+      else
+        used.push_back(p);
+    }
+    if (used.size() == 1) {
+      geometry = line(0);
+    } else {
+      auto* multi = new TMultiPolyLineElement();
+      for (size_t p : used) multi->AddLine(line(p), true);
+      multi->SetBounds(rec.Box);
+      geometry = multi;
+    }
+  }
+  auto* f = new TSHPLineElement();
+  f->RecNo = rec.RecNo;
+  f->ShapeType = rec.ShapeType;
+  f->Barva = 13;
+  f->Znacka = 0;
+  f->SetGeometry(geometry);
+  out.push_back(f);
+}
+
+void TShapeFileImport::ReadPointRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
+  // A multipoint gives one point feature per point, all of the same record.
+  for (size_t i = 0; i < rec.PointCount(); ++i) {
+    auto* pt = new TPointElement();
+    pt->SetBounds({rec.X(i), rec.Y(i), rec.X(i), rec.Y(i)});
+    auto* f = new TSHPPointElement();
+    f->RecNo = rec.RecNo;
+    f->ShapeType = rec.ShapeType;
+    f->Barva = 13;
+    f->Znacka = 0;
+    f->SetGeometry(pt);
+    out.push_back(f);
+  }
+}
+
+TElement* TShapeFileImport::Finish(TSHPFileElement* feature) {
+  Owned<TElement> guard(feature);
+  if (TBlockRegister* reg = GetRegister()) reg->RegisterElement(feature);
+  if (!PassesCondition(feature)) return nullptr;  // freeing it takes it out of the register
+  guard.release();
+  if (!ShapefileOptions().AsMavel) return feature;
+  TMaveLElement* block = nullptr;
+  if (feature->Is<TSHPAreaElement>()) {
+    auto* a = new TMavelAreaElement();
+    a->Druh = 1;
+    block = a;
+  } else if (feature->Is<TSHPLineElement>()) {
+    block = new TMavelLineElement();
+  } else {
+    block = new TMavelPointElement();
+  }
+  block->Barva = feature->Barva;
+  block->Znacka = feature->Znacka;
+  TGeometry* g = feature->GetGeometry();
+  block->SetGeometry(g);
+  feature->SetGeometry(nullptr);
+  auto* link = new TShapeAttributeLink();
+  link->Source = feature;
+  block->SetProperties(link);
+  // A feature outside every register would have no owner left.
+  if (feature->HasNoOwner()) block->SetNextElement(feature);
+  return block;
+}
+
+bool TShapeFileImport::PassesCondition(TElement* e) {
+  if (Condition.empty() || !e || conditionFailed_) return true;
+  if (!conditionCompiled_) {
+    // Compiled once per reader; a text that does not compile is reported
+    // once and admits every feature.
+    conditionCompiled_ = true;
+    std::string failure;
+    try {
+      Owned<TTool> creator = ScriptCompilers().NewConditionCompiler();
+      creator->SetPropertyText("Command", Condition);
+      try {
+        creator->DoIt();
+      } catch (...) {
+        Owned<TElement> half(creator->GetOutput());
+        creator->SetOutput(nullptr);
+        throw;
+      }
+      Owned<TElement> out(creator->GetOutput());
+      creator->SetOutput(nullptr);
+      if (auto* c = out ? out->As<TCondition>() : nullptr) {
+        out.release();
+        compiled_ = c;
+      }
+      if (!compiled_.get()) failure = "Chybná podmínka";
+    } catch (const std::exception& ex) {
+      failure = ex.what();
+    }
+    if (!failure.empty()) {
+      conditionFailed_ = true;
+      ReportFailure(this, "Condition processing Error\r\n" + Condition + " (" + failure + ")");
+      return true;
+    }
+  }
+  TCondition* c = compiled_.get();
+  if (!c) return true;
+  try {
+    c->SetVariable(0, e);
+    return c->Evaluate();
+  } catch (const std::exception& ex) {
+    conditionFailed_ = true;
+    ReportFailure(this, "Condition processing Error\r\n" + Condition + " (" + ex.what() + ")");
+    return true;
+  }
+}
+
+}  // namespace sulka

@@ -1,0 +1,227 @@
+#pragma once
+// Shapefiles read into map layers. Every record becomes a shapefile feature
+// filed in the source registers under its record number, so the names it
+// does not publish are answered from row n of the .dbf (rows are addressed by
+// physical order, counting from 1). The .shp is parsed by our own record
+// reader: the whole file is loaded, every count and index checked against the
+// bytes present before anything is read.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "exchange/registers.h"
+#include "geometry/coordinate.h"
+
+namespace sulka {
+
+class TAreaCollection;
+class TPolyLineCollection;
+class TPointCollection;
+class TGeometryElementCollection;
+class TCondition;
+struct DbfTextEncoding;
+
+// Settings of the shapefile exchange that the program's options feed.
+struct ShapefileSettings {
+  // Hand each feature over as a block-format element (the attributes still
+  // come from the .dbf through the shapefile feature).
+  bool AsMavel = false;
+  // The code page of attribute texts ("1250", "88592", "UTF-8" ...); empty:
+  // the .cpg file beside the .dbf decides, and without one code page 1250.
+  std::string CodePage;
+};
+ShapefileSettings& ShapefileOptions();
+
+// The attribute table of one shapefile, opened read-only.
+class TShapeDBFTable : public TDatasetElement {
+  SULKA_CLASS(TShapeDBFTable, TDatasetElement)
+ public:
+  TShapeDBFTable() = default;
+
+  // Whatever the case of the name given or stored.
+  bool FieldExists(std::string_view name);
+  // Text of the field in the current record; empty when missing.
+  std::string GetFieldValue(std::string_view name);
+  // False when there is no such field or the value does not fit it.
+  bool SetFieldValue(std::string_view name, std::string_view value);
+  // Opens the table of that file (the one open already when it is the same);
+  // false when the file is missing or damaged.
+  bool OpenTable(std::string_view fileName);
+  bool OpenTableAtRecord(std::string_view fileName, int32_t recNo);
+  // Row RecNo (from 1) becomes the current one; false outside the table.
+  bool GotoRecord(int32_t recNo);
+  int32_t GetCurrentRecord() const { return current_; }
+
+ private:
+  int32_t wanted_ = -1;
+  int32_t current_ = -1;
+};
+
+// The encoding of a shapefile's attribute texts: the option, else the .cpg
+// beside dbfName, else code page 1250.
+DbfTextEncoding ShapeTextEncoding(std::string_view dbfName);
+
+class TSHPFileElement : public TRegisteredGeometryElement {
+  SULKA_CLASS(TSHPFileElement, TRegisteredGeometryElement)
+ public:
+  TSHPFileElement() = default;
+  int32_t RecNo = 0;
+  int32_t ShapeType = 0;
+  int16_t Barva = 0;
+  int16_t Znacka = 0;
+
+  virtual std::string GetDBFName() const;
+  virtual TDatasetElement* GetDBFTable() const;
+
+  int32_t GetSpaceID() const override { return RecNo; }
+  bool HasDBProperty(std::string_view name) const override;
+  std::string GetDBProperty(std::string_view name) const override;
+  // The attribute table is read-only: nothing reaches the file.
+  bool SetDBProperty(std::string_view, std::string_view) override { return false; }
+  bool GotoDBRecord() const override;
+
+ private:
+  TShapeDBFTable* Table() const;
+};
+
+class TSHPAreaElement : public TSHPFileElement {
+  SULKA_CLASS(TSHPAreaElement, TSHPFileElement)
+ public:
+  TSHPAreaElement() = default;
+};
+
+class TSHPLineElement : public TSHPFileElement {
+  SULKA_CLASS(TSHPLineElement, TSHPFileElement)
+ public:
+  TSHPLineElement() = default;
+};
+
+class TSHPPointElement : public TSHPFileElement {
+  SULKA_CLASS(TSHPPointElement, TSHPFileElement)
+ public:
+  TSHPPointElement() = default;
+};
+
+// A part written by the shapefile writer; names it answers empty come from
+// the feature it was made from.
+class TSHPExportElement : public TSHPFileElement {
+  SULKA_CLASS(TSHPExportElement, TSHPFileElement)
+ public:
+  TSHPExportElement() = default;
+  TElement* GetExportProperties() const { return export_.get(); }
+  void SetExportProperties(TElement* e) { export_ = e; }
+  std::string GetPropertyText(std::string_view name) const override;
+
+ private:
+  ElementRef<TElement> export_;
+};
+
+class TShapeBlockRegister : public TBlockRegister {
+  SULKA_CLASS(TShapeBlockRegister, TBlockRegister)
+ public:
+  TShapeBlockRegister() = default;
+  TObjectRegister* GetObjectRegister(char letter) override;
+};
+
+class TShapeObjectRegister : public TObjectRegister {
+  SULKA_CLASS(TShapeObjectRegister, TObjectRegister)
+ public:
+  TShapeObjectRegister() = default;
+  // Made on first request and kept; the owners stay the only children.
+  TDatasetElement* GetDBF() override;
+  TObjectOwner* CreateOwner() override;
+
+ protected:
+  void Destroying() override;
+
+ private:
+  Owned<TShapeDBFTable> dbf_;
+};
+
+class TShapeObjectOwner : public TObjectOwner {
+  SULKA_CLASS(TShapeObjectOwner, TObjectOwner)
+ public:
+  TShapeObjectOwner() = default;
+  // The record number of the first feature it holds.
+  std::string GetName() const override;
+};
+
+// One shapefile's records as the reader found them: the shape type, the
+// record number, part starts and points. Counts and indexes are checked.
+struct ShapeRecordView {
+  int32_t RecNo = 0;
+  int32_t ShapeType = 0;
+  TRectRec Box;
+  std::vector<int32_t> Parts;  // starts, each in 0 .. points, never decreasing
+  std::span<const uint8_t> Points;  // 16 bytes a point, X then Y
+  size_t PointCount() const { return Points.size() / 16; }
+  double X(size_t i) const;
+  double Y(size_t i) const;
+  // Part p runs from its start to the next start (the last to the end).
+  size_t PartEnd(size_t p) const;
+};
+
+// Reads one record's content (after the 8-byte header); false with the
+// reason when the content does not hold what it announces.
+bool ParseShapeContent(std::span<const uint8_t> content, ShapeRecordView& rec, std::string& reason);
+
+// Reads a shapefile into a layer (one reader for one read: set FileName, then
+// ReadAreas, ReadLines or ReadPoints). Its DoIt does nothing.
+class TShapeFileImport : public TTool {
+  SULKA_CLASS(TShapeFileImport, TTool)
+ public:
+  TShapeFileImport() = default;
+
+  std::string GetFileName() const { return fileName_; }
+  // Loads the whole file and reads its header; a file that cannot be read
+  // or has no header leaves the reader without data.
+  void SetFileName(std::string_view name);
+  std::string Condition;
+  // The header's file length in bytes, 0 without a header.
+  int32_t GetFileLength() const;
+  // The block register of FileName in the object model's register, made on
+  // first use (without an object model in a register the reader owns).
+  virtual TBlockRegister* GetRegister();
+
+  // A new layer named FileName, nil without data. Polygons (with Z or M too),
+  // polylines and points or multipoints.
+  TAreaCollection* ReadAreas();
+  TPolyLineCollection* ReadLines();
+  TPointCollection* ReadPoints();
+
+  void DoIt() override {}
+
+ protected:
+  void Destroying() override;
+
+ private:
+  enum class Kind { Areas, Lines, Points };
+  void ReadInto(TGeometryElementCollection* layer, Kind kind);
+  // Each answers the features of the record (none when the condition refuses).
+  void ReadAreaRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
+  void ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
+  void ReadPointRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
+  TElement* Finish(TSHPFileElement* feature);
+  bool PassesCondition(TElement* e);
+
+  std::string fileName_;
+  std::string data_;
+  bool hasHeader_ = false;
+  int64_t fileLength_ = 0;
+  ElementRef<TBlockRegister> register_;
+  ElementRef<TRegister> ownRegister_;
+  ElementRef<TCondition> compiled_;
+  bool conditionCompiled_ = false;
+  bool conditionFailed_ = false;
+  bool waitCursor_ = false;
+  int32_t shortParts_ = 0;
+};
+
+void RegisterShapefileClasses();
+
+}  // namespace sulka

@@ -1,0 +1,444 @@
+#include "exchange/shapewriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/base/numtext.h"
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "core/elements/valueelements.h"
+#include "exchange/dbfcreate.h"
+#include "exchange/dbffile.h"
+#include "exchange/shapefile.h"
+#include "exchange/shaperecords.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+SULKA_DEFINE_CLASS(TExportSHPFile, "T_ExportSHP") {
+  using C = TExportSHPFile;
+  b.String<&C::FileName, &C::FileName>("FileName");
+  b.Object<TEntity, &C::GetLayer, &C::SetLayer>("Layer").Never();
+  b.String<&C::Comment, &C::Comment>("Comment");
+  b.Object<TStringListElement, &C::GetTransferModel>("TransferModel").Never();
+  b.String<nullptr, &C::SetNextFieldDef>("NextFieldDef").Never();
+  b.Boolean<&C::ExportDBF, &C::ExportDBF>("ExportDBF");
+  b.String<&C::CRTFileName, &C::CRTFileName>("CRTFileName");
+}
+
+void RegisterShapeWriterClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TExportSHPFile::StaticClass());
+}
+
+namespace {
+
+std::string WithExtension(std::string_view name, std::string_view ext) {
+  std::string s(name);
+  const size_t slash = s.find_last_of("/\\");
+  const size_t dot = s.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.erase(dot);
+  return s + std::string(ext);
+}
+
+// The items of a comma text; an item in double quotes may hold commas.
+std::vector<std::string> CommaItems(std::string_view text) {
+  std::vector<std::string> items;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ',' && !quoted) {
+      items.push_back(TrimSpaces(cur));
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any || !items.empty()) items.push_back(TrimSpaces(cur));
+  return items;
+}
+
+struct Ring {
+  std::vector<TPointRec> pts;
+};
+
+double ShoelaceSum(const std::vector<TPointRec>& p) {
+  double sum = 0;
+  for (size_t i = 0; i + 1 < p.size(); ++i) sum += p[i].X * p[i + 1].Y - p[i + 1].X * p[i].Y;
+  return sum;
+}
+
+// Closed (last vertex = first) and turned the way the format wants: outer
+// rings clockwise, holes counter-clockwise.
+std::vector<TPointRec> FormatRing(std::vector<TPointRec> p, bool outer) {
+  if (p.empty()) return p;
+  if (p.front().X != p.back().X || p.front().Y != p.back().Y) p.push_back(p.front());
+  const double s = ShoelaceSum(p);
+  if ((outer && s > 0) || (!outer && s < 0)) std::reverse(p.begin(), p.end());
+  return p;
+}
+
+std::vector<TPointRec> VerticesOf(const TPolyElement* g) {
+  std::vector<TPointRec> out;
+  g->GetPoints(out);
+  return out;
+}
+
+// The parts of a line: each member of a multi-line in its own direction of
+// use, any other line as one part.
+std::vector<std::vector<TPointRec>> LineParts(const TPolyLineElement* line) {
+  std::vector<std::vector<TPointRec>> parts;
+  if (const auto* multi = line->As<TMultiPolyLineElement>()) {
+    int index = 0;
+    for (TElement* e : multi->Children()) {
+      const auto* member = e ? e->As<TPolyLineElement>() : nullptr;
+      if (!member) {
+        ++index;
+        continue;
+      }
+      std::vector<TPointRec> p = VerticesOf(member);
+      if (!multi->GetLineOrigin(index)) std::reverse(p.begin(), p.end());
+      ++index;
+      if (!p.empty()) parts.push_back(std::move(p));
+    }
+    return parts;
+  }
+  std::vector<TPointRec> p = VerticesOf(line);
+  if (!p.empty()) parts.push_back(std::move(p));
+  return parts;
+}
+
+std::vector<std::vector<TPointRec>> AreaRings(const TAreaElement* area) {
+  std::vector<std::vector<TPointRec>> rings;
+  std::vector<TPointRec> outer = VerticesOf(area);
+  if (outer.empty()) return rings;
+  rings.push_back(FormatRing(std::move(outer), true));
+  if (const THolesEntity* holes = area->GetHoles())
+    for (TElement* e : holes->Children())
+      if (const auto* hole = e ? e->As<TAreaElement>() : nullptr) {
+        std::vector<TPointRec> p = VerticesOf(hole);
+        if (!p.empty()) rings.push_back(FormatRing(std::move(p), false));
+      }
+  return rings;
+}
+
+struct Box {
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -std::numeric_limits<double>::infinity(), maxY = maxX;
+  void Add(double x, double y) {
+    minX = std::min(minX, x), minY = std::min(minY, y);
+    maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+  }
+  void Add(const Box& b) {
+    if (b.Valid()) Add(b.minX, b.minY), Add(b.maxX, b.maxY);
+  }
+  bool Valid() const { return minX <= maxX; }
+};
+
+void PutBig(std::string& s, int32_t v) {
+  uint8_t b[4];
+  shpbytes::PutBig(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
+}
+void PutLittle(std::string& s, int32_t v) {
+  uint8_t b[4];
+  shpbytes::PutLittle(b, v);
+  s.append(reinterpret_cast<const char*>(b), 4);
+}
+void PutDouble(std::string& s, double d) {
+  uint8_t b[8];
+  shpbytes::PutDouble(b, d);
+  s.append(reinterpret_cast<const char*>(b), 8);
+}
+
+// The content of a line or polygon record: shape type, box, counts, part
+// starts, points.
+std::string PolyContent(int32_t type, const std::vector<std::vector<TPointRec>>& parts, Box& box) {
+  size_t n = 0;
+  for (const auto& p : parts) n += p.size();
+  Box b;
+  for (const auto& p : parts)
+    for (const TPointRec& v : p) b.Add(v.X, v.Y);
+  std::string c;
+  c.reserve(44 + 4 * parts.size() + 16 * n);
+  PutLittle(c, type);
+  PutDouble(c, b.minX);
+  PutDouble(c, b.minY);
+  PutDouble(c, b.maxX);
+  PutDouble(c, b.maxY);
+  PutLittle(c, int32_t(parts.size()));
+  PutLittle(c, int32_t(n));
+  int32_t start = 0;
+  for (const auto& p : parts) {
+    PutLittle(c, start);
+    start += int32_t(p.size());
+  }
+  for (const auto& p : parts)
+    for (const TPointRec& v : p) {
+      PutDouble(c, v.X);
+      PutDouble(c, v.Y);
+    }
+  box.Add(b);
+  return c;
+}
+
+}  // namespace
+
+TStringListElement* TExportSHPFile::GetTransferModel() {
+  if (TElement* e = FindElementByName("T_Model"))
+    if (auto* l = e->As<TStringListElement>()) return l;
+  auto* l = new TStringListElement();
+  l->SetName("T_Model");
+  SetNextElement(l);
+  return l;
+}
+
+TEntity* TExportSHPFile::FieldDefs() {
+  if (TElement* e = FindElementByName("DBF_Def"))
+    if (auto* l = e->As<TOwnerEntity>()) return l;
+  auto* l = new TOwnerEntity();
+  l->SetName("DBF_Def");
+  SetNextElement(l);
+  return l;
+}
+
+TGeometryElementCollection* TExportSHPFile::GetExportLayer() {
+  if (TElement* e = FindElementByName("Export_Layer"))
+    if (auto* l = e->As<TGeometryElementCollection>()) return l;
+  auto* l = new TGeometryElementCollection();
+  l->SetName("Export_Layer");
+  SetNextElement(l);
+  return l;
+}
+
+void TExportSHPFile::SetNextFieldDef(std::string_view text) {
+  const std::vector<std::string> items = CommaItems(text);
+  if (items.size() < 3 || items[0].empty() || items[1].empty()) {
+    Ui().ShowError("Error field definition: " + std::string(text));
+    return;
+  }
+  const int32_t width = StrToIntDef(items[2], 3);
+  const int32_t decimals = items.size() > 3 ? StrToIntDef(items[3], 0) : 0;
+  auto* def = new TFieldDefElement();
+  SetFieldDef(def, items[0], char(std::toupper(static_cast<unsigned char>(items[1][0]))),
+              uint16_t(std::clamp(width, 0, 255)), uint16_t(std::clamp(decimals, 0, 255)));
+  FieldDefs()->SetNextElement(def);
+}
+
+void TExportSHPFile::DoIt() {
+  Error = 0;
+  TEntity* layer = GetLayer();
+  if (!layer || layer->GetCount() == 0) {
+    Error = 1;
+    Ui().ShowError(Comment + " Vrstva pro export není definována nebo je prázdná!");
+    return;
+  }
+  if (Comment.empty()) Comment = "Export SHP";
+  shapeType_ = 0;
+  TElement* first = layer->GetElement(0);
+  const auto* feature = first ? first->As<TGeometryElement>() : nullptr;
+  const TGeometry* g = feature ? feature->GetGeometry() : nullptr;
+  if (g && g->Is<TAreaElement>())
+    shapeType_ = shptype::Polygon;
+  else if (g && g->Is<TPolyLineElement>())
+    shapeType_ = shptype::PolyLine;
+  else if (g && g->Is<TPointElement>())
+    shapeType_ = shptype::Point;
+  if (shapeType_ == 0) {
+    Error = 1;
+    Ui().ShowError(Comment + " Vrstva obsahuje elementy neznámého typu!");
+    return;
+  }
+  if (FileName.empty()) {
+    Error = 1;
+    Ui().ShowError(Comment + " Chybí jméno souboru pro export!");
+    return;
+  }
+  StartProgress(Comment, 0, 0);
+  try {
+    Prepare();
+    Write();
+  } catch (...) {
+    EndProgress();
+    throw;
+  }
+  EndProgress();
+}
+
+void TExportSHPFile::Prepare() {
+  ProgressText("Příprava vrstvy pro export...");
+  TEntity* layer = GetLayer();
+  SetProgressMax(layer->GetLastIndex());
+  SetProgress(0);
+  TGeometryElementCollection* out = GetExportLayer();
+  out->FreeAll();
+  auto add = [&](TElement* source, TGeometry* part) {
+    auto* e = new TSHPExportElement();
+    e->ShapeType = shapeType_;
+    e->Barva = 9;
+    e->Znacka = 1;
+    e->SetExportProperties(source);
+    if (auto* lineArea = part->As<TPolyLineAreaElement>())
+      part = lineArea->CreateAreaElement();
+    e->SetGeometry(part);
+    out->SetNextElement(e);
+  };
+  int i = 0;
+  for (TElement* c : layer->Children()) {
+    if (++i % 50 == 0) {
+      SetProgress(i);
+      MessagePump().ProcessMessages();
+    }
+    auto* feature = c ? c->As<TGeometryElement>() : nullptr;
+    TGeometry* g = feature ? feature->GetGeometry() : nullptr;
+    if (!g) continue;
+    if (g->Is<TMultiAreaElement>()) {
+      for (TElement* p : g->Children())
+        if (auto* part = p ? p->As<TAreaElement>() : nullptr) add(feature, part);
+    } else {
+      add(feature, g);
+    }
+  }
+}
+
+TShapeDBFTable* TExportSHPFile::OpenTable(const std::string& dbfName) {
+  bool made = false;
+  bool found = false;
+  if (!CRTFileName.empty()) {
+    std::string templ = CRTFileName;
+    if (IsRelativePath(templ)) templ = ExpandPathFrom(GetProgramDir(), templ);
+    made = CreateDBFByTemplate(templ, dbfName, found);
+  } else if (FieldDefs()->GetCount() == 0) {
+    Ui().ShowError("Pro tvorbu DBF Nutno zadat CRT nebo man.definici!");
+  } else {
+    made = CreateDBFTable(dbfName, FieldDefs());
+  }
+  if (!made) return nullptr;
+  auto* t = new TShapeDBFTable();
+  t->SetTableName(dbfName);
+  t->SetReadOnly(false);
+  if (!t->Open()) {
+    t->Free();
+    return nullptr;
+  }
+  return t;
+}
+
+void TExportSHPFile::Write() {
+  const std::string shpName = WithExtension(FileName, ".shp");
+  const std::string shxName = WithExtension(FileName, ".shx");
+  const std::string dbfName = WithExtension(FileName, ".dbf");
+  const std::filesystem::path folder = std::filesystem::path(ResolvePath(shpName)).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
+
+  Owned<TShapeDBFTable> table(ExportDBF ? OpenTable(dbfName) : nullptr);
+  DbfTable* rows = table ? table->Table() : nullptr;
+  TStringListElement* model = GetTransferModel();
+
+  TGeometryElementCollection* parts = GetExportLayer();
+  SetProgress(0);
+  SetProgressMax(parts->GetLastIndex());
+  const char* what = shapeType_ == shptype::PolyLine ? "ARCů" : shapeType_ == shptype::Polygon ? "POLYGONů" : "čehosi";
+  ProgressText(fmt::format("Export {} do souboru {}", what, shpName));
+
+  std::string shp(kShpHeaderSize, '\0');
+  std::string shx(kShpHeaderSize, '\0');
+  Box box;
+  written_ = skipped_ = 0;
+  int i = 0;
+  for (TElement* c : parts->Children()) {
+    SetProgress(i++);
+    auto* e = c ? c->As<TSHPExportElement>() : nullptr;
+    TGeometry* g = e ? e->GetGeometry() : nullptr;
+    std::string content;
+    if (g && shapeType_ == shptype::Point && g->Is<TPointElement>()) {
+      const double x = g->GetMinX(), y = g->GetMinY();
+      PutLittle(content, shptype::Point);
+      PutDouble(content, x);
+      PutDouble(content, y);
+      box.Add(x, y);
+    } else if (g && shapeType_ == shptype::PolyLine && g->Is<TPolyLineElement>()) {
+      auto lineParts = LineParts(g->As<TPolyLineElement>());
+      if (!lineParts.empty()) content = PolyContent(shptype::PolyLine, lineParts, box);
+    } else if (g && shapeType_ == shptype::Polygon && g->Is<TAreaElement>()) {
+      auto rings = AreaRings(g->As<TAreaElement>());
+      if (!rings.empty()) content = PolyContent(shptype::Polygon, rings, box);
+    }
+    if (content.empty()) {
+      // No record for it: the records, index entries and rows stay in step.
+      ++skipped_;
+      if (e) e->RecNo = 0;
+      continue;
+    }
+    const int32_t recNo = ++written_;
+    e->RecNo = recNo;
+    TShpIndexRec index;
+    index.SetOffset(int32_t(shp.size() / 2));
+    index.SetContentLength(int32_t(content.size() / 2));
+    shx.append(reinterpret_cast<const char*>(index.Bytes.data()), index.Bytes.size());
+    PutBig(shp, recNo);
+    PutBig(shp, int32_t(content.size() / 2));
+    shp += content;
+    if (rows) {
+      const int row = rows->AppendRecord();
+      for (int k = 0; k < model->GetCount(); ++k) {
+        const std::string source = model->GetItemName(k);
+        const int field = rows->FieldIndex(model->GetValue(k));
+        if (field < 0) continue;
+        std::string value;
+        if (SameTextAscii(source, "RecNo"))
+          value = std::to_string(recNo);
+        else if (source.size() > 2 && SameTextAscii(source.substr(0, 2), "G_"))
+          value = g->GetPropertyText(source.substr(2));
+        else if (TElement* from = e->GetExportProperties())
+          value = from->GetPropertyText(source);
+        else
+          value = e->GetPropertyText(source);
+        rows->SetText(row, field, value);  // a value the field refuses stays empty
+      }
+    }
+  }
+  if (skipped_ > 0)
+    PostText(this, MessageCode::ProtocolText,
+             fmt::format("{}: {} prvků jiného typu nebo bez bodů nebylo zapsáno do {}", Comment, skipped_, shpName));
+
+  auto header = [&](std::string& file) {
+    if (file.size() / 2 > size_t(INT32_MAX)) throw Exception("Soubor " + shpName + " je pro formát SHP příliš velký");
+    TShpFileHeader h;
+    h.SetFileCode(kShpFileCode);
+    h.SetFileLengthWords(int32_t(file.size() / 2));
+    h.SetVersion(kShpVersion);
+    h.SetShapeType(shapeType_);
+    if (box.Valid()) h.SetBox(box.minX, box.minY, box.maxX, box.maxY);
+    std::copy(h.Bytes.begin(), h.Bytes.end(), file.begin());
+  };
+  header(shp);
+  header(shx);
+  ReplaceFileContents(ResolvePath(shpName), shp);
+  ReplaceFileContents(ResolvePath(shxName), shx);
+  if (table && !table->Post())
+    throw Exception("Tabulku " + dbfName + " nelze zapsat: " + table->GetLastMessage());
+}
+
+}  // namespace sulka

@@ -1,0 +1,718 @@
+#include "exchange/shapefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "core/base/fileio.h"
+#include "core/elements/owned.h"
+#include "exchange/blockelements.h"
+#include "exchange/dbffile.h"
+#include "exchange/shaperecords.h"
+#include "exchange_fixture.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "shape_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+class ShapeReadTest : public ExchangeTest {
+ protected:
+  void TearDown() override {
+    ShapefileOptions() = ShapefileSettings{};
+    layers_.clear();
+    readers_.clear();
+    ExchangeTest::TearDown();
+  }
+  // A reader of the file; freed with the test.
+  TShapeFileImport* Reader(const std::string& file) {
+    auto* r = new TShapeFileImport();
+    readers_.emplace_back(r);
+    r->SetFileName(file);
+    return r;
+  }
+  // Layers stay until the test ends.
+  template <class T> T* Keep(T* layer) {
+    if (layer) layers_.emplace_back(layer);
+    return layer;
+  }
+  // A fresh folder under the test's temporary folder, made.
+  std::string Dir(const std::string& name) {
+    const std::string d = Folder(name);
+    std::filesystem::create_directories(d);
+    return d;
+  }
+  TSHPFileElement* Feature(TEntity* layer, int i) {
+    TElement* e = layer->GetElement(i);
+    return e ? e->As<TSHPFileElement>() : nullptr;
+  }
+  std::string BoxTexts() const {
+    std::string all;
+    for (const std::string& t : services.ui.Texts()) all += t + "\n";
+    return all;
+  }
+  void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
+                const std::vector<std::vector<std::string>>& rows, DbfTextEncoding enc = {}) {
+    DbfTable t;
+    t.SetFields(fields);
+    t.SetTextEncoding(enc);
+    for (const auto& row : rows) {
+      const int r = t.AppendRecord();
+      for (size_t f = 0; f < row.size(); ++f) ASSERT_TRUE(t.SetText(r, int(f), row[f]));
+    }
+    t.Save(path);
+  }
+
+  std::vector<Owned<TElement>> readers_;
+  std::vector<Owned<TElement>> layers_;
+};
+
+int VertexCount(const TSHPFileElement* f) {
+  const auto* g = f->GetGeometry() ? f->GetGeometry()->As<TPolyElement>() : nullptr;
+  return g ? g->GetCoordsCount() : -1;
+}
+
+int HoleCount(const TAreaElement* a) { return a && a->GetHoles() ? a->GetHoles()->GetCount() : 0; }
+
+// ---------------------------------------------------------------------------
+
+TEST(ShapeRecords, ByteOrderAndUnitsOfEachField) {
+  TShpFileHeader h;
+  h.SetFileCode(kShpFileCode);
+  h.SetFileLengthWords(0x01020304);
+  h.SetVersion(1000);
+  h.SetShapeType(5);
+  EXPECT_EQ(h.Bytes[0], 0x00);
+  EXPECT_EQ(h.Bytes[3], 0x0A);  // 9994 = 0x270A, big-endian
+  EXPECT_EQ(h.Bytes[24], 0x01);
+  EXPECT_EQ(h.GetFileLength(), int64_t(0x01020304) * 2);
+  EXPECT_EQ(h.Bytes[28], 0xE8);  // 1000 = 0x3E8, little-endian
+  EXPECT_EQ(h.GetShapeType(), 5);
+
+  TShpIndexRec i;
+  i.SetOffset(50);
+  i.SetContentLength(98);
+  EXPECT_EQ(i.GetOffset(), 50);
+  EXPECT_EQ(i.GetContentLength(), 98);
+  EXPECT_EQ(i.Bytes[3], 50);
+  EXPECT_EQ(i.Bytes[7], 98);
+
+  TShpFileRecHeader r;
+  r.SetRecNo(258);
+  r.SetRecLengthWords(10);
+  r.SetShapeType(1);
+  EXPECT_EQ(r.Bytes[2], 1);
+  EXPECT_EQ(r.Bytes[3], 2);
+  EXPECT_EQ(r.GetRecNo(), 258);
+  EXPECT_EQ(r.GetRecLength(), 20);
+  EXPECT_EQ(r.Bytes[8], 1);
+  EXPECT_EQ(r.GetShapeType(), 1);
+}
+
+TEST(ShapeRecords, CodePageNames) {
+  struct Row {
+    const char* name;
+    bool known;
+    bool utf8;
+    CodePage page;
+  };
+  const Row rows[] = {
+      {"1250", true, false, CodePage::Win1250},    {"windows-1250", true, false, CodePage::Win1250},
+      {"ANSI 1250", true, false, CodePage::Win1250}, {"88592\n", true, false, CodePage::Iso88592},
+      {"ISO-8859-2", true, false, CodePage::Iso88592}, {"UTF-8", true, true, CodePage::Win1250},
+      {"utf8", true, true, CodePage::Win1250},     {"852", true, false, CodePage::Cp852},
+      {"1252", false, false, CodePage::Win1250},   {"", false, false, CodePage::Win1250},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DbfTextEncoding e;
+    EXPECT_EQ(ParseCodePageName(row.name, e), row.known);
+    if (row.known) {
+      EXPECT_EQ(e.Utf8, row.utf8);
+      if (!row.utf8) {
+        EXPECT_EQ(e.Page, row.page);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The files other tools made
+
+TEST_F(ShapeReadTest, RealPolygonsWithTheValuesTheirMakersReport) {
+  const std::string dir = SharedShapeFolder();
+  if (dir.empty()) GTEST_SKIP() << "shared test files missing";
+  TShapeFileImport* r = Reader(dir + "/poly.shp");
+  EXPECT_EQ(r->GetFileLength(), 4580);
+  TAreaCollection* layer = Keep(r->ReadAreas());
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetName(), dir + "/poly.shp");
+  ASSERT_EQ(layer->GetCount(), 10);
+  // ogrinfo: AREA, EAS_ID, PRFEDEA; shpdump: nVertices.
+  struct Row {
+    const char* area;
+    const char* easId;
+    const char* prfedea;
+    int vertices;
+  };
+  const Row rows[] = {{"215229.266", "168", "35043411", 20}, {"247328.172", "179", "35043423", 20},
+                      {"261752.781", "171", "35043414", 29}, {"547597.188", "173", "35043416", 26},
+                      {"15775.758", "172", "35043415", 6},   {"101429.977", "169", "35043412", 20},
+                      {"268597.625", "166", "35043409", 31}, {"1634833.375", "158", "35043369", 61},
+                      {"-596610.313", "165", "35043408", 27}, {"5268.813", "170", "35043413", 5}};
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    TSHPFileElement* f = Feature(layer, i);
+    if (!f) {
+      ADD_FAILURE() << "no feature";
+      continue;
+    }
+    EXPECT_EQ(f->RecNo, i + 1);
+    EXPECT_EQ(f->ShapeType, 5);
+    EXPECT_EQ(f->GetOrigNo(), i + 1);
+    EXPECT_EQ(f->GetPropertyText("AREA"), rows[i].area);
+    EXPECT_EQ(f->GetPropertyText("eas_id"), rows[i].easId);
+    EXPECT_EQ(f->GetPropertyText("Prfedea"), rows[i].prfedea);
+    EXPECT_EQ(VertexCount(f), rows[i].vertices);
+    const auto* a = f->GetGeometry()->As<TAreaElement>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(std::fabs(a->GetArea()), std::fabs(std::stod(rows[i].area)), 0.05);
+  }
+  // shpdump: the first vertex of shape 0, and its bounds.
+  TSHPFileElement* f0 = Feature(layer, 0);
+  const auto* a0 = f0->GetGeometry()->As<TPolyElement>();
+  EXPECT_EQ(a0->GetCoordX(0), 479819.84375);
+  EXPECT_EQ(a0->GetCoordY(0), 4765180.5);
+  EXPECT_EQ(a0->GetMinX(), 479647);
+  EXPECT_EQ(a0->GetMaxY(), 4765610.5);
+  EXPECT_EQ(ProtocolCount("SHP import"), 0) << Protocol();
+}
+
+TEST_F(ShapeReadTest, RealTextsInTwoCodePagesReadAlike) {
+  const std::string dir = SharedShapeFolder();
+  if (dir.empty()) GTEST_SKIP() << "shared test files missing";
+  TPointCollection* iso = Keep(Reader(dir + "/encoding_88592.shp")->ReadPoints());
+  TPointCollection* utf = Keep(Reader(dir + "/encodings_utf-8.shp")->ReadPoints());
+  ASSERT_NE(iso, nullptr);
+  ASSERT_NE(utf, nullptr);
+  ASSERT_EQ(iso->GetCount(), 18);
+  ASSERT_EQ(utf->GetCount(), 18);
+  // dbfdump: the ids of the rows in order.
+  const int ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 14, 15, 16, 17, 18};
+  for (int i = 0; i < 18; ++i) {
+    SCOPED_TRACE(i);
+    // "ID" is a property every element publishes: the row's own is asked for.
+    for (TSHPFileElement* f : {Feature(iso, i), Feature(utf, i)}) {
+      EXPECT_TRUE(f->GotoDBRecord());
+      EXPECT_EQ(f->GetDBProperty("id"), std::to_string(ids[i]));
+    }
+    if (Feature(iso, i)->GetPropertyText("encoding") == "ISO-8859-2") {
+      EXPECT_EQ(Feature(iso, i)->GetPropertyText("DATA"), Feature(utf, i)->GetPropertyText("data"));
+    }
+  }
+  // As ogrinfo shows row 2 (its .cpg says 88592).
+  const std::string row2 = Feature(iso, 1)->GetPropertyText("data");
+  EXPECT_NE(row2.find("ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢß"), std::string::npos) << row2;
+  EXPECT_EQ(Feature(iso, 1)->GetPropertyText("data"), Feature(utf, 1)->GetPropertyText("data"));
+  // ogrinfo: POINT (-20 10), POINT (-20 0).
+  EXPECT_EQ(Feature(iso, 0)->GetGeometry()->GetMinX(), -20);
+  EXPECT_EQ(Feature(iso, 0)->GetGeometry()->GetMinY(), 10);
+  EXPECT_EQ(Feature(iso, 1)->GetGeometry()->GetMinY(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Czech attribute texts and the code page
+
+TEST_F(ShapeReadTest, CzechTextsThroughTheCodePageOfTheTable) {
+  struct Row {
+    const char* name;
+    const char* cpg;     // nullptr: no .cpg
+    const char* option;  // the program's option
+    bool utf8OnDisk;
+    CodePage page;
+  };
+  const Row rows[] = {
+      {"no cpg: 1250", nullptr, "", false, CodePage::Win1250},
+      {"cpg 1250", "1250", "", false, CodePage::Win1250},
+      {"cpg utf-8", "UTF-8", "", true, CodePage::Win1250},
+      {"cpg 88592", "88592", "", false, CodePage::Iso88592},
+      {"option wins over cpg", "UTF-8", "1250", false, CodePage::Win1250},
+      {"option 852", nullptr, "cp852", false, CodePage::Cp852},
+  };
+  const std::string text = "Žluťoučký kůň úpěl ďábelské ódy";
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string base = Dir("cz" + std::to_string(n++)) + "/lesy";
+    ShapeFileBuilder b;
+    b.Type = 1;
+    b.Add(PointContent(1, 1, 2));
+    b.Write(base);
+    DbfTextEncoding enc;
+    enc.Utf8 = row.utf8OnDisk;
+    enc.Page = row.page;
+    WriteDbf(base + ".dbf", {{"POPIS", 'C', 60, 0}}, {{text}}, enc);
+    if (row.cpg) ReplaceFileContents(base + ".cpg", row.cpg);
+    ShapefileOptions().CodePage = row.option;
+    TPointCollection* layer = Keep(Reader(base + ".shp")->ReadPoints());
+    if (!layer || layer->GetCount() != 1) {
+      ADD_FAILURE() << "no point";
+      continue;
+    }
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("popis"), text);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shape types and byte orders
+
+TEST_F(ShapeReadTest, EveryShapeTypeReadForItsXY) {
+  struct Row {
+    int32_t type;
+    int points, lines, areas;  // features each reader gives
+  };
+  const Row rows[] = {{1, 1, 0, 0},  {11, 1, 0, 0}, {21, 1, 0, 0}, {8, 3, 0, 0},  {18, 3, 0, 0},
+                      {28, 3, 0, 0}, {3, 0, 1, 0},  {13, 0, 1, 0}, {23, 0, 1, 0}, {5, 0, 0, 1},
+                      {15, 0, 0, 1}, {25, 0, 0, 1}, {31, 0, 0, 0}, {0, 0, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    ShapeFileBuilder b;
+    b.Type = row.type;
+    const int32_t base = row.type % 10;
+    if (row.type == 31 || row.type == 0)
+      b.Add(LittleWord(row.type) + (row.type ? std::string(40, '\0') : std::string()));
+    else if (base == 1)
+      b.Add(PointContent(row.type, 3.5, -7.25));
+    else if (base == 8)
+      b.Add(MultiPointContent(row.type, {{3.5, -7.25}, {4, 5}, {6, 7}}));
+    else if (base == 3)
+      b.Add(PolyContent(row.type, {{{3.5, -7.25}, {4, 5}, {6, 7}}}));
+    else
+      b.Add(PolyContent(row.type, {Square(3.5, -7.25, 2, true)}));
+    const std::string file = b.Write(Dir("t" + std::to_string(row.type)) + "/typ");
+    TPointCollection* pts = Keep(Reader(file)->ReadPoints());
+    TPolyLineCollection* lines = Keep(Reader(file)->ReadLines());
+    TAreaCollection* areas = Keep(Reader(file)->ReadAreas());
+    EXPECT_EQ(pts->GetCount(), row.points);
+    EXPECT_EQ(lines->GetCount(), row.lines);
+    EXPECT_EQ(areas->GetCount(), row.areas);
+    for (TEntity* layer : {static_cast<TEntity*>(pts), static_cast<TEntity*>(lines), static_cast<TEntity*>(areas)}) {
+      if (layer->GetCount() == 0) continue;
+      TSHPFileElement* f = Feature(layer, 0);
+      EXPECT_EQ(f->ShapeType, row.type);
+      TGeometry* g = f->GetGeometry();
+      if (auto* p = g->As<TPolyElement>()) {
+        EXPECT_EQ(p->GetCoordX(0), 3.5);
+        EXPECT_EQ(p->GetCoordY(0), -7.25);
+      } else {
+        EXPECT_EQ(g->GetMinX(), 3.5);
+        EXPECT_EQ(g->GetMinY(), -7.25);
+      }
+    }
+  }
+}
+
+TEST_F(ShapeReadTest, RecordNumbersAreBigEndianAndFileTheFeatures) {
+  ShapeFileBuilder b;
+  b.Type = 1;
+  b.Records.emplace_back(258, PointContent(1, 1, 1));  // 0x0102: a swapped read gives 513
+  b.Records.emplace_back(3, PointContent(1, 2, 2));
+  TShapeFileImport* r = Reader(b.Write(Dir("be") + "/cisla"));
+  EXPECT_EQ(r->GetFileLength(), int32_t(b.Shp().size()));
+  TPointCollection* layer = Keep(r->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 2);
+  EXPECT_EQ(Feature(layer, 0)->RecNo, 258);
+  EXPECT_EQ(Feature(layer, 1)->RecNo, 3);
+  TBlockRegister* reg = r->GetRegister();
+  ASSERT_NE(reg, nullptr);
+  EXPECT_TRUE(reg->Is<TShapeBlockRegister>());
+  EXPECT_EQ(reg->GetElement('B', 258), Feature(layer, 0));
+  EXPECT_EQ(reg->GetElement('B', 3), Feature(layer, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Parts
+
+TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
+  struct Row {
+    const char* name;
+    std::vector<std::vector<XY>> rings;
+    int areas;               // parts of the geometry (1: a plain area)
+    std::vector<int> holes;  // holes of each area
+    int shortParts;
+  };
+  const Row rows[] = {
+      {"hole inside", {Square(0, 0, 10, true), Square(2, 2, 2, false)}, 1, {1}, 0},
+      {"two holes, one outside and counter-clockwise",
+       {Square(0, 0, 10, true), Square(2, 2, 2, false), Square(20, 20, 2, false)}, 1, {2}, 0},
+      {"clockwise ring outside: a second area", {Square(0, 0, 10, true), Square(20, 0, 5, true)}, 2, {0, 0}, 0},
+      {"clockwise ring inside stays a hole", {Square(0, 0, 10, true), Square(2, 2, 2, true)}, 1, {1}, 0},
+      {"hole of the second area",
+       {Square(0, 0, 10, true), Square(20, 0, 5, true), Square(21, 1, 1, false)}, 2, {0, 1}, 0},
+      {"three-point part dropped", {Square(0, 0, 10, true), {{1, 1}, {2, 2}, {1, 1}}}, 1, {0}, 1},
+      {"small first part kept", {{{0, 0}, {1, 1}, {0, 0}}}, 1, {0}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Add(PolyContent(5, row.rings));
+    const std::string file = b.Write(Dir(std::string("r") + std::to_string(&row - rows)) + "/plochy");
+    main->protocol.clear();
+    TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
+    if (layer->GetCount() != 1) {
+      ADD_FAILURE() << "features: " << layer->GetCount();
+      continue;
+    }
+    TGeometry* g = Feature(layer, 0)->GetGeometry();
+    std::vector<TAreaElement*> areas;
+    if (auto* m = g->As<TMultiAreaElement>()) {
+      for (TElement* e : m->Children())
+        if (auto* a = e ? e->As<TAreaElement>() : nullptr) areas.push_back(a);
+    } else {
+      areas.push_back(g->As<TAreaElement>());
+    }
+    EXPECT_EQ(int(areas.size()), row.areas);
+    EXPECT_EQ(g->Is<TMultiAreaElement>(), row.areas > 1);
+    for (size_t i = 0; i < areas.size() && i < row.holes.size(); ++i) EXPECT_EQ(HoleCount(areas[i]), row.holes[i]) << i;
+    EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
+  }
+}
+
+TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
+  struct Row {
+    const char* name;
+    std::vector<std::vector<XY>> parts;
+    int members;  // 0: a plain line
+    int vertices;
+    int shortParts;
+  };
+  const Row rows[] = {
+      {"one part", {{{0, 0}, {1, 1}, {2, 0}}}, 0, 3, 0},
+      {"two long parts", {{{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{5, 5}, {6, 6}, {7, 5}, {8, 8}, {9, 9}}}, 2, 9, 0},
+      {"two-point second part dropped", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 0, 2, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Type = 3;
+    b.Add(PolyContent(3, row.parts));
+    main->protocol.clear();
+    TPolyLineCollection* layer =
+        Keep(Reader(b.Write(Dir(std::string("l") + std::to_string(&row - rows)) + "/cary"))->ReadLines());
+    if (layer->GetCount() != 1) {
+      ADD_FAILURE() << "features: " << layer->GetCount();
+      continue;
+    }
+    TGeometry* g = Feature(layer, 0)->GetGeometry();
+    auto* multi = g->As<TMultiPolyLineElement>();
+    EXPECT_EQ(multi ? multi->GetCount() : 0, row.members);
+    int vertices = 0;
+    if (multi) {
+      for (TElement* m : multi->Children())
+        if (auto* l = m ? m->As<TPolyLineElement>() : nullptr) vertices += l->GetCoordsCount();
+    } else {
+      vertices = g->As<TPolyElement>()->GetCoordsCount();
+    }
+    EXPECT_EQ(vertices, row.vertices);
+    EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
+  }
+}
+
+TEST_F(ShapeReadTest, EveryPointOfALongRecordIsReadAndTheNextRecordToo) {
+  std::vector<XY> ring;
+  for (int i = 0; i < 40000; ++i) {
+    const double a = -2 * M_PI * i / 40000;
+    ring.emplace_back(100 * std::cos(a), 100 * std::sin(a));
+  }
+  ring.push_back(ring.front());
+  ShapeFileBuilder b;
+  b.Add(PolyContent(5, {ring}));
+  b.Add(PolyContent(5, {Square(500, 500, 1, true)}));
+  TAreaCollection* layer = Keep(Reader(b.Write(Dir("long") + "/dlouha"))->ReadAreas());
+  ASSERT_EQ(layer->GetCount(), 2);
+  EXPECT_EQ(VertexCount(Feature(layer, 0)), 40001);
+  EXPECT_EQ(Feature(layer, 1)->RecNo, 2);
+  EXPECT_EQ(VertexCount(Feature(layer, 1)), 5);
+  EXPECT_EQ(Feature(layer, 1)->GetGeometry()->As<TPolyElement>()->GetCoordX(0), 500);
+}
+
+TEST_F(ShapeReadTest, SkippedTypesAreCountedInTheProtocol) {
+  ShapeFileBuilder b;
+  b.Add(PolyContent(5, {Square(0, 0, 1, true)}));
+  b.Add(PointContent(1, 1, 1));
+  b.Add(PointContent(1, 2, 2));
+  b.Add(LittleWord(31) + std::string(40, '\0'));
+  TAreaCollection* layer = Keep(Reader(b.Write(Dir("mix") + "/mix"))->ReadAreas());
+  EXPECT_EQ(layer->GetCount(), 1);
+  EXPECT_EQ(ProtocolCount("přeskočeno 2 záznamů typu 1"), 1) << Protocol();
+  EXPECT_EQ(ProtocolCount("přeskočeno 1 záznamů typu 31"), 1) << Protocol();
+  // A polygon file read for lines: an empty layer named with the file.
+  TPolyLineCollection* lines = Keep(Reader(b.Write(Dir("mix2") + "/mix"))->ReadLines());
+  EXPECT_EQ(lines->GetCount(), 0);
+  EXPECT_EQ(lines->GetName(), Dir("mix2") + "/mix.shp");
+}
+
+// ---------------------------------------------------------------------------
+// Damaged files
+
+TEST_F(ShapeReadTest, DamagedFilesNeverCrashTheReader) {
+  const std::string good1 = PolyContent(5, {Square(0, 0, 1, true)});
+  const std::string good3 = PolyContent(5, {Square(5, 5, 1, true)});
+  auto setParts = [&](int32_t parts, int32_t points) {
+    std::string c = good1;
+    c.replace(36, 4, LittleWord(parts));
+    c.replace(40, 4, LittleWord(points));
+    return c;
+  };
+  auto setPart0 = [&](int32_t start) {
+    std::string c = good1;
+    c.replace(44, 4, LittleWord(start));
+    return c;
+  };
+  std::string noParts = setParts(0, 5);
+  noParts.erase(44, 4);  // no part starts: the points follow the counts
+  std::string noPoints = setParts(0, 0);
+  std::string twoParts = PolyContent(5, {Square(0, 0, 4, true), Square(1, 1, 1, false)});
+  std::string decreasing = twoParts;
+  decreasing.replace(48, 4, LittleWord(-1));
+  std::string pastEnd = twoParts;
+  pastEnd.replace(48, 4, LittleWord(99));
+
+  struct Row {
+    const char* name;
+    std::string record2;  // the middle record's content
+    int features;         // polygons read of the three records
+    const char* report;   // in the protocol, empty: none
+  };
+  const Row rows[] = {
+      {"negative part count", setParts(-1, 5), 2, "záznam 2"},
+      {"point count past the record", setParts(1, 5000), 2, "záznam 2"},
+      {"huge counts", setParts(0x7fffffff, 0x7fffffff), 2, "záznam 2"},
+      {"first part not at 0", setPart0(3), 2, "záznam 2"},
+      {"part start decreasing", decreasing, 2, "záznam 2"},
+      {"part start past the points", pastEnd, 2, "záznam 2"},
+      {"head cut short", good1.substr(0, 20), 2, "záznam 2"},
+      {"no parts: the points as one ring", noParts, 3, ""},
+      {"no parts and no points: passed over", noPoints, 2, "bez bodů"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Add(good1);
+    b.Add(row.record2);
+    b.Add(good3);
+    const std::string file = b.Write(Dir("d" + std::to_string(n++)) + "/vadny");
+    main->protocol.clear();
+    TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
+    if (!layer) {
+      ADD_FAILURE() << "no layer";
+      continue;
+    }
+    EXPECT_EQ(layer->GetCount(), row.features);
+    if (*row.report) {
+      EXPECT_EQ(ProtocolCount(row.report), 1) << Protocol();
+      EXPECT_EQ(ProtocolCount("vadny.shp"), 1) << Protocol();
+    }
+  }
+}
+
+TEST_F(ShapeReadTest, CutOrLyingFilesKeepWhatCameBefore) {
+  ShapeFileBuilder b;
+  b.Add(PolyContent(5, {Square(0, 0, 1, true)}));
+  b.Add(PolyContent(5, {Square(5, 5, 1, true)}));
+  const std::string whole = b.Shp();
+  const size_t rec2 = 100 + 8 + b.Records[0].second.size();  // the second record's header
+  std::string lengthPast = whole;  // record 2 claims more than the file holds
+  lengthPast.replace(rec2 + 4, 4, BigWord(10000));
+  std::string lengthNegative = whole;
+  lengthNegative.replace(rec2 + 4, 4, BigWord(-6));
+  std::string headerLies = whole;  // the header promises twice the bytes
+  headerLies.replace(24, 4, BigWord(int32_t(whole.size())));
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int features;  // -1: no layer at all
+    const char* report;
+  };
+  const Row rows[] = {
+      {"whole", whole, 2, ""},
+      {"cut inside record 2", whole.substr(0, whole.size() - 10), 1, "záznam 2"},
+      {"cut inside a record header", whole.substr(0, rec2 + 5), 1, "uprostřed hlavičky"},
+      {"record length past the end", lengthPast, 1, "záznam 2"},
+      {"negative record length", lengthNegative, 1, "záznam 2"},
+      {"header promises more", headerLies, 2, ""},
+      {"header only", whole.substr(0, 100), 0, ""},
+      {"no header", whole.substr(0, 60), -1, ""},
+      {"empty file", std::string(), -1, ""},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = Dir("c" + std::to_string(n++)) + "/rez.shp";
+    ReplaceFileContents(file, row.bytes);
+    main->protocol.clear();
+    TAreaCollection* layer = Keep(Reader(file)->ReadAreas());
+    EXPECT_EQ(layer ? int(layer->GetCount()) : -1, row.features);
+    if (*row.report) {
+      EXPECT_EQ(ProtocolCount(row.report), 1) << Protocol();
+    }
+    EXPECT_EQ(ProtocolCount("XXXX"), 0);
+  }
+  EXPECT_EQ(Reader(Dir("none") + "/missing.shp")->ReadAreas(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+class ShapeAttributeTest : public ShapeReadTest {
+ protected:
+  // Six points, a table of five rows: NAZEV = "radek n", POCET = 10 n.
+  std::string MakeFile(const std::string& name) {
+    ShapeFileBuilder b;
+    b.Type = 1;
+    for (int i = 1; i <= 6; ++i) b.Add(PointContent(1, i, i));
+    const std::string base = Dir(name) + "/body";
+    b.Write(base);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 5; ++i) rows.push_back({"radek " + std::to_string(i), std::to_string(i * 10)});
+    WriteDbf(base + ".dbf", {{"NAZEV", 'C', 20, 0}, {"POCET", 'N', 5, 0}}, rows);
+    return base + ".shp";
+  }
+};
+
+TEST_F(ShapeAttributeTest, RowsAreAddressedByPhysicalOrder) {
+  TPointCollection* layer = Keep(Reader(MakeFile("a"))->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 6);
+  struct Row {
+    int index;
+    const char* name;
+    const char* value;
+  };
+  const Row rows[] = {{4, "NAZEV", "radek 5"}, {0, "nazev", "radek 1"}, {2, "Pocet", "30"},
+                      {5, "NAZEV", ""} /* beyond the last row */, {1, "CHYBI", ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.index) + " " + row.name);
+    TSHPFileElement* f = Feature(layer, row.index);
+    EXPECT_EQ(f->GetPropertyText(row.name), row.value);
+  }
+  EXPECT_TRUE(Feature(layer, 0)->HasProperty("nazev"));
+  EXPECT_FALSE(Feature(layer, 0)->HasProperty("CHYBI"));
+  // Back and forth between rows.
+  EXPECT_EQ(Feature(layer, 3)->GetPropertyText("NAZEV"), "radek 4");
+  EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "radek 2");
+}
+
+TEST_F(ShapeAttributeTest, RecordZeroAndNumbersPastTheRegisterReadEmpty) {
+  ShapeFileBuilder b;
+  b.Type = 1;
+  b.Records.emplace_back(0, PointContent(1, 1, 1));
+  b.Records.emplace_back(500001, PointContent(1, 2, 2));
+  b.Records.emplace_back(1, PointContent(1, 3, 3));
+  const std::string base = Dir("z") + "/body";
+  b.Write(base);
+  WriteDbf(base + ".dbf", {{"NAZEV", 'C', 20, 0}}, {{"prvni"}});
+  TPointCollection* layer = Keep(Reader(base + ".shp")->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 3);
+  EXPECT_EQ(Feature(layer, 0)->GetPropertyText("NAZEV"), "");
+  EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "");
+  EXPECT_EQ(Feature(layer, 2)->GetPropertyText("NAZEV"), "prvni");
+}
+
+TEST_F(ShapeAttributeTest, SettingAnAttributeLeavesTheTableAlone) {
+  const std::string file = MakeFile("s");
+  std::string before;
+  ASSERT_TRUE(ReadFileBytes(Dir("s") + "/body.dbf", before));
+  TPointCollection* layer = Keep(Reader(file)->ReadPoints());
+  TSHPFileElement* f = Feature(layer, 1);
+  f->SetPropertyText("NAZEV", "jiny");
+  f->SetPropertyText("Barva", "4");
+  EXPECT_EQ(f->Barva, 4);
+  EXPECT_EQ(f->GetPropertyText("NAZEV"), "radek 2");
+  std::string after;
+  ASSERT_TRUE(ReadFileBytes(Dir("s") + "/body.dbf", after));
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(ShapeAttributeTest, HandedOverAsBlockElementsTheAttributesStillComeFromTheTable) {
+  ShapefileOptions().AsMavel = true;
+  TPointCollection* layer = Keep(Reader(MakeFile("m"))->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 6);
+  auto* block = layer->GetElement(2)->As<TMavelPointElement>();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Barva, 13);
+  ASSERT_NE(block->GetGeometry(), nullptr);
+  EXPECT_EQ(block->GetGeometry()->GetMinX(), 3);
+  EXPECT_EQ(block->GetPropertyText("NAZEV"), "radek 3");
+  EXPECT_EQ(block->GetPropertyText("pocet"), "30");
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// A batch run without a world: the reader's own register answers the
+// attributes while the reader lives, and both go away cleanly.
+TEST(ShapeReadWithoutWorld, AttributesFromTheReadersOwnRegister) {
+  ScopedHeadlessServices services;
+  const auto dir = std::filesystem::temp_directory_path() / ("sulka-shape-noworld-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ShapeFileBuilder b;
+  for (int i = 1; i <= 3; ++i) b.Add(PolyContent(5, {Square(i * 10, 0, 2, true)}));
+  const std::string base = (dir / "bez").string();
+  b.Write(base);
+  DbfTable t;
+  t.SetFields({{"CISLO", 'N', 5, 0}});
+  for (int i = 1; i <= 3; ++i) t.SetText(t.AppendRecord(), 0, std::to_string(i * 7));
+  t.Save(base + ".dbf");
+  for (bool layerFirst : {true, false}) {
+    SCOPED_TRACE(layerFirst);
+    auto* r = new TShapeFileImport();
+    r->SetFileName(base + ".shp");
+    TAreaCollection* layer = r->ReadAreas();
+    ASSERT_EQ(layer->GetCount(), 3);
+    EXPECT_EQ(layer->GetElement(2)->GetPropertyText("CISLO"), "21");
+    if (layerFirst) {
+      layer->Free();
+      r->Free();
+    } else {
+      r->Free();
+      layer->Free();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ShapeAttributeTest, TheConditionChoosesFeaturesByTheirRows) {
+  struct Row {
+    const char* condition;
+    int features;
+    int errors;  // "Condition processing Error" in the protocol
+  };
+  const Row rows[] = {{"", 6, 0}, {"POCET = 30", 1, 0}, {"POCET > 20", 3, 0}, {"POCET = = (", 6, 1}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.condition);
+    main->protocol.clear();
+    TShapeFileImport* r = Reader(MakeFile("cond" + std::to_string(n++)));
+    r->Condition = row.condition;
+    TPointCollection* layer = Keep(r->ReadPoints());
+    EXPECT_EQ(layer->GetCount(), row.features);
+    EXPECT_EQ(ProtocolCount("Condition processing Error"), row.errors) << Protocol();
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing
