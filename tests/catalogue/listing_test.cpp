@@ -52,6 +52,8 @@ const std::set<std::string> kNotRegistered = {
     // Stroke-font texts and their renderer are made by the interprets that
     // draw with them.
     "TBGIBaseElement", "TBGIFont", "TBGIText", "TBGITextStyle", "TRectBGIElement", "TTextStyles",
+    // The label placer of one area and its grid, rings and edge table.
+    "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
 };
 
 std::string Listing() {
