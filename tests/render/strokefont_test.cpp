@@ -396,3 +396,31 @@ TEST(DefaultStrokeFont, HoldsEveryCzechLetter) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(DefaultTextStyles, ReadWithoutComplaint) {
+  ScopedHeadlessServices services;
+  TTextStyles* styles = new TTextStyles();
+  styles->SetFileName(std::string(SULKA_SOURCE_DIR) + "/data/Styly.txt");
+  EXPECT_EQ(styles->GetCount(), 6);
+  EXPECT_EQ(services.ui.shown.Total(), 0u);
+  struct Row {
+    int druh;
+    const char* name;
+    double height;
+  } rows[] = {{1, "Číslo porostu", 2.5}, {3, "Číslo oddělení", 5}, {4, "Vodní tok", 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TBGITextStyle* s = styles->FindByDruh(r.druh);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetName(), r.name);
+    EXPECT_EQ(s->SizeMode, kSizeModeM);
+    EXPECT_DOUBLE_EQ(s->Height, r.height);
+  }
+  styles->Free();
+}
+
+}  // namespace
+}  // namespace sulka
