@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/files/objectloader.h"
 
 namespace sulka {
 
@@ -26,6 +27,9 @@ void TTextFileDevice::Open() {
 void TTextFileDevice::SetFileName(const std::string& name) {
   Close();
   fileName_ = name;
+  // A device read from an object file must not truncate the file it names;
+  // its next drawing run creates it.
+  if (AssigningFromObjectFile()) return;
   Open();
 }
 

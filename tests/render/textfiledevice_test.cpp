@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "platform/ui.h"
 #include "render/textfiledevice.h"
 
@@ -67,6 +69,34 @@ TEST_F(TextFileDeviceTest, ARunWithoutAFileFails) {
   EXPECT_THROW(device->BeginDrawing(), EInOutError);
   EXPECT_THROW(device->SetFileName((dir / "missing-folder" / "x.txt").string()), EInOutError);
   EXPECT_EQ(device->GetFileName(), "");
+}
+
+// A device read back from an object file leaves the file it names alone
+// until its next drawing run.
+TEST_F(TextFileDeviceTest, LoadingADeviceKeepsItsFile) {
+  const auto listing = dir / "seznam.txt";
+  device->SetFileName(listing.string());
+  auto* save = new TSave();
+  save->FileName = (dir / "device.fnr").string();
+  save->SetInput(device);
+  save->DoIt();
+  save->Free();
+  device->EndDrawing();
+  {
+    std::ofstream(listing, std::ios::binary) << "kept";
+  }
+  auto* load = new TLoad();
+  load->FileName = (dir / "device.fnr").string();
+  load->DoIt();
+  auto* loaded = load->GetOutput() ? load->GetOutput()->As<TTextFileDevice>() : nullptr;
+  load->Free();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(ReadAll(listing), "kept");
+  loaded->BeginDrawing();
+  loaded->WriteLn("new");
+  loaded->EndDrawing();
+  EXPECT_EQ(ReadAll(listing), "new\r\n");
+  loaded->Free();
 }
 
 TEST_F(TextFileDeviceTest, DrawingOperationsDoNothing) {
