@@ -93,6 +93,8 @@ TEST_F(LabelPlacerTest, PointsLandInsideBentAndPerforatedAreas) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     TAreaElement* area = MakeArea(r.outer, r.holes);
+    area->SetRelRef(0.8, 0.1);  // wherever the point was before
+    const TRectRec box{area->GetMinX(), area->GetMinY(), area->GetMaxX(), area->GetMaxY()};
     TAreaPointPlacer* placer = new TAreaPointPlacer();
     placer->SetInput(area);
     placer->DoIt();
@@ -101,6 +103,14 @@ TEST_F(LabelPlacerTest, PointsLandInsideBentAndPerforatedAreas) {
     EXPECT_TRUE(area->IsPointInside(x, y)) << x << " ; " << y;
     EXPECT_GE(x, r.minX);
     EXPECT_LE(x, r.maxX);
+    // The box stays on the vertices, so placing again finds the same point.
+    EXPECT_EQ(area->GetMinX(), box.MinX);
+    EXPECT_EQ(area->GetMinY(), box.MinY);
+    EXPECT_EQ(area->GetMaxX(), box.MaxX);
+    EXPECT_EQ(area->GetMaxY(), box.MaxY);
+    placer->DoIt();
+    EXPECT_DOUBLE_EQ(area->GetAbsRefX(), x);
+    EXPECT_DOUBLE_EQ(area->GetAbsRefY(), y);
     placer->Free();
     area->Free();
   }
