@@ -75,7 +75,8 @@ void BM_StrokeFontTexts(benchmark::State& state) {
     }
     device->EndDrawing();
   }
-  state.counters["texts/s"] = benchmark::Counter(static_cast<double>(kTexts) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["texts/s"] =
+      benchmark::Counter(static_cast<double>(kTexts) * state.iterations(), benchmark::Counter::kIsRate);
   font->Free();
   text->Free();
   device->Free();
@@ -139,7 +140,8 @@ void BM_LabelPlacement(benchmark::State& state) {
   std::mt19937 rng(11);
   std::vector<TAreaElement*> areas;
   for (int i = 0; i < kAreas; ++i)
-    areas.push_back(ForestArea(rng, i % 10 == 9 ? 3 : i % 3, -750000 + 150.0 * (i % 100), -1050000 + 150.0 * (i / 100)));
+    areas.push_back(
+        ForestArea(rng, i % 10 == 9 ? 3 : i % 3, -750000 + 150.0 * (i % 100), -1050000 + 150.0 * (i / 100)));
   auto* placer = new TAreaPointPlacer();
   int finer = 0, ray = 0, outside = 0;
   for (auto _ : state) {
@@ -154,7 +156,8 @@ void BM_LabelPlacement(benchmark::State& state) {
       if (!a->IsPointInside(a->GetAbsRefX(), a->GetAbsRefY())) ++outside;
     }
   }
-  state.counters["areas/s"] = benchmark::Counter(static_cast<double>(kAreas) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["areas/s"] =
+      benchmark::Counter(static_cast<double>(kAreas) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["finer grid %"] = 100.0 * finer / kAreas;
   state.counters["ray %"] = 100.0 * ray / kAreas;
   state.counters["outside %"] = 100.0 * outside / kAreas;

@@ -287,9 +287,7 @@ void TMultiAreaPointPlacer::DoIt() {
   placer_ = nullptr;
 }
 
-bool TMultiAreaPointPlacer::QProcessBefore(TElement* e) {
-  return e->Is<TAreaElement>() && !e->Is<TMultiAreaElement>();
-}
+bool TMultiAreaPointPlacer::QProcessBefore(TElement* e) { return e->Is<TAreaElement>() && !e->Is<TMultiAreaElement>(); }
 
 bool TMultiAreaPointPlacer::QGoInside(TElement* e) { return e->AsEntity() != nullptr; }
 

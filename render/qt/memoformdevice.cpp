@@ -20,7 +20,8 @@ SULKA_DEFINE_CLASS(TMemoFormDevice, "T_Device") {
 namespace {
 // The window may be gone (closed by the user) while the device lives on:
 // the device's operations then do nothing.
-template <class F> void Guarded(F&& f) {
+template <class F>
+void Guarded(F&& f) {
   try {
     f();
   } catch (...) {

@@ -2,10 +2,9 @@
 // The device whose drawing is text in a text window: the program's protocol
 // and the listings that go to the screen.
 
+#include <QPointer>
 #include <string>
 #include <string_view>
-
-#include <QPointer>
 
 #include "render/device.h"
 

@@ -1,13 +1,12 @@
 #include "render/qt/rtf.h"
 
-#include <vector>
-
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <vector>
 
 #include "core/base/text.h"
 
@@ -62,7 +61,8 @@ std::string DocumentToRtf(const QTextDocument& document) {
       if (!f.isValid()) continue;
       const QTextCharFormat fmt = f.charFormat();
       body += "{";
-      if (fmt.foreground().style() != Qt::NoBrush) body += "\\cf" + std::to_string(colorIndex(fmt.foreground().color()));
+      if (fmt.foreground().style() != Qt::NoBrush)
+        body += "\\cf" + std::to_string(colorIndex(fmt.foreground().color()));
       if (fmt.fontWeight() >= QFont::Bold) body += "\\b";
       if (fmt.fontItalic()) body += "\\i";
       if (fmt.fontUnderline()) body += "\\ul";
@@ -141,7 +141,7 @@ void RtfToDocument(std::string_view rtf, QTextDocument& document) {
         }
       } else {
         putChar(static_cast<unsigned char>(ch) < 0x80 ? static_cast<char32_t>(ch)
-                                                   : Cp1250ToUnicode(static_cast<unsigned char>(ch)));
+                                                      : Cp1250ToUnicode(static_cast<unsigned char>(ch)));
       }
       ++i;
       continue;
@@ -210,8 +210,8 @@ void RtfToDocument(std::string_view rtf, QTextDocument& document) {
       green = static_cast<int>(param);
     } else if (inColorTable && word == "blue") {
       blue = static_cast<int>(param);
-    } else if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "pict" ||
-               word == "header" || word == "footer" || word == "object") {
+    } else if (word == "fonttbl" || word == "stylesheet" || word == "info" || word == "pict" || word == "header" ||
+               word == "footer" || word == "object") {
       st.skip++;
     } else if (word == "par" || word == "line") {
       flush();

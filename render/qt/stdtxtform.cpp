@@ -44,12 +44,18 @@ bool IsTxt(const std::string& path) {
 
 QString CodePageName(int answer) {
   switch (answer) {
-    case kDetectedKamenicky: return "Kameníci";
-    case kDetectedPlain: return "IBM";
-    case kDetectedSeveral: return "několik";
-    case kDetectedCp852: return "Latin 2";
-    case kDetectedWin1250: return "Windows";
-    default: return "unknown";
+    case kDetectedKamenicky:
+      return "Kameníci";
+    case kDetectedPlain:
+      return "IBM";
+    case kDetectedSeveral:
+      return "několik";
+    case kDetectedCp852:
+      return "Latin 2";
+    case kDetectedWin1250:
+      return "Windows";
+    default:
+      return "unknown";
   }
 }
 
@@ -192,9 +198,8 @@ bool TStdtxtForm::LoadFile(const std::string& path) {
 }
 
 bool TStdtxtForm::SaveFile(const std::string& path) {
-  const std::string bytes =
-      IsTxt(path) ? Utf8ToCp1250(editor_->toPlainText().replace("\n", "\r\n").toStdString())
-                  : DocumentToRtf(*editor_->document());
+  const std::string bytes = IsTxt(path) ? Utf8ToCp1250(editor_->toPlainText().replace("\n", "\r\n").toStdString())
+                                        : DocumentToRtf(*editor_->document());
   try {
     ReplaceFileContents(ResolvePath(path), bytes);
   } catch (const std::exception& e) {
@@ -218,9 +223,8 @@ bool TStdtxtForm::SaveWithDialog() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters({"textový soubor (*.TXT *.txt)", "RTF soubor (*.rtf *.RTF)"});
   dialog.setDefaultSuffix("TXT");
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-    dialog.setDefaultSuffix(filter.startsWith("textový") ? "TXT" : "RTF");
-  });
+  connect(&dialog, &QFileDialog::filterSelected, &dialog,
+          [&dialog](const QString& filter) { dialog.setDefaultSuffix(filter.startsWith("textový") ? "TXT" : "RTF"); });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   const QString name = dialog.selectedFiles().front();
   lastFolder_ = QFileInfo(name).absolutePath();

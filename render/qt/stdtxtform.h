@@ -5,10 +5,9 @@
 // lines, stops the run that writes into it, and guesses and converts the
 // code page of its text.
 
+#include <QString>
 #include <string>
 #include <string_view>
-
-#include <QString>
 
 #include "core/qt/fenraform.h"
 #include "geometry/drawstyles.h"

@@ -1,6 +1,7 @@
+#include "platform/questions.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/questions.h"
 #include "platform/ui.h"
 
 namespace sulka {

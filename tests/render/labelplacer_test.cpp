@@ -1,3 +1,5 @@
+#include "render/labelplacer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "core/elements/messagecodes.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/labelplacer.h"
 
 namespace sulka {
 namespace {
@@ -161,8 +162,7 @@ TEST_F(LabelPlacerTest, SpanSearchOnPixelRings) {
 
 TEST_F(LabelPlacerTest, LineBoundedAreaIsPlacedThroughItsPlainRing) {
   auto* line1 = new TPolyLineElement();
-  for (const auto& [x, y] : Ring{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}})
-    line1->AddXY(x, y);
+  for (const auto& [x, y] : Ring{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}}) line1->AddXY(x, y);
   auto* line2 = new TPolyLineElement();
   for (const auto& [x, y] : Ring{{60, 20}, {20, 20}, {20, 100}, {0, 100}, {0, 0}}) line2->AddXY(x, y);
   line1->RecalculateBoundsFromCoords();

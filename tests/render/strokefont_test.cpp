@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "render/strokefont.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +13,6 @@
 #include "core/base/text.h"
 #include "platform/ui.h"
 #include "render/device.h"
-#include "render/strokefont.h"
 
 namespace sulka {
 namespace {
@@ -66,7 +66,8 @@ std::string BuildFont(const FontSpec& spec) {
     data += static_cast<char>(o & 0xFF);
     data += static_cast<char>(o >> 8);
   }
-  for (int i = 0; i < n; ++i) data += static_cast<char>(i < static_cast<int>(spec.Advances.size()) ? spec.Advances[i] : 6);
+  for (int i = 0; i < n; ++i)
+    data += static_cast<char>(i < static_cast<int>(spec.Advances.size()) ? spec.Advances[i] : 6);
   std::string file(128, '\0');
   file[0] = 'P';
   file[1] = 'K';
@@ -178,9 +179,11 @@ TEST_F(StrokeFontTest, CharactersOutsideTheFontAndLongTextsStayInTheData) {
     int32_t advance;
   } rows[] = {
       {"AB", 2, 12},
-      {"A~B", 2, 12},                     // '~' lies after the font's last character
-      {"@A", 1, 6},                       // '@' before its first
-      {"\xC5\xBD" "A", 1, 6},             // a letter the file's code page has but the font lacks
+      {"A~B", 2, 12},  // '~' lies after the font's last character
+      {"@A", 1, 6},    // '@' before its first
+      {"\xC5\xBD"
+       "A",
+       1, 6},                                 // a letter the file's code page has but the font lacks
       {std::string(300, 'A'), 255, 255 * 6},  // cut at 255 characters
   };
   for (const Row& r : rows) {

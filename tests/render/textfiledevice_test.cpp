@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "render/textfiledevice.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "platform/ui.h"
-#include "render/textfiledevice.h"
 
 namespace sulka {
 namespace {
@@ -38,9 +38,7 @@ class TextFileDeviceTest : public ::testing::Test {
 
 TEST_F(TextFileDeviceTest, ARunWritesExactlyItsLinesInCodePage1250) {
   const auto path = dir / "vypis.txt";
-  {
-    std::ofstream(path) << "old contents";
-  }
+  { std::ofstream(path) << "old contents"; }
   device->SetFileName(path.string());
   EXPECT_EQ(device->GetFileName(), path.string());
   EXPECT_EQ(ReadAll(path), "");  // naming the file creates it afresh
@@ -53,7 +51,9 @@ TEST_F(TextFileDeviceTest, ARunWritesExactlyItsLinesInCodePage1250) {
   device->WriteLn("13c");
   device->WriteLn("Dřevina: smrk");
   device->EndDrawing();
-  EXPECT_EQ(ReadAll(path), "Porost 13c\r\nD\xF8" "evina: smrk\r\n");
+  EXPECT_EQ(ReadAll(path),
+            "Porost 13c\r\nD\xF8"
+            "evina: smrk\r\n");
 }
 
 TEST_F(TextFileDeviceTest, WriteIsOnDiskAtOnce) {
@@ -82,9 +82,7 @@ TEST_F(TextFileDeviceTest, LoadingADeviceKeepsItsFile) {
   save->DoIt();
   save->Free();
   device->EndDrawing();
-  {
-    std::ofstream(listing, std::ios::binary) << "kept";
-  }
+  { std::ofstream(listing, std::ios::binary) << "kept"; }
   auto* load = new TLoad();
   load->FileName = (dir / "device.fnr").string();
   load->DoIt();

@@ -1,18 +1,18 @@
+#include "render/qt/stdtxtform.h"
+
 #include <gtest/gtest.h>
-
 #include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/base/codepage.h"
 #include "core/base/text.h"
@@ -22,7 +22,6 @@
 #include "render/interpret.h"
 #include "render/qt/memoformdevice.h"
 #include "render/qt/rtf.h"
-#include "render/qt/stdtxtform.h"
 
 namespace sulka {
 namespace {
@@ -45,7 +44,8 @@ std::string ReadAll(const fs::path& p) {
 
 std::vector<std::string> Lines(TStdtxtForm* w) {
   std::vector<std::string> out;
-  for (QTextBlock b = w->Editor()->document()->begin(); b.isValid(); b = b.next()) out.push_back(b.text().toStdString());
+  for (QTextBlock b = w->Editor()->document()->begin(); b.isValid(); b = b.next())
+    out.push_back(b.text().toStdString());
   return out;
 }
 
@@ -144,7 +144,9 @@ TEST_F(TextWindowTest, SaveAsTextOrRtfAndOpenAgain) {
     const std::string bytes = ReadAll(path);
     EXPECT_EQ(bytes.rfind("{\\rtf1", 0) == 0, r.rtf);
     if (!r.rtf) {
-      EXPECT_EQ(bytes.substr(0, 19), "D\xF8" "evina smrk\r\nChyba");
+      EXPECT_EQ(bytes.substr(0, 19),
+                "D\xF8"
+                "evina smrk\r\nChyba");
     }
     TStdtxtForm* back = new TStdtxtForm();
     ASSERT_TRUE(back->LoadFile(path.string()));
