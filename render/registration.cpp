@@ -5,6 +5,8 @@
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
+#include "render/labelplacer.h"
+#include "render/textfiledevice.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -19,6 +21,8 @@ void RegisterRenderClasses() {
   RegisterInterpretScriptModule();
   RegisterInterpretZMModule();
   RegisterUniversalModule();
+  RegisterLabelPlacerModule();
+  RegisterTextFileDeviceModule();
 }
 
 }  // namespace sulka

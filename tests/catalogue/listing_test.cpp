@@ -58,6 +58,13 @@ const std::set<std::string> kNotRegistered = {
     "TLinesAbscEntity", "TMavLinAbscissa", "TNewAbscOldPointJoiner", "TNewPointOldAbscJoiner",
     "TNodeConector", "TPoinPointJoiner", "TPointsLine", "TProchazecListuQTreeGauge", "TProtocolTool",
     "TQTreeMavLin", "TQTreeMavLinAbsc", "TRemoveSingleLinesInQTree", "TSaveChangedLines",
+    // Stroke-font texts and their renderer are made by the interprets that
+    // draw with them.
+    "TBGIBaseElement", "TBGIFont", "TBGIText", "TBGITextStyle", "TRectBGIElement", "TTextStyles",
+    // The label placer of one area and its grid, rings and edge table.
+    "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
+    // The text window's device registers with the window library.
+    "TMemoFormDevice",
 };
 
 std::string Listing() {
