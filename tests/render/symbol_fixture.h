@@ -1,0 +1,50 @@
+#pragma once
+// A canvas device on an in-memory picture at 10 pixels a millimetre of the
+// symbol files: 254 pixels an inch, scale 1 : 1000 and virtual scale 1000,
+// so one millimetre is one model unit and ten pixels. Pixel (px, py) is
+// model ((px - W/2) / 10, (H/2 - py) / 10).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/base/text.h"
+#include "pixel_canvas.h"
+#include "platform/ui.h"
+#include "render/device.h"
+
+namespace sulka::testing {
+
+class SymbolFixture : public ::testing::Test {
+ protected:
+  explicit SymbolFixture(int32_t w = 200, int32_t h = 150) : canvas(w, h) {}
+  void SetUp() override {
+    device = new TCanvasDevice();
+    device->SetCanvas(&canvas);
+    device->GetProjection()->SetVirtualScale(1000);
+    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+  }
+  void TearDown() override { device->Free(); }
+  double MX(double px) const { return (px - canvas.Width() / 2.0) / 10; }
+  double MY(double py) const { return (canvas.Height() / 2.0 - py) / 10; }
+  // A file in code page 1250 under the test's temporary folder.
+  static std::string WriteFile(const std::string& name, const std::string& utf8) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << Utf8ToCp1250(utf8);
+    return path;
+  }
+  // How many boxes shown so far contain the text.
+  int BoxesWith(const std::string& text) const {
+    int n = 0;
+    for (const std::string& t : services.ui.Texts())
+      if (t.find(text) != std::string::npos) ++n;
+    return n;
+  }
+
+  ScopedHeadlessServices services;
+  TPixelCanvas canvas;
+  TCanvasDevice* device = nullptr;
+};
+
+}  // namespace sulka::testing
