@@ -267,6 +267,22 @@ void HorizontalCrossingsEx(const TEntity& ring, double& nearest, double& second,
   });
 }
 
+void HorizontalCrossingsEx(std::span<const TPointRec> ring, double& nearest, double& second, int32_t& count,
+                           double x, double y) {
+  nearest = second = kFar;
+  count = 0;
+  CountRayCrossings(ring, x, y, false, [&](double cx) {
+    ++count;
+    const double d = std::fabs(cx - x);
+    if (d < std::fabs(nearest - x)) {
+      second = nearest;
+      nearest = cx;
+    } else if (d < std::fabs(second - x)) {
+      second = cx;
+    }
+  });
+}
+
 bool PointInRing(const TEntity& ring, const TCoordinate& point) {
   int32_t count = 0;
   if (!CountRayCrossings(ring, point.GetX(), point.GetY(), true, [&](double) { ++count; })) return false;

@@ -46,6 +46,9 @@ void HorizontalCrossings(const TEntity& ring, double& leftX, double& rightX, int
 // second nearest (1e20 when missing).
 void HorizontalCrossingsEx(const TEntity& ring, double& nearest, double& second, int32_t& count, double x,
                            double y);
+// The same over a geometry's stored vertices.
+void HorizontalCrossingsEx(std::span<const TPointRec> ring, double& nearest, double& second, int32_t& count,
+                           double x, double y);
 // Whether the point lies inside the ring; a point on the boundary does not.
 bool PointInRing(const TEntity& ring, const TCoordinate& point);
 // The same test on a ring of point records.

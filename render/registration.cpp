@@ -4,6 +4,7 @@
 #include "render/device.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
+#include "render/labelplacer.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -17,6 +18,7 @@ void RegisterRenderClasses() {
   RegisterInterpretModule();
   RegisterInterpretScriptModule();
   RegisterUniversalModule();
+  RegisterLabelPlacerModule();
 }
 
 }  // namespace sulka

@@ -49,6 +49,11 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Stroke-font texts and their renderer are made by the interprets that
+    // draw with them.
+    "TBGIBaseElement", "TBGIFont", "TBGIText", "TBGITextStyle", "TRectBGIElement", "TTextStyles",
+    // The label placer of one area and its grid, rings and edge table.
+    "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
 };
 
 std::string Listing() {

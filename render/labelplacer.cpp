@@ -1,0 +1,304 @@
+#include "render/labelplacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "core/elements/owned.h"
+#include "geometry/clipmath.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+constexpr const char* kUnit = "T_AreaPointPlacer";
+// Rings larger than this many bytes of pixels are left empty.
+constexpr size_t kMaxRingBytes = 2500000;
+constexpr int32_t kGrids[] = {500, 1000, 5000, 10000};
+}  // namespace
+
+SULKA_DEFINE_CLASS(TIntegerPolygon, kUnit) {
+  b.Integer<&TIntegerPolygon::GetPointCount>("PointCount");
+  b.Integer<&TIntegerPolygon::GetByteSize>("ByteSize");
+}
+SULKA_DEFINE_CLASS(TPolygonList, kUnit) { b.Integer<&TPolygonList::GetTotalPointCount>("TotalPointCount"); }
+SULKA_DEFINE_CLASS(TAnalDevice, kUnit) { b.Integer<&TAnalDevice::GetSize, &TAnalDevice::SetSize>("Size"); }
+SULKA_DEFINE_CLASS(TAnalArea, kUnit) {}
+SULKA_DEFINE_CLASS(TAreaPointPlacer, kUnit) {}
+SULKA_DEFINE_CLASS(TMultiAreaPointPlacer, kUnit) {}
+
+int32_t TPolygonList::GetTotalPointCount() const {
+  int32_t n = 0;
+  for (TElement* e : Children())
+    if (auto* p = e->As<TIntegerPolygon>()) n += p->GetPointCount();
+  return n;
+}
+
+void TAnalDevice::UpdatePage(int32_t) {
+  T_Page* page = GetPage();
+  if (!page) {
+    page = new T_Page();
+    SetNextElement(page);
+    page_ = page;
+  }
+  if (size_ < 500) size_ = 500;
+  page->PageRect = {0, 0, size_, size_};
+  page->SetDrawRect({0, 0, size_, size_});
+  page->SetResolution(7874.0157480314965, 7874.0157480314965);
+  if (TPageProjection* p = GetProjection()) p->Recalculate({p->GetCenter_X(), p->GetCenter_Y()}, page, p->GetScale());
+}
+
+// ---------------------------------------------------------------------------
+// The span search
+
+TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
+  std::vector<Edge> edges;
+  edges.reserve(static_cast<size_t>(std::max(0, list.GetTotalPointCount())));
+  int32_t low = 10000;
+  for (TElement* e : list.Children()) {
+    auto* polygon = e->As<TIntegerPolygon>();
+    if (!polygon) continue;
+    const std::vector<TPixelPoint>& pts = polygon->Points;
+    const size_t n = pts.size();
+    for (const TPixelPoint& p : pts) low = std::min(low, p.Y);
+    for (size_t i = 0; i < n; ++i) {
+      const TPixelPoint& p = pts[i];
+      const TPixelPoint& q = pts[(i + n - 1) % n];
+      if (q.Y == p.Y) continue;
+      // The row of the next vertex off P's row: whether the outline goes on
+      // in the same direction through P.
+      int32_t r = p.Y;
+      for (size_t k = 1; k < n; ++k) {
+        const int32_t y = pts[(i + k) % n].Y;
+        if (y != p.Y) {
+          r = y;
+          break;
+        }
+      }
+      const double s = static_cast<double>(p.X - q.X) / static_cast<double>(p.Y - q.Y);
+      // A vertex the outline passes straight through belongs to one edge
+      // only, so that the row through it is not crossed twice.
+      double px = p.X;
+      int32_t py = p.Y;
+      if (q.Y < p.Y && p.Y < r) {
+        py = p.Y - 1;
+        px = p.X - s;
+      } else if (q.Y > p.Y && p.Y > r) {
+        py = p.Y + 1;
+        px = p.X + s;
+      }
+      Edge edge{};
+      edge.StartRow = std::max(q.Y, py);
+      edge.Rows = std::abs(py - q.Y) + 1;
+      edge.Column = q.Y > py ? q.X * 1000 : static_cast<int32_t>(std::lround(px * 1000));
+      edge.Step = static_cast<int32_t>(std::lround(s * 1000));
+      auto at = std::find_if(edges.begin(), edges.end(), [&](const Edge& x) { return x.StartRow < edge.StartRow; });
+      edges.insert(at, edge);
+    }
+  }
+  if (edges.empty()) return {0, 0};
+  const int32_t high = edges.front().StartRow;
+  const int32_t target = low + (high - low) / 2;
+
+  std::vector<Edge> active;
+  size_t next = 0;
+  const auto step = [&](int32_t row) {
+    while (next < edges.size() && edges[next].StartRow >= row) active.push_back(edges[next++]);
+    while (!active.empty() && active.front().Rows == 0) active.erase(active.begin());
+    for (Edge& e : active) {
+      if (e.Rows <= 0) continue;
+      --e.Rows;
+      e.Column -= e.Step;
+    }
+  };
+  for (int32_t row = high; row > target; --row) step(row);
+  step(target);
+  std::vector<Edge> live;
+  for (const Edge& e : active)
+    if (e.Rows > 0) live.push_back(e);
+  std::stable_sort(live.begin(), live.end(), [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
+
+  int32_t bestLeft = 0, bestRight = 0, bestWidth = 0;
+  for (size_t i = 0; i + 1 < live.size(); i += 2) {
+    const int32_t left = live[i].Column / 1000;
+    const int32_t right = live[i + 1].Column / 1000;
+    if (right - left > bestWidth) {
+      bestWidth = right - left;
+      bestLeft = left;
+      bestRight = right;
+    }
+  }
+  return {bestLeft + (bestRight - bestLeft) / 2, target};
+}
+
+// ---------------------------------------------------------------------------
+// One area
+
+TPolygonList* TAreaPointPlacer::Polygons() {
+  if (!polygons_) {
+    auto* l = new TPolygonList();
+    SetNextElement(l);
+    polygons_ = l;
+  }
+  return polygons_.get();
+}
+
+TAnalArea* TAreaPointPlacer::Analysis() {
+  if (!analysis_) {
+    auto* a = new TAnalArea();
+    SetNextElement(a);
+    analysis_ = a;
+  }
+  return analysis_.get();
+}
+
+TAnalDevice* TAreaPointPlacer::Device() {
+  if (!device_) {
+    auto* d = new TAnalDevice();
+    SetNextElement(d);
+    device_ = d;
+  }
+  return device_.get();
+}
+
+void TAreaPointPlacer::AddRing(TAreaElement* ring) {
+  Owned<TAreaElement> plain;
+  if (auto* lined = ring->As<TPolyLineAreaElement>()) {
+    plain.reset(lined->CreateAreaElement());
+    ring = plain.get();
+  }
+  auto* polygon = new TIntegerPolygon();
+  Polygons()->SetNextElement(polygon);
+  Device()->DevicePoints(ring, polygon->Points);
+  if (polygon->Points.size() * 8 > kMaxRingBytes) polygon->Points.clear();
+}
+
+bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
+  if (size > 500) Polygons()->FreeAll();
+  TAnalDevice* device = Device();
+  try {
+    device->SetSize(size);
+    device->UpdatePage(0);
+    device->GetProjection()->FitRectangleToPage(area->GetRectangle(), device->GetPage());
+  } catch (...) {
+  }
+  AddRing(area);
+  if (THolesEntity* holes = area->GetHoles()) {
+    for (TElement* e : holes->Children()) {
+      auto* hole = e ? e->As<TAreaElement>() : nullptr;
+      if (hole && hole->GetCoordsCount() > 0) AddRing(hole);
+    }
+  }
+  const TPixelPoint p = Analysis()->FindSpan(*Polygons());
+  const TPageProjection* projection = device->GetProjection();
+  const double x = projection->PageXToModel(p.X);
+  const double y = projection->PageYToModel(p.Y);
+  area->SetAbsRefX(x);
+  area->SetAbsRefY(y);
+  return area->IsPointInside(x, y);
+}
+
+void TAreaPointPlacer::RayFallback(TAreaElement* area) {
+  Owned<TAreaElement> plain;
+  TAreaElement* ring = area;
+  if (auto* lined = area->As<TPolyLineAreaElement>()) {
+    plain.reset(lined->CreateAreaElement());
+    ring = plain.get();
+  }
+  area->SetRelRef(0, 0.5);
+  const double x = area->GetAbsRefX();
+  const auto check = [&] {
+    const double px = area->GetAbsRefX(), py = area->GetAbsRefY();
+    if (!area->IsPointInside(px, py))
+      PostText(this, MessageCode::ProtocolText,
+               "Chyba umístění pop.bodu u plochy \r\n" + FloatToStr(px) + " ; " + FloatToStr(py));
+  };
+  double nearest = 0, second = 0;
+  int32_t count = 0;
+  ClipMath::HorizontalCrossingsEx(ring->Points(), nearest, second, count, x - 1, area->GetAbsRefY());
+  if (count >= 2 && count % 2 == 0) {
+    area->SetAbsRefX((nearest + second) / 2);
+    check();
+    return;
+  }
+  area->SetRelRefY(0.3);
+  ClipMath::HorizontalCrossingsEx(ring->Points(), nearest, second, count, x - 1e10, area->GetAbsRefY());
+  if (count > 1 && count % 2 == 0) {
+    area->SetAbsRefX((nearest + second) / 2);
+    check();
+  }
+}
+
+void TAreaPointPlacer::PlaceBySpans(TAreaElement* area) {
+  area->SetRelRef(0, 0.5);
+  lastGrid_ = 0;
+  for (int32_t size : kGrids) {
+    if (TryGrid(area, size)) {
+      lastGrid_ = size;
+      break;
+    }
+  }
+  if (lastGrid_ == 0) RayFallback(area);
+  Polygons()->FreeAll();
+}
+
+void TAreaPointPlacer::DoIt() {
+  SetOutput(GetInput());
+  auto* area = GetInput() ? GetInput()->As<TAreaElement>() : nullptr;
+  if (!area) return;
+  try {
+    PlaceBySpans(area);
+  } catch (...) {
+    try {
+      area->SetAbsRefX(area->GetCenterX());
+      area->SetAbsRefY(area->GetCenterY());
+    } catch (...) {
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every area under an element
+
+void TMultiAreaPointPlacer::DoIt() {
+  WaitCursor wait;
+  TElement* input = GetInput();
+  if (!input || !input->AsEntity()) return;
+  Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+  placer_ = placer.get();
+  try {
+    TRecursor::DoIt();
+  } catch (...) {
+  }
+  placer_ = nullptr;
+}
+
+bool TMultiAreaPointPlacer::QProcessBefore(TElement* e) {
+  return e->Is<TAreaElement>() && !e->Is<TMultiAreaElement>();
+}
+
+bool TMultiAreaPointPlacer::QGoInside(TElement* e) { return e->AsEntity() != nullptr; }
+
+void TMultiAreaPointPlacer::Process(TElement* e) {
+  if (!placer_ || !e->Is<TAreaElement>()) return;
+  try {
+    placer_->SetInput(e);
+    placer_->DoIt();
+  } catch (...) {
+  }
+}
+
+void RegisterLabelPlacerModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TMultiAreaPointPlacer::StaticClass());
+}
+
+}  // namespace sulka

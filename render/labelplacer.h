@@ -1,0 +1,103 @@
+#pragma once
+// Label points inside areas: the reference point of a bent, ring-shaped or
+// perforated area is put on the widest inside span of the area's middle row,
+// found on a coarse pixel grid first and on finer grids only when the coarse
+// answer falls outside the area.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/walk/walker.h"
+#include "geometry/canvas.h"
+#include "render/device.h"
+
+namespace sulka {
+
+class TAreaElement;
+
+// One ring in device pixels.
+class TIntegerPolygon : public TElement {
+  SULKA_CLASS(TIntegerPolygon, TElement)
+ public:
+  TIntegerPolygon() = default;
+  int32_t GetPointCount() const { return static_cast<int32_t>(Points.size()); }
+  int32_t GetByteSize() const { return static_cast<int32_t>(8 * Points.size()); }
+  std::vector<TPixelPoint> Points;
+};
+
+// The rings of the area being analysed: the outer ring first, then the holes.
+class TPolygonList : public TEntity {
+  SULKA_CLASS(TPolygonList, TEntity)
+ public:
+  TPolygonList() = default;
+  int32_t GetTotalPointCount() const;
+};
+
+// A page and a projection without a canvas: an N x N grid at 200 dots per inch.
+class TAnalDevice : public TCanvasDevice {
+  SULKA_CLASS(TAnalDevice, TCanvasDevice)
+ public:
+  TAnalDevice() = default;
+  int32_t GetSize() const { return size_; }
+  void SetSize(int32_t size) { size_ = size; }
+  void UpdatePage(int32_t) override;
+
+ private:
+  int32_t size_ = 500;
+};
+
+// The edge table of the scan-line engine over a polygon list.
+class TAnalArea : public TElement {
+  SULKA_CLASS(TAnalArea, TElement)
+ public:
+  TAnalArea() = default;
+  struct Edge {
+    int32_t StartRow;
+    int32_t Column;  // thousandths of a pixel, at the start row
+    int32_t Rows;
+    int32_t Step;  // thousandths of a pixel per row
+  };
+  // The middle of the widest inside span on the middle row of the rings.
+  TPixelPoint FindSpan(const TPolygonList& list);
+};
+
+class TAreaPointPlacer : public TTool {
+  SULKA_CLASS(TAreaPointPlacer, TTool)
+ public:
+  TAreaPointPlacer() = default;
+  void DoIt() override;
+  // The finest grid the last placement needed (0: none fitted, the ray was used).
+  int32_t GetLastGrid() const { return lastGrid_; }
+
+ private:
+  void PlaceBySpans(TAreaElement* area);
+  bool TryGrid(TAreaElement* area, int32_t size);
+  void RayFallback(TAreaElement* area);
+  void AddRing(TAreaElement* ring);
+  TPolygonList* Polygons();
+  TAnalArea* Analysis();
+  TAnalDevice* Device();
+
+  ElementRef<TPolygonList> polygons_;
+  ElementRef<TAnalArea> analysis_;
+  ElementRef<TAnalDevice> device_;
+  int32_t lastGrid_ = 0;
+};
+
+// Places the reference points of every area under its input.
+class TMultiAreaPointPlacer : public TRecursor {
+  SULKA_CLASS(TMultiAreaPointPlacer, TRecursor)
+ public:
+  TMultiAreaPointPlacer() = default;
+  void DoIt() override;
+  bool QProcessBefore(TElement* e) override;
+  bool QGoInside(TElement* e) override;
+  void Process(TElement* e) override;
+
+ private:
+  TAreaPointPlacer* placer_ = nullptr;
+};
+
+void RegisterLabelPlacerModule();
+
+}  // namespace sulka

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+#include "render/labelplacer.h"
+
+namespace sulka {
+namespace {
+
+using Ring = std::vector<std::pair<double, double>>;
+
+TAreaElement* MakeArea(const Ring& outer, const std::vector<Ring>& holes = {}) {
+  auto* area = new TAreaElement();
+  for (const auto& [x, y] : outer) area->AddXY(x, y);
+  area->RecalculateBoundsFromCoords();
+  for (const Ring& h : holes) {
+    auto* hole = new TAreaElement();
+    for (const auto& [x, y] : h) hole->AddXY(x, y);
+    hole->RecalculateBoundsFromCoords();
+    area->AddHole(hole);
+  }
+  return area;
+}
+
+std::vector<std::string>& Protocol() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+bool Capture(TFenraMessage* msg) {
+  if (msg->Message == MessageCode::ProtocolText)
+    if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) Protocol().push_back(t->Text);
+  return false;
+}
+
+class LabelPlacerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Protocol().clear();
+    SetMessageRouter(&Capture);
+  }
+  void TearDown() override { SetMessageRouter(nullptr); }
+  ScopedHeadlessServices services;
+};
+
+TEST_F(LabelPlacerTest, PointsLandInsideBentAndPerforatedAreas) {
+  struct Row {
+    const char* name;
+    Ring outer;
+    std::vector<Ring> holes;
+    // Where the point must lie (x range), besides inside the area.
+    double minX, maxX;
+  } rows[] = {
+      {"rectangle: centre column", {{0, 0}, {100, 0}, {100, 50}, {0, 50}}, {}, 49, 51},
+      // The middle row crosses both arms; the right arm is wider.
+      {"U with a wider right arm",
+       {{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}, {20, 20}, {20, 100}, {0, 100}},
+       {},
+       60,
+       100},
+      // Equal arms: the arm met first in column order.
+      {"U with equal arms",
+       {{0, 0}, {100, 0}, {100, 100}, {80, 100}, {80, 20}, {20, 20}, {20, 100}, {0, 100}},
+       {},
+       0,
+       20},
+      {"C open to the right, box centre outside",
+       {{0, 0}, {100, 0}, {100, 10}, {10, 10}, {10, 90}, {100, 90}, {100, 100}, {0, 100}},
+       {},
+       0,
+       10},
+      {"ring: a hole in the middle",
+       {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+       {{{30, 30}, {70, 30}, {70, 70}, {30, 70}}},
+       0,
+       100},
+      {"two holes across the middle row",
+       {{0, 0}, {300, 0}, {300, 100}, {0, 100}},
+       {{{10, 10}, {140, 10}, {140, 90}, {10, 90}}, {{160, 10}, {290, 10}, {290, 90}, {160, 90}}},
+       140,
+       160},
+      {"thin diagonal sliver: the ray through half its height",
+       {{0, 0}, {1000, 1000}, {1000, 1000.00001}, {0, 0.00001}},
+       {},
+       0,
+       1000},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TAreaElement* area = MakeArea(r.outer, r.holes);
+    TAreaPointPlacer* placer = new TAreaPointPlacer();
+    placer->SetInput(area);
+    placer->DoIt();
+    EXPECT_EQ(placer->GetOutput(), area);
+    const double x = area->GetAbsRefX(), y = area->GetAbsRefY();
+    EXPECT_TRUE(area->IsPointInside(x, y)) << x << " ; " << y;
+    EXPECT_GE(x, r.minX);
+    EXPECT_LE(x, r.maxX);
+    placer->Free();
+    area->Free();
+  }
+  EXPECT_TRUE(Protocol().empty());
+}
+
+TEST_F(LabelPlacerTest, RectangleGetsTheMiddleRowOfTheGrid) {
+  TAreaElement* area = MakeArea({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  TAreaPointPlacer* placer = new TAreaPointPlacer();
+  placer->SetInput(area);
+  placer->DoIt();
+  EXPECT_EQ(placer->GetLastGrid(), 500);
+  EXPECT_NEAR(area->GetAbsRefX(), 50, 0.5);
+  EXPECT_NEAR(area->GetAbsRefY(), 50, 0.5);
+  placer->Free();
+  area->Free();
+}
+
+TEST_F(LabelPlacerTest, SpanSearchOnPixelRings) {
+  struct Row {
+    const char* name;
+    std::vector<std::vector<TPixelPoint>> rings;
+    TPixelPoint expected;
+  } rows[] = {
+      {"no rings", {}, {0, 0}},
+      {"square", {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}, {50, 50}},
+      {"square with a hole left of centre",
+       {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{10, 20}, {40, 20}, {40, 80}, {10, 80}}},
+       {70, 50}},
+      {"only horizontal edges", {{{0, 5}, {100, 5}}}, {0, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TPolygonList* list = new TPolygonList();
+    for (const auto& ring : r.rings) {
+      auto* p = new TIntegerPolygon();
+      p->Points = ring;
+      list->SetNextElement(p);
+    }
+    TAnalArea* analysis = new TAnalArea();
+    const TPixelPoint p = analysis->FindSpan(*list);
+    EXPECT_EQ(p.X, r.expected.X);
+    EXPECT_EQ(p.Y, r.expected.Y);
+    analysis->Free();
+    list->Free();
+  }
+}
+
+TEST_F(LabelPlacerTest, LineBoundedAreaIsPlacedThroughItsPlainRing) {
+  auto* line1 = new TPolyLineElement();
+  for (const auto& [x, y] : Ring{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}})
+    line1->AddXY(x, y);
+  auto* line2 = new TPolyLineElement();
+  for (const auto& [x, y] : Ring{{60, 20}, {20, 20}, {20, 100}, {0, 100}, {0, 0}}) line2->AddXY(x, y);
+  line1->RecalculateBoundsFromCoords();
+  line2->RecalculateBoundsFromCoords();
+  auto* area = new TPolyLineAreaElement();
+  area->AddLine(line1, true);
+  area->AddLine(line2, true);
+  area->RecalculateBounds();
+  TAreaPointPlacer* placer = new TAreaPointPlacer();
+  placer->SetInput(area);
+  placer->DoIt();
+  EXPECT_TRUE(area->IsPointInside(area->GetAbsRefX(), area->GetAbsRefY()));
+  EXPECT_GE(area->GetAbsRefX(), 60);
+  placer->Free();
+  area->Free();
+}
+
+TEST_F(LabelPlacerTest, MultiPlacerReachesEveryAreaAndMultiAreaMember) {
+  auto* layer = new TOwnerEntity();
+  std::vector<TAreaElement*> areas;
+  const Ring u{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}, {20, 20}, {20, 100}, {0, 100}};
+  for (int i = 0; i < 3; ++i) {
+    Ring moved;
+    for (auto [x, y] : u) moved.push_back({x + 200 * i, y});
+    areas.push_back(MakeArea(moved));
+    layer->SetNextElement(areas.back());
+  }
+  auto* multi = new TMultiAreaElement();
+  for (int i = 0; i < 2; ++i) {
+    Ring moved;
+    for (auto [x, y] : u) moved.push_back({x, y + 300 + 200 * i});
+    areas.push_back(MakeArea(moved));
+    multi->SetNextElement(areas.back());
+  }
+  layer->SetNextElement(multi);
+  // Every point starts far outside.
+  for (TAreaElement* a : areas) {
+    a->SetAbsRefX(-1000);
+    a->SetAbsRefY(-1000);
+  }
+  auto* walker = new TMultiAreaPointPlacer();
+  walker->SetInput(layer);
+  walker->DoIt();
+  for (size_t i = 0; i < areas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(areas[i]->IsPointInside(areas[i]->GetAbsRefX(), areas[i]->GetAbsRefY()));
+  }
+  EXPECT_EQ(services.ui.waitDepth, 0);
+  // An input that is no container leaves the cursor as it was too.
+  walker->SetInput(areas[0]);
+  walker->DoIt();
+  EXPECT_EQ(services.ui.waitDepth, 0);
+  walker->Free();
+  layer->Free();
+}
+
+}  // namespace
+}  // namespace sulka
