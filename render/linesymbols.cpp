@@ -12,7 +12,7 @@
 #include "platform/ui.h"
 #include "render/colorpalette.h"
 #include "render/device.h"
-#include "render/servicedir.h"
+#include "render/strokefont.h"
 #include "render/symbolfont.h"
 
 namespace sulka {
@@ -687,7 +687,7 @@ std::vector<TPointRec> ParallelLine(const std::vector<TPointRec>& line, int side
     }
   }
   const size_t n = line.size();
-  PolarPoint(line[n - 1], q, dir(line[n - 1], line[n - 2]) - s * kPi / 2, distance);
+  PolarPoint(line[n - 1], q, dir(line[n - 1], line[n - 2]) + s * kPi / 2, distance);
   out.push_back(q);
   return out;
 }
