@@ -58,6 +58,7 @@ class TSymbolFontCache {
  public:
   // Nil for a font that cannot be opened or is damaged.
   const TSymbolFontData* Get(const std::string& path);
+  size_t FilesRead() const { return fonts_.size(); }
 
  private:
   std::map<std::string, TSymbolFontData> fonts_;

@@ -16,6 +16,19 @@
 
 namespace sulka::testing {
 
+// A file in code page 1250 under the test's temporary folder.
+inline std::string WriteTestFile(const std::string& name, const std::string& utf8) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << Utf8ToCp1250(utf8);
+  return path;
+}
+
+inline std::string WriteTestBytes(const std::string& name, const std::string& bytes) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 class SymbolFixture : public ::testing::Test {
  protected:
   explicit SymbolFixture(int32_t w = 200, int32_t h = 150) : canvas(w, h) {}
@@ -28,11 +41,8 @@ class SymbolFixture : public ::testing::Test {
   void TearDown() override { device->Free(); }
   double MX(double px) const { return (px - canvas.Width() / 2.0) / 10; }
   double MY(double py) const { return (canvas.Height() / 2.0 - py) / 10; }
-  // A file in code page 1250 under the test's temporary folder.
   static std::string WriteFile(const std::string& name, const std::string& utf8) {
-    const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << Utf8ToCp1250(utf8);
-    return path;
+    return WriteTestFile(name, utf8);
   }
   // How many boxes shown so far contain the text.
   int BoxesWith(const std::string& text) const {
