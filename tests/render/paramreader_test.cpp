@@ -55,7 +55,7 @@ TEST(ParamReaderTest, ItemsTable) {
 }
 
 TEST(ParamReaderTest, MissingEmptyAndUnreadableNumbers) {
-  EXPECT_FALSE(TCteniParametru(::testing::TempDir() + "neni.txt").Ok());
+  EXPECT_FALSE(TCteniParametru(testing::TestFolder() + "neni.txt").Ok());
   EXPECT_FALSE(TCteniParametru(testing::WriteTestFile("prazdny.txt", "")).Ok());
   TCteniParametru r(testing::WriteTestFile("cislo.txt", "X=abc\n"));
   TParamItem it;

@@ -77,7 +77,7 @@ class PointSymbolTest : public SymbolFixture {
   void SetUp() override {
     SymbolFixture::SetUp();
     saved = ServiceDirectory();
-    SetServiceDirectory(::testing::TempDir());
+    SetServiceDirectory(testing::TestFolder());
     testing::WriteTestBytes("zkus.sym", GoodFont());
   }
   void TearDown() override {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,15 +19,22 @@
 
 namespace sulka::testing {
 
-// A file in code page 1250 under the test's temporary folder.
+// A folder of this test process alone: tests run side by side.
+inline std::string TestFolder() {
+  const std::string folder = ::testing::TempDir() + "sulka_symbols_" + std::to_string(getpid()) + "/";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// A file in code page 1250 in the test's folder.
 inline std::string WriteTestFile(const std::string& name, const std::string& utf8) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = TestFolder() + name;
   std::ofstream(path, std::ios::binary) << Utf8ToCp1250(utf8);
   return path;
 }
 
 inline std::string WriteTestBytes(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = TestFolder() + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
