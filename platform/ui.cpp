@@ -23,7 +23,8 @@ MsgResult FirstButton(MsgButtons b) {
     case MsgButtons::Ok:
     case MsgButtons::OkCancel: return MsgResult::Ok;
     case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::YesNoForAll: return MsgResult::Yes;
     case MsgButtons::RetryCancel: return MsgResult::Retry;
     case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
   }

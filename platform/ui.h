@@ -19,8 +19,9 @@
 namespace sulka {
 
 enum class MsgKind : uint8_t { Information, Warning, Error, Confirmation };
-enum class MsgButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
-enum class MsgResult : uint8_t { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+// YesNoForAll: yes, no, yes to all, no to all; "no" is the default.
+enum class MsgButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoForAll };
+enum class MsgResult : uint8_t { None, Ok, Cancel, Yes, No, Abort, Retry, Ignore, YesToAll, NoToAll };
 
 // One report of a bad item (a record a reader skips, a line a script loop
 // could not run).

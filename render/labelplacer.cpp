@@ -21,6 +21,14 @@ constexpr const char* kUnit = "T_AreaPointPlacer";
 // Rings larger than this many bytes of pixels are left empty.
 constexpr size_t kMaxRingBytes = 2500000;
 constexpr int32_t kGrids[] = {500, 1000, 5000, 10000};
+
+// Puts the reference point at fractions of the box. Through the absolute
+// point, so that the box stays on the vertices: setting the fractions
+// themselves would move the box around the old point.
+void SetRefAt(TAreaElement* area, double fx, double fy) {
+  area->SetAbsRefX(area->GetMinX() + fx * area->GetWidth());
+  area->SetAbsRefY(area->GetMinY() + fy * area->GetHeight());
+}
 }  // namespace
 
 SULKA_DEFINE_CLASS(TIntegerPolygon, kUnit) {
@@ -211,7 +219,7 @@ void TAreaPointPlacer::RayFallback(TAreaElement* area) {
     plain.reset(lined->CreateAreaElement());
     ring = plain.get();
   }
-  area->SetRelRef(0, 0.5);
+  SetRefAt(area, 0, 0.5);
   const double x = area->GetAbsRefX();
   const auto check = [&] {
     const double px = area->GetAbsRefX(), py = area->GetAbsRefY();
@@ -227,7 +235,7 @@ void TAreaPointPlacer::RayFallback(TAreaElement* area) {
     check();
     return;
   }
-  area->SetRelRefY(0.3);
+  SetRefAt(area, 0, 0.3);
   ClipMath::HorizontalCrossingsEx(ring->Points(), nearest, second, count, x - 1e10, area->GetAbsRefY());
   if (count > 1 && count % 2 == 0) {
     area->SetAbsRefX((nearest + second) / 2);
@@ -236,7 +244,7 @@ void TAreaPointPlacer::RayFallback(TAreaElement* area) {
 }
 
 void TAreaPointPlacer::PlaceBySpans(TAreaElement* area) {
-  area->SetRelRef(0, 0.5);
+  SetRefAt(area, 0, 0.5);
   lastGrid_ = 0;
   for (int32_t size : kGrids) {
     if (TryGrid(area, size)) {
@@ -279,9 +287,7 @@ void TMultiAreaPointPlacer::DoIt() {
   placer_ = nullptr;
 }
 
-bool TMultiAreaPointPlacer::QProcessBefore(TElement* e) {
-  return e->Is<TAreaElement>() && !e->Is<TMultiAreaElement>();
-}
+bool TMultiAreaPointPlacer::QProcessBefore(TElement* e) { return e->Is<TAreaElement>() && !e->Is<TMultiAreaElement>(); }
 
 bool TMultiAreaPointPlacer::QGoInside(TElement* e) { return e->AsEntity() != nullptr; }
 

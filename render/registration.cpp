@@ -5,6 +5,7 @@
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/labelplacer.h"
+#include "render/textfiledevice.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -19,6 +20,7 @@ void RegisterRenderClasses() {
   RegisterInterpretScriptModule();
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
+  RegisterTextFileDeviceModule();
 }
 
 }  // namespace sulka

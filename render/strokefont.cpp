@@ -110,8 +110,7 @@ std::string StrokeFontData::Load(std::string bytes) {
   if (n == 0) return "font bez znaků";
   if (first + n > 256) return "znaky mimo rozsah";
   if (kHeaderSize + 3 * static_cast<size_t>(n) > data_.size()) return "krátký soubor";
-  if (strokes < kHeaderSize + 3 * static_cast<size_t>(n) || strokes > data_.size())
-    return "posun tahů mimo soubor";
+  if (strokes < kHeaderSize + 3 * static_cast<size_t>(n) || strokes > data_.size()) return "posun tahů mimo soubor";
   if (cap == 0) return "nulová výška verzálek";
   for (int i = 0; i < n; ++i) {
     const size_t off = byte(kHeaderSize + 2 * i) | (static_cast<size_t>(byte(kHeaderSize + 2 * i + 1)) << 8);
@@ -172,9 +171,7 @@ SULKA_DEFINE_CLASS(TBGIText, kUnit) {
 }
 
 SULKA_DEFINE_CLASS(TBGITextStyle, kUnit) {}
-SULKA_DEFINE_CLASS(TTextStyles, kUnit) {
-  b.String<&TTextStyles::GetFileName, &TTextStyles::SetFileName>("FileName");
-}
+SULKA_DEFINE_CLASS(TTextStyles, kUnit) { b.String<&TTextStyles::GetFileName, &TTextStyles::SetFileName>("FileName"); }
 SULKA_DEFINE_CLASS(TBGIFont, kUnit) {}
 
 TRectangle* TRectBGIElement::GetRectangle() const {
@@ -316,8 +313,7 @@ void TBGIFont::ReportError(int code, std::string_view text) {
 
 bool TBGIFont::LoadFont(int fontNumber, TCodePage codePage) {
   if (font_.IsLoaded() && fontNumber == loadedFont_ && codePage == loadedCodePage_) return true;
-  const std::string path =
-      ResolvePath(ExpandPath(StrokeFontBaseName(fontNumber) + StrokeFontExtension(codePage)));
+  const std::string path = ResolvePath(ExpandPath(StrokeFontBaseName(fontNumber) + StrokeFontExtension(codePage)));
   return LoadFontFile(path, fontNumber, codePage);
 }
 

@@ -26,6 +26,8 @@ QMessageBox::StandardButtons ButtonsOf(MsgButtons b) {
     case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MsgButtons::YesNoForAll:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll;
   }
   return QMessageBox::Ok;
 }
@@ -39,6 +41,8 @@ MsgResult ResultOf(int button) {
     case QMessageBox::Abort: return MsgResult::Abort;
     case QMessageBox::Retry: return MsgResult::Retry;
     case QMessageBox::Ignore: return MsgResult::Ignore;
+    case QMessageBox::YesToAll: return MsgResult::YesToAll;
+    case QMessageBox::NoToAll: return MsgResult::NoToAll;
     default: return MsgResult::None;
   }
 }
@@ -55,6 +59,7 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
   }
   QMessageBox box(icon, caption.empty() ? Q(applicationTitle) : Q(caption), Q(text), ButtonsOf(buttons),
                   QApplication::activeWindow());
+  if (buttons == MsgButtons::YesNoForAll) box.setDefaultButton(QMessageBox::No);
   return ResultOf(box.exec());
 }
 

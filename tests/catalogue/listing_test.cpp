@@ -54,6 +54,8 @@ const std::set<std::string> kNotRegistered = {
     "TBGIBaseElement", "TBGIFont", "TBGIText", "TBGITextStyle", "TRectBGIElement", "TTextStyles",
     // The label placer of one area and its grid, rings and edge table.
     "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
+    // The text window's device registers with the window library.
+    "TMemoFormDevice",
 };
 
 std::string Listing() {

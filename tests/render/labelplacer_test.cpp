@@ -1,3 +1,5 @@
+#include "render/labelplacer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "core/elements/messagecodes.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/labelplacer.h"
 
 namespace sulka {
 namespace {
@@ -93,6 +94,8 @@ TEST_F(LabelPlacerTest, PointsLandInsideBentAndPerforatedAreas) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     TAreaElement* area = MakeArea(r.outer, r.holes);
+    area->SetRelRef(0.8, 0.1);  // wherever the point was before
+    const TRectRec box{area->GetMinX(), area->GetMinY(), area->GetMaxX(), area->GetMaxY()};
     TAreaPointPlacer* placer = new TAreaPointPlacer();
     placer->SetInput(area);
     placer->DoIt();
@@ -101,6 +104,14 @@ TEST_F(LabelPlacerTest, PointsLandInsideBentAndPerforatedAreas) {
     EXPECT_TRUE(area->IsPointInside(x, y)) << x << " ; " << y;
     EXPECT_GE(x, r.minX);
     EXPECT_LE(x, r.maxX);
+    // The box stays on the vertices, so placing again finds the same point.
+    EXPECT_EQ(area->GetMinX(), box.MinX);
+    EXPECT_EQ(area->GetMinY(), box.MinY);
+    EXPECT_EQ(area->GetMaxX(), box.MaxX);
+    EXPECT_EQ(area->GetMaxY(), box.MaxY);
+    placer->DoIt();
+    EXPECT_DOUBLE_EQ(area->GetAbsRefX(), x);
+    EXPECT_DOUBLE_EQ(area->GetAbsRefY(), y);
     placer->Free();
     area->Free();
   }
@@ -151,8 +162,7 @@ TEST_F(LabelPlacerTest, SpanSearchOnPixelRings) {
 
 TEST_F(LabelPlacerTest, LineBoundedAreaIsPlacedThroughItsPlainRing) {
   auto* line1 = new TPolyLineElement();
-  for (const auto& [x, y] : Ring{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}})
-    line1->AddXY(x, y);
+  for (const auto& [x, y] : Ring{{0, 0}, {100, 0}, {100, 100}, {60, 100}, {60, 20}}) line1->AddXY(x, y);
   auto* line2 = new TPolyLineElement();
   for (const auto& [x, y] : Ring{{60, 20}, {20, 20}, {20, 100}, {0, 100}, {0, 0}}) line2->AddXY(x, y);
   line1->RecalculateBoundsFromCoords();

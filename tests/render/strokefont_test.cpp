@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "render/strokefont.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +13,6 @@
 #include "core/base/text.h"
 #include "platform/ui.h"
 #include "render/device.h"
-#include "render/strokefont.h"
 
 namespace sulka {
 namespace {
@@ -66,7 +66,8 @@ std::string BuildFont(const FontSpec& spec) {
     data += static_cast<char>(o & 0xFF);
     data += static_cast<char>(o >> 8);
   }
-  for (int i = 0; i < n; ++i) data += static_cast<char>(i < static_cast<int>(spec.Advances.size()) ? spec.Advances[i] : 6);
+  for (int i = 0; i < n; ++i)
+    data += static_cast<char>(i < static_cast<int>(spec.Advances.size()) ? spec.Advances[i] : 6);
   std::string file(128, '\0');
   file[0] = 'P';
   file[1] = 'K';
@@ -178,9 +179,11 @@ TEST_F(StrokeFontTest, CharactersOutsideTheFontAndLongTextsStayInTheData) {
     int32_t advance;
   } rows[] = {
       {"AB", 2, 12},
-      {"A~B", 2, 12},                     // '~' lies after the font's last character
-      {"@A", 1, 6},                       // '@' before its first
-      {"\xC5\xBD" "A", 1, 6},             // a letter the file's code page has but the font lacks
+      {"A~B", 2, 12},  // '~' lies after the font's last character
+      {"@A", 1, 6},    // '@' before its first
+      {"\xC5\xBD"
+       "A",
+       1, 6},                                 // a letter the file's code page has but the font lacks
       {std::string(300, 'A'), 255, 255 * 6},  // cut at 255 characters
   };
   for (const Row& r : rows) {
@@ -392,6 +395,34 @@ TEST(DefaultStrokeFont, HoldsEveryCzechLetter) {
       EXPECT_GT(font.Advance(code), 0);
     }
   }
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(DefaultTextStyles, ReadWithoutComplaint) {
+  ScopedHeadlessServices services;
+  TTextStyles* styles = new TTextStyles();
+  styles->SetFileName(std::string(SULKA_SOURCE_DIR) + "/data/Styly.txt");
+  EXPECT_EQ(styles->GetCount(), 6);
+  EXPECT_EQ(services.ui.shown.Total(), 0u);
+  struct Row {
+    int druh;
+    const char* name;
+    double height;
+  } rows[] = {{1, "Číslo porostu", 2.5}, {3, "Číslo oddělení", 5}, {4, "Vodní tok", 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TBGITextStyle* s = styles->FindByDruh(r.druh);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetName(), r.name);
+    EXPECT_EQ(s->SizeMode, kSizeModeM);
+    EXPECT_DOUBLE_EQ(s->Height, r.height);
+  }
+  styles->Free();
 }
 
 }  // namespace
