@@ -1,10 +1,10 @@
 #include "render/areasymbols.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -172,7 +172,8 @@ class RunPainter {
       start = a;
       firstLen = r - s.D2;
     }
-    if (firstLen > 0 && start <= b) Run(row, static_cast<int32_t>(start), static_cast<int32_t>(std::min<int64_t>(b, start + firstLen - 1)));
+    if (firstLen > 0 && start <= b)
+      Run(row, static_cast<int32_t>(start), static_cast<int32_t>(std::min<int64_t>(b, start + firstLen - 1)));
     // The following dashes start one period after the one that would have
     // begun before this span.
     int64_t dash = start + firstLen - s.DashLength + s.Period;
@@ -369,11 +370,16 @@ bool ReadStyle(TCteniPlosnychZnacek& r, uint8_t direction, TSrafa& s) {
   bool colourRead = false;
   const bool complete = r.Body([&](const TParamItem& v) {
     if (!v.IsValue) return;
-    if (v.Key == "SIRKA") s.Width = r.Pixels(horizontal);
-    else if (v.Key == "VZDALENOST") s.Spacing = r.Pixels(horizontal);
-    else if (v.Key == "D1") s.D1 = r.Pixels(!horizontal);
-    else if (v.Key == "DELKAVZORU") s.DashLength = r.Pixels(!horizontal);
-    else if (v.Key == "D2") s.D2 = r.Pixels(!horizontal);
+    if (v.Key == "SIRKA")
+      s.Width = r.Pixels(horizontal);
+    else if (v.Key == "VZDALENOST")
+      s.Spacing = r.Pixels(horizontal);
+    else if (v.Key == "D1")
+      s.D1 = r.Pixels(!horizontal);
+    else if (v.Key == "DELKAVZORU")
+      s.DashLength = r.Pixels(!horizontal);
+    else if (v.Key == "D2")
+      s.D2 = r.Pixels(!horizontal);
     else if (v.Key == "BARVA") {
       s.ColorCode = r.ReadInteger();
       colourRead = true;
@@ -462,10 +468,14 @@ TPlosnaZnacka* TPlosneZnacky::LoadSymbol(int32_t code) {
       return;
     }
     if (!v.IsValue) return;
-    if (v.Key == "KOD") symbol->Code = r.ReadInteger();
-    else if (v.Key == "NAZEV") symbol->Name = Utf8Substr(v.Text, 0, 30);
-    else if (v.Key == "NAHRADNIZNACKA") symbol->Substitute = r.ReadInteger();
-    else if (v.Key == "ZAKLADNIZNACKA") symbol->BaseSymbol = r.ReadInteger();
+    if (v.Key == "KOD")
+      symbol->Code = r.ReadInteger();
+    else if (v.Key == "NAZEV")
+      symbol->Name = Utf8Substr(v.Text, 0, 30);
+    else if (v.Key == "NAHRADNIZNACKA")
+      symbol->Substitute = r.ReadInteger();
+    else if (v.Key == "ZAKLADNIZNACKA")
+      symbol->BaseSymbol = r.ReadInteger();
     else if (v.Key == "PODKLAD") {
       symbol->Background = r.ReadInteger();
       r.background = symbol->Background;

@@ -1,10 +1,10 @@
 #include "render/linesymbols.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include <fmt/format.h>
 
 #include "core/base/text.h"
 #include "geometry/geomath.h"
@@ -19,7 +19,6 @@ namespace sulka {
 
 using namespace GeoMath;
 namespace {
-
 
 TPointRec Add(const TPointRec& a, double dx, double dy) { return {a.X + dx, a.Y + dy}; }
 
@@ -463,10 +462,10 @@ class TCteniLiniovychZnacek : public TCteniParametru {
 
   bool ReadFlag(const std::string& key, uint16_t& flags, bool fontSymbol) {
     static const std::pair<const char*, uint16_t> kFlags[] = {
-        {"NATACET", kSegRotate},         {"LAMATZNACKU", kSegBendAtVertex}, {"LAMATMEZERU", kSegAccordion},
-        {"CENTROVAT", kSegCentre},       {"KRESLITPOSLEDNI", kSegDrawWhole}, {"KRESLITZBYTEK", kSegDrawRest},
-        {"PRVNIBOD", kSegFirstPoint},    {"POSLEDNIBOD", kSegLastPoint},    {"LOMBOD", kSegBreakPoint},
-        {"LOMBOD0", kSegBreakPoint0},    {"LOMBOD1", kSegGapBackwards}};
+        {"NATACET", kSegRotate},      {"LAMATZNACKU", kSegBendAtVertex},  {"LAMATMEZERU", kSegAccordion},
+        {"CENTROVAT", kSegCentre},    {"KRESLITPOSLEDNI", kSegDrawWhole}, {"KRESLITZBYTEK", kSegDrawRest},
+        {"PRVNIBOD", kSegFirstPoint}, {"POSLEDNIBOD", kSegLastPoint},     {"LOMBOD", kSegBreakPoint},
+        {"LOMBOD0", kSegBreakPoint0}, {"LOMBOD1", kSegGapBackwards}};
     for (const auto& [name, bit] : kFlags) {
       if (key != name || (fontSymbol && bit == kSegAccordion)) continue;
       if (ReadBoolean())
@@ -563,15 +562,21 @@ TLiniovaZnacka* TLinioveZnacky::LoadSymbol(int32_t code) {
     int charCode = 0;
     const bool complete = r.Body([&](const TParamItem& v) {
       if (!v.IsValue) return;
-      if (v.Key == "VELIKOST") seg->Length = r.Millimetres();
-      else if (v.Key == "UHEL") seg->Angle = DegToRad(r.ReadFloat());
-      else if (v.Key == "VZDALENOST") seg->Gap = r.Millimetres();
-      else if (v.Key == "SILA") seg->PenWidth = r.ReadFloat();
-      else if (fontSymbol && v.Key == "SOUBOR") petr->FontFile = v.Text;
+      if (v.Key == "VELIKOST")
+        seg->Length = r.Millimetres();
+      else if (v.Key == "UHEL")
+        seg->Angle = DegToRad(r.ReadFloat());
+      else if (v.Key == "VZDALENOST")
+        seg->Gap = r.Millimetres();
+      else if (v.Key == "SILA")
+        seg->PenWidth = r.ReadFloat();
+      else if (fontSymbol && v.Key == "SOUBOR")
+        petr->FontFile = v.Text;
       else if (fontSymbol && v.Key == "KOD") {
         charCode = r.ReadInteger();
         if (charCode < 1 || charCode > 255) charCode = 0;
-      } else r.ReadFlag(v.Key, seg->Flags, fontSymbol);
+      } else
+        r.ReadFlag(v.Key, seg->Flags, fontSymbol);
     });
     if (!complete) return nullptr;
     seg->IsGap = seg->Length < 0.001;
@@ -594,27 +599,39 @@ TLiniovaZnacka* TLinioveZnacky::LoadSymbol(int32_t code) {
       if (broken) return;
       if (v.IsSection && (v.Text == "CLANEK" || v.Text == "PETRKLIC")) {
         const bool font = v.Text == "PETRKLIC";
-        auto seg = readSegment(font ? std::unique_ptr<TLinZnacka>(new TPetrklicZn) : std::make_unique<TLinZnacka>(),
-                               font);
+        auto seg =
+            readSegment(font ? std::unique_ptr<TLinZnacka>(new TPetrklicZn) : std::make_unique<TLinZnacka>(), font);
         if (r.Exhausted() && !seg) broken = true;
         if (seg) chain->AddSegment(std::move(seg));
         return;
       }
       if (!v.IsValue) return;
-      if (v.Key == "ZAKLADNIZNACKA") chain->BaseSymbol = r.ReadInteger();
-      else if (v.Key == "VZDALENOST") chain->Gap = r.Millimetres();
+      if (v.Key == "ZAKLADNIZNACKA")
+        chain->BaseSymbol = r.ReadInteger();
+      else if (v.Key == "VZDALENOST")
+        chain->Gap = r.Millimetres();
       else if (v.Key == "STRANA") {
         chain->Side = 0;
         for (char ch : AsciiUpperCase(v.Text)) {
-          if (ch == 'L') { chain->Side = 1; break; }
-          if (ch == 'P' || ch == 'R') { chain->Side = 0; break; }
+          if (ch == 'L') {
+            chain->Side = 1;
+            break;
+          }
+          if (ch == 'P' || ch == 'R') {
+            chain->Side = 0;
+            break;
+          }
         }
-      } else if (v.Key == "BARVA") chain->Color = r.ReadInteger();
+      } else if (v.Key == "BARVA")
+        chain->Color = r.ReadInteger();
       else if (v.Key == "KRESLITPRVNI" || v.Key == "HARMONIKA") {
         const uint16_t bit = v.Key == "HARMONIKA" ? kSegAccordion : kSegShearOrFirst;
-        if (r.ReadBoolean()) chain->Flags |= bit;
-        else chain->Flags &= static_cast<uint16_t>(~bit);
-      } else if (v.Key == "SILA") chain->PenWidth = r.ReadFloat();
+        if (r.ReadBoolean())
+          chain->Flags |= bit;
+        else
+          chain->Flags &= static_cast<uint16_t>(~bit);
+      } else if (v.Key == "SILA")
+        chain->PenWidth = r.ReadFloat();
     });
     if (!complete || broken) return nullptr;
     if (chain->BaseSymbol >= 0 || !chain->Segments.empty()) return chain;
@@ -630,9 +647,12 @@ TLiniovaZnacka* TLinioveZnacky::LoadSymbol(int32_t code) {
       return;
     }
     if (!v.IsValue) return;
-    if (v.Key == "KOD") symbol->Code = r.ReadInteger();
-    else if (v.Key == "NAZEV") symbol->Name = Utf8Substr(v.Text, 0, 30);
-    else if (v.Key == "NAHRADNIZNACKA") symbol->Substitute = r.ReadInteger();
+    if (v.Key == "KOD")
+      symbol->Code = r.ReadInteger();
+    else if (v.Key == "NAZEV")
+      symbol->Name = Utf8Substr(v.Text, 0, 30);
+    else if (v.Key == "NAHRADNIZNACKA")
+      symbol->Substitute = r.ReadInteger();
   });
   // A definition cut off by the end of the file is not used.
   if (!complete || broken || symbol->Code < 0 || symbol->Chains.empty()) return nullptr;
@@ -643,8 +663,7 @@ TLiniovaZnacka* TLinioveZnacky::LoadSymbol(int32_t code) {
 
 // ---------------------------------------------------------------- parallel
 
-std::vector<TPointRec> ParallelLine(const std::vector<TPointRec>& line, int side, double rounding,
-                                    double distance) {
+std::vector<TPointRec> ParallelLine(const std::vector<TPointRec>& line, int side, double rounding, double distance) {
   std::vector<TPointRec> out;
   if (line.size() < 2) return out;
   rounding = std::clamp(rounding, 0.0, 99.0);

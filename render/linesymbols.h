@@ -23,18 +23,18 @@ class TSymbolFontCache;
 
 // Segment flag bits.
 enum : uint16_t {
-  kSegRotate = 0x0001,          // NATACET
-  kSegBendAtVertex = 0x0002,    // LAMATZNACKU
-  kSegShearOrFirst = 0x0004,    // KRESLITPRVNI; shear font symbols to the bisector
-  kSegAccordion = 0x0008,       // LAMATMEZERU / HARMONIKA
-  kSegCentre = 0x0010,          // CENTROVAT
-  kSegDrawWhole = 0x0020,       // KRESLITPOSLEDNI
-  kSegDrawRest = 0x0040,        // KRESLITZBYTEK
-  kSegFirstPoint = 0x0100,      // PRVNIBOD
-  kSegLastPoint = 0x0200,       // POSLEDNIBOD
-  kSegBreakPoint = 0x0400,      // LOMBOD
-  kSegBreakPoint0 = 0x0800,     // LOMBOD0
-  kSegGapBackwards = 0x1000,    // LOMBOD1
+  kSegRotate = 0x0001,        // NATACET
+  kSegBendAtVertex = 0x0002,  // LAMATZNACKU
+  kSegShearOrFirst = 0x0004,  // KRESLITPRVNI; shear font symbols to the bisector
+  kSegAccordion = 0x0008,     // LAMATMEZERU / HARMONIKA
+  kSegCentre = 0x0010,        // CENTROVAT
+  kSegDrawWhole = 0x0020,     // KRESLITPOSLEDNI
+  kSegDrawRest = 0x0040,      // KRESLITZBYTEK
+  kSegFirstPoint = 0x0100,    // PRVNIBOD
+  kSegLastPoint = 0x0200,     // POSLEDNIBOD
+  kSegBreakPoint = 0x0400,    // LOMBOD
+  kSegBreakPoint0 = 0x0800,   // LOMBOD0
+  kSegGapBackwards = 0x1000,  // LOMBOD1
 };
 
 struct TShapePoint {
@@ -75,8 +75,7 @@ class TLinZnacka {
   virtual void DrawSegment(TDevice& device, const TPointRec& start, TPointRec& end) const;
 
  protected:
-  void ShearToBisector(TLinZnacka* before, TLinZnacka* after, const std::vector<TPointRec>& line,
-                       size_t edge) const;
+  void ShearToBisector(TLinZnacka* before, TLinZnacka* after, const std::vector<TPointRec>& line, size_t edge) const;
 };
 
 // One character of a symbol font as a segment.
@@ -154,8 +153,7 @@ class TLinioveZnacky {
 // direction, 0 left; rounding is the permitted deviation of outer corner
 // arcs in per cent of the distance (0 gives mitred corners). Needs at least
 // two vertices; fewer give an empty result.
-std::vector<TPointRec> ParallelLine(const std::vector<TPointRec>& line, int side, double rounding,
-                                    double distance);
+std::vector<TPointRec> ParallelLine(const std::vector<TPointRec>& line, int side, double rounding, double distance);
 
 // The vertices of a line geometry (or of any container of coordinates).
 std::vector<TPointRec> LinePoints(TElement* geometry);

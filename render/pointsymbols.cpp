@@ -28,9 +28,16 @@ std::vector<TBGIFontFile> ReadSymbolFontList(const std::string& fileName) {
     while (!e.Name.empty() && static_cast<unsigned char>(e.Name.back()) <= ' ') e.Name.pop_back();
     r.SkipBlanks();
     switch (r.ReadChar()) {
-      case U'D': case U'd': e.SizeMode = 1; break;
-      case U'M': case U'm': e.SizeMode = 2; break;
-      default: e.SizeMode = 0;
+      case U'D':
+      case U'd':
+        e.SizeMode = 1;
+        break;
+      case U'M':
+      case U'm':
+        e.SizeMode = 2;
+        break;
+      default:
+        e.SizeMode = 0;
     }
     r.SkipBlanks();
     e.Size = r.ReadDouble();

@@ -51,7 +51,8 @@ TEST_F(DefaultSymbolsTest, EveryLineSymbolIsReadAndDrawsSomething) {
     if (!s) continue;
     const int lines = canvas.LineCalls;
     const double y = MY(15 + 22 * row++);
-    s->DrawSymbol(*device, 0, {-100, -100, 100, 100}, true, {{MX(20), y}, {MX(200), y}, {MX(260), y - 1}, {MX(380), y}});
+    s->DrawSymbol(*device, 0, {-100, -100, 100, 100}, true,
+                  {{MX(20), y}, {MX(200), y}, {MX(260), y - 1}, {MX(380), y}});
     EXPECT_GT(canvas.LineCalls, lines);
   }
   EXPECT_EQ(services.ui.Texts().size(), 0u);
@@ -71,7 +72,8 @@ TEST_F(DefaultSymbolsTest, EveryAreaSymbolIsReadAndDrawsSomething) {
     auto* area = new TAreaElement();
     const int col = n % 4, row = n / 4;
     const double l = 10 + 97 * col, t = 10 + 97 * row;
-    for (auto [x, y] : std::vector<std::pair<double, double>>{{l, t}, {l + 87, t}, {l + 87, t + 60}, {l + 40, t + 87}, {l, t + 87}})
+    for (auto [x, y] :
+         std::vector<std::pair<double, double>>{{l, t}, {l + 87, t}, {l + 87, t + 60}, {l + 40, t + 87}, {l, t + 87}})
       area->AddXY(MX(x), MY(y));
     const int lines = canvas.LineCalls, polys = canvas.PolyCalls;
     lib.HatchArea(area, code, 0x006000);

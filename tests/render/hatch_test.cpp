@@ -56,7 +56,7 @@ TEST_F(HatchTest, SpacingAndWidthMeasuredAcrossTheLines) {
   struct Row {
     const char* angle;
     const char* style;
-    int width, gap;  // pixels across the lines
+    int width, gap;    // pixels across the lines
     bool alongColumn;  // the lines are horizontal: measure down a column
   };
   const Row rows[] = {
@@ -92,7 +92,7 @@ TEST_F(HatchTest, SpacingAndWidthMeasuredAcrossTheLines) {
 TEST_F(HatchTest, DiagonalsRunAtFortyFiveDegreesWithTheirSpacingAlongTheRow) {
   struct Row {
     const char* angle;
-    int shift;  // column change of a stripe one row up
+    int shift;       // column change of a stripe one row up
     int width, gap;  // along a pixel row
   };
   // 0.2 mm is 2 px: along a row 2 x 1.41 rounded, less one; the spacing
@@ -193,8 +193,8 @@ TEST_F(HatchTest, HolesStayEmptyAndConcaveOutlinesAreFollowed) {
   TPlosnaZnacka* s = Load(OneStyle(1006, "90", "SIRKA=0.1\nVZDALENOST=0.1"), 1006);
   ASSERT_NE(s, nullptr);
   // An outline with a notch from above, and a square hole.
-  std::vector<TPixelPoint> pts = {{20, 10}, {80, 10}, {100, 60}, {120, 10}, {180, 10}, {180, 140}, {20, 140},
-                                  {40, 90}, {40, 120}, {70, 120}, {70, 90}};
+  std::vector<TPixelPoint> pts = {{20, 10},  {80, 10}, {100, 60}, {120, 10}, {180, 10}, {180, 140},
+                                  {20, 140}, {40, 90}, {40, 120}, {70, 120}, {70, 90}};
   s->Hatch(canvas, pts, {7, 4}, 20, 10);
   canvas.SaveIfAsked("hatch_hole");
   int inHole = 0, inNotch = 0;
@@ -242,14 +242,13 @@ TEST_F(HatchTest, ReadingRulesTable) {
       {"width 0 dropped with its layer",
        sym("[VRSTVASRAF]\nUHEL=0\n[SRAFA]\nSIRKA=0\n[END]\n[END]\nZAKLADNIZNACKA=5\n"), 2001, true, 0, -1, true},
       {"neither layers nor base symbol", sym("NAZEV=prázdná\n"), 2001, false, 0, -1, false},
-      {"all hatch colours the background",
-       sym("PODKLAD=3\n[VRSTVASRAF]\n[SRAFA]\nSIRKA=0.2\nBARVA=3\n[END]\n[END]\n"), 2001, true, 1, 0, true},
-      {"KOD not first is not found", "[PLOSNAZNACKA]\n;x\nKOD=2001\n[VRSTVASRAF]\n" + style + "[END]\n[END]\n",
-       2001, false, 0, -1, false},
-      {"code below 1000 reads the first definition", sym("[VRSTVASRAF]\n" + style + "[END]\n"), 5, true, 1, 0,
-       false},
-      {"no END: reading stops at the file's end", "[PLOSNAZNACKA]\nKOD=2001\n[VRSTVASRAF]\n[SRAFA]\nSIRKA=1\n",
-       2001, false, 0, -1, false},
+      {"all hatch colours the background", sym("PODKLAD=3\n[VRSTVASRAF]\n[SRAFA]\nSIRKA=0.2\nBARVA=3\n[END]\n[END]\n"),
+       2001, true, 1, 0, true},
+      {"KOD not first is not found", "[PLOSNAZNACKA]\n;x\nKOD=2001\n[VRSTVASRAF]\n" + style + "[END]\n[END]\n", 2001,
+       false, 0, -1, false},
+      {"code below 1000 reads the first definition", sym("[VRSTVASRAF]\n" + style + "[END]\n"), 5, true, 1, 0, false},
+      {"no END: reading stops at the file's end", "[PLOSNAZNACKA]\nKOD=2001\n[VRSTVASRAF]\n[SRAFA]\nSIRKA=1\n", 2001,
+       false, 0, -1, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,10 +1,9 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "render/linesymbols.h"
 #include "render/strokefont.h"
@@ -29,7 +28,9 @@ class TLineRecordingDevice : public TCanvasDevice {
   double x_ = 0, y_ = 0;
 };
 
-std::string Symbol(const std::string& chain) { return "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n" + chain + "[END]\n[END]\n"; }
+std::string Symbol(const std::string& chain) {
+  return "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n" + chain + "[END]\n[END]\n";
+}
 std::string Dash(double length, double gap, const std::string& more = "") {
   return fmt::format("[CLANEK]\nVELIKOST={}\nVZDALENOST={}\n{}[END]\n", length, gap, more);
 }
@@ -65,36 +66,55 @@ TEST_F(LineSymbolTest, ChainWalkTable) {
   };
   const std::vector<TPointRec> straight = {{0, 0}, {10, 0}};
   const Row rows[] = {
-      {"straight line, the rest at its end drawn", Dash(2, 1), straight,
+      {"straight line, the rest at its end drawn",
+       Dash(2, 1),
+       straight,
        {"0.00,0.00-2.00,0.00", "3.00,0.00-5.00,0.00", "6.00,0.00-8.00,0.00", "9.00,0.00-10.00,0.00"}},
-      {"straight line, the rest at its end left out", Dash(2, 1, "KRESLITZBYTEK=0\n"), straight,
+      {"straight line, the rest at its end left out",
+       Dash(2, 1, "KRESLITZBYTEK=0\n"),
+       straight,
        {"0.00,0.00-2.00,0.00", "3.00,0.00-5.00,0.00", "6.00,0.00-8.00,0.00"}},
-      {"corner: the dash is bent at the vertex", Dash(3, 1), {{0, 0}, {5, 0}, {5, 5}},
+      {"corner: the dash is bent at the vertex",
+       Dash(3, 1),
+       {{0, 0}, {5, 0}, {5, 5}},
        {"0.00,0.00-3.00,0.00", "4.00,0.00-5.00,0.00", "5.00,0.00-5.00,2.00", "5.00,3.00-5.00,5.00"}},
-      {"corner without bending: the dash moves to the next edge", Dash(3, 1, "LAMATZNACKU=0\n"),
-       {{0, 0}, {5, 0}, {5, 5}}, {"0.00,0.00-3.00,0.00", "5.00,0.00-5.00,3.00"}},
-      {"corner, dash drawn whole past the vertex", Dash(3, 1, "LAMATZNACKU=0\nKRESLITPOSLEDNI=1\n"),
-       {{0, 0}, {5, 0}, {5, 5}}, // also at the line's end
+      {"corner without bending: the dash moves to the next edge",
+       Dash(3, 1, "LAMATZNACKU=0\n"),
+       {{0, 0}, {5, 0}, {5, 5}},
+       {"0.00,0.00-3.00,0.00", "5.00,0.00-5.00,3.00"}},
+      {"corner, dash drawn whole past the vertex",
+       Dash(3, 1, "LAMATZNACKU=0\nKRESLITPOSLEDNI=1\n"),
+       {{0, 0}, {5, 0}, {5, 5}},  // also at the line's end
        {"0.00,0.00-3.00,0.00", "4.00,0.00-7.00,0.00", "5.00,3.00-5.00,6.00"}},
-      {"edges shorter than the carry", Dash(3, 1), {{0, 0}, {1, 0}, {1, 1}, {1, 5}},
+      {"edges shorter than the carry",
+       Dash(3, 1),
+       {{0, 0}, {1, 0}, {1, 1}, {1, 5}},
        {"0.00,0.00-1.00,0.00", "1.00,0.00-1.00,1.00", "1.00,1.00-1.00,2.00", "1.00,3.00-1.00,5.00"}},
-      {"closed line: each edge as long as the carry starts afresh", Dash(3, 1),
+      {"closed line: each edge as long as the carry starts afresh",
+       Dash(3, 1),
        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}},
        {"0.00,0.00-3.00,0.00", "4.00,0.00-4.00,3.00", "4.00,4.00-1.00,4.00", "0.00,4.00-0.00,1.00"}},
       {"one edge shorter than the first segment", Dash(3, 1), {{0, 0}, {2, 0}}, {"0.00,0.00-2.00,0.00"}},
       {"one short edge, no rest drawn", Dash(3, 1, "KRESLITZBYTEK=0\n"), {{0, 0}, {2, 0}}, {}},
-      {"tick across the line", Dash(2, 0, "UHEL=90\n") + Dash(0, 2), {{0, 0}, {8, 0}},
+      {"tick across the line",
+       Dash(2, 0, "UHEL=90\n") + Dash(0, 2),
+       {{0, 0}, {8, 0}},
        {"0.00,0.00-0.00,2.00", "4.00,0.00-4.00,2.00"}},
       {"HARMONIKA with one segment draws nothing", "HARMONIKA=1\n" + Dash(1, 1), straight, {}},
       {"HARMONIKA: start piece and the second repeated, no end piece",
-       "HARMONIKA=1\n" + Dash(1, 0, "UHEL=90\n") + Dash(2, 2), {{0, 0}, {8, 0}},
+       "HARMONIKA=1\n" + Dash(1, 0, "UHEL=90\n") + Dash(2, 2),
+       {{0, 0}, {8, 0}},
        {"0.00,0.00-0.00,1.00", "0.00,0.00-2.00,0.00", "4.00,0.00-6.00,0.00"}},
-      {"HARMONIKA with an end piece", "HARMONIKA=1\n" + Dash(1, 0, "UHEL=90\n") + Dash(2, 2) + Dash(1, 0, "UHEL=270\n"),
-       {{0, 0}, {8, 0}}, {"0.00,0.00-0.00,1.00", "0.00,0.00-2.00,0.00", "4.00,0.00-6.00,0.00", "8.00,0.00-8.00,-1.00"}},
+      {"HARMONIKA with an end piece",
+       "HARMONIKA=1\n" + Dash(1, 0, "UHEL=90\n") + Dash(2, 2) + Dash(1, 0, "UHEL=270\n"),
+       {{0, 0}, {8, 0}},
+       {"0.00,0.00-0.00,1.00", "0.00,0.00-2.00,0.00", "4.00,0.00-6.00,0.00", "8.00,0.00-8.00,-1.00"}},
       {"offset chain left of the line", "VZDALENOST=2\nSTRANA=L\n", straight, {"0.00,2.00-10.00,2.00"}},
       {"offset chain without a side is left too", "VZDALENOST=2\n", straight, {"0.00,2.00-10.00,2.00"}},
       {"offset chain right of the line", "VZDALENOST=2\nSTRANA=P\n", straight, {"0.00,-2.00-10.00,-2.00"}},
-      {"offset line mitred at a corner", "VZDALENOST=1\nSTRANA=R\n", {{0, 0}, {4, 0}, {4, -4}},
+      {"offset line mitred at a corner",
+       "VZDALENOST=1\nSTRANA=R\n",
+       {{0, 0}, {4, 0}, {4, -4}},
        {"0.00,-1.00-3.00,-1.00", "3.00,-1.00-3.00,-4.00"}},
   };
   for (const Row& row : rows) {
@@ -155,14 +175,14 @@ TEST_F(LineSymbolTest, ReadingRulesTable) {
       {"KOD right after the header", Symbol(Dash(1, 1)), 1001, true},
       {"KOD after a comment is not found",
        "[LINIOVAZNACKA]\n;poznámka\nKOD=1001\n[RETEZ]\n" + Dash(1, 1) + "[END]\n[END]\n", 1001, false},
-      {"KOD after NAZEV is not found", "[LINIOVAZNACKA]\nNAZEV=hranice\nKOD=1001\n[RETEZ]\n" + Dash(1, 1) + "[END]\n[END]\n",
-       1001, false},
+      {"KOD after NAZEV is not found",
+       "[LINIOVAZNACKA]\nNAZEV=hranice\nKOD=1001\n[RETEZ]\n" + Dash(1, 1) + "[END]\n[END]\n", 1001, false},
       {"another code", Symbol(Dash(1, 1)), 1002, false},
       {"no chain", "[LINIOVAZNACKA]\nKOD=1001\n[END]\n", 1001, false},
       {"missing END of the symbol", "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n" + Dash(1, 1) + "[END]\n", 1001, false},
       {"missing END of a segment", "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n[CLANEK]\nVELIKOST=1\n", 1001, false},
-      {"second definition found", Symbol(Dash(1, 1)) + "[LINIOVAZNACKA]\nKOD=1002\n[RETEZ]\n" + Dash(2, 1) +
-                                      "[END]\n[END]\n", 1002, true},
+      {"second definition found",
+       Symbol(Dash(1, 1)) + "[LINIOVAZNACKA]\nKOD=1002\n[RETEZ]\n" + Dash(2, 1) + "[END]\n[END]\n", 1002, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

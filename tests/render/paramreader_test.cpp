@@ -1,9 +1,10 @@
+#include "render/paramreader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "render/paramreader.h"
 #include "symbol_fixture.h"
 
 namespace sulka {
@@ -13,7 +14,8 @@ TEST(ParamReaderTest, ItemsTable) {
   const std::string path = testing::WriteTestFile(
       "param.txt",
       "[Sekce]\n  klíč = hodnota s mezerou  \n; poznámka\n\n[A[B]C]\nJEN_KLIC\nCISLO=2.5\nCELE=-17\n"
-      "PRAVDA=ano\nDLOUHA=" + std::string(300, 'x') + "\n[END]");
+      "PRAVDA=ano\nDLOUHA=" +
+          std::string(300, 'x') + "\n[END]");
   TCteniParametru r(path);
   ASSERT_TRUE(r.Ok());
   struct Row {
@@ -21,11 +23,11 @@ TEST(ParamReaderTest, ItemsTable) {
     std::string text, key;
   };
   const std::vector<Row> rows = {
-      {true, false, "SEKCE", ""},       {false, true, "hodnota s mezerou", "KLÍČ"},
-      {false, false, "", ""},           {false, false, "", ""},
-      {true, false, "A[B]C", ""},       {false, false, "", "JEN_KLIC"},
-      {false, true, "2.5", "CISLO"},    {false, true, "-17", "CELE"},
-      {false, true, "ano", "PRAVDA"},   {false, true, std::string(250, 'x'), "DLOUHA"},
+      {true, false, "SEKCE", ""},     {false, true, "hodnota s mezerou", "KLÍČ"},
+      {false, false, "", ""},         {false, false, "", ""},
+      {true, false, "A[B]C", ""},     {false, false, "", "JEN_KLIC"},
+      {false, true, "2.5", "CISLO"},  {false, true, "-17", "CELE"},
+      {false, true, "ano", "PRAVDA"}, {false, true, std::string(250, 'x'), "DLOUHA"},
       {true, false, "END", ""},
   };
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -24,9 +24,7 @@ class TPixelCanvas final : public TCanvas {
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  TColor At(int32_t x, int32_t y) const {
-    return Inside(x, y) ? pixels_[static_cast<size_t>(y * width_ + x)] : kWhite;
-  }
+  TColor At(int32_t x, int32_t y) const { return Inside(x, y) ? pixels_[static_cast<size_t>(y * width_ + x)] : kWhite; }
   bool Ink(int32_t x, int32_t y) const { return At(x, y) != kWhite; }
   int LineCalls = 0;
   int PolyCalls = 0;

@@ -18,10 +18,10 @@ using testing::SymbolFixture;
 // A font of two characters from code 65: a square around the point and a
 // line character ending at its advance width.
 std::string GoodFont() {
-  return BuildSymbolFontFile(65, 10,
-                             {{{-5, -5, false}, {5, -5, true}, {5, 5, true}, {-5, 5, true}, {-5, -5, true}},
-                              {{0, 4, true}, {8, 0, false}}},
-                             {0, 8});
+  return BuildSymbolFontFile(
+      65, 10,
+      {{{-5, -5, false}, {5, -5, true}, {5, 5, true}, {-5, 5, true}, {-5, -5, true}}, {{0, 4, true}, {8, 0, false}}},
+      {0, 8});
 }
 
 void PutWord(std::string& f, size_t at, uint16_t v) {

@@ -5,7 +5,6 @@
 // model ((px - W/2) / 10, (H/2 - py) / 10).
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,9 +50,7 @@ class SymbolFixture : public ::testing::Test {
   void TearDown() override { device->Free(); }
   double MX(double px) const { return (px - canvas.Width() / 2.0) / 10; }
   double MY(double py) const { return (canvas.Height() / 2.0 - py) / 10; }
-  static std::string WriteFile(const std::string& name, const std::string& utf8) {
-    return WriteTestFile(name, utf8);
-  }
+  static std::string WriteFile(const std::string& name, const std::string& utf8) { return WriteTestFile(name, utf8); }
   // How many boxes shown so far contain the text.
   int BoxesWith(const std::string& text) const {
     int n = 0;
