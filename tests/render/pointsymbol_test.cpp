@@ -168,6 +168,24 @@ TEST_F(PointSymbolTest, LineSymbolsLayFontCharactersAlongTheLine) {
   }
 }
 
+TEST_F(PointSymbolTest, ALineSymbolFontThatCannotBeUsedIsReportedOncePerLibrary) {
+  testing::WriteTestBytes("kratky.sym", GoodFont().substr(0, 150));
+  std::string text;
+  for (int code : {1001, 1002, 1003})
+    text += "[LINIOVAZNACKA]\nKOD=" + std::to_string(code) +
+            "\n[RETEZ]\n[PETRKLIC]\nSOUBOR=kratky.sym\nKOD=65\nVELIKOST=2\n[END]\n[PETRKLIC]\nSOUBOR=chybi.sym\n"
+            "KOD=65\nVELIKOST=2\n[END]\n[CLANEK]\nVELIKOST=1\n[END]\n[END]\n[END]\n";
+  TLinioveZnacky lib(WriteFile("linzn.txt", text), device);
+  for (int code : {1001, 1002, 1003}) {
+    SCOPED_TRACE(code);
+    TLiniovaZnacka* s = lib.GetSymbol(code);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Chains[0]->Segments.size(), 1u);  // only the plain segment
+  }
+  EXPECT_EQ(BoxesWith("kratky.sym"), 1);
+  EXPECT_EQ(BoxesWith("chybi.sym"), 1);
+}
+
 TEST_F(PointSymbolTest, LineSymbolsWithAFontOutsideTheFontAreDropped) {
   const std::string text =
       "[LINIOVAZNACKA]\nKOD=1001\n[RETEZ]\n[PETRKLIC]\nSOUBOR=zkus.sym\nKOD=120\nVELIKOST=2\n[END]\n"
