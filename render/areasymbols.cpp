@@ -88,7 +88,6 @@ class Scanner {
     };
     const size_t first = edges_.size();
     std::vector<int> dirs;  // +1 down (row growing), -1 up, per added edge
-    std::vector<int32_t> lowRow;
     for (size_t i = 0; i < count; ++i) {
       const TPixelPoint p = at(i), q = at(i + 1);
       if (p.Y == q.Y) continue;
@@ -101,7 +100,6 @@ class Scanner {
       e.DX = (int64_t{lo.X} - hi.X) * 1000 / (int64_t{hi.Y} - lo.Y);
       edges_.push_back(e);
       dirs.push_back(down ? 1 : -1);
-      lowRow.push_back(lo.Y);
     }
     // Where the outline goes on through a vertex in the same vertical
     // direction, the edge whose lower row is that vertex gives up the row,
@@ -120,7 +118,6 @@ class Scanner {
     edges_.erase(std::remove_if(edges_.begin() + static_cast<std::ptrdiff_t>(first), edges_.end(),
                                 [](const Edge& e) { return e.Rows <= 0; }),
                  edges_.end());
-    (void)lowRow;
   }
 
   std::vector<Edge> edges_;
@@ -443,6 +440,7 @@ TPlosnaZnacka* TPlosneZnacky::LoadSymbol(int32_t code) {
   TCteniPlosnychZnacek r(fileName_, device_);
   r.FileName = fileName_;
   if (!r.Ok()) return nullptr;
+  ReportScope scope;
   auto symbol = std::make_unique<TPlosnaZnacka>();
   TParamItem it;
   if (code >= 1000) {
