@@ -16,6 +16,7 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterRenderClasses();
   RegisterScriptClasses();
+  RegisterBlockInterpretClasses();
 }
 
 }  // namespace sulka
