@@ -4,6 +4,7 @@
 #include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/paralleltool.h"
 #include "render/registration.h"
 #include "script/registration.h"
 
@@ -17,6 +18,7 @@ void RegisterAllClasses() {
   RegisterRenderClasses();
   RegisterScriptClasses();
   RegisterBlockInterpretClasses();
+  RegisterParallelToolClasses();
 }
 
 }  // namespace sulka
