@@ -4,6 +4,7 @@
 #include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/paralleltool.h"
 #include "render/registration.h"
 #include "script/registration.h"
 
@@ -16,6 +17,8 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterRenderClasses();
   RegisterScriptClasses();
+  RegisterBlockInterpretClasses();
+  RegisterParallelToolClasses();
 }
 
 }  // namespace sulka
