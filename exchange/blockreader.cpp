@@ -269,27 +269,7 @@ bool TMaveLBlokReader::PassesCondition(TElement* e) {
     // and admits every feature.
     conditionCompiled_ = true;
     std::string failure;
-    try {
-      Owned<TTool> creator = ScriptCompilers().NewConditionCompiler();
-      creator->SetPropertyText("Command", condition_);
-      try {
-        creator->DoIt();
-      } catch (...) {
-        // The compiler leaves its half-built condition to the caller.
-        Owned<TElement> half(creator->GetOutput());
-        creator->SetOutput(nullptr);
-        throw;
-      }
-      Owned<TElement> out(creator->GetOutput());
-      creator->SetOutput(nullptr);
-      if (auto* c = out ? out->As<TCondition>() : nullptr) {
-        out.release();
-        compiled_ = c;
-      }
-      if (!compiled_.get()) failure = "Chybná podmínka";
-    } catch (const std::exception& ex) {
-      failure = ex.what();
-    }
+    compiled_ = CompileConditionText(condition_, failure).release();
     if (!failure.empty()) {
       conditionFailed_ = true;
       Report("Condition processing Error\r\n" + condition_ + " (" + failure + ")");

@@ -673,26 +673,7 @@ bool TShapeFileImport::PassesCondition(TElement* e) {
     // once and admits every feature.
     conditionCompiled_ = true;
     std::string failure;
-    try {
-      Owned<TTool> creator = ScriptCompilers().NewConditionCompiler();
-      creator->SetPropertyText("Command", Condition);
-      try {
-        creator->DoIt();
-      } catch (...) {
-        Owned<TElement> half(creator->GetOutput());
-        creator->SetOutput(nullptr);
-        throw;
-      }
-      Owned<TElement> out(creator->GetOutput());
-      creator->SetOutput(nullptr);
-      if (auto* c = out ? out->As<TCondition>() : nullptr) {
-        out.release();
-        compiled_ = c;
-      }
-      if (!compiled_.get()) failure = "Chybná podmínka";
-    } catch (const std::exception& ex) {
-      failure = ex.what();
-    }
+    compiled_ = CompileConditionText(Condition, failure).release();
     if (!failure.empty()) {
       conditionFailed_ = true;
       ReportFailure(this, "Condition processing Error\r\n" + Condition + " (" + failure + ")");

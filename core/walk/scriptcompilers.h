@@ -5,11 +5,15 @@
 // classes. A process that never registered it gets a clear error at the
 // first condition or expression instead of a failed class look-up.
 
+#include <string>
+#include <string_view>
+
 #include "core/elements/owned.h"
 
 namespace sulka {
 
 class TTool;
+class TCondition;
 
 // Each call makes a fresh compiler tool: the text goes into its "Command"
 // property (and the known variables into "Vars"); DoIt leaves the compiled
@@ -28,6 +32,11 @@ void InstallScriptCompilers(IScriptCompilers* compilers);
 bool HasScriptCompilers();
 // The installed compilers; an Exception naming what is missing without them.
 IScriptCompilers& ScriptCompilers();
+
+// Compiles a condition text with the installed compiler. A text that does
+// not compile gives nil and the reason in `failure`; nothing is raised, so a
+// reader can report a bad condition once and go on.
+Owned<TCondition> CompileConditionText(std::string_view text, std::string& failure);
 
 // The text of that Exception (also shown when the program starts without them).
 extern const char* const kNoScriptCompilers;
