@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/codepage.h"
+
 namespace sulka {
 
 // A block file that does not hold what it should (a record past the end, a
@@ -248,8 +250,6 @@ struct TbxRecord {
 
 // --- INFO.TXT --------------------------------------------------------------------
 
-// The code pages of block texts, in the order of their stored numbers.
-enum class TCodePage : uint8_t { cpIBM = 0, cpLatin2 = 1, cpKamenickych = 2, cpWindows = 3 };
 
 struct BlockInfo {
   bool GaussKruger = false;

@@ -2,11 +2,13 @@
 
 #include "render/colorpalette.h"
 #include "render/device.h"
+#include "render/featureinterprets.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
 #include "render/textfiledevice.h"
+#include "render/textinterpret.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -23,6 +25,8 @@ void RegisterRenderClasses() {
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
   RegisterTextFileDeviceModule();
+  RegisterFeatureInterpretModule();
+  RegisterTextInterpretModule();
 }
 
 }  // namespace sulka

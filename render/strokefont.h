@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/codepage.h"
 #include "core/elements/element.h"
 #include "core/elements/owned.h"
 #include "geometry/coordinate.h"
@@ -32,8 +33,6 @@ void SetServiceDirectory(std::string_view folder);
 // ServiceDirectory, a separator and the name.
 std::string ServiceFile(std::string_view fileName);
 
-// Which variant of a font file a text uses.
-enum class TCodePage : uint8_t { cpIBM = 0, cpLatin2 = 1, cpKamenickych = 2, cpWindows = 3 };
 
 // The text attributes of the block format's text elements (bits).
 inline constexpr uint8_t kZrusenT = 1 << 0;

@@ -13,10 +13,15 @@
 // Czech and Slovak: a byte that is such a letter in one page and something
 // else in the others is what tells the pages apart.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sulka {
+
+// The code pages of block texts and of the font files drawing them, in the
+// order of their stored numbers.
+enum class TCodePage : uint8_t { cpIBM = 0, cpLatin2 = 1, cpKamenickych = 2, cpWindows = 3 };
 
 enum class CodePage {
   Win1250,    // Windows Central European

@@ -1,0 +1,42 @@
+#pragma once
+// Draws the text elements of the block format with the stroke fonts and the
+// text styles of the service directory.
+
+#include <cstdint>
+
+#include "render/interpret.h"
+
+namespace sulka {
+
+class TBGIFont;
+class TBGIText;
+
+class TInterpretMavTextu : public TRectInterpret {
+  SULKA_CLASS(TInterpretMavTextu, TRectInterpret)
+ public:
+  TInterpretMavTextu() = default;
+  ~TInterpretMavTextu() override;
+
+  // Taken over from each text layer entered; Color is a device colour.
+  bool UseColor = false;
+  int32_t Color = 0;
+  bool UseSymbol = false;
+  int32_t Symbol = 0;
+
+  bool QProcessBefore(TElement* e) override;
+  void Process(TElement* e) override;
+  bool IsItsClass(TElement* e) override;
+  void Start(TDevice* device) override;
+  void Finish() override;
+  void ReView(TFenraMessage*& msg, bool& handled) override;
+
+  TBGIFont* GetFont() const { return font_; }
+
+ private:
+  TBGIFont* font_ = nullptr;  // owned from Start to Finish
+  TBGIText* text_ = nullptr;  // owned from Start to Finish
+};
+
+void RegisterTextInterpretModule();
+
+}  // namespace sulka
