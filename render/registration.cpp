@@ -8,6 +8,7 @@
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
 #include "render/textfiledevice.h"
+#include "render/standardscript.h"
 #include "render/textinterpret.h"
 #include "render/universal.h"
 
@@ -27,6 +28,7 @@ void RegisterRenderClasses() {
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
   RegisterTextInterpretModule();
+  RegisterStandardScriptModule();
 }
 
 }  // namespace sulka
