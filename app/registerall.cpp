@@ -2,8 +2,11 @@
 
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "exchange/standardscript.h"
+#include "exchange/textinterpret.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/paralleltool.h"
 #include "render/registration.h"
 #include "script/registration.h"
 
@@ -16,6 +19,10 @@ void RegisterAllClasses() {
   RegisterExchangeClasses();
   RegisterRenderClasses();
   RegisterScriptClasses();
+  RegisterBlockInterpretClasses();
+  RegisterParallelToolClasses();
+  RegisterTextInterpretModule();
+  RegisterStandardScriptModule();
 }
 
 }  // namespace sulka

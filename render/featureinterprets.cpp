@@ -103,7 +103,8 @@ bool TGeometryAreaElementInterpret::QProcessBefore(TElement* e) {
     if (IsExactly(e, TAreaCollection::StaticClass())) {
       auto* layer = static_cast<TAreaCollection*>(e);
       useColor_ = layer->UseColor;
-      color_ = layer->Color;
+      // The layer keeps a colour code; the interpret fills with its colour.
+      color_ = static_cast<int32_t>(ColorCodeToColor(layer->Color));
       useSymbol_ = layer->UseSymbol;
       symbol_ = layer->Symbol;
       return false;

@@ -48,7 +48,8 @@ bool TCteniParametru::ReadItem(TParamItem& item) {
     size_t nested = text.find('[');
     if (nested != std::string::npos && close != std::string::npos) {
       size_t close2 = line.find(']', close + 1);
-      text += "]" + line.substr(close + 1, close2 == std::string::npos ? std::string::npos : close2 - close - 1);
+      text.push_back(']');
+      text.append(line, close + 1, close2 == std::string::npos ? std::string::npos : close2 - close - 1);
     }
     item.Text = Trim(UpperCase(text));
     return true;

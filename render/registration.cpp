@@ -8,8 +8,6 @@
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
 #include "render/textfiledevice.h"
-#include "render/standardscript.h"
-#include "render/textinterpret.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -27,8 +25,6 @@ void RegisterRenderClasses() {
   RegisterLabelPlacerModule();
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
-  RegisterTextInterpretModule();
-  RegisterStandardScriptModule();
 }
 
 }  // namespace sulka

@@ -139,19 +139,20 @@ TEST_F(AreaInterpretTest, FillsOutlinesAndForcedSettingsTable) {
     const char* name;
     int32_t symbol;          // of the element
     bool layerUseColor;
-    int32_t layerColor;
+    int32_t layerColor;  // a colour code
     bool layerUseSymbol;
     int32_t layerSymbol;
     double side;             // model units; a pixel is 0.1
     std::vector<std::string> fills;
   };
   const std::string palette11 = Hex(ColorCodeToColor(11));  // blue
+  const std::string palette14 = Hex(ColorCodeToColor(14));
   const Row rows[] = {
       {"symbol 5: filled in its colour, outlined black", 5, false, 0, false, 0, 2, {palette11 + " / 000000 1"}},
       {"symbol 0: nothing", 0, false, 0, false, 0, 2, {}},
       {"negative symbol: nothing", -3, false, 0, false, 0, 2, {}},
-      {"layer colour: no outline", 5, true, 0x00FF00, false, 0, 2, {"00FF00 / clear"}},
-      {"layer colour even for symbol 0", 0, true, 0x00FF00, false, 0, 2, {"00FF00 / clear"}},
+      {"layer colour: no outline", 5, true, 14, false, 0, 2, {palette14 + " / clear"}},
+      {"layer colour even for symbol 0", 0, true, 14, false, 0, 2, {palette14 + " / clear"}},
       {"layer symbol 0 hides the area", 5, false, 0, true, 0, 2, {}},
       {"layer symbol 4 shows an area of symbol 0", 0, false, 0, true, 4, 2, {palette11 + " / 000000 1"}},
       {"three pixels on the larger side: drawn", 5, false, 0, false, 0, 0.3, {palette11 + " / 000000 1"}},

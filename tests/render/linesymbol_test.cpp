@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/geometryclasses.h"
 #include "render/linesymbols.h"
+#include "render/paralleltool.h"
 #include "render/strokefont.h"
 #include "render/symbolfont.h"
 #include "symbol_fixture.h"
@@ -221,6 +223,52 @@ TEST(ParallelLineTest, RoundedOuterCornersStayAtTheDistance) {
   EXPECT_NEAR(out.front().Y, -2, 1e-9);
   EXPECT_NEAR(out.back().X, 12, 1e-9);
   EXPECT_TRUE(ParallelLine({{0, 0}}, 1, 0, 1).empty());
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(ParallelToolTest, TheToolLeavesANewLineOfCoordinates) {
+  ScopedHeadlessServices services;
+  struct Row {
+    const char* name;
+    std::vector<TPointRec> line;
+    int side;
+    std::vector<TPointRec> expected;  // empty: no output
+  };
+  const Row rows[] = {
+      {"right of an edge", {{0, 0}, {10, 0}}, 1, {{0, -2}, {10, -2}}},
+      {"left of an edge", {{0, 0}, {10, 0}}, 0, {{0, 2}, {10, 2}}},
+      {"mitred inner corner", {{0, 0}, {10, 0}, {10, 10}}, 0, {{0, 2}, {8, 2}, {8, 10}}},
+      {"one vertex", {{0, 0}}, 1, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto* line = new TPolyLineElement();
+    for (const TPointRec& p : row.line) line->AddXY(p.X, p.Y);
+    auto* tool = new TParalel();
+    tool->SetParams(row.side, 150, 2);  // rounding above 99 is held at 99
+    tool->SetInput(line);
+    tool->DoIt();
+    EXPECT_DOUBLE_EQ(tool->Rounding, 99);
+    TEntity* out = tool->GetOutput() ? tool->GetOutput()->AsEntity() : nullptr;
+    EXPECT_EQ(out == nullptr, row.expected.empty());
+    if (out) {
+      EXPECT_EQ(out->GetCount(), static_cast<int>(row.expected.size()));
+      for (int i = 0; i < out->GetCount() && i < static_cast<int>(row.expected.size()); ++i) {
+        auto* c = dynamic_cast<TCoordinate*>(out->GetElement(i));
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(c->GetX(), row.expected[static_cast<size_t>(i)].X, 1e-9) << i;
+        EXPECT_NEAR(c->GetY(), row.expected[static_cast<size_t>(i)].Y, 1e-9) << i;
+      }
+      out->Free();
+    }
+    tool->Free();
+    line->Free();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/registration.h"
-#include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
 #include "test_interprets.h"
@@ -12,7 +11,6 @@ class RenderEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
-    sulka::RegisterExchangeClasses();
     sulka::RegisterRenderClasses();
     sulka::testing::RegisterTestInterprets();
   }

@@ -1,4 +1,4 @@
-#include "render/textinterpret.h"
+#include "exchange/textinterpret.h"
 
 #include <exception>
 
@@ -13,13 +13,7 @@
 
 namespace sulka {
 
-SULKA_DEFINE_CLASS(TInterpretMavTextu, "R_TextInterpret") {
-  using C = TInterpretMavTextu;
-  b.Boolean<&C::UseColor, &C::UseColor>("UseColor");
-  b.Integer<&C::Color, &C::Color>("Color");
-  b.Boolean<&C::UseSymbol, &C::UseSymbol>("UseSymbol");
-  b.Integer<&C::Symbol, &C::Symbol>("Symbol");
-}
+SULKA_DEFINE_CLASS(TInterpretMavTextu, "R_TextInterpret") {}
 
 void RegisterTextInterpretModule() {
   static bool done = false;
@@ -37,12 +31,7 @@ bool TInterpretMavTextu::IsItsClass(TElement* e) { return e && e->Is<TMavelTextE
 
 bool TInterpretMavTextu::QProcessBefore(TElement* e) {
   if (!e) return false;
-  if (auto* layer = e->As<TTextCollection>()) {
-    UseColor = layer->UseColor;
-    Color = layer->Color;
-    UseSymbol = layer->UseSymbol;
-    Symbol = layer->Symbol;
-  }
+  if (auto* layer = e->As<TTextCollection>()) TakeLayerSettings(layer);
   // Subclasses of the text element have interprets of their own.
   return &e->ClassType() == &TMavelTextElement::StaticClass();
 }

@@ -1,4 +1,4 @@
-#include "render/textinterpret.h"
+#include "exchange/textinterpret.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "render/colorpalette.h"
 #include "render/device.h"
 #include "render/strokefont.h"
 
@@ -79,10 +80,12 @@ class TextInterpretTest : public ::testing::Test {
     device->GetPage()->SetResolution(10000, 10000);
     device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);  // -50 .. 50
     layer = new TTextCollection();
+    CreateDefaultPalette();
   }
   void TearDown() override {
     layer->Free();
     device->Free();
+    GlobalPalette()->Free();
     SetServiceDirectory(previous);
     SetDataFolder(previousData);
     std::filesystem::remove_all(dir);
@@ -160,13 +163,15 @@ TEST_F(TextInterpretTest, ForcedLayerColourLeavesTheTextsChangeMark) {
   TMavelTextElement* t = AddText(new TMavelTextElement(), 0, 0);
   t->TextAtrib = kTxtZmena | kT30;
   layer->UseColor = true;
-  layer->Color = 0x00FF00;
+  layer->Color = 14;
+  const TColor forced = ColorCodeToColor(14);
+  ASSERT_NE(forced, ColorCodeToColor(11));
   ASSERT_EQ(Draw(), 1u);
-  EXPECT_EQ(device->lines[0], 0x00FF00u);
+  EXPECT_EQ(device->lines[0], forced);
   EXPECT_EQ(t->TextAtrib, kTxtZmena | kT30);
   // A second drawing is the same as the first.
   ASSERT_EQ(Draw(), 1u);
-  EXPECT_EQ(device->lines[0], 0x00FF00u);
+  EXPECT_EQ(device->lines[0], forced);
 }
 
 TEST_F(TextInterpretTest, MissingFontIsShownOnceAndNothingDrawn) {

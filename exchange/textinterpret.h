@@ -4,24 +4,18 @@
 
 #include <cstdint>
 
-#include "render/interpret.h"
+#include "exchange/blockinterprets.h"
 
 namespace sulka {
 
 class TBGIFont;
 class TBGIText;
 
-class TInterpretMavTextu : public TRectInterpret {
-  SULKA_CLASS(TInterpretMavTextu, TRectInterpret)
+class TInterpretMavTextu : public TInterpretMavObject {
+  SULKA_CLASS(TInterpretMavTextu, TInterpretMavObject)
  public:
   TInterpretMavTextu() = default;
   ~TInterpretMavTextu() override;
-
-  // Taken over from each text layer entered; Color is a device colour.
-  bool UseColor = false;
-  int32_t Color = 0;
-  bool UseSymbol = false;
-  int32_t Symbol = 0;
 
   bool QProcessBefore(TElement* e) override;
   void Process(TElement* e) override;

@@ -1,4 +1,4 @@
-#include "render/standardscript.h"
+#include "exchange/standardscript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,26 @@
 #include "core/elements/catalogue.h"
 #include "exchange/blockelements.h"
 #include "geometry/features.h"
+#include "exchange/registration.h"
 #include "geometry/geometryclasses.h"
 #include "render/featureinterprets.h"
 #include "render/interpretscript.h"
-#include "render/textinterpret.h"
+#include "render/registration.h"
+#include "exchange/textinterpret.h"
 
 namespace sulka {
 namespace {
 
+// The drawing classes join the catalogue as the program registers them.
+void RegisterDrawing() {
+  RegisterRenderClasses();
+  RegisterBlockInterpretClasses();
+  RegisterTextInterpretModule();
+  RegisterStandardScriptModule();
+}
+
 TInterpretScript* Build(bool noRect) {
+  RegisterDrawing();
   auto* creator = new TUniversalMavelScriptCreator();
   creator->SetNoRect(noRect);
   creator->DoIt();
@@ -38,6 +49,12 @@ TEST(StandardScript, EachElementClassMeetsItsInterpretTable) {
       {"TLines", "TLinesInterpret"},
       {"TMavelTextElement", "TInterpretMavTextu"},
       {"TTextCollection", "TInterpretMavTextu"},
+      {"TMavelPointElement", "TInterpretMavBodu"},
+      {"TPointCollection", "TInterpretMavBodu"},
+      {"TMavelLineElement", "TInterpretMavLinii"},
+      {"TPolyLineCollection", "TInterpretMavLinii"},
+      {"TMavelAreaElement", "TInterpretMavPloch"},
+      {"TAreaCollection", "TInterpretMavPloch"},
       {"TPolyLineElement", "TPolyLineElementInterpret"},
       {"TMultiPolyLineElement", "TPolyLineElementInterpret"},  // through inheritance
       {"TRectEntity", ""},
@@ -79,6 +96,7 @@ TEST(StandardScript, TextsAndTheirLayersShareOneInterpretAndNoRectIsPassedOn) {
 }
 
 TEST(StandardScript, EveryRunBuildsANewScript) {
+  RegisterDrawing();
   auto* creator = new TUniversalMavelScriptCreator();
   creator->DoIt();
   TElement* first = creator->GetOutput();

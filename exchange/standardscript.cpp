@@ -1,4 +1,4 @@
-#include "render/standardscript.h"
+#include "exchange/standardscript.h"
 
 #include <initializer_list>
 

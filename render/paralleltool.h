@@ -1,0 +1,31 @@
+#pragma once
+// The parallel-line tool: a new line beside the input line at a distance,
+// with mitred or rounded outer corners. Line symbols use its geometry for
+// offset chains; line editing runs it as a tool.
+
+#include "core/tools/tool.h"
+
+namespace sulka {
+
+class TParalel : public TTool {
+  SULKA_CLASS(TParalel, TTool)
+ public:
+  TParalel() = default;
+
+  // Side 1 right of the line's direction, 0 left; rounding in per cent of
+  // the distance (0..99, 0 mitres the corners).
+  void SetParams(int side, double rounding, double distance);
+  // The input is a line geometry or any container of coordinates (at least
+  // two); the output is a new rectangle entity of new coordinates, the
+  // caller's to free. An input of fewer than two vertices gives no output.
+  void DoIt() override;
+
+  double Distance = 0;
+  uint8_t Side = 0;
+  double Rounding = 0;
+};
+
+// Registered after every earlier class so that their numbers stay.
+void RegisterParallelToolClasses();
+
+}  // namespace sulka
