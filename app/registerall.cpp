@@ -2,6 +2,8 @@
 
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "exchange/standardscript.h"
+#include "exchange/textinterpret.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/paralleltool.h"
@@ -19,6 +21,8 @@ void RegisterAllClasses() {
   RegisterScriptClasses();
   RegisterBlockInterpretClasses();
   RegisterParallelToolClasses();
+  RegisterTextInterpretModule();
+  RegisterStandardScriptModule();
 }
 
 }  // namespace sulka

@@ -2,6 +2,7 @@
 
 #include "render/colorpalette.h"
 #include "render/device.h"
+#include "render/featureinterprets.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
@@ -23,6 +24,7 @@ void RegisterRenderClasses() {
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
   RegisterTextFileDeviceModule();
+  RegisterFeatureInterpretModule();
 }
 
 }  // namespace sulka

@@ -13,12 +13,16 @@
 // Czech and Slovak: a byte that is such a letter in one page and something
 // else in the others is what tells the pages apart.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include <cstdint>
 
 namespace sulka {
+
+// The code pages of block texts and of the font files drawing them, in the
+// order of their stored numbers.
+enum class TCodePage : uint8_t { cpIBM = 0, cpLatin2 = 1, cpKamenickych = 2, cpWindows = 3 };
 
 enum class CodePage {
   Win1250,    // Windows Central European
@@ -75,9 +79,5 @@ std::string Cp852ToWin1250(std::string_view bytes);
 std::string Win1250ToAscii(std::string_view bytes);
 // The same folding for a UTF-8 text; other characters stay as they are.
 std::string Utf8ToAscii(std::string_view utf8);
-
-// The code pages of stored texts by their stored numbers: block texts name
-// one in INFO.TXT, and each stroke-font file variant is in one of them.
-enum class TCodePage : uint8_t { cpIBM = 0, cpLatin2 = 1, cpKamenickych = 2, cpWindows = 3 };
 
 }  // namespace sulka

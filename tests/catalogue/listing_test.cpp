@@ -31,7 +31,7 @@ const std::set<std::string> kNotRegistered = {
     "TAbsValOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TCarryOperator",
     "TChainOperator", "TClassIsOperator", "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator",
     "TDelenoOperator", "TDivOperator", "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver",
-    "TFracOperator", "TGauss_Kruger", "TGeographic_WCS", "TGeometryString", "TInheritanceModel",
+    "TFracOperator", "TGauss_Kruger", "TGridInterpret", "TGeographic_WCS", "TGeometryString", "TInheritanceModel",
     "TInheritanceModelEntity", "TInstanceProperties", "TIsAncestorOperator", "TIsOperator", "TJTSK",
     "TKratOperator", "TLnOperator", "TLoader", "TMensiOperator", "TMensiRovnoOperator", "TMinusOperator",
     "TModOperator", "TModelItems", "TNaBooleanOperator", "TNaByteOperator", "TNaCharOperator",

@@ -1,0 +1,125 @@
+// The sample block drawn through the standard interpret script, on pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/base/paths.h"
+#include "exchange/blockinterprets.h"
+#include "exchange/blockreader.h"
+#include "exchange/registration.h"
+#include "exchange/standardscript.h"
+#include "exchange/textinterpret.h"
+#include "exchange_fixture.h"
+#include "geometry/features.h"
+#include "render/colorpalette.h"
+#include "render/device.h"
+#include "render/interpretscript.h"
+#include "render/pixel_canvas.h"
+#include "render/registration.h"
+#include "render/strokefont.h"
+#include "render/universal.h"
+
+namespace sulka::testing {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(SULKA_TEST_DATA_DIR).parent_path().parent_path() / "data";
+
+class StandardPictureTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    RegisterRenderClasses();
+    RegisterBlockInterpretClasses();
+    RegisterTextInterpretModule();
+    RegisterStandardScriptModule();
+    CreateDefaultPalette();
+    savedService = ServiceDirectory();
+    savedData = DataFolder();
+    SetServiceDirectory((kData).string());
+    SetDataFolder((kData / "fonts").string());
+  }
+  void TearDown() override {
+    SetServiceDirectory(savedService);
+    SetDataFolder(savedData);
+    GlobalPalette()->Free();
+    ExchangeTest::TearDown();
+  }
+  std::string savedService, savedData;
+};
+
+TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
+  const std::string dir = Folder("VRANOV.BLK");
+  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", dir);
+  auto* reader = new TMaveLBlokReader();
+  reader->SetBlockName(dir);
+  auto* root = new TRectEntity();
+  for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
+                          static_cast<TElement*>(reader->ReadPoints()), static_cast<TElement*>(reader->ReadTexts())})
+    if (layer) root->AddElement(layer);
+  reader->Free();
+  root->ExtendByChildren();
+
+  TPixelCanvas canvas(700, 300);
+  auto* device = new TCanvasDevice();
+  device->SetCanvas(&canvas);
+  device->GetProjection()->SetVirtualScale(10000);
+  const TPointRec centre{(root->GetMinX() + root->GetMaxX()) / 2, (root->GetMinY() + root->GetMaxY()) / 2};
+  device->GetProjection()->Recalculate(centre, device->GetPage(), 10000);
+
+  auto* creator = new TUniversalMavelScriptCreator();
+  creator->DoIt();
+  auto* universal = new TUniversalInterpret();
+  universal->SetScript(static_cast<TInterpretScript*>(creator->GetOutput()));
+  creator->Free();
+  universal->Start(device);
+  universal->SetInput(root);
+  universal->DoIt();
+  universal->Finish();
+  canvas.SaveIfAsked("vranov_standard");
+
+  // One pixel is one metre and the block's box fills the middle of the
+  // picture: file position (Y, X) off the base is pixel (650 - Y, 55 + X).
+  const auto near = [&](int px, int py, TColor c) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (canvas.At(px + dx, py + dy) == c) return true;
+    return false;
+  };
+  const auto pixel = [](double fileY, double fileX) { return std::pair<int, int>{int(650 - fileY), int(55 + fileX)}; };
+  struct Row {
+    const char* name;
+    double fileY, fileX;
+    int colourCode;
+  };
+  const Row rows[] = {
+      {"outer corner of the forest unit", 0, 0, 6},
+      {"far corner of the forest unit", 600, 200, 6},
+      {"compartment border in the middle", 300, 100, 6},
+      {"corner of the bare-land island", 500, 80, 6},
+      {"the road halfway", 300, 105, 8},
+      {"the road near its far end", 600, 109.7, 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto [px, py] = pixel(row.fileY, row.fileX);
+    EXPECT_TRUE(near(px, py, ColorCodeToColor(row.colourCode))) << px << "," << py;
+  }
+  std::map<TColor, int> colours;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) ++colours[canvas.At(x, y)];
+  // The stream crosses the map; the boundaries are the longest lines.
+  EXPECT_GT(colours[ColorCodeToColor(9)], 200);
+  EXPECT_GT(colours[ColorCodeToColor(6)], 1500);
+  // Inside a stand without a fill symbol the paper stays white.
+  EXPECT_EQ(canvas.At(pixel(75, 60).first, pixel(75, 60).second), TPixelCanvas::kWhite);
+
+  universal->Free();
+  device->Free();
+  root->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing
