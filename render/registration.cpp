@@ -6,6 +6,8 @@
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
 #include "render/textfiledevice.h"
 #include "render/universal.h"
 
@@ -23,6 +25,8 @@ void RegisterRenderClasses() {
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
   RegisterTextFileDeviceModule();
+  RegisterModelScriptModule();
+  RegisterModelBuilderModule();
 }
 
 }  // namespace sulka
