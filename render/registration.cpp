@@ -1,6 +1,7 @@
 #include "render/registration.h"
 
 #include "render/colorpalette.h"
+#include "render/desktop.h"
 #include "render/device.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
@@ -27,6 +28,7 @@ void RegisterRenderClasses() {
   RegisterTextFileDeviceModule();
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
+  RegisterDesktopModule();
 }
 
 }  // namespace sulka
