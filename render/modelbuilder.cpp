@@ -71,6 +71,14 @@ SULKA_DEFINE_CLASS(TModelByScriptCreator, kUnit) {
   b.Boolean<&TModelByScriptCreator::Compatibility30, &TModelByScriptCreator::Compatibility30>("Compatibility30");
 }
 
+SULKA_DEFINE_CLASS(TDynamicModel, kUnit) {
+  b.Object<TElement, &TDynamicModel::GetActualModel, &TDynamicModel::SetActualModel>("ActualModel").Never();
+  b.Integer<&TDynamicModel::GetActualIndex, &TDynamicModel::SetActualIndex>("ActualIndex").Never();
+  b.Boolean<&TDynamicModel::Active, &TDynamicModel::Active>("Active");
+}
+
+SULKA_DEFINE_CLASS(TModelScriptToDynamicModel, kUnit) {}
+
 bool IsScriptCreatableClass(const ElementClass& cls) {
   return cls.InheritsFrom(TInterpret::StaticClass()) || cls.InheritsFrom(TInterpretLayer::StaticClass()) ||
          cls.InheritsFrom(TInterpretContainer::StaticClass()) ||
@@ -254,11 +262,83 @@ void TModelByScriptCreator::DoIt() {
   model_ = nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Dynamic models
+
+void TDynamicModel::SetActualModel(TElement* model) {
+  TElement* old = model_.get();
+  if (old == model) return;
+  model_ = model;
+  if (old) old->Free();
+}
+
+void TDynamicModel::SetActualIndex(int32_t index) {
+  if (index == index_) return;
+  SetActualModel(nullptr);
+  TElement* e = (index >= 0 && index < GetCount()) ? GetElement(index) : nullptr;
+  if (e && e->Is<TModelScript>()) {
+    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+    builder->SetInput(e);
+    builder->DoIt();
+    SetActualModel(builder->GetOutput());
+  }
+  index_ = index;
+}
+
+TElement* TDynamicModel::Item(int index) {
+  if (Active) {
+    SetActualIndex(index);
+    return GetActualModel();
+  }
+  return (index >= 0 && index < GetCount()) ? GetElement(index) : nullptr;
+}
+
+TModelScript* TDynamicModel::FindScript(std::string_view name) const {
+  for (int i = 0; i < GetCount(); ++i)
+    if (auto* s = GetElement(i)->As<TModelScript>(); s && s->GetName() == name) return s;
+  return nullptr;
+}
+
+void TDynamicModel::Destroying() {
+  SetActualModel(nullptr);
+  TOwnerEntity::Destroying();
+}
+
+void TModelScriptToDynamicModel::DoIt() {
+  if (!GetOutput()) SetOutput(new TDynamicModel());
+  TElement* out = GetOutput();
+  TElement* in = GetInput();
+  if (!out || !out->Is<TDynamicModel>() || !in || !in->Is<TModelScript>()) return;
+  auto* dynamic = static_cast<TDynamicModel*>(out);
+  auto* script = static_cast<TModelScript*>(in);
+  dynamic->Active = false;
+  for (int i = 0; i < script->GetCount(); ++i) {
+    TLayerScript* layer = script->Layer(i);
+    if (!layer) continue;
+    for (const std::string& path : layer->PathList()) {
+      const size_t sep = path.find_last_of("\\/");
+      std::string dir = sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+      TModelScript* target = dynamic->FindScript(dir);
+      if (!target) {
+        target = new TModelScript();
+        target->SetName(dir);
+        dynamic->SetNextElement(target);
+      }
+      TLayerScript* part = target->AddLayer(layer->GetKind(), layer->Description);
+      // A path element sits in one container only: the part gets its own.
+      part->SetNextElement(TPathElement::CreateNamed("PATH", path));
+      part->ShareOptions(layer->GetOptions());
+    }
+  }
+}
+
 void RegisterModelBuilderModule() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterElementClass(TModelByScriptCreator::StaticClass());
+  for (const ElementClass* c : {&TModelByScriptCreator::StaticClass(), &TDynamicModel::StaticClass(),
+                                &TModelScriptToDynamicModel::StaticClass()})
+    RegisterElementClass(*c);
 }
 
 }  // namespace sulka

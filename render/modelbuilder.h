@@ -19,6 +19,7 @@ namespace sulka {
 
 class ElementClass;
 class TLayerScript;
+class TModelScript;
 class TPropertyList;
 class TRectEntity;
 
@@ -61,6 +62,41 @@ class TModelByScriptCreator : public TTool {
   void AddToModel(TElement* e);
   void BuildLayer(TLayerScript* layer);
   TRectEntity* model_ = nullptr;
+};
+
+// A set of model scripts of which one at a time is built into a model.
+class TDynamicModel : public TOwnerEntity {
+  SULKA_CLASS(TDynamicModel, TOwnerEntity)
+ public:
+  TDynamicModel() = default;
+
+  TElement* GetActualModel() const { return model_.get(); }
+  // The model held before is freed. The source registers stay: other
+  // models may still hold features registered there.
+  void SetActualModel(TElement* model);
+  int32_t GetActualIndex() const { return index_; }
+  // A different index builds the model of that script.
+  void SetActualIndex(int32_t index);
+  bool Active = false;
+  // While active, the model of script index; otherwise the script itself.
+  TElement* Item(int index);
+  TModelScript* FindScript(std::string_view name) const;
+
+ protected:
+  void Destroying() override;
+
+ private:
+  ElementRef<TElement> model_;
+  int32_t index_ = -1;
+};
+
+// Groups the layers of a model script by the folder of their paths: one
+// model script of the dynamic model per folder.
+class TModelScriptToDynamicModel : public TTool {
+  SULKA_CLASS(TModelScriptToDynamicModel, TTool)
+ public:
+  TModelScriptToDynamicModel() = default;
+  void DoIt() override;
 };
 
 void RegisterModelBuilderModule();

@@ -207,6 +207,12 @@ void TLayerScript::AddOption(TElement* option) {
   options_.get()->SetNextElement(option);
 }
 
+void TLayerScript::ShareOptions(TPropertyList* options) {
+  if (!options || options == options_.get()) return;
+  options_ = options;
+  SetNextElement(options);
+}
+
 std::vector<std::string> TLayerScript::PathList() const {
   std::vector<std::string> out;
   for (int i = 0; i < GetCount(); ++i) {

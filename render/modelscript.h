@@ -58,6 +58,8 @@ class TLayerScript : public TRectEntity {
   // made with the first option.
   void AddOption(TElement* option);
   TPropertyList* GetOptions() const { return options_.get(); }
+  // Takes another layer's option list as its own too (shared, not copied).
+  void ShareOptions(TPropertyList* options);
   std::vector<std::string> PathList() const;
 
   void FreeAll() override;

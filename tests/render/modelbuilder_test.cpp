@@ -290,3 +290,47 @@ TEST(ModelScriptOptions, OnlyPlainValuesThatNameNoFile) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST_F(ModelBuilder, DynamicModelGroupsLayersByFolder) {
+  Owned<TModelScript> script =
+      Script({"ARE=+shp/*.shp", "@COLOR=3", "PNT=shp/a.shp", "LIN=VRANOV.BLK"}, root_.string());
+  ASSERT_TRUE(script);
+  // The block path is relative to the data folder and is not there: only
+  // the folders of the listed paths count.
+  Owned<TModelScriptToDynamicModel> tool(new TModelScriptToDynamicModel());
+  tool->SetInput(script.get());
+  tool->DoIt();
+  Owned<TDynamicModel> dynamic(tool->GetOutput()->As<TDynamicModel>());
+  ASSERT_TRUE(dynamic);
+  const std::string shp = root_.string() + "/shp/";
+  const std::string sub = root_.string() + "/shp/sub/";
+  ASSERT_EQ(dynamic->GetCount(), 3);
+  TModelScript* inShp = dynamic->FindScript(shp);
+  TModelScript* inSub = dynamic->FindScript(sub);
+  ASSERT_NE(inShp, nullptr);
+  ASSERT_NE(inSub, nullptr);
+  // a.shp as areas and as points, b.shp as areas; the options go along.
+  EXPECT_EQ(inShp->GetCount(), 2);
+  EXPECT_EQ(inSub->GetCount(), 1);
+  ASSERT_NE(inSub->Layer(0)->GetOptions(), nullptr);
+  EXPECT_EQ(inSub->Layer(0)->GetOptions()->GetValueByName("@COLOR"), "3");
+
+  // One model at a time; the same index twice builds once.
+  dynamic->Active = true;
+  const int shpIndex = dynamic->IndexOf(inShp);
+  TElement* model = dynamic->Item(shpIndex);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->AsEntity()->GetCount(), 2);
+  EXPECT_EQ(dynamic->Item(shpIndex), model);
+  TElement* other = dynamic->Item(dynamic->IndexOf(inSub));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->AsEntity()->GetCount(), 1);
+  dynamic->Active = false;
+  EXPECT_EQ(dynamic->Item(shpIndex), inShp);
+}
+
+}  // namespace
+}  // namespace sulka
