@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/filer.h"
 
 namespace sulka {
 
@@ -146,7 +147,82 @@ bool TSpaceMatrix::HasSheets() const {
   return false;
 }
 
+TSpaceMatrix* TSpaceTree::PeekMatrix() const {
+  if (TSpaceMatrix* m = matrix_.get()) return m;
+  for (int i = 0; i < GetCount(); ++i)
+    if (auto* m = GetElement(i)->As<TSpaceMatrix>()) return m;
+  return nullptr;
+}
+
+void TSpaceTree::ReadData(FilerReader& r, TEntity* loader) {
+  TRectEntity::ReadData(r, loader);
+  TElement* e = ReadReference(r, loader);
+  matrix_ = e ? e->As<TSpaceMatrix>() : nullptr;
+}
+
+void TSpaceTree::WriteData(FilerWriter& w) {
+  TRectEntity::WriteData(w);
+  WriteReference(w, PeekMatrix());
+}
+
+void TMapSpace::ReadData(FilerReader& r, TEntity* loader) {
+  TSpaceTree::ReadData(r, loader);
+  Cislo = r.ReadInteger();
+  SetZkratka(r.ReadString());
+  Selected = r.ReadBoolean();
+  SetScale(static_cast<double>(r.ReadFloat()));
+}
+
+void TMapSpace::WriteData(FilerWriter& w) {
+  TSpaceTree::WriteData(w);
+  w.WriteInteger(Cislo);
+  w.WriteString(zkratka_);
+  w.WriteBoolean(Selected);
+  w.WriteFloat(GetScale());
+}
+
+void TSMO_2::ReadColRow(FilerReader& r) {
+  uint8_t b[8];
+  r.ReadBuffer(b, 8);
+  auto word = [&](int at) {
+    return static_cast<int32_t>(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                uint32_t(b[at + 3]) << 24);
+  };
+  Col = word(0);
+  Row = word(4);
+}
+
+void TSMO_2::WriteColRow(FilerWriter& w) {
+  uint8_t b[8];
+  for (int i = 0; i < 4; ++i) {
+    b[i] = static_cast<uint8_t>(uint32_t(Col) >> (8 * i));
+    b[4 + i] = static_cast<uint8_t>(uint32_t(Row) >> (8 * i));
+  }
+  w.WriteBuffer(b, 8);
+}
+
+void TSMO_2::ReadData(FilerReader& r, TEntity* loader) {
+  TMapSpace::ReadData(r, loader);
+  ReadColRow(r);
+}
+
+void TSMO_2::WriteData(FilerWriter& w) {
+  TMapSpace::WriteData(w);
+  WriteColRow(w);
+}
+
+void TSMO_5::ReadData(FilerReader& r, TEntity* loader) {
+  TSMO_2::ReadData(r, loader);
+  ReadColRow(r);
+}
+
+void TSMO_5::WriteData(FilerWriter& w) {
+  TSMO_2::WriteData(w);
+  WriteColRow(w);
+}
+
 TSpaceMatrix* TSpaceTree::GetMatrix() {
+  if (!matrix_.get()) matrix_ = PeekMatrix();
   if (!matrix_.get()) {
     auto* m = new TSpaceMatrix();
     matrix_ = m;
@@ -156,17 +232,17 @@ TSpaceMatrix* TSpaceTree::GetMatrix() {
 }
 
 void TSpaceTree::SetMatrix(TSpaceMatrix* m) {
-  TSpaceMatrix* old = matrix_.get();
-  if (old == m) return;
+  TSpaceMatrix* old = PeekMatrix();
   matrix_ = m;
-  if (old) {
+  if (old && old != m) {
     if (IndexOf(old) >= 0)
       FreeElement(old);
-    else
+    else if (old->HasNoOwner())
       old->Free();
   }
-  // Held as a child, so that the tree frees it with itself.
-  if (m && IndexOf(m) < 0) SetNextElement(m);
+  // A file links the matrix as a child itself; a matrix that nothing holds
+  // becomes a child so that it is freed with the tree.
+  if (m && IndexOf(m) < 0 && m->HasNoOwner()) SetNextElement(m);
 }
 
 void TSpaceTree::AddSpace(TRectEntity* sheet) {
@@ -177,7 +253,7 @@ void TSpaceTree::AddSpace(TRectEntity* sheet) {
 }
 
 TRectEntity* TSpaceTree::FindSpace(double x, double y) const {
-  TSpaceMatrix* m = matrix_.get();
+  TSpaceMatrix* m = PeekMatrix();
   return m ? m->Find(x, y) : nullptr;
 }
 

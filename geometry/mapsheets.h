@@ -46,13 +46,18 @@ class TSpaceTree : public TRectEntity {
 
   // Made on first read and kept as a child.
   TSpaceMatrix* GetMatrix();
-  TSpaceMatrix* PeekMatrix() const { return matrix_.get(); }
+  // The matrix held, or else the first matrix child (a loaded file links
+  // its children after the tree's own data); nil when there is none.
+  TSpaceMatrix* PeekMatrix() const;
   void SetMatrix(TSpaceMatrix* m);
 
   virtual void AddSpace(TRectEntity* sheet);
   TRectEntity* FindSpace(double x, double y) const;
   // From the tree itself (when its box holds the point), depth levels down.
   TRectEntity* FindSheetAt(int depth, double x, double y);
+
+  void ReadData(FilerReader& r, TEntity* loader) override;
+  void WriteData(FilerWriter& w) override;
 
  private:
   ElementRef<TSpaceMatrix> matrix_;
@@ -81,6 +86,8 @@ class TMapSpace : public TSpaceTree {
   virtual std::string GetColRowText() const { return {}; }
   std::string GetFullName();
   virtual void CreateDetail() {}
+  void ReadData(FilerReader& r, TEntity* loader) override;
+  void WriteData(FilerWriter& w) override;
   // The nearest system up the owner chains.
   TSMO* GetSystem();
 
@@ -125,9 +132,13 @@ class TSMO_2 : public TMapSpace {
   double KindWidth() const override { return 1250; }
   double KindHeight() const override { return 1000; }
   std::string GetColRowText() const override;
+  void ReadData(FilerReader& r, TEntity* loader) override;
+  void WriteData(FilerWriter& w) override;
 
  protected:
   int KindLevel() const override { return 2; }
+  void ReadColRow(FilerReader& r);
+  void WriteColRow(FilerWriter& w);
 };
 
 class TSMO_5 : public TSMO_2 {
@@ -141,6 +152,9 @@ class TSMO_5 : public TSMO_2 {
   // Its four 1:2000 sheets, each made once.
   void CreateDetail() override;
   virtual TSMO_2* CreateSheet2() { return new TSMO_2(); }
+  // The pair once more: these kinds carry it twice.
+  void ReadData(FilerReader& r, TEntity* loader) override;
+  void WriteData(FilerWriter& w) override;
 
  protected:
   int KindLevel() const override { return 5; }

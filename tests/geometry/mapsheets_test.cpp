@@ -10,6 +10,9 @@
 
 #include "core/base/exceptions.h"
 #include "core/elements/owned.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "geometry_fixture.h"
 
 namespace sulka {
 namespace {
@@ -187,6 +190,39 @@ TEST(ShippedSheetList, CoversTheSampleBlock) {
   EXPECT_TRUE(t.Found);
   EXPECT_EQ(t.Name50, "SMO 50 28-52");
   EXPECT_NE(smo->FindSheetByAbbrev("2852"), nullptr);
+}
+
+}  // namespace
+}  // namespace sulka
+
+
+namespace sulka {
+namespace {
+
+TEST_F(SheetSystem, SheetsSurviveAnObjectFile) {
+  Owned<TSMO> smo = TwoSheets();
+  TSMO_50* s = smo->FindSheetByAbbrev("ABCD");
+  ASSERT_NE(s, nullptr);
+  s->CreateDetail();
+  s->Selected = true;
+  Owned<TElement> loaded(testing::RoundTrip(smo.get()));
+  ASSERT_TRUE(loaded);
+  auto* copy = loaded->As<TSMO>();
+  ASSERT_NE(copy, nullptr);
+  TSMO_50* c = copy->FindSheetByAbbrev("ABCD");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->Selected);
+  EXPECT_EQ(c->GetName(), "Horni Lhota");
+  EXPECT_EQ(c->GetMaxX(), s->GetMaxX());
+  auto* ten = c->FindSheetAt(1, c->GetMinX() + 1, c->GetMinY() + 1);
+  ASSERT_NE(ten, nullptr);
+  ASSERT_TRUE(ten->Is<TSMO_10>());
+  EXPECT_EQ(static_cast<TSMO_10*>(ten)->Col, 8);
+  EXPECT_EQ(static_cast<TSMO_10*>(ten)->Row, 8);
+  ASSERT_NE(c->Quarter(4), nullptr);
+  EXPECT_EQ(c->Quarter(4)->Col, 0);
+  EXPECT_EQ(c->Quarter(4)->Row, 5);
+  EXPECT_EQ(copy->TextsAt(-760000, -1010000).Name5, smo->TextsAt(-760000, -1010000).Name5);
 }
 
 }  // namespace
