@@ -91,6 +91,8 @@ SULKA_DEFINE_CLASS(TSMO_25, kUnit) {}
 SULKA_DEFINE_CLASS(TSMO_50, kUnit) {}
 SULKA_DEFINE_CLASS(TSMO, kUnit) {
   b.String<nullptr, &TSMO::SetSMO50ByScript>("SMO50ByScript");
+  b.Object<TElement, nullptr, &TSMO::SetCreate10DetailByEntity>("Create10DetailByEntity");
+  b.Object<TElement, nullptr, &TSMO::SetCreate5DetailByEntity>("Create5DetailByEntity");
   b.Boolean<nullptr, &TSMO::SetAutoCreate50>("AutoCreate50");
 }
 
@@ -250,6 +252,32 @@ void TSpaceTree::AddSpace(TRectEntity* sheet) {
   TSpaceMatrix* m = GetMatrix();
   m->AddSheet(sheet);
   Extend(this, m);
+}
+
+std::vector<TRectEntity*> TSpaceTree::Sheets() const {
+  std::vector<TRectEntity*> out;
+  TSpaceMatrix* m = PeekMatrix();
+  for (int s = 0; m && s < m->GetCount(); ++s)
+    if (auto* strip = m->GetElement(s)->As<TSpaces>())
+      for (int k = 0; k < strip->GetCount(); ++k)
+        if (auto* sheet = strip->GetElement(k)->As<TRectEntity>()) out.push_back(sheet);
+  return out;
+}
+
+void TSpaceTree::PruneSheets() {
+  TSpaceMatrix* m = PeekMatrix();
+  if (!m || !m->HasSheets()) return;
+  for (TRectEntity* sheet : Sheets()) {
+    auto* tree = sheet->As<TSpaceTree>();
+    TSpaceMatrix* own = tree ? tree->PeekMatrix() : nullptr;
+    if (own && own->HasSheets()) continue;
+    if (auto* strip = static_cast<TSpaces*>(sheet->FindOwnerByClass(TSpaces::StaticClass())))
+      strip->FreeElement(sheet);
+    else
+      sheet->Free();
+  }
+  for (int s = m->GetCount() - 1; s >= 0; --s)
+    if (auto* strip = m->GetElement(s)->As<TSpaces>(); strip && strip->GetCount() == 0) m->FreeElement(strip);
 }
 
 TRectEntity* TSpaceTree::FindSpace(double x, double y) const {
@@ -444,8 +472,81 @@ void TSMO_50::CreateDetail() {
   CreateDetail25();
 }
 
+TMapSpace* TMapSpace::GetSelfCopyWithDetail() {
+  TElement* e = ClassType().Create();
+  auto* copy = e ? e->As<TMapSpace>() : nullptr;
+  if (!copy) {
+    if (e) e->Free();
+    return nullptr;
+  }
+  copy->TRectEntity::Assign(this);
+  copy->SetName(GetName());
+  copy->SetZkratka(GetZkratka());
+  copy->Cislo = Cislo;
+  if (auto* from = As<TSMO_2>()) {
+    auto* to = static_cast<TSMO_2*>(copy);
+    to->Col = from->Col;
+    to->Row = from->Row;
+  }
+  copy->CreateDetail();
+  if (Is<TSMO_5>() && !Is<TSMO_50>()) copy->SetName(" ");
+  return copy;
+}
+
+void TSMO_25::CollectSheets5() {
+  TSMO* system = GetSystem();
+  TRectEntity* at = system ? system->FindSpace(GetMinX() + 10, GetMinY() + 10) : nullptr;
+  auto* s50 = at ? at->As<TSMO_50>() : nullptr;
+  if (!s50) return;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j)
+      if (TSMO_5* five = s50->FindSheet5(Col + i, Row + j)) SetNextElement(five);
+}
+
+TMapSpace* TSMO_25::GetSelfCopyWithDetail() {
+  auto* copy = new TSMO_25();
+  copy->TRectEntity::Assign(this);
+  copy->SetName(GetName());
+  copy->SetZkratka(GetZkratka());
+  copy->Cislo = Cislo;
+  copy->Col = Col;
+  copy->Row = Row;
+  // In the system, so that the copy finds its 1:50000 sheet.
+  if (TSMO* system = GetSystem()) system->SetNextElement(copy);
+  copy->CollectSheets5();
+  copy->SetName(" ");
+  return copy;
+}
+
 // ---------------------------------------------------------------------------
 // The system
+
+void TSMO::CreateDetailByEntity(TElement* e, bool fives) {
+  auto* area = e ? e->As<TRectEntity>() : nullptr;
+  TSpaceMatrix* m = PeekMatrix();
+  if (!area || !m || !m->HasSheets()) return;
+  const TRectangle& box = *area->GetRectangle();
+  auto meets = [&](TRectEntity* x) { return x->GetRectangle()->Intersects(box); };
+  for (TRectEntity* sheet : Sheets()) {
+    auto* s50 = sheet->As<TSMO_50>();
+    if (!s50 || !meets(s50)) continue;
+    s50->CreateDetail10();
+    for (TRectEntity* ten : s50->Sheets()) {
+      auto* strip = static_cast<TSpaces*>(ten->FindOwnerByClass(TSpaces::StaticClass()));
+      if (!meets(ten)) {
+        if (strip) strip->FreeElement(ten);
+        continue;
+      }
+      if (!fives) continue;
+      auto* t10 = ten->As<TSMO_10>();
+      if (!t10) continue;
+      t10->CreateDetail();
+      for (TRectEntity* five : t10->Sheets())
+        if (!meets(five))
+          if (auto* s5 = static_cast<TSpaces*>(five->FindOwnerByClass(TSpaces::StaticClass()))) s5->FreeElement(five);
+    }
+  }
+}
 
 void TSMO::AddSheetFromList(int col, int row, const std::string& name, const std::string& abbreviation) {
   TSMO_50* s = CreateSheet50();

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/rectentity.h"
 
@@ -52,6 +53,11 @@ class TSpaceTree : public TRectEntity {
   void SetMatrix(TSpaceMatrix* m);
 
   virtual void AddSpace(TRectEntity* sheet);
+  // With any sheet in the matrix: frees every sheet whose own matrix holds
+  // none, then every strip left empty.
+  virtual void PruneSheets();
+  // Every sheet of the matrix, strip by strip.
+  std::vector<TRectEntity*> Sheets() const;
   TRectEntity* FindSpace(double x, double y) const;
   // From the tree itself (when its box holds the point), depth levels down.
   TRectEntity* FindSheetAt(int depth, double x, double y);
@@ -86,6 +92,9 @@ class TMapSpace : public TSpaceTree {
   virtual std::string GetColRowText() const { return {}; }
   std::string GetFullName();
   virtual void CreateDetail() {}
+  // A new sheet of the same kind, box, name and numbers, with its detail;
+  // the caller owns it.
+  virtual TMapSpace* GetSelfCopyWithDetail();
   void ReadData(FilerReader& r, TEntity* loader) override;
   void WriteData(FilerWriter& w) override;
   // The nearest system up the owner chains.
@@ -184,6 +193,9 @@ class TSMO_25 : public TSMO_5 {
   double KindHeight() const override { return 10000; }
   std::string GetColRowText() const override;
   void CreateDetail() override {}
+  // Takes the existing 1:5000 sheets of its quarter as children.
+  void CollectSheets5();
+  TMapSpace* GetSelfCopyWithDetail() override;
 
  protected:
   int KindLevel() const override { return 25; }
@@ -234,6 +246,10 @@ class TSMO : public TSMO_50 {
   // field raise their errors; sheets read before stay.
   void LoadSheetList(std::string_view fileName);
   void SetSMO50ByScript(const std::string& fileName) { LoadSheetList(fileName); }
+  // The 1:10000 (and 1:5000) sheets of the 1:50000 sheets that meet the
+  // entity's box; those that do not meet it are freed again.
+  void SetCreate10DetailByEntity(TElement* e) { CreateDetailByEntity(e, false); }
+  void SetCreate5DetailByEntity(TElement* e) { CreateDetailByEntity(e, true); }
   // True reads "MAPLSMO.TXT" of the program folder.
   void SetAutoCreate50(bool v);
   void AddSheetFromList(int col, int row, const std::string& name, const std::string& abbreviation);
@@ -243,6 +259,9 @@ class TSMO : public TSMO_50 {
 
  protected:
   int KindLevel() const override { return 0; }
+
+ private:
+  void CreateDetailByEntity(TElement* e, bool fives);
 };
 
 void RegisterMapSheetModule();

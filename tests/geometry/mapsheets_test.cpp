@@ -227,3 +227,68 @@ TEST_F(SheetSystem, SheetsSurviveAnObjectFile) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+int CountSheets(TSpaceTree* t) { return static_cast<int>(t->Sheets().size()); }
+
+TEST_F(SheetSystem, DetailByEntityKeepsWhatMeetsTheEntity) {
+  // A box in the north-east corner of ABCD: 1:5000 cells 0-0 and 1-0 and
+  // the touching edges of their neighbours.
+  struct Row {
+    bool fives;
+    int tens;
+    int fivesInFirstTen;
+  };
+  for (const Row& row : std::vector<Row>{{false, 1, 0}, {true, 1, 2}}) {
+    SCOPED_TRACE(row.fives);
+    Owned<TSMO> smo = TwoSheets();
+    TSMO_50* s = smo->FindSheetByAbbrev("ABCD");
+    Owned<TRectEntity> area(new TRectEntity());
+    TRectangle* r = area->GetRectangle();
+    r->SetMinX(s->GetMaxX() - 4000);
+    r->SetMinY(s->GetMaxY() - 1500);
+    r->SetMaxX(s->GetMaxX() - 10);
+    r->SetMaxY(s->GetMaxY() - 10);
+    if (row.fives)
+      smo->SetCreate5DetailByEntity(area.get());
+    else
+      smo->SetCreate10DetailByEntity(area.get());
+    EXPECT_EQ(CountSheets(s), row.tens);
+    EXPECT_EQ(CountSheets(smo->FindSheetByAbbrev("EFGH")), 0);
+    if (CountSheets(s) != 1) continue;
+    auto* ten = s->Sheets()[0]->As<TSMO_10>();
+    EXPECT_EQ(CountSheets(ten), row.fivesInFirstTen);
+  }
+}
+
+TEST_F(SheetSystem, PruningLeavesSheetsWithDetail) {
+  Owned<TSMO> smo = TwoSheets();
+  smo->FindSheetByAbbrev("ABCD")->CreateDetail10();
+  smo->PruneSheets();
+  EXPECT_EQ(CountSheets(smo.get()), 1);
+  EXPECT_NE(smo->FindSheetByAbbrev("ABCD"), nullptr);
+  EXPECT_EQ(smo->PeekMatrix()->GetCount(), 1);
+}
+
+TEST_F(SheetSystem, CopiesWithDetail) {
+  Owned<TSMO> smo = TwoSheets();
+  TSMO_50* s = smo->FindSheetByAbbrev("ABCD");
+  Owned<TMapSpace> copy50(s->GetSelfCopyWithDetail());
+  ASSERT_TRUE(copy50);
+  EXPECT_EQ(copy50->GetName(), "Horni Lhota");
+  EXPECT_EQ(CountSheets(copy50.get()), 25);
+
+  s->CreateDetail();
+  for (TRectEntity* ten : s->Sheets()) ten->As<TSMO_10>()->CreateDetail();
+  // The quarter's copy takes the 25 existing 1:5000 sheets of its quarter.
+  TMapSpace* quarterCopy = s->Quarter(3)->GetSelfCopyWithDetail();
+  ASSERT_NE(quarterCopy, nullptr);
+  EXPECT_EQ(quarterCopy->GetName(), " ");
+  EXPECT_EQ(quarterCopy->GetCount(), 25);
+  EXPECT_EQ(smo->IndexOf(quarterCopy), smo->GetCount() - 1);
+}
+
+}  // namespace
+}  // namespace sulka
