@@ -337,6 +337,26 @@ std::string TMapSpace::NeighbourText(int dx, int dy, bool full) {
   }
 }
 
+TMapSpace* TMapSpace::NeighbourSheet(int dx, int dy) {
+  TSMO* system = GetSystem();
+  const int level = KindLevel();
+  if (!system || level == 0 || level == 2) return nullptr;
+  double cx = 0, cy = 0;
+  GetRectangle()->GetCenter(cx, cy);
+  const double x = cx + dx * KindWidth(), y = cy + dy * KindHeight();
+  TRectEntity* found = nullptr;
+  if (level == 25) {
+    TRectEntity* at = system->FindSheetAt(1, x, y);
+    auto* s50 = at ? at->As<TSMO_50>() : nullptr;
+    if (!s50) return nullptr;
+    const int c = Cell(s50->GetMaxX() - x, 2500, 9), r = Cell(s50->GetMaxY() - y, 2000, 9);
+    found = s50->Quarter(QuarterOfCell(c, r));
+  } else {
+    found = system->FindSheetAt(level == 50 ? 1 : level == 10 ? 2 : 3, x, y);
+  }
+  return found ? found->As<TMapSpace>() : nullptr;
+}
+
 std::string TSMO_2::GetColRowText() const {
   auto* above = const_cast<TSMO_2*>(this)->FindUpByClass(TSMO_5::StaticClass());
   const std::string base = above ? static_cast<TSMO_5*>(above)->GetColRowText() : std::string();

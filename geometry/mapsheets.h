@@ -102,6 +102,12 @@ class TMapSpace : public TSpaceTree {
 
   // Neighbour names: the texts of this sheet's kind at the point one sheet
   // size away; empty without a system or a sheet there.
+  // Neighbour sheets of the same kind in the system; none for 1:2000 and
+  // free sheets.
+  TMapSpace* GetTopSheet() { return NeighbourSheet(0, 1); }
+  TMapSpace* GetBottomSheet() { return NeighbourSheet(0, -1); }
+  TMapSpace* GetLeftSheet() { return NeighbourSheet(-1, 0); }
+  TMapSpace* GetRightSheet() { return NeighbourSheet(1, 0); }
   std::string GetTopMSName() { return NeighbourText(0, 1, false); }
   std::string GetBottomMSName() { return NeighbourText(0, -1, false); }
   std::string GetLeftMSName() { return NeighbourText(-1, 0, false); }
@@ -117,6 +123,7 @@ class TMapSpace : public TSpaceTree {
 
  private:
   std::string NeighbourText(int dx, int dy, bool full);
+  TMapSpace* NeighbourSheet(int dx, int dy);
   std::string zkratka_;
 };
 

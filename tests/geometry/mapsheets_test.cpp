@@ -292,3 +292,24 @@ TEST_F(SheetSystem, CopiesWithDetail) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST_F(SheetSystem, NeighbourSheets) {
+  Owned<TSMO> smo = TwoSheets();
+  TSMO_50* a = smo->FindSheetByAbbrev("ABCD");
+  TSMO_50* e = smo->FindSheetByAbbrev("EFGH");
+  EXPECT_EQ(a->GetLeftSheet(), e);
+  EXPECT_EQ(e->GetRightSheet(), a);
+  EXPECT_EQ(a->GetTopSheet(), nullptr);
+  a->CreateDetail();
+  e->CreateDetail();
+  // The quarter 1 of ABCD (its west half) borders on quarter 2 of EFGH.
+  EXPECT_EQ(a->Quarter(1)->GetLeftSheet(), e->Quarter(2));
+  EXPECT_EQ(a->Quarter(1)->GetBottomSheet(), a->Quarter(3));
+  EXPECT_EQ(a->Quarter(1)->GetLeftMSName(), "EFGH25-2");
+}
+
+}  // namespace
+}  // namespace sulka
