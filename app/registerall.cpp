@@ -2,12 +2,13 @@
 
 #include "core/registration.h"
 #include "exchange/registration.h"
-#include "exchange/standardscript.h"
-#include "exchange/textinterpret.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/blockinterprets.h"
 #include "render/paralleltool.h"
 #include "render/registration.h"
+#include "render/standardscript.h"
+#include "render/textinterpret.h"
 #include "script/registration.h"
 
 namespace sulka {

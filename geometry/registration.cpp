@@ -2,6 +2,7 @@
 
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/mapsheets.h"
 #include "geometry/mapszm.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
@@ -20,6 +21,7 @@ void RegisterGeometryClasses() {
   RegisterPageModule();
   RegisterProjectionModule();
   RegisterMapsZMModule();
+  RegisterMapSheetModule();
 }
 
 }  // namespace sulka

@@ -1,12 +1,15 @@
 #include "render/registration.h"
 
 #include "render/colorpalette.h"
+#include "render/desktop.h"
 #include "render/device.h"
 #include "render/featureinterprets.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
 #include "render/textfiledevice.h"
 #include "render/universal.h"
 
@@ -25,6 +28,9 @@ void RegisterRenderClasses() {
   RegisterLabelPlacerModule();
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
+  RegisterModelScriptModule();
+  RegisterModelBuilderModule();
+  RegisterDesktopModule();
 }
 
 }  // namespace sulka

@@ -43,6 +43,8 @@ const std::set<std::string> kNotRegistered = {
     "TShortList", "TSinOperator", "TSortElements", "TSpaceRect", "TSqrOperator", "TSqrtOperator",
     "TStreamLoader", "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator",
     "TUnMinusOperator", "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
+    // The map-sheet template base and the container of map sheets are made by code.
+    "TMapSheetTemplate", "TMapSheets",
     // Devices are made by code for a window, a picture or a print run.
     "TBitmapDevice", "TBorderBuffer", "TCanvasDevice", "TDevice", "TDevice_Device", "TImageCanvasDevice",
     "TPrintDevice", "TTileDevice", "TTransparentTileDevice",

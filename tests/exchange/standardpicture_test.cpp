@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/base/paths.h"
-#include "exchange/blockinterprets.h"
+#include "render/blockinterprets.h"
 #include "exchange/blockreader.h"
 #include "exchange/registration.h"
-#include "exchange/standardscript.h"
-#include "exchange/textinterpret.h"
+#include "render/standardscript.h"
+#include "render/textinterpret.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "render/colorpalette.h"

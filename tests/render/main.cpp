@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/registration.h"
+#include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
 #include "test_interprets.h"
@@ -11,6 +12,7 @@ class RenderEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
+    sulka::RegisterExchangeClasses();
     sulka::RegisterRenderClasses();
     sulka::testing::RegisterTestInterprets();
   }

@@ -1,4 +1,4 @@
-#include "exchange/standardscript.h"
+#include "render/standardscript.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "render/featureinterprets.h"
 #include "render/interpretscript.h"
 #include "render/registration.h"
-#include "exchange/textinterpret.h"
+#include "render/textinterpret.h"
 
 namespace sulka {
 namespace {

@@ -1,4 +1,4 @@
-#include "exchange/textinterpret.h"
+#include "render/textinterpret.h"
 
 #include <exception>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "exchange/blockinterprets.h"
+#include "render/blockinterprets.h"
 
 namespace sulka {
 

@@ -1,4 +1,4 @@
-#include "exchange/blockinterprets.h"
+#include "render/blockinterprets.h"
 
 #include <algorithm>
 #include <cmath>

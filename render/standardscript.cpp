@@ -1,4 +1,4 @@
-#include "exchange/standardscript.h"
+#include "render/standardscript.h"
 
 #include <initializer_list>
 

@@ -1,0 +1,104 @@
+#pragma once
+// Building a map model from an expanded model script: each layer script's
+// paths are read with the reader that fits the kind and the path, and what
+// they give is collected, per layer, in an interpret layer.
+//
+// Model scripts and their options come from data files, so what they may
+// make is limited: ELEMENT layers create only drawing classes (interprets,
+// interpret layers and map layers), and options set only plain value
+// properties that name no file, folder or block. Nothing a script names
+// runs a tool, touches the file system or saves.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/tools/tool.h"
+
+namespace sulka {
+
+class ElementClass;
+class TLayerScript;
+class TModelScript;
+class TPropertyList;
+class TRectEntity;
+
+// Whether a model script may create an element of the class.
+bool IsScriptCreatableClass(const ElementClass& cls);
+// Whether a model script option may set the named property of the element.
+bool IsScriptSettableProperty(const TElement* e, std::string_view name);
+// Sets the element's properties from options "@Name=value" (the "@" is
+// optional) that pass IsScriptSettableProperty; the rest are left.
+void SetScriptOptions(TElement* e, const TPropertyList* options);
+
+class TModelByScriptCreator : public TTool {
+  SULKA_CLASS(TModelByScriptCreator, TTool)
+ public:
+  TModelByScriptCreator() = default;
+
+  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+  void SetDeltaX(double d) { MinX += d; MaxX += d; }
+  void SetDeltaY(double d) { MinY += d; MaxY += d; }
+  void SetWidth(double w) { MaxX = MinX + w; }
+  void SetHeight(double h) { MaxY = MinY + h; }
+  double GetCenterX() const { return (MaxX + MinX) / 2; }
+  double GetCenterY() const { return (MaxY + MinY) / 2; }
+  bool CutLayer = false;
+  bool Compatibility30 = false;
+  // Handed to the block readers, called for every new feature.
+  std::function<void(TElement*)> OnNewObject;
+
+  // A window is a box of positive size; any of its edges may lie on zero.
+  bool HasWindow() const { return MaxX > MinX && MaxY > MinY; }
+
+  void DoIt() override;
+
+  TElement* CreateSource(const std::string& kind, const std::string& path, const TPropertyList* options);
+  TElement* CreateElement(const std::string& className, const TPropertyList* options);
+  TElement* ReadBlock(const std::string& kind, const std::string& path, const TPropertyList* options);
+  TElement* ReadShapefile(const std::string& kind, const std::string& path, const TPropertyList* options);
+
+ private:
+  void AddToModel(TElement* e);
+  void BuildLayer(TLayerScript* layer);
+  TRectEntity* model_ = nullptr;
+};
+
+// A set of model scripts of which one at a time is built into a model.
+class TDynamicModel : public TOwnerEntity {
+  SULKA_CLASS(TDynamicModel, TOwnerEntity)
+ public:
+  TDynamicModel() = default;
+
+  TElement* GetActualModel() const { return model_.get(); }
+  // The model held before is freed. The source registers stay: other
+  // models may still hold features registered there.
+  void SetActualModel(TElement* model);
+  int32_t GetActualIndex() const { return index_; }
+  // A different index builds the model of that script.
+  void SetActualIndex(int32_t index);
+  bool Active = false;
+  // While active, the model of script index; otherwise the script itself.
+  TElement* Item(int index);
+  TModelScript* FindScript(std::string_view name) const;
+
+ protected:
+  void Destroying() override;
+
+ private:
+  ElementRef<TElement> model_;
+  int32_t index_ = -1;
+};
+
+// Groups the layers of a model script by the folder of their paths: one
+// model script of the dynamic model per folder.
+class TModelScriptToDynamicModel : public TTool {
+  SULKA_CLASS(TModelScriptToDynamicModel, TTool)
+ public:
+  TModelScriptToDynamicModel() = default;
+  void DoIt() override;
+};
+
+void RegisterModelBuilderModule();
+
+}  // namespace sulka

@@ -1,0 +1,197 @@
+#include "render/modelscript.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder: two shapefiles at the top, one in a subfolder, a block
+// folder and a table.
+class ModelScriptFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("sulka-modelscript-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    for (const char* f : {"data/b.shp", "data/A.SHP", "data/sub/c.shp", "data/t.dbf", "data/x.txt"}) Touch(f);
+    fs::create_directories(root_ / "data/VRANOV.BLK");
+    fs::create_directories(root_ / "data/sub/LESY.blk");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void Touch(const std::string& rel) {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel) << "x";
+  }
+  std::string Root() const { return root_.string() + "/"; }
+
+  // Runs the creator over the lines and takes its model script.
+  Owned<TModelScript> Create(const std::vector<std::string>& lines, const std::string& dataDir) {
+    Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+    creator->DataDirectory = dataDir;
+    for (const auto& l : lines) creator->SetNextLayer(l);
+    creator->DoIt();
+    TElement* out = creator->GetOutput();
+    return Owned<TModelScript>(out ? out->As<TModelScript>() : nullptr);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ModelScriptFolder, PatternsExpandAgainstTheDataFolder) {
+  struct Row {
+    std::string line;
+    std::vector<std::string> paths;  // relative to the root, "" for none
+  };
+  const std::vector<Row> rows = {
+      {"ARE=+data/*.shp", {"data/A.SHP", "data/b.shp", "data/sub/c.shp"}},
+      {"ARE=data/*.shp", {"data/A.SHP", "data/b.shp"}},
+      {"LIN=+*.BLK", {"data/VRANOV.BLK", "data/sub/LESY.blk"}},
+      // A block pattern for a table kind looks for files, and there is none.
+      {"TAB=+*.BLK", {}},
+      {"TAB=data/t.dbf", {"data/t.dbf"}},
+      {"FILE=nothing.txt", {"nothing.txt"}},
+      {"ARE=data/*.none", {}},
+      {"ARE=", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Owned<TModelScript> script = Create({row.line}, Root());
+    EXPECT_NE(script.get(), nullptr);
+    if (!script) continue;
+    TLayerScript* layer = script->Layer(0);
+    EXPECT_NE(layer, nullptr);
+    if (!layer) continue;
+    std::vector<std::string> expected;
+    for (const auto& p : row.paths) expected.push_back(Root() + p);
+    EXPECT_EQ(layer->PathList(), expected);
+  }
+}
+
+TEST_F(ModelScriptFolder, AbsolutePatternStaysUnexpanded) {
+  Owned<TModelScript> script = Create({"LIN=" + Root() + "data/*.BLK"}, "/elsewhere");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->Layer(0)->PathList(), std::vector<std::string>{Root() + "data/*.BLK"});
+}
+
+TEST_F(ModelScriptFolder, ExpandingAgainReplacesThePaths) {
+  Owned<TModelScript> script = Create({"ARE=data/*.shp"}, Root());
+  ASSERT_TRUE(script);
+  script->ExpandAll(Root());
+  EXPECT_EQ(script->Layer(0)->PathList().size(), 2u);
+}
+
+TEST(ModelScriptLines, KindsAndOptions) {
+  struct Row {
+    std::vector<std::string> lines;
+    std::vector<std::string> layers;  // kind=description, options as "  name=value"
+  };
+  const std::vector<Row> rows = {
+      {{"lin=a.lin"}, {"LIN=a.lin"}},
+      {{"FILE=x.doc", "TAB=t.dbf"}, {"FILE=x.doc", "TAB=t.dbf"}},
+      {{"@COLOR=5", "ARE=a"}, {"ARE=a"}},
+      {{"ARE=a", "@COLOR=5", "!DRUH=1,2", "nonsense=1", "ARE"}, {"ARE=a", "  @COLOR=5", "  !DRUH=1,2"}},
+      {{"ELEMENT=TInterpretLayer", "@Color=3"}, {"ELEMENT=TInterpretLayer", "  @Color=3"}},
+      {{"XYZ=a", "=b", "noequals"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.front());
+    Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+    for (const auto& l : row.lines) creator->SetNextLayer(l);
+    creator->DoIt();
+    Owned<TModelScript> script(creator->GetOutput() ? creator->GetOutput()->As<TModelScript>() : nullptr);
+    std::vector<std::string> got;
+    for (int i = 0; script && i < script->GetCount(); ++i) {
+      TLayerScript* layer = script->Layer(i);
+      if (!layer) continue;
+      got.push_back(layer->GetKind() + "=" + layer->Description);
+      if (TPropertyList* options = layer->GetOptions())
+        for (int j = 0; j < options->GetCount(); ++j)
+          got.push_back("  " + options->GetItemName(j) + "=" + options->GetValue(j));
+    }
+    EXPECT_EQ(got, row.layers);
+  }
+}
+
+TEST(ModelScriptLines, AddLineTakesUpperCaseKindsOnly) {
+  Owned<TModelScript> script(new TModelScript());
+  script->AddLine("lin", "a");
+  script->AddLine("FILE", "b");
+  script->AddLine("@COLOR", "1");
+  EXPECT_EQ(script->GetCount(), 0);
+  script->AddLine("RAS", "r.tif");
+  script->AddLine("@COLOR", "1");
+  ASSERT_EQ(script->GetCount(), 1);
+  ASSERT_NE(script->Layer(0)->GetOptions(), nullptr);
+  EXPECT_EQ(script->Layer(0)->GetOptions()->GetValueByName("@COLOR"), "1");
+}
+
+TEST(ModelScriptLines, GoIntoDirsPutsOneLeadingPlus) {
+  Owned<TLayerScript> layer(new TLayerScript());
+  EXPECT_FALSE(layer->GetGoIntoDirs());
+  layer->SetGoIntoDirs(true);
+  EXPECT_EQ(layer->Description, "+");
+  layer->Description = "data/*.shp";
+  layer->SetGoIntoDirs(true);
+  layer->SetGoIntoDirs(true);
+  EXPECT_EQ(layer->Description, "+data/*.shp");
+  layer->SetGoIntoDirs(false);
+  EXPECT_EQ(layer->Description, "data/*.shp");
+}
+
+TEST(ModelScriptLines, LinesRoundTripThroughTheCreator) {
+  Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+  for (const char* l : {"ARE=porost.shp", "@COLOR=12", "-DRUH=3", "LIN=+*.BLK"}) creator->SetNextLayer(l);
+  creator->DoIt();
+  Owned<TModelScript> script(creator->GetOutput()->As<TModelScript>());
+  ASSERT_TRUE(script);
+
+  Owned<TStringListFromModelScript> writer(new TStringListFromModelScript());
+  writer->SetInput(script.get());
+  writer->DoIt();
+  Owned<TStringListElement> lines(writer->GetOutput()->As<TStringListElement>());
+  ASSERT_TRUE(lines);
+  std::vector<std::string> got;
+  for (int i = 0; i < lines->GetCount(); ++i) got.push_back(lines->GetItemName(i) + "=" + lines->GetValue(i));
+  EXPECT_EQ(got, (std::vector<std::string>{"ARE=porost.shp", "@COLOR=12", "-DRUH=3", "LIN=+*.BLK"}));
+
+  // Fed back as the creator's input, the lines give the same script.
+  Owned<TModelScriptCreator> again(new TModelScriptCreator());
+  again->SetInput(lines.get());
+  again->DoIt();
+  Owned<TModelScript> copy(again->GetOutput()->As<TModelScript>());
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->GetCount(), 2);
+  EXPECT_EQ(copy->Layer(0)->Description, "porost.shp");
+  EXPECT_EQ(copy->Layer(0)->GetOptions()->GetCount(), 2);
+  EXPECT_EQ(copy->Layer(1)->Description, "+*.BLK");
+}
+
+TEST(ModelScriptLines, CreatorFreedBeforeRunningFreesItsScript) {
+  Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+  creator->SetNextLayer("ARE=a.shp");
+  // Leak checking under the sanitizer shows a script left behind.
+}
+
+TEST(ModelScriptLines, ExtensionTable) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {".ARE", "ARE"}, {".TBX", "TXT"}, {".TTX", "TXT"}, {".CRD", "LIN"}, {".CIT", "RAS"},
+      {".SHP", "ARE"}, {".DB", "TAB"}, {".DBF", "TAB"}, {".shp", "FILE"}, {".DOC", "FILE"}};
+  for (const auto& [ext, kind] : rows) {
+    SCOPED_TRACE(ext);
+    EXPECT_EQ(LayerKindOfExtension(ext), kind);
+  }
+}
+
+}  // namespace
+}  // namespace sulka
