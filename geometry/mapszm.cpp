@@ -1,6 +1,7 @@
 #include "geometry/mapszm.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
@@ -257,5 +258,35 @@ void TMapsZM::SetMapName(const std::string& name) {
     (this->*f.set)(value);
   }
 }
+
+// ---------------------------------------------------------------------------
+// TZMSpace
+
+SULKA_DEFINE_CLASS(TZMSpace, "G_MapsZM") {
+  b.Float<&TZMSpace::GetScale, &TZMSpace::SetScale>("Scale");
+  b.Float<&TZMSpace::GetAngle, &TZMSpace::SetAngle>("Angle");
+  b.Float<&TZMSpace::GetRAngle>("RAngle");
+}
+
+void RegisterZMSpaceModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TZMSpace::StaticClass());
+}
+
+TMapsZM* TZMSpace::GetZM() { return FindOrCreateElement<TMapsZM>(this, "ZM"); }
+
+double TZMSpace::GetScale() const { return const_cast<TZMSpace*>(this)->GetZM()->Scale; }
+
+void TZMSpace::SetScale(double v) {
+  // Whole numbers only, the nearest one (halves to even), within range.
+  const double r = std::nearbyint(v);
+  int32_t scale = 0;
+  if (std::isfinite(r)) scale = r >= INT32_MAX ? INT32_MAX : r <= INT32_MIN ? INT32_MIN : static_cast<int32_t>(r);
+  GetZM()->Scale = scale;
+}
+
+double TZMSpace::GetAngle() const { return const_cast<TZMSpace*>(this)->GetZM()->GetAngle(); }
 
 }  // namespace sulka

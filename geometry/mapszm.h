@@ -11,6 +11,7 @@
 
 #include "geometry/coordinate.h"
 #include "geometry/drawstyles.h"
+#include "geometry/mapsheets.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {
@@ -80,5 +81,26 @@ class TMapsZM : public TRectEntity {
 };
 
 void RegisterMapsZMModule();
+
+// A map sheet of the base-map series: its scale and angle are those of its
+// base-map element, the child named "ZM", made on first use.
+class TZMSpace : public TMapSpace {
+  SULKA_CLASS(TZMSpace, TMapSpace)
+ public:
+  TZMSpace() = default;
+
+  TMapsZM* GetZM();
+  // Reads the base-map element's level; a written scale is rounded to a
+  // whole number and becomes that level.
+  double GetScale() const override;
+  void SetScale(double v) override;
+  // The angle of the selected sheet; it cannot be set.
+  double GetAngle() const;
+  void SetAngle(double) {}
+  double GetRAngle() const { return -GetAngle(); }
+};
+
+// Registers the base-map sheet; after the map-sheet classes.
+void RegisterZMSpaceModule();
 
 }  // namespace sulka

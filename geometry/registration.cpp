@@ -22,6 +22,7 @@ void RegisterGeometryClasses() {
   RegisterProjectionModule();
   RegisterMapsZMModule();
   RegisterMapSheetModule();
+  RegisterZMSpaceModule();
 }
 
 }  // namespace sulka

@@ -186,3 +186,47 @@ TEST(MapsZM, ConstructionLeavesNoSheetSelected) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// The sheet takes scale and angle from its "ZM" child: a written scale is
+// rounded (halves to even) and stored there, a written angle is ignored.
+TEST(ZMSpace, ScaleAndAngleComeFromTheBaseMapChild) {
+  struct Row {
+    const char* name;
+    double written;
+    double read;
+  } rows[] = {
+      {"whole", 25000, 25000},
+      {"rounded down", 10000.4, 10000},
+      {"rounded up", 49999.6, 50000},
+      {"half to even", 24999.5, 25000},
+      {"not a number", std::nan(""), 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* space = new TZMSpace();
+    space->SetScale(r.written);
+    EXPECT_EQ(space->GetScale(), r.read);
+    TMapsZM* zm = space->GetZM();
+    ASSERT_NE(zm, nullptr);
+    EXPECT_EQ(zm->GetName(), "ZM");
+    EXPECT_EQ(zm->Scale, static_cast<int32_t>(r.read));
+    EXPECT_EQ(space->GetZM(), zm);  // made once
+    space->Free();
+  }
+
+  auto* space = new TZMSpace();
+  TMapsZM* zm = space->GetZM();
+  zm->SetMap200(12);
+  zm->Scale = 200000;
+  const double angle = zm->GetAngle();
+  space->SetAngle(1.0);
+  EXPECT_EQ(space->GetAngle(), angle);
+  EXPECT_EQ(space->GetRAngle(), -angle);
+  space->Free();
+}
+
+}  // namespace
+}  // namespace sulka
