@@ -1,5 +1,8 @@
 #include "render/registration.h"
 
+#include "core/elements/owned.h"
+#include "geometry/spatial/areasfromlines.h"
+#include "render/areacheckinterprets.h"
 #include "render/colorpalette.h"
 #include "render/desktop.h"
 #include "render/device.h"
@@ -15,6 +18,14 @@
 
 namespace sulka {
 
+namespace {
+void PlaceAreaLabelPoints(TElement* areas) {
+  Owned<TMultiAreaPointPlacer> placer(new TMultiAreaPointPlacer());
+  placer->SetInput(areas);
+  placer->DoIt();
+}
+}  // namespace
+
 void RegisterRenderClasses() {
   static bool done = false;
   if (done) return;
@@ -26,8 +37,10 @@ void RegisterRenderClasses() {
   RegisterInterpretZMModule();
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
+  SetAreaLabelPointPlacer(&PlaceAreaLabelPoints);
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
+  RegisterAreaCheckInterpretModule();
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();

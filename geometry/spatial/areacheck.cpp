@@ -1,6 +1,7 @@
 #include "geometry/spatial/areacheck.h"
 
 #include <exception>
+#include <vector>
 
 #include "geometry/geometryclasses.h"
 
@@ -10,33 +11,20 @@ namespace {
 constexpr int32_t kBlack = 0;
 constexpr int32_t kRed = 255;
 
-void Rings(const TAreaElement& area, std::vector<std::vector<TPointRec>>& rings) {
-  rings.emplace_back();
-  area.GetPoints(rings.back());
-  if (THolesEntity* holes = area.GetHoles())
-    for (TElement* e : holes->Children())
-      if (auto* h = e ? e->As<TAreaElement>() : nullptr) {
-        rings.emplace_back();
-        h->GetPoints(rings.back());
-      }
-}
-
 void DrawOne(TAreaElement* area, int32_t color, bool outline, IAreaCheckSurface& s) {
   // A line-bounded area is drawn through a plain copy of its ring.
   TAreaElement* plain = nullptr;
   if (auto* pl = area->As<TPolyLineAreaElement>()) plain = pl->CreateAreaElement();
   TAreaElement* shown = plain ? plain : area;
   try {
-    std::vector<std::vector<TPointRec>> rings;
-    Rings(*shown, rings);
     if (outline) {
       s.SetBrush(color, true);
       s.SetPen(color, 1);
-      s.PolyPolygon(rings);
+      s.PolyPolygon(*shown);
     } else {
       s.SetBrush(color, false);
       s.SetPen(kBlack, 1);
-      s.PolyPolygon(rings);
+      s.PolyPolygon(*shown);
       const double x = area->GetX(), y = area->GetY();
       s.SetPen(kRed, 1);
       s.MoveTo(x - 5, y);

@@ -5,7 +5,6 @@
 // element to these routines with a surface of their own.
 
 #include <cstdint>
-#include <vector>
 
 #include "geometry/coordinate.h"
 
@@ -21,8 +20,8 @@ class IAreaCheckSurface {
   virtual ~IAreaCheckSurface() = default;
   virtual void SetBrush(int32_t color, bool clear) = 0;
   virtual void SetPen(int32_t color, int32_t width) = 0;
-  // The outer ring first, then the holes.
-  virtual void PolyPolygon(const std::vector<std::vector<TPointRec>>& rings) = 0;
+  // The area filled together with its holes.
+  virtual void PolyPolygon(TAreaElement& area) = 0;
   virtual void MoveTo(double x, double y) = 0;
   virtual void LineTo(double x, double y) = 0;
   virtual void Beep() = 0;

@@ -17,6 +17,8 @@ const char* const kUnit = "T_AreasFromLines";
 const char* const kSubAreaUnit = "T_SubAreas";
 const char* const kExtract = "Extrakce Geom. linií";
 
+AreaLabelPointPlacer gLabelPointPlacer = nullptr;
+
 
 void RunStep(TTool& tool, TElement* input, const char* name) {
   if (name) tool.SetName(name);
@@ -162,6 +164,7 @@ void TAreasFromClearLines::DoIt() {
   position(6);
 
   step("Tvorba popisových bodů ploch");
+  if (gLabelPointPlacer) gLabelPointPlacer(areas);
   position(7);
   SetOutput(areas);
   if (progress) ProgressText("OK.");
@@ -169,6 +172,10 @@ void TAreasFromClearLines::DoIt() {
   // them as their right area read nil from then on.
   areaTree->Free();
 }
+
+void SetAreaLabelPointPlacer(AreaLabelPointPlacer placer) { gLabelPointPlacer = placer; }
+
+AreaLabelPointPlacer GetAreaLabelPointPlacer() { return gLabelPointPlacer; }
 
 TCreateAreasFromLinesTool::TCreateAreasFromLinesTool() {
   AddTool(new TClearLines());

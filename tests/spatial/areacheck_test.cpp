@@ -19,9 +19,16 @@ class Recorder : public IAreaCheckSurface {
   std::vector<std::string> ops;
   void SetBrush(int32_t color, bool clear) override { ops.push_back(fmt::format("brush {} {}", color, clear)); }
   void SetPen(int32_t color, int32_t width) override { ops.push_back(fmt::format("pen {} {}", color, width)); }
-  void PolyPolygon(const std::vector<std::vector<TPointRec>>& rings) override {
-    std::string s = "poly";
-    for (const auto& r : rings) s += fmt::format(" {}", r.size());
+  void PolyPolygon(TAreaElement& area) override {
+    std::vector<TPointRec> ring;
+    area.GetPoints(ring);
+    std::string s = fmt::format("poly {}", ring.size());
+    if (THolesEntity* holes = area.GetHoles())
+      for (TElement* e : holes->Children())
+        if (auto* h = e ? e->As<TAreaElement>() : nullptr) {
+          h->GetPoints(ring);
+          s += fmt::format(" {}", ring.size());
+        }
     ops.push_back(s);
   }
   void MoveTo(double x, double y) override { ops.push_back(fmt::format("move {:g} {:g}", x, y)); }
