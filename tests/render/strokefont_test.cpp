@@ -39,35 +39,35 @@ class TPenDevice : public TDevice {
 
 // A font file: characters first..first+glyphs.size()-1, each given as its
 // stroke bytes (the end pair is added), advance = first stroke byte count.
-struct FontSpec {
+struct FontPlan {
   int First = 'A';
   int CapHeight = 10;
   std::vector<std::vector<uint8_t>> Glyphs;
   std::vector<int> Advances;
 };
 
-std::string BuildFont(const FontSpec& spec) {
-  const int n = static_cast<int>(spec.Glyphs.size());
+std::string BuildFont(const FontPlan& plan) {
+  const int n = static_cast<int>(plan.Glyphs.size());
   std::string strokes;
   std::vector<int> offsets;
-  for (const auto& g : spec.Glyphs) {
+  for (const auto& g : plan.Glyphs) {
     offsets.push_back(static_cast<int>(strokes.size()));
     strokes.append(g.begin(), g.end());
     strokes.append(2, '\0');
   }
   std::string data(16, '\0');
   data[1] = static_cast<char>(n);
-  data[4] = static_cast<char>(spec.First);
+  data[4] = static_cast<char>(plan.First);
   const int strokeOff = 16 + 3 * n;
   data[5] = static_cast<char>(strokeOff & 0xFF);
   data[6] = static_cast<char>(strokeOff >> 8);
-  data[8] = static_cast<char>(spec.CapHeight);
+  data[8] = static_cast<char>(plan.CapHeight);
   for (int o : offsets) {
     data += static_cast<char>(o & 0xFF);
     data += static_cast<char>(o >> 8);
   }
   for (int i = 0; i < n; ++i)
-    data += static_cast<char>(i < static_cast<int>(spec.Advances.size()) ? spec.Advances[i] : 6);
+    data += static_cast<char>(i < static_cast<int>(plan.Advances.size()) ? plan.Advances[i] : 6);
   std::string file(128, '\0');
   file[0] = 'P';
   file[1] = 'K';
@@ -81,8 +81,8 @@ uint8_t Move(int y) { return static_cast<uint8_t>(y & 0x7F); }
 
 // 'A': a vertical line 0,0 -> 0,10 and a move to the advance 6,0.
 // 'B': a line to 4,10 and a move to 6,0.
-FontSpec TwoLetters() {
-  FontSpec f;
+FontPlan TwoLetters() {
+  FontPlan f;
   f.Glyphs = {{0, Draw(10), 6, Move(0)}, {4, Draw(10), 6, Move(0)}};
   f.Advances = {6, 6};
   return f;
