@@ -3,5 +3,5 @@
 #include "core/elements/classbuilder.h"
 
 namespace sulka::testing {
-SULKA_DEFINE_CLASS(TSpatialRecorder, "T_SpatialTests") {}
+SULKA_DEFINE_CLASS(TGeoRecorder, "T_GeoTests") {}
 }  // namespace sulka::testing

@@ -13,59 +13,14 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/geometry_fixture.h"
 #include "platform/ui.h"
 
 namespace sulka::testing {
 
-// A main tool that remembers the code and text of every message given to it.
-class TSpatialRecorder : public TTechnology {
-  SULKA_CLASS(TSpatialRecorder, TTechnology)
- public:
-  TSpatialRecorder() = default;
-  struct Seen {
-    int32_t code;
-    std::string text;
-  };
-  std::vector<Seen> seen;
-  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    std::string text;
-    if (auto* t = msg->As<TFenraTextMessage>()) text = t->Text;
-    seen.push_back({msg->Message, text});
-    TTechnology::HandleMessage(msg, handled);
-  }
-};
-
-class SpatialWorldTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    world = new TWorld();
-    main = new TSpatialRecorder();
-    world->SetMainTool(main);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
-  void Deliver() { services.pump.ProcessMessages(); }
-
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TSpatialRecorder* main = nullptr;
-};
-
-struct XY {
-  double x;
-  double y;
-};
-
-// A geometry of the class with the vertices and its box computed.
-template <class T>
-T* Make(std::initializer_list<XY> pts) {
-  auto* g = new T();
-  for (const XY& p : pts) g->AddXY(p.x, p.y);
-  g->RecalculateBoundsFromCoords();
-  return g;
-}
+// The world and the recording main tool are those of the geometry tests.
+using TSpatialRecorder = TGeoRecorder;
+using SpatialWorldTest = GeoWorldTest;
 
 template <class T>
 T* MakeFrom(const std::vector<XY>& pts) {
