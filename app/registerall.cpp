@@ -6,6 +6,7 @@
 #include "geometry/spatial/registration.h"
 #include "render/blockinterprets.h"
 #include "render/paralleltool.h"
+#include "render/print.h"
 #include "render/registration.h"
 #include "render/standardscript.h"
 #include "render/textinterpret.h"
@@ -24,6 +25,7 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterPrintModule();
 }
 
 }  // namespace sulka

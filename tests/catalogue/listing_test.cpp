@@ -51,6 +51,9 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Printing: the page layout, the dialog's tool and the print run are made
+    // by the map window; the layout preview draws its rectangles itself.
+    "TLayoutRectInterpret", "TPrint", "TPrintDialogTool", "TPrintPages",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and
