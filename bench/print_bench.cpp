@@ -3,7 +3,8 @@
 // prints what it shows, and filling one A0 page at 300 dpi as a script
 // prints a desktop, drawn directly and as one bitmap rendered in pieces.
 // Time per print and the growth of the peak resident memory.
-// Run from the source folder, or name the samples folder in SULKA_SAMPLE_DIR.
+// Run from the source folder, or name the samples folder in SULKA_SAMPLE_DIR;
+// with SULKA_BENCH_DIR=<folder> the PDF files are kept there.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
 #include "exchange/blockreader.h"
+#include "geometry/features.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
@@ -122,10 +124,13 @@ struct Sample {
   ~Sample() { fs::remove_all(dir); }
 };
 
-void Report(benchmark::State& state, long before, const fs::path& pdf) {
+void Report(benchmark::State& state, long before, const fs::path& pdf, const std::string& name) {
   state.counters["peak_growth_MB"] = (PeakRssKb() - before) / 1e3;
   std::error_code ec;
   state.counters["pdf_kB"] = static_cast<double>(fs::file_size(pdf, ec)) / 1e3;
+  if (const char* keep = std::getenv("SULKA_BENCH_DIR")) {
+    fs::copy_file(pdf, fs::path(keep) / (name + ".pdf"), fs::copy_options::overwrite_existing, ec);
+  }
 }
 
 void BM_PrintSampleA4At10000(benchmark::State& state) {
@@ -143,7 +148,7 @@ void BM_PrintSampleA4At10000(benchmark::State& state) {
     print->DoIt();
     services.pump.ProcessMessages();
   }
-  Report(state, before, pdf);
+  Report(state, before, pdf, "a4_10000");
 }
 BENCHMARK(BM_PrintSampleA4At10000)->Unit(benchmark::kMillisecond);
 
@@ -171,7 +176,7 @@ void PrintA0(benchmark::State& state, bool asBitmap) {
       break;
     }
   }
-  Report(state, before, pdf);
+  Report(state, before, pdf, asBitmap ? "a0_bitmap" : "a0");
 }
 
 void BM_PrintSampleA0At300Dpi(benchmark::State& state) { PrintA0(state, false); }

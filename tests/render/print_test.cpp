@@ -516,6 +516,51 @@ TEST_F(PrintTest, PrintingStartedLocksTheSettingsAndTheWatchClosesWhenTheJobEnds
   EXPECT_NE(services.ui.Texts()[0].find("\n\nUkončen tisk na \"Laser\"\n\nTrvání: 0:00:00"), std::string::npos);
 }
 
+TEST_F(PrintTest, DirectModeHidesTheSettingsAndOnePageModeShowsThePageChoice) {
+  Owned<TPrintDevice> printer(TPrintDevice::Create());
+  Owned<TDesktop> desktop(new TDesktop());
+  desktop->SetBounds({0, 0, 1, 1});
+  struct Row {
+    const char* name;
+    bool direct, onePage;
+  };
+  const Row rows[] = {{"dialog", false, false}, {"direct", true, false}, {"one page", false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned<TPrintDialogTool> tool(new TPrintDialogTool());
+    tool->DirectMode = row.direct;
+    tool->OnePage = row.onePage;
+    tool->SetPrinterDevice(printer.get());
+    tool->SetInput(desktop.get());
+    auto* dlg = static_cast<THeadlessPrintDialog*>(tool->Dialog());
+    int modalRuns = 0;
+    bool pageChoice = false;
+    // Cancelled: the dialog is gone afterwards.
+    dlg->OnModal = [&](THeadlessPrintDialog& d) {
+      ++modalRuns;
+      pageChoice = d.Visible(TPrnDlgControl::g_Pages);
+      return false;
+    };
+    tool->DoIt();
+    EXPECT_EQ(modalRuns, row.direct ? 0 : 1);
+    // Direct mode prints at once; a cancelled dialog leaves no layout.
+    EXPECT_EQ(tool->PrintingStarted(), row.direct);
+    EXPECT_EQ(tool->GetOutput() != nullptr, row.direct);
+    if (!row.direct) {
+      EXPECT_EQ(pageChoice, row.onePage);
+      EXPECT_EQ(tool->Dialog(), nullptr);
+      continue;
+    }
+    for (TPrnDlgControl c : {TPrnDlgControl::b_Print, TPrnDlgControl::b_FitToPage, TPrnDlgControl::b_CenterPage,
+                             TPrnDlgControl::b_CutMark, TPrnDlgControl::b_RasterLines, TPrnDlgControl::ed_Scale,
+                             TPrnDlgControl::ed_Overlap}) {
+      SCOPED_TRACE(static_cast<int>(c));
+      EXPECT_FALSE(dlg->Visible(c));
+    }
+    EXPECT_TRUE(dlg->IsShown());
+  }
+}
+
 TEST(ScaleDialog, TextsBecomeScalesOrTheWholeModel) {
   struct Row {
     const char* text;
