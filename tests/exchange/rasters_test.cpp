@@ -1,6 +1,7 @@
 #include "exchange/rasters.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -60,6 +61,36 @@ class RasterFiles : public ::testing::Test {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+  }
+  // A JPEG of one colour written by the image library.
+  static void WriteJpeg(const std::string& path, int32_t w, int32_t h, uint32_t colour) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * 3);
+    for (int32_t x = 0; x < w; ++x) {
+      row[size_t(x) * 3] = JSAMPLE(colour & 0xFF);
+      row[size_t(x) * 3 + 1] = JSAMPLE((colour >> 8) & 0xFF);
+      row[size_t(x) * 3 + 2] = JSAMPLE((colour >> 16) & 0xFF);
+    }
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW r = row.data();
+      jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
     std::fclose(f);
   }
   fs::path root_;
@@ -199,6 +230,26 @@ TEST_F(RasterFiles, DecodedPixelsAreTheWrittenOnes) {
         const uint8_t* p = pixels.Rgb(x, y);
         EXPECT_EQ(uint32_t(p[0] | p[1] << 8 | p[2] << 16), kColours[size_t(y * 4 + x)]) << x << "," << y;
       }
+  }
+  // JPEG keeps the colour within its loss.
+  WriteJpeg(P("photo.jpg"), 16, 8, 0x3060C0);
+  WriteText(P("photo.jgw"), kWorld);
+  {
+    RasterInfo info;
+    RasterPixels pixels;
+    std::string error;
+    EXPECT_TRUE(ReadRasterInfo(P("photo.jpg"), info, error)) << error;
+    EXPECT_TRUE(info.Georeferenced);
+    EXPECT_EQ(info.Type, rtColour);
+    ASSERT_TRUE(DecodeRaster(P("photo.jpg"), pixels, error)) << error;
+    ASSERT_EQ(pixels.Width, 16);
+    const uint8_t* p = pixels.Rgb(7, 5);
+    EXPECT_NEAR(p[0], 0xC0, 3);
+    EXPECT_NEAR(p[1], 0x60, 3);
+    EXPECT_NEAR(p[2], 0x30, 3);
+    WriteText(P("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 cut short", 14));
+    EXPECT_FALSE(DecodeRaster(P("broken.jpg"), pixels, error));
+    EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
   }
   // Two-colour: ink where the file has set bits.
   WriteTiff(P("mono.tif"), 9, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, true);
