@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/base/paths.h"
+#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 
@@ -48,6 +49,50 @@ SULKA_DEFINE_CLASS(TRaster, kUnit) {
   b.Integer<&C::GetVertDPI, &C::SetVertDPI>("VertDPI").Never();
   b.Integer<&C::Error, &C::Error>("Error").Never();
   b.String<&C::GetErrorText>("ErrorText").Never();
+}
+
+SULKA_DEFINE_CLASS(TRasterCollection, kUnit) {
+  using C = TRasterCollection;
+  b.String<&C::GetDirectory, &C::SetDirectory>("Directory");
+  b.String<&C::Filter, &C::Filter>("Filter");
+  b.String<&C::GetDirectoryAndFilter, &C::SetDirectoryAndFilter>("DirectoryAndFilter").Never();
+  b.Integer<&C::Color, &C::Color>("Color");
+  b.Float<&C::MaxScale, &C::MaxScale>("MaxScale");
+  b.Boolean<&C::Visible, &C::Visible>("Visible");
+  b.String<&C::Comment, &C::Comment>("Comment");
+  b.Boolean<&C::Invert, &C::Invert>("Invert");
+}
+
+SULKA_DEFINE_CLASS(TRasterRepository, kUnit) {
+  using C = TRasterRepository;
+  b.String<&C::Comment, &C::Comment>("Comment");
+  b.Object<TRasterCollection, &C::GetActualCollection, &C::SetActualCollection>("ActualCollection").Never();
+  b.String<nullptr, &C::SetFindDirectoryAndFilter>("FindDirectoryAndFilter").Never();
+}
+
+void TRasterCollection::SetDirectory(const std::string& folder) {
+  std::string f = folder;
+  directory_ = f.empty() ? f : AddBackslash(f);
+}
+
+void TRasterCollection::SetDirectoryAndFilter(const std::string& text) {
+  const size_t end = FolderEnd(text);
+  SetDirectory(text.substr(0, end));
+  const std::string name = text.substr(end);
+  const size_t dot = name.find('.');
+  Filter = dot == std::string::npos ? "*" : AsciiUpperCase(name.substr(dot + 1));
+}
+
+void TRasterRepository::SetFindDirectoryAndFilter(const std::string& text) {
+  const std::string wanted = AsciiUpperCase(text);
+  auto matches = [&](TRasterCollection* c) { return c && AsciiUpperCase(c->GetDirectoryAndFilter()) == wanted; };
+  if (matches(actual_.get())) return;
+  actual_ = nullptr;
+  for (int i = 0; i < GetCount(); ++i)
+    if (auto* c = GetElement(i)->As<TRasterCollection>(); matches(c)) {
+      actual_ = c;
+      return;
+    }
 }
 
 std::string TGraphicFileElement::GetPath() const { return GetFileName().substr(0, FolderEnd(GetFileName())); }
@@ -131,6 +176,8 @@ void RegisterRasterClasses() {
   RegisterElementClass(TGraphicFileElement::StaticClass());
   RegisterElementClass(TBMPFileElement::StaticClass());
   RegisterElementClass(TRaster::StaticClass());
+  RegisterElementClass(TRasterCollection::StaticClass());
+  RegisterElementClass(TRasterRepository::StaticClass());
 }
 
 }  // namespace sulka

@@ -97,6 +97,47 @@ class TRaster : public TGraphicFileElement {
   std::string reason_;
 };
 
+// A named folder of rasters with its display settings, kept for scripts.
+class TRasterCollection : public TRectEntity {
+  SULKA_CLASS(TRasterCollection, TRectEntity)
+ public:
+  TRasterCollection() = default;
+
+  std::string GetDirectory() const { return directory_; }
+  // Kept with a trailing separator.
+  void SetDirectory(const std::string& folder);
+  // A file extension without its dot.
+  std::string Filter;
+  // Directory + "*." + Filter.
+  std::string GetDirectoryAndFilter() const { return directory_ + "*." + Filter; }
+  // The folder for Directory; the text after the first "." of the name,
+  // upper case, for Filter ("*" without a dot).
+  void SetDirectoryAndFilter(const std::string& text);
+  int32_t Color = 0;
+  double MaxScale = 0;
+  bool Visible = false;
+  std::string Comment;
+  bool Invert = false;
+
+ private:
+  std::string directory_;
+};
+
+class TRasterRepository : public TOwnerEntity {
+  SULKA_CLASS(TRasterRepository, TOwnerEntity)
+ public:
+  TRasterRepository() = default;
+  std::string Comment;
+  TRasterCollection* GetActualCollection() const { return actual_.get(); }
+  void SetActualCollection(TRasterCollection* c) { actual_ = c; }
+  // The child collection whose DirectoryAndFilter is the text, case
+  // ignored (the current one first); nil when none.
+  void SetFindDirectoryAndFilter(const std::string& text);
+
+ private:
+  ElementRef<TRasterCollection> actual_;
+};
+
 // A new active raster of the file; nil when the file does not exist.
 TRaster* OpenRasterFile(const std::string& path);
 

@@ -139,18 +139,12 @@ bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, s
   if (!TiffInfo(file.tif, info ? *info : own, error)) return false;
   if (!pixels) return true;
   const RasterInfo& i = info ? *info : own;
-  if (TooLarge(i.Width, i.Height, 4, error)) return false;
-  std::vector<uint32_t> rgba(size_t(i.Width) * size_t(i.Height));
-  if (!TIFFReadRGBAImageOriented(file.tif, uint32_t(i.Width), uint32_t(i.Height), rgba.data(), ORIENTATION_TOPLEFT,
-                                 0)) {
-    error = TiffReason();
-    return false;
-  }
+  if (TooLarge(i.Width, i.Height, TIFFIsTiled(file.tif) ? 4 : 3, error)) return false;
   const bool two = i.Type == rtTwoColour;
   Allocate(*pixels, i.Width, i.Height, two);
-  for (int32_t y = 0; y < i.Height; ++y)
+  auto put = [&](const uint32_t* from, int32_t y) {
     for (int32_t x = 0; x < i.Width; ++x) {
-      const uint32_t p = rgba[size_t(y) * size_t(i.Width) + size_t(x)];
+      const uint32_t p = from[x];
       const unsigned r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
       if (two) {
         if (Dark(r, g, b)) SetInk(*pixels, x, y);
@@ -159,6 +153,33 @@ bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, s
         to[0] = uint8_t(r), to[1] = uint8_t(g), to[2] = uint8_t(b);
       }
     }
+  };
+  if (!TIFFIsTiled(file.tif)) {
+    // Strip by strip: the four bytes a pixel are held for one strip only.
+    uint32_t perStrip = 0;
+    TIFFGetFieldDefaulted(file.tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = std::clamp<uint32_t>(perStrip, 1, uint32_t(i.Height));
+    std::vector<uint32_t> strip(size_t(i.Width) * perStrip);
+    for (uint32_t row = 0; row < uint32_t(i.Height); row += perStrip) {
+      if (!TIFFReadRGBAStrip(file.tif, row, strip.data())) {
+        error = TiffReason();
+        *pixels = {};
+        return false;
+      }
+      // The strip's rows come bottom up.
+      const uint32_t rows = std::min(perStrip, uint32_t(i.Height) - row);
+      for (uint32_t k = 0; k < rows; ++k) put(&strip[size_t(rows - 1 - k) * size_t(i.Width)], int32_t(row + k));
+    }
+    return true;
+  }
+  std::vector<uint32_t> rgba(size_t(i.Width) * size_t(i.Height));
+  if (!TIFFReadRGBAImageOriented(file.tif, uint32_t(i.Width), uint32_t(i.Height), rgba.data(), ORIENTATION_TOPLEFT,
+                                 0)) {
+    error = TiffReason();
+    *pixels = {};
+    return false;
+  }
+  for (int32_t y = 0; y < i.Height; ++y) put(&rgba[size_t(y) * size_t(i.Width)], y);
   return true;
 }
 

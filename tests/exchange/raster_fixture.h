@@ -18,29 +18,41 @@ inline void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-// One strip, little-endian. pixels: colours (rgb) or 0/1 ink (two-colour),
-// row by row from the top.
+// Little-endian, rowsPerStrip rows a strip (0: one strip). pixels: colours
+// (rgb) or 0/1 ink (two-colour), row by row from the top.
 inline void WriteTiff(const std::string& path, int32_t w, int32_t h, const std::vector<uint32_t>& pixels,
-                      bool twoColour = false) {
-  std::string data;
-  if (twoColour) {
-    for (int32_t y = 0; y < h; ++y) {
+                      bool twoColour = false, int32_t rowsPerStrip = 0) {
+  if (rowsPerStrip <= 0) rowsPerStrip = h;
+  std::vector<std::string> strips;
+  for (int32_t y = 0; y < h; ++y) {
+    if (y % rowsPerStrip == 0) strips.emplace_back();
+    std::string& data = strips.back();
+    if (twoColour) {
       std::string row(size_t((w + 7) / 8), '\0');
       for (int32_t x = 0; x < w; ++x)
         if (pixels[size_t(y * w + x)]) row[size_t(x / 8)] = char(uint8_t(row[size_t(x / 8)]) | (0x80 >> (x % 8)));
       data += row;
-    }
-  } else {
-    for (uint32_t c : pixels) {
-      data.push_back(char(c & 0xFF));
-      data.push_back(char((c >> 8) & 0xFF));
-      data.push_back(char((c >> 16) & 0xFF));
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t c = pixels[size_t(y * w + x)];
+        data.push_back(char(c & 0xFF));
+        data.push_back(char((c >> 8) & 0xFF));
+        data.push_back(char((c >> 16) & 0xFF));
+      }
     }
   }
+  const uint32_t n = uint32_t(strips.size());
   const uint16_t entries = 10;
   const uint32_t ifd = 8;
-  const uint32_t extra = ifd + 2 + entries * 12 + 4;  // bits per sample of RGB
-  const uint32_t strip = extra + 8;
+  const uint32_t bits = ifd + 2 + entries * 12 + 4;  // bits per sample of RGB
+  const uint32_t offsetsAt = bits + 8, countsAt = offsetsAt + 4 * n;
+  uint32_t at = countsAt + 4 * n;
+  std::vector<uint32_t> offsets, counts;
+  for (const std::string& d : strips) {
+    offsets.push_back(at);
+    counts.push_back(uint32_t(d.size()));
+    at += uint32_t(d.size());
+  }
   std::string s = "II";
   Put16(s, 42);
   Put32(s, ifd);
@@ -59,18 +71,20 @@ inline void WriteTiff(const std::string& path, int32_t w, int32_t h, const std::
   entry(256, 4, 1, uint32_t(w));
   entry(257, 4, 1, uint32_t(h));
   if (twoColour) entry(258, 3, 1, 1);
-  else entry(258, 3, 3, extra);
+  else entry(258, 3, 3, bits);
   entry(259, 3, 1, 1);
   entry(262, 3, 1, twoColour ? 0 : 2);  // white is zero / RGB
-  entry(273, 4, 1, strip);
+  entry(273, 4, n, n == 1 ? offsets[0] : offsetsAt);
   entry(277, 3, 1, twoColour ? 1 : 3);
-  entry(278, 4, 1, uint32_t(h));
-  entry(279, 4, 1, uint32_t(data.size()));
+  entry(278, 4, 1, uint32_t(rowsPerStrip));
+  entry(279, 4, n, n == 1 ? counts[0] : countsAt);
   entry(284, 3, 1, 1);
   Put32(s, 0);
   for (int i = 0; i < 3; ++i) Put16(s, 8);
   Put16(s, 0);
-  s += data;
+  for (uint32_t o : offsets) Put32(s, o);
+  for (uint32_t c : counts) Put32(s, c);
+  for (const std::string& d : strips) s += d;
   std::ofstream(path, std::ios::binary) << s;
 }
 

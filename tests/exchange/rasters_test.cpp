@@ -215,8 +215,9 @@ TEST_F(RasterFiles, BadFilesAreRefusedWithAReason) {
 
 TEST_F(RasterFiles, DecodedPixelsAreTheWrittenOnes) {
   WriteTiff(P("colour.tif"), 4, 2, kColours);
+  WriteTiff(P("strips.tif"), 4, 2, kColours, false, 1);
   WriteBmp(P("colour.bmp"), 4, 2, kColours);
-  for (const char* file : {"colour.tif", "colour.bmp"}) {
+  for (const char* file : {"colour.tif", "strips.tif", "colour.bmp"}) {
     SCOPED_TRACE(file);
     RasterPixels pixels;
     std::string error;
@@ -252,7 +253,8 @@ TEST_F(RasterFiles, DecodedPixelsAreTheWrittenOnes) {
     EXPECT_NE(error.find("JPEG"), std::string::npos) << error;
   }
   // Two-colour: ink where the file has set bits.
-  WriteTiff(P("mono.tif"), 9, 2, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, true);
+  WriteTiff(P("mono.tif"), 9, 3, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+            true, 2);
   RasterPixels mono;
   std::string error;
   ASSERT_TRUE(DecodeRaster(P("mono.tif"), mono, error)) << error;
@@ -262,6 +264,8 @@ TEST_F(RasterFiles, DecodedPixelsAreTheWrittenOnes) {
   EXPECT_TRUE(mono.Ink(8, 0));
   EXPECT_FALSE(mono.Ink(0, 1));
   EXPECT_TRUE(mono.Ink(1, 1));
+  EXPECT_TRUE(mono.Ink(8, 2));
+  EXPECT_FALSE(mono.Ink(7, 2));
 }
 
 TEST_F(RasterFiles, ActiveRasterTakesItsPlaceAndReportsItsFile) {
@@ -333,6 +337,34 @@ TEST_F(RasterFiles, ResolutionPathAndSwitch) {
   off->SetActive(true);
   EXPECT_FALSE(off->GetActive());
   EXPECT_EQ(off->Error, 0);
+}
+
+TEST(RasterCollections, FolderAndFilterAndTheirLookUp) {
+  struct Row {
+    const char* written;
+    const char* directory;
+    const char* filter;
+    const char* read;
+  } rows[] = {
+      {"C:\\Mapy\\*.tif", "C:\\Mapy\\", "TIF", "C:\\Mapy\\*.TIF"},
+      {"/data/scans/*.Tif.bak", "/data/scans/", "TIF.BAK", "/data/scans/*.TIF.BAK"},
+      {"C:\\Mapy\\vse", "C:\\Mapy\\", "*", "C:\\Mapy\\*.*"},
+  };
+  Owned<TRasterRepository> repository(new TRasterRepository());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    auto* c = new TRasterCollection();
+    c->SetDirectoryAndFilter(row.written);
+    EXPECT_EQ(c->GetDirectory(), row.directory);
+    EXPECT_EQ(c->Filter, row.filter);
+    EXPECT_EQ(c->GetDirectoryAndFilter(), row.read);
+    repository->SetNextElement(c);
+  }
+  repository->SetFindDirectoryAndFilter("c:\\mapy\\*.tif");
+  ASSERT_NE(repository->GetActualCollection(), nullptr);
+  EXPECT_EQ(repository->GetActualCollection()->Filter, "TIF");
+  repository->SetFindDirectoryAndFilter("/jinde/*.tif");
+  EXPECT_EQ(repository->GetActualCollection(), nullptr);
 }
 
 }  // namespace
