@@ -125,7 +125,6 @@ void TRasterInterpret::DrawRaster(TRaster* raster) {
   for (int i = 0; i < 4 && p->PageXToModel(x0 + w) < c.MaxX; ++i) ++w;
   for (int i = 0; i < 4 && p->PageYToModel(y0 + h) > c.MinY; ++i) ++h;
   const int32_t w8 = (w + 7) / 8 * 8;
-  if (w8 > w) c.MaxX = c.MinX + p->PageToModelDX(w8);
   const bool mono = raster->GetRasTyp() == rtTwoColour;
 
   std::string error;
@@ -133,16 +132,21 @@ void TRasterInterpret::DrawRaster(TRaster* raster) {
     PostText(this, MessageCode::ProtocolText, "Raster" + name + " : " + error);
     return;
   }
+  // The source window starts at the page pixel edges, so that raster
+  // pixels fall where the vector drawing puts the same coordinates.
   const RasterWindow extent = store_->Extent();
-  RasterWindow source;
-  if (raster->GetGeoRaster()) {
-    source = {c.MinX, c.MinY, c.MaxX - c.MinX, c.MaxY - c.MinY};
-  } else {
-    const double kx = extent.Width / raster->GetWidth();
-    const double ky = extent.Height / raster->GetHeight();
-    source = {(c.MinX - raster->GetMinX()) * kx + extent.X, (c.MinY - raster->GetMinY()) * ky + extent.Y,
-              kx * (c.MaxX - c.MinX), ky * (c.MaxY - c.MinY)};
+  const double left = p->PageXToModel(x0), top = p->PageYToModel(y0);
+  const double perColumn = p->PageXToModel(x0 + 1) - left, perRow = top - p->PageYToModel(y0 + 1);
+  double kx = 1, ky = 1, originX = left, originTop = top;
+  if (!raster->GetGeoRaster()) {
+    kx = extent.Width / raster->GetWidth();
+    ky = extent.Height / raster->GetHeight();
+    originX = (left - raster->GetMinX()) * kx + extent.X;
+    originTop = (top - raster->GetMinY()) * ky + extent.Y;
   }
+  // Raster units a page pixel across and down.
+  const double unitsPerColumn = perColumn * kx, unitsPerRow = perRow * ky;
+  const RasterWindow source{originX, originTop - h * unitsPerRow, w8 * unitsPerColumn, h * unitsPerRow};
 
   const int64_t rowBytes = mono ? w8 : 3 * int64_t(w8);
   int32_t bands = 1, bandHeight = h;
@@ -166,8 +170,6 @@ void TRasterInterpret::DrawRaster(TRaster* raster) {
   auto* bitmapDevice = device->As<TBitmapDevice>();
   const TBitmap* picture = bitmapDevice ? bitmapDevice->GetBitmap() : nullptr;
   const bool printing = device->Is<TPrintDevice>();
-  // Raster units per page pixel down the source window.
-  const double unitsPerRow = source.Height / h;
   for (int32_t i = 1; i <= bands; ++i) {
     const int32_t row0 = (i - 1) * bandHeight;
     const int32_t rows = std::min(bandHeight, h - row0);

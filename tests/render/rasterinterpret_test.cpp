@@ -165,9 +165,10 @@ TEST_F(RasterDrawing, ColourRasterLandsPixelForPixel) {
     for (int j = 0; j < 3; ++j)
       for (int i = row.firstColumn; i < 4; ++i) {
         SCOPED_TRACE(::testing::Message() << "raster pixel " << i << "," << j);
-        // Two page pixels inside each corner of the raster pixel.
-        const int32_t left = p->ModelXToPage(1000 + 10 * i) + 2, right = p->ModelXToPage(1010 + 10 * i) - 2;
-        const int32_t top = p->ModelYToPage(2020 - 10 * j) + 2, bottom = p->ModelYToPage(2010 - 10 * j) - 2;
+        // The corner page pixels of the raster pixel: it lands on the page
+        // pixels the same coordinates take in vector drawing.
+        const int32_t left = p->ModelXToPage(1000 + 10 * i), right = p->ModelXToPage(1010 + 10 * i) - 1;
+        const int32_t top = p->ModelYToPage(2020 - 10 * j), bottom = p->ModelYToPage(2010 - 10 * j) - 1;
         for (int32_t x : {left, right})
           for (int32_t y : {top, bottom}) EXPECT_EQ(canvas.At(x, y), kColours[size_t(4 * j + i)]);
       }
