@@ -10,6 +10,9 @@
 
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
+#include "core/elements/sysreg.h"
+#include "core/elements/valueelements.h"
+#include "core/tools/world.h"
 #include "exchange/raster_fixture.h"
 #include "exchange/rasters.h"
 #include "geometry/canvas.h"
@@ -203,6 +206,56 @@ TEST_F(RasterDrawing, LargeDrawingGoesInBandsThatJoinSeamlessly) {
   }
   EXPECT_EQ(canvas.At(x, p->ModelYToPage(2100)), kColours[1]);
   EXPECT_EQ(canvas.At(x, p->ModelYToPage(2020)), kColours[9]);
+}
+
+uint64_t gAvailable = uint64_t(1) << 34;
+TMemoryStatus SomeMemory() {
+  TMemoryStatus s = PlentyOfMemory();
+  s.AvailVirtual = gAvailable;
+  return s;
+}
+
+TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
+  testing::WriteTiff(P("tall.tif"), 4, 3, kColours);
+  testing::WriteText(P("tall.tfw"), "10\n0\n0\n-40\n1005\n2025\n");
+  if (!World()) new TWorld();  // the running world, as the program has one
+  SetMessageRouter(&Capture);  // after the world, which routes its own
+  TSystemRegister* reg = World()->GetSystemRegister();
+  ASSERT_NE(reg, nullptr);
+  auto* settings = new TStringListElement();
+  settings->SetName("RASTER");
+  reg->SetNextElement(settings);
+  SetMemoryStatusSource(&SomeMemory);
+  struct Row {
+    const char* name;
+    int32_t memoryC;
+    uint64_t available;
+    int32_t bands, bandHeight;
+    bool warned;
+  } rows[] = {
+      {"default budget", 0, uint64_t(1) << 34, 2, 1500},
+      {"register asks for less", 3000000, uint64_t(1) << 34, 4, 750},
+      {"register asks for more", 9000000, uint64_t(1) << 34, 1, 3000},
+      {"little free memory", 9000000, 4500000, 2, 1500},
+      {"hardly any free memory: no limit and a warning", 0, 1500000, 1, 3000, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Protocol().clear();
+    settings->SetIntegerByName("MEMORY_C", row.memoryC);
+    gAvailable = row.available;
+    TPixelCanvas canvas(1000, 3000);
+    // 40 × 120 units at 25 page pixels a unit.
+    TCanvasDevice* device = Device(canvas, 1000, 3000, 1020, 1985, 400);
+    Owned<TRaster> raster(OpenRasterFile(P("tall.tif")));
+    ASSERT_TRUE(raster);
+    Owned<TRasterInterpret> interpret(new TRasterInterpret());
+    Draw(device, raster.get(), *interpret);
+    EXPECT_EQ(interpret->LastBandCount(), row.bands);
+    EXPECT_EQ(interpret->LastBandHeight(), row.bandHeight);
+    EXPECT_EQ(!Protocol().empty() && Protocol()[0].find("Zoufale") != std::string::npos, row.warned);
+  }
+  settings->Free();
 }
 
 TEST_F(RasterDrawing, TwoColourRasterDrawsItsInkInOneColourOverWhatIsThere) {
