@@ -159,6 +159,7 @@ bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, s
     uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(file.tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = std::clamp<uint32_t>(perStrip, 1, uint32_t(i.Height));
+    if (TooLarge(i.Width, perStrip, 4, error)) return false;
     std::vector<uint32_t> strip(size_t(i.Width) * perStrip);
     for (uint32_t row = 0; row < uint32_t(i.Height); row += perStrip) {
       if (!TIFFReadRGBAStrip(file.tif, row, strip.data())) {
@@ -349,7 +350,10 @@ bool ReadBmp(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
   const uint16_t bpp = U16(b, 28);
   const uint32_t compression = U32(b, 30);
   uint32_t colours = U32(b, 46);
-  if (compression != 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
+  // Bit fields are taken when they are the plain blue, green, red bytes.
+  const bool plainFields = compression == 3 && bpp == 32 && b.size() >= 14 + size_t(dib) + (dib == 40 ? 12 : 0) &&
+                           U32(b, 54) == 0x00FF0000 && U32(b, 58) == 0x0000FF00 && U32(b, 62) == 0x000000FF;
+  if ((compression != 0 && !plainFields) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
     error = "komprimované BMP nebo BMP s " + std::to_string(bpp) + " bity na pixel nečteme";
     return false;
   }

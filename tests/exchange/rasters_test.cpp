@@ -232,6 +232,22 @@ TEST_F(RasterFiles, DecodedPixelsAreTheWrittenOnes) {
         EXPECT_EQ(uint32_t(p[0] | p[1] << 8 | p[2] << 16), kColours[size_t(y * 4 + x)]) << x << "," << y;
       }
   }
+  // 32 bits a pixel with the plain bit fields, rows from the top.
+  {
+    std::string bmp = "BM";
+    for (uint32_t v : {uint32_t(66 + 8), 0u, 66u, 40u, 2u, uint32_t(-1), 1u | (32u << 16), 3u, 8u, 0u, 0u, 0u, 0u,
+                       0x00FF0000u, 0x0000FF00u, 0x000000FFu})
+      testing::Put32(bmp, v);
+    for (uint32_t v : {0x00112233u, 0x00445566u}) testing::Put32(bmp, v);  // B, G, R, unused
+    WriteText(P("fields.bmp"), bmp);
+    RasterPixels pixels;
+    std::string error;
+    ASSERT_TRUE(DecodeRaster(P("fields.bmp"), pixels, error)) << error;
+    ASSERT_EQ(pixels.Width, 2);
+    EXPECT_EQ(pixels.Rgb(0, 0)[0], 0x11);
+    EXPECT_EQ(pixels.Rgb(0, 0)[2], 0x33);
+    EXPECT_EQ(pixels.Rgb(1, 0)[1], 0x55);
+  }
   // JPEG keeps the colour within its loss.
   WriteJpeg(P("photo.jpg"), 16, 8, 0x3060C0);
   WriteText(P("photo.jgw"), kWorld);
