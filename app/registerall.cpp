@@ -10,6 +10,8 @@
 #include "render/standardscript.h"
 #include "render/textinterpret.h"
 #include "script/registration.h"
+#include "shell/registration.h"
+#include "ui/registration.h"
 
 namespace sulka {
 
@@ -24,6 +26,8 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterUiClasses();
+  RegisterShellClasses();
 }
 
 }  // namespace sulka

@@ -1,0 +1,16 @@
+#include "shell/registration.h"
+
+#include "shell/fenradialog.h"
+#include "ui/registration.h"
+
+namespace sulka {
+
+void RegisterShellClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterUiClasses();
+  RegisterFenraDialogModule();
+}
+
+}  // namespace sulka
