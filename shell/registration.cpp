@@ -1,5 +1,6 @@
 #include "shell/registration.h"
 
+#include "shell/confirmdialog.h"
 #include "shell/fenradialog.h"
 #include "ui/registration.h"
 
@@ -11,6 +12,7 @@ void RegisterShellClasses() {
   done = true;
   RegisterUiClasses();
   RegisterFenraDialogModule();
+  RegisterConfirmDialogModule();
 }
 
 }  // namespace sulka

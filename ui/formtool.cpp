@@ -27,6 +27,18 @@ void EndIfFree(ControlRef& ref) {
 
 }  // namespace
 
+void PostInputToTool(TElement* tool, IControl* control) {
+  if (!control) return;
+  const int32_t handle = tool ? HandleOf(tool) : 0;
+  control->OnInput = [handle](const InputEvent& e) {
+    auto* t = ElementByHandle(handle);
+    auto* dt = t ? t->As<TDeviceTool>() : nullptr;
+    if (!dt) return;
+    if (e.Code == CodeOf(MessageCode::Key)) dt->PostKeyEvent(e.Code, dt, e.Key, e.Shift);
+    else dt->PostMouseEvent(e.Code, dt, e.Button, e.Shift, e.X, e.Y, e.Activated);
+  };
+}
+
 void MoveToolControlInto(TTool* child, IControl* parent) {
   if (!child || !parent) return;
   if (auto* ct = child->As<TControlTool>()) {
@@ -161,7 +173,17 @@ void TControlTool::SetEnabled(bool v) {
   if (IControl* c = GetControl()) c->SetEnabled(v);
 }
 
-void TControlTool::FontChanged() {}
+TControlFont* TControlTool::ControlFont() {
+  IControl* c = GetControl();
+  if (!c) return nullptr;
+  font_ = c->Font();
+  fontFromControl_ = true;
+  return &font_;
+}
+
+void TControlTool::FontChanged() {
+  if (IControl* c = control_.get(); c && fontFromControl_) c->SetFont(font_);
+}
 
 std::string TControlTool::GetFontName() {
   TControlFont* f = GetFont();
@@ -279,7 +301,10 @@ void TFenraFrame::SetFrame(IControl* frame) {
 
 void TFenraFrame::CreateFrame() {
   IControl* f = WidgetFactory().CreateControl(ControlKind::Frame, GetName(), nullptr);
-  if (f) f->SetTool(this);
+  if (f) {
+    f->SetTool(this);
+    PostInputToTool(this, f);
+  }
   SetFrame(f);
 }
 
@@ -398,6 +423,7 @@ void TFormTool::CreateForm() {
 }
 
 void TFormTool::ConnectFormEvents(IForm* f) {
+  PostInputToTool(this, f);
   // The form lives no longer than the tool, so the handlers may hold it.
   f->OnClose = [this] { FormClose(); };
   f->OnCanResize = [this](int32_t& w, int32_t& h) { return FormCanResize(w, h); };

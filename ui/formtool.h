@@ -82,8 +82,12 @@ class TControlTool : public TTechnology {
 
  protected:
   void Destroying() override;
-  // Writes the font of GetFont back to the control after a change.
+  // After a font property changed: the base writes ControlFont's copy back
+  // to the control.
   virtual void FontChanged();
+  // For descendants whose control shows a font: the control's font, for
+  // GetFont to return; nil without a control.
+  TControlFont* ControlFont();
 
  private:
   bool HasAnchor(uint8_t side);
@@ -91,6 +95,8 @@ class TControlTool : public TTechnology {
 
   ControlRef control_;
   bool created_ = false;
+  TControlFont font_;
+  bool fontFromControl_ = false;
 };
 
 // One embeddable frame.
@@ -217,6 +223,10 @@ class TControlGroup : public TFormTool {
   void SetVisible(bool v) override;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
 };
+
+// Posts the window's input events to the tool (held by handle) as event
+// messages with the tool as receiver.
+void PostInputToTool(TElement* tool, IControl* control);
 
 // Moves a child tool's control or frame into the parent control; the
 // reparenting AddTool does for control, frame and form tools.

@@ -72,6 +72,10 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   void SetTabOrder(int32_t v) override { tabOrder_ = v; }
   TElement* Tool() const override { return ElementByHandle(tool_); }
   void SetTool(TElement* tool) override { tool_ = tool ? HandleOf(tool) : 0; }
+  TTextAlign TextAlign() const override { return textAlign_; }
+  void SetTextAlign(TTextAlign a) override { textAlign_ = a; }
+  std::string Picture() const override { return picture_; }
+  void SetPicture(std::string_view name) override { picture_ = std::string(name); }
   std::string Hint() const override { return hint_; }
   void SetHint(std::string_view text) override { hint_ = std::string(text); }
 
@@ -156,6 +160,8 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   uint8_t anchors_ = kDefaultAnchors;
   int32_t tabOrder_ = 0;
   std::string hint_;
+  TTextAlign textAlign_ = TTextAlign::taLeftJustify;
+  std::string picture_;
   int32_t tool_ = 0;
   bool checked_ = false;
   int32_t modalResult_ = 0;

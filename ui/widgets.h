@@ -34,6 +34,9 @@ enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient
 enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 constexpr uint8_t kDefaultAnchors = akLeft | akTop;
 
+// How a label or edit places its text.
+enum class TTextAlign : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 // Font style bits: bold, italic, underline, strike-out.
 enum TFontStyleBit : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -153,6 +156,14 @@ class IControl {
   virtual void SetTabOrder(int32_t v) = 0;
   virtual std::string Hint() const = 0;
   virtual void SetHint(std::string_view text) = 0;
+  // Labels and edits.
+  virtual TTextAlign TextAlign() const = 0;
+  virtual void SetTextAlign(TTextAlign a) = 0;
+  // Images, buttons and menu items: a picture file, or one of the
+  // program's stock pictures ("stock:new", "stock:open", "stock:last",
+  // "stock:question"); empty for none.
+  virtual std::string Picture() const = 0;
+  virtual void SetPicture(std::string_view name) = 0;
   // The element (as a rule a tool) the window's own messages go to: dropped
   // files (77) and, for forms, close requests. Held by handle.
   virtual TElement* Tool() const = 0;

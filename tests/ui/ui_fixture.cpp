@@ -9,6 +9,7 @@ namespace sulka::testing {
 SULKA_DEFINE_CLASS(TUiRecorder, "UiTests") {}
 SULKA_DEFINE_CLASS(TProbeTool, "UiTests") {}
 SULKA_DEFINE_CLASS(TCountingInterpret, "UiTests") {}
+SULKA_DEFINE_CLASS(TProbeFormTool, "UiTests") {}
 
 void TUiRecorder::HandleMessage(TFenraMessage*& msg, bool& handled) {
   SeenMessage s;

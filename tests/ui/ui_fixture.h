@@ -15,6 +15,7 @@
 #include "core/tools/world.h"
 #include "platform/ui.h"
 #include "render/interpret.h"
+#include "ui/formtool.h"
 #include "ui/interfacetool.h"
 #include "ui/widgets.h"
 
@@ -89,6 +90,16 @@ class TProbeTool : public TInterfaceTool {
   }
 };
 
+// A form tool that records which handler ran.
+class TProbeFormTool : public TFormTool {
+  SULKA_CLASS(TProbeFormTool, TFormTool)
+ public:
+  TProbeFormTool() = default;
+  std::vector<std::string> calls;
+  void OnKeyDown(TFenraMessage*&, bool&) override { calls.push_back("OnKeyDown"); }
+  void OnMouseDown(TFenraMessage*&, bool&) override { calls.push_back("OnMouseDown"); }
+};
+
 // An interpret that counts its drawings and remembers what it drew.
 class TCountingInterpret : public TInterpret {
   SULKA_CLASS(TCountingInterpret, TInterpret)
@@ -108,7 +119,12 @@ class UiWorldTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // One round: what the handlers post waits for the next.
   void Deliver() { services.pump.ProcessMessages(); }
+  // Until nothing waits (bounded: a handler may post forever).
+  void DeliverAll() {
+    for (int i = 0; i < 100 && services.pump.Pending() > 0; ++i) services.pump.ProcessMessages();
+  }
   // The messages the main tool got with the code.
   std::vector<SeenMessage> MainSaw(int32_t code) const;
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QIcon>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -58,6 +60,21 @@ QtControlObject* WrapperObjectOf(QObject* o) {
 IControl* ControlOf(QObject* o) {
   QtControlObject* w = WrapperObjectOf(o);
   return w ? w->Control() : nullptr;
+}
+
+// A picture file or one of the stock pictures.
+QIcon PictureIcon(const std::string& name) {
+  if (name.empty()) return QIcon();
+  if (name.rfind("stock:", 0) == 0) {
+    const std::string which = name.substr(6);
+    QStyle* st = QApplication::style();
+    if (which == "new") return st->standardIcon(QStyle::SP_FileIcon);
+    if (which == "open") return st->standardIcon(QStyle::SP_DirOpenIcon);
+    if (which == "last") return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+    if (which == "question") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
+    return QIcon();
+  }
+  return QIcon(Q(name));
 }
 
 uint8_t ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
@@ -267,6 +284,27 @@ class QtControlImpl : public QtControlObject, public Base {
       widget_->setToolTip(Q(text));
     }
   }
+  TTextAlign TextAlign() const override { return textAlign_; }
+  void SetTextAlign(TTextAlign a) override {
+    textAlign_ = a;
+    const Qt::Alignment h = a == TTextAlign::taCenter       ? Qt::AlignHCenter
+                            : a == TTextAlign::taRightJustify ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
+    if (auto* l = qobject_cast<QLabel*>(widget_)) l->setAlignment(h | Qt::AlignTop);
+    else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setAlignment(h | Qt::AlignVCenter);
+  }
+  std::string Picture() const override { return picture_; }
+  void SetPicture(std::string_view name) override {
+    picture_ = std::string(name);
+    const QIcon icon = PictureIcon(picture_);
+    if (auto* a = Action()) a->setIcon(icon);
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setIcon(icon);
+    else if (auto* l = qobject_cast<QLabel*>(widget_)) {
+      const QSize size = l->size().isEmpty() ? QSize(32, 32) : l->size();
+      l->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(size));
+      l->setAlignment(Qt::AlignCenter);
+    }
+  }
   TElement* Tool() const override { return ElementByHandle(tool_); }
   void SetTool(TElement* tool) override {
     tool_ = tool ? HandleOf(tool) : 0;
@@ -467,6 +505,8 @@ class QtControlImpl : public QtControlObject, public Base {
   int32_t tabOrder_ = 0;
   int32_t modalResult_ = 0;
   int32_t tool_ = 0;
+  TTextAlign textAlign_ = TTextAlign::taLeftJustify;
+  std::string picture_;
 };
 
 using QtControl = QtControlImpl<IControl>;
@@ -572,6 +612,11 @@ class QtForm final : public QtControlImpl<IForm> {
   explicit QtForm(FormWindow* window)
       : QtControlImpl<IForm>(ControlKind::Form, window, window), window_(window), central_(window->centralWidget()) {
     central_->installEventFilter(this);
+    // Forms are laid out in pixels for the 8-point face font; the children
+    // take the form's font.
+    QFont f = window_->font();
+    f.setPointSize(font_.Size);
+    window_->setFont(f);
   }
   ~QtForm() override {
     if (loop_) loop_->quit();
