@@ -31,9 +31,17 @@ SULKA_DEFINE_CLASS(TInterfaceTool, "T_InterfaceTool") {
   b.Boolean<nullptr, &TInterfaceTool::SetReRegisterCursors>("ReRegisterCursors");
 }
 
-TInterfaceTool::TInterfaceTool() {
-  RegisterCursors();
-  cursorIndex_ = -1;
+TInterfaceTool::TInterfaceTool() { cursorIndex_ = -1; }
+
+TEntity* TInterfaceTool::CursorList() {
+  // Registered on first need rather than in the constructor, so that a
+  // descendant's RegisterCursors is the one that runs.
+  if (!cursorsRegistered_) {
+    cursorsRegistered_ = true;
+    RegisterCursors();
+  }
+  TElement* list = FindElementByName(kCursors);
+  return list ? list->As<TIntegerListElement>() : nullptr;
 }
 
 TInterpret* TInterfaceTool::GetInterpret() const { return interpret_.get(); }
@@ -142,9 +150,7 @@ void TInterfaceTool::OnReViewAll(TFenraMessage*& msg, bool& handled) {
 // Cursors
 
 TIntegerListElement* TInterfaceTool::GetCursors() {
-  if (auto* list = FindElementByName(kCursors)) {
-    if (auto* l = list->As<TIntegerListElement>()) return l;
-  }
+  if (auto* list = CursorList()) return static_cast<TIntegerListElement*>(list);
   auto* list = new TIntegerListElement();
   list->SetName(kCursors);
   SetNextElement(list);
@@ -171,7 +177,11 @@ void TInterfaceTool::SetNextCursorName(const std::string& name) {
 
 void TInterfaceTool::SetReRegisterCursors(bool v) {
   if (!v) return;
-  GetCursors()->FreeAll();
+  if (!cursorsRegistered_) {
+    CursorList();
+    return;
+  }
+  if (TEntity* list = CursorList()) list->FreeAll();
   RegisterCursors();
 }
 
@@ -184,13 +194,13 @@ int32_t CursorValue(TEntity* list, int index) {
 }  // namespace
 
 int32_t TInterfaceTool::GetCursor() {
-  TEntity* list = FindElementByName(kCursors) ? GetCursors() : nullptr;
+  TEntity* list = CursorList();
   return CursorValue(list, cursorIndex_ < 0 ? 0 : cursorIndex_);
 }
 
 void TInterfaceTool::SetCursorIndex(int32_t index) {
   if (index == cursorIndex_) return;
-  TEntity* list = FindElementByName(kCursors) ? GetCursors() : nullptr;
+  TEntity* list = CursorList();
   int32_t number = 0;
   if (!list || list->GetCount() == 0 || index < 0 || index > list->GetLastIndex()) {
     cursorIndex_ = -1;
@@ -216,7 +226,7 @@ void TInterfaceTool::SetCursorIndex(int32_t index) {
 void TInterfaceTool::Activate() {
   cursorIndex_ = -1;
   SetCursorIndex(0);
-  TEntity* list = FindElementByName(kCursors) ? GetCursors() : nullptr;
+  TEntity* list = CursorList();
   if (!list || list->GetCount() == 0)
     PostText(this, MessageCode::ProtocolText, "a tool " + GetName() + " has no cursors !");
   SetBusy(true);

@@ -19,7 +19,7 @@ class TIntegerListElement;
 class TInterfaceTool : public TDeviceTool {
   SULKA_CLASS(TInterfaceTool, TDeviceTool)
  public:
-  // Registers the tool's cursors; no cursor is chosen.
+  // No cursor is chosen; the cursors are registered on first need.
   TInterfaceTool();
   explicit TInterfaceTool(RawInit r) : TDeviceTool(r) {}
 
@@ -90,9 +90,13 @@ class TInterfaceTool : public TDeviceTool {
   void Destroying() override;
 
  private:
+  // The cursor list after RegisterCursors ran once; nil while it has none.
+  TEntity* CursorList();
+
   ElementRef<TInterpret> interpret_;
   ElementRef<TInterfaceTool> flashTool_;
   int32_t cursorIndex_ = -1;
+  bool cursorsRegistered_ = false;
 };
 
 void RegisterInterfaceToolModule();

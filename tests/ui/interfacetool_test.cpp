@@ -148,6 +148,13 @@ TEST_F(InterfaceToolTest, UnknownCursorNameHoldsTheDefaultCursor) {
   // Without a chosen cursor the first one shows.
   EXPECT_EQ(tool->GetCursor(), 0);
   EXPECT_EQ(tool->GetPropertyInteger("Cursor"), 0);
+
+  // Registering again replaces the list by what the tool registers now.
+  tool->cursorNames = {"Sipka"};
+  tool->SetPropertyText("ReRegisterCursors", "True");
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetValue(0), 1);
+  EXPECT_EQ(tool->GetCursor(), 1);
 }
 
 TEST_F(InterfaceToolTest, ActivationChoosesTheFirstCursorAndComplainsWithoutOne) {
@@ -162,8 +169,8 @@ TEST_F(InterfaceToolTest, ActivationChoosesTheFirstCursorAndComplainsWithoutOne)
     main->seen.clear();
     auto* tool = new TProbeTool();
     tool->SetName("Nastroj");
+    // The descendant's cursors are registered when first needed.
     tool->cursorNames = row.cursors;
-    tool->SetReRegisterCursors(true);
     main->AddTool(tool);
     tool->Activate();
     Deliver();
