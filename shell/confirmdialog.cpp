@@ -151,8 +151,10 @@ void TProjectIntroDialog::SetLastProject(std::string_view fileName) {
 }
 
 void TProjectIntroDialog::DoIt() {
+  const int32_t self = HandleOf(this);
   TFenraDialog::DoIt();
-  if (Result != kResultOK) return;
+  // What the modal loop ran may have freed the dialog.
+  if (!ElementByHandle(self) || Result != kResultOK) return;
   auto checked = [this](const char* name) {
     IControl* c = FindFormControl(name);
     return c && c->Checked();

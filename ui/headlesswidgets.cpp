@@ -57,7 +57,12 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     height_ = std::max(0, h);
   }
   std::string Caption() const override { return caption_; }
-  void SetCaption(std::string_view text) override { caption_ = std::string(text); }
+  void SetCaption(std::string_view text) override {
+    if (caption_ == text) return;
+    caption_ = std::string(text);
+    if (kind_ == ControlKind::Edit || kind_ == ControlKind::Memo || kind_ == ControlKind::ComboBox)
+      this->RunOnChange();
+  }
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool v) override { enabled_ = v; }
   int32_t Color() const override { return color_; }
@@ -98,8 +103,11 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   }
   int32_t ItemIndex() const override { return itemIndex_; }
   void SetItemIndex(int32_t v) override {
-    itemIndex_ = (v >= 0 && v < static_cast<int32_t>(items_.size())) ? v : -1;
-    if (kind_ == ControlKind::ComboBox && itemIndex_ >= 0) caption_ = items_[itemIndex_];
+    const int32_t index = (v >= 0 && v < static_cast<int32_t>(items_.size())) ? v : -1;
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    if (kind_ == ControlKind::ComboBox && itemIndex_ >= 0) caption_ = items_[static_cast<size_t>(itemIndex_)];
+    this->RunOnChange();
   }
 
   IControl* Parent() const override { return parent_; }
@@ -180,14 +188,8 @@ class HeadlessForm final : public HeadlessControlImpl<IForm> {
     SetVisible(false);
   }
 
-  void EndModal(int32_t result) override {
-    if (!inModal_) return;
-    modalResult_ = result;
-    inModal_ = false;
-  }
-  bool InModal() const override { return inModal_; }
   void Close() override {
-    if (inModal_) {
+    if (InModal()) {
       EndModal(2);
       return;
     }
@@ -215,6 +217,9 @@ class HeadlessForm final : public HeadlessControlImpl<IForm> {
  protected:
   // Nobody can answer here: the run ends at once with Storno.
   int32_t ExecModal() override { return 2; }
+  // Headless forms run modally only as the driver answers.
+  void EndRealModal(int32_t) override {}
+  bool InRealModal() const override { return false; }
   void DrivenShow() override {
     SetVisible(true);
     RunEvent(OnShow);
@@ -222,8 +227,6 @@ class HeadlessForm final : public HeadlessControlImpl<IForm> {
   void DrivenHide() override { SetVisible(false); }
 
  private:
-  bool inModal_ = false;
-  int32_t modalResult_ = 0;
   bool stayOnTop_ = false;
   bool alphaBlend_ = false;
   int32_t alphaValue_ = 255;

@@ -81,6 +81,17 @@ void IControl::RunOnClick() {
   }
 }
 
+void IControl::RunOnChange() {
+  if (!OnChange) return;
+  try {
+    OnChange();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
 void IForm::RunEvent(const std::function<void()>& f) {
   if (!f) return;
   try {
@@ -92,17 +103,36 @@ void IForm::RunEvent(const std::function<void()>& f) {
   }
 }
 
+namespace {
+// What a run gives when its form is gone before it ended.
+constexpr int32_t kDefaultClosed = 2;
+}  // namespace
+
+void IForm::EndModal(int32_t result) {
+  if (driven_) {
+    if (drivenResult_ == 0) drivenResult_ = result;
+    return;
+  }
+  EndRealModal(result);
+}
+
 int32_t IForm::ShowModal() {
   DialogDriver& driver = DialogDriver::Instance();
   int32_t result = 0;
   if (driver.Fits(*this) || !WidgetFactory().Interactive()) {
     ControlRef self(this);
+    driven_ = true;
+    drivenResult_ = 0;
     DrivenShow();
+    if (!self) return kDefaultClosed;
     if (!driver.Answer(*this, result)) {
       result = driver.DefaultResult();
       driver.Record({Name(), Caption(), result, false, {}});
     }
-    if (self) DrivenHide();
+    if (!self) return result;
+    driven_ = false;
+    drivenResult_ = 0;
+    DrivenHide();
     return result;
   }
   result = ExecModal();
@@ -223,10 +253,11 @@ bool DialogDriver::Answer(IForm& form, int32_t& result) {
   answers_.erase(it);
 
   DialogRun run{form.Name(), form.Caption(), 0, true, {}};
-  // A button clicked by a step ends the run with its own result; the form
-  // reports that through EndModal while the driver holds the run.
-  int32_t ended = 0;
+  // A button clicked by a step, or closing the form, ends the run with its
+  // own result, as it would for the user; the steps after it do not run.
+  ControlRef alive(&form);
   for (DialogAnswer::Step& step : answer.steps) {
+    if (!alive || form.DrivenResult() != 0) break;
     if (step.kind == DialogAnswer::Step::Kind::Action) {
       if (step.action) step.action(form);
       continue;
@@ -234,6 +265,11 @@ bool DialogDriver::Answer(IForm& form, int32_t& result) {
     IControl* c = form.FindControl(step.control);
     if (!c) {
       run.problems.push_back("no control " + step.control);
+      continue;
+    }
+    // The user cannot change or click what is disabled.
+    if (!c->Enabled()) {
+      run.problems.push_back("disabled control " + step.control);
       continue;
     }
     switch (step.kind) {
@@ -246,18 +282,11 @@ bool DialogDriver::Answer(IForm& form, int32_t& result) {
         break;
       case DialogAnswer::Step::Kind::Items: c->SetItems(step.items); break;
       case DialogAnswer::Step::Kind::ItemIndex: c->SetItemIndex(step.index); break;
-      case DialogAnswer::Step::Kind::Click:
-        if (c->Kind() == ControlKind::Button && c->ModalResult() != 0) {
-          c->RunOnClick();
-          ended = c->ModalResult();
-        } else {
-          c->Click();
-        }
-        break;
+      case DialogAnswer::Step::Kind::Click: c->Click(); break;
       case DialogAnswer::Step::Kind::Action: break;
     }
-    if (ended) break;
   }
+  const int32_t ended = alive ? form.DrivenResult() : 0;
   result = ended ? ended : answer.result;
   run.result = result;
   runs_.push_back(std::move(run));

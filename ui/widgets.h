@@ -199,11 +199,15 @@ class IControl {
   virtual void Click() = 0;
   // Called by the window after each click (after the change it makes).
   std::function<void()> OnClick;
+  // Called after the text of an edit, memo or combo box or the chosen item
+  // of a list, combo box or grid changed, by the user or by a call.
+  std::function<void()> OnChange;
   // Mouse, key, wheel and drag events of the control.
   std::function<void(const InputEvent&)> OnInput;
 
-  // Runs OnClick without letting anything it throws out.
+  // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
+  void RunOnChange();
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
@@ -223,9 +227,12 @@ class IForm : public IControl {
   // ModalResult of the button clicked, 2 for closing it by its frame. The
   // DialogDriver is asked first.
   int32_t ShowModal();
-  // Ends a modal run with the result (also used by buttons).
-  virtual void EndModal(int32_t result) = 0;
-  virtual bool InModal() const = 0;
+  // Ends a modal run with the result (buttons with a ModalResult do it);
+  // in a run the driver answers, the first result counts.
+  void EndModal(int32_t result);
+  bool InModal() const { return driven_ || InRealModal(); }
+  // The result a driven run was ended with; 0 while it goes on.
+  int32_t DrivenResult() const { return drivenResult_; }
   // The close request of the user (the frame's close button): in a modal
   // run it ends the run with 2; otherwise OnClose decides (a form of a tool
   // only hides).
@@ -269,12 +276,18 @@ class IForm : public IControl {
  protected:
   // The real modal run of the window system.
   virtual int32_t ExecModal() = 0;
+  virtual void EndRealModal(int32_t result) = 0;
+  virtual bool InRealModal() const = 0;
   // Show and hide around a run the driver answers (OnShow runs, a test can
   // grab the picture); the form is modal to nobody meanwhile.
   virtual void DrivenShow() = 0;
   virtual void DrivenHide() = 0;
   // Runs an event callback, keeping what it throws inside.
   static void RunEvent(const std::function<void()>& f);
+
+ private:
+  bool driven_ = false;
+  int32_t drivenResult_ = 0;
 };
 
 // Makes controls and forms. Names are the component names dialogs and
@@ -342,7 +355,7 @@ struct DialogRun {
   std::string caption;  // its caption when the run started
   int32_t result = 0;
   bool answered = false;  // whether a queued answer ran it
-  std::vector<std::string> problems;  // steps that named no control
+  std::vector<std::string> problems;  // steps that named no control or a disabled one
 };
 
 // Stands in for the user at modal runs. Answers are used in the order

@@ -165,12 +165,11 @@ TEST_F(QtShellDialogTest, ConfirmAsTheUserSeesIt) {
 TEST_F(QtShellDialogTest, ConfirmClickedByTheUser) {
   // A real modal run: the user's click on "&Ne" ends it.
   QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible())
-        if (auto* b = w->findChild<QAbstractButton*>(); b) {
-          for (auto* button : w->findChildren<QAbstractButton*>())
-            if (button->text() == "&Ne") button->click();
-        }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      for (auto* button : w->findChildren<QAbstractButton*>())
+        if (button->text() == "&Ne") button->click();
+    }
   });
   EXPECT_EQ(FenraConfirmEx("?", "Pokračovat?"), 3);
 }

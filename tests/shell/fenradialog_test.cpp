@@ -12,6 +12,7 @@
 
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "shell/confirmdialog.h"
 #include "shell/fenradialog.h"
 #include "shell_fixture.h"
 #include "ui/qt/qtwidgets.h"
@@ -33,7 +34,7 @@ TEST_F(FenraDialogTest, ResultIsHowTheFormClosed) {
   std::vector<Row> rows;
   rows.push_back({"OK", DialogAnswer().Click("b_OK"), 1});
   rows.push_back({"Storno", DialogAnswer().Click("b_Storno"), 2});
-  rows.push_back({"closed by its frame", DialogAnswer().Do([](IForm& f) { f.Close(); }).Result(2), 2});
+  rows.push_back({"closed by its frame", DialogAnswer().Do([](IForm& f) { f.Close(); }).Click("b_OK"), 2});
   rows.push_back({"a result of a derived form", DialogAnswer().Result(3), 3});
   Owned<TFenraDialog> dialog = MakeOwned<TFenraDialog>();
   for (Row& row : rows) {
@@ -124,15 +125,29 @@ TEST_F(FenraDialogTest, StatusScriptIsPostedOnlyWhenNamed) {
   EXPECT_EQ(ScriptsRun(), std::vector<std::string>{"Stav.zof"});
 }
 
-TEST_F(FenraDialogTest, ShowScriptRunsForTheBaseDialog) {
-  auto* dialog = new TFenraDialog();
-  main->AddTool(dialog);
-  dialog->OnShowScript = "Ukaz.zof";
-  dialog->OnCloseScript = "Zavri.zof";
-  driver->Queue().Do([](IForm& f) { f.Close(); }).Result(2);
-  dialog->DoIt();
-  Deliver();
-  EXPECT_EQ(ScriptsRun(), std::vector<std::string>{"Ukaz.zof"});
+TEST_F(FenraDialogTest, ShowScriptRunsForTheBaseDialogOnly) {
+  struct Row {
+    const char* name;
+    TFenraDialog* dialog;
+    std::vector<std::string> scripts;
+  };
+  const Row rows[] = {
+      {"base", new TFenraDialog(), {"Ukaz.zof"}},
+      {"derived", new TFenraConfirmDialog(), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    main->seen.clear();
+    main->AddTool(row.dialog);
+    row.dialog->OnShowScript = "Ukaz.zof";
+    // Close and resize scripts never run for a dialog.
+    row.dialog->OnCloseScript = "Zavri.zof";
+    row.dialog->OnResizeScript = "Velikost.zof";
+    driver->Queue().Do([](IForm& f) { f.Close(); }).Result(2);
+    row.dialog->DoIt();
+    Deliver();
+    EXPECT_EQ(ScriptsRun(), row.scripts);
+  }
 }
 
 // Under Qt: a real modal run ended by the user's click or by closing the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "platform/ui.h"
@@ -114,8 +115,11 @@ TEST_F(WidgetsTest, DriverAnswersModalRuns) {
   rows.push_back({"lists", DialogAnswer().SetItems("l_List", {"a", "b"}).SetItemIndex("l_List", 1), 1, "", false, 1, 0});
   rows.push_back({"unknown control", DialogAnswer().SetText("e_Missing", "x"), 1, "", false, -1, 1});
   rows.push_back({"by caption", DialogAnswer().Expect("Otázka").Result(7), 7, "", false, -1, 0});
+  rows.push_back({"disabled control", DialogAnswer().SetText("e_Name", "x").SetChecked("c_Box", true).Click("b_OK"), 1,
+                  "", true, -1, 1});
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);
+    edit->SetEnabled(std::string(row.name) != "disabled control");
     edit->SetCaption("");
     check->SetChecked(false);
     list->SetItems({});
@@ -149,6 +153,35 @@ TEST_F(WidgetsTest, UnansweredHeadlessRunTakesTheDefault) {
   EXPECT_TRUE(driver->Runs()[2].answered);
   form->Destroy();
   other->Destroy();
+}
+
+TEST_F(WidgetsTest, ChangesOfTextAndChoiceAreReported) {
+  IForm* form = wf.CreateForm("F");
+  struct Row {
+    ControlKind kind;
+    std::function<void(IControl&)> change;
+    int changes;
+  };
+  const Row rows[] = {
+      {ControlKind::Edit, [](IControl& c) { c.SetCaption("a"); }, 1},
+      {ControlKind::Edit, [](IControl& c) { c.SetCaption(""); }, 0},  // no change
+      {ControlKind::Memo, [](IControl& c) { c.SetCaption("a\nb"); }, 1},
+      {ControlKind::ListBox, [](IControl& c) { c.SetItemIndex(1); }, 1},
+      {ControlKind::ListBox, [](IControl& c) { c.SetItemIndex(7); }, 0},  // none chosen before or after
+      {ControlKind::ComboBox, [](IControl& c) { c.SetItemIndex(0); }, 1},
+      {ControlKind::Button, [](IControl& c) { c.SetCaption("x"); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(ControlKindName(row.kind));
+    IControl* c = wf.CreateControl(row.kind, "c", form);
+    c->SetItems({"a", "b"});
+    int changes = 0;
+    c->OnChange = [&] { ++changes; };
+    row.change(*c);
+    EXPECT_EQ(changes, row.changes);
+    c->Destroy();
+  }
+  form->Destroy();
 }
 
 TEST_F(WidgetsTest, ShowEventRunsForEachRun) {

@@ -635,12 +635,12 @@ class QtForm final : public QtControlImpl<IForm> {
     ResizeWindow(w, h);
   }
 
-  void EndModal(int32_t result) override {
+  void EndRealModal(int32_t result) override {
     if (!loop_) return;
     result_ = result;
     loop_->quit();
   }
-  bool InModal() const override { return loop_ != nullptr; }
+  bool InRealModal() const override { return loop_ != nullptr; }
   void Close() override { window_->close(); }
 
   bool StayOnTop() const override { return stayOnTop_; }
@@ -684,7 +684,7 @@ class QtForm final : public QtControlImpl<IForm> {
   // Window events.
   void WindowClose(QCloseEvent* e) {
     e->ignore();
-    if (loop_) {
+    if (InModal()) {
       EndModal(kModalClosed);
       return;
     }
@@ -694,8 +694,14 @@ class QtForm final : public QtControlImpl<IForm> {
     }
     window_->hide();
   }
-  void WindowShown() { RunEvent(OnShow); }
-  void WindowResized() { RunEvent(OnResize); }
+  void WindowShown() {
+    AskConstraints();
+    RunEvent(OnShow);
+  }
+  void WindowResized() {
+    AskConstraints();
+    RunEvent(OnResize);
+  }
 
  protected:
   std::vector<IControl*> Children() const override {
@@ -738,6 +744,19 @@ class QtForm final : public QtControlImpl<IForm> {
     if (dialogBorder_) window_->setFixedSize(w, h);
     else window_->resize(w, h);
   }
+  // The constrained-resize event: the handler may set the smallest and
+  // largest size (0 for none), which the window keeps to.
+  void AskConstraints() {
+    if (!OnConstrainedResize || askingConstraints_) return;
+    askingConstraints_ = true;
+    int32_t minW = 0, minH = 0, maxW = 0, maxH = 0;
+    RunEvent([&] { OnConstrainedResize(minW, minH, maxW, maxH); });
+    if (!dialogBorder_) {
+      window_->setMinimumSize(std::max(0, minW), std::max(0, minH));
+      window_->setMaximumSize(maxW > 0 ? maxW : QWIDGETSIZE_MAX, maxH > 0 ? maxH : QWIDGETSIZE_MAX);
+    }
+    askingConstraints_ = false;
+  }
   void ApplyAlpha() { window_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
 
   FormWindow* window_;
@@ -751,6 +770,7 @@ class QtForm final : public QtControlImpl<IForm> {
   int32_t transparentValue_ = 0;
   bool keyPreview_ = false;
   bool dialogBorder_ = false;
+  bool askingConstraints_ = false;
 };
 
 void FormWindow::closeEvent(QCloseEvent* e) {
@@ -792,7 +812,8 @@ void QtControlImpl<Base>::SetParent(IControl* parent) {
       QMenu* m = pa->menu();
       if (!m) {
         m = new QMenu();
-        QObject::connect(pa, &QObject::destroyed, m, &QObject::deleteLater);
+        // The submenu belongs to its item; gone first, it disconnects itself.
+        QObject::connect(pa, &QObject::destroyed, m, [m] { delete m; });
         pa->setMenu(m);
       }
       a->setParent(m);
@@ -869,7 +890,19 @@ class QtFactory final : public IWidgetFactory {
     } else {
       QWidget* w = MakeWidget(kind);
       c = new QtControl(kind, w, w);
+      auto changed = [c] { c->RunOnChange(); };
       if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::clicked, c, [c] { c->Clicked(); });
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, c, changed);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, c, changed);
+      else if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
+      else if (auto* t = qobject_cast<QTableWidget*>(w))
+        QObject::connect(t, &QTableWidget::currentCellChanged, c, [c](int row, int, int oldRow, int) {
+          if (row != oldRow) c->RunOnChange();
+        });
+      else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(cb, &QComboBox::currentIndexChanged, c, changed);
+        QObject::connect(cb, &QComboBox::editTextChanged, c, changed);
+      }
     }
     c->SetName(name);
     if (parent) c->SetParent(parent);
