@@ -7,12 +7,15 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "ui/formtool.h"
+#include "ui/inputevents.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui_fixture.h"
 
@@ -427,6 +430,49 @@ TEST_F(QtFormToolTest, ClosingTheQtWindowHidesIt) {
   Deliver();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(MainSaw(112).size(), 1u);
+}
+
+TEST_F(QtFormToolTest, WindowInputReachesTheToolAsEventMessages) {
+  auto* form = new TProbeFormTool();
+  main->AddTool(form);
+  auto* sink = new TUiRecorder();
+  main->AddTool(sink);
+  form->SetVisible(true);
+  QWidget* w = WidgetOf(form->GetForm());
+  ASSERT_NE(w, nullptr);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 20), w->mapToGlobal(QPointF(10, 20)), Qt::RightButton,
+                    Qt::RightButton, Qt::ShiftModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_F5, Qt::ControlModifier);
+  QApplication::sendEvent(w, &key);
+  DeliverAll();
+  ASSERT_EQ(form->calls, (std::vector<std::string>{"OnMouseDown", "OnKeyDown"}));
+  const SeenMessage& mouse = form->events[0];
+  EXPECT_EQ(mouse.sender, HandleOf(form));
+  EXPECT_EQ(mouse.receiver, HandleOf(form));
+  EXPECT_EQ(mouse.button, 1);
+  EXPECT_EQ(mouse.shift, ssShift | ssRight);
+  EXPECT_EQ(mouse.x, 10);
+  EXPECT_EQ(mouse.y, 20);
+  const SeenMessage& pressed = form->events[1];
+  EXPECT_EQ(pressed.key, vk::F5);
+  EXPECT_EQ(pressed.shift, ssCtrl);
+}
+
+TEST(QtKeys, VirtualKeyCodes) {
+  struct Row {
+    int qt;
+    uint16_t vk;
+  };
+  const Row rows[] = {
+      {Qt::Key_Escape, 27}, {Qt::Key_F5, 116},  {Qt::Key_F6, 117},    {Qt::Key_A, 65},     {Qt::Key_Z, 90},
+      {Qt::Key_0, 48},      {Qt::Key_Left, 37}, {Qt::Key_Down, 40},   {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+      {Qt::Key_Delete, 46}, {Qt::Key_Space, 32}, {Qt::Key_unknown, 0}, {Qt::Key_Eacute, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.qt);
+    EXPECT_EQ(VirtualKeyOf(row.qt), row.vk);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,16 @@ SULKA_DEFINE_CLASS(TCountingInterpret, "UiTests") {}
 SULKA_DEFINE_CLASS(TProbeFormTool, "UiTests") {}
 
 void TUiRecorder::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  seen.push_back(Fields(msg));
+  TTechnology::HandleMessage(msg, handled);
+}
+
+void TProbeFormTool::Note(const char* handler, TFenraMessage* m) {
+  calls.push_back(handler);
+  events.push_back(Fields(m));
+}
+
+SeenMessage Fields(TFenraMessage* msg) {
   SeenMessage s;
   s.code = msg->Message;
   s.sender = msg->GetSenderHandle();
@@ -28,8 +38,7 @@ void TUiRecorder::HandleMessage(TFenraMessage*& msg, bool& handled) {
   }
   if (auto* k = msg->As<TFenraKeyEvent>()) s.key = k->Key;
   if (auto* e = msg->As<TFenraExternalDeviceEvent>()) s.values = e->Values;
-  seen.push_back(s);
-  TTechnology::HandleMessage(msg, handled);
+  return s;
 }
 
 int TUiRecorder::Count(int32_t code) const {

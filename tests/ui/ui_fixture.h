@@ -36,6 +36,9 @@ struct SeenMessage {
   std::array<int32_t, 5> values{};
 };
 
+// The fields of a message as the recorders keep them.
+SeenMessage Fields(TFenraMessage* msg);
+
 class TUiRecorder : public TTechnology {
   SULKA_CLASS(TUiRecorder, TTechnology)
  public:
@@ -96,8 +99,12 @@ class TProbeFormTool : public TFormTool {
  public:
   TProbeFormTool() = default;
   std::vector<std::string> calls;
-  void OnKeyDown(TFenraMessage*&, bool&) override { calls.push_back("OnKeyDown"); }
-  void OnMouseDown(TFenraMessage*&, bool&) override { calls.push_back("OnMouseDown"); }
+  std::vector<SeenMessage> events;  // the fields of each event
+  void OnKeyDown(TFenraMessage*& m, bool&) override { Note("OnKeyDown", m); }
+  void OnMouseDown(TFenraMessage*& m, bool&) override { Note("OnMouseDown", m); }
+
+ private:
+  void Note(const char* handler, TFenraMessage* m);
 };
 
 // An interpret that counts its drawings and remembers what it drew.
