@@ -58,7 +58,7 @@ enum class ControlKind : uint8_t {
   Edit,        // one line of text: Caption is the text
   Memo,        // lines of text
   CheckBox,
-  RadioButton, // radio buttons of one parent exclude each other only where the form's code says so
+  RadioButton, // checking one unchecks the other radio buttons of its parent
   Image,
   ListBox,     // Items, ItemIndex
   ComboBox,    // Items, ItemIndex, Caption is the edit text

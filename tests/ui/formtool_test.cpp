@@ -459,6 +459,21 @@ TEST_F(QtFormToolTest, WindowInputReachesTheToolAsEventMessages) {
   EXPECT_EQ(pressed.shift, ssCtrl);
 }
 
+TEST_F(QtFormToolTest, ControlGroupMenuClosesTheGroup) {
+  auto* group = new TControlGroup();
+  main->AddTool(group);
+  IForm* f = group->GetForm();
+  group->SetPropertyText("Width", "371");
+  f->SetVisible(true);
+  EXPECT_TRUE(f->GrabToFile((std::filesystem::temp_directory_path() / "sulka_controlgroup.png").string()));
+  IControl* quit = f->FindControl("Konec1");
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->Parent(), f->FindControl("MainMenu1"));
+  quit->Click();
+  DeliverAll();
+  EXPECT_EQ(main->ToolCount(), 0);
+}
+
 TEST(QtKeys, VirtualKeyCodes) {
   struct Row {
     int qt;
