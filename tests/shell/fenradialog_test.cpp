@@ -12,6 +12,8 @@
 
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "shell/confirmdialog.h"
 #include "shell/fenradialog.h"
 #include "shell_fixture.h"
@@ -148,6 +150,44 @@ TEST_F(FenraDialogTest, ShowScriptRunsForTheBaseDialogOnly) {
     Deliver();
     EXPECT_EQ(ScriptsRun(), row.scripts);
   }
+}
+
+TEST_F(FenraDialogTest, SettingsSurviveAnObjectFile) {
+  auto* dialog = new TFenraDialog();
+  struct Row {
+    const char* property;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"Caption", "Vlastnosti"}, {"Left", "120"},         {"Top", "80"},           {"DontShowForm", "True"},
+      {"Modified", "True"},      {"Result", "3"},         {"StatusScript", "Stav.zof"}, {"OnShowScript", "Ukaz.zof"},
+      {"StayOnTop", "True"},
+  };
+  for (const Row& row : rows) dialog->SetPropertyText(row.property, row.value);
+  dialog->SetOKText("&Ano");  // the button captions belong to the form, not the file
+
+  const auto path = std::filesystem::temp_directory_path() / "sulka_fenradialog.fnr";
+  Owned<TSave> save = MakeOwned<TSave>();
+  save->SetPropertyText("FileName", path.string());
+  save->SetInput(dialog);
+  save->DoIt();
+  dialog->Free();
+  Owned<TLoad> load = MakeOwned<TLoad>();
+  load->SetPropertyText("FileName", path.string());
+  load->DoIt();
+  Owned<TElement> loaded(load->GetOutput());
+  std::filesystem::remove(path);
+  ASSERT_NE(loaded, nullptr);
+  auto* back = loaded->As<TFenraDialog>();
+  ASSERT_NE(back, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    EXPECT_EQ(back->GetPropertyText(row.property), row.value);
+  }
+  EXPECT_EQ(back->GetOKText(), "&OK");
+  // The loaded dialog runs like a made one.
+  back->DoIt();
+  EXPECT_EQ(back->Result, 1);
 }
 
 // Under Qt: a real modal run ended by the user's click or by closing the

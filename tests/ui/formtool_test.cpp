@@ -253,6 +253,41 @@ TEST_F(FormToolTest, WindowInputBecomesEventMessagesToTheTool) {
   EXPECT_EQ(form->calls, (std::vector<std::string>{"OnMouseDown", "OnKeyDown"}));
 }
 
+// A frame tool whose frame is never made.
+class TNoFrameProbe : public TFenraFrame {
+ public:
+  void CreateFrame() override {}
+};
+
+TEST_F(FormToolTest, FramePropertiesReachTheFrameOrReadZeroWithoutOne) {
+  Owned<TFenraFrame> frame = MakeOwned<TFenraFrame>();
+  Owned<TFenraFrame> none(new TNoFrameProbe());
+  struct Row {
+    const char* property;
+    const char* value;
+    const char* withoutFrame;
+  };
+  const Row rows[] = {
+      {"Align", "alLeft", "alNone"}, {"Left", "4", "0"},        {"Top", "9", "0"},
+      {"Width", "200", "0"},         {"Height", "150", "0"},    {"Visible", "False", "False"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    frame->SetPropertyText(row.property, row.value);
+    EXPECT_EQ(frame->GetPropertyText(row.property), row.value);
+    none->SetPropertyText(row.property, row.value);
+    EXPECT_EQ(none->GetPropertyText(row.property), row.withoutFrame);
+  }
+  IControl* f = frame->GetFrame();
+  EXPECT_EQ(f->Kind(), ControlKind::Frame);
+  EXPECT_EQ(f->Tool(), frame.get());
+  EXPECT_EQ(f->Align(), TAlign::alLeft);
+  // Controls of tools added to the frame tool go into the frame.
+  auto* button = new TButtonProbe();
+  frame->AddTool(button);
+  EXPECT_EQ(button->GetControl()->Parent(), f);
+}
+
 using ControlGroupTest = UiWorldTest;
 
 TEST_F(ControlGroupTest, HidingTheGroupHidesEachChildNotItsWindow) {
