@@ -11,6 +11,8 @@
 #include "render/standardscript.h"
 #include "render/textinterpret.h"
 #include "script/registration.h"
+#include "shell/registration.h"
+#include "ui/registration.h"
 
 namespace sulka {
 
@@ -26,6 +28,8 @@ void RegisterAllClasses() {
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
   RegisterPrintModule();
+  RegisterUiClasses();
+  RegisterShellClasses();
 }
 
 }  // namespace sulka

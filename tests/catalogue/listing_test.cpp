@@ -70,6 +70,8 @@ const std::set<std::string> kNotRegistered = {
     "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
     // The text window's device registers with the window library.
     "TMemoFormDevice",
+    // Input-event messages travel through the queue only.
+    "TFenraShiftEvent", "TFenraMouseEvent", "TFenraKeyEvent", "TFenraCursorEvent", "TFenraExternalDeviceEvent",
 };
 
 std::string Listing() {
@@ -113,7 +115,7 @@ TEST(Catalogue, MatchesTheGoldenListing) {
 TEST(Catalogue, EveryDefinedClassIsRegisteredOrListedAsLeftOut) {
   const std::regex define(R"(SULKA_DEFINE_CLASS\(\s*(\w+))");
   std::set<std::string> defined;
-  for (const char* dir : {"core", "geometry", "render", "script"}) {
+  for (const char* dir : {"core", "geometry", "render", "script", "ui", "shell"}) {
     for (const auto& f : std::filesystem::recursive_directory_iterator(std::filesystem::path(SULKA_SOURCE_DIR) / dir)) {
       if (f.path().extension() != ".cpp") continue;
       std::ifstream in(f.path(), std::ios::binary);
