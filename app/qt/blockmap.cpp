@@ -47,7 +47,8 @@ class TBlockMapTool : public TTechnology {
       return;
     }
     if (msg->Message == MessageCode::Close) {
-      QCoreApplication::quit();
+      // Not quit(): that would ask the window, which hands the request back.
+      QCoreApplication::exit(0);
       handled = true;
       return;
     }
@@ -157,10 +158,8 @@ int RunBlockMap(int argc, char** argv) {
     InstallQtMainWindow();
     std::unique_ptr<IMainWindow> window =
         CreateMainWindow({tool, GetProgramDir() + std::filesystem::path(argv[0]).stem().string() + ".INI"});
-    window->SetCanClose(false);
     window->SetStatusText(std::filesystem::absolute(args.map).string());
     window->ShowMap(map);
-    window->Show();
     status = QApplication::exec();
     window.reset();
     InstallMainWindowFactory(nullptr);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +38,8 @@ constexpr const char* kPlaceSection = "MainForm";
 // Where the window stands until the options file says otherwise.
 constexpr int kDesignLeft = 120, kDesignTop = 80, kDesignWidth = 1100, kDesignHeight = 720;
 
-const char* const kProjectFilter = "Projekty FENRA (*.FPR *.fpr)";
-const char* const kScriptFilter = "Skripty FENRAu (*.ZOF *.zof)";
+const char* const kProjectFilter = "Projekty FENRA (*.FPR)|*.fpr";
+const char* const kScriptFilter = "Skripty FENRAu (*.ZOF)|*.zof";
 // The script of the XML export button, relative to the program's folder.
 const char* const kXmlExportScript = "QAR\\xml\\ZAZ to XML Preparing.zof";
 
@@ -210,13 +211,13 @@ void TMainForm::BuildDialogs() {
   openDialog_->setObjectName("OpenDialog");
   openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
   openDialog_->setFileMode(QFileDialog::ExistingFile);
-  openDialog_->setNameFilter(kProjectFilter);
+  openDialog_->setNameFilters(NameFilters(kProjectFilter));
 
   saveDialog_ = new QFileDialog(this);
   saveDialog_->setObjectName("SaveDialog");
   saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
   saveDialog_->setFileMode(QFileDialog::AnyFile);
-  saveDialog_->setNameFilter(kProjectFilter);
+  saveDialog_->setNameFilters(NameFilters(kProjectFilter));
   saveDialog_->setDefaultSuffix("FPR");
   // Asking before an existing project is overwritten is the dialog's default.
   saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -226,7 +227,7 @@ void TMainForm::BuildDialogs() {
   openZOF_->setWindowTitle(Q("Vyberte skript pro Spuštění"));
   openZOF_->setAcceptMode(QFileDialog::AcceptOpen);
   openZOF_->setFileMode(QFileDialog::ExistingFile);
-  openZOF_->setNameFilter(kScriptFilter);
+  openZOF_->setNameFilters(NameFilters(kScriptFilter));
 }
 
 // ---------------------------------------------------------------------------
@@ -266,11 +267,6 @@ void TMainForm::WritePlace() {
 // ---------------------------------------------------------------------------
 // The main tool's side
 
-void TMainForm::Show() {
-  show();
-  raise();
-}
-
 std::string TMainForm::Caption() const { return windowTitle().toStdString(); }
 
 void TMainForm::SetCaption(std::string_view caption) { setWindowTitle(Q(caption)); }
@@ -287,7 +283,16 @@ std::string TMainForm::Run(QFileDialog& dialog, std::string_view folder) {
   return files.isEmpty() ? std::string() : files.first().toStdString();
 }
 
-std::string TMainForm::ChooseProjectToOpen(std::string_view folder) { return Run(*openDialog_, folder); }
+std::string TMainForm::ChooseProjectFile(std::string_view initialFolder, std::string_view filter) {
+  if (!filter.empty()) openDialog_->setNameFilters(NameFilters(filter));
+  return Run(*openDialog_, initialFolder);
+}
+
+void TMainForm::Terminate() {
+  SetCanClose(true);
+  // Not quit(): that would ask every window to close first.
+  QCoreApplication::exit(0);
+}
 
 std::string TMainForm::ChooseProjectToSave(std::string_view folder, std::string_view fileName) {
   saveDialog_->selectFile(Q(fileName));
@@ -307,14 +312,35 @@ void TMainForm::PostToTool(int32_t code, TElement* data) {
 }
 
 void TMainForm::RunSilentScript() {
-  const std::string file = Run(*openZOF_, scriptDirectory_);
+  const std::string file = Run(*openZOF_, scriptFolder_);
   if (file.empty()) return;
   if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, file, tool);
 }
 
+QStringList NameFilters(std::string_view filter) {
+  QStringList result;
+  const QStringList parts = Q(filter).split('|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // The label's own list of patterns gives way to the real one.
+    QString label = parts[i].trimmed();
+    if (const qsizetype open = label.lastIndexOf('('); open > 0 && label.endsWith(')'))
+      label = label.left(open).trimmed();
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
+      for (const QString& variant : {p.trimmed(), p.trimmed().toLower(), p.trimmed().toUpper()})
+        if (!variant.isEmpty() && !patterns.contains(variant)) patterns << variant;
+    if (!patterns.isEmpty()) result << label + " (" + patterns.join(' ') + ")";
+  }
+  return result;
+}
+
 void InstallQtMainWindow() {
   InstallMainWindowFactory([](const MainWindowSetup& setup) -> std::unique_ptr<IMainWindow> {
-    return std::make_unique<TMainForm>(setup);
+    auto form = std::make_unique<TMainForm>(setup);
+    // The main tool's quit sequence decides whether the window closes.
+    form->SetCanClose(false);
+    form->show();
+    return form;
   });
 }
 

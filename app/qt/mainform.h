@@ -13,6 +13,8 @@
 #include "app/maintool/mainwindow.h"
 #include "core/qt/fenraform.h"
 
+#include <QStringList>
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -34,18 +36,21 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   ~TMainForm() override;
 
   // --- the main tool's side ---
-  void Show() override;
   std::string Caption() const override;
   void SetCaption(std::string_view caption) override;
   std::string StatusText() const override;
   void SetStatusText(std::string_view text) override;
-  bool CanClose() const override { return TFENRAForm::CanClose(); }
-  void SetCanClose(bool v) override { TFENRAForm::SetCanClose(v); }
-  std::string ChooseProjectToOpen(std::string_view folder) override;
-  std::string ChooseProjectToSave(std::string_view folder, std::string_view fileName) override;
-  std::string ScriptDirectory() const override { return scriptDirectory_; }
-  void SetScriptDirectory(std::string_view folder) override { scriptDirectory_ = folder; }
+  std::string ChooseProjectFile(std::string_view initialFolder, std::string_view filter) override;
+  void SetScriptFolder(std::string_view folder) override { scriptFolder_ = folder; }
+  const std::string& ScriptFolder() const { return scriptFolder_; }
+  // Lets the window close and ends the application's message loop.
+  void Terminate() override;
   void ShowMap(TElement* input) override;
+
+  // The save dialog for projects, starting in the folder with the name
+  // offered; it asks before an existing file is overwritten. The chosen
+  // file, empty when none was chosen.
+  std::string ChooseProjectToSave(std::string_view folder, std::string_view fileName);
 
   // --- the parts, by their names ---
   // The action of that name ("a_OpenProject" ...); nil for an unknown name.
@@ -77,7 +82,7 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   std::string Run(QFileDialog& dialog, std::string_view folder);
 
   std::string optionsFile_;
-  std::string scriptDirectory_;
+  std::string scriptFolder_;
   QLabel* status_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   QProgressBar* gauge1_ = nullptr;
@@ -88,11 +93,17 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   TMapView* mapView_ = nullptr;
 };
 
+// A file filter written the program's way ("Projekty FENRA (*.FPR)|*.fpr":
+// pairs of a label and patterns separated by ";") as Qt's name filters, each
+// pattern in both cases ("Projekty FENRA (*.fpr *.FPR)").
+QStringList NameFilters(std::string_view filter);
+
 // The caption of the main window: the product name, " verze " and the
 // program's four-part version.
 std::string MainWindowCaption();
 
-// Makes CreateMainWindow give this window.
+// Makes CreateMainWindow give this window, shown; closing it only posts a
+// close request to its tool until Terminate.
 void InstallQtMainWindow();
 
 }  // namespace sulka

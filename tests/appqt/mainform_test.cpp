@@ -172,7 +172,7 @@ TEST_F(MainFormTest, TheSilentScriptRunAsksForAScriptAndPostsItsName) {
   TMainForm form(Setup());
   const std::string script = (tmp / "běh.zof").string();
   std::ofstream(script) << "// nic\n";
-  form.SetScriptDirectory(tmp.string());
+  form.SetScriptFolder(tmp.string());
   QFileDialog* asked = nullptr;
   std::string startedIn;
   bool accept = false;
@@ -310,11 +310,11 @@ TEST_F(MainFormTest, TheFileDialogsAreSetUpForProjectsAndScripts) {
   };
   const Row rows[] = {
       {"OpenDialog", form.OpenDialog(), QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-       "Projekty FENRA (*.FPR *.fpr)", "", nullptr},
+       "Projekty FENRA (*.fpr *.FPR)", "", nullptr},
       {"SaveDialog", form.SaveDialog(), QFileDialog::AcceptSave, QFileDialog::AnyFile,
-       "Projekty FENRA (*.FPR *.fpr)", "FPR", nullptr},
+       "Projekty FENRA (*.fpr *.FPR)", "FPR", nullptr},
       {"OpenZOF", form.OpenZOF(), QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-       "Skripty FENRAu (*.ZOF *.zof)", "", "Vyberte skript pro Spuštění"},
+       "Skripty FENRAu (*.zof *.ZOF)", "", "Vyberte skript pro Spuštění"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -336,33 +336,60 @@ TEST_F(MainFormTest, TheProjectDialogsAnswerTheChosenFileOrNothing) {
   std::ofstream(project) << "FNR0";
   bool accept = false;
   std::string startedIn;
+  QStringList filters;
   form.RunFileDialog = [&](QFileDialog& d) {
     startedIn = d.directory().absolutePath().toStdString();
+    filters = d.nameFilters();
     if (accept) d.selectFile(QString::fromStdString(project));
     return accept;
   };
+  const QStringList projects{"Projekty FENRA (*.fpr *.FPR)"};
   struct Row {
     const char* name;
     bool save;
+    const char* filter;
     bool accept;
     std::string answer;
+    QStringList filters;
   };
   const Row rows[] = {
-      {"open, cancelled", false, false, ""},
-      {"open, chosen", false, true, project},
-      {"save, cancelled", true, false, ""},
-      {"save, chosen", true, true, project},
+      {"open, cancelled", false, "Projekty FENRA (*.FPR)|*.fpr", false, "", projects},
+      {"open, chosen", false, "Projekty FENRA (*.FPR)|*.fpr", true, project, projects},
+      {"open with another filter", false, "Vše|*.*", true, project, {"Vše (*.*)"}},
+      {"open without a filter keeps the dialog's", false, "", true, project, {"Vše (*.*)"}},
+      {"save, cancelled", true, "", false, "", projects},
+      {"save, chosen", true, "", true, project, projects},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     accept = row.accept;
     startedIn.clear();
-    const std::string answer =
-        row.save ? form.ChooseProjectToSave(tmp.string(), "Vranov.FPR") : form.ChooseProjectToOpen(tmp.string());
+    const std::string answer = row.save ? form.ChooseProjectToSave(tmp.string(), "Vranov.FPR")
+                                        : form.ChooseProjectFile(tmp.string(), row.filter);
     EXPECT_EQ(answer, row.answer);
     EXPECT_EQ(startedIn, tmp.string());
+    EXPECT_EQ(filters, row.filters);
   }
   EXPECT_TRUE(Taken().empty());
+}
+
+TEST(NameFiltersTest, TheProgramsFiltersBecomeQtNameFilters) {
+  struct Row {
+    const char* filter;
+    QStringList expected;
+  };
+  const Row rows[] = {
+      {"Projekty FENRA (*.FPR)|*.fpr", {"Projekty FENRA (*.fpr *.FPR)"}},
+      {"Skripty FENRAu (*.ZOF)|*.zof", {"Skripty FENRAu (*.zof *.ZOF)"}},
+      {"Bloky|*.blk;*.txt|Vše|*.*", {"Bloky (*.blk *.BLK *.txt *.TXT)", "Vše (*.*)"}},
+      {"Bez vzoru|", {}},
+      {"Jen popis", {}},
+      {"", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.filter);
+    EXPECT_EQ(NameFilters(row.filter), row.expected);
+  }
 }
 
 TEST_F(MainFormTest, TheWindowTakesItsPlaceFromTheOptionsFile) {
@@ -442,13 +469,17 @@ TEST_F(MainFormTest, TheMainToolGetsTheWindowFromTheInstalledFactory) {
   auto* form = dynamic_cast<TMainForm*>(window.get());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Tool(), tool);
-  // The main tool switches closing off so that the quit request decides.
-  window->SetCanClose(false);
-  form->show();
+  EXPECT_TRUE(form->isVisible());
+  // Closing is the main tool's quit request until the main tool ends the run.
+  EXPECT_FALSE(form->CanClose());
   EXPECT_FALSE(form->close());
-  const std::vector<Note> notes = Taken();
+  std::vector<Note> notes = Taken();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].code, CodeOf(MessageCode::Close));
+  window->Terminate();
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(Taken().empty());
 }
 
 }  // namespace
