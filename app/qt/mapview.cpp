@@ -1,6 +1,7 @@
 #include "app/qt/mapview.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 #include <vector>
 
@@ -68,7 +69,8 @@ Owned<TUniversalInterpret> StandardMapInterpret() {
   return universal;
 }
 
-QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpret* interpret) {
+QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpret* interpret,
+                      std::vector<ReportItem>* reports) {
   TRectRec box;
   if (!input || width <= 0 || height <= 0 || !MapExtent(input, box)) return {};
   std::unique_ptr<TBitmap> bitmap = CreateBitmap(width, height);
@@ -91,8 +93,9 @@ QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpre
     interpret = own.get();
   }
   {
-    // What the drawing finds missing (a font, a symbol file) is told once.
-    ReportScope reports;
+    // What the drawing finds missing (a font, a symbol file) is told once
+    // for the whole drawing, not once for each element that needs it.
+    ReportScope scope;
     interpret->Start(device.get());
     interpret->SetInput(input);
     device->BeginDrawing();
@@ -100,6 +103,8 @@ QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpre
     device->EndDrawing();
     interpret->Finish();
     interpret->SetInput(nullptr);
+    if (reports)
+      for (ReportItem& r : scope.Take()) reports->push_back(std::move(r));
   }
   device->SetBitmap(nullptr);
   return qtBitmap->Image().copy();
@@ -132,12 +137,28 @@ void TMapView::Redraw() {
     return;
   }
   drawing_ = true;
-  // The view keeps its interpret, so that its fonts and symbols are loaded
-  // (and what is missing told) once.
-  if (!interpret_) interpret_ = StandardMapInterpret();
-  picture_ = DrawMapPicture(input_.get(), width(), height(), interpret_.get());
+  std::vector<ReportItem> fresh;
+  // Runs from the event loop: nothing may leave it.
+  try {
+    if (!interpret_) interpret_ = StandardMapInterpret();
+    std::vector<ReportItem> reports;
+    picture_ = DrawMapPicture(input_.get(), width(), height(), interpret_.get(), &reports);
+    // Every resize draws anew; a missing font is told the first time only.
+    for (ReportItem& r : reports)
+      if (told_.insert(r.text).second) fresh.push_back(std::move(r));
+  } catch (const std::exception& e) {
+    picture_ = QImage();
+    fresh.push_back({e.what(), MsgKind::Error});
+  } catch (...) {
+    picture_ = QImage();
+  }
   drawing_ = false;
   update();
+  try {
+    Ui().ShowReports(fresh);
+  } catch (...) {
+    // A box that cannot be shown loses its text, nothing more.
+  }
 }
 
 void TMapView::paintEvent(QPaintEvent*) {

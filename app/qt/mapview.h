@@ -3,6 +3,10 @@
 // interpret script into a bitmap device and shown as a picture. Browsing
 // the map (zoom, pan, tools) belongs to the map windows, not here.
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +16,7 @@
 
 namespace sulka {
 
+struct ReportItem;
 struct TRectRec;
 class TUniversalInterpret;
 
@@ -24,10 +29,12 @@ Owned<TUniversalInterpret> StandardMapInterpret();
 
 // The element's map drawn on a white picture of the size, the element's box
 // fitted into it with a small margin, by the interpret given (nil: a new
-// one by the standard script). Reports of the drawing are shown together
-// once it has ended. A null image when the size is empty, the element has
-// no box or the program has no bitmaps (InstallQtBitmaps).
-QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpret* interpret = nullptr);
+// one by the standard script). What the drawing reports (a missing font or
+// symbol file) is shown in one box once it has ended, or, with a list
+// given, added to the list instead. A null image when the size is empty,
+// the element has no box or the program has no bitmaps (InstallQtBitmaps).
+QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpret* interpret = nullptr,
+                      std::vector<ReportItem>* reports = nullptr);
 
 class TMapView : public QWidget {
   Q_OBJECT
@@ -39,7 +46,8 @@ class TMapView : public QWidget {
   // Kept by handle: an element freed elsewhere empties the view on its
   // next drawing. The drawing itself waits for the event loop.
   void SetInput(TElement* input);
-  // Draws now at the view's size.
+  // Draws now at the view's size. What a drawing reports is shown once in
+  // the view's life, not again at each drawing.
   void Redraw();
   // The last drawing; null while there is none.
   const QImage& Picture() const { return picture_; }
@@ -55,6 +63,7 @@ class TMapView : public QWidget {
   Owned<TUniversalInterpret> interpret_;
   QImage picture_;
   QTimer redraw_;
+  std::set<std::string> told_;
   // A drawing lets window messages run; a request that comes meanwhile
   // waits for the next turn instead of drawing inside it.
   bool drawing_ = false;

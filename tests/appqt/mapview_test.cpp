@@ -1,6 +1,7 @@
 // The sample block's map in the main window: drawn through the standard
 // interpret script into a bitmap and shown in the window's map view.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +196,34 @@ TEST_F(MapViewTest, TheMainWindowShowsTheSampleMap) {
   form.MapView()->Redraw();
   EXPECT_TRUE(form.MapView()->Picture().isNull());
   EXPECT_EQ(form.MapView()->Input(), nullptr);
+}
+
+TEST_F(MapViewTest, WhatADrawingMissesIsToldOnceAView) {
+  TElement* map = SampleMap();
+  // No fonts, symbols or styles at all.
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("sulka-mapview-empty-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  SetServiceDirectory(empty.string());
+  SetDataFolder(empty.string());
+  TMapView view;
+  view.resize(400, 300);
+  view.SetInput(map);
+  struct Row {
+    const char* name;
+    size_t boxes;
+  };
+  const Row rows[] = {{"first drawing", 1}, {"the view drawn again", 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    view.Redraw();
+    EXPECT_FALSE(view.Picture().isNull());
+    EXPECT_EQ(services.ui.shown.size(), row.boxes) << testing::PrintToString(services.ui.Texts());
+  }
+  // Another view loads what it needs anew, and tells it anew.
+  EXPECT_FALSE(DrawMapPicture(map, 200, 100).isNull());
+  EXPECT_EQ(services.ui.shown.size(), 2u);
+  std::filesystem::remove_all(empty);
 }
 
 }  // namespace
