@@ -5,6 +5,8 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/blockinterprets.h"
+#include "render/desktopinterprets.h"
+#include "render/featureinterprets.h"
 #include "render/paralleltool.h"
 #include "render/registration.h"
 #include "render/standardscript.h"
@@ -24,6 +26,8 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterDesktopInterpretModule();
+  RegisterSheetAndForestInterpretModule();
 }
 
 }  // namespace sulka

@@ -51,6 +51,10 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Sub-interprets a desktop interpret makes for itself, and the bases of
+    // the forest and cadastral area interprets.
+    "TSelectedElementInterpret", "TTextInterpret", "TTextBlockInterpret", "TFileInterpret", "TBMPFileInterpret",
+    "TFeatureByNameInterpret", "Tgis_ForestUnitInterpret", "Tgis_KatastralElementInterpret",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and
