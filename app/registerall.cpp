@@ -7,6 +7,7 @@
 #include "render/blockinterprets.h"
 #include "render/desktopinterprets.h"
 #include "render/featureinterprets.h"
+#include "render/layerimport.h"
 #include "render/paralleltool.h"
 #include "render/registration.h"
 #include "render/standardscript.h"
@@ -28,6 +29,7 @@ void RegisterAllClasses() {
   RegisterStandardScriptModule();
   RegisterDesktopInterpretModule();
   RegisterSheetAndForestInterpretModule();
+  RegisterLayerImportModule();
 }
 
 }  // namespace sulka
