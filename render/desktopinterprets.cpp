@@ -15,6 +15,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
+#include "core/files/objectloader.h"
 #include "geometry/canvas.h"
 #include "platform/ui.h"
 #include "render/desktop.h"
@@ -80,7 +81,8 @@ SULKA_DEFINE_CLASS(TTextBlock, kUnit) {
   b.Float<&C::LineHeight, &C::LineHeight>("LineHeight");
   b.Float<&C::TextHeight, &C::TextHeight>("TextHeight");
   b.String<&C::GetFileName, &C::SetFileName>("FileName");
-  b.Object<TStringListElement, &C::GetLines, &C::SetLines>("Lines");
+  // The list is kept as the block's child, and an object file holds it so.
+  b.Object<TStringListElement, &C::GetLines, &C::SetLines>("Lines").Never();
   b.Object<TStringListElement, nullptr, &C::SetLinesPlus>("LinesPlus").Never();
   b.Integer<&C::GetLinesCount>("LinesCount").Never();
   b.String<&C::Delimiter, &C::Delimiter>("Delimiter");
@@ -91,6 +93,8 @@ TTextBlock::TTextBlock() = default;
 
 void TTextBlock::SetFileName(const std::string& name) {
   fileName_ = name;
+  // A block read from an object file keeps the lines it was saved with.
+  if (AssigningFromObjectFile()) return;
   try {
     const std::string path = ResolvePath(name);
     std::error_code ec;
@@ -106,7 +110,7 @@ void TTextBlock::SetFileName(const std::string& name) {
 }
 
 TStringListElement* TTextBlock::GetLines() {
-  if (!lines_.get()) {
+  if (!FindLines()) {
     auto* list = new TStringListElement();
     lines_ = list;
     SetNextElement(list);
@@ -115,7 +119,7 @@ TStringListElement* TTextBlock::GetLines() {
 }
 
 void TTextBlock::SetLines(TStringListElement* lines) {
-  TStringListElement* old = lines_.get();
+  TStringListElement* old = FindLines();
   if (old == lines) return;
   if (old) FreeElement(old);
   lines_ = lines;
@@ -126,12 +130,25 @@ void TTextBlock::SetLines(TStringListElement* lines) {
 }
 
 void TTextBlock::SetLinesPlus(TStringListElement* plus) {
-  TStringListElement* lines = lines_.get();
+  TStringListElement* lines = FindLines();
   if (!lines || !plus || plus->GetCount() != lines->GetCount()) return;
   for (int i = 0; i < lines->GetCount(); ++i) lines->SetValue(i, lines->GetValue(i) + Delimiter + plus->GetValue(i));
 }
 
-int32_t TTextBlock::GetLinesCount() const { return lines_.get() ? lines_->GetCount() : 0; }
+int32_t TTextBlock::GetLinesCount() const {
+  TStringListElement* lines = const_cast<TTextBlock*>(this)->FindLines();
+  return lines ? lines->GetCount() : 0;
+}
+
+TStringListElement* TTextBlock::FindLines() {
+  if (!lines_.get())
+    for (int i = 0; i < GetCount(); ++i)
+      if (auto* list = GetElement(i) ? GetElement(i)->As<TStringListElement>() : nullptr) {
+        lines_ = list;
+        break;
+      }
+  return lines_.get();
+}
 
 void TTextBlock::SetSorted(bool v) {
   sorted_ = v;
@@ -139,7 +156,7 @@ void TTextBlock::SetSorted(bool v) {
 }
 
 void TTextBlock::SortLines() {
-  TStringListElement* lines = lines_.get();
+  TStringListElement* lines = FindLines();
   if (!sorted_ || !lines) return;
   std::vector<std::string> texts = LineTexts();
   std::stable_sort(texts.begin(), texts.end(),
@@ -149,7 +166,7 @@ void TTextBlock::SortLines() {
 
 std::vector<std::string> TTextBlock::LineTexts() const {
   std::vector<std::string> out;
-  if (TStringListElement* lines = lines_.get())
+  if (TStringListElement* lines = const_cast<TTextBlock*>(this)->FindLines())
     for (int i = 0; i < lines->GetCount(); ++i) out.push_back(lines->GetValue(i));
   return out;
 }

@@ -52,6 +52,9 @@ class TTextBlock : public TText {
 
  private:
   void SortLines();
+  // The list held, or the first string-list child (a block read from an
+  // object file).
+  TStringListElement* FindLines();
   std::string fileName_;
   ElementRef<TStringListElement> lines_;
   bool sorted_ = false;

@@ -19,6 +19,8 @@
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/mapsheets.h"
@@ -296,6 +298,31 @@ TEST_F(DesktopInterpretTest, TextBlockLinesFromFileJoinedAndSorted) {
   block->SetFileName((tmp / "chybi.txt").string());
   EXPECT_EQ(block->GetLinesCount(), 3);
   EXPECT_EQ(GetPropTextByName(block.get(), "LinesCount"), "3");
+}
+
+TEST_F(DesktopInterpretTest, TextBlockReadBackKeepsItsSavedLines) {
+  // The file it names has changed since; the saved lines stay.
+  const std::string path = File("radky.txt", "stary\r\n");
+  Owned<TTextBlock> block(new TTextBlock());
+  block->SetFileName(path);
+  block->GetLines()->SetNextValue("druhý");
+  File("radky.txt", "novy\r\n");
+  auto* save = new TSave();
+  save->FileName = (tmp / "blok.fnr").string();
+  save->SetInput(block.get());
+  save->DoIt();
+  save->Free();
+  auto* load = new TLoad();
+  load->FileName = (tmp / "blok.fnr").string();
+  load->DoIt();
+  Owned<TElement> loaded(load->GetOutput());
+  load->Free();
+  auto* back = loaded ? loaded->As<TTextBlock>() : nullptr;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetFileName(), path);
+  EXPECT_EQ(back->LineTexts(), (std::vector<std::string>{"stary", "druhý"}));
+  EXPECT_EQ(back->GetLinesCount(), 2);
+  EXPECT_EQ(back->GetLines()->GetCount(), 2) << "no second list";
 }
 
 TEST_F(DesktopInterpretTest, ViewDrawsItsModelInsideItsBoxAndPutsThePageBack) {
