@@ -444,13 +444,28 @@ TEST_F(DesktopInterpretTest, ForestInterpretsFindTheirFeatureClassByName) {
         << fmt::format("{}", fmt::join(canvas.Calls, "\n"));
   }
 
-  // The standard script maps the stand class to its interpret.
+}
+
+TEST_F(DesktopInterpretTest, StandardScriptChoosesTheseInterprets) {
   Owned<TUniversalMavelScriptCreator> creator(new TUniversalMavelScriptCreator());
   creator->DoIt();
   Owned<TInterpretScript> script(creator->GetOutput()->As<TInterpretScript>());
-  TInterpret* chosen = script->InterpretFor(stand);
-  ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(chosen->ClassName(), "Tgis_PorostInterpret");
+  struct Row {
+    const char* name;
+    Owned<TElement> element;
+    const char* interpret;  // empty: none
+  };
+  Row rows[] = {
+      {"a stand", Owned<TElement>(new Tgis_Porost()), "Tgis_PorostInterpret"},
+      {"a desktop", Owned<TElement>(new TDesktop()), "TDesktopInterpret"},
+      {"a 1:10000 sheet, below the 1:5000 node", Owned<TElement>(new TSMO_10()), "TSMO_Interpret"},
+      {"a 1:2000 sheet has no node of its own", Owned<TElement>(new TSMO_2()), ""},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TInterpret* chosen = script->InterpretFor(row.element.get());
+    EXPECT_EQ(chosen ? chosen->ClassName() : std::string(), row.interpret);
+  }
 }
 
 }  // namespace
