@@ -22,8 +22,9 @@ struct ProjPoint {
 // The PROJ figures of data/wgs84_sjtsk.txt beside this file (recipe in its header).
 std::vector<ProjPoint> ReadProjPoints() {
   std::vector<ProjPoint> points;
-  std::string path = __FILE__;
-  path = path.substr(0, path.find_last_of('/') + 1) + "data/wgs84_sjtsk.txt";
+  // From the source folder: __FILE__ may be relative to the build folder
+  // (the compiler cache makes it so), and the tests run elsewhere.
+  const std::string path = std::string(SULKA_SOURCE_DIR) + "/tests/geometry/data/wgs84_sjtsk.txt";
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
