@@ -122,20 +122,28 @@ void TLayerImportEditor::ShortenPath() {
   std::string key, value;
   Split(key, value);
   const bool plus = !value.empty() && value[0] == '+';
-  Join(key, (plus ? "+" : "") + FileNameOf(plus ? std::string_view(value).substr(1) : std::string_view(value)));
+  std::string shortened = plus ? "+" : "";
+  shortened += FileNameOf(plus ? std::string_view(value).substr(1) : std::string_view(value));
+  Join(key, shortened);
 }
 
 void TLayerImportEditor::TogglePlus() {
   std::string key, value;
   Split(key, value);
-  Join(key, !value.empty() && value[0] == '+' ? value.substr(1) : "+" + value);
+  if (!value.empty() && value[0] == '+')
+    value.erase(0, 1);
+  else
+    value.insert(0, 1, '+');
+  Join(key, value);
 }
 
 void TLayerImportEditor::AnyWithExtension() {
   std::string key, value;
   Split(key, value);
   if (!value.empty() && value[0] == '+') value.erase(0, 1);
-  Join(key, "*" + ExtensionOf(value));
+  std::string any = "*";
+  any += ExtensionOf(value);
+  Join(key, any);
 }
 
 void TLayerImportEditor::SwapKeyMark(char emptyKeyMark) {
