@@ -94,7 +94,7 @@ TEST_F(SampleBlockTest, ReadsIntoLayers) {
     }
   }
   auto* label = reg->GetElement('T', 9)->As<TMavelTextElement>();
-  EXPECT_EQ(label->GetText(), "LHC Vranov – lesní úsek Pod Kozí horou");
+  EXPECT_EQ(label->GetText(), "LHC Vranov, lesní úsek Pod Kozí horou");
   EXPECT_EQ(label->CodePage, TCodePage::cpWindows);
   for (TElement* c : {lines, areas, points, texts, symbols}) c->Free();
   r->Free();
