@@ -24,6 +24,7 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterMapSheetClasses();
 }
 
 }  // namespace sulka

@@ -48,6 +48,9 @@ void RegisterRenderClasses() {
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();
+}
+
+void RegisterMapSheetClasses() {
   RegisterTextModelModule();
   RegisterGeneralInterpretModule();
   RegisterGuideModule();

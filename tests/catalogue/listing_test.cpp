@@ -67,6 +67,11 @@ const std::set<std::string> kNotRegistered = {
     "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
     // The text window's device registers with the window library.
     "TMemoFormDevice",
+    // Text styles are made through NewStyle; the plain text, the colour and
+    // position bases of the general interprets, the sheet filler and the
+    // collar-file interpreter are made by code.
+    "TTextStyle", "TParagraphStyle", "TPlainText", "TGeneralColorInterpret", "TGeneralXYInterpret",
+    "TMapSheetFiller", "TMSCInterpret",
 };
 
 std::string Listing() {
