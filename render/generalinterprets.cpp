@@ -212,9 +212,9 @@ void TGeneralFormatedTextBlockInterpret::SetTextBlock(TFormatedTextBlock* block)
   TFormatedTextBlock* old = block_.get();
   if (old == block) return;
   block_ = block;
-  // Only a block of our own is ours to free; one set from outside belongs
-  // to whoever made it.
-  if (old && IndexOf(old) >= 0) FreeElement(old);
+  // A block another container keeps is left to it; our own one, or one
+  // nobody holds, goes.
+  if (old && (IndexOf(old) >= 0 || old->HasNoOwner())) FreeElement(old);
 }
 
 void TGeneralFormatedTextBlockInterpret::Process(TElement* e) {

@@ -141,6 +141,8 @@ void TGuide::EnsureParts() {
   before(zm, vectors_.get());
 }
 
+// The element held before goes when it is the guide's own or nobody else
+// holds it; one that another container keeps is left to that container.
 TVectors* TGuide::GetVectors() {
   EnsureParts();
   return vectors_.get();
@@ -150,7 +152,7 @@ void TGuide::SetVectors(TVectors* v) {
   TVectors* old = vectors_.get();
   if (old == v) return;
   vectors_ = v;
-  if (old) FreeElement(old);
+  if (old && (IndexOf(old) >= 0 || old->HasNoOwner())) FreeElement(old);
 }
 
 TUserMapSpaces* TGuide::GetUserMapSpaces() {
@@ -162,7 +164,7 @@ void TGuide::SetUserMapSpaces(TUserMapSpaces* u) {
   TUserMapSpaces* old = userSpaces_.get();
   if (old == u) return;
   userSpaces_ = u;
-  if (old) FreeElement(old);
+  if (old && (IndexOf(old) >= 0 || old->HasNoOwner())) FreeElement(old);
 }
 
 void TGuide::ReadData(FilerReader& r, TEntity* loader) {

@@ -10,6 +10,8 @@
 
 #include "core/base/text.h"
 #include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "geometry/mapsheets.h"
 #include "platform/ui.h"
 #include "render/desktop.h"
@@ -555,6 +557,72 @@ TEST(Guide, PartsInOrderAndPruning) {
   EXPECT_EQ(sheet->FindSheetAt(2, kBlockX, kBlockY), five);
   EXPECT_EQ(static_cast<TGuidePage_10*>(ten)->Sheets().size(), 1u);
   EXPECT_EQ(sheet->Sheets().size(), 1u);
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(Guide, PartsSurviveAnObjectFile) {
+  ScopedHeadlessServices services;
+  Owned<TGuide> guide(new TGuide());
+  auto* drawing = new TOwnerEntity();
+  drawing->SetName("čára");
+  guide->GetVectors()->SetNextElement(drawing);
+  auto* own = new TUserMapSpace();
+  own->SetName("Můj list");
+  guide->GetUserMapSpaces()->SetNextElement(own);
+  const fs::path file = fs::temp_directory_path() / ("sulka_guide_" + std::to_string(::getpid()) + ".fnr");
+  Owned<TSave> save(new TSave());
+  save->SetPropertyText("FileName", file.string());
+  save->SetInput(guide.get());
+  save->DoIt();
+  Owned<TLoad> load(new TLoad());
+  load->SetPropertyText("FileName", file.string());
+  load->DoIt();
+  fs::remove(file);
+  Owned<TElement> loaded(load->GetOutput());
+  ASSERT_TRUE(loaded);
+  auto* back = loaded->As<TGuide>();
+  ASSERT_NE(back, nullptr);
+  const int children = back->GetCount();
+  ASSERT_NE(back->GetVectors(), nullptr);
+  EXPECT_EQ(back->GetCount(), children);  // the loaded parts, no new ones
+  ASSERT_EQ(back->GetVectors()->GetCount(), 1);
+  EXPECT_EQ(back->GetVectors()->GetElement(0)->GetName(), "čára");
+  ASSERT_EQ(back->GetUserMapSpaces()->GetCount(), 1);
+  EXPECT_EQ(back->GetUserMapSpaces()->GetElement(0)->GetName(), "Můj list");
+}
+
+// Replacing a part frees the one held before only when it is the holder's
+// own or nobody holds it; one another container keeps stays alive.
+TEST(Guide, ReplacedPartsFreedOnlyWhenTheirs) {
+  ScopedHeadlessServices services;
+  Owned<TGuide> guide(new TGuide());
+  Owned<TOwnerEntity> elsewhere(new TOwnerEntity());
+  auto* kept = new TVectors();
+  elsewhere->SetNextElement(kept);
+  const int32_t ownHandle = HandleOf(guide->GetVectors());
+  guide->SetVectors(kept);
+  EXPECT_EQ(ElementByHandle(ownHandle), nullptr);
+  EXPECT_EQ(guide->GetVectors(), kept);
+  guide->SetVectors(new TVectors());
+  EXPECT_EQ(elsewhere->GetCount(), 1);
+  EXPECT_EQ(elsewhere->GetElement(0), kept);
+
+  Owned<TGeneralFormatedTextBlockInterpret> gi(new TGeneralFormatedTextBlockInterpret());
+  auto* block = new TFormatedTextBlock();
+  elsewhere->SetNextElement(block);
+  const int32_t firstBlock = HandleOf(gi->GetTextBlock());
+  gi->SetTextBlock(block);
+  EXPECT_EQ(ElementByHandle(firstBlock), nullptr);
+  gi->SetTextBlock(nullptr);
+  EXPECT_EQ(elsewhere->GetElement(1), block);
+  const int32_t loose = HandleOf(guide->GetVectors());
+  guide->SetVectors(nullptr);  // nobody held that one: it goes
+  EXPECT_EQ(ElementByHandle(loose), nullptr);
 }
 
 }  // namespace
