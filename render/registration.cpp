@@ -16,6 +16,7 @@
 #include "render/mapsheettemplate.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
+#include "render/rasterinterpret.h"
 #include "render/textfiledevice.h"
 #include "render/textmodel.h"
 #include "render/universal.h"
@@ -48,6 +49,7 @@ void RegisterRenderClasses() {
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();
+  RegisterRasterInterpretModule();
 }
 
 void RegisterMapSheetClasses() {

@@ -59,6 +59,7 @@ enum class MessageCode : int32_t {
   DroppedFile = 77,         // a dropped file name; an empty text ends the list
   CursorChanged = 78,       // a tool's cursor changed
   TabletPoint = 80,
+  Message82 = 82,           // reserved for interface tools; no tool acts on it
   ScriptDialog = 87,
   NewProject = 97,
   OpenProject = 98,

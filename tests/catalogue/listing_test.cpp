@@ -51,6 +51,9 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Printing: the page layout, the dialog's tool and the print run are made
+    // by the map window; the layout preview draws its rectangles itself.
+    "TLayoutRectInterpret", "TPrint", "TPrintDialogTool", "TPrintPages",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and
@@ -67,6 +70,8 @@ const std::set<std::string> kNotRegistered = {
     "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
     // The text window's device registers with the window library.
     "TMemoFormDevice",
+    // Input-event messages travel through the queue only.
+    "TFenraShiftEvent", "TFenraMouseEvent", "TFenraKeyEvent", "TFenraCursorEvent", "TFenraExternalDeviceEvent",
     // Text styles are made through NewStyle; the plain text, the colour and
     // position bases of the general interprets, the sheet filler and the
     // collar-file interpreter are made by code.
@@ -115,7 +120,7 @@ TEST(Catalogue, MatchesTheGoldenListing) {
 TEST(Catalogue, EveryDefinedClassIsRegisteredOrListedAsLeftOut) {
   const std::regex define(R"(SULKA_DEFINE_CLASS\(\s*(\w+))");
   std::set<std::string> defined;
-  for (const char* dir : {"core", "geometry", "render", "script"}) {
+  for (const char* dir : {"core", "geometry", "render", "script", "ui", "shell"}) {
     for (const auto& f : std::filesystem::recursive_directory_iterator(std::filesystem::path(SULKA_SOURCE_DIR) / dir)) {
       if (f.path().extension() != ".cpp") continue;
       std::ifstream in(f.path(), std::ios::binary);
