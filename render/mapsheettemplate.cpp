@@ -319,6 +319,8 @@ void TMSTemplateGenerator::ApplyCompanion(TDesktop* desktop) {
 // ---------------------------------------------------------------------------
 // Sheet filler
 
+TMapSpace* TMapSheetFiller::GetSheet() const { return sheet_.get(); }
+
 std::string TMapSheetFiller::Parameter(std::string_view name) const {
   for (int i = 0; i < GetCount(); ++i)
     if (auto* s = GetElement(i)->As<TStringElement>(); s && SameTextAscii(s->GetName(), name))

@@ -64,7 +64,7 @@ class TMapSheetFiller : public TTool {
  public:
   TMapSheetFiller() = default;
   bool FillGraphics = false;
-  TMapSpace* GetSheet() const { return sheet_.get(); }
+  TMapSpace* GetSheet() const;
   std::string Parameter(std::string_view name) const;
   // A sheet replaces the sheet; a string element is a named parameter.
   void SetInput(TElement* e) override;

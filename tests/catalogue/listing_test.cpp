@@ -77,6 +77,8 @@ const std::set<std::string> kNotRegistered = {
     // collar-file interpreter are made by code.
     "TTextStyle", "TParagraphStyle", "TPlainText", "TGeneralColorInterpret", "TGeneralXYInterpret",
     "TMapSheetFiller", "TMSCInterpret",
+    // The collar files' question dialog runs through the hook the shell installs.
+    "TVarTextDialog",
 };
 
 std::string Listing() {
