@@ -2,12 +2,15 @@
 // batch: it registers the classes of every module, creates the world and
 // runs the command script given as an argument (".ZOF"), printing the
 // results of its last line; without a script it lists the class catalogue.
+// With "--map <block folder>" it opens the main window on that block's map
+// (without a display it writes the map to a PNG file).
 
 #include <cstdio>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "app/qt/blockmap.h"
 #include "app/registerall.h"
 #include "core/elements/catalogue.h"
 #include "core/commands/commandline.h"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
     return 1;
   }
+  if (argc > 1 && std::string(argv[1]) == "--map") return sulka::RunBlockMap(argc, argv);
   for (int i = 1; i < argc; ++i)
     if (IsScriptArgument(argv[i])) return RunScript(argv[i]);
   return ListClasses();

@@ -68,6 +68,7 @@ enum class MessageCode : int32_t {
   Ignored101 = 101,
   Ignored105 = 105,
   Ignored106 = 106,
+  ApplicationOptions = 106, // the main window's application options
   Ignored107 = 107,
   RunScriptFile = 112,      // run the script file named by the text
   ChooseStartProject = 113,
