@@ -15,6 +15,7 @@
 #include "render/textinterpret.h"
 #include "script/registration.h"
 #include "shell/registration.h"
+#include "shell/txtblkdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -37,6 +38,7 @@ void RegisterAllClasses() {
   RegisterSheetAndForestInterpretModule();
   RegisterLayerImportModule();
   RegisterMapSheetClasses();
+  RegisterTxtBlkDialogModule();
 }
 
 }  // namespace sulka
