@@ -22,6 +22,7 @@
 #include "render/bitmapdevice.h"
 #include "render/blockinterprets.h"
 #include "render/desktop.h"
+#include "render/desktopinterprets.h"
 #include "render/generalinterprets.h"
 #include "render/interpretscript.h"
 #include "render/mapsheettemplate.h"
@@ -228,6 +229,30 @@ TEST(MapSheetImage, FilledSheetDrawn) {
   EXPECT_GT(darkIn(110, h - 880, 1090, h - 110), 1000);   // the view
   EXPECT_GT(darkIn(110, h - 1060, 1090, h - 1010), 100);  // the title
   EXPECT_EQ(desktop->FindElementByName("Cas")->GetPropertyText("Text"), "10:30");
+
+  // The same sheet through the program's own desktop drawing.
+  RegisterDesktopInterpretModule();
+  Owned<TBitmapDevice> whole(Device(static_cast<int32_t>(desktop->GetWidth() * kPixelsPerMetre),
+                                    static_cast<int32_t>(desktop->GetHeight() * kPixelsPerMetre), paper));
+  whole->BeginDrawing();
+  whole->Clear();
+  Owned<TDesktopInterpret> desk(new TDesktopInterpret());
+  desk->Start(whole.get());
+  desk->SetInput(desktop);
+  desk->DoIt();
+  desk->Finish();
+  whole->EndDrawing();
+  if (const char* save = std::getenv("SULKA_SAVE_IMAGES"))
+    if (auto* qt = dynamic_cast<TQtBitmap*>(whole->GetBitmap()))
+      qt->Image().save(QString::fromStdString(std::string(save) + "/mapsheet_desktop.png"));
+  TBitmap& drawn = *whole->GetBitmap();
+  int dark = 0;
+  for (int32_t y = h - 880; y < h - 110; ++y)
+    for (int32_t x = 110; x < 1090; ++x) {
+      const TColor c = PixelAt(drawn, x, y);
+      if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 600) ++dark;
+    }
+  EXPECT_GT(dark, 1000);
   fs::remove_all(dir);
 }
 
