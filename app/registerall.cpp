@@ -15,6 +15,7 @@
 #include "render/textinterpret.h"
 #include "script/registration.h"
 #include "shell/registration.h"
+#include "shell/txtblkdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -36,6 +37,8 @@ void RegisterAllClasses() {
   RegisterDesktopInterpretModule();
   RegisterSheetAndForestInterpretModule();
   RegisterLayerImportModule();
+  RegisterMapSheetClasses();
+  RegisterTxtBlkDialogModule();
 }
 
 }  // namespace sulka

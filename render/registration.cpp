@@ -7,14 +7,18 @@
 #include "render/desktop.h"
 #include "render/device.h"
 #include "render/featureinterprets.h"
+#include "render/generalinterprets.h"
+#include "render/guide.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
 #include "render/labelplacer.h"
+#include "render/mapsheettemplate.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
 #include "render/rasterinterpret.h"
 #include "render/textfiledevice.h"
+#include "render/textmodel.h"
 #include "render/universal.h"
 
 namespace sulka {
@@ -46,6 +50,13 @@ void RegisterRenderClasses() {
   RegisterModelBuilderModule();
   RegisterDesktopModule();
   RegisterRasterInterpretModule();
+}
+
+void RegisterMapSheetClasses() {
+  RegisterTextModelModule();
+  RegisterGeneralInterpretModule();
+  RegisterGuideModule();
+  RegisterMapSheetTemplateModule();
 }
 
 }  // namespace sulka

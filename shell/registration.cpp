@@ -2,6 +2,7 @@
 
 #include "shell/confirmdialog.h"
 #include "shell/fenradialog.h"
+#include "shell/vartextdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -13,6 +14,7 @@ void RegisterShellClasses() {
   RegisterUiClasses();
   RegisterFenraDialogModule();
   RegisterConfirmDialogModule();
+  RegisterVarTextDialogModule();
 }
 
 }  // namespace sulka

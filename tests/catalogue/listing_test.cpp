@@ -76,6 +76,13 @@ const std::set<std::string> kNotRegistered = {
     "TMemoFormDevice",
     // Input-event messages travel through the queue only.
     "TFenraShiftEvent", "TFenraMouseEvent", "TFenraKeyEvent", "TFenraCursorEvent", "TFenraExternalDeviceEvent",
+    // Text styles are made through NewStyle; the plain text, the colour and
+    // position bases of the general interprets, the sheet filler and the
+    // collar-file interpreter are made by code.
+    "TTextStyle", "TParagraphStyle", "TPlainText", "TGeneralColorInterpret", "TGeneralXYInterpret",
+    "TMapSheetFiller", "TMSCInterpret",
+    // The collar files' question dialog runs through the hook the shell installs.
+    "TVarTextDialog",
 };
 
 std::string Listing() {

@@ -14,6 +14,7 @@ class RenderEnvironment : public ::testing::Environment {
     sulka::RegisterGeometryClasses();
     sulka::RegisterExchangeClasses();
     sulka::RegisterRenderClasses();
+    sulka::RegisterMapSheetClasses();
     sulka::testing::RegisterTestInterprets();
   }
 };

@@ -7,6 +7,7 @@
 #include "geometry/registration.h"
 #include "render/registration.h"
 #include "shell/registration.h"
+#include "shell/txtblkdialog.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   sulka::RegisterExchangeClasses();
   sulka::RegisterRenderClasses();
   sulka::RegisterShellClasses();
+  sulka::RegisterTxtBlkDialogModule();
   return RUN_ALL_TESTS();
 }
