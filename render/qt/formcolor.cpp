@@ -1,10 +1,11 @@
 #include "render/qt/formcolor.h"
 
+#include "core/qt/modalrun.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -330,13 +331,7 @@ void TFormColor::Cancel() {
 bool TFormColor::Exec() {
   accepted_ = false;
   closed_ = false;
-  setWindowModality(Qt::ApplicationModal);
-  show();
-  if (!closed_) {
-    QEventLoop loop;
-    connect(this, &TFormColor::Closed, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  ShowModalUntilClosed(this, closed_);
   return accepted_;
 }
 

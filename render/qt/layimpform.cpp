@@ -1,5 +1,7 @@
 #include "render/qt/layimpform.h"
 
+#include "core/qt/modalrun.h"
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -8,7 +10,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -272,13 +273,7 @@ void TF_layimpForm::Cancel() {
 bool TF_layimpForm::Exec() {
   accepted_ = false;
   closed_ = false;
-  setWindowModality(Qt::ApplicationModal);
-  show();
-  if (!closed_) {
-    QEventLoop loop;
-    connect(this, &TF_layimpForm::Closed, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  ShowModalUntilClosed(this, closed_);
   return accepted_;
 }
 

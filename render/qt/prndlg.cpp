@@ -1,12 +1,13 @@
 #include "render/qt/prndlg.h"
 
+#include "core/qt/modalrun.h"
+
 #include <exception>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -245,13 +246,7 @@ QWidget* TPrnDlg::Control(TPrnDlgControl c) const {
 bool TPrnDlg::Exec() {
   accepted_ = false;
   closed_ = false;
-  setWindowModality(Qt::ApplicationModal);
-  show();
-  if (!closed_) {
-    QEventLoop loop;
-    connect(this, &TPrnDlg::Closed, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  ShowModalUntilClosed(this, closed_);
   setWindowModality(Qt::NonModal);
   return accepted_;
 }
