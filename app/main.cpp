@@ -1,29 +1,32 @@
-// Sulka's entry point. Until the main window exists the program runs in
-// batch: it registers the classes of every module, creates the world and
-// runs the command script given as an argument (".ZOF"), printing the
-// results of its last line; without a script it lists the class catalogue.
+// Sulka's entry point: registers the classes of every module, makes the main
+// tool (which creates the world) and runs its start-up, then lets messages
+// run until the main tool quits.
+//
+// Batch use: with --batch, or where there is no display, every question
+// takes its default answer and messages go to standard error; a command
+// script given as an argument runs at start-up, and when it ends with
+// CLOSE() the program ends. The exit status is 0 only when that script ran
+// without an error. Without arguments a batch run lists the class catalogue.
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "app/maintool/hooks.h"
+#include "app/maintool/maintool.h"
 #include "app/registerall.h"
-#include "core/elements/catalogue.h"
-#include "core/commands/commandline.h"
-#include "core/walk/scriptcompilers.h"
+#include "core/base/paths.h"
 #include "core/commands/threadtools.h"
-#include "core/base/strutil.h"
-#include "core/base/text.h"
+#include "core/elements/catalogue.h"
 #include "core/tools/world.h"
-#include "geometry/wcs.h"
+#include "core/walk/scriptcompilers.h"
 #include "platform/ui.h"
 
 namespace {
-
-bool IsScriptArgument(const std::string& arg) {
-  return arg.size() > 4 && sulka::SameTextAscii(arg.substr(arg.size() - 4), ".ZOF");
-}
 
 int ListClasses() {
   sulka::TFenraClasses* catalogue = sulka::ElementClasses();
@@ -36,22 +39,22 @@ int ListClasses() {
   return 0;
 }
 
-int RunScript(const std::string& path) {
-  auto* world = new sulka::TWCSWorld();
-  auto* main = new sulka::TTechnology();
-  main->SetName("MainTool");
-  world->SetMainTool(main);
-  auto* cl = new sulka::TCommandLine();
-  cl->SetFileName(path);
-  cl->DoIt();
-  // Trees still being freed on worker threads must be gone before the
-  // program ends; then let what the script posted run.
-  sulka::WaitForBackgroundThreads();
-  sulka::MessagePump().ProcessMessages();
-  for (const std::string& r : cl->Results()) fmt::print("{}\n", r);
-  cl->Free();
-  world->Free();
-  return 0;
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::string(platform) == "offscreen") return false;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// The start-up scripts, the QAR folder and the sample project live in data/;
+// a program run from the build tree finds them in the source tree.
+void ChooseDataFolder() {
+  std::error_code ec;
+  if (std::filesystem::exists(sulka::GetProgramDir() + "SysReg.Zof", ec)) return;
+#ifdef SULKA_DATA_DIR
+  if (std::filesystem::is_directory(SULKA_DATA_DIR, ec)) sulka::SetDataFolder(SULKA_DATA_DIR);
+#endif
 }
 
 }  // namespace
@@ -62,7 +65,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
     return 1;
   }
-  for (int i = 1; i < argc; ++i)
-    if (IsScriptArgument(argv[i])) return RunScript(argv[i]);
-  return ListClasses();
+  bool batch = !HasDisplay();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--batch") batch = true;
+    else args.push_back(argv[i]);
+  }
+  // The windows come with the program's Qt side; until it is installed the
+  // program runs as in batch.
+  (void)batch;
+  if (args.empty()) return ListClasses();
+  ChooseDataFolder();
+
+  sulka::HeadlessUi ui(/*echo=*/true);
+  sulka::HeadlessMessagePump pump;
+  sulka::SetUi(&ui);
+  sulka::SetMessagePump(&pump);
+  sulka::SetBatchMode(true);
+  sulka::SetProgramArguments(args);
+
+  auto* tool = new sulka::TMainTool();
+  int status = 0;
+  if (sulka::World() && sulka::World()->GetMainTool() == tool) {
+    tool->DoIt();
+    // Without windows nothing else can post: the run ends when the queue
+    // is empty or the main tool quits.
+    while (!tool->Terminated() && pump.Pending() > 0) pump.ProcessMessages();
+    sulka::WaitForBackgroundThreads();
+    if (!tool->Terminated()) pump.ProcessMessages();
+    for (const std::string& r : tool->StartScriptResults()) fmt::print("{}\n", r);
+    const std::string script = sulka::TOldMainTool::FindParamByExt(".ZOF");
+    if (!script.empty() && !tool->StartScriptRan()) {
+      std::fprintf(stderr, "Skriptový soubor %s nenalezen !\n", script.c_str());
+      status = 1;
+    }
+    if (tool->StartScriptErrors() > 0) status = 1;
+  } else {
+    status = 1;
+  }
+  if (sulka::TWorld* world = sulka::World()) world->Free();
+  pump.Discard();
+  sulka::SetMessagePump(nullptr);
+  sulka::SetUi(nullptr);
+  return status;
 }

@@ -1,5 +1,6 @@
 #include "app/registerall.h"
 
+#include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
@@ -24,6 +25,7 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterMainToolModule();
 }
 
 }  // namespace sulka

@@ -65,6 +65,7 @@ enum class MessageCode : int32_t {
   Ignored99 = 99,           // 99 to 107 and 116: no effect in the main tool
   Ignored100 = 100,
   Ignored101 = 101,
+  LayerImport = 102,        // import layers by the layer-import dialog
   Ignored105 = 105,
   Ignored106 = 106,
   Ignored107 = 107,
