@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 #include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
 #include "app/registerall.h"
-#include "core/base/paths.h"
 #include "core/commands/threadtools.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
@@ -47,16 +45,6 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// The start-up scripts, the QAR folder and the sample project live in data/;
-// a program run from the build tree finds them in the source tree.
-void ChooseDataFolder() {
-  std::error_code ec;
-  if (std::filesystem::exists(sulka::GetProgramDir() + "SysReg.Zof", ec)) return;
-#ifdef SULKA_DATA_DIR
-  if (std::filesystem::is_directory(SULKA_DATA_DIR, ec)) sulka::SetDataFolder(SULKA_DATA_DIR);
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +63,6 @@ int main(int argc, char** argv) {
   // program runs as in batch.
   (void)batch;
   if (args.empty()) return ListClasses();
-  ChooseDataFolder();
 
   sulka::HeadlessUi ui(/*echo=*/true);
   sulka::HeadlessMessagePump pump;
