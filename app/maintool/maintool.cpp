@@ -496,7 +496,11 @@ void TMainTool::InitScripts() {
   SetStatus("Kontrola Parametrů");
   const std::string start = FindParamByExt(".ZOF");
   if (!start.empty() && FileExists(start)) {
-    ExecuteScript(start);
+    // The argument was found from the current folder; the run must read
+    // that same file, not one of the name in the base folder.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(ResolvePath(start), ec);
+    ExecuteScript(ec ? start : absolute.string());
     startRan_ = true;
     startErrors_ = lastErrors_;
     startResults_ = lastResults_;

@@ -23,11 +23,11 @@ SULKA_DEFINE_CLASS(TFENRALHCProject, "T_Project") {
   b.String<&C::ExternalDataDirectory, &C::ExternalDataDirectory>("ExternalDataDirectory");
   b.String<&C::ExportParcelDirectory, &C::ExportParcelDirectory>("ExportParcelDirectory");
   b.String<&C::ExportDataDirectory, &C::ExportDataDirectory>("ExportDataDirectory");
-  b.Boolean<&C::GetExternalDataExists>("ExternalDataExists");
+  b.Boolean<&C::GetExternalDataExists>("ExternalDataExists").Never();
   b.String<&C::DataDirectory, &C::DataDirectory>("DataDirectory");
   b.String<&C::SymbolsDirectory, &C::SymbolsDirectory>("SymbolsDirectory");
-  b.String<&C::GetDataFileName>("DataFileName");
-  b.Boolean<&C::GetDataFileExists>("DataFileExists");
+  b.String<&C::GetDataFileName>("DataFileName").Never();
+  b.Boolean<&C::GetDataFileExists>("DataFileExists").Never();
   b.Boolean<&C::GetModified, &C::SetModified>("Modified");
   b.Boolean<&C::LastChangesExported, &C::LastChangesExported>("LastChangesExported");
 }

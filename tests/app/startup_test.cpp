@@ -85,6 +85,20 @@ TEST_F(StartUpTest, StartScriptChoice) {
   }
 }
 
+TEST_F(StartUpTest, RelativeScriptArgumentIsTheOneInTheCurrentFolder) {
+  // The base folder has a script of the same name that must not run.
+  Write("rel.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, zaklad)\n");
+  Write("prace/rel.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, prace)\n");
+  const fs::path was = fs::current_path();
+  fs::current_path(base / "prace");
+  SetProgramArguments({"rel.zof"});
+  MakeTool()->DoIt();
+  fs::current_path(was);
+  EXPECT_TRUE(InModel("prace"));
+  EXPECT_FALSE(InModel("zaklad"));
+  EXPECT_EQ(tool->StartScriptErrors(), 0u);
+}
+
 TEST_F(StartUpTest, ScriptsComeFromTheScriptFolder) {
   Write("skripty/SysReg.Zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, sysreg)\n");
   Write("skripty/Model.Zof", "");
