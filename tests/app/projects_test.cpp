@@ -503,3 +503,33 @@ TEST(StartProgramTest, AbsolutePathAndArgumentList) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ProjectTest, LayerImport) {
+  tool->GetOptions()->DataDirectory = std::string(SULKA_SOURCE_DIR) + "/data/samples";
+  std::string folder;
+  MainHooks().layerImport = [&](const std::string& initial) -> TElement* {
+    folder = initial;
+    auto* list = new TStringListElement();
+    list->SetNextNameIsValue("LIN=VRANOV.BLK");
+    return list;
+  };
+  World()->GetObjectModel()->FreeAll();
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(folder, tool->GetOptions()->DataDirectory);
+  auto* data = Model()->FindElementByName("DATA");
+  ASSERT_TRUE(data && data->AsEntity());
+  EXPECT_EQ(data->AsEntity()->GetCount(), 1);
+  // Nothing chosen, or a chain that fails, leaves the model alone.
+  MainHooks().layerImport = [](const std::string&) -> TElement* { return nullptr; };
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(Model()->GetCount(), 1);
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+}
+
+}  // namespace
+}  // namespace sulka::testing
