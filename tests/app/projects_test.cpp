@@ -524,10 +524,11 @@ TEST_F(ProjectTest, LayerImport) {
   ASSERT_TRUE(data && data->AsEntity());
   EXPECT_EQ(data->AsEntity()->GetCount(), 1);
   // Nothing chosen, or a chain that fails, leaves the model alone.
+  const int count = Model()->GetCount();
   MainHooks().layerImport = [](const std::string&) -> TElement* { return nullptr; };
   PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
   Drain();
-  EXPECT_EQ(Model()->GetCount(), 1);
+  EXPECT_EQ(Model()->GetCount(), count);
   EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
 }
 
