@@ -135,8 +135,9 @@ SULKA_DEFINE_CLASS(TOldMainTool, "T_MainTool") {
 }
 
 TOldMainTool::TOldMainTool() {
-  auto* world = new TWCSWorld();
-  (void)world;
+  // One world per process: a second main tool joins the running one rather
+  // than making a world that nothing would run or free.
+  if (!World()) new TWCSWorld();
   if (TWorld* w = World()) w->SetMainTool(this);
 }
 

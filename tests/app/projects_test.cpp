@@ -534,3 +534,26 @@ TEST_F(ProjectTest, LayerImport) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeANewProject) {
+  MakeProject("lhc", "a", {"x"});
+  tool->OpenProjectFile((base / "lhc/a.FPR").string());
+  tool->GetProject()->SetModified(true);
+  bool dialogShown = false;
+  MainHooks().newProject = [&](const std::string&, const std::string&) {
+    dialogShown = true;
+    return NewProjectAnswer{};
+  };
+  services.ui.Clear();
+  services.ui.QueueAnswer(MsgResult::Cancel);
+  tool->NewProject();
+  EXPECT_TRUE(HasBox("obsahuje neuložené změny"));
+  EXPECT_FALSE(dialogShown);
+  EXPECT_EQ(tool->GetProject()->GetName(), "a");
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -118,9 +119,14 @@ TEST_F(StartUpTest, PlugInsLoadOnlyFromThePlugInFolder) {
   // A file outside the folder, named relatively and absolutely.
   Write("venku.so", "x");
   const fs::path outside = base / "venku.so";
+  // A link in the folder that leads out of it.
+  fs::create_symlink(outside, base / "plugins/odkaz.so");
+  // A real one.
+  fs::copy_file(SULKA_TEST_PLUGIN, base / "plugins/dobry.so");
+  unsetenv("SULKA_TEST_PLUGIN_LOADED");
   Owned<TStringListElement> list(new TStringListElement());
   for (const std::string& n : {std::string("chybi.so"), std::string("vadny.so"), std::string("../venku.so"),
-                               outside.string()})
+                               outside.string(), std::string("odkaz.so"), std::string("dobry.so")})
     list->SetNextName(n);
   Save(list.get(), "Plugin.FNR");
   MakeTool()->DoIt();
@@ -132,11 +138,14 @@ TEST_F(StartUpTest, PlugInsLoadOnlyFromThePlugInFolder) {
       {"not a library", "Plug-In file: vadny.so nelze zavést"},
       {"relative, outside", "Plug-In file: ../venku.so leží mimo složku Plug-Ins"},
       {"absolute, outside", "Plug-In file: " + outside.string() + " leží mimo složku Plug-Ins"},
+      {"link leading outside", "Plug-In file: odkaz.so leží mimo složku Plug-Ins"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(HasProtocol(c.protocol));
   }
+  EXPECT_FALSE(HasProtocol("dobry.so"));
+  EXPECT_NE(std::getenv("SULKA_TEST_PLUGIN_LOADED"), nullptr);
   EXPECT_NE(World()->FindElementByName("PLUGIN"), nullptr);
   EXPECT_EQ(Window()->status, "Inicializace O.K.");
 }
