@@ -32,6 +32,7 @@
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
+#include "render/desktop.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
 
@@ -979,9 +980,7 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
       if (auto& hook = MainHooks().openWindow) hook(msg->Message, nullptr);
       break;
     case CodeOf(MessageCode::OpenSheetExplorer): {
-      TElement* sheets = nullptr;
-      const TFenraClass* cls = ElementClasses()->FindClass("TMapSheets");
-      if (cls && cls->ElementClassRef()) sheets = World()->GetObjectModel()->FindElementByClass(*cls->ElementClassRef());
+      TElement* sheets = World()->GetObjectModel()->FindElementByClass(TMapSheets::StaticClass());
       PostMessageTo(this, MessageCode::OpenExplorer, this, sheets);
       break;
     }

@@ -18,6 +18,7 @@
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "maintool_fixture.h"
+#include "render/desktop.h"
 
 namespace sulka::testing {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeOpening) {
     Model()->FindElementByName("DATA")->AsEntity()->SetNextElement(TStringElement::CreateNamed("nový", ""));
     PostMessageTo(nullptr, MessageCode::ProjectModified, nullptr, nullptr);
     Drain();
-    ASSERT_TRUE(tool->GetProject()->GetModified());
+    EXPECT_TRUE(tool->GetProject()->GetModified());
     services.ui.Clear();
     services.ui.QueueAnswer(c.answer);
     tool->OpenProjectFile((base / "lhc/b.FPR").string());
@@ -420,8 +421,11 @@ TEST_F(ProjectTest, CommandTable) {
       {"project script", 117, true, "", [&] { EXPECT_TRUE(inModel("projektovy")); }},
       {"run a script", 112, false, (base / "odeslany.zof").string(),
        [&] {
-         ASSERT_TRUE(inModel("odeslany"));
-         EXPECT_EQ(Model()->FindElementByName("odeslany")->GetPropertyText("Value"), "odesilatel");
+         TElement* run = Model()->FindElementByName("odeslany");
+         EXPECT_NE(run, nullptr);
+         if (run) {
+           EXPECT_EQ(run->GetPropertyText("Value"), "odesilatel");
+         }
          EXPECT_EQ(tool->GetScriptSender(), nullptr);
        }},
       {"project modified", 29, true, "", [&] { EXPECT_TRUE(tool->GetProject()->GetModified()); }},
@@ -553,6 +557,47 @@ TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeANewProject) {
   EXPECT_TRUE(HasBox("obsahuje neuložené změny"));
   EXPECT_FALSE(dialogShown);
   EXPECT_EQ(tool->GetProject()->GetName(), "a");
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// Windows of other subsystems open through the installed hook, with the
+// message's data (the world for a script dialog without data).
+TEST_F(ProjectTest, WindowCommands) {
+  std::vector<std::pair<int32_t, TElement*>> opened;
+  MainHooks().openWindow = [&](int32_t code, TElement* data) { opened.emplace_back(code, data); };
+  auto* sheets = new TMapSheets();
+  World()->GetObjectModel()->SetNextElement(sheets);
+  TElement* data = World()->GetObjectModel();
+  struct Case {
+    const char* name;
+    int32_t code;
+    TElement* data;
+    int32_t openedCode;
+    TElement* openedData;
+  } cases[] = {
+      {"view window", 33, data, 33, data},
+      {"explorer", 39, data, 39, data},
+      {"owners explorer", 40, data, 40, data},
+      {"property editor", 63, data, 63, data},
+      {"script dialog", 87, nullptr, 87, World()},
+      {"palette editor", 120, data, 120, nullptr},
+      {"map-sheet explorer", 151, nullptr, 39, sheets},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    PostMessageTo(nullptr, c.code, nullptr, c.data);
+    Drain();
+    EXPECT_EQ(opened.size(), 1u);
+    if (opened.size() != 1) continue;
+    EXPECT_EQ(opened[0].first, c.openedCode);
+    EXPECT_EQ(opened[0].second, c.openedData);
+  }
 }
 
 }  // namespace

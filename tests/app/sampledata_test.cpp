@@ -126,7 +126,8 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   for (TElement* layer : data->AsEntity()->Children()) {
     SCOPED_TRACE(layer->GetName());
     auto* l = layer->As<TInterpretLayer>();
-    ASSERT_NE(l, nullptr);
+    EXPECT_NE(l, nullptr);
+    if (!l) continue;
     int features = 0;
     for (TElement* source : l->Children())
       if (source->AsEntity()) features += source->AsEntity()->GetCount();

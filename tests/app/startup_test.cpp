@@ -288,7 +288,8 @@ TEST_F(StartUpTest, Quit) {
     Save(project, "q.FPR");
     project->Free();
     tool->OpenProjectFile((base / "q.FPR").string());
-    ASSERT_NE(tool->GetProject(), nullptr);
+    EXPECT_NE(tool->GetProject(), nullptr);
+    if (!tool->GetProject()) continue;
     tool->GetProject()->SetModified(c.modified);
     services.ui.Clear();
     for (MsgResult r : c.answers) services.ui.QueueAnswer(r);
