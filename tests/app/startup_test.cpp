@@ -337,3 +337,29 @@ TEST_F(StartUpTest, QuitRefusedByAToolAsksNothing) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(StartUpTest, MainWindowPlace) {
+  const fs::path ini = Write("okno.ini", "[MainForm]\nLeft=10\nTop=x\nWidth=800\n[Options]\nLOG=True\n");
+  const FormPlace read = ReadFormPlace(ini.string(), FormPlace{1, 2, 3, 4});
+  // Unreadable and missing keys keep the window's current values.
+  EXPECT_EQ(read.Left, 10);
+  EXPECT_EQ(read.Top, 2);
+  EXPECT_EQ(read.Width, 800);
+  EXPECT_EQ(read.Height, 4);
+  WriteFormPlace(ini.string(), FormPlace{-5, 20, 1024, 768});
+  const FormPlace back = ReadFormPlace(ini.string(), FormPlace{});
+  EXPECT_EQ(back.Left, -5);
+  EXPECT_EQ(back.Top, 20);
+  EXPECT_EQ(back.Width, 1024);
+  EXPECT_EQ(back.Height, 768);
+  EXPECT_NE(Read(ini).find("LOG=True"), std::string::npos);
+  // A place that cannot be written is no reason for a box.
+  WriteFormPlace((base / "neni/okno.ini").string(), back);
+  EXPECT_TRUE(services.ui.shown.empty());
+}
+
+}  // namespace
+}  // namespace sulka::testing
