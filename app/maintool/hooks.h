@@ -1,7 +1,7 @@
 #pragma once
-// What the main tool reaches outside the model libraries: the main window,
-// the protocol and progress windows, the dialogs of the shell and the
-// windows of other subsystems. The program installs implementations over
+// What the main tool reaches outside the model libraries besides the main
+// window (app/maintool/mainwindow.h): the protocol and progress windows, the
+// dialogs of the shell and the windows of other subsystems. The program installs implementations over
 // its windows; without them (tests, batch runs) the headless defaults
 // answer every question with its default and keep or print what they are
 // given.
@@ -12,28 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/maintool/mainwindow.h"
 #include "core/elements/forward.h"
 
 namespace sulka {
 
 class TFENRALHCProject;
 class TMainTool;
-
-class IMainWindow {
- public:
-  virtual ~IMainWindow() = default;
-  virtual std::string Caption() const = 0;
-  virtual void SetCaption(std::string_view caption) = 0;
-  // The simple text of the status bar.
-  virtual std::string StatusText() const = 0;
-  virtual void SetStatusText(std::string_view text) = 0;
-  // The project-open dialog: the chosen file, empty when none was chosen.
-  virtual std::string ChooseProjectFile(std::string_view initialFolder, std::string_view filter) = 0;
-  // Where the script-open dialog starts.
-  virtual void SetScriptFolder(std::string_view folder) = 0;
-  // Ends the message loop once the running handler returns.
-  virtual void Terminate() = 0;
-};
 
 // The main window of runs without a display: it keeps what it is told.
 class HeadlessMainWindow : public IMainWindow {
@@ -48,6 +33,7 @@ class HeadlessMainWindow : public IMainWindow {
   }
   void SetScriptFolder(std::string_view folder) override { scriptFolder = std::string(folder); }
   void Terminate() override { terminated = true; }
+  void ShowMap(TElement* e) override;
 
   std::string caption = "Sulka verze 4.0";
   std::string status;
@@ -56,6 +42,8 @@ class HeadlessMainWindow : public IMainWindow {
   std::string projectToChoose;
   std::string scriptFolder;
   bool terminated = false;
+  // The handle of the element whose map is shown, 0 for none.
+  int32_t shownMap = 0;
   // Batch runs: status texts also go to standard error.
   bool echo = false;
 };
@@ -76,8 +64,6 @@ struct ProjectIntroAnswer {
 };
 
 struct MainToolHooks {
-  // Creates the main window; headless when unset.
-  std::function<std::unique_ptr<IMainWindow>(TMainTool& tool)> createMainWindow;
   // One line for the protocol window.
   std::function<void(const std::string& line)> protocolLine;
   // Messages 10 to 14 for the progress window.

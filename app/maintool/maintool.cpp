@@ -119,6 +119,8 @@ bool gBatch = false;
 bool BatchMode() { return gBatch; }
 void SetBatchMode(bool on) { gBatch = on; }
 
+void HeadlessMainWindow::ShowMap(TElement* e) { shownMap = e ? HandleOf(e) : 0; }
+
 void HeadlessMainWindow::SetStatusText(std::string_view text) {
   status = std::string(text);
   statusHistory.push_back(status);
@@ -478,7 +480,7 @@ void TMainTool::DoIt() {
   std::error_code ec;
   GetOptions()->DataDirectory = fs::current_path(ec).string();
   PrepareOptions();
-  if (auto& make = MainHooks().createMainWindow) window_ = make(*this);
+  window_ = CreateMainWindow(MainWindowSetup{this, GetOptionsFileName()});
   if (!window_) {
     auto w = std::make_unique<HeadlessMainWindow>();
     w->echo = BatchMode();
@@ -668,6 +670,7 @@ void TMainTool::NewProject() {
   if (Confirm("Nový projekt", "Byl vytvořen nový projekt s názvem " + name +
                                   ". Dosud neobsahuje žádná data - přejete si je importovat z Mavelu?"))
     PostMessageTo(this, MessageCode::Import, this, nullptr);
+  ShowData();
 }
 
 void TMainTool::OpenProjectDialog() {
@@ -710,6 +713,11 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   project->DataDirectory = FolderOf(ResolvePath(fileName));
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
+  ShowData();
+}
+
+void TMainTool::ShowData() {
+  if (window_ && World()) window_->ShowMap(World()->GetObjectModel()->FindElementByName("DATA"));
 }
 
 void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
@@ -894,6 +902,7 @@ void TMainTool::ImportLayers() {
     if (!model) return;
     model->SetName("DATA");
     World()->GetObjectModel()->SetNextElement(model.release());
+    ShowData();
   } catch (...) {
   }
 }

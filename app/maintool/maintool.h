@@ -141,6 +141,8 @@ class TMainTool : public TOldMainTool {
   bool SaveProject();
   void ImportLayers();
   void Import();
+  // The main window shows the open data's map.
+  void ShowData();
 
   std::string ScriptFolder();
   // The results of the last line of the last script ExecuteScript ran, and

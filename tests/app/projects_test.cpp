@@ -203,6 +203,7 @@ TEST_F(ProjectTest, OpenProject) {
   }
   // The project that is open already is not read again.
   TElement* data = Model()->FindElementByName("DATA");
+  EXPECT_EQ(Window()->shownMap, HandleOf(data));
   tool->OpenProjectFile((base / "lhc/prazdny.FPR").string());
   EXPECT_EQ(Model()->FindElementByName("DATA"), data);
   EXPECT_EQ(tool->GetProject()->DataDirectory, (base / "lhc").string() + "/");
