@@ -787,7 +787,7 @@ Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offe
     Owned<TElement> root(loader->GetOutput());
     loader->SetOutput(nullptr);
     return root;
-  } catch (const std::exception&) {
+  } catch (...) {
   }
   if (!offerContainer) return {};
   restore = confirm("?",
