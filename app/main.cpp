@@ -1,15 +1,18 @@
 // Sulka's entry point: registers the classes of every module, makes the main
 // tool (which creates the world) and runs its start-up, then lets messages
-// run until the main tool quits.
+// run until the main tool quits. With a display the main window opens.
 //
 // Batch use: with --batch, or where there is no display, every question
 // takes its default answer and messages go to standard error; a command
 // script given as an argument runs at start-up, and when it ends with
 // CLOSE() the program ends. The exit status is 0 only when that script ran
 // without an error. Without arguments a batch run lists the class catalogue.
+// With "--map <block folder>" the program opens the main window on that
+// block's map (without a display it writes the map to a PNG file).
+
+#include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,11 +20,15 @@
 
 #include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
+#include "app/qt/blockmap.h"
+#include "app/qt/mainform.h"
 #include "app/registerall.h"
 #include "core/commands/threadtools.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
 #include "core/walk/scriptcompilers.h"
+#include "geometry/qt/qtcanvas.h"
+#include "platform/qt/qtservices.h"
 #include "platform/ui.h"
 
 namespace {
@@ -37,12 +44,63 @@ int ListClasses() {
   return 0;
 }
 
-bool HasDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && std::string(platform) == "offscreen") return false;
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
+// The exit status of a batch run: whether the start script of the
+// arguments ran without an error.
+int BatchStatus(sulka::TMainTool* tool) {
+  int status = 0;
+  const std::string script = sulka::TOldMainTool::FindParamByExt(".ZOF");
+  if (!script.empty() && !tool->StartScriptRan()) {
+    std::fprintf(stderr, "Skriptový soubor %s nenalezen !\n", script.c_str());
+    status = 1;
+  }
+  if (tool->StartScriptErrors() > 0) status = 1;
+  return status;
+}
+
+int RunBatch() {
+  sulka::HeadlessUi ui(/*echo=*/true);
+  sulka::HeadlessMessagePump pump;
+  sulka::SetUi(&ui);
+  sulka::SetMessagePump(&pump);
+  sulka::SetBatchMode(true);
+  auto* tool = new sulka::TMainTool();
+  int status = 1;
+  if (sulka::World() && sulka::World()->GetMainTool() == tool) {
+    tool->DoIt();
+    // Without windows nothing else can post: the run ends when the queue
+    // is empty or the main tool quits.
+    while (!tool->Terminated() && pump.Pending() > 0) pump.ProcessMessages();
+    sulka::WaitForBackgroundThreads();
+    if (!tool->Terminated()) pump.ProcessMessages();
+    for (const std::string& r : tool->StartScriptResults()) fmt::print("{}\n", r);
+    status = BatchStatus(tool);
+  }
+  if (sulka::TWorld* world = sulka::World()) world->Free();
+  pump.Discard();
+  sulka::SetMessagePump(nullptr);
+  sulka::SetUi(nullptr);
+  return status;
+}
+
+int RunWithWindows(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("SULKA");
+  sulka::InstallQtBitmaps();
+  int status = 0;
+  {
+    sulka::ScopedQtServices services;
+    sulka::InstallQtMainWindow();
+    auto* tool = new sulka::TMainTool();
+    if (sulka::World() && sulka::World()->GetMainTool() == tool) {
+      tool->DoIt();
+      // A start script may have quit already.
+      if (!tool->Terminated()) status = QApplication::exec();
+      sulka::WaitForBackgroundThreads();
+    }
+    if (sulka::TWorld* world = sulka::World()) world->Free();
+    sulka::InstallMainWindowFactory(nullptr);
+  }
+  return status;
 }
 
 }  // namespace
@@ -53,46 +111,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
     return 1;
   }
-  bool batch = !HasDisplay();
+  if (argc > 1 && std::string(argv[1]) == "--map") return sulka::RunBlockMap(argc, argv);
+  bool batch = !sulka::HasDisplay();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--batch") batch = true;
     else args.push_back(argv[i]);
   }
-  // The windows come with the program's Qt side; until it is installed the
-  // program runs as in batch.
-  (void)batch;
-  if (args.empty()) return ListClasses();
-
-  sulka::HeadlessUi ui(/*echo=*/true);
-  sulka::HeadlessMessagePump pump;
-  sulka::SetUi(&ui);
-  sulka::SetMessagePump(&pump);
-  sulka::SetBatchMode(true);
   sulka::SetProgramArguments(args);
-
-  auto* tool = new sulka::TMainTool();
-  int status = 0;
-  if (sulka::World() && sulka::World()->GetMainTool() == tool) {
-    tool->DoIt();
-    // Without windows nothing else can post: the run ends when the queue
-    // is empty or the main tool quits.
-    while (!tool->Terminated() && pump.Pending() > 0) pump.ProcessMessages();
-    sulka::WaitForBackgroundThreads();
-    if (!tool->Terminated()) pump.ProcessMessages();
-    for (const std::string& r : tool->StartScriptResults()) fmt::print("{}\n", r);
-    const std::string script = sulka::TOldMainTool::FindParamByExt(".ZOF");
-    if (!script.empty() && !tool->StartScriptRan()) {
-      std::fprintf(stderr, "Skriptový soubor %s nenalezen !\n", script.c_str());
-      status = 1;
-    }
-    if (tool->StartScriptErrors() > 0) status = 1;
-  } else {
-    status = 1;
-  }
-  if (sulka::TWorld* world = sulka::World()) world->Free();
-  pump.Discard();
-  sulka::SetMessagePump(nullptr);
-  sulka::SetUi(nullptr);
-  return status;
+  if (!batch) return RunWithWindows(argc, argv);
+  if (args.empty()) return ListClasses();
+  return RunBatch();
 }

@@ -7,10 +7,13 @@
 #include "geometry/spatial/registration.h"
 #include "render/blockinterprets.h"
 #include "render/paralleltool.h"
+#include "render/print.h"
 #include "render/registration.h"
 #include "render/standardscript.h"
 #include "render/textinterpret.h"
 #include "script/registration.h"
+#include "shell/registration.h"
+#include "ui/registration.h"
 
 namespace sulka {
 
@@ -25,6 +28,9 @@ void RegisterAllClasses() {
   RegisterParallelToolClasses();
   RegisterTextInterpretModule();
   RegisterStandardScriptModule();
+  RegisterPrintModule();
+  RegisterUiClasses();
+  RegisterShellClasses();
   RegisterMainToolModule();
 }
 

@@ -2,6 +2,8 @@
 
 #include "exchange/blockelements.h"
 #include "exchange/blockreader.h"
+#include "exchange/dbtable.h"
+#include "exchange/rasters.h"
 #include "exchange/registers.h"
 #include "exchange/shapefile.h"
 #include "exchange/shapewriter.h"
@@ -17,6 +19,8 @@ void RegisterExchangeClasses() {
   RegisterImportSourceClasses();
   RegisterShapefileClasses();
   RegisterShapeWriterClasses();
+  RegisterRasterClasses();
+  RegisterDBTableClasses();
 }
 
 }  // namespace sulka

@@ -14,6 +14,7 @@
 #include <thread>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sulka {
@@ -116,6 +117,9 @@ class ReportScope {
   ReportScope(const ReportScope&) = delete;
   ReportScope& operator=(const ReportScope&) = delete;
   const std::vector<ReportItem>& Reports() const { return reports_; }
+  // Hands over the reports gathered so far: they are then neither shown
+  // nor handed on, so that the caller may tell them its own way.
+  std::vector<ReportItem> Take() { return std::exchange(reports_, {}); }
 
  private:
   friend void Report(std::string_view text, MsgKind kind);

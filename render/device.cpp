@@ -519,9 +519,14 @@ void TCanvasDevice::DrawDev(int32_t x, int32_t y, const TBitmap* picture) {
   if (canvas_ && picture) canvas_->Draw(x, y, *picture);
 }
 
-void TCanvasDevice::StretchDrawDev(int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int32_t, int32_t,
-                                   int32_t, const TBitmap* picture) {
-  if (canvas_ && picture) canvas_->StretchDraw({x, y, x + width, y + height}, *picture);
+void TCanvasDevice::StretchDrawDev(int32_t x, int32_t y, int32_t width, int32_t height, int32_t srcX, int32_t srcY,
+                                   int32_t srcWidth, int32_t srcHeight, const TBitmap* picture) {
+  if (!canvas_ || !picture) return;
+  // A source part that is not the whole picture is drawn as that part only.
+  const TPixelRect source{srcX, srcY, srcX + srcWidth, srcY + srcHeight};
+  const bool part = srcWidth > 0 && srcHeight > 0 &&
+                    (srcX != 0 || srcY != 0 || srcWidth != picture->Width() || srcHeight != picture->Height());
+  canvas_->StretchDraw({x, y, x + width, y + height}, *picture, part ? &source : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "core/elements/valueelements.h"
 #include "core/files/filesystem.h"
 #include "exchange/blockreader.h"
+#include "exchange/dbtable.h"
+#include "exchange/rasters.h"
 #include "exchange/shapefile.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
@@ -179,10 +181,27 @@ TElement* TModelByScriptCreator::ReadShapefile(const std::string& kind, const st
 
 TElement* TModelByScriptCreator::CreateSource(const std::string& kind, const std::string& path,
                                               const TPropertyList* options) {
+  if (kind == "RAS" && RastersOn()) {
+    TRaster* raster = OpenRasterFile(path);
+    if (!raster) {
+      Report("Model: rastr " + path + " neexistuje");
+      return nullptr;
+    }
+    // Kept with its error: the drawing names it in the protocol too.
+    if (raster->Error > 0) Report("Model: rastr " + path + " nelze otevřít: " + raster->GetErrorText());
+    if (options && options->FindItem("@COLOR")) raster->Color = options->GetIntegerByName("@COLOR");
+    return raster;
+  }
+  // Rasters switched off are skipped on purpose.
+  if (kind == "RAS") return nullptr;
   if (kind == "TAB") {
-    // No table element to hold it yet: said, not skipped silently.
-    Report("Model: tabulku zatím nelze načíst: " + path);
-    return nullptr;
+    auto* table = new TDBTableElement();
+    table->SetFileName(path);
+    if (table->Error == TFileBasedEntity::kNoFile || table->Error == TFileBasedEntity::kNoName)
+      Report("Model: tabulka " + path + " neexistuje");
+    else if (UpperExtension(path) != ".DBF")
+      Report("Model: tabulky Paradox (" + UpperExtension(path) + ") Sulka nečte, jen dBASE (.DBF): " + path);
+    return table;
   }
   if (kind == "FILE") {
     auto* file = new TFileElement();

@@ -13,6 +13,7 @@
 #include "render/labelplacer.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
+#include "render/rasterinterpret.h"
 #include "render/textfiledevice.h"
 #include "render/universal.h"
 
@@ -44,6 +45,7 @@ void RegisterRenderClasses() {
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();
+  RegisterRasterInterpretModule();
 }
 
 }  // namespace sulka

@@ -1,9 +1,11 @@
 #include "render/standardscript.h"
 
 #include <initializer_list>
+#include <string_view>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "exchange/rasters.h"
 #include "geometry/rectentity.h"
 #include "render/interpret.h"
 #include "render/interpretscript.h"
@@ -71,12 +73,18 @@ void TUniversalMavelScriptCreator::DoIt() {
   SetOutput(script);
   script->AddClass(&TRectEntity::StaticClass());
   for (const Row& row : kRows) {
+    const bool rasters = std::string_view(row.interpret) == "TRasterInterpret";
+    if (rasters && !RastersOn()) continue;
     TInterpret* interpret = nullptr;
     for (const char* name : row.classes) {
       const ElementClass* cls = FindElementClass(name);
       if (!cls) continue;
       if (!interpret) interpret = NewInterpret(row.interpret);
-      if (!interpret) break;
+      if (!interpret) {
+        // Rasters that cannot be drawn stay off for the rest of the run.
+        if (rasters) SetRastersOn(false);
+        break;
+      }
       script->AddClassInterpret(cls, interpret);
     }
     // Not taken by any node: its element classes are not there.

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
+  libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
 )
 
 missing=()

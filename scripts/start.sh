@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the program (only the program: no tests,
-# no benchmarks) and starts it on the bundled sample data.
+# no benchmarks) and starts it on the bundled sample data: the main window with
+# the map of the sample block. Without a display the program says so, writes
+# the map to a PNG file and prints its path. Arguments go to the program
+# unchanged (a .ZOF script runs in batch).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,8 +16,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 if [ $# -eq 0 ]; then
-  # No window yet: list the class catalogue, then run the bundled sample script.
-  build/release/app/sulka
-  set -- data/samples/ukazka.zof
+  # The symbol, font and style files come from data/ of this folder.
+  set -- --map data/samples/VRANOV.BLK
 fi
 exec build/release/app/sulka "$@"

@@ -59,6 +59,7 @@ enum class MessageCode : int32_t {
   DroppedFile = 77,         // a dropped file name; an empty text ends the list
   CursorChanged = 78,       // a tool's cursor changed
   TabletPoint = 80,
+  Message82 = 82,           // reserved for interface tools; no tool acts on it
   ScriptDialog = 87,
   NewProject = 97,
   OpenProject = 98,
@@ -68,6 +69,7 @@ enum class MessageCode : int32_t {
   LayerImport = 102,        // import layers by the layer-import dialog
   Ignored105 = 105,
   Ignored106 = 106,
+  ApplicationOptions = 106, // the main window's application options
   Ignored107 = 107,
   RunScriptFile = 112,      // run the script file named by the text
   ChooseStartProject = 113,

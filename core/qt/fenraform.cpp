@@ -98,27 +98,27 @@ void TFENRAForm::resizeEvent(QResizeEvent* e) {
 }
 
 // ---------------------------------------------------------------------------
-// TFenraFrame
+// TFenra_Frame
 
-TFenraFrame::TFenraFrame(QWidget* parent) : QFrame(parent) {}
+TFenra_Frame::TFenra_Frame(QWidget* parent) : QFrame(parent) {}
 
-void TFenraFrame::SetAcceptDropFiles(bool v) {
+void TFenra_Frame::SetAcceptDropFiles(bool v) {
   acceptDrop_ = v;
   setAcceptDrops(v);
 }
 
-void TFenraFrame::FilesDropped(const std::vector<std::string>& files) {
+void TFenra_Frame::FilesDropped(const std::vector<std::string>& files) {
   TElement* tool = Tool();
   if (!tool) return;
   for (const std::string& f : files) PostText(tool, MessageCode::DroppedFile, f, tool);
 }
 
-void TFenraFrame::dragEnterEvent(QDragEnterEvent* e) {
+void TFenra_Frame::dragEnterEvent(QDragEnterEvent* e) {
   if (acceptDrop_ && e->mimeData()->hasUrls()) e->acceptProposedAction();
   else e->ignore();
 }
 
-void TFenraFrame::dropEvent(QDropEvent* e) {
+void TFenra_Frame::dropEvent(QDropEvent* e) {
   if (!acceptDrop_) {
     e->ignore();
     return;

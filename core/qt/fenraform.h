@@ -1,6 +1,6 @@
 #pragma once
 // The base form and base frame: every window of the program derives from
-// TFENRAForm, every embeddable panel from TFenraFrame. They tie the window to
+// TFENRAForm, every embeddable panel from TFenra_Frame. They tie the window to
 // the element (as a rule a tool) that drives it and hand dropped files to it
 // as messages.
 
@@ -60,10 +60,10 @@ class TFENRAForm : public QMainWindow {
   QTimer sizeMoveEnd_;
 };
 
-class TFenraFrame : public QFrame {
+class TFenra_Frame : public QFrame {
   Q_OBJECT
  public:
-  explicit TFenraFrame(QWidget* parent = nullptr);
+  explicit TFenra_Frame(QWidget* parent = nullptr);
 
   TElement* Tool() const { return tool_.get(); }
   virtual void SetTool(TElement* tool) { tool_ = tool; }

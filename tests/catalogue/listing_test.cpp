@@ -45,6 +45,8 @@ const std::set<std::string> kNotRegistered = {
     "TUnMinusOperator", "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
     // The main tools and their options are made by the program's entry.
     "TBaseOptions", "TMainTool", "TOldMainTool", "TOptions",
+    // The tool behind the main window opened on a block's map.
+    "TBlockMapTool",
     // The map-sheet template base and the container of map sheets are made by code.
     "TMapSheetTemplate", "TMapSheets",
     // Devices are made by code for a window, a picture or a print run.
@@ -53,6 +55,9 @@ const std::set<std::string> kNotRegistered = {
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
+    // Printing: the page layout, the dialog's tool and the print run are made
+    // by the map window; the layout preview draws its rectangles itself.
+    "TLayoutRectInterpret", "TPrint", "TPrintDialogTool", "TPrintPages",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and
@@ -69,6 +74,8 @@ const std::set<std::string> kNotRegistered = {
     "TAnalArea", "TAnalDevice", "TAreaPointPlacer", "TIntegerPolygon", "TPolygonList",
     // The text window's device registers with the window library.
     "TMemoFormDevice",
+    // Input-event messages travel through the queue only.
+    "TFenraShiftEvent", "TFenraMouseEvent", "TFenraKeyEvent", "TFenraCursorEvent", "TFenraExternalDeviceEvent",
 };
 
 std::string Listing() {
@@ -112,7 +119,7 @@ TEST(Catalogue, MatchesTheGoldenListing) {
 TEST(Catalogue, EveryDefinedClassIsRegisteredOrListedAsLeftOut) {
   const std::regex define(R"(SULKA_DEFINE_CLASS\(\s*(\w+))");
   std::set<std::string> defined;
-  for (const char* dir : {"core", "geometry", "render", "script", "app"}) {
+  for (const char* dir : {"core", "geometry", "render", "script", "ui", "shell", "app"}) {
     for (const auto& f : std::filesystem::recursive_directory_iterator(std::filesystem::path(SULKA_SOURCE_DIR) / dir)) {
       if (f.path().extension() != ".cpp") continue;
       std::ifstream in(f.path(), std::ios::binary);

@@ -41,9 +41,9 @@ class DropForm : public TFENRAForm {
  public:
   using TFENRAForm::dropEvent;
 };
-class DropFrame : public TFenraFrame {
+class DropFrame : public TFenra_Frame {
  public:
-  using TFenraFrame::dropEvent;
+  using TFenra_Frame::dropEvent;
 };
 
 class QtTest : public ::testing::Test {

@@ -17,6 +17,10 @@
 #include "render/colorpalette.h"
 #include "render/device.h"
 #include "render/interpretscript.h"
+#include "exchange/raster_fixture.h"
+#include "render/memory_bitmap.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
 #include "render/pixel_canvas.h"
 #include "render/registration.h"
 #include "render/strokefont.h"
@@ -119,6 +123,62 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
   universal->Free();
   device->Free();
   root->Free();
+}
+
+// The main road with a scan under the map: a model script with a raster
+// layer and the block's lines, built and drawn through the standard script.
+TEST_F(StandardPictureTest, AScanLiesUnderTheSampleMap) {
+  const std::string dir = Folder("data");
+  std::filesystem::create_directories(dir + "/VRANOV.BLK");
+  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", dir + "/VRANOV.BLK");
+  // 64 × 27 pixels of 10 m over the block's box, all pale yellow.
+  const TColor kScan = 0x80FFFF;
+  WriteTiff(dir + "/scan.tif", 64, 27, std::vector<uint32_t>(64 * 27, kScan));
+  WriteText(dir + "/scan.tfw", "10\n0\n0\n-10\n-720615\n-1049965\n");
+  auto* scripter = new TModelScriptCreator();
+  scripter->DataDirectory = dir;
+  for (const char* line : {"RAS=scan.tif", "LIN=VRANOV.BLK"}) scripter->SetNextLayer(line);
+  scripter->DoIt();
+  auto* builder = new TModelByScriptCreator();
+  builder->SetInput(scripter->GetOutput());
+  builder->DoIt();
+  auto* root = builder->GetOutput()->As<TRectEntity>();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetCount(), 2);
+
+  SetBitmapFactory(&MakeMemoryBitmap);
+  TPixelCanvas canvas(700, 300);
+  auto* device = new TCanvasDevice();
+  device->SetCanvas(&canvas);
+  device->GetProjection()->SetVirtualScale(10000);
+  device->GetProjection()->Recalculate({-720300, -1050095}, device->GetPage(), 10000);
+  auto* creator = new TUniversalMavelScriptCreator();
+  creator->DoIt();
+  auto* universal = new TUniversalInterpret();
+  universal->SetScript(static_cast<TInterpretScript*>(creator->GetOutput()));
+  creator->Free();
+  universal->Start(device);
+  universal->SetInput(root);
+  universal->DoIt();
+  universal->Finish();
+  SetBitmapFactory(nullptr);
+  canvas.SaveIfAsked("vranov_scan");
+
+  std::map<TColor, int> colours;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) ++colours[canvas.At(x, y)];
+  // The scan fills the block's box (640 × 270 pixels) but where the lines
+  // lie over it; the paper around it stays white.
+  EXPECT_GT(colours[kScan], 640 * 270 - 5000);
+  EXPECT_LE(colours[kScan], 640 * 270);
+  EXPECT_GT(colours[ColorCodeToColor(6)], 1500);
+  EXPECT_EQ(canvas.At(5, 5), TPixelCanvas::kWhite);
+  EXPECT_EQ(canvas.At(300, 100), kScan);  // inside a stand
+
+  universal->Free();
+  device->Free();
+  builder->Free();
+  scripter->Free();
 }
 
 }  // namespace

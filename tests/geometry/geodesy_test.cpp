@@ -22,8 +22,8 @@ struct ProjPoint {
 // The PROJ figures of data/wgs84_sjtsk.txt beside this file (recipe in its header).
 std::vector<ProjPoint> ReadProjPoints() {
   std::vector<ProjPoint> points;
-  std::string path = __FILE__;
-  path = path.substr(0, path.find_last_of('/') + 1) + "data/wgs84_sjtsk.txt";
+  // Not __FILE__: a shared compiler cache may make it relative.
+  std::string path = SULKA_SOURCE_DIR "/tests/geometry/data/wgs84_sjtsk.txt";
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {

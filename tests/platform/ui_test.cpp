@@ -107,6 +107,28 @@ TEST(Reports, AScopeShowsThemOnceWhenItEnds) {
   EXPECT_EQ(s.ui.shown.size(), 1u);  // nothing reported, nothing shown
 }
 
+TEST(Reports, ReportsTakenFromAScopeAreNotShown) {
+  ScopedHeadlessServices s;
+  std::vector<ReportItem> taken;
+  {
+    ReportScope outer;
+    {
+      ReportScope inner;
+      Report("a");
+      Report("b", MsgKind::Warning);
+      taken = inner.Take();
+      EXPECT_TRUE(inner.Reports().empty());
+      Report("c");
+    }
+    EXPECT_EQ(outer.Reports().size(), 1u);  // only what came after the taking
+  }
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].text, "a");
+  EXPECT_EQ(taken[1].kind, MsgKind::Warning);
+  ASSERT_EQ(s.ui.shown.size(), 1u);
+  EXPECT_EQ(s.ui.shown[0].text, "c");
+}
+
 TEST(Reports, BatchRunWritesEveryReportToStandardError) {
   HeadlessUi batch(/*echo=*/true);
   IUserInterface* before = &Ui();

@@ -8,6 +8,7 @@
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
+#include "render/memory_bitmap.h"
 #include "render/bitmapdevice.h"
 #include "render/device.h"
 
@@ -274,6 +275,29 @@ TEST_F(CanvasDeviceTest, TheForwardingDeviceDrawsOnTheWrappedOne) {
   proxy->BeginTransparency(50);
   EXPECT_EQ(canvas.Drawn(), std::vector<std::string>{"Polygon 10,10 20,10 20,20"});
   proxy->Free();
+}
+
+TEST_F(CanvasDeviceTest, PicturesDrawWholeOrTheGivenPart) {
+  testing::TMemoryBitmap band(8, 2);
+  struct Row {
+    const char* name;
+    int32_t sx, sy, sw, sh;
+    const char* drawn;
+  } rows[] = {
+      {"no part named", 0, 0, 0, 0, "StretchDraw 10,20,14,22 8x2"},
+      {"the whole picture", 0, 0, 8, 2, "StretchDraw 10,20,14,22 8x2"},
+      {"its left half", 0, 0, 4, 2, "StretchDraw 10,20,14,22 8x2 from 0,0,4,2"},
+      {"its lower row", 2, 1, 4, 1, "StretchDraw 10,20,14,22 8x2 from 2,1,6,2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    canvas.Calls.clear();
+    device->StretchDrawDev(10, 20, 4, 2, row.sx, row.sy, row.sw, row.sh, &band);
+    EXPECT_EQ(canvas.Drawn(), std::vector<std::string>{row.drawn});
+  }
+  canvas.Calls.clear();
+  device->DrawDev(3, 4, &band);
+  EXPECT_EQ(canvas.Drawn(), std::vector<std::string>{"Draw 3,4 8x2"});
 }
 
 TEST(DeviceTest, TheBaseDeviceRefusesWhatOnlyRealDevicesDo) {

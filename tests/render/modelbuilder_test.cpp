@@ -12,6 +12,10 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/blockreader.h"
+#include "exchange/dbffile.h"
+#include "exchange/dbtable.h"
+#include "exchange/raster_fixture.h"
+#include "exchange/rasters.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
 #include "render/interpret.h"
@@ -210,6 +214,89 @@ TEST_F(ModelBuilder, PathsNoReaderTakesAreReported) {
     }
     // The layer is still there, empty.
     EXPECT_EQ(model ? model->GetCount() : -1, 1);
+  }
+}
+
+TEST_F(ModelBuilder, RasterAndTableLayers) {
+  fs::create_directories(root_ / "ras");
+  fs::create_directories(root_ / "tab");
+  testing::WriteTiff((root_ / "ras/a.tif").string(), 2, 2, {0xFF, 0xFF00, 0xFF0000, 0});
+  testing::WriteText((root_ / "ras/a.tfw").string(), "10\n0\n0\n-10\n1005\n2015\n");
+  testing::WriteBmp((root_ / "ras/b.bmp").string(), 4, 2, std::vector<uint32_t>(8, 0x808080));
+  DbfTable::Create((root_ / "tab/porosty.dbf").string(), {{"NAZEV", 'C', 10, 0}});
+  Owned<TModelScript> script =
+      Script({"RAS=ras/*.tif", "@COLOR=255", "RAS=ras/b.bmp", "TAB=tab/porosty.dbf"}, root_.string());
+  Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+  std::vector<std::string> reports;
+  Owned<TRectEntity> model = Build(script.get(), *builder, &reports);
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  ASSERT_EQ(model->GetCount(), 3);
+  struct Row {
+    const char* kind;
+    bool geo;
+    double minX, minY, maxX, maxY;
+    int32_t color;
+  } rows[] = {{"RAS", true, 1000, 2000, 1020, 2020, 255}, {"RAS", false, 0, 0, 4, 2, 0}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* layer = model->GetElement(i)->As<TInterpretLayer>();
+    auto* raster = layer && layer->GetCount() == 1 ? layer->GetElement(0)->As<TRaster>() : nullptr;
+    if (!raster) {
+      ADD_FAILURE() << "no raster";
+      continue;
+    }
+    EXPECT_EQ(layer->LayerType, rows[i].kind);
+    EXPECT_TRUE(raster->GetActive());
+    EXPECT_EQ(raster->GetGeoRaster(), rows[i].geo);
+    EXPECT_EQ(raster->Color, rows[i].color);
+    EXPECT_EQ(layer->GetColor(), rows[i].color);
+    EXPECT_DOUBLE_EQ(raster->GetMinX(), rows[i].minX);
+    EXPECT_DOUBLE_EQ(raster->GetMaxY(), rows[i].maxY);
+    // The layer's box takes the raster's.
+    EXPECT_DOUBLE_EQ(layer->GetMinY(), rows[i].minY);
+    EXPECT_DOUBLE_EQ(layer->GetMaxX(), rows[i].maxX);
+  }
+  auto* tables = model->GetElement(2)->As<TInterpretLayer>();
+  ASSERT_TRUE(tables);
+  EXPECT_EQ(tables->LayerType, "TAB");
+  auto* table = tables->GetCount() == 1 ? tables->GetElement(0)->As<TDBTableElement>() : nullptr;
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->Error, 0);
+  table->SetActive(true);
+  EXPECT_TRUE(table->GetActive());
+}
+
+TEST_F(ModelBuilder, BadRasterAndTableFilesAreReported) {
+  std::ofstream(root_ / "mapa.ras") << "maker's own raster bytes";
+  std::ofstream(root_ / "stara.db") << "Paradox bytes";
+  testing::WriteBmp((root_ / "b.bmp").string(), 4, 2, std::vector<uint32_t>(8, 0x808080));
+  struct Row {
+    const char* line;
+    bool rastersOn;
+    const char* reported;  // nullptr: nothing
+    int sources;           // what the layer holds
+  } rows[] = {
+      {"RAS=missing.tif", true, "rastr ", 0},
+      {"RAS=mapa.ras", true, "RAS, RAK, CIT", 1},
+      {"TAB=missing.dbf", true, "tabulka ", 1},
+      {"TAB=stara.db", true, "Paradox", 1},
+      {"RAS=b.bmp", false, nullptr, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    SetRastersOn(row.rastersOn);
+    Owned<TModelScript> script = Script({row.line}, root_.string());
+    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+    std::vector<std::string> reports;
+    Owned<TRectEntity> model = Build(script.get(), *builder, &reports);
+    SetRastersOn(true);
+    EXPECT_EQ(reports.size(), row.reported ? 1u : 0u);
+    if (row.reported && !reports.empty()) {
+      EXPECT_NE(reports[0].find(row.reported), std::string::npos) << reports[0];
+    }
+    auto* layer = model && model->GetCount() == 1 ? model->GetElement(0)->As<TInterpretLayer>() : nullptr;
+    EXPECT_EQ(layer ? layer->GetCount() : -1, row.sources);
   }
 }
 

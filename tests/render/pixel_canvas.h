@@ -83,6 +83,28 @@ class TPixelCanvas final : public TCanvas {
   }
   TColor GetPixel(int32_t x, int32_t y) override { return At(x, y); }
   TPixelRect ClipRect() const override { return {0, 0, width_, height_}; }
+  int DrawCalls = 0;
+  void Draw(int32_t x, int32_t y, const TBitmap& b) override {
+    const TPixelRect all{0, 0, b.Width(), b.Height()};
+    StretchDraw({x, y, x + b.Width(), y + b.Height()}, b, &all);
+  }
+  // Nearest pixel of the source for each target pixel.
+  void StretchDraw(const TPixelRect& d, const TBitmap& b, const TPixelRect* source) override {
+    ++DrawCalls;
+    const TPixelRect s = source ? *source : TPixelRect{0, 0, b.Width(), b.Height()};
+    const int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top, sw = s.Right - s.Left, sh = s.Bottom - s.Top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    for (int32_t j = 0; j < dh; ++j) {
+      const uint8_t* line = b.ScanLine(s.Top + j * sh / dh);
+      if (!line) continue;
+      for (int32_t i = 0; i < dw; ++i) {
+        const int32_t sx = s.Left + i * sw / dw;
+        if (sx < 0 || sx >= b.Width()) continue;
+        const uint8_t* p = line + 3 * sx;
+        SetPixel(d.Left + i, d.Top + j, TColor(p[0] | p[1] << 8 | p[2] << 16));
+      }
+    }
+  }
 
   // For looking at a picture: writes it when SULKA_SAVE_PICTURES names a
   // folder.

@@ -60,6 +60,14 @@ class TRecordingCanvas final : public TCanvas {
   void TextOut(int32_t x, int32_t y, std::string_view text) override {
     Calls.push_back(fmt::format("TextOut {},{} {} esc={}", x, y, text, Font.Escapement));
   }
+  void Draw(int32_t x, int32_t y, const TBitmap& b) override {
+    Calls.push_back(fmt::format("Draw {},{} {}x{}", x, y, b.Width(), b.Height()));
+  }
+  void StretchDraw(const TPixelRect& r, const TBitmap& b, const TPixelRect* s) override {
+    std::string call = fmt::format("StretchDraw {},{},{},{} {}x{}", r.Left, r.Top, r.Right, r.Bottom, b.Width(), b.Height());
+    if (s) call += fmt::format(" from {},{},{},{}", s->Left, s->Top, s->Right, s->Bottom);
+    Calls.push_back(call);
+  }
   int32_t TextWidth(std::string_view text) override { return static_cast<int32_t>(10 * text.size()); }
   int32_t TextHeight(std::string_view) override { return 12; }
   TPixelRect ClipRect() const override { return clip_; }

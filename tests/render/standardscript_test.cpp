@@ -8,6 +8,7 @@
 #include "core/elements/catalogue.h"
 #include "exchange/blockelements.h"
 #include "geometry/features.h"
+#include "exchange/rasters.h"
 #include "exchange/registration.h"
 #include "geometry/geometryclasses.h"
 #include "render/featureinterprets.h"
@@ -56,6 +57,7 @@ TEST(StandardScript, EachElementClassMeetsItsInterpretTable) {
       {"TMavelAreaElement", "TInterpretMavPloch"},
       {"TAreaCollection", "TInterpretMavPloch"},
       {"TPolyLineElement", "TPolyLineElementInterpret"},
+      {"TRaster", "TRasterInterpret"},
       {"TMultiPolyLineElement", "TPolyLineElementInterpret"},  // through inheritance
       {"TRectEntity", ""},
       {"TAreaElement", ""},
@@ -106,6 +108,21 @@ TEST(StandardScript, EveryRunBuildsANewScript) {
   first->Free();
   second->Free();
   creator->Free();
+}
+
+TEST(StandardScript, RastersSwitchedOffLeaveNoRasterNode) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    SetRastersOn(on);
+    TInterpretScript* script = Build(false);
+    SetRastersOn(true);
+    ASSERT_NE(script, nullptr);
+    TElement* raster = FindElementClass("TRaster")->Factory();
+    TInterpret* interpret = script->InterpretFor(raster);
+    EXPECT_EQ(interpret ? interpret->ClassName() : std::string(), on ? "TRasterInterpret" : "");
+    raster->Free();
+    script->Free();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,346 @@
+#include "app/qt/mainform.h"
+
+#include <exception>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/qt/mapview.h"
+#include "core/base/numtext.h"
+#include "core/elements/message.h"
+#include "core/files/inifile.h"
+#include "core/tools/world.h"
+#include "platform/ui.h"
+
+#ifndef SULKA_FILE_VERSION
+#define SULKA_FILE_VERSION "0.0.0.0"
+#endif
+
+namespace sulka {
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr const char* kPlaceSection = "MainForm";
+// Where the window stands until the options file says otherwise.
+constexpr int kDesignLeft = 120, kDesignTop = 80, kDesignWidth = 1100, kDesignHeight = 720;
+
+const char* const kProjectFilter = "Projekty FENRA (*.FPR)|*.fpr";
+const char* const kScriptFilter = "Skripty FENRAu (*.ZOF)|*.zof";
+// The script of the XML export button, relative to the program's folder.
+const char* const kXmlExportScript = "QAR\\xml\\ZAZ to XML Preparing.zof";
+
+// Nothing may leave a Qt event handler: what fails is shown to the user.
+template <class F> void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Ui().ShowError(e.what());
+  } catch (...) {
+    Ui().ShowError("Neznámá chyba");
+  }
+}
+
+}  // namespace
+
+std::string MainWindowCaption() { return std::string("Sulka verze ") + SULKA_FILE_VERSION; }
+
+TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
+    : TFENRAForm(parent), optionsFile_(setup.optionsFile) {
+  setObjectName("MainForm");
+  SetTool(setup.tool);
+  setWindowTitle(Q(MainWindowCaption()));
+  move(kDesignLeft, kDesignTop);
+  resize(kDesignWidth, kDesignHeight);
+  ReadPlace();
+
+  status_ = new QLabel(this);
+  status_->setObjectName("StatusText");
+  statusBar()->setObjectName("StatusBar");
+  statusBar()->addWidget(status_, 1);
+
+  BuildPanel();
+  BuildMenu();
+  BuildDialogs();
+
+  // Hints on green, as the program has always shown them.
+  QPalette hints = QToolTip::palette();
+  hints.setColor(QPalette::ToolTipBase, QColor(0, 255, 0));
+  QToolTip::setPalette(hints);
+}
+
+TMainForm::~TMainForm() { WritePlace(); }
+
+// ---------------------------------------------------------------------------
+// Building
+
+void TMainForm::BuildMenu() {
+  enum class Data { None, World, Tool, ObjectModel };
+  struct Item {
+    const char* menu;
+    const char* name;
+    const char* caption;
+    const char* key;
+    MessageCode code;
+    Data data;
+  };
+  // The silent script run and the status bar have handlers of their own.
+  static const Item kItems[] = {
+      {"&Soubor", "a_OpenProject", "&Otevřít Projekt QARu", "", MessageCode::OpenProject, Data::None},
+      {"&Soubor", "a_Exit", "&Konec aplikace", "", MessageCode::Close, Data::None},
+      {"&Zobrazení", "a_ZOF", "Editor jazyka ZOF", "Ctrl+E", MessageCode::ScriptDialog, Data::None},
+      {"&Zobrazení", "a_WorldModel", "Struktura světa", "Ctrl+W", MessageCode::OpenExplorer, Data::World},
+      {"&Zobrazení", "a_ToolModel", "Struktura nástrojů", "Ctrl+T", MessageCode::OpenExplorer, Data::Tool},
+      {"&Zobrazení", "a_ObjectModel", "Struktura objektového modelu", "Ctrl+O", MessageCode::OpenExplorer,
+       Data::ObjectModel},
+      {"&Zobrazení", "a_SilentZof", "ZOF v tichém módu", "Ctrl+X", MessageCode::None, Data::None},
+      {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
+      {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
+  };
+  QMenu* menu = nullptr;
+  QString menuTitle;
+  for (const Item& item : kItems) {
+    if (!menu || menuTitle != Q(item.menu)) {
+      menuTitle = Q(item.menu);
+      menu = menuBar()->addMenu(menuTitle);
+    }
+    auto* action = new QAction(Q(item.caption), this);
+    action->setObjectName(item.name);
+    if (*item.key) action->setShortcut(QKeySequence(item.key));
+    menu->addAction(action);
+    const std::string name = item.name;
+    if (name == "a_SilentZof") {
+      connect(action, &QAction::triggered, this, [this] { Guarded([this] { RunSilentScript(); }); });
+    } else if (name == "a_StatusBar") {
+      action->setCheckable(true);
+      action->setChecked(true);
+      connect(action, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    } else {
+      const int32_t code = CodeOf(item.code);
+      const Data data = item.data;
+      connect(action, &QAction::triggered, this, [this, code, data] {
+        Guarded([&] {
+          TElement* d = nullptr;
+          TWorld* world = World();
+          switch (data) {
+            case Data::None: break;
+            case Data::World: d = world; break;
+            case Data::Tool: d = Tool(); break;
+            case Data::ObjectModel: d = world ? world->GetObjectModel() : nullptr; break;
+          }
+          PostToTool(code, d);
+        });
+      });
+    }
+  }
+}
+
+void TMainForm::BuildPanel() {
+  auto* panel = new QWidget(this);
+  panel->setObjectName("Panel");
+  auto* column = new QVBoxLayout(panel);
+  // The procedures between the forest-data editor's projects and the
+  // inventory data; those whose tools the program does not have yet stay
+  // disabled.
+  struct Procedure {
+    const char* name;
+    const char* caption;
+    bool available;
+  };
+  static const Procedure kButtons[] = {
+      {"ButtonMuj", "Jen zobrazi a uloží FormNact", false},
+      {"Button2", "Nacte z qaru do kevu", false},
+      {"Button3", "Překryv s LT a vypis můj", false},
+      {"Button4", "Překryv s PAR", false},
+      {"ButEXPXML", "Export  XML", true},
+      {"ButSest", "Sestavy", false},
+      {"ButNactOchrPrir", "Načte z qaru do kevu ochranu přírody", false},
+      {"Button5", "Překryv s USES", false},
+  };
+  for (const Procedure& p : kButtons) {
+    auto* button = new QPushButton(Q(p.caption), panel);
+    button->setObjectName(p.name);
+    button->setEnabled(p.available);
+    column->addWidget(button);
+  }
+  connect(Button("ButEXPXML"), &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      memo1_->clear();
+      if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, kXmlExportScript, tool);
+    });
+  });
+
+  edit1_ = new QLineEdit(panel);
+  edit1_->setObjectName("Edit1");
+  column->addWidget(edit1_);
+  gauge1_ = new QProgressBar(panel);
+  gauge1_->setObjectName("Gauge1");
+  gauge1_->setRange(0, 100);
+  gauge1_->setValue(0);
+  column->addWidget(gauge1_);
+  memo1_ = new QPlainTextEdit(panel);
+  memo1_->setObjectName("Memo1");
+  memo1_->setReadOnly(true);
+  column->addWidget(memo1_, 1);
+
+  mapView_ = new TMapView(this);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->addWidget(panel);
+  splitter->addWidget(mapView_);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, kDesignWidth - 260});
+  setCentralWidget(splitter);
+}
+
+void TMainForm::BuildDialogs() {
+  openDialog_ = new QFileDialog(this);
+  openDialog_->setObjectName("OpenDialog");
+  openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  openDialog_->setFileMode(QFileDialog::ExistingFile);
+  openDialog_->setNameFilters(NameFilters(kProjectFilter));
+
+  saveDialog_ = new QFileDialog(this);
+  saveDialog_->setObjectName("SaveDialog");
+  saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+  saveDialog_->setFileMode(QFileDialog::AnyFile);
+  saveDialog_->setNameFilters(NameFilters(kProjectFilter));
+  saveDialog_->setDefaultSuffix("FPR");
+  // Asking before an existing project is overwritten is the dialog's default.
+  saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
+
+  openZOF_ = new QFileDialog(this);
+  openZOF_->setObjectName("OpenZOF");
+  openZOF_->setWindowTitle(Q("Vyberte skript pro Spuštění"));
+  openZOF_->setAcceptMode(QFileDialog::AcceptOpen);
+  openZOF_->setFileMode(QFileDialog::ExistingFile);
+  openZOF_->setNameFilters(NameFilters(kScriptFilter));
+}
+
+// ---------------------------------------------------------------------------
+// The window's place
+
+void TMainForm::ReadPlace() {
+  if (optionsFile_.empty()) return;
+  try {
+    IniFile ini(optionsFile_);
+    const auto read = [&](const char* key, int def) {
+      std::string text;
+      int32_t value = 0;
+      if (ini.ReadValue(kPlaceSection, key, text) && TryStrToInt(text, value)) return value;
+      return def;
+    };
+    move(read("Left", x()), read("Top", y()));
+    resize(read("Width", width()), read("Height", height()));
+  } catch (...) {
+    // A damaged options file leaves the window where it was designed.
+  }
+}
+
+void TMainForm::WritePlace() {
+  if (optionsFile_.empty()) return;
+  try {
+    IniFile ini(optionsFile_);
+    ini.WriteString(kPlaceSection, "Left", IntToStr(x()));
+    ini.WriteString(kPlaceSection, "Top", IntToStr(y()));
+    ini.WriteString(kPlaceSection, "Width", IntToStr(width()));
+    ini.WriteString(kPlaceSection, "Height", IntToStr(height()));
+    ini.Save();
+  } catch (...) {
+    // The place is a convenience: a file that cannot be written keeps the old one.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The main tool's side
+
+std::string TMainForm::Caption() const { return windowTitle().toStdString(); }
+
+void TMainForm::SetCaption(std::string_view caption) { setWindowTitle(Q(caption)); }
+
+std::string TMainForm::StatusText() const { return status_->text().toStdString(); }
+
+void TMainForm::SetStatusText(std::string_view text) { status_->setText(Q(text)); }
+
+std::string TMainForm::Run(QFileDialog& dialog, std::string_view folder) {
+  if (!folder.empty()) dialog.setDirectory(Q(folder));
+  const bool chosen = RunFileDialog ? RunFileDialog(dialog) : dialog.exec() == QDialog::Accepted;
+  if (!chosen) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? std::string() : files.first().toStdString();
+}
+
+std::string TMainForm::ChooseProjectFile(std::string_view initialFolder, std::string_view filter) {
+  if (!filter.empty()) openDialog_->setNameFilters(NameFilters(filter));
+  return Run(*openDialog_, initialFolder);
+}
+
+void TMainForm::Terminate() {
+  SetCanClose(true);
+  // Not quit(): that would ask every window to close first.
+  QCoreApplication::exit(0);
+}
+
+std::string TMainForm::ChooseProjectToSave(std::string_view folder, std::string_view fileName) {
+  saveDialog_->selectFile(Q(fileName));
+  return Run(*saveDialog_, folder);
+}
+
+void TMainForm::ShowMap(TElement* input) { mapView_->SetInput(input); }
+
+QAction* TMainForm::Action(std::string_view name) const {
+  return findChild<QAction*>(Q(name), Qt::FindDirectChildrenOnly);
+}
+
+QPushButton* TMainForm::Button(std::string_view name) const { return findChild<QPushButton*>(Q(name)); }
+
+void TMainForm::PostToTool(int32_t code, TElement* data) {
+  if (TElement* tool = Tool()) PostMessageTo(tool, code, tool, data);
+}
+
+void TMainForm::RunSilentScript() {
+  const std::string file = Run(*openZOF_, scriptFolder_);
+  if (file.empty()) return;
+  if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, file, tool);
+}
+
+QStringList NameFilters(std::string_view filter) {
+  QStringList result;
+  const QStringList parts = Q(filter).split('|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // The label's own list of patterns gives way to the real one.
+    QString label = parts[i].trimmed();
+    if (const qsizetype open = label.lastIndexOf('('); open > 0 && label.endsWith(')'))
+      label = label.left(open).trimmed();
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
+      for (const QString& variant : {p.trimmed(), p.trimmed().toLower(), p.trimmed().toUpper()})
+        if (!variant.isEmpty() && !patterns.contains(variant)) patterns << variant;
+    if (!patterns.isEmpty()) result << label + " (" + patterns.join(' ') + ")";
+  }
+  return result;
+}
+
+void InstallQtMainWindow() {
+  InstallMainWindowFactory([](const MainWindowSetup& setup) -> std::unique_ptr<IMainWindow> {
+    auto form = std::make_unique<TMainForm>(setup);
+    // The main tool's quit sequence decides whether the window closes.
+    form->SetCanClose(false);
+    form->show();
+    return form;
+  });
+}
+
+}  // namespace sulka

@@ -1,0 +1,109 @@
+#pragma once
+// The program's main window: the fixed main menu whose actions post their
+// message codes to the window's tool (the main tool), the status bar with
+// the main tool's text, the project and script file dialogs, the map of
+// the open data, and the panel of the Qar and Kev transfer procedures with
+// its log pane, gauge and one-line edit. Everything else of the user
+// interface is built by scripts.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/maintool/mainwindow.h"
+#include "core/qt/fenraform.h"
+
+#include <QStringList>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace sulka {
+
+class TMapView;
+
+class TMainForm : public TFENRAForm, public IMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(const MainWindowSetup& setup, QWidget* parent = nullptr);
+  // Writes the window's place to the options file.
+  ~TMainForm() override;
+
+  // --- the main tool's side ---
+  std::string Caption() const override;
+  void SetCaption(std::string_view caption) override;
+  std::string StatusText() const override;
+  void SetStatusText(std::string_view text) override;
+  std::string ChooseProjectFile(std::string_view initialFolder, std::string_view filter) override;
+  void SetScriptFolder(std::string_view folder) override { scriptFolder_ = folder; }
+  const std::string& ScriptFolder() const { return scriptFolder_; }
+  // Lets the window close and ends the application's message loop.
+  void Terminate() override;
+  void ShowMap(TElement* input) override;
+
+  // The save dialog for projects, starting in the folder with the name
+  // offered; it asks before an existing file is overwritten. The chosen
+  // file, empty when none was chosen.
+  std::string ChooseProjectToSave(std::string_view folder, std::string_view fileName);
+
+  // --- the parts, by their names ---
+  // The action of that name ("a_OpenProject" ...); nil for an unknown name.
+  QAction* Action(std::string_view name) const;
+  // The button of that name ("Button2" ...); nil for an unknown name.
+  QPushButton* Button(std::string_view name) const;
+  QPlainTextEdit* Memo1() const { return memo1_; }
+  QProgressBar* Gauge1() const { return gauge1_; }
+  QLineEdit* Edit1() const { return edit1_; }
+  QFileDialog* OpenDialog() const { return openDialog_; }
+  QFileDialog* SaveDialog() const { return saveDialog_; }
+  QFileDialog* OpenZOF() const { return openZOF_; }
+  TMapView* MapView() const { return mapView_; }
+
+  // Runs a file dialog modally and tells whether the user chose a file;
+  // tests put their own answer here.
+  std::function<bool(QFileDialog&)> RunFileDialog;
+
+ private:
+  void BuildMenu();
+  void BuildPanel();
+  void BuildDialogs();
+  void ReadPlace();
+  void WritePlace();
+  // Posts the code to the tool with the data; nothing without a tool.
+  void PostToTool(int32_t code, TElement* data);
+  void RunSilentScript();
+  // The selected file of an accepted dialog, empty otherwise.
+  std::string Run(QFileDialog& dialog, std::string_view folder);
+
+  std::string optionsFile_;
+  std::string scriptFolder_;
+  QLabel* status_ = nullptr;
+  QPlainTextEdit* memo1_ = nullptr;
+  QProgressBar* gauge1_ = nullptr;
+  QLineEdit* edit1_ = nullptr;
+  QFileDialog* openDialog_ = nullptr;
+  QFileDialog* saveDialog_ = nullptr;
+  QFileDialog* openZOF_ = nullptr;
+  TMapView* mapView_ = nullptr;
+};
+
+// A file filter written the program's way ("Projekty FENRA (*.FPR)|*.fpr":
+// pairs of a label and patterns separated by ";") as Qt's name filters, each
+// pattern in both cases ("Projekty FENRA (*.fpr *.FPR)").
+QStringList NameFilters(std::string_view filter);
+
+// The caption of the main window: the product name, " verze " and the
+// program's four-part version.
+std::string MainWindowCaption();
+
+// Makes CreateMainWindow give this window, shown; closing it only posts a
+// close request to its tool until Terminate.
+void InstallQtMainWindow();
+
+}  // namespace sulka

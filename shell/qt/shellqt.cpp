@@ -1,0 +1,9 @@
+#include "shell/qt/shellqt.h"
+
+#include "ui/qt/qtwidgets.h"
+
+namespace sulka {
+
+void InstallQtShell() { InstallQtWidgets(); }
+
+}  // namespace sulka

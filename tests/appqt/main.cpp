@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "app/registerall.h"
+#include "geometry/qt/qtcanvas.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  sulka::RegisterAllClasses();
+  sulka::InstallQtBitmaps();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "core/registration.h"
+#include "exchange/registration.h"
+#include "geometry/registration.h"
+#include "render/registration.h"
+#include "shell/registration.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  sulka::RegisterCoreClasses();
+  sulka::RegisterGeometryClasses();
+  sulka::RegisterExchangeClasses();
+  sulka::RegisterRenderClasses();
+  sulka::RegisterShellClasses();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,258 @@
+// The headless controls and forms: plain values in memory, no window.
+
+#include <algorithm>
+#include <string>
+
+#include "core/elements/element.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+
+namespace {
+
+class HeadlessTree {
+ public:
+  virtual ~HeadlessTree() = default;
+  std::vector<IControl*> children_;
+  IControl* parent_ = nullptr;
+};
+
+HeadlessTree* TreeOf(IControl* c) { return dynamic_cast<HeadlessTree*>(c); }
+
+template <class Base>
+class HeadlessControlImpl : public Base, public HeadlessTree {
+ public:
+  HeadlessControlImpl(ControlKind kind, std::string_view name) : kind_(kind), name_(name) {}
+
+  ~HeadlessControlImpl() override {
+    this->EndLife();
+    std::vector<IControl*> children;
+    children.swap(children_);
+    for (IControl* c : children) {
+      if (HeadlessTree* t = TreeOf(c)) t->parent_ = nullptr;
+      delete c;
+    }
+  }
+
+  void Destroy() override {
+    Detach();
+    delete this;
+  }
+
+  ControlKind Kind() const override { return kind_; }
+  std::string Name() const override { return name_; }
+  void SetName(std::string_view name) override { name_ = std::string(name); }
+  bool Visible() const override { return visible_; }
+  void SetVisible(bool v) override { visible_ = v; }
+  TAlign Align() const override { return align_; }
+  void SetAlign(TAlign a) override { align_ = a; }
+  int32_t Left() const override { return left_; }
+  int32_t Top() const override { return top_; }
+  int32_t Width() const override { return width_; }
+  int32_t Height() const override { return height_; }
+  void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) override {
+    left_ = l;
+    top_ = t;
+    width_ = std::max(0, w);
+    height_ = std::max(0, h);
+  }
+  std::string Caption() const override { return caption_; }
+  void SetCaption(std::string_view text) override {
+    if (caption_ == text) return;
+    caption_ = std::string(text);
+    if (kind_ == ControlKind::Edit || kind_ == ControlKind::Memo || kind_ == ControlKind::ComboBox)
+      this->RunOnChange();
+  }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool v) override { enabled_ = v; }
+  int32_t Color() const override { return color_; }
+  void SetColor(int32_t c) override { color_ = c; }
+  bool AutoSize() const override { return autoSize_; }
+  void SetAutoSize(bool v) override { autoSize_ = v; }
+  TControlFont Font() const override { return font_; }
+  void SetFont(const TControlFont& f) override { font_ = f; }
+  uint8_t Anchors() const override { return anchors_; }
+  void SetAnchors(uint8_t a) override { anchors_ = a; }
+  int32_t TabOrder() const override { return tabOrder_; }
+  void SetTabOrder(int32_t v) override { tabOrder_ = v; }
+  TElement* Tool() const override { return ElementByHandle(tool_); }
+  void SetTool(TElement* tool) override { tool_ = tool ? HandleOf(tool) : 0; }
+  TTextAlign TextAlign() const override { return textAlign_; }
+  void SetTextAlign(TTextAlign a) override { textAlign_ = a; }
+  std::string Picture() const override { return picture_; }
+  void SetPicture(std::string_view name) override { picture_ = std::string(name); }
+  std::string Hint() const override { return hint_; }
+  void SetHint(std::string_view text) override { hint_ = std::string(text); }
+
+  bool Checked() const override { return checked_; }
+  void SetChecked(bool v) override {
+    checked_ = v;
+    // Radio buttons of one parent exclude each other, as in every toolkit.
+    if (v && kind_ == ControlKind::RadioButton && parent_) {
+      if (HeadlessTree* p = TreeOf(parent_))
+        for (IControl* c : p->children_)
+          if (c != this && c->Kind() == ControlKind::RadioButton && c->Checked()) c->SetChecked(false);
+    }
+  }
+  int32_t ModalResult() const override { return modalResult_; }
+  void SetModalResult(int32_t v) override { modalResult_ = v; }
+  std::vector<std::string> Items() const override { return items_; }
+  void SetItems(const std::vector<std::string>& items) override {
+    items_ = items;
+    if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
+  }
+  int32_t ItemIndex() const override { return itemIndex_; }
+  void SetItemIndex(int32_t v) override {
+    const int32_t index = (v >= 0 && v < static_cast<int32_t>(items_.size())) ? v : -1;
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    if (kind_ == ControlKind::ComboBox && itemIndex_ >= 0) caption_ = items_[static_cast<size_t>(itemIndex_)];
+    this->RunOnChange();
+  }
+
+  IControl* Parent() const override { return parent_; }
+  void SetParent(IControl* parent) override {
+    if (parent == parent_ || parent == this) return;
+    if (kind_ == ControlKind::Form && parent) return;
+    HeadlessTree* target = parent ? TreeOf(parent) : nullptr;
+    if (parent && !target) return;  // a control of another window system
+    // A control cannot go into its own subtree.
+    for (IControl* p = parent; p; p = p->Parent())
+      if (p == this) return;
+    Detach();
+    if (target) {
+      target->children_.push_back(this);
+      parent_ = parent;
+    }
+  }
+  int ChildCount() const override { return static_cast<int>(children_.size()); }
+  IControl* Child(int index) const override {
+    return index >= 0 && index < ChildCount() ? children_[static_cast<size_t>(index)] : nullptr;
+  }
+
+  void Click() override {
+    if (!enabled_) return;
+    switch (kind_) {
+      case ControlKind::CheckBox: SetChecked(!checked_); break;
+      case ControlKind::RadioButton: SetChecked(true); break;
+      default: break;
+    }
+    ControlRef self(this);
+    this->RunOnClick();
+    if (!self) return;
+    if (kind_ == ControlKind::Button && modalResult_ != 0) {
+      if (IForm* f = this->OwnerForm(); f && f->InModal()) f->EndModal(modalResult_);
+    }
+  }
+
+ private:
+  void Detach() {
+    if (!parent_) return;
+    if (HeadlessTree* p = TreeOf(parent_)) {
+      auto& list = p->children_;
+      list.erase(std::remove(list.begin(), list.end(), static_cast<IControl*>(this)), list.end());
+    }
+    parent_ = nullptr;
+  }
+
+  ControlKind kind_;
+  std::string name_;
+  bool visible_ = true;
+  TAlign align_ = TAlign::alNone;
+  int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  std::string caption_;
+  bool enabled_ = true;
+  int32_t color_ = 0xF0F0F0;  // the face colour of buttons and panels
+  bool autoSize_ = false;
+  TControlFont font_;
+  uint8_t anchors_ = kDefaultAnchors;
+  int32_t tabOrder_ = 0;
+  std::string hint_;
+  TTextAlign textAlign_ = TTextAlign::taLeftJustify;
+  std::string picture_;
+  int32_t tool_ = 0;
+  bool checked_ = false;
+  int32_t modalResult_ = 0;
+  std::vector<std::string> items_;
+  int32_t itemIndex_ = -1;
+};
+
+class HeadlessControl final : public HeadlessControlImpl<IControl> {
+ public:
+  using HeadlessControlImpl<IControl>::HeadlessControlImpl;
+};
+
+class HeadlessForm final : public HeadlessControlImpl<IForm> {
+ public:
+  explicit HeadlessForm(std::string_view name) : HeadlessControlImpl<IForm>(ControlKind::Form, name) {
+    SetVisible(false);
+  }
+
+  void Close() override {
+    if (InModal()) {
+      EndModal(2);
+      return;
+    }
+    RunEvent(OnClose);
+  }
+
+  bool StayOnTop() const override { return stayOnTop_; }
+  void SetStayOnTop(bool v) override { stayOnTop_ = v; }
+  bool AlphaBlend() const override { return alphaBlend_; }
+  void SetAlphaBlend(bool v) override { alphaBlend_ = v; }
+  int32_t AlphaBlendValue() const override { return alphaValue_; }
+  void SetAlphaBlendValue(int32_t v) override { alphaValue_ = std::clamp(v, 0, 255); }
+  bool TransparentColor() const override { return transparent_; }
+  void SetTransparentColor(bool v) override { transparent_ = v; }
+  int32_t TransparentColorValue() const override { return transparentValue_; }
+  void SetTransparentColorValue(int32_t v) override { transparentValue_ = v; }
+  bool KeyPreview() const override { return keyPreview_; }
+  void SetKeyPreview(bool v) override { keyPreview_ = v; }
+  bool AcceptDropFiles() const override { return acceptDrop_; }
+  void SetAcceptDropFiles(bool v) override { acceptDrop_ = v; }
+  void SetDialogBorder(bool) override {}
+  void SetClientSize(int32_t width, int32_t height) override { SetBounds(Left(), Top(), width, height); }
+  bool GrabToFile(const std::string&) override { return false; }
+
+ protected:
+  // Nobody can answer here: the run ends at once with Storno.
+  int32_t ExecModal() override { return 2; }
+  // Headless forms run modally only as the driver answers.
+  void EndRealModal(int32_t) override {}
+  bool InRealModal() const override { return false; }
+  void DrivenShow() override {
+    SetVisible(true);
+    RunEvent(OnShow);
+  }
+  void DrivenHide() override { SetVisible(false); }
+
+ private:
+  bool stayOnTop_ = false;
+  bool alphaBlend_ = false;
+  int32_t alphaValue_ = 255;
+  bool transparent_ = false;
+  int32_t transparentValue_ = 0;
+  bool keyPreview_ = false;
+  bool acceptDrop_ = false;
+};
+
+class HeadlessFactory final : public IWidgetFactory {
+ public:
+  IControl* CreateControl(ControlKind kind, std::string_view name, IControl* parent) override {
+    if (kind == ControlKind::Form) return nullptr;
+    auto* c = new HeadlessControl(kind, name);
+    if (parent) c->SetParent(parent);
+    return c;
+  }
+  IForm* CreateForm(std::string_view name) override { return new HeadlessForm(name); }
+  bool Interactive() const override { return false; }
+};
+
+}  // namespace
+
+IWidgetFactory& HeadlessWidgetFactory() {
+  static HeadlessFactory factory;
+  return factory;
+}
+
+}  // namespace sulka

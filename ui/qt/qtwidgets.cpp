@@ -1,0 +1,936 @@
+#include "ui/qt/qtwidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QIcon>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/elements/element.h"
+#include "core/qt/fenraform.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+QColor ColorOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Runs a callback of the model, keeping every failure on this side of the
+// Qt event handler.
+template <class F> void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+QtControlObject* WrapperObjectOf(QObject* o) {
+  if (!o) return nullptr;
+  return o->findChild<QtControlObject*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+IControl* ControlOf(QObject* o) {
+  QtControlObject* w = WrapperObjectOf(o);
+  return w ? w->Control() : nullptr;
+}
+
+// A picture file or one of the stock pictures.
+QIcon PictureIcon(const std::string& name) {
+  if (name.empty()) return QIcon();
+  if (name.rfind("stock:", 0) == 0) {
+    const std::string which = name.substr(6);
+    QStyle* st = QApplication::style();
+    if (which == "new") return st->standardIcon(QStyle::SP_FileIcon);
+    if (which == "open") return st->standardIcon(QStyle::SP_DirOpenIcon);
+    if (which == "last") return st->standardIcon(QStyle::SP_FileDialogDetailedView);
+    if (which == "question") return st->standardIcon(QStyle::SP_MessageBoxQuestion);
+    return QIcon();
+  }
+  return QIcon(Q(name));
+}
+
+uint8_t ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  uint8_t s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+uint8_t ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return 1;
+    case Qt::MiddleButton: return 2;
+    default: return 0;
+  }
+}
+
+// Lays out the controls inside a container: aligned ones in the order top,
+// bottom, left, right, client, each taking its side of what is left;
+// others keep their place and follow their anchors when the container
+// changes size.
+void Realign(QWidget* container, QSize oldSize);
+
+}  // namespace
+
+uint16_t VirtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(112 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Plus: return 107;
+    case Qt::Key_Minus: return 109;
+    default: return 0;
+  }
+}
+
+QtControlObject::QtControlObject(QObject* target) : QObject(target) {}
+
+bool QtControlObject::eventFilter(QObject* watched, QEvent* event) {
+  bool eaten = false;
+  Guarded([&] { eaten = HandleEvent(watched, event); });
+  return eaten || QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One control over one widget (or, for menu items, one action).
+
+template <class Base>
+class QtControlImpl : public QtControlObject, public Base {
+ public:
+  QtControlImpl(ControlKind kind, QObject* target, QWidget* widget)
+      : QtControlObject(target), kind_(kind), target_(target), widget_(widget) {
+    if (widget_) widget_->installEventFilter(this);
+  }
+  ~QtControlImpl() override { this->EndLife(); }
+
+  IControl* Control() override { return this; }
+  QWidget* Widget() const { return widget_; }
+  // Where child controls go.
+  virtual QWidget* Container() const { return widget_; }
+
+  void Destroy() override {
+    QObject* t = target_;
+    QWidget* parent = widget_ ? widget_->parentWidget() : nullptr;
+    delete t;  // ends this wrapper too
+    if (parent) Realign(parent, QSize());
+  }
+
+  ControlKind Kind() const override { return kind_; }
+  std::string Name() const override { return name_; }
+  void SetName(std::string_view name) override { name_ = std::string(name); }
+
+  bool Visible() const override {
+    if (auto* a = Action()) return a->isVisible();
+    return widget_ && !widget_->isHidden();
+  }
+  void SetVisible(bool v) override {
+    if (auto* a = Action()) {
+      a->setVisible(v);
+      return;
+    }
+    if (!widget_) return;
+    widget_->setVisible(v);
+    if (QWidget* p = widget_->parentWidget()) Realign(p, QSize());
+  }
+  TAlign Align() const override { return align_; }
+  void SetAlign(TAlign a) override {
+    align_ = a;
+    if (widget_)
+      if (QWidget* p = widget_->parentWidget()) Realign(p, QSize());
+  }
+  int32_t Left() const override { return widget_ ? widget_->x() : 0; }
+  int32_t Top() const override { return widget_ ? widget_->y() : 0; }
+  int32_t Width() const override { return widget_ ? widget_->width() : 0; }
+  int32_t Height() const override { return widget_ ? widget_->height() : 0; }
+  void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) override {
+    if (!widget_) return;
+    widget_->setGeometry(l, t, std::max(0, w), std::max(0, h));
+    if (QWidget* p = widget_->parentWidget(); p && align_ != TAlign::alNone) Realign(p, QSize());
+  }
+
+  std::string Caption() const override {
+    if (auto* a = Action()) return S(a->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(widget_)) return S(b->text());
+    if (auto* l = qobject_cast<QLabel*>(widget_)) return S(l->text());
+    if (auto* e = qobject_cast<QLineEdit*>(widget_)) return S(e->text());
+    if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) return S(m->toPlainText());
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) return S(c->currentText());
+    return caption_;
+  }
+  void SetCaption(std::string_view text) override {
+    caption_ = std::string(text);
+    if (auto* a = Action()) a->setText(Q(text));
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(Q(text));
+    else if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(Q(text));
+    else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setText(Q(text));
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) m->setPlainText(Q(text));
+    else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+      if (c->isEditable()) c->setEditText(Q(text));
+      else c->setCurrentIndex(c->findText(Q(text)));
+    }
+  }
+  bool Enabled() const override {
+    if (auto* a = Action()) return a->isEnabled();
+    return widget_ && widget_->isEnabled();
+  }
+  void SetEnabled(bool v) override {
+    if (auto* a = Action()) a->setEnabled(v);
+    else if (widget_) widget_->setEnabled(v);
+  }
+  int32_t Color() const override { return color_; }
+  void SetColor(int32_t c) override {
+    color_ = c;
+    if (!widget_) return;
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::Window, ColorOf(c));
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+  }
+  bool AutoSize() const override { return autoSize_; }
+  void SetAutoSize(bool v) override {
+    autoSize_ = v;
+    if (v && widget_) widget_->adjustSize();
+  }
+  TControlFont Font() const override { return font_; }
+  void SetFont(const TControlFont& f) override {
+    const bool sizeChanged = f.Size != font_.Size;
+    font_ = f;
+    if (!widget_) return;
+    QFont qf = widget_->font();
+    qf.setFamily(Q(f.Name));
+    if (sizeChanged || f.Height == 0) {
+      if (f.Size > 0) qf.setPointSize(f.Size);
+    } else {
+      qf.setPixelSize(std::max(1, std::abs(f.Height)));
+    }
+    qf.setBold(f.Style & fsBold);
+    qf.setItalic(f.Style & fsItalic);
+    qf.setUnderline(f.Style & fsUnderline);
+    qf.setStrikeOut(f.Style & fsStrikeOut);
+    widget_->setFont(qf);
+    QPalette p = widget_->palette();
+    p.setColor(QPalette::WindowText, ColorOf(f.Color));
+    p.setColor(QPalette::ButtonText, ColorOf(f.Color));
+    p.setColor(QPalette::Text, ColorOf(f.Color));
+    widget_->setPalette(p);
+  }
+  uint8_t Anchors() const override { return anchors_; }
+  void SetAnchors(uint8_t a) override { anchors_ = a; }
+  int32_t TabOrder() const override { return tabOrder_; }
+  void SetTabOrder(int32_t v) override { tabOrder_ = v; }
+  std::string Hint() const override {
+    if (auto* a = Action()) return S(a->statusTip());
+    return widget_ ? S(widget_->toolTip()) : std::string();
+  }
+  void SetHint(std::string_view text) override {
+    if (auto* a = Action()) {
+      a->setStatusTip(Q(text));
+      a->setToolTip(Q(text));
+    } else if (widget_) {
+      widget_->setToolTip(Q(text));
+    }
+  }
+  TTextAlign TextAlign() const override { return textAlign_; }
+  void SetTextAlign(TTextAlign a) override {
+    textAlign_ = a;
+    const Qt::Alignment h = a == TTextAlign::taCenter       ? Qt::AlignHCenter
+                            : a == TTextAlign::taRightJustify ? Qt::AlignRight
+                                                              : Qt::AlignLeft;
+    if (auto* l = qobject_cast<QLabel*>(widget_)) l->setAlignment(h | Qt::AlignTop);
+    else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setAlignment(h | Qt::AlignVCenter);
+  }
+  std::string Picture() const override { return picture_; }
+  void SetPicture(std::string_view name) override {
+    picture_ = std::string(name);
+    const QIcon icon = PictureIcon(picture_);
+    if (auto* a = Action()) a->setIcon(icon);
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setIcon(icon);
+    else if (auto* l = qobject_cast<QLabel*>(widget_)) {
+      const QSize size = l->size().isEmpty() ? QSize(32, 32) : l->size();
+      l->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(size));
+      l->setAlignment(Qt::AlignCenter);
+    }
+  }
+  TElement* Tool() const override { return ElementByHandle(tool_); }
+  void SetTool(TElement* tool) override {
+    tool_ = tool ? HandleOf(tool) : 0;
+    if (auto* f = qobject_cast<TFenra_Frame*>(widget_)) f->SetTool(tool);
+  }
+
+  bool Checked() const override {
+    if (auto* a = Action()) return a->isChecked();
+    if (auto* b = qobject_cast<QAbstractButton*>(widget_)) return b->isChecked();
+    return false;
+  }
+  void SetChecked(bool v) override {
+    if (auto* a = Action()) {
+      a->setCheckable(true);
+      a->setChecked(v);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+      b->setChecked(v);
+    }
+  }
+  int32_t ModalResult() const override { return modalResult_; }
+  void SetModalResult(int32_t v) override { modalResult_ = v; }
+
+  std::vector<std::string> Items() const override {
+    std::vector<std::string> out;
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+      for (int i = 0; i < l->count(); ++i) out.push_back(S(l->item(i)->text()));
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+      for (int i = 0; i < c->count(); ++i) out.push_back(S(c->itemText(i)));
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) {
+      const QStringList lines = m->toPlainText().split('\n');
+      for (const QString& line : lines) out.push_back(S(line));
+      if (m->toPlainText().isEmpty()) out.clear();
+    } else if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
+      for (int r = 0; r < t->rowCount(); ++r) {
+        std::string row;
+        for (int c2 = 0; c2 < t->columnCount(); ++c2) {
+          if (c2) row += '\t';
+          if (QTableWidgetItem* it = t->item(r, c2)) row += S(it->text());
+        }
+        out.push_back(row);
+      }
+    }
+    return out;
+  }
+  void SetItems(const std::vector<std::string>& items) override {
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+      l->clear();
+      for (const auto& s : items) l->addItem(Q(s));
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+      const QString text = c->currentText();
+      c->clear();
+      for (const auto& s : items) c->addItem(Q(s));
+      if (c->isEditable()) c->setEditText(text);
+      else c->setCurrentIndex(-1);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) {
+      QStringList lines;
+      for (const auto& s : items) lines << Q(s);
+      m->setPlainText(lines.join('\n'));
+    } else if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
+      t->clearContents();
+      t->setRowCount(static_cast<int>(items.size()));
+      for (int r = 0; r < static_cast<int>(items.size()); ++r) {
+        const QStringList cells = Q(items[static_cast<size_t>(r)]).split('\t');
+        if (cells.size() > t->columnCount()) t->setColumnCount(static_cast<int>(cells.size()));
+        for (int c2 = 0; c2 < cells.size(); ++c2) t->setItem(r, c2, new QTableWidgetItem(cells[c2]));
+      }
+    }
+  }
+  int32_t ItemIndex() const override {
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->currentRow();
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->currentIndex();
+    if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->currentRow();
+    return -1;
+  }
+  void SetItemIndex(int32_t v) override {
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) l->setCurrentRow(v >= 0 && v < l->count() ? v : -1);
+    else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
+    else if (auto* t = qobject_cast<QTableWidget*>(widget_))
+      t->setCurrentCell(v >= 0 && v < t->rowCount() ? v : -1, 0);
+  }
+
+  IControl* Parent() const override {
+    for (QObject* o = target_->parent(); o; o = o->parent())
+      if (IControl* c = ControlOf(o)) return c;
+    return nullptr;
+  }
+  void SetParent(IControl* parent) override;
+  int ChildCount() const override { return static_cast<int>(Children().size()); }
+  IControl* Child(int index) const override {
+    const auto list = Children();
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
+  }
+
+  void Click() override {
+    if (auto* a = Action()) {
+      if (a->isEnabled()) a->trigger();
+      return;
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+      if (b->isEnabled()) b->click();  // the clicked signal runs what a user's click runs
+      return;
+    }
+    if (widget_ && widget_->isEnabled()) this->RunOnClick();
+  }
+
+  // The button's click as the user makes it: OnClick, then the end of the
+  // form's modal run.
+  void Clicked() {
+    ControlRef self(this);
+    this->RunOnClick();
+    if (!self) return;
+    if (modalResult_ != 0)
+      if (IForm* f = this->OwnerForm(); f && f->InModal()) f->EndModal(modalResult_);
+  }
+
+  QAction* Action() const { return widget_ ? nullptr : qobject_cast<QAction*>(target_); }
+
+ protected:
+
+  // The child controls, in the order they were put in.
+  virtual std::vector<IControl*> Children() const {
+    std::vector<IControl*> out;
+    QObject* host = Container() ? static_cast<QObject*>(Container()) : target_;
+    for (QObject* o : host->children())
+      if (IControl* c = ControlOf(o)) out.push_back(c);
+    if (QAction* a = Action())
+      if (QMenu* m = a->menu())
+        for (QObject* o : m->children())
+          if (IControl* c = ControlOf(o)) out.push_back(c);
+    return out;
+  }
+
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress: break;
+      default: return false;  // also every event of a window being torn down
+    }
+    if (watched == Container() && event->type() == QEvent::Resize) {
+      auto* re = static_cast<QResizeEvent*>(event);
+      Realign(Container(), re->oldSize());
+      return false;
+    }
+    if (watched != widget_ || !this->OnInput) return false;
+    InputEvent in;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        in.Code = event->type() == QEvent::MouseButtonPress   ? 67
+                  : event->type() == QEvent::MouseButtonRelease ? 68
+                                                                 : 69;
+        in.Button = ButtonOf(me->button());
+        in.Shift = ShiftOf(me->modifiers(), me->buttons());
+        in.X = static_cast<int32_t>(me->position().x());
+        in.Y = static_cast<int32_t>(me->position().y());
+        in.Activated = widget_->window()->isActiveWindow();
+        break;
+      }
+      case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(event);
+        in.Code = we->angleDelta().y() > 0 ? 70 : 71;
+        in.Shift = ShiftOf(we->modifiers(), we->buttons());
+        in.X = static_cast<int32_t>(we->position().x());
+        in.Y = static_cast<int32_t>(we->position().y());
+        break;
+      }
+      case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        in.Code = 66;
+        in.Key = VirtualKeyOf(ke->key());
+        in.Shift = ShiftOf(ke->modifiers(), Qt::NoButton);
+        if (in.Key == 0) return false;
+        break;
+      }
+      default: return false;
+    }
+    this->OnInput(in);
+    return false;
+  }
+
+ public:
+  ControlKind kind_;
+  QObject* target_;
+  QWidget* widget_;
+  std::string name_;
+  std::string caption_;
+  TAlign align_ = TAlign::alNone;
+  uint8_t anchors_ = kDefaultAnchors;
+  int32_t color_ = 0xF0F0F0;
+  bool autoSize_ = false;
+  TControlFont font_;
+  int32_t tabOrder_ = 0;
+  int32_t modalResult_ = 0;
+  int32_t tool_ = 0;
+  TTextAlign textAlign_ = TTextAlign::taLeftJustify;
+  std::string picture_;
+};
+
+using QtControl = QtControlImpl<IControl>;
+
+// The layout attributes of a widget's control; nil for foreign widgets.
+struct LayoutOf {
+  TAlign align = TAlign::alNone;
+  uint8_t anchors = kDefaultAnchors;
+  bool known = false;
+};
+
+LayoutOf LayoutFor(QWidget* w) {
+  LayoutOf out;
+  if (IControl* c = ControlOf(w)) {
+    out.align = c->Align();
+    out.anchors = c->Anchors();
+    out.known = true;
+  }
+  return out;
+}
+
+void Realign(QWidget* container, QSize oldSize) {
+  if (!container) return;
+  QRect rest = container->rect();
+  std::vector<QWidget*> kids;
+  for (QObject* o : container->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) kids.push_back(w);
+  const TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient};
+  for (TAlign a : order) {
+    for (QWidget* w : kids) {
+      const LayoutOf l = LayoutFor(w);
+      if (!l.known || l.align != a) continue;
+      switch (a) {
+        case TAlign::alTop:
+          w->setGeometry(rest.left(), rest.top(), rest.width(), w->height());
+          rest.setTop(rest.top() + w->height());
+          break;
+        case TAlign::alBottom:
+          w->setGeometry(rest.left(), rest.bottom() + 1 - w->height(), rest.width(), w->height());
+          rest.setBottom(rest.bottom() - w->height());
+          break;
+        case TAlign::alLeft:
+          w->setGeometry(rest.left(), rest.top(), w->width(), rest.height());
+          rest.setLeft(rest.left() + w->width());
+          break;
+        case TAlign::alRight:
+          w->setGeometry(rest.right() + 1 - w->width(), rest.top(), w->width(), rest.height());
+          rest.setRight(rest.right() - w->width());
+          break;
+        case TAlign::alClient: w->setGeometry(rest); break;
+        default: break;
+      }
+    }
+  }
+  if (!oldSize.isValid() || oldSize.isEmpty()) return;
+  const int dw = container->width() - oldSize.width();
+  const int dh = container->height() - oldSize.height();
+  if (dw == 0 && dh == 0) return;
+  for (QWidget* w : kids) {
+    const LayoutOf l = LayoutFor(w);
+    if (!l.known || l.align != TAlign::alNone) continue;
+    QRect g = w->geometry();
+    if (l.anchors & akRight) {
+      if (l.anchors & akLeft) g.setWidth(std::max(0, g.width() + dw));
+      else g.moveLeft(g.left() + dw);
+    }
+    if (l.anchors & akBottom) {
+      if (l.anchors & akTop) g.setHeight(std::max(0, g.height() + dh));
+      else g.moveTop(g.top() + dh);
+    }
+    w->setGeometry(g);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Forms
+
+class QtForm;
+
+// The window of a form: the program's base form, whose close request and
+// show and resize events go to the form's callbacks.
+class FormWindow : public TFENRAForm {
+ public:
+  FormWindow() {
+    setCentralWidget(new QWidget(this));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  // The form is a child of the window and ends with it; events come only
+  // while both live.
+  void Attach(QtForm* form) { form_ = form; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QtForm* form_ = nullptr;
+};
+
+class QtForm final : public QtControlImpl<IForm> {
+ public:
+  explicit QtForm(FormWindow* window)
+      : QtControlImpl<IForm>(ControlKind::Form, window, window), window_(window), central_(window->centralWidget()) {
+    central_->installEventFilter(this);
+    // Forms are laid out in pixels for the 8-point face font; the children
+    // take the form's font.
+    QFont f = window_->font();
+    f.setPointSize(font_.Size);
+    window_->setFont(f);
+  }
+  ~QtForm() override {
+    if (loop_) loop_->quit();
+  }
+
+  QWidget* Container() const override { return central_; }
+
+  void SetTool(TElement* tool) override {
+    QtControlImpl<IForm>::SetTool(tool);
+    window_->SetTool(tool);
+  }
+  std::string Caption() const override { return S(window_->windowTitle()); }
+  void SetCaption(std::string_view text) override { window_->setWindowTitle(Q(text)); }
+  void SetBounds(int32_t l, int32_t t, int32_t w, int32_t h) override {
+    window_->move(l, t);
+    ResizeWindow(w, h);
+  }
+
+  void EndRealModal(int32_t result) override {
+    if (!loop_) return;
+    result_ = result;
+    loop_->quit();
+  }
+  bool InRealModal() const override { return loop_ != nullptr; }
+  void Close() override { window_->close(); }
+
+  bool StayOnTop() const override { return stayOnTop_; }
+  void SetStayOnTop(bool v) override {
+    stayOnTop_ = v;
+    const bool shown = window_->isVisible();
+    window_->setWindowFlag(Qt::WindowStaysOnTopHint, v);
+    if (shown) window_->show();  // changing the flags hides the window
+  }
+  bool AlphaBlend() const override { return alphaBlend_; }
+  void SetAlphaBlend(bool v) override {
+    alphaBlend_ = v;
+    ApplyAlpha();
+  }
+  int32_t AlphaBlendValue() const override { return alphaValue_; }
+  void SetAlphaBlendValue(int32_t v) override {
+    alphaValue_ = std::clamp(v, 0, 255);
+    ApplyAlpha();
+  }
+  // Qt has no colour-keyed windows: the values are kept for scripts.
+  bool TransparentColor() const override { return transparent_; }
+  void SetTransparentColor(bool v) override { transparent_ = v; }
+  int32_t TransparentColorValue() const override { return transparentValue_; }
+  void SetTransparentColorValue(int32_t v) override { transparentValue_ = v; }
+  bool KeyPreview() const override { return keyPreview_; }
+  void SetKeyPreview(bool v) override { keyPreview_ = v; }
+  bool AcceptDropFiles() const override { return window_->AcceptDropFiles(); }
+  void SetAcceptDropFiles(bool v) override { window_->SetAcceptDropFiles(v); }
+  void SetDialogBorder(bool v) override {
+    dialogBorder_ = v;
+    window_->setWindowFlag(Qt::Dialog, v);
+    window_->setWindowFlag(Qt::WindowMinMaxButtonsHint, !v);
+    if (v) window_->setFixedSize(window_->size());
+  }
+  void SetClientSize(int32_t w, int32_t h) override { ResizeWindow(w, h); }
+  bool GrabToFile(const std::string& fileName) override {
+    QApplication::processEvents();
+    return window_->grab().save(Q(fileName), "PNG");
+  }
+
+  // Window events.
+  void WindowClose(QCloseEvent* e) {
+    e->ignore();
+    if (InModal()) {
+      EndModal(kModalClosed);
+      return;
+    }
+    if (OnClose) {
+      RunEvent(OnClose);
+      return;
+    }
+    window_->hide();
+  }
+  void WindowShown() {
+    AskConstraints();
+    RunEvent(OnShow);
+  }
+  void WindowResized() {
+    AskConstraints();
+    RunEvent(OnResize);
+  }
+
+ protected:
+  std::vector<IControl*> Children() const override {
+    std::vector<IControl*> out;
+    if (QMenuBar* bar = window_->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+      if (IControl* c = ControlOf(bar)) out.push_back(c);
+    for (QObject* o : Container()->children())
+      if (IControl* c = ControlOf(o)) out.push_back(c);
+    return out;
+  }
+
+  int32_t ExecModal() override {
+    QEventLoop loop;
+    result_ = 0;
+    loop_ = &loop;
+    ControlRef self(this);
+    window_->setWindowModality(Qt::ApplicationModal);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    loop.exec();
+    if (!self) return kModalClosed;  // the form was ended meanwhile
+    loop_ = nullptr;
+    window_->hide();
+    window_->setWindowModality(Qt::NonModal);
+    return result_ ? result_ : kModalClosed;
+  }
+  void DrivenShow() override {
+    window_->show();
+    QApplication::processEvents();
+  }
+  void DrivenHide() override { window_->hide(); }
+
+ private:
+  static constexpr int32_t kModalClosed = 2;
+
+  void ResizeWindow(int32_t w, int32_t h) {
+    w = std::max(0, w);
+    h = std::max(0, h);
+    if (dialogBorder_) window_->setFixedSize(w, h);
+    else window_->resize(w, h);
+  }
+  // The constrained-resize event: the handler may set the smallest and
+  // largest size (0 for none), which the window keeps to.
+  void AskConstraints() {
+    if (!OnConstrainedResize || askingConstraints_) return;
+    askingConstraints_ = true;
+    int32_t minW = 0, minH = 0, maxW = 0, maxH = 0;
+    RunEvent([&] { OnConstrainedResize(minW, minH, maxW, maxH); });
+    if (!dialogBorder_) {
+      window_->setMinimumSize(std::max(0, minW), std::max(0, minH));
+      window_->setMaximumSize(maxW > 0 ? maxW : QWIDGETSIZE_MAX, maxH > 0 ? maxH : QWIDGETSIZE_MAX);
+    }
+    askingConstraints_ = false;
+  }
+  void ApplyAlpha() { window_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
+
+  FormWindow* window_;
+  QWidget* central_;  // made with the window, ends with it
+  QEventLoop* loop_ = nullptr;
+  int32_t result_ = 0;
+  bool stayOnTop_ = false;
+  bool alphaBlend_ = false;
+  int32_t alphaValue_ = 255;
+  bool transparent_ = false;
+  int32_t transparentValue_ = 0;
+  bool keyPreview_ = false;
+  bool dialogBorder_ = false;
+  bool askingConstraints_ = false;
+};
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+  if (!form_) {
+    TFENRAForm::closeEvent(e);
+    return;
+  }
+  Guarded([&] { form_->WindowClose(e); });
+}
+
+void FormWindow::showEvent(QShowEvent* e) {
+  TFENRAForm::showEvent(e);
+  if (form_) form_->WindowShown();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e) {
+  TFENRAForm::resizeEvent(e);
+  if (form_) form_->WindowResized();
+}
+
+// ---------------------------------------------------------------------------
+// Putting controls into parents
+
+template <class Base>
+void QtControlImpl<Base>::SetParent(IControl* parent) {
+  if (kind_ == ControlKind::Form && parent) return;
+  if (parent == Parent()) return;
+  for (IControl* p = parent; p; p = p->Parent())
+    if (p == this) return;  // not into its own subtree
+  if (QAction* a = Action()) {
+    // Menu items go into a menu bar or into a submenu of another item.
+    if (auto* old = qobject_cast<QWidget*>(a->parent())) old->removeAction(a);
+    auto* host = dynamic_cast<QtControl*>(parent);
+    if (!host) {
+      a->setParent(nullptr);
+      return;
+    }
+    if (QAction* pa = host->Action()) {
+      QMenu* m = pa->menu();
+      if (!m) {
+        m = new QMenu();
+        // The submenu belongs to its item; gone first, it disconnects itself.
+        QObject::connect(pa, &QObject::destroyed, m, [m] { delete m; });
+        pa->setMenu(m);
+      }
+      a->setParent(m);
+      m->addAction(a);
+    } else if (QWidget* w = host->Widget()) {
+      a->setParent(w);
+      w->addAction(a);
+    }
+    return;
+  }
+  if (!widget_) return;
+  QWidget* oldParent = widget_->parentWidget();
+  QWidget* target = nullptr;
+  if (auto* f = dynamic_cast<QtForm*>(parent)) target = f->Container();
+  else if (auto* c = dynamic_cast<QtControl*>(parent)) target = c->Container();
+  if (parent && !target) return;  // a control of another window system
+  if (target && kind_ == ControlKind::MainMenu) {
+    if (auto* f = dynamic_cast<QtForm*>(parent)) {
+      static_cast<QMainWindow*>(f->Widget())->setMenuBar(static_cast<QMenuBar*>(widget_));
+      return;
+    }
+  }
+  const bool hidden = widget_->isHidden();
+  widget_->setParent(target);
+  if (target && !hidden) widget_->show();
+  if (target) Realign(target, QSize());
+  if (oldParent) Realign(oldParent, QSize());
+}
+
+// ---------------------------------------------------------------------------
+// The factory
+
+QWidget* MakeWidget(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Panel: {
+      auto* f = new QFrame();
+      f->setFrameShape(QFrame::Panel);
+      f->setFrameShadow(QFrame::Sunken);
+      return f;
+    }
+    case ControlKind::Frame: return new TFenra_Frame();
+    case ControlKind::Button: return new QPushButton();
+    case ControlKind::Label: {
+      auto* l = new QLabel();
+      l->setWordWrap(true);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return l;
+    }
+    case ControlKind::Edit: return new QLineEdit();
+    case ControlKind::Memo: return new QPlainTextEdit();
+    case ControlKind::CheckBox: return new QCheckBox();
+    case ControlKind::RadioButton: return new QRadioButton();
+    case ControlKind::Image: return new QLabel();
+    case ControlKind::ListBox: return new QListWidget();
+    case ControlKind::ComboBox: return new QComboBox();
+    case ControlKind::Grid: return new QTableWidget();
+    case ControlKind::ControlBar: return new QFrame();
+    case ControlKind::MainMenu: return new QMenuBar();
+    case ControlKind::Form:
+    case ControlKind::MenuItem: return nullptr;
+  }
+  return nullptr;
+}
+
+class QtFactory final : public IWidgetFactory {
+ public:
+  IControl* CreateControl(ControlKind kind, std::string_view name, IControl* parent) override {
+    if (kind == ControlKind::Form) return nullptr;
+    QtControl* c = nullptr;
+    if (kind == ControlKind::MenuItem) {
+      auto* a = new QAction();
+      c = new QtControl(kind, a, nullptr);
+      QObject::connect(a, &QAction::triggered, c, [c] { c->Clicked(); });
+    } else {
+      QWidget* w = MakeWidget(kind);
+      c = new QtControl(kind, w, w);
+      auto changed = [c] { c->RunOnChange(); };
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::clicked, c, [c] { c->Clicked(); });
+      else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, c, changed);
+      else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, c, changed);
+      else if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
+      else if (auto* t = qobject_cast<QTableWidget*>(w))
+        QObject::connect(t, &QTableWidget::currentCellChanged, c, [c](int row, int, int oldRow, int) {
+          if (row != oldRow) c->RunOnChange();
+        });
+      else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(cb, &QComboBox::currentIndexChanged, c, changed);
+        QObject::connect(cb, &QComboBox::editTextChanged, c, changed);
+      }
+    }
+    c->SetName(name);
+    if (parent) c->SetParent(parent);
+    return c;
+  }
+  IForm* CreateForm(std::string_view name) override {
+    auto* window = new FormWindow();
+    auto* f = new QtForm(window);
+    window->Attach(f);
+    f->SetName(name);
+    return f;
+  }
+  bool Interactive() const override { return true; }
+};
+
+}  // namespace
+
+QWidget* WidgetOf(IControl* control) {
+  if (auto* f = dynamic_cast<QtForm*>(control)) return f->Widget();
+  if (auto* c = dynamic_cast<QtControl*>(control)) return c->Widget();
+  return nullptr;
+}
+
+IWidgetFactory& QtWidgetFactory() {
+  static QtFactory factory;
+  return factory;
+}
+
+void InstallQtWidgets() { SetWidgetFactory(&QtWidgetFactory()); }
+
+}  // namespace sulka

@@ -1,0 +1,40 @@
+#pragma once
+// The Qt widgets behind the widget abstraction (ui/widgets.h). The program
+// installs the factory with its window system; each control wraps one
+// widget (a menu item one action) and dies with it.
+
+#include <QObject>
+
+#include "ui/widgets.h"
+
+class QWidget;
+
+namespace sulka {
+
+// Installs the Qt factory; the caller keeps a QApplication alive meanwhile.
+void InstallQtWidgets();
+IWidgetFactory& QtWidgetFactory();
+
+// The widget a control of the Qt factory wraps (nil for other controls and
+// for menu items).
+QWidget* WidgetOf(IControl* control);
+
+// The Qt side of a control: a QObject child of its widget, so it ends with
+// the widget. It also lays out the controls inside its widget by their
+// alignment and anchors.
+class QtControlObject : public QObject {
+  Q_OBJECT
+ public:
+  explicit QtControlObject(QObject* target);
+  virtual IControl* Control() = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Events of the wrapped widget (input, resize of children's container).
+  virtual bool HandleEvent(QObject* watched, QEvent* event) = 0;
+};
+
+// Virtual key code of a Qt key (0 for keys without one).
+uint16_t VirtualKeyOf(int qtKey);
+
+}  // namespace sulka

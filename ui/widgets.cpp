@@ -1,0 +1,296 @@
+#include "ui/widgets.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/base/text.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+const char* ControlKindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Panel: return "Panel";
+    case ControlKind::Frame: return "Frame";
+    case ControlKind::Button: return "Button";
+    case ControlKind::Label: return "Label";
+    case ControlKind::Edit: return "Edit";
+    case ControlKind::Memo: return "Memo";
+    case ControlKind::CheckBox: return "CheckBox";
+    case ControlKind::RadioButton: return "RadioButton";
+    case ControlKind::Image: return "Image";
+    case ControlKind::ListBox: return "ListBox";
+    case ControlKind::ComboBox: return "ComboBox";
+    case ControlKind::Grid: return "Grid";
+    case ControlKind::ControlBar: return "ControlBar";
+    case ControlKind::Form: return "Form";
+    case ControlKind::MainMenu: return "MainMenu";
+    case ControlKind::MenuItem: return "MenuItem";
+  }
+  return "?";
+}
+
+bool IsWindowedKind(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label:
+    case ControlKind::Image:
+    case ControlKind::MainMenu:
+    case ControlKind::MenuItem: return false;
+    default: return true;
+  }
+}
+
+ControlRef::ControlRef(IControl* c) : control_(c) {
+  if (c) life_ = c->Life();
+}
+
+IControl::IControl() : life_(std::make_shared<int>(0)) {}
+
+IControl::~IControl() = default;
+
+IControl* IControl::FindControl(std::string_view name) {
+  if (SameTextAscii(Name(), name)) return this;
+  // Breadth first over an explicit list: deep trees do not deepen the stack.
+  std::vector<IControl*> pending{this};
+  for (size_t i = 0; i < pending.size(); ++i) {
+    IControl* c = pending[i];
+    for (int k = 0; k < c->ChildCount(); ++k) {
+      IControl* child = c->Child(k);
+      if (!child) continue;
+      if (SameTextAscii(child->Name(), name)) return child;
+      pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+IForm* IControl::OwnerForm() {
+  for (IControl* c = this; c; c = c->Parent())
+    if (c->Kind() == ControlKind::Form) return static_cast<IForm*>(c);
+  return nullptr;
+}
+
+void IControl::RunOnClick() {
+  if (!OnClick) return;
+  try {
+    OnClick();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+void IControl::RunOnChange() {
+  if (!OnChange) return;
+  try {
+    OnChange();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+void IForm::RunEvent(const std::function<void()>& f) {
+  if (!f) return;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+namespace {
+// What a run gives when its form is gone before it ended.
+constexpr int32_t kDefaultClosed = 2;
+}  // namespace
+
+void IForm::EndModal(int32_t result) {
+  if (driven_) {
+    if (drivenResult_ == 0) drivenResult_ = result;
+    return;
+  }
+  EndRealModal(result);
+}
+
+int32_t IForm::ShowModal() {
+  DialogDriver& driver = DialogDriver::Instance();
+  int32_t result = 0;
+  if (driver.Fits(*this) || !WidgetFactory().Interactive()) {
+    ControlRef self(this);
+    driven_ = true;
+    drivenResult_ = 0;
+    DrivenShow();
+    if (!self) return kDefaultClosed;
+    if (!driver.Answer(*this, result)) {
+      result = driver.DefaultResult();
+      driver.Record({Name(), Caption(), result, false, {}});
+    }
+    if (!self) return result;
+    driven_ = false;
+    drivenResult_ = 0;
+    DrivenHide();
+    return result;
+  }
+  result = ExecModal();
+  driver.Record({Name(), Caption(), result, false, {}});
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The factory in use
+
+namespace {
+IWidgetFactory* gFactory = nullptr;
+}  // namespace
+
+IWidgetFactory& WidgetFactory() { return gFactory ? *gFactory : HeadlessWidgetFactory(); }
+
+void SetWidgetFactory(IWidgetFactory* factory) { gFactory = factory; }
+
+ScopedHeadlessWidgets::ScopedHeadlessWidgets() : previous_(gFactory) { gFactory = nullptr; }
+
+ScopedHeadlessWidgets::~ScopedHeadlessWidgets() { gFactory = previous_; }
+
+// ---------------------------------------------------------------------------
+// Answers
+
+namespace {
+DialogAnswer::Step MakeStep(DialogAnswer::Step::Kind kind, std::string_view control) {
+  DialogAnswer::Step s;
+  s.kind = kind;
+  s.control = std::string(control);
+  return s;
+}
+}  // namespace
+
+DialogAnswer& DialogAnswer::Expect(std::string_view formNameOrCaption) {
+  form = std::string(formNameOrCaption);
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::SetText(std::string_view control, std::string_view text) {
+  Step s = MakeStep(Step::Kind::Text, control);
+  s.text = std::string(text);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::SetChecked(std::string_view control, bool checked) {
+  Step s = MakeStep(Step::Kind::Check, control);
+  s.flag = checked;
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::SetItems(std::string_view control, std::vector<std::string> list) {
+  Step s = MakeStep(Step::Kind::Items, control);
+  s.items = std::move(list);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::SetItemIndex(std::string_view control, int32_t index) {
+  Step s = MakeStep(Step::Kind::ItemIndex, control);
+  s.index = index;
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::Click(std::string_view control) {
+  steps.push_back(MakeStep(Step::Kind::Click, control));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::Do(std::function<void(IForm&)> action) {
+  Step s = MakeStep(Step::Kind::Action, "");
+  s.action = std::move(action);
+  steps.push_back(std::move(s));
+  return *this;
+}
+
+DialogAnswer& DialogAnswer::Result(int32_t r) {
+  result = r;
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+// The driver
+
+DialogDriver& DialogDriver::Instance() {
+  static DialogDriver driver;
+  return driver;
+}
+
+DialogAnswer& DialogDriver::Queue(DialogAnswer answer) {
+  answers_.push_back(std::move(answer));
+  return answers_.back();
+}
+
+void DialogDriver::Reset() {
+  answers_.clear();
+  runs_.clear();
+  defaultResult_ = 2;
+}
+
+namespace {
+bool AnswerFits(const DialogAnswer& a, IForm& form) {
+  return a.form.empty() || SameTextAscii(a.form, form.Name()) || a.form == form.Caption();
+}
+}  // namespace
+
+bool DialogDriver::Fits(IForm& form) const {
+  return std::any_of(answers_.begin(), answers_.end(), [&](const DialogAnswer& a) { return AnswerFits(a, form); });
+}
+
+bool DialogDriver::Answer(IForm& form, int32_t& result) {
+  auto it = std::find_if(answers_.begin(), answers_.end(), [&](const DialogAnswer& a) { return AnswerFits(a, form); });
+  if (it == answers_.end()) return false;
+  DialogAnswer answer = std::move(*it);
+  answers_.erase(it);
+
+  DialogRun run{form.Name(), form.Caption(), 0, true, {}};
+  // A button clicked by a step, or closing the form, ends the run with its
+  // own result, as it would for the user; the steps after it do not run.
+  ControlRef alive(&form);
+  for (DialogAnswer::Step& step : answer.steps) {
+    if (!alive || form.DrivenResult() != 0) break;
+    if (step.kind == DialogAnswer::Step::Kind::Action) {
+      if (step.action) step.action(form);
+      continue;
+    }
+    IControl* c = form.FindControl(step.control);
+    if (!c) {
+      run.problems.push_back("no control " + step.control);
+      continue;
+    }
+    // The user cannot change or click what is disabled.
+    if (!c->Enabled()) {
+      run.problems.push_back("disabled control " + step.control);
+      continue;
+    }
+    switch (step.kind) {
+      case DialogAnswer::Step::Kind::Text: c->SetCaption(step.text); break;
+      case DialogAnswer::Step::Kind::Check:
+        // Through a click where it changes, so the form's handlers run as
+        // they would for the user.
+        if (c->Checked() != step.flag) c->Click();
+        if (c->Checked() != step.flag) c->SetChecked(step.flag);
+        break;
+      case DialogAnswer::Step::Kind::Items: c->SetItems(step.items); break;
+      case DialogAnswer::Step::Kind::ItemIndex: c->SetItemIndex(step.index); break;
+      case DialogAnswer::Step::Kind::Click: c->Click(); break;
+      case DialogAnswer::Step::Kind::Action: break;
+    }
+  }
+  const int32_t ended = alive ? form.DrivenResult() : 0;
+  result = ended ? ended : answer.result;
+  run.result = result;
+  runs_.push_back(std::move(run));
+  return true;
+}
+
+}  // namespace sulka

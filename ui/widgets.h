@@ -1,0 +1,400 @@
+#pragma once
+// The windows and controls that tools hold, behind our own interfaces: a
+// control (IControl) and a top-level form (IForm), made by the installed
+// factory (WidgetFactory()). Model code never sees the window system: the
+// headless implementation here keeps plain values (tests and batch runs),
+// the Qt one in ui/qt puts real widgets behind the same calls.
+//
+// Ownership: a control with a parent belongs to that parent and dies with
+// it; a control without one belongs to whoever made it, who ends it with
+// Destroy(). Holders that may outlive a control keep a ControlRef, which
+// reads nil once the control is gone.
+//
+// A modal run (IForm::ShowModal) first asks the DialogDriver: a test or a
+// batch run can queue what the user would do (set named controls, click,
+// close with a result), so every dialog's logic runs without a display.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sulka {
+
+class TElement;
+
+// Where a control sits in its parent; the order is the script's numbering.
+enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+// The sides a control keeps its distance to when its parent resizes.
+enum TAnchorKind : uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+constexpr uint8_t kDefaultAnchors = akLeft | akTop;
+
+// How a label or edit places its text.
+enum class TTextAlign : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// Font style bits: bold, italic, underline, strike-out.
+enum TFontStyleBit : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TControlFont {
+  std::string Name = "Tahoma";
+  int32_t Size = 8;      // points
+  int32_t Height = -11;  // pixels; negative: the character height without leading
+  uint8_t Style = 0;
+  int32_t Color = 0;     // 0x00BBGGRR
+  int32_t Charset = 1;   // the default character set
+};
+
+// What a control is; the factory makes each kind.
+enum class ControlKind : uint8_t {
+  Panel,       // a plain container
+  Frame,       // an embeddable frame
+  Button,      // a push button; clicking it in a modal form ends the run with its ModalResult
+  Label,
+  Edit,        // one line of text: Caption is the text
+  Memo,        // lines of text
+  CheckBox,
+  RadioButton, // checking one unchecks the other radio buttons of its parent
+  Image,
+  ListBox,     // Items, ItemIndex
+  ComboBox,    // Items, ItemIndex, Caption is the edit text
+  Grid,        // Items are rows, cells separated by tabs
+  ControlBar,  // the host of tool bars
+  Form,        // top-level; made by CreateForm only
+  MainMenu,    // the menu bar of a form; its children are MenuItems
+  MenuItem,    // Caption, Hint, Enabled, Checked; its children are a submenu
+};
+
+// Whether a control of the kind can hold other controls and take the focus
+// (labels, images and menus cannot be parents of controls).
+bool IsWindowedKind(ControlKind kind);
+
+const char* ControlKindName(ControlKind kind);
+
+// One input event of a window, in the window's pixels. Mouse buttons: 0
+// left, 1 right, 2 middle. Shift bits as in the event messages.
+struct InputEvent {
+  int32_t Code = 0;  // the message code it becomes (66 key, 67 mouse down ...)
+  uint8_t Button = 0;
+  uint8_t Shift = 0;
+  int32_t X = 0;
+  int32_t Y = 0;
+  bool Activated = true;  // false for the click that brought the window back to the front
+  uint16_t Key = 0;       // virtual key code
+};
+
+// Shift-state bits carried by the input-event messages.
+enum TShiftBit : uint8_t {
+  ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+
+class IControl;
+class IForm;
+
+// A reference that reads nil once the control is destroyed.
+class ControlRef {
+ public:
+  ControlRef() = default;
+  ControlRef(IControl* c);  // NOLINT: a plain pointer converts
+  IControl* get() const { return life_.expired() ? nullptr : control_; }
+  IControl* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { *this = ControlRef(); }
+
+ private:
+  IControl* control_ = nullptr;
+  std::weak_ptr<void> life_;
+};
+
+class IControl {
+ public:
+  IControl();
+  virtual ~IControl();
+  IControl(const IControl&) = delete;
+  IControl& operator=(const IControl&) = delete;
+
+  // Ends the control with its children (and, for the Qt one, its widget).
+  virtual void Destroy() = 0;
+
+  virtual ControlKind Kind() const = 0;
+  virtual std::string Name() const = 0;
+  virtual void SetName(std::string_view name) = 0;
+
+  virtual bool Visible() const = 0;
+  virtual void SetVisible(bool v) = 0;
+  virtual TAlign Align() const = 0;
+  virtual void SetAlign(TAlign a) = 0;
+  virtual int32_t Left() const = 0;
+  virtual int32_t Top() const = 0;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+  void SetLeft(int32_t v) { SetBounds(v, Top(), Width(), Height()); }
+  void SetTop(int32_t v) { SetBounds(Left(), v, Width(), Height()); }
+  void SetWidth(int32_t v) { SetBounds(Left(), Top(), v, Height()); }
+  void SetHeight(int32_t v) { SetBounds(Left(), Top(), Width(), v); }
+
+  // The caption of buttons, labels, forms and check boxes; the text of edits.
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(std::string_view text) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool v) = 0;
+  // 0x00BBGGRR.
+  virtual int32_t Color() const = 0;
+  virtual void SetColor(int32_t c) = 0;
+  virtual bool AutoSize() const = 0;
+  virtual void SetAutoSize(bool v) = 0;
+  virtual TControlFont Font() const = 0;
+  virtual void SetFont(const TControlFont& f) = 0;
+  virtual uint8_t Anchors() const = 0;
+  virtual void SetAnchors(uint8_t a) = 0;
+  virtual int32_t TabOrder() const = 0;
+  virtual void SetTabOrder(int32_t v) = 0;
+  virtual std::string Hint() const = 0;
+  virtual void SetHint(std::string_view text) = 0;
+  // Labels and edits.
+  virtual TTextAlign TextAlign() const = 0;
+  virtual void SetTextAlign(TTextAlign a) = 0;
+  // Images, buttons and menu items: a picture file, or one of the
+  // program's stock pictures ("stock:new", "stock:open", "stock:last",
+  // "stock:question"); empty for none.
+  virtual std::string Picture() const = 0;
+  virtual void SetPicture(std::string_view name) = 0;
+  // The element (as a rule a tool) the window's own messages go to: dropped
+  // files (77) and, for forms, close requests. Held by handle.
+  virtual TElement* Tool() const = 0;
+  virtual void SetTool(TElement* tool) = 0;
+
+  // Check boxes and radio buttons.
+  virtual bool Checked() const = 0;
+  virtual void SetChecked(bool v) = 0;
+  // Buttons: the result a click gives the modal run of their form (0 none).
+  virtual int32_t ModalResult() const = 0;
+  virtual void SetModalResult(int32_t v) = 0;
+  // Lists, combo boxes, grids and memos.
+  virtual std::vector<std::string> Items() const = 0;
+  virtual void SetItems(const std::vector<std::string>& items) = 0;
+  virtual int32_t ItemIndex() const = 0;
+  virtual void SetItemIndex(int32_t v) = 0;
+
+  // The tree of controls.
+  virtual IControl* Parent() const = 0;
+  // Moves the control into the parent (nil: a free-standing control its
+  // maker owns again). A form cannot be put into another control.
+  virtual void SetParent(IControl* parent) = 0;
+  virtual int ChildCount() const = 0;
+  virtual IControl* Child(int index) const = 0;
+  // The control itself or the first of that name in its subtree, name
+  // compared ignoring ASCII case.
+  IControl* FindControl(std::string_view name);
+  // The form the control sits on (itself for a form); nil when none.
+  IForm* OwnerForm();
+
+  // Clicks as the user would: check boxes toggle, radio buttons check,
+  // buttons end their form's modal run with their ModalResult; OnClick runs.
+  virtual void Click() = 0;
+  // Called by the window after each click (after the change it makes).
+  std::function<void()> OnClick;
+  // Called after the text of an edit, memo or combo box or the chosen item
+  // of a list, combo box or grid changed, by the user or by a call.
+  std::function<void()> OnChange;
+  // Mouse, key, wheel and drag events of the control.
+  std::function<void(const InputEvent&)> OnInput;
+
+  // Run OnClick or OnChange without letting anything they throw out.
+  void RunOnClick();
+  void RunOnChange();
+
+  // Nil once destroyed; what a ControlRef watches.
+  std::weak_ptr<void> Life() const { return life_; }
+
+ protected:
+  // Ends the life a ControlRef watches; implementations call it first
+  // thing in their destructor, so no callback sees a half-ended control.
+  void EndLife() { life_.reset(); }
+
+ private:
+  std::shared_ptr<void> life_;
+};
+
+class IForm : public IControl {
+ public:
+  // Shows the form modally and answers the result it closed with: the
+  // ModalResult of the button clicked, 2 for closing it by its frame. The
+  // DialogDriver is asked first.
+  int32_t ShowModal();
+  // Ends a modal run with the result (buttons with a ModalResult do it);
+  // in a run the driver answers, the first result counts.
+  void EndModal(int32_t result);
+  bool InModal() const { return driven_ || InRealModal(); }
+  // The result a driven run was ended with; 0 while it goes on.
+  int32_t DrivenResult() const { return drivenResult_; }
+  // The close request of the user (the frame's close button): in a modal
+  // run it ends the run with 2; otherwise OnClose decides (a form of a tool
+  // only hides).
+  virtual void Close() = 0;
+
+  virtual bool StayOnTop() const = 0;
+  virtual void SetStayOnTop(bool v) = 0;
+  virtual bool AlphaBlend() const = 0;
+  virtual void SetAlphaBlend(bool v) = 0;
+  virtual int32_t AlphaBlendValue() const = 0;
+  virtual void SetAlphaBlendValue(int32_t v) = 0;
+  virtual bool TransparentColor() const = 0;
+  virtual void SetTransparentColor(bool v) = 0;
+  virtual int32_t TransparentColorValue() const = 0;
+  virtual void SetTransparentColorValue(int32_t v) = 0;
+  virtual bool KeyPreview() const = 0;
+  virtual void SetKeyPreview(bool v) = 0;
+  // Dropped files become one code-77 text message per file to the Tool,
+  // then one with an empty text.
+  virtual bool AcceptDropFiles() const = 0;
+  virtual void SetAcceptDropFiles(bool v) = 0;
+  // Dialog border: fixed size, no minimise or maximise.
+  virtual void SetDialogBorder(bool v) = 0;
+  // The client area (the form's own Width and Height are the outer size).
+  virtual void SetClientSize(int32_t width, int32_t height) = 0;
+
+  // The picture of the form as the user sees it, written as a PNG; false
+  // where there is no picture (headless).
+  virtual bool GrabToFile(const std::string& fileName) = 0;
+
+  // Events of the window, each run on the main thread and never throwing
+  // out. OnClose: the user closes the form outside a modal run.
+  std::function<void()> OnClose;
+  std::function<void()> OnShow;
+  std::function<void()> OnResize;
+  // May change the new size; answers whether the resize goes ahead.
+  std::function<bool(int32_t& width, int32_t& height)> OnCanResize;
+  std::function<void(int32_t& minWidth, int32_t& minHeight, int32_t& maxWidth, int32_t& maxHeight)>
+      OnConstrainedResize;
+
+ protected:
+  // The real modal run of the window system.
+  virtual int32_t ExecModal() = 0;
+  virtual void EndRealModal(int32_t result) = 0;
+  virtual bool InRealModal() const = 0;
+  // Show and hide around a run the driver answers (OnShow runs, a test can
+  // grab the picture); the form is modal to nobody meanwhile.
+  virtual void DrivenShow() = 0;
+  virtual void DrivenHide() = 0;
+  // Runs an event callback, keeping what it throws inside.
+  static void RunEvent(const std::function<void()>& f);
+
+ private:
+  bool driven_ = false;
+  int32_t drivenResult_ = 0;
+};
+
+// Makes controls and forms. Names are the component names dialogs and
+// scripts use to find them.
+class IWidgetFactory {
+ public:
+  virtual ~IWidgetFactory() = default;
+  // A control of the kind inside the parent (nil: free-standing).
+  virtual IControl* CreateControl(ControlKind kind, std::string_view name, IControl* parent) = 0;
+  // A free-standing top-level form; its maker ends it with Destroy().
+  virtual IForm* CreateForm(std::string_view name) = 0;
+  // Whether a modal run nobody answers would wait for a person.
+  virtual bool Interactive() const = 0;
+};
+
+// The installed factory; the headless one when none is installed.
+IWidgetFactory& WidgetFactory();
+// Nil returns to the headless factory. The caller keeps ownership.
+void SetWidgetFactory(IWidgetFactory* factory);
+IWidgetFactory& HeadlessWidgetFactory();
+
+// Installs the headless factory for the lifetime of the object (tests).
+class ScopedHeadlessWidgets {
+ public:
+  ScopedHeadlessWidgets();
+  ~ScopedHeadlessWidgets();
+  ScopedHeadlessWidgets(const ScopedHeadlessWidgets&) = delete;
+  ScopedHeadlessWidgets& operator=(const ScopedHeadlessWidgets&) = delete;
+
+ private:
+  IWidgetFactory* previous_;
+};
+
+// What the user does in one modal run: the steps in order, then the result.
+struct DialogAnswer {
+  struct Step {
+    enum class Kind : uint8_t { Text, Check, Items, ItemIndex, Click, Action } kind = Kind::Text;
+    std::string control;
+    std::string text;
+    bool flag = false;
+    int32_t index = 0;
+    std::vector<std::string> items;
+    std::function<void(IForm&)> action;
+  };
+  // Only a form whose name or caption is this answers (empty: any form).
+  std::string form;
+  std::vector<Step> steps;
+  // The result the run ends with, unless a clicked button ended it first.
+  int32_t result = 1;
+
+  DialogAnswer& Expect(std::string_view formNameOrCaption);
+  DialogAnswer& SetText(std::string_view control, std::string_view text);
+  DialogAnswer& SetChecked(std::string_view control, bool checked);
+  DialogAnswer& SetItems(std::string_view control, std::vector<std::string> items);
+  DialogAnswer& SetItemIndex(std::string_view control, int32_t index);
+  DialogAnswer& Click(std::string_view control);
+  // Runs with the form shown (a test grabs its picture here).
+  DialogAnswer& Do(std::function<void(IForm&)> action);
+  DialogAnswer& Result(int32_t r);
+};
+
+// One modal run as it happened.
+struct DialogRun {
+  std::string form;     // the form's name
+  std::string caption;  // its caption when the run started
+  int32_t result = 0;
+  bool answered = false;  // whether a queued answer ran it
+  std::vector<std::string> problems;  // steps that named no control or a disabled one
+};
+
+// Stands in for the user at modal runs. Answers are used in the order
+// queued, each for one run; a run with none queued takes the default result
+// where nobody could answer (headless), otherwise it waits for the person.
+class DialogDriver {
+ public:
+  static DialogDriver& Instance();
+
+  DialogAnswer& Queue(DialogAnswer answer = {});
+  // Result of an unanswered headless run: Storno, so a batch run changes
+  // nothing it was not told to.
+  void SetDefaultResult(int32_t r) { defaultResult_ = r; }
+  int32_t DefaultResult() const { return defaultResult_; }
+  size_t Pending() const { return answers_.size(); }
+  const std::vector<DialogRun>& Runs() const { return runs_; }
+  // Forgets answers and runs; the default result returns to 2.
+  void Reset();
+
+  // Whether a queued answer fits the form.
+  bool Fits(IForm& form) const;
+  // What IForm::ShowModal asks: runs the next answer that fits the form
+  // and gives its result; false when none fits.
+  bool Answer(IForm& form, int32_t& result);
+  void Record(DialogRun run) { runs_.push_back(std::move(run)); }
+
+ private:
+  std::deque<DialogAnswer> answers_;
+  std::vector<DialogRun> runs_;
+  int32_t defaultResult_ = 2;
+};
+
+// Resets the driver when made and when ended (tests).
+class ScopedDialogDriver {
+ public:
+  ScopedDialogDriver() { DialogDriver::Instance().Reset(); }
+  ~ScopedDialogDriver() { DialogDriver::Instance().Reset(); }
+  DialogDriver& operator*() const { return DialogDriver::Instance(); }
+  DialogDriver* operator->() const { return &DialogDriver::Instance(); }
+};
+
+}  // namespace sulka
