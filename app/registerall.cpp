@@ -6,6 +6,9 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/blockinterprets.h"
+#include "render/desktopinterprets.h"
+#include "render/featureinterprets.h"
+#include "render/layerimport.h"
 #include "render/paralleltool.h"
 #include "render/print.h"
 #include "render/registration.h"
@@ -31,6 +34,9 @@ void RegisterAllClasses() {
   RegisterPrintModule();
   RegisterUiClasses();
   RegisterShellClasses();
+  RegisterDesktopInterpretModule();
+  RegisterSheetAndForestInterpretModule();
+  RegisterLayerImportModule();
   RegisterMainToolModule();
 }
 

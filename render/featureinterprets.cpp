@@ -9,6 +9,7 @@
 #include "core/elements/owned.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/mapsheets.h"
 #include "platform/ui.h"
 #include "render/areasymbols.h"
 #include "render/colorpalette.h"
@@ -24,6 +25,7 @@ constexpr double kMaxGridLines = 1000;
 constexpr TColor kVertexMarkColour = 255;
 
 bool IsExactly(const TElement* e, const ElementClass& c) { return e && &e->ClassType() == &c; }
+bool IsExactly(const TElement* e, const ElementClass* c) { return e && c && &e->ClassType() == c; }
 
 bool BoxMeets(const TRectEntity* r, double minX, double minY, double maxX, double maxY) {
   return r->GetMinX() <= maxX && r->GetMaxX() >= minX && r->GetMinY() <= maxY && r->GetMaxY() >= minY;
@@ -60,6 +62,22 @@ SULKA_DEFINE_CLASS(TLines, kUnit) {
   b.Integer<&TLines::PenWidth, &TLines::PenWidth>("PenWidth");
 }
 
+SULKA_DEFINE_CLASS(TSMO_Interpret, kUnit) {}
+SULKA_DEFINE_CLASS(TFeatureByNameInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_ForestUnitInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_LSInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_OddeleniInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_PorostInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_PorostniSkupinaInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(TSRFPlochaInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(TTezPlochaInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_UserAreaElementInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_LTInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_KatastralElementInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_KatastrInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_SkupinaParcelInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_ParcelaInterpret, kUnit) {}
+SULKA_DEFINE_CLASS(Tgis_ParcelaCastInterpret, kUnit) {}
 SULKA_DEFINE_CLASS(TGridInterpret, kUnit) {}
 SULKA_DEFINE_CLASS(TInterpretKrizku, kUnit) {}
 SULKA_DEFINE_CLASS(TLinesInterpret, kUnit) {}
@@ -76,6 +94,25 @@ void RegisterFeatureInterpretModule() {
   RegisterElementClass(TLinesInterpret::StaticClass());
 }
 
+void RegisterSheetAndForestInterpretModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TSMO_Interpret::StaticClass());
+  RegisterElementClass(Tgis_LSInterpret::StaticClass());
+  RegisterElementClass(Tgis_OddeleniInterpret::StaticClass());
+  RegisterElementClass(Tgis_PorostInterpret::StaticClass());
+  RegisterElementClass(Tgis_PorostniSkupinaInterpret::StaticClass());
+  RegisterElementClass(TSRFPlochaInterpret::StaticClass());
+  RegisterElementClass(TTezPlochaInterpret::StaticClass());
+  RegisterElementClass(Tgis_UserAreaElementInterpret::StaticClass());
+  RegisterElementClass(Tgis_LTInterpret::StaticClass());
+  RegisterElementClass(Tgis_KatastrInterpret::StaticClass());
+  RegisterElementClass(Tgis_SkupinaParcelInterpret::StaticClass());
+  RegisterElementClass(Tgis_ParcelaInterpret::StaticClass());
+  RegisterElementClass(Tgis_ParcelaCastInterpret::StaticClass());
+}
+
 // --- areas ---
 
 TGeometryAreaElementInterpret::TGeometryAreaElementInterpret() = default;
@@ -90,7 +127,7 @@ void TGeometryAreaElementInterpret::PreloadSymbols() {
 }
 
 bool TGeometryAreaElementInterpret::IsItsClass(TElement* e) {
-  return IsExactly(e, TAreaCollection::StaticClass()) || IsExactly(e, *ElementClass());
+  return IsExactly(e, TAreaCollection::StaticClass()) || IsExactly(e, ElementClass());
 }
 
 bool TGeometryAreaElementInterpret::MeetsVisible(TElement* e) const {
@@ -109,7 +146,7 @@ bool TGeometryAreaElementInterpret::QProcessBefore(TElement* e) {
       symbol_ = layer->Symbol;
       return false;
     }
-    if (!IsExactly(e, *ElementClass())) return false;
+    if (!IsExactly(e, ElementClass())) return false;
     auto* feature = e->As<TGeometryElement>();
     TGeometry* g = feature ? feature->GetGeometry() : nullptr;
     TDevice* d = GetDevice();
@@ -124,7 +161,7 @@ bool TGeometryAreaElementInterpret::QProcessBefore(TElement* e) {
 }
 
 bool TGeometryAreaElementInterpret::QGoInside(TElement* e) {
-  return e && e->AsEntity() != nullptr && !IsExactly(e, *ElementClass());
+  return e && e->AsEntity() != nullptr && !IsExactly(e, ElementClass());
 }
 
 bool TGeometryAreaElementInterpret::GoInsideAfterProcess(TElement* e) {
@@ -205,6 +242,76 @@ void TGeometryAreaElementInterpret::DrawArea(TAreaElement* area, int32_t colour,
   } catch (const std::exception&) {
     Ui().Beep();
   }
+}
+
+// --- forest and cadastral areas ---
+
+const ElementClass* TFeatureByNameInterpret::ElementClass() const {
+  if (!class_) class_ = FindElementClass(FeatureClassName());
+  return class_;
+}
+
+namespace {
+// A published whole-number property read through the class record; 0 when
+// the element has none.
+int32_t OrdinalProperty(TElement* e, std::string_view name) {
+  const PropInfo* prop = e ? e->ClassType().FindProp(name) : nullptr;
+  return prop && prop->GetOrd ? prop->GetOrd(*e) : 0;
+}
+}  // namespace
+
+int32_t TFeatureByNameInterpret::ElementColor(TElement* element) { return OrdinalProperty(element, "Barva"); }
+int32_t TFeatureByNameInterpret::ElementSymbol(TElement* element) { return OrdinalProperty(element, "Znacka"); }
+
+// --- map sheets ---
+
+bool TSMO_Interpret::IsItsClass(TElement* e) { return e && e->Is<TSMO_2>(); }
+
+bool TSMO_Interpret::QGoInside(TElement* e) {
+  auto* r = e ? e->As<TRectEntity>() : nullptr;
+  return r && e->AsEntity() && BoxMeets(r, visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_);
+}
+
+void TSMO_Interpret::Process(TElement* e) {
+  auto* sheet = e ? e->As<TSMO_2>() : nullptr;
+  TDevice* d = GetDevice();
+  TPageProjection* p = d ? d->GetProjection() : nullptr;
+  if (!sheet || !p || !BoxMeets(sheet, visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
+  // The most derived series decides; TSMO is drawn as the 1:50000 series.
+  struct Series {
+    const ::sulka::ElementClass& cls;
+    TColor colour;
+    double namesBelow;
+  };
+  const Series series[] = {
+      {TSMO_50::StaticClass(), 0, 5'000'000},        {TSMO_25::StaticClass(), 0xFF0000, 2'500'000},
+      {TSMO_10::StaticClass(), 255, 1'000'000},      {TSMO_5::StaticClass(), 0x008000, 500'000},
+      {TSMO_2::StaticClass(), 128, 200'000},
+  };
+  const Series* s = nullptr;
+  for (const Series& candidate : series)
+    if (sheet->InheritsFrom(candidate.cls)) {
+      s = &candidate;
+      break;
+    }
+  if (!s) return;
+  d->SetPen(TDevicePen{s->colour, 1, TPenStyle::psSolid});
+  TDeviceBrush brush = d->GetBrush() ? *d->GetBrush() : TDeviceBrush{};
+  brush.Style = TBrushStyle::bsClear;
+  d->SetBrush(brush);
+  d->Rectangle(sheet->GetMinX(), sheet->GetMinY(), sheet->GetMaxX(), sheet->GetMaxY());
+  if (p->GetScale() >= s->namesBelow) return;
+  if (auto* canvasDevice = dynamic_cast<TCanvasDevice*>(d); canvasDevice && canvasDevice->GetCanvas()) {
+    TCanvasFont font = canvasDevice->GetCanvas()->Font;
+    font.Name = "Arial";
+    font.Color = s->colour;
+    font.Escapement = 0;
+    const int32_t pixels = p->ModelToPageLength(sheet->GetMaxY() - sheet->GetMinY()) / 7;
+    const int32_t ppi = std::max(font.PixelsPerInch, 1);
+    font.Size = std::max<int32_t>(1, static_cast<int32_t>(std::lround(pixels * 72.0 / ppi)));
+    d->SetFont(font);
+  }
+  d->TextOut(sheet->GetName(), sheet->GetMinX(), sheet->GetMaxY());
 }
 
 // --- polylines ---

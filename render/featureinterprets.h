@@ -135,6 +135,70 @@ class TLinesInterpret : public TGridInterpret {
   void Process(TElement* e) override;
 };
 
+// The frames of the state map-sheet series, each series in its colour, with
+// the sheet names where the scale lets them be read.
+class TSMO_Interpret : public TRectInterpret {
+  SULKA_CLASS(TSMO_Interpret, TRectInterpret)
+ public:
+  TSMO_Interpret() = default;
+  bool IsItsClass(TElement* e) override;
+  bool QProcessBefore(TElement* e) override { return IsItsClass(e); }
+  // Sheets hold their sub-sheets, which lie inside them.
+  bool QGoInside(TElement* e) override;
+  bool GoInsideAfterProcess(TElement*) override { return false; }
+  void Process(TElement* e) override;
+};
+
+// The area interprets of the forest and cadastral map features: the feature
+// class is found by name (it belongs to the forest model), and colour and
+// symbol are the feature's own Barva and Znacka.
+class TFeatureByNameInterpret : public TGeometryAreaElementInterpret {
+  SULKA_CLASS(TFeatureByNameInterpret, TGeometryAreaElementInterpret)
+ public:
+  TFeatureByNameInterpret() = default;
+  // Nil while no class of that name is registered: nothing is drawn then.
+  const ::sulka::ElementClass* ElementClass() const override;
+  int32_t ElementColor(TElement* element) override;
+  int32_t ElementSymbol(TElement* element) override;
+
+ protected:
+  virtual const char* FeatureClassName() const { return ""; }
+
+ private:
+  mutable const ::sulka::ElementClass* class_ = nullptr;
+};
+
+#define SULKA_FEATURE_INTERPRET(Cls, Parent, Feature)     \
+  class Cls : public Parent {                             \
+    SULKA_CLASS(Cls, Parent)                              \
+   public:                                                \
+    Cls() = default;                                      \
+                                                          \
+   protected:                                             \
+    const char* FeatureClassName() const override { return Feature; } \
+  };
+
+SULKA_FEATURE_INTERPRET(Tgis_ForestUnitInterpret, TFeatureByNameInterpret, "Tgis_ForestUnit")
+SULKA_FEATURE_INTERPRET(Tgis_LSInterpret, Tgis_ForestUnitInterpret, "Tgis_LS")
+SULKA_FEATURE_INTERPRET(Tgis_OddeleniInterpret, Tgis_ForestUnitInterpret, "Tgis_Oddeleni")
+SULKA_FEATURE_INTERPRET(Tgis_PorostInterpret, Tgis_ForestUnitInterpret, "Tgis_Porost")
+SULKA_FEATURE_INTERPRET(Tgis_PorostniSkupinaInterpret, Tgis_ForestUnitInterpret, "Tgis_PorostniSkupina")
+SULKA_FEATURE_INTERPRET(TSRFPlochaInterpret, Tgis_ForestUnitInterpret, "TSRFPlocha")
+SULKA_FEATURE_INTERPRET(TTezPlochaInterpret, Tgis_ForestUnitInterpret, "TTEZPlocha")
+SULKA_FEATURE_INTERPRET(Tgis_UserAreaElementInterpret, Tgis_ForestUnitInterpret, "Tgis_UserAreaElement")
+SULKA_FEATURE_INTERPRET(Tgis_LTInterpret, Tgis_ForestUnitInterpret, "Tgis_LT")
+SULKA_FEATURE_INTERPRET(Tgis_KatastralElementInterpret, TFeatureByNameInterpret, "Tgis_KatastralElement")
+SULKA_FEATURE_INTERPRET(Tgis_KatastrInterpret, Tgis_KatastralElementInterpret, "Tgis_Katastr")
+SULKA_FEATURE_INTERPRET(Tgis_SkupinaParcelInterpret, Tgis_KatastralElementInterpret, "Tgis_SkupinaParcel")
+SULKA_FEATURE_INTERPRET(Tgis_ParcelaInterpret, Tgis_KatastralElementInterpret, "Tgis_Parcela")
+SULKA_FEATURE_INTERPRET(Tgis_ParcelaCastInterpret, Tgis_KatastralElementInterpret, "Tgis_ParcelaCast")
+
+#undef SULKA_FEATURE_INTERPRET
+
 void RegisterFeatureInterpretModule();
+// The map-sheet interpret and the forest and cadastral area interprets; the
+// program registers them after every module it had before them, so that
+// the class numbers of the others stay.
+void RegisterSheetAndForestInterpretModule();
 
 }  // namespace sulka

@@ -75,8 +75,8 @@ struct MainToolHooks {
   std::function<ProjectIntroAnswer(const std::string& lastProject, bool dontView, bool autoLast)> projectIntro;
   // A yes/no confirmation dialog; true for yes.
   std::function<bool(const std::string& caption, const std::string& text)> confirm;
-  // The layer-import dialog: the layer list it makes (owned by the caller),
-  // nil when nothing was chosen.
+  // In place of the layer-import dialog: the layer list (owned by the
+  // caller), nil when nothing was chosen.
   std::function<TElement*(const std::string& initialFolder)> layerImport;
   // Windows of other subsystems: view window (33), script dialog (87),
   // palette editor (120). Data may be nil.

@@ -33,6 +33,7 @@
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/desktop.h"
+#include "render/layerimport.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
 
@@ -884,7 +885,17 @@ void TMainTool::ImportLayers() {
   // leaves the model as it was.
   try {
     TElement* layers = nullptr;
-    if (auto& dialog = MainHooks().layerImport) layers = dialog(GetOptions()->DataDirectory);
+    if (auto& dialog = MainHooks().layerImport) {
+      layers = dialog(GetOptions()->DataDirectory);
+    } else {
+      // OK hands over a new list of the dialog's rows; cancel hands back
+      // the input, which is none.
+      Owned<TLayerImportDialog> importDialog(new TLayerImportDialog());
+      importDialog->InitialDir = GetOptions()->DataDirectory;
+      importDialog->DoIt();
+      layers = importDialog->GetOutput();
+      importDialog->SetOutput(nullptr);
+    }
     Owned<TElement> chosen(layers);
     if (!chosen) return;
     Owned<TModelScriptCreator> scripts(new TModelScriptCreator());

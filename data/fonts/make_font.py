@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Builds the default stroke font "Simp" of the program in its three file
-variants: Simp.KVF (Kamenický), Simp.LVF (Latin 2, code page 852) and
-Simp.CHR (ASCII only).
+"""Builds the stroke fonts of the program, each in its three file variants
+.KVF (Kamenický), .LVF (Latin 2, code page 852) and .CHR (ASCII only):
+"Simp" (font 0 and 8, the default) and, made from its letters, one font
+for each other font number a block's texts may name: Bold (1), Euro (2),
+Goth (3), Lcom (4), Litt (5), Sans (6), Scri (7), Trip (9), Tscr (10); see
+STYLES.
 
 Glyphs are drawn on a grid: baseline 0, capitals 12 units high, small
 letters 8, descenders to -4. A glyph is a list of pen runs (polylines);
@@ -173,6 +176,67 @@ def glyph(ch):
     return strokes, adv
 
 
+def bold(strokes, adv):
+    """Every run again one unit to the right; the letter grows by one."""
+    return [list(r) for r in strokes] + [[(x + 1, y) for x, y in r] for r in strokes], adv + 1
+
+
+def triple(strokes, adv):
+    """Every run three times: as it is, one unit to the right, and one unit
+    to the right and up."""
+    return ([list(r) for r in strokes] + [[(x + 1, y) for x, y in r] for r in strokes] +
+            [[(x + 1, y + 1) for x, y in r] for r in strokes], adv + 1)
+
+
+def width(factor):
+    def scaled(strokes, adv):
+        return [[(round(x * factor), y) for x, y in r] for r in strokes], max(1, round(adv * factor))
+    return scaled
+
+
+def slanted(strokes, adv):
+    """Leaning right by a quarter of the height."""
+    return [[(x + round(y / 4), y) for x, y in r] for r in strokes], adv + 1
+
+
+SANS_BASE = {
+    'I': ('3,12 3,0', 6),
+    'J': ('8,12 8,2 6,0 3,0 1,2', 9),
+    '1': ('2,9 5,12 5,0', 10),
+}
+
+
+def sans(ch, strokes, adv):
+    """No serifs on I, J and 1, letters 90 % as wide."""
+    if ch in SANS_BASE:
+        strokes, adv = runs(SANS_BASE[ch][0]), SANS_BASE[ch][1]
+    return width(0.9)(strokes, adv)
+
+
+def style(*steps):
+    def apply(ch, strokes, adv):
+        for step in steps:
+            strokes, adv = step(strokes, adv)
+        return strokes, adv
+    return apply
+
+
+# The font files by base name, in the order of the font numbers 0 to 10
+# (8 is Simp again): how each one's letters come from the plain ones.
+STYLES = {
+    'Simp': style(),
+    'Bold': style(bold),
+    'Euro': style(width(1.15)),
+    'Goth': style(slanted, bold),
+    'Lcom': style(width(0.8)),
+    'Litt': style(width(0.7)),
+    'Sans': sans,
+    'Scri': style(slanted),
+    'Trip': style(triple),
+    'Tscr': style(slanted, triple),
+}
+
+
 def encode_char(strokes, adv):
     out = bytearray()
 
@@ -193,7 +257,7 @@ def encode_char(strokes, adv):
     return bytes(out)
 
 
-def build(codepage, first, last):
+def build(codepage, first, last, name='Simp'):
     codes = list(range(first, last + 1))
     chars = {}
     for code in codes:
@@ -205,7 +269,7 @@ def build(codepage, first, last):
             except UnicodeDecodeError:
                 ch = None
         if ch is not None and (ch in BASE or ch in COMPOSED) and ch != 'ı':
-            chars[code] = glyph(ch)
+            chars[code] = STYLES[name](ch, *glyph(ch))
     n = len(codes)
     strokes = bytearray()
     offsets = []
@@ -231,7 +295,7 @@ def build(codepage, first, last):
     data = bytes(header) + b''.join(o.to_bytes(2, 'little') for o in offsets) + bytes(widths) + bytes(strokes)
     prefix = bytearray(128)
     prefix[0:4] = b'PK\x08\x08'
-    title = b'Sulka stroke font Simp\r\n\x1a'
+    title = b'Sulka stroke font ' + name.encode('ascii') + b'\r\n\x1a'
     prefix[4:4 + len(title)] = title
     return bytes(prefix) + data
 
@@ -264,9 +328,10 @@ def main():
         return codecs.CodecInfo(name='kamenicky', encode=None, decode=decode)
 
     codecs.register(kam_search)
-    for name, cp, last in (('Simp.KVF', 'kamenicky', 0xAB), ('Simp.LVF', 'cp852', 0xFD), ('Simp.CHR', 'ascii', 0x7E)):
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(build(cp, 32, last))
+    for font in STYLES:
+        for ext, cp, last in (('.KVF', 'kamenicky', 0xAB), ('.LVF', 'cp852', 0xFD), ('.CHR', 'ascii', 0x7E)):
+            with open(os.path.join(folder, font + ext), 'wb') as f:
+                f.write(build(cp, 32, last, font))
 
 
 if __name__ == '__main__':

@@ -46,6 +46,12 @@ SYMBOLS = {
     101: ('0,0 6,0|6,0 3,3|6,0 3,-3', 6, 'arrow along the line'),
 }
 
+# The point symbols again under the small numbers that points of the block
+# format carry as their symbol code (1001 is font 1, character 1).
+NUMBERED = {1: 68, 2: 65, 3: 66, 4: 67, 5: 70, 6: 69, 7: 71, 8: 72}
+for number, letter in NUMBERED.items():
+    SYMBOLS[number] = SYMBOLS[letter]
+
 
 def strokes(runs, advance):
     out = []

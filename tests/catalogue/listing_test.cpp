@@ -58,6 +58,10 @@ const std::set<std::string> kNotRegistered = {
     // Printing: the page layout, the dialog's tool and the print run are made
     // by the map window; the layout preview draws its rectangles itself.
     "TLayoutRectInterpret", "TPrint", "TPrintDialogTool", "TPrintPages",
+    // Sub-interprets a desktop interpret makes for itself, and the bases of
+    // the forest and cadastral area interprets.
+    "TSelectedElementInterpret", "TTextInterpret", "TTextBlockInterpret", "TFileInterpret", "TBMPFileInterpret",
+    "TFeatureByNameInterpret", "Tgis_ForestUnitInterpret", "Tgis_KatastralElementInterpret",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and

@@ -80,6 +80,7 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 //   AREA <no> <kind> <colour> <ref first> <ref second> <+line|-line> ... [FATHER <no>]
 //   POINT <no> <kind> <colour> <symbol> <first> <second>
 //   TEXT <kind> <font> <height> <first> <second> <text to the end of the line>
+//   TEXTCOLOUR <colour>                 colour code of the texts that follow (0 before it)
 //   TABLE <name> <field>:<type>:<width>:<decimals> ...
 //   ROW <name> <value>|<value>|...      values in field order
 
@@ -134,7 +135,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
     double a, b;
   };
   struct TextDef {
-    int kind, font;
+    int kind, font, colour;
     double height, a, b;
     std::string text;
   };
@@ -144,6 +145,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   std::vector<TextDef> texts;
   std::vector<std::pair<std::string, std::vector<DbfField>>> tables;
   std::map<std::string, std::vector<std::vector<std::string>>> rows;
+  int textColour = 0;
 
   for (const std::string& raw : SplitLines(description)) {
     const std::string line = raw.substr(0, raw.find('#'));
@@ -185,8 +187,10 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
         }
         std::string text = line.substr(line.find_first_not_of(' ', pos));
         while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
-        texts.push_back({std::stoi(w.at(1)), std::stoi(w.at(2)), std::stod(w.at(3)), base1 + std::stod(w.at(4)),
-                         base2 + std::stod(w.at(5)), text});
+        texts.push_back({std::stoi(w.at(1)), std::stoi(w.at(2)), textColour, std::stod(w.at(3)),
+                         base1 + std::stod(w.at(4)), base2 + std::stod(w.at(5)), text});
+      } else if (k == "TEXTCOLOUR") {
+        textColour = std::stoi(w.at(1));
       } else if (k == "TABLE") {
         std::vector<DbfField> fields;
         for (size_t i = 2; i < w.size(); ++i) {
@@ -338,6 +342,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       t->Cislo = ++textNo;
       t->Druh = static_cast<int16_t>(d.kind);
       t->MavelFont = static_cast<uint8_t>(d.font);
+      t->Barva = static_cast<int16_t>(d.colour);
       t->Height = d.height;
       t->WidthCoef = 1;
       writer.WriteText(t);

@@ -120,6 +120,41 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
   // Inside a stand without a fill symbol the paper stays white.
   EXPECT_EQ(canvas.At(pixel(75, 60).first, pixel(75, 60).second), TPixelCanvas::kWhite);
 
+  // Point symbols (3 mm, so 30 pixels high at 1:10000) around their points,
+  // and the texts in black right of and above their start points.
+  const auto count = [&](int left, int top, int right, int bottom, TColor c) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) n += canvas.At(x, y) == c;
+    return n;
+  };
+  struct Mark {
+    const char* name;
+    double fileY, fileX;
+    int left, top, right, bottom;  // pixels around the point
+    int colourCode;
+    int atLeast;
+  };
+  const Mark marks[] = {
+      {"boundary stone 1001 at the forest edge", 150, 0, -8, -8, 8, 8, 2, 20},
+      {"boundary stone 1001 on the far edge", 300, 200, -8, -8, 8, 8, 2, 20},
+      {"hunting stand 1005 in stand 2b", 520, 150, -8, -16, 8, 8, 2, 20},
+      {"compartment number 1 in bold", 140, 180, 0, -25, 15, 0, 13, 15},
+      {"compartment number 2 in bold", 440, 180, 0, -25, 15, 0, 13, 15},
+      {"stand label 1a", 60, 90, 0, -12, 15, 0, 13, 6},
+      {"stand label 2b", 560, 40, 0, -12, 15, 0, 13, 6},
+      {"name of the stream", 140, 50, 0, -10, 60, 0, 13, 30},
+  };
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(m.name);
+    const auto [px, py] = pixel(m.fileY, m.fileX);
+    EXPECT_GE(count(px + m.left, py + m.top, px + m.right, py + m.bottom, ColorCodeToColor(m.colourCode)), m.atLeast)
+        << px << "," << py;
+  }
+  // Nothing is drawn in white on the white paper: every element has a colour.
+  EXPECT_GT(colours[ColorCodeToColor(13)], 150);
+  EXPECT_GT(colours[ColorCodeToColor(2)], 60);
+
   universal->Free();
   device->Free();
   root->Free();

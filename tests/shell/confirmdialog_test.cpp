@@ -143,6 +143,7 @@ class QtShellDialogTest : public ShellTest {
     InstallQtWidgets();
   }
   void TearDown() override {
+    ResetQtModalRunsWait();
     SetWidgetFactory(nullptr);
     ShellTest::TearDown();
   }
@@ -164,6 +165,7 @@ TEST_F(QtShellDialogTest, ConfirmAsTheUserSeesIt) {
 
 TEST_F(QtShellDialogTest, ConfirmClickedByTheUser) {
   // A real modal run: the user's click on "&Ne" ends it.
+  SetQtModalRunsWait(true);
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible()) continue;

@@ -199,12 +199,22 @@ class QtFenraDialogTest : public ShellTest {
     InstallQtWidgets();
   }
   void TearDown() override {
+    ResetQtModalRunsWait();
     SetWidgetFactory(nullptr);
     ShellTest::TearDown();
   }
 };
 
+TEST_F(QtFenraDialogTest, UnansweredRunOnTheOffscreenPlatformTakesTheDefault) {
+  Owned<TFenraDialog> dialog = MakeOwned<TFenraDialog>();
+  dialog->DoIt();
+  EXPECT_EQ(dialog->Result, 2);
+  ASSERT_EQ(driver->Runs().size(), 1u);
+  EXPECT_FALSE(driver->Runs()[0].answered);
+}
+
 TEST_F(QtFenraDialogTest, UserEndsTheRun) {
+  SetQtModalRunsWait(true);
   struct Row {
     const char* name;
     std::function<void(IForm&)> act;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -915,7 +916,12 @@ class QtFactory final : public IWidgetFactory {
     f->SetName(name);
     return f;
   }
-  bool Interactive() const override { return true; }
+  bool Interactive() const override {
+    if (waitOverride_ >= 0) return waitOverride_ == 1;
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+  }
+  int waitOverride_ = -1;  // -1: by the platform
 };
 
 }  // namespace
@@ -932,5 +938,9 @@ IWidgetFactory& QtWidgetFactory() {
 }
 
 void InstallQtWidgets() { SetWidgetFactory(&QtWidgetFactory()); }
+
+void SetQtModalRunsWait(bool wait) { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = wait ? 1 : 0; }
+
+void ResetQtModalRunsWait() { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = -1; }
 
 }  // namespace sulka

@@ -14,6 +14,13 @@ namespace sulka {
 // Installs the Qt factory; the caller keeps a QApplication alive meanwhile.
 void InstallQtWidgets();
 IWidgetFactory& QtWidgetFactory();
+// Whether a modal run nobody answered through the driver waits for a
+// person. By default it does only on a real display: on the offscreen and
+// minimal platforms nobody can answer, so the run takes the driver's
+// default result instead of waiting for ever. Tests that play the user
+// with timers turn waiting on.
+void SetQtModalRunsWait(bool wait);
+void ResetQtModalRunsWait();
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).
