@@ -23,6 +23,7 @@
 #include "core/elements/sysreg.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
+#include "render/strokefont.h"
 
 namespace sulka::testing {
 namespace {
@@ -135,6 +136,8 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   }
   EXPECT_NE(model->FindElementByName("MAPS"), nullptr);
   EXPECT_NE(model->FindElementByName("Znacky_DBF"), nullptr);
+  // Without an options file the symbol files are looked for beside the program.
+  EXPECT_EQ(ServiceDirectory(), GetProgramDir());
   // The cursors of the system register are there and found.
   EXPECT_GT(World()->GetSystemRegister()->GetCursors()->GetCount(), 0);
   for (const std::string& line : tool->ProtocolLines()) ADD_FAILURE() << line;
