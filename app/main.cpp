@@ -27,9 +27,13 @@
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
 #include "core/walk/scriptcompilers.h"
+#include "core/elements/owned.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
+#include "shell/confirmdialog.h"
+#include "shell/qt/shellqt.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -82,6 +86,24 @@ int RunBatch() {
   return status;
 }
 
+// The shell's dialogs in place of the main tool's plain questions.
+void InstallShellDialogs() {
+  sulka::MainToolHooks& hooks = sulka::MainHooks();
+  hooks.confirm = [](const std::string& caption, const std::string& text) {
+    return sulka::FenraConfirmEx(caption, text) == sulka::kResultYes;
+  };
+  hooks.projectIntro = [](const std::string& last, bool dontView, bool autoLast) {
+    sulka::ProjectIntroAnswer answer{0, dontView, autoLast};
+    sulka::Owned<sulka::TProjectIntroDialog> dialog(new sulka::TProjectIntroDialog());
+    dialog->SetLastProject(last);
+    dialog->DoIt();
+    answer.Result = dialog->Result;
+    answer.DontViewDialog = dialog->GetDontViewDialog();
+    answer.AutoLastProject = dialog->GetAutoLastProject();
+    return answer;
+  };
+}
+
 int RunWithWindows(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
@@ -89,6 +111,8 @@ int RunWithWindows(int argc, char** argv) {
   int status = 0;
   {
     sulka::ScopedQtServices services;
+    sulka::InstallQtShell();
+    InstallShellDialogs();
     sulka::InstallQtMainWindow();
     auto* tool = new sulka::TMainTool();
     if (sulka::World() && sulka::World()->GetMainTool() == tool) {
@@ -99,6 +123,8 @@ int RunWithWindows(int argc, char** argv) {
     }
     if (sulka::TWorld* world = sulka::World()) world->Free();
     sulka::InstallMainWindowFactory(nullptr);
+    sulka::MainHooks() = sulka::MainToolHooks{};
+    sulka::SetWidgetFactory(nullptr);
   }
   return status;
 }
