@@ -1,5 +1,6 @@
 #include "app/registerall.h"
 
+#include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
@@ -39,6 +40,7 @@ void RegisterAllClasses() {
   RegisterLayerImportModule();
   RegisterMapSheetClasses();
   RegisterTxtBlkDialogModule();
+  RegisterMainToolModule();
 }
 
 }  // namespace sulka

@@ -16,6 +16,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/files/objectloader.h"
 #include "exchange/dbfcreate.h"
 #include "exchange/dbffile.h"
 #include "geometry/coordinate.h"
@@ -553,7 +554,9 @@ void TMavelTextElement::SetStartPoint(TCoordinate* c) {
   if (old == c) return;
   if (old) FreeElement(old);
   start_ = c;
-  if (c) SetNextElement(c);
+  // A text read from an object file gets its anchor among the children the
+  // file lists for it; adding it here too would hold it twice.
+  if (c && IndexOf(c) < 0 && !AssigningFromObjectFile()) SetNextElement(c);
 }
 
 void TMavelTextElement::Destroying() { TMaveLElement::Destroying(); }

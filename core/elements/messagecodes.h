@@ -66,6 +66,7 @@ enum class MessageCode : int32_t {
   Ignored99 = 99,           // 99 to 107 and 116: no effect in the main tool
   Ignored100 = 100,
   Ignored101 = 101,
+  LayerImport = 102,        // import layers by the layer-import dialog
   Ignored105 = 105,
   Ignored106 = 106,
   ApplicationOptions = 106, // the main window's application options

@@ -43,6 +43,10 @@ const std::set<std::string> kNotRegistered = {
     "TShortList", "TSinOperator", "TSortElements", "TSpaceRect", "TSqrOperator", "TSqrtOperator",
     "TStreamLoader", "TStreamSaver", "TSubstrOperator", "TTools", "TTruncOperator", "TTwoPtrOperator",
     "TUnMinusOperator", "TVetsiOperator", "TVetsiRovnoOperator", "TWCS", "TWCSLibrary", "TWCSWorld",
+    // The main tools and their options are made by the program's entry.
+    "TBaseOptions", "TMainTool", "TOldMainTool", "TOptions",
+    // The tool behind the main window opened on a block's map.
+    "TBlockMapTool",
     // The map-sheet template base and the container of map sheets are made by code.
     "TMapSheetTemplate", "TMapSheets",
     // Devices are made by code for a window, a picture or a print run.
@@ -126,7 +130,7 @@ TEST(Catalogue, MatchesTheGoldenListing) {
 TEST(Catalogue, EveryDefinedClassIsRegisteredOrListedAsLeftOut) {
   const std::regex define(R"(SULKA_DEFINE_CLASS\(\s*(\w+))");
   std::set<std::string> defined;
-  for (const char* dir : {"core", "geometry", "render", "script", "ui", "shell"}) {
+  for (const char* dir : {"core", "geometry", "render", "script", "ui", "shell", "app"}) {
     for (const auto& f : std::filesystem::recursive_directory_iterator(std::filesystem::path(SULKA_SOURCE_DIR) / dir)) {
       if (f.path().extension() != ".cpp") continue;
       std::ifstream in(f.path(), std::ios::binary);

@@ -2,9 +2,14 @@
 // readers make of it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/base/fileio.h"
+#include "core/elements/owned.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "exchange/blockelements.h"
 #include "exchange/blockreader.h"
 #include "exchange/blockwriter.h"
@@ -195,6 +200,43 @@ TEST_F(BlockWriteTest, ImportSourcesKeepTheirPaths) {
   EXPECT_EQ(source->FindElementByClass<TMaveLImportRasters>()->GetCount(), 1);
   EXPECT_EQ(source->FindElementByClass<TMaveLImportLibraries>()->GetCount(), 0);
   source->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// A block text saved in an object file (a project's data) reads back with
+// its anchor held once.
+TEST(BlockTextObjectFile, AnchorSurvivesARoundTrip) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("sulka-text-" + std::to_string(::getpid()) + ".fnr");
+  {
+    Owned<TMavelTextElement> t(new TMavelTextElement());
+    auto* g = new TTextElement();
+    g->Text = "Porost 12a";
+    t->SetGeometry(g);
+    t->GetStartPoint()->SetX(-720100);
+    t->GetStartPoint()->SetY(-1050050);
+    Owned<TSave> save(new TSave());
+    save->FileName = file.string();
+    save->SetInput(t.get());
+    save->DoIt();
+  }
+  Owned<TLoad> load(new TLoad());
+  load->FileName = file.string();
+  EXPECT_NO_THROW(load->DoIt());
+  Owned<TElement> root(load->GetOutput());
+  load->SetOutput(nullptr);
+  std::filesystem::remove(file);
+  auto* back = root ? root->As<TMavelTextElement>() : nullptr;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetText(), "Porost 12a");
+  EXPECT_EQ(back->GetStartPoint()->GetX(), -720100);
+  EXPECT_EQ(back->GetStartPoint()->GetY(), -1050050);
+  EXPECT_EQ(back->CountOfClass(TCoordinate::StaticClass()), 1);
 }
 
 }  // namespace

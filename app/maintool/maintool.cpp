@@ -1,0 +1,1011 @@
+#include "app/maintool/maintool.h"
+#include "core/elements/classbuilder.h"
+
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/maintool/hooks.h"
+#include "app/maintool/options.h"
+#include "app/maintool/project.h"
+#include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/commands/commandline.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
+#include "core/elements/sysreg.h"
+#include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/tools/world.h"
+#include "geometry/wcs.h"
+#include "platform/ui.h"
+#include "render/desktop.h"
+#include "render/layerimport.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
+
+extern char** environ;
+
+namespace sulka {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Process-wide state
+
+namespace {
+std::vector<std::string> gArguments;
+std::string gPlugInDirectory;
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(ResolvePath(path), ec);
+}
+
+std::string UpperExt(std::string_view name) {
+  const size_t sep = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return {};
+  return AsciiUpperCase(name.substr(dot));
+}
+
+std::string ProgramFileName() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("sulka") : exe.filename().string();
+}
+
+std::string FolderOf(const std::string& fileName) {
+  const size_t sep = fileName.find_last_of("/\\");
+  return sep == std::string::npos ? std::string() : fileName.substr(0, sep + 1);
+}
+
+// Ends a progress on every way out of a command.
+struct ProgressGuard {
+  TTool* tool;
+  ~ProgressGuard() { tool->EndProgress(); }
+};
+
+constexpr const char* kQuitQuestion = "Opravdu ukončit aplikaci ?";
+constexpr const char* kPlugInEntry = "SulkaRegisterPlugIn";
+}  // namespace
+
+const std::vector<std::string>& ProgramArguments() { return gArguments; }
+void SetProgramArguments(std::vector<std::string> args) { gArguments = std::move(args); }
+
+std::string PlugInDirectory() {
+  if (!gPlugInDirectory.empty()) return gPlugInDirectory;
+  return GetProgramDir() + "plugins/";
+}
+void SetPlugInDirectory(std::string_view folder) { gPlugInDirectory = std::string(folder); }
+
+int64_t StartProgram(const std::string& program, const std::vector<std::string>& args) {
+  // No shell and no command line to parse: what the arguments hold can
+  // never become another command.
+  if (program.empty() || program[0] != '/') return 0;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) != 0) return 0;
+  return pid;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks and the headless main window
+
+MainToolHooks& MainHooks() {
+  static MainToolHooks hooks;
+  return hooks;
+}
+
+namespace {
+bool gBatch = false;
+}
+bool BatchMode() { return gBatch; }
+void SetBatchMode(bool on) { gBatch = on; }
+
+void HeadlessMainWindow::ShowMap(TElement* e) { shownMap = e ? HandleOf(e) : 0; }
+
+void HeadlessMainWindow::SetStatusText(std::string_view text) {
+  status = std::string(text);
+  statusHistory.push_back(status);
+  if (echo) std::fprintf(stderr, "%s\n", status.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// TOldMainTool
+
+SULKA_DEFINE_CLASS(TOldMainTool, "T_MainTool") {
+  b.Boolean<&TOldMainTool::NoProtocol, &TOldMainTool::NoProtocol>("NoProtocol");
+  b.Opaque("On_Progress_Event", tkMethod);
+  b.Opaque("On_SelectDirectory_Event", tkMethod);
+  b.Opaque("On_SelectFile_Event", tkMethod);
+}
+
+TOldMainTool::TOldMainTool() {
+  // One world per process: a second main tool joins the running one rather
+  // than making a world that nothing would run or free.
+  if (!World()) new TWCSWorld();
+  if (TWorld* w = World()) w->SetMainTool(this);
+}
+
+std::string TOldMainTool::FindParamByExt(std::string_view ext) {
+  const std::string want = AsciiUpperCase(ext);
+  for (const std::string& a : gArguments)
+    if (UpperExt(a) == want) return a;
+  return {};
+}
+
+std::string TOldMainTool::OptionsFileName() { return ExpandPath(ChangeFileExt(ProgramFileName(), ".INI")); }
+
+std::string TOldMainTool::GetBaseDirectory() const {
+  std::string base = ExpandPath("");
+  AddBackslash(base);
+  return base;
+}
+
+std::string TOldMainTool::GetOptionsFileName() const {
+  const std::string arg = FindParamByExt(".INI");
+  if (!arg.empty() && FileExists(arg)) return arg;
+  return GetBaseDirectory() + ChangeFileExt(ProgramFileName(), ".INI");
+}
+
+void TOldMainTool::ReadOptions() {
+  if (TElement* o = OptionsObject()) ReadOptionsFile(o, GetOptionsFileName());
+}
+
+void TOldMainTool::WriteOptions() {
+  TElement* o = OptionsObject();
+  if (!o) return;
+  try {
+    WriteOptionsFile(o, GetOptionsFileName());
+  } catch (const std::exception& ex) {
+    Ui().ShowError(ex.what());
+  }
+}
+
+void TOldMainTool::SetStatus(std::string_view text) {
+  if (window_) window_->SetStatusText(text);
+}
+
+void TOldMainTool::Terminate() {
+  terminated_ = true;
+  if (window_) window_->Terminate();
+}
+
+void TOldMainTool::DoIt() {}
+
+void TOldMainTool::Close() {
+  if (Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) == MsgResult::Yes)
+    Terminate();
+}
+
+bool TOldMainTool::LoadPlugIn(const std::string& name) {
+  std::error_code ec;
+  fs::path folder = fs::weakly_canonical(PlugInDirectory(), ec);
+  fs::path file(name);
+  if (file.is_relative()) file = fs::path(PlugInDirectory()) / file;
+  const fs::path canonical = fs::weakly_canonical(file, ec);
+  if (ec || !fs::is_regular_file(canonical, ec)) {
+    PostText(this, MessageCode::ProtocolText, "Plug-In file: " + name + " not found!");
+    return false;
+  }
+  // Only the program's own plug-in folder: a list entry naming any other
+  // place (or a link leading out of the folder) would run foreign code.
+  if (canonical.parent_path() != folder) {
+    PostText(this, MessageCode::ProtocolText,
+             "Plug-In file: " + name + " leží mimo složku Plug-Ins " + folder.string() + "!");
+    return false;
+  }
+  void* lib = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    PostText(this, MessageCode::ProtocolText,
+             "Plug-In file: " + name + " nelze zavést: " + std::string(why ? why : ""));
+    return false;
+  }
+  auto entry = reinterpret_cast<void (*)()>(dlsym(lib, kPlugInEntry));
+  if (!entry) {
+    PostText(this, MessageCode::ProtocolText, "Plug-In file: " + name + " nemá vstup " + kPlugInEntry + "!");
+    dlclose(lib);
+    return false;
+  }
+  try {
+    entry();
+  } catch (const std::exception& ex) {
+    PostText(this, MessageCode::ProtocolText, "Plug-In file: " + name + ": " + ex.what());
+    return false;
+  }
+  // The library stays loaded: its classes are in the catalogue now.
+  return true;
+}
+
+void TOldMainTool::LoadPlugIns() {
+  PostText(this, MessageCode::StatusText, "Inicializace Plug - Ins");
+  TWorld* world = World();
+  if (!world) return;
+  const std::string list = ExpandPath("Plugin.FNR");
+  if (FileExists(list)) {
+    try {
+      Owned<TLoad> loader(new TLoad());
+      loader->FileName = list;
+      loader->DoIt();
+      if (TElement* root = loader->GetOutput()) {
+        loader->SetOutput(nullptr);
+        root->SetName("PLUGIN");
+        world->SetNextElement(root);
+      }
+    } catch (const std::exception&) {
+      Ui().ShowError("Chyba inicializace Plug Ins: " + list);
+    }
+  }
+  auto* plugins = dynamic_cast<TStringListElement*>(world->FindElementByName("PLUGIN"));
+  if (!plugins) return;
+  const int32_t self = Handle();
+  for (int i = 0; i < plugins->GetCount(); ++i) {
+    std::string name = plugins->GetItemName(i);
+    if (name.empty()) name = plugins->GetValue(i);
+    LoadPlugIn(name);
+    if (ElementByHandle(self) != this) return;
+  }
+}
+
+void TOldMainTool::LoadCursors() {
+  TWorld* world = World();
+  if (!world) return;
+  TStringListElement* cursors = world->GetSystemRegister()->GetCursors();
+  if (!cursors) return;
+  for (int i = 0; i < cursors->GetCount(); ++i) {
+    std::string name = cursors->GetItemName(i);
+    if (name.empty()) name = cursors->GetValue(i);
+    const std::string path = ExpandPath(name);
+    if (!FileExists(path)) {
+      PostText(this, MessageCode::ProtocolText, "Cursor file: " + path + " not found");
+      continue;
+    }
+    if (auto& load = MainHooks().loadCursor) load(i + 1, ResolvePath(path));
+  }
+}
+
+void TOldMainTool::StartCompanion() {
+  std::error_code ec;
+  fs::current_path(GetProgramDir(), ec);
+  StartProgram(GetProgramDir() + "Solvarine.exe", {World() ? World()->GetApplicExeName() : std::string(), "1"});
+}
+
+void TOldMainTool::ShowProtocolText(TFenraMessage* msg) {
+  if (NoProtocol) return;
+  auto* text = dynamic_cast<TFenraTextMessage*>(msg);
+  if (!text || text->Text.empty()) return;
+  if (auto& hook = MainHooks().protocolLine) {
+    hook(text->Text);
+    return;
+  }
+  if (BatchMode()) std::fprintf(stderr, "%s\n", text->Text.c_str());
+  // Without a window the last lines are kept for whoever asks.
+  constexpr size_t kKeep = 2000;
+  if (protocol_.size() >= kKeep) protocol_.erase(protocol_.begin(), protocol_.begin() + kKeep / 2);
+  protocol_.push_back(text->Text);
+}
+
+void TOldMainTool::ForgetFinished(TFenraMessage*) {}
+
+void TOldMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  TTechnology::HandleMessage(msg, handled);
+  if (handled || !msg) return;
+  switch (msg->Message) {
+    case CodeOf(MessageCode::WorkDone): ForgetFinished(msg); break;
+    case CodeOf(MessageCode::ProtocolText):
+      ShowProtocolText(msg);
+      handled = true;
+      break;
+    case CodeOf(MessageCode::ProgressStart):
+    case CodeOf(MessageCode::ProgressPosition):
+    case CodeOf(MessageCode::ProgressMaximum):
+    case CodeOf(MessageCode::ProgressEnd):
+    case CodeOf(MessageCode::ProgressText): {
+      if (OnProgressEvent) {
+        const int32_t code = msg->Message;
+        if (code == CodeOf(MessageCode::ProgressEnd)) {
+          OnProgressEvent(msg->GetSenderHandle(), code, {}, {}, 0, 0, 0);
+        } else if (code == CodeOf(MessageCode::ProgressText)) {
+          auto* t = dynamic_cast<TFenraTextMessage*>(msg);
+          OnProgressEvent(0, 0, {}, t ? t->Text : std::string(), 0, 0, 0);
+        } else if (auto* p = dynamic_cast<TProgressMessage*>(msg)) {
+          OnProgressEvent(0, 0, p->ProcessName, {}, p->MinProgress, p->MaxProgress, p->Progress);
+        }
+      } else if (auto& hook = MainHooks().progress) {
+        hook(msg);
+      }
+      handled = true;
+      break;
+    }
+    case CodeOf(MessageCode::HelpScript):
+      ShowHelp();
+      handled = true;
+      break;
+    case CodeOf(MessageCode::StartSolvarine):
+      StartCompanion();
+      handled = true;
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TMainTool: published properties
+
+SULKA_DEFINE_CLASS(TMainTool, "T_MainTool") {
+  using C = TMainTool;
+  b.Object<TFENRALHCProject, &C::GetProject>("Project");
+  b.Object<TOptions, &C::GetOptions, &C::SetOptions>("Options");
+  b.Object<TCommandLine, &C::GetCommandLine, &C::SetCommandLine>("CommandLine");
+  b.String<nullptr, &C::ExecuteScript>("ExecuteScript").Never();
+  b.Object<TElement, &C::GetScriptSender, &C::SetScriptSender>("ScriptSender");
+  b.String<nullptr, &C::SetProjectFromFile>("ProjectFromFile").Never();
+  b.String<&C::GetText, &C::SetText>("Text");
+  b.Integer<&C::GetActualAction, &C::SetActualAction>("ActualAction");
+  b.Object<TTool, &C::GetEditor, &C::SetEditor>("Editor");
+  b.Integer<&C::Zero, &C::IgnoreInt>("MinProgress");
+  b.Integer<&C::Zero, &C::IgnoreInt>("MaxProgress");
+  b.Integer<&C::Zero, &C::IgnoreInt>("Progress");
+  b.Boolean<&C::False, &C::IgnoreBool>("ProgressVisible");
+  b.String<&C::Empty, &C::IgnoreText>("NewImage");
+  b.Boolean<&C::False, &C::IgnoreBool>("ActualActionVisible");
+  b.String<&C::Empty, &C::IgnoreText>("ActualActionScript");
+  b.Integer<&C::Zero, &C::IgnoreInt>("ActualActionImageIndex");
+  b.String<&C::Empty, &C::IgnoreText>("ActualActionCaption");
+  b.String<&C::Empty, &C::IgnoreText>("ActualActionHint");
+  b.Integer<&C::Zero, &C::IgnoreInt>("ImageHeight");
+  b.Integer<&C::Zero, &C::IgnoreInt>("ImageWidth");
+  b.Boolean<&C::False, &C::IgnoreBool>("ShowActionCaptions");
+  b.Boolean<&C::False, &C::IgnoreBool>("ProjectChanged");
+  b.Integer<&C::Zero, &C::IgnoreInt>("TimeToAutoSave");
+  b.Boolean<&C::False, &C::IgnoreBool>("NoAutoSave");
+}
+
+void RegisterMainToolModule() {
+  // The main tools are made by the program's entry, never by name.
+  (void)TMainTool::StaticClass();
+  RegisterOptionsModule();
+  RegisterProjectModule();
+}
+
+void TMainTool::Destroying() {
+  options_ = nullptr;
+  commandLine_ = nullptr;
+  project_ = nullptr;
+  TOldMainTool::Destroying();
+}
+
+TFENRALHCProject* TMainTool::GetProject() const { return project_.get(); }
+
+TOptions* TMainTool::GetOptions() {
+  if (!options_) {
+    auto* o = new TOptions();
+    o->SetName("Options");
+    options_ = o;
+    SetNextElement(o);
+  }
+  return options_.get();
+}
+
+void TMainTool::SetOptions(TOptions* options) {
+  if (options == options_.get()) return;
+  if (TOptions* old = options_.get()) {
+    options_ = nullptr;
+    FreeElement(old);
+  }
+  options_ = options;
+  if (options) SetNextElement(options);
+}
+
+TElement* TMainTool::OptionsObject() { return GetOptions(); }
+void TMainTool::ReplaceOptionsObject(TElement* options) { SetOptions(dynamic_cast<TOptions*>(options)); }
+
+TCommandLine* TMainTool::GetCommandLine() {
+  if (!commandLine_) {
+    auto* cl = new TCommandLine();
+    cl->SetName("Hlavní interpret jazyka ZOF");
+    commandLine_ = cl;
+    AddTool(cl);
+  }
+  return commandLine_.get();
+}
+
+void TMainTool::SetCommandLine(TCommandLine* cl) {
+  if (cl == commandLine_.get()) return;
+  if (TCommandLine* old = commandLine_.get()) {
+    commandLine_ = nullptr;
+    FreeTool(old);
+  }
+  commandLine_ = cl;
+  if (cl) AddTool(cl);
+}
+
+TElement* TMainTool::GetScriptSender() const { return ElementByHandle(scriptSender_); }
+void TMainTool::SetScriptSender(TElement* e) { scriptSender_ = e ? HandleOf(e) : 0; }
+
+std::string TMainTool::GetText() const { return window_ ? window_->StatusText() : std::string(); }
+void TMainTool::SetText(const std::string& text) { SetStatus(text); }
+
+void TMainTool::SetEditor(TTool* editor) {
+  if (editor) AddTool(editor);
+}
+
+void TMainTool::ExecuteScript(const std::string& fileName) {
+  if (fileName.empty()) return;
+  lastResults_.clear();
+  lastErrors_ = 0;
+  {
+    // One box for the errors of the whole run, and a count for callers
+    // that judge the run (batch use).
+    ReportScope reports;
+    Owned<TCommandLine> cl(new TCommandLine());
+    cl->SetFileName(ExpandPath(fileName));
+    const int32_t handle = cl->Handle();
+    cl->DoIt();
+    if (ElementByHandle(handle) == cl.get()) lastResults_ = cl->Results();
+    else cl.release();  // the script freed its own interpreter
+    lastErrors_ = reports.Reports().size();
+  }
+  MessagePump().ProcessMessages();
+}
+
+std::string TMainTool::ScriptFolder() {
+  std::string dir = ExpandPath(GetOptions()->ScriptDirectory);
+  AddBackslash(dir);
+  return dir;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and quit
+
+void TMainTool::DoIt() {
+  std::error_code ec;
+  GetOptions()->DataDirectory = fs::current_path(ec).string();
+  PrepareOptions();
+  window_ = CreateMainWindow(MainWindowSetup{this, GetOptionsFileName()});
+  if (!window_) {
+    auto w = std::make_unique<HeadlessMainWindow>();
+    w->echo = BatchMode();
+    window_ = std::move(w);
+  }
+  AfterMainForm();
+  InitScripts();
+  LoadPlugIns();
+  LoadCursors();
+  MessagePump().ProcessMessages();
+  titlePrefix_ = window_->Caption() + "- ";
+  SetStatus("Inicializace O.K.");
+  window_->SetScriptFolder(GetOptions()->ScriptDirectory);
+}
+
+void TMainTool::InitScripts() {
+  SetStatus("Kontrola Parametrů");
+  const std::string start = FindParamByExt(".ZOF");
+  if (!start.empty() && FileExists(start)) {
+    // The argument was found from the current folder; the run must read
+    // that same file, not one of the name in the base folder.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(ResolvePath(start), ec);
+    ExecuteScript(ec ? start : absolute.string());
+    startRan_ = true;
+    startErrors_ = lastErrors_;
+    startResults_ = lastResults_;
+  } else {
+    ExecuteScript(GetOptions()->StartScript);
+  }
+  const std::string folder = ScriptFolder();
+  SetStatus("Inicializace registru FENRA");
+  for (const char* name : {"SysReg.Zof", "Model.Zof"}) {
+    const std::string path = folder + name;
+    if (FileExists(path)) ExecuteScript(path);
+    else Ui().ShowError(std::string("Nelze nalézt soubor ") + path);
+  }
+}
+
+void TMainTool::ShowHelp() { ExecuteScript(GetOptions()->HelpScript); }
+
+void TMainTool::Close() {
+  if (!CanClose()) return;
+  WriteOptions();
+  if (Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) != MsgResult::Yes)
+    return;
+  if (!MayDropProject()) return;
+  AppendToLog(true);
+  MessagePump().ProcessMessages();
+  Terminate();
+}
+
+bool TMainTool::Confirm(const std::string& caption, const std::string& text) {
+  if (auto& hook = MainHooks().confirm) return hook(caption, text);
+  return Ui().Ask(text, caption) == MsgResult::Yes;
+}
+
+bool TMainTool::MayDropProject() {
+  TFENRALHCProject* p = GetProject();
+  if (!p || !p->GetModified()) return true;
+  const MsgResult r = Ui().MessageBox("Projekt \"" + p->GetName() + "\" obsahuje neuložené změny. Uložit je?", "?",
+                                      MsgKind::Confirmation, MsgButtons::YesNoCancel);
+  if (r == MsgResult::Yes) return SaveProject();
+  return r == MsgResult::No;
+}
+
+bool TMainTool::SaveProject() {
+  TFENRALHCProject* p = GetProject();
+  if (!p) return false;
+  try {
+    if (!projectFile_.empty()) {
+      Owned<TSave> save(new TSave());
+      save->FileName = projectFile_;
+      save->SetInput(p);
+      save->DoIt();
+    }
+    if (TElement* data = World()->GetObjectModel()->FindElementByName("DATA")) {
+      Owned<TSave> save(new TSave());
+      save->FileName = p->GetDataFileName();
+      save->SetInput(data);
+      save->DoIt();
+    }
+  } catch (const std::exception& ex) {
+    Ui().ShowError(std::string("Projekt nelze uložit: ") + ex.what());
+    return false;
+  }
+  p->SetModified(false);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Daily log
+
+std::string TMainTool::DailyLogName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return ExpandPath(fmt::format("QAR{:02}{:02}{:02}.log", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday));
+}
+
+void TMainTool::AppendProjectStatistics(std::vector<std::string>& lines) {
+  if (TFENRALHCProject* p = GetProject()) lines.push_back(" Project: " + p->GetName());
+}
+
+void TMainTool::AppendToLog(bool endLine) {
+  if (!GetOptions()->LOG) return;
+  const std::string path = DailyLogName();
+  std::string bytes;
+  std::vector<std::string> lines;
+  if (ReadFileBytes(ResolvePath(path), bytes)) lines = SplitLines(Cp1250ToUtf8(bytes));
+  AppendProjectStatistics(lines);
+  if (endLine) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    lines.push_back(fmt::format("*QAR END   {}.{}.{} {}:{:02}:{:02}", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
+                                tm.tm_hour, tm.tm_min, tm.tm_sec));
+    lines.push_back(std::string(32, '*'));
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  try {
+    ReplaceFileContents(ResolvePath(path), Utf8ToCp1250(out));
+  } catch (const std::exception& ex) {
+    PostText(this, MessageCode::ProtocolText, ex.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Projects
+
+void TMainTool::SetProject(TFENRALHCProject* project) {
+  if (TFENRALHCProject* old = project_.get(); old && old != project) {
+    project_ = nullptr;
+    FreeElement(old);
+  }
+  project_ = project;
+  if (project && IndexOf(project) < 0) SetNextElement(project);
+  if (window_ && project) window_->SetCaption(titlePrefix_ + project->GetName());
+}
+
+void TMainTool::NewProject() {
+  if (!MayDropProject()) return;
+  TOptions* options = GetOptions();
+  NewProjectAnswer answer;
+  if (auto& dialog = MainHooks().newProject) answer = dialog("Nový projekt", options->GetProjectDirectory());
+  Owned<TFENRALHCProject> project(answer.Project);
+  if (answer.Result != 1 || !project) return;
+  AppendToLog(false);
+  std::string folder = answer.ProjectDirectory;
+  std::error_code ec;
+  if (!fs::is_directory(ResolvePath(folder), ec)) {
+    Ui().ShowError("Složka projektu \"" + folder + "\" neexistuje!");
+    return;
+  }
+  const std::string component = ProjectFileComponent(project->GetName());
+  if (component.empty()) {
+    Ui().ShowError("Projekt musí mít jméno, které může být jménem souboru.");
+    return;
+  }
+  AddBackslash(folder);
+  const std::string fileName = folder + component + ".FPR";
+  if (FileExists(fileName) &&
+      Ui().Ask("Projekt " + fileName + " již existuje. Přepsat ho?", "Nový projekt") != MsgResult::Yes)
+    return;
+  try {
+    Owned<TSave> save(new TSave());
+    save->FileName = fileName;
+    save->SetInput(project.get());
+    save->DoIt();
+  } catch (const std::exception& ex) {
+    Ui().ShowError(std::string("Projekt nelze uložit: ") + ex.what());
+    return;
+  }
+  const std::string name = project->GetName();
+  StartProgress("Tvorba nového projektu: " + name, 0, 0);
+  ProgressGuard progress{this};
+  // The new project's own map file, never the previous project's: a new
+  // project starts from the standard maps.
+  RebuildObjectModel(fileName);
+  SetProject(project.release());
+  projectFile_ = fileName;
+  options->ProjectFile = fileName;
+  if (TElement* projection = World()->GetSystemRegister()->FindElementByName("Projection"))
+    World()->GetSystemRegister()->FreeElement(projection);
+  ExecuteScript("QAR\\ProjectionInfoModel.ZOF");
+  if (Confirm("Nový projekt", "Byl vytvořen nový projekt s názvem " + name +
+                                  ". Dosud neobsahuje žádná data - přejete si je importovat z Mavelu?"))
+    PostMessageTo(this, MessageCode::Import, this, nullptr);
+  ShowData();
+}
+
+void TMainTool::OpenProjectDialog() {
+  if (window_) {
+    const std::string chosen =
+        window_->ChooseProjectFile(GetOptions()->GetProjectDirectory(), "Projekty FENRA (*.FPR)|*.fpr");
+    if (!chosen.empty()) OpenProjectFile(chosen);
+  }
+  if (GetOptions()->EditorOn) PostMessageTo(this, MessageCode::Ignored116, this, nullptr);
+}
+
+void TMainTool::OpenProjectFile(const std::string& fileName) {
+  if (!FileExists(fileName)) {
+    Ui().ShowError("Projektový soubor " + fileName + " asi umřel!!!");
+    return;
+  }
+  TOptions* options = GetOptions();
+  if (fileName == options->ProjectFile && GetProject()) return;
+  if (!MayDropProject()) return;
+  StartProgress("Otevírání projektu: " + fileName, 0, 0);
+  ProgressGuard progress{this};
+  ProgressText("Čtení projektového souboru ...");
+  MessagePump().ProcessMessages();
+  Owned<TElement> root;
+  {
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = fileName;
+    loader->DoIt();
+    root.reset(loader->GetOutput());
+    loader->SetOutput(nullptr);
+  }
+  auto* project = dynamic_cast<TFENRALHCProject*>(root.get());
+  if (!project) throw Exception("Soubor " + fileName + " neobsahuje projekt.");
+  root.release();
+  SetProject(project);
+  projectFile_ = fileName;
+  options->ProjectFile = fileName;
+  RebuildObjectModel(fileName);
+  if (!GetProject()) return;
+  project->DataDirectory = FolderOf(ResolvePath(fileName));
+  if (project->GetDataFileExists()) ReadProjectData();
+  else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
+  ShowData();
+}
+
+void TMainTool::ShowData() {
+  if (window_ && World()) window_->ShowMap(World()->GetObjectModel()->FindElementByName("DATA"));
+}
+
+void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
+  TWorld* world = World();
+  if (!world) return;
+  ProgressText("Rušení stávajícího modelu...");
+  MessagePump().ProcessMessages();
+  world->SetObjectModel(nullptr);
+  ProgressText("Vytváření struktury nového  modelu...");
+  MessagePump().ProcessMessages();
+  ExecuteScript(ScriptFolder() + "Model.Zof");
+  TObjectModel* model = world->GetObjectModel();
+  if (TElement* maps = model->FindElementByName("MAPS")) model->FreeElement(maps);
+  const std::string mapFile = mapsProjectFile.empty() ? std::string() : ChangeFileExt(mapsProjectFile, ".FMP");
+  if (!mapFile.empty() && FileExists(mapFile)) {
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = mapFile;
+    try {
+      loader->DoIt();
+      if (TElement* root = loader->GetOutput()) {
+        loader->SetOutput(nullptr);
+        model->SetNextElement(root);
+      }
+    } catch (const std::exception& ex) {
+      Ui().ShowError(ex.what());
+    }
+  } else {
+    ExecuteScript("QAR\\Maps.ZOF");
+  }
+  model = world->GetObjectModel();
+  if (TElement* maps = model->FindElementByName("MAPS")) {
+    const TFenraClass* thematic = ElementClasses()->FindClass("TThematicMaps");
+    if (thematic && thematic->ElementClassRef() && maps->InheritsFrom(*thematic->ElementClassRef()))
+      maps->SetPropertyBoolean("Reset", true);
+  }
+  ProgressText("Struktura nového modelu zdárně vytvořena");
+  if (TElement* kinds = model->FindElementByName("Znacky_DBF")) model->FreeElement(kinds);
+  const std::string kindsFile = ExpandPath("QAR\\Zn.fnr");
+  if (FileExists(kindsFile)) {
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = kindsFile;
+    try {
+      loader->DoIt();
+      if (TElement* root = loader->GetOutput()) {
+        loader->SetOutput(nullptr);
+        world->GetObjectModel()->SetNextElement(root);
+      }
+    } catch (const std::exception& ex) {
+      Ui().ShowError(ex.what());
+    }
+  } else {
+    Ui().ShowError("Soubor druhů " + kindsFile + " neexistuje! (což je asi chyba)");
+  }
+  MessagePump().ProcessMessages();
+}
+
+namespace {
+// Reads a data file; the loaded root (owned by the caller) or nil when the
+// load failed.
+Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offerContainer,
+                         const std::function<bool(const std::string&, const std::string&)>& confirm,
+                         bool& restore) {
+  Owned<TLoad> loader(new TLoad());
+  loader->FileName = fileName;
+  try {
+    loader->DoIt();
+    Owned<TElement> root(loader->GetOutput());
+    loader->SetOutput(nullptr);
+    return root;
+  } catch (...) {
+  }
+  if (!offerContainer) return {};
+  restore = confirm("?",
+                    "Při načítání dat Projektu došlo k Chybě, přejete si obnovu ze záložní souboru?(ANO) "
+                    "Osobně bych doporučoval ukončit aplikaci a zkusit načtení znovu (NE,STORNO)");
+  if (!restore && confirm("?", "Odložit Container do ObjectModel? (nevíte-li očem je řeč, volte NE!)")) {
+    // What a failed load read is dropped by the loader (its links cannot be
+    // trusted); what is left of it is handed over as it stands.
+    if (TQuickEntity* c = loader->GetContainer()) {
+      auto* kept = new TOwnerEntity();
+      kept->SetName("Container");
+      while (c->GetCount() > 0) {
+        TElement* e = c->GetElement(0);
+        c->SetElementToRemove(e);
+        if (e->GetOwnersCount() == 0) kept->SetNextElement(e);
+      }
+      model->AsEntity()->SetNextElement(kept);
+    }
+  }
+  return {};
+}
+}  // namespace
+
+void TMainTool::ReadProjectData() {
+  TFENRALHCProject* project = GetProject();
+  TWorld* world = World();
+  if (!project || !world) return;
+  const int32_t projectHandle = project->Handle();
+  ProgressText("Čtení datového souboru ...");
+  MessagePump().ProcessMessages();
+  auto confirm = [this](const std::string& caption, const std::string& text) { return Confirm(caption, text); };
+  const std::string dataFile = project->GetDataFileName();
+  bool restore = false;
+  auto takeData = [world](Owned<TElement> root) {
+    TObjectModel* model = world->GetObjectModel();
+    if (TElement* old = model->FindElementByName("DATA")) model->FreeElement(old);
+    world->GetObjectModel()->SetNextElement(root.release());
+  };
+  if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {
+    takeData(std::move(root));
+    return;
+  }
+  if (!restore || ElementByHandle(projectHandle) != project) return;
+  const std::string backup = ChangeFileExt(dataFile, ".FN_");
+  const std::string temp = ChangeFileExt(dataFile, ".FN1");
+  if (!FileExists(backup)) {
+    Ui().ShowError("Je to smutné, ale záložní soubor neexistuje! Bůh žehnej GISu.");
+    return;
+  }
+  std::error_code ec;
+  if (fs::exists(ResolvePath(temp), ec) && !fs::remove(ResolvePath(temp), ec)) {
+    Ui().ShowError("Soubor " + temp + " nelze smazat: " + ec.message() + ". Soubory zůstaly beze změny.");
+    return;
+  }
+  if (std::string why = SwapDataAndBackup(dataFile, backup, temp); !why.empty()) {
+    Ui().ShowError(why + ". Soubory zůstaly beze změny.");
+    return;
+  }
+  ProgressText("Čtení záložního datového souboru ...");
+  MessagePump().ProcessMessages();
+  bool unused = false;
+  if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), false, confirm, unused)) {
+    takeData(std::move(root));
+    return;
+  }
+  Confirm("?",
+          "I při načítání dat Projektu ze zálohy došlo k Chybě, soubory budou vráceny do původního stavu bez "
+          "ohledu na Vaši odpověď. Obraťte se s důvěrou na autory programu, naděje umírá poslední.");
+  if (std::string why = SwapDataAndBackup(dataFile, backup, temp); !why.empty())
+    Ui().ShowError(why + ". Datový soubor je nyní pod jménem " + temp + ".");
+}
+
+void TMainTool::ChooseStartProject() {
+  TOptions* options = GetOptions();
+  if (!ProgramArguments().empty()) {
+    OpenProjectFile(ProgramArguments().front());
+  } else if (!options->DontViewProjectIntroDialog) {
+    ProjectIntroAnswer answer{0, options->DontViewProjectIntroDialog, options->AutoOpenLastProject};
+    if (auto& dialog = MainHooks().projectIntro)
+      answer = dialog(options->ProjectFile, options->DontViewProjectIntroDialog, options->AutoOpenLastProject);
+    if (answer.Result == 4) PostMessageTo(this, MessageCode::NewProject, this, nullptr);
+    else if (answer.Result == 5) PostMessageTo(this, MessageCode::OpenProject, this, nullptr);
+    else if (answer.Result == 6) OpenProjectFile(options->ProjectFile);
+    options->DontViewProjectIntroDialog = answer.DontViewDialog;
+    options->AutoOpenLastProject = answer.AutoLastProject;
+  } else if (options->AutoOpenLastProject) {
+    OpenProjectFile(options->ProjectFile);
+  }
+  if (options->EditorOn) PostMessageTo(this, MessageCode::Ignored116, this, nullptr);
+}
+
+void TMainTool::ImportLayers() {
+  // The chain of dialog, model script and model builder: whatever fails
+  // leaves the model as it was.
+  try {
+    TElement* layers = nullptr;
+    if (auto& dialog = MainHooks().layerImport) {
+      layers = dialog(GetOptions()->DataDirectory);
+    } else {
+      // OK hands over a new list of the dialog's rows; cancel hands back
+      // the input, which is none.
+      Owned<TLayerImportDialog> importDialog(new TLayerImportDialog());
+      importDialog->InitialDir = GetOptions()->DataDirectory;
+      importDialog->DoIt();
+      layers = importDialog->GetOutput();
+      importDialog->SetOutput(nullptr);
+    }
+    Owned<TElement> chosen(layers);
+    if (!chosen) return;
+    Owned<TModelScriptCreator> scripts(new TModelScriptCreator());
+    scripts->SetInput(chosen.get());
+    scripts->DataDirectory = GetOptions()->DataDirectory;
+    scripts->DoIt();
+    Owned<TElement> script(scripts->GetOutput());
+    scripts->SetOutput(nullptr);
+    if (!script) return;
+    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+    builder->SetInput(script.get());
+    builder->DoIt();
+    Owned<TElement> model(builder->GetOutput());
+    builder->SetOutput(nullptr);
+    if (!model) return;
+    model->SetName("DATA");
+    World()->GetObjectModel()->SetNextElement(model.release());
+    ShowData();
+  } catch (...) {
+  }
+}
+
+void TMainTool::Import() {
+  TFENRALHCProject* project = GetProject();
+  if (!project) {
+    Ui().ShowMessage("Člověče, nemáte tady žádný projekt, něco si vytvořte nebo otevřete!");
+    return;
+  }
+  const int32_t handle = project->Handle();
+  MessagePump().ProcessMessages();
+  ExecuteScript(GetOptions()->ImportScript);
+  MessagePump().ProcessMessages();
+  if (ElementByHandle(handle) != project) return;
+  project->SetModified(true);
+  project->LastChangesExported = true;
+}
+
+void TMainTool::OpenToolWindow(int32_t code, TElement* data) {
+  const char* cls = code == CodeOf(MessageCode::OpenPropertyEditor) ? "TObjectPropertyEditor" : "TExplorer";
+  if (code == CodeOf(MessageCode::OpenView) || !ElementClasses()->FindClass(cls)) {
+    if (auto& hook = MainHooks().openWindow) hook(code, data);
+    return;
+  }
+  Owned<TElement> made = CreateElementByName(cls);
+  auto* tool = made ? made->As<TTool>() : nullptr;
+  if (!tool) return;
+  made.release();
+  if (code == CodeOf(MessageCode::OpenExplorer2)) {
+    tool->SetPropertyBoolean("ShowOwners", true);
+    tool->SetPropertyText("Caption", "Model vlastníků");
+  }
+  tool->SetInput(data);
+  AddTool(tool);
+  tool->DoIt();
+}
+
+void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  TOldMainTool::HandleMessage(msg, handled);
+  if (handled || !msg) return;
+  TElement* data = msg->GetData();
+  switch (msg->Message) {
+    case CodeOf(MessageCode::DropMainInterpreter): SetCommandLine(nullptr); break;
+    case CodeOf(MessageCode::ProjectModified): {
+      TFENRALHCProject* p = GetProject();
+      if (data) {
+        p = nullptr;
+        if (TEntity* holder = data->AsEntity())
+          p = dynamic_cast<TFENRALHCProject*>(holder->FindElementByClass(TFENRALHCProject::StaticClass()));
+      }
+      if (p) p->SetModified(true);
+      break;
+    }
+    case CodeOf(MessageCode::OpenView):
+    case CodeOf(MessageCode::OpenExplorer):
+    case CodeOf(MessageCode::OpenExplorer2):
+    case CodeOf(MessageCode::OpenPropertyEditor): OpenToolWindow(msg->Message, data); break;
+    case CodeOf(MessageCode::StatusText):
+      if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) SetStatus(t->Text);
+      handled = true;
+      break;
+    case CodeOf(MessageCode::ScriptDialog):
+      if (auto& hook = MainHooks().openWindow) hook(msg->Message, data ? data : World());
+      break;
+    case CodeOf(MessageCode::NewProject): NewProject(); break;
+    case CodeOf(MessageCode::OpenProject): OpenProjectDialog(); break;
+    case CodeOf(MessageCode::LayerImport): ImportLayers(); break;
+    case CodeOf(MessageCode::RunScriptFile):
+      if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
+        SetScriptSender(msg->GetSender());
+        ExecuteScript(t->Text);
+        scriptSender_ = 0;
+      }
+      break;
+    case CodeOf(MessageCode::ChooseStartProject): ChooseStartProject(); break;
+    case CodeOf(MessageCode::Import): Import(); break;
+    case CodeOf(MessageCode::Export):
+      ExecuteScript(GetOptions()->ExportScript);
+      handled = true;
+      break;
+    case CodeOf(MessageCode::ProjectScript): ExecuteScript("QAR\\Project.ZOF"); break;
+    case CodeOf(MessageCode::EditPalette):
+      if (auto& hook = MainHooks().openWindow) hook(msg->Message, nullptr);
+      break;
+    case CodeOf(MessageCode::OpenSheetExplorer): {
+      TElement* sheets = World()->GetObjectModel()->FindElementByClass(TMapSheets::StaticClass());
+      PostMessageTo(this, MessageCode::OpenExplorer, this, sheets);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace sulka

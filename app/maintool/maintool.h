@@ -1,0 +1,190 @@
+#pragma once
+// The main tool: the program's controller. It creates the world, reads the
+// options, makes the main window, runs the start scripts, loads plug-ins and
+// cursors, turns message codes into the application's commands (projects,
+// import and export, windows) and quits.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/elements/forward.h"
+#include "app/maintool/hooks.h"
+#include "core/tools/tool.h"
+
+namespace sulka {
+
+class TCommandLine;
+class TFENRALHCProject;
+class TOptions;
+
+// The program's arguments, without the program and the program's own
+// switches; the program sets them before the main tool runs.
+const std::vector<std::string>& ProgramArguments();
+void SetProgramArguments(std::vector<std::string> args);
+
+// The folder plug-ins are loaded from: "plugins" in the program's folder.
+std::string PlugInDirectory();
+// Tests point it elsewhere; empty returns to the default.
+void SetPlugInDirectory(std::string_view folder);
+
+// Starts a program by absolute path with its arguments, without a shell and
+// without waiting; the process id, or 0 when it could not be started.
+int64_t StartProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Progress handed to a host instead of the progress window.
+using ProgressEvent = std::function<void(int32_t id, int32_t event, const std::string& name,
+                                         const std::string& text, int32_t minValue, int32_t maxValue,
+                                         int32_t progress)>;
+
+class TOldMainTool : public TTechnology {
+  SULKA_CLASS(TOldMainTool, TTechnology)
+ public:
+  // Creates the world and becomes its main tool.
+  TOldMainTool();
+  explicit TOldMainTool(RawInit r) : TTechnology(r) {}
+
+  bool NoProtocol = false;
+  ProgressEvent OnProgressEvent;
+
+  virtual void ReadOptions();
+  virtual void WriteOptions();
+  virtual void PrepareOptions() {}
+  virtual std::string GetOptionsFileName() const;
+  virtual std::string GetBaseDirectory() const;
+  virtual TElement* OptionsObject() = 0;
+  virtual void ReplaceOptionsObject(TElement* options) = 0;
+  virtual void LoadCursors();
+  virtual void LoadPlugIns();
+  virtual void InitScripts() {}
+  virtual void StartCompanion();
+  virtual void ShowProtocolText(TFenraMessage* msg);
+  virtual void ForgetFinished(TFenraMessage* msg);
+  virtual void ShowHelp() {}
+  virtual void AfterMainForm() {}
+
+  void DoIt() override;
+  void Close() override;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+
+  // The first argument with that extension (compared in upper case).
+  static std::string FindParamByExt(std::string_view ext);
+  // The program's file name with ".INI", ignoring the arguments.
+  static std::string OptionsFileName();
+
+  IMainWindow* MainWindow() const { return window_.get(); }
+  // Protocol lines kept while no protocol window is installed.
+  const std::vector<std::string>& ProtocolLines() const { return protocol_; }
+  bool Terminated() const { return terminated_; }
+  // Loads one plug-in of the list; false (reported in the protocol) when
+  // it is missing, outside the plug-in folder or cannot be loaded.
+  bool LoadPlugIn(const std::string& name);
+
+ protected:
+  void Terminate();
+  void SetStatus(std::string_view text);
+  std::unique_ptr<IMainWindow> window_;
+  std::vector<std::string> protocol_;
+  bool terminated_ = false;
+};
+
+class TMainTool : public TOldMainTool {
+  SULKA_CLASS(TMainTool, TOldMainTool)
+ public:
+  TMainTool() = default;
+  explicit TMainTool(RawInit r) : TOldMainTool(r) {}
+
+  // --- published ---
+  TFENRALHCProject* GetProject() const;
+  TOptions* GetOptions();
+  void SetOptions(TOptions* options);
+  TCommandLine* GetCommandLine();
+  void SetCommandLine(TCommandLine* cl);
+  void ExecuteScript(const std::string& fileName);
+  TElement* GetScriptSender() const;
+  void SetScriptSender(TElement* e);
+  void SetProjectFromFile(const std::string& fileName) { OpenProjectFile(fileName); }
+  std::string GetText() const;
+  void SetText(const std::string& text);
+  int32_t GetActualAction() const { return actualAction_; }
+  void SetActualAction(int32_t v) { actualAction_ = v > 4 ? 4 : v; }
+  TTool* GetEditor() const { return nullptr; }
+  void SetEditor(TTool* editor);
+  // Accepted and ignored.
+  int32_t Zero() const { return 0; }
+  void IgnoreInt(int32_t) {}
+  bool False() const { return false; }
+  void IgnoreBool(bool) {}
+  std::string Empty() const { return {}; }
+  void IgnoreText(const std::string&) {}
+
+  TElement* OptionsObject() override;
+  void ReplaceOptionsObject(TElement* options) override;
+  void PrepareOptions() override { ReadOptions(); }
+  void InitScripts() override;
+  void ShowHelp() override;
+  void DoIt() override;
+  void Close() override;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+
+  // The commands.
+  void NewProject();
+  void OpenProjectDialog();
+  void OpenProjectFile(const std::string& fileName);
+  void ChooseStartProject();
+  void RebuildObjectModel(const std::string& mapsProjectFile);
+  void ReadProjectData();
+  // Writes the project file and the project's data file; false (and a
+  // box) when one cannot be written.
+  bool SaveProject();
+  void ImportLayers();
+  void Import();
+  // The main window shows the open data's map.
+  void ShowData();
+
+  std::string ScriptFolder();
+  // The results of the last line of the last script ExecuteScript ran, and
+  // how many errors it reported.
+  const std::vector<std::string>& LastScriptResults() const { return lastResults_; }
+  size_t LastScriptErrors() const { return lastErrors_; }
+  // Errors the start script of the arguments reported.
+  size_t StartScriptErrors() const { return startErrors_; }
+  // Whether a start script of the arguments ran, and the results of its last line.
+  bool StartScriptRan() const { return startRan_; }
+  const std::vector<std::string>& StartScriptResults() const { return startResults_; }
+  std::string TitlePrefix() const { return titlePrefix_; }
+  // The daily log's file name for today.
+  static std::string DailyLogName();
+
+ protected:
+  void Destroying() override;
+
+ private:
+  // Whether to go on when the open project has unsaved changes: answers
+  // "save", "don't save" or "stop".
+  bool MayDropProject();
+  void SetProject(TFENRALHCProject* project);
+  void AppendProjectStatistics(std::vector<std::string>& lines);
+  void AppendToLog(bool endLine);
+  bool Confirm(const std::string& caption, const std::string& text);
+  void OpenToolWindow(int32_t code, TElement* data);
+  // The project file the open project came from or was saved to.
+  std::string projectFile_;
+  std::string titlePrefix_;
+  std::vector<std::string> lastResults_;
+  size_t lastErrors_ = 0;
+  size_t startErrors_ = 0;
+  bool startRan_ = false;
+  std::vector<std::string> startResults_;
+  int32_t actualAction_ = 0;
+  ElementRef<TOptions> options_;
+  ElementRef<TCommandLine> commandLine_;
+  ElementRef<TFENRALHCProject> project_;
+  int32_t scriptSender_ = 0;
+};
+
+void RegisterMainToolModule();
+
+}  // namespace sulka

@@ -1,0 +1,605 @@
+// New, open and save of projects, the backup swap of the data file, and the
+// command table of the main tool.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app/maintool/options.h"
+#include "app/maintool/project.h"
+#include "core/commands/commandline.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "core/files/objectloader.h"
+#include "core/tools/world.h"
+#include "maintool_fixture.h"
+#include "render/desktop.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectTest : public MainToolFixture {
+ protected:
+  void SetUp() override {
+    MainToolFixture::SetUp();
+    Write("SysReg.Zof", "");
+    Write("Model.Zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(OwnerEntity, DATA)\n");
+    Write("QAR/Maps.ZOF", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(OwnerEntity, MAPS)\n");
+    Owned<TOwnerEntity> kinds(new TOwnerEntity());
+    kinds->SetName("Znacky_DBF");
+    Save(kinds.get(), "QAR/Zn.fnr");
+    MakeTool()->DoIt();
+    services.ui.Clear();
+  }
+  // A project file "<name>.FPR" in the folder, with data holding the named
+  // elements when any are given.
+  fs::path MakeProject(const std::string& folder, const std::string& name, const std::vector<std::string>& data) {
+    Owned<TFENRALHCProject> p(new TFENRALHCProject());
+    p->SetName(name);
+    p->Author = "Lesník";
+    const fs::path file = Save(p.get(), folder + "/" + name + ".FPR");
+    if (!data.empty()) SaveData(folder + "/" + name + ".fnr", data);
+    return file;
+  }
+  void SaveData(const std::string& relative, const std::vector<std::string>& names) {
+    Owned<TOwnerEntity> root(new TOwnerEntity());
+    root->SetName("DATA");
+    for (const std::string& n : names) root->SetNextElement(TStringElement::CreateNamed(n, "x"));
+    Save(root.get(), relative);
+  }
+  TEntity* Model() const { return World()->GetObjectModel(); }
+  // Names of the children of the object model's DATA, "-" without DATA.
+  std::string DataNames() const {
+    auto* data = Model()->FindElementByName("DATA");
+    if (!data || !data->AsEntity()) return "-";
+    std::string out;
+    for (TElement* e : data->AsEntity()->Children()) out += (out.empty() ? "" : ",") + e->GetName();
+    return out;
+  }
+  // A new project as the dialog would make it.
+  void AnswerNewProject(const std::string& name, const fs::path& folder, int result = 1) {
+    MainHooks().newProject = [=](const std::string& caption, const std::string&) {
+      EXPECT_EQ(caption, "Nový projekt");
+      NewProjectAnswer a;
+      a.Result = result;
+      a.Project = new TFENRALHCProject();
+      a.Project->SetName(name);
+      a.ProjectDirectory = folder.string();
+      return a;
+    };
+  }
+};
+
+TEST_F(ProjectTest, ProjectPropertiesKeepTheirOrder) {
+  const char* names[] = {"ExternalParcelDirectory", "ExternalDataDirectory", "ExportParcelDirectory",
+                         "ExportDataDirectory", "ExternalDataExists", "DataDirectory", "SymbolsDirectory",
+                         "DataFileName", "DataFileExists", "Modified", "LastChangesExported"};
+  const auto& props = TFENRALHCProject::StaticClass().Props;
+  const size_t first = props.size() - std::size(names);
+  EXPECT_EQ(props[first - 2].Name, "Author");
+  EXPECT_EQ(props[first - 1].Name, "Comment");
+  for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(props[first + i].Name, names[i]) << i;
+}
+
+TEST_F(ProjectTest, DerivedProjectProperties) {
+  TFENRALHCProject p;
+  p.SetName("lhc");
+  p.DataDirectory = base.string();
+  fs::create_directories(base / "ext/DET.BLK");
+  p.ExternalDataDirectory = (base / "ext").string();
+  EXPECT_TRUE(p.GetExternalDataExists());
+  EXPECT_EQ(p.GetDataFileName(), (base / "lhc.fnr").string());
+  EXPECT_FALSE(p.GetDataFileExists());
+  p.LastChangesExported = true;
+  p.SetModified(false);
+  EXPECT_FALSE(p.LastChangesExported);
+}
+
+TEST_F(ProjectTest, ProjectNameBecomesOneFileNameComponent) {
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"Vranov", "Vranov"},     {"LHC Vranov č.2", "LHC Vranov č.2"},
+      {"../etc/passwd", "___etc_passwd"}, {"a\\b:c", "a_b_c"},
+      {"..", ""},               {".skryty", "_skryty"},
+      {"konec. ", "konec"},     {"", ""},
+      {"tab\tx", "tab_x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProjectFileComponent(c.name), c.expected);
+  }
+}
+
+TEST_F(ProjectTest, NewProject) {
+  MakeProject("stary", "stary", {"a"});
+  // The previous project's maps must not pass to the new one.
+  Owned<TOwnerEntity> maps(new TOwnerEntity());
+  maps->SetName("MAPS");
+  maps->SetNextElement(TStringElement::CreateNamed("mapaStareho", ""));
+  Save(maps.get(), "stary/stary.FMP");
+  tool->OpenProjectFile((base / "stary/stary.FPR").string());
+  ASSERT_NE(Model()->FindElementByName("MAPS"), nullptr);
+  ASSERT_EQ(Model()->FindElementByName("MAPS")->AsEntity()->GetCount(), 1);
+  fs::create_directories(base / "novy");
+  AnswerNewProject("LHC ../Nový", base / "novy");
+  services.ui.Clear();
+  services.ui.QueueAnswer(MsgResult::No);  // no import
+  PostMessageTo(nullptr, MessageCode::NewProject, nullptr, nullptr);
+  Drain();
+  const fs::path file = base / "novy/LHC .._Nový.FPR";
+  EXPECT_TRUE(fs::exists(file));
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "LHC ../Nový");
+  EXPECT_EQ(tool->GetOptions()->ProjectFile, file.string());
+  EXPECT_EQ(Window()->caption, tool->TitlePrefix() + "LHC ../Nový");
+  ASSERT_NE(Model()->FindElementByName("MAPS"), nullptr);
+  EXPECT_EQ(Model()->FindElementByName("MAPS")->AsEntity()->GetCount(), 0);
+  EXPECT_TRUE(HasBox("Byl vytvořen nový projekt s názvem LHC ../Nový."));
+}
+
+TEST_F(ProjectTest, NewProjectRefusals) {
+  fs::create_directories(base / "p");
+  struct Case {
+    const char* name;
+    std::string projectName;
+    fs::path folder;
+    std::vector<MsgResult> answers;
+    std::string box;
+  } cases[] = {
+      {"missing folder", "a", base / "neni", {}, "Složka projektu \"" + (base / "neni").string() + "\" neexistuje!"},
+      {"no usable name", "..", base / "p", {}, "Projekt musí mít jméno"},
+      {"existing, keep", "stary", base / "p", {MsgResult::No}, "již existuje. Přepsat ho?"},
+  };
+  MakeProject("p", "stary", {});
+  const std::string before = Read(base / "p/stary.FPR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    for (MsgResult r : c.answers) services.ui.QueueAnswer(r);
+    AnswerNewProject(c.projectName, c.folder);
+    tool->NewProject();
+    EXPECT_TRUE(HasBox(c.box));
+    EXPECT_EQ(tool->GetProject(), nullptr);
+  }
+  EXPECT_EQ(Read(base / "p/stary.FPR"), before);
+  // A dialog closed without OK does nothing at all.
+  services.ui.Clear();
+  AnswerNewProject("b", base / "p", 2);
+  tool->NewProject();
+  EXPECT_TRUE(services.ui.shown.empty());
+  EXPECT_FALSE(fs::exists(base / "p/b.FPR"));
+}
+
+TEST_F(ProjectTest, OpenProject) {
+  MakeProject("lhc", "vranov", {"porost1", "porost2"});
+  MakeProject("lhc", "prazdny", {});
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string box;
+    std::string data;
+  } cases[] = {
+      {"missing file", (base / "lhc/neni.FPR").string(), "asi umřel!!!", ""},
+      {"with data", (base / "lhc/vranov.FPR").string(), "", "porost1,porost2"},
+      {"without data", (base / "lhc/prazdny.FPR").string(), "Projekt: \"prazdny\"neobsahuje dosud žádná data !", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTool()->DoIt();
+    services.ui.Clear();
+    tool->OpenProjectFile(c.file);
+    if (c.box.empty()) EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+    else EXPECT_TRUE(HasBox(c.box));
+    EXPECT_EQ(DataNames(), c.data);
+  }
+  // The project that is open already is not read again.
+  TElement* data = Model()->FindElementByName("DATA");
+  EXPECT_EQ(Window()->shownMap, HandleOf(data));
+  tool->OpenProjectFile((base / "lhc/prazdny.FPR").string());
+  EXPECT_EQ(Model()->FindElementByName("DATA"), data);
+  EXPECT_EQ(tool->GetProject()->DataDirectory, (base / "lhc").string() + "/");
+}
+
+TEST_F(ProjectTest, OpenByDialogStartsInTheProjectFolder) {
+  MakeProject("lhc", "vranov", {"porost"});
+  tool->GetOptions()->SetProjectDirectory("lhc");
+  Window()->projectToChoose = (base / "lhc/vranov.FPR").string();
+  PostMessageTo(nullptr, MessageCode::OpenProject, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(Window()->openFolder, (base / "lhc").string());
+  EXPECT_EQ(DataNames(), "porost");
+}
+
+TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeOpening) {
+  MakeProject("lhc", "a", {"x"});
+  MakeProject("lhc", "b", {"y"});
+  struct Case {
+    const char* name;
+    MsgResult answer;
+    std::string open;  // data after the request
+    bool saved;
+  } cases[] = {
+      {"save", MsgResult::Yes, "y", true},
+      {"don't save", MsgResult::No, "y", false},
+      {"stop", MsgResult::Cancel, "x,nový", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveData("lhc/a.fnr", {"x"});
+    MakeTool()->DoIt();
+    tool->OpenProjectFile((base / "lhc/a.FPR").string());
+    Model()->FindElementByName("DATA")->AsEntity()->SetNextElement(TStringElement::CreateNamed("nový", ""));
+    PostMessageTo(nullptr, MessageCode::ProjectModified, nullptr, nullptr);
+    Drain();
+    EXPECT_TRUE(tool->GetProject()->GetModified());
+    services.ui.Clear();
+    services.ui.QueueAnswer(c.answer);
+    tool->OpenProjectFile((base / "lhc/b.FPR").string());
+    EXPECT_TRUE(HasBox("obsahuje neuložené změny"));
+    EXPECT_EQ(DataNames(), c.open);
+    Owned<TLoad> load(new TLoad());
+    load->FileName = (base / "lhc/a.fnr").string();
+    load->DoIt();
+    Owned<TElement> root(load->GetOutput());
+    EXPECT_EQ(root->AsEntity()->GetCount(), c.saved ? 2 : 1);
+  }
+}
+
+class DataBackupTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    MakeProject("lhc", "vranov", {});
+  }
+  void Damage(const std::string& relative) { Write(relative, "FNR0 tohle nejsou data"); }
+  void Open() { tool->OpenProjectFile((base / "lhc/vranov.FPR").string()); }
+};
+
+TEST_F(DataBackupTest, DamagedDataRestoredFromTheBackup) {
+  Damage("lhc/vranov.fnr");
+  const std::string damaged = Read(base / "lhc/vranov.fnr");
+  SaveData("lhc/vranov.FN_", {"zaloha"});
+  services.ui.QueueAnswer(MsgResult::Yes);
+  Open();
+  EXPECT_EQ(DataNames(), "zaloha");
+  EXPECT_EQ(Read(base / "lhc/vranov.FN_"), damaged);
+  EXPECT_FALSE(fs::exists(base / "lhc/vranov.FN1"));
+}
+
+TEST_F(DataBackupTest, DamagedDataAndBackupAreSwappedBack) {
+  Damage("lhc/vranov.fnr");
+  Write("lhc/vranov.FN_", "FNR0 ani tohle");
+  const std::string data = Read(base / "lhc/vranov.fnr");
+  const std::string backup = Read(base / "lhc/vranov.FN_");
+  services.ui.QueueAnswer(MsgResult::Yes);
+  services.ui.QueueAnswer(MsgResult::No);
+  Open();
+  EXPECT_TRUE(HasBox("I při načítání dat Projektu ze zálohy došlo k Chybě"));
+  EXPECT_EQ(Read(base / "lhc/vranov.fnr"), data);
+  EXPECT_EQ(Read(base / "lhc/vranov.FN_"), backup);
+}
+
+TEST_F(DataBackupTest, RefusedOrImpossibleRestoreLeavesTheFiles) {
+  struct Case {
+    const char* name;
+    bool backup;
+    bool blockTemp;  // the temporary name is taken by a folder that cannot go
+    std::vector<MsgResult> answers;
+    std::string box;
+  } cases[] = {
+      {"no backup", false, false, {MsgResult::Yes}, "záložní soubor neexistuje!"},
+      {"no restore, no container", true, false, {MsgResult::No, MsgResult::No}, "Odložit Container"},
+      {"temporary name blocked", true, true, {MsgResult::Yes}, "nelze smazat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTool()->DoIt();
+    fs::remove_all(base / "lhc/vranov.FN1");
+    fs::remove(base / "lhc/vranov.FN_");
+    Damage("lhc/vranov.fnr");
+    if (c.backup) SaveData("lhc/vranov.FN_", {"zaloha"});
+    if (c.blockTemp) Write("lhc/vranov.FN1/obsah", "x");
+    const std::string data = Read(base / "lhc/vranov.fnr");
+    services.ui.Clear();
+    for (MsgResult r : c.answers) services.ui.QueueAnswer(r);
+    Open();
+    EXPECT_TRUE(HasBox(c.box));
+    EXPECT_EQ(Read(base / "lhc/vranov.fnr"), data);
+    EXPECT_EQ(fs::exists(base / "lhc/vranov.FN_"), c.backup);
+  }
+}
+
+TEST_F(DataBackupTest, SwapChecksEveryRename) {
+  Write("d.fnr", "data");
+  // A missing backup stops the swap at its second rename: the data file is
+  // put back under its own name.
+  std::string why = SwapDataAndBackup((base / "d.fnr").string(), (base / "d.FN_").string(), (base / "d.FN1").string());
+  EXPECT_NE(why, "");
+  EXPECT_EQ(Read(base / "d.fnr"), "data");
+  EXPECT_FALSE(fs::exists(base / "d.FN1"));
+  Write("d.FN_", "zaloha");
+  why = SwapDataAndBackup((base / "d.fnr").string(), (base / "d.FN_").string(), (base / "d.FN1").string());
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(Read(base / "d.fnr"), "zaloha");
+  EXPECT_EQ(Read(base / "d.FN_"), "data");
+}
+
+TEST_F(ProjectTest, SaveWritesProjectAndData) {
+  MakeProject("lhc", "vranov", {"a"});
+  tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+  tool->GetProject()->Comment = "poznámka";
+  Model()->FindElementByName("DATA")->AsEntity()->SetNextElement(TStringElement::CreateNamed("b", ""));
+  tool->GetProject()->SetModified(true);
+  EXPECT_TRUE(tool->SaveProject());
+  EXPECT_FALSE(tool->GetProject()->GetModified());
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+  EXPECT_EQ(DataNames(), "a,b");
+  EXPECT_EQ(tool->GetProject()->Comment, "poznámka");
+}
+
+TEST_F(ProjectTest, StartUpProjectChoice) {
+  MakeProject("lhc", "vranov", {"a"});
+  const std::string file = (base / "lhc/vranov.FPR").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool dontView, autoLast;
+    int introResult;  // -1: the dialog must not show
+    std::string data;
+    bool dontViewAfter, autoLastAfter;
+  } cases[] = {
+      {"argument", {"@"}, false, false, -1, "a", false, false},
+      {"intro: last project", {}, false, false, 6, "a", true, true},
+      {"intro: nothing", {}, false, true, 0, "-", true, true},
+      {"no intro, auto", {}, true, true, -1, "a", true, true},
+      {"no intro, no auto", {}, true, false, -1, "-", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "@" ? file : a);
+    SetProgramArguments(args);
+    MakeTool()->DoIt();
+    World()->GetObjectModel()->FreeAll();
+    TOptions* o = tool->GetOptions();
+    o->ProjectFile = file;
+    o->DontViewProjectIntroDialog = c.dontView;
+    o->AutoOpenLastProject = c.autoLast;
+    bool shown = false;
+    MainHooks().projectIntro = [&](const std::string& last, bool, bool) {
+      shown = true;
+      EXPECT_EQ(last, file);
+      return ProjectIntroAnswer{c.introResult, true, true};
+    };
+    PostMessageTo(nullptr, MessageCode::ChooseStartProject, nullptr, nullptr);
+    Drain();
+    EXPECT_EQ(shown, c.introResult >= 0);
+    EXPECT_EQ(DataNames(), c.data);
+    EXPECT_EQ(o->DontViewProjectIntroDialog, c.dontViewAfter);
+    EXPECT_EQ(o->AutoOpenLastProject, c.autoLastAfter);
+  }
+}
+
+TEST_F(ProjectTest, CommandTable) {
+  MakeProject("lhc", "vranov", {"a"});
+  Write("import.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, importovano)\n");
+  Write("export.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, exportovano)\n");
+  Write("QAR/Project.ZOF", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, projektovy)\n");
+  Write("odeslany.zof",
+        "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, odeslany)\n"
+        "WORLD.ObjectModel.odeslany.Value = WORLD.MainTool.ScriptSender.Name\n");
+  auto inModel = [this](const char* n) { return Model()->FindElementByName(n) != nullptr; };
+  struct Case {
+    const char* name;
+    int32_t code;
+    bool withProject;
+    std::string text;  // sent as a text message when not empty
+    std::function<void()> check;
+  } cases[] = {
+      {"status text", 47, false, "Hotovo", [&] { EXPECT_EQ(Window()->status, "Hotovo"); }},
+      {"import without a project", 114, false, "",
+       [&] {
+         EXPECT_TRUE(HasBox("Člověče, nemáte tady žádný projekt"));
+         EXPECT_FALSE(inModel("importovano"));
+       }},
+      {"import", 114, true, "",
+       [&] {
+         EXPECT_TRUE(inModel("importovano"));
+         EXPECT_TRUE(tool->GetProject()->GetModified());
+         EXPECT_TRUE(tool->GetProject()->LastChangesExported);
+       }},
+      {"export without a project", 115, false, "", [&] { EXPECT_TRUE(inModel("exportovano")); }},
+      {"project script", 117, true, "", [&] { EXPECT_TRUE(inModel("projektovy")); }},
+      {"run a script", 112, false, (base / "odeslany.zof").string(),
+       [&] {
+         TElement* run = Model()->FindElementByName("odeslany");
+         EXPECT_NE(run, nullptr);
+         if (run) {
+           EXPECT_EQ(run->GetPropertyText("Value"), "odesilatel");
+         }
+         EXPECT_EQ(tool->GetScriptSender(), nullptr);
+       }},
+      {"project modified", 29, true, "", [&] { EXPECT_TRUE(tool->GetProject()->GetModified()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTool()->DoIt();
+    tool->GetOptions()->ImportScript = "import.zof";
+    tool->GetOptions()->ExportScript = "export.zof";
+    if (c.withProject) tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+    services.ui.Clear();
+    Owned<TOwnerEntity> sender(new TOwnerEntity());
+    sender->SetName("odesilatel");
+    if (c.text.empty()) PostMessageTo(sender.get(), c.code, nullptr, nullptr);
+    else PostText(sender.get(), c.code, c.text);
+    Drain();
+    c.check();
+  }
+}
+
+TEST_F(ProjectTest, IgnoredCodesDoNothing) {
+  MakeProject("lhc", "vranov", {"a"});
+  tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
+  for (int32_t code : {22, 30, 99, 100, 101, 105, 106, 107, 116, 77, 250}) {
+    SCOPED_TRACE(code);
+    services.ui.Clear();
+    const std::string status = Window()->status;
+    PostMessageTo(nullptr, code, nullptr, nullptr);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty());
+    EXPECT_EQ(Window()->status, status);
+    EXPECT_FALSE(tool->GetProject()->GetModified());
+    EXPECT_EQ(DataNames(), "a");
+  }
+}
+
+TEST_F(ProjectTest, DropMainInterpreter) {
+  const int32_t before = tool->GetCommandLine()->Handle();
+  PostMessageTo(nullptr, MessageCode::DropMainInterpreter, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(ElementByHandle(before), nullptr);
+  EXPECT_NE(tool->GetCommandLine()->Handle(), before);
+  EXPECT_EQ(tool->GetCommandLine()->GetName(), "Hlavní interpret jazyka ZOF");
+}
+
+TEST_F(ProjectTest, ProtocolAndProgress) {
+  PostText(nullptr, MessageCode::ProtocolText, "varování");
+  Drain();
+  EXPECT_EQ(tool->ProtocolLines().back(), "varování");
+  tool->NoProtocol = true;
+  PostText(nullptr, MessageCode::ProtocolText, "zahozeno");
+  Drain();
+  EXPECT_EQ(tool->ProtocolLines().back(), "varování");
+  std::vector<std::string> events;
+  tool->OnProgressEvent = [&](int32_t, int32_t event, const std::string& name, const std::string& text, int32_t,
+                              int32_t max, int32_t) { events.push_back(fmt::format("{}|{}|{}|{}", event, name, text, max)); };
+  tool->StartProgress("Práce", 0, 10);
+  tool->ProgressText("polovina");
+  tool->EndProgress();
+  Drain();
+  EXPECT_EQ(events, (std::vector<std::string>{"0|Práce||10", "0||polovina|0", "13|||0"}));
+}
+
+TEST(StartProgramTest, AbsolutePathAndArgumentList) {
+  EXPECT_EQ(StartProgram("sh", {"-c", "true"}), 0);
+  EXPECT_EQ(StartProgram("", {}), 0);
+  const fs::path out = fs::temp_directory_path() / ("sulka-start-" + std::to_string(::getpid()));
+  // Quotes and blanks in an argument stay one argument; nothing is a shell.
+  const std::string arg = "a \"b\" c; rm -rf x";
+  const int64_t pid = StartProgram("/bin/sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", arg, out.string()});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  waitpid(static_cast<pid_t>(pid), &status, 0);
+  std::ifstream in(out);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, arg);
+  fs::remove(out);
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ProjectTest, LayerImport) {
+  tool->GetOptions()->DataDirectory = std::string(SULKA_SOURCE_DIR) + "/data/samples";
+  std::string folder;
+  MainHooks().layerImport = [&](const std::string& initial) -> TElement* {
+    folder = initial;
+    auto* list = new TStringListElement();
+    list->SetNextNameIsValue("LIN=VRANOV.BLK");
+    return list;
+  };
+  World()->GetObjectModel()->FreeAll();
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(folder, tool->GetOptions()->DataDirectory);
+  auto* data = Model()->FindElementByName("DATA");
+  ASSERT_TRUE(data && data->AsEntity());
+  EXPECT_EQ(data->AsEntity()->GetCount(), 1);
+  // Nothing chosen, or a chain that fails, leaves the model alone.
+  const int count = Model()->GetCount();
+  MainHooks().layerImport = [](const std::string&) -> TElement* { return nullptr; };
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(Model()->GetCount(), count);
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeANewProject) {
+  MakeProject("lhc", "a", {"x"});
+  tool->OpenProjectFile((base / "lhc/a.FPR").string());
+  tool->GetProject()->SetModified(true);
+  bool dialogShown = false;
+  MainHooks().newProject = [&](const std::string&, const std::string&) {
+    dialogShown = true;
+    return NewProjectAnswer{};
+  };
+  services.ui.Clear();
+  services.ui.QueueAnswer(MsgResult::Cancel);
+  tool->NewProject();
+  EXPECT_TRUE(HasBox("obsahuje neuložené změny"));
+  EXPECT_FALSE(dialogShown);
+  EXPECT_EQ(tool->GetProject()->GetName(), "a");
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// Windows of other subsystems open through the installed hook, with the
+// message's data (the world for a script dialog without data).
+TEST_F(ProjectTest, WindowCommands) {
+  std::vector<std::pair<int32_t, TElement*>> opened;
+  MainHooks().openWindow = [&](int32_t code, TElement* data) { opened.emplace_back(code, data); };
+  auto* sheets = new TMapSheets();
+  World()->GetObjectModel()->SetNextElement(sheets);
+  TElement* data = World()->GetObjectModel();
+  struct Case {
+    const char* name;
+    int32_t code;
+    TElement* data;
+    int32_t openedCode;
+    TElement* openedData;
+  } cases[] = {
+      {"view window", 33, data, 33, data},
+      {"explorer", 39, data, 39, data},
+      {"owners explorer", 40, data, 40, data},
+      {"property editor", 63, data, 63, data},
+      {"script dialog", 87, nullptr, 87, World()},
+      {"palette editor", 120, data, 120, nullptr},
+      {"map-sheet explorer", 151, nullptr, 39, sheets},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    PostMessageTo(nullptr, c.code, nullptr, c.data);
+    Drain();
+    EXPECT_EQ(opened.size(), 1u);
+    if (opened.size() != 1) continue;
+    EXPECT_EQ(opened[0].first, c.openedCode);
+    EXPECT_EQ(opened[0].second, c.openedData);
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -1,0 +1,147 @@
+// The files the program ships for start-up and the sample project. They are
+// object files written by the program's own writer: with the environment
+// variable SULKA_WRITE_SAMPLE set this test writes them anew into data/;
+// otherwise it checks the ones in data/ and opens the sample project the way
+// a user would.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/maintool/options.h"
+#include "app/maintool/project.h"
+#include "core/base/paths.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
+#include "core/tools/world.h"
+#include "maintool_fixture.h"
+#include "render/interpret.h"
+#include "render/interpretscript.h"
+#include "core/elements/sysreg.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
+#include "render/strokefont.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+
+Owned<TElement> Load(const fs::path& file) {
+  Owned<TLoad> load(new TLoad());
+  load->FileName = file.string();
+  load->DoIt();
+  Owned<TElement> root(load->GetOutput());
+  load->SetOutput(nullptr);
+  return root;
+}
+
+void SaveTo(TElement* root, const fs::path& file) {
+  Owned<TSave> save(new TSave());
+  save->FileName = file.string();
+  save->SetInput(root);
+  save->DoIt();
+}
+
+class SampleDataTest : public MainToolFixture {};
+
+TEST_F(SampleDataTest, WrittenByTheProgram) {
+  if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
+  MakeTool();
+  // The symbol kinds of the maker's block format that the sample uses.
+  Owned<TOwnerEntity> kinds(new TOwnerEntity());
+  kinds->SetName("Znacky_DBF");
+  for (auto [code, text] : {std::pair{"1", "hranice oddělení"}, {"2", "hranice porostu"}, {"31", "cesta"},
+                            {"41", "vodní tok"}, {"100", "oddělení"}, {"110", "porost"}, {"5", "hraniční kámen"}})
+    kinds->SetNextElement(TStringElement::CreateNamed(code, text));
+  SaveTo(kinds.get(), kData / "QAR/Zn.fnr");
+
+  Owned<TFENRALHCProject> project(new TFENRALHCProject());
+  project->SetName("VRANOV");
+  project->Author = "Sulka";
+  project->Comment = "Ukázkový projekt nad blokem VRANOV.BLK";
+  project->ExternalDataDirectory = "VRANOV.BLK";
+  SaveTo(project.get(), kData / "samples/VRANOV.FPR");
+
+  Owned<TOwnerEntity> maps(new TOwnerEntity());
+  maps->SetName("MAPS");
+  SaveTo(maps.get(), kData / "samples/VRANOV.FMP");
+
+  Owned<TModelScriptCreator> creator(new TModelScriptCreator());
+  creator->DataDirectory = (kData / "samples").string() + "/";
+  for (const char* l : {"ARE=VRANOV.BLK", "LIN=VRANOV.BLK", "PNT=VRANOV.BLK", "TXT=VRANOV.BLK"})
+    creator->SetNextLayer(l);
+  creator->DoIt();
+  Owned<TElement> script(creator->GetOutput());
+  creator->SetOutput(nullptr);
+  Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+  builder->SetInput(script.get());
+  builder->DoIt();
+  Owned<TElement> data(builder->GetOutput());
+  builder->SetOutput(nullptr);
+  ASSERT_TRUE(data);
+  data->SetName("DATA");
+  SaveTo(data.get(), kData / "samples/VRANOV.fnr");
+}
+
+TEST_F(SampleDataTest, ShippedFilesLoad) {
+  struct Case {
+    const char* file;
+    const char* root;
+    int children;
+  } cases[] = {
+      {"QAR/Zn.fnr", "Znacky_DBF", 7},
+      {"samples/VRANOV.FPR", "VRANOV", 0},
+      {"samples/VRANOV.FMP", "MAPS", 0},
+      {"samples/VRANOV.fnr", "DATA", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Owned<TElement> root;
+    EXPECT_NO_THROW(root = Load(kData / c.file));
+    EXPECT_TRUE(root);
+    if (!root) continue;
+    EXPECT_EQ(root->GetName(), c.root);
+    EXPECT_EQ(root->AsEntity() ? root->AsEntity()->GetCount() : 0, c.children);
+  }
+}
+
+TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
+  // The shipped folder as the program's base folder; nothing is written.
+  SetDataFolder(kData.string());
+  MakeTool()->DoIt();
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+  tool->OpenProjectFile((kData / "samples/VRANOV.FPR").string());
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+  TEntity* model = World()->GetObjectModel();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "VRANOV");
+  auto* data = model->FindElementByName("DATA");
+  ASSERT_TRUE(data && data->AsEntity());
+  ASSERT_EQ(data->AsEntity()->GetCount(), 4);
+  for (TElement* layer : data->AsEntity()->Children()) {
+    SCOPED_TRACE(layer->GetName());
+    auto* l = layer->As<TInterpretLayer>();
+    EXPECT_NE(l, nullptr);
+    if (!l) continue;
+    int features = 0;
+    for (TElement* source : l->Children())
+      if (source->AsEntity()) features += source->AsEntity()->GetCount();
+    EXPECT_GT(features, 0);
+  }
+  EXPECT_NE(model->FindElementByName("MAPS"), nullptr);
+  EXPECT_NE(model->FindElementByName("Znacky_DBF"), nullptr);
+  // Without an options file the symbol files are looked for beside the program.
+  EXPECT_EQ(ServiceDirectory(), GetProgramDir());
+  // The cursors of the system register are there and found.
+  EXPECT_GT(World()->GetSystemRegister()->GetCursors()->GetCount(), 0);
+  for (const std::string& line : tool->ProtocolLines()) ADD_FAILURE() << line;
+}
+
+}  // namespace
+}  // namespace sulka::testing
