@@ -1,7 +1,12 @@
 #include "shell/registration.h"
 
 #include "shell/confirmdialog.h"
+#include "shell/explorer.h"
 #include "shell/fenradialog.h"
+#include "shell/projectdialog.h"
+#include "shell/propertyeditor.h"
+#include "shell/selectdir.h"
+#include "shell/textdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -13,6 +18,11 @@ void RegisterShellClasses() {
   RegisterUiClasses();
   RegisterFenraDialogModule();
   RegisterConfirmDialogModule();
+  RegisterProjectDialogModule();
+  RegisterExplorerModule();
+  RegisterPropertyEditorModule();
+  RegisterSelectDirModule();
+  RegisterTextDialogModule();
 }
 
 }  // namespace sulka
