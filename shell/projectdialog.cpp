@@ -1,5 +1,6 @@
 #include "shell/projectdialog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -35,10 +36,16 @@ IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_
 }
 
 IControl* MakeLabel(IForm* f, std::string_view name, int32_t left, int32_t top, int32_t width, std::string_view text) {
-  IControl* l = Make(ControlKind::Label, name, f, left, top, width, 16);
+  // The folder labels stand right-aligned in a column ending at the edits.
+  const bool column = width == 160;
+  IControl* l = column ? Make(ControlKind::Label, name, f, 0, top, left + width, 16)
+                       : Make(ControlKind::Label, name, f, std::min(left, 4), top, 92 - std::min(left, 4), 16);
   if (l) {
     l->SetCaption(text);
-    if (width == 160) l->SetTextAlign(TTextAlign::taRightJustify);
+    if (column) l->SetTextAlign(TTextAlign::taRightJustify);
+    TControlFont font = l->Font();
+    font.Height = -10;
+    l->SetFont(font);
   }
   return l;
 }
@@ -70,9 +77,9 @@ void TLHCProjectDialog::CreateForm() {
   IForm* f = NewDialogForm("LHCProjectDialog_Form", "LHCProjectDialog_Form", 434, 310, 268, 181);
   f->SetStayOnTop(true);
   if (IControl* panel = f->FindControl("Panel1")) panel->SetBounds(0, 267, 434, 43);
-  MakeLabel(f, "Label1", 8, 8, 0, "Název projektu:");
-  MakeLabel(f, "Label2", 8, 44, 0, "Autor:");
-  MakeLabel(f, "Label3", 8, 80, 0, "komentář:");
+  MakeLabel(f, "Label1", 8, 8, 80, "Název projektu:");
+  MakeLabel(f, "Label2", 8, 44, 80, "Autor:");
+  MakeLabel(f, "Label3", 8, 80, 80, "komentář:");
   MakeLabel(f, "Label4", 16, 147, 160, "Datová složka pro import/export:");
   MakeLabel(f, "Label5", 16, 246, 160, "Složka projektu:");
   MakeLabel(f, "Label6", 16, 170, 160, "Složka pro Import/export Parcel:");
