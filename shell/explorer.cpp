@@ -263,7 +263,14 @@ void TExplorer::ShowTree() {
 
 void TExplorer::Select(ExplorerNode* node) {
   selected_ = node;
-  ShowTree();
+  // Only the highlighted row changes; the rows themselves stay, as the
+  // user may be clicking one of them right now.
+  if (IControl* tree = Find("TreeView")) {
+    const auto at = std::find(shown_.begin(), shown_.end(), node);
+    filling_ = true;
+    tree->SetItemIndex(at == shown_.end() ? -1 : static_cast<int32_t>(at - shown_.begin()));
+    filling_ = false;
+  }
   TElement* e = node ? node->Element() : nullptr;
   if (IControl* status = Find("StatusBar")) status->SetCaption(StatusText());
   if (e && listShown_) RefillList();

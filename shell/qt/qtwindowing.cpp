@@ -66,20 +66,24 @@ class QtTimerHandle final : public ShellTimer {
 
 class QtShellWindowing final : public IShellWindowing {
  public:
-  void OnItemActivated(IControl* control, std::function<void(int32_t, int32_t)> f) override {
+  void OnItemActivated(IControl* control, std::function<void(int32_t, int32_t)> handler) override {
     auto* view = qobject_cast<QAbstractItemView*>(WidgetOf(control));
     if (!view) return;
+    // The handler may rebuild the view's items: it runs after the view's
+    // own event handling is over, and not at all once the view is gone.
+    auto f = [view, handler](int32_t column, int32_t row) {
+      QTimer::singleShot(0, view, [handler, column, row] { Guard([&] { handler(column, row); }); });
+    };
     if (auto* table = qobject_cast<QTableWidget*>(view)) {
       // A double click applies the cell; typing or F2 edits it.
       table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
       QObject::connect(table, &QTableWidget::cellDoubleClicked, table,
-                       [f](int row, int column) { Guard([&] { f(column, row); }); });
+                       [f](int row, int column) { f(column, row); });
     } else if (auto* list = qobject_cast<QListWidget*>(view)) {
-      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list, f](QListWidgetItem* item) {
-        Guard([&] { f(0, list->row(item)); });
-      });
+      QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                       [list, f](QListWidgetItem* item) { f(0, list->row(item)); });
     }
-    view->installEventFilter(new EnterFilter(view, std::move(f)));
+    view->installEventFilter(new EnterFilter(view, f));
   }
 
   void UseAsPopupMenu(IControl* menu, const std::vector<IControl*>& targets) override {

@@ -226,6 +226,38 @@ TEST_F(ProjectDialogTest, StornoLeavesTheProjectAsItWas) {
   EXPECT_EQ(project->ExportParcelDirectory, "");
 }
 
+TEST_F(ProjectDialogTest, DontShowFormWritesWhatTheDialogFilledIn) {
+  struct Row {
+    const char* name;
+    bool existing;
+  };
+  for (const Row& row : {Row{"existing project", true}, Row{"new project", false}}) {
+    SCOPED_TRACE(row.name);
+    Owned<TFENRALHCProject> project = Project();
+    Owned<TLHCProjectDialog> dialog = MakeOwned<TLHCProjectDialog>();
+    if (row.existing) dialog->SetInput(project.get());
+    dialog->SetPropertyText("DontShowForm", "True");
+    dialog->SetPropertyText("ProjectDirectory", "/nove/projekty");
+    dialog->DoIt();
+    EXPECT_EQ(dialog->Result, 1);
+    EXPECT_TRUE(driver->Runs().empty());
+    Owned<TElement> made(row.existing ? nullptr : dialog->GetOutput());
+    TElement* out = dialog->GetOutput();
+    ASSERT_NE(out, nullptr);
+    if (row.existing) {
+      EXPECT_EQ(out, project.get());
+      // The export defaults are confirmed with the rest.
+      EXPECT_EQ(project->ExportDataDirectory, "/data/import");
+      EXPECT_EQ(project->ExportParcelDirectory, "/data/parcely");
+      EXPECT_EQ(project->Author, "Novák");
+    } else {
+      EXPECT_EQ(out->GetName(), "Nový projekt");
+      EXPECT_EQ(out->GetPropertyText("DataDirectory"), "/nove/projekty");
+    }
+    dialog->SetOutput(nullptr);
+  }
+}
+
 TEST_F(ProjectDialogTest, InputOfAnotherClassIsRefused) {
   Owned<TOwnerEntity> other = MakeOwned<TOwnerEntity>();
   Owned<TLHCProjectDialog> dialog = MakeOwned<TLHCProjectDialog>();

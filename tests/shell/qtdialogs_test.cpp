@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -129,6 +131,18 @@ TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
   x->SetViewStyle(TExplorer::kDetails);
   ASSERT_TRUE(x->GetForm()->GrabToFile(Png("explorer")));
   Look(Png("explorer"), 494, 368);
+  // The user picks a row and double-clicks another one open.
+  auto* tree = qobject_cast<QListWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  ASSERT_NE(tree, nullptr);
+  tree->setCurrentRow(2);
+  ASSERT_NE(x->Selected(), nullptr);
+  EXPECT_EQ(x->Selected()->text, "Parcely");
+  EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Parcely (TOwnerEntity) R+");
+  emit tree->itemDoubleClicked(tree->item(1));
+  QApplication::processEvents();
+  EXPECT_TRUE(x->Roots()[0]->children[0]->expanded);
+  EXPECT_EQ(tree->count(), 5);
+  EXPECT_EQ(tree->currentRow(), 3);  // "Parcely" moved down one row
 
   auto* target = new TEditTarget();
   target->SetName("Porost 12a");
@@ -149,6 +163,7 @@ TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
   items[0] = "Number\t77";
   grid->SetItems(items);
   emit qobject_cast<QTableWidget*>(table)->cellDoubleClicked(0, 1);
+  QApplication::processEvents();  // the double click's handler has returned
   Deliver();
   EXPECT_EQ(target->Number, 77);
 }
