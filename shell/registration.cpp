@@ -1,8 +1,13 @@
 #include "shell/registration.h"
 
 #include "shell/confirmdialog.h"
+#include "shell/explorer.h"
 #include "shell/fenradialog.h"
 #include "shell/vartextdialog.h"
+#include "shell/projectdialog.h"
+#include "shell/propertyeditor.h"
+#include "shell/selectdir.h"
+#include "shell/textdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -15,6 +20,11 @@ void RegisterShellClasses() {
   RegisterFenraDialogModule();
   RegisterConfirmDialogModule();
   RegisterVarTextDialogModule();
+  RegisterProjectDialogModule();
+  RegisterExplorerModule();
+  RegisterPropertyEditorModule();
+  RegisterSelectDirModule();
+  RegisterTextDialogModule();
 }
 
 }  // namespace sulka

@@ -25,6 +25,8 @@ enum class MessageCode : int32_t {
   DropMainInterpreter = 21, // the main tool drops its main command interpreter
   Ignored22 = 22,           // no effect in the main tool
   ScriptStep = 23,          // next line of a script in step mode
+  SaveElement = 26,         // the explorer's "Save" item; data: the element
+  LoadElement = 27,         // the explorer's "Load" item; data: the element
   ProjectModified = 29,
   ActivityEnded = 30,       // high activity ended while zero activity is set
   HelpScript = 31,
@@ -56,6 +58,7 @@ enum class MessageCode : int32_t {
   DragOver = 73,
   DragDrop = 74,
   DragEnd = 75,
+  ApplyProperty = 76,       // the property editor applies the row of its window
   DroppedFile = 77,         // a dropped file name; an empty text ends the list
   CursorChanged = 78,       // a tool's cursor changed
   TabletPoint = 80,

@@ -4,6 +4,9 @@
 
 namespace sulka {
 
-void InstallQtShell() { InstallQtWidgets(); }
+void InstallQtShell() {
+  InstallQtWidgets();
+  InstallQtShellWindowing();
+}
 
 }  // namespace sulka

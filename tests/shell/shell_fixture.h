@@ -23,14 +23,32 @@ class TShellRecorder : public TTechnology {
     int32_t code;
     int32_t sender;
     std::string text;
+    int32_t data = 0;
   };
   std::vector<Seen> seen;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
     std::string text;
     if (auto* t = msg->As<TFenraTextMessage>()) text = t->Text;
-    seen.push_back({msg->Message, msg->GetSenderHandle(), text});
+    seen.push_back({msg->Message, msg->GetSenderHandle(), text, msg->GetData() ? HandleOf(msg->GetData()) : 0});
     TTechnology::HandleMessage(msg, handled);
   }
+};
+
+// An element with a property of each kind the editors deal with; its
+// class is deliberately not in the catalogue.
+class TEditTarget : public TOwnerEntity {
+  SULKA_CLASS(TEditTarget, TOwnerEntity)
+ public:
+  TEditTarget() = default;
+  int32_t Number = 0;
+  double Width = 0;
+  std::string Label;
+  bool Shown = false;
+  TElement* GetLink() const { return ElementByHandle(link_); }
+  void SetLink(TElement* e) { link_ = e ? HandleOf(e) : 0; }
+
+ private:
+  int32_t link_ = 0;
 };
 
 class ShellTest : public ::testing::Test {

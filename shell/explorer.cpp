@@ -1,0 +1,441 @@
+#include "shell/explorer.h"
+
+#include <algorithm>
+
+#include "core/base/numtext.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/sysreg.h"
+#include "core/tools/world.h"
+#include "shell/windowing.h"
+
+namespace sulka {
+
+SULKA_DEFINE_CLASS(TExplorer, "T_Explor") {
+  b.Boolean<&TExplorer::Modal, &TExplorer::Modal>("Modal");
+  b.Integer<&TExplorer::GetLeft, &TExplorer::SetLeft>("Left");
+  b.Integer<&TExplorer::GetTop, &TExplorer::SetTop>("Top");
+  b.Integer<&TExplorer::GetWidth, &TExplorer::SetWidth>("Width");
+  b.Integer<&TExplorer::GetHeight, &TExplorer::SetHeight>("Height");
+  b.String<&TExplorer::GetCaption, &TExplorer::SetCaption>("Caption");
+  b.Boolean<&TExplorer::ShowOwners, &TExplorer::ShowOwners>("ShowOwners");
+  b.Boolean<&TExplorer::DontShowList, &TExplorer::DontShowList>("DontShowList");
+}
+
+namespace {
+
+IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
+               int32_t height) {
+  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
+  if (c) c->SetBounds(left, top, width, height);
+  return c;
+}
+
+constexpr int32_t kMinTreeWidth = 50;
+
+struct Command {
+  const char* item;
+  const char* caption;
+  MessageCode code;
+  bool toMainTool;
+};
+constexpr Command kCommands[] = {
+    {"ExploreOwners", "Prohlížej &vlastníky", MessageCode::OpenExplorer2, true},
+    {"ExploreFromHere", "Prohlížej model odtud", MessageCode::OpenExplorer, true},
+    {"Zobraz1", "Zobraz", MessageCode::OpenView, true},
+    {"EditProperties", "Vlastnosti", MessageCode::OpenPropertyEditor, true},
+    {"N1", "-", MessageCode::None, false},
+    {"Load1", "Load", MessageCode::LoadElement, true},
+    {"Save1", "Save", MessageCode::SaveElement, true},
+    {"Zof1", "Zof", MessageCode::ScriptDialog, false},
+};
+
+// What an owners-mode node lists: the element an envelope stands for, else
+// the owners.
+std::vector<TElement*> OwnersOf(TElement* e) {
+  std::vector<TElement*> out;
+  if (!e) return out;
+  if (auto* env = e->As<TEnvelopeEntity>()) {
+    if (TElement* t = env->Target()) out.push_back(t);
+    return out;
+  }
+  for (int i = 0; i < e->GetOwnersCount(); ++i)
+    if (TElement* o = e->GetOwner(i)) out.push_back(o);
+  return out;
+}
+
+}  // namespace
+
+TElement* ExplorerNode::Element() const { return ElementByHandle(element); }
+
+IForm* TExplorer::GetForm() {
+  if (!formRef_) BuildForm();
+  return formRef_ ? form_ : nullptr;
+}
+
+IControl* TExplorer::Find(std::string_view name) {
+  IForm* f = GetForm();
+  return f ? f->FindControl(name) : nullptr;
+}
+
+void TExplorer::BuildForm() {
+  IForm* f = WidgetFactory().CreateForm("ExplorerForm");
+  form_ = f;
+  formRef_ = f;
+  f->SetTool(this);
+  f->SetCaption("Prohlížeč modelu");
+  f->SetStayOnTop(true);
+  f->SetBounds(398, 171, 494, 368);
+  f->SetClientSize(494, 368);
+  IControl* bar = Make(ControlKind::Panel, "ToolBar", f, 0, 0, 494, 36);
+  if (bar) bar->SetAlign(TAlign::alTop);
+  struct Btn {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int32_t left;
+    int32_t width;
+  };
+  const Btn buttons[] = {
+      {"BitBtn1", "Detail", "Zapne / Vypne zobrazení druhého okna (toho s detaily)", 2, 48},
+      {"SpeedButton1", "Ikony", "Obsah pravého okna zobrazí jako ikony", 91, 43},
+      {"SpeedButton2", "Seznam", "Obsah pravého okna zobrazí jako seznam", 136, 43},
+      {"SpeedButton3", "Vlastn.", "Obsah pravého okna zobrazí jako seznam s vlastnostmi", 181, 43},
+      {"b_W", "W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu", 233, 32},
+  };
+  for (const Btn& b : buttons) {
+    if (IControl* c = Make(ControlKind::Button, b.name, bar, b.left, 2, b.width, 31)) {
+      c->SetCaption(b.caption);
+      c->SetHint(b.hint);
+    }
+  }
+  if (IControl* c = Find("BitBtn1")) c->OnClick = [this] { ShowList(!listShown_); };
+  for (int32_t style = kIcons; style <= kDetails; ++style)
+    if (IControl* c = Find(std::string("SpeedButton") + std::to_string(style + 1)))
+      c->OnClick = [this, style] { SetViewStyle(style); };
+  // The watch window belongs to the script editor's tools, which this
+  // program does not have yet.
+  if (IControl* c = Find("b_W")) c->SetEnabled(false);
+
+  if (IControl* status = Make(ControlKind::Label, "StatusBar", f, 0, 349, 494, 19)) status->SetAlign(TAlign::alBottom);
+  IControl* tree = Make(ControlKind::ListBox, "TreeView", f, 0, 36, 233, 313);
+  if (tree) {
+    tree->SetAlign(TAlign::alLeft);
+    tree->OnChange = [this, tree] {
+      if (filling_) return;
+      const int32_t row = tree->ItemIndex();
+      if (row >= 0 && row < static_cast<int32_t>(shown_.size())) Select(shown_[static_cast<size_t>(row)]);
+    };
+    ShellWindowing().OnItemActivated(tree, [this](int32_t, int32_t row) {
+      if (row < 0 || row >= static_cast<int32_t>(shown_.size())) return;
+      ExplorerNode* n = shown_[static_cast<size_t>(row)];
+      if (n->expanded) Collapse(n);
+      else Expand(n);
+    });
+  }
+  if (IControl* splitter = Make(ControlKind::Panel, "Splitter", f, 233, 36, 8, 313)) splitter->SetAlign(TAlign::alLeft);
+  if (IControl* list = Make(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) list->SetAlign(TAlign::alClient);
+  if (IControl* memo = Make(ControlKind::Memo, "Memo", f, 0, 0, 10, 10)) memo->SetVisible(false);
+
+  if (IControl* menu = Make(ControlKind::MainMenu, "PopupMenu", f, 0, 0, 0, 0)) {
+    for (const Command& c : kCommands) {
+      IControl* item = WidgetFactory().CreateControl(ControlKind::MenuItem, c.item, menu);
+      if (!item) continue;
+      item->SetCaption(c.caption);
+      const std::string name = c.item;
+      if (c.code != MessageCode::None) item->OnClick = [this, name] { RunCommand(name); };
+    }
+    std::vector<IControl*> targets;
+    if (IControl* t = Find("TreeView")) targets.push_back(t);
+    if (IControl* l = Find("ListView")) targets.push_back(l);
+    ShellWindowing().UseAsPopupMenu(menu, targets);
+  }
+  // Closing the window ends the explorer: its owning tool frees it.
+  f->OnClose = [this] {
+    if (form_) form_->SetVisible(false);
+    PostMessageTo(this, MessageCode::Close, this, nullptr);
+  };
+}
+
+TRegisterClassModel* TExplorer::ClassModel(const ElementClass& cls) {
+  if (lookedUpClass_ == &cls) {
+    TElement* m = ElementByHandle(lookedUpModel_);
+    return m ? m->As<TRegisterClassModel>() : nullptr;
+  }
+  TRegisterClassModel* model = nullptr;
+  if (TWorld* w = World())
+    if (TSystemRegister* reg = w->GetSystemRegister())
+      if (TRegisterClassModels* models = reg->GetClassModels()) model = models->ClassModelFor(cls);
+  lookedUpClass_ = &cls;
+  lookedUpModel_ = model ? HandleOf(model) : 0;
+  return model;
+}
+
+std::unique_ptr<ExplorerNode> TExplorer::MakeNode(TElement* e, ExplorerNode* parent) {
+  auto n = std::make_unique<ExplorerNode>();
+  n->element = e ? HandleOf(e) : 0;
+  n->text = e ? e->GetName() : std::string();
+  n->parent = parent;
+  return n;
+}
+
+void TExplorer::Decorate(ExplorerNode* node) {
+  TElement* e = node->Element();
+  node->children.clear();
+  node->expanded = false;
+  if (!e) return;
+  if (TRegisterClassModel* m = ClassModel(e->ClassType())) {
+    node->image = m->ImageIndex;
+    node->selectedImage = m->ImageSelectedIndex;
+  }
+  // One placeholder child at most, so that the node can be expanded.
+  if (!ownersMode_) {
+    if (TEntity* ent = e->AsEntity(); ent && ent->GetCount() > 0)
+      node->children.push_back(MakeNode(ent->GetElement(0), node));
+  } else {
+    const auto owners = OwnersOf(e);
+    if (!owners.empty()) node->children.push_back(MakeNode(owners.front(), node));
+  }
+}
+
+void TExplorer::Expand(ExplorerNode* node) {
+  if (!node || node->expanded || !node->CanExpand()) return;
+  TElement* e = node->Element();
+  if (!e) return;
+  // Built from the live model, each child with its own placeholder.
+  node->children.clear();
+  if (!ownersMode_) {
+    if (TEntity* ent = e->AsEntity())
+      for (int i = 0; i < ent->GetCount(); ++i) node->children.push_back(MakeNode(ent->GetElement(i), node));
+  } else {
+    for (TElement* o : OwnersOf(e)) node->children.push_back(MakeNode(o, node));
+  }
+  for (auto& c : node->children) Decorate(c.get());
+  node->expanded = true;
+  ShowTree();
+}
+
+void TExplorer::Collapse(ExplorerNode* node) {
+  if (!node || !node->expanded) return;
+  bool selectedInside = false;
+  for (ExplorerNode* s = selected_ ? selected_->parent : nullptr; s; s = s->parent)
+    if (s == node) selectedInside = true;
+  if (selectedInside) selected_ = nullptr;
+  Decorate(node);
+  ShowTree();
+  if (selectedInside) Select(node);
+}
+
+std::vector<ExplorerNode*> TExplorer::VisibleNodes() const {
+  std::vector<ExplorerNode*> out;
+  std::vector<ExplorerNode*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    ExplorerNode* n = stack.back();
+    stack.pop_back();
+    out.push_back(n);
+    if (n->expanded)
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+  }
+  return out;
+}
+
+void TExplorer::ShowTree() {
+  IControl* tree = Find("TreeView");
+  shown_ = VisibleNodes();
+  if (!tree) return;
+  std::vector<std::string> items;
+  int32_t selectedRow = -1;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    ExplorerNode* n = shown_[i];
+    int depth = 0;
+    for (ExplorerNode* p = n->parent; p; p = p->parent) ++depth;
+    const char* mark = n->expanded ? "- " : n->CanExpand() ? "+ " : "  ";
+    items.push_back(std::string(static_cast<size_t>(depth) * 3, ' ') + mark + n->text);
+    if (n == selected_) selectedRow = static_cast<int32_t>(i);
+  }
+  filling_ = true;
+  tree->SetItems(items);
+  tree->SetItemIndex(selectedRow);
+  filling_ = false;
+}
+
+void TExplorer::Select(ExplorerNode* node) {
+  selected_ = node;
+  // Only the highlighted row changes; the rows themselves stay, as the
+  // user may be clicking one of them right now.
+  if (IControl* tree = Find("TreeView")) {
+    const auto at = std::find(shown_.begin(), shown_.end(), node);
+    filling_ = true;
+    tree->SetItemIndex(at == shown_.end() ? -1 : static_cast<int32_t>(at - shown_.begin()));
+    filling_ = false;
+  }
+  TElement* e = node ? node->Element() : nullptr;
+  if (IControl* status = Find("StatusBar")) status->SetCaption(StatusText());
+  if (e && listShown_) RefillList();
+}
+
+std::string TExplorer::StatusText() {
+  TElement* e = selected_ ? selected_->Element() : nullptr;
+  if (!e) return {};
+  const std::string& cls = e->ClassName();
+  return e->GetName() + " (" + cls + ")" + (ElementClasses()->FindClass(cls) ? " R+" : " R-");
+}
+
+void TExplorer::RefillList() {
+  TElement* e = selected_ ? selected_->Element() : nullptr;
+  if (!e) return;
+  if (ownersMode_) {
+    const auto owners = OwnersOf(e);
+    // An element with nothing to list leaves the list as it was.
+    if (owners.empty()) return;
+    rows_.clear();
+    for (TElement* o : owners) {
+      const TEntity* ent = o->AsEntity();
+      int32_t ownerCount = o->GetOwnersCount();
+      if (auto* env = o->As<TEnvelopeEntity>()) ownerCount = env->Target() ? 1 : 0;
+      rows_.push_back({o->GetName(), IntToStr(ent ? ent->GetCount() : 0), IntToStr(ownerCount)});
+    }
+    ShowListRows();
+    return;
+  }
+  const ElementClass* childClass = nullptr;
+  TRegisterClassModel* model = ClassModel(e->ClassType());
+  if (model && !model->SubClass.empty()) childClass = ElementClasses()->FindClassRef(model->SubClass);
+  if (!columnsBuilt_ || childClass != columnsClass_) {
+    columnsBuilt_ = true;
+    columnsClass_ = childClass;
+    ++columnBuilds_;
+    columns_ = {"Name"};
+    columnProps_.clear();
+    TRegisterClassModel* childModel = childClass ? ClassModel(*childClass) : nullptr;
+    if (childModel)
+      if (TOwnerEntity* props = childModel->GetPropertyModels())
+        for (TElement* p : props->Children()) {
+          auto* pm = p ? p->As<TRegisterPropertyModel>() : nullptr;
+          if (!pm) continue;
+          columns_.push_back(pm->Alias);
+          columnProps_.push_back(pm->GetName());
+        }
+    if (IControl* memo = Find("Memo")) memo->SetItems(columnProps_);
+  }
+  rows_.clear();
+  if (TEntity* ent = e->AsEntity())
+    for (TElement* c : ent->Children()) {
+      if (!c) continue;
+      std::vector<std::string> row{c->GetName()};
+      for (const std::string& prop : columnProps_)
+        row.push_back(c->HasProperty(prop) ? c->GetPropertyText(prop) : std::string());
+      rows_.push_back(std::move(row));
+    }
+  ShowListRows();
+}
+
+void TExplorer::ShowListRows() {
+  IControl* list = Find("ListView");
+  if (!list) return;
+  const bool details = viewStyle_ == kDetails;
+  auto join = [details](const std::vector<std::string>& cells) {
+    if (!details) return cells.empty() ? std::string() : cells.front();
+    std::string s;
+    for (size_t i = 0; i < cells.size(); ++i) s += (i ? "\t" : "") + cells[i];
+    return s;
+  };
+  std::vector<std::string> items{join(columns_)};
+  for (const auto& r : rows_) items.push_back(join(r));
+  list->SetItems(items);
+}
+
+void TExplorer::ShowList(bool show) {
+  listShown_ = show;
+  IForm* f = GetForm();
+  if (!f) return;
+  IControl* tree = Find("TreeView");
+  IControl* list = Find("ListView");
+  IControl* splitter = Find("Splitter");
+  if (!tree || !list) return;
+  if (show) {
+    const int32_t width = std::max(kMinTreeWidth, tree->Width() - list->Width());
+    tree->SetAlign(TAlign::alLeft);
+    tree->SetWidth(width);
+    if (splitter) splitter->SetVisible(true);
+    list->SetVisible(true);
+    if (selected_) RefillList();
+  } else {
+    list->SetVisible(false);
+    if (splitter) splitter->SetVisible(false);
+    tree->SetAlign(TAlign::alClient);
+  }
+}
+
+void TExplorer::SetViewStyle(int32_t style) {
+  if (style < kIcons || style > kDetails) return;
+  viewStyle_ = style;
+  ShowListRows();
+}
+
+void TExplorer::RunCommand(std::string_view item) {
+  TElement* e = selected_ ? selected_->Element() : nullptr;
+  if (!e) return;
+  for (const Command& c : kCommands) {
+    if (item != c.item || c.code == MessageCode::None) continue;
+    TElement* receiver = c.toMainTool && World() ? World()->GetMainTool() : nullptr;
+    PostMessageTo(this, c.code, receiver, e);
+    return;
+  }
+}
+
+void TExplorer::DoIt() {
+  TElement* input = GetInput();
+  if (!input) return;
+  IForm* f = GetForm();
+  if (!f) return;
+  ownersMode_ = ShowOwners;
+  ShowList(!DontShowList);
+  roots_.push_back(MakeNode(input, nullptr));
+  Decorate(roots_.back().get());
+  Select(roots_.back().get());
+  if (Modal) {
+    const int32_t self = HandleOf(this);
+    f->ShowModal();
+    if (!ElementByHandle(self)) return;
+  } else {
+    f->SetVisible(true);
+  }
+}
+
+int32_t TExplorer::GetLeft() { return GetForm() ? form_->Left() : 0; }
+int32_t TExplorer::GetTop() { return GetForm() ? form_->Top() : 0; }
+int32_t TExplorer::GetWidth() { return GetForm() ? form_->Width() : 0; }
+int32_t TExplorer::GetHeight() { return GetForm() ? form_->Height() : 0; }
+void TExplorer::SetLeft(int32_t v) {
+  if (GetForm()) form_->SetLeft(v);
+}
+void TExplorer::SetTop(int32_t v) {
+  if (GetForm()) form_->SetTop(v);
+}
+void TExplorer::SetWidth(int32_t v) {
+  if (GetForm()) form_->SetWidth(v);
+}
+void TExplorer::SetHeight(int32_t v) {
+  if (GetForm()) form_->SetHeight(v);
+}
+std::string TExplorer::GetCaption() { return GetForm() ? form_->Caption() : std::string(); }
+void TExplorer::SetCaption(const std::string& v) {
+  if (GetForm()) form_->SetCaption(v);
+}
+
+void TExplorer::Destroying() {
+  selected_ = nullptr;
+  shown_.clear();
+  roots_.clear();
+  if (IControl* f = formRef_.get()) f->Destroy();
+  formRef_.reset();
+  form_ = nullptr;
+  TTool::Destroying();
+}
+
+void RegisterExplorerModule() { RegisterElementClass(TExplorer::StaticClass()); }
+
+}  // namespace sulka

@@ -1,0 +1,205 @@
+#include "shell/textdialog.h"
+
+#include <algorithm>
+
+#include "core/base/exceptions.h"
+#include "core/base/numtext.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "render/strokefont.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+
+SULKA_DEFINE_CLASS(TSimpleTextDialog, "t_SimpleTextDialog") {
+  b.String<&TSimpleTextDialog::GetText, &TSimpleTextDialog::SetText>("Text");
+  b.Object<TTextStyles, &TSimpleTextDialog::GetStyly, &TSimpleTextDialog::SetStyly>("Styly");
+  b.Integer<&TSimpleTextDialog::GetStyl, &TSimpleTextDialog::SetStyl>("Styl");
+  b.Boolean<&TSimpleTextDialog::GetNew, &TSimpleTextDialog::SetNew>("New");
+}
+
+SULKA_DEFINE_CLASS(TFenra_ColorDialog, "t_Fenra_ColorDialog") {
+  b.Integer<&TFenra_ColorDialog::Color, &TFenra_ColorDialog::Color>("Color");
+}
+
+namespace {
+
+IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
+               int32_t height) {
+  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
+  if (c) c->SetBounds(left, top, width, height);
+  return c;
+}
+
+IControl* MakeButton(IControl* parent, std::string_view name, int32_t left, int32_t top, int32_t width,
+                     int32_t height, std::string_view caption, int32_t result) {
+  IControl* b = Make(ControlKind::Button, name, parent, left, top, width, height);
+  if (b) {
+    b->SetCaption(caption);
+    b->SetModalResult(result);
+  }
+  return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text dialog
+
+void TSimpleTextDialog::CreateForm() {
+  IForm* f = NewDialogForm("SimpleTextDialog_Form", "SimpleTextDialog_Form", 115, 237, 661, 199);
+  IControl* panel = f->FindControl("Panel1");
+  if (panel) panel->SetBounds(0, 52, 115, 185);
+  Make(ControlKind::Edit, "Edit", f, 1, 3, 98, 21);
+  if (IControl* box = Make(ControlKind::ComboBox, "ed_Styl", f, 0, 27, 102, 21))
+    box->OnChange = [this] { StyleChosen(); };
+  if (IControl* ok = f->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
+  MakeButton(panel, "b_Anchor", 6, 37, 75, 25, "Otočit", kTextRotate);
+  if (IControl* join = MakeButton(panel, "b_JoinNext", 6, 65, 75, 25, "-", kTextJoinNext)) join->SetEnabled(false);
+  MakeButton(panel, "b_Remove", 6, 94, 75, 25, "Zrušit text", kTextRemove);
+  MakeButton(panel, "b_Copy", 6, 123, 75, 25, "Vytvořit kopii", kTextCopy);
+  if (IControl* storno = f->FindControl("b_Storno")) storno->SetBounds(7, 152, 75, 28);
+  SetForm(f);
+}
+
+std::string TSimpleTextDialog::GetText() {
+  IControl* c = FindFormControl("Edit");
+  return c ? c->Caption() : std::string();
+}
+
+void TSimpleTextDialog::SetText(const std::string& text) {
+  if (IControl* c = FindFormControl("Edit")) c->SetCaption(text);
+}
+
+TElement* TSimpleTextDialog::GetStyly() const { return styles_.get(); }
+
+void TSimpleTextDialog::SetStyly(TElement* styles) {
+  auto* s = styles ? styles->As<TTextStyles>() : nullptr;
+  if (styles && !s) throw EInvalidCast("TTextStyles expected");
+  styles_ = s;
+  FillStyles();
+}
+
+void TSimpleTextDialog::FillStyles() {
+  IControl* box = FindFormControl("ed_Styl");
+  if (!box) return;
+  itemKinds_.clear();
+  std::vector<std::string> items;
+  if (TTextStyles* s = styles_.get()) {
+    for (TElement* e : s->Children()) {
+      auto* style = e ? e->As<TBGITextStyle>() : nullptr;
+      if (!style) continue;
+      items.push_back(IntToStr(style->Druh) + " " + style->GetName());
+      itemKinds_.push_back(style->Druh);
+    }
+  }
+  filling_ = true;
+  box->SetItems(items);
+  box->SetItemIndex(-1);
+  lastIndex_ = -1;
+  filling_ = false;
+  if (styl_ > 0) SelectStyl();
+}
+
+void TSimpleTextDialog::SetStyl(int32_t kind) {
+  styl_ = kind;
+  if (styles_) SelectStyl();
+}
+
+void TSimpleTextDialog::SelectStyl() {
+  IControl* box = FindFormControl("ed_Styl");
+  if (!box) return;
+  const auto it = std::find(itemKinds_.begin(), itemKinds_.end(), styl_);
+  filling_ = true;
+  if (it != itemKinds_.end()) {
+    box->SetItemIndex(static_cast<int32_t>(it - itemKinds_.begin()));
+  } else {
+    box->SetItemIndex(-1);
+    box->SetCaption(IntToStr(styl_));
+  }
+  lastIndex_ = box->ItemIndex();
+  filling_ = false;
+}
+
+void TSimpleTextDialog::StyleChosen() {
+  if (filling_) return;
+  IControl* box = FindFormControl("ed_Styl");
+  if (!box) return;
+  const int32_t index = box->ItemIndex();
+  // Typing into the box changes nothing; only a chosen item does.
+  if (index == lastIndex_ || index < 0 || index >= static_cast<int32_t>(itemKinds_.size())) return;
+  lastIndex_ = index;
+  styl_ = itemKinds_[static_cast<size_t>(index)];
+}
+
+void TSimpleTextDialog::SetNew(bool v) {
+  new_ = v;
+  for (const char* name : {"b_Anchor", "b_Remove", "b_Copy"})
+    if (IControl* c = FindFormControl(name)) c->SetEnabled(!v);
+}
+
+// ---------------------------------------------------------------------------
+// Colour dialog
+
+void TFenra_ColorDialog::DoIt() {
+  Result = false;
+  IWidgetFactory& wf = WidgetFactory();
+  IForm* f = wf.CreateForm("Fenra_ColorDialog");
+  f->SetTool(this);
+  f->SetDialogBorder(true);
+  f->SetCaption("Barva");
+  f->SetBounds(300, 200, 220, 150);
+  f->SetClientSize(220, 150);
+  struct Part {
+    const char* edit;
+    const char* label;
+    int shift;
+  };
+  const Part parts[] = {{"e_Red", "Červená:", 0}, {"e_Green", "Zelená:", 8}, {"e_Blue", "Modrá:", 16}};
+  IControl* sample = Make(ControlKind::Panel, "p_Color", f, 140, 8, 72, 72);
+  auto component = [f](const char* edit, int32_t fallback) {
+    IControl* e = f->FindControl(edit);
+    int32_t v = 0;
+    if (!e || !TryStrToInt(e->Caption(), v)) return fallback;
+    return std::clamp(v, 0, 255);
+  };
+  const int32_t start = Color;
+  auto chosen = [&parts, &component, start] {
+    int32_t c = 0;
+    for (const Part& p : parts) c |= component(p.edit, (start >> p.shift) & 0xFF) << p.shift;
+    return c;
+  };
+  int32_t top = 8;
+  for (const Part& p : parts) {
+    if (IControl* l = Make(ControlKind::Label, std::string(p.edit) + "_Label", f, 8, top + 3, 60, 16))
+      l->SetCaption(p.label);
+    if (IControl* e = Make(ControlKind::Edit, p.edit, f, 72, top, 56, 21)) {
+      e->SetCaption(IntToStr((Color >> p.shift) & 0xFF));
+      e->OnChange = [sample, &chosen] {
+        if (sample) sample->SetColor(chosen());
+      };
+    }
+    top += 26;
+  }
+  if (sample) sample->SetColor(Color & 0xFFFFFF);
+  if (IControl* panel = Make(ControlKind::Panel, "Panel1", f, 0, 107, 220, 43)) {
+    panel->SetAlign(TAlign::alBottom);
+    MakeButton(panel, "b_OK", 6, 5, 75, 28, "&OK", kResultOK);
+    MakeButton(panel, "b_Storno", 104, 5, 75, 28, "&Storno", kResultStorno);
+  }
+  const int32_t self = HandleOf(this);
+  const int32_t r = f->ShowModal();
+  if (ElementByHandle(self) && r == kResultOK) {
+    Color = chosen();
+    Result = true;
+  }
+  // The edits' handlers refer to this frame: end them with the form.
+  f->Destroy();
+}
+
+void RegisterTextDialogModule() {
+  RegisterElementClass(TSimpleTextDialog::StaticClass());
+  RegisterElementClass(TFenra_ColorDialog::StaticClass());
+}
+
+}  // namespace sulka

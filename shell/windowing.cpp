@@ -1,0 +1,29 @@
+#include "shell/windowing.h"
+
+namespace sulka {
+
+namespace {
+
+class HeadlessShellWindowing final : public IShellWindowing {
+ public:
+  void OnItemActivated(IControl*, std::function<void(int32_t, int32_t)>) override {}
+  void UseAsPopupMenu(IControl*, const std::vector<IControl*>&) override {}
+  std::unique_ptr<ShellTimer> StartTimer(int32_t, std::function<void()>) override {
+    return std::make_unique<ShellTimer>();
+  }
+  bool IsActiveWindow(IForm*) override { return true; }
+  void ActivateWindow(IForm*) override {}
+};
+
+IShellWindowing* g_windowing = nullptr;
+
+}  // namespace
+
+IShellWindowing& ShellWindowing() {
+  static HeadlessShellWindowing headless;
+  return g_windowing ? *g_windowing : headless;
+}
+
+void SetShellWindowing(IShellWindowing* windowing) { g_windowing = windowing; }
+
+}  // namespace sulka

@@ -1,0 +1,172 @@
+// The shell's dialogs and windows under Qt on the offscreen platform: each
+// is shown and grabbed to a PNG as the user would see it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "core/elements/owned.h"
+#include "render/strokefont.h"
+#include "shell/explorer.h"
+#include "shell/projectdialog.h"
+#include "shell/propertyeditor.h"
+#include "shell/qt/shellqt.h"
+#include "shell/selectdir.h"
+#include "shell/textdialog.h"
+#include "shell/windowing.h"
+#include "shell_fixture.h"
+#include "ui/qt/qtwidgets.h"
+
+namespace sulka::testing {
+namespace {
+
+class QtShellDialogsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallQtShell();
+  }
+  void TearDown() override {
+    SetShellWindowing(nullptr);
+    SetWidgetFactory(nullptr);
+    ShellTest::TearDown();
+  }
+  static std::string Png(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("sulka_" + name + ".png")).string();
+  }
+  // Checks the picture: the size of the window and more than one colour.
+  static void Look(const std::string& png, int minWidth, int minHeight) {
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull()) << png;
+    EXPECT_GE(img.width(), minWidth);
+    EXPECT_GE(img.height(), minHeight);
+    const QRgb first = img.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < img.height() && !varied; y += 3)
+      for (int x = 0; x < img.width() && !varied; x += 3) varied = img.pixel(x, y) != first;
+    EXPECT_TRUE(varied) << png;
+  }
+  // Queues an answer that grabs the shown form and ends with the result.
+  void GrabRun(const std::string& name, int32_t result, bool& grabbed) {
+    driver->Queue().Do([name, &grabbed](IForm& f) { grabbed = f.GrabToFile(Png(name)); }).Result(result);
+  }
+};
+
+TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "sulka_qtdialogs";
+  std::filesystem::create_directories(folder / "Lesy");
+  Owned<TTextStyles> styles = MakeOwned<TTextStyles>();
+  auto* style = new TBGITextStyle();
+  style->Druh = 5;
+  style->SetName("Popis");
+  styles->SetNextElement(style);
+  struct Row {
+    const char* name;
+    int minWidth, minHeight;
+    std::function<void()> run;
+  };
+  const Row rows[] = {
+      {"projectdialog", 434, 310,
+       [&] {
+         Owned<TLHCProjectDialog> d = MakeOwned<TLHCProjectDialog>();
+         d->ProjectDirectory = folder.string();
+         d->DoIt();
+         EXPECT_EQ(d->Result, 2);
+       }},
+      {"selectdir", 316, 337,
+       [&] {
+         Owned<TSelectDirDialog> d = MakeOwned<TSelectDirDialog>();
+         d->Directory = folder.string();
+         d->DoIt();
+         EXPECT_FALSE(d->result);
+       }},
+      {"textdialog", 115, 237,
+       [&] {
+         Owned<TSimpleTextDialog> d = MakeOwned<TSimpleTextDialog>();
+         d->SetCaption("Starý");
+         d->SetText("Hora 512");
+         d->SetStyly(styles.get());
+         d->SetStyl(5);
+         d->DoIt();
+       }},
+      {"colordialog", 220, 150,
+       [&] {
+         Owned<TFenra_ColorDialog> d = MakeOwned<TFenra_ColorDialog>();
+         d->Color = 0x3080F0;
+         d->DoIt();
+         EXPECT_FALSE(d->Result);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool grabbed = false;
+    GrabRun(row.name, 2, grabbed);
+    row.run();
+    EXPECT_TRUE(grabbed);
+    if (grabbed) Look(Png(row.name), row.minWidth, row.minHeight);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
+  auto* root = new TOwnerEntity();
+  root->SetName("Model");
+  main->SetNextElement(root);
+  for (const char* name : {"Porosty", "Parcely", "Vrstvy"}) {
+    auto* c = new TOwnerEntity();
+    c->SetName(name);
+    root->SetNextElement(c);
+    c->SetNextElement(new TOwnerEntity());
+  }
+  auto* x = new TExplorer();
+  main->AddTool(x);
+  x->SetInput(root);
+  x->DoIt();
+  x->Expand(x->Roots()[0].get());
+  x->SetViewStyle(TExplorer::kDetails);
+  ASSERT_TRUE(x->GetForm()->GrabToFile(Png("explorer")));
+  Look(Png("explorer"), 494, 368);
+  // The user picks a row and double-clicks another one open.
+  auto* tree = qobject_cast<QListWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  ASSERT_NE(tree, nullptr);
+  tree->setCurrentRow(2);
+  ASSERT_NE(x->Selected(), nullptr);
+  EXPECT_EQ(x->Selected()->text, "Parcely");
+  EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Parcely (TOwnerEntity) R+");
+  emit tree->itemDoubleClicked(tree->item(1));
+  QApplication::processEvents();
+  EXPECT_TRUE(x->Roots()[0]->children[0]->expanded);
+  EXPECT_EQ(tree->count(), 5);
+  EXPECT_EQ(tree->currentRow(), 3);  // "Parcely" moved down one row
+
+  auto* target = new TEditTarget();
+  target->SetName("Porost 12a");
+  target->Number = 12;
+  main->SetNextElement(target);
+  auto* editor = new TObjectPropertyEditor();
+  main->AddTool(editor);
+  editor->SetInput(target);
+  editor->DoIt();
+  ASSERT_TRUE(editor->GetForm()->GrabToFile(Png("propertyeditor")));
+  Look(Png("propertyeditor"), 300, 300);
+  // A double click on a value cell applies it (message 76).
+  auto* table = WidgetOf(editor->GetForm()->FindControl("sgAscProperties"));
+  ASSERT_NE(table, nullptr);
+  IControl* grid = editor->GetForm()->FindControl("sgAscProperties");
+  auto items = grid->Items();
+  ASSERT_FALSE(items.empty());
+  items[0] = "Number\t77";
+  grid->SetItems(items);
+  emit qobject_cast<QTableWidget*>(table)->cellDoubleClicked(0, 1);
+  QApplication::processEvents();  // the double click's handler has returned
+  Deliver();
+  EXPECT_EQ(target->Number, 77);
+}
+
+}  // namespace
+}  // namespace sulka::testing
