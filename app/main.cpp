@@ -23,6 +23,9 @@
 #include "app/qt/blockmap.h"
 #include "app/qt/mainform.h"
 #include "app/registerall.h"
+#include "render/qt/layimpform.h"
+#include "render/qt/prndlg.h"
+#include "render/qt/qtpicture.h"
 #include "core/commands/threadtools.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
@@ -112,6 +115,9 @@ int RunWithWindows(int argc, char** argv) {
   {
     sulka::ScopedQtServices services;
     sulka::InstallQtShell();
+    sulka::InstallQtPrintDialogs();
+    sulka::InstallQtPictureReader();
+    sulka::InstallQtLayerImportForm();
     InstallShellDialogs();
     sulka::InstallQtMainWindow();
     auto* tool = new sulka::TMainTool();

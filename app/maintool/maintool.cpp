@@ -32,6 +32,7 @@
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
+#include "render/print.h"
 #include "render/desktop.h"
 #include "render/layerimport.h"
 #include "render/modelbuilder.h"
@@ -167,6 +168,8 @@ std::string TOldMainTool::GetOptionsFileName() const {
 }
 
 void TOldMainTool::ReadOptions() {
+  // The print dialog keeps its own section of the same file.
+  SetPrintOptionsFile(GetOptionsFileName());
   if (TElement* o = OptionsObject()) ReadOptionsFile(o, GetOptionsFileName());
 }
 

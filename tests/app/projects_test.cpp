@@ -566,38 +566,52 @@ TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeANewProject) {
 namespace sulka::testing {
 namespace {
 
-// Windows of other subsystems open through the installed hook, with the
-// message's data (the world for a script dialog without data).
+// Explorers and property editors are the shell's tools, made by class name
+// and run as children of the main tool on the message's data; other windows
+// (views, the script dialog, the palette editor) open through the installed
+// hook, a script dialog without data on the world.
 TEST_F(ProjectTest, WindowCommands) {
   std::vector<std::pair<int32_t, TElement*>> opened;
   MainHooks().openWindow = [&](int32_t code, TElement* data) { opened.emplace_back(code, data); };
   auto* sheets = new TMapSheets();
   World()->GetObjectModel()->SetNextElement(sheets);
   TElement* data = World()->GetObjectModel();
+  auto* main = static_cast<TTechnology*>(World()->GetMainTool());
   struct Case {
     const char* name;
     int32_t code;
     TElement* data;
-    int32_t openedCode;
-    TElement* openedData;
+    int32_t openedCode;     // 0: no hook call, a child tool instead
+    TElement* openedData;   // the hook's data or the child tool's input
+    const char* toolClass;  // the child tool's class
   } cases[] = {
-      {"view window", 33, data, 33, data},
-      {"explorer", 39, data, 39, data},
-      {"owners explorer", 40, data, 40, data},
-      {"property editor", 63, data, 63, data},
-      {"script dialog", 87, nullptr, 87, World()},
-      {"palette editor", 120, data, 120, nullptr},
-      {"map-sheet explorer", 151, nullptr, 39, sheets},
+      {"view window", 33, data, 33, data, nullptr},
+      {"explorer", 39, data, 0, data, "TExplorer"},
+      {"owners explorer", 40, data, 0, data, "TExplorer"},
+      {"property editor", 63, data, 0, data, "TObjectPropertyEditor"},
+      {"script dialog", 87, nullptr, 87, World(), nullptr},
+      {"palette editor", 120, data, 120, nullptr, nullptr},
+      {"map-sheet explorer", 151, nullptr, 0, sheets, "TExplorer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
+    const int before = main->ToolCount();
     PostMessageTo(nullptr, c.code, nullptr, c.data);
     Drain();
-    EXPECT_EQ(opened.size(), 1u);
-    if (opened.size() != 1) continue;
-    EXPECT_EQ(opened[0].first, c.openedCode);
-    EXPECT_EQ(opened[0].second, c.openedData);
+    if (!c.toolClass) {
+      EXPECT_EQ(opened.size(), 1u);
+      if (opened.size() != 1) continue;
+      EXPECT_EQ(opened[0].first, c.openedCode);
+      EXPECT_EQ(opened[0].second, c.openedData);
+      continue;
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(main->ToolCount(), before + 1);
+    if (main->ToolCount() != before + 1) continue;
+    TTool* tool = main->GetTool(main->ToolCount() - 1);
+    EXPECT_EQ(tool->ClassName(), c.toolClass);
+    EXPECT_EQ(tool->GetInput(), c.openedData);
   }
 }
 
