@@ -153,6 +153,9 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
     lo = std::max<int64_t>(lo, start - (size - 1));
     hi = std::min<int64_t>(hi, start);
   }
+  // An XOR line leaves out its end point, as the platform's lines do, so
+  // that the sides of a band XOR each corner once.
+  if (xorPixels) hi = std::min<int64_t>(hi, major - 1);
   if (lo > hi) return;
   uint8_t* bits = image->bits();
   const int64_t stride = image->bytesPerLine();

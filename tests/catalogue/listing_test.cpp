@@ -72,6 +72,8 @@ const std::set<std::string> kNotRegistered = {
     "TMemoFormDevice",
     // Input-event messages travel through the queue only.
     "TFenraShiftEvent", "TFenraMouseEvent", "TFenraKeyEvent", "TFenraCursorEvent", "TFenraExternalDeviceEvent",
+    // The image window's tools are made by its manager.
+    "TInteractiveTool", "TViewer",
 };
 
 std::string Listing() {
