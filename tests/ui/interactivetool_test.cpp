@@ -13,7 +13,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QAction>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "core/base/codepage.h"
 #include "core/base/numtext.h"
@@ -26,13 +29,16 @@
 #include "exchange/blockreader.h"
 #include "core/base/text.h"
 #include "geometry/features.h"
+#include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
+#include "geometry/qt/qtprintspooler.h"
 #include "geometry/rectentity.h"
 #include "geometry/wcs.h"
 #include "render/bitmapdevice.h"
 #include "render/blockinterprets.h"
 #include "render/colorpalette.h"
 #include "render/interpretscript.h"
+#include "render/print.h"
 #include "render/standardscript.h"
 #include "render/strokefont.h"
 #include "render/textinterpret.h"
@@ -584,6 +590,154 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   PostMessageTo(manager, MessageCode::Close, manager, nullptr);
   Settle();
   EXPECT_EQ(ElementByHandle(self), nullptr);
+}
+
+TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
+  RegisterPrintModule();
+  InstallQtPrintSpooler();
+  TDeviceMode mode;
+  mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
+  mode.PaperWidth = 210;
+  mode.PaperHeight = 297;
+  mode.Resolution = 150;
+  Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
+  const auto pdf = std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".pdf");
+  std::filesystem::remove(pdf);
+
+  auto* manager = new TFormToolManager();
+  main->AddTool(manager);
+  const int32_t self = HandleOf(manager);
+  Owned<TUniversalMavelScriptCreator> creator = MakeOwned<TUniversalMavelScriptCreator>();
+  creator->DoIt();
+  manager->SetInterpretScript(static_cast<TInterpretScript*>(creator->GetOutput()));
+  manager->CloseAfterPrinting = true;
+  manager->SilentMode = true;
+  manager->PrintToFileName = pdf.string();
+  manager->SetInput(SampleMap());
+  manager->DoIt();
+  Settle();
+
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::exists(pdf) ? std::filesystem::file_size(pdf) : 0, 1000u);
+  EXPECT_EQ(ElementByHandle(self), nullptr);
+  // The manager's owners heard that printing finished.
+  EXPECT_GE(main->Count(CodeOf(MessageCode::PrintingFinished)), 1);
+  std::filesystem::remove(pdf);
+  FreePrinter();
+  SetPrintSpooler(nullptr);
+}
+
+// A manager that only records what its window posts to it.
+class TRecordingManager : public TFormToolManager {
+  SULKA_CLASS(TRecordingManager, TFormToolManager)
+ public:
+  TRecordingManager() = default;
+  std::vector<SeenMessage> seen;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    seen.push_back(Fields(msg));
+    handled = true;
+  }
+};
+
+}  // namespace
+SULKA_DEFINE_CLASS(TRecordingManager, "UiTests") {}
+namespace {
+
+TStandardImageForm* FormOf(TElement* manager) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TStandardImageForm*>(w); f && f->Manager() == manager) return f;
+  return nullptr;
+}
+
+TEST_F(ImageWindowTest, WhatTheUserDoesIsPostedToTheManager) {
+  auto* manager = new TRecordingManager();
+  main->AddTool(manager);
+  Settle();
+  TStandardImageForm* form = FormOf(manager);
+  ASSERT_NE(form, nullptr);
+  QWidget* image = form->Image();
+  form->activateWindow();
+  QApplication::setActiveWindow(form);
+  Settle();
+  QWidget other;
+  auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent e(type, QPointF(at), image->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(image, &e);
+  };
+  auto action = [&](const char* text) {
+    for (QAction* a : form->findChildren<QAction*>())
+      if (a->text() == QString::fromUtf8(text)) {
+        a->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no action " << text;
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+    std::vector<int32_t> codes;
+    int32_t x = 0, y = 0;
+    uint8_t button = 0;
+    bool activated = true;
+    uint16_t key = 0;
+  };
+  const Row rows[] = {
+      {"mouse down", [&] { mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {30, 40}); }, {67}, 30, 40},
+      {"mouse move", [&] { mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {35, 45}); }, {69}, 35, 45},
+      {"right mouse up", [&] { mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {5, 6}); }, {68}, 5, 6,
+       1},
+      {"after switching away the click is not activating",
+       [&] {
+         other.show();
+         other.activateWindow();
+         QApplication::setActiveWindow(&other);
+         QApplication::processEvents();
+         mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {7, 8});
+       },
+       {67}, 7, 8, 0, false},
+      {"its mouse up neither", [&] { mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {7, 8}); }, {68},
+       7, 8, 0, false},
+      {"then clicks are again", [&] { mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {9, 9}); }, {67},
+       9, 9},
+      {"a key",
+       [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+         QApplication::sendEvent(form, &e);
+       },
+       {66}, 0, 0, 0, true, 116},
+      {"Storno", [&] { action("&Storno"); }, {66}, 0, 0, 0, true, 27},
+      {"Přezobraz", [&] { action("&Přezobraz"); }, {9, 34}},
+      {"Měřítko", [&] { action("&Měřítko"); }, {9, 48}},
+      {"Vše ve výřezu", [&] { action("&Vše ve výřezu"); }, {9, 49}},
+      {"Tiskni", [&] { action("&Tiskni"); }, {43}},
+      {"the close box asks the manager", [&] { form->close(); }, {2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    manager->seen.clear();
+    row.act();
+    Settle();
+    std::vector<int32_t> codes;
+    for (const SeenMessage& m : manager->seen) codes.push_back(m.code);
+    EXPECT_EQ(codes, row.codes);
+    if (manager->seen.empty()) continue;
+    const SeenMessage& last = manager->seen.back();
+    EXPECT_EQ(last.receiver, HandleOf(manager));
+    if (last.code >= 66 && last.code <= 69) {
+      EXPECT_EQ(last.x, row.x);
+      EXPECT_EQ(last.y, row.y);
+      EXPECT_EQ(last.button, row.button);
+      EXPECT_EQ(last.key, row.key);
+      if (last.code != 66) {
+        EXPECT_EQ(last.activated, row.activated);
+      }
+    }
+  }
+  // The window stays until the manager ends it.
+  EXPECT_EQ(FormOf(manager), form);
+  EXPECT_TRUE(form->CloseFlag());
+  manager->SetFreeForm(true);
+  QApplication::processEvents();
 }
 
 }  // namespace
