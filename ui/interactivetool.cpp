@@ -86,15 +86,25 @@ void TInteractiveTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   }
 }
 
+// A tool without an interpret of its own (the viewer) leaves redraws and
+// breaks unhandled, so that they reach the manager's drawing.
 void TInteractiveTool::OnReView(TFenraMessage*& msg, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (!GetInput() || !in) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
+  if (!GetInput()) return;
   in->ReView(msg, handled);
 }
 
 void TInteractiveTool::BreakDrawing(TFenraMessage*&, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (!in || !in->GetBusy()) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
+  if (!in->GetBusy()) return;
   try {
     in->SetBreakWork(true);
   } catch (const std::exception&) {
@@ -104,7 +114,10 @@ void TInteractiveTool::BreakDrawing(TFenraMessage*&, bool& handled) {
 
 void TInteractiveTool::OnReViewAll(TFenraMessage*& msg, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (!in) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
   handled = true;
   // Only the restart bit: a break or other flag the interpret has stays.
   if (in->GetBusy()) {
@@ -535,8 +548,11 @@ void FitElement(TDevice* device, TElement* e) {
 void TFormToolManager::SetInput(TElement* e) {
   if (TRectEntity* old = envelope_.get()) {
     envelope_ = nullptr;
-    // Nothing may keep pointing at the envelope freed here.
+    // Nothing may keep pointing at the envelope freed here: neither the
+    // manager, its interpret nor a tool it was handed to.
     TInteractiveTool::SetInput(nullptr);
+    for (int i = 0; i < ToolCount(); ++i)
+      if (TTool* t = GetTool(i); t && t->GetInput() == old) t->SetInput(nullptr);
     FreeElement(old);
   }
   if (!e) return;
@@ -547,6 +563,7 @@ void TFormToolManager::SetInput(TElement* e) {
   envelope_ = envelope;
   FitElement(GetDevice(), e);
   TInteractiveTool::SetInput(envelope);
+  if (TTool* active = GetActiveTool()) active->SetInput(envelope);
   PostText(this, MessageCode::RunScriptFile, kCheckScript);
   MessagePump().ProcessMessages();
 }

@@ -140,6 +140,7 @@ TEST_F(ManagerTest, TheInputGoesIntoAnEnvelopeAndTheCheckScriptIsAskedFor) {
   EXPECT_EQ(envelope->GetName(), "Obálka");
   EXPECT_EQ(manager->GetInput(), envelope);
   EXPECT_EQ(manager->GetInterpret()->GetInput(), envelope);
+  EXPECT_EQ(manager->GetActiveTool()->GetInput(), envelope);
   EXPECT_GE(envelope->IndexOf(map), 0);
   // The page shows the whole box.
   TRectRec shown;
@@ -162,6 +163,7 @@ TEST_F(ManagerTest, TheInputGoesIntoAnEnvelopeAndTheCheckScriptIsAskedFor) {
   EXPECT_EQ(manager->GetEnvelope(), nullptr);
   EXPECT_EQ(manager->GetInput(), nullptr);
   EXPECT_EQ(manager->GetInterpret()->GetInput(), nullptr);
+  EXPECT_EQ(manager->GetActiveTool()->GetInput(), nullptr);
   EXPECT_EQ(map->GetOwnersCount(), 1);
 }
 
@@ -217,6 +219,54 @@ TEST_F(ManagerTest, RedrawRequestsDuringADrawingGiveOneRestart) {
     EXPECT_EQ(fake->runs, row.runs);
     EXPECT_FALSE(manager->Flag(TTool::kRestart));
     EXPECT_TRUE(Alive());
+  }
+}
+
+// The viewer, as the active tool, sees these first; they must still reach
+// the manager's drawing.
+TEST_F(ManagerTest, BreaksAndRedrawsReachTheDrawingPastTheViewer) {
+  struct Row {
+    const char* name;
+    std::function<void()> ask;  // asked for while idle
+    int runs;
+  };
+  const Row rows[] = {
+      {"redraw restart", [&] { Post(MessageCode::RedrawRestart); }, 1},
+      {"fit to the input", [&] { Post(MessageCode::FitToInput); }, 1},
+      {"F5", [&] { manager->PostKeyEvent(CodeOf(MessageCode::Key), manager, vk::F5, 0); }, 1},
+      {"a click of the viewer", [&] {
+         manager->PostMouseEvent(CodeOf(MessageCode::MouseDown), manager, 0, ssLeft, 10, 10, true);
+         manager->PostMouseEvent(CodeOf(MessageCode::MouseUp), manager, 0, 0, 10, 10, true);
+       }, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TFakeDrawing* fake = UseFake();
+    manager->SetInput(Box(0, 0, 100, 100));
+    DeliverAll();
+    row.ask();
+    DeliverAll();
+    EXPECT_EQ(fake->runs, row.runs);
+  }
+  // Esc and the stop message break a running drawing.
+  for (const char* name : {"Esc", "stop"}) {
+    SCOPED_TRACE(name);
+    TFakeDrawing* fake = UseFake();
+    manager->SetInput(Box(0, 0, 100, 100));
+    DeliverAll();
+    const bool esc = std::string(name) == "Esc";
+    fake->during = [&](TFakeDrawing&) {
+      if (esc)
+        manager->PostKeyEvent(CodeOf(MessageCode::Key), manager, vk::Escape, 0);
+      else
+        Post(MessageCode::StopDrawing);
+      Deliver();
+      Deliver();
+    };
+    manager->DoIt();
+    DeliverAll();
+    EXPECT_EQ(fake->runs, 1);
+    EXPECT_EQ(fake->broken, 1);
   }
 }
 
