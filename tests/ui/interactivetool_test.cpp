@@ -635,6 +635,25 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   EXPECT_GT(drawn, 2000);
   EXPECT_GT(boundaries, 1500);
 
+  // A rubber band over the map, then the zoom to it.
+  const double scale = manager->GetScale();
+  manager->PostMouseEvent(CodeOf(MessageCode::MouseDown), manager, 0, ssLeft, 150, 120, true);
+  manager->PostMouseEvent(CodeOf(MessageCode::MouseMove), manager, 0, ssLeft, 330, 260, true);
+  Settle();
+  if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+    window->GrabToFile(std::string(dir) + "/image-window-band.png");
+  // The band's top side over white paper: green XOR-ed in.
+  const uint8_t* band = picture->ScanLine(120) + 3 * 200;
+  EXPECT_EQ(band[0], 0xFF);
+  EXPECT_EQ(band[1], 0x7F);
+  EXPECT_EQ(band[2], 0xFF);
+  manager->PostMouseEvent(CodeOf(MessageCode::MouseUp), manager, 0, 0, 330, 260, true);
+  Settle();
+  EXPECT_LT(manager->GetScale(), scale / 2);
+  EXPECT_EQ(window->ScaleText(), IntToStr(RoundHalfEven(manager->GetScale())));
+  if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+    window->GrabToFile(std::string(dir) + "/image-window-zoomed.png");
+
   // Closing by the window's frame is a request to the manager, which ends it.
   const int32_t self = HandleOf(manager);
   PostMessageTo(manager, MessageCode::Close, manager, nullptr);
