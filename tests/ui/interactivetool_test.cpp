@@ -608,11 +608,13 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   EXPECT_FALSE(window->ScaleText().empty());
   EXPECT_EQ(window->ScaleText(), IntToStr(RoundHalfEven(manager->GetScale())));
 
-  const auto file = std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".png");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(window->GrabToFile(file.string()));
   QImage shot(QString::fromStdString(file.string()));
   ASSERT_FALSE(shot.isNull());
-  if (const char* dir = std::getenv("SULKA_SAVE_IMAGES")) shot.save(QString::fromStdString(std::string(dir) + "/image-window.png"));
+  if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+    shot.save(QString::fromStdString(std::string(dir) + "/image-window.png"));
   std::filesystem::remove(file);
   // The map drew on white paper: most of the picture is paper, and a good
   // part of it is map.
@@ -670,7 +672,8 @@ TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   mode.PaperHeight = 297;
   mode.Resolution = 150;
   Printer().SetPrinter(kPdfPrinterDevice, "", "", mode);
-  const auto pdf = std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".pdf");
+  const auto pdf =
+      std::filesystem::temp_directory_path() / ("sulka_imagewindow_" + std::to_string(::getpid()) + ".pdf");
   std::filesystem::remove(pdf);
 
   auto* manager = new TFormToolManager();
