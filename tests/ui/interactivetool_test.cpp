@@ -812,5 +812,40 @@ TEST_F(ImageWindowTest, WhatTheUserDoesIsPostedToTheManager) {
   QApplication::processEvents();
 }
 
+TEST_F(ImageWindowTest, DraggingTheFrameRedrawsOnceWhenReleased) {
+  auto* manager = new TRecordingManager();
+  main->AddTool(manager);
+  Settle();
+  TStandardImageForm* form = FormOf(manager);
+  ASSERT_NE(form, nullptr);
+  auto resized = [&] {
+    int n = 0;
+    for (const SeenMessage& m : manager->seen) n += m.code == CodeOf(MessageCode::WindowResized) ? 1 : 0;
+    return n;
+  };
+  manager->seen.clear();
+  form->StartSizeMove();
+  for (int step = 1; step <= 5; ++step) {
+    form->resize(400 + 20 * step, 350 + 10 * step);
+    Settle();
+  }
+  EXPECT_EQ(resized(), 0);
+  // The picture follows the image at every step all the same.
+  EXPECT_EQ(form->Picture()->Width(), form->Image()->width());
+  EXPECT_EQ(form->Picture()->Height(), form->Image()->height());
+  form->EndSizeMove();
+  Settle();
+  EXPECT_EQ(resized(), 1);
+  // A resize outside a drag redraws at once; the same size again does not.
+  form->resize(300, 300);
+  Settle();
+  EXPECT_EQ(resized(), 2);
+  form->resize(300, 300);
+  Settle();
+  EXPECT_EQ(resized(), 2);
+  manager->SetFreeForm(true);
+  QApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace sulka::testing

@@ -73,12 +73,13 @@ class TStandardImageForm : public TFENRAForm {
   // The picture takes the image's size; a redraw follows unless the user
   // is still dragging the frame.
   void ImageResized();
+  // The user let go of the frame: the resize step runs once more.
+  void EndSizeMove() override;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
-  void EndSizeMove() override;
 
  private:
   void BuildMenus();
