@@ -75,7 +75,8 @@ class TInteractiveTool : public TDeviceTool {
   ElementRef<TElement> manager_;
 };
 
-// Zoom by keys, by a rubber band or by a click.
+// Zooms to a rubber band or re-centres on a click; its keys are left to
+// the manager, which zooms by F5 and F6 and stops the drawing by Esc.
 class TViewer : public TInteractiveTool {
   SULKA_CLASS(TViewer, TInteractiveTool)
  public:
