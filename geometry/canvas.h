@@ -37,6 +37,11 @@ struct TCanvasFont {
 
 class TBitmap;
 
+// How the pen meets what is drawn already: copied over it, or XOR-ed with
+// it, so that drawing the same line twice leaves the picture as it was
+// (rubber bands over a finished drawing).
+enum class TPenMode : uint8_t { pmCopy, pmXor };
+
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -56,6 +61,8 @@ class TCanvas {
 
   // The pen style; psClear draws no outline.
   virtual void SetPenStyle(TPenStyle) {}
+  // Lines only; fills and texts are always copied.
+  virtual void SetPenMode(TPenMode) {}
   // An open line through the points.
   virtual void Polyline(const TPixelPoint* points, size_t count);
   // All rings filled at once, even-odd, so inner rings are holes; every

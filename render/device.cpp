@@ -220,6 +220,7 @@ void TCanvasDevice::SetCanvas(TCanvas* canvas) {
   if (!canvas) return;
   canvas->SetPen(pen_.Color, pen_.Width);
   canvas->SetPenStyle(pen_.Style);
+  canvas->SetPenMode(pen_.Mode);
   canvas->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
   if (!suppressPageUpdate_) UpdatePage(0);
 }
@@ -304,6 +305,7 @@ void TCanvasDevice::SetPen(const TDevicePen& pen) {
   if (canvas_) {
     canvas_->SetPen(pen_.Color, pen_.Width);
     canvas_->SetPenStyle(pen_.Style);
+    canvas_->SetPenMode(pen_.Mode);
   }
 }
 

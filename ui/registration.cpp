@@ -2,6 +2,7 @@
 
 #include "ui/devicetool.h"
 #include "ui/formtool.h"
+#include "ui/interactivetool.h"
 #include "ui/interfacetool.h"
 
 namespace sulka {
@@ -13,6 +14,7 @@ void RegisterUiClasses() {
   RegisterDeviceToolModule();
   RegisterInterfaceToolModule();
   RegisterFormToolModule();
+  RegisterInteractiveToolModule();
 }
 
 }  // namespace sulka

@@ -82,6 +82,8 @@ enum class MessageCode : int32_t {
   ProjectScript = 117,
   EditPalette = 120,
   OpenSheetExplorer = 151,  // opens the explorer on the map sheets
+  ImageWindowOpen = 24,     // "&Otevřít" of the image window; no action
+  ImageWindowSave = 25,     // "&Uložit pod názvem" of the image window; no action
 };
 
 constexpr int32_t CodeOf(MessageCode c) { return static_cast<int32_t>(c); }

@@ -83,6 +83,18 @@ void TQtCanvas::MoveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {
   const QPoint to(x, y);
+  if (penMode_ == TPenMode::pmXor) {
+    if (XorLines()) {
+      XorLine(position_.x(), position_.y(), x, y);
+    } else if (painter_) {
+      const QPainter::CompositionMode mode = painter_->compositionMode();
+      painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      painter_->drawLine(position_, to);
+      painter_->setCompositionMode(mode);
+    }
+    position_ = to;
+    return;
+  }
   if (ThinLines())
     ThinLine(position_.x(), position_.y(), x, y);
   else if (painter_)
@@ -96,7 +108,21 @@ bool TQtCanvas::ThinLines() const {
          !painter_->hasClipping() && painter_->transform().isIdentity();
 }
 
-void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+bool TQtCanvas::XorLines() const {
+  QImage* image = Image();
+  return image && image->format() == QImage::Format_RGB888 && !painter_->hasClipping() &&
+         painter_->transform().isIdentity();
+}
+
+void TQtCanvas::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  // Strands side by side across the line's direction, centred on it: each
+  // pixel belongs to one strand only.
+  const int32_t width = std::max(penWidth_, 1);
+  const int32_t first = -(width - 1) / 2;
+  for (int32_t k = 0; k < width; ++k) ThinLine(x1, y1, x2, y2, true, first + k);
+}
+
+void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels, int32_t minorOffset) {
   QImage* image = Image();
   const int64_t w = image->width();
   const int64_t h = image->height();
@@ -127,6 +153,9 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     lo = std::max<int64_t>(lo, start - (size - 1));
     hi = std::min<int64_t>(hi, start);
   }
+  // An XOR line leaves out its end point, as the platform's lines do, so
+  // that the sides of a band XOR each corner once.
+  if (xorPixels) hi = std::min<int64_t>(hi, major - 1);
   if (lo > hi) return;
   uint8_t* bits = image->bits();
   const int64_t stride = image->bytesPerLine();
@@ -139,13 +168,19 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     rem = num - off * den;
   }
   for (int64_t i = lo; i <= hi; ++i) {
-    const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off;
-    const int64_t py = xMajor ? y1 + sy * off : y1 + sy * i;
+    const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off + minorOffset;
+    const int64_t py = xMajor ? y1 + sy * off + minorOffset : y1 + sy * i;
     if (px >= 0 && py >= 0 && px < w && py < h) {
       uint8_t* pixel = bits + py * stride + 3 * px;
-      pixel[0] = r;
-      pixel[1] = g;
-      pixel[2] = b;
+      if (xorPixels) {
+        pixel[0] ^= r;
+        pixel[1] ^= g;
+        pixel[2] ^= b;
+      } else {
+        pixel[0] = r;
+        pixel[1] = g;
+        pixel[2] = b;
+      }
     }
     if (major != 0) {
       rem += 2 * minor;

@@ -28,6 +28,7 @@ class TQtCanvas final : public TCanvas {
   void Polygon(const TPixelPoint* points, size_t count) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
   void SetPenStyle(TPenStyle style) override;
+  void SetPenMode(TPenMode mode) override { penMode_ = mode; }
   void Polyline(const TPixelPoint* points, size_t count) override;
   bool PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) override;
   void FillRect(const TPixelRect& rect) override;
@@ -49,7 +50,13 @@ class TQtCanvas final : public TCanvas {
   // gives the same pixels wherever the picture's edges cut it (a page
   // drawn in pieces then equals one drawn whole).
   bool ThinLines() const;
-  void ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // With xorPixels the pen colour is XOR-ed into the pixels; minorOffset
+  // shifts the line across its direction (the strands of a wide XOR line).
+  void ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels = false, int32_t minorOffset = 0);
+  // A solid XOR line of the pen's width, each pixel XOR-ed exactly once, so
+  // that the same line drawn again restores the picture.
+  bool XorLines() const;
+  void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void ThinRing(const TPixelPoint* points, size_t count, bool closed);
   // Fills without outline when the outline is drawn thin.
   void FillPolygon(const QPolygon& polygon);
@@ -61,6 +68,7 @@ class TQtCanvas final : public TCanvas {
   TColor penColor_ = 0;
   int32_t penWidth_ = 1;
   TPenStyle penStyle_ = TPenStyle::psSolid;
+  TPenMode penMode_ = TPenMode::pmCopy;
   TColor brushColor_ = 0xFFFFFF;
   bool brushClear_ = false;
 };

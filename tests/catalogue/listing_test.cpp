@@ -87,6 +87,8 @@ const std::set<std::string> kNotRegistered = {
     "TMapSheetFiller", "TMSCInterpret",
     // The collar files' question dialog runs through the hook the shell installs.
     "TVarTextDialog",
+    // The image window's tools are made by its manager.
+    "TInteractiveTool", "TViewer",
 };
 
 std::string Listing() {
