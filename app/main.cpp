@@ -24,6 +24,7 @@
 #include "app/qt/mainform.h"
 #include "app/registerall.h"
 #include "render/qt/layimpform.h"
+#include "ui/qt/stdimageform.h"
 #include "render/qt/prndlg.h"
 #include "render/qt/qtpicture.h"
 #include "core/commands/threadtools.h"
@@ -116,6 +117,7 @@ int RunWithWindows(int argc, char** argv) {
     sulka::ScopedQtServices services;
     sulka::InstallQtShell();
     sulka::InstallQtPrintDialogs();
+    sulka::InstallQtImageWindow();
     sulka::InstallQtPictureReader();
     sulka::InstallQtLayerImportForm();
     InstallShellDialogs();

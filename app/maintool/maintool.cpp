@@ -32,7 +32,11 @@
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
+#include "render/interpret.h"
+#include "render/interpretscript.h"
 #include "render/print.h"
+#include "render/standardscript.h"
+#include "ui/interactivetool.h"
 #include "render/desktop.h"
 #include "render/layerimport.h"
 #include "render/modelbuilder.h"
@@ -936,9 +940,26 @@ void TMainTool::Import() {
   project->LastChangesExported = true;
 }
 
+// A view window: the image-window manager with the standard interpret
+// script, silver behind a given element and white behind an empty one.
+void TMainTool::OpenViewWindow(TElement* data) {
+  auto* manager = new TFormToolManager();
+  Owned<TUniversalMavelScriptCreator> creator = MakeOwned<TUniversalMavelScriptCreator>();
+  creator->DoIt();
+  manager->SetInterpretScript(static_cast<TInterpretScript*>(creator->GetOutput()));
+  manager->SetPageColor(data ? 0xC0C0C0 : 0xFFFFFF);
+  manager->SetInput(data);
+  AddTool(manager);
+  manager->DoIt();
+}
+
 void TMainTool::OpenToolWindow(int32_t code, TElement* data) {
   const char* cls = code == CodeOf(MessageCode::OpenPropertyEditor) ? "TObjectPropertyEditor" : "TExplorer";
-  if (code == CodeOf(MessageCode::OpenView) || !ElementClasses()->FindClass(cls)) {
+  if (code == CodeOf(MessageCode::OpenView)) {
+    OpenViewWindow(data);
+    return;
+  }
+  if (!ElementClasses()->FindClass(cls)) {
     if (auto& hook = MainHooks().openWindow) hook(code, data);
     return;
   }

@@ -169,6 +169,7 @@ class TMainTool : public TOldMainTool {
   void AppendProjectStatistics(std::vector<std::string>& lines);
   void AppendToLog(bool endLine);
   bool Confirm(const std::string& caption, const std::string& text);
+  void OpenViewWindow(TElement* data);
   void OpenToolWindow(int32_t code, TElement* data);
   // The project file the open project came from or was saved to.
   std::string projectFile_;

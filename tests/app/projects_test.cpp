@@ -566,10 +566,10 @@ TEST_F(ProjectTest, UnsavedChangesAreAskedBeforeANewProject) {
 namespace sulka::testing {
 namespace {
 
-// Explorers and property editors are the shell's tools, made by class name
-// and run as children of the main tool on the message's data; other windows
-// (views, the script dialog, the palette editor) open through the installed
-// hook, a script dialog without data on the world.
+// View windows, explorers and property editors are tools run as children of
+// the main tool on the message's data; the script dialog and the palette
+// editor open through the installed hook, a script dialog without data on
+// the world.
 TEST_F(ProjectTest, WindowCommands) {
   std::vector<std::pair<int32_t, TElement*>> opened;
   MainHooks().openWindow = [&](int32_t code, TElement* data) { opened.emplace_back(code, data); };
@@ -585,7 +585,7 @@ TEST_F(ProjectTest, WindowCommands) {
     TElement* openedData;   // the hook's data or the child tool's input
     const char* toolClass;  // the child tool's class
   } cases[] = {
-      {"view window", 33, data, 33, data, nullptr},
+      {"view window", 33, data, 0, data, "TFormToolManager"},
       {"explorer", 39, data, 0, data, "TExplorer"},
       {"owners explorer", 40, data, 0, data, "TExplorer"},
       {"property editor", 63, data, 0, data, "TObjectPropertyEditor"},
@@ -611,7 +611,12 @@ TEST_F(ProjectTest, WindowCommands) {
     if (main->ToolCount() != before + 1) continue;
     TTool* tool = main->GetTool(main->ToolCount() - 1);
     EXPECT_EQ(tool->ClassName(), c.toolClass);
-    EXPECT_EQ(tool->GetInput(), c.openedData);
+    // A view window takes its input into an envelope of its own.
+    TElement* input = tool->GetInput();
+    if (auto* envelope = dynamic_cast<TEntity*>(input);
+        envelope && input != c.openedData && input->GetName() == "Obálka" && envelope->GetCount() > 0)
+      input = envelope->GetElement(0);
+    EXPECT_EQ(input, c.openedData);
   }
 }
 
