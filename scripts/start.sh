@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the program (only the program: no tests,
-# no benchmarks) and starts it on the bundled sample data: the main window with
-# the map of the sample block. Without a display the program says so, writes
-# the map to a PNG file and prints its path. Arguments go to the program
+# no benchmarks) and starts it on the bundled sample project: the main window
+# with the project's map. Without a display the program says so, writes the
+# sample map to a PNG file and prints its path. Arguments go to the program
 # unchanged (a .ZOF script runs in batch).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 if [ $# -eq 0 ]; then
-  # The symbol, font and style files come from data/ of this folder.
-  set -- --map data/samples/VRANOV.BLK
+  case "${QT_QPA_PLATFORM:-}" in offscreen*|minimal*) display= ;; *) display="${DISPLAY:-}${WAYLAND_DISPLAY:-}" ;; esac
+  if [ -n "$display" ]; then
+    # The sample project first; the shipped start script opens it.
+    set -- data/samples/VRANOV.FPR data/Start.Zof
+  else
+    set -- --map data/samples/VRANOV.BLK
+  fi
 fi
 exec build/release/app/sulka "$@"

@@ -145,3 +145,22 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// What scripts/start.sh does: the sample project first on the command line,
+// the shipped start script after it, which asks for the start-up project.
+TEST_F(SampleDataTest, StartScriptOpensTheProjectNamedFirst) {
+  SetDataFolder(kData.string());
+  SetProgramArguments({(kData / "samples/VRANOV.FPR").string(), (kData / "Start.Zof").string()});
+  MakeTool()->DoIt();
+  Drain();
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+  EXPECT_EQ(tool->StartScriptErrors(), 0u);
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "VRANOV");
+}
+
+}  // namespace
+}  // namespace sulka::testing
