@@ -1,0 +1,76 @@
+// What a user sees first: the program started on the sample project, its
+// main window showing the project's map.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "app/maintool/hooks.h"
+#include "app/maintool/maintool.h"
+#include "app/maintool/mainwindow.h"
+#include "app/qt/mainform.h"
+#include "app/qt/mapview.h"
+#include "core/base/appsettings.h"
+#include "core/base/paths.h"
+#include "core/tools/world.h"
+#include "platform/ui.h"
+#include "render/colorpalette.h"
+#include "render/strokefont.h"
+
+namespace sulka {
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+
+TEST(SampleProjectWindow, ShowsTheProjectsMap) {
+  ScopedHeadlessServices services;
+  const std::string savedData = DataFolder();
+  const std::string savedService = ServiceDirectory();
+  SetDataFolder(kData.string());
+  SetProgramArguments({(kData / "samples/VRANOV.FPR").string(), (kData / "Start.Zof").string()});
+  InstallQtMainWindow();
+  auto* tool = new TMainTool();
+  ASSERT_EQ(World() ? World()->GetMainTool() : nullptr, tool);
+  tool->DoIt();
+  services.pump.ProcessMessages();
+  auto* form = dynamic_cast<TMainForm*>(tool->MainWindow());
+  EXPECT_NE(form, nullptr);
+  if (form) {
+    EXPECT_NE(tool->GetProject(), nullptr);
+    form->resize(1100, 720);
+    QElapsedTimer clock;
+    clock.start();
+    while (form->MapView()->Picture().isNull() && clock.elapsed() < 10000) {
+      services.pump.ProcessMessages();
+      QApplication::processEvents();
+    }
+    EXPECT_FALSE(form->MapView()->Picture().isNull());
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+      shot.save(QString::fromStdString(std::string(dir) + "/sample_project_window.png"));
+    // Something other than the background is drawn in the map view.
+    const QImage picture = form->MapView()->Picture();
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if ((picture.pixel(x, y) & 0xFFFFFF) != (picture.pixel(0, 0) & 0xFFFFFF)) ++drawn;
+    EXPECT_GT(drawn, 1000);
+  }
+  if (TWorld* w = World()) w->Free();
+  services.pump.ProcessMessages();
+  InstallMainWindowFactory(nullptr);
+  MainHooks() = MainToolHooks{};
+  SetProgramArguments({});
+  SetDataFolder(savedData);
+  SetServiceDirectory(savedService);
+  if (GlobalPalette()) GlobalPalette()->Free();
+}
+
+}  // namespace
+}  // namespace sulka
