@@ -8,7 +8,11 @@
 
 #include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
+#include "app/qt/mapview.h"
 #include "app/registerall.h"
+#include "core/elements/element.h"
+#include "geometry/qt/qtcanvas.h"
+#include "render/colorpalette.h"
 #include "core/base/paths.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
@@ -57,5 +61,34 @@ void BM_OpenSampleProject(benchmark::State& state) {
   sulka::SetDataFolder("");
 }
 BENCHMARK(BM_OpenSampleProject)->Unit(benchmark::kMillisecond);
+
+// From the main tool's construction to the sample project's first full
+// drawing: start-up, the shipped start script opening the project named
+// first on the command line, and the project's map drawn through the
+// standard interpret script into a picture of the main window's size.
+void BM_StartUpToFirstDrawing(benchmark::State& state) {
+  sulka::RegisterAllClasses();
+  sulka::InstallQtBitmaps();
+  sulka::ScopedHeadlessServices services;
+  const std::string data = std::string(SULKA_SOURCE_DIR) + "/data";
+  sulka::SetDataFolder(data);
+  sulka::SetProgramArguments({data + "/samples/VRANOV.FPR", data + "/Start.Zof"});
+  for (auto _ : state) {
+    auto* tool = new sulka::TMainTool();
+    tool->DoIt();
+    services.pump.ProcessMessages();
+    sulka::TElement* map = sulka::World()->GetObjectModel()->FindElementByName("DATA");
+    const QImage picture = map ? sulka::DrawMapPicture(map, 840, 680) : QImage();
+    if (!tool->GetProject() || picture.isNull()) state.SkipWithError("the sample project was not drawn");
+    state.PauseTiming();
+    if (sulka::TWorld* w = sulka::World()) w->Free();
+    services.pump.Discard();
+    state.ResumeTiming();
+  }
+  sulka::SetProgramArguments({});
+  sulka::SetDataFolder("");
+  if (sulka::GlobalPalette()) sulka::GlobalPalette()->Free();
+}
+BENCHMARK(BM_StartUpToFirstDrawing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
