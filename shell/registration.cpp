@@ -1,7 +1,11 @@
 #include "shell/registration.h"
 
+#include "shell/actions.h"
 #include "shell/confirmdialog.h"
+#include "shell/extendedformtool.h"
 #include "shell/fenradialog.h"
+#include "shell/graphicform.h"
+#include "shell/toolgroup.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -13,6 +17,10 @@ void RegisterShellClasses() {
   RegisterUiClasses();
   RegisterFenraDialogModule();
   RegisterConfirmDialogModule();
+  RegisterActionsModule();
+  RegisterToolGroupModule();
+  RegisterExtendedFormToolModule();
+  RegisterGraphicFormModule();
 }
 
 }  // namespace sulka
