@@ -326,6 +326,11 @@ void TFenraShortCutScripts::SetActualComment(const std::string& v) {
   if (TFenraShortCutScript* s = actual_.get()) s->Comment = v;
 }
 
+void TFenraShortCutScripts::HandleMessage(TFenraMessage*& msg, bool& handled) {
+  handled = false;
+  if (msg && msg->Message == MessageCode::Key) OnKeyDown(msg, handled);
+}
+
 void TFenraShortCutScripts::OnKeyDown(TFenraMessage*& msg, bool& handled) {
   handled = false;
   auto* key = msg ? msg->As<TFenraKeyEvent>() : nullptr;

@@ -197,6 +197,9 @@ class TFenraShortCutScripts : public TInterfaceTool {
   // Runs the first shortcut script of the key; the key stays unhandled so
   // the window's own keys still work.
   void OnKeyDown(TFenraMessage*& msg, bool& handled) override;
+  // Keys only: among a window's monitors the set must not take the
+  // window's mouse, wheel or redraw messages from it.
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override;
 
  private:
   ElementRef<TFenraShortCutScript> actual_;

@@ -125,7 +125,12 @@ IControl* TGraphicForm::Image() {
   return f ? f->FindControl("Image") : nullptr;
 }
 
-void TGraphicForm::CreateDevice() { SetDevice(new TImageCanvasDevice()); }
+void TGraphicForm::CreateDevice() {
+  auto* device = new TImageCanvasDevice();
+  // A new window's picture is white, as paper.
+  if (T_Page* page = device->GetPage()) page->SetColor(0xFFFFFF);
+  SetDevice(device);
+}
 
 void TGraphicForm::AttachBitmap() {
   IControl* image = Image();
@@ -212,6 +217,8 @@ void TGraphicForm::SetVisible(bool v) {
   if (!f) return;
   try {
     f->SetVisible(v);
+    // The window lays its image out as it appears; the picture follows.
+    if (v) SyncBitmapSize();
     if (TDevice* d = GetDevice()) d->UpdatePage(0);
   } catch (const std::exception&) {
   }
@@ -304,6 +311,22 @@ void TGraphicForm::OnResize(TFenraMessage*&, bool& handled) {
   if (!GetIdle()) PostRestart();
 }
 
+bool TGraphicForm::SyncBitmapSize() {
+  IControl* image = Image();
+  auto* device = GetDevice() ? GetDevice()->As<TBitmapDevice>() : nullptr;
+  if (!image || !device) return false;
+  const int32_t w = std::max(1, image->Width()), h = std::max(1, image->Height());
+  TBitmap* bitmap = device->GetBitmap();
+  if (!bitmap) {
+    AttachBitmap();
+    return device->GetBitmap() != nullptr;
+  }
+  if (bitmap->Width() == w && bitmap->Height() == h) return false;
+  if (!bitmap->SetSize(w, h)) return false;
+  device->SetBitmap(bitmap);  // the page follows the picture
+  return true;
+}
+
 void TGraphicForm::FormResize() {
   if (inResize_) return;
   IForm* f = GetForm();
@@ -313,14 +336,7 @@ void TGraphicForm::FormResize() {
   if (w == lastWidth_ && h == lastHeight_) return;
   inResize_ = true;
   try {
-    if (auto* device = GetDevice() ? GetDevice()->As<TBitmapDevice>() : nullptr) {
-      if (TBitmap* bitmap = device->GetBitmap()) {
-        bitmap->SetSize(std::max(1, w), std::max(1, h));
-        device->SetBitmap(bitmap);
-      } else {
-        AttachBitmap();
-      }
-    }
+    SyncBitmapSize();
     lastWidth_ = w;
     lastHeight_ = h;
     if (!GetIdle()) {

@@ -107,6 +107,8 @@ class TGraphicForm : public TExtendedFormTool {
   // After a change of centre or scale: 36 and 56 to itself.
   void PostViewChanged();
   void PostRestart();
+  // Gives the device's picture the image's size; true when it changed.
+  bool SyncBitmapSize();
   // Frees the form (the window goes; the tool stays).
   void FreeTheForm();
 
