@@ -56,6 +56,10 @@ class TCanvas {
 
   // The pen style; psClear draws no outline.
   virtual void SetPenStyle(TPenStyle) {}
+  // Copy or exclusive-or, for pen and brush alike.
+  virtual void SetPenMode(TPenMode) {}
+  // Hatched brushes; canvases that cannot hatch fill solid.
+  virtual void SetBrushStyle(TBrushStyle) {}
   // An open line through the points.
   virtual void Polyline(const TPixelPoint* points, size_t count);
   // All rings filled at once, even-odd, so inner rings are holes; every

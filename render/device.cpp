@@ -220,7 +220,9 @@ void TCanvasDevice::SetCanvas(TCanvas* canvas) {
   if (!canvas) return;
   canvas->SetPen(pen_.Color, pen_.Width);
   canvas->SetPenStyle(pen_.Style);
+  canvas->SetPenMode(pen_.Mode);
   canvas->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+  canvas->SetBrushStyle(brush_.Style);
   if (!suppressPageUpdate_) UpdatePage(0);
 }
 
@@ -296,7 +298,10 @@ void TCanvasDevice::SetPixel(TColor color, double x, double y) {
 
 void TCanvasDevice::SetBrush(const TDeviceBrush& brush) {
   brush_ = brush;
-  if (canvas_) canvas_->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+  if (canvas_) {
+    canvas_->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+    canvas_->SetBrushStyle(brush_.Style);
+  }
 }
 
 void TCanvasDevice::SetPen(const TDevicePen& pen) {
@@ -304,6 +309,7 @@ void TCanvasDevice::SetPen(const TDevicePen& pen) {
   if (canvas_) {
     canvas_->SetPen(pen_.Color, pen_.Width);
     canvas_->SetPenStyle(pen_.Style);
+    canvas_->SetPenMode(pen_.Mode);
   }
 }
 

@@ -34,6 +34,7 @@ struct TDevicePen {
   TColor Color = 0;
   int32_t Width = 1;  // pixels
   TPenStyle Style = TPenStyle::psSolid;
+  TPenMode Mode = TPenMode::pmCopy;
 };
 
 struct TDeviceBrush {

@@ -7,6 +7,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "geometry/canvas.h"
 #include "geometry/coordinate.h"
 #include "geometry/page.h"
@@ -16,6 +17,7 @@
 #include "render/bitmapdevice.h"
 #include "render/interpretscript.h"
 #include "render/universal.h"
+#include "shell/selectedgeometry.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -267,6 +269,11 @@ void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) {
     in->SetBreakWork(true);
     return;
   }
+  if (TDevice* d = GetDevice(); d && d->GetPen() && d->GetPen()->Mode != TPenMode::pmCopy) {
+    TDevicePen pen = *d->GetPen();
+    pen.Mode = TPenMode::pmCopy;
+    d->SetPen(pen);
+  }
   const int32_t self = HandleOf(this);
   TExtendedFormTool::OnReView(msg, handled);
   if (!ElementByHandle(self)) return;
@@ -505,7 +512,24 @@ void TGraphicForm::SetBreakReView(bool) {
 }
 
 void TGraphicForm::SetElementForPattern(TElement* e) {
-  (void)e;  // the highlight interpret comes with the selected-geometry module
+  TDevice* d = GetDevice();
+  if (!d) return;
+  Owned<TSelectedGeometryInterpret> highlight(new TSelectedGeometryInterpret());
+  highlight->SetInput(e);
+  const TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen{};
+  try {
+    highlight->Start(d);
+    highlight->DoIt();
+  } catch (const std::exception&) {
+  }
+  // The window's own drawings copy again.
+  d->SetPen(pen);
+  highlight->SetDevice(nullptr);
+  highlight.reset();
+  bool handled = false;
+  TFenraMessage* none = nullptr;
+  OnRefreshImage(none, handled);
+  MessagePump().ProcessMessages();
 }
 
 void TGraphicForm::OnWheelDown(TFenraMessage*&, bool& handled) {

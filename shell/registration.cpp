@@ -5,6 +5,7 @@
 #include "shell/extendedformtool.h"
 #include "shell/fenradialog.h"
 #include "shell/graphicform.h"
+#include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
 #include "ui/registration.h"
 
@@ -20,6 +21,7 @@ void RegisterShellClasses() {
   RegisterActionsModule();
   RegisterToolGroupModule();
   RegisterExtendedFormToolModule();
+  RegisterSelectedGeometryModule();
   RegisterGraphicFormModule();
 }
 

@@ -55,11 +55,33 @@ void TQtCanvas::ApplyPen() {
   pen.setWidth(std::max(penWidth_, 1));
   pen.setStyle(ToQtPenStyle(penStyle_));
   painter_->setPen(pen);
+  painter_->setCompositionMode(penMode_ == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
+                                                           : QPainter::CompositionMode_SourceOver);
 }
 
 void TQtCanvas::ApplyBrush() {
   if (!painter_) return;
-  painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_)));
+  Qt::BrushStyle style = Qt::SolidPattern;
+  switch (brushStyle_) {
+    case TBrushStyle::bsHorizontal: style = Qt::HorPattern; break;
+    case TBrushStyle::bsVertical: style = Qt::VerPattern; break;
+    case TBrushStyle::bsFDiagonal: style = Qt::FDiagPattern; break;
+    case TBrushStyle::bsBDiagonal: style = Qt::BDiagPattern; break;
+    case TBrushStyle::bsCross: style = Qt::CrossPattern; break;
+    case TBrushStyle::bsDiagCross: style = Qt::DiagCrossPattern; break;
+    default: break;
+  }
+  painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_), style));
+}
+
+void TQtCanvas::SetPenMode(TPenMode mode) {
+  penMode_ = mode;
+  ApplyPen();
+}
+
+void TQtCanvas::SetBrushStyle(TBrushStyle style) {
+  brushStyle_ = style;
+  ApplyBrush();
 }
 
 void TQtCanvas::SetPen(TColor color, int32_t width) {
@@ -143,9 +165,15 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int64_t py = xMajor ? y1 + sy * off : y1 + sy * i;
     if (px >= 0 && py >= 0 && px < w && py < h) {
       uint8_t* pixel = bits + py * stride + 3 * px;
-      pixel[0] = r;
-      pixel[1] = g;
-      pixel[2] = b;
+      if (penMode_ == TPenMode::pmXor) {
+        pixel[0] ^= r;
+        pixel[1] ^= g;
+        pixel[2] ^= b;
+      } else {
+        pixel[0] = r;
+        pixel[1] = g;
+        pixel[2] = b;
+      }
     }
     if (major != 0) {
       rem += 2 * minor;

@@ -129,6 +129,17 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
     for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 3)
       if (img.pixel(x, y) != first) ++colours;
   EXPECT_GT(colours, 50);
+
+  // The highlight of the whole map comes and goes.
+  TElement* data = world->GetObjectModel()->FindElementByName("DATA");
+  TElement* layer = data;
+  w->SetElementForPattern(layer);
+  const std::string highlighted = (std::filesystem::temp_directory_path() / "sulka_mapwindow_highlight.png").string();
+  ASSERT_TRUE(form->GrabToFile(highlighted));
+  EXPECT_NE(QImage(QString::fromStdString(highlighted)), img);
+  w->SetElementForPattern(layer);
+  ASSERT_TRUE(form->GrabToFile(highlighted + ".off.png"));
+  EXPECT_EQ(QImage(QString::fromStdString(highlighted + ".off.png")), img);
 }
 
 TEST_F(MapWindowQtTest, RealEventsZoomAndReachTheTool) {
