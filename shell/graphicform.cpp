@@ -29,6 +29,8 @@ constexpr double kZoomStep = 1.5;
 constexpr double kWheelIn = 0.75;
 constexpr double kWheelOut = 1.5;
 constexpr double kPanStep = 0.75;
+// A close asked for while a drawing runs waits in the tool's fifth flag.
+constexpr uint16_t kCloseRequested = TTool::kReserved;
 
 // Fits the projection to a rectangle entity's box or a coordinate's
 // bounds; failures leave the view as it was.
@@ -238,7 +240,7 @@ void TGraphicForm::Close() {
   TInterpret* in = GetInterpret();
   if (in && in->GetBusy()) {
     // The close completes when the interpret reports that it stopped.
-    SetFlag(kReserved, true);
+    SetFlag(kCloseRequested, true);
     in->SetBreakWork(true);
     return;
   }
@@ -250,8 +252,8 @@ void TGraphicForm::WorkDone(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TElement* sender = msg ? msg->GetSender() : nullptr;
   if (!sender || !sender->As<TUniversalInterpret>()) return;
-  if (Flag(kReserved)) {
-    SetFlag(kReserved, false);
+  if (Flag(kCloseRequested)) {
+    SetFlag(kCloseRequested, false);
     FreeTheForm();
     TExtendedFormTool::Close();
   } else if (Flag(kRestart)) {
@@ -574,7 +576,6 @@ std::string TGraphicForm::GetActiveToolName() {
 }
 
 void TGraphicForm::SetActiveToolName(const std::string& name) {
-  std::vector<TTool*> found;
   for (int i = 0; i < ToolCount(); ++i) {
     auto* group = GetTool(i) ? GetTool(i)->As<TTechnology>() : nullptr;
     if (!group) continue;
