@@ -30,6 +30,10 @@ bool IsSeparator(IControl* c) {
   return c && (c->Name() == kSeparatorName || c->Name() == kDividerName);
 }
 
+int32_t CodePoints(const std::string& s) {
+  return static_cast<int32_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 bool Vertical(IControl* container) {
   return container && (container->Name() == "LeftBar" || container->Name() == "RightBar");
 }
@@ -99,6 +103,8 @@ void TExtendedToolGroup::AttachToForm(IForm* form) {
   SetControl(bar);
   IControl* top = form->FindControl("TopBar");
   bar->SetParent(top ? top : form);
+  // A bar added to a window already shown is shown with it.
+  bar->SetVisible(true);
   Relayout();
 }
 
@@ -129,7 +135,7 @@ void TExtendedToolGroup::Relayout() {
     int32_t w = buttonWidth_;
     if (IsSeparator(b)) w = kSeparatorWidth;
     else if (showCaptions_ && !b->Caption().empty())
-      w = std::max(w, static_cast<int32_t>(b->Caption().size()) * kCaptionCharWidth + 24);
+      w = std::max(w, CodePoints(b->Caption()) * kCaptionCharWidth + 24);
     b->SetBounds(x, 0, w, buttonHeight_);
     x += w;
   }
@@ -236,8 +242,10 @@ void TExtendedToolGroup::SetNewToolAction(const std::string&) {
 void TExtendedToolGroup::SetNewSeparator(const std::string& text) {
   IControl* bar = ToolBar();
   if (!bar || bar->Kind() != ControlKind::ToolBar) return;
-  WidgetFactory().CreateControl(ControlKind::ToolButton, text == "|" ? kDividerName : kSeparatorName, bar)
-      ->SetEnabled(false);
+  IControl* separator =
+      WidgetFactory().CreateControl(ControlKind::ToolButton, text == "|" ? kDividerName : kSeparatorName, bar);
+  separator->SetEnabled(false);
+  separator->SetVisible(true);
   Relayout();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -20,6 +21,7 @@
 #include "exchange/blockreader.h"
 #include "geometry/canvas.h"
 #include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/rectentity.h"
@@ -130,14 +132,14 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
       if (img.pixel(x, y) != first) ++colours;
   EXPECT_GT(colours, 50);
 
-  // The highlight of the whole map comes and goes.
+  // The highlight of one compartment's area comes and goes.
   TElement* data = world->GetObjectModel()->FindElementByName("DATA");
-  TElement* layer = data;
-  w->SetElementForPattern(layer);
+  TElement* area = data->AsEntity()->GetElement(0)->AsEntity()->GetElement(1);
+  w->SetElementForPattern(area);
   const std::string highlighted = (std::filesystem::temp_directory_path() / "sulka_mapwindow_highlight.png").string();
   ASSERT_TRUE(form->GrabToFile(highlighted));
   EXPECT_NE(QImage(QString::fromStdString(highlighted)), img);
-  w->SetElementForPattern(layer);
+  w->SetElementForPattern(area);
   ASSERT_TRUE(form->GrabToFile(highlighted + ".off.png"));
   EXPECT_EQ(QImage(QString::fromStdString(highlighted + ".off.png")), img);
 }
@@ -195,6 +197,62 @@ TEST_F(MapWindowQtTest, RealEventsZoomAndReachTheTool) {
   QApplication::sendEvent(image, &up);
   DeliverAll();
   EXPECT_EQ(spy->seen, (std::vector<int32_t>{67, 68}));
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(MapWindowQtTest, RealToolButtonsKeepTheActiveToolDown) {
+  ASSERT_TRUE(RunScript("OknoMapy.zof"));
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->SetNewGroupName("Nastroje");
+  auto* group = w->FindTool("Nastroje")->As<TExtendedToolGroup>();
+  ASSERT_NE(group, nullptr);
+  group->SetShowCaptions(true);
+  auto* editor = new TInterfaceTool();
+  editor->SetName("Editor");
+  group->AddTool(editor);
+  group->SetNewToolAction("");
+  group->SetActualTool(editor);
+  group->SetActualCaption("Editor");
+  group->SetActualHint("Úprava linií");
+  auto* command = new TTool();
+  command->SetName("Prikaz");
+  group->AddTool(command);
+  group->SetNewToolAction("");
+  group->SetActualTool(command);
+  group->SetActualCaption("Příkaz");
+  auto* editorButton = qobject_cast<QAbstractButton*>(WidgetOf(group->Button(0)));
+  auto* commandButton = qobject_cast<QAbstractButton*>(WidgetOf(group->Button(1)));
+  ASSERT_NE(editorButton, nullptr);
+  ASSERT_NE(commandButton, nullptr);
+
+  struct Row {
+    const char* name;
+    QAbstractButton* click;
+    bool editorDown;
+    bool commandDown;
+  };
+  const Row rows[] = {
+      {"the editor", editorButton, true, false},
+      {"the editor again", editorButton, true, false},
+      {"a command", commandButton, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.click->click();
+    DeliverAll();
+    EXPECT_EQ(w->GetActiveTool(), editor);
+    EXPECT_EQ(editorButton->isChecked(), r.editorDown);
+    EXPECT_EQ(commandButton->isChecked(), r.commandDown);
+  }
+  EXPECT_EQ(w->GetText(), "Úprava linií");
+  const std::string png = (std::filesystem::temp_directory_path() / "sulka_mapwindow_tools.png").string();
+  EXPECT_TRUE(w->GetForm()->GrabToFile(png));
 }
 
 }  // namespace

@@ -88,6 +88,14 @@ TEST_F(SelectedGeometryTest, DrawingTwiceGivesThePictureBack) {
          return a;
        },
        true},
+      {"area bounded by lines",
+       [this] {
+         auto* a = new TPolyLineAreaElement();
+         a->AddLine(Line({{20, 20}, {80, 20}, {80, 80}}), true);
+         a->AddLine(Line({{80, 80}, {20, 80}, {20, 20}}), true);
+         return a;
+       },
+       true},
       {"point",
        [this] {
          auto* p = new TPointElement();
