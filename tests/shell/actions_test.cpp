@@ -358,6 +358,19 @@ TEST_F(ToolGroupTest, AlignmentMovesTheBarBetweenTheFourBars) {
   }
 }
 
+TEST_F(ToolGroupTest, TheMenuGroupWrapsTheFormsMenuBar) {
+  auto* menu = new TMenuGroup();
+  menu->SetName("Menu");
+  form->AddTool(menu);
+  EXPECT_EQ(form->GetMenu(), menu);
+  EXPECT_EQ(menu->GetControl(), form->GetForm()->FindControl("MenuBar"));
+  EXPECT_EQ(menu->GetActionList(), nullptr);
+  // Without an action list the commands change nothing.
+  menu->SetNewToolAction("");
+  EXPECT_EQ(menu->GetActualAction(), nullptr);
+  EXPECT_EQ(menu->GetPropertyText("ActualImageIndex"), "-1");
+}
+
 TEST_F(ToolGroupTest, AToolButtonAsksTheFormToolToSelectItsTool) {
   auto* tool = new TCountingCommand();
   group->AddTool(tool);

@@ -16,6 +16,7 @@
 #include "render/device.h"
 #include "render/interpretscript.h"
 #include "render/universal.h"
+#include "shell/actions.h"
 #include "shell/graphicform.h"
 #include "shell_fixture.h"
 #include "ui/inputevents.h"
@@ -215,6 +216,22 @@ TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
     EXPECT_EQ(spy->Count(CodeOf(MessageCode::ProjectionChanged)) > 0, r.posts);
     EXPECT_EQ(interpret->runs > 0, r.posts);
   }
+}
+
+TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
+  FreshView();
+  auto* keys = new TFenraShortCutScripts();
+  keys->SetNewShortCutScriptName("Ctrl+A | celá mapa");
+  keys->SetActualScript("cela.zof");
+  window->GetMonitors()->AddTool(keys);
+  const double scale = window->GetScale();
+  SendCode(CodeOf(MessageCode::WheelDown));
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
+  SendKey(vk::F6, 0);
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
+  SendKey('A', ssCtrl);
+  DeliverAll();
+  EXPECT_EQ(ScriptsRun(), std::vector<std::string>{"cela.zof"});
 }
 
 TEST_F(GraphicFormTest, IdleWindowsIgnoreViewChangesButNotTheWheel) {
