@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/model.h"
 #include "core/elements/owned.h"
+#include "core/tools/world.h"
 #include "shell/actions.h"
 #include "shell/extendedformtool.h"
 #include "shell/toolgroup.h"
@@ -150,6 +153,19 @@ TEST(ScriptAction, WithoutScriptOnlyTheHandlerRuns) {
   a.OnExecute = [&ran] { ++ran; };
   EXPECT_TRUE(a.Execute());
   EXPECT_EQ(ran, 1);
+}
+
+TEST_F(ActionsTest, AScriptActionRunsItsScriptAfterItsHandler) {
+  const auto file = std::filesystem::temp_directory_path() / ("sulka_g23_action_" + std::to_string(::getpid()) + ".zof");
+  std::ofstream(file) << "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, Hotovo)\n";
+  TScriptAction a;
+  a.Script = file.string();
+  bool handlerFirst = false;
+  a.OnExecute = [&] { handlerFirst = world->GetObjectModel()->FindElementByName("Hotovo") == nullptr; };
+  EXPECT_TRUE(a.Execute());
+  EXPECT_TRUE(handlerFirst);
+  EXPECT_NE(world->GetObjectModel()->FindElementByName("Hotovo"), nullptr);
+  std::filesystem::remove(file);
 }
 
 TEST(ToolActionRun, DirectExecuteRunsTheTool) {
