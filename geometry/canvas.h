@@ -37,11 +37,6 @@ struct TCanvasFont {
 
 class TBitmap;
 
-// How the pen meets what is drawn already: copied over it, or XOR-ed with
-// it, so that drawing the same line twice leaves the picture as it was
-// (rubber bands over a finished drawing).
-enum class TPenMode : uint8_t { pmCopy, pmXor };
-
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -61,8 +56,10 @@ class TCanvas {
 
   // The pen style; psClear draws no outline.
   virtual void SetPenStyle(TPenStyle) {}
-  // Lines only; fills and texts are always copied.
+  // Copy or exclusive-or, for pen and brush alike.
   virtual void SetPenMode(TPenMode) {}
+  // Hatched brushes; canvases that cannot hatch fill solid.
+  virtual void SetBrushStyle(TBrushStyle) {}
   // An open line through the points.
   virtual void Polyline(const TPixelPoint* points, size_t count);
   // All rings filled at once, even-odd, so inner rings are holes; every

@@ -18,6 +18,9 @@ enum class TBrushStyle : uint8_t {
   bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
 };
 enum class TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+// How pen and brush meet the picture: copied, or exclusive-or (drawing the
+// same twice gives the picture back).
+enum class TPenMode : uint8_t { pmCopy, pmXor };
 // A set of TFontStyle as a bit mask of the ordinals.
 using TFontStyles = uint32_t;
 

@@ -222,6 +222,7 @@ void TCanvasDevice::SetCanvas(TCanvas* canvas) {
   canvas->SetPenStyle(pen_.Style);
   canvas->SetPenMode(pen_.Mode);
   canvas->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+  canvas->SetBrushStyle(brush_.Style);
   if (!suppressPageUpdate_) UpdatePage(0);
 }
 
@@ -297,7 +298,10 @@ void TCanvasDevice::SetPixel(TColor color, double x, double y) {
 
 void TCanvasDevice::SetBrush(const TDeviceBrush& brush) {
   brush_ = brush;
-  if (canvas_) canvas_->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+  if (canvas_) {
+    canvas_->SetBrush(brush_.Color, brush_.Style == TBrushStyle::bsClear);
+    canvas_->SetBrushStyle(brush_.Style);
+  }
 }
 
 void TCanvasDevice::SetPen(const TDevicePen& pen) {

@@ -1,5 +1,6 @@
 #include "shell/registration.h"
 
+#include "shell/actions.h"
 #include "shell/confirmdialog.h"
 #include "shell/explorer.h"
 #include "shell/fenradialog.h"
@@ -8,6 +9,10 @@
 #include "shell/propertyeditor.h"
 #include "shell/selectdir.h"
 #include "shell/textdialog.h"
+#include "shell/extendedformtool.h"
+#include "shell/graphicform.h"
+#include "shell/selectedgeometry.h"
+#include "shell/toolgroup.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -25,6 +30,11 @@ void RegisterShellClasses() {
   RegisterPropertyEditorModule();
   RegisterSelectDirModule();
   RegisterTextDialogModule();
+  RegisterActionsModule();
+  RegisterToolGroupModule();
+  RegisterExtendedFormToolModule();
+  RegisterSelectedGeometryModule();
+  RegisterGraphicFormModule();
 }
 
 }  // namespace sulka

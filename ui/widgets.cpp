@@ -26,6 +26,8 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::Form: return "Form";
     case ControlKind::MainMenu: return "MainMenu";
     case ControlKind::MenuItem: return "MenuItem";
+    case ControlKind::ToolBar: return "ToolBar";
+    case ControlKind::ToolButton: return "ToolButton";
   }
   return "?";
 }
@@ -35,7 +37,8 @@ bool IsWindowedKind(ControlKind kind) {
     case ControlKind::Label:
     case ControlKind::Image:
     case ControlKind::MainMenu:
-    case ControlKind::MenuItem: return false;
+    case ControlKind::MenuItem:
+    case ControlKind::ToolButton: return false;
     default: return true;
   }
 }

@@ -25,6 +25,7 @@
 
 namespace sulka {
 
+class TBitmap;
 class TElement;
 
 // Where a control sits in its parent; the order is the script's numbering.
@@ -67,6 +68,8 @@ enum class ControlKind : uint8_t {
   Form,        // top-level; made by CreateForm only
   MainMenu,    // the menu bar of a form; its children are MenuItems
   MenuItem,    // Caption, Hint, Enabled, Checked; its children are a submenu
+  ToolBar,     // a row of tool buttons; its maker places them
+  ToolButton,  // Caption, Hint, Picture, Checked (stays down while checked)
 };
 
 // Whether a control of the kind can hold other controls and take the focus
@@ -204,6 +207,10 @@ class IControl {
   std::function<void()> OnChange;
   // Mouse, key, wheel and drag events of the control.
   std::function<void(const InputEvent&)> OnInput;
+
+  // Images: shows the picture (a copy is taken; nil clears it). Other
+  // kinds and the headless image ignore it.
+  virtual void ShowBitmap(const TBitmap*) {}
 
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();

@@ -14,6 +14,8 @@ enum class MessageCode : int32_t {
   Close = 2,                // close request; quit for the main tool
   WorkDone = 3,             // a piece of work (a drawing, a pass of an interpret) has finished
   ActivateImageTool = 4,    // activates a tool of an image window; data: the tool
+  SelectTask = 5,           // a working window selects a task; data: the task tool
+  SetTaskSet = 6,           // a working window takes its tasks from a technology
   ProtocolText = 8,         // error or warning text for the protocol window
   StopDrawing = 9,          // stop the drawing in progress
   ProgressStart = 10,
@@ -46,6 +48,8 @@ enum class MessageCode : int32_t {
   ToggleQuickView = 53,     // toggle the image window's quick view
   ShowForm = 54,
   HideForm = 55,
+  ProjectionChanged = 56,   // a window's projection changed; data: the projection
+  NewInputKeepView = 57,    // a map window shows a new input keeping its view
   OpenPropertyEditor = 63,
   ElementSplit = 64,        // an element was split or replaced; data: the new part
   Key = 66,

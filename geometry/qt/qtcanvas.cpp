@@ -55,11 +55,33 @@ void TQtCanvas::ApplyPen() {
   pen.setWidth(std::max(penWidth_, 1));
   pen.setStyle(ToQtPenStyle(penStyle_));
   painter_->setPen(pen);
+  painter_->setCompositionMode(penMode_ == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
+                                                           : QPainter::CompositionMode_SourceOver);
 }
 
 void TQtCanvas::ApplyBrush() {
   if (!painter_) return;
-  painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_)));
+  Qt::BrushStyle style = Qt::SolidPattern;
+  switch (brushStyle_) {
+    case TBrushStyle::bsHorizontal: style = Qt::HorPattern; break;
+    case TBrushStyle::bsVertical: style = Qt::VerPattern; break;
+    case TBrushStyle::bsFDiagonal: style = Qt::FDiagPattern; break;
+    case TBrushStyle::bsBDiagonal: style = Qt::BDiagPattern; break;
+    case TBrushStyle::bsCross: style = Qt::CrossPattern; break;
+    case TBrushStyle::bsDiagCross: style = Qt::DiagCrossPattern; break;
+    default: break;
+  }
+  painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_), style));
+}
+
+void TQtCanvas::SetPenMode(TPenMode mode) {
+  penMode_ = mode;
+  ApplyPen();
+}
+
+void TQtCanvas::SetBrushStyle(TBrushStyle style) {
+  brushStyle_ = style;
+  ApplyBrush();
 }
 
 void TQtCanvas::SetPen(TColor color, int32_t width) {
@@ -193,8 +215,12 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
 }
 
 void TQtCanvas::ThinRing(const TPixelPoint* points, size_t count, bool closed) {
-  for (size_t i = 1; i < count; ++i) ThinLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y);
-  if (closed && count > 2) ThinLine(points[count - 1].X, points[count - 1].Y, points[0].X, points[0].Y);
+  // In XOR each segment leaves out its end point, which the next one starts
+  // at: every corner of a ring is XOR-ed once.
+  const bool xorPixels = penMode_ == TPenMode::pmXor;
+  for (size_t i = 1; i < count; ++i)
+    ThinLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, xorPixels);
+  if (closed && count > 2) ThinLine(points[count - 1].X, points[count - 1].Y, points[0].X, points[0].Y, xorPixels);
 }
 
 void TQtCanvas::FillPolygon(const QPolygon& polygon) {

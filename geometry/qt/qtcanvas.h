@@ -28,7 +28,8 @@ class TQtCanvas final : public TCanvas {
   void Polygon(const TPixelPoint* points, size_t count) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
   void SetPenStyle(TPenStyle style) override;
-  void SetPenMode(TPenMode mode) override { penMode_ = mode; }
+  void SetPenMode(TPenMode mode) override;
+  void SetBrushStyle(TBrushStyle style) override;
   void Polyline(const TPixelPoint* points, size_t count) override;
   bool PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) override;
   void FillRect(const TPixelRect& rect) override;
@@ -69,6 +70,7 @@ class TQtCanvas final : public TCanvas {
   int32_t penWidth_ = 1;
   TPenStyle penStyle_ = TPenStyle::psSolid;
   TPenMode penMode_ = TPenMode::pmCopy;
+  TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
   TColor brushColor_ = 0xFFFFFF;
   bool brushClear_ = false;
 };

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QIcon>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 
 #include "core/elements/element.h"
 #include "core/qt/fenraform.h"
+#include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -293,6 +295,13 @@ class QtControlImpl : public QtControlObject, public Base {
                                                               : Qt::AlignLeft;
     if (auto* l = qobject_cast<QLabel*>(widget_)) l->setAlignment(h | Qt::AlignTop);
     else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setAlignment(h | Qt::AlignVCenter);
+  }
+  void ShowBitmap(const TBitmap* bitmap) override {
+    auto* l = kind_ == ControlKind::Image ? qobject_cast<QLabel*>(widget_) : nullptr;
+    if (!l) return;
+    const auto* q = dynamic_cast<const TQtBitmap*>(bitmap);
+    if (q) l->setPixmap(QPixmap::fromImage(q->Image()));
+    else l->clear();
   }
   std::string Picture() const override { return picture_; }
   void SetPicture(std::string_view name) override {
@@ -867,12 +876,26 @@ QWidget* MakeWidget(ControlKind kind) {
     case ControlKind::Memo: return new QPlainTextEdit();
     case ControlKind::CheckBox: return new QCheckBox();
     case ControlKind::RadioButton: return new QRadioButton();
-    case ControlKind::Image: return new QLabel();
+    case ControlKind::Image: {
+      // Moves without a button pressed reach the tools too.
+      auto* l = new QLabel();
+      l->setMouseTracking(true);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      return l;
+    }
     case ControlKind::ListBox: return new QListWidget();
     case ControlKind::ComboBox: return new QComboBox();
     case ControlKind::Grid: return new QTableWidget();
     case ControlKind::ControlBar: return new QFrame();
     case ControlKind::MainMenu: return new QMenuBar();
+    case ControlKind::ToolBar: return new QFrame();
+    case ControlKind::ToolButton: {
+      auto* b = new QToolButton();
+      b->setCheckable(true);
+      b->setAutoRaise(true);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      return b;
+    }
     case ControlKind::Form:
     case ControlKind::MenuItem: return nullptr;
   }

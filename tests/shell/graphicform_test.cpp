@@ -1,0 +1,405 @@
+// The map window: zoom, pan, wheel and key arithmetic, fitting, keeping the
+// view, the redraw-restart and close protocol against a busy interpret,
+// and the form's mouse, drag, wheel and key events, on a page of known
+// size with an interpret that only counts its runs.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
+#include "geometry/page.h"
+#include "geometry/projection.h"
+#include "geometry/rectentity.h"
+#include "render/device.h"
+#include "render/interpretscript.h"
+#include "render/universal.h"
+#include "shell/actions.h"
+#include "shell/graphicform.h"
+#include "shell_fixture.h"
+#include "ui/inputevents.h"
+
+namespace sulka::testing {
+
+// Counts its drawings; `during` runs while it draws, as the messages a
+// long drawing lets run would.
+class TCountingInterpret : public TUniversalInterpret {
+  SULKA_CLASS(TCountingInterpret, TUniversalInterpret)
+ public:
+  TCountingInterpret() = default;
+  void DoIt() override {
+    ++runs;
+    SetBusy(true);
+    if (during) {
+      auto f = std::move(during);
+      during = nullptr;
+      f();
+    }
+    breaks += GetBreakWork() ? 1 : 0;
+    SetBusy(false);
+    TTool::SetBreakWork(false);
+    PostToOwners(this, MessageCode::WorkDone, nullptr);
+  }
+  int runs = 0;
+  int breaks = 0;
+  std::function<void()> during;
+};
+SULKA_DEFINE_CLASS(TCountingInterpret, "ShellTests") {}
+
+// Writes down every message the window gets, first of all.
+class TWindowSpy : public TTool {
+  SULKA_CLASS(TWindowSpy, TTool)
+ public:
+  TWindowSpy() = default;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    seen.push_back(msg->Message);
+    handled = false;
+  }
+  int Count(int32_t code) const { return static_cast<int>(std::count(seen.begin(), seen.end(), code)); }
+  std::vector<int32_t> seen;
+};
+SULKA_DEFINE_CLASS(TWindowSpy, "ShellTests") {}
+
+// A page of fixed size that draws nothing.
+class TFixedPageDevice : public TDevice {
+  SULKA_CLASS(TFixedPageDevice, TDevice)
+ public:
+  TFixedPageDevice() = default;
+  void BeginDrawing() override {}
+  void EndDrawing() override {}
+  void UpdatePage(int32_t) override {}
+};
+SULKA_DEFINE_CLASS(TFixedPageDevice, "ShellTests") {}
+
+namespace {
+
+constexpr int32_t kPageWidth = 200;
+constexpr int32_t kPageHeight = 100;
+
+TRectEntity* Box(double minX, double minY, double maxX, double maxY) {
+  auto* r = new TRectEntity();
+  r->SetBounds({minX, minY, maxX, maxY});
+  return r;
+}
+
+class GraphicFormTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    window = new TGraphicForm();
+    window->SetName("Mapa");
+    world->SetNextElement(window);
+    // A page of known size in place of the window's picture.
+    auto* device = new TFixedPageDevice();
+    device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
+    device->GetPage()->SetResolution(10000, 10000);
+    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    TDevice* old = window->GetDevice();
+    window->SetDevice(device);
+    window->GetInterpret()->SetDevice(device);
+    if (old) old->Free();
+    interpret = new TCountingInterpret();
+    window->SetInterpret(interpret);
+    auto* monitors = new TTechnology();
+    monitors->SetName("MONITORS");
+    window->AddTool(monitors);
+    spy = new TWindowSpy();
+    monitors->AddTool(spy);
+    map = Box(0, 0, 1000, 500);
+    world->SetNextElement(map);
+  }
+  void DeliverAll() {
+    for (int i = 0; i < 6; ++i) Deliver();
+  }
+  void Send(TFenraMessage* m) {
+    TFenraMessage* msg = m;
+    bool handled = false;
+    window->HandleMessage(msg, handled);
+    if (msg) msg->Free();
+  }
+  void SendCode(int32_t code, TElement* data = nullptr) { Send(new TFenraMessage(code, nullptr, window, data)); }
+  void SendKey(uint16_t key, uint8_t shift) {
+    auto* k = new TFenraKeyEvent();
+    k->Message = CodeOf(MessageCode::Key);
+    k->Key = key;
+    k->Shift = shift;
+    k->SetReceiver(window);
+    Send(k);
+  }
+  TPageProjection* P() const { return window->GetDevice()->GetProjection(); }
+  // The fitted view of the map, the messages so far delivered and forgotten.
+  void FreshView() {
+    window->SetInput(map);
+    DeliverAll();
+    spy->seen.clear();
+    interpret->runs = 0;
+  }
+
+  TGraphicForm* window = nullptr;
+  TCountingInterpret* interpret = nullptr;
+  TWindowSpy* spy = nullptr;
+  TRectEntity* map = nullptr;
+};
+
+TEST_F(GraphicFormTest, SettingTheInputWrapsItAndFitsTheView) {
+  window->SetInput(map);
+  TElement* envelope = window->GetInput();
+  ASSERT_NE(envelope, nullptr);
+  EXPECT_EQ(envelope->GetName(), "Obálka");
+  EXPECT_NE(envelope->AsEntity()->IndexOf(map), -1);
+  EXPECT_DOUBLE_EQ(P()->GetCenter_X(), 500);
+  EXPECT_DOUBLE_EQ(P()->GetCenter_Y(), 250);
+  TRectRec r;
+  P()->GetPageModelRect(r);
+  EXPECT_GE(r.MaxX - r.MinX, 1000 - 1e-6);
+  EXPECT_GE(r.MaxY - r.MinY, 500 - 1e-6);
+
+  // None removes the envelope and leaves no input: fitting then does nothing.
+  const int32_t envelopeHandle = HandleOf(envelope);
+  window->SetInput(nullptr);
+  EXPECT_EQ(window->GetInput(), nullptr);
+  EXPECT_EQ(ElementByHandle(envelopeHandle), nullptr);
+  EXPECT_NE(ElementByHandle(HandleOf(map)), nullptr);
+  const double scale = window->GetScale();
+  window->SetViewAll(true);
+  window->SetElementForProjection(map);
+  DeliverAll();
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale);
+  EXPECT_EQ(interpret->runs, 0);
+}
+
+TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+    double scaleFactor;
+    double dxPages;  // centre shift in page widths
+    double dyPages;
+    bool posts;
+  };
+  const std::vector<Row> rows = {
+      {"zoom in, lower case", [this] { window->SetZoom("in"); }, 1 / 1.5, 0, 0, true},
+      {"zoom out", [this] { window->SetZoom("OUT"); }, 1.5, 0, 0, true},
+      {"zoom X", [this] { window->SetZoom("X"); }, 1, 0, 0, false},
+      {"pan up", [this] { window->SetShiftView("up"); }, 1, 0, 0.75, true},
+      {"pan down", [this] { window->SetShiftView("DOWN"); }, 1, 0, -0.75, true},
+      {"pan left", [this] { window->SetShiftView("Left"); }, 1, -0.75, 0, true},
+      {"pan right", [this] { window->SetShiftView("RIGHT"); }, 1, 0.75, 0, true},
+      {"pan nowhere", [this] { window->SetShiftView("sideways"); }, 1, 0, 0, false},
+      {"wheel down", [this] { SendCode(71); }, 0.75, 0, 0, true},
+      {"wheel up", [this] { SendCode(70); }, 1.5, 0, 0, true},
+      {"wheel down then up", [this] { SendCode(71), SendCode(70); }, 1.125, 0, 0, true},
+      {"F5 halves", [this] { SendKey(vk::F5, 0); }, 0.5, 0, 0, true},
+      {"F6 doubles", [this] { SendKey(vk::F6, 0); }, 2, 0, 0, true},
+      {"Ctrl+F5 fits again",
+       [this] {
+         window->SetScale(window->GetScale() * 7);
+         SendKey(vk::F5, ssCtrl);
+       },
+       1, 0, 0, true},
+      {"another key", [this] { SendKey('A', 0); }, 1, 0, 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    FreshView();
+    const double scale = window->GetScale();
+    const double cx = P()->GetCenter_X(), cy = P()->GetCenter_Y();
+    TRectRec page;
+    P()->GetPageModelRect(page);
+    r.act();
+    EXPECT_NEAR(window->GetScale(), scale * r.scaleFactor, 1e-6 * scale);
+    EXPECT_NEAR(P()->GetCenter_X(), cx + r.dxPages * (page.MaxX - page.MinX), 1e-6);
+    EXPECT_NEAR(P()->GetCenter_Y(), cy + r.dyPages * (page.MaxY - page.MinY), 1e-6);
+    DeliverAll();
+    EXPECT_EQ(spy->Count(CodeOf(MessageCode::ProjectionChanged)) > 0, r.posts);
+    EXPECT_EQ(interpret->runs > 0, r.posts);
+  }
+}
+
+TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
+  FreshView();
+  auto* keys = new TFenraShortCutScripts();
+  keys->SetNewShortCutScriptName("Ctrl+A | celá mapa");
+  keys->SetActualScript("cela.zof");
+  window->GetMonitors()->AddTool(keys);
+  const double scale = window->GetScale();
+  SendCode(CodeOf(MessageCode::WheelDown));
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
+  SendKey(vk::F6, 0);
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
+  SendKey('A', ssCtrl);
+  DeliverAll();
+  EXPECT_EQ(ScriptsRun(), std::vector<std::string>{"cela.zof"});
+}
+
+TEST_F(GraphicFormTest, IdleWindowsIgnoreViewChangesButNotTheWheel) {
+  FreshView();
+  window->SetIdle(true);
+  const double scale = window->GetScale();
+  window->SetZoom("IN");
+  SendKey(vk::F6, 0);
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale);
+  SendCode(71);
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
+  window->SetIdle(false);
+}
+
+TEST_F(GraphicFormTest, FittingToAnElementKeepsTheSmallestScale) {
+  FreshView();
+  Owned<TRectEntity> tiny(Box(10, 10, 10.01, 10.01));
+  struct Row {
+    double minScale;
+    bool limited;
+  };
+  const Row rows[] = {{0, false}, {500, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.minScale);
+    window->MinScale = r.minScale;
+    window->SetElementForProjection(tiny.get());
+    if (r.limited) EXPECT_DOUBLE_EQ(window->GetScale(), 500);
+    else EXPECT_LT(window->GetScale(), 500);
+    EXPECT_NEAR(P()->GetCenter_X(), 10.005, 1e-9);
+  }
+}
+
+TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
+  struct Row {
+    const char* name;
+    TRectEntity* first;
+    bool kept;
+  };
+  auto* aroundOrigin = Box(-100, -100, 100, 100);
+  world->SetNextElement(aroundOrigin);
+  const Row rows[] = {{"kept", map, true}, {"centre was 0, 0", aroundOrigin, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    window->SetInput(r.first);
+    window->SetScale(window->GetScale() * 3);
+    const double scale = window->GetScale();
+    const double cx = P()->GetCenter_X();
+    DeliverAll();
+    spy->seen.clear();
+    auto* other = Box(5000, 5000, 5100, 5100);
+    world->SetNextElement(other);
+    SendCode(CodeOf(MessageCode::NewInputKeepView), other);
+    DeliverAll();
+    EXPECT_NE(window->GetInput()->AsEntity()->IndexOf(other), -1);
+    if (r.kept) {
+      EXPECT_DOUBLE_EQ(window->GetScale(), scale);
+      EXPECT_DOUBLE_EQ(P()->GetCenter_X(), cx);
+      EXPECT_EQ(spy->Count(CodeOf(MessageCode::ProjectionChanged)), 0);
+    } else {
+      EXPECT_NEAR(P()->GetCenter_X(), 5050, 1e-6);
+      EXPECT_EQ(spy->Count(CodeOf(MessageCode::ProjectionChanged)), 1);
+    }
+  }
+}
+
+TEST_F(GraphicFormTest, ARedrawDuringADrawingGivesExactlyOneMore) {
+  FreshView();
+  interpret->during = [this] {
+    SendCode(CodeOf(MessageCode::Redraw));
+    SendCode(CodeOf(MessageCode::Redraw));
+  };
+  SendCode(CodeOf(MessageCode::Redraw));
+  DeliverAll();
+  EXPECT_EQ(interpret->runs, 2);
+  EXPECT_EQ(interpret->breaks, 1);
+  EXPECT_FALSE(window->Flag(TTool::kRestart));
+}
+
+TEST_F(GraphicFormTest, ClosingDuringADrawingWaitsForItsEnd) {
+  FreshView();
+  bool formDuring = false;
+  interpret->during = [this, &formDuring] {
+    SendCode(CodeOf(MessageCode::Close));
+    formDuring = window->GetForm() != nullptr;
+  };
+  SendCode(CodeOf(MessageCode::Redraw));
+  EXPECT_TRUE(formDuring);
+  EXPECT_EQ(interpret->breaks, 1);
+  DeliverAll();
+  EXPECT_EQ(window->GetForm(), nullptr);
+  EXPECT_EQ(interpret->runs, 1);
+
+  // Closing an idle window frees its form at once.
+  auto* other = new TGraphicForm();
+  world->SetNextElement(other);
+  ASSERT_NE(other->GetForm(), nullptr);
+  other->Close();
+  EXPECT_EQ(other->GetForm(), nullptr);
+}
+
+TEST_F(GraphicFormTest, TheFormTurnsImageEventsIntoInputMessages) {
+  using E = InputEvent;
+  auto ev = [](int32_t code, uint8_t shift, int32_t x, int32_t y) {
+    E e;
+    e.Code = code;
+    e.Shift = shift;
+    e.X = x;
+    e.Y = y;
+    return e;
+  };
+  struct Row {
+    const char* name;
+    std::vector<E> events;
+    std::vector<int32_t> codes;
+  };
+  const std::vector<Row> rows = {
+      {"click", {ev(67, ssLeft, 5, 5), ev(68, 0, 5, 5)}, {67, 68}},
+      {"move", {ev(69, 0, 7, 7)}, {69}},
+      {"drag over the image",
+       {ev(67, ssLeft, 5, 5), ev(69, ssLeft, 6, 6), ev(69, ssLeft, 9, 9), ev(68, 0, 9, 9)},
+       {67, 69, 72, 73, 74, 75}},
+      {"drag that never passed over the image",
+       {ev(67, ssLeft, 5, 5), ev(69, ssLeft, 6, 6), ev(68, 0, 6, 6)},
+       {67, 69, 72, 74, 75, 68}},
+  };
+  IControl* image = window->Image();
+  ASSERT_NE(image, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    DeliverAll();
+    spy->seen.clear();
+    for (const E& e : r.events) image->OnInput(e);
+    DeliverAll();
+    std::vector<int32_t> inputs;
+    for (int32_t c : spy->seen)
+      if (c >= 66 && c <= 75) inputs.push_back(c);
+    EXPECT_EQ(inputs, r.codes);
+  }
+  // Wheel and keys come from the form.
+  spy->seen.clear();
+  IForm* form = window->GetForm();
+  form->OnInput(ev(71, 0, 1, 1));
+  E key = ev(66, 0, 0, 0);
+  key.Key = vk::F6;
+  form->OnInput(key);
+  form->OnInput(ev(67, 0, 1, 1));  // mouse events of the form itself are the image's business
+  DeliverAll();
+  std::vector<int32_t> inputs;
+  for (int32_t c : spy->seen)
+    if (c >= 66 && c <= 75) inputs.push_back(c);
+  EXPECT_EQ(inputs, (std::vector<int32_t>{71, 66}));
+}
+
+TEST_F(GraphicFormTest, PublishedCommandsFromAScriptsPointOfView) {
+  FreshView();
+  window->SetPropertyText("PageColor", "255");
+  EXPECT_EQ(window->GetPropertyText("PageColor"), "255");
+  window->SetPropertyText("Text", "stav");
+  window->SetPropertyText("Text1", "druhý");
+  EXPECT_EQ(window->GetPropertyText("Text"), "stav");
+  EXPECT_EQ(window->GetPropertyText("Text1"), "druhý");
+  // A status-text message sets panel 0.
+  Send(new TFenraTextMessage(MessageCode::StatusText, nullptr, window, "ze zprávy"));
+  EXPECT_EQ(window->GetPropertyText("Text"), "ze zprávy");
+  window->SetPropertyText("FreeForm", "True");
+  EXPECT_EQ(window->GetForm(), nullptr);
+  EXPECT_EQ(window->GetPropertyText("Text"), "");
+}
+
+}  // namespace
+}  // namespace sulka::testing

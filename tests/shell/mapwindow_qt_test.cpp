@@ -1,0 +1,259 @@
+// The sample map window under Qt's offscreen platform: built by the
+// window script of data/ over the sample block, driven by real widget
+// events (wheel, mouse, keys), its buttons' scripts, and its picture.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/commands/commandline.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
+#include "exchange/blockreader.h"
+#include "geometry/canvas.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/projection.h"
+#include "geometry/qt/qtcanvas.h"
+#include "geometry/rectentity.h"
+#include "render/device.h"
+#include "render/standardscript.h"
+#include "shell/actions.h"
+#include "shell/graphicform.h"
+#include "shell/toolgroup.h"
+#include "shell_fixture.h"
+#include "ui/qt/qtwidgets.h"
+
+namespace sulka::testing {
+
+class TInputSpy : public TTool {
+  SULKA_CLASS(TInputSpy, TTool)
+ public:
+  TInputSpy() = default;
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (msg->Message >= 66 && msg->Message <= 75) seen.push_back(msg->Message);
+    handled = false;
+  }
+  std::vector<int32_t> seen;
+};
+SULKA_DEFINE_CLASS(TInputSpy, "ShellTests") {}
+
+namespace {
+
+const std::string kData = std::string(SULKA_SOURCE_DIR) + "/data/";
+
+class MapWindowQtTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    RegisterStandardScriptModule();  // the program registers it after the script library
+    InstallQtWidgets();
+    InstallQtBitmaps();
+    // The sample block as the project's data.
+    Owned<TRectEntity> data(new TRectEntity());
+    data->SetName("DATA");
+    Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
+    reader->SetBlockName(kData + "samples/VRANOV.BLK");
+    for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
+                            static_cast<TElement*>(reader->ReadPoints()),
+                            static_cast<TElement*>(reader->ReadTexts())})
+      if (layer) data->SetNextElement(layer);
+    data->ExtendByChildren();
+    world->GetObjectModel()->SetNextElement(data.release());
+  }
+  void TearDown() override {
+    DeliverAll();
+    ShellTest::TearDown();
+    QApplication::processEvents();
+    SetWidgetFactory(nullptr);
+    SetBitmapFactory(nullptr);
+  }
+  void DeliverAll() {
+    for (int i = 0; i < 6; ++i) {
+      QApplication::processEvents();
+      Deliver();
+    }
+  }
+  bool RunScript(const std::string& file) {
+    Owned<TCommandLine> line(new TCommandLine());
+    line->SetFileName(kData + file);
+    line->DoIt();
+    DeliverAll();
+    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
+    return line->Error == 0;
+  }
+  TGraphicForm* Window() {
+    TElement* e = world->FindElementByName("MAPA");
+    return e ? e->As<TGraphicForm>() : nullptr;
+  }
+};
+
+TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
+  ASSERT_TRUE(RunScript("OknoMapy.zof"));
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  IForm* form = w->GetForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(form->Caption(), "Mapa");
+  auto* view = w->FindTool("Zobrazeni")->As<TExtendedToolGroup>();
+  auto* pan = w->FindTool("Posun")->As<TExtendedToolGroup>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(view->ButtonCount(), 3);
+  EXPECT_EQ(pan->ButtonCount(), 5);  // a divider and four buttons
+  EXPECT_EQ(view->Button(1)->Caption(), "Zvětšit");
+  view->SetFindActionName("");
+  EXPECT_EQ(view->GetActualScript(), "Mapa_Cela.zof");
+  ASSERT_NE(w->GetMonitors(), nullptr);
+  EXPECT_NE(w->GetInput(), nullptr);
+  EXPECT_NE(w->GetInterpretScript(), nullptr);
+
+  // Its picture, as the user sees it.
+  const std::string png = (std::filesystem::temp_directory_path() / "sulka_mapwindow.png").string();
+  ASSERT_TRUE(form->GrabToFile(png));
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), 800);
+  // The map is drawn: the middle of the picture is not all one colour.
+  int colours = 0;
+  const QRgb first = img.pixel(img.width() / 2, img.height() / 2);
+  for (int y = img.height() / 4; y < img.height() * 3 / 4; y += 3)
+    for (int x = img.width() / 4; x < img.width() * 3 / 4; x += 3)
+      if (img.pixel(x, y) != first) ++colours;
+  EXPECT_GT(colours, 50);
+
+  // The highlight of one compartment's area comes and goes.
+  TElement* data = world->GetObjectModel()->FindElementByName("DATA");
+  TElement* area = data->AsEntity()->GetElement(0)->AsEntity()->GetElement(1);
+  w->SetElementForPattern(area);
+  const std::string highlighted = (std::filesystem::temp_directory_path() / "sulka_mapwindow_highlight.png").string();
+  ASSERT_TRUE(form->GrabToFile(highlighted));
+  EXPECT_NE(QImage(QString::fromStdString(highlighted)), img);
+  w->SetElementForPattern(area);
+  ASSERT_TRUE(form->GrabToFile(highlighted + ".off.png"));
+  EXPECT_EQ(QImage(QString::fromStdString(highlighted + ".off.png")), img);
+}
+
+TEST_F(MapWindowQtTest, RealEventsZoomAndReachTheTool) {
+  ASSERT_TRUE(RunScript("OknoMapy.zof"));
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  QWidget* image = WidgetOf(w->Image());
+  ASSERT_NE(image, nullptr);
+  // A wheel the image does not take goes up to its window (a sent event,
+  // unlike the user's, is not passed up by Qt: it is sent there).
+  QWidget* form = WidgetOf(w->GetForm());
+  ASSERT_GT(w->GetScale(), 0);
+
+  struct Row {
+    const char* name;
+    std::function<void()> send;
+    double factor;
+  };
+  const QPointF at(100, 100);
+  const std::vector<Row> rows = {
+      {"wheel towards the user", [&] {
+         QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+         QApplication::sendEvent(form, &e);
+       }, 0.75},
+      {"wheel away from the user", [&] {
+         QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+         QApplication::sendEvent(form, &e);
+       }, 1.5},
+      {"F6", [&] {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+         QApplication::sendEvent(form, &e);
+       }, 2},
+      {"the zoom button's script", [&] { RunScript("Mapa_Zvetsit.zof"); }, 1 / 1.5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const double before = w->GetScale();
+    r.send();
+    DeliverAll();
+    EXPECT_NEAR(w->GetScale(), before * r.factor, before * 1e-9);
+  }
+
+  // A click on the image reaches the window's tool as mouse down and up.
+  QMouseEvent down(QEvent::MouseButtonPress, at, image->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, image->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  auto* spy = new TInputSpy();
+  w->GetMonitors()->AddTool(spy);
+  QApplication::sendEvent(image, &down);
+  QApplication::sendEvent(image, &up);
+  DeliverAll();
+  EXPECT_EQ(spy->seen, (std::vector<int32_t>{67, 68}));
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(MapWindowQtTest, RealToolButtonsKeepTheActiveToolDown) {
+  ASSERT_TRUE(RunScript("OknoMapy.zof"));
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->SetNewGroupName("Nastroje");
+  auto* group = w->FindTool("Nastroje")->As<TExtendedToolGroup>();
+  ASSERT_NE(group, nullptr);
+  group->SetShowCaptions(true);
+  auto* editor = new TInterfaceTool();
+  editor->SetName("Editor");
+  group->AddTool(editor);
+  group->SetNewToolAction("");
+  group->SetActualTool(editor);
+  group->SetActualCaption("Editor");
+  group->SetActualHint("Úprava linií");
+  auto* command = new TTool();
+  command->SetName("Prikaz");
+  group->AddTool(command);
+  group->SetNewToolAction("");
+  group->SetActualTool(command);
+  group->SetActualCaption("Příkaz");
+  auto* editorButton = qobject_cast<QAbstractButton*>(WidgetOf(group->Button(0)));
+  auto* commandButton = qobject_cast<QAbstractButton*>(WidgetOf(group->Button(1)));
+  ASSERT_NE(editorButton, nullptr);
+  ASSERT_NE(commandButton, nullptr);
+
+  struct Row {
+    const char* name;
+    QAbstractButton* click;
+    bool editorDown;
+    bool commandDown;
+  };
+  const Row rows[] = {
+      {"the editor", editorButton, true, false},
+      {"the editor again", editorButton, true, false},
+      {"a command", commandButton, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.click->click();
+    DeliverAll();
+    EXPECT_EQ(w->GetActiveTool(), editor);
+    EXPECT_EQ(editorButton->isChecked(), r.editorDown);
+    EXPECT_EQ(commandButton->isChecked(), r.commandDown);
+  }
+  EXPECT_EQ(w->GetText(), "Úprava linií");
+  const std::string png = (std::filesystem::temp_directory_path() / "sulka_mapwindow_tools.png").string();
+  EXPECT_TRUE(w->GetForm()->GrabToFile(png));
+}
+
+}  // namespace
+}  // namespace sulka::testing
