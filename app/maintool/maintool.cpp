@@ -456,8 +456,12 @@ void TMainTool::SetEditor(TTool* editor) {
   if (editor) AddTool(editor);
 }
 
-void TMainTool::ExecuteScript(const std::string& fileName) {
-  if (fileName.empty()) return;
+void TMainTool::ExecuteScript(const std::string& name) {
+  if (name.empty()) return;
+  // Windows ask for their scripts as "$SCRIPT\name": the script folder.
+  std::string fileName = name;
+  if (fileName.size() > 8 && fileName.compare(0, 7, "$SCRIPT") == 0 && (fileName[7] == '\\' || fileName[7] == '/'))
+    fileName = ScriptFolder() + fileName.substr(8);
   lastResults_.clear();
   lastErrors_ = 0;
   {

@@ -363,3 +363,26 @@ TEST_F(StartUpTest, MainWindowPlace) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// Windows ask for their scripts by "$SCRIPT\" and the name: the script
+// folder, whichever separator follows.
+TEST_F(StartUpTest, ScriptNamesFromWindowsAreInTheScriptFolder) {
+  Write("skripty/okno.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, okno)\n");
+  Write("okno.zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(StringElement, zaklad)\n");
+  MakeTool();
+  Write(fs::path(tool->GetOptionsFileName()).filename().string(), "[Options]\nScriptDirectory=skripty\n");
+  tool->DoIt();
+  for (const char* name : {"$SCRIPT\\okno.zof", "$SCRIPT/okno.zof"}) {
+    SCOPED_TRACE(name);
+    if (TElement* old = World()->GetObjectModel()->FindElementByName("okno")) old->Free();
+    tool->ExecuteScript(name);
+    EXPECT_TRUE(World()->GetObjectModel()->FindElementByName("okno") != nullptr);
+    EXPECT_TRUE(World()->GetObjectModel()->FindElementByName("zaklad") == nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -21,6 +21,9 @@
 #include "platform/ui.h"
 #include "render/colorpalette.h"
 #include "render/strokefont.h"
+#include "shell/graphicform.h"
+#include "shell/qt/shellqt.h"
+#include "ui/widgets.h"
 
 namespace sulka {
 namespace {
@@ -34,6 +37,7 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   SetDataFolder(kData.string());
   SetProgramArguments({(kData / "samples/VRANOV.FPR").string(), (kData / "Start.Zof").string()});
   InstallQtMainWindow();
+  InstallQtShell();
   auto* tool = new TMainTool();
   ASSERT_EQ(World() ? World()->GetMainTool() : nullptr, tool);
   tool->DoIt();
@@ -61,10 +65,23 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
       for (int x = 0; x < picture.width(); ++x)
         if ((picture.pixel(x, y) & 0xFFFFFF) != (picture.pixel(0, 0) & 0xFFFFFF)) ++drawn;
     EXPECT_GT(drawn, 1000);
+    // The start script also opens the map window with its tool bars on the
+    // project's data.
+    auto* window = dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA"));
+    EXPECT_NE(window, nullptr);
+    if (window && window->GetForm()) {
+      for (int i = 0; i < 20; ++i) {
+        services.pump.ProcessMessages();
+        QApplication::processEvents();
+      }
+      const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
+      if (!dir.empty()) EXPECT_TRUE(window->GetForm()->GrabToFile(dir + "/sample_project_mapwindow.png"));
+    }
   }
   if (TWorld* w = World()) w->Free();
   services.pump.ProcessMessages();
   InstallMainWindowFactory(nullptr);
+  SetWidgetFactory(nullptr);
   MainHooks() = MainToolHooks{};
   SetProgramArguments({});
   SetDataFolder(savedData);
