@@ -86,6 +86,24 @@ TEST_F(SampleDataTest, WrittenByTheProgram) {
   builder->SetOutput(nullptr);
   ASSERT_TRUE(data);
   data->SetName("DATA");
+  // The reader names layers and blocks by the folder it read; the shipped
+  // file keeps them relative to the samples folder, not to this machine.
+  const std::string folder = creator->DataDirectory;
+  std::vector<TElement*> todo{data.get()};
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    auto strip = [&](std::string text) {
+      for (size_t at; (at = text.find(folder)) != std::string::npos;) text.erase(at, folder.size());
+      return text;
+    };
+    if (e->GetName().find(folder) != std::string::npos) e->SetName(strip(e->GetName()));
+    for (const char* property : {"BlockName", "FileName"})
+      if (e->HasProperty(property) && e->GetPropertyText(property).find(folder) != std::string::npos)
+        e->SetPropertyText(property, strip(e->GetPropertyText(property)));
+    if (TEntity* en = e->AsEntity())
+      for (TElement* c : en->Children()) todo.push_back(c);
+  }
   SaveTo(data.get(), kData / "samples/VRANOV.fnr");
 }
 
@@ -151,9 +169,14 @@ namespace {
 
 // What scripts/start.sh does: the sample project first on the command line,
 // the shipped start script after it, which asks for the start-up project.
+// The program's folder as the build lays it out: data/ with the stroke fonts
+// beside the program.
 TEST_F(SampleDataTest, StartScriptOpensTheProjectNamedFirst) {
-  SetDataFolder(kData.string());
-  SetProgramArguments({(kData / "samples/VRANOV.FPR").string(), (kData / "Start.Zof").string()});
+  fs::copy(kData, base, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& font : fs::directory_iterator(kData / "fonts"))
+    if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename(), fs::copy_options::overwrite_existing);
+  SetDataFolder(base.string());
+  SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
   MakeTool()->DoIt();
   Drain();
   EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;

@@ -2,6 +2,8 @@
 // main window showing the project's map.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,8 +36,16 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   ScopedHeadlessServices services;
   const std::string savedData = DataFolder();
   const std::string savedService = ServiceDirectory();
-  SetDataFolder(kData.string());
-  SetProgramArguments({(kData / "samples/VRANOV.FPR").string(), (kData / "Start.Zof").string()});
+  // The program's folder as the build lays it out: data/ with the stroke
+  // fonts beside the program.
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("sulka-sampleproject-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::copy(kData, base, fs::copy_options::recursive);
+  for (const auto& font : fs::directory_iterator(kData / "fonts"))
+    if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename());
+  SetDataFolder(base.string());
+  SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
   InstallQtMainWindow();
   InstallQtShell();
   auto* tool = new TMainTool();
@@ -65,6 +75,7 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
       for (int x = 0; x < picture.width(); ++x)
         if ((picture.pixel(x, y) & 0xFFFFFF) != (picture.pixel(0, 0) & 0xFFFFFF)) ++drawn;
     EXPECT_GT(drawn, 1000);
+    EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
     // The start script also opens the map window with its tool bars on the
     // project's data.
     auto* window = dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA"));
@@ -87,6 +98,7 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   SetDataFolder(savedData);
   SetServiceDirectory(savedService);
   if (GlobalPalette()) GlobalPalette()->Free();
+  fs::remove_all(base);
 }
 
 }  // namespace
