@@ -25,12 +25,6 @@ SULKA_DEFINE_CLASS(TExplorer, "T_Explor") {
 
 namespace {
 
-IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
-               int32_t height) {
-  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
-  if (c) c->SetBounds(left, top, width, height);
-  return c;
-}
 
 constexpr int32_t kMinTreeWidth = 50;
 
@@ -88,7 +82,7 @@ void TExplorer::BuildForm() {
   f->SetStayOnTop(true);
   f->SetBounds(398, 171, 494, 368);
   f->SetClientSize(494, 368);
-  IControl* bar = Make(ControlKind::Panel, "ToolBar", f, 0, 0, 494, 36);
+  IControl* bar = CreateControlAt(ControlKind::Panel, "ToolBar", f, 0, 0, 494, 36);
   if (bar) bar->SetAlign(TAlign::alTop);
   struct Btn {
     const char* name;
@@ -105,7 +99,7 @@ void TExplorer::BuildForm() {
       {"b_W", "W", "Zobrazí separátní okénko pro sledování vlastností vybraného elementu", 233, 32},
   };
   for (const Btn& b : buttons) {
-    if (IControl* c = Make(ControlKind::Button, b.name, bar, b.left, 2, b.width, 31)) {
+    if (IControl* c = CreateControlAt(ControlKind::Button, b.name, bar, b.left, 2, b.width, 31)) {
       c->SetCaption(b.caption);
       c->SetHint(b.hint);
     }
@@ -118,8 +112,8 @@ void TExplorer::BuildForm() {
   // program does not have yet.
   if (IControl* c = Find("b_W")) c->SetEnabled(false);
 
-  if (IControl* status = Make(ControlKind::Label, "StatusBar", f, 0, 349, 494, 19)) status->SetAlign(TAlign::alBottom);
-  IControl* tree = Make(ControlKind::ListBox, "TreeView", f, 0, 36, 233, 313);
+  if (IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 349, 494, 19)) status->SetAlign(TAlign::alBottom);
+  IControl* tree = CreateControlAt(ControlKind::ListBox, "TreeView", f, 0, 36, 233, 313);
   if (tree) {
     tree->SetAlign(TAlign::alLeft);
     tree->OnChange = [this, tree] {
@@ -134,11 +128,11 @@ void TExplorer::BuildForm() {
       else Expand(n);
     });
   }
-  if (IControl* splitter = Make(ControlKind::Panel, "Splitter", f, 233, 36, 8, 313)) splitter->SetAlign(TAlign::alLeft);
-  if (IControl* list = Make(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) list->SetAlign(TAlign::alClient);
-  if (IControl* memo = Make(ControlKind::Memo, "Memo", f, 0, 0, 10, 10)) memo->SetVisible(false);
+  if (IControl* splitter = CreateControlAt(ControlKind::Panel, "Splitter", f, 233, 36, 8, 313)) splitter->SetAlign(TAlign::alLeft);
+  if (IControl* list = CreateControlAt(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) list->SetAlign(TAlign::alClient);
+  if (IControl* memo = CreateControlAt(ControlKind::Memo, "Memo", f, 0, 0, 10, 10)) memo->SetVisible(false);
 
-  if (IControl* menu = Make(ControlKind::MainMenu, "PopupMenu", f, 0, 0, 0, 0)) {
+  if (IControl* menu = CreateControlAt(ControlKind::MainMenu, "PopupMenu", f, 0, 0, 0, 0)) {
     for (const Command& c : kCommands) {
       IControl* item = WidgetFactory().CreateControl(ControlKind::MenuItem, c.item, menu);
       if (!item) continue;

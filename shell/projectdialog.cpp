@@ -28,10 +28,8 @@ constexpr const char* kNewProjectName = "Nový projekt";
 
 IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
                int32_t height, int32_t tabOrder = 0) {
-  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
-  if (!c) return nullptr;
-  c->SetBounds(left, top, width, height);
-  c->SetTabOrder(tabOrder);
+  IControl* c = CreateControlAt(kind, name, parent, left, top, width, height);
+  if (c) c->SetTabOrder(tabOrder);
   return c;
 }
 

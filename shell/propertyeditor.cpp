@@ -27,12 +27,6 @@ constexpr const char* kGridNames[] = {"sgElementProperties", "sgAscProperties", 
 constexpr const char* kPageNames[] = {"tsElementProperties", "tsAscProperties", "tsMethods"};
 constexpr const char* kPageCaptions[] = {"El.vlastnosti", "Vlastnosti", "Metody"};
 
-IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
-               int32_t height) {
-  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
-  if (c) c->SetBounds(left, top, width, height);
-  return c;
-}
 
 // The framework base class of an element: the first of these it is or
 // inherits from.
@@ -87,9 +81,9 @@ void TObjectPropertyEditor::BuildForm() {
   f->SetCaption("Properties");
   f->SetBounds(100, 100, 337, 315);
   f->SetClientSize(337, 315);
-  IControl* panel = Make(ControlKind::Panel, "Panel1", f, 0, 0, 337, 57);
+  IControl* panel = CreateControlAt(ControlKind::Panel, "Panel1", f, 0, 0, 337, 57);
   if (panel) panel->SetAlign(TAlign::alTop);
-  if (IControl* l = Make(ControlKind::Label, "lbClassName", panel, 8, 8, 321, 16)) l->SetTextAlign(TTextAlign::taCenter);
+  if (IControl* l = CreateControlAt(ControlKind::Label, "lbClassName", panel, 8, 8, 321, 16)) l->SetTextAlign(TTextAlign::taCenter);
   struct Btn {
     const char* name;
     const char* caption;
@@ -100,22 +94,22 @@ void TObjectPropertyEditor::BuildForm() {
                          {"btExplore", "Model", 74, MessageCode::OpenExplorer},
                          {"btOwners", "Vlastníci", 143, MessageCode::OpenExplorer2}};
   for (const Btn& b : buttons) {
-    if (IControl* c = Make(ControlKind::Button, b.name, panel, b.left, 29, 65, 23)) {
+    if (IControl* c = CreateControlAt(ControlKind::Button, b.name, panel, b.left, 29, 65, 23)) {
       c->SetCaption(b.caption);
       const int32_t code = CodeOf(b.code);
       c->OnClick = [this, code] { PostToMain(code); };
     }
   }
-  IControl* pages = Make(ControlKind::Panel, "PageControl", f, 0, 57, 337, 258);
+  IControl* pages = CreateControlAt(ControlKind::Panel, "PageControl", f, 0, 57, 337, 258);
   if (pages) pages->SetAlign(TAlign::alClient);
-  IControl* tabs = Make(ControlKind::Panel, "Tabs", pages, 0, 0, 337, 24);
+  IControl* tabs = CreateControlAt(ControlKind::Panel, "Tabs", pages, 0, 0, 337, 24);
   if (tabs) tabs->SetAlign(TAlign::alTop);
   for (int32_t page = 0; page < 3; ++page) {
-    if (IControl* t = Make(ControlKind::RadioButton, kPageNames[page], tabs, 4 + page * 110, 2, 106, 20)) {
+    if (IControl* t = CreateControlAt(ControlKind::RadioButton, kPageNames[page], tabs, 4 + page * 110, 2, 106, 20)) {
       t->SetCaption(kPageCaptions[page]);
       t->OnClick = [this, page] { SetActivePage(page); };
     }
-    if (IControl* g = Make(ControlKind::Grid, kGridNames[page], pages, 0, 24, 337, 234)) {
+    if (IControl* g = CreateControlAt(ControlKind::Grid, kGridNames[page], pages, 0, 24, 337, 234)) {
       g->SetAlign(TAlign::alClient);
       g->OnChange = [this, g] { SelRow = g->ItemIndex(); };
       g->OnInput = [this, g](const InputEvent& in) {

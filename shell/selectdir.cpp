@@ -25,12 +25,6 @@ SULKA_DEFINE_CLASS(TSelectDirDialog, "F_seldir") {
 
 namespace {
 
-IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
-               int32_t height) {
-  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
-  if (c) c->SetBounds(left, top, width, height);
-  return c;
-}
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -61,38 +55,38 @@ void TSelectDirDialog::BuildForm() {
   f->SetStayOnTop(true);
   f->SetBounds(Left > 0 && Top > 0 ? Left : 0, Left > 0 && Top > 0 ? Top : 0, 316, 337);
   f->SetClientSize(316, 337);
-  IControl* panel1 = Make(ControlKind::Panel, "Panel1", f, 226, 0, 90, 337);
+  IControl* panel1 = CreateControlAt(ControlKind::Panel, "Panel1", f, 226, 0, 90, 337);
   if (panel1) panel1->SetAlign(TAlign::alRight);
-  if (IControl* b = Make(ControlKind::Button, "NewDir", panel1, 6, 8, 77, 33)) {
+  if (IControl* b = CreateControlAt(ControlKind::Button, "NewDir", panel1, 6, 8, 77, 33)) {
     b->SetCaption("Nový adr.");
     b->OnClick = [this] { StartNewFolder(); };
   }
-  if (IControl* e = Make(ControlKind::Edit, "ed_NewDir", panel1, 3, 45, 82, 21)) {
+  if (IControl* e = CreateControlAt(ControlKind::Edit, "ed_NewDir", panel1, 3, 45, 82, 21)) {
     e->SetVisible(false);
     e->OnInput = [this](const InputEvent& in) {
       if (in.Code == 66 && in.Key == 13) CreateNewFolder();
     };
   }
-  if (IControl* b = Make(ControlKind::Button, "b_NDOK", panel1, 6, 69, 77, 25)) {
+  if (IControl* b = CreateControlAt(ControlKind::Button, "b_NDOK", panel1, 6, 69, 77, 25)) {
     b->SetCaption("Použít");
     b->SetVisible(false);
     b->OnClick = [this] { CreateNewFolder(); };
   }
-  if (IControl* b = Make(ControlKind::Button, "b_OK", panel1, 6, 202, 77, 35)) {
+  if (IControl* b = CreateControlAt(ControlKind::Button, "b_OK", panel1, 6, 202, 77, 35)) {
     b->SetCaption("OK");
     b->SetModalResult(1);
     b->SetAnchors(akLeft | akBottom);
   }
-  if (IControl* b = Make(ControlKind::Button, "b_Cancel", panel1, 6, 241, 77, 37)) {
+  if (IControl* b = CreateControlAt(ControlKind::Button, "b_Cancel", panel1, 6, 241, 77, 37)) {
     b->SetCaption("Storno");
     b->SetModalResult(2);
     b->SetAnchors(akLeft | akBottom);
   }
-  IControl* status = Make(ControlKind::Label, "StatusBar", f, 0, 318, 226, 19);
+  IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 318, 226, 19);
   if (status) status->SetAlign(TAlign::alBottom);
-  IControl* panel2 = Make(ControlKind::Panel, "Panel2", f, 0, 0, 226, 318);
+  IControl* panel2 = CreateControlAt(ControlKind::Panel, "Panel2", f, 0, 0, 226, 318);
   if (panel2) panel2->SetAlign(TAlign::alClient);
-  if (IControl* drive = Make(ControlKind::ComboBox, "Drive", panel2, 0, 0, 226, 19)) {
+  if (IControl* drive = CreateControlAt(ControlKind::ComboBox, "Drive", panel2, 0, 0, 226, 19)) {
     drive->SetAlign(TAlign::alTop);
     drive->SetItems({"/"});
     drive->SetItemIndex(0);
@@ -102,7 +96,7 @@ void TSelectDirDialog::BuildForm() {
       FillList();
     };
   }
-  if (IControl* list = Make(ControlKind::ListBox, "Directory", panel2, 0, 19, 226, 299)) {
+  if (IControl* list = CreateControlAt(ControlKind::ListBox, "Directory", panel2, 0, 19, 226, 299)) {
     list->SetAlign(TAlign::alClient);
     list->OnChange = [this, list] {
       if (!filling_) ChooseRow(list->ItemIndex());

@@ -24,16 +24,10 @@ SULKA_DEFINE_CLASS(TFenra_ColorDialog, "t_Fenra_ColorDialog") {
 
 namespace {
 
-IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top, int32_t width,
-               int32_t height) {
-  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
-  if (c) c->SetBounds(left, top, width, height);
-  return c;
-}
 
 IControl* MakeButton(IControl* parent, std::string_view name, int32_t left, int32_t top, int32_t width,
                      int32_t height, std::string_view caption, int32_t result) {
-  IControl* b = Make(ControlKind::Button, name, parent, left, top, width, height);
+  IControl* b = CreateControlAt(ControlKind::Button, name, parent, left, top, width, height);
   if (b) {
     b->SetCaption(caption);
     b->SetModalResult(result);
@@ -50,8 +44,8 @@ void TSimpleTextDialog::CreateForm() {
   IForm* f = NewDialogForm("SimpleTextDialog_Form", "SimpleTextDialog_Form", 115, 237, 661, 199);
   IControl* panel = f->FindControl("Panel1");
   if (panel) panel->SetBounds(0, 52, 115, 185);
-  Make(ControlKind::Edit, "Edit", f, 1, 3, 98, 21);
-  if (IControl* box = Make(ControlKind::ComboBox, "ed_Styl", f, 0, 27, 102, 21))
+  CreateControlAt(ControlKind::Edit, "Edit", f, 1, 3, 98, 21);
+  if (IControl* box = CreateControlAt(ControlKind::ComboBox, "ed_Styl", f, 0, 27, 102, 21))
     box->OnChange = [this] { StyleChosen(); };
   if (IControl* ok = f->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
   MakeButton(panel, "b_Anchor", 6, 37, 75, 25, "Otočit", kTextRotate);
@@ -156,7 +150,7 @@ void TFenra_ColorDialog::DoIt() {
     int shift;
   };
   const Part parts[] = {{"e_Red", "Červená:", 0}, {"e_Green", "Zelená:", 8}, {"e_Blue", "Modrá:", 16}};
-  IControl* sample = Make(ControlKind::Panel, "p_Color", f, 140, 8, 72, 72);
+  IControl* sample = CreateControlAt(ControlKind::Panel, "p_Color", f, 140, 8, 72, 72);
   auto component = [f](const char* edit, int32_t fallback) {
     IControl* e = f->FindControl(edit);
     int32_t v = 0;
@@ -171,9 +165,9 @@ void TFenra_ColorDialog::DoIt() {
   };
   int32_t top = 8;
   for (const Part& p : parts) {
-    if (IControl* l = Make(ControlKind::Label, std::string(p.edit) + "_Label", f, 8, top + 3, 60, 16))
+    if (IControl* l = CreateControlAt(ControlKind::Label, std::string(p.edit) + "_Label", f, 8, top + 3, 60, 16))
       l->SetCaption(p.label);
-    if (IControl* e = Make(ControlKind::Edit, p.edit, f, 72, top, 56, 21)) {
+    if (IControl* e = CreateControlAt(ControlKind::Edit, p.edit, f, 72, top, 56, 21)) {
       e->SetCaption(IntToStr((Color >> p.shift) & 0xFF));
       e->OnChange = [sample, &chosen] {
         if (sample) sample->SetColor(chosen());
@@ -182,7 +176,7 @@ void TFenra_ColorDialog::DoIt() {
     top += 26;
   }
   if (sample) sample->SetColor(Color & 0xFFFFFF);
-  if (IControl* panel = Make(ControlKind::Panel, "Panel1", f, 0, 107, 220, 43)) {
+  if (IControl* panel = CreateControlAt(ControlKind::Panel, "Panel1", f, 0, 107, 220, 43)) {
     panel->SetAlign(TAlign::alBottom);
     MakeButton(panel, "b_OK", 6, 5, 75, 28, "&OK", kResultOK);
     MakeButton(panel, "b_Storno", 104, 5, 75, 28, "&Storno", kResultStorno);

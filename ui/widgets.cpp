@@ -152,6 +152,13 @@ IWidgetFactory* gFactory = nullptr;
 
 IWidgetFactory& WidgetFactory() { return gFactory ? *gFactory : HeadlessWidgetFactory(); }
 
+IControl* CreateControlAt(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top,
+                          int32_t width, int32_t height) {
+  IControl* c = WidgetFactory().CreateControl(kind, name, parent);
+  if (c) c->SetBounds(left, top, width, height);
+  return c;
+}
+
 void SetWidgetFactory(IWidgetFactory* factory) { gFactory = factory; }
 
 ScopedHeadlessWidgets::ScopedHeadlessWidgets() : previous_(gFactory) { gFactory = nullptr; }

@@ -312,6 +312,10 @@ class IWidgetFactory {
 
 // The installed factory; the headless one when none is installed.
 IWidgetFactory& WidgetFactory();
+// A control made by the installed factory and placed in its parent; nil
+// when the factory makes none.
+IControl* CreateControlAt(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top,
+                          int32_t width, int32_t height);
 // Nil returns to the headless factory. The caller keeps ownership.
 void SetWidgetFactory(IWidgetFactory* factory);
 IWidgetFactory& HeadlessWidgetFactory();
