@@ -3,6 +3,7 @@
 // the focus timer; the project manager.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,10 @@ namespace fs = std::filesystem;
 // A folder of its own for each test, removed afterwards.
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& name) : path_(fs::temp_directory_path() / ("sulka_" + name)) {
+  // Tests run side by side, also in other builds: the process number keeps
+  // their folders apart.
+  explicit TempFolder(const std::string& name)
+      : path_(fs::temp_directory_path() / ("sulka_" + name + "_" + std::to_string(::getpid()))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
   }

@@ -2,6 +2,7 @@
 // moving in the folder list, new folders, and the remembered place.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -18,7 +19,10 @@ class SelectDirTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    root = fs::temp_directory_path() / "sulka_selectdir";
+    // Tests run side by side: each has a folder of its own.
+    root = fs::temp_directory_path() /
+           ("sulka_selectdir_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "Lesy" / "Brdy");
     fs::create_directories(root / "Mapy");
@@ -56,7 +60,7 @@ TEST_F(SelectDirTest, OKGivesTheFolderTheListStandsOn) {
   const Row rows[] = {
       {"start folder confirmed", (root / "Lesy").string(), {}, "b_OK", (root / "Lesy").string(), true},
       {"into a sub-folder", (root / "Lesy").string(), {"Brdy"}, "b_OK", (root / "Lesy" / "Brdy").string(), true},
-      {"up the path and down", (root / "Lesy" / "Brdy").string(), {"sulka_selectdir", "Mapy"}, "b_OK",
+      {"up the path and down", (root / "Lesy" / "Brdy").string(), {root.filename().string(), "Mapy"}, "b_OK",
        (root / "Mapy").string(), true},
       {"cancelled", (root / "Lesy").string(), {"Brdy"}, "b_Cancel", (root / "Lesy").string(), false},
       {"a folder that is gone starts at the current one", (root / "Zmizelo").string(), {}, "b_OK", current, true},
