@@ -875,7 +875,12 @@ void TMainTool::ReadProjectData() {
 void TMainTool::ChooseStartProject() {
   TOptions* options = GetOptions();
   if (!ProgramArguments().empty()) {
-    OpenProjectFile(ProgramArguments().front());
+    // A relative argument names a file in the folder the program was
+    // started from, not in the program's base folder.
+    const std::string& argument = ProgramArguments().front();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(ResolvePath(argument), ec);
+    OpenProjectFile(ec ? argument : absolute.string());
   } else if (!options->DontViewProjectIntroDialog) {
     ProjectIntroAnswer answer{0, options->DontViewProjectIntroDialog, options->AutoOpenLastProject};
     if (auto& dialog = MainHooks().projectIntro)

@@ -359,6 +359,7 @@ TEST_F(ProjectTest, StartUpProjectChoice) {
     bool dontViewAfter, autoLastAfter;
   } cases[] = {
       {"argument", {"@"}, false, false, -1, "a", false, false},
+      {"argument relative to the current folder", {"vranov.FPR"}, false, false, -1, "a", false, false},
       {"intro: last project", {}, false, false, 6, "a", true, true},
       {"intro: nothing", {}, false, true, 0, "-", true, true},
       {"no intro, auto", {}, true, true, -1, "a", true, true},
@@ -381,8 +382,11 @@ TEST_F(ProjectTest, StartUpProjectChoice) {
       EXPECT_EQ(last, file);
       return ProjectIntroAnswer{c.introResult, true, true};
     };
+    const fs::path was = fs::current_path();
+    fs::current_path(base / "lhc");
     PostMessageTo(nullptr, MessageCode::ChooseStartProject, nullptr, nullptr);
     Drain();
+    fs::current_path(was);
     EXPECT_EQ(shown, c.introResult >= 0);
     EXPECT_EQ(DataNames(), c.data);
     EXPECT_EQ(o->DontViewProjectIntroDialog, c.dontViewAfter);
