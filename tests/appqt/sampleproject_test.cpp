@@ -86,7 +86,9 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
         QApplication::processEvents();
       }
       const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
-      if (!dir.empty()) EXPECT_TRUE(window->GetForm()->GrabToFile(dir + "/sample_project_mapwindow.png"));
+      if (!dir.empty()) {
+        EXPECT_TRUE(window->GetForm()->GrabToFile(dir + "/sample_project_mapwindow.png"));
+      }
     }
   }
   if (TWorld* w = World()) w->Free();

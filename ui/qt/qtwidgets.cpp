@@ -80,24 +80,6 @@ QIcon PictureIcon(const std::string& name) {
   return QIcon(Q(name));
 }
 
-uint8_t ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
-  uint8_t s = 0;
-  if (m & Qt::ShiftModifier) s |= ssShift;
-  if (m & Qt::AltModifier) s |= ssAlt;
-  if (m & Qt::ControlModifier) s |= ssCtrl;
-  if (b & Qt::LeftButton) s |= ssLeft;
-  if (b & Qt::RightButton) s |= ssRight;
-  if (b & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
-uint8_t ButtonOf(Qt::MouseButton b) {
-  switch (b) {
-    case Qt::RightButton: return 1;
-    case Qt::MiddleButton: return 2;
-    default: return 0;
-  }
-}
 
 // Lays out the controls inside a container: aligned ones in the order top,
 // bottom, left, right, client, each taking its side of what is left;
@@ -144,6 +126,25 @@ bool QtControlObject::eventFilter(QObject* watched, QEvent* event) {
   bool eaten = false;
   Guarded([&] { eaten = HandleEvent(watched, event); });
   return eaten || QObject::eventFilter(watched, event);
+}
+
+uint8_t ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+  uint8_t s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+uint8_t ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return 1;
+    case Qt::MiddleButton: return 2;
+    default: return 0;
+  }
 }
 
 namespace {

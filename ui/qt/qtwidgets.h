@@ -43,5 +43,10 @@ class QtControlObject : public QObject {
 
 // Virtual key code of a Qt key (0 for keys without one).
 uint16_t VirtualKeyOf(int qtKey);
+// The shift state the input-event messages carry, from Qt's modifiers and
+// the mouse buttons held.
+uint8_t ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b);
+// The mouse button of an input event: 0 left, 1 right, 2 middle.
+uint8_t ButtonOf(Qt::MouseButton b);
 
 }  // namespace sulka

@@ -29,25 +29,6 @@ namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-uint8_t ShiftState(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
-  uint8_t s = 0;
-  if (m & Qt::ShiftModifier) s |= ssShift;
-  if (m & Qt::AltModifier) s |= ssAlt;
-  if (m & Qt::ControlModifier) s |= ssCtrl;
-  if (b & Qt::LeftButton) s |= ssLeft;
-  if (b & Qt::RightButton) s |= ssRight;
-  if (b & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
-uint8_t ButtonOf(Qt::MouseButton b) {
-  switch (b) {
-    case Qt::RightButton: return 1;
-    case Qt::MiddleButton: return 2;
-    default: return 0;
-  }
-}
-
 TFormToolManager* ManagerOf(TElement* e) { return e ? e->As<TFormToolManager>() : nullptr; }
 
 }  // namespace
@@ -230,7 +211,7 @@ void TStandardImageForm::PostMouse(int32_t code, QMouseEvent* e) {
   if (!m) return;
   const QPoint p = e->position().toPoint();
   const uint8_t button = code == MessageCode::MouseMove ? 0 : ButtonOf(e->button());
-  m->PostMouseEvent(code, m, button, ShiftState(e->modifiers(), e->buttons()), p.x(), p.y(), activated_);
+  m->PostMouseEvent(code, m, button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y(), activated_);
   if (code == MessageCode::MouseUp) activated_ = true;
 }
 
@@ -241,7 +222,7 @@ void TStandardImageForm::keyPressEvent(QKeyEvent* e) {
     TFENRAForm::keyPressEvent(e);
     return;
   }
-  m->PostKeyEvent(CodeOf(MessageCode::Key), m, key, ShiftState(e->modifiers(), Qt::NoButton));
+  m->PostKeyEvent(CodeOf(MessageCode::Key), m, key, ShiftOf(e->modifiers(), Qt::NoButton));
 }
 
 void TStandardImageForm::changeEvent(QEvent* e) {
