@@ -64,6 +64,7 @@ struct Lines {
       g->UpdateLabelPoint();
       e->SetGeometry(g);
       e->Cislo = k + 1;
+      e->ID = k + 1;
       e->Druh = 1;
       e->Barva = static_cast<int16_t>(k % 16);
       e->LeftArea = -1;

@@ -323,6 +323,8 @@ bool TMavelDBFTable::BuildIndex() {
   std::string index;
   const int32_t count = GetRecordCount();
   for (int32_t r = 1; r <= count; ++r) {
+    // A deleted row is no row: it must not take the number of a live one.
+    if (Table()->IsDeleted(r)) continue;
     SetRecNo(r);
     const int32_t n = GetCisloValue();
     if (n < 0) continue;
@@ -369,7 +371,9 @@ bool TMavelDBFTable::Locate(int32_t number) {
   const int32_t count = GetRecordCount();
   const int32_t r = IndexEntry(index_, number);
   bool found = false;
-  if (r >= 1 && r <= count) {
+  // An entry naming a deleted row (an index made before the row was
+  // deleted, or by another program) is stale like one naming a wrong row.
+  if (r >= 1 && r <= count && !Table()->IsDeleted(r)) {
     SetRecNo(r);
     found = GetCisloValue() == number;
   }
@@ -392,7 +396,10 @@ bool TMavelDBFTable::Locate(int32_t number) {
 bool TMavelDBFTable::CreateTable(std::string_view name) {
   Close();
   const std::string templ = createFileName_;
-  if (templ.empty() || !std::filesystem::is_regular_file(ResolvePath(templ))) return false;
+  // A missing template is no fault (the caller falls back on another); one
+  // that is there but cannot be read is reported where it is read.
+  std::error_code ec;
+  if (templ.empty() || !std::filesystem::exists(ResolvePath(templ), ec)) return false;
   bool found = false;
   const std::string target(name);
   const size_t dot = templ.find_last_of('.');

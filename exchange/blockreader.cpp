@@ -105,7 +105,16 @@ void BlockFileData::Load(const std::string& path, int recordSize) {
   bytes_.clear();
   count_ = 0;
   truncated_ = false;
-  if (!std::filesystem::is_regular_file(path) || !ReadFileBytes(path, bytes_)) return;
+  present_ = false;
+  unreadable_ = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  if (!std::filesystem::is_regular_file(path, ec) || !ReadFileBytes(path, bytes_)) {
+    bytes_.clear();
+    unreadable_ = true;
+    return;
+  }
+  present_ = true;
   count_ = static_cast<int>(bytes_.size() / size_t(recordSize));
   truncated_ = bytes_.size() % size_t(recordSize) != 0;
 }
@@ -329,10 +338,14 @@ void TMaveLBlokReader::ApplyOverrides(TElement* e) const {
 // --- points ---
 
 TPointCollection* TMaveLBlokReader::ReadPoints() {
-  auto* c = new TPointCollection();
-  NameCollection(c, "PNT");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.PNT"), kPntRecordSize);
+  if (f.Unreadable()) {
+    Report("Chybný nebo neexistující soubor Bodů -" + blockName_);
+    return nullptr;
+  }
+  auto* c = new TPointCollection();
+  NameCollection(c, "PNT");
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
   TBlockRegister* reg = GetRegister();
   const bool sjtsk = !info_.GaussKruger;
@@ -381,14 +394,15 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
 
 // --- lines ---
 
-void TMaveLBlokReader::LoadLinesAndCoords() {
-  if (lin_) return;
+bool TMaveLBlokReader::LoadLinesAndCoords() {
+  if (lin_) return !lin_->Unreadable() && !crd_->Unreadable();
   lin_ = std::make_unique<BlockFileData>();
   crd_ = std::make_unique<BlockFileData>();
   lin_->Load(FileIn(blockName_, "TN.LIN"), kLinRecordSize);
   crd_->Load(FileIn(blockName_, "TN.CRD"), kCrdRecordSize);
   if (lin_->Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", lin_->Path()));
   if (crd_->Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", crd_->Path()));
+  return !lin_->Unreadable() && !crd_->Unreadable();
 }
 
 std::optional<LinRecord> TMaveLBlokReader::LiveLine(int index) const {
@@ -465,9 +479,12 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
 }
 
 TPolyLineCollection* TMaveLBlokReader::ReadLines() {
+  if (!LoadLinesAndCoords()) {
+    Report("Chybný nebo neexistující soubor Linií -" + blockName_);
+    return nullptr;
+  }
   auto* c = new TPolyLineCollection();
   NameCollection(c, "LIN");
-  LoadLinesAndCoords();
   BeginRecords(lin_->Path(), lin_->Count());
   try {
     for (int i = 1; i < lin_->Count(); ++i) {
@@ -483,9 +500,14 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
 }
 
 TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
+  // The symbols come from the line records alone: only TN.LIN must be read.
+  LoadLinesAndCoords();
+  if (lin_->Unreadable()) {
+    Report("Chybný soubor Linií -" + blockName_);
+    return nullptr;
+  }
   auto* c = new TPointCollection();
   NameCollection(c, "LINSYM");
-  LoadLinesAndCoords();
   BeginRecords(lin_->Path(), lin_->Count());
   try {
     for (int i = 1; i < lin_->Count(); ++i) {
@@ -813,11 +835,16 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
 }
 
 TAreaCollection* TMaveLBlokReader::ReadAreas() {
-  auto* c = new TAreaCollection();
-  NameCollection(c, "ARE");
-  LoadLinesAndCoords();
+  // Areas are walked along their lines: those files must be read too.
+  const bool linesRead = LoadLinesAndCoords();
   are_ = std::make_unique<BlockFileData>();
   are_->Load(FileIn(blockName_, "TN.ARE"), kAreRecordSize);
+  if (!linesRead || are_->Unreadable()) {
+    Report("Chybný nebo neexistující soubor Ploch -" + blockName_);
+    return nullptr;
+  }
+  auto* c = new TAreaCollection();
+  NameCollection(c, "ARE");
   if (are_->Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", are_->Path()));
   inLayer_.clear();
   BeginRecords(are_->Path(), are_->Count());
@@ -841,17 +868,18 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
 // --- texts ---
 
 TTextCollection* TMaveLBlokReader::ReadTexts() {
-  auto* c = new TTextCollection();
-  NameCollection(c, "TXT");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.TBX"), kTbxRecordSize);
+  // The placements without their strings are no texts: the read fails.
+  std::string ttx;
+  if (f.Unreadable() || (f.Present() && !ReadFileBytes(FileIn(blockName_, "TN.TTX"), ttx))) {
+    Report("Chybný nebo neexistující soubor Textů -" + blockName_);
+    return nullptr;
+  }
+  auto* c = new TTextCollection();
+  NameCollection(c, "TXT");
   if (f.Count() == 0) return c;
   if (f.Truncated()) Report(fmt::format("{}: poslední záznam je neúplný (soubor je zkrácený)", f.Path()));
-  std::string ttx;
-  if (!ReadFileBytes(FileIn(blockName_, "TN.TTX"), ttx)) {
-    Report("Chybný nebo neexistující soubor Textů -" + blockName_);
-    return c;
-  }
   const std::vector<std::string> lines = SplitLines(ttx);
   if (lines.size() < size_t(f.Count()))
     Report(fmt::format("{}: {} textů, ale jen {} řádků v TN.TTX", f.Path(), f.Count() - 1, lines.size()));

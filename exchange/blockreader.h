@@ -44,10 +44,14 @@ class TPolyLineAreaElement;
 class BlockFileData {
  public:
   // A missing file has no records; a partial last record is reported by
-  // the caller (Truncated) and left out.
+  // the caller (Truncated) and left out. A file that is there but cannot be
+  // read (a folder of that name, no right to read it) is Unreadable: the
+  // reader of that file fails, where a missing one only finds nothing.
   void Load(const std::string& path, int recordSize);
   int Count() const { return count_; }
   bool Truncated() const { return truncated_; }
+  bool Present() const { return present_; }
+  bool Unreadable() const { return unreadable_; }
   const std::string& Path() const { return path_; }
   std::span<const uint8_t> Record(int index) const;
 
@@ -57,6 +61,8 @@ class BlockFileData {
   int recordSize_ = 1;
   int count_ = 0;
   bool truncated_ = false;
+  bool present_ = false;
+  bool unreadable_ = false;
 };
 
 // Which kinds a layer admits: a list of numbers per type letter, tested on
@@ -137,7 +143,8 @@ class TMaveLBlokReader : public TTool {
   void ToModel(const FilePair& p, double& x, double& y);
   void NameCollection(TGeometryElementCollection* c, const std::string& type);
   void ApplyOverrides(TElement* e) const;
-  void LoadLinesAndCoords();
+  // False when TN.LIN or TN.CRD is there but cannot be read.
+  bool LoadLinesAndCoords();
   TMavelLineElement* ReadLineAt(int index, bool applyFilters);
   // Line Index when its record is live.
   std::optional<LinRecord> LiveLine(int index) const;

@@ -145,11 +145,13 @@ bool BlockWriter::LineRecord(const TMavelLineElement* e, LinRecord& r, bool with
     errors_.push_back(fmt::format("Linie č.{} nemá geometrii", e->Cislo));
     return false;
   }
-  if (e->Cislo <= 0) {
-    errors_.push_back(fmt::format("Linie nemá číslo ({})", e->Cislo));
+  // The exporter numbers its lines 1, 2, 3 ... in ID and links them by those
+  // numbers; Cislo still holds the number in the block the line came from.
+  if (e->ID <= 0) {
+    errors_.push_back(fmt::format("Linie č.{} nemá exportní číslo (ID {})", e->Cislo, e->ID));
     return false;
   }
-  r.Cislo = e->Cislo;
+  r.Cislo = e->ID;
   r.Druh = Druh > 0 ? Druh : e->Druh;
   r.Presnost = e->Presnost;
   r.Vyber = e->Vyber ? 1 : 0;
@@ -178,7 +180,7 @@ bool BlockWriter::WriteLineWithAreas(const TMavelLineElement* e, int32_t left, i
   std::vector<TPointRec> pts;
   g->GetPoints(pts);
   if (pts.size() < 2) {
-    errors_.push_back(fmt::format("Linie č.{} má méně než 2 body", e->Cislo));
+    errors_.push_back(fmt::format("Linie č.{} má méně než 2 body", e->ID));
     return false;
   }
   std::string vertices;
@@ -192,7 +194,7 @@ bool BlockWriter::WriteLineWithAreas(const TMavelLineElement* e, int32_t left, i
     crd_.changed = true;
     PutRecord(lin_, r.Cislo, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
   } catch (const BlockFormatError& ex) {
-    errors_.push_back(fmt::format("Linie č.{}: {}", e->Cislo, ex.what()));
+    errors_.push_back(fmt::format("Linie č.{}: {}", e->ID, ex.what()));
     return false;
   }
   Extend(g);
@@ -233,12 +235,13 @@ bool BlockWriter::WriteArea(const TMavelAreaElement* e, int32_t firstLine) {
 bool BlockWriter::WritePoint(const TMavelPointElement* e) {
   if (!e) return false;
   const TGeometry* g = e->GetGeometry();
-  if (!g || e->Cislo <= 0) {
-    errors_.push_back(fmt::format("Bod č.{} nemá geometrii nebo číslo", e->Cislo));
+  // Numbered by the exporter in ID (its position in the exported layer).
+  if (!g || e->ID <= 0) {
+    errors_.push_back(fmt::format("Bod č.{} nemá geometrii nebo exportní číslo (ID {})", e->Cislo, e->ID));
     return false;
   }
   PntRecord r;
-  r.Cislo = e->Cislo;
+  r.Cislo = e->ID;
   r.Druh = e->Druh;
   r.Presnost = e->Presnost;
   r.Vyber = e->Vyber ? 1 : 0;
@@ -250,7 +253,7 @@ bool BlockWriter::WritePoint(const TMavelPointElement* e) {
     const std::string rec = Encoded<kPntRecordSize>(r);
     PutRecord(pnt_, r.Cislo, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
   } catch (const BlockFormatError& ex) {
-    errors_.push_back(fmt::format("Bod č.{}: {}", e->Cislo, ex.what()));
+    errors_.push_back(fmt::format("Bod č.{}: {}", e->ID, ex.what()));
     return false;
   }
   Extend(g);
@@ -318,7 +321,7 @@ void LinkAreaRing(const std::vector<std::pair<TMavelLineElement*, bool>>& ring, 
     const auto& next = ring[(k + 1) % ring.size()];
     LinRecord r;
     r.SetLinkWords(line->Links);
-    const LineLink link{next.first->Cislo, next.second};
+    const LineLink link{next.first->ID, next.second};
     if (forward) {
       line->LeftArea = area;
       r.SetNextLeft(link);

@@ -42,9 +42,10 @@ class BlockWriter {
   // Lines marked as written without node-and-line structure.
   bool NoMavelogy = false;
 
-  // Each writes its record at the element's number (Cislo); false, with the
-  // reason in Errors, for an element without geometry or a value no record
-  // can hold (nothing of that element is written then).
+  // Lines and points are written at the number their exporter gave them in
+  // ID (which also becomes the record's number), areas at their Cislo;
+  // false, with the reason in Errors, for an element without geometry or
+  // number, or a value no record can hold (nothing of it is written then).
   bool WriteLine(const TMavelLineElement* e);
   bool WriteLineWithAreas(const TMavelLineElement* e, int32_t left, int32_t right);
   bool WriteArea(const TMavelAreaElement* e, int32_t firstLine);
@@ -88,9 +89,10 @@ class BlockWriter {
 // Ties the lines of one ring of an area together for the area walk of the
 // readers: each line, used forwards (true) or backwards, gets the area on
 // the side it is walked on (forwards: left) and the link to the next line
-// of the ring on that side. Outer rings run clockwise (positive area), so
-// an area's ring walks read back with a positive area; the ring of a hole
-// is given from the father's side, the island's lines walked the other way.
+// of the ring on that side, by that line's export number (ID). Outer rings
+// run clockwise (positive area), so an area's ring walks read back with a
+// positive area; the ring of a hole is given from the father's side, the
+// island's lines walked the other way.
 void LinkAreaRing(const std::vector<std::pair<TMavelLineElement*, bool>>& ring, int32_t area);
 
 }  // namespace sulka

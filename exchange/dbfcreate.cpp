@@ -1,5 +1,7 @@
 #include "exchange/dbfcreate.h"
 
+#include <filesystem>
+
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/base/text.h"
@@ -44,6 +46,14 @@ bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& 
   }
 }
 
+// A template that is there but cannot be read; a missing one is no fault.
+void ReportTemplate(const std::string& templ) { Ui().ShowError("Problém s vytvořením DBF dle " + templ); }
+
+bool TemplateExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,7 +78,13 @@ bool CreateDBFTable(const std::string& fileName, TEntity* fields) {
 bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, bool& found) {
   found = false;
   if (templ.empty() || fileName.empty()) return false;
-  const std::vector<DbfField> fields = DbfTable::ReadFields(ResolvePath(templ));
+  const std::string path = ResolvePath(templ);
+  if (!TemplateExists(path)) return false;
+  std::vector<DbfField> fields;
+  if (!DbfTable::ReadFields(path, fields)) {
+    ReportTemplate(templ);
+    return false;
+  }
   found = !fields.empty();
   if (fields.size() < 2) return false;
   return CreateFromFields(fileName, fields);
@@ -77,10 +93,22 @@ bool CreateDBFFromDBF(const std::string& templ, const std::string& fileName, boo
 bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, bool& found) {
   found = false;
   if (templ.empty() || fileName.empty()) return false;
+  const std::string path = ResolvePath(templ);
+  if (!TemplateExists(path)) return false;
   std::string text;
-  if (!ReadFileBytes(ResolvePath(templ), text)) return false;
   std::vector<std::string> errors;
-  std::vector<DbfField> fields = ParseCrtText(text, BaseName(templ), errors);
+  std::vector<DbfField> fields;
+  if (!ReadFileBytes(path, text)) {
+    ReportTemplate(templ);
+    return false;
+  }
+  try {
+    fields = ParseCrtText(text, BaseName(templ), errors);
+  } catch (const std::exception&) {
+    // Whatever failed, the template is at fault; the message names it.
+    ReportTemplate(templ);
+    return false;
+  }
   for (const std::string& e : errors) Ui().ShowError(e);
   found = !fields.empty();
   bool hasCislo = false;

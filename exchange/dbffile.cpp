@@ -112,11 +112,18 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
 }
 
 std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {
+  std::vector<DbfField> fields;
+  ReadFields(path, fields);
+  return fields;
+}
+
+bool DbfTable::ReadFields(const std::string& path, std::vector<DbfField>& fields) {
+  fields.clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() < 32) return {};
+  if (!ReadFileBytes(path, bytes) || bytes.size() < 32) return false;
   const size_t headerLength = Get16(bytes, 8);
-  if (headerLength < 64) return {};
-  return DecodeFields(bytes, headerLength);
+  if (headerLength >= 64) fields = DecodeFields(bytes, headerLength);
+  return true;
 }
 
 void DbfTable::Save(const std::string& path) const {

@@ -49,6 +49,9 @@ class DbfTable {
   // Field descriptors only; answers the fields read (none for a file that
   // cannot be read).
   static std::vector<DbfField> ReadFields(const std::string& path);
+  // The same; false when the file cannot be read or is too short for a
+  // table header.
+  static bool ReadFields(const std::string& path, std::vector<DbfField>& fields);
   // Writes the whole table; raises Exception when it cannot. The old file
   // is replaced only by a complete new one.
   void Save(const std::string& path) const;

@@ -521,8 +521,10 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       } catch (const std::exception& ex) {
         throw Exception(fmt::format("SHP import {}: záznam {}: {}", fileName_, rec.RecNo, ex.what()));
       }
+      // Added so that the layer's box grows with its features: drawing,
+      // "all in view" and the areas built from the layer go by that box.
       for (TSHPFileElement* f : made)
-        if (TElement* e = Finish(f)) layer->SetNextElement(e);
+        if (TElement* e = Finish(f)) layer->AddElement(e);
     }
   } catch (const std::exception& ex) {
     ReportFailure(this, ex.what());
@@ -604,14 +606,12 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TS
       else
         used.push_back(p);
     }
-    if (used.size() == 1) {
-      geometry = line(0);
-    } else {
-      auto* multi = new TMultiPolyLineElement();
-      for (size_t p : used) multi->AddLine(line(p), true);
-      multi->SetBounds(rec.Box);
-      geometry = multi;
-    }
+    // Still a multi-line when every later part was dropped: the feature
+    // keeps the kind and the box its record gives.
+    auto* multi = new TMultiPolyLineElement();
+    for (size_t p : used) multi->AddLine(line(p), true);
+    multi->SetBounds(rec.Box);
+    geometry = multi;
   }
   auto* f = new TSHPLineElement();
   f->RecNo = rec.RecNo;

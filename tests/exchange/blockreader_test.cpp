@@ -371,6 +371,53 @@ TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
   EXPECT_EQ(ProtocolCount("nenalezen"), 0) << Protocol();
 }
 
+// Marks row rec (from 1) of a dBASE file deleted, as dBASE does: "*" in
+// the row's first byte.
+void DeleteRow(const std::string& path, int rec) {
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  const size_t header = uint8_t(bytes[8]) | size_t(uint8_t(bytes[9])) << 8;
+  const size_t length = uint8_t(bytes[10]) | size_t(uint8_t(bytes[11])) << 8;
+  bytes.at(header + size_t(rec - 1) * length) = '*';
+  ReplaceFileContents(path, bytes);
+}
+
+TEST_F(BlockReadTest, DeletedRowsNeverAnswer) {
+  struct Row {
+    const char* name;
+    std::string extraRows;  // appended to the table, each then deleted
+    int deleteRow;          // a row of the table deleted as well (0: none)
+    bool staleIndex;        // an index left naming row 4 for number 1
+    int area;
+    const char* por;
+  };
+  const Row rows[] = {
+      {"a deleted row after the live one", "ROW P0110 1|stary|9.99\n", 0, false, 1, "1a"},
+      {"an index naming the deleted row", "ROW P0110 1|stary|9.99\n", 0, true, 1, "1a"},
+      {"the only row deleted", "", 3, false, 3, ""},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Folder("D" + std::to_string(++n) + ".BLK");
+    ASSERT_TRUE(WriteDescribedBlock(kSmallBlock + row.extraRows, dir).empty());
+    const std::string table = dir + "/P0110.DBF";
+    if (!row.extraRows.empty()) DeleteRow(table, 4);
+    if (row.deleteRow) DeleteRow(table, row.deleteRow);
+    if (row.staleIndex) {
+      std::string index;
+      SetIndexEntry(index, 1, 4);
+      SetIndexEntry(index, 2, 2);
+      SetIndexEntry(index, 3, 3);
+      ReplaceFileContents(dir + "/P0110.IND", index);
+    }
+    TMaveLBlokReader* r = Reader(dir);
+    Keep(r->ReadAreas());
+    EXPECT_EQ(r->GetRegister()->GetElement('P', row.area)->GetPropertyText("POR"), row.por);
+    EXPECT_EQ(r->GetRegister()->GetElement('P', 2)->GetPropertyText("POR"), "1b");
+  }
+}
+
 // Makes a folder unwritable for the test's life: by its mode, or for the
 // superuser, whom modes do not stop, by the file system's immutable flag.
 class ReadOnlyFolder {

@@ -30,6 +30,7 @@ class BlockWriteTest : public ExchangeTest {
     g->RecalculateBoundsFromCoords();
     e->SetGeometry(g);
     e->Cislo = no;
+    e->ID = no;
     e->Druh = 3;
     owned_.push_back(e);
     return e;
@@ -78,6 +79,79 @@ TEST_F(BlockWriteTest, LinesGetTheirOwnVertices) {
   EXPECT_EQ(lines->AsEntity()->GetCount(), 3);
   lines->Free();
   r->Free();
+}
+
+// An exporter numbers the lines and points it writes in ID; their Cislo is
+// still the number in the block they came from. The record goes to the
+// export number and carries it, and the area walk follows those numbers.
+TEST_F(BlockWriteTest, LinesAndPointsGoWhereTheirExportNumberSays) {
+  struct Row {
+    const char* name;
+    char letter;  // L line, B point
+    int32_t id;   // -1: not numbered
+    bool written;
+  };
+  const Row rows[] = {{"line", 'L', 2, true},
+                      {"point", 'B', 3, true},
+                      {"line not numbered", 'L', -1, false},
+                      {"point not numbered", 'B', -1, false}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Folder("N" + std::to_string(++n) + ".BLK");
+    // A closed line around area 1, so that the area is walked along it.
+    TMavelLineElement* line = Line(57, {{-700000, -1100000}, {-700000, -1100010}, {-700010, -1100010},
+                                        {-700010, -1100000}, {-700000, -1100000}});
+    line->ID = row.id;
+    auto* point = new TMavelPointElement();
+    auto* pg = new TPointElement();
+    pg->SetBounds({-700005, -1100005, -700005, -1100005});
+    point->SetGeometry(pg);
+    point->Cislo = 57;
+    point->ID = row.id;
+    owned_.push_back(point);
+    {
+      BlockWriter w(dir);
+      if (row.letter == 'L') {
+        LinkAreaRing({{line, true}}, 1);
+        auto* a = new TMavelAreaElement();
+        auto* ring = new TAreaElement();
+        for (auto [x, y] : {std::pair{-700000.0, -1100000.0}, {-700000.0, -1100010.0}, {-700010.0, -1100010.0},
+                            {-700010.0, -1100000.0}})
+          ring->AddXY(x, y);
+        ring->RecalculateBoundsFromCoords();
+        a->SetGeometry(ring);
+        a->Cislo = 1;
+        owned_.push_back(a);
+        EXPECT_EQ(w.WriteLine(line), row.written);
+        EXPECT_TRUE(w.WriteArea(a, row.id));
+      } else {
+        EXPECT_EQ(w.WritePoint(point), row.written);
+      }
+      EXPECT_EQ(w.Errors().empty(), row.written);
+      w.Commit();
+    }
+    const std::string file = dir + (row.letter == 'L' ? "/TN.LIN" : "/TN.PNT");
+    const size_t size = row.letter == 'L' ? kLinRecordSize : kPntRecordSize;
+    EXPECT_EQ(std::filesystem::file_size(file), size * size_t(row.written ? row.id + 1 : 1));
+    if (!row.written) continue;
+    std::string bytes;
+    ReadFileBytes(file, bytes);
+    const auto* at = reinterpret_cast<const uint8_t*>(bytes.data()) + size_t(row.id) * size;
+    const int32_t number = row.letter == 'L'
+                               ? LinRecord::Decode(std::span<const uint8_t, kLinRecordSize>(at, kLinRecordSize)).Cislo
+                               : PntRecord::Decode(std::span<const uint8_t, kPntRecordSize>(at, kPntRecordSize)).Cislo;
+    EXPECT_EQ(number, row.id);
+    if (row.letter == 'L') {
+      auto* r = new TMaveLBlokReader();
+      r->SetBlockName(dir);
+      TElement* areas = r->ReadAreas();
+      EXPECT_EQ(areas->AsEntity()->GetCount(), 1);
+      EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+      areas->Free();
+      r->Free();
+    }
+  }
 }
 
 TEST_F(BlockWriteTest, AnAreaPastTheEndExtendsTheFile) {

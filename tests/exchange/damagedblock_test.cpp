@@ -74,7 +74,7 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
     const char* name;
     std::function<void(const std::string&)> damage;
     const char* layer;  // LIN, ARE, PNT, TXT
-    int expectedCount;
+    int expectedCount;  // -1: the read fails, no layer
     const char* report;
   };
   const Row rows[] = {
@@ -119,7 +119,7 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
          Patch<PntRecord, kPntRecordSize>(d, "TN.PNT", 1, [](PntRecord& r) { r.Point.First = 1e30; });
        },
        "PNT", 0, "Bod.c.1 je mimo rozsah"},
-      {"text strings missing", [](const std::string& d) { std::filesystem::remove(d + "/TN.TTX"); }, "TXT", 0,
+      {"text strings missing", [](const std::string& d) { std::filesystem::remove(d + "/TN.TTX"); }, "TXT", -1,
        "Chybný nebo neexistující soubor Textů"},
       {"fewer text strings than texts", [](const std::string& d) { Truncate(d + "/TN.TTX", 11); }, "TXT", 2,
        "řádků v TN.TTX"},
@@ -140,11 +140,62 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
                   : layer == "ARE" ? static_cast<TElement*>(r->ReadAreas())
                   : layer == "PNT" ? static_cast<TElement*>(r->ReadPoints())
                                    : static_cast<TElement*>(r->ReadTexts());
-    EXPECT_EQ(c->AsEntity()->GetCount(), row.expectedCount);
+    EXPECT_EQ(c ? c->AsEntity()->GetCount() : -1, row.expectedCount);
     std::string all;
     for (const std::string& s : r->Reports()) all += s + "\n";
     EXPECT_NE(all.find(row.report), std::string::npos) << all;
-    c->Free();
+    if (c) c->Free();
+    r->Free();
+  }
+}
+
+// A file that is there but cannot be read fails the layer that needs it,
+// with the message of that layer; a missing file only gives an empty layer.
+TEST_F(DamagedBlockTest, AFileThatCannotBeReadFailsItsLayer) {
+  struct Row {
+    const char* file;
+    bool unreadable;    // else removed
+    const char* layer;  // LIN, LINSYM, ARE, PNT, TXT
+    const char* message;  // empty: an empty layer and no message
+  };
+  const Row rows[] = {
+      {"TN.PNT", true, "PNT", "Chybný nebo neexistující soubor Bodů -"},
+      {"TN.LIN", true, "LIN", "Chybný nebo neexistující soubor Linií -"},
+      {"TN.CRD", true, "LIN", "Chybný nebo neexistující soubor Linií -"},
+      {"TN.LIN", true, "LINSYM", "Chybný soubor Linií -"},
+      {"TN.ARE", true, "ARE", "Chybný nebo neexistující soubor Ploch -"},
+      {"TN.LIN", true, "ARE", "Chybný nebo neexistující soubor Ploch -"},
+      {"TN.TBX", true, "TXT", "Chybný nebo neexistující soubor Textů -"},
+      {"TN.TTX", true, "TXT", "Chybný nebo neexistující soubor Textů -"},
+      {"TN.PNT", false, "PNT", ""},
+      {"TN.ARE", false, "ARE", ""},
+      {"TN.LIN", false, "LINSYM", ""},
+      {"TN.TBX", false, "TXT", ""},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.layer) + (row.unreadable ? " unreadable " : " missing ") + row.file);
+    const std::string dir = Folder("U" + std::to_string(++n) + ".BLK");
+    ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+    std::filesystem::remove(dir + "/" + row.file);
+    // A folder in the file's place: there, and no way to read it.
+    if (row.unreadable) std::filesystem::create_directory(dir + "/" + row.file);
+    auto* r = new TMaveLBlokReader();
+    r->SetBlockName(dir);
+    const std::string layer = row.layer;
+    TElement* c = layer == "LIN"      ? static_cast<TElement*>(r->ReadLines())
+                  : layer == "LINSYM" ? static_cast<TElement*>(r->ReadLineSymbols())
+                  : layer == "ARE"    ? static_cast<TElement*>(r->ReadAreas())
+                  : layer == "PNT"    ? static_cast<TElement*>(r->ReadPoints())
+                                      : static_cast<TElement*>(r->ReadTexts());
+    if (*row.message) {
+      EXPECT_EQ(c, nullptr);
+      EXPECT_EQ(r->Reports(), std::vector<std::string>{row.message + dir});
+    } else {
+      EXPECT_EQ(c ? c->AsEntity()->GetCount() : -1, 0);
+      EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+    }
+    if (c) c->Free();
     r->Free();
   }
 }

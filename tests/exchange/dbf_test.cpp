@@ -92,6 +92,50 @@ TEST_F(DbfTest, TablesFromTemplates) {
   EXPECT_EQ(texts[0], "spatne.CRT: Spatny typ polozky, radek c.3");
 }
 
+// A template that is there but cannot be read is reported by its path; a
+// missing one creates nothing and says nothing (callers fall back on another).
+TEST_F(DbfTest, AnUnreadableTemplateIsReported) {
+  const std::string dir = Folder("u");
+  std::filesystem::create_directories(dir + "/slozka.CRT");
+  std::filesystem::create_directories(dir + "/slozka.DBF");
+  ReplaceFileContents(dir + "/kratka.DBF", "\x03\x7e\x01");
+  struct Row {
+    const char* templ;
+    bool throughTable;  // through the block table's CreateTable
+    bool reported;
+  };
+  const Row rows[] = {
+      {"slozka.CRT", false, true}, {"slozka.DBF", false, true}, {"kratka.DBF", false, true},
+      {"slozka.CRT", true, true},  {"kratka.DBF", true, true},  {"nic.CRT", false, false},
+      {"nic.DBF", true, false},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.templ) + (r.throughTable ? " through the table" : ""));
+    services.ui.Clear();
+    const std::string templ = dir + "/" + r.templ;
+    const std::string target = dir + "/out" + std::to_string(++n) + ".DBF";
+    bool found = true;
+    bool created = false;
+    if (r.throughTable) {
+      auto* t = new TMavelDBFTable();
+      t->SetCreateFileName(templ);
+      created = t->CreateTable(target);
+      t->Free();
+    } else {
+      created = CreateDBFByTemplate(templ, target, found);
+      EXPECT_FALSE(found);
+    }
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    const auto texts = services.ui.Texts();
+    if (r.reported)
+      EXPECT_EQ(texts, std::vector<std::string>{"Problém s vytvořením DBF dle " + templ});
+    else
+      EXPECT_TRUE(texts.empty());
+  }
+}
+
 TEST_F(DbfTest, RecreatingKeepsTheOldTableUntilTheNewOneIsWhole) {
   const std::string path = Folder("stara.DBF");
   DbfTable::Create(path, {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 10, 0}});

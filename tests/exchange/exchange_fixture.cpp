@@ -237,6 +237,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
     g->UpdateLabelPoint();
     e->SetGeometry(g);
     e->Cislo = d.no;
+    e->ID = d.no;  // numbered for the writer, as an exporter numbers its lines
     e->Druh = static_cast<int16_t>(d.kind);
     e->Barva = static_cast<int16_t>(d.colour);
     e->Symbol = static_cast<int16_t>(d.symbol);
@@ -318,6 +319,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       g->SetMinY(y);
       p->SetGeometry(g);
       p->Cislo = d.no;
+      p->ID = d.no;
       p->Druh = static_cast<int16_t>(d.kind);
       p->Barva = static_cast<int16_t>(d.colour);
       p->Znacka = static_cast<int16_t>(d.symbol);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/areasfromlines.h"
 #include "shape_fixture.h"
 
 namespace sulka::testing {
@@ -389,11 +391,15 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
     int members;  // 0: a plain line
     int vertices;
     int shortParts;
+    std::array<double, 4> box;  // the record's: minimum X, Y, maximum X, Y
   };
+  // A record of several parts stays a multi-line with the record's box even
+  // when only its first part is kept.
   const Row rows[] = {
-      {"one part", {{{0, 0}, {1, 1}, {2, 0}}}, 0, 3, 0},
-      {"two long parts", {{{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{5, 5}, {6, 6}, {7, 5}, {8, 8}, {9, 9}}}, 2, 9, 0},
-      {"two-point second part dropped", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 0, 2, 1},
+      {"one part", {{{0, 0}, {1, 1}, {2, 0}}}, 0, 3, 0, {0, 0, 2, 1}},
+      {"two long parts", {{{0, 0}, {1, 1}, {2, 0}, {3, 3}}, {{5, 5}, {6, 6}, {7, 5}, {8, 8}, {9, 9}}}, 2, 9, 0,
+       {0, 0, 9, 9}},
+      {"two-point second part dropped", {{{0, 0}, {1, 1}}, {{5, 5}, {6, 6}}}, 1, 2, 1, {0, 0, 6, 6}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -419,7 +425,78 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
     }
     EXPECT_EQ(vertices, row.vertices);
     EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
+    EXPECT_EQ((std::array<double, 4>{g->GetMinX(), g->GetMinY(), g->GetMaxX(), g->GetMaxY()}), row.box);
+    EXPECT_EQ((std::array<double, 4>{layer->GetMinX(), layer->GetMinY(), layer->GetMaxX(), layer->GetMaxY()}),
+              row.box);
   }
+}
+
+// Each layer's box is that of its features, as the file's header gives it
+// for the files other tools made: drawing and "all in view" go by it.
+TEST_F(ShapeReadTest, ALayersBoxIsThatOfItsFeatures) {
+  const std::string shared = SharedShapeFolder();
+  if (shared.empty()) GTEST_SKIP() << "shared test files missing";
+  ShapeFileBuilder lines;
+  lines.Type = 3;
+  lines.Add(PolyContent(3, {{{-5, 2}, {1, 7}}}));
+  lines.Add(PolyContent(3, {{{10, -3}, {12, 4}}}));
+  const std::string lineFile = lines.Write(Dir("box") + "/cary");
+  struct Row {
+    const char* name;
+    std::string file;
+    char kind;  // A areas, L lines, P points
+    bool asBlock;
+    int count;
+    std::array<double, 4> box;
+  };
+  const Row rows[] = {
+      // ogrinfo: Extent (478315.531250, 4762880.500000) - (481645.312500, 4765610.500000)
+      {"real polygons", shared + "/poly.shp", 'A', false, 10, {478315.53125, 4762880.5, 481645.3125, 4765610.5}},
+      {"real polygons as block areas", shared + "/poly.shp", 'A', true, 10,
+       {478315.53125, 4762880.5, 481645.3125, 4765610.5}},
+      // ogrinfo: Extent (-20.000000, -10.000000) - (30.000000, 10.000000)
+      {"real points", shared + "/encoding_88592.shp", 'P', false, 18, {-20, -10, 30, 10}},
+      {"lines", lineFile, 'L', false, 2, {-5, -3, 12, 7}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!std::filesystem::exists(row.file)) {
+      ADD_FAILURE() << "missing: " << row.file;
+      continue;
+    }
+    ShapefileOptions().AsMavel = row.asBlock;
+    TShapeFileImport* r = Reader(row.file);
+    TGeometryElementCollection* layer = row.kind == 'A'   ? Keep<TGeometryElementCollection>(r->ReadAreas())
+                                        : row.kind == 'L' ? Keep<TGeometryElementCollection>(r->ReadLines())
+                                                          : Keep<TGeometryElementCollection>(r->ReadPoints());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetCount(), row.count);
+    EXPECT_EQ((std::array<double, 4>{layer->GetMinX(), layer->GetMinY(), layer->GetMaxX(), layer->GetMaxY()}),
+              row.box);
+  }
+}
+
+// Lines read from a shapefile make areas: two squares side by side, drawn
+// as three lines meeting at two nodes.
+TEST_F(ShapeReadTest, AreasAreBuiltFromTheLinesOfAShapefile) {
+  ShapeFileBuilder b;
+  b.Type = 3;
+  b.Add(PolyContent(3, {{{10, 0}, {0, 0}, {0, 10}, {10, 10}}}));
+  b.Add(PolyContent(3, {{{10, 10}, {20, 10}, {20, 0}, {10, 0}}}));
+  b.Add(PolyContent(3, {{{10, 0}, {10, 10}}}));
+  TPolyLineCollection* layer = Keep(Reader(b.Write(Dir("faces") + "/hranice"))->ReadLines());
+  ASSERT_EQ(layer->GetCount(), 3);
+  Owned<TCreateAreasFromLinesTool> tool(new TCreateAreasFromLinesTool());
+  tool->SetInput(layer);
+  tool->DoIt();
+  Deliver();
+  auto* areas = tool->GetOutput() ? tool->GetOutput()->As<TAreaString>() : nullptr;
+  ASSERT_NE(areas, nullptr);
+  std::vector<double> sizes;
+  for (TElement* e : areas->Children())
+    if (auto* a = e ? e->As<TAreaElement>() : nullptr) sizes.push_back(std::fabs(a->GetArea()));
+  EXPECT_EQ(sizes, (std::vector<double>{100, 100}));
+  areas->Free();
 }
 
 TEST_F(ShapeReadTest, EveryPointOfALongRecordIsReadAndTheNextRecordToo) {
