@@ -11,6 +11,7 @@
 // block's map (without a display it writes the map to a PNG file).
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <string>
@@ -32,7 +33,9 @@
 #include "core/tools/world.h"
 #include "core/walk/scriptcompilers.h"
 #include "core/elements/owned.h"
+#include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
+#include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
 #include "shell/confirmdialog.h"
@@ -65,7 +68,15 @@ int BatchStatus(sulka::TMainTool* tool) {
   return status;
 }
 
-int RunBatch() {
+int RunBatch(int argc, char** argv) {
+  // Pictures and printing draw through Qt's painters, which need the
+  // application object; a batch run never shows a window, so it runs on
+  // the platform without a screen whatever display there is.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName("SULKA");
+  sulka::InstallQtBitmaps();
+  sulka::InstallQtPrintSpooler();
   sulka::HeadlessUi ui(/*echo=*/true);
   sulka::HeadlessMessagePump pump;
   sulka::SetUi(&ui);
@@ -85,6 +96,9 @@ int RunBatch() {
   }
   if (sulka::TWorld* world = sulka::World()) world->Free();
   pump.Discard();
+  // A job the script left open ends with the printer, before Qt goes.
+  sulka::FreePrinter();
+  sulka::SetPrintSpooler(nullptr);
   sulka::SetMessagePump(nullptr);
   sulka::SetUi(nullptr);
   return status;
@@ -112,6 +126,7 @@ int RunWithWindows(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
   sulka::InstallQtBitmaps();
+  sulka::InstallQtPrintSpooler();
   int status = 0;
   {
     sulka::ScopedQtServices services;
@@ -130,6 +145,8 @@ int RunWithWindows(int argc, char** argv) {
       sulka::WaitForBackgroundThreads();
     }
     if (sulka::TWorld* world = sulka::World()) world->Free();
+    sulka::FreePrinter();
+    sulka::SetPrintSpooler(nullptr);
     sulka::InstallMainWindowFactory(nullptr);
     sulka::MainHooks() = sulka::MainToolHooks{};
     sulka::SetWidgetFactory(nullptr);
@@ -155,5 +172,5 @@ int main(int argc, char** argv) {
   sulka::SetProgramArguments(args);
   if (!batch) return RunWithWindows(argc, argv);
   if (args.empty()) return ListClasses();
-  return RunBatch();
+  return RunBatch(argc, argv);
 }

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
+  poppler-utils  # pdftoppm: the printing tests look at the printed pages
 )
 
 missing=()

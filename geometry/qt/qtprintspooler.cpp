@@ -1,6 +1,8 @@
 #include "geometry/qt/qtprintspooler.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -8,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QString>
 
 #include "core/base/fileio.h"
@@ -22,6 +25,17 @@ namespace {
 constexpr int32_t kPdfResolution = 600;
 
 bool IsPdfPrinter(const TPrinterDevice& device) { return device.Device == kPdfPrinterDevice; }
+
+std::string& PdfFile() {
+  static std::string file;
+  return file;
+}
+
+std::string DefaultPdfFile() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return QDir(folder).filePath(QStringLiteral("tisk.pdf")).toStdString();
+}
 
 TDeviceMode PdfDeviceMode() {
   TDeviceMode mode;
@@ -44,7 +58,7 @@ QPageLayout LayoutOf(const TDeviceMode& mode) {
 class QtPrintContext final : public IPrintContext {
  public:
   QtPrintContext(const TPrinterDevice& device, const TDeviceMode& mode, bool deviceContext)
-      : mode_(mode), layout_(LayoutOf(mode)) {
+      : mode_(mode), layout_(LayoutOf(mode)), pdfPrinter_(IsPdfPrinter(device)) {
     if (!IsPdfPrinter(device)) {
       printer_ = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(QString::fromStdString(device.Device)),
                                             QPrinter::HighResolution);
@@ -74,9 +88,11 @@ class QtPrintContext final : public IPrintContext {
     firstPage_ = true;
     stopped_ = false;
     QPaintDevice* target = nullptr;
-    if (!outputFile.empty()) {
+    // The PDF printer's own file takes a job that names none.
+    const std::string file = outputFile.empty() && pdfPrinter_ ? PdfPrinterFile() : outputFile;
+    if (!file.empty()) {
       try {
-        file_ = std::make_unique<AtomicFile>(ResolvePath(outputFile));
+        file_ = std::make_unique<AtomicFile>(ResolvePath(file));
       } catch (const std::exception&) {
         return false;
       }
@@ -152,6 +168,7 @@ class QtPrintContext final : public IPrintContext {
  private:
   TDeviceMode mode_;
   QPageLayout layout_;
+  bool pdfPrinter_ = false;
   int32_t dpi_ = kPdfResolution;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<AtomicFile> file_;
@@ -177,7 +194,17 @@ std::vector<TPrinterEntry> QtPrintSpooler::EnumPrinters() {
   return list;
 }
 
-std::string QtPrintSpooler::DefaultPrinter() { return QPrinterInfo::defaultPrinter().printerName().toStdString(); }
+std::string QtPrintSpooler::DefaultPrinter() {
+  const std::string name = QPrinterInfo::defaultPrinter().printerName().toStdString();
+  return name.empty() ? std::string(kPdfPrinterDevice) : name;
+}
+
+std::string PdfPrinterFile() {
+  if (PdfFile().empty()) PdfFile() = DefaultPdfFile();
+  return PdfFile();
+}
+
+void SetPdfPrinterFile(std::string path) { PdfFile() = std::move(path); }
 
 std::optional<TDeviceMode> QtPrintSpooler::DefaultDeviceMode(const TPrinterDevice& device) {
   if (IsPdfPrinter(device)) return PdfDeviceMode();

@@ -1,19 +1,28 @@
 #pragma once
 // The printers of the system through Qt Print Support, and the file printer
-// that writes a job as a PDF file.
+// that writes a job as a PDF file. Without a system printer (a desktop
+// without a print server) the file printer is the default one, so printing
+// always ends somewhere the user can find.
 
 #include "geometry/printer.h"
 
 namespace sulka {
 
-// The device name of the printer that always exists and prints only to the
-// output file, as a PDF document.
+// The device name of the printer that always exists and prints only to a
+// file, as a PDF document.
 inline constexpr const char* kPdfPrinterDevice = "PDF";
+
+// The file the PDF printer writes a job to that names no output file of its
+// own (the printer set-up shows and changes it). Until set: "tisk.pdf" in
+// the user's documents folder, or in the home folder when there is none.
+std::string PdfPrinterFile();
+void SetPdfPrinterFile(std::string path);
 
 class QtPrintSpooler final : public IPrintSpooler {
  public:
   // The installed printers, then the PDF file printer.
   std::vector<TPrinterEntry> EnumPrinters() override;
+  // The system's default printer; the PDF printer when there is none.
   std::string DefaultPrinter() override;
   std::optional<TDeviceMode> DefaultDeviceMode(const TPrinterDevice& device) override;
   std::unique_ptr<IPrintContext> CreateContext(const TPrinterDevice& device, const TDeviceMode* mode,

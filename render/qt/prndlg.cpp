@@ -404,13 +404,41 @@ void CopyPrinterSetup(const QPrinter& printer) {
   mode.Copies = printer.copyCount();
   mode.Collate = printer.collateCopies();
   mode.Resolution = printer.resolution();
-  const std::string device =
-      printer.outputFormat() == QPrinter::PdfFormat ? std::string(kPdfPrinterDevice) : printer.printerName().toStdString();
+  const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+  const std::string device = pdf ? std::string(kPdfPrinterDevice) : printer.printerName().toStdString();
   Printer().SetPrinter(device, "", "", mode);
+  if (pdf && !printer.outputFileName().isEmpty()) SetPdfPrinterFile(printer.outputFileName().toStdString());
+}
+
+void PreparePrinterSetup(QPrinter& printer) {
+  try {
+    TPrinter& p = Printer();
+    const auto& printers = p.GetPrinters();
+    const int32_t index = p.GetPrinterIndex();
+    if (index < 0 || index >= static_cast<int32_t>(printers.size())) return;
+    const TPrinterDevice& device = printers[static_cast<size_t>(index)].Device;
+    if (device.Device == kPdfPrinterDevice) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(PdfPrinterFile()));
+    } else {
+      printer.setPrinterName(QString::fromStdString(device.Device));
+    }
+    if (const auto& mode = p.GetDeviceMode()) {
+      if (mode->Fields & TDeviceMode::fmPaperSize)
+        printer.setPageSize(QPageSize(QSizeF(mode->PaperWidth, mode->PaperHeight), QPageSize::Millimeter));
+      if (mode->Fields & TDeviceMode::fmOrientation)
+        printer.setPageOrientation(mode->Orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                         : QPageLayout::Portrait);
+      if ((mode->Fields & TDeviceMode::fmCopies) && mode->Copies > 0) printer.setCopyCount(mode->Copies);
+    }
+  } catch (const std::exception&) {
+    // Without a printer to start from the dialog offers the system's first.
+  }
 }
 
 bool RunPrinterSetup(QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
+  PreparePrinterSetup(printer);
   QPrintDialog dialog(&printer, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   try {

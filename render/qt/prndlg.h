@@ -115,8 +115,12 @@ class Tf_SetScale : public QDialog {
 void InstallQtPrintDialogs();
 
 // Takes the printer, its paper, orientation, copies and resolution from a
-// printer set up by the system's dialog into the program's printer object.
+// printer set up by the system's dialog into the program's printer object;
+// for the PDF printer also the file it writes to.
 void CopyPrinterSetup(const QPrinter& printer);
+// Sets the system's dialog up with the program's printer: the selected
+// printer (the PDF printer with its file), paper, orientation and copies.
+void PreparePrinterSetup(QPrinter& printer);
 // The system's printer set-up, then the copy; false when cancelled.
 bool RunPrinterSetup(QWidget* parent);
 

@@ -81,6 +81,7 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 //   POINT <no> <kind> <colour> <symbol> <first> <second>
 //   TEXT <kind> <font> <height> <first> <second> <text to the end of the line>
 //   TEXTCOLOUR <colour>                 colour code of the texts that follow (0 before it)
+//   TEXTMARKS <attributes> <size mode>  text attributes and size mode of the texts that follow (0 0 before it)
 //   TABLE <name> <field>:<type>:<width>:<decimals> ...
 //   ROW <name> <value>|<value>|...      values in field order
 
@@ -138,6 +139,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
     int kind, font, colour;
     double height, a, b;
     std::string text;
+    int attributes, mode;
   };
   std::vector<LineDef> lines;
   std::vector<AreaDef> areas;
@@ -146,6 +148,7 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
   std::vector<std::pair<std::string, std::vector<DbfField>>> tables;
   std::map<std::string, std::vector<std::vector<std::string>>> rows;
   int textColour = 0;
+  int textAttributes = 0, textMode = 0;
 
   for (const std::string& raw : SplitLines(description)) {
     const std::string line = raw.substr(0, raw.find('#'));
@@ -188,9 +191,12 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
         std::string text = line.substr(line.find_first_not_of(' ', pos));
         while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
         texts.push_back({std::stoi(w.at(1)), std::stoi(w.at(2)), textColour, std::stod(w.at(3)),
-                         base1 + std::stod(w.at(4)), base2 + std::stod(w.at(5)), text});
+                         base1 + std::stod(w.at(4)), base2 + std::stod(w.at(5)), text, textAttributes, textMode});
       } else if (k == "TEXTCOLOUR") {
         textColour = std::stoi(w.at(1));
+      } else if (k == "TEXTMARKS") {
+        textAttributes = std::stoi(w.at(1));
+        textMode = std::stoi(w.at(2));
       } else if (k == "TABLE") {
         std::vector<DbfField> fields;
         for (size_t i = 2; i < w.size(); ++i) {
@@ -347,6 +353,8 @@ std::vector<std::string> WriteDescribedBlock(const std::string& description, con
       t->Barva = static_cast<int16_t>(d.colour);
       t->Height = d.height;
       t->WidthCoef = 1;
+      t->TextAtrib = static_cast<uint8_t>(d.attributes);
+      t->TextMode = static_cast<uint8_t>(d.mode);
       writer.WriteText(t);
       t->Free();
     }

@@ -121,7 +121,8 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
   EXPECT_EQ(canvas.At(pixel(75, 60).first, pixel(75, 60).second), TPixelCanvas::kWhite);
 
   // Point symbols (3 mm, so 30 pixels high at 1:10000) around their points,
-  // and the texts in black right of and above their start points.
+  // and the texts in black right of and above their start points, as tall
+  // as their styles say (compartment numbers 5 mm, stand labels 2.5 mm).
   const auto count = [&](int left, int top, int right, int bottom, TColor c) {
     int n = 0;
     for (int y = top; y <= bottom; ++y)
@@ -139,8 +140,8 @@ TEST_F(StandardPictureTest, TheSampleMapShowsItsColoursAndSymbols) {
       {"boundary stone 1001 at the forest edge", 150, 0, -8, -8, 8, 8, 2, 20},
       {"boundary stone 1001 on the far edge", 300, 200, -8, -8, 8, 8, 2, 20},
       {"hunting stand 1005 in stand 2b", 520, 150, -8, -16, 8, 8, 2, 20},
-      {"compartment number 1 in bold", 140, 180, 0, -25, 15, 0, 13, 15},
-      {"compartment number 2 in bold", 440, 180, 0, -25, 15, 0, 13, 15},
+      {"compartment number 1", 140, 180, 0, -50, 25, 0, 13, 30},
+      {"compartment number 2", 440, 180, 0, -50, 25, 0, 13, 30},
       {"stand label 1a", 60, 90, 0, -12, 15, 0, 13, 6},
       {"stand label 2b", 560, 40, 0, -12, 15, 0, 13, 6},
       {"name of the stream", 140, 50, 0, -10, 60, 0, 13, 30},

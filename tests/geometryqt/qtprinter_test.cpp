@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinterInfo>
+
 #include "core/base/fileio.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtprintspooler.h"
@@ -56,6 +58,7 @@ class QtPrinterTest : public ::testing::Test {
   void TearDown() override {
     FreePrinter();
     SetPrintSpooler(nullptr);
+    SetPdfPrinterFile("");
     std::filesystem::remove_all(dir);
   }
   // Selects the PDF printer with the paper in millimetres.
@@ -166,22 +169,53 @@ TEST_F(QtPrinterTest, AnAbortedJobLeavesTheFileAsItWas) {
   EXPECT_EQ(ParsePdf(bytes).count, 1);
 }
 
-TEST_F(QtPrinterTest, ThePdfPrinterNeedsAnOutputFile) {
-  SelectPdf(210, 297, TPrinterOrientation::poPortrait, 150);
+// Without a print server the file printer is the default one; a job that
+// names no file goes to the printer's own file, one that names a file to it.
+TEST_F(QtPrinterTest, ThePdfPrinterWritesToItsOwnFileUnlessTheJobNamesOne) {
+  const std::string own = (dir / "vlastni.pdf").string();
+  const std::string named = (dir / "mapa.pdf").string();
+  SetPdfPrinterFile(own);
   TPrinter& printer = Printer();
   EXPECT_EQ(printer.GetPrinters().back().Name, kPdfPrinterDevice);
-  printer.OutputFileName.clear();
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    const int32_t index = printer.GetPrinterIndex();
+    EXPECT_EQ(printer.GetPrinters()[static_cast<size_t>(index)].Device.Device, kPdfPrinterDevice);
+  }
+  SelectPdf(210, 297, TPrinterOrientation::poPortrait, 150);
+  struct Row {
+    const char* name;
+    std::string outputFile;
+    std::string written, untouched;
+  } rows[] = {
+      {"no file named", "", own, named},
+      {"a file named", named, named, own},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(own);
+    std::filesystem::remove(named);
+    printer.OutputFileName = row.outputFile;
+    printer.BeginDoc();
+    DrawPage(printer);
+    printer.EndDoc();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(row.written, bytes));
+    EXPECT_EQ(ParsePdf(bytes).count, 1);
+    EXPECT_FALSE(std::filesystem::exists(row.untouched));
+  }
+  // A folder that does not exist cannot take the file.
+  printer.OutputFileName = (dir / "chybí" / "mapa.pdf").string();
   try {
     printer.BeginDoc();
-    ADD_FAILURE() << "a job without a file started";
+    ADD_FAILURE() << "a job without a place for its file started";
   } catch (const EPrinter& e) {
-    EXPECT_STREQ(e.what(), "The print job could not be started");
+    EXPECT_STREQ(e.what(), "Tiskovou úlohu nelze zahájit");
   }
   EXPECT_FALSE(printer.GetPrinting());
-  // A folder that does not exist cannot take the file either.
-  printer.OutputFileName = (dir / "chybí" / "mapa.pdf").string();
-  EXPECT_THROW(printer.BeginDoc(), EPrinter);
-  EXPECT_FALSE(printer.GetPrinting());
+  // Unset, the file is "tisk.pdf" in the user's documents or home folder.
+  SetPdfPrinterFile("");
+  EXPECT_EQ(std::filesystem::path(PdfPrinterFile()).filename(), "tisk.pdf");
+  EXPECT_TRUE(std::filesystem::path(PdfPrinterFile()).is_absolute());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,7 +11,9 @@
 
 #include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
 #include "exchange/blockelements.h"
+#include "exchange/blockreader.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -35,6 +38,26 @@ class TLineDevice : public TDevice {
   TDevicePen pen;
 };
 SULKA_DEFINE_CLASS(TLineDevice, "T_Tests") {}
+
+// Records how far up and down the strokes drawn reach, in model units.
+class TExtentDevice : public TDevice {
+  SULKA_CLASS(TExtentDevice, TDevice)
+ public:
+  TExtentDevice() = default;
+  void MoveTo(double x, double y) override { last_ = {x, y}; }
+  void LineTo(double x, double y) override {
+    for (double v : {last_.Y, y}) {
+      minY = std::min(minY, v);
+      maxY = std::max(maxY, v);
+    }
+    last_ = {x, y};
+  }
+  double minY = 1e300, maxY = -1e300;
+
+ private:
+  TPointRec last_;
+};
+SULKA_DEFINE_CLASS(TExtentDevice, "T_Tests") {}
 
 class TOwnText : public TMavelTextElement {
   SULKA_CLASS(TOwnText, TMavelTextElement)
@@ -180,6 +203,76 @@ TEST_F(TextInterpretTest, MissingFontIsShownOnceAndNothingDrawn) {
   AddText(new TMavelTextElement(), 2, 2);
   EXPECT_EQ(Draw(), 0u);
   EXPECT_EQ(services.ui.shown.Total(), 1u);
+}
+
+
+// The sample's labels are styled texts: the style of their kind gives their
+// height in millimetres at the map's (virtual) scale, so a label is as tall
+// on screen or paper as its style says whatever the map shows, and grows
+// when the view zooms in past that scale. Taken as typographic points they
+// were a few pixels at every zoom.
+TEST(SampleTextHeights, LabelsAreAsTallAsTheirStylesAtTheMapsScale) {
+  ScopedHeadlessServices services;
+  const std::filesystem::path data = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+  const auto dir = std::filesystem::temp_directory_path() / ("sulka-sampletexts-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(data / "samples" / "VRANOV.BLK", dir / "VRANOV.BLK");
+  const std::string previous = ServiceDirectory(), previousData = DataFolder();
+  SetServiceDirectory(data.string());
+  SetDataFolder((data / "fonts").string());
+  CreateDefaultPalette();
+  constexpr double kScreen = 96 / 0.0254, kPrinter = 600 / 0.0254;  // pixels a metre
+  struct Row {
+    const char* name;
+    const char* text;
+    double scale, virtualScale, resolution;
+    double millimetres;  // the style's height
+  };
+  const Row rows[] = {
+      {"a stand at the map's scale", "1a", 5000, 5000, kScreen, 2.5},
+      {"a stand zoomed in twice", "1a", 2500, 5000, kScreen, 5},
+      {"a stand zoomed out twice", "1a", 10000, 5000, kScreen, 1.25},
+      {"a compartment at 1 : 10,000", "1", 10000, 10000, kScreen, 5},
+      {"a stand printed at 600 dpi", "1a", 5000, 5000, kPrinter, 2.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
+    reader->SetBlockName((dir / "VRANOV.BLK").string());
+    Owned<TElement> layer(reader->ReadTexts());
+    ASSERT_NE(layer.get(), nullptr);
+    // Only the label asked for stays in the layer.
+    TEntity* texts = layer->AsEntity();
+    TMavelTextElement* label = nullptr;
+    for (int i = texts->GetCount() - 1; i >= 0; --i) {
+      auto* t = texts->GetElement(i)->As<TMavelTextElement>();
+      if (t && t->GetText() == row.text && !label) label = t;
+      else texts->FreeElementAt(i);
+    }
+    ASSERT_NE(label, nullptr);
+    Owned<TExtentDevice> device(new TExtentDevice());
+    device->GetPage()->PageRect = {0, 0, 2000, 2000};
+    device->GetPage()->SetResolution(row.resolution, row.resolution);
+    TCoordinate* at = label->GetStartPoint();
+    device->GetProjection()->Recalculate({at->GetX(), at->GetY()}, device->GetPage(), row.scale);
+    device->GetProjection()->SetVirtualScale(row.virtualScale);
+    Owned<TInterpretMavTextu> interpret(new TInterpretMavTextu());
+    interpret->SetNoRect(true);
+    interpret->Start(device.get());
+    interpret->SetInput(layer.get());
+    interpret->DoIt();
+    interpret->Finish();
+    ASSERT_LT(device->minY, device->maxY) << "nothing drawn";
+    const double pixels = (device->maxY - device->minY) / row.scale * row.resolution;
+    const double expected = row.millimetres / 1000 * row.resolution;
+    EXPECT_NEAR(pixels, expected, expected * 0.1);
+  }
+  EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+  GlobalPalette()->Free();
+  SetServiceDirectory(previous);
+  SetDataFolder(previousData);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -70,6 +72,22 @@ int64_t InkedPixels(const QImage& image) {
   return n;
 }
 
+// The distance in pixels between the outermost columns that hold at least
+// the given number of inked pixels: the frame of a map whose other ink
+// (texts, slanted lines) holds no such long upright runs.
+int FrameWidth(const QImage& image, int run) {
+  int left = image.width(), right = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) inked += (image.pixel(x, y) & 0xFFFFFF) < 0xF0F0F0;
+    if (inked >= run) {
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  return right < left ? 0 : right - left;
+}
+
 void SaveForViewing(const QImage& image, const std::string& name) {
   if (const char* dir = std::getenv("SULKA_SAVE_IMAGES")) image.save(QString::fromStdString(std::string(dir) + "/" + name));
 }
@@ -117,6 +135,7 @@ class QtPrintTest : public ::testing::Test {
     SetDataFolder(savedData);
     FreePrinter();
     SetPrintSpooler(nullptr);
+    SetPdfPrinterFile("");
     fs::remove_all(dir);
   }
   // A4 portrait, or the paper given, on the file printer.
@@ -398,6 +417,63 @@ TEST_F(QtPrintTest, ThePrinterSetUpIsCopiedIntoThePrinterObject) {
   // A landscape A3 page at 300 dpi.
   // Qt keeps A3 in whole points (1191 pt): a few pixels more than 420 mm.
   EXPECT_NEAR(Printer().GetPageWidth(), 420 / 25.4 * 300, 5);
+}
+
+// As the program prints on a desktop without a print server: nothing
+// selected and no file named, the job goes to the PDF printer's own file,
+// with the map at the window's scale. The sample's compartments are 600 m
+// by 200 m: 60 mm by 20 mm of paper at 1 : 10,000, twice that at 1 : 5,000.
+TEST_F(QtPrintTest, WithoutAPrintServerTheMapGoesToThePdfPrintersFileAtTheWindowsScale) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a system printer is the default here";
+  if (!HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed: the page cannot be looked at";
+  const fs::path pdf = dir / "tisk.pdf";
+  SetPdfPrinterFile(pdf.string());
+  struct Row {
+    double scale;
+    double millimetres;
+  };
+  for (const Row row : {Row{10000, 60}, Row{5000, 120}}) {
+    SCOPED_TRACE(row.scale);
+    FreePrinter();  // nothing selected
+    Owned<TRectEntity> map(SampleMap());
+    fs::remove_all(dir / "VRANOV.BLK");
+    Owned<TUniversalInterpret> interpret(Window(map.get(), map.get(), row.scale));
+    Owned<TPrint> print(new TPrint());
+    print->SetInput(interpret.get());
+    print->DoIt();
+    services.pump.ProcessMessages();
+    EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    const std::string command = "pdftoppm -r 100 -png '" + pdf.string() + "' '" + (dir / "tisk").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const QImage page(QString::fromStdString((dir / "tisk-1.png").string()));
+    ASSERT_FALSE(page.isNull());
+    SaveForViewing(page, "default_printer_" + std::to_string(static_cast<int>(row.scale)) + ".png");
+    // Half the frame's height in pixels at 100 dpi.
+    const int run = static_cast<int>(row.millimetres / 3 / 2 / 25.4 * 100);
+    const double millimetres = FrameWidth(page, run) * 25.4 / 100;
+    EXPECT_NEAR(millimetres, row.millimetres, row.millimetres * 0.1);
+    fs::remove(pdf);
+    fs::remove(dir / "tisk-1.png");
+  }
+}
+
+// The printer set-up opens on the program's printer, for the PDF printer
+// with its file, and what the user changes there is taken back.
+TEST_F(QtPrintTest, ThePrinterSetUpShowsAndTakesThePdfPrintersFile) {
+  const std::string before = (dir / "pred.pdf").string();
+  const std::string after = (dir / "po.pdf").string();
+  SetPdfPrinterFile(before);
+  PdfPaper(297, 420);
+  QPrinter setUp(QPrinter::HighResolution);
+  PreparePrinterSetup(setUp);
+  EXPECT_EQ(setUp.outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(setUp.outputFileName().toStdString(), before);
+  EXPECT_NEAR(setUp.pageLayout().pageSize().size(QPageSize::Millimeter).height(), 420, 0.5);
+  setUp.setOutputFileName(QString::fromStdString(after));
+  CopyPrinterSetup(setUp);
+  EXPECT_EQ(PdfPrinterFile(), after);
 }
 
 }  // namespace
