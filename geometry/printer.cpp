@@ -9,13 +9,12 @@ namespace sulka {
 
 namespace {
 
-// The user reads these after "Problémy s přípravou tisku: " and the like.
-const char* const kPrinting = "Tiskárna právě tiskne";
-const char* const kNotPrinting = "Tiskárna právě netiskne";
-const char* const kNotValid = "Vybraná tiskárna není platná";
-const char* const kNoDefault = "Není vybrána žádná výchozí tiskárna";
-const char* const kNotStarted = "Tiskovou úlohu nelze zahájit";
-const char* const kNotCompleted = "Tiskovou úlohu nelze dokončit";
+const char* const kPrinting = "Printing in progress";
+const char* const kNotPrinting = "Printer is not currently printing";
+const char* const kNotValid = "Printer selected is not valid";
+const char* const kNoDefault = "There is no default printer currently selected";
+const char* const kNotStarted = "The print job could not be started";
+const char* const kNotCompleted = "The print job could not be completed";
 
 // Without an installed spooler there are no printers at all.
 class NoPrintSpooler final : public IPrintSpooler {

@@ -128,12 +128,12 @@ TEST_F(PrinterTest, OperationsOutOfTurnFail) {
     bool inJob;
     const char* error;
   } rows[] = {
-      {"NewPage outside a job", [](TPrinter& p) { p.NewPage(); }, false, "Tiskárna právě netiskne"},
-      {"EndDoc outside a job", [](TPrinter& p) { p.EndDoc(); }, false, "Tiskárna právě netiskne"},
-      {"Abort outside a job", [](TPrinter& p) { p.Abort(); }, false, "Tiskárna právě netiskne"},
-      {"BeginDoc in a job", [](TPrinter& p) { p.BeginDoc(); }, true, "Tiskárna právě tiskne"},
+      {"NewPage outside a job", [](TPrinter& p) { p.NewPage(); }, false, "Printer is not currently printing"},
+      {"EndDoc outside a job", [](TPrinter& p) { p.EndDoc(); }, false, "Printer is not currently printing"},
+      {"Abort outside a job", [](TPrinter& p) { p.Abort(); }, false, "Printer is not currently printing"},
+      {"BeginDoc in a job", [](TPrinter& p) { p.BeginDoc(); }, true, "Printing in progress"},
       {"SetPrinter in a job", [](TPrinter& p) { p.SetPrinter("Laser", "drv", "LPT1:", std::nullopt); }, true,
-       "Tiskárna právě tiskne"},
+       "Printing in progress"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -148,13 +148,13 @@ TEST_F(PrinterTest, WithoutPrintersThereIsNoDefault) {
   SetPrintSpooler(nullptr);
   TPrinter printer;
   EXPECT_TRUE(printer.GetPrinters().empty());
-  EXPECT_EQ(Raised([&] { printer.GetPrinterIndex(); }), "Není vybrána žádná výchozí tiskárna");
-  EXPECT_EQ(Raised([&] { printer.BeginDoc(); }), "Není vybrána žádná výchozí tiskárna");
+  EXPECT_EQ(Raised([&] { printer.GetPrinterIndex(); }), "There is no default printer currently selected");
+  EXPECT_EQ(Raised([&] { printer.BeginDoc(); }), "There is no default printer currently selected");
   EXPECT_FALSE(printer.GetPrinting());
   // A printer named but not installed cannot be printed on.
   printer.SetPrinter("Nikde", "drv", "LPT2:", std::nullopt);
   EXPECT_EQ(printer.GetPrinters().back().Name, "Nikde on LPT2:");
-  EXPECT_EQ(Raised([&] { printer.BeginDoc(); }), "Vybraná tiskárna není platná");
+  EXPECT_EQ(Raised([&] { printer.BeginDoc(); }), "Printer selected is not valid");
   EXPECT_FALSE(printer.GetPrinting());
 }
 
@@ -169,7 +169,7 @@ TEST_F(PrinterTest, DefaultPrinterIsFoundWithoutRegardToCase) {
 
   spooler.defaultPrinter = "Jinde";
   TPrinter other;
-  EXPECT_EQ(Raised([&] { other.GetPrinterIndex(); }), "Není vybrána žádná výchozí tiskárna");
+  EXPECT_EQ(Raised([&] { other.GetPrinterIndex(); }), "There is no default printer currently selected");
 }
 
 TEST_F(PrinterTest, SelectingPrinters) {
@@ -290,7 +290,7 @@ TEST_F(PrinterTest, AnAbortArrivingWhileThePageEnds) {
     EXPECT_FALSE(printer.GetPrinting());
     EXPECT_EQ(printer.GetPageNumber(), 0);
     EXPECT_EQ(spooler.log, (std::vector<std::string>{"EndPage", "stopped", "AbortDoc"}));
-    EXPECT_EQ(Raised([&] { printer.NewPage(); }), "Tiskárna právě netiskne");
+    EXPECT_EQ(Raised([&] { printer.NewPage(); }), "Printer is not currently printing");
   }
 }
 
@@ -301,9 +301,9 @@ TEST_F(PrinterTest, FailuresOfTheSpoolerAreNotSuccess) {
     const char* beginError;
     const char* endError;
   } rows[] = {
-      {"no context", true, false, false, "Vybraná tiskárna není platná", ""},
-      {"job refused", false, true, false, "Tiskovou úlohu nelze zahájit", ""},
-      {"job not completed", false, false, true, "", "Tiskovou úlohu nelze dokončit"},
+      {"no context", true, false, false, "Printer selected is not valid", ""},
+      {"job refused", false, true, false, "The print job could not be started", ""},
+      {"job not completed", false, false, true, "", "The print job could not be completed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -209,7 +209,7 @@ TEST_F(QtPrinterTest, ThePdfPrinterWritesToItsOwnFileUnlessTheJobNamesOne) {
     printer.BeginDoc();
     ADD_FAILURE() << "a job without a place for its file started";
   } catch (const EPrinter& e) {
-    EXPECT_STREQ(e.what(), "Tiskovou úlohu nelze zahájit");
+    EXPECT_STREQ(e.what(), "The print job could not be started");
   }
   EXPECT_FALSE(printer.GetPrinting());
   // Unset, the file is "tisk.pdf" in the user's documents or home folder.
