@@ -111,6 +111,8 @@ void InstallShellDialogs() {
 int RunWithWindows(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
+  if (!sulka::LoadQtCzechTranslations())
+    std::fprintf(stderr, "Překlady Qt do češtiny nejsou nainstalovány (qtbase_cs.qm); dialogy Qt budou anglicky.\n");
   sulka::InstallQtBitmaps();
   int status = 0;
   {
