@@ -35,7 +35,9 @@
 #include "geometry/qt/qtcanvas.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
+#include "app/maintool/project.h"
 #include "shell/confirmdialog.h"
+#include "shell/projectdialog.h"
 #include "shell/qt/shellqt.h"
 #include "ui/widgets.h"
 
@@ -95,6 +97,24 @@ void InstallShellDialogs() {
   sulka::MainToolHooks& hooks = sulka::MainHooks();
   hooks.confirm = [](const std::string& caption, const std::string& text) {
     return sulka::FenraConfirmEx(caption, text) == sulka::kResultYes;
+  };
+  hooks.newProject = [](const std::string&, const std::string& folder) {
+    // The dialog names itself "Nový projekt" when it makes a new project.
+    sulka::NewProjectAnswer answer;
+    sulka::Owned<sulka::TLHCProjectDialog> dialog(new sulka::TLHCProjectDialog());
+    dialog->ProjectDirectory = folder;
+    dialog->DoIt();
+    answer.Result = dialog->Result;
+    sulka::Owned<sulka::TElement> made(dialog->GetOutput());
+    dialog->SetOutput(nullptr);
+    if (answer.Result == sulka::kResultOK) {
+      if (auto* project = dynamic_cast<sulka::TFENRALHCProject*>(made.get())) {
+        made.release();
+        answer.Project = project;
+        answer.ProjectDirectory = dialog->ProjectDirectory;
+      }
+    }
+    return answer;
   };
   hooks.projectIntro = [](const std::string& last, bool dontView, bool autoLast) {
     sulka::ProjectIntroAnswer answer{0, dontView, autoLast};

@@ -87,6 +87,19 @@ struct ProgressGuard {
 };
 
 constexpr const char* kQuitQuestion = "Opravdu ukončit aplikaci ?";
+
+// Runs the next of the main tool's commands held during start-up.
+class HeldCommandTask : public PumpTask {
+ public:
+  explicit HeldCommandTask(int32_t tool) : tool_(tool) {}
+  void Run() override {
+    TElement* e = ElementByHandle(tool_);
+    if (auto* tool = e ? e->As<TMainTool>() : nullptr) tool->RunHeldCommand();
+  }
+
+ private:
+  int32_t tool_;
+};
 constexpr const char* kPlugInEntry = "SulkaRegisterPlugIn";
 }  // namespace
 
@@ -514,18 +527,34 @@ void TMainTool::DoIt() {
   starting_ = false;
   // What the start script asked for runs on the finished start-up: the
   // model, the register (symbols, cursors) and the title are in place.
-  std::vector<HeldCommand> held = std::move(held_);
-  held_.clear();
-  for (const HeldCommand& c : held) {
-    TElement* sender = ElementByHandle(c.sender);
-    if (c.isText) PostText(sender, c.code, c.text, this);
-    else PostMessageTo(sender, c.code, this, ElementByHandle(c.data));
-  }
+  if (!held_.empty()) MessagePump().Post(std::make_unique<HeldCommandTask>(Handle()));
   // A project named on the command line with no start script to open it
   // opens as a start script would open it.
   if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
       UpperExt(ProgramArguments().front()) == ".FPR")
     PostMessageTo(this, MessageCode::ChooseStartProject, this, nullptr);
+}
+
+void TMainTool::RunHeldCommand() {
+  if (held_.empty()) return;
+  HeldCommand c = std::move(held_.front());
+  held_.erase(held_.begin());
+  TElement* sender = ElementByHandle(c.sender);
+  TFenraMessage* msg = c.isText ? new TFenraTextMessage(c.code, sender, this, c.text)
+                                : new TFenraMessage(c.code, sender, this, ElementByHandle(c.data));
+  const int32_t self = Handle();
+  bool handled = false;
+  try {
+    HandleMessage(msg, handled);
+  } catch (const std::exception& ex) {
+    // What the message loop would have said of a failing command.
+    Ui().ShowError(std::string("World Level Error :") + ex.what());
+  }
+  if (msg) msg->Free();
+  // The next only now: a command that lets messages run (opening a
+  // project) is over before the next one begins.
+  if (ElementByHandle(self) == this && !held_.empty())
+    MessagePump().Post(std::make_unique<HeldCommandTask>(self));
 }
 
 void TMainTool::InitScripts() {
@@ -791,7 +820,7 @@ void TMainTool::FollowData(const std::vector<int32_t>& windows) {
     // The new input is fitted as it is taken; the old data go with the
     // old envelope.
     t->SetInput(data);
-    if (ElementByHandle(handle) == t) PostMessageTo(t, MessageCode::RedrawRestart, this, nullptr);
+    if (ElementByHandle(handle) == t) PostMessageTo(this, MessageCode::RedrawRestart, t, nullptr);
   }
 }
 

@@ -146,6 +146,9 @@ class TMainTool : public TOldMainTool {
   // Whether start-up is still running: commands posted meanwhile (by the
   // start script) wait until it has finished.
   bool Starting() const { return starting_; }
+  // Runs the first command held during start-up and posts the run of the
+  // next; the commands run one after another in the order they came.
+  void RunHeldCommand();
 
   std::string ScriptFolder();
   // The results of the last line of the last script ExecuteScript ran, and

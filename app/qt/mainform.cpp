@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -116,6 +117,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       // the hint. The status bar's own passing message is not used.
       ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
       return true;
+    case QEvent::Show:
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && w->isWindow()) PlaceWindow(w);
+      break;
     case QEvent::Enter:
     case QEvent::Leave:
       // Controls that have only a tool tip hint with it.
@@ -321,6 +325,33 @@ void TMainForm::KeepOnScreen() {
   const int left = std::clamp(x(), room.left(), std::max(room.left(), room.right() - width() - 2 * kFrame));
   const int top = std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height() - kTitle - kFrame));
   move(left, top);
+}
+
+namespace {
+// Shrinks and moves the rectangle so that all of it lies in the room.
+QRect FitInto(QRect r, const QRect& room) {
+  r.setWidth(std::min(r.width(), room.width()));
+  r.setHeight(std::min(r.height(), room.height()));
+  r.moveLeft(std::clamp(r.left(), room.left(), room.right() - r.width() + 1));
+  r.moveTop(std::clamp(r.top(), room.top(), room.bottom() - r.height() + 1));
+  return r;
+}
+}  // namespace
+
+void TMainForm::PlaceWindow(QWidget* w) {
+  // Pop-ups, menus, tool tips and dialogs place themselves.
+  const Qt::WindowType type = w->windowType();
+  if (type != Qt::Window || qobject_cast<QDialog*>(w)) return;
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect r = w->geometry();
+  // A window that would stand over the main window's menu opens below it,
+  // with room for its own title bar, so the menu stays in reach.
+  const QRect menu(menuBar()->mapToGlobal(QPoint(0, 0)), menuBar()->size());
+  constexpr int kTitle = 32;
+  if (isVisible() && r.adjusted(0, -kTitle, 0, 0).intersects(menu)) r.moveTop(menu.bottom() + 1 + kTitle);
+  const QRect placed = FitInto(r, screen->availableGeometry());
+  if (placed != w->geometry()) w->setGeometry(placed);
 }
 
 void TMainForm::WritePlace() {

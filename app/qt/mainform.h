@@ -78,6 +78,9 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   void ReadPlace();
   // Moves and shrinks the window so that all of it is on its screen.
   void KeepOnScreen();
+  // Another window as it appears: all of it on its screen, and one that
+  // nobody placed below the main window's menu.
+  void PlaceWindow(QWidget* w);
   void WritePlace();
   // A hint in the status bar; an empty one brings back the main tool's text.
   void ShowHint(const QString& hint);

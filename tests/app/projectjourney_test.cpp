@@ -26,6 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A map window that counts its drawings.
+class TCountingMapWindow : public TGraphicForm {
+ public:
+  int drawings = 0;
+  void OnReView(TFenraMessage*& msg, bool& handled) override {
+    ++drawings;
+    TGraphicForm::OnReView(msg, handled);
+  }
+};
+
 class ProjectJourneyTest : public MainToolFixture {
  protected:
   void SetUp() override {
@@ -78,14 +88,18 @@ TEST_F(ProjectJourneyTest, StartScriptOpensTheProjectAfterStartUp) {
   const fs::path file = MakeProject("vranov", {"a"});
   // The start script asks for the project before the register and the
   // model scripts have run.
-  Write("Start.Zof", "zprava : TFenraMessage\nzprava = CREATE(FenraMessage)\nzprava.PostIt = '113'\n");
+  // Its second command works on the project's data: it must find them.
+  Write("Start.Zof",
+        "zprava : TFenraMessage\nzprava = CREATE(FenraMessage)\nzprava.PostIt = '113'\n"
+        "okno : TFenraTextMessage\nokno = CREATE(FenraTextMessage)\nokno.Text = 'okno.zof'\nokno.PostIt = '112'\n");
+  Write("okno.zof", "ACTIVEELEMENT = WORLD.ObjectModel.DATA\nCREATEELEMENT(StringElement, okno)\n");
   SetProgramArguments({file.string(), (base / "Start.Zof").string()});
   MakeTool()->DoIt();
   EXPECT_EQ(tool->GetProject(), nullptr) << "the project waits for the end of start-up";
   Drain();
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_EQ(DataCount(), 1);
-  EXPECT_EQ(DataNames(), "a");
+  EXPECT_EQ(DataNames(), "a,okno");
   EXPECT_EQ(Window()->caption, "Sulka verze 4.0 - vranov");
   EXPECT_EQ(Window()->shownMap, HandleOf(Data()));
   EXPECT_EQ(tool->GetOptions()->GetServiceDirectory(), "sluzby");
@@ -172,7 +186,7 @@ TEST_F(ProjectJourneyTest, WindowsOnTheDataFollowTheOpenProject) {
   tool->OpenProjectFile(first.string());
   // A map window as the shipped script makes it, a view window as the
   // main tool opens it, and a view window on something else.
-  auto* map = new TGraphicForm();
+  auto* map = new TCountingMapWindow();
   map->SetName("MAPA");
   World()->SetNextElement(map);
   map->SetInput(Data());
@@ -188,9 +202,12 @@ TEST_F(ProjectJourneyTest, WindowsOnTheDataFollowTheOpenProject) {
   World()->SetNextElement(otherView);
   otherView->SetInput(other);
   const int32_t mapHandle = HandleOf(map), viewHandle = HandleOf(view);
+  Drain();
+  map->drawings = 0;
 
   tool->OpenProjectFile(second.string());
   Drain();
+  EXPECT_GE(map->drawings, 1) << "the window draws what it follows";
   ASSERT_EQ(ElementByHandle(mapHandle), map);
   ASSERT_EQ(ElementByHandle(viewHandle), view);
   EXPECT_EQ(DataNames(), "b");
