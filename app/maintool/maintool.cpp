@@ -100,6 +100,7 @@ class HeldCommandTask : public PumpTask {
  private:
   int32_t tool_;
 };
+
 constexpr const char* kPlugInEntry = "SulkaRegisterPlugIn";
 }  // namespace
 
