@@ -38,7 +38,9 @@
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
+#include "app/maintool/project.h"
 #include "shell/confirmdialog.h"
+#include "shell/projectdialog.h"
 #include "shell/qt/shellqt.h"
 #include "ui/widgets.h"
 
@@ -110,6 +112,24 @@ void InstallShellDialogs() {
   hooks.confirm = [](const std::string& caption, const std::string& text) {
     return sulka::FenraConfirmEx(caption, text) == sulka::kResultYes;
   };
+  hooks.newProject = [](const std::string&, const std::string& folder) {
+    // The dialog names itself "Nový projekt" when it makes a new project.
+    sulka::NewProjectAnswer answer;
+    sulka::Owned<sulka::TLHCProjectDialog> dialog(new sulka::TLHCProjectDialog());
+    dialog->ProjectDirectory = folder;
+    dialog->DoIt();
+    answer.Result = dialog->Result;
+    sulka::Owned<sulka::TElement> made(dialog->GetOutput());
+    dialog->SetOutput(nullptr);
+    if (answer.Result == sulka::kResultOK) {
+      if (auto* project = dynamic_cast<sulka::TFENRALHCProject*>(made.get())) {
+        made.release();
+        answer.Project = project;
+        answer.ProjectDirectory = dialog->ProjectDirectory;
+      }
+    }
+    return answer;
+  };
   hooks.projectIntro = [](const std::string& last, bool dontView, bool autoLast) {
     sulka::ProjectIntroAnswer answer{0, dontView, autoLast};
     sulka::Owned<sulka::TProjectIntroDialog> dialog(new sulka::TProjectIntroDialog());
@@ -125,6 +145,8 @@ void InstallShellDialogs() {
 int RunWithWindows(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
+  if (!sulka::LoadQtCzechTranslations())
+    std::fprintf(stderr, "Překlady Qt do češtiny nejsou nainstalovány (qtbase_cs.qm); dialogy Qt budou anglicky.\n");
   sulka::InstallQtBitmaps();
   sulka::InstallQtPrintSpooler();
   int status = 0;

@@ -245,6 +245,12 @@ void TPageProjection::FitRect(const TRectRec& rect) {
   const double scale = sx > sy ? sx : sy;
   const TPointRec center{rect.MinX + (rect.MaxX - rect.MinX) / 2, rect.MinY + (rect.MaxY - rect.MinY) / 2};
   if (!std::isfinite(scale) || !std::isfinite(center.X) || !std::isfinite(center.Y)) return;
+  // A box without size (a point) or turned inside out (an empty box) gives
+  // no scale: the view only moves to its centre, or stays.
+  if (scale <= 0) {
+    if (sx == 0 && sy == 0) Recalculate(center, page, scale_);
+    return;
+  }
   Recalculate(center, page, scale);
 }
 

@@ -32,20 +32,30 @@ constexpr double kPanStep = 0.75;
 // A close asked for while a drawing runs waits in the tool's fifth flag.
 constexpr uint16_t kCloseRequested = TTool::kReserved;
 
+// Said in the status bar when a fit finds nothing to fit to.
+constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
+
 // Fits the projection to a rectangle entity's box or a coordinate's
-// bounds; failures leave the view as it was.
-void FitTo(TPageProjection* p, T_Page* page, TElement* e) {
-  if (!p || !e) return;
+// bounds; false, and the view as it was, for an element without extent
+// (an empty box, an element of no geometry) and on a failure.
+bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
+  if (!p || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
+      if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
       p->FitRectangleToPage(r->GetRectangle(), page);
-    } else if (auto* c = e->As<TCoordinate>()) {
+      return true;
+    }
+    if (auto* c = e->As<TCoordinate>()) {
       TRectRec rect;
       c->GetBounds(rect);
+      if (!(rect.MinX <= rect.MaxX && rect.MinY <= rect.MaxY)) return false;
       p->FitRectToPage(rect, page);
+      return true;
     }
   } catch (const std::exception&) {
   }
+  return false;
 }
 
 }  // namespace
@@ -434,7 +444,7 @@ void TGraphicForm::SetInput(TElement* e) {
 
 void TGraphicForm::FitToInput() {
   TDevice* d = GetDevice();
-  FitTo(PageProjection(), d ? d->GetPage() : nullptr, GetInput());
+  if (GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, GetInput())) SetText(kNoExtent);
 }
 
 void TGraphicForm::PostRestart() { PostMessageTo(this, MessageCode::RedrawRestart, this, nullptr); }
@@ -486,7 +496,10 @@ void TGraphicForm::SetElementForProjection(TElement* e) {
   TPageProjection* p = PageProjection();
   if (!GetInput() || !p) return;
   TDevice* d = GetDevice();
-  FitTo(p, d ? d->GetPage() : nullptr, e);
+  if (!FitTo(p, d ? d->GetPage() : nullptr, e)) {
+    SetText(kNoExtent);
+    return;
+  }
   if (MinScale > 0 && GetScale() < MinScale) SetScale(MinScale);
   if (!GetIdle()) PostViewChanged();
 }

@@ -526,21 +526,29 @@ void TFormToolManager::OnActivateTool(TFenraMessage*& msg, bool& handled) {
 
 namespace {
 
-// Fits the projection so that the element's box fills the page.
-void FitElement(TDevice* device, TElement* e) {
+// Fits the projection so that the element's box fills the page; false,
+// and the view as it was, for an element without extent (an empty box, an
+// element of no geometry) and on a failure.
+bool FitElement(TDevice* device, TElement* e) {
   TPageProjection* p = device ? device->GetProjection() : nullptr;
   T_Page* page = device ? device->GetPage() : nullptr;
-  if (!p || !page || !e) return;
+  if (!p || !page || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
+      if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
       p->FitRectToPage({r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()}, page);
-    } else if (auto* c = e->As<TCoordinate>()) {
+      return true;
+    }
+    if (auto* c = e->As<TCoordinate>()) {
       TRectRec box;
       c->GetBounds(box);
+      if (!(box.MinX <= box.MaxX && box.MinY <= box.MaxY)) return false;
       p->FitRectToPage(box, page);
+      return true;
     }
   } catch (const std::exception&) {
   }
+  return false;
 }
 
 }  // namespace
@@ -568,7 +576,10 @@ void TFormToolManager::SetInput(TElement* e) {
   MessagePump().ProcessMessages();
 }
 
-void TFormToolManager::FitToInput() { FitElement(GetDevice(), GetInput()); }
+void TFormToolManager::FitToInput() {
+  if (GetInput() && !FitElement(GetDevice(), GetInput()))
+    Ui().ShowMessage("Prvek nemá rozsah, pohled zůstává beze změny.");
+}
 
 // --- drawing ---
 

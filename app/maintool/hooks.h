@@ -35,7 +35,9 @@ class HeadlessMainWindow : public IMainWindow {
   void Terminate() override { terminated = true; }
   void ShowMap(TElement* e) override;
 
-  std::string caption = "Sulka verze 4.0";
+  // Ends with a blank, as the program's own caption does: the title of an
+  // open project follows it after "- ".
+  std::string caption = "Sulka verze 4.0 ";
   std::string status;
   std::vector<std::string> statusHistory;
   std::string openFolder;

@@ -37,10 +37,12 @@
 #include "render/print.h"
 #include "render/standardscript.h"
 #include "ui/interactivetool.h"
+#include "geometry/rectentity.h"
 #include "render/desktop.h"
 #include "render/layerimport.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
+#include "shell/graphicform.h"
 
 extern char** environ;
 
@@ -85,6 +87,20 @@ struct ProgressGuard {
 };
 
 constexpr const char* kQuitQuestion = "Opravdu ukončit aplikaci ?";
+
+// Runs the next of the main tool's commands held during start-up.
+class HeldCommandTask : public PumpTask {
+ public:
+  explicit HeldCommandTask(int32_t tool) : tool_(tool) {}
+  void Run() override {
+    TElement* e = ElementByHandle(tool_);
+    if (auto* tool = e ? e->As<TMainTool>() : nullptr) tool->RunHeldCommand();
+  }
+
+ private:
+  int32_t tool_;
+};
+
 constexpr const char* kPlugInEntry = "SulkaRegisterPlugIn";
 }  // namespace
 
@@ -199,7 +215,9 @@ void TOldMainTool::Terminate() {
 void TOldMainTool::DoIt() {}
 
 void TOldMainTool::Close() {
-  if (Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) == MsgResult::Yes)
+  // A batch run has nobody to ask: its CLOSE() is the answer.
+  if (BatchMode() ||
+      Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) == MsgResult::Yes)
     Terminate();
 }
 
@@ -489,6 +507,7 @@ std::string TMainTool::ScriptFolder() {
 // Start-up and quit
 
 void TMainTool::DoIt() {
+  starting_ = true;
   std::error_code ec;
   GetOptions()->DataDirectory = fs::current_path(ec).string();
   PrepareOptions();
@@ -506,6 +525,37 @@ void TMainTool::DoIt() {
   titlePrefix_ = window_->Caption() + "- ";
   SetStatus("Inicializace O.K.");
   window_->SetScriptFolder(GetOptions()->ScriptDirectory);
+  starting_ = false;
+  // What the start script asked for runs on the finished start-up: the
+  // model, the register (symbols, cursors) and the title are in place.
+  if (!held_.empty()) MessagePump().Post(std::make_unique<HeldCommandTask>(Handle()));
+  // A project named on the command line with no start script to open it
+  // opens as a start script would open it.
+  if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
+      UpperExt(ProgramArguments().front()) == ".FPR")
+    PostMessageTo(this, MessageCode::ChooseStartProject, this, nullptr);
+}
+
+void TMainTool::RunHeldCommand() {
+  if (held_.empty()) return;
+  HeldCommand c = std::move(held_.front());
+  held_.erase(held_.begin());
+  TElement* sender = ElementByHandle(c.sender);
+  TFenraMessage* msg = c.isText ? new TFenraTextMessage(c.code, sender, this, c.text)
+                                : new TFenraMessage(c.code, sender, this, ElementByHandle(c.data));
+  const int32_t self = Handle();
+  bool handled = false;
+  try {
+    HandleMessage(msg, handled);
+  } catch (const std::exception& ex) {
+    // What the message loop would have said of a failing command.
+    Ui().ShowError(std::string("World Level Error :") + ex.what());
+  }
+  if (msg) msg->Free();
+  // The next only now: a command that lets messages run (opening a
+  // project) is over before the next one begins.
+  if (ElementByHandle(self) == this && !held_.empty())
+    MessagePump().Post(std::make_unique<HeldCommandTask>(self));
 }
 
 void TMainTool::InitScripts() {
@@ -537,7 +587,9 @@ void TMainTool::ShowHelp() { ExecuteScript(GetOptions()->HelpScript); }
 void TMainTool::Close() {
   if (!CanClose()) return;
   WriteOptions();
-  if (Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) != MsgResult::Yes)
+  // A batch run has nobody to ask: its CLOSE() is the answer.
+  if (!BatchMode() &&
+      Ui().MessageBox(kQuitQuestion, "", MsgKind::Confirmation, MsgButtons::YesNoCancel) != MsgResult::Yes)
     return;
   if (!MayDropProject()) return;
   AppendToLog(true);
@@ -562,24 +614,32 @@ bool TMainTool::MayDropProject() {
 bool TMainTool::SaveProject() {
   TFENRALHCProject* p = GetProject();
   if (!p) return false;
+  // The project file keeps the flag: it is cleared before the project is
+  // written, so a saved project opens unmodified, and comes back when the
+  // save fails. The data go first: a project file that says "saved" never
+  // stands beside data that were not.
+  const bool modified = p->GetModified();
+  const bool exported = p->LastChangesExported;
   try {
-    if (!projectFile_.empty()) {
-      Owned<TSave> save(new TSave());
-      save->FileName = projectFile_;
-      save->SetInput(p);
-      save->DoIt();
-    }
     if (TElement* data = World()->GetObjectModel()->FindElementByName("DATA")) {
       Owned<TSave> save(new TSave());
       save->FileName = p->GetDataFileName();
       save->SetInput(data);
       save->DoIt();
     }
+    p->SetModified(false);
+    if (!projectFile_.empty()) {
+      Owned<TSave> save(new TSave());
+      save->FileName = projectFile_;
+      save->SetInput(p);
+      save->DoIt();
+    }
   } catch (const std::exception& ex) {
+    p->SetModified(modified);
+    p->LastChangesExported = exported;
     Ui().ShowError(std::string("Projekt nelze uložit: ") + ex.what());
     return false;
   }
-  p->SetModified(false);
   return true;
 }
 
@@ -668,6 +728,7 @@ void TMainTool::NewProject() {
     return;
   }
   const std::string name = project->GetName();
+  const std::vector<int32_t> windows = WindowsShowingData();
   StartProgress("Tvorba nového projektu: " + name, 0, 0);
   ProgressGuard progress{this};
   // The new project's own map file, never the previous project's: a new
@@ -682,6 +743,7 @@ void TMainTool::NewProject() {
   if (Confirm("Nový projekt", "Byl vytvořen nový projekt s názvem " + name +
                                   ". Dosud neobsahuje žádná data - přejete si je importovat z Mavelu?"))
     PostMessageTo(this, MessageCode::Import, this, nullptr);
+  FollowData(windows);
   ShowData();
 }
 
@@ -702,6 +764,7 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   TOptions* options = GetOptions();
   if (fileName == options->ProjectFile && GetProject()) return;
   if (!MayDropProject()) return;
+  const std::vector<int32_t> windows = WindowsShowingData();
   StartProgress("Otevírání projektu: " + fileName, 0, 0);
   ProgressGuard progress{this};
   ProgressText("Čtení projektového souboru ...");
@@ -725,7 +788,41 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   project->DataDirectory = FolderOf(ResolvePath(fileName));
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
+  FollowData(windows);
   ShowData();
+}
+
+std::vector<int32_t> TMainTool::WindowsShowingData() const {
+  std::vector<int32_t> windows;
+  TWorld* world = World();
+  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
+  if (!data) return windows;
+  // Map windows stand in the world (scripts make them there), view windows
+  // among the main tool's tools; both wrap their input in an envelope.
+  auto consider = [&](TElement* e) {
+    auto* t = e ? e->As<TTool>() : nullptr;
+    if (!t || !(t->Is<TGraphicForm>() || t->Is<TFormToolManager>())) return;
+    TElement* input = t->GetInput();
+    TEntity* envelope = input ? input->AsEntity() : nullptr;
+    if (input == data || (envelope && envelope->IndexOf(data) >= 0)) windows.push_back(HandleOf(t));
+  };
+  for (TElement* e : world->Children()) consider(e);
+  for (int i = 0; i < ToolCount(); ++i) consider(GetTool(i));
+  return windows;
+}
+
+void TMainTool::FollowData(const std::vector<int32_t>& windows) {
+  TWorld* world = World();
+  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
+  for (int32_t handle : windows) {
+    TElement* e = ElementByHandle(handle);
+    auto* t = e ? e->As<TTool>() : nullptr;
+    if (!t) continue;
+    // The new input is fitted as it is taken; the old data go with the
+    // old envelope.
+    t->SetInput(data);
+    if (ElementByHandle(handle) == t) PostMessageTo(this, MessageCode::RedrawRestart, t, nullptr);
+  }
 }
 
 void TMainTool::ShowData() {
@@ -927,8 +1024,28 @@ void TMainTool::ImportLayers() {
     Owned<TElement> model(builder->GetOutput());
     builder->SetOutput(nullptr);
     if (!model) return;
-    model->SetName("DATA");
-    World()->GetObjectModel()->SetNextElement(model.release());
+    TObjectModel* objectModel = World()->GetObjectModel();
+    const std::vector<int32_t> windows = WindowsShowingData();
+    TElement* old = objectModel->FindElementByName("DATA");
+    TEntity* oldData = old ? old->AsEntity() : nullptr;
+    TEntity* imported = model->AsEntity();
+    if (oldData && oldData->GetCount() > 0 && imported) {
+      // The open data take the imported layers: one DATA, and nothing of
+      // what was there is lost. A box of the data grows with them.
+      auto* box = old->As<TRectEntity>();
+      while (imported->GetCount() > 0) {
+        TElement* layer = imported->GetElement(0);
+        imported->SetElementToRemove(layer);
+        if (box && layer->Is<TRectEntity>()) box->AddElement(layer);
+        else oldData->SetNextElement(layer);
+      }
+    } else {
+      if (old) objectModel->FreeElement(old);
+      model->SetName("DATA");
+      objectModel->SetNextElement(model.release());
+    }
+    if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
+    FollowData(windows);
     ShowData();
   } catch (...) {
   }
@@ -985,9 +1102,47 @@ void TMainTool::OpenToolWindow(int32_t code, TElement* data) {
   tool->DoIt();
 }
 
+namespace {
+// Commands that need the finished start-up (the model, the register, the
+// title): posted while it runs, they wait until it has ended.
+bool HeldDuringStartUp(int32_t code) {
+  switch (static_cast<MessageCode>(code)) {
+    case MessageCode::OpenView:
+    case MessageCode::OpenExplorer:
+    case MessageCode::OpenExplorer2:
+    case MessageCode::OpenPropertyEditor:
+    case MessageCode::ScriptDialog:
+    case MessageCode::NewProject:
+    case MessageCode::OpenProject:
+    case MessageCode::LayerImport:
+    case MessageCode::RunScriptFile:
+    case MessageCode::ChooseStartProject:
+    case MessageCode::Import:
+    case MessageCode::Export:
+    case MessageCode::ProjectScript:
+    case MessageCode::EditPalette:
+    case MessageCode::OpenSheetExplorer: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TOldMainTool::HandleMessage(msg, handled);
   if (handled || !msg) return;
+  if (starting_ && HeldDuringStartUp(msg->Message)) {
+    HeldCommand c;
+    c.code = msg->Message;
+    c.sender = msg->GetSenderHandle();
+    if (TElement* d = msg->GetData()) c.data = HandleOf(d);
+    if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
+      c.isText = true;
+      c.text = t->Text;
+    }
+    held_.push_back(std::move(c));
+    handled = true;
+    return;
+  }
   TElement* data = msg->GetData();
   switch (msg->Message) {
     case CodeOf(MessageCode::DropMainInterpreter): SetCommandLine(nullptr); break;

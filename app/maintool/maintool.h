@@ -143,6 +143,12 @@ class TMainTool : public TOldMainTool {
   void Import();
   // The main window shows the open data's map.
   void ShowData();
+  // Whether start-up is still running: commands posted meanwhile (by the
+  // start script) wait until it has finished.
+  bool Starting() const { return starting_; }
+  // Runs the first command held during start-up and posts the run of the
+  // next; the commands run one after another in the order they came.
+  void RunHeldCommand();
 
   std::string ScriptFolder();
   // The results of the last line of the last script ExecuteScript ran, and
@@ -171,6 +177,20 @@ class TMainTool : public TOldMainTool {
   bool Confirm(const std::string& caption, const std::string& text);
   void OpenViewWindow(TElement* data);
   void OpenToolWindow(int32_t code, TElement* data);
+  // The map and view windows whose input holds the object model's DATA.
+  std::vector<int32_t> WindowsShowingData() const;
+  // Those windows show the object model's DATA now, fitted to it.
+  void FollowData(const std::vector<int32_t>& windows);
+  // A command posted while start-up runs, posted again when it has ended.
+  struct HeldCommand {
+    int32_t code = 0;
+    int32_t sender = 0;
+    int32_t data = 0;
+    bool isText = false;
+    std::string text;
+  };
+  std::vector<HeldCommand> held_;
+  bool starting_ = false;
   // The project file the open project came from or was saved to.
   std::string projectFile_;
   std::string titlePrefix_;

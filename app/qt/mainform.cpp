@@ -2,8 +2,18 @@
 
 #include <exception>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTranslator>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +28,7 @@
 
 #include "app/qt/mapview.h"
 #include "core/base/numtext.h"
+#include "core/base/paths.h"
 #include "core/elements/message.h"
 #include "core/files/inifile.h"
 #include "core/tools/world.h"
@@ -41,6 +52,14 @@ const char* const kProjectFilter = "Projekty FENRA (*.FPR)|*.fpr";
 const char* const kScriptFilter = "Skripty FENRAu (*.ZOF)|*.zof";
 // The script of the XML export button, relative to the program's folder.
 const char* const kXmlExportScript = "QAR\\xml\\ZAZ to XML Preparing.zof";
+// The script that shows the map window on the open data, building it
+// when there is none.
+const char* const kMapWindowScript = "$SCRIPT\\Mapa_Okno.zof";
+
+bool ScriptExists(const char* relative) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(ResolvePath(ExpandPath(relative)), ec);
+}
 
 // Nothing may leave a Qt event handler: what fails is shown to the user.
 template <class F> void Guarded(F&& f) {
@@ -55,7 +74,9 @@ template <class F> void Guarded(F&& f) {
 
 }  // namespace
 
-std::string MainWindowCaption() { return std::string("Sulka verze ") + SULKA_FILE_VERSION; }
+// The blank at the end parts the version from the project's name that the
+// main tool puts after "- ".
+std::string MainWindowCaption() { return std::string("Sulka verze ") + SULKA_FILE_VERSION + " "; }
 
 TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
     : TFENRAForm(parent), optionsFile_(setup.optionsFile) {
@@ -65,6 +86,7 @@ TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
   move(kDesignLeft, kDesignTop);
   resize(kDesignWidth, kDesignHeight);
   ReadPlace();
+  KeepOnScreen();
 
   status_ = new QLabel(this);
   status_->setObjectName("StatusText");
@@ -79,9 +101,40 @@ TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
   QPalette hints = QToolTip::palette();
   hints.setColor(QPalette::ToolTipBase, QColor(0, 255, 0));
   QToolTip::setPalette(hints);
+  // Every hint of the application shows in the status bar.
+  qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { WritePlace(); }
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  WritePlace();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::StatusTip:
+      // Menu items and tool buttons of every window; an empty tip ends
+      // the hint. The status bar's own passing message is not used.
+      ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+      return true;
+    case QEvent::Show:
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w != this && w->isWindow()) PlaceWindow(w);
+      break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+      // Controls that have only a tool tip hint with it.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->statusTip().isEmpty() && !w->toolTip().isEmpty())
+        ShowHint(event->type() == QEvent::Enter ? w->toolTip() : QString());
+      break;
+    default: break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TMainForm::ShowHint(const QString& hint) {
+  if (!status_) return;
+  status_->setText(hint.isEmpty() ? Q(toolText_) : hint);
+}
 
 // ---------------------------------------------------------------------------
 // Building
@@ -106,6 +159,7 @@ void TMainForm::BuildMenu() {
       {"&Zobrazení", "a_ObjectModel", "Struktura objektového modelu", "Ctrl+O", MessageCode::OpenExplorer,
        Data::ObjectModel},
       {"&Zobrazení", "a_SilentZof", "ZOF v tichém módu", "Ctrl+X", MessageCode::None, Data::None},
+      {"&Zobrazení", "a_MapWindow", "Okno mapy", "Ctrl+M", MessageCode::RunScriptFile, Data::None},
       {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
@@ -121,7 +175,14 @@ void TMainForm::BuildMenu() {
     if (*item.key) action->setShortcut(QKeySequence(item.key));
     menu->addAction(action);
     const std::string name = item.name;
-    if (name == "a_SilentZof") {
+    if (name == "a_MapWindow") {
+      // The shipped map window, made anew or shown again on the open data.
+      connect(action, &QAction::triggered, this, [this] {
+        Guarded([this] {
+          if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, kMapWindowScript, tool);
+        });
+      });
+    } else if (name == "a_SilentZof") {
       connect(action, &QAction::triggered, this, [this] { Guarded([this] { RunSilentScript(); }); });
     } else if (name == "a_StatusBar") {
       action->setCheckable(true);
@@ -159,12 +220,12 @@ void TMainForm::BuildPanel() {
     const char* caption;
     bool available;
   };
-  static const Procedure kButtons[] = {
+  const Procedure kButtons[] = {
       {"ButtonMuj", "Jen zobrazi a uloží FormNact", false},
       {"Button2", "Nacte z qaru do kevu", false},
       {"Button3", "Překryv s LT a vypis můj", false},
       {"Button4", "Překryv s PAR", false},
-      {"ButEXPXML", "Export  XML", true},
+      {"ButEXPXML", "Export  XML", ScriptExists(kXmlExportScript)},
       {"ButSest", "Sestavy", false},
       {"ButNactOchrPrir", "Načte z qaru do kevu ochranu přírody", false},
       {"Button5", "Překryv s USES", false},
@@ -249,6 +310,50 @@ void TMainForm::ReadPlace() {
   }
 }
 
+void TMainForm::KeepOnScreen() {
+  // A place kept from a larger screen, or a design bigger than this one,
+  // would leave the menu or the status bar off the screen.
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  // Room for the frame the window manager adds around the window.
+  constexpr int kFrame = 8, kTitle = 30;
+  const int w = std::min(width(), room.width() - 2 * kFrame);
+  const int h = std::min(height(), room.height() - kTitle - 2 * kFrame);
+  resize(std::max(w, 200), std::max(h, 150));
+  const int left = std::clamp(x(), room.left(), std::max(room.left(), room.right() - width() - 2 * kFrame));
+  const int top = std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height() - kTitle - kFrame));
+  move(left, top);
+}
+
+namespace {
+// Shrinks and moves the rectangle so that all of it lies in the room.
+QRect FitInto(QRect r, const QRect& room) {
+  r.setWidth(std::min(r.width(), room.width()));
+  r.setHeight(std::min(r.height(), room.height()));
+  r.moveLeft(std::clamp(r.left(), room.left(), room.right() - r.width() + 1));
+  r.moveTop(std::clamp(r.top(), room.top(), room.bottom() - r.height() + 1));
+  return r;
+}
+}  // namespace
+
+void TMainForm::PlaceWindow(QWidget* w) {
+  // Pop-ups, menus, tool tips and dialogs place themselves.
+  const Qt::WindowType type = w->windowType();
+  if (type != Qt::Window || qobject_cast<QDialog*>(w)) return;
+  const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect r = w->geometry();
+  // A window that would stand over the main window's menu opens below it,
+  // with room for its own title bar, so the menu stays in reach.
+  const QRect menu(menuBar()->mapToGlobal(QPoint(0, 0)), menuBar()->size());
+  constexpr int kTitle = 32;
+  if (isVisible() && r.adjusted(0, -kTitle, 0, 0).intersects(menu)) r.moveTop(menu.bottom() + 1 + kTitle);
+  const QRect placed = FitInto(r, screen->availableGeometry());
+  if (placed != w->geometry()) w->setGeometry(placed);
+}
+
 void TMainForm::WritePlace() {
   if (optionsFile_.empty()) return;
   try {
@@ -272,7 +377,10 @@ void TMainForm::SetCaption(std::string_view caption) { setWindowTitle(Q(caption)
 
 std::string TMainForm::StatusText() const { return status_->text().toStdString(); }
 
-void TMainForm::SetStatusText(std::string_view text) { status_->setText(Q(text)); }
+void TMainForm::SetStatusText(std::string_view text) {
+  toolText_ = std::string(text);
+  status_->setText(Q(text));
+}
 
 std::string TMainForm::Run(QFileDialog& dialog, std::string_view folder) {
   if (!folder.empty()) dialog.setDirectory(Q(folder));
@@ -331,6 +439,39 @@ QStringList NameFilters(std::string_view filter) {
     if (!patterns.isEmpty()) result << label + " (" + patterns.join(' ') + ")";
   }
   return result;
+}
+
+namespace {
+// The program's dialogs have always said "Storno" where Qt's Czech says
+// "Zrušit"; Qt's buttons say it the program's way.
+class TProgramButtonTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char*, const char* source, const char*, int) const override {
+    if (source && (std::strcmp(source, "Cancel") == 0 || std::strcmp(source, "&Cancel") == 0))
+      return QStringLiteral("Storno");
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+}  // namespace
+
+bool LoadQtCzechTranslations() {
+  // Qt's own dialogs and buttons (Ano, Ne, Storno, Otevřít, Tisk) speak
+  // the program's language whatever the system's locale is.
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QLocale(QLocale::Czech, QLocale::CzechRepublic), "qtbase", "_",
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  // Installed last, asked first.
+  QCoreApplication::installTranslator(new TProgramButtonTexts(QCoreApplication::instance()));
+  translator = t;
+  return true;
 }
 
 void InstallQtMainWindow() {

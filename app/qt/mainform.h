@@ -65,6 +65,8 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   QFileDialog* OpenZOF() const { return openZOF_; }
   TMapView* MapView() const { return mapView_; }
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   // Runs a file dialog modally and tells whether the user chose a file;
   // tests put their own answer here.
   std::function<bool(QFileDialog&)> RunFileDialog;
@@ -74,7 +76,14 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   void BuildPanel();
   void BuildDialogs();
   void ReadPlace();
+  // Moves and shrinks the window so that all of it is on its screen.
+  void KeepOnScreen();
+  // Another window as it appears: all of it on its screen, and one that
+  // nobody placed below the main window's menu.
+  void PlaceWindow(QWidget* w);
   void WritePlace();
+  // A hint in the status bar; an empty one brings back the main tool's text.
+  void ShowHint(const QString& hint);
   // Posts the code to the tool with the data; nothing without a tool.
   void PostToTool(int32_t code, TElement* data);
   void RunSilentScript();
@@ -83,6 +92,8 @@ class TMainForm : public TFENRAForm, public IMainWindow {
 
   std::string optionsFile_;
   std::string scriptFolder_;
+  // The status text the main tool set last; hints stand over it a while.
+  std::string toolText_;
   QLabel* status_ = nullptr;
   QPlainTextEdit* memo1_ = nullptr;
   QProgressBar* gauge1_ = nullptr;
@@ -101,6 +112,10 @@ QStringList NameFilters(std::string_view filter);
 // The caption of the main window: the product name, " verze " and the
 // program's four-part version.
 std::string MainWindowCaption();
+
+// Loads Qt's Czech translations into the application once; false when
+// they are not installed.
+bool LoadQtCzechTranslations();
 
 // Makes CreateMainWindow give this window, shown; closing it only posts a
 // close request to its tool until Terminate.

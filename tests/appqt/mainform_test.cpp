@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,18 +14,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 #include "app/maintool/mainwindow.h"
 #include "app/qt/mainform.h"
 #include "app/qt/mapview.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/base/paths.h"
 #include "core/files/inifile.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
@@ -102,7 +108,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
   const std::vector<Menu> expected = {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
-       {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_StatusBar"}},
+       {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -256,6 +262,8 @@ TEST_F(MainFormTest, ClosingTheWindowBecomesAQuitRequestWhileItMayNotClose) {
 }
 
 TEST_F(MainFormTest, TheButtonsOfTheTransferProceduresArePlaced) {
+  // The program's folder holds no script for the XML export.
+  SetDataFolder(tmp.string());
   TMainForm form(Setup());
   struct Row {
     const char* name;
@@ -267,7 +275,7 @@ TEST_F(MainFormTest, TheButtonsOfTheTransferProceduresArePlaced) {
       {"Button2", "Nacte z qaru do kevu", false},
       {"Button3", "Překryv s LT a vypis můj", false},
       {"Button4", "Překryv s PAR", false},
-      {"ButEXPXML", "Export  XML", true},
+      {"ButEXPXML", "Export  XML", false},
       {"ButSest", "Sestavy", false},
       {"ButNactOchrPrir", "Načte z qaru do kevu ochranu přírody", false},
       {"Button5", "Překryv s USES", false},
@@ -283,10 +291,17 @@ TEST_F(MainFormTest, TheButtonsOfTheTransferProceduresArePlaced) {
   EXPECT_NE(form.Memo1(), nullptr);
   EXPECT_NE(form.Gauge1(), nullptr);
   EXPECT_NE(form.Edit1(), nullptr);
+  SetDataFolder("");
 }
 
 TEST_F(MainFormTest, TheXmlExportClearsTheLogAndRunsItsScript) {
+  // The button is there to be pressed once its script is installed.
+  SetDataFolder(tmp.string());
+  std::filesystem::create_directories(tmp / "QAR/xml");
+  std::ofstream(tmp / "QAR/xml/ZAZ to XML Preparing.zof") << "// nic\n";
   TMainForm form(Setup());
+  SetDataFolder("");
+  EXPECT_TRUE(form.Button("ButEXPXML")->isEnabled());
   form.Memo1()->setPlainText("stará zpráva");
   form.Button("ButEXPXML")->click();
   EXPECT_TRUE(form.Memo1()->toPlainText().isEmpty());
@@ -403,9 +418,9 @@ TEST_F(MainFormTest, TheWindowTakesItsPlaceFromTheOptionsFile) {
   const Row rows[] = {
       {"no options file", nullptr, d.x(), d.y(), d.width(), d.height()},
       {"no section MainForm", "[Options]\r\nLeft=5\r\n", d.x(), d.y(), d.width(), d.height()},
-      {"the whole place", "[MainForm]\r\nLeft=10\r\nTop=20\r\nWidth=800\r\nHeight=600\r\n", 10, 20, 800, 600},
-      {"a part, and a value that is no number", "[MainForm]\r\nWidth=900\r\nHeight=vysoko\r\n", d.x(), d.y(), 900,
-       d.height()},
+      {"the whole place", "[MainForm]\r\nLeft=10\r\nTop=20\r\nWidth=600\r\nHeight=400\r\n", 10, 20, 600, 400},
+      {"a part, and a value that is no number", "[MainForm]\r\nLeft=30\r\nWidth=500\r\nHeight=vysoko\r\n", 30, d.y(),
+       500, d.height()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -416,6 +431,27 @@ TEST_F(MainFormTest, TheWindowTakesItsPlaceFromTheOptionsFile) {
     TMainForm form({tool, file});
     EXPECT_EQ(QRect(form.x(), form.y(), form.width(), form.height()),
               QRect(row.left, row.top, row.width, row.height));
+  }
+}
+
+TEST_F(MainFormTest, AWindowPlacedBeyondTheScreenComesBackOnIt) {
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Row {
+    const char* name;
+    int left, top, width, height;
+  } rows[] = {
+      {"right of and below the screen", room.right() + 500, room.bottom() + 400, 300, 200},
+      {"left of and above the screen", -2000, -1500, 300, 200},
+      {"larger than the screen", 0, 0, room.width() * 2, room.height() * 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = (tmp / "sulka.INI").string();
+    std::ofstream(file, std::ios::binary) << "[MainForm]\r\nLeft=" << row.left << "\r\nTop=" << row.top
+                                          << "\r\nWidth=" << row.width << "\r\nHeight=" << row.height << "\r\n";
+    TMainForm form({tool, file});
+    EXPECT_TRUE(room.contains(QRect(form.x(), form.y(), form.width(), form.height())))
+        << form.x() << "," << form.y() << " " << form.width() << "x" << form.height();
   }
 }
 
@@ -448,6 +484,74 @@ TEST_F(MainFormTest, AnOptionsFileThatCannotBeWrittenIsLeftAlone) {
   { TMainForm form({tool, file}); }
   EXPECT_FALSE(std::filesystem::exists(tmp / "chybí"));
   EXPECT_TRUE(services.ui.shown.empty());
+}
+
+TEST_F(MainFormTest, TheMapWindowItemRunsTheMapWindowScript) {
+  TMainForm form(Setup());
+  QAction* action = form.Action("a_MapWindow");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text().toStdString(), "Okno mapy");
+  action->trigger();
+  const std::vector<Note> notes = Taken();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].code, CodeOf(MessageCode::RunScriptFile));
+  EXPECT_EQ(notes[0].text, "$SCRIPT\\Mapa_Okno.zof");
+  EXPECT_EQ(notes[0].receiver, tool);
+}
+
+TEST_F(MainFormTest, HintsShowInTheStatusBar) {
+  TMainForm form(Setup());
+  form.SetStatusText("Inicializace O.K.");
+  struct Row {
+    const char* name;
+    std::function<void()> hint;
+    std::function<void()> end;
+  };
+  QPushButton* button = form.Button("Button2");
+  button->setToolTip("Tip tlačítka");
+  QWidget other;
+  const Row rows[] = {
+      {"a status tip of any window",
+       [&] {
+         QStatusTipEvent e("Tip tlačítka");
+         QApplication::sendEvent(&other, &e);
+       },
+       [&] {
+         QStatusTipEvent e("");
+         QApplication::sendEvent(&other, &e);
+       }},
+      {"a control's tool tip",
+       [&] {
+         QEvent e(QEvent::Enter);
+         QApplication::sendEvent(button, &e);
+       },
+       [&] {
+         QEvent e(QEvent::Leave);
+         QApplication::sendEvent(button, &e);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.hint();
+    EXPECT_EQ(form.findChild<QLabel*>("StatusText")->text().toStdString(), "Tip tlačítka");
+    row.end();
+    EXPECT_EQ(form.findChild<QLabel*>("StatusText")->text().toStdString(), "Inicializace O.K.");
+  }
+}
+
+TEST_F(MainFormTest, QtsOwnTextsAreCzech) {
+  ASSERT_TRUE(LoadQtCzechTranslations()) << "qtbase_cs.qm is missing (qt6-translations-l10n)";
+  struct Row {
+    const char* context;
+    const char* english;
+    const char* czech;
+  } rows[] = {
+      {"QPlatformTheme", "&Yes", "&Ano"},     {"QPlatformTheme", "&No", "&Ne"},
+      {"QPlatformTheme", "Cancel", "Storno"}, {"QFileDialog", "&Open", "&Otevřít"},
+      {"QPrintDialog", "&Print", "&Tisk"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(QCoreApplication::translate(row.context, row.english).toStdString(), row.czech) << row.english;
 }
 
 TEST_F(MainFormTest, TheCaptionNamesTheProgramAndItsVersion) {

@@ -264,6 +264,51 @@ TEST_F(GraphicFormTest, FittingToAnElementKeepsTheSmallestScale) {
   }
 }
 
+TEST_F(GraphicFormTest, FittingToAnElementWithoutExtentLeavesTheViewAndSaysSo) {
+  const std::string said = "Prvek nemá rozsah, pohled zůstává beze změny.";
+  // Held by the world, as a window's input is held by its model.
+  auto* empty = new TRectEntity();
+  world->SetNextElement(empty);
+  auto* noGeometry = new TOwnerEntity();
+  world->SetNextElement(noGeometry);
+  struct Row {
+    const char* name;
+    TElement* element;
+  } rows[] = {{"an empty box", empty}, {"no geometry", noGeometry}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    FreshView();
+    const double scale = window->GetScale(), x = P()->GetCenter_X(), y = P()->GetCenter_Y();
+    auto unchanged = [&] {
+      EXPECT_DOUBLE_EQ(window->GetScale(), scale);
+      EXPECT_DOUBLE_EQ(P()->GetCenter_X(), x);
+      EXPECT_DOUBLE_EQ(P()->GetCenter_Y(), y);
+    };
+    window->SetText("");
+    window->SetElementForProjection(r.element);
+    unchanged();
+    EXPECT_EQ(window->GetText(), said);
+    // Taking it as the input keeps the view without a word; asking for
+    // the whole input then says why nothing moved.
+    window->SetText("");
+    window->SetInput(r.element);
+    unchanged();
+    EXPECT_EQ(window->GetText(), "");
+    window->SetViewAll(true);
+    DeliverAll();
+    unchanged();
+    EXPECT_EQ(window->GetText(), said);
+  }
+  // A point has no size: the view moves to it and keeps its scale.
+  FreshView();
+  const double scale = window->GetScale();
+  Owned<TRectEntity> point(Box(10, 20, 10, 20));
+  window->SetElementForProjection(point.get());
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale);
+  EXPECT_DOUBLE_EQ(P()->GetCenter_X(), 10);
+  EXPECT_DOUBLE_EQ(P()->GetCenter_Y(), 20);
+}
+
 TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
   struct Row {
     const char* name;

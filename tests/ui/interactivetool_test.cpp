@@ -167,6 +167,29 @@ TEST_F(ManagerTest, TheInputGoesIntoAnEnvelopeAndTheCheckScriptIsAskedFor) {
   EXPECT_EQ(map->GetOwnersCount(), 1);
 }
 
+TEST_F(ManagerTest, FittingToAnInputWithoutExtentLeavesTheViewAndSaysSo) {
+  auto* empty = new TRectEntity();
+  world->GetObjectModel()->SetNextElement(empty);
+  auto* noGeometry = new TOwnerEntity();
+  world->GetObjectModel()->SetNextElement(noGeometry);
+  for (TElement* input : {static_cast<TElement*>(empty), static_cast<TElement*>(noGeometry)}) {
+    SCOPED_TRACE(input->ClassName());
+    manager->SetInput(Box(1000, 2000, 1400, 2300));
+    const double scale = manager->GetScale();
+    const double x = manager->GetProjection()->GetCenter_X(), y = manager->GetProjection()->GetCenter_Y();
+    manager->SetInput(input);
+    services.ui.Clear();
+    Post(MessageCode::FitToInput);
+    Deliver();
+    EXPECT_DOUBLE_EQ(manager->GetScale(), scale);
+    EXPECT_DOUBLE_EQ(manager->GetProjection()->GetCenter_X(), x);
+    EXPECT_DOUBLE_EQ(manager->GetProjection()->GetCenter_Y(), y);
+    ASSERT_EQ(services.ui.shown.size(), 1u);
+    EXPECT_EQ(services.ui.shown[0].text, "Prvek nemá rozsah, pohled zůstává beze změny.");
+  }
+  manager->SetInput(nullptr);
+}
+
 TEST_F(ManagerTest, ACloseWhileDrawingWaitsUntilTheDrawingHasStopped) {
   TFakeDrawing* fake = UseFake();
   // Kept for the counts after the manager has gone.

@@ -1,0 +1,275 @@
+// A user's first hour with projects: start-up on a project (one DATA, the
+// title, the start script's commands after start-up), saving and opening
+// again, the windows that follow the open data, a batch run's CLOSE().
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/maintool/options.h"
+#include "app/maintool/project.h"
+#include "core/base/paths.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/tools/world.h"
+#include "geometry/rectentity.h"
+#include "maintool_fixture.h"
+#include "shell/graphicform.h"
+#include "ui/interactivetool.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A map window that counts its drawings.
+class TCountingMapWindow : public TGraphicForm {
+ public:
+  int drawings = 0;
+  void OnReView(TFenraMessage*& msg, bool& handled) override {
+    ++drawings;
+    TGraphicForm::OnReView(msg, handled);
+  }
+};
+
+class ProjectJourneyTest : public MainToolFixture {
+ protected:
+  void SetUp() override {
+    MainToolFixture::SetUp();
+    // The register sets the symbol folder; the journey checks it is set
+    // before the project's map is first shown.
+    Write("SysReg.Zof", "WORLD.MainTool.Options.ServiceDirectory = 'sluzby'\n");
+    Write("Model.Zof", "ACTIVEELEMENT = WORLD.ObjectModel\nCREATEELEMENT(OwnerEntity, DATA)\n");
+    Write("QAR/Maps.ZOF", "");
+    Owned<TOwnerEntity> kinds(new TOwnerEntity());
+    kinds->SetName("Znacky_DBF");
+    Save(kinds.get(), "QAR/Zn.fnr");
+  }
+  // A project "<name>.FPR" in the folder with data: a box holding the
+  // named strings, over the given extent.
+  fs::path MakeProject(const std::string& name, const std::vector<std::string>& names, double size = 100) {
+    Owned<TFENRALHCProject> p(new TFENRALHCProject());
+    p->SetName(name);
+    const fs::path file = Save(p.get(), "lhc/" + name + ".FPR");
+    Owned<TRectEntity> data(new TRectEntity());
+    data->SetName("DATA");
+    data->GetRectangle()->ExtendByXY(0, 0);
+    data->GetRectangle()->ExtendByXY(size, size);
+    for (const std::string& n : names) data->SetNextElement(TStringElement::CreateNamed(n, "x"));
+    Save(data.get(), "lhc/" + name + ".fnr");
+    return file;
+  }
+  TEntity* Model() const { return World()->GetObjectModel(); }
+  int DataCount() const {
+    int n = 0;
+    for (TElement* e : Model()->Children()) n += e->GetName() == "DATA";
+    return n;
+  }
+  TElement* Data() const { return Model()->FindElementByName("DATA"); }
+  std::string DataNames() const {
+    TEntity* data = Data() ? Data()->AsEntity() : nullptr;
+    if (!data) return "-";
+    std::string out;
+    for (TElement* e : data->Children()) out += (out.empty() ? "" : ",") + e->GetName();
+    return out;
+  }
+  // Whether the tool's input is the envelope around the open DATA.
+  static bool Shows(TTool* t, TElement* data) {
+    TElement* in = t ? t->GetInput() : nullptr;
+    return in && in->AsEntity() && in->AsEntity()->IndexOf(data) >= 0;
+  }
+};
+
+TEST_F(ProjectJourneyTest, StartScriptOpensTheProjectAfterStartUp) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  // The start script asks for the project before the register and the
+  // model scripts have run.
+  // Its second command works on the project's data: it must find them.
+  Write("Start.Zof",
+        "zprava : TFenraMessage\nzprava = CREATE(FenraMessage)\nzprava.PostIt = '113'\n"
+        "okno : TFenraTextMessage\nokno = CREATE(FenraTextMessage)\nokno.Text = 'okno.zof'\nokno.PostIt = '112'\n");
+  Write("okno.zof", "ACTIVEELEMENT = WORLD.ObjectModel.DATA\nCREATEELEMENT(StringElement, okno)\n");
+  SetProgramArguments({file.string(), (base / "Start.Zof").string()});
+  MakeTool()->DoIt();
+  EXPECT_EQ(tool->GetProject(), nullptr) << "the project waits for the end of start-up";
+  Drain();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(DataCount(), 1);
+  EXPECT_EQ(DataNames(), "a,okno");
+  EXPECT_EQ(Window()->caption, "Sulka verze 4.0 - vranov");
+  EXPECT_EQ(Window()->shownMap, HandleOf(Data()));
+  EXPECT_EQ(tool->GetOptions()->GetServiceDirectory(), "sluzby");
+}
+
+TEST_F(ProjectJourneyTest, AProjectArgumentAloneOpensTheProject) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* startOption;
+    bool opened;
+  } cases[] = {
+      {"project alone", {file.string()}, "", true},
+      {"project and options file", {file.string(), (base / "x.INI").string()}, "", true},
+      {"options file first", {(base / "x.INI").string(), file.string()}, "", false},
+      {"a start script of the options decides", {file.string()}, "nic.zof", false},
+      {"no arguments", {}, "", false},
+  };
+  Write("nic.zof", "// nic\n");
+  Write("x.INI", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetProgramArguments(c.args);
+    MakeTool();
+    std::ofstream(tool->GetOptionsFileName(), std::ios::binary)
+        << "[Options]\r\nStartScript=" << c.startOption << "\r\n";
+    tool->DoIt();
+    Drain();
+    EXPECT_EQ(tool->GetProject() != nullptr, c.opened);
+    if (c.opened) {
+      EXPECT_EQ(DataNames(), "a");
+      EXPECT_EQ(Window()->shownMap, HandleOf(Data()));
+    }
+  }
+}
+
+TEST_F(ProjectJourneyTest, ASavedProjectOpensUnmodified) {
+  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
+  struct Case {
+    const char* name;
+    std::function<void()> save;
+  } cases[] = {
+      {"the main tool's save", [&] { EXPECT_TRUE(tool->SaveProject()); }},
+      {"the shipped save script", [&] { tool->ExecuteScript("Projekt_Ulozit.zof"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = MakeProject("vranov", {"a"});
+    MakeTool()->DoIt();
+    tool->OpenProjectFile(file.string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    Data()->AsEntity()->SetNextElement(TStringElement::CreateNamed("b", ""));
+    tool->GetProject()->SetModified(true);
+    services.ui.Clear();
+    c.save();
+    EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+    EXPECT_FALSE(tool->GetProject()->GetModified());
+    MakeTool()->DoIt();
+    tool->OpenProjectFile(file.string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    EXPECT_FALSE(tool->GetProject()->GetModified());
+    EXPECT_EQ(DataNames(), "a,b");
+  }
+}
+
+TEST_F(ProjectJourneyTest, AFailedSaveLeavesTheProjectModified) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  MakeTool()->DoIt();
+  tool->OpenProjectFile(file.string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->GetProject()->SetModified(true);
+  // The data cannot be written where a folder stands in the way.
+  tool->GetProject()->DataDirectory = (base / "chybi").string();
+  EXPECT_FALSE(tool->SaveProject());
+  EXPECT_TRUE(HasBox("Projekt nelze uložit"));
+  EXPECT_TRUE(tool->GetProject()->GetModified());
+}
+
+TEST_F(ProjectJourneyTest, WindowsOnTheDataFollowTheOpenProject) {
+  const fs::path first = MakeProject("prvni", {"a"});
+  const fs::path second = MakeProject("druhy", {"b"}, 500);
+  MakeTool()->DoIt();
+  tool->OpenProjectFile(first.string());
+  // A map window as the shipped script makes it, a view window as the
+  // main tool opens it, and a view window on something else.
+  auto* map = new TCountingMapWindow();
+  map->SetName("MAPA");
+  World()->SetNextElement(map);
+  map->SetInput(Data());
+  PostMessageTo(nullptr, MessageCode::OpenView, nullptr, Data());
+  Drain();
+  TFormToolManager* view = nullptr;
+  for (int i = 0; i < tool->ToolCount(); ++i)
+    if (auto* m = tool->GetTool(i)->As<TFormToolManager>()) view = m;
+  ASSERT_NE(view, nullptr);
+  auto* other = new TOwnerEntity();
+  World()->SetNextElement(other);
+  auto* otherView = new TGraphicForm();
+  World()->SetNextElement(otherView);
+  otherView->SetInput(other);
+  const int32_t mapHandle = HandleOf(map), viewHandle = HandleOf(view);
+  Drain();
+  map->drawings = 0;
+
+  tool->OpenProjectFile(second.string());
+  Drain();
+  EXPECT_GE(map->drawings, 1) << "the window draws what it follows";
+  ASSERT_EQ(ElementByHandle(mapHandle), map);
+  ASSERT_EQ(ElementByHandle(viewHandle), view);
+  EXPECT_EQ(DataNames(), "b");
+  EXPECT_TRUE(Shows(map, Data()));
+  EXPECT_TRUE(Shows(view, Data()));
+  EXPECT_TRUE(Shows(otherView, other));
+  // A fresh envelope with the new data's box: "the whole map" is theirs.
+  auto* envelope = map->GetInput()->As<TRectEntity>();
+  ASSERT_NE(envelope, nullptr);
+  EXPECT_DOUBLE_EQ(envelope->GetMaxX(), 500.0);
+  EXPECT_DOUBLE_EQ(envelope->GetMaxY(), 500.0);
+}
+
+TEST_F(ProjectJourneyTest, ImportedLayersJoinTheOpenData) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  MakeTool()->DoIt();
+  tool->OpenProjectFile(file.string());
+  tool->GetOptions()->DataDirectory = std::string(SULKA_SOURCE_DIR) + "/data/samples";
+  MainHooks().layerImport = [](const std::string&) -> TElement* {
+    auto* list = new TStringListElement();
+    list->SetNextNameIsValue("LIN=VRANOV.BLK");
+    return list;
+  };
+  auto* map = new TGraphicForm();
+  World()->SetNextElement(map);
+  map->SetInput(Data());
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_EQ(DataCount(), 1);
+  TEntity* data = Data()->AsEntity();
+  ASSERT_EQ(data->GetCount(), 2);
+  EXPECT_EQ(data->GetElement(0)->GetName(), "a");
+  EXPECT_TRUE(tool->GetProject()->GetModified());
+  EXPECT_TRUE(Shows(map, Data()));
+  EXPECT_EQ(Window()->shownMap, HandleOf(Data()));
+  // The box of the data grew by the sample block's lines.
+  auto* box = Data()->As<TRectEntity>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetRectangle()->IsValid());
+  EXPECT_GT(box->GetRectangle()->GetMaxX() - box->GetRectangle()->GetMinX(), 100.0);
+}
+
+TEST_F(ProjectJourneyTest, BatchCloseAsksNothing) {
+  struct Case {
+    const char* name;
+    bool batch;
+    bool asked;
+  } cases[] = {{"batch", true, false}, {"with windows", false, true}};
+  Write("konec.zof", "CLOSE()\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetBatchMode(c.batch);
+    SetProgramArguments({(base / "konec.zof").string()});
+    services.ui.Clear();
+    services.ui.QueueAnswer(MsgResult::Yes);
+    MakeTool()->DoIt();
+    Drain();
+    EXPECT_TRUE(tool->Terminated());
+    EXPECT_EQ(HasBox("Opravdu ukončit aplikaci ?"), c.asked);
+  }
+  SetBatchMode(false);
+}
+
+}  // namespace
+}  // namespace sulka::testing
