@@ -1,7 +1,6 @@
 #include "render/registration.h"
 
-#include "core/elements/owned.h"
-#include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/labelplacer.h"
 #include "render/areacheckinterprets.h"
 #include "render/colorpalette.h"
 #include "render/desktop.h"
@@ -12,24 +11,16 @@
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
-#include "render/labelplacer.h"
 #include "render/mapsheettemplate.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
+#include "render/nodeinterprets.h"
 #include "render/rasterinterpret.h"
 #include "render/textfiledevice.h"
 #include "render/textmodel.h"
 #include "render/universal.h"
 
 namespace sulka {
-
-namespace {
-void PlaceAreaLabelPoints(TElement* areas) {
-  Owned<TMultiAreaPointPlacer> placer(new TMultiAreaPointPlacer());
-  placer->SetInput(areas);
-  placer->DoIt();
-}
-}  // namespace
 
 void RegisterRenderClasses() {
   static bool done = false;
@@ -42,10 +33,10 @@ void RegisterRenderClasses() {
   RegisterInterpretZMModule();
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
-  SetAreaLabelPointPlacer(&PlaceAreaLabelPoints);
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
   RegisterAreaCheckInterpretModule();
+  RegisterNodeInterpretModule();
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();

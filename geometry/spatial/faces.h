@@ -14,6 +14,7 @@ namespace sulka {
 class TSpaceLineBegEndCell;
 class TOwnerEntity;
 class TRectEntityQTree;
+class TAreaPointPlacer;
 
 // The node list of a leaf ("NODES"); nil when the leaf has none.
 TOwnerEntity* LeafNodes(TElement* leaf);
@@ -117,7 +118,10 @@ class TCreateAreaForBranch : public TTool {
   void DoIt() override;
 
  private:
+  // Kept between faces: it keeps its grid and rings for the next one.
+  TAreaPointPlacer* Placer();
   double areaValue_ = 0;
+  ElementRef<TAreaPointPlacer> placer_;
 };
 
 // Every face of the tree; the output is a quadtree of the areas and holes.
