@@ -14,7 +14,6 @@
 #include "render/mapsheettemplate.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
-#include "render/nodeinterprets.h"
 #include "render/rasterinterpret.h"
 #include "render/textfiledevice.h"
 #include "render/textmodel.h"
@@ -36,7 +35,6 @@ void RegisterRenderClasses() {
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
   RegisterAreaCheckInterpretModule();
-  RegisterNodeInterpretModule();
   RegisterModelScriptModule();
   RegisterModelBuilderModule();
   RegisterDesktopModule();
