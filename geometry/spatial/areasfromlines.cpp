@@ -165,10 +165,18 @@ void TAreasFromClearLines::DoIt() {
   step("Tvorba popisových bodů ploch");
   {
     // Again now that the holes are in: a point placed when the face was
-    // built may have fallen into an island.
-    Owned<TMultiAreaPointPlacer> placer(new TMultiAreaPointPlacer());
-    placer->SetInput(areas);
-    placer->DoIt();
+    // built may have fallen into an island. An area without holes would
+    // get the very point it has, so only those with holes are placed again.
+    WaitCursor wait;
+    Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+    for (TElement* e : areas->Children()) {
+      auto* a = e ? e->As<TAreaElement>() : nullptr;
+      THolesEntity* holes = a ? a->GetHoles() : nullptr;
+      if (!holes || holes->IsEmpty()) continue;
+      // A placement that fails leaves the box centre; it raises nothing.
+      placer->SetInput(a);
+      placer->DoIt();
+    }
   }
   position(7);
   SetOutput(areas);

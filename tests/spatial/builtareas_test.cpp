@@ -39,6 +39,11 @@ struct Row {
      {{{0, 0}, {100, 0}, {100, 40}}, {{100, 40}, {40, 40}, {40, 100}}, {{40, 100}, {0, 100}, {0, 0}},
       {{100, 40}, {100, 100}, {40, 100}}},
      2},
+    // The big square's point, placed at the centre when its face is built,
+    // moves off the island once the island is its hole.
+    {"square with an island",
+     {{{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}}, {{40, 40}, {40, 60}, {60, 60}, {60, 40}, {40, 40}}},
+     2},
 };
 
 TPolyLineString* Layer(const std::vector<Line>& lines) {
