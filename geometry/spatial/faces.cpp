@@ -302,11 +302,14 @@ void TDeleteDirectRelationsToLinesInQTree::ProcessLeaf(TSpaceLineBegEndCell* lea
 // Faces
 
 TAreaPointPlacer* TCreateAreaForBranch::Placer() {
-  if (TAreaPointPlacer* p = placer_.get()) return p;
-  auto* p = new TAreaPointPlacer();
-  SetNextElement(p);
-  placer_ = p;
-  return p;
+  if (!placer_) placer_ = new TAreaPointPlacer();
+  return placer_;
+}
+
+void TCreateAreaForBranch::Destroying() {
+  if (placer_) placer_->Free();
+  placer_ = nullptr;
+  TTool::Destroying();
 }
 
 void TCreateAreaForBranch::DoIt() {

@@ -117,11 +117,15 @@ class TCreateAreaForBranch : public TTool {
   double GetAreaValue() const { return areaValue_; }
   void DoIt() override;
 
+ protected:
+  void Destroying() override;
+
  private:
-  // Kept between faces: it keeps its grid and rings for the next one.
+  // Kept between faces for its grid and rings; not a child, so that a tool
+  // written to an object file takes nothing of it along.
   TAreaPointPlacer* Placer();
   double areaValue_ = 0;
-  ElementRef<TAreaPointPlacer> placer_;
+  TAreaPointPlacer* placer_ = nullptr;
 };
 
 // Every face of the tree; the output is a quadtree of the areas and holes.
