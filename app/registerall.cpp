@@ -9,6 +9,7 @@
 #include "render/desktopinterprets.h"
 #include "render/featureinterprets.h"
 #include "render/layerimport.h"
+#include "render/nodeinterprets.h"
 #include "render/paralleltool.h"
 #include "render/print.h"
 #include "render/registration.h"
@@ -41,6 +42,8 @@ void RegisterAllClasses() {
   RegisterMapSheetClasses();
   RegisterTxtBlkDialogModule();
   RegisterMainToolModule();
+  // Last, so that the classes registered before keep their numbers.
+  RegisterNodeInterpretModule();
 }
 
 }  // namespace sulka

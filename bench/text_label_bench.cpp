@@ -18,7 +18,7 @@
 #include "geometry/registration.h"
 #include "platform/ui.h"
 #include "render/bitmapdevice.h"
-#include "render/labelplacer.h"
+#include "geometry/spatial/labelplacer.h"
 #include "render/registration.h"
 #include "render/strokefont.h"
 

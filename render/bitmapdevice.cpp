@@ -27,7 +27,10 @@ int32_t Half(int32_t v) { return v / 2 + v % 2; }
 
 // The projection of one piece: the target's scale, view rotation and
 // symbol scale, centred on the target's model point under the piece's
-// centre pixel.
+// centre pixel. That is the target pixel the piece's own projection puts
+// its centre on (size div 2), so every piece row and column lands on its
+// target row and column also for odd sizes; the mean of the two middle rows
+// would draw an odd piece half a pixel off the page drawn whole.
 void FollowTarget(TPageProjection& piece, T_Page* page, const TPageProjection& target, double centreX,
                   double centreY) {
   piece.SetVirtualScale(const_cast<TPageProjection&>(target).GetVirtualScale());

@@ -6,6 +6,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/tools/world.h"
 #include "platform/ui.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
@@ -351,6 +352,8 @@ void TView::BuildModel() {
 
 void TView::SetReadModel(bool value) {
   if (value) BuildModel();
+  if (GetName() == "VEKTOR")
+    if (TWorld* world = World()) world->HoldTestElement(GetModel());
 }
 
 TView* FindView(TElement* owner, std::string_view name) {

@@ -1,7 +1,6 @@
 #include "render/registration.h"
 
-#include "core/elements/owned.h"
-#include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/labelplacer.h"
 #include "render/areacheckinterprets.h"
 #include "render/colorpalette.h"
 #include "render/desktop.h"
@@ -12,7 +11,6 @@
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/interpretzm.h"
-#include "render/labelplacer.h"
 #include "render/mapsheettemplate.h"
 #include "render/modelbuilder.h"
 #include "render/modelscript.h"
@@ -22,14 +20,6 @@
 #include "render/universal.h"
 
 namespace sulka {
-
-namespace {
-void PlaceAreaLabelPoints(TElement* areas) {
-  Owned<TMultiAreaPointPlacer> placer(new TMultiAreaPointPlacer());
-  placer->SetInput(areas);
-  placer->DoIt();
-}
-}  // namespace
 
 void RegisterRenderClasses() {
   static bool done = false;
@@ -42,7 +32,6 @@ void RegisterRenderClasses() {
   RegisterInterpretZMModule();
   RegisterUniversalModule();
   RegisterLabelPlacerModule();
-  SetAreaLabelPointPlacer(&PlaceAreaLabelPoints);
   RegisterTextFileDeviceModule();
   RegisterFeatureInterpretModule();
   RegisterAreaCheckInterpretModule();

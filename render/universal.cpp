@@ -173,6 +173,10 @@ bool TUniversalInterpret::RunPasses() {
     script->SetPass(i);
     if (script->Error > 0) break;
     TInterpret::DoIt();
+    // A failure ends only its own pass. A user's stop (or a restart, which
+    // draws everything again) also ends the passes still to come: a user
+    // who stops a slow drawing does not want the next layers of symbols
+    // drawn over the half-finished map.
     if (LastRunBroken()) return false;
   }
   return true;

@@ -14,7 +14,8 @@ namespace sulka {
 
 namespace {
 TWorld* gWorld = nullptr;
-TOwnerElement* gTestElement = nullptr;
+// Kept process-wide; it reads nil once the element is freed.
+ElementRef<TElement> gTestElement;
 }  // namespace
 
 TWorld* World() { return gWorld; }
@@ -123,6 +124,10 @@ void TWorld::SetMainTool(TTechnology* tool) {
 bool TWorld::CanBeFreed() { return this != gWorld && TEntity::CanBeFreed(); }
 
 void TWorld::SetTestElement(TOwnerElement* e) { gTestElement = e; }
+
+void TWorld::HoldTestElement(TElement* e) { gTestElement = e; }
+
+TElement* TWorld::GetTestElement() const { return gTestElement.get(); }
 
 std::string TWorld::GetApplicExeName() const {
   std::error_code ec;

@@ -32,6 +32,10 @@ class TWorld : public TEntity {
   TTechnology* GetMainTool();
   void SetMainTool(TTechnology* tool);
   void SetTestElement(TOwnerElement* e);
+  // The element last handed over for testing, of any class (a view named
+  // "VEKTOR" hands its model); nil once it is freed.
+  void HoldTestElement(TElement* e);
+  TElement* GetTestElement() const;
 
   // Settings of the application object.
   std::string GetApplicExeName() const;

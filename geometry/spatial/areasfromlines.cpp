@@ -4,9 +4,11 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/labelplacer.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 
@@ -16,9 +18,6 @@ namespace {
 const char* const kUnit = "T_AreasFromLines";
 const char* const kSubAreaUnit = "T_SubAreas";
 const char* const kExtract = "Extrakce Geom. linií";
-
-AreaLabelPointPlacer gLabelPointPlacer = nullptr;
-
 
 void RunStep(TTool& tool, TElement* input, const char* name) {
   if (name) tool.SetName(name);
@@ -164,7 +163,21 @@ void TAreasFromClearLines::DoIt() {
   position(6);
 
   step("Tvorba popisových bodů ploch");
-  if (gLabelPointPlacer) gLabelPointPlacer(areas);
+  {
+    // Again now that the holes are in: a point placed when the face was
+    // built may have fallen into an island. An area without holes would
+    // get the very point it has, so only those with holes are placed again.
+    WaitCursor wait;
+    Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+    for (TElement* e : areas->Children()) {
+      auto* a = e ? e->As<TAreaElement>() : nullptr;
+      THolesEntity* holes = a ? a->GetHoles() : nullptr;
+      if (!holes || holes->IsEmpty()) continue;
+      // A placement that fails leaves the box centre; it raises nothing.
+      placer->SetInput(a);
+      placer->DoIt();
+    }
+  }
   position(7);
   SetOutput(areas);
   if (progress) ProgressText("OK.");
@@ -172,10 +185,6 @@ void TAreasFromClearLines::DoIt() {
   // them as their right area read nil from then on.
   areaTree->Free();
 }
-
-void SetAreaLabelPointPlacer(AreaLabelPointPlacer placer) { gLabelPointPlacer = placer; }
-
-AreaLabelPointPlacer GetAreaLabelPointPlacer() { return gLabelPointPlacer; }
 
 TCreateAreasFromLinesTool::TCreateAreasFromLinesTool() {
   AddTool(new TClearLines());

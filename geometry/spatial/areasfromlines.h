@@ -66,13 +66,6 @@ class TSubAreaMakerInQTree : public TProchazecPlochGauge {
   int32_t position_ = 0;
 };
 
-// Places the label points of the areas under an element. The drawing library
-// installs it when it starts; processes without it leave built areas with
-// their default reference points.
-using AreaLabelPointPlacer = void (*)(TElement* areas);
-void SetAreaLabelPointPlacer(AreaLabelPointPlacer placer);
-AreaLabelPointPlacer GetAreaLabelPointPlacer();
-
 void RegisterAreasFromLinesModule();
 void RegisterSubAreaModule();
 

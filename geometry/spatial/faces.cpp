@@ -11,6 +11,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/labelplacer.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 
@@ -300,6 +301,17 @@ void TDeleteDirectRelationsToLinesInQTree::ProcessLeaf(TSpaceLineBegEndCell* lea
 // ---------------------------------------------------------------------------
 // Faces
 
+TAreaPointPlacer* TCreateAreaForBranch::Placer() {
+  if (!placer_) placer_ = new TAreaPointPlacer();
+  return placer_;
+}
+
+void TCreateAreaForBranch::Destroying() {
+  if (placer_) placer_->Free();
+  placer_ = nullptr;
+  TTool::Destroying();
+}
+
 void TCreateAreaForBranch::DoIt() {
   SetOutput(nullptr);
   TNodeBranch* b = AsBranch(GetInput());
@@ -344,7 +356,15 @@ void TCreateAreaForBranch::DoIt() {
       s->Free();
       return;
     }
-    if (areaValue_ < 0) s->SetIsHole(true);
+    if (areaValue_ < 0) {
+      s->SetIsHole(true);
+    } else {
+      TAreaPointPlacer* placer = Placer();
+      placer->SetInput(s);
+      placer->DoIt();
+      placer->SetInput(nullptr);
+      placer->SetOutput(nullptr);
+    }
     SetOutput(s);
   } catch (const std::exception& ex) {
     if (s) s->Free();

@@ -14,6 +14,7 @@ namespace sulka {
 class TSpaceLineBegEndCell;
 class TOwnerEntity;
 class TRectEntityQTree;
+class TAreaPointPlacer;
 
 // The node list of a leaf ("NODES"); nil when the leaf has none.
 TOwnerEntity* LeafNodes(TElement* leaf);
@@ -116,8 +117,15 @@ class TCreateAreaForBranch : public TTool {
   double GetAreaValue() const { return areaValue_; }
   void DoIt() override;
 
+ protected:
+  void Destroying() override;
+
  private:
+  // Kept between faces for its grid and rings; not a child, so that a tool
+  // written to an object file takes nothing of it along.
+  TAreaPointPlacer* Placer();
   double areaValue_ = 0;
+  TAreaPointPlacer* placer_ = nullptr;
 };
 
 // Every face of the tree; the output is a quadtree of the areas and holes.

@@ -5,7 +5,17 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "core/elements/catalogue.h"
 #include "core/elements/owned.h"
+#include "core/tools/world.h"
+#include "geometry/features.h"
+#include "platform/ui.h"
+#include "render/interpret.h"
+#include "render/interpretscript.h"
 #include "render/modelscript.h"
 
 namespace sulka {
@@ -82,6 +92,100 @@ TEST(View, ModelScriptAndBuildingTheModel) {
   EXPECT_EQ(model->AsEntity()->GetCount(), 1);
 }
 
+TEST(View, ViewPointsToModelPoints) {
+  // 0.2 x 0.1 desktop units at 1 : 5000 about (1000, 2000): the lower-left
+  // corner is model (500, 1750), and Y runs upwards as in the model.
+  Owned<TView> view(NewView(nullptr, "v", 0.2, 0.1));
+  view->SetScale(5000);
+  view->SetModelCenterX(1000);
+  view->SetModelCenterY(2000);
+  struct Row {
+    double x, y, modelX, modelY;
+  };
+  for (const Row& r : std::vector<Row>{{0, 0, 500, 1750}, {0.1, 0.05, 1000, 2000}, {0.2, 0.1, 1500, 2250},
+                                       {0.2, 0, 1500, 1750}, {-0.1, 0.3, 0, 3250}}) {
+    SCOPED_TRACE(std::to_string(r.x) + ", " + std::to_string(r.y));
+    const TPointRec p = view->GetProjection()->ViewToModel(r.x, r.y);
+    EXPECT_DOUBLE_EQ(p.X, r.modelX);
+    EXPECT_DOUBLE_EQ(p.Y, r.modelY);
+  }
+  const TRectRec rect = view->GetProjection()->ViewRectToModel(0, 0, 0.2, 0.1);
+  EXPECT_DOUBLE_EQ(rect.MinX, 500);
+  EXPECT_DOUBLE_EQ(rect.MaxY, 2250);
+}
+
+// Features of the sources in a model (straight in it or in its layers), and
+// how many of them lie wholly outside the rectangle.
+std::pair<int, int> AreaFeatures(TElement* model, const TRectRec& window) {
+  int all = 0, outside = 0;
+  auto count = [&](TGeometryElementCollection* c) {
+    for (TElement* e : c->Children())
+      if (auto* f = e->As<TRectEntity>()) {
+        ++all;
+        if (f->GetMaxX() < window.MinX || f->GetMinX() > window.MaxX || f->GetMaxY() < window.MinY ||
+            f->GetMinY() > window.MaxY)
+          ++outside;
+      }
+  };
+  auto* m = model ? model->AsEntity() : nullptr;
+  for (int i = 0; m && i < m->GetCount(); ++i) {
+    TElement* e = m->GetElement(i);
+    if (auto* c = e->As<TGeometryElementCollection>()) count(c);
+    if (auto* layer = e->As<TInterpretLayer>())
+      for (TElement* s : layer->Children())
+        if (auto* c = s->As<TGeometryElementCollection>()) count(c);
+  }
+  return {all, outside};
+}
+
+TEST(View, ReadingTheModelCutsItsLayersToTheView) {
+  ScopedHeadlessServices services;
+  const std::string block = std::string(SULKA_SOURCE_DIR) + "/data/samples/VRANOV.BLK";
+  // The sample block spans model X -720620 .. -719980; the view shows its
+  // western part only.
+  Owned<TView> view(NewView(nullptr, "v", 0.1, 0.1));
+  view->SetScale(3000);
+  view->SetModelCenterX(-720450);
+  view->SetModelCenterY(-1050100);
+  TModelScript* script = view->GetModelScript();
+  script->AddLayer("ARE", block);
+  script->ExpandAll("");
+  view->SetReadModel(true);
+  const TRectRec window = view->GetModelRect();
+  const auto [seen, outside] = AreaFeatures(view->GetModel(), window);
+
+  Owned<TView> whole(NewView(nullptr, "w", 0.1, 0.1));
+  whole->GetModelScript()->AddLayer("ARE", block);
+  whole->GetModelScript()->ExpandAll("");
+  whole->SetReadModel(true);
+  const auto [all, wholeOutside] = AreaFeatures(whole->GetModel(), window);
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(wholeOutside, 0);
+  EXPECT_LT(seen, all);
+}
+
+TEST(View, AViewNamedVektorHandsItsModelForTesting) {
+  ScopedHeadlessServices services;
+  auto* world = new TWorld();
+  struct Row {
+    const char* name;
+    bool handed;
+  };
+  for (const Row& r : std::vector<Row>{{"VEKTOR", true}, {"vektor", false}, {"Mapa", false}}) {
+    SCOPED_TRACE(r.name);
+    world->HoldTestElement(nullptr);
+    Owned<TView> view(NewView(nullptr, r.name, 0.2, 0.1));
+    view->CreateEmptyModel();
+    // Without reading the model too.
+    view->SetReadModel(false);
+    EXPECT_EQ(world->GetTestElement(), r.handed ? view->GetModel() : nullptr);
+  }
+  // A freed model is not held on to.
+  EXPECT_EQ(world->GetTestElement(), nullptr);
+  world->Free();
+}
+
 // A 2 x 2 layout of 10 x 10 pages added row by row, each with its texts.
 Owned<TMultiPageDesktop> Layout() {
   Owned<TMultiPageDesktop> m(new TMultiPageDesktop());
@@ -149,6 +253,46 @@ TEST(MultiPageDesktop, DeletingPages) {
   EXPECT_EQ(m->GetActualNumber(), 4);
   m->SetFindPageNumber(-3);
   EXPECT_EQ(m->GetActualNumber(), 1);
+}
+
+TEST(MultiPageDesktop, OverlapsAreKeptWithTheLayout) {
+  Owned<TMultiPageDesktop> m = Layout();
+  m->Overlap = 0.02;
+  m->RealOverlap = 0.015;
+  m->SetFillNumbers(true);
+  Owned<TElement> copy = CopyElement(m.get());
+  auto* c = copy ? copy->As<TMultiPageDesktop>() : nullptr;
+  ASSERT_NE(c, nullptr);
+  EXPECT_DOUBLE_EQ(c->Overlap, 0.02);
+  EXPECT_DOUBLE_EQ(c->RealOverlap, 0.015);
+  // Numbering leaves them as they are.
+  EXPECT_DOUBLE_EQ(m->RealOverlap, 0.015);
+}
+
+TEST(DeskTopFile, AFileElementMadeByName) {
+  ScopedHeadlessServices services;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sulka-desktopfile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "list.sab") << "[TDesktop]\nEND\n";
+  struct Row {
+    const char* file;
+    bool exists;
+    int32_t size;
+  };
+  for (const Row& r : std::vector<Row>{{"list.sab", true, 15}, {"missing.sab", false, 0}}) {
+    SCOPED_TRACE(r.file);
+    Owned<TElement> e = CreateElementByName("TDeskTopFile");
+    auto* f = e ? e->As<TDeskTopFile>() : nullptr;
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Is<TFileElement>());
+    f->SetFileName((dir / r.file).string());
+    f->SetReadInfo(true);
+    EXPECT_EQ(f->GetExists(), r.exists);
+    EXPECT_EQ(f->GetFileExt(), "sab");
+    EXPECT_EQ(f->GetFileSize(), r.size);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
+#include "render/nodeinterprets.h"
 #include "render/registration.h"
 #include "test_interprets.h"
 
@@ -15,6 +16,7 @@ class RenderEnvironment : public ::testing::Environment {
     sulka::RegisterExchangeClasses();
     sulka::RegisterRenderClasses();
     sulka::RegisterMapSheetClasses();
+    sulka::RegisterNodeInterpretModule();
     sulka::testing::RegisterTestInterprets();
   }
 };

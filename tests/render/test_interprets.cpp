@@ -33,6 +33,14 @@ void TLogInterpret::Process(TElement* e) {
   if (!Throws.empty() && e->GetName() == Throws) throw Exception("drawing failed");
 }
 
+void TLogInterpret::DoIt() {
+  if (TElement* e = GetInput(); e && !FailsRun.empty() && e->GetName() == FailsRun) {
+    Log().push_back(GetName() + ":" + e->GetName() + " failed");
+    throw Exception("drawing failed");
+  }
+  TInterpret::DoIt();
+}
+
 void RegisterTestInterprets() {
   static bool done = false;
   if (done) return;

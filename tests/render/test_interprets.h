@@ -55,6 +55,9 @@ class TLogInterpret : public TInterpret {
   bool UseSymbol = false;
   std::string Accepts;  // a class name; empty accepts everything
   std::string Throws;   // the name of an element that makes the walk fail
+  // The name of an element whose drawing fails out of this interpret's run,
+  // so that the walk that handed it over sees the failure.
+  std::string FailsRun;
   bool LogScale = false;  // also write down the virtual scale seen
   int32_t ClockStep = 0;  // milliseconds the fake clock moves per element
   bool IsItsClass(TElement* e) override {
@@ -63,6 +66,7 @@ class TLogInterpret : public TInterpret {
   void BeforeRun() override { Log().push_back(GetName() + ":before"); }
   void AfterRun() override { Log().push_back(GetName() + ":after"); }
   void Process(TElement* e) override;
+  void DoIt() override;
 };
 
 // The clock the tests move by hand.

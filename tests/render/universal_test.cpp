@@ -233,6 +233,22 @@ TEST_F(UniversalTest, ABreakAlsoStopsThePassesStillToCome) {
   EXPECT_FALSE(universal->GetBusy());
 }
 
+// Only a user's stop ends the passes still to come; any other failure ends
+// its own pass, and the next pass draws.
+TEST_F(UniversalTest, AFailureEndsItsPassAndTheNextPassDraws) {
+  for (const char* name : {"a", "b"}) Leaf(root, name);
+  script->SetPassesCount(2);
+  script->SetPass(1);
+  script->AddClassInterpret(&TOwnerElement::StaticClass(), Named("second"));
+  log->FailsRun = "a";
+  universal->DoIt();
+  EXPECT_TRUE(Logged("L:a failed"));
+  EXPECT_FALSE(Logged("L:b"));
+  EXPECT_TRUE(Logged("second:a"));
+  EXPECT_TRUE(Logged("second:b"));
+  EXPECT_FALSE(universal->GetBusy());
+}
+
 TEST_F(UniversalTest, ARedrawAskedForWhileDrawingIsDropped) {
   for (const char* name : {"a", "b", "c"}) Leaf(root, name);
   log->ClockStep = 300;

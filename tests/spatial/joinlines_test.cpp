@@ -19,6 +19,7 @@
 #include "core/elements/message.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
@@ -206,6 +207,86 @@ TEST_F(JoinLinesTest, LongSegmentsAreCutFromTheirStart) {
     for (int i = 0; i < list->GetCount(); ++i) breaks += list->At(i)->IsNewEnd ? 1 : 0;
     EXPECT_EQ(breaks, r.breaks);
     EXPECT_EQ(list->GetCount(), 3);
+  }
+}
+
+// A feature read from a source: its lines' "ObjectRegister" names the source.
+class TSourcedFeature : public TGeometryElement {
+  SULKA_CLASS(TSourcedFeature, TGeometryElement)
+ public:
+  TSourcedFeature() = default;
+  TElement* Source = nullptr;
+  TElement* GetSource() const { return Source; }
+};
+SULKA_DEFINE_CLASS(TSourcedFeature, "T_TestFeatures") {
+  b.Object<TElement, &TSourcedFeature::GetSource>("ObjectRegister");
+}
+
+// The settings of a run that only matter in some layers: fixed lines taken
+// as old from the start, lines of one source left alone, a line compared
+// with itself, and long segments cut (on a grid, and as breaks or not).
+TEST_F(JoinLinesTest, SettingsOfARun) {
+  struct Row {
+    const char* name;
+    std::vector<Line> lines;  // the last one is handled first
+    std::vector<Line> fixed;
+    // Each line's source, in order; empty: none. Equal letters, one source.
+    std::string sources;
+    bool onlyDifferentSource = false;
+    bool selfTest = false;
+    double maxSegment = 0;
+    double roundKoef = 0;
+    bool divide = false;
+    std::vector<std::string> expected;
+  };
+  const Line cut = {{0, 0}, {25, 0}};
+  const std::vector<Row> rows = {
+      {"an end near a fixed line lands on it", {{{0, 0}, {0.995, 0.003}}}, {{{1, 0}, {2, 0}}}, "", false, false, 0, 0,
+       false, {"0 0,1 0"}},
+      {"without fixed lines it stays", {{{0, 0}, {0.995, 0.003}}}, {}, "", false, false, 0, 0, false,
+       {"0 0,0.995 0.003"}},
+      {"a line crossing a fixed line breaks there", {{{1.5, -1}, {1.5, 1}}}, {{{1, 0}, {2, 0}}}, "", false, false, 0,
+       0, false, {"1.5 -1,1.5 0", "1.5 0,1.5 1"}},
+      {"lines of one source are left alone", {{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}}, {}, "AA", true, false, 0, 0,
+       false, {"0 0,2 2", "0 2,2 0"}},
+      {"lines of two sources meet", {{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}}, {}, "AB", true, false, 0, 0, false,
+       {"0 0,1 1", "0 2,1 1", "1 1,2 0", "1 1,2 2"}},
+      {"one source, but every line compared", {{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}}, {}, "AA", false, false, 0, 0,
+       false, {"0 0,1 1", "0 2,1 1", "1 1,2 0", "1 1,2 2"}},
+      {"a nearly closed line closes on itself", {{{0, 0}, {1, 0}, {1, 1}, {0, 0.005}}}, {}, "", false, true, 0, 0,
+       false, {"0 0.005,1 0,1 1,0 0.005"}},
+      {"not compared with itself it stays open", {{{0, 0}, {1, 0}, {1, 1}, {0, 0.005}}}, {}, "", false, false, 0, 0,
+       false, {"0 0,1 0,1 1,0 0.005"}},
+      {"long segments get vertices", {cut}, {}, "", false, false, 10, 0, false, {"0 0,8.33333 0,16.6667 0,25 0"}},
+      {"on a grid of 2", {cut}, {}, "", false, false, 10, 2, false, {"0 0,8 0,16 0,25 0"}},
+      {"as breaks", {cut}, {}, "", false, false, 10, 2, true, {"0 0,8 0", "16 0,25 0", "8 0,16 0"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TPolyLineString> layer(Layer(r.lines));
+    Owned<TPolyLineString> fixed(Layer(r.fixed));
+    std::vector<Owned<TElement>> registers;
+    std::vector<Owned<TSourcedFeature>> features;
+    for (size_t i = 0; i < r.sources.size(); ++i) {
+      const size_t k = static_cast<size_t>(r.sources[i] - 'A');
+      while (registers.size() <= k) registers.emplace_back(new TOwnerEntity());
+      features.emplace_back(new TSourcedFeature());
+      features.back()->Source = registers[k].get();
+      features.back()->AddElement(layer->GetElement(static_cast<int>(i)));
+    }
+    TJoinLines join;
+    join.SnapDistance = 0.01;
+    if (!r.fixed.empty()) join.SetFixedLines(fixed.get());
+    join.CompareOnlyDifferentSource = r.onlyDifferentSource;
+    join.SelfTest = r.selfTest;
+    join.MaxOutputAbscLength = r.maxSegment;
+    join.RoundKoef = r.roundKoef;
+    join.DivideOutputLines = r.divide;
+    join.SetInput(layer.get());
+    join.DoIt();
+    Deliver();
+    if (TElement* tree = join.GetOutput()) tree->Free();
+    EXPECT_EQ(Lines(layer.get()), r.expected);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "render/labelplacer.h"
+#include "geometry/spatial/labelplacer.h"
 
 #include <gtest/gtest.h>
 

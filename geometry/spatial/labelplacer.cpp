@@ -1,4 +1,4 @@
-#include "render/labelplacer.h"
+#include "geometry/spatial/labelplacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include "core/elements/owned.h"
 #include "geometry/clipmath.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/page.h"
+#include "geometry/projection.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -48,6 +50,20 @@ int32_t TPolygonList::GetTotalPointCount() const {
   return n;
 }
 
+TAnalDevice::TAnalDevice() {
+  auto* page = new T_Page();
+  auto* projection = new TPageProjection();
+  SetNextElement(page);
+  SetNextElement(projection);
+  page_ = page;
+  projection_ = projection;
+  projection->SetPage(page);
+}
+
+T_Page* TAnalDevice::GetPage() const { return page_.get(); }
+
+TPageProjection* TAnalDevice::GetProjection() const { return projection_.get(); }
+
 void TAnalDevice::UpdatePage(int32_t) {
   T_Page* page = GetPage();
   if (!page) {
@@ -60,6 +76,31 @@ void TAnalDevice::UpdatePage(int32_t) {
   page->SetDrawRect({0, 0, size_, size_});
   page->SetResolution(7874.0157480314965, 7874.0157480314965);
   if (TPageProjection* p = GetProjection()) p->Recalculate({p->GetCenter_X(), p->GetCenter_Y()}, page, p->GetScale());
+}
+
+void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points) const {
+  points.clear();
+  const TPageProjection* p = GetProjection();
+  if (!p || !ring) return;
+  const auto add = [&](double x, double y) {
+    const TPixelPoint pt{std::clamp(p->ModelXToPage(x), -32000, 32000), std::clamp(p->ModelYToPage(y), -32000, 32000)};
+    if (points.empty() || points.back().X != pt.X || points.back().Y != pt.Y) points.push_back(pt);
+  };
+  if (auto* poly = ring->As<TPolyElement>()) {
+    const auto own = poly->Points();
+    if (!own.empty()) {
+      for (const TPointRec& v : own) add(v.X, v.Y);
+      return;
+    }
+    std::vector<TPointRec> chain;
+    poly->GetPoints(chain);
+    for (const TPointRec& v : chain) add(v.X, v.Y);
+    return;
+  }
+  TEntity* entity = ring->AsEntity();
+  if (!entity) return;
+  for (TElement* child : entity->Children())
+    if (auto* c = child ? child->As<T2DCoordinate>() : nullptr) add(c->T2DCoordinate::GetX(), c->T2DCoordinate::GetY());
 }
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,15 @@
 // Label points inside areas: the reference point of a bent, ring-shaped or
 // perforated area is put on the widest inside span of the area's middle row,
 // found on a coarse pixel grid first and on finer grids only when the coarse
-// answer falls outside the area.
+// answer falls outside the area. It lives beside the face builder, so that
+// every process that builds faces places their points, drawing or not.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/tools/tool.h"
 #include "core/walk/walker.h"
 #include "geometry/canvas.h"
-#include "render/device.h"
 
 namespace sulka {
 
@@ -33,16 +34,29 @@ class TPolygonList : public TEntity {
   int32_t GetTotalPointCount() const;
 };
 
-// A page and a projection without a canvas: an N x N grid at 200 dots per inch.
-class TAnalDevice : public TCanvasDevice {
-  SULKA_CLASS(TAnalDevice, TCanvasDevice)
+class T_Page;
+class TPageProjection;
+
+// A page and a projection without a canvas: an N x N grid at 200 dots per
+// inch. It never draws, so it needs no more of a device than these two.
+class TAnalDevice : public TOwnerEntity {
+  SULKA_CLASS(TAnalDevice, TOwnerEntity)
  public:
-  TAnalDevice() = default;
+  // Makes the page and the projection as children.
+  TAnalDevice();
+  explicit TAnalDevice(RawInit r) : TOwnerEntity(r) {}
+  T_Page* GetPage() const;
+  TPageProjection* GetProjection() const;
   int32_t GetSize() const { return size_; }
   void SetSize(int32_t size) { size_ = size; }
-  void UpdatePage(int32_t) override;
+  void UpdatePage(int32_t);
+  // The ring's vertices as pixels, clamped to -32000 .. 32000, consecutive
+  // duplicates dropped.
+  void DevicePoints(TElement* ring, std::vector<TPixelPoint>& points) const;
 
  private:
+  ElementRef<T_Page> page_;
+  ElementRef<TPageProjection> projection_;
   int32_t size_ = 500;
 };
 
