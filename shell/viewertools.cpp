@@ -247,8 +247,8 @@ void TShiftImage::OnDragOver(TFenraMessage*& msg, bool& handled) {
   if (!started_ || firstMove_) {
     firstMove_ = false;
     started_ = true;
-    startX_ = lastX_ = e->X;
-    startY_ = lastY_ = e->Y;
+    startX_ = e->X;
+    startY_ = e->Y;
     return;
   }
   auto* d = GetDevice() ? GetDevice()->As<TImageCanvasDevice>() : nullptr;
@@ -263,7 +263,8 @@ void TShiftImage::OnDragOver(TFenraMessage*& msg, bool& handled) {
     d->SetBrush(brush);
     // What the moved picture uncovers takes the page colour: a strip of
     // the full height beside it, then one of the full width above or
-    // below it.
+    // below it. Filling all of it at each move gives what filling only
+    // the part the last step uncovered would, whichever way it went.
     if (dx > 0) canvas->FillRect({0, 0, dx, h});
     else if (dx < 0) canvas->FillRect({w + dx, 0, w, h});
     if (dy > 0) canvas->FillRect({0, 0, w, dy});
@@ -271,8 +272,6 @@ void TShiftImage::OnDragOver(TFenraMessage*& msg, bool& handled) {
     d->DrawDev(dx, dy, snapshot_.get());
     Repaint(this);
   }
-  lastX_ = e->X;
-  lastY_ = e->Y;
 }
 
 void TShiftImage::OnDragDrop(TFenraMessage*& msg, bool& handled) {

@@ -87,8 +87,6 @@ class TShiftImage : public TInterfaceTool {
   bool started_ = false;
   int32_t startX_ = 0;
   int32_t startY_ = 0;
-  int32_t lastX_ = 0;
-  int32_t lastY_ = 0;
 };
 
 class TTestControlTool : public TControlTool {

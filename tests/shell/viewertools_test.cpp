@@ -140,9 +140,34 @@ class ViewerToolsTest : public ShellTest {
     return out;
   }
   TPageProjection* Projection() { return device->GetProjection(); }
+  // A map window on the fixture's page showing a box, with a counting
+  // interpret.
+  TGraphicForm* MapWindow() {
+    auto* window = new TGraphicForm();
+    world->SetNextElement(window);
+    TDevice* old = window->GetDevice();
+    window->SetDevice(device);
+    window->GetInterpret()->SetDevice(device);
+    if (old) old->Free();
+    interpret = new TViewerCountingInterpret();
+    window->SetInterpret(interpret);
+    auto* map = new TRectEntity();
+    map->SetBounds({0, 0, 100, 50});
+    world->SetNextElement(map);
+    window->SetInput(map);
+    return window;
+  }
+  // Puts the tool into a tool bar of the window and selects it there.
+  void Select(TGraphicForm* window, TInterfaceTool* tool) {
+    if (!window->FindTool("Nastroje")) window->SetNewGroupName("Nastroje");
+    window->FindTool("Nastroje")->As<TExtendedToolGroup>()->AddTool(tool);
+    window->SetToolToSelect(tool);
+    Deliver();
+  }
 
   TViewerOwner* owner = nullptr;
   TDevice* device = nullptr;
+  TViewerCountingInterpret* interpret = nullptr;
 };
 
 TEST_F(ViewerToolsTest, ZoomToolKeysAndButtons) {
@@ -383,24 +408,9 @@ TEST_F(ViewerToolsTest, AFlashToolHandsTheWindowBack) {
 // The zoom tool as the active tool of a map window: the window still sees
 // its redraws and breaks, and does not halve the scale a second time.
 TEST_F(ViewerToolsTest, TheActiveZoomToolLeavesTheWindowItsDrawing) {
-  auto* window = new TGraphicForm();
-  world->SetNextElement(window);
-  TDevice* old = window->GetDevice();
-  window->SetDevice(device);
-  window->GetInterpret()->SetDevice(device);
-  if (old) old->Free();
-  auto* interpret = new TViewerCountingInterpret();
-  window->SetInterpret(interpret);
-  auto* map = new TRectEntity();
-  map->SetBounds({0, 0, 100, 50});
-  world->SetNextElement(map);
-  window->SetInput(map);
-  window->SetNewGroupName("Nastroje");
-  auto* group = window->FindTool("Nastroje")->As<TExtendedToolGroup>();
+  TGraphicForm* window = MapWindow();
   auto* zoom = new TStandardViewer();
-  group->AddTool(zoom);
-  window->SetToolToSelect(zoom);
-  Deliver();
+  Select(window, zoom);
   ASSERT_EQ(window->GetActiveTool(), zoom);
   const double scale = window->GetScale();
   const int runs = interpret->runs;
@@ -414,6 +424,28 @@ TEST_F(ViewerToolsTest, TheActiveZoomToolLeavesTheWindowItsDrawing) {
   for (int i = 0; i < 6; ++i) Deliver();
   EXPECT_EQ(interpret->runs, runs + 2);
   EXPECT_DOUBLE_EQ(window->GetScale(), scale / 2);
+}
+
+// The envelope the active tool was handed goes with the window's old
+// input: the tool takes the new one and reports its pans with it.
+TEST_F(ViewerToolsTest, TheActiveToolTakesTheWindowsNewInput) {
+  TGraphicForm* window = MapWindow();
+  auto* pan = new TShiftImage();
+  Select(window, pan);
+  ASSERT_EQ(pan->GetInput(), window->GetInput());
+  auto* other = new TRectEntity();
+  other->SetBounds({10, 10, 50, 30});
+  world->SetNextElement(other);
+  window->SetInput(other);
+  ASSERT_NE(window->GetInput(), nullptr);
+  EXPECT_EQ(pan->GetInput(), window->GetInput());
+  Send(pan, Mouse(72, 0, 0, 0));
+  Send(pan, Mouse(73, 0, 5, 5));
+  Send(pan, Mouse(74, 0, 9, 9));
+  Send(pan, Mouse(75, 0, 9, 9));
+  for (int i = 0; i < 6; ++i) Deliver();
+  window->SetInput(nullptr);
+  EXPECT_EQ(pan->GetInput(), nullptr);
 }
 
 TEST_F(ViewerToolsTest, TheTestControlToolBuildsItsBar) {
