@@ -372,6 +372,13 @@ TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
   DeliverAll();
   EXPECT_DOUBLE_EQ(w->GetScale(), 5000);
   EXPECT_EQ(shows(scales, "ed_Scale"), "5000");
+
+  // A click on a caption switches to latitude and longitude.
+  QTest::mouseClick(WidgetOf(coords->GetFrame()->FindControl("Label1")), Qt::LeftButton);
+  EXPECT_EQ(shows(coords, "Label1"), "N:");
+  QTest::mouseMove(image, QPoint(400, 300));
+  DeliverAll();
+  EXPECT_NE(shows(coords, "l_X").find("°"), std::string::npos);
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_viewer_tools.png").string();
   EXPECT_TRUE(w->GetForm()->GrabToFile(png));
 }
