@@ -25,6 +25,7 @@
 #include "app/qt/mainform.h"
 #include "app/registerall.h"
 #include "render/qt/layimpform.h"
+#include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 #include "render/qt/prndlg.h"
 #include "render/qt/qtpicture.h"
@@ -140,6 +141,7 @@ void InstallShellDialogs() {
     answer.AutoLastProject = dialog->GetAutoLastProject();
     return answer;
   };
+  hooks.loadCursor = [](int number, const std::string& path) { return sulka::LoadScreenCursor(number, path); };
 }
 
 int RunWithWindows(int argc, char** argv) {

@@ -215,8 +215,17 @@ int32_t TGraphicForm::GetCursor() {
 }
 
 void TGraphicForm::SetCursor(int32_t cursor) {
-  // The image shows the cursor; while dragging it is the drag cursor.
-  if (Image()) cursor_ = cursor;
+  // A tool that changes its cursor during a drag changes the drag cursor,
+  // which the image shows until the drag ends.
+  IControl* image = Image();
+  if (!image) return;
+  if (dragging_) {
+    dragCursor_ = cursor;
+    image->SetCursor(dragCursor_);
+  } else {
+    cursor_ = cursor;
+    image->SetCursor(cursor_);
+  }
 }
 
 void TGraphicForm::OnCursorEvent(TFenraMessage*& msg, bool& handled) {
@@ -428,8 +437,14 @@ TPageProjection* TGraphicForm::PageProjection() const {
 TProjection* TGraphicForm::GetProjectionProp() const { return PageProjection(); }
 
 void TGraphicForm::SetInput(TElement* e) {
-  if (TElement* old = GetInput()) {
+  // The active tool was handed the envelope that goes: it takes the new
+  // one (or none) instead of keeping a freed element.
+  TTool* active = GetActiveTool();
+  TElement* old = GetInput();
+  const bool activeHadIt = active && old && active->GetInput() == old;
+  if (old) {
     TExtendedFormTool::SetInput(nullptr);
+    if (activeHadIt) active->SetInput(nullptr);
     FreeElement(old);
   }
   if (!e) return;
@@ -440,6 +455,7 @@ void TGraphicForm::SetInput(TElement* e) {
   TDevice* d = GetDevice();
   FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
   TExtendedFormTool::SetInput(envelope);
+  if (activeHadIt && active == GetActiveTool()) active->SetInput(envelope);
 }
 
 void TGraphicForm::FitToInput() {
@@ -671,6 +687,7 @@ void TGraphicForm::ImageInput(const InputEvent& e) {
       if (e.Shift & ssLeft) {
         dragging_ = true;
         shift_ = e.Shift;
+        if (IControl* image = Image()) image->SetCursor(dragCursor_);
         PostEvent(CodeOf(MessageCode::DragStart), 0, shift_, 0, 0);
       }
       break;
@@ -681,6 +698,8 @@ void TGraphicForm::ImageInput(const InputEvent& e) {
         break;
       }
       PostEvent(CodeOf(MessageCode::DragDrop), 0, shift_, e.X, e.Y);
+      dragCursor_ = crDrag;
+      if (IControl* image = Image()) image->SetCursor(cursor_);
       PostEvent(CodeOf(MessageCode::DragEnd), 0, shift_, e.X, e.Y);
       // A drag that never passed over the image is a plain release.
       if (!draggedOver_) PostEvent(CodeOf(MessageCode::MouseUp), 0, shift_, e.X, e.Y);

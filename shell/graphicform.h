@@ -129,6 +129,8 @@ class TGraphicForm : public TExtendedFormTool {
   int32_t lastHeight_ = 0;
   bool inResize_ = false;
   int32_t cursor_ = 0;
+  // What the image shows while a drag is on; the drag cursor again after each.
+  int32_t dragCursor_ = crDrag;
   // Where the mouse was last over the image (F7 centres there).
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;

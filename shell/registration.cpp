@@ -11,8 +11,10 @@
 #include "shell/textdialog.h"
 #include "shell/extendedformtool.h"
 #include "shell/graphicform.h"
+#include "shell/monitors.h"
 #include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
+#include "shell/viewertools.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -35,6 +37,8 @@ void RegisterShellClasses() {
   RegisterExtendedFormToolModule();
   RegisterSelectedGeometryModule();
   RegisterGraphicFormModule();
+  RegisterViewerToolsModule();
+  RegisterMonitorsModule();
 }
 
 }  // namespace sulka

@@ -128,19 +128,37 @@ void TExtendedToolGroup::Destroying() {
 void TExtendedToolGroup::Relayout() {
   IControl* bar = ToolBar();
   if (!bar || bar->Kind() != ControlKind::ToolBar) return;
+  // Frames and controls of the group's tools (monitors) keep their own
+  // size; the bar is as high as the highest of them and the buttons.
+  int32_t height = buttonHeight_;
+  for (int i = 0; i < bar->ChildCount(); ++i)
+    if (IControl* b = bar->Child(i); b->Visible() && b->Kind() != ControlKind::ToolButton)
+      height = std::max(height, b->Height());
   int32_t x = kIndent;
   for (int i = 0; i < bar->ChildCount(); ++i) {
     IControl* b = bar->Child(i);
     if (!b->Visible()) continue;
+    if (b->Kind() != ControlKind::ToolButton) {
+      b->SetBounds(x, (height - b->Height()) / 2, b->Width(), b->Height());
+      x += b->Width();
+      continue;
+    }
     int32_t w = buttonWidth_;
     if (IsSeparator(b)) w = kSeparatorWidth;
     else if (showCaptions_ && !b->Caption().empty())
       w = std::max(w, CodePoints(b->Caption()) * kCaptionCharWidth + 24);
-    b->SetBounds(x, 0, w, buttonHeight_);
+    b->SetBounds(x, (height - buttonHeight_) / 2, w, buttonHeight_);
     x += w;
   }
-  bar->SetBounds(bar->Left(), bar->Top(), x + kIndent, buttonHeight_);
+  bar->SetBounds(bar->Left(), bar->Top(), x + kIndent, height);
   ArrangeToolBars(bar->Parent());
+}
+
+TTool* TExtendedToolGroup::AddTool(TTool* tool) {
+  TControlTool::AddTool(tool);
+  // A monitor's frame or a tool's control now stands in the bar.
+  Relayout();
+  return tool;
 }
 
 void TExtendedToolGroup::AddButton(TFenraAction* action, bool toolCursor) {

@@ -36,6 +36,8 @@ class TExtendedToolGroup : public TControlTool {
   void LoadFromModel() override;
   TTool* CreateToolByModel(TToolModel* model) override;
   void SetAlign(int32_t align) override;
+  // Adds the tool; a frame or control it has goes into the bar.
+  TTool* AddTool(TTool* tool) override;
   // Empties the group: buttons, actions, images and child tools.
   void ClearGroup();
 

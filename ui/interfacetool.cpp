@@ -111,21 +111,36 @@ void TInterfaceTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   }
 }
 
+// A tool without an interpret of its own (a viewer tool, a monitor) leaves
+// redraws and breaks unhandled: they belong to the window's drawing, which
+// sees them only when neither its monitors nor its active tool took them.
 void TInterfaceTool::OnReView(TFenraMessage*& msg, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (GetIdle() || !GetInput() || !in) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
+  if (GetIdle() || !GetInput()) return;
   in->ReView(msg, handled);
 }
 
 void TInterfaceTool::OnKillReView(TFenraMessage*& msg, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (GetIdle() || !GetInput() || !in) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
+  if (GetIdle() || !GetInput()) return;
   in->KillReView(msg, handled);
 }
 
 void TInterfaceTool::BreakDrawing(TFenraMessage*&, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (!in || !in->GetBusy()) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
+  if (!in->GetBusy()) return;
   try {
     in->SetBreakWork(true);
   } catch (const std::exception&) {
@@ -135,7 +150,10 @@ void TInterfaceTool::BreakDrawing(TFenraMessage*&, bool& handled) {
 
 void TInterfaceTool::OnReViewAll(TFenraMessage*& msg, bool& handled) {
   TInterpret* in = interpret_.get();
-  if (!in) return;
+  if (!in) {
+    handled = false;
+    return;
+  }
   handled = true;
   // Only the restart bit: a break or other flag the interpret has stays.
   if (in->GetBusy()) {

@@ -90,6 +90,12 @@ struct InputEvent {
   uint16_t Key = 0;       // virtual key code
 };
 
+// Screen cursors, as tools and the system register number them: 0 the
+// window's default, positive numbers the cursor files the program loaded
+// (the n-th file of the system register's list), negative ones the window
+// system's stock cursors.
+constexpr int32_t crDefault = 0, crCross = -3, crHourGlass = -11, crDrag = -12, crHandPoint = -21;
+
 // Shift-state bits carried by the input-event messages.
 enum TShiftBit : uint8_t {
   ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
@@ -212,6 +218,11 @@ class IControl {
   // kinds and the headless image ignore it.
   virtual void ShowBitmap(const TBitmap*) {}
 
+  // The screen cursor shown over the control (see crDefault); a number
+  // nothing was loaded for shows the default one.
+  virtual int32_t Cursor() const { return cursor_; }
+  virtual void SetCursor(int32_t number) { cursor_ = number; }
+
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
   void RunOnChange();
@@ -226,6 +237,7 @@ class IControl {
 
  private:
   std::shared_ptr<void> life_;
+  int32_t cursor_ = crDefault;
 };
 
 class IForm : public IControl {

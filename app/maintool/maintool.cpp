@@ -297,8 +297,10 @@ void TOldMainTool::LoadCursors() {
   TStringListElement* cursors = world->GetSystemRegister()->GetCursors();
   if (!cursors) return;
   for (int i = 0; i < cursors->GetCount(); ++i) {
-    std::string name = cursors->GetItemName(i);
-    if (name.empty()) name = cursors->GetValue(i);
+    // "NAME=file" items name the cursor the tools ask for; a bare item is
+    // the file itself.
+    std::string name = cursors->GetValue(i);
+    if (name.empty()) name = cursors->GetItemName(i);
     const std::string path = ExpandPath(name);
     if (!FileExists(path)) {
       PostText(this, MessageCode::ProtocolText, "Cursor file: " + path + " not found");

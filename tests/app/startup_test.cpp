@@ -163,17 +163,22 @@ TEST_F(StartUpTest, CursorsOfTheSystemRegister) {
   Write("SysReg.Zof",
         "WORLD.SystemRegister.Cursors.NextName = 'c1.xpm'\n"
         "WORLD.SystemRegister.Cursors.NextName = 'c2.xpm'\n"
-        "WORLD.SystemRegister.Cursors.NextName = 'c3.xpm'\n");
+        "WORLD.SystemRegister.Cursors.NextName = 'c3.xpm'\n"
+        // A named cursor: tools ask for it by the name, the file follows.
+        "WORLD.SystemRegister.Cursors.NextNameIsValue = 'HANDFLAT=c1.xpm'\n");
   Write("Model.Zof", "");
   Write("c1.xpm", "1");
   Write("c3.xpm", "3");
   std::vector<int> loaded;
-  MainHooks().loadCursor = [&](int n, const std::string&) {
+  std::vector<std::string> files;
+  MainHooks().loadCursor = [&](int n, const std::string& path) {
     loaded.push_back(n);
+    files.push_back(fs::path(path).filename().string());
     return true;
   };
   MakeTool()->DoIt();
-  EXPECT_EQ(loaded, (std::vector<int>{1, 3}));
+  EXPECT_EQ(loaded, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(files, (std::vector<std::string>{"c1.xpm", "c3.xpm", "c1.xpm"}));
   EXPECT_TRUE(HasProtocol("Cursor file: " + (base / "c2.xpm").string() + " not found"));
 }
 

@@ -10,12 +10,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/commands/commandline.h"
+#include "core/elements/sysreg.h"
+#include "core/elements/valueelements.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "exchange/blockreader.h"
@@ -29,6 +36,7 @@
 #include "render/standardscript.h"
 #include "shell/actions.h"
 #include "shell/graphicform.h"
+#include "shell/monitors.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
 #include "ui/qt/qtwidgets.h"
@@ -252,6 +260,126 @@ TEST_F(MapWindowQtTest, RealToolButtonsKeepTheActiveToolDown) {
   }
   EXPECT_EQ(w->GetText(), "Úprava linií");
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_mapwindow_tools.png").string();
+  EXPECT_TRUE(w->GetForm()->GrabToFile(png));
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// The viewer tools and monitors of the sample map window, driven by Qt's
+// own test events: the zoom tool's rubber band, the pan tool's drag, the
+// coordinates under the pointer, a typed scale, and the cursors shown.
+TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
+  // The shipped cursors, as the program registers and loads them.
+  std::ifstream sysreg(kData + "SysReg.Zof");
+  for (std::string line; std::getline(sysreg, line);) {
+    if (line.rfind("WORLD.SystemRegister.Cursors", 0) != 0) continue;  // the cursor lines are plain ASCII
+    Owned<TCommandLine> run(new TCommandLine());
+    run->Line = line;
+    run->DoIt();
+  }
+  TStringListElement* cursors = world->GetSystemRegister()->GetCursors();
+  ASSERT_GE(cursors->GetCount(), 5);
+  for (int i = 0; i < cursors->GetCount(); ++i) {
+    std::string file = cursors->GetValue(i);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    EXPECT_TRUE(LoadScreenCursor(i + 1, kData + file)) << file;
+  }
+  auto cursorNumber = [&](const char* name) {
+    for (int i = 0; i < cursors->GetCount(); ++i)
+      if (cursors->GetItemName(i) == name) return i + 1;
+    return 0;
+  };
+
+  ASSERT_TRUE(RunScript("OknoMapy.zof"));
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  QWidget* image = WidgetOf(w->Image());
+  ASSERT_NE(image, nullptr);
+  auto* tools = w->FindTool("Prohlizeni")->As<TExtendedToolGroup>();
+  ASSERT_NE(tools, nullptr);
+  auto* coords = w->GetMonitors()->FindTool("Souradnice")->As<TCoordMonitorFrame>();
+  auto* scales = w->GetMonitors()->FindTool("Meritko")->As<TScaleMonitorFrame>();
+  ASSERT_NE(coords, nullptr);
+  ASSERT_NE(scales, nullptr);
+  TPageProjection* p = w->GetDevice()->GetProjection();
+  auto shows = [](TFenraFrame* monitor, const char* name) {
+    return monitor->GetFrame()->FindControl(name)->Caption();
+  };
+  auto select = [&](int button) {
+    QTest::mouseClick(WidgetOf(tools->Button(button)), Qt::LeftButton);
+    DeliverAll();
+  };
+
+  // The zoom tool with its cursor; the coordinates follow the pointer.
+  select(1);
+  ASSERT_NE(w->GetActiveTool(), nullptr);
+  EXPECT_EQ(w->GetActiveTool()->ClassName(), "TStandardViewer");
+  EXPECT_EQ(w->Image()->Cursor(), cursorNumber("WAIT"));
+  EXPECT_EQ(image->cursor().shape(), Qt::BitmapCursor);
+  QTest::mouseMove(image, QPoint(50, 60));
+  DeliverAll();
+  EXPECT_EQ(shows(coords, "l_X"), FormatUpToTwoDecimals(p->PageXToModel(50)));
+  EXPECT_EQ(shows(coords, "l_Y"), FormatUpToTwoDecimals(p->PageYToModel(60)));
+
+  // A rubber band from (100, 100) to (300, 250): the view shows what it held.
+  TRectRec band;
+  p->PageToModelRect(100, 100, 300, 250, band);
+  const double before = w->GetScale();
+  QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseMove(image, QPoint(120, 110));
+  QTest::mouseMove(image, QPoint(300, 250));
+  DeliverAll();
+  EXPECT_EQ(w->Image()->Cursor(), crDrag);
+  QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(300, 250));
+  DeliverAll();
+  EXPECT_LT(w->GetScale(), before / 2);
+  EXPECT_NEAR(p->GetCenter_X(), (band.MinX + band.MaxX) / 2, 1e-6);
+  EXPECT_NEAR(p->GetCenter_Y(), (band.MinY + band.MaxY) / 2, 1e-6);
+  EXPECT_EQ(shows(scales, "ed_Scale"), FormatWhole(w->GetScale()));
+  EXPECT_EQ(w->Image()->Cursor(), cursorNumber("WAIT"));
+  const std::string zoomed = (std::filesystem::temp_directory_path() / "sulka_viewer_zoomed.png").string();
+  EXPECT_TRUE(w->GetForm()->GrabToFile(zoomed));
+
+  // The pan tool: the map follows the pointer from its first move over
+  // the picture, with the grabbing hand meanwhile.
+  select(2);
+  EXPECT_EQ(w->GetActiveTool()->ClassName(), "TShiftImage");
+  EXPECT_EQ(w->Image()->Cursor(), cursorNumber("HANDFLAT"));
+  const double x = p->GetCenter_X(), y = p->GetCenter_Y(), pixel = p->GetPixel();
+  QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  QTest::mouseMove(image, QPoint(201, 200));
+  QTest::mouseMove(image, QPoint(202, 200));
+  QTest::mouseMove(image, QPoint(262, 230));
+  DeliverAll();
+  EXPECT_EQ(w->Image()->Cursor(), cursorNumber("HANDGRAB"));
+  QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(262, 230));
+  DeliverAll();
+  EXPECT_NEAR(p->GetCenter_X(), x - 60 * pixel, 1e-6);
+  EXPECT_NEAR(p->GetCenter_Y(), y + 30 * pixel, 1e-6);
+  EXPECT_EQ(w->Image()->Cursor(), cursorNumber("HANDFLAT"));
+
+  // A typed scale, confirmed by its check button.
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(scales->GetFrame()->FindControl("ed_Scale")));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), "5000");
+  QTest::mouseClick(WidgetOf(scales->GetFrame()->FindControl("BitBtn1")), Qt::LeftButton);
+  DeliverAll();
+  EXPECT_DOUBLE_EQ(w->GetScale(), 5000);
+  EXPECT_EQ(shows(scales, "ed_Scale"), "5000");
+
+  // A click on a caption switches to latitude and longitude.
+  QTest::mouseClick(WidgetOf(coords->GetFrame()->FindControl("Label1")), Qt::LeftButton);
+  EXPECT_EQ(shows(coords, "Label1"), "N:");
+  QTest::mouseMove(image, QPoint(400, 300));
+  DeliverAll();
+  EXPECT_NE(shows(coords, "l_X").find("°"), std::string::npos);
+  const std::string png = (std::filesystem::temp_directory_path() / "sulka_viewer_tools.png").string();
   EXPECT_TRUE(w->GetForm()->GrabToFile(png));
 }
 

@@ -35,8 +35,10 @@ TEST_F(InterfaceToolTest, EachInputCodeReachesItsHandler) {
     bool handled;
   };
   const Row rows[] = {
-      {9, "BreakDrawing", true},        {34, "OnReView", true},       {35, "OnKillReView", true},
-      {36, "OnReViewAll", true},        {50, "OnResize", false},      {66, "OnKeyDown", true},
+      // Without an interpret of its own the redraws and breaks are left to
+      // the window's drawing.
+      {9, "BreakDrawing", false},       {34, "OnReView", false},      {35, "OnKillReView", false},
+      {36, "OnReViewAll", false},       {50, "OnResize", false},      {66, "OnKeyDown", true},
       {67, "OnMouseDown", true},        {68, "OnMouseUp", true},      {69, "OnMouseMove", true},
       {70, "OnWheelUp", true},          {71, "OnWheelDown", true},    {72, "OnStartDrag", true},
       {73, "OnDragOver", true},         {74, "OnDragDrop", true},     {75, "OnEndDrag", true},

@@ -26,8 +26,13 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <QCursor>
+#include <QFile>
+
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <optional>
 
 #include "core/elements/element.h"
 #include "core/qt/fenraform.h"
@@ -80,6 +85,30 @@ QIcon PictureIcon(const std::string& name) {
   return QIcon(Q(name));
 }
 
+
+// The cursors the program loaded, by their screen number.
+std::map<int, QCursor>& LoadedCursors() {
+  static std::map<int, QCursor> cursors;
+  return cursors;
+}
+
+// The Qt cursor of a screen cursor number; nothing for the default one.
+std::optional<QCursor> QtCursorOf(int32_t number) {
+  if (number == crDefault) return std::nullopt;
+  if (number > 0) {
+    const auto& loaded = LoadedCursors();
+    const auto it = loaded.find(number);
+    if (it == loaded.end()) return std::nullopt;
+    return it->second;
+  }
+  switch (number) {
+    case crCross: return QCursor(Qt::CrossCursor);
+    case crHourGlass: return QCursor(Qt::WaitCursor);
+    case crDrag: return QCursor(Qt::DragMoveCursor);
+    case crHandPoint: return QCursor(Qt::PointingHandCursor);
+    default: return QCursor(Qt::ArrowCursor);
+  }
+}
 
 // Lays out the controls inside a container: aligned ones in the order top,
 // bottom, left, right, client, each taking its side of what is left;
@@ -304,6 +333,12 @@ class QtControlImpl : public QtControlObject, public Base {
     if (q) l->setPixmap(QPixmap::fromImage(q->Image()));
     else l->clear();
   }
+  void SetCursor(int32_t number) override {
+    IControl::SetCursor(number);
+    if (!widget_) return;
+    if (const std::optional<QCursor> c = QtCursorOf(number)) widget_->setCursor(*c);
+    else widget_->unsetCursor();
+  }
   std::string Picture() const override { return picture_; }
   void SetPicture(std::string_view name) override {
     picture_ = std::string(name);
@@ -462,6 +497,16 @@ class QtControlImpl : public QtControlObject, public Base {
       auto* re = static_cast<QResizeEvent*>(event);
       Realign(Container(), re->oldSize());
       return false;
+    }
+    // A label answers a click as a button does (the coordinate monitor's
+    // labels switch what it shows).
+    if (kind_ == ControlKind::Label && watched == widget_ && event->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::LeftButton && widget_->rect().contains(me->position().toPoint())) {
+        ControlRef self(this);
+        this->RunOnClick();
+        if (!self) return true;
+      }
     }
     if (watched != widget_ || !this->OnInput) return false;
     InputEvent in;
@@ -885,7 +930,14 @@ QWidget* MakeWidget(ControlKind kind) {
       return l;
     }
     case ControlKind::ListBox: return new QListWidget();
-    case ControlKind::ComboBox: return new QComboBox();
+    case ControlKind::ComboBox: {
+      // Typed texts as well as the listed ones, as the edit text of the
+      // headless combo box.
+      auto* c = new QComboBox();
+      c->setEditable(true);
+      c->setInsertPolicy(QComboBox::NoInsert);
+      return c;
+    }
     case ControlKind::Grid: return new QTableWidget();
     case ControlKind::ControlBar: return new QFrame();
     case ControlKind::MainMenu: return new QMenuBar();
@@ -954,6 +1006,33 @@ QWidget* WidgetOf(IControl* control) {
   if (auto* f = dynamic_cast<QtForm*>(control)) return f->Widget();
   if (auto* c = dynamic_cast<QtControl*>(control)) return c->Widget();
   return nullptr;
+}
+
+bool LoadScreenCursor(int number, const std::string& path) {
+  QPixmap picture;
+  if (number <= 0 || !picture.load(Q(path))) return false;
+  // An XPM file names its hot spot after the size and colour count in its
+  // first string; other pictures take the middle.
+  int hotX = -1, hotY = -1;
+  QFile file(Q(path));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray text = file.read(4096);
+    const int open = text.indexOf('"');
+    const int close = open >= 0 ? text.indexOf('"', open + 1) : -1;
+    if (close > open) {
+      const QList<QByteArray> values = text.mid(open + 1, close - open - 1).simplified().split(' ');
+      if (values.size() >= 6) {
+        bool okX = false, okY = false;
+        const int x = values[4].toInt(&okX), y = values[5].toInt(&okY);
+        if (okX && okY && x >= 0 && y >= 0 && x < picture.width() && y < picture.height()) {
+          hotX = x;
+          hotY = y;
+        }
+      }
+    }
+  }
+  LoadedCursors()[number] = QCursor(picture, hotX, hotY);
+  return true;
 }
 
 IWidgetFactory& QtWidgetFactory() {

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <string>
+
 #include "ui/widgets.h"
 
 class QWidget;
@@ -21,6 +23,11 @@ IWidgetFactory& QtWidgetFactory();
 // with timers turn waiting on.
 void SetQtModalRunsWait(bool wait);
 void ResetQtModalRunsWait();
+
+// Makes the picture file (an XPM names its hot spot) screen cursor number
+// `number` (1 and up) for every control set to it; false when the file is
+// no picture.
+bool LoadScreenCursor(int number, const std::string& path);
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).
