@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -79,8 +80,13 @@ void DbfTable::SetFields(std::vector<DbfField> fields) {
 
 bool DbfTable::Load(const std::string& path, std::string& error) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
-    error = "Tabulku " + path + " nelze číst";
+  if (!ReadRegularFile(path, bytes)) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+      error = "Tabulka " + path + " je poškozená: není to obyčejný soubor";
+    else
+      error = "Tabulku " + path + " nelze číst";
     return false;
   }
   if (bytes.size() < 33) {
@@ -113,7 +119,7 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
 
 std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() < 32) return {};
+  if (!ReadRegularFile(path, bytes) || bytes.size() < 32) return {};
   const size_t headerLength = Get16(bytes, 8);
   if (headerLength < 64) return {};
   return DecodeFields(bytes, headerLength);
