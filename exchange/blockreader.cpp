@@ -441,10 +441,15 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
     claimedVertices_[r.FirstVertex] = {r.LastVertex, index};
   }
   auto* g = new TPolyLineElement();
+  // A six-byte real reaches 1.7e38: a damaged coordinate can lie beyond
+  // what any box holds, and the whole line would then count as empty in
+  // every extent (a map fitted without it).
+  int wild = -1;
   auto addVertex = [&](int k) {
     const CrdRecord c = CrdRecord::Decode(crd_->Record(k).first<kCrdRecordSize>());
     double x, y;
     ToModel(c.Point, x, y);
+    if (!(std::fabs(x) < kEmptyBoxBound && std::fabs(y) < kEmptyBoxBound) && wild < 0) wild = k;
     g->AddXY(x, y);
   };
   const double extent =
@@ -455,6 +460,12 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
     if (r.LastVertex != r.FirstVertex) addVertex(r.LastVertex);
   } else {
     for (int k = r.FirstVertex; k <= r.LastVertex; ++k) addVertex(k);
+  }
+  if (wild >= 0) {
+    Report(fmt::format(" Lin reader error CISLO: {} invalid Coordinate ({}: záznam {} je mimo rozsah)", index,
+                       crd_->Path(), wild));
+    g->Free();
+    return nullptr;
   }
   if (g->GetCoordsCount() < 2) {
     g->Free();

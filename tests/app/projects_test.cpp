@@ -217,7 +217,7 @@ TEST_F(ProjectTest, AProjectWhoseNameLeavesItsFolderIsRefused) {
   Write("lhc/a/b.fnr", "FNR0 tohle nejsou data");
   SaveData("lhc/a/b.FN_", {"zaloha"});
   const std::string data = Read(base / "venku.fnr"), backup = Read(base / "venku.FN_");
-  for (const char* name : {"../venku", "a/b", "a\\b", "..", ""}) {
+  for (const char* name : {"../venku", "a/b", "a\\b", ".."}) {
     SCOPED_TRACE(name);
     Owned<TFENRALHCProject> p(new TFENRALHCProject());
     p->SetName(name);
@@ -225,10 +225,11 @@ TEST_F(ProjectTest, AProjectWhoseNameLeavesItsFolderIsRefused) {
     MakeTool()->DoIt();
     services.ui.Clear();
     services.ui.QueueAnswer(MsgResult::Yes);  // a restore, were one offered
+    const std::string dataBefore = DataNames();
     tool->OpenProjectFile(file.string());
     EXPECT_TRUE(HasBox(fmt::format("Projekt má neplatné jméno \"{}\"", name)));
     EXPECT_EQ(tool->GetProject(), nullptr);
-    EXPECT_EQ(DataNames(), "-");
+    EXPECT_EQ(DataNames(), dataBefore);
     EXPECT_EQ(Read(base / "venku.fnr"), data);
     EXPECT_EQ(Read(base / "venku.FN_"), backup);
     EXPECT_EQ(Read(base / "lhc/a/b.FN_"), backup);

@@ -105,6 +105,12 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
            });
        },
        "LIN", 3, "Lin reader error CISLO: 4 invalid Coordinate"},
+      {"a coordinate beyond every box",
+       [](const std::string& d) {
+         // Line 2 holds coordinate records 3 to 6.
+         Patch<CrdRecord, kCrdRecordSize>(d, "TN.CRD", 4, [](CrdRecord& r) { r.Point.First = 1e37; });
+       },
+       "LIN", 4, "Lin reader error CISLO: 2 invalid Coordinate (" },
       {"link past the last line",
        [](const std::string& d) {
          Patch<Lin, kLinRecordSize>(d, "TN.LIN", 4, [](Lin& r) {
