@@ -338,12 +338,20 @@ bool TMavelDBFTable::BuildIndex() {
   indexOpen_ = true;
   // Kept beside the table for the next run only where the folder is ours
   // to write: reading a block never changes a folder the user cannot write.
+  // Only a missing index or a plain file of its own is replaced; a link or
+  // anything else in its place may lead out of the block and stays untouched.
   if (FolderWritable(indexName)) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(indexName, ec);
+    const bool ours = status.type() == std::filesystem::file_type::not_found ||
+                      status.type() == std::filesystem::file_type::regular;
+    bool written = false;
     try {
-      ReplaceFileContents(indexName, index_);
+      if (ours) ReplaceFileContents(indexName, index_, false), written = true;
     } catch (const std::exception&) {
-      Report("Index " + indexName + " nelze vytvořit");
+      // Reported below: the index in memory serves this run all the same.
     }
+    if (!written) Report("Index " + indexName + " nelze vytvořit");
   }
   return true;
 }
@@ -353,9 +361,11 @@ bool TMavelDBFTable::OpenIndex() {
   currentRecord_ = 0;
   const std::string indexName = IndexNameOf(ResolvePath(GetTableName()));
   std::error_code ec;
-  const auto size = std::filesystem::file_size(indexName, ec);
-  // An index larger than any table of ours can need is not taken as it stands.
-  if (!ec && size <= 4 * (uint64_t(kMaxIndexedNumber) + 1) && ReadFileBytes(indexName, index_)) {
+  const bool plain = std::filesystem::is_regular_file(std::filesystem::symlink_status(indexName, ec));
+  const auto size = plain ? std::filesystem::file_size(indexName, ec) : 0;
+  // An index larger than any table of ours can need is not taken as it stands,
+  // nor one that is no plain file of the block's own.
+  if (plain && !ec && size <= 4 * (uint64_t(kMaxIndexedNumber) + 1) && ReadFileBytes(indexName, index_)) {
     indexOpen_ = true;
     return true;
   }

@@ -128,7 +128,7 @@ std::span<const uint8_t> BlockFileData::Record(int index) const {
 
 BlockInfo ReadBlockInfo(const std::string& dir) {
   std::string text;
-  if (!ReadFileBytes(FileIn(dir, "INFO.TXT"), text)) return {};
+  if (!ReadRegularFile(FileIn(dir, "INFO.TXT"), text, kMaxSideFileBytes)) return {};
   return BlockInfo::Parse(text);
 }
 
@@ -207,6 +207,9 @@ void TMaveLBlokReader::SetBlockName(const std::string& dir) {
   if (TWCS* w = wcs_.get()) w->Free();
   register_ = nullptr;
   lin_.reset();
+  sidesIndexed_ = false;
+  sidesOfArea_.clear();
+  claimedVertices_.clear();
   crd_.reset();
   are_.reset();
 }
@@ -397,6 +400,9 @@ TPointCollection* TMaveLBlokReader::ReadPoints() {
 bool TMaveLBlokReader::LoadLinesAndCoords() {
   if (lin_) return !lin_->Unreadable() && !crd_->Unreadable();
   lin_ = std::make_unique<BlockFileData>();
+  sidesIndexed_ = false;
+  sidesOfArea_.clear();
+  claimedVertices_.clear();
   crd_ = std::make_unique<BlockFileData>();
   lin_->Load(FileIn(blockName_, "TN.LIN"), kLinRecordSize);
   crd_->Load(FileIn(blockName_, "TN.CRD"), kCrdRecordSize);
@@ -433,11 +439,31 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
                        crd_->Path(), r.FirstVertex, r.LastVertex, count));
     return nullptr;
   }
+  // A line's vertices are its own: a range that another line holds already
+  // is damage, or many records could make the same vertices again and again.
+  if (r.FirstVertex < r.LastVertex) {
+    auto it = claimedVertices_.lower_bound(r.LastVertex);
+    if (it != claimedVertices_.begin()) {
+      --it;
+      const auto [last, owner] = it->second;
+      if (owner != index && last > r.FirstVertex) {
+        Report(fmt::format(" Lin reader error CISLO: {} invalid Coordinate ({}: záznamy {}..{} patří linii č.{})",
+                           index, crd_->Path(), r.FirstVertex, r.LastVertex, owner));
+        return nullptr;
+      }
+    }
+    claimedVertices_[r.FirstVertex] = {r.LastVertex, index};
+  }
   auto* g = new TPolyLineElement();
+  // A six-byte real reaches 1.7e38: a damaged coordinate can lie beyond
+  // what any box holds, and the whole line would then count as empty in
+  // every extent (a map fitted without it).
+  int wild = -1;
   auto addVertex = [&](int k) {
     const CrdRecord c = CrdRecord::Decode(crd_->Record(k).first<kCrdRecordSize>());
     double x, y;
     ToModel(c.Point, x, y);
+    if (!(std::fabs(x) < kEmptyBoxBound && std::fabs(y) < kEmptyBoxBound) && wild < 0) wild = k;
     g->AddXY(x, y);
   };
   const double extent =
@@ -448,6 +474,12 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
     if (r.LastVertex != r.FirstVertex) addVertex(r.LastVertex);
   } else {
     for (int k = r.FirstVertex; k <= r.LastVertex; ++k) addVertex(k);
+  }
+  if (wild >= 0) {
+    Report(fmt::format(" Lin reader error CISLO: {} invalid Coordinate ({}: záznam {} je mimo rozsah)", index,
+                       crd_->Path(), wild));
+    g->Free();
+    return nullptr;
   }
   if (g->GetCoordsCount() < 2) {
     g->Free();
@@ -550,6 +582,7 @@ bool TMaveLBlokReader::Walk(const AreRecord& area, int32_t firstLine, bool first
   bool left = firstLeft;
   std::set<std::pair<int32_t, bool>> seen;
   for (int n = 0; n < kMaxWalkSteps; ++n) {
+    ++walkSteps_;
     if (!seen.insert({line, left}).second) {
       failure = fmt::format("{}: obvod plochy č.{} se zacyklil na linii č.{} (záznam {})", blockName_, area.Cislo,
                             line, line);
@@ -614,24 +647,77 @@ bool TMaveLBlokReader::FindFirstLine(const AreRecord& area, int32_t& line, bool&
   // an island's ring have the area on one side too; walked from there they
   // give the hole, turning the other way, so only a ring that turns as an
   // outer boundary is taken.
-  for (int i = 1; i < lin_->Count(); ++i) {
-    const std::optional<LinRecord> r = LiveLine(i);
-    if (!r || (r->LeftArea != area.Cislo && r->RightArea != area.Cislo)) continue;
-    for (bool side : {true, false}) {
-      if ((side ? r->LeftArea : r->RightArea) != area.Cislo) continue;
-      if (!searchOuter) {
-        line = i, left = side;
-        return true;
+  const std::vector<AreaWalkStep>& sides = SidesOfArea(area.Cislo);
+  if (sides.empty()) return false;
+  if (!searchOuter) {
+    line = sides.front().Line, left = sides.front().Left;
+    return true;
+  }
+  // Each (line, side) leads to one next pair, so a walk from a pair closes
+  // exactly when the pair lies on a cycle of that succession. Every pair
+  // is followed once: what it leads to is remembered (the ring it lies on,
+  // or none), and each ring's turn is measured once.
+  auto key = [](int32_t l, bool s) { return int64_t(l) * 2 + (s ? 1 : 0); };
+  std::unordered_map<int64_t, int32_t> ringOf;  // -1: on no ring
+  std::vector<double> ringArea;
+  auto trace = [&](AreaWalkStep from) {
+    std::vector<AreaWalkStep> path;
+    std::unordered_map<int64_t, size_t> onPath;
+    AreaWalkStep at = from;
+    size_t cycleFrom = SIZE_MAX;
+    for (;;) {
+      const int64_t k = key(at.Line, at.Left);
+      if (ringOf.count(k)) break;  // known already, and none of the path lies ahead of it
+      if (auto it = onPath.find(k); it != onPath.end()) {
+        cycleFrom = it->second;
+        break;
       }
-      std::vector<AreaWalkStep> steps;
-      std::string failure;
-      if (Walk(area, i, side, steps, failure) && RingSignedArea(steps) > 0) {
-        line = i, left = side;
-        return true;
-      }
+      const std::optional<LinRecord> r = LiveLine(at.Line);
+      if (!r) break;
+      ++walkSteps_;
+      onPath.emplace(k, path.size());
+      path.push_back(at);
+      const LineLink next = at.Left ? r->NextLeft() : r->NextRight();
+      if (next.Line <= 0 || next.Line >= lin_->Count() || !LiveLine(next.Line)) break;
+      at = {next.Line, next.Starts};
+    }
+    int32_t ring = -1;
+    if (cycleFrom != SIZE_MAX && path.size() - cycleFrom <= size_t(kMaxWalkSteps)) {
+      ring = int32_t(ringArea.size());
+      const std::vector<AreaWalkStep> cycle(path.begin() + std::ptrdiff_t(cycleFrom), path.end());
+      ringArea.push_back(RingSignedArea(cycle));
+    }
+    for (size_t i = 0; i < path.size(); ++i)
+      ringOf[key(path[i].Line, path[i].Left)] = i >= cycleFrom ? ring : -1;
+    ringOf.emplace(key(from.Line, from.Left), -1);  // a start that is no live line
+  };
+  for (const AreaWalkStep& s : sides) {
+    const int64_t k = key(s.Line, s.Left);
+    if (!ringOf.count(k)) trace(s);
+    const int32_t ring = ringOf[k];
+    if (ring >= 0 && ringArea[size_t(ring)] > 0) {
+      line = s.Line, left = s.Left;
+      return true;
     }
   }
   return false;
+}
+
+const std::vector<TMaveLBlokReader::AreaWalkStep>& TMaveLBlokReader::SidesOfArea(int32_t area) {
+  if (!sidesIndexed_) {
+    // One pass over the lines serves every area that has to search.
+    sidesIndexed_ = true;
+    sidesOfArea_.clear();
+    for (int i = 1; i < lin_->Count(); ++i) {
+      const std::optional<LinRecord> r = LiveLine(i);
+      if (!r) continue;
+      sidesOfArea_[r->LeftArea].push_back({i, true});
+      sidesOfArea_[r->RightArea].push_back({i, false});
+    }
+  }
+  static const std::vector<AreaWalkStep> none;
+  auto it = sidesOfArea_.find(area);
+  return it == sidesOfArea_.end() ? none : it->second;
 }
 
 TMavelAreaElement* TMaveLBlokReader::BuildAreaFromLines(const AreRecord& area) {
@@ -872,7 +958,7 @@ TTextCollection* TMaveLBlokReader::ReadTexts() {
   f.Load(FileIn(blockName_, "TN.TBX"), kTbxRecordSize);
   // The placements without their strings are no texts: the read fails.
   std::string ttx;
-  if (f.Unreadable() || (f.Present() && !ReadFileBytes(FileIn(blockName_, "TN.TTX"), ttx))) {
+  if (f.Unreadable() || (f.Present() && !ReadRegularFile(FileIn(blockName_, "TN.TTX"), ttx))) {
     Report("Chybný nebo neexistující soubor Textů -" + blockName_);
     return nullptr;
   }

@@ -12,11 +12,13 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -119,6 +121,9 @@ class TMaveLBlokReader : public TTool {
   const std::vector<std::string>& Reports() const { return reports_; }
   // The coordinate system of the block (made on first use).
   TWCS* GetWCS();
+  // Steps taken from line to line around area boundaries in this reader's
+  // life: the work a block's areas cost, for tests to weigh.
+  uint64_t WalkSteps() const { return walkSteps_; }
 
  protected:
   void Destroying() override;
@@ -149,6 +154,8 @@ class TMaveLBlokReader : public TTool {
   // Line Index when its record is live.
   std::optional<LinRecord> LiveLine(int index) const;
   bool FindFirstLine(const AreRecord& area, int32_t& line, bool& left, bool searchOuter);
+  // The (line, side) pairs that have the area on that side, in line order.
+  const std::vector<AreaWalkStep>& SidesOfArea(int32_t area);
   bool Walk(const AreRecord& area, int32_t firstLine, bool firstLeft, std::vector<AreaWalkStep>& steps,
             std::string& failure);
   double RingSignedArea(const std::vector<AreaWalkStep>& steps);
@@ -172,6 +179,13 @@ class TMaveLBlokReader : public TTool {
   bool conditionCompiled_ = false;
   bool conditionFailed_ = false;
   std::unique_ptr<BlockFileData> lin_, crd_, are_;
+  // Built on the first search for an area's lines, with the line file.
+  std::unordered_map<int32_t, std::vector<AreaWalkStep>> sidesOfArea_;
+  bool sidesIndexed_ = false;
+  // Vertex ranges of the lines built, first -> (last, line): ranges may
+  // touch at an end vertex, never share more.
+  std::map<int32_t, std::pair<int32_t, int32_t>> claimedVertices_;
+  uint64_t walkSteps_ = 0;
   std::set<int> areasInProgress_;
   // The areas already in the layer being read (fathers come in early).
   std::unordered_set<const TElement*> inLayer_;

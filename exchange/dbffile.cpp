@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -79,8 +80,13 @@ void DbfTable::SetFields(std::vector<DbfField> fields) {
 
 bool DbfTable::Load(const std::string& path, std::string& error) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
-    error = "Tabulku " + path + " nelze číst";
+  if (!ReadRegularFile(path, bytes)) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+      error = "Tabulka " + path + " je poškozená: není to obyčejný soubor";
+    else
+      error = "Tabulku " + path + " nelze číst";
     return false;
   }
   if (bytes.size() < 33) {
@@ -120,7 +126,7 @@ std::vector<DbfField> DbfTable::ReadFields(const std::string& path) {
 bool DbfTable::ReadFields(const std::string& path, std::vector<DbfField>& fields) {
   fields.clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() < 32) return false;
+  if (!ReadRegularFile(path, bytes) || bytes.size() < 32) return false;
   const size_t headerLength = Get16(bytes, 8);
   if (headerLength >= 64) fields = DecodeFields(bytes, headerLength);
   return true;

@@ -33,7 +33,7 @@ DbfTextEncoding EncodingBeside(const std::string& path) {
   const size_t dot = path.rfind('.');
   const std::string base = (dot != std::string::npos && (sep == std::string::npos || dot > sep)) ? path.substr(0, dot) : path;
   std::string cpg;
-  if (ReadFileBytes(ResolvePath(base + ".cpg"), cpg) && ParseCodePageName(cpg, e)) return e;
+  if (ReadRegularFile(ResolvePath(base + ".cpg"), cpg, kMaxSideFileBytes) && ParseCodePageName(cpg, e)) return e;
   return DbfTextEncoding{};
 }
 }  // namespace

@@ -350,9 +350,15 @@ bool ReadBmp(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
   const uint16_t bpp = U16(b, 28);
   const uint32_t compression = U32(b, 30);
   uint32_t colours = U32(b, 46);
+  // The three masks sit at 54..65: just after a 40-byte header, inside a longer one. A header
+  // that ends part way through them, or a file that ends before them, holds no masks at all.
+  if (compression == 3 && ((dib > 40 && dib < 52) || b.size() < 66)) {
+    error = "soubor BMP je poškozený";
+    return false;
+  }
   // Bit fields are taken when they are the plain blue, green, red bytes.
-  const bool plainFields = compression == 3 && bpp == 32 && b.size() >= 14 + size_t(dib) + (dib == 40 ? 12 : 0) &&
-                           U32(b, 54) == 0x00FF0000 && U32(b, 58) == 0x0000FF00 && U32(b, 62) == 0x000000FF;
+  const bool plainFields = compression == 3 && bpp == 32 && U32(b, 54) == 0x00FF0000 && U32(b, 58) == 0x0000FF00 &&
+                           U32(b, 62) == 0x000000FF;
   if ((compression != 0 && !plainFields) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) {
     error = "komprimované BMP nebo BMP s " + std::to_string(bpp) + " bity na pixel nečteme";
     return false;

@@ -81,6 +81,64 @@ bool RingInside(const ShapeRecordView& r, size_t from, size_t to, const TAreaEle
   return false;
 }
 
+// The outer rings of one record by their boxes: a grid over the record's
+// points, each outer ring listed in the cells its box covers, so a ring
+// looks only at the outer rings near its own vertices.
+class OuterGrid {
+ public:
+  explicit OuterGrid(const ShapeRecordView& r) {
+    const size_t n = r.Parts.size();
+    if (n < 8) return;  // a few rings are quicker tried one by one
+    side_ = std::clamp<size_t>(size_t(std::sqrt(double(n))), 1, 1024);
+    minX_ = minY_ = HUGE_VAL;
+    double maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (size_t i = 0; i < r.PointCount(); ++i) {
+      minX_ = std::min(minX_, r.X(i)), maxX = std::max(maxX, r.X(i));
+      minY_ = std::min(minY_, r.Y(i)), maxY = std::max(maxY, r.Y(i));
+    }
+    cellX_ = (maxX - minX_) / double(side_);
+    cellY_ = (maxY - minY_) / double(side_);
+    cells_.resize(side_ * side_);
+  }
+  void Add(const TAreaElement* outer, size_t index) {
+    all_.push_back(index);
+    if (cells_.empty()) return;
+    const size_t x0 = Cell(outer->GetMinX(), minX_, cellX_), x1 = Cell(outer->GetMaxX(), minX_, cellX_);
+    const size_t y0 = Cell(outer->GetMinY(), minY_, cellY_), y1 = Cell(outer->GetMaxY(), minY_, cellY_);
+    for (size_t y = y0; y <= y1; ++y)
+      for (size_t x = x0; x <= x1; ++x) cells_[y * side_ + x].push_back(index);
+  }
+  // The outer rings listed where the ring's vertices lie, in the order
+  // they were added.
+  void Candidates(const ShapeRecordView& r, size_t from, size_t to, std::vector<size_t>& out) const {
+    out.clear();
+    if (cells_.empty()) {
+      out = all_;
+      return;
+    }
+    size_t last = SIZE_MAX;
+    for (size_t i = from; i < to; ++i) {
+      const size_t c = Cell(r.Y(i), minY_, cellY_) * side_ + Cell(r.X(i), minX_, cellX_);
+      if (c == last) continue;
+      last = c;
+      out.insert(out.end(), cells_[c].begin(), cells_[c].end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+
+ private:
+  size_t Cell(double v, double min, double size) const {
+    const double t = size > 0 ? (v - min) / size : 0;
+    if (!(t > 0)) return 0;  // NaN too
+    return t >= double(side_ - 1) ? side_ - 1 : size_t(t);
+  }
+  size_t side_ = 0;
+  double minX_ = 0, minY_ = 0, cellX_ = 0, cellY_ = 0;
+  std::vector<std::vector<size_t>> cells_;
+  std::vector<size_t> all_;
+};
+
 // A failure of the read: shown once with the others at the end of the read,
 // and kept in the protocol.
 void ReportFailure(TElement* from, const std::string& text) {
@@ -149,7 +207,9 @@ DbfTextEncoding ShapeTextEncoding(std::string_view dbfName) {
     return DbfTextEncoding{};
   }
   std::string cpg;
-  if (ReadFileBytes(ResolvePath(ReplaceExtension(dbfName, ".cpg")), cpg) && ParseCodePageName(cpg, e)) return e;
+  if (ReadRegularFile(ResolvePath(ReplaceExtension(dbfName, ".cpg")), cpg, kMaxSideFileBytes) &&
+      ParseCodePageName(cpg, e))
+    return e;
   return DbfTextEncoding{};
 }
 
@@ -383,7 +443,7 @@ void TShapeFileImport::SetFileName(std::string_view name) {
   hasHeader_ = false;
   fileLength_ = 0;
   register_ = nullptr;
-  if (!ReadFileBytes(ResolvePath(fileName_), data_)) {
+  if (!ReadRegularFile(ResolvePath(fileName_), data_)) {
     data_.clear();
     return;
   }
@@ -547,6 +607,8 @@ void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TS
   // is a hole of the outer ring that holds it (else of the latest one).
   std::vector<TAreaElement*> outers;
   Owned<TElement> guard;
+  OuterGrid grid(rec);
+  std::vector<size_t> candidates;
   for (size_t p = 0; p < rec.Parts.size(); ++p) {
     const size_t from = size_t(rec.Parts[p]), to = rec.PartEnd(p);
     if (p > 0 && to - from < 4) {
@@ -556,13 +618,20 @@ void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TS
     if (p == 0) {
       outers.push_back(RingArea(rec, from, to));
       guard.reset(outers.back());
+      grid.Add(outers.back(), 0);
       continue;
     }
+    // Only outer rings whose box holds a vertex of the ring can hold it;
+    // the latest of them that does is the holder.
+    grid.Candidates(rec, from, to, candidates);
     TAreaElement* holder = nullptr;
-    for (auto it = outers.rbegin(); it != outers.rend() && !holder; ++it)
-      if (RingInside(rec, from, to, *it)) holder = *it;
+    for (auto it = candidates.rbegin(); it != candidates.rend() && !holder; ++it) {
+      ++holderTests_;
+      if (RingInside(rec, from, to, outers[*it])) holder = outers[*it];
+    }
     if (!holder && ShoelaceSum(rec, from, to) < 0) {
       outers.push_back(RingArea(rec, from, to));
+      grid.Add(outers.back(), outers.size() - 1);
       continue;
     }
     (holder ? holder : outers.back())->AddHole(RingArea(rec, from, to));

@@ -196,6 +196,10 @@ class TShapeFileImport : public TTool {
 
   void DoIt() override {}
 
+  // How many times a ring was tried against an outer ring that might hold
+  // it, over this reader's life: the work polygons with many rings cost.
+  uint64_t HolderTests() const { return holderTests_; }
+
  protected:
   void Destroying() override;
 
@@ -220,6 +224,7 @@ class TShapeFileImport : public TTool {
   bool conditionFailed_ = false;
   bool waitCursor_ = false;
   int32_t shortParts_ = 0;
+  uint64_t holderTests_ = 0;
 };
 
 void RegisterShapefileClasses();

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -345,6 +348,34 @@ TShapeDBFTable* TExportSHPFile::OpenTable(const std::string& dbfName) {
   return t;
 }
 
+namespace {
+// A name beside the file that nothing else uses, for a table made in full
+// before it replaces the old one; removed again unless it was renamed.
+class TempBeside {
+ public:
+  explicit TempBeside(const std::string& path) {
+    static unsigned counter = 0;
+    const std::filesystem::path p(path);
+    std::error_code ec;
+    do {
+      path_ = (p.parent_path() / fmt::format(".{}.{}.{}{}", p.stem().string(), long(::getpid()), counter++,
+                                             p.extension().string()))
+                  .string();
+    } while (std::filesystem::exists(std::filesystem::symlink_status(path_, ec)));
+  }
+  ~TempBeside() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);  // gone already after a rename
+  }
+  TempBeside(const TempBeside&) = delete;
+  TempBeside& operator=(const TempBeside&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+}  // namespace
+
 void TExportSHPFile::Write() {
   const std::string shpName = WithExtension(FileName, ".shp");
   const std::string shxName = WithExtension(FileName, ".shx");
@@ -352,7 +383,11 @@ void TExportSHPFile::Write() {
   const std::filesystem::path folder = std::filesystem::path(ResolvePath(shpName)).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder);
 
-  Owned<TShapeDBFTable> table(ExportDBF ? OpenTable(dbfName) : nullptr);
+  // The three files replace the old set only when all three are complete:
+  // a failed export leaves the old set as it was.
+  std::optional<TempBeside> dbfTemp;
+  if (ExportDBF) dbfTemp.emplace(ResolvePath(dbfName));
+  Owned<TShapeDBFTable> table(ExportDBF ? OpenTable(dbfTemp->Path()) : nullptr);
   DbfTable* rows = table ? table->Table() : nullptr;
   TStringListElement* model = GetTransferModel();
 
@@ -435,10 +470,22 @@ void TExportSHPFile::Write() {
   };
   header(shp);
   header(shx);
-  ReplaceFileContents(ResolvePath(shpName), shp);
-  ReplaceFileContents(ResolvePath(shxName), shx);
+  AtomicFile shpFile(ResolvePath(shpName));
+  shpFile.Write(shp);
+  shpFile.Sync();
+  AtomicFile shxFile(ResolvePath(shxName));
+  shxFile.Write(shx);
+  shxFile.Sync();
   if (table && !table->Post())
     throw Exception("Tabulku " + dbfName + " nelze zapsat: " + table->GetLastMessage());
+  shpFile.Commit();
+  shxFile.Commit();
+  if (table) {
+    table.reset();
+    std::error_code ec;
+    std::filesystem::rename(dbfTemp->Path(), ResolvePath(dbfName), ec);
+    if (ec) throw Exception("Tabulku " + dbfName + " nelze zapsat: " + ec.message());
+  }
 }
 
 }  // namespace sulka

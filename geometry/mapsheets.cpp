@@ -577,6 +577,29 @@ void TSMO::AddSheetFromList(int col, int row, const std::string& name, const std
   AddSpace(s);
 }
 
+SheetListColumns FindSheetListColumns(std::string_view line) {
+  // Which characters are blanks, in one pass: looking a character up by its
+  // position in UTF-8 text would walk the text from its start each time.
+  std::vector<bool> blank;
+  for (size_t pos = 0; pos < line.size();) {
+    const unsigned char c = static_cast<unsigned char>(line[pos]);
+    blank.push_back(c == ' ' || c == '\t');
+    if (c < 0x80) ++pos;
+    else Utf8Next(line, pos);
+  }
+  SheetListColumns cols;
+  cols.Steps = blank.size();
+  auto skipBlanks = [&](size_t p) {
+    for (; p < blank.size() && blank[p]; ++p) ++cols.Steps;
+    return p;
+  };
+  cols.Column = skipBlanks(0);
+  cols.Row = skipBlanks(cols.Column + 2);
+  cols.Abbrev = skipBlanks(cols.Row + 2);
+  cols.Name = skipBlanks(cols.Abbrev + 4);
+  return cols;
+}
+
 void TSMO::LoadSheetList(std::string_view fileName) {
   std::string bytes;
   const std::string path = ResolvePath(ExpandPath(fileName));
@@ -595,20 +618,8 @@ void TSMO::LoadSheetList(std::string_view fileName) {
   if (!lines.empty() && lines.back().empty() && lines.size() > 2) lines.pop_back();
   if (lines.size() < 2) lines.emplace_back();
   // The second line fixes the columns of every line (positions in characters).
-  const std::string& first = lines[1];
-  const size_t n = Utf8Length(first);
-  auto skipBlanks = [&](size_t p) {
-    while (p < n) {
-      const std::string ch = Utf8Substr(first, p, 1);
-      if (ch != " " && ch != "\t") break;
-      ++p;
-    }
-    return p;
-  };
-  const size_t p1 = skipBlanks(0);
-  const size_t p2 = skipBlanks(p1 + 2);
-  const size_t p3 = skipBlanks(p2 + 2);
-  const size_t p4 = skipBlanks(p3 + 4);
+  const SheetListColumns columns = FindSheetListColumns(lines[1]);
+  const size_t p1 = columns.Column, p2 = columns.Row, p3 = columns.Abbrev, p4 = columns.Name;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (i > 1 && line.empty()) continue;

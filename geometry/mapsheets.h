@@ -244,6 +244,16 @@ struct SheetTexts {
   int Quarter2 = 0;
 };
 
+// Where the columns of a sheet list lie, found on its first sheet line (in
+// characters): sheet column, sheet row, abbreviation and name, each after
+// the blanks that lead it. Steps counts the characters looked at, which
+// stays within twice the line's length.
+struct SheetListColumns {
+  size_t Column = 0, Row = 0, Abbrev = 0, Name = 0;
+  size_t Steps = 0;
+};
+SheetListColumns FindSheetListColumns(std::string_view line);
+
 class TSMO : public TSMO_50 {
   SULKA_CLASS(TSMO, TSMO_50)
  public:

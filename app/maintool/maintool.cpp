@@ -781,6 +781,12 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   }
   auto* project = dynamic_cast<TFENRALHCProject*>(root.get());
   if (!project) throw Exception("Soubor " + fileName + " neobsahuje projekt.");
+  // The data file and its backups are named after the project: a name that
+  // is not one file-name component would put them outside the project folder.
+  if (!IsProjectFileComponent(project->GetName())) {
+    Ui().ShowError("Projekt má neplatné jméno \"" + project->GetName() + "\".");
+    return;
+  }
   root.release();
   SetProject(project);
   projectFile_ = fileName;

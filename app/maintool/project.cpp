@@ -84,6 +84,10 @@ std::string ProjectFileComponent(std::string_view name) {
   return out;
 }
 
+bool IsProjectFileComponent(std::string_view name) {
+  return !name.empty() && ProjectFileComponent(name) == name;
+}
+
 std::string ChangeFileExt(std::string_view fileName, std::string_view ext) {
   const size_t sep = fileName.find_last_of("/\\");
   const size_t dot = fileName.find_last_of('.');

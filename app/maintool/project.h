@@ -52,6 +52,9 @@ class TFENRALHCProject : public TFenraProject {
 // separate folders or climb out of one ("/", "\", ":", a leading "." ...)
 // and control characters become "_"; an empty result answers empty.
 std::string ProjectFileComponent(std::string_view name);
+// Whether the name is one file-name component as it stands: the data file
+// and its backups named after it stay inside the data folder.
+bool IsProjectFileComponent(std::string_view name);
 
 // A file name with its extension replaced ("x.fnr" + ".FN_" -> "x.FN_").
 std::string ChangeFileExt(std::string_view fileName, std::string_view ext);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,10 +19,10 @@ namespace sulka {
 
 namespace fs = std::filesystem;
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path) {
+AtomicFile::AtomicFile(const std::string& path, bool followLinks) : path_(path) {
   std::error_code ec;
   fs::path target(path);
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+  if (followLinks && fs::is_symlink(fs::symlink_status(target, ec))) {
     const fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
   }
@@ -63,6 +64,11 @@ void AtomicFile::Write(const void* data, size_t size) {
   }
 }
 
+void AtomicFile::Sync() {
+  if (fd_ < 0) throw Exception(fmt::format("Cannot write file \"{}\"", path_));
+  if (::fsync(fd_) != 0) Fail(errno);
+}
+
 void AtomicFile::Commit() {
   if (fd_ < 0) throw Exception(fmt::format("Cannot write file \"{}\"", path_));
   struct stat old {};
@@ -82,8 +88,8 @@ void AtomicFile::Commit() {
   }
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  AtomicFile f(path);
+void ReplaceFileContents(const std::string& path, std::string_view bytes, bool followLinks) {
+  AtomicFile f(path, followLinks);
   f.Write(bytes);
   f.Commit();
 }
@@ -98,6 +104,35 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& bytes, uint64_t maxBytes) {
+  // Opened without waiting: a named pipe would otherwise block the open
+  // itself until a writer came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
+  bytes.clear();
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that grows past the limit while it is read is refused as well.
+    if (n < 0 || bytes.size() + static_cast<size_t>(std::max<ssize_t>(n, 0)) > maxBytes) {
+      ::close(fd);
+      bytes.clear();
       return false;
     }
     if (n == 0) break;

@@ -162,7 +162,6 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
   const uint8_t b = (penColor_ >> 16) & 0xFF;
   // Step i lies at major + i and minor + round(i * minor / major), halves
   // away from the start: the same pixels for the same line anywhere.
-  auto floorDiv = [](int64_t a, int64_t d) { return a >= 0 ? a / d : -((-a + d - 1) / d); };
   // The steps whose major coordinate is on the picture.
   const int64_t start = xMajor ? x1 : y1;
   const int64_t step = xMajor ? sx : sy;
@@ -185,9 +184,12 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
   int64_t off = 0;
   int64_t rem = 0;
   if (major != 0) {
-    const int64_t num = 2 * lo * minor + major;
-    off = floorDiv(num, den);
-    rem = num - off * den;
+    // Both lo and minor reach 2^32 on a line across the clamped range: the
+    // product needs more than 64 bits. The quotient and remainder do not.
+    const unsigned __int128 num = 2 * static_cast<unsigned __int128>(lo) * static_cast<uint64_t>(minor) +
+                                  static_cast<uint64_t>(major);
+    off = static_cast<int64_t>(num / static_cast<uint64_t>(den));
+    rem = static_cast<int64_t>(num % static_cast<uint64_t>(den));
   }
   for (int64_t i = lo; i <= hi; ++i) {
     const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off + minorOffset;

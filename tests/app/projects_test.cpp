@@ -209,6 +209,34 @@ TEST_F(ProjectTest, OpenProject) {
   EXPECT_EQ(tool->GetProject()->DataDirectory, (base / "lhc").string() + "/");
 }
 
+TEST_F(ProjectTest, AProjectWhoseNameLeavesItsFolderIsRefused) {
+  // A damaged data file and a backup where each name would lead: opening
+  // must neither read them nor swap them.
+  Write("venku.fnr", "FNR0 tohle nejsou data");
+  SaveData("venku.FN_", {"zaloha"});
+  Write("lhc/a/b.fnr", "FNR0 tohle nejsou data");
+  SaveData("lhc/a/b.FN_", {"zaloha"});
+  const std::string data = Read(base / "venku.fnr"), backup = Read(base / "venku.FN_");
+  for (const char* name : {"../venku", "a/b", "a\\b", ".."}) {
+    SCOPED_TRACE(name);
+    Owned<TFENRALHCProject> p(new TFENRALHCProject());
+    p->SetName(name);
+    const fs::path file = Save(p.get(), "lhc/zly.FPR");
+    MakeTool()->DoIt();
+    services.ui.Clear();
+    services.ui.QueueAnswer(MsgResult::Yes);  // a restore, were one offered
+    const std::string dataBefore = DataNames();
+    tool->OpenProjectFile(file.string());
+    EXPECT_TRUE(HasBox(fmt::format("Projekt má neplatné jméno \"{}\"", name)));
+    EXPECT_EQ(tool->GetProject(), nullptr);
+    EXPECT_EQ(DataNames(), dataBefore);
+    EXPECT_EQ(Read(base / "venku.fnr"), data);
+    EXPECT_EQ(Read(base / "venku.FN_"), backup);
+    EXPECT_EQ(Read(base / "lhc/a/b.FN_"), backup);
+    EXPECT_FALSE(fs::exists(base / "venku.FN1"));
+  }
+}
+
 TEST_F(ProjectTest, OpenByDialogStartsInTheProjectFolder) {
   MakeProject("lhc", "vranov", {"porost"});
   tool->GetOptions()->SetProjectDirectory("lhc");

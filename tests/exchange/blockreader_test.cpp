@@ -469,6 +469,22 @@ TEST_F(BlockReadTest, ReadingNeverWritesIntoAFolderItCannotWrite) {
   EXPECT_EQ(ProtocolCount("Index"), 0) << Protocol();
 }
 
+TEST_F(BlockReadTest, AnIndexThatIsALinkIsNeitherFollowedNorWrittenThrough) {
+  const std::string dir = WriteSmall();
+  const std::string outside = Folder("OUTSIDE") + "/victim";
+  std::filesystem::create_directories(Folder("OUTSIDE"));
+  ReplaceFileContents(outside, "keep");
+  std::filesystem::create_symlink(outside, dir + "/P0110.IND");
+  TMaveLBlokReader* r = Reader(dir);
+  Keep(r->ReadAreas());
+  EXPECT_EQ(r->GetRegister()->GetElement('P', 3)->GetPropertyText("POR"), "1c");
+  std::string kept;
+  ASSERT_TRUE(ReadFileBytes(outside, kept));
+  EXPECT_EQ(kept, "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/P0110.IND"));
+  EXPECT_EQ(ProtocolCount("P0110.IND nelze vytvořit"), 1) << Protocol();
+}
+
 TEST_F(BlockReadTest, AHugeNumberInATableDoesNotGrowTheIndex) {
   std::string description =
       Replace(kSmallBlock, "CISLO:N:6:0 POR", "CISLO:N:10:0 POR") + "ROW P0110 2000000000|obr|1.00\n";

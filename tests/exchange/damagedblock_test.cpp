@@ -2,8 +2,11 @@
 // nothing crashes and nothing partial is taken silently.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+
+#include <fmt/format.h>
 
 #include "core/base/fileio.h"
 #include "exchange/blockelements.h"
@@ -89,6 +92,25 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
       {"negative vertex index",
        [](const std::string& d) { Patch<Lin, kLinRecordSize>(d, "TN.LIN", 1, [](Lin& r) { r.FirstVertex = -7; }); },
        "LIN", 4, "Lin reader error CISLO: 1 invalid Coordinate"},
+      {"lines claiming another line's vertices",
+       [](const std::string& d) {
+         std::string bytes;
+         ReadFileBytes(d + "/TN.LIN", bytes);
+         const Lin second = Lin::Decode(std::span<const uint8_t, kLinRecordSize>(
+             reinterpret_cast<const uint8_t*>(bytes.data()) + 2 * kLinRecordSize, kLinRecordSize));
+         for (int line : {3, 4})
+           Patch<Lin, kLinRecordSize>(d, "TN.LIN", line, [&](Lin& r) {
+             r.FirstVertex = second.FirstVertex;
+             r.LastVertex = second.LastVertex;
+           });
+       },
+       "LIN", 3, "Lin reader error CISLO: 4 invalid Coordinate"},
+      {"a coordinate beyond every box",
+       [](const std::string& d) {
+         // Line 2 holds coordinate records 3 to 6.
+         Patch<CrdRecord, kCrdRecordSize>(d, "TN.CRD", 4, [](CrdRecord& r) { r.Point.First = 1e37; });
+       },
+       "LIN", 4, "Lin reader error CISLO: 2 invalid Coordinate (" },
       {"link past the last line",
        [](const std::string& d) {
          Patch<Lin, kLinRecordSize>(d, "TN.LIN", 4, [](Lin& r) {
@@ -250,6 +272,44 @@ AREA 2 110 4 70 50 +1 FATHER 1
   EXPECT_NEAR(g->GetArea(), 9600, 1e-6);
   c->Free();
   r->Free();
+}
+
+// A father whose stored line is bad, with an island whose ring of many lines
+// comes first in the file: every island line has the father on one side, and
+// each would lead round the whole ring. The search must cost about the
+// boundary's length, not its square.
+TEST_F(DamagedBlockTest, SearchingABoundaryCostsAboutItsLength) {
+  auto steps = [&](int n) -> uint64_t {
+    std::string d = "BASE 700000 1100000\nNODE A 0 0\nNODE B 100 0\nNODE C 100 100\nNODE D 0 100\n";
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * 3.14159265358979 * i / n;
+      d += fmt::format("NODE R{} {:.6f} {:.6f}\n", i, 50 + 20 * std::cos(t), 50 + 20 * std::sin(t));
+    }
+    std::string island;
+    for (int i = 0; i < n; ++i) {
+      d += fmt::format("LINE {} 2 6 0 R{} R{}\n", i + 1, i, (i + 1) % n);
+      island += fmt::format(" +{}", i + 1);
+    }
+    d += fmt::format("LINE {} 1 5 0 A B C D A\n", n + 1);
+    d += fmt::format("AREA 1 110 3 10 10 +{}\nAREA 2 110 4 50 50{} FATHER 1\n", n + 1, island);
+    const std::string dir = Folder("R" + std::to_string(n) + ".BLK");
+    EXPECT_TRUE(WriteDescribedBlock(d, dir).empty());
+    Patch<AreRecord, kAreRecordSize>(dir, "TN.ARE", 1, [](AreRecord& r) { r.LineNo = 0; });
+    auto* r = new TMaveLBlokReader();
+    r->SetBlockName(dir);
+    TElement* c = r->ReadAreas();
+    EXPECT_EQ(c->AsEntity()->GetCount(), 2);
+    auto* father = r->GetRegister()->GetElement('P', 1)->As<TGeometryElement>();
+    EXPECT_NEAR(father->GetGeometry()->As<TAreaElement>()->GetWholeArea(), 10000, 1e-6);
+    const uint64_t walked = r->WalkSteps();
+    c->Free();
+    r->Free();
+    return walked;
+  };
+  const uint64_t small = steps(100), large = steps(400);
+  // Four times the lines: about four times the steps (sixteen, were each
+  // line of the ring to walk the whole ring).
+  EXPECT_LT(large, 6 * small) << small << " -> " << large;
 }
 
 TEST_F(DamagedBlockTest, AFatherLeftOutByTheFilterIsNoWrongFather) {

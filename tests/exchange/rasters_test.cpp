@@ -188,6 +188,21 @@ TEST_F(RasterFiles, BadFilesAreRefusedWithAReason) {
   WriteText(P("turned.tfw"), "10\n1\n0\n-10\n0\n0\n");
   WriteBmp(P("cut.bmp"), 4, 2, kColours);
   fs::resize_file(P("cut.bmp"), 60);
+  {
+    // Bit fields with a 44-byte header: the file ends inside where the masks would be.
+    std::string fields = "BM";
+    testing::Put32(fields, 58);
+    testing::Put32(fields, 0);
+    testing::Put32(fields, 54);
+    testing::Put32(fields, 44);
+    testing::Put32(fields, 1);
+    testing::Put32(fields, 1);
+    testing::Put16(fields, 1);
+    testing::Put16(fields, 32);
+    testing::Put32(fields, 3);
+    fields.resize(58, '\0');
+    WriteText(P("fields.bmp"), fields);
+  }
   struct Row {
     const char* file;
     const char* error;
@@ -198,6 +213,7 @@ TEST_F(RasterFiles, BadFilesAreRefusedWithAReason) {
       {"junk.tif", "neznámý formát"},
       {"short.bmp", "poškozený"},
       {"cut.bmp", "zkrácený"},
+      {"fields.bmp", "poškozený"},
       {"turned.tif", "turned.tfw: natočený"},
   };
   for (const Row& row : rows) {

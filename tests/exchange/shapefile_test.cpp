@@ -384,6 +384,30 @@ TEST_F(ShapeReadTest, RingsBecomeHolesOrFurtherAreas) {
   }
 }
 
+// A record of many disjoint squares: each is an area of its own, and finding
+// that no earlier square holds it must not cost a look at every earlier one.
+TEST_F(ShapeReadTest, ManyRingsFindTheirHoldersThroughBoxes) {
+  for (int side : {10, 20}) {
+    SCOPED_TRACE(side);
+    const int k = side * side;
+    std::vector<std::vector<XY>> rings;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) rings.push_back(Square(3 * x, 3 * y, 2, true));
+    rings.push_back(Square(3 * 4 + 0.5, 3 * 7 + 0.5, 1, false));  // a hole of one of them
+    ShapeFileBuilder b;
+    b.Add(PolyContent(5, rings));
+    TShapeFileImport* r = Reader(b.Write(Dir("many" + std::to_string(side)) + "/plochy"));
+    TAreaCollection* layer = Keep(r->ReadAreas());
+    ASSERT_EQ(layer->GetCount(), 1);
+    auto* multi = Feature(layer, 0)->GetGeometry()->As<TMultiAreaElement>();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->GetCount(), k);
+    for (int i = 0; i < k; ++i) EXPECT_EQ(HoleCount(multi->GetElement(i)->As<TAreaElement>()), i == 7 * side + 4 ? 1 : 0) << i;
+    // A few tries a ring, however many rings came before it.
+    EXPECT_LE(r->HolderTests(), uint64_t(10 * k));
+  }
+}
+
 TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
   struct Row {
     const char* name;

@@ -1,8 +1,10 @@
 #include "exchange/shapewriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -231,6 +233,69 @@ TEST_F(ShapeWriteTest, WithoutATransferModelTheRowsStillMatchTheShapes) {
   std::string error;
   ASSERT_TRUE(t.Load(base + ".dbf", error)) << error;
   EXPECT_EQ(t.RecordCount(), 2);
+}
+
+// Files the process writes may not grow past the limit while it lives: a
+// write beyond it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+TEST_F(ShapeWriteTest, AFailedExportLeavesTheOldFilesAndNoTemporaries) {
+  struct Row {
+    const char* name;
+    rlim_t limit;
+    const char* field;  // of the second export's table
+  };
+  // 100 points make a .shp of 2,900 bytes; with the wide field their table
+  // takes 25,000.
+  const Row rows[] = {{"the shapes do not fit", 1000, "CISLO,N,10,0"},
+                      {"the table does not fit", 8000, "POPIS,C,250"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Dir(std::string("limit") + std::to_string(row.limit));
+    TGeometryElementCollection* few = Layer();
+    for (int i = 1; i <= 10; ++i) AddFeature(few, Point(i, i), i);
+    TExportSHPFile* first = Writer(few, dir + "/body");
+    first->ExportDBF = true;
+    first->SetNextFieldDef("CISLO,N,10,0");
+    first->GetTransferModel()->AddValue("Cislo", "CISLO");
+    first->DoIt();
+    const auto before = FolderFiles(dir);
+    ASSERT_EQ(before.size(), 3u);
+
+    TGeometryElementCollection* many = Layer();
+    for (int i = 1; i <= 100; ++i) AddFeature(many, Point(i, i), i);
+    TExportSHPFile* second = Writer(many, dir + "/body");
+    second->ExportDBF = true;
+    second->SetNextFieldDef(row.field);
+    {
+      FileSizeLimit limit(row.limit);
+      ASSERT_TRUE(limit.Ok());
+      EXPECT_ANY_THROW(second->DoIt());
+    }
+    EXPECT_EQ(FolderFiles(dir), before);
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 3u) << "no temporaries left";
+  }
 }
 
 TEST_F(ShapeWriteTest, AMultipartLineKeepsAllItsPartsAndVertices) {

@@ -182,6 +182,22 @@ TEST_F(SheetSystem, ShortAbbreviationKeepsItsBlanks) {
   EXPECT_NE(smo->FindSheetByAbbrev("AB  "), nullptr);
 }
 
+TEST_F(SheetSystem, LeadingBlanksAreCountedInOnePass) {
+  for (size_t blanks : {1000, 4000}) {
+    SCOPED_TRACE(blanks);
+    const std::string line = std::string(blanks, ' ') + "30 50 ABCD Horní Lhota";
+    const SheetListColumns c = FindSheetListColumns(line);
+    EXPECT_EQ(c.Column, blanks);
+    EXPECT_EQ(c.Row, blanks + 3);
+    EXPECT_EQ(c.Abbrev, blanks + 6);
+    EXPECT_EQ(c.Name, blanks + 11);
+    EXPECT_LE(c.Steps, 2 * line.size());
+    Owned<TSMO> smo(new TSMO());
+    smo->LoadSheetList(Write("blanks.txt", "heading\n" + line + "\n"));
+    EXPECT_NE(smo->FindSheetByAbbrev("ABCD"), nullptr);
+  }
+}
+
 TEST(ShippedSheetList, CoversTheSampleBlock) {
   Owned<TSMO> smo(new TSMO());
   smo->LoadSheetList(std::string(SULKA_SOURCE_DIR) + "/data/MAPLSMO.TXT");
