@@ -337,7 +337,9 @@ void TPolyElement::MaterializeChildren() const {
     if (v && std::find(seen.begin(), seen.end(), c) != seen.end()) {
       // A vertex listed twice is two vertices, and each element must be
       // freed once.
-      list.push_back(v->Clone());
+      TCoordinate* copy = v->Clone();
+      copy->AddOwner(self);
+      list.push_back(copy);
       continue;
     }
     if (v) seen.push_back(c);
@@ -665,6 +667,18 @@ void TPolyElement::FreeElementAt(int index) {
   MaterializeChildren();
   TGeometry::FreeElementAt(index);
   VerticesChanged();
+}
+
+TElement* TPolyElement::CreateEnvelope() {
+  TElement* env = TGeometry::CreateEnvelope();
+  auto* g = env ? env->As<TPolyElement>() : nullptr;
+  if (g && g != this && HoldsOwnVertices() && !mat_) {
+    // Before the children the copy was given, as here.
+    g->pts_ = pts_;
+    g->cs_ = cs_;
+    g->z_ = z_;
+  }
+  return env;
 }
 
 void TPolyElement::FreeAll() {

@@ -174,6 +174,8 @@ class TPolyElement : public TGeometry {
   void FreeElementAt(int index) override;
   void FreeAll() override;
   void MaterializeChildren() const override;
+  // The copy takes the stored vertices along with the children.
+  TElement* CreateEnvelope() override;
 
  protected:
   // Whether the vertices live in this geometry's own store (false for the

@@ -11,6 +11,8 @@
 
 #include "core/base/exceptions.h"
 #include "core/commands/commandline.h"
+#include "core/elements/classbuilder.h"
+#include "core/walk/walker.h"
 #include "geometry/coordinate.h"
 #include "geometry_fixture.h"
 
@@ -243,6 +245,11 @@ TEST(VertexChildren, ComputationsMakeNoVertexElements) {
   EXPECT_EQ(a->GetCount(), 5);
   EXPECT_TRUE(a->Children().empty());
   EXPECT_FALSE(a->VerticesMaterialized());
+  // A copy of the area has its vertices.
+  Owned<TElement> env(a->CreateEnvelope());
+  ASSERT_TRUE(env->Is<TAreaElement>());
+  EXPECT_EQ(env->As<TAreaElement>()->GetCoordsCount(), 5);
+  EXPECT_DOUBLE_EQ(env->As<TAreaElement>()->GetArea(), 125);
   // Freeing all children takes the stored vertices too.
   a->FreeAll();
   EXPECT_EQ(a->GetCoordsCount(), 0);
@@ -279,6 +286,33 @@ TEST(VertexChildren, ObjectFilesKeepOneRecordPerVertex) {
     EXPECT_EQ(g->GetCount(), 4);
     EXPECT_EQ(g->VerticesMaterialized(), materialized);
   }
+}
+
+// A walk over the model reads the child lists as they are: stored vertices
+// are neither visited nor made elements for it.
+class TCountingWalk : public TRecursor {
+  SULKA_CLASS(TCountingWalk, TRecursor)
+ public:
+  TCountingWalk() = default;
+  bool QProcessBefore(TElement*) override { return true; }
+  void Process(TElement* e) override { seen.push_back(e->ClassName()); }
+  std::vector<std::string> seen;
+};
+SULKA_DEFINE_CLASS(TCountingWalk, "T_Tests") {}
+
+TEST(VertexChildren, WalksSeeOnlyVerticesThatAreElements) {
+  Owned<TRectEntity> root(new TRectEntity());
+  auto* stored = Make<TPolyLineElement>({{0, 0}, {1, 1}});
+  auto* shown = Make<TPolyLineElement>({{0, 0}, {1, 1}});
+  root->AddElement(stored);
+  root->AddElement(shown);
+  shown->MaterializeChildren();
+  Owned<TCountingWalk> walk(new TCountingWalk());
+  walk->SetInput(root.get());
+  walk->DoIt();
+  EXPECT_EQ(walk->seen, (std::vector<std::string>{"TRectEntity", "TPolyLineElement", "TPolyLineElement",
+                                                  "T2DCoordinate", "T2DCoordinate"}));
+  EXPECT_FALSE(stored->VerticesMaterialized());
 }
 
 }  // namespace
