@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
 #include "geometry/clipmath.h"
@@ -258,6 +259,19 @@ bool TTextElement::IsHit(double x, double y, double) { return ContainsXY(x, y); 
 // ---------------------------------------------------------------------------
 // TPolyElement: the vertex store
 
+namespace {
+// A child that is a vertex: a coordinate that no other container holds.
+TCoordinate* VertexOf(TElement* e) {
+  TCoordinate* v = e ? e->As<TCoordinate>() : nullptr;
+  return v && v->GetOwnersCount() == 0 ? v : nullptr;
+}
+
+// Whether a search by this class could answer a vertex.
+bool MayBeVertexClass(const ElementClass& c) {
+  return T2DCoordinate::StaticClass().InheritsFrom(c) || c.InheritsFrom(TCoordinate::StaticClass());
+}
+}  // namespace
+
 bool TPolyElement::HasPendingVertices() const {
   for (const TElement* c : children_)
     if (c && c->Is<TCoordinate>()) return true;
@@ -278,13 +292,12 @@ void TPolyElement::TakeVertex(size_t at, const TCoordinate& c) const {
 }
 
 void TPolyElement::AdoptVertexChildren() const {
-  if (children_.empty() || !HoldsOwnVertices() || !HasPendingVertices()) return;
+  if (mat_ || children_.empty() || !HoldsOwnVertices() || !HasPendingVertices()) return;
   auto& kids = const_cast<std::vector<TElement*>&>(children_);
   std::vector<TElement*> keep;
   std::vector<TElement*> taken;
   for (TElement* c : kids) {
-    const TCoordinate* v = c ? c->As<TCoordinate>() : nullptr;
-    if (v && v->GetOwnersCount() == 0) {
+    if (const TCoordinate* v = VertexOf(c)) {
       TakeVertex(pts_.size(), *v);
       taken.push_back(c);
     } else {
@@ -298,12 +311,78 @@ void TPolyElement::AdoptVertexChildren() const {
   for (TElement* c : taken) c->Free();
 }
 
+TCoordinate* TPolyElement::MakeVertex(size_t i) const {
+  const TPointRec& p = pts_[i];
+  TCoordinate* c = nullptr;
+  if (i < z_.size() && !std::isnan(z_[i]))
+    c = new T3DCoordinate(p.X, p.Y, z_[i]);
+  else
+    c = new T2DCoordinate(p.X, p.Y);
+  if (i < cs_.size()) c->CS = cs_[i];
+  return c;
+}
+
+void TPolyElement::MaterializeChildren() const {
+  if (mat_ || !HoldsOwnVertices()) return;
+  auto* self = const_cast<TPolyElement*>(this);
+  auto& kids = self->children_;
+  // The stored vertices come before those still waiting among the children,
+  // as they would be taken in; the positions of the vertices do not change.
+  std::vector<TElement*> list;
+  list.reserve(pts_.size() + kids.size());
+  for (size_t i = 0; i < pts_.size(); ++i) list.push_back(MakeVertex(i));
+  std::vector<const TElement*> seen;
+  for (TElement* c : kids) {
+    const TCoordinate* v = VertexOf(c);
+    if (v && std::find(seen.begin(), seen.end(), c) != seen.end()) {
+      // A vertex listed twice is two vertices, and each element must be
+      // freed once.
+      TCoordinate* copy = v->Clone();
+      copy->AddOwner(self);
+      list.push_back(copy);
+      continue;
+    }
+    if (v) seen.push_back(c);
+    list.push_back(c);
+  }
+  for (size_t i = 0; i < pts_.size(); ++i) list[i]->AddOwner(self);
+  kids = std::move(list);
+  cs_.clear();
+  cs_.shrink_to_fit();
+  z_.clear();
+  z_.shrink_to_fit();
+  mat_ = std::make_unique<VertexElements>();
+}
+
+const std::vector<TCoordinate*>& TPolyElement::Vertices() const {
+  if (mat_->stale) {
+    mat_->list.clear();
+    for (TElement* c : children_)
+      if (TCoordinate* v = VertexOf(c)) mat_->list.push_back(v);
+    mat_->stale = false;
+  }
+  return mat_->list;
+}
+
+void TPolyElement::ChildListChanged() { VerticesChanged(); }
+
 int TPolyElement::GetCoordsCount() const {
+  if (mat_) return static_cast<int>(Vertices().size());
   AdoptVertexChildren();
   return static_cast<int>(pts_.size());
 }
 
 bool TPolyElement::GetPointAt(int index, TPointRec& p) const {
+  if (mat_) {
+    const auto& v = Vertices();
+    if (index < 0 || static_cast<size_t>(index) >= v.size()) {
+      p = {};
+      return false;
+    }
+    const TCoordinate* c = v[static_cast<size_t>(index)];
+    p = {c->GetX(), c->GetY()};
+    return true;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) {
     p = {};
@@ -314,6 +393,13 @@ bool TPolyElement::GetPointAt(int index, TPointRec& p) const {
 }
 
 std::span<const TPointRec> TPolyElement::Points() const {
+  if (mat_) {
+    // The elements may have been edited since the last look.
+    const auto& v = Vertices();
+    pts_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) pts_[i] = {v[i]->GetX(), v[i]->GetY()};
+    return pts_;
+  }
   AdoptVertexChildren();
   return pts_;
 }
@@ -361,16 +447,32 @@ double TPolyElement::GetCoordY(int index) const {
 }
 
 void TPolyElement::SetCoordX(int index, double v) {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->SetX(v);
+    return;
+  }
   AdoptVertexChildren();
   if (index >= 0 && static_cast<size_t>(index) < pts_.size()) pts_[static_cast<size_t>(index)].X = v;
 }
 
 void TPolyElement::SetCoordY(int index, double v) {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->SetY(v);
+    return;
+  }
   AdoptVertexChildren();
   if (index >= 0 && static_cast<size_t>(index) < pts_.size()) pts_[static_cast<size_t>(index)].Y = v;
 }
 
 double TPolyElement::GetCoordZ(int index) const {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index < 0 || static_cast<size_t>(index) >= el.size()) return -1;
+    const TCoordinate* c = el[static_cast<size_t>(index)];
+    return c->Is<T3DCoordinate>() ? c->GetZ() : -1;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= z_.size()) return -1;
   const double z = z_[static_cast<size_t>(index)];
@@ -378,12 +480,21 @@ double TPolyElement::GetCoordZ(int index) const {
 }
 
 uint8_t TPolyElement::GetCoordCS(int index) const {
+  if (mat_) {
+    const auto& el = Vertices();
+    return index >= 0 && static_cast<size_t>(index) < el.size() ? el[static_cast<size_t>(index)]->CS : 0;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= cs_.size()) return 0;
   return cs_[static_cast<size_t>(index)];
 }
 
 void TPolyElement::SetCoordCS(int index, uint8_t cs) {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index >= 0 && static_cast<size_t>(index) < el.size()) el[static_cast<size_t>(index)]->CS = cs;
+    return;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) return;
   if (cs_.empty()) {
@@ -394,6 +505,12 @@ void TPolyElement::SetCoordCS(int index, uint8_t cs) {
 }
 
 void TPolyElement::AddXY(double x, double y) {
+  if (mat_) {
+    auto* c = new T2DCoordinate(x, y);
+    TGeometry::SetNextElement(c);
+    if (!mat_->stale) mat_->list.push_back(c);
+    return;
+  }
   AdoptVertexChildren();
   pts_.push_back({x, y});
   if (!cs_.empty()) cs_.push_back(0);
@@ -401,6 +518,12 @@ void TPolyElement::AddXY(double x, double y) {
 }
 
 void TPolyElement::AddXYZ(double x, double y, double z) {
+  if (mat_) {
+    auto* c = new T3DCoordinate(x, y, z);
+    TGeometry::SetNextElement(c);
+    if (!mat_->stale) mat_->list.push_back(c);
+    return;
+  }
   AdoptVertexChildren();
   if (z_.empty()) z_.assign(pts_.size(), kNoZ);
   pts_.push_back({x, y});
@@ -409,6 +532,19 @@ void TPolyElement::AddXYZ(double x, double y, double z) {
 }
 
 void TPolyElement::InsertXY(int index, double x, double y) {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index < 0 || static_cast<size_t>(index) > el.size()) return;
+    // Before the vertex now at the index, or after the last one.
+    int at = static_cast<int>(children_.size());
+    if (static_cast<size_t>(index) < el.size())
+      at = TGeometry::IndexOf(el[static_cast<size_t>(index)]);
+    else if (!el.empty())
+      at = TGeometry::IndexOf(el.back()) + 1;
+    TGeometry::InsertElement(at, new T2DCoordinate(x, y));
+    VerticesChanged();
+    return;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) > pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
@@ -418,6 +554,13 @@ void TPolyElement::InsertXY(int index, double x, double y) {
 }
 
 void TPolyElement::DeleteCoord(int index) {
+  if (mat_) {
+    const auto& el = Vertices();
+    if (index < 0 || static_cast<size_t>(index) >= el.size()) return;
+    TGeometry::FreeElement(el[static_cast<size_t>(index)]);
+    VerticesChanged();
+    return;
+  }
   AdoptVertexChildren();
   if (index < 0 || static_cast<size_t>(index) >= pts_.size()) return;
   const auto at = static_cast<std::ptrdiff_t>(index);
@@ -430,14 +573,8 @@ TCoordinate* TPolyElement::CreateCoord(int index) const {
   TPointRec p;
   if (!GetPointAt(index, p)) return nullptr;
   if (!HoldsOwnVertices()) return new T2DCoordinate(p.X, p.Y);
-  const auto i = static_cast<size_t>(index);
-  TCoordinate* c = nullptr;
-  if (i < z_.size() && !std::isnan(z_[i]))
-    c = new T3DCoordinate(p.X, p.Y, z_[i]);
-  else
-    c = new T2DCoordinate(p.X, p.Y);
-  if (i < cs_.size()) c->CS = cs_[i];
-  return c;
+  if (mat_) return Vertices()[static_cast<size_t>(index)]->Clone();
+  return MakeVertex(static_cast<size_t>(index));
 }
 
 void TPolyElement::AppendCoords(TPolyElement* source, bool forward) {
@@ -453,12 +590,104 @@ void TPolyElement::AppendCoords(TPolyElement* source, bool forward) {
       AddXYZ(p.X, p.Y, z);
     else
       AddXY(p.X, p.Y);
-    SetCoordCS(static_cast<int>(pts_.size()) - 1, source->GetCoordCS(i));
+    SetCoordCS(GetCoordsCount() - 1, source->GetCoordCS(i));
   }
 }
 
 size_t TPolyElement::VertexStoreBytes() const {
   return pts_.capacity() * sizeof(TPointRec) + cs_.capacity() * sizeof(uint8_t) + z_.capacity() * sizeof(double);
+}
+
+// ---------------------------------------------------------------------------
+// TPolyElement: the vertices as children. Until they are elements the
+// stored vertices stand before the children the list holds.
+
+int TPolyElement::GetCount() const {
+  if (mat_ || !HoldsOwnVertices()) return TGeometry::GetCount();
+  return static_cast<int>(pts_.size() + children_.size());
+}
+
+TElement* TPolyElement::GetElement(int index) const {
+  MaterializeChildren();
+  return TGeometry::GetElement(index);
+}
+
+void TPolyElement::PutElement(int index, TElement* e) {
+  MaterializeChildren();
+  TGeometry::PutElement(index, e);
+  VerticesChanged();
+}
+
+int TPolyElement::IndexOf(const TElement* e) const {
+  const int k = TGeometry::IndexOf(e);
+  if (k < 0 || mat_ || !HoldsOwnVertices()) return k;
+  return k + static_cast<int>(pts_.size());
+}
+
+TElement* TPolyElement::FindElementByClass(const ElementClass& c) const {
+  if (MayBeVertexClass(c)) MaterializeChildren();
+  return TGeometry::FindElementByClass(c);
+}
+
+TElement* TPolyElement::FindElementByName(std::string_view name) const {
+  // A vertex is named by its class.
+  if (SameTextUpper(name, T2DCoordinate::StaticClass().Name) || SameTextUpper(name, T3DCoordinate::StaticClass().Name))
+    MaterializeChildren();
+  return TGeometry::FindElementByName(name);
+}
+
+void TPolyElement::SetNextElement(TElement* e) {
+  TGeometry::SetNextElement(e);
+  VerticesChanged();
+}
+
+void TPolyElement::InsertElement(int index, TElement* e) {
+  MaterializeChildren();
+  TGeometry::InsertElement(index, e);
+  VerticesChanged();
+}
+
+void TPolyElement::SetElementToRemove(TElement* e) {
+  TGeometry::SetElementToRemove(e);
+  VerticesChanged();
+}
+
+void TPolyElement::DeleteElement(int index) {
+  MaterializeChildren();
+  TGeometry::DeleteElement(index);
+  VerticesChanged();
+}
+
+void TPolyElement::FreeElement(TElement* e) {
+  TGeometry::FreeElement(e);
+  VerticesChanged();
+}
+
+void TPolyElement::FreeElementAt(int index) {
+  MaterializeChildren();
+  TGeometry::FreeElementAt(index);
+  VerticesChanged();
+}
+
+TElement* TPolyElement::CreateEnvelope() {
+  TElement* env = TGeometry::CreateEnvelope();
+  auto* g = env ? env->As<TPolyElement>() : nullptr;
+  if (g && g != this && HoldsOwnVertices() && !mat_) {
+    // Before the children the copy was given, as here.
+    g->pts_ = pts_;
+    g->cs_ = cs_;
+    g->z_ = z_;
+  }
+  return env;
+}
+
+void TPolyElement::FreeAll() {
+  // The stored vertices are children too.
+  pts_.clear();
+  cs_.clear();
+  z_.clear();
+  TGeometry::FreeAll();
+  VerticesChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -552,28 +781,34 @@ void TPolyElement::UpdateLabelPoint() {
 // TPolyElement: the vertices as elements
 
 void TPolyElement::ExtendByChildren() {
-  AdoptVertexChildren();
-  TRectangle* r = GetRectangle();
-  for (const TPointRec& p : pts_) r->ExtendByXY(p.X, p.Y);
+  // Vertex elements extend the box as children.
+  if (!mat_) {
+    AdoptVertexChildren();
+    TRectangle* r = GetRectangle();
+    for (const TPointRec& p : pts_) r->ExtendByXY(p.X, p.Y);
+  }
   TGeometry::ExtendByChildren();
 }
 
 void TPolyElement::MarkContents() {
   // The object-file writer marks what it writes: the vertices go out as
   // coordinate children, one record each, and come back into the store on
-  // their next use.
-  if (HoldsOwnVertices()) {
+  // their next use. Vertices that are elements already are written as such.
+  if (HoldsOwnVertices() && !mat_) {
     AdoptVertexChildren();
-    std::vector<TCoordinate*> made;
-    made.reserve(pts_.size());
-    for (size_t i = 0; i < pts_.size(); ++i) made.push_back(CreateCoord(static_cast<int>(i)));
+    std::vector<TElement*> made;
+    made.reserve(pts_.size() + children_.size());
+    for (size_t i = 0; i < pts_.size(); ++i) made.push_back(MakeVertex(i));
     pts_.clear();
     pts_.shrink_to_fit();
     cs_.clear();
     cs_.shrink_to_fit();
     z_.clear();
     z_.shrink_to_fit();
-    for (TCoordinate* c : made) TEntity::SetNextElement(c);
+    for (TElement* c : made) c->AddOwner(this);
+    // Before the other children, where the stored vertices stand.
+    made.insert(made.end(), children_.begin(), children_.end());
+    children_ = std::move(made);
   }
   TGeometry::MarkContents();
 }

@@ -5,17 +5,28 @@
 // A line or a ring keeps its vertices in one contiguous store of point
 // records (plus a tag byte and a Z only when some vertex carries one), not as
 // one element per vertex: layers hold millions of vertices, and the length,
-// area, box and hit computations run straight over the records. Vertices
-// still appear as coordinate elements where the model needs elements:
-//   - vertex elements added as children (a loaded object file, a script) are
-//     taken into the store the next time the vertices are used;
+// area, box and hit computations run straight over the records. To the
+// element model the vertices are still the geometry's children: Count
+// counts them, and they become coordinate elements when asked for as
+// elements:
+//   - a child asked for by index, by class or name, or through
+//     MaterializeChildren (the explorer, script FOR loops and lists) turns
+//     every vertex into a coordinate child. From then on those elements are
+//     the vertices: they stay valid while their vertex lives, edits of their
+//     X and Y are what the computations see, and the vertex operations work
+//     on them;
+//   - vertex elements added as children to a geometry not so turned (a
+//     loaded object file, a script's CREATEELEMENT) are taken into the store
+//     the next time the vertices are used, and freed;
 //   - marking the geometry for an object-file save puts the vertices out as
-//     coordinate children again, so files keep one vertex record per vertex;
+//     coordinate children in the same way, so files keep one vertex record
+//     per vertex;
 //   - CreateCoord hands out a coordinate element copy of one vertex.
 // Composite geometries (multi-lines, multi-areas, line-bounded areas) hold
 // their member geometries as ordinary children.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,9 +151,31 @@ class TPolyElement : public TGeometry {
   // Bytes held by the vertex store.
   size_t VertexStoreBytes() const;
 
+  // Whether the vertices are coordinate children now.
+  bool VerticesMaterialized() const { return mat_ != nullptr; }
+
   void ExtendByChildren() override;
   void MarkContents() override;
   int32_t GetSize() const override;
+
+  // --- the vertices as children ---
+  int GetCount() const override;
+  bool IsEmpty() const override { return GetCount() == 0; }
+  TElement* GetElement(int index) const override;
+  void PutElement(int index, TElement* e) override;
+  int IndexOf(const TElement* e) const override;
+  TElement* FindElementByClass(const ElementClass& c) const override;
+  TElement* FindElementByName(std::string_view name) const override;
+  void SetNextElement(TElement* e) override;
+  void InsertElement(int index, TElement* e) override;
+  void SetElementToRemove(TElement* e) override;
+  void DeleteElement(int index) override;
+  void FreeElement(TElement* e) override;
+  void FreeElementAt(int index) override;
+  void FreeAll() override;
+  void MaterializeChildren() const override;
+  // The copy takes the stored vertices along with the children.
+  TElement* CreateEnvelope() override;
 
  protected:
   // Whether the vertices live in this geometry's own store (false for the
@@ -151,12 +184,26 @@ class TPolyElement : public TGeometry {
   // Takes vertex children into the store.
   void AdoptVertexChildren() const;
   bool HasPendingVertices() const;
+  void ChildListChanged() override;
 
  private:
+  // The vertex elements once the vertices are children, in vertex order.
+  struct VertexElements {
+    std::vector<TCoordinate*> list;
+    bool stale = true;  // the child list changed since the list was taken
+  };
   void TakeVertex(size_t at, const TCoordinate& c) const;
+  TCoordinate* MakeVertex(size_t i) const;
+  const std::vector<TCoordinate*>& Vertices() const;
+  void VerticesChanged() const {
+    if (mat_) mat_->stale = true;
+  }
+  // While the vertices are children the store only mirrors their points for
+  // the computations (refreshed by Points); the tags and Z stay with them.
   mutable std::vector<TPointRec> pts_;
   mutable std::vector<uint8_t> cs_;  // empty while every tag is 0
   mutable std::vector<double> z_;    // empty while no vertex has Z; NaN: none
+  mutable std::unique_ptr<VertexElements> mat_;
 };
 
 class TPolyLineElement : public TPolyElement {

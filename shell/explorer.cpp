@@ -316,7 +316,7 @@ void TExplorer::RefillList() {
   }
   rows_.clear();
   if (TEntity* ent = e->AsEntity())
-    for (TElement* c : ent->Children()) {
+    for (TElement* c : ent->ChildElements()) {
       if (!c) continue;
       std::vector<std::string> row{c->GetName()};
       for (const std::string& prop : columnProps_)

@@ -997,6 +997,18 @@ TElement* TCommandLine::CallFunction(const std::string& name, size_t parenPos, c
       // from the one it was found in: that one lets it go first.
       if (holder && holder != current && !current->IsOwnedBy(holder))
         for (int k = holder->IndexOf(current); k >= 0; k = holder->IndexOf(current)) holder->DeleteElement(k);
+      // The same for the containers a FOR loop is walking (the loop variable
+      // reached it without a holder); the loop goes on with the next child.
+      if (current->GetOwnersCount() == 0)
+        for (TElement* fe : GetFlowInfos()->Children()) {
+          auto* f = fe ? fe->As<TFlowInfo>() : nullptr;
+          TEntity* c = f && f->FlowType == TFlowInfoType::fi_FOR && f->IsIn ? f->Container.get() : nullptr;
+          if (!c || c == current) continue;
+          for (int k = c->IndexOf(current); k >= 0; k = c->IndexOf(current)) {
+            c->DeleteElement(k);
+            if (k <= f->Index) --f->Index;
+          }
+        }
       current->Free();
     }
     return nullptr;
@@ -1124,7 +1136,7 @@ void TCommandLine::ResultToList(const TPropertyInfo& rec) {
     return;
   }
   if (TEntity* e = rec.Object ? rec.Object->AsEntity() : nullptr)
-    for (TElement* c : e->Children()) results_.push_back(c ? c->GetPropertyText(rec.Text) : std::string());
+    for (TElement* c : e->ChildElements()) results_.push_back(c ? c->GetPropertyText(rec.Text) : std::string());
 }
 
 void TCommandLine::AssignTo(TElement* target, const std::string& prop, TElement* object, TStringListElement* list,
@@ -1225,7 +1237,7 @@ void TCommandLine::RunLine(const std::string& line) {
     // An assignment may free children, or the object assigned: each is
     // looked up again.
     std::vector<int32_t> children;
-    for (TElement* c : e->Children()) children.push_back(HandleOf(c));
+    for (TElement* c : e->ChildElements()) children.push_back(HandleOf(c));
     const int32_t objectHandle = HandleOf(object);
     for (int32_t h : children) {
       if (object && ElementByHandle(objectHandle) != object) break;

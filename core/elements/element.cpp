@@ -767,6 +767,7 @@ void TEntity::Exchange(int index1, int index2) {
   TElement* b = GetElement(index2);
   children_[static_cast<size_t>(index1)] = b;
   children_[static_cast<size_t>(index2)] = a;
+  ChildListChanged();
 }
 
 int TEntity::CountOfClass(const ElementClass& c) const {

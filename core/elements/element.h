@@ -256,7 +256,10 @@ class TEntity : public TElement {
   virtual bool AllowsFree(TElement* child);
 
   int GetWholeCount();
-  void ClearItems() { children_.clear(); }
+  void ClearItems() {
+    children_.clear();
+    ChildListChanged();
+  }
   // Append the source's children that may sit in several containers (the
   // owner-keeping kinds); the others stay with the source alone.
   void SetAddAllFrom(TElement* source);
@@ -271,6 +274,16 @@ class TEntity : public TElement {
   TElement* operator[](int index) const { return GetElement(index); }
   // The children, for fast walks; the list must not be changed through it.
   const std::vector<TElement*>& Children() const { return children_; }
+  // Makes every child an element of the list. A container that keeps some
+  // children in a compact form of its own (a geometry its vertices) makes
+  // them elements here, and they stay elements. Whatever hands children to
+  // scripts or shows them (script lists, the explorer) asks through this or
+  // GetElement; fast walks read Children() and see only what already is one.
+  virtual void MaterializeChildren() const {}
+  const std::vector<TElement*>& ChildElements() const {
+    MaterializeChildren();
+    return children_;
+  }
 
  protected:
   // Frees the children. Inside the emptying of an outer container the
@@ -282,6 +295,9 @@ class TEntity : public TElement {
   // The part of the destruction that waits until the children are gone;
   // overrides do their part and then call the inherited one.
   virtual void ChildrenFreed() {}
+  // The list changed where no virtual operation saw it (Exchange,
+  // ClearItems); for classes that keep something in step with it.
+  virtual void ChildListChanged() {}
   int WholeCountMarked(int32_t gen);
   std::vector<TElement*> children_;
 

@@ -117,8 +117,9 @@ class PathWalker {
     if (d != '\0') throw Exception(std::string("Chybné zakončení příkazu: ") + d);
     TEntity* entity = obj_->AsEntity();
     if (!entity) throw Exception("Poslední objekt není Entita - nelze vytvořit seznam !");
-    result.list.reserve(static_cast<size_t>(entity->GetCount()));
-    for (TElement* c : entity->Children()) result.list.push_back(c ? c->GetPropertyText(name) : std::string());
+    const std::vector<TElement*>& children = entity->ChildElements();
+    result.list.reserve(children.size());
+    for (TElement* c : children) result.list.push_back(c ? c->GetPropertyText(name) : std::string());
   }
 
   [[noreturn]] void NotFound() { throw Exception("Chyba ... nenalezl jsem objekt " + lastArg_); }

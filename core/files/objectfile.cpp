@@ -124,8 +124,8 @@ void TFenraSaver::PrepareClasses() {
     while (!todo.empty()) {
       TEntity* entity = todo.back();
       todo.pop_back();
-      marked_ += entity->GetCount();
       const std::vector<TElement*>& children = entity->Children();
+      marked_ += static_cast<int64_t>(children.size());
       const size_t n = children.size();
       for (size_t i = 0; i < n; ++i) {
         // The children lie apart in memory: asking for the next ones early
@@ -202,12 +202,12 @@ void TFenraSaver::WriteTree(TElement* root) {
     }
     onPath_.insert(e);
     ++Level;
-    stack.push_back({e, entity, entity->GetCount(), 0});
+    stack.push_back({e, entity, static_cast<int>(entity->Children().size()), 0});
   };
   enter(root);
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.next < f.count && f.next < f.entity->GetCount()) {
+    if (f.next < f.count && static_cast<size_t>(f.next) < f.entity->Children().size()) {
       const std::vector<TElement*>& children = f.entity->Children();
       // The next siblings are fetched while this one is written: its head
       // and the line after it, where the values of most classes lie.
@@ -499,7 +499,7 @@ void TStreamSaver::WriteElementHead() {
 bool TStreamSaver::WriteChildren() {
   ValueWriter& w = *writer_;
   TEntity* entity = current_->AsEntity();
-  if (!entity || entity->GetCount() == 0) {
+  if (!entity || entity->Children().empty()) {
     w.WriteInteger(0);
     return false;
   }

@@ -120,7 +120,9 @@ void TRecursor::Walk(TElement* root, bool insideOnly) {
   auto enter = [&](TElement* e, int32_t h, bool visited) {
     if (!BeginInside(e)) return false;
     TEntity* entity = e->AsEntity();
-    inside.push_back({e, entity, h, visited, entity->GetCount(), 0});
+    // The walk reads the list itself: children a container keeps in a
+    // compact form of its own are not made elements for it.
+    inside.push_back({e, entity, h, visited, static_cast<int>(entity->Children().size()), 0});
     return true;
   };
   auto after = [&](TElement* e, int32_t h) {
@@ -142,7 +144,8 @@ void TRecursor::Walk(TElement* root, bool insideOnly) {
     else begin(root);
     while (!inside.empty()) {
       Open& l = inside.back();
-      if (!alive(l.element, l.handle) || l.next >= l.count || l.next >= l.entity->GetCount()) {
+      if (!alive(l.element, l.handle) || l.next >= l.count ||
+          static_cast<size_t>(l.next) >= l.entity->Children().size()) {
         const Open done = l;
         inside.pop_back();
         EndInside(done.element);

@@ -370,7 +370,8 @@ TEST(GeoClasses, VertexTagsAndZTravelWithTheVertices) {
   extra->CS = 3;
   g->AddElement(extra);
   ASSERT_EQ(g->GetCoordsCount(), 5);
-  EXPECT_EQ(g->GetCount(), 0);
+  EXPECT_EQ(g->GetCount(), 5);  // the vertices are the children
+  EXPECT_TRUE(g->Children().empty());
   EXPECT_EQ(g->GetCoordX(4), 9);
   EXPECT_EQ(g->GetCoordCS(4), 3);
   EXPECT_EQ(g->GetMaxX(), 9);
@@ -570,7 +571,8 @@ TEST(GeoClasses, EveryClassThroughAnObjectFile) {
   EXPECT_DOUBLE_EQ(lba2->GetArea(), 100);
   // The saved tree still has its vertices where they were.
   EXPECT_EQ(line->GetCoordsCount(), 4);
-  EXPECT_EQ(line->GetCount(), 0);
+  EXPECT_EQ(line->GetCount(), 4);
+  EXPECT_TRUE(line->Children().empty());
   EXPECT_EQ(line->GetCoordZ(3), 412.25);
   EXPECT_TRUE(services.ui.shown.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "core/registration.h"
 #include "geometry/registration.h"
+#include "script/registration.h"
 
 namespace {
 class GeometryEnvironment : public ::testing::Environment {
@@ -9,6 +10,7 @@ class GeometryEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
+    sulka::RegisterScriptClasses();
   }
 };
 }  // namespace

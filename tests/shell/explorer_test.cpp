@@ -7,6 +7,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
+#include "geometry/geometryclasses.h"
 #include "shell/explorer.h"
 #include "shell_fixture.h"
 
@@ -267,6 +268,29 @@ TEST_F(ExplorerTest, EveryRunAddsARootAndClosingEndsTheTool) {
   Deliver();  // the close request
   Deliver();  // the owner's freeing
   EXPECT_EQ(ElementByHandle(handle), nullptr);
+}
+
+TEST_F(ExplorerTest, AGeometryShowsItsVerticesAsChildren) {
+  auto* line = new TPolyLineElement();
+  line->SetName("Linie");
+  line->AddXY(0, 0);
+  line->AddXY(3, 0);
+  line->AddXY(3, 4);
+  root->SetNextElement(line);
+  TExplorer* x = Explore(root);
+  x->Expand(Node(x, "Root"));
+  EXPECT_EQ(Shape(x), (std::vector<std::string>{"Root", ".A+", ".B+", ".E", ".Linie+"}));
+  x->Expand(Node(x, "Linie"));
+  EXPECT_EQ(Shape(x), (std::vector<std::string>{"Root", ".A+", ".B+", ".E", ".Linie", "..T2DCoordinate",
+                                                 "..T2DCoordinate", "..T2DCoordinate"}));
+  // The nodes are the vertices: an edit through one is the line's.
+  ExplorerNode* third = Node(x, "Linie")->children[2].get();
+  ASSERT_NE(third->Element(), nullptr);
+  third->Element()->SetPropertyText("Y", "0");
+  EXPECT_DOUBLE_EQ(line->GetLength(), 3);
+  x->Select(Node(x, "Linie"));
+  EXPECT_EQ(x->ListRows().size(), 3u);
+  EXPECT_EQ(x->ListRows()[0][0], "T2DCoordinate");
 }
 
 }  // namespace
