@@ -715,6 +715,9 @@ void TMainTool::NewProject() {
     Ui().ShowError("Projekt musí mít jméno, které může být jménem souboru.");
     return;
   }
+  // The name also names the project's data file and is checked when the
+  // project is opened again: it keeps the form its file name has.
+  if (component != project->GetName()) project->SetName(component);
   AddBackslash(folder);
   const std::string fileName = folder + component + ".FPR";
   if (FileExists(fileName) &&

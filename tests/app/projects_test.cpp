@@ -138,12 +138,19 @@ TEST_F(ProjectTest, NewProject) {
   const fs::path file = base / "novy/LHC .._Nový.FPR";
   EXPECT_TRUE(fs::exists(file));
   ASSERT_NE(tool->GetProject(), nullptr);
-  EXPECT_EQ(tool->GetProject()->GetName(), "LHC ../Nový");
+  // The name that would lead out of the folder is kept as its file has it,
+  // so the project opens again.
+  EXPECT_EQ(tool->GetProject()->GetName(), "LHC .._Nový");
   EXPECT_EQ(tool->GetOptions()->ProjectFile, file.string());
-  EXPECT_EQ(Window()->caption, tool->TitlePrefix() + "LHC ../Nový");
+  EXPECT_EQ(Window()->caption, tool->TitlePrefix() + "LHC .._Nový");
   ASSERT_NE(Model()->FindElementByName("MAPS"), nullptr);
   EXPECT_EQ(Model()->FindElementByName("MAPS")->AsEntity()->GetCount(), 0);
-  EXPECT_TRUE(HasBox("Byl vytvořen nový projekt s názvem LHC ../Nový."));
+  EXPECT_TRUE(HasBox("Byl vytvořen nový projekt s názvem LHC .._Nový."));
+  services.ui.Clear();
+  tool->OpenProjectFile(file.string());
+  EXPECT_FALSE(HasBox("neplatné jméno"));
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_EQ(tool->GetProject()->GetName(), "LHC .._Nový");
 }
 
 TEST_F(ProjectTest, NewProjectRefusals) {

@@ -56,13 +56,15 @@ TEST_F(SpecialFilesTest, PipesAndDevicesAreTakenAsMissingOrDamaged) {
        [](const std::string& dir) {
          auto* r = new TMaveLBlokReader();
          r->SetBlockName(dir);
-         r->ReadTexts()->Free();
-         std::string all;
+         // The placements without their strings are no texts: nil.
+         TTextCollection* texts = r->ReadTexts();
+         std::string all = texts ? "a layer; " : "";
+         if (texts) texts->Free();
          for (const std::string& s : r->Reports()) all += s;
          r->Free();
          return all;
        },
-       "Chybný nebo neexistující soubor Textů -"},
+       "Chybný nebo neexistující soubor Textů -"},  // and no layer: checked below
       {"a table", "P0110.DBF",
        [](const std::string& dir) {
          DbfTable t;
