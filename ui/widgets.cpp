@@ -28,6 +28,7 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::MenuItem: return "MenuItem";
     case ControlKind::ToolBar: return "ToolBar";
     case ControlKind::ToolButton: return "ToolButton";
+    case ControlKind::TreeView: return "TreeView";
   }
   return "?";
 }
@@ -50,6 +51,13 @@ ControlRef::ControlRef(IControl* c) : control_(c) {
 IControl::IControl() : life_(std::make_shared<int>(0)) {}
 
 IControl::~IControl() = default;
+
+void IControl::SetTreeRows(const std::vector<TreeRow>& rows) {
+  std::vector<std::string> texts;
+  texts.reserve(rows.size());
+  for (const TreeRow& r : rows) texts.push_back(r.text);
+  SetItems(texts);
+}
 
 IControl* IControl::FindControl(std::string_view name) {
   if (SameTextAscii(Name(), name)) return this;

@@ -70,6 +70,17 @@ enum class ControlKind : uint8_t {
   MenuItem,    // Caption, Hint, Enabled, Checked; its children are a submenu
   ToolBar,     // a row of tool buttons; its maker places them
   ToolButton,  // Caption, Hint, Picture, Checked (stays down while checked)
+  TreeView,    // rows set by SetTreeRows; Items and ItemIndex count the rows top to bottom
+};
+
+// One row of a tree view as the tree shows it, top to bottom: the rows of a
+// node's children follow it, one level deeper. A node whose children are
+// not loaded yet still shows its expand button.
+struct TreeRow {
+  std::string text;
+  int32_t depth = 0;
+  bool hasChildren = false;
+  bool expanded = false;
 };
 
 // Whether a control of the kind can hold other controls and take the focus
@@ -211,6 +222,17 @@ class IControl {
   // Images: shows the picture (a copy is taken; nil clears it). Other
   // kinds and the headless image ignore it.
   virtual void ShowBitmap(const TBitmap*) {}
+
+  // Tree views: replaces the rows. Elsewhere, and headless, the rows'
+  // texts become the items.
+  virtual void SetTreeRows(const std::vector<TreeRow>& rows);
+  // The user opened (true) or closed a row of a tree view. It runs once the
+  // tree's own handling is over, so it may replace the rows.
+  std::function<void(int32_t row, bool expand)> OnExpand;
+  // Lists, grids and tree views: a drag that starts on the rows asks for
+  // the handles of the elements it carries (empty: no drag). Image windows
+  // take such drags.
+  std::function<std::vector<int32_t>(const std::vector<int32_t>& rows)> OnDragElements;
 
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();

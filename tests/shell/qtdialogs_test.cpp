@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -131,18 +132,19 @@ TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
   x->SetViewStyle(TExplorer::kDetails);
   ASSERT_TRUE(x->GetForm()->GrabToFile(Png("explorer")));
   Look(Png("explorer"), 494, 368);
-  // The user picks a row and double-clicks another one open.
-  auto* tree = qobject_cast<QListWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  // The user picks a row and opens another one.
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
   ASSERT_NE(tree, nullptr);
-  tree->setCurrentRow(2);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  tree->setCurrentItem(tree->topLevelItem(0)->child(1));
   ASSERT_NE(x->Selected(), nullptr);
   EXPECT_EQ(x->Selected()->text, "Parcely");
   EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Parcely (TOwnerEntity) R+");
-  emit tree->itemDoubleClicked(tree->item(1));
+  tree->expandItem(tree->topLevelItem(0)->child(0));
   QApplication::processEvents();
   EXPECT_TRUE(x->Roots()[0]->children[0]->expanded);
-  EXPECT_EQ(tree->count(), 5);
-  EXPECT_EQ(tree->currentRow(), 3);  // "Parcely" moved down one row
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->childCount(), 1);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));  // "Parcely" stays chosen
 
   auto* target = new TEditTarget();
   target->SetName("Porost 12a");

@@ -7,6 +7,7 @@
 
 #include "ui/widgets.h"
 
+class QMimeData;
 class QWidget;
 
 namespace sulka {
@@ -21,6 +22,14 @@ IWidgetFactory& QtWidgetFactory();
 // with timers turn waiting on.
 void SetQtModalRunsWait(bool wait);
 void ResetQtModalRunsWait();
+
+// Drags of elements inside the program (from the rows of a list or tree
+// whose control answers OnDragElements): the data a drag carries for the
+// handles; whether a drag carries elements; the live elements it carries
+// (none when it comes from another process).
+QMimeData* ElementsMimeData(const std::vector<int32_t>& handles);
+bool CarriesElements(const QMimeData* data);
+std::vector<TElement*> DraggedElements(const QMimeData* data);
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).
