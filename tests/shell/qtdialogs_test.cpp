@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <QTableWidget>
 
@@ -112,6 +113,87 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
     if (grabbed) Look(Png(row.name), row.minWidth, row.minHeight);
   }
   std::filesystem::remove_all(folder);
+}
+
+// The explorer's tree as the user works it: filled from the start, opened
+// and closed by its expand buttons, the context menu (with its separator)
+// acting on the chosen row, and a drag carrying the dragged row's element.
+TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
+  auto* root = new TOwnerEntity();
+  root->SetName("Svet");
+  main->SetNextElement(root);
+  std::vector<TOwnerEntity*> kids;
+  for (const char* name : {"Model", "Nastroje"}) {
+    kids.push_back(new TOwnerEntity());
+    kids.back()->SetName(name);
+    root->SetNextElement(kids.back());
+  }
+  auto* leaf = new TOwnerEntity();
+  leaf->SetName("Vrstva");
+  kids[0]->SetNextElement(leaf);
+  auto* x = new TExplorer();
+  main->AddTool(x);
+  x->SetInput(root);
+  x->DoIt();
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  ASSERT_NE(tree, nullptr);
+  // Each row as "name" indented by depth, "+" for an expand button.
+  auto shape = [&] {
+    std::vector<std::string> out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
+      const bool button = it->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || it->childCount() > 0;
+      out.push_back(std::string(static_cast<size_t>(depth), '.') + it->text(0).toStdString() +
+                    (button && !it->isExpanded() ? "+" : ""));
+      for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return out;
+  };
+  auto find = [&](const char* text) {
+    const auto items = tree->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.front();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> shape;
+  };
+  const Step steps[] = {
+      {"filled from the start", [] {}, {"Svet+"}},
+      {"root opened", [&] { tree->expandItem(find("Svet")); }, {"Svet", ".Model+", ".Nastroje"}},
+      {"a child opened", [&] { tree->expandItem(find("Model")); }, {"Svet", ".Model", "..Vrstva", ".Nastroje"}},
+      {"root closed", [&] { tree->collapseItem(find("Svet")); }, {"Svet+"}},
+      {"opened again", [&] { tree->expandItem(find("Svet")); }, {"Svet", ".Model+", ".Nastroje"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    QApplication::processEvents();
+    EXPECT_EQ(shape(), step.shape);
+  }
+  // The context menu acts on the chosen row.
+  tree->setCurrentItem(find("Nastroje"));
+  EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Nastroje (TOwnerEntity) R+");
+  QAction* properties = nullptr;
+  int separators = 0;
+  for (QAction* a : tree->actions()) {
+    if (a->text() == "Vlastnosti") properties = a;
+    if (a->isSeparator()) ++separators;
+    else EXPECT_NE(a->text(), "-");
+  }
+  EXPECT_EQ(separators, 1);
+  ASSERT_NE(properties, nullptr);
+  main->seen.clear();
+  properties->trigger();
+  Deliver();
+  ASSERT_EQ(main->seen.size(), 1u);
+  EXPECT_EQ(main->seen[0].code, 63);
+  EXPECT_EQ(main->seen[0].data, HandleOf(kids[1]));
+  // A drag from a row carries that row's element.
+  const QModelIndex model = tree->indexFromItem(find("Model"));
+  std::unique_ptr<QMimeData> data(tree->model()->mimeData({model}));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(DraggedElements(data.get()), std::vector<TElement*>{kids[0]});
 }
 
 TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
