@@ -223,6 +223,14 @@ class IControl {
   // kinds and the headless image ignore it.
   virtual void ShowBitmap(const TBitmap*) {}
 
+  // Grids: the width of a column in pixels; setting a width below 0 fits
+  // the column to its widest cell. The width inside the grid's border and
+  // scroll bar. Headless grids keep the widths and fit a column at 7
+  // pixels a character.
+  virtual int32_t ColumnWidth(int32_t column) const;
+  virtual void SetColumnWidth(int32_t column, int32_t width);
+  virtual int32_t ClientWidth() const { return Width(); }
+
   // Tree views: replaces the rows. Elsewhere, and headless, the rows'
   // texts become the items.
   virtual void SetTreeRows(const std::vector<TreeRow>& rows);
@@ -240,6 +248,11 @@ class IControl {
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
+
+ private:
+  std::vector<int32_t> columnWidths_;
+
+ public:
 
  protected:
   // Ends the life a ControlRef watches; implementations call it first

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "render/strokefont.h"
 #include "shell/explorer.h"
@@ -25,6 +26,19 @@
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
+
+// An element with a property name longer than the name column's design width.
+class TLongNamed : public TOwnerEntity {
+  SULKA_CLASS(TLongNamed, TOwnerEntity)
+ public:
+  TLongNamed() = default;
+  std::string Folder;
+};
+
+SULKA_DEFINE_CLASS(TLongNamed, "ShellTests") {
+  b.String<&TLongNamed::Folder, &TLongNamed::Folder>("ExternalParcelDirectoryOfTheOwnersOffice");
+}
+
 namespace {
 
 class QtShellDialogsTest : public ShellTest {
@@ -194,6 +208,45 @@ TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
   std::unique_ptr<QMimeData> data(tree->model()->mimeData({model}));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(DraggedElements(data.get()), std::vector<TElement*>{kids[0]});
+}
+
+// The property editor opens wide enough for its longest name beside a value
+// column of its design width, and its value column grows with the window.
+TEST_F(QtShellDialogsTest, PropertyEditorFitsItsNamesAndGrowsItsValues) {
+  struct Row {
+    const char* name;
+    std::function<TElement*()> make;
+    bool widened;
+  };
+  const Row rows[] = {
+      {"short names", [] { return static_cast<TElement*>(new TEditTarget()); }, false},
+      {"a long name", [] { return static_cast<TElement*>(new TLongNamed()); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TElement* target = row.make();
+    main->SetNextElement(target);
+    auto* editor = new TObjectPropertyEditor();
+    main->AddTool(editor);
+    editor->SetInput(target);
+    editor->DoIt();
+    QApplication::processEvents();
+    IControl* grid = editor->GetForm()->FindControl("sgAscProperties");
+    auto* table = qobject_cast<QTableWidget*>(WidgetOf(grid));
+    ASSERT_NE(table, nullptr);
+    const int names = table->columnWidth(0);
+    EXPECT_GE(names, 151);
+    for (int r = 0; r < table->rowCount(); ++r)
+      EXPECT_GT(names, table->fontMetrics().horizontalAdvance(table->item(r, 0)->text()));
+    EXPECT_EQ(editor->GetWidth() > 337, row.widened);
+    EXPECT_GE(table->columnWidth(1), 145);
+    EXPECT_EQ(names + table->columnWidth(1) + 1, table->viewport()->width());
+    const int values = table->columnWidth(1);
+    editor->SetWidth(editor->GetWidth() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), names);
+    EXPECT_EQ(table->columnWidth(1), values + 120);
+  }
 }
 
 TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {

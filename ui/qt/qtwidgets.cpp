@@ -482,6 +482,27 @@ class QtControlImpl : public QtControlObject, public Base {
       }
     }
   }
+  int32_t ColumnWidth(int32_t column) const override {
+    if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->columnWidth(column);
+    return IControl::ColumnWidth(column);
+  }
+  void SetColumnWidth(int32_t column, int32_t width) override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) {
+      IControl::SetColumnWidth(column, width);
+      return;
+    }
+    if (column < 0 || column >= t->columnCount()) return;
+    if (width < 0) t->resizeColumnToContents(column);
+    else t->setColumnWidth(column, width);
+  }
+  int32_t ClientWidth() const override {
+    if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
+      return t->viewport()->width();
+    }
+    return Width();
+  }
+
   void SetTreeRows(const std::vector<TreeRow>& rows) override {
     auto* tree = qobject_cast<QTreeWidget*>(widget_);
     if (!tree) {
