@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
@@ -24,6 +25,8 @@
 #include <QIcon>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QScreen>
+#include <QMainWindow>
 #include <QScrollBar>
 #include <QAbstractItemView>
 #include <QMimeData>
@@ -147,6 +150,42 @@ class ElementTableWidget final : public QTableWidget {
 constexpr const char* kElementsMime = "application/x-sulka-elements";
 
 }  // namespace
+
+void PlaceOnScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame around the client area, as far as the window system has told.
+  const QRect inside = window->geometry();
+  const QRect frame = window->frameGeometry();
+  const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                         frame.bottom() - inside.bottom());
+  QRect outer = frame;
+  // Not over the main window's menu: below it, shortened rather than over
+  // it again where the screen ends.
+  bool belowMenu = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (!main || main == window || main->objectName() != "MainForm" || !main->isVisible()) continue;
+    QWidget* menu = main->menuWidget();
+    if (!menu || !menu->isVisible()) continue;
+    const QRect menuRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    if (!outer.intersects(menuRect)) continue;
+    outer.moveTop(menuRect.bottom() + 1);
+    belowMenu = true;
+  }
+  constexpr int kLeastHeight = 150;
+  outer.setWidth(std::min(outer.width(), area.width()));
+  outer.setHeight(std::min(outer.height(), area.height()));
+  if (belowMenu && outer.bottom() > area.bottom()) outer.setBottom(std::max(area.bottom(), outer.top() + kLeastHeight));
+  outer.moveLeft(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()));
+  outer.moveTop(std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
+  if (outer == frame) return;
+  const QRect client = outer.marginsRemoved(margins);
+  if (client.size() != inside.size()) window->resize(client.size());
+  window->move(outer.topLeft());
+}
 
 QMimeData* ElementsMimeData(const std::vector<int32_t>& handles) {
   // Handles mean something only inside this process: the process id goes
@@ -791,6 +830,7 @@ class FormWindow : public TFENRAForm {
 
  private:
   QtForm* form_ = nullptr;
+  bool placed_ = false;
 };
 
 class QtForm final : public QtControlImpl<IForm> {
@@ -968,6 +1008,10 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 }
 
 void FormWindow::showEvent(QShowEvent* e) {
+  if (!placed_ && !e->spontaneous()) {
+    placed_ = true;
+    PlaceOnScreen(this);
+  }
   TFENRAForm::showEvent(e);
   if (form_) form_->WindowShown();
 }

@@ -31,6 +31,10 @@ QMimeData* ElementsMimeData(const std::vector<int32_t>& handles);
 bool CarriesElements(const QMimeData* data);
 std::vector<TElement*> DraggedElements(const QMimeData* data);
 
+// Puts a window about to be shown fully on its screen (shortened or
+// narrowed where it is larger) and off the main window's menu.
+void PlaceOnScreen(QWidget* window);
+
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).
 QWidget* WidgetOf(IControl* control);

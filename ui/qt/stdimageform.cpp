@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -311,6 +312,14 @@ void TStandardImageForm::keyPressEvent(QKeyEvent* e) {
 void TStandardImageForm::changeEvent(QEvent* e) {
   TFENRAForm::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && !isActiveWindow()) activated_ = false;
+}
+
+void TStandardImageForm::showEvent(QShowEvent* e) {
+  if (!placed_ && !e->spontaneous()) {
+    placed_ = true;
+    PlaceOnScreen(this);
+  }
+  TFENRAForm::showEvent(e);
 }
 
 void TStandardImageForm::closeEvent(QCloseEvent* e) {

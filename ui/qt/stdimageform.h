@@ -93,6 +93,7 @@ class TStandardImageForm : public TFENRAForm {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // The window takes explorer objects everywhere but on the picture, which
   // takes them only while "Objekty z Exploreru" is checked.
   void dragEnterEvent(QDragEnterEvent* e) override;
@@ -120,6 +121,7 @@ class TStandardImageForm : public TFENRAForm {
   bool closeFlag_ = false;
   bool activated_ = true;
   bool simple_ = false;
+  bool placed_ = false;
   int lastWidth_ = -1;
   int lastHeight_ = -1;
 };
