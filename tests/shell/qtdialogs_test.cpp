@@ -192,10 +192,15 @@ TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
   int separators = 0;
   for (QAction* a : tree->actions()) {
     if (a->text() == "Vlastnosti") properties = a;
-    if (a->isSeparator()) ++separators;
-    else EXPECT_NE(a->text(), "-");
+    if (a->isSeparator()) {
+      ++separators;
+      EXPECT_EQ(a->text(), "");  // no dash drawn on the line
+    } else {
+      EXPECT_NE(a->text(), "-");
+    }
   }
   EXPECT_EQ(separators, 1);
+  EXPECT_EQ(x->GetForm()->FindControl("N1")->Caption(), "-");
   ASSERT_NE(properties, nullptr);
   main->seen.clear();
   properties->trigger();

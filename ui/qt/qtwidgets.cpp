@@ -334,7 +334,7 @@ class QtControlImpl : public QtControlObject, public Base {
   }
 
   std::string Caption() const override {
-    if (auto* a = Action()) return S(a->text());
+    if (auto* a = Action()) return a->isSeparator() ? std::string("-") : S(a->text());
     if (auto* b = qobject_cast<QAbstractButton*>(widget_)) return S(b->text());
     if (auto* l = qobject_cast<QLabel*>(widget_)) return S(l->text());
     if (auto* e = qobject_cast<QLineEdit*>(widget_)) return S(e->text());
@@ -345,9 +345,10 @@ class QtControlImpl : public QtControlObject, public Base {
   void SetCaption(std::string_view text) override {
     caption_ = std::string(text);
     if (auto* a = Action()) {
-      // A menu item captioned "-" is a separator line.
-      a->setText(Q(text));
+      // A menu item captioned "-" is a separator line, without a text some
+      // styles would draw on it.
       a->setSeparator(text == "-");
+      a->setText(text == "-" ? QString() : Q(text));
     }
     else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(Q(text));
     else if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(Q(text));
@@ -600,7 +601,13 @@ class QtControlImpl : public QtControlObject, public Base {
       const auto rows = RowsOf(tree);
       QTreeWidgetItem* item = v >= 0 && v < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(v)] : nullptr;
       tree->setCurrentItem(item);
-      if (item) tree->scrollToItem(item);
+      if (item) {
+        // Brought into view up and down only: the tree keeps its left edge.
+        QScrollBar* across = tree->horizontalScrollBar();
+        const int left = across ? across->value() : 0;
+        tree->scrollToItem(item);
+        if (across) across->setValue(left);
+      }
     } else if (auto* l = qobject_cast<QListWidget*>(widget_)) l->setCurrentRow(v >= 0 && v < l->count() ? v : -1);
     else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
     else if (auto* t = qobject_cast<QTableWidget*>(widget_))
