@@ -213,6 +213,14 @@ TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
   std::unique_ptr<QMimeData> data(tree->model()->mimeData({model}));
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(DraggedElements(data.get()), std::vector<TElement*>{kids[0]});
+  // So does a drag from a row of the detail list, below its caption row.
+  tree->setCurrentItem(find("Svet"));
+  auto* list = qobject_cast<QTableWidget*>(WidgetOf(x->GetForm()->FindControl("ListView")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 3);
+  std::unique_ptr<QMimeData> row(list->model()->mimeData({list->model()->index(2, 0)}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(DraggedElements(row.get()), std::vector<TElement*>{kids[1]});
 }
 
 // The property editor opens wide enough for its longest name beside a value

@@ -909,8 +909,12 @@ TEST_F(ImageWindowTest, DroppedExplorerObjectsJoinTheInput) {
     EXPECT_EQ(codes, row.codes);
     for (const SeenMessage& m : manager->seen) {
       EXPECT_EQ(m.receiver, HandleOf(manager));
-      if (m.code == 36) EXPECT_EQ(m.data, HandleOf(envelope->GetElement(envelope->GetCount() - 1)));
-      if (m.code == 73) EXPECT_EQ(QPoint(m.x, m.y), QPoint(20, 30));
+      if (m.code == 36) {
+        EXPECT_EQ(m.data, HandleOf(envelope->GetElement(envelope->GetCount() - 1)));
+      }
+      if (m.code == 73) {
+        EXPECT_EQ(QPoint(m.x, m.y), QPoint(20, 30));
+      }
     }
     std::vector<std::string> input;
     for (TElement* e : envelope->Children()) input.push_back(e->GetName());
