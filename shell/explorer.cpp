@@ -113,7 +113,7 @@ void TExplorer::BuildForm() {
   if (IControl* c = Find("b_W")) c->SetEnabled(false);
 
   if (IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 349, 494, 19)) status->SetAlign(TAlign::alBottom);
-  IControl* tree = CreateControlAt(ControlKind::ListBox, "TreeView", f, 0, 36, 233, 313);
+  IControl* tree = CreateControlAt(ControlKind::TreeView, "TreeView", f, 0, 36, 233, 313);
   if (tree) {
     tree->SetAlign(TAlign::alLeft);
     tree->OnChange = [this, tree] {
@@ -121,15 +121,32 @@ void TExplorer::BuildForm() {
       const int32_t row = tree->ItemIndex();
       if (row >= 0 && row < static_cast<int32_t>(shown_.size())) Select(shown_[static_cast<size_t>(row)]);
     };
-    ShellWindowing().OnItemActivated(tree, [this](int32_t, int32_t row) {
+    tree->OnExpand = [this](int32_t row, bool expand) {
       if (row < 0 || row >= static_cast<int32_t>(shown_.size())) return;
       ExplorerNode* n = shown_[static_cast<size_t>(row)];
-      if (n->expanded) Collapse(n);
-      else Expand(n);
-    });
+      if (expand) Expand(n);
+      else Collapse(n);
+    };
+    tree->OnDragElements = [this](const std::vector<int32_t>& rows) {
+      std::vector<int32_t> handles;
+      for (int32_t row : rows)
+        if (row >= 0 && row < static_cast<int32_t>(shown_.size()))
+          if (TElement* e = shown_[static_cast<size_t>(row)]->Element()) handles.push_back(HandleOf(e));
+      return handles;
+    };
   }
   if (IControl* splitter = CreateControlAt(ControlKind::Panel, "Splitter", f, 233, 36, 8, 313)) splitter->SetAlign(TAlign::alLeft);
-  if (IControl* list = CreateControlAt(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) list->SetAlign(TAlign::alClient);
+  if (IControl* list = CreateControlAt(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) {
+    list->SetAlign(TAlign::alClient);
+    // Row 0 holds the column captions.
+    list->OnDragElements = [this](const std::vector<int32_t>& rows) {
+      std::vector<int32_t> handles;
+      for (int32_t row : rows)
+        if (row >= 1 && row <= static_cast<int32_t>(rowElements_.size()))
+          if (TElement* e = ElementByHandle(rowElements_[static_cast<size_t>(row - 1)])) handles.push_back(HandleOf(e));
+      return handles;
+    };
+  }
   if (IControl* memo = CreateControlAt(ControlKind::Memo, "Memo", f, 0, 0, 10, 10)) memo->SetVisible(false);
 
   if (IControl* menu = CreateControlAt(ControlKind::MainMenu, "PopupMenu", f, 0, 0, 0, 0)) {
@@ -239,18 +256,17 @@ void TExplorer::ShowTree() {
   IControl* tree = Find("TreeView");
   shown_ = VisibleNodes();
   if (!tree) return;
-  std::vector<std::string> items;
+  std::vector<TreeRow> rows;
   int32_t selectedRow = -1;
   for (size_t i = 0; i < shown_.size(); ++i) {
     ExplorerNode* n = shown_[i];
-    int depth = 0;
+    int32_t depth = 0;
     for (ExplorerNode* p = n->parent; p; p = p->parent) ++depth;
-    const char* mark = n->expanded ? "- " : n->CanExpand() ? "+ " : "  ";
-    items.push_back(std::string(static_cast<size_t>(depth) * 3, ' ') + mark + n->text);
+    rows.push_back({n->text, depth, n->CanExpand(), n->expanded});
     if (n == selected_) selectedRow = static_cast<int32_t>(i);
   }
   filling_ = true;
-  tree->SetItems(items);
+  tree->SetTreeRows(rows);
   tree->SetItemIndex(selectedRow);
   filling_ = false;
 }
@@ -285,7 +301,9 @@ void TExplorer::RefillList() {
     // An element with nothing to list leaves the list as it was.
     if (owners.empty()) return;
     rows_.clear();
+    rowElements_.clear();
     for (TElement* o : owners) {
+      rowElements_.push_back(HandleOf(o));
       const TEntity* ent = o->AsEntity();
       int32_t ownerCount = o->GetOwnersCount();
       if (auto* env = o->As<TEnvelopeEntity>()) ownerCount = env->Target() ? 1 : 0;
@@ -315,9 +333,11 @@ void TExplorer::RefillList() {
     if (IControl* memo = Find("Memo")) memo->SetItems(columnProps_);
   }
   rows_.clear();
+  rowElements_.clear();
   if (TEntity* ent = e->AsEntity())
     for (TElement* c : ent->ChildElements()) {
       if (!c) continue;
+      rowElements_.push_back(HandleOf(c));
       std::vector<std::string> row{c->GetName()};
       for (const std::string& prop : columnProps_)
         row.push_back(c->HasProperty(prop) ? c->GetPropertyText(prop) : std::string());
@@ -389,6 +409,7 @@ void TExplorer::DoIt() {
   ShowList(!DontShowList);
   roots_.push_back(MakeNode(input, nullptr));
   Decorate(roots_.back().get());
+  ShowTree();
   Select(roots_.back().get());
   if (Modal) {
     const int32_t self = HandleOf(this);

@@ -127,6 +127,8 @@ class TExplorer : public TTool {
   std::vector<std::string> columns_{"Name", "Count", "Owners"};
   std::vector<std::string> columnProps_;
   std::vector<std::vector<std::string>> rows_;
+  // The element of each list row, by handle.
+  std::vector<int32_t> rowElements_;
 };
 
 void RegisterExplorerModule();

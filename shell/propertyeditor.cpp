@@ -1,5 +1,7 @@
 #include "shell/propertyeditor.h"
 
+#include <algorithm>
+
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr const char* kGridNames[] = {"sgElementProperties", "sgAscProperties", "sgMethods"};
 constexpr const char* kPageNames[] = {"tsElementProperties", "tsAscProperties", "tsMethods"};
 constexpr const char* kPageCaptions[] = {"El.vlastnosti", "Vlastnosti", "Metody"};
+constexpr int32_t kNameWidth = 151;
+constexpr int32_t kValueWidth = 145;
 
 
 // The framework base class of an element: the first of these it is or
@@ -123,6 +127,7 @@ void TObjectPropertyEditor::BuildForm() {
     if (form_) form_->SetVisible(false);
     PostMessageTo(this, MessageCode::Close, this, nullptr);
   };
+  f->OnResize = [this] { FitValues(); };
   SetActivePage(kPropertiesPage);
 }
 
@@ -137,6 +142,31 @@ void TObjectPropertyEditor::SetActivePage(int32_t page) {
   }
   IControl* g = Grid(page);
   SelRow = g ? g->ItemIndex() : -1;
+  FitValues();
+}
+
+void TObjectPropertyEditor::FitNames() {
+  IForm* f = GetForm();
+  IControl* active = Grid(activePage_);
+  if (!f || !active) return;
+  int32_t names = kNameWidth;
+  for (int32_t page = 0; page < 3; ++page)
+    if (IControl* g = Grid(page)) {
+      g->SetColumnWidth(0, -1);
+      names = std::max(names, g->ColumnWidth(0));
+    }
+  for (int32_t page = 0; page < 3; ++page)
+    if (IControl* g = Grid(page)) g->SetColumnWidth(0, names);
+  // Frame, row numbers and scroll bar take what the window has beyond the
+  // grid's inside.
+  const int32_t around = f->Width() - active->ClientWidth();
+  const int32_t need = around + names + kValueWidth + 1;
+  if (f->Width() < need) f->SetWidth(need);
+  FitValues();
+}
+
+void TObjectPropertyEditor::FitValues() {
+  if (IControl* g = Grid(activePage_)) g->SetColumnWidth(1, std::max(0, g->ClientWidth() - g->ColumnWidth(0) - 1));
 }
 
 std::string TObjectPropertyEditor::PropName() {
@@ -199,6 +229,7 @@ void TObjectPropertyEditor::DoIt() {
   filled_ = false;
   Fill();
   f->SetVisible(true);
+  FitNames();
 }
 
 void TObjectPropertyEditor::PostApply(int32_t column, int32_t row) {

@@ -65,6 +65,11 @@ class TObjectPropertyEditor : public TTool {
  private:
   void BuildForm();
   void Fill();
+  // The name columns fit the longest name (at least their design width)
+  // and the window widens to show them beside a value column of its design
+  // width; the value column takes the rest of the grid.
+  void FitNames();
+  void FitValues();
   IControl* Grid(int32_t page);
   TElement* Target() const;
   bool SetReference(TElement* target, const PropInfo& p, const std::string& text);

@@ -1,7 +1,9 @@
 #include "ui/interactivetool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
@@ -574,6 +576,36 @@ void TFormToolManager::SetInput(TElement* e) {
   if (TTool* active = GetActiveTool()) active->SetInput(envelope);
   PostText(this, MessageCode::RunScriptFile, kCheckScript);
   MessagePump().ProcessMessages();
+}
+
+namespace {
+
+// Whether the element holds the other one, directly or further down.
+bool Holds(TElement* outer, TElement* inner) {
+  std::vector<TElement*> pending{inner};
+  std::vector<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    if (e == outer) return true;
+    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+    seen.push_back(e);
+    for (int i = 0; i < e->GetOwnersCount(); ++i)
+      if (TElement* o = e->GetOwner(i)) pending.push_back(o);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TFormToolManager::AddDroppedElement(TElement* e) {
+  if (!e) return false;
+  if (TRectEntity* envelope = GetInput() ? GetInput()->As<TRectEntity>() : nullptr) {
+    if (Holds(e, envelope) || envelope->IndexOf(e) >= 0) return false;
+    envelope->AddElement(e);
+  }
+  PostMessageTo(this, MessageCode::RedrawRestart, this, e);
+  return true;
 }
 
 void TFormToolManager::FitToInput() {

@@ -188,6 +188,12 @@ class TFormToolManager : public TInteractiveTool {
   // The envelope around the input the manager made; nil without input.
   TRectEntity* GetEnvelope() const;
 
+  // An element dropped on the window (from the explorer) joins the input
+  // envelope, and the drawing restarts with it (36 with the element). An
+  // element the envelope already holds, the envelope itself or anything
+  // holding it is refused (false): it would draw twice or hold itself.
+  bool AddDroppedElement(TElement* e);
+
   // Fits the projection to the input so that it fills the page.
   void FitToInput();
   // Prints the interpret's drawing with TPrint.

@@ -28,6 +28,7 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::MenuItem: return "MenuItem";
     case ControlKind::ToolBar: return "ToolBar";
     case ControlKind::ToolButton: return "ToolButton";
+    case ControlKind::TreeView: return "TreeView";
   }
   return "?";
 }
@@ -50,6 +51,39 @@ ControlRef::ControlRef(IControl* c) : control_(c) {
 IControl::IControl() : life_(std::make_shared<int>(0)) {}
 
 IControl::~IControl() = default;
+
+int32_t IControl::ColumnWidth(int32_t column) const {
+  return column >= 0 && column < static_cast<int32_t>(columnWidths_.size()) ? columnWidths_[static_cast<size_t>(column)]
+                                                                             : 64;
+}
+
+void IControl::SetColumnWidth(int32_t column, int32_t width) {
+  if (column < 0) return;
+  if (width < 0) {
+    // Fitted to the widest cell of the column.
+    width = 0;
+    for (const std::string& row : Items()) {
+      size_t start = 0;
+      for (int32_t c = 0; c < column && start != std::string::npos; ++c) {
+        start = row.find('\t', start);
+        if (start != std::string::npos) ++start;
+      }
+      if (start == std::string::npos) continue;
+      const size_t end = row.find('\t', start);
+      const std::string cell = row.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      width = std::max(width, static_cast<int32_t>(Utf8Length(cell)) * 7 + 8);
+    }
+  }
+  if (static_cast<size_t>(column) >= columnWidths_.size()) columnWidths_.resize(static_cast<size_t>(column) + 1, 64);
+  columnWidths_[static_cast<size_t>(column)] = width;
+}
+
+void IControl::SetTreeRows(const std::vector<TreeRow>& rows) {
+  std::vector<std::string> texts;
+  texts.reserve(rows.size());
+  for (const TreeRow& r : rows) texts.push_back(r.text);
+  SetItems(texts);
+}
 
 IControl* IControl::FindControl(std::string_view name) {
   if (SameTextAscii(Name(), name)) return this;

@@ -70,6 +70,17 @@ enum class ControlKind : uint8_t {
   MenuItem,    // Caption, Hint, Enabled, Checked; its children are a submenu
   ToolBar,     // a row of tool buttons; its maker places them
   ToolButton,  // Caption, Hint, Picture, Checked (stays down while checked)
+  TreeView,    // rows set by SetTreeRows; Items and ItemIndex count the rows top to bottom
+};
+
+// One row of a tree view as the tree shows it, top to bottom: the rows of a
+// node's children follow it, one level deeper. A node whose children are
+// not loaded yet still shows its expand button.
+struct TreeRow {
+  std::string text;
+  int32_t depth = 0;
+  bool hasChildren = false;
+  bool expanded = false;
 };
 
 // Whether a control of the kind can hold other controls and take the focus
@@ -222,6 +233,24 @@ class IControl {
   // nothing was loaded for shows the default one.
   virtual int32_t Cursor() const { return cursor_; }
   virtual void SetCursor(int32_t number) { cursor_ = number; }
+  // Grids: the width of a column in pixels; setting a width below 0 fits
+  // the column to its widest cell. The width inside the grid's border and
+  // scroll bar. Headless grids keep the widths and fit a column at 7
+  // pixels a character.
+  virtual int32_t ColumnWidth(int32_t column) const;
+  virtual void SetColumnWidth(int32_t column, int32_t width);
+  virtual int32_t ClientWidth() const { return Width(); }
+
+  // Tree views: replaces the rows. Elsewhere, and headless, the rows'
+  // texts become the items.
+  virtual void SetTreeRows(const std::vector<TreeRow>& rows);
+  // The user opened (true) or closed a row of a tree view. It runs once the
+  // tree's own handling is over, so it may replace the rows.
+  std::function<void(int32_t row, bool expand)> OnExpand;
+  // Lists, grids and tree views: a drag that starts on the rows asks for
+  // the handles of the elements it carries (empty: no drag). Image windows
+  // take such drags.
+  std::function<std::vector<int32_t>(const std::vector<int32_t>& rows)> OnDragElements;
 
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
@@ -229,6 +258,11 @@ class IControl {
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
+
+ private:
+  std::vector<int32_t> columnWidths_;
+
+ public:
 
  protected:
   // Ends the life a ControlRef watches; implementations call it first

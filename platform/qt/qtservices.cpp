@@ -57,8 +57,15 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
     case MsgKind::Error: icon = QMessageBox::Critical; break;
     case MsgKind::Confirmation: icon = QMessageBox::Question; break;
   }
-  QMessageBox box(icon, caption.empty() ? Q(applicationTitle) : Q(caption), Q(text), ButtonsOf(buttons),
+  // Plain text always: each line of the text is a line of the box (rich
+  // text would run the lines together), and names from files or scripts
+  // are shown as they are, never read as markup.
+  QString body = Q(text);
+  body.replace("\r\n", "\n");
+  QMessageBox box(icon, caption.empty() ? Q(applicationTitle) : Q(caption), QString(), ButtonsOf(buttons),
                   QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setText(body);
   if (buttons == MsgButtons::YesNoForAll) box.setDefaultButton(QMessageBox::No);
   return ResultOf(box.exec());
 }

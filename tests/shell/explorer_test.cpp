@@ -67,6 +67,8 @@ class ExplorerTest : public ShellTest {
 TEST_F(ExplorerTest, ChildNodesAreBuiltAsTheyAreExpanded) {
   TExplorer* x = Explore(root);
   EXPECT_EQ(Shape(x), std::vector<std::string>{"Root+"});
+  // The window's tree shows the root from the start.
+  EXPECT_EQ(x->GetForm()->FindControl("TreeView")->Items(), std::vector<std::string>{"Root"});
   struct Step {
     const char* name;
     std::function<void()> act;
@@ -90,12 +92,9 @@ TEST_F(ExplorerTest, ChildNodesAreBuiltAsTheyAreExpanded) {
     step.act();
     EXPECT_EQ(Shape(x), step.shape);
   }
-  // The tree control shows the same.
+  // The tree control shows the same rows.
   const auto items = x->GetForm()->FindControl("TreeView")->Items();
-  ASSERT_EQ(items.size(), 5u);
-  EXPECT_EQ(items[0], "- Root");
-  EXPECT_EQ(items[1], "   + A");
-  EXPECT_EQ(items[3], "     E");
+  EXPECT_EQ(items, (std::vector<std::string>{"Root", "A", "B", "E", "F"}));
 }
 
 TEST_F(ExplorerTest, OwnerNodesLeadUpFromTheSharedChild) {

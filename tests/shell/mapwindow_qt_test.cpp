@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -131,7 +132,12 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
   ASSERT_TRUE(form->GrabToFile(png));
   QImage img(QString::fromStdString(png));
   ASSERT_FALSE(img.isNull());
-  EXPECT_EQ(img.width(), 800);
+  // As wide as the script asks, where the screen has room for it with its
+  // frame (the offscreen screen is only 800 wide).
+  QWidget* window = WidgetOf(form);
+  ASSERT_NE(window, nullptr);
+  const int frame = window->frameGeometry().width() - window->width();
+  EXPECT_EQ(img.width(), std::min(800, window->screen()->availableGeometry().width() - frame));
   // The map is drawn: the middle of the picture is not all one colour.
   int colours = 0;
   const QRgb first = img.pixel(img.width() / 2, img.height() / 2);

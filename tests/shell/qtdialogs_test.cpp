@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QMimeData>
+#include <QTreeWidget>
 #include <QTableWidget>
 
 #include <filesystem>
 
+#include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "render/strokefont.h"
 #include "shell/explorer.h"
@@ -23,6 +26,19 @@
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
+
+// An element with a property name longer than the name column's design width.
+class TLongNamed : public TOwnerEntity {
+  SULKA_CLASS(TLongNamed, TOwnerEntity)
+ public:
+  TLongNamed() = default;
+  std::string Folder;
+};
+
+SULKA_DEFINE_CLASS(TLongNamed, "ShellTests") {
+  b.String<&TLongNamed::Folder, &TLongNamed::Folder>("ExternalParcelDirectoryOfTheOwnersOffice");
+}
+
 namespace {
 
 class QtShellDialogsTest : public ShellTest {
@@ -113,6 +129,139 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
   std::filesystem::remove_all(folder);
 }
 
+// The explorer's tree as the user works it: filled from the start, opened
+// and closed by its expand buttons, the context menu (with its separator)
+// acting on the chosen row, and a drag carrying the dragged row's element.
+TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
+  auto* root = new TOwnerEntity();
+  root->SetName("Svet");
+  main->SetNextElement(root);
+  std::vector<TOwnerEntity*> kids;
+  for (const char* name : {"Model", "Nastroje"}) {
+    kids.push_back(new TOwnerEntity());
+    kids.back()->SetName(name);
+    root->SetNextElement(kids.back());
+  }
+  auto* leaf = new TOwnerEntity();
+  leaf->SetName("Vrstva");
+  kids[0]->SetNextElement(leaf);
+  auto* x = new TExplorer();
+  main->AddTool(x);
+  x->SetInput(root);
+  x->DoIt();
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  ASSERT_NE(tree, nullptr);
+  // Each row as "name" indented by depth, "+" for an expand button.
+  auto shape = [&] {
+    std::vector<std::string> out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
+      const bool button = it->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || it->childCount() > 0;
+      out.push_back(std::string(static_cast<size_t>(depth), '.') + it->text(0).toStdString() +
+                    (button && !it->isExpanded() ? "+" : ""));
+      for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i), 0);
+    return out;
+  };
+  auto find = [&](const char* text) {
+    const auto items = tree->findItems(QString::fromUtf8(text), Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.front();
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> shape;
+  };
+  const Step steps[] = {
+      {"filled from the start", [] {}, {"Svet+"}},
+      {"root opened", [&] { tree->expandItem(find("Svet")); }, {"Svet", ".Model+", ".Nastroje"}},
+      {"a child opened", [&] { tree->expandItem(find("Model")); }, {"Svet", ".Model", "..Vrstva", ".Nastroje"}},
+      {"root closed", [&] { tree->collapseItem(find("Svet")); }, {"Svet+"}},
+      {"opened again", [&] { tree->expandItem(find("Svet")); }, {"Svet", ".Model+", ".Nastroje"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    QApplication::processEvents();
+    EXPECT_EQ(shape(), step.shape);
+  }
+  // The context menu acts on the chosen row.
+  tree->setCurrentItem(find("Nastroje"));
+  EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Nastroje (TOwnerEntity) R+");
+  QAction* properties = nullptr;
+  int separators = 0;
+  for (QAction* a : tree->actions()) {
+    if (a->text() == "Vlastnosti") properties = a;
+    if (a->isSeparator()) {
+      ++separators;
+      EXPECT_EQ(a->text(), "");  // no dash drawn on the line
+    } else {
+      EXPECT_NE(a->text(), "-");
+    }
+  }
+  EXPECT_EQ(separators, 1);
+  EXPECT_EQ(x->GetForm()->FindControl("N1")->Caption(), "-");
+  ASSERT_NE(properties, nullptr);
+  main->seen.clear();
+  properties->trigger();
+  Deliver();
+  ASSERT_EQ(main->seen.size(), 1u);
+  EXPECT_EQ(main->seen[0].code, 63);
+  EXPECT_EQ(main->seen[0].data, HandleOf(kids[1]));
+  // A drag from a row carries that row's element.
+  const QModelIndex model = tree->indexFromItem(find("Model"));
+  std::unique_ptr<QMimeData> data(tree->model()->mimeData({model}));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(DraggedElements(data.get()), std::vector<TElement*>{kids[0]});
+  // So does a drag from a row of the detail list, below its caption row.
+  tree->setCurrentItem(find("Svet"));
+  auto* list = qobject_cast<QTableWidget*>(WidgetOf(x->GetForm()->FindControl("ListView")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 3);
+  std::unique_ptr<QMimeData> row(list->model()->mimeData({list->model()->index(2, 0)}));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(DraggedElements(row.get()), std::vector<TElement*>{kids[1]});
+}
+
+// The property editor opens wide enough for its longest name beside a value
+// column of its design width, and its value column grows with the window.
+TEST_F(QtShellDialogsTest, PropertyEditorFitsItsNamesAndGrowsItsValues) {
+  struct Row {
+    const char* name;
+    std::function<TElement*()> make;
+    bool widened;
+  };
+  const Row rows[] = {
+      {"short names", [] { return static_cast<TElement*>(new TEditTarget()); }, false},
+      {"a long name", [] { return static_cast<TElement*>(new TLongNamed()); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TElement* target = row.make();
+    main->SetNextElement(target);
+    auto* editor = new TObjectPropertyEditor();
+    main->AddTool(editor);
+    editor->SetInput(target);
+    editor->DoIt();
+    QApplication::processEvents();
+    IControl* grid = editor->GetForm()->FindControl("sgAscProperties");
+    auto* table = qobject_cast<QTableWidget*>(WidgetOf(grid));
+    ASSERT_NE(table, nullptr);
+    const int names = table->columnWidth(0);
+    EXPECT_GE(names, 151);
+    for (int r = 0; r < table->rowCount(); ++r)
+      EXPECT_GT(names, table->fontMetrics().horizontalAdvance(table->item(r, 0)->text()));
+    EXPECT_EQ(editor->GetWidth() > 337, row.widened);
+    EXPECT_GE(table->columnWidth(1), 145);
+    EXPECT_EQ(names + table->columnWidth(1) + 1, table->viewport()->width());
+    const int values = table->columnWidth(1);
+    editor->SetWidth(editor->GetWidth() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(table->columnWidth(0), names);
+    EXPECT_EQ(table->columnWidth(1), values + 120);
+  }
+}
+
 TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
   auto* root = new TOwnerEntity();
   root->SetName("Model");
@@ -131,18 +280,19 @@ TEST_F(QtShellDialogsTest, ExplorerAndPropertyEditorWindows) {
   x->SetViewStyle(TExplorer::kDetails);
   ASSERT_TRUE(x->GetForm()->GrabToFile(Png("explorer")));
   Look(Png("explorer"), 494, 368);
-  // The user picks a row and double-clicks another one open.
-  auto* tree = qobject_cast<QListWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  // The user picks a row and opens another one.
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
   ASSERT_NE(tree, nullptr);
-  tree->setCurrentRow(2);
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  tree->setCurrentItem(tree->topLevelItem(0)->child(1));
   ASSERT_NE(x->Selected(), nullptr);
   EXPECT_EQ(x->Selected()->text, "Parcely");
   EXPECT_EQ(x->GetForm()->FindControl("StatusBar")->Caption(), "Parcely (TOwnerEntity) R+");
-  emit tree->itemDoubleClicked(tree->item(1));
+  tree->expandItem(tree->topLevelItem(0)->child(0));
   QApplication::processEvents();
   EXPECT_TRUE(x->Roots()[0]->children[0]->expanded);
-  EXPECT_EQ(tree->count(), 5);
-  EXPECT_EQ(tree->currentRow(), 3);  // "Parcely" moved down one row
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->childCount(), 1);
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0)->child(1));  // "Parcely" stays chosen
 
   auto* target = new TEditTarget();
   target->SetName("Porost 12a");

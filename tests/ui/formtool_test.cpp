@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -436,6 +439,67 @@ TEST_F(QtFormToolTest, AlignedAndAnchoredControlsFollowTheForm) {
     EXPECT_EQ(tools[i]->GetPropertyInteger("Top"), expects[i].top);
     EXPECT_EQ(tools[i]->GetPropertyInteger("Width"), expects[i].width);
     EXPECT_EQ(tools[i]->GetPropertyInteger("Height"), expects[i].height);
+  }
+}
+
+// A window opens fully on the screen and off the main window's menu.
+TEST_F(QtFormToolTest, WindowsOpenOnTheScreenAndOffTheMainMenu) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  QMainWindow mainWindow;
+  mainWindow.setObjectName("MainForm");
+  mainWindow.menuBar()->addMenu("Soubor");
+  mainWindow.setGeometry(area.left() + 40, area.top() + 30, 300, 200);
+  mainWindow.show();
+  QApplication::processEvents();
+  const QRect menu(mainWindow.menuBar()->mapToGlobal(QPoint(0, 0)), mainWindow.menuBar()->size());
+  ASSERT_GT(menu.height(), 0);
+  // Asked: the frame's corner and the client size, as SetBounds takes them.
+  struct Row {
+    const char* name;
+    QRect asked;
+    std::function<void(const QRect& frame, const QSize& client)> check;
+  };
+  const int left = area.left(), top = area.top();
+  const Row rows[] = {
+      {"where it fits", {left + 20, menu.bottom() + 10, 200, 100},
+       [&](const QRect& frame, const QSize& client) {
+         EXPECT_EQ(frame.topLeft(), QPoint(left + 20, menu.bottom() + 10));
+         EXPECT_EQ(client, QSize(200, 100));
+       }},
+      {"past the right and bottom edges", {area.right() - 50, area.bottom() - 50, 200, 100},
+       [&](const QRect& frame, const QSize& client) {
+         EXPECT_EQ(frame.bottomRight(), area.bottomRight());
+         EXPECT_EQ(client, QSize(200, 100));
+       }},
+      {"wider than the screen", {left, menu.bottom() + 1, area.width() + 100, 100},
+       [&](const QRect& frame, const QSize&) {
+         EXPECT_EQ(frame.left(), left);
+         EXPECT_EQ(frame.width(), area.width());
+       }},
+      {"over the main menu", {left + 60, top, 200, 100},
+       [&](const QRect& frame, const QSize& client) {
+         EXPECT_EQ(frame.top(), menu.bottom() + 1);
+         EXPECT_EQ(client, QSize(200, 100));
+       }},
+      {"over the main menu and as tall as the screen", {left + 60, top, 200, area.height()},
+       [&](const QRect& frame, const QSize&) {
+         EXPECT_EQ(frame.top(), menu.bottom() + 1);
+         EXPECT_EQ(frame.bottom(), area.bottom());
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    IForm* f = WidgetFactory().CreateForm("Placed");
+    f->SetBounds(row.asked.left(), row.asked.top(), row.asked.width(), row.asked.height());
+    f->SetVisible(true);
+    QApplication::processEvents();
+    const QRect frame = WidgetOf(f)->frameGeometry();
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_FALSE(frame.intersects(menu));
+    row.check(frame, WidgetOf(f)->size());
+    f->Destroy();
   }
 }
 

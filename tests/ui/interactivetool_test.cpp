@@ -17,6 +17,11 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QWindow>
 
 #include "core/base/codepage.h"
 #include "core/base/numtext.h"
@@ -46,6 +51,7 @@
 #include "ui/imagewindow.h"
 #include "ui/inputevents.h"
 #include "ui/interactivetool.h"
+#include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 #include "ui_fixture.h"
 
@@ -831,6 +837,112 @@ TEST_F(ImageWindowTest, WhatTheUserDoesIsPostedToTheManager) {
   // The window stays until the manager ends it.
   EXPECT_EQ(FormOf(manager), form);
   EXPECT_TRUE(form->CloseFlag());
+  manager->SetFreeForm(true);
+  QApplication::processEvents();
+}
+
+// Explorer objects dragged over the window: the window takes them outside
+// the picture; the picture takes them, with its drag events, only while
+// "Objekty z Exploreru" is checked. What is taken joins the input.
+TEST_F(ImageWindowTest, DroppedExplorerObjectsJoinTheInput) {
+  auto* manager = new TRecordingManager();
+  main->AddTool(manager);
+  auto* model = new TOwnerEntity();
+  world->GetObjectModel()->SetNextElement(model);
+  std::vector<TOwnerEntity*> layers;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    layers.push_back(new TOwnerEntity());
+    layers.back()->SetName(name);
+    model->SetNextElement(layers.back());
+  }
+  manager->SetInput(layers[0]);
+  Settle();
+  TRectEntity* envelope = manager->GetEnvelope();
+  ASSERT_NE(envelope, nullptr);
+  TStandardImageForm* form = FormOf(manager);
+  ASSERT_NE(form, nullptr);
+  QWindow* window = form->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPoint onImage = form->Image()->mapTo(form, QPoint(20, 30));
+  const QPoint onStatus = form->ScaleLabel()->mapTo(form, QPoint(2, 2));
+  // Sent to the window as the window system does: Qt finds the widget.
+  auto drag = [&](QEvent::Type type, QPoint at, QMimeData* data) {
+    if (type == QEvent::DragLeave) {
+      QDragLeaveEvent e;
+      QApplication::sendEvent(window, &e);
+    } else if (type == QEvent::Drop) {
+      QDropEvent e(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &e);
+    } else if (type == QEvent::DragEnter) {
+      QDragEnterEvent e(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &e);
+    } else {
+      QDragMoveEvent e(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &e);
+    }
+  };
+  auto dropAt = [&](QPoint at, TElement* e) {
+    std::unique_ptr<QMimeData> data(ElementsMimeData({HandleOf(e)}));
+    drag(QEvent::DragEnter, at, data.get());
+    drag(QEvent::DragMove, at, data.get());
+    drag(QEvent::Drop, at, data.get());
+  };
+  struct Row {
+    const char* name;
+    bool fromExplorer;
+    std::function<void()> act;
+    std::vector<int32_t> codes;
+    std::vector<std::string> input;  // the envelope's children afterwards
+  };
+  const Row rows[] = {
+      {"on the picture, switched off", false, [&] { dropAt(onImage, layers[1]); }, {}, {"A"}},
+      {"on the status line", false, [&] { dropAt(onStatus, layers[1]); }, {36}, {"A", "B"}},
+      {"on the picture, switched on", true, [&] { dropAt(onImage, layers[2]); }, {72, 73, 74, 36, 75},
+       {"A", "B", "C"}},
+      {"what the input holds already", true, [&] { dropAt(onImage, layers[2]); }, {72, 73, 74, 75},
+       {"A", "B", "C"}},
+      {"the envelope itself", true, [&] { dropAt(onImage, envelope); }, {72, 73, 74, 75}, {"A", "B", "C"}},
+      {"dragged over and away", true,
+       [&] {
+         std::unique_ptr<QMimeData> data(ElementsMimeData({HandleOf(layers[3])}));
+         drag(QEvent::DragEnter, onImage, data.get());
+         drag(QEvent::DragMove, onImage, data.get());
+         drag(QEvent::DragLeave, onImage, data.get());
+       },
+       {72, 73, 75}, {"A", "B", "C"}},
+      {"from another process", true,
+       [&] {
+         QMimeData data;
+         data.setData("application/x-sulka-elements", "1:" + QByteArray::number(HandleOf(layers[3])));
+         drag(QEvent::DragEnter, onImage, &data);
+         drag(QEvent::DragMove, onImage, &data);
+         drag(QEvent::Drop, onImage, &data);
+       },
+       {72, 73, 74, 75}, {"A", "B", "C"}},
+      {"on the picture, switched off again", false, [&] { dropAt(onImage, layers[3]); }, {}, {"A", "B", "C"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    form->FromExplorerAction()->setChecked(row.fromExplorer);
+    manager->seen.clear();
+    row.act();
+    Settle();
+    std::vector<int32_t> codes;
+    for (const SeenMessage& m : manager->seen) codes.push_back(m.code);
+    EXPECT_EQ(codes, row.codes);
+    for (const SeenMessage& m : manager->seen) {
+      EXPECT_EQ(m.receiver, HandleOf(manager));
+      if (m.code == 36) {
+        EXPECT_EQ(m.data, HandleOf(envelope->GetElement(envelope->GetCount() - 1)));
+      }
+      if (m.code == 73) {
+        EXPECT_EQ(QPoint(m.x, m.y), QPoint(20, 30));
+      }
+    }
+    std::vector<std::string> input;
+    for (TElement* e : envelope->Children()) input.push_back(e->GetName());
+    EXPECT_EQ(input, row.input);
+  }
   manager->SetFreeForm(true);
   QApplication::processEvents();
 }

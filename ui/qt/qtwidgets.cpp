@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
@@ -23,6 +24,13 @@
 #include <QStyle>
 #include <QIcon>
 #include <QTableWidget>
+#include <QTreeWidget>
+#include <QScreen>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QAbstractItemView>
+#include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -33,6 +41,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "core/elements/element.h"
 #include "core/qt/fenraform.h"
@@ -116,7 +125,123 @@ std::optional<QCursor> QtCursorOf(int32_t number) {
 // changes size.
 void Realign(QWidget* container, QSize oldSize);
 
+// The items of a tree widget top to bottom, each after its parent.
+std::vector<QTreeWidgetItem*> RowsOf(const QTreeWidget* tree) {
+  std::vector<QTreeWidgetItem*> out;
+  std::vector<QTreeWidgetItem*> stack;
+  for (int i = tree->topLevelItemCount() - 1; i >= 0; --i) stack.push_back(tree->topLevelItem(i));
+  while (!stack.empty()) {
+    QTreeWidgetItem* it = stack.back();
+    stack.pop_back();
+    out.push_back(it);
+    for (int i = it->childCount() - 1; i >= 0; --i) stack.push_back(it->child(i));
+  }
+  return out;
+}
+
+int32_t RowOf(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+  if (!item) return -1;
+  const auto rows = RowsOf(tree);
+  const auto at = std::find(rows.begin(), rows.end(), item);
+  return at == rows.end() ? -1 : static_cast<int32_t>(at - rows.begin());
+}
+
+// The elements a drag from the rows carries, as the control answers them.
+QMimeData* DragData(const QWidget* view, const std::vector<int32_t>& rows) {
+  IControl* c = ControlOf(const_cast<QWidget*>(view));
+  if (!c || !c->OnDragElements || rows.empty()) return nullptr;
+  std::vector<int32_t> handles;
+  Guarded([&] { handles = c->OnDragElements(rows); });
+  return handles.empty() ? nullptr : ElementsMimeData(handles);
+}
+
+// Tree and grid widgets whose drags carry elements.
+class ElementTreeWidget final : public QTreeWidget {
+ protected:
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    std::vector<int32_t> rows;
+    for (QTreeWidgetItem* it : items)
+      if (const int32_t r = RowOf(this, it); r >= 0) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    return DragData(this, rows);
+  }
+};
+
+class ElementTableWidget final : public QTableWidget {
+ protected:
+  QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override {
+    std::set<int32_t> rows;
+    for (QTableWidgetItem* it : items) rows.insert(it->row());
+    return DragData(this, std::vector<int32_t>(rows.begin(), rows.end()));
+  }
+};
+
+constexpr const char* kElementsMime = "application/x-sulka-elements";
+
 }  // namespace
+
+void PlaceOnScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame around the client area, as far as the window system has told.
+  const QRect inside = window->geometry();
+  const QRect frame = window->frameGeometry();
+  const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                         frame.bottom() - inside.bottom());
+  QRect outer = frame;
+  // Not over the main window's menu: below it, shortened rather than over
+  // it again where the screen ends.
+  bool belowMenu = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* main = qobject_cast<QMainWindow*>(w);
+    if (!main || main == window || main->objectName() != "MainForm" || !main->isVisible()) continue;
+    QWidget* menu = main->menuWidget();
+    if (!menu || !menu->isVisible()) continue;
+    const QRect menuRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    if (!outer.intersects(menuRect)) continue;
+    outer.moveTop(menuRect.bottom() + 1);
+    belowMenu = true;
+  }
+  constexpr int kLeastHeight = 150;
+  outer.setWidth(std::min(outer.width(), area.width()));
+  outer.setHeight(std::min(outer.height(), area.height()));
+  if (belowMenu && outer.bottom() > area.bottom()) outer.setBottom(std::max(area.bottom(), outer.top() + kLeastHeight));
+  outer.moveLeft(std::clamp(outer.left(), area.left(), area.right() + 1 - outer.width()));
+  outer.moveTop(std::clamp(outer.top(), area.top(), area.bottom() + 1 - outer.height()));
+  if (outer == frame) return;
+  const QRect client = outer.marginsRemoved(margins);
+  if (client.size() != inside.size()) window->resize(client.size());
+  window->move(outer.topLeft());
+}
+
+QMimeData* ElementsMimeData(const std::vector<int32_t>& handles) {
+  // Handles mean something only inside this process: the process id goes
+  // along, so a drop from another instance of the program is refused.
+  QString text = QString::number(QCoreApplication::applicationPid()) + ':';
+  for (size_t i = 0; i < handles.size(); ++i) text += (i ? "," : "") + QString::number(handles[i]);
+  auto* data = new QMimeData();
+  data->setData(kElementsMime, text.toUtf8());
+  return data;
+}
+
+bool CarriesElements(const QMimeData* data) { return data && data->hasFormat(kElementsMime); }
+
+std::vector<TElement*> DraggedElements(const QMimeData* data) {
+  std::vector<TElement*> out;
+  if (!CarriesElements(data)) return out;
+  const QString text = QString::fromUtf8(data->data(kElementsMime));
+  const qsizetype colon = text.indexOf(':');
+  if (colon < 0 || text.left(colon) != QString::number(QCoreApplication::applicationPid())) return out;
+  for (const QString& part : text.mid(colon + 1).split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const int handle = part.toInt(&ok);
+    if (!ok) continue;
+    if (TElement* e = ElementByHandle(handle)) out.push_back(e);
+  }
+  return out;
+}
 
 uint16_t VirtualKeyOf(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
@@ -187,6 +312,8 @@ class QtControlImpl : public QtControlObject, public Base {
   QtControlImpl(ControlKind kind, QObject* target, QWidget* widget)
       : QtControlObject(target), kind_(kind), target_(target), widget_(widget) {
     if (widget_) widget_->installEventFilter(this);
+    // Presses on the rows of a list reach its viewport, not the list.
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget_)) view->viewport()->installEventFilter(this);
   }
   ~QtControlImpl() override { this->EndLife(); }
 
@@ -236,7 +363,7 @@ class QtControlImpl : public QtControlObject, public Base {
   }
 
   std::string Caption() const override {
-    if (auto* a = Action()) return S(a->text());
+    if (auto* a = Action()) return a->isSeparator() ? std::string("-") : S(a->text());
     if (auto* b = qobject_cast<QAbstractButton*>(widget_)) return S(b->text());
     if (auto* l = qobject_cast<QLabel*>(widget_)) return S(l->text());
     if (auto* e = qobject_cast<QLineEdit*>(widget_)) return S(e->text());
@@ -246,7 +373,12 @@ class QtControlImpl : public QtControlObject, public Base {
   }
   void SetCaption(std::string_view text) override {
     caption_ = std::string(text);
-    if (auto* a = Action()) a->setText(Q(text));
+    if (auto* a = Action()) {
+      // A menu item captioned "-" is a separator line, without a text some
+      // styles would draw on it.
+      a->setSeparator(text == "-");
+      a->setText(text == "-" ? QString() : Q(text));
+    }
     else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(Q(text));
     else if (auto* l = qobject_cast<QLabel*>(widget_)) l->setText(Q(text));
     else if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setText(Q(text));
@@ -377,6 +509,8 @@ class QtControlImpl : public QtControlObject, public Base {
     std::vector<std::string> out;
     if (auto* l = qobject_cast<QListWidget*>(widget_)) {
       for (int i = 0; i < l->count(); ++i) out.push_back(S(l->item(i)->text()));
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) {
+      for (QTreeWidgetItem* it : RowsOf(tree)) out.push_back(S(it->text(0)));
     } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
       for (int i = 0; i < c->count(); ++i) out.push_back(S(c->itemText(i)));
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) {
@@ -396,7 +530,11 @@ class QtControlImpl : public QtControlObject, public Base {
     return out;
   }
   void SetItems(const std::vector<std::string>& items) override {
-    if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+    if (qobject_cast<QTreeWidget*>(widget_)) {
+      std::vector<TreeRow> rows;
+      for (const auto& text : items) rows.push_back({text, 0, false, false});
+      SetTreeRows(rows);
+    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
       l->clear();
       for (const auto& s : items) l->addItem(Q(s));
     } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
@@ -419,14 +557,93 @@ class QtControlImpl : public QtControlObject, public Base {
       }
     }
   }
+  int32_t ColumnWidth(int32_t column) const override {
+    if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->columnWidth(column);
+    return IControl::ColumnWidth(column);
+  }
+  void SetColumnWidth(int32_t column, int32_t width) override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) {
+      IControl::SetColumnWidth(column, width);
+      return;
+    }
+    if (column < 0 || column >= t->columnCount()) return;
+    if (width < 0) t->resizeColumnToContents(column);
+    else t->setColumnWidth(column, width);
+  }
+  int32_t ClientWidth() const override {
+    if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
+      return t->viewport()->width();
+    }
+    return Width();
+  }
+
+  void SetTreeRows(const std::vector<TreeRow>& rows) override {
+    auto* tree = qobject_cast<QTreeWidget*>(widget_);
+    if (!tree) {
+      IControl::SetTreeRows(rows);
+      return;
+    }
+    // Rebuilt whole, without telling anybody of the expansions and the
+    // current row on the way; the view keeps its scroll position.
+    const int scroll = tree->verticalScrollBar() ? tree->verticalScrollBar()->value() : 0;
+    fillingTree_ = true;
+    {
+      const QSignalBlocker block(tree);
+      tree->clear();
+      std::vector<QTreeWidgetItem*> parents;
+      std::vector<QTreeWidgetItem*> made;
+      for (const TreeRow& r : rows) {
+        const size_t depth = static_cast<size_t>(std::max(0, r.depth));
+        if (parents.size() > depth) parents.resize(depth);
+        QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parents.back());
+        item->setText(0, Q(r.text));
+        item->setChildIndicatorPolicy(r.hasChildren ? QTreeWidgetItem::ShowIndicator
+                                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        parents.push_back(item);
+        made.push_back(item);
+      }
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].expanded) made[i]->setExpanded(true);
+      tree->setCurrentItem(nullptr);
+    }
+    fillingTree_ = false;
+    if (tree->verticalScrollBar()) tree->verticalScrollBar()->setValue(scroll);
+  }
+  // The user's expansions of a tree widget, passed on once the tree is done
+  // with them.
+  void TreeExpanded(QTreeWidgetItem* item, bool expand) {
+    auto* tree = qobject_cast<QTreeWidget*>(widget_);
+    if (fillingTree_ || !tree || !this->OnExpand) return;
+    const int32_t row = RowOf(tree, item);
+    if (row < 0) return;
+    ControlRef self(this);
+    QTimer::singleShot(0, tree, [this, self, row, expand] {
+      if (!self || !this->OnExpand) return;
+      Guarded([&] { this->OnExpand(row, expand); });
+    });
+  }
+
   int32_t ItemIndex() const override {
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) return RowOf(tree, tree->currentItem());
     if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->currentRow();
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->currentIndex();
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->currentRow();
     return -1;
   }
   void SetItemIndex(int32_t v) override {
-    if (auto* l = qobject_cast<QListWidget*>(widget_)) l->setCurrentRow(v >= 0 && v < l->count() ? v : -1);
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) {
+      const auto rows = RowsOf(tree);
+      QTreeWidgetItem* item = v >= 0 && v < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(v)] : nullptr;
+      tree->setCurrentItem(item);
+      if (item) {
+        // Brought into view up and down only: the tree keeps its left edge.
+        QScrollBar* across = tree->horizontalScrollBar();
+        const int left = across ? across->value() : 0;
+        tree->scrollToItem(item);
+        if (across) across->setValue(left);
+      }
+    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) l->setCurrentRow(v >= 0 && v < l->count() ? v : -1);
     else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
     else if (auto* t = qobject_cast<QTableWidget*>(widget_))
       t->setCurrentCell(v >= 0 && v < t->rowCount() ? v : -1, 0);
@@ -508,6 +725,9 @@ class QtControlImpl : public QtControlObject, public Base {
         if (!self) return true;
       }
     }
+    if (event->type() == QEvent::MouseButtonPress)
+      if (auto* view = qobject_cast<QAbstractItemView*>(widget_); view && watched == view->viewport())
+        view->setDragEnabled(static_cast<bool>(this->OnDragElements));
     if (watched != widget_ || !this->OnInput) return false;
     InputEvent in;
     switch (event->type()) {
@@ -563,6 +783,7 @@ class QtControlImpl : public QtControlObject, public Base {
   int32_t tool_ = 0;
   TTextAlign textAlign_ = TTextAlign::taLeftJustify;
   std::string picture_;
+  bool fillingTree_ = false;
 };
 
 using QtControl = QtControlImpl<IControl>;
@@ -661,6 +882,7 @@ class FormWindow : public TFENRAForm {
 
  private:
   QtForm* form_ = nullptr;
+  bool placed_ = false;
 };
 
 class QtForm final : public QtControlImpl<IForm> {
@@ -838,6 +1060,10 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 }
 
 void FormWindow::showEvent(QShowEvent* e) {
+  if (!placed_ && !e->spontaneous()) {
+    placed_ = true;
+    PlaceOnScreen(this);
+  }
   TFENRAForm::showEvent(e);
   if (form_) form_->WindowShown();
 }
@@ -938,7 +1164,14 @@ QWidget* MakeWidget(ControlKind kind) {
       c->setInsertPolicy(QComboBox::NoInsert);
       return c;
     }
-    case ControlKind::Grid: return new QTableWidget();
+    case ControlKind::Grid: return new ElementTableWidget();
+    case ControlKind::TreeView: {
+      auto* t = new ElementTreeWidget();
+      t->setHeaderHidden(true);
+      t->setIndentation(23);
+      t->setDragDropMode(QAbstractItemView::DragOnly);
+      return t;
+    }
     case ControlKind::ControlBar: return new QFrame();
     case ControlKind::MainMenu: return new QMenuBar();
     case ControlKind::ToolBar: return new QFrame();
@@ -972,7 +1205,13 @@ class QtFactory final : public IWidgetFactory {
       else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, c, changed);
       else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, c, changed);
       else if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
-      else if (auto* t = qobject_cast<QTableWidget*>(w))
+      else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, c, [c] {
+          if (!c->fillingTree_) c->RunOnChange();
+        });
+        QObject::connect(tree, &QTreeWidget::itemExpanded, c, [c](QTreeWidgetItem* it) { c->TreeExpanded(it, true); });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, c, [c](QTreeWidgetItem* it) { c->TreeExpanded(it, false); });
+      } else if (auto* t = qobject_cast<QTableWidget*>(w))
         QObject::connect(t, &QTableWidget::currentCellChanged, c, [c](int row, int, int oldRow, int) {
           if (row != oldRow) c->RunOnChange();
         });

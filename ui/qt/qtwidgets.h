@@ -9,6 +9,7 @@
 
 #include "ui/widgets.h"
 
+class QMimeData;
 class QWidget;
 
 namespace sulka {
@@ -28,6 +29,17 @@ void ResetQtModalRunsWait();
 // `number` (1 and up) for every control set to it; false when the file is
 // no picture.
 bool LoadScreenCursor(int number, const std::string& path);
+// Drags of elements inside the program (from the rows of a list or tree
+// whose control answers OnDragElements): the data a drag carries for the
+// handles; whether a drag carries elements; the live elements it carries
+// (none when it comes from another process).
+QMimeData* ElementsMimeData(const std::vector<int32_t>& handles);
+bool CarriesElements(const QMimeData* data);
+std::vector<TElement*> DraggedElements(const QMimeData* data);
+
+// Puts a window about to be shown fully on its screen (shortened or
+// narrowed where it is larger) and off the main window's menu.
+void PlaceOnScreen(QWidget* window);
 
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).

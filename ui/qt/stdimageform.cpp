@@ -3,6 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +63,31 @@ void TImageView::mousePressEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(Messa
 void TImageView::mouseReleaseEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(MessageCode::MouseUp), e); }
 
 void TImageView::mouseMoveEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(MessageCode::MouseMove), e); }
+
+void TImageView::dragEnterEvent(QDragEnterEvent* e) {
+  if (!CarriesElements(e->mimeData())) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  form_->PostDrag(CodeOf(MessageCode::DragStart), QPoint(), e->modifiers());
+}
+
+void TImageView::dragMoveEvent(QDragMoveEvent* e) {
+  e->acceptProposedAction();
+  form_->PostDrag(CodeOf(MessageCode::DragOver), e->position().toPoint(), e->modifiers());
+}
+
+void TImageView::dragLeaveEvent(QDragLeaveEvent*) {
+  form_->PostDrag(CodeOf(MessageCode::DragEnd), QPoint(), Qt::NoModifier);
+}
+
+void TImageView::dropEvent(QDropEvent* e) {
+  e->acceptProposedAction();
+  form_->PostDrag(CodeOf(MessageCode::DragDrop), QPoint(), e->modifiers());
+  form_->DropElements(e->mimeData());
+  form_->PostDrag(CodeOf(MessageCode::DragEnd), e->position().toPoint(), e->modifiers());
+}
 
 void TImageView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -135,6 +166,7 @@ TStandardImageForm::TStandardImageForm(TFormToolManager* manager)
   setCentralWidget(central);
 
   BuildMenus();
+  setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
   resize(392, 308 + menuBar()->sizeHint().height());
 }
@@ -166,6 +198,8 @@ void TStandardImageForm::BuildMenus() {
   });
   QAction* fromExplorer = view->addAction(Q("Objekty z Exploreru"));
   fromExplorer->setCheckable(true);
+  connect(fromExplorer, &QAction::toggled, this, [this](bool on) { image_->setAcceptDrops(on); });
+  fromExplorer_ = fromExplorer;
 
   toolsMenu_ = bar->addMenu(Q("&Nástroje"));
   QAction* model = bar->addAction(Q("&Model"));
@@ -215,6 +249,56 @@ void TStandardImageForm::PostMouse(int32_t code, QMouseEvent* e) {
   if (code == MessageCode::MouseUp) activated_ = true;
 }
 
+void TStandardImageForm::PostDrag(int32_t code, QPoint at, Qt::KeyboardModifiers modifiers) {
+  if (auto* m = ManagerOf(Manager()))
+    m->PostMouseEvent(code, m, 0, ShiftOf(modifiers, Qt::NoButton), at.x(), at.y(), activated_);
+}
+
+void TStandardImageForm::DropElements(const QMimeData* data) {
+  auto* m = ManagerOf(Manager());
+  if (!m) return;
+  for (TElement* e : DraggedElements(data)) m->AddDroppedElement(e);
+}
+
+namespace {
+
+// Whether a drag at the window's point is over the picture.
+bool OverImage(QWidget* window, QWidget* image, QPoint at) {
+  return image && image->rect().contains(image->mapFrom(window, at));
+}
+
+}  // namespace
+
+void TStandardImageForm::dragEnterEvent(QDragEnterEvent* e) {
+  if (!CarriesElements(e->mimeData())) {
+    TFENRAForm::dragEnterEvent(e);
+    return;
+  }
+  e->acceptProposedAction();
+}
+
+void TStandardImageForm::dragMoveEvent(QDragMoveEvent* e) {
+  if (!CarriesElements(e->mimeData())) {
+    TFENRAForm::dragMoveEvent(e);
+    return;
+  }
+  if (OverImage(this, image_, e->position().toPoint())) e->ignore();
+  else e->acceptProposedAction();
+}
+
+void TStandardImageForm::dropEvent(QDropEvent* e) {
+  if (!CarriesElements(e->mimeData())) {
+    TFENRAForm::dropEvent(e);
+    return;
+  }
+  if (OverImage(this, image_, e->position().toPoint())) {
+    e->ignore();
+    return;
+  }
+  e->acceptProposedAction();
+  DropElements(e->mimeData());
+}
+
 void TStandardImageForm::keyPressEvent(QKeyEvent* e) {
   auto* m = ManagerOf(Manager());
   const uint16_t key = VirtualKeyOf(e->key());
@@ -228,6 +312,14 @@ void TStandardImageForm::keyPressEvent(QKeyEvent* e) {
 void TStandardImageForm::changeEvent(QEvent* e) {
   TFENRAForm::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && !isActiveWindow()) activated_ = false;
+}
+
+void TStandardImageForm::showEvent(QShowEvent* e) {
+  if (!placed_ && !e->spontaneous()) {
+    placed_ = true;
+    PlaceOnScreen(this);
+  }
+  TFENRAForm::showEvent(e);
 }
 
 void TStandardImageForm::closeEvent(QCloseEvent* e) {

@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace sulka {
@@ -39,6 +40,12 @@ class TImageView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Explorer objects dropped on the picture, while "Objekty z Exploreru"
+  // is checked.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   TStandardImageForm* form_;
@@ -60,6 +67,8 @@ class TStandardImageForm : public TFENRAForm {
   QMenu* ImagePopup() const { return popup_; }
   QAction* PrintAsBitmapAction() const { return printAsBitmap_; }
   QToolButton* QuickViewButton() const { return quickView_; }
+  // "Objekty z Exploreru": the picture takes explorer objects too.
+  QAction* FromExplorerAction() const { return fromExplorer_; }
   bool CloseFlag() const { return closeFlag_; }
   void SetCloseFlag(bool v) { closeFlag_ = v; }
   bool Activated() const { return activated_; }
@@ -70,6 +79,10 @@ class TStandardImageForm : public TFENRAForm {
   void Post(int32_t code);
   void PostKey(uint16_t key);
   void PostMouse(int32_t code, QMouseEvent* e);
+  // A drag event of the picture (72 to 75) at a point of the picture.
+  void PostDrag(int32_t code, QPoint at, Qt::KeyboardModifiers modifiers);
+  // Dropped elements join the manager's input.
+  void DropElements(const QMimeData* data);
   // The picture takes the image's size; a redraw follows unless the user
   // is still dragging the frame.
   void ImageResized();
@@ -80,6 +93,12 @@ class TStandardImageForm : public TFENRAForm {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  // The window takes explorer objects everywhere but on the picture, which
+  // takes them only while "Objekty z Exploreru" is checked.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void BuildMenus();
@@ -95,12 +114,14 @@ class TStandardImageForm : public TFENRAForm {
   QMenu* toolsMenu_ = nullptr;
   QMenu* popup_ = nullptr;
   QAction* printAsBitmap_ = nullptr;
+  QAction* fromExplorer_ = nullptr;
   QToolButton* quickView_ = nullptr;
   // The menus a simple menu hides.
   std::vector<QAction*> fullMenus_;
   bool closeFlag_ = false;
   bool activated_ = true;
   bool simple_ = false;
+  bool placed_ = false;
   int lastWidth_ = -1;
   int lastHeight_ = -1;
 };
