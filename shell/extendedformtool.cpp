@@ -109,6 +109,17 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   return f;
 }
 
+void TExtendedFormTool::ArrangeBars() {
+  IForm* f = GetForm();
+  if (!f) return;
+  for (const char* name : {"TopBar", "BottomBar", "LeftBar", "RightBar"}) ArrangeToolBars(f->FindControl(name));
+}
+
+void TExtendedFormTool::FormResize() {
+  ArrangeBars();
+  TFormTool::FormResize();
+}
+
 void TExtendedFormTool::CreateForm() {
   IForm* f = NewExtendedForm("ExtendedFENRA_Form", "ExtendedFENRA_Form");
   ConnectFormEvents(f);

@@ -74,6 +74,10 @@ class TExtendedFormTool : public TFormTool {
   TExtendedToolGroup* ActiveGroup() const;
 
  protected:
+  // The bars follow the window's width first: a narrower window puts tool
+  // bars that no longer fit into a new row.
+  void FormResize() override;
+  void ArrangeBars();
   // Builds the extended layout on a new form (the map window adds its
   // image panel). The form's tool is this tool; closing it only hides it.
   IForm* NewExtendedForm(std::string_view name, std::string_view caption);

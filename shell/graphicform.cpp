@@ -357,6 +357,7 @@ bool TGraphicForm::SyncBitmapSize() {
 
 void TGraphicForm::FormResize() {
   if (inResize_) return;
+  ArrangeBars();
   IForm* f = GetForm();
   IControl* image = Image();
   if (!f || !image || !f->Visible()) return;

@@ -43,23 +43,35 @@ bool Vertical(IControl* container) {
 void ArrangeToolBars(IControl* container) {
   if (!container) return;
   const bool vertical = Vertical(container);
-  int32_t pos = 0, across = 0;
+  // Bars that do not fit beside each other start a new row (a new column
+  // in a side bar), so that no button is out of the user's reach.
+  // A bar container spans its window: the window's size is the room, also
+  // before the container itself has been laid out.
+  const IControl* span = container->Parent() ? container->Parent() : container;
+  const int32_t room = vertical ? span->Height() : span->Width();
+  int32_t pos = 0, line = 0, lineDepth = 0;
   for (int i = 0; i < container->ChildCount(); ++i) {
     IControl* bar = container->Child(i);
     if (!bar || !bar->Visible() || bar->Align() == TAlign::alClient) continue;
-    if (vertical) {
-      bar->SetBounds(0, pos, bar->Width(), bar->Height());
-      pos += bar->Height();
-      across = std::max(across, bar->Width());
-    } else {
-      bar->SetBounds(pos, 0, bar->Width(), bar->Height());
-      pos += bar->Width();
-      across = std::max(across, bar->Height());
+    const int32_t along = vertical ? bar->Height() : bar->Width();
+    const int32_t depth = vertical ? bar->Width() : bar->Height();
+    if (pos > 0 && room > 0 && pos + along > room) {
+      line += lineDepth;
+      pos = 0;
+      lineDepth = 0;
     }
+    if (vertical) bar->SetBounds(line, pos, bar->Width(), bar->Height());
+    else bar->SetBounds(pos, line, bar->Width(), bar->Height());
+    pos += along;
+    lineDepth = std::max(lineDepth, depth);
   }
   // An empty bar container takes no room.
-  if (vertical) container->SetWidth(across);
-  else container->SetHeight(across);
+  const int32_t across = line + lineDepth;
+  if (vertical) {
+    if (container->Width() != across) container->SetWidth(across);
+  } else if (container->Height() != across) {
+    container->SetHeight(across);
+  }
 }
 
 // ---------------------------------------------------------------------------
