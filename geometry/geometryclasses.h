@@ -421,4 +421,25 @@ class TAreaString : public TGeometryString {
 
 void RegisterGeometryClassModule();
 
+// Calls f(x, y) for each vertex of a ring: the vertex store of a geometry,
+// else the coordinate children of any container.
+template <class F>
+void ForEachRingVertex(TElement* ring, F&& f) {
+  if (auto* poly = dynamic_cast<TPolyElement*>(ring)) {
+    const auto own = poly->Points();
+    if (!own.empty()) {
+      for (const TPointRec& p : own) f(p.X, p.Y);
+      return;
+    }
+    std::vector<TPointRec> chain;
+    poly->GetPoints(chain);
+    for (const TPointRec& p : chain) f(p.X, p.Y);
+    return;
+  }
+  TEntity* entity = ring ? ring->AsEntity() : nullptr;
+  if (!entity) return;
+  for (TElement* child : entity->Children())
+    if (auto* c = dynamic_cast<T2DCoordinate*>(child)) f(c->T2DCoordinate::GetX(), c->T2DCoordinate::GetY());
+}
+
 }  // namespace sulka

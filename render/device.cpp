@@ -33,34 +33,13 @@ bool Inside(const TPixelRect& r, const TPixelPoint& p) {
 
 bool operator!=(const TPixelPoint& a, const TPixelPoint& b) { return a.X != b.X || a.Y != b.Y; }
 
-// Calls f(x, y) for each vertex of a ring: the vertex store of a geometry,
-// else the coordinate children of any container.
-template <class F>
-void ForEachVertex(TElement* ring, F&& f) {
-  if (auto* poly = dynamic_cast<TPolyElement*>(ring)) {
-    const auto own = poly->Points();
-    if (!own.empty()) {
-      for (const TPointRec& p : own) f(p.X, p.Y);
-      return;
-    }
-    std::vector<TPointRec> chain;
-    poly->GetPoints(chain);
-    for (const TPointRec& p : chain) f(p.X, p.Y);
-    return;
-  }
-  TEntity* entity = ring ? ring->AsEntity() : nullptr;
-  if (!entity) return;
-  for (TElement* child : entity->Children())
-    if (auto* c = dynamic_cast<T2DCoordinate*>(child)) f(c->T2DCoordinate::GetX(), c->T2DCoordinate::GetY());
-}
-
 // The converted vertices of a ring, turned with the view when a device is
 // given, consecutive duplicates dropped.
 void ConvertRing(TElement* ring, const TPageProjection& projection, const TDevice* rotating,
                  std::vector<TPixelPoint>& points) {
   points.clear();
   const bool rotate = rotating && rotating->IsRotated();
-  ForEachVertex(ring, [&](double x, double y) {
+  ForEachRingVertex(ring, [&](double x, double y) {
     if (rotate) rotating->RotatePoint(x, y);
     const TPixelPoint p{projection.ModelXToPage(x), projection.ModelYToPage(y)};
     if (points.empty() || points.back() != p) points.push_back(p);
@@ -178,7 +157,7 @@ double TDevice::PhysicalHeight() const {
 
 TRectEntity* TDevice::RotatedRing(TElement* ring) const {
   auto* result = new TRectEntity();
-  ForEachVertex(ring, [&](double x, double y) {
+  ForEachRingVertex(ring, [&](double x, double y) {
     RotatePoint(x, y);
     auto* v = new T2DCoordinate();
     v->SetX(x);
@@ -279,7 +258,7 @@ void TCanvasDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& point
   points.clear();
   const TPageProjection* p = GetProjection();
   if (!p) return;
-  ForEachVertex(ring, [&](double x, double y) {
+  ForEachRingVertex(ring, [&](double x, double y) {
     const TPixelPoint pt{std::clamp(p->ModelXToPage(x), -32000, 32000), std::clamp(p->ModelYToPage(y), -32000, 32000)};
     if (points.empty() || points.back() != pt) points.push_back(pt);
   });

@@ -86,21 +86,7 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
     const TPixelPoint pt{std::clamp(p->ModelXToPage(x), -32000, 32000), std::clamp(p->ModelYToPage(y), -32000, 32000)};
     if (points.empty() || points.back().X != pt.X || points.back().Y != pt.Y) points.push_back(pt);
   };
-  if (auto* poly = ring->As<TPolyElement>()) {
-    const auto own = poly->Points();
-    if (!own.empty()) {
-      for (const TPointRec& v : own) add(v.X, v.Y);
-      return;
-    }
-    std::vector<TPointRec> chain;
-    poly->GetPoints(chain);
-    for (const TPointRec& v : chain) add(v.X, v.Y);
-    return;
-  }
-  TEntity* entity = ring->AsEntity();
-  if (!entity) return;
-  for (TElement* child : entity->Children())
-    if (auto* c = child ? child->As<T2DCoordinate>() : nullptr) add(c->T2DCoordinate::GetX(), c->T2DCoordinate::GetY());
+  ForEachRingVertex(ring, add);
 }
 
 // ---------------------------------------------------------------------------

@@ -374,6 +374,39 @@ TEST_F(ToolGroupTest, AlignmentMovesTheBarBetweenTheFourBars) {
   }
 }
 
+TEST_F(ToolGroupTest, BarsThatDoNotFitStartANewRowAsTheWindowNarrows) {
+  // Three bars of 120 pixels: how many rows each window width gives them.
+  for (const char* name : {"Dva", "Tri"}) form->SetPropertyText("NewGroupName", name);
+  IForm* f = form->GetForm();
+  IControl* top = f->FindControl("TopBar");
+  std::vector<IControl*> bars;
+  for (const char* name : {"tb_Nastroje", "tb_Dva", "tb_Tri"}) {
+    IControl* bar = f->FindControl(name);
+    ASSERT_NE(bar, nullptr) << name;
+    bar->SetBounds(0, 0, 120, 22);
+    bars.push_back(bar);
+  }
+  struct Row {
+    int32_t width;
+    int32_t tops[3];
+    int32_t height;
+  };
+  const Row rows[] = {
+      {400, {0, 0, 0}, 22},
+      {300, {0, 0, 22}, 44},
+      {200, {0, 22, 44}, 66},
+      {100, {0, 22, 44}, 66},  // a bar wider than the window still gets a row of its own
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.width);
+    f->SetWidth(r.width);
+    ArrangeToolBars(top);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bars[size_t(i)]->Top(), r.tops[i]) << i;
+    EXPECT_EQ(bars[2]->Left(), r.width >= 360 ? 240 : 0);
+    EXPECT_EQ(top->Height(), r.height);
+  }
+}
+
 TEST_F(ToolGroupTest, TheMenuGroupWrapsTheFormsMenuBar) {
   auto* menu = new TMenuGroup();
   menu->SetName("Menu");
