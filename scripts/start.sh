@@ -7,8 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSULKA_TESTS=OFF -DSULKA_BENCH=OFF >/dev/null
+# Configured once; Ninja configures again by itself when the build files change.
+if [ ! -f build/release/build.ninja ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSULKA_TESTS=OFF -DSULKA_BENCH=OFF >/dev/null
+fi
 cmake --build build/release -j "$(nproc)" --target sulka
 # Qt wants a private runtime folder; a bare shell or container often has none.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
