@@ -271,12 +271,11 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
         if (auto* t = top->findChild<QTreeWidget*>(); t && t->topLevelItemCount() > 0) tree = t;
     return tree != nullptr;
   })) << "no explorer";
-  // The root shows the world's children; one that has children of its own
-  // is expanded with the keyboard (the tree is refilled as it expands, so
-  // the node is found again by its place).
-  // A node with children expands with the keyboard (the tree is refilled
-  // as it expands, so the node is found again by its place).
+  // The world and then one of its children with children of its own
+  // expand with the keyboard (the tree is refilled as it expands, so the
+  // node is found again by its place).
   QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0).toStdString(), World()->ClassName());
   tree->setFocus();
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(root).center());
   if (!root->isExpanded()) {
