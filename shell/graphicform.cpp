@@ -18,6 +18,7 @@
 #include "render/interpretscript.h"
 #include "render/universal.h"
 #include "shell/selectedgeometry.h"
+#include "shell/toolgroup.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -360,6 +361,10 @@ void TGraphicForm::FormResize() {
   IForm* f = GetForm();
   IControl* image = Image();
   if (!f || !image || !f->Visible()) return;
+  // The tool bars wrap to the window's new width first; the picture takes
+  // the room they leave.
+  for (const char* bars : {"TopBar", "BottomBar"})
+    if (IControl* container = f->FindControl(bars)) ArrangeToolBars(container);
   const int32_t w = image->Width(), h = image->Height();
   if (w == lastWidth_ && h == lastHeight_) return;
   inResize_ = true;

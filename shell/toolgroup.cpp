@@ -43,7 +43,10 @@ bool Vertical(IControl* container) {
 void ArrangeToolBars(IControl* container) {
   if (!container) return;
   const bool vertical = Vertical(container);
-  int32_t pos = 0, across = 0;
+  // A bar that would run past the right edge of a top or bottom container
+  // starts a new row: in a narrow window every button stays in reach.
+  const int32_t room = vertical ? 0 : container->Width();
+  int32_t pos = 0, across = 0, row = 0, rowHeight = 0;
   for (int i = 0; i < container->ChildCount(); ++i) {
     IControl* bar = container->Child(i);
     if (!bar || !bar->Visible() || bar->Align() == TAlign::alClient) continue;
@@ -52,9 +55,15 @@ void ArrangeToolBars(IControl* container) {
       pos += bar->Height();
       across = std::max(across, bar->Width());
     } else {
-      bar->SetBounds(pos, 0, bar->Width(), bar->Height());
+      if (room > 0 && pos > 0 && pos + bar->Width() > room) {
+        row += rowHeight;
+        pos = 0;
+        rowHeight = 0;
+      }
+      bar->SetBounds(pos, row, bar->Width(), bar->Height());
       pos += bar->Width();
-      across = std::max(across, bar->Height());
+      rowHeight = std::max(rowHeight, bar->Height());
+      across = row + rowHeight;
     }
   }
   // An empty bar container takes no room.

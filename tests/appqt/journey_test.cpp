@@ -236,6 +236,9 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
   // monitor follows, and the coordinate monitor reads the pointer.
   QAbstractButton* zoom = Button(map, "Prohlizeni", "Lupa");
   ASSERT_NE(zoom, nullptr);
+  // Within the window as the script sized it: the bars wrap, no button lies
+  // past the edge.
+  EXPECT_TRUE(mapWindow->rect().contains(QRect(zoom->mapTo(mapWindow, QPoint(0, 0)), zoom->size())));
   QTest::mouseClick(zoom, Qt::LeftButton);
   ASSERT_TRUE(RunUntil([&] { return map->GetActiveTool() && map->GetActiveTool()->ClassName() == "TStandardViewer"; }));
   const double whole = map->GetScale();
