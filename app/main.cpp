@@ -19,31 +19,20 @@
 
 #include <fmt/format.h>
 
-#include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
 #include "app/qt/blockmap.h"
 #include "app/qt/mainform.h"
+#include "app/qt/program.h"
 #include "app/registerall.h"
-#include "render/qt/layimpform.h"
-#include "ui/qt/qtwidgets.h"
-#include "ui/qt/stdimageform.h"
-#include "render/qt/prndlg.h"
-#include "render/qt/qtpicture.h"
 #include "core/commands/threadtools.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
 #include "core/walk/scriptcompilers.h"
-#include "core/elements/owned.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
-#include "app/maintool/project.h"
-#include "shell/confirmdialog.h"
-#include "shell/projectdialog.h"
-#include "shell/qt/shellqt.h"
-#include "ui/widgets.h"
 
 namespace {
 
@@ -107,60 +96,15 @@ int RunBatch(int argc, char** argv) {
   return status;
 }
 
-// The shell's dialogs in place of the main tool's plain questions.
-void InstallShellDialogs() {
-  sulka::MainToolHooks& hooks = sulka::MainHooks();
-  hooks.confirm = [](const std::string& caption, const std::string& text) {
-    return sulka::FenraConfirmEx(caption, text) == sulka::kResultYes;
-  };
-  hooks.newProject = [](const std::string&, const std::string& folder) {
-    // The dialog names itself "Nový projekt" when it makes a new project.
-    sulka::NewProjectAnswer answer;
-    sulka::Owned<sulka::TLHCProjectDialog> dialog(new sulka::TLHCProjectDialog());
-    dialog->ProjectDirectory = folder;
-    dialog->DoIt();
-    answer.Result = dialog->Result;
-    sulka::Owned<sulka::TElement> made(dialog->GetOutput());
-    dialog->SetOutput(nullptr);
-    if (answer.Result == sulka::kResultOK) {
-      if (auto* project = dynamic_cast<sulka::TFENRALHCProject*>(made.get())) {
-        made.release();
-        answer.Project = project;
-        answer.ProjectDirectory = dialog->ProjectDirectory;
-      }
-    }
-    return answer;
-  };
-  hooks.projectIntro = [](const std::string& last, bool dontView, bool autoLast) {
-    sulka::ProjectIntroAnswer answer{0, dontView, autoLast};
-    sulka::Owned<sulka::TProjectIntroDialog> dialog(new sulka::TProjectIntroDialog());
-    dialog->SetLastProject(last);
-    dialog->DoIt();
-    answer.Result = dialog->Result;
-    answer.DontViewDialog = dialog->GetDontViewDialog();
-    answer.AutoLastProject = dialog->GetAutoLastProject();
-    return answer;
-  };
-  hooks.loadCursor = [](int number, const std::string& path) { return sulka::LoadScreenCursor(number, path); };
-}
-
 int RunWithWindows(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
   if (!sulka::LoadQtCzechTranslations())
     std::fprintf(stderr, "Překlady Qt do češtiny nejsou nainstalovány (qtbase_cs.qm); dialogy Qt budou anglicky.\n");
-  sulka::InstallQtBitmaps();
-  sulka::InstallQtPrintSpooler();
   int status = 0;
   {
     sulka::ScopedQtServices services;
-    sulka::InstallQtShell();
-    sulka::InstallQtPrintDialogs();
-    sulka::InstallQtImageWindow();
-    sulka::InstallQtPictureReader();
-    sulka::InstallQtLayerImportForm();
-    InstallShellDialogs();
-    sulka::InstallQtMainWindow();
+    sulka::InstallProgramWindows();
     auto* tool = new sulka::TMainTool();
     if (sulka::World() && sulka::World()->GetMainTool() == tool) {
       tool->DoIt();
@@ -169,11 +113,7 @@ int RunWithWindows(int argc, char** argv) {
       sulka::WaitForBackgroundThreads();
     }
     if (sulka::TWorld* world = sulka::World()) world->Free();
-    sulka::FreePrinter();
-    sulka::SetPrintSpooler(nullptr);
-    sulka::InstallMainWindowFactory(nullptr);
-    sulka::MainHooks() = sulka::MainToolHooks{};
-    sulka::SetWidgetFactory(nullptr);
+    sulka::RemoveProgramWindows();
   }
   return status;
 }

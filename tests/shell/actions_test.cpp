@@ -434,3 +434,45 @@ TEST_F(ToolGroupTest, AToolButtonAsksTheFormToolToSelectItsTool) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// Bars along the top of a window of a given width: those that would run
+// past its edge start a new row, so no button lies out of reach.
+TEST_F(ToolGroupTest, TopBarsWrapToTheWindowsWidth) {
+  struct Row {
+    const char* name;
+    int32_t room;
+    std::vector<int32_t> widths;
+    std::vector<std::pair<int32_t, int32_t>> places;  // left, top of each bar
+    int32_t height;
+  };
+  const Row rows[] = {
+      {"all in one row", 300, {100, 100, 100}, {{0, 0}, {100, 0}, {200, 0}}, 20},
+      {"the third on a new row", 250, {100, 100, 100}, {{0, 0}, {100, 0}, {0, 20}}, 40},
+      {"a bar wider than the room stays alone", 90, {100, 50, 30}, {{0, 0}, {0, 20}, {50, 20}}, 40},
+      {"a container not laid out yet keeps one row", 0, {100, 100}, {{0, 0}, {100, 0}}, 20},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    IControl* container = WidgetFactory().CreateControl(ControlKind::ControlBar, "TopBar", nullptr);
+    container->SetBounds(0, 0, r.room, 0);
+    std::vector<IControl*> bars;
+    for (int32_t w : r.widths) {
+      IControl* bar = WidgetFactory().CreateControl(ControlKind::ToolBar, "tb", container);
+      bar->SetBounds(0, 0, w, 20);
+      bars.push_back(bar);
+    }
+    ArrangeToolBars(container);
+    for (size_t i = 0; i < bars.size(); ++i) {
+      EXPECT_EQ(bars[i]->Left(), r.places[i].first) << i;
+      EXPECT_EQ(bars[i]->Top(), r.places[i].second) << i;
+    }
+    EXPECT_EQ(container->Height(), r.height);
+    container->Destroy();
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing

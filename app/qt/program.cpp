@@ -1,0 +1,96 @@
+#include "app/qt/program.h"
+
+#include <string>
+
+#include "app/maintool/hooks.h"
+#include "app/maintool/mainwindow.h"
+#include "app/maintool/project.h"
+#include "app/qt/mainform.h"
+#include "core/elements/owned.h"
+#include "geometry/printer.h"
+#include "geometry/qt/qtcanvas.h"
+#include "geometry/qt/qtprintspooler.h"
+#include "render/desktopinterprets.h"
+#include "render/layerimport.h"
+#include "render/printdialog.h"
+#include "render/qt/layimpform.h"
+#include "render/qt/prndlg.h"
+#include "render/qt/qtpicture.h"
+#include "shell/confirmdialog.h"
+#include "shell/projectdialog.h"
+#include "shell/qt/shellqt.h"
+#include "shell/windowing.h"
+#include "ui/imagewindow.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/qt/stdimageform.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+namespace {
+
+// The shell's dialogs in place of the main tool's plain questions.
+void InstallShellDialogs() {
+  MainToolHooks& hooks = MainHooks();
+  hooks.confirm = [](const std::string& caption, const std::string& text) {
+    return FenraConfirmEx(caption, text) == kResultYes;
+  };
+  hooks.newProject = [](const std::string&, const std::string& folder) {
+    // The dialog names itself "Nový projekt" when it makes a new project.
+    NewProjectAnswer answer;
+    Owned<TLHCProjectDialog> dialog(new TLHCProjectDialog());
+    dialog->ProjectDirectory = folder;
+    dialog->DoIt();
+    answer.Result = dialog->Result;
+    Owned<TElement> made(dialog->GetOutput());
+    dialog->SetOutput(nullptr);
+    if (answer.Result == kResultOK) {
+      if (auto* project = dynamic_cast<TFENRALHCProject*>(made.get())) {
+        made.release();
+        answer.Project = project;
+        answer.ProjectDirectory = dialog->ProjectDirectory;
+      }
+    }
+    return answer;
+  };
+  hooks.projectIntro = [](const std::string& last, bool dontView, bool autoLast) {
+    ProjectIntroAnswer answer{0, dontView, autoLast};
+    Owned<TProjectIntroDialog> dialog(new TProjectIntroDialog());
+    dialog->SetLastProject(last);
+    dialog->DoIt();
+    answer.Result = dialog->Result;
+    answer.DontViewDialog = dialog->GetDontViewDialog();
+    answer.AutoLastProject = dialog->GetAutoLastProject();
+    return answer;
+  };
+  hooks.loadCursor = [](int number, const std::string& path) { return LoadScreenCursor(number, path); };
+}
+
+}  // namespace
+
+void InstallProgramWindows() {
+  InstallQtBitmaps();
+  InstallQtPrintSpooler();
+  InstallQtShell();
+  InstallQtPrintDialogs();
+  InstallQtImageWindow();
+  InstallQtPictureReader();
+  InstallQtLayerImportForm();
+  InstallShellDialogs();
+  InstallQtMainWindow();
+}
+
+void RemoveProgramWindows() {
+  FreePrinter();
+  SetPrintSpooler(nullptr);
+  InstallMainWindowFactory(nullptr);
+  MainHooks() = MainToolHooks{};
+  SetLayerImportFormFactory(nullptr);
+  SetPictureReader(nullptr);
+  SetImageWindowFactory(nullptr);
+  SetPrintDialogFactory(nullptr);
+  SetScaleDialogRunner(nullptr);
+  SetShellWindowing(nullptr);
+  SetWidgetFactory(nullptr);
+}
+
+}  // namespace sulka

@@ -1,0 +1,409 @@
+// A user's first hour with the program, walked through its real windows
+// with Qt's test events: the sample project opens with its map window, the
+// zoom tool's rubber band, the coordinates under the pointer, the world's
+// explorer, printing to a PDF file, a shapefile imported and drawn, saving,
+// and the project opened again unmodified. The program's own window
+// installation runs; only the message boxes are recorded instead of shown.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/maintool/maintool.h"
+#include "app/maintool/project.h"
+#include "app/qt/mainform.h"
+#include "app/qt/mapview.h"
+#include "app/qt/program.h"
+#include "core/base/appsettings.h"
+#include "core/base/paths.h"
+#include "core/tools/world.h"
+#include "geometry/projection.h"
+#include "geometry/qt/qtprintspooler.h"
+#include "geometry/rectentity.h"
+#include "platform/qt/qtservices.h"
+#include "platform/ui.h"
+#include "render/colorpalette.h"
+#include "render/strokefont.h"
+#include "render/device.h"
+#include "render/qt/layimpform.h"
+#include "shell/graphicform.h"
+#include "shell/monitors.h"
+#include "shell/toolgroup.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/qt/stdimageform.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+
+// Lets the program run (its posted messages, drawing, timers) until the
+// condition holds or a generous time has passed.
+bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Runs the action once a modal window of the given class is up.
+template <class Form>
+void WhenModal(std::function<void(Form*)> action) {
+  auto* poll = new QTimer();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+    if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      action(form);
+    }
+  });
+  poll->start(20);
+}
+
+void PutLittle(std::string& s, int32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void PutBig(std::string& s, int32_t v) {
+  for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+}
+void PutDouble(std::string& s, double d) { s.append(reinterpret_cast<const char*>(&d), 8); }
+
+// A polygon shapefile of one square (with its index), as another GIS would
+// hand it over.
+void WriteSquare(const fs::path& shp, double x, double y, double side) {
+  std::string c;
+  PutLittle(c, 5);
+  for (double v : {x, y, x + side, y + side}) PutDouble(c, v);
+  PutLittle(c, 1);
+  PutLittle(c, 5);
+  PutLittle(c, 0);
+  for (auto [px, py] : {std::pair{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}}) {
+    PutDouble(c, px);
+    PutDouble(c, py);
+  }
+  auto header = [&](int32_t words) {
+    std::string h;
+    PutBig(h, 9994);
+    for (int i = 0; i < 5; ++i) PutBig(h, 0);
+    PutBig(h, words);
+    PutLittle(h, 1000);
+    PutLittle(h, 5);
+    for (double v : {x, y, x + side, y + side, 0.0, 0.0, 0.0, 0.0}) PutDouble(h, v);
+    return h;
+  };
+  std::string record;
+  PutBig(record, 1);
+  PutBig(record, static_cast<int32_t>(c.size() / 2));
+  record += c;
+  std::ofstream(shp, std::ios::binary) << header(static_cast<int32_t>((100 + record.size()) / 2)) << record;
+  std::string index;
+  PutBig(index, 50);
+  PutBig(index, static_cast<int32_t>(c.size() / 2));
+  fs::path shx = shp;
+  shx.replace_extension(".shx");
+  std::ofstream(shx, std::ios::binary) << header(54) << index;
+}
+
+bool HavePdfToPpm() { return std::system("pdftoppm -v > /dev/null 2>&1") == 0; }
+
+int CountPixels(const QImage& image, const std::function<bool(QRgb)>& is) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += is(image.pixel(x, y));
+  return n;
+}
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedData_ = DataFolder();
+    savedService_ = ServiceDirectory();
+    // The program's folder as the build lays it out: data/ with the stroke
+    // fonts beside the program.
+    base_ = fs::temp_directory_path() / ("sulka-journey-" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    fs::copy(kData, base_, fs::copy_options::recursive);
+    for (const auto& font : fs::directory_iterator(kData / "fonts"))
+      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
+    SetDataFolder(base_.string());
+    // The program's pump; its boxes are recorded, since nobody answers them.
+    SetUi(&ui_);
+    InstallProgramWindows();
+  }
+  void TearDown() override {
+    Stop();
+    RemoveProgramWindows();
+    SetUi(&services_.ui);
+    SetProgramArguments({});
+    SetDataFolder(savedData_);
+    SetServiceDirectory(savedService_);
+    if (GlobalPalette()) GlobalPalette()->Free();
+    SetPdfPrinterFile("");
+    fs::remove_all(base_);
+  }
+
+  // The program started as the README's first command starts it.
+  TMainTool* Start() {
+    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
+    auto* tool = new TMainTool();
+    if (!World() || World()->GetMainTool() != tool) return nullptr;
+    tool->DoIt();
+    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
+    if (!form_) return nullptr;
+    form_->resize(1000, 700);
+    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
+    return tool;
+  }
+  void Stop() {
+    if (TWorld* w = World()) w->Free();
+    QApplication::processEvents();
+    form_ = nullptr;
+  }
+  static TGraphicForm* MapWindow() {
+    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
+    return e ? e->As<TGraphicForm>() : nullptr;
+  }
+  // A tool button of the map window by its caption.
+  static QAbstractButton* Button(TGraphicForm* w, const char* group, const std::string& caption) {
+    auto* tools = w->FindTool(group) ? w->FindTool(group)->As<TExtendedToolGroup>() : nullptr;
+    for (int i = 0; tools && i < tools->ButtonCount(); ++i)
+      if (tools->Button(i)->Caption() == caption) return qobject_cast<QAbstractButton*>(WidgetOf(tools->Button(i)));
+    return nullptr;
+  }
+  static std::string Shows(TGraphicForm* w, const char* monitor, const char* control) {
+    auto* frame = w->GetMonitors()->FindTool(monitor)->As<TFenraFrame>();
+    return frame->GetFrame()->FindControl(control)->Caption();
+  }
+  void Shot(QWidget* window, const std::string& name) {
+    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+      window->grab().save(QString::fromStdString(std::string(dir) + "/journey_" + name + ".png"));
+  }
+  std::string Boxes() const {
+    std::string all;
+    for (const std::string& t : ui_.Texts()) all += t + "\n";
+    return all;
+  }
+
+  ScopedQtServices services_;
+  HeadlessUi ui_;
+  fs::path base_;
+  TMainForm* form_ = nullptr;
+
+ private:
+  std::string savedData_;
+  std::string savedService_;
+};
+
+TEST_F(Journey, AForestMapUsersFirstHour) {
+  TMainTool* tool = Start();
+  ASSERT_NE(tool, nullptr);
+  TGraphicForm* map = MapWindow();
+  ASSERT_NE(map, nullptr);
+  QWidget* mapWindow = WidgetOf(map->GetForm());
+  QWidget* image = WidgetOf(map->Image());
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_FALSE(tool->GetProject()->GetModified());
+  Shot(form_, "01_main");
+  Shot(mapWindow, "01_map");
+
+  // The zoom tool: a rubber band over part of the map zooms in, the scale
+  // monitor follows, and the coordinate monitor reads the pointer.
+  QAbstractButton* zoom = Button(map, "Prohlizeni", "Lupa");
+  ASSERT_NE(zoom, nullptr);
+  // Within the window as the script sized it: the bars wrap, no button lies
+  // past the edge.
+  EXPECT_TRUE(mapWindow->rect().contains(QRect(zoom->mapTo(mapWindow, QPoint(0, 0)), zoom->size())));
+  QTest::mouseClick(zoom, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return map->GetActiveTool() && map->GetActiveTool()->ClassName() == "TStandardViewer"; }));
+  const double whole = map->GetScale();
+  QTest::mousePress(image, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  QTest::mouseMove(image, QPoint(170, 130));
+  QTest::mouseMove(image, QPoint(350, 270));
+  QTest::mouseRelease(image, Qt::LeftButton, Qt::NoModifier, QPoint(350, 270));
+  ASSERT_TRUE(RunUntil([&] { return map->GetScale() < whole / 2; })) << map->GetScale();
+  EXPECT_TRUE(RunUntil([&] { return Shows(map, "Meritko", "ed_Scale") == FormatWhole(map->GetScale()); }))
+      << Shows(map, "Meritko", "ed_Scale");
+  // The pointer's coordinates, once the new picture is drawn (moves
+  // that come while it is drawn wait for it).
+  TPageProjection* page = map->GetDevice()->GetProjection();
+  for (const QPoint at : {QPoint(60, 70), QPoint(300, 250)}) {
+    EXPECT_TRUE(RunUntil([&] {
+      // Through the map window itself: a move without buttons would go to
+      // whichever window lies on top there.
+      QTest::mouseMove(mapWindow->windowHandle(), image->mapTo(mapWindow->window(), at));
+      return Shows(map, "Souradnice", "l_X") == FormatUpToTwoDecimals(page->PageXToModel(at.x())) &&
+             Shows(map, "Souradnice", "l_Y") == FormatUpToTwoDecimals(page->PageYToModel(at.y()));
+    })) << Shows(map, "Souradnice", "l_X") << " " << Shows(map, "Souradnice", "l_Y");
+  }
+  Shot(mapWindow, "02_zoomed");
+
+  // The world's explorer from the main window's key; a node expands.
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+  QTest::keyClick(form_, Qt::Key_W, Qt::ControlModifier);
+  QTreeWidget* tree = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible())
+        if (auto* t = top->findChild<QTreeWidget*>(); t && t->topLevelItemCount() > 0) tree = t;
+    return tree != nullptr;
+  })) << "no explorer";
+  // The world and then one of its children with children of its own
+  // expand with the keyboard (the tree is refilled as it expands, so the
+  // node is found again by its place).
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0).toStdString(), World()->ClassName());
+  tree->setFocus();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(root).center());
+  if (!root->isExpanded()) {
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(RunUntil([&] { return tree->topLevelItem(0) && tree->topLevelItem(0)->childCount() > 0; }));
+    root = tree->topLevelItem(0);
+  }
+  int place = -1;
+  for (int i = 0; i < root->childCount() && place < 0; ++i)
+    if (!root->child(i)->isExpanded() && (root->child(i)->childCount() > 0 ||
+                                          root->child(i)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator))
+      place = i;
+  ASSERT_GE(place, 0);
+  const QString name = root->child(place)->text(0);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(root->child(place)).center());
+  QTest::keyClick(tree, Qt::Key_Right);
+  EXPECT_TRUE(RunUntil([&] {
+    QTreeWidgetItem* r = tree->topLevelItem(0);
+    return r && r->childCount() > place && r->child(place)->text(0) == name && r->child(place)->isExpanded() &&
+           r->child(place)->childCount() > 0;
+  })) << name.toStdString();
+  Shot(tree->window(), "03_explorer");
+  tree->window()->close();
+
+  // Printing from the view window's menu: without a print server the map
+  // goes to the PDF printer's file.
+  const fs::path pdf = base_ / "tisk.pdf";
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    SetPdfPrinterFile(pdf.string());
+    QAbstractButton* view = Button(map, "Projekt", "Pohled");
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton);
+    TStandardImageForm* viewer = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TStandardImageForm*>(top); f && f->isVisible()) viewer = f;
+      return viewer != nullptr;
+    }));
+    QAction* print = nullptr;
+    for (QAction* menu : viewer->menuBar()->actions())
+      if (menu->menu())
+        for (QAction* a : menu->menu()->actions())
+          if (a->text() == "&Tiskni") print = a;
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << Boxes();
+    if (HavePdfToPpm()) {
+      RunUntil([&] { return false; }, 300);  // the job's last bytes
+      const std::string raster =
+          "pdftoppm -r 60 -png -singlefile '" + pdf.string() + "' '" + (base_ / "strana").string() + "'";
+      ASSERT_EQ(std::system(raster.c_str()), 0);
+      const QImage page(QString::fromStdString((base_ / "strana.png").string()));
+      ASSERT_FALSE(page.isNull());
+      if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+        page.save(QString::fromStdString(std::string(dir) + "/journey_04_pdf.png"));
+      // The map, not a blank page.
+      EXPECT_GT(CountPixels(page, [](QRgb p) { return (p & 0xFFFFFF) < 0xE0E0E0; }), 300);
+    }
+    viewer->close();
+  }
+
+  // A shapefile imported through "Import vrstev" joins the data with the
+  // box of its square in the middle of the map.
+  ASSERT_NE(Button(map, "Zobrazeni", "Celá mapa"), nullptr);
+  QTest::mouseClick(Button(map, "Zobrazeni", "Celá mapa"), Qt::LeftButton);
+  TElement* data = World()->GetObjectModel()->FindElementByName("DATA");
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(data->As<TRectEntity>(), nullptr);
+  auto* box = data->As<TRectEntity>();
+  const double side = box->GetWidth() / 6;
+  const double sx = box->GetMinX() + box->GetWidth() / 2 - side / 2;
+  const double sy = box->GetMinY() + box->GetHeight() / 2 - side / 2;
+  fs::create_directories(base_ / "import");
+  const fs::path shp = base_ / "import" / "ctverec.shp";
+  WriteSquare(shp, sx, sy, side);
+  const int layers = data->AsEntity()->GetCount();
+  bool importForm = false;
+  WhenModal<TF_layimpForm>([&](TF_layimpForm* f) {
+    importForm = true;
+    // The file as a double click in the file list takes it.
+    f->FileActivated(shp.string());
+    Shot(f, "05_import_dialog");
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  });
+  QAbstractButton* import = Button(map, "Projekt", "Import vrstev");
+  ASSERT_NE(import, nullptr);
+  QTest::mouseClick(import, Qt::LeftButton);
+  auto imported = [&]() -> TRectEntity* {
+    TElement* d = World()->GetObjectModel()->FindElementByName("DATA");
+    if (!d || !d->AsEntity() || d->AsEntity()->GetCount() <= layers) return nullptr;
+    TElement* last = d->AsEntity()->GetElement(d->AsEntity()->GetCount() - 1);
+    return last ? last->As<TRectEntity>() : nullptr;
+  };
+  ASSERT_TRUE(RunUntil([&] { return imported() != nullptr; })) << Boxes();
+  EXPECT_TRUE(importForm);
+  TRectEntity* layer = imported();
+  ASSERT_TRUE(layer->GetIsValid());
+  EXPECT_NEAR(layer->GetMinX(), sx, 1e-6);
+  EXPECT_NEAR(layer->GetMaxY(), sy + side, 1e-6);
+  EXPECT_TRUE(tool->GetProject()->GetModified());
+  Shot(mapWindow, "05_imported");
+
+  // "Uložit" saves project and data; the project is no longer modified.
+  QAbstractButton* save = Button(map, "Projekt", "Uložit");
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return !tool->GetProject()->GetModified(); })) << Boxes();
+  EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+
+  // The program started again opens the saved project unmodified, with
+  // the imported layer in its data.
+  Stop();
+  tool = Start();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_FALSE(tool->GetProject()->GetModified());
+  ASSERT_NE(imported(), nullptr);
+  EXPECT_NEAR(imported()->GetMinX(), sx, 1e-6);
+  map = MapWindow();
+  ASSERT_NE(map, nullptr);
+  mapWindow = WidgetOf(map->GetForm());
+  Shot(mapWindow, "06_reopened");
+  EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+}
+
+}  // namespace
+}  // namespace sulka
