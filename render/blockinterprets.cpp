@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/base/fileio.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "exchange/blockelements.h"
+#include "exchange/shapefile.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -132,7 +134,8 @@ void TInterpretMavBodu::Finish() {
 TInterpretMavLinii::~TInterpretMavLinii() = default;
 
 bool TInterpretMavLinii::IsItsClass(TElement* e) {
-  return dynamic_cast<TMavelLineElement*>(e) || dynamic_cast<TPolyLineCollection*>(e);
+  return dynamic_cast<TMavelLineElement*>(e) || dynamic_cast<TPolyLineCollection*>(e) ||
+         dynamic_cast<TSHPLineElement*>(e);
 }
 
 bool TInterpretMavLinii::QProcessBefore(TElement* e) {
@@ -140,7 +143,33 @@ bool TInterpretMavLinii::QProcessBefore(TElement* e) {
     TakeLayerSettings(layer);
     return false;
   }
-  return dynamic_cast<TMavelLineElement*>(e) && !dynamic_cast<TMavelAreaElement*>(e);
+  return (dynamic_cast<TMavelLineElement*>(e) && !dynamic_cast<TMavelAreaElement*>(e)) ||
+         dynamic_cast<TSHPLineElement*>(e);
+}
+
+// A line read from a shapefile: its geometry in its colour code (or the
+// layer's colour), one pixel wide; it carries no line symbol of the block.
+void TInterpretMavLinii::ProcessShapeLine(TSHPLineElement* line) {
+  TGeometry* g = line->GetGeometry();
+  TDevice* d = GetDevice();
+  if (!g || !d) return;
+  if (!GetNoRect() && !g->IntersectsRect(visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
+  try {
+    TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen();
+    pen.Style = TPenStyle::psSolid;
+    pen.Color = UseColor ? Color : ColorCodeToColor(line->Barva);
+    pen.Width = 1;
+    d->SetPen(pen);
+    if (auto* multi = dynamic_cast<TMultiPolyLineElement*>(g)) {
+      for (TElement* part : multi->Children())
+        if (part) d->Polyline(part);
+    } else {
+      d->Polyline(g);
+    }
+  } catch (const std::exception&) {
+    // One bad feature must not stop the drawing; the beep tells the user.
+    Ui().Beep();
+  }
 }
 
 bool TInterpretMavLinii::GoInsideAfterProcess(TElement* e) {
@@ -149,6 +178,10 @@ bool TInterpretMavLinii::GoInsideAfterProcess(TElement* e) {
 }
 
 void TInterpretMavLinii::Process(TElement* e) {
+  if (auto* shape = dynamic_cast<TSHPLineElement*>(e)) {
+    ProcessShapeLine(shape);
+    return;
+  }
   auto* line = dynamic_cast<TMavelLineElement*>(e);
   if (!line) {
     TInterpret::Process(e);
@@ -244,8 +277,27 @@ void TInterpretMavLinii::Finish() {
 
 TInterpretMavPloch::~TInterpretMavPloch() = default;
 
+namespace {
+
+// The block's areas and the areas read from shapefiles draw alike: a
+// geometry with a colour code and an area symbol.
+struct AreaLook {
+  TGeometry* geometry = nullptr;
+  int32_t colour = 0;
+  int32_t symbol = 0;
+};
+
+std::optional<AreaLook> AreaOf(TElement* e) {
+  if (auto* a = dynamic_cast<TMavelAreaElement*>(e)) return AreaLook{a->GetGeometry(), a->Barva, a->Znacka};
+  if (auto* a = dynamic_cast<TSHPAreaElement*>(e)) return AreaLook{a->GetGeometry(), a->Barva, a->Znacka};
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool TInterpretMavPloch::IsItsClass(TElement* e) {
-  return dynamic_cast<TMavelAreaElement*>(e) || dynamic_cast<TAreaCollection*>(e);
+  return dynamic_cast<TMavelAreaElement*>(e) || dynamic_cast<TAreaCollection*>(e) ||
+         dynamic_cast<TSHPAreaElement*>(e);
 }
 
 bool TInterpretMavPloch::GoInsideAfterProcess(TElement* e) {
@@ -258,10 +310,10 @@ bool TInterpretMavPloch::QProcessBefore(TElement* e) {
     TakeLayerSettings(layer);
     return false;
   }
-  auto* area = dynamic_cast<TMavelAreaElement*>(e);
+  const std::optional<AreaLook> area = AreaOf(e);
   if (!area) return false;
   try {
-    TGeometry* g = area->GetGeometry();
+    TGeometry* g = area->geometry;
     TDevice* d = GetDevice();
     if (!g || !d || !d->GetProjection()) return false;
     // Areas smaller than three pixels are not worth drawing.
@@ -278,13 +330,13 @@ void TInterpretMavPloch::HatchArea(TElement* geometry, int32_t code, int32_t col
 }
 
 void TInterpretMavPloch::Process(TElement* e) {
-  auto* area = dynamic_cast<TMavelAreaElement*>(e);
+  const std::optional<AreaLook> area = AreaOf(e);
   if (!area) {
     TInterpret::Process(e);
     return;
   }
   TDevice* d = GetDevice();
-  TGeometry* g = area->GetGeometry();
+  TGeometry* g = area->geometry;
   if (!d || !g) return;
   try {
     // An area built of lines is drawn through a plain area made from them.
@@ -297,7 +349,7 @@ void TInterpretMavPloch::Process(TElement* e) {
       plainArea = false;
       if (!shape) return;
     }
-    const int32_t symbol = UseSymbol ? Symbol : area->Znacka;
+    const int32_t symbol = UseSymbol ? Symbol : area->symbol;
     TDeviceBrush brush = d->GetBrush() ? *d->GetBrush() : TDeviceBrush();
     brush.Style = TBrushStyle::bsSolid;
     TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen();
@@ -308,9 +360,9 @@ void TInterpretMavPloch::Process(TElement* e) {
       d->SetPen(pen);
       d->PolyPolygon(shape);
     } else if (symbol >= 1000) {
-      HatchArea(shape, symbol, ColorCodeToColor(area->Barva));
+      HatchArea(shape, symbol, ColorCodeToColor(area->colour));
     } else if (symbol >= 1) {
-      brush.Color = ColorCodeToColor(area->Barva);
+      brush.Color = ColorCodeToColor(area->colour);
       d->SetBrush(brush);
       pen.Style = plainArea ? TPenStyle::psSolid : TPenStyle::psClear;
       pen.Color = 0;

@@ -11,6 +11,8 @@
 
 namespace sulka {
 
+class TSHPLineElement;
+
 class TGeometryElementCollection;
 
 // What the three share: a colour and a symbol that replace the elements'
@@ -65,6 +67,8 @@ class TInterpretMavLinii : public TInterpretMavObject {
   bool GoInsideAfterProcess(TElement* e) override;
 
  private:
+  void ProcessShapeLine(TSHPLineElement* line);
+
   std::unique_ptr<TLinioveZnacky> lines_;
   std::unique_ptr<TMaveLSymbols> symbols_;
   int32_t thickWidth_ = 1;

@@ -40,8 +40,9 @@ const Row kRows[] = {
     {{"TRaster"}, "TRasterInterpret"},
     {{"TMavelTextElement", "TTextCollection"}, "TInterpretMavTextu"},
     {{"TMavelPointElement", "TPointCollection"}, "TInterpretMavBodu"},
-    {{"TMavelAreaElement", "TAreaCollection"}, "TInterpretMavPloch"},
-    {{"TMavelLineElement", "TPolyLineCollection"}, "TInterpretMavLinii"},
+    // Areas and lines read from shapefiles draw as the block's do.
+    {{"TMavelAreaElement", "TAreaCollection", "TSHPAreaElement"}, "TInterpretMavPloch"},
+    {{"TMavelLineElement", "TPolyLineCollection", "TSHPLineElement"}, "TInterpretMavLinii"},
     {{"Tgis_Parcela"}, "Tgis_ParcelaInterpret"},
     {{"Tgis_ParcelaCast"}, "Tgis_ParcelaCastInterpret"},
     {{"Tgis_SkupinaParcel"}, "Tgis_SkupinaParcelInterpret"},

@@ -380,6 +380,26 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
   EXPECT_NEAR(layer->GetMinX(), sx, 1e-6);
   EXPECT_NEAR(layer->GetMaxY(), sy + side, 1e-6);
   EXPECT_TRUE(tool->GetProject()->GetModified());
+  // The square is drawn: its inside takes the fill of its colour code.
+  const TColor fill = ColorCodeToColor(10);
+  const QRgb expected = qRgb(fill & 0xFF, (fill >> 8) & 0xFF, (fill >> 16) & 0xFF);
+  auto squareFilled = [&](TGraphicForm* window) {
+    TPageProjection* p = window->GetDevice()->GetProjection();
+    const QImage shot = WidgetOf(window->Image())->grab().toImage();
+    const int left = p->ModelXToPage(sx) + 3, right = p->ModelXToPage(sx + side) - 3;
+    const int top = p->ModelYToPage(sy + side) + 3, bottom = p->ModelYToPage(sy) - 3;
+    if (right <= left || bottom <= top) return false;
+    int inside = 0, filled = 0;
+    for (int y = top; y <= bottom; y += 2)
+      for (int x = left; x <= right; x += 2) {
+        if (!shot.valid(x, y)) continue;
+        ++inside;
+        filled += (shot.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
+      }
+    // Labels and lines of the sample may cross the square.
+    return inside > 0 && filled * 10 >= inside * 7;
+  };
+  EXPECT_TRUE(RunUntil([&] { return squareFilled(map); }));
   Shot(mapWindow, "05_imported");
 
   // "Uložit" saves project and data; the project is no longer modified.
@@ -401,6 +421,7 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
   map = MapWindow();
   ASSERT_NE(map, nullptr);
   mapWindow = WidgetOf(map->GetForm());
+  EXPECT_TRUE(RunUntil([&] { return squareFilled(map); }));
   Shot(mapWindow, "06_reopened");
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
 }
