@@ -1058,7 +1058,11 @@ void TMainTool::ImportLayers() {
     if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
     FollowData(windows);
     ShowData();
+  } catch (const std::exception& e) {
+    // The model stays as it was; the user learns why nothing came in.
+    Report(std::string("Import vrstev se nezdařil: ") + e.what());
   } catch (...) {
+    Report("Import vrstev se nezdařil.");
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -248,6 +250,20 @@ TEST_F(ProjectJourneyTest, ImportedLayersJoinTheOpenData) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->GetRectangle()->IsValid());
   EXPECT_GT(box->GetRectangle()->GetMaxX() - box->GetRectangle()->GetMinX(), 100.0);
+}
+
+TEST_F(ProjectJourneyTest, AFailedImportSaysWhyAndLeavesTheData) {
+  const fs::path file = MakeProject("vranov", {"a"});
+  MakeTool()->DoIt();
+  tool->OpenProjectFile(file.string());
+  MainHooks().layerImport = [](const std::string&) -> TElement* { throw std::runtime_error("disk je plný"); };
+  services.ui.Clear();
+  PostMessageTo(nullptr, MessageCode::LayerImport, nullptr, nullptr);
+  Drain();
+  EXPECT_TRUE(HasBox("Import vrstev se nezdařil: disk je plný"));
+  EXPECT_EQ(DataCount(), 1);
+  EXPECT_EQ(Data()->AsEntity()->GetCount(), 1);
+  EXPECT_FALSE(tool->GetProject()->GetModified());
 }
 
 TEST_F(ProjectJourneyTest, BatchCloseAsksNothing) {
