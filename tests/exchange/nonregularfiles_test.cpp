@@ -35,9 +35,9 @@ TABLE P0110 CISLO:N:6:0 POR:C:10:0
 ROW P0110 1|1a
 )";
 
-class SpecialFilesTest : public ExchangeTest {};
+class NonRegularFilesTest : public ExchangeTest {};
 
-TEST_F(SpecialFilesTest, PipesAndDevicesAreTakenAsMissingOrDamaged) {
+TEST_F(NonRegularFilesTest, PipesAndDevicesAreTakenAsMissingOrDamaged) {
   enum class Kind { Pipe, EndlessDevice };
   struct Row {
     const char* name;
