@@ -47,7 +47,7 @@ bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& 
 }
 
 // A template that is there but cannot be read; a missing one is no fault.
-void ReportTemplate(const std::string& templ) { Ui().ShowError("Problém s vytvořením DBF dle " + templ); }
+void ReportTemplate(const std::string& templ) { Report("Problém s vytvořením DBF dle " + templ); }
 
 bool TemplateExists(const std::string& path) {
   std::error_code ec;

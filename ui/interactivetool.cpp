@@ -610,7 +610,7 @@ bool TFormToolManager::AddDroppedElement(TElement* e) {
 
 void TFormToolManager::FitToInput() {
   if (GetInput() && !FitElement(GetDevice(), GetInput()))
-    Ui().ShowMessage("Prvek nemá rozsah, pohled zůstává beze změny.");
+    Report("Prvek nemá rozsah, pohled zůstává beze změny.", MsgKind::Information);
 }
 
 // --- drawing ---
