@@ -21,8 +21,10 @@ fi
 if [ $# -eq 0 ]; then
   case "${QT_QPA_PLATFORM:-}" in offscreen*|minimal*) display= ;; *) display="${DISPLAY:-}${WAYLAND_DISPLAY:-}" ;; esac
   if [ -n "$display" ]; then
-    # The sample project first; the shipped start script opens it.
-    set -- data/samples/VRANOV.FPR data/Start.Zof
+    # The sample project first; the shipped start script opens it. Both are
+    # the copies beside the program, so what the user saves stays out of
+    # the source tree.
+    set -- build/release/app/samples/VRANOV.FPR build/release/app/Start.Zof
   else
     set -- --map data/samples/VRANOV.BLK
   fi
