@@ -18,8 +18,8 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"
-#include "render/areasymbols.h"
-#include "render/bitmapdevice.h"
+#include "render/drawing/areasymbols.h"
+#include "render/drawing/bitmapdevice.h"
 #include "render/registration.h"
 
 namespace sulka {

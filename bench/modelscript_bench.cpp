@@ -17,14 +17,14 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/colorpalette.h"
-#include "render/interpretscript.h"
-#include "render/modelbuilder.h"
-#include "render/modelscript.h"
-#include "render/standardscript.h"
-#include "render/strokefont.h"
-#include "render/universal.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/interpretscript.h"
+#include "render/models/modelbuilder.h"
+#include "render/models/modelscript.h"
+#include "render/drawing/standardscript.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 namespace {

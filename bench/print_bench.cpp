@@ -26,14 +26,14 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/colorpalette.h"
-#include "render/desktop.h"
-#include "render/interpretscript.h"
-#include "render/print.h"
-#include "render/standardscript.h"
-#include "render/strokefont.h"
-#include "render/universal.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/colorpalette.h"
+#include "render/layout/desktop.h"
+#include "render/drawing/interpretscript.h"
+#include "render/layout/print.h"
+#include "render/drawing/standardscript.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 namespace {

@@ -25,10 +25,10 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/interpretscript.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/interpretscript.h"
 #include "render/registration.h"
-#include "render/universal.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 namespace {

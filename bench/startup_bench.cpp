@@ -12,7 +12,7 @@
 #include "app/registerall.h"
 #include "core/elements/element.h"
 #include "geometry/qt/qtcanvas.h"
-#include "render/colorpalette.h"
+#include "render/drawing/colorpalette.h"
 #include "core/base/paths.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"

@@ -17,10 +17,10 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
+#include "render/drawing/bitmapdevice.h"
 #include "geometry/spatial/labelplacer.h"
 #include "render/registration.h"
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka {
 namespace {

@@ -14,9 +14,9 @@
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/interpretscript.h"
-#include "render/universal.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/universal.h"
 #include "shell/selectedgeometry.h"
 #include "ui/inputevents.h"
 

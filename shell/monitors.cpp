@@ -9,7 +9,7 @@
 #include "core/elements/message.h"
 #include "geometry/geodesy.h"
 #include "geometry/projection.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "ui/inputevents.h"
 
 namespace sulka {

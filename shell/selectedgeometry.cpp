@@ -6,7 +6,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 

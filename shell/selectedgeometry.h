@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "render/interpret.h"
+#include "render/drawing/interpret.h"
 
 namespace sulka {
 

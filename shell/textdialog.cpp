@@ -6,7 +6,7 @@
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 #include "ui/widgets.h"
 
 namespace sulka {

@@ -3,8 +3,8 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
-#include "render/desktopinterprets.h"
-#include "render/mapsheettemplate.h"
+#include "render/layout/desktopinterprets.h"
+#include "render/layout/mapsheettemplate.h"
 
 namespace sulka {
 

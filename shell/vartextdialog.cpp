@@ -7,7 +7,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "geometry/rectentity.h"
-#include "render/mapsheettemplate.h"
+#include "render/layout/mapsheettemplate.h"
 
 namespace sulka {
 

@@ -10,7 +10,7 @@
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
+#include "render/drawing/bitmapdevice.h"
 #include "ui/inputevents.h"
 
 namespace sulka {

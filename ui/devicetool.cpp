@@ -2,7 +2,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "ui/inputevents.h"
 
 namespace sulka {

@@ -8,8 +8,8 @@
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
-#include "render/device.h"
-#include "render/interpret.h"
+#include "render/drawing/device.h"
+#include "render/drawing/interpret.h"
 #include "ui/inputevents.h"
 
 namespace sulka {

@@ -6,8 +6,8 @@
 #include "core/base/paths.h"
 #include "core/elements/propertytext.h"
 #include "core/files/inifile.h"
-#include "render/colorpalette.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka {
 

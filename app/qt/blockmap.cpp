@@ -22,8 +22,8 @@
 #include "geometry/wcs.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
-#include "render/colorpalette.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka {
 

@@ -13,10 +13,10 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/interpretscript.h"
-#include "render/standardscript.h"
-#include "render/universal.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/standardscript.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 

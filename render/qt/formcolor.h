@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/qt/fenraform.h"
-#include "render/colorpalette.h"
+#include "render/drawing/colorpalette.h"
 
 class QCheckBox;
 class QLabel;

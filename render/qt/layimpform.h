@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/qt/fenraform.h"
-#include "render/layerimport.h"
+#include "render/models/layerimport.h"
 
 class QComboBox;
 class QFileSystemModel;

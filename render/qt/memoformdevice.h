@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 

@@ -30,7 +30,7 @@
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/ui.h"
-#include "render/print.h"
+#include "render/layout/print.h"
 
 namespace sulka {
 

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "core/qt/fenraform.h"
-#include "render/printdialog.h"
+#include "render/layout/printdialog.h"
 
 class QButtonGroup;
 class QComboBox;

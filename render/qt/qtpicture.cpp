@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "geometry/canvas.h"
-#include "render/desktopinterprets.h"
+#include "render/layout/desktopinterprets.h"
 
 namespace sulka {
 

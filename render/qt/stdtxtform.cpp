@@ -23,10 +23,10 @@
 #include "core/base/text.h"
 #include "platform/questions.h"
 #include "platform/ui.h"
-#include "render/interpret.h"
-#include "render/interpretscript.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
 #include "render/qt/rtf.h"
-#include "render/universal.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 

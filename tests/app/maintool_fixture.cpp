@@ -12,8 +12,8 @@
 #include "core/elements/owned.h"
 #include "core/files/objectfile.h"
 #include "core/tools/world.h"
-#include "render/colorpalette.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka::testing {
 

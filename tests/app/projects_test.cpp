@@ -18,7 +18,7 @@
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "maintool_fixture.h"
-#include "render/desktop.h"
+#include "render/layout/desktop.h"
 
 namespace sulka::testing {
 namespace {

@@ -18,12 +18,12 @@
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "maintool_fixture.h"
-#include "render/interpret.h"
-#include "render/interpretscript.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
 #include "core/elements/sysreg.h"
-#include "render/modelbuilder.h"
-#include "render/modelscript.h"
-#include "render/strokefont.h"
+#include "render/models/modelbuilder.h"
+#include "render/models/modelscript.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka::testing {
 namespace {

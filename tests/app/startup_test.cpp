@@ -15,7 +15,7 @@
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
 #include "maintool_fixture.h"
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka::testing {
 namespace {

@@ -23,8 +23,8 @@
 #include "geometry/rectentity.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
-#include "render/colorpalette.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka {
 namespace {

@@ -1,7 +1,7 @@
 // The check drawings of built areas on a recording canvas: what reaches the
 // surface for each kind of area, and what is left out.
 
-#include "render/areacheckinterprets.h"
+#include "render/drawing/areacheckinterprets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 namespace {

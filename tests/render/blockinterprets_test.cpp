@@ -1,4 +1,4 @@
-#include "render/blockinterprets.h"
+#include "render/drawing/blockinterprets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "render/pixel_canvas.h"
 
 namespace sulka {

@@ -11,7 +11,7 @@
 #include "core/base/text.h"
 #include "geometry/wcs.h"
 #include "platform/ui.h"
-#include "render/colorpalette.h"
+#include "render/drawing/colorpalette.h"
 
 namespace sulka {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "core/base/strutil.h"
 #include "geometry/geometryclasses.h"
-#include "render/areasymbols.h"
-#include "render/linesymbols.h"
-#include "render/pointsymbols.h"
-#include "render/strokefont.h"
+#include "render/drawing/areasymbols.h"
+#include "render/drawing/linesymbols.h"
+#include "render/drawing/pointsymbols.h"
+#include "render/drawing/strokefont.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

@@ -1,4 +1,4 @@
-#include "render/desktop.h"
+#include "render/layout/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "core/tools/world.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
-#include "render/interpret.h"
-#include "render/interpretscript.h"
-#include "render/modelscript.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
+#include "render/models/modelscript.h"
 
 namespace sulka {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/desktopinterprets.h"
+#include "render/layout/desktopinterprets.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/mapsheets.h"
 #include "platform/ui.h"
-#include "render/colorpalette.h"
-#include "render/desktop.h"
-#include "render/device.h"
-#include "render/featureinterprets.h"
-#include "render/interpretscript.h"
-#include "render/standardscript.h"
+#include "render/drawing/colorpalette.h"
+#include "render/layout/desktop.h"
+#include "render/drawing/device.h"
+#include "render/drawing/featureinterprets.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/standardscript.h"
 
 namespace sulka {
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/ui.h"
 #include "recording_canvas.h"
 #include "render/memory_bitmap.h"
-#include "render/bitmapdevice.h"
-#include "render/device.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 namespace {

@@ -8,10 +8,10 @@
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/colorpalette.h"
-#include "render/device.h"
-#include "render/featureinterprets.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/device.h"
+#include "render/drawing/featureinterprets.h"
+#include "render/drawing/strokefont.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

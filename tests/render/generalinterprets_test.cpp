@@ -1,4 +1,4 @@
-#include "render/generalinterprets.h"
+#include "render/drawing/generalinterprets.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,8 +18,8 @@
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/device.h"
-#include "render/textmodel.h"
+#include "render/drawing/device.h"
+#include "render/drawing/textmodel.h"
 
 namespace sulka {
 namespace {

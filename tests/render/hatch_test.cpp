@@ -6,7 +6,7 @@
 
 #include "geometry/geometryclasses.h"
 #include "recording_canvas.h"
-#include "render/areasymbols.h"
+#include "render/drawing/areasymbols.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

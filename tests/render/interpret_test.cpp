@@ -7,8 +7,8 @@
 #include "core/elements/message.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/device.h"
-#include "render/interpret.h"
+#include "render/drawing/device.h"
+#include "render/drawing/interpret.h"
 #include "test_interprets.h"
 
 namespace sulka {

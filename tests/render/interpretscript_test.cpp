@@ -5,7 +5,7 @@
 
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/interpretscript.h"
+#include "render/drawing/interpretscript.h"
 #include "test_interprets.h"
 
 namespace sulka {

@@ -5,8 +5,8 @@
 
 #include "core/elements/classbuilder.h"
 #include "geometry/mapszm.h"
-#include "render/device.h"
-#include "render/interpretzm.h"
+#include "render/drawing/device.h"
+#include "render/drawing/interpretzm.h"
 #include "platform/ui.h"
 
 namespace sulka {

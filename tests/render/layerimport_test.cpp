@@ -1,4 +1,4 @@
-#include "render/layerimport.h"
+#include "render/models/layerimport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "render/modelscript.h"
+#include "render/models/modelscript.h"
 
 namespace sulka {
 namespace {

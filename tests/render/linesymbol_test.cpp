@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "geometry/geometryclasses.h"
-#include "render/linesymbols.h"
-#include "render/paralleltool.h"
-#include "render/strokefont.h"
-#include "render/symbolfont.h"
+#include "render/drawing/linesymbols.h"
+#include "geometry/paralleltool.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/symbolfont.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

@@ -3,7 +3,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
-#include "render/nodeinterprets.h"
+#include "render/drawing/nodeinterprets.h"
 #include "render/registration.h"
 #include "test_interprets.h"
 

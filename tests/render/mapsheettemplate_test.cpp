@@ -1,4 +1,4 @@
-#include "render/mapsheettemplate.h"
+#include "render/layout/mapsheettemplate.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,11 +14,11 @@
 #include "core/files/objectloader.h"
 #include "geometry/mapsheets.h"
 #include "platform/ui.h"
-#include "render/desktop.h"
-#include "render/generalinterprets.h"
-#include "render/guide.h"
-#include "render/modelscript.h"
-#include "render/textmodel.h"
+#include "render/layout/desktop.h"
+#include "render/drawing/generalinterprets.h"
+#include "render/layout/guide.h"
+#include "render/models/modelscript.h"
+#include "render/drawing/textmodel.h"
 
 namespace sulka {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/modelbuilder.h"
+#include "render/models/modelbuilder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include "exchange/rasters.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
-#include "render/interpret.h"
-#include "render/interpretscript.h"
-#include "render/modelscript.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
+#include "render/models/modelscript.h"
 
 namespace sulka {
 namespace {

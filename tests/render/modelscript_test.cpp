@@ -1,4 +1,4 @@
-#include "render/modelscript.h"
+#include "render/models/modelscript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Node marks on a recording canvas: the triangle, the colour and the text
 // each interpret gives a node by its name and its number of branches.
 
-#include "render/nodeinterprets.h"
+#include "render/drawing/nodeinterprets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "geometry/spatial/nodes.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 namespace {

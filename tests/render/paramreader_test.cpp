@@ -1,4 +1,4 @@
-#include "render/paramreader.h"
+#include "render/drawing/paramreader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "geometry/geometryclasses.h"
-#include "render/linesymbols.h"
-#include "render/pointsymbols.h"
-#include "render/strokefont.h"
-#include "render/symbolfont.h"
+#include "render/drawing/linesymbols.h"
+#include "render/drawing/pointsymbols.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/symbolfont.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

@@ -21,11 +21,11 @@
 #include "geometry/printer.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/bitmapdevice.h"
-#include "render/desktop.h"
-#include "render/interpret.h"
-#include "render/print.h"
-#include "render/printdialog.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/layout/desktop.h"
+#include "render/drawing/interpret.h"
+#include "render/layout/print.h"
+#include "render/layout/printdialog.h"
 
 namespace sulka {
 namespace {

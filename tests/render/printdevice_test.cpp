@@ -7,7 +7,7 @@
 #include "geometry/printer.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/bitmapdevice.h"
+#include "render/drawing/bitmapdevice.h"
 
 namespace sulka {
 namespace {

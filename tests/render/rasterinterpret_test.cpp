@@ -1,4 +1,4 @@
-#include "render/rasterinterpret.h"
+#include "render/drawing/rasterinterpret.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "exchange/rasters.h"
 #include "geometry/canvas.h"
 #include "platform/ui.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "render/memory_bitmap.h"
 #include "render/pixel_canvas.h"
 

@@ -1,4 +1,4 @@
-#include "render/standardscript.h"
+#include "render/drawing/standardscript.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "exchange/rasters.h"
 #include "exchange/registration.h"
 #include "geometry/geometryclasses.h"
-#include "render/featureinterprets.h"
-#include "render/interpretscript.h"
+#include "render/drawing/featureinterprets.h"
+#include "render/drawing/interpretscript.h"
 #include "render/registration.h"
-#include "render/textinterpret.h"
+#include "render/drawing/textinterpret.h"
 
 namespace sulka {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "core/base/codepage.h"
 #include "core/base/text.h"
 #include "platform/ui.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka {
 namespace {

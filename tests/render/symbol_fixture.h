@@ -14,7 +14,7 @@
 #include "core/base/text.h"
 #include "pixel_canvas.h"
 #include "platform/ui.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 
 namespace sulka::testing {
 

@@ -7,8 +7,8 @@
 
 #include "core/elements/catalogue.h"
 #include "geometry/geometryclasses.h"
-#include "render/device.h"
-#include "render/interpret.h"
+#include "render/drawing/device.h"
+#include "render/drawing/interpret.h"
 
 namespace sulka::testing {
 

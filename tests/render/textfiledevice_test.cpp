@@ -1,4 +1,4 @@
-#include "render/textfiledevice.h"
+#include "render/drawing/textfiledevice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

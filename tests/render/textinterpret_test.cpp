@@ -1,4 +1,4 @@
-#include "render/textinterpret.h"
+#include "render/drawing/textinterpret.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/colorpalette.h"
-#include "render/device.h"
-#include "render/strokefont.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/device.h"
+#include "render/drawing/strokefont.h"
 
 namespace sulka {
 namespace {

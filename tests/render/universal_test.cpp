@@ -7,9 +7,9 @@
 #include "core/elements/message.h"
 #include "platform/ui.h"
 #include "recording_canvas.h"
-#include "render/device.h"
-#include "render/interpretscript.h"
-#include "render/universal.h"
+#include "render/drawing/device.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/universal.h"
 #include "test_interprets.h"
 
 namespace sulka {

@@ -18,15 +18,15 @@
 #include "exchange/registration.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/blockinterprets.h"
-#include "render/colorpalette.h"
-#include "render/desktop.h"
-#include "render/desktopinterprets.h"
-#include "render/featureinterprets.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/blockinterprets.h"
+#include "render/drawing/colorpalette.h"
+#include "render/layout/desktop.h"
+#include "render/layout/desktopinterprets.h"
+#include "render/drawing/featureinterprets.h"
 #include "render/qt/qtpicture.h"
-#include "render/strokefont.h"
-#include "render/textinterpret.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 
 namespace sulka {
 namespace {

@@ -14,9 +14,9 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/interpretscript.h"
-#include "render/universal.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 namespace {

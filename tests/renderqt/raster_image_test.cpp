@@ -13,8 +13,8 @@
 #include "exchange/rasters.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
-#include "render/bitmapdevice.h"
-#include "render/rasterinterpret.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/rasterinterpret.h"
 
 namespace sulka {
 namespace {

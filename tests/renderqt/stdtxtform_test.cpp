@@ -19,7 +19,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "platform/ui.h"
-#include "render/interpret.h"
+#include "render/drawing/interpret.h"
 #include "render/qt/memoformdevice.h"
 #include "render/qt/rtf.h"
 

@@ -15,7 +15,7 @@
 #include "core/elements/owned.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "shell/graphicform.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"

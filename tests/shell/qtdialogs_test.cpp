@@ -14,7 +14,7 @@
 
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 #include "shell/explorer.h"
 #include "shell/projectdialog.h"
 #include "shell/propertyeditor.h"

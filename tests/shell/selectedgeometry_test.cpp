@@ -14,7 +14,7 @@
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
-#include "render/bitmapdevice.h"
+#include "render/drawing/bitmapdevice.h"
 #include "shell/graphicform.h"
 #include "shell/selectedgeometry.h"
 #include "shell_fixture.h"

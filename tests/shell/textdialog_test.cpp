@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/elements/owned.h"
-#include "render/strokefont.h"
+#include "render/drawing/strokefont.h"
 #include "shell/textdialog.h"
 #include "shell_fixture.h"
 

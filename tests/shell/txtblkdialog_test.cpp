@@ -13,9 +13,9 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "render/desktop.h"
-#include "render/desktopinterprets.h"
-#include "render/mapsheettemplate.h"
+#include "render/layout/desktop.h"
+#include "render/layout/desktopinterprets.h"
+#include "render/layout/mapsheettemplate.h"
 #include "shell_fixture.h"
 #include "ui/qt/qtwidgets.h"
 

@@ -13,8 +13,8 @@
 
 #include "core/elements/owned.h"
 #include "geometry/rectentity.h"
-#include "render/desktop.h"
-#include "render/mapsheettemplate.h"
+#include "render/layout/desktop.h"
+#include "render/layout/mapsheettemplate.h"
 #include "shell_fixture.h"
 #include "ui/qt/qtwidgets.h"
 

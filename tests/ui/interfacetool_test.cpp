@@ -6,7 +6,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
-#include "render/device.h"
+#include "render/drawing/device.h"
 #include "ui/inputevents.h"
 #include "ui_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
-#include "render/interpret.h"
+#include "render/drawing/interpret.h"
 #include "ui/formtool.h"
 #include "ui/interfacetool.h"
 #include "ui/widgets.h"
