@@ -498,6 +498,8 @@ void TMaveLElement::SetPropertyText(std::string_view name, std::string_view text
   try {
     if (HasDBProperty(name)) SetDBProperty(name, text);
   } catch (...) {
+    // A register that cannot take the value keeps its record as it was; the
+    // element has no field of its own to hold it instead.
   }
 }
 

@@ -761,7 +761,7 @@ TMavelAreaElement* TMaveLBlokReader::BuildBoundary(const AreRecord& area) {
   int32_t first = 0;
   bool left = true;
   if (!FindFirstLine(area, first, left, true)) {
-    Ui().Beep();
+    ReportBeep();
     return nullptr;
   }
   std::vector<AreaWalkStep> steps;

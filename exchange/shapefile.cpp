@@ -431,7 +431,7 @@ void TShapeFileImport::Destroying() {
   compiled_ = nullptr;
   if (TRegister* r = ownRegister_.get()) r->Free();
   ownRegister_ = nullptr;
-  if (waitCursor_) Ui().SetWaitCursor(false);
+  if (waitCursor_) ShowWaitCursor(false);
   waitCursor_ = false;
   data_.clear();
   TTool::Destroying();
@@ -516,7 +516,7 @@ bool Takes(int32_t type, int kind) {
 }  // namespace
 
 void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
-  if (!waitCursor_) Ui().SetWaitCursor(true);
+  if (!waitCursor_) ShowWaitCursor(true);
   waitCursor_ = true;
   layer->SetName(fileName_);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data_.data());
