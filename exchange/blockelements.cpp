@@ -26,7 +26,6 @@ namespace sulka {
 
 namespace {
 const char* const kUnit = "C_MavelElements";
-constexpr size_t kMaxReports = 200;
 
 const EnumType& CodePageType() {
   static const EnumType t{"TCodePage", {"cpIBM", "cpLatin2", "cpKamenickych", "cpWindows"}};
@@ -231,8 +230,7 @@ void TMavelDBFTable::CopyDynamicProperties(TDynamicProperties* properties) {
 }
 
 void TMavelDBFTable::Report(const std::string& text) {
-  if (reports_.size() < kMaxReports) reports_.push_back(text);
-  PostText(this, MessageCode::ProtocolText, text);
+  diagnostics_.Damaged(text);
 }
 
 std::string TMavelDBFTable::GetShortTableName() const {
@@ -319,6 +317,7 @@ bool TMavelDBFTable::OpenAndLocate(std::string_view name, int32_t number) {
 bool TMavelDBFTable::BuildIndex() {
   CloseIndex();
   const std::string indexName = IndexNameOf(ResolvePath(GetTableName()));
+  ReaderRun run(diagnostics_, "Tabulka " + GetTableName() + " (index)");
   if (!Open()) return false;
   std::string index;
   const int32_t count = GetRecordCount();
@@ -398,7 +397,7 @@ bool TMavelDBFTable::Locate(int32_t number) {
   }
   if (!reportsOff_) {
     Report(fmt::format("Pro objekt č. {} nenalezen odpovídající záznam v ({})", number, GetTableName()));
-    if (reports_.size() >= kMaxReports) reportsOff_ = true;
+    if (diagnostics_.Kept().size() >= kMaxReports) reportsOff_ = true;
   }
   return false;
 }
@@ -498,6 +497,8 @@ void TMaveLElement::SetPropertyText(std::string_view name, std::string_view text
   try {
     if (HasDBProperty(name)) SetDBProperty(name, text);
   } catch (...) {
+    // A register that cannot take the value keeps its record as it was; the
+    // element has no field of its own to hold it instead.
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "exchange/blockfiles.h"
+#include "exchange/readerdiagnostics.h"
 #include "exchange/registers.h"
 
 namespace sulka {
@@ -95,7 +96,7 @@ class TMavelDBFTable : public TDatasetElement {
   bool WriteThrough(int32_t number, std::string_view field, std::string_view value);
 
   // Where reports go (the protocol of the main tool); tests read them.
-  const std::vector<std::string>& Reports() const { return reports_; }
+  const std::vector<std::string>& Reports() const { return diagnostics_.Kept(); }
 
  private:
   void Report(const std::string& text);
@@ -107,7 +108,10 @@ class TMavelDBFTable : public TDatasetElement {
   std::string index_;
   int32_t currentRecord_ = 0;
   std::string createFileName_;
-  std::vector<std::string> reports_;
+  // Building the index is a run; a record looked up in vain goes to the
+  // protocol only (one per element drawn would be a box per redraw).
+  static constexpr size_t kMaxReports = 200;
+  ReaderDiagnostics diagnostics_{this, kMaxReports};
   std::set<std::string> missingReported_;
   ElementRef<TMovedItemContainer> script_;
 

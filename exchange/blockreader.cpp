@@ -29,7 +29,6 @@ namespace sulka {
 namespace {
 const char* const kUnit = "C_MavelReader";
 constexpr int kMaxWalkSteps = 10000;
-constexpr size_t kMaxKeptReports = 1000;
 constexpr double kPi = 3.14159265358979323846;
 
 std::string FileIn(const std::string& dir, const char* name) {
@@ -250,10 +249,7 @@ void TMaveLBlokReader::Step(int index) {
 
 void TMaveLBlokReader::EndRecords() { EndProgress(); }
 
-void TMaveLBlokReader::Report(const std::string& text) {
-  if (reports_.size() < kMaxKeptReports) reports_.push_back(text);
-  PostText(this, MessageCode::ProtocolText, text);
-}
+void TMaveLBlokReader::Report(const std::string& text) { diagnostics_.Damaged(text); }
 
 TBlockRegister* TMaveLBlokReader::GetRegister() {
   if (TBlockRegister* b = register_.get()) return b;
@@ -341,6 +337,7 @@ void TMaveLBlokReader::ApplyOverrides(TElement* e) const {
 // --- points ---
 
 TPointCollection* TMaveLBlokReader::ReadPoints() {
+  ReaderRun run(diagnostics_, "Blok " + blockName_ + " (body)");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.PNT"), kPntRecordSize);
   if (f.Unreadable()) {
@@ -511,6 +508,7 @@ TMavelLineElement* TMaveLBlokReader::ReadLineAt(int index, bool applyFilters) {
 }
 
 TPolyLineCollection* TMaveLBlokReader::ReadLines() {
+  ReaderRun run(diagnostics_, "Blok " + blockName_ + " (linie)");
   if (!LoadLinesAndCoords()) {
     Report("Chybný nebo neexistující soubor Linií -" + blockName_);
     return nullptr;
@@ -532,6 +530,7 @@ TPolyLineCollection* TMaveLBlokReader::ReadLines() {
 }
 
 TPointCollection* TMaveLBlokReader::ReadLineSymbols() {
+  ReaderRun run(diagnostics_, "Blok " + blockName_ + " (liniové symboly)");
   // The symbols come from the line records alone: only TN.LIN must be read.
   LoadLinesAndCoords();
   if (lin_->Unreadable()) {
@@ -761,7 +760,7 @@ TMavelAreaElement* TMaveLBlokReader::BuildBoundary(const AreRecord& area) {
   int32_t first = 0;
   bool left = true;
   if (!FindFirstLine(area, first, left, true)) {
-    Ui().Beep();
+    ReportBeep();
     return nullptr;
   }
   std::vector<AreaWalkStep> steps;
@@ -921,6 +920,7 @@ TMavelAreaElement* TMaveLBlokReader::ReadAreaByIndex(TAreaCollection* c, int ind
 }
 
 TAreaCollection* TMaveLBlokReader::ReadAreas() {
+  ReaderRun run(diagnostics_, "Blok " + blockName_ + " (plochy)");
   // Areas are walked along their lines: those files must be read too.
   const bool linesRead = LoadLinesAndCoords();
   are_ = std::make_unique<BlockFileData>();
@@ -954,6 +954,7 @@ TAreaCollection* TMaveLBlokReader::ReadAreas() {
 // --- texts ---
 
 TTextCollection* TMaveLBlokReader::ReadTexts() {
+  ReaderRun run(diagnostics_, "Blok " + blockName_ + " (texty)");
   BlockFileData f;
   f.Load(FileIn(blockName_, "TN.TBX"), kTbxRecordSize);
   // The placements without their strings are no texts: the read fails.

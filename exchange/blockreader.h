@@ -24,6 +24,7 @@
 
 #include "core/tools/tool.h"
 #include "exchange/blockfiles.h"
+#include "exchange/readerdiagnostics.h"
 
 namespace sulka {
 
@@ -118,7 +119,7 @@ class TMaveLBlokReader : public TTool {
   // The block register the features go into.
   TBlockRegister* GetRegister();
   // What went to the protocol in this reader's life (the first 1000 lines).
-  const std::vector<std::string>& Reports() const { return reports_; }
+  const std::vector<std::string>& Reports() const { return diagnostics_.Kept(); }
   // The coordinate system of the block (made on first use).
   TWCS* GetWCS();
   // Steps taken from line to line around area boundaries in this reader's
@@ -189,7 +190,8 @@ class TMaveLBlokReader : public TTool {
   std::set<int> areasInProgress_;
   // The areas already in the layer being read (fathers come in early).
   std::unordered_set<const TElement*> inLayer_;
-  std::vector<std::string> reports_;
+  // Each Read... is a run: its damaged records are told once at its end.
+  ReaderDiagnostics diagnostics_{this};
 };
 
 // The block's rectangle in model coordinates (minX, minY, maxX, maxY),

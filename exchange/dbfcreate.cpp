@@ -41,7 +41,7 @@ bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& 
     DbfTable::Create(ResolvePath(fileName), fields);
     return true;
   } catch (const std::exception& e) {
-    Ui().ShowError("Nemohu vytvořit tabulku " + fileName + "\r\nChybové hlášení: \r\n" + e.what());
+    Report("Nemohu vytvořit tabulku " + fileName + "\r\nChybové hlášení: \r\n" + e.what());
     return false;
   }
 }
@@ -109,7 +109,7 @@ bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, boo
     ReportTemplate(templ);
     return false;
   }
-  for (const std::string& e : errors) Ui().ShowError(e);
+  for (const std::string& e : errors) Report(e);
   found = !fields.empty();
   bool hasCislo = false;
   for (const DbfField& f : fields) hasCislo = hasCislo || SameTextAscii(f.Name, "CISLO");

@@ -252,7 +252,7 @@ std::string TObjectOwner::GetPropertyText(std::string_view name) const {
   try {
     if (TElement* first = GetElement(0)) return first->GetPropertyText(name);
   } catch (...) {
-    Ui().Beep();
+    ReportBeep();
   }
   return own;
 }
@@ -314,6 +314,7 @@ TElement* TRegisteredGeometryElement::CreateCopy() const {
       try {
         copy->SetPropertyText(p.Name, GetPropertyText(p.Name));
       } catch (...) {
+        // A property the copy does not take keeps its default; the others are copied.
       }
     }
     if (SameTextAscii(p.Name, "LastIndex")) after = true;
@@ -337,6 +338,8 @@ std::string TRegisteredGeometryElement::GetPropertyText(std::string_view name) c
   try {
     if (GotoDBRecord()) return GetDBProperty(name);
   } catch (...) {
+    // A register record that cannot be read answers as an element without
+    // one: with its own (empty) value.
   }
   return own;
 }
@@ -350,6 +353,8 @@ void TRegisteredGeometryElement::SetPropertyText(std::string_view name, std::str
   try {
     if (GotoDBRecord()) SetDBProperty(name, text);
   } catch (...) {
+    // A register that cannot take the value keeps its record as it was; the
+    // element has no field of its own to hold it instead.
   }
 }
 

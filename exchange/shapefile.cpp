@@ -139,13 +139,6 @@ class OuterGrid {
   std::vector<size_t> all_;
 };
 
-// A failure of the read: shown once with the others at the end of the read,
-// and kept in the protocol.
-void ReportFailure(TElement* from, const std::string& text) {
-  Report(text);
-  PostText(from, MessageCode::ProtocolText, text);
-}
-
 }  // namespace
 
 SULKA_DEFINE_CLASS(TShapeAttributeLink, kUnit) {}
@@ -431,7 +424,7 @@ void TShapeFileImport::Destroying() {
   compiled_ = nullptr;
   if (TRegister* r = ownRegister_.get()) r->Free();
   ownRegister_ = nullptr;
-  if (waitCursor_) Ui().SetWaitCursor(false);
+  if (waitCursor_) ShowWaitCursor(false);
   waitCursor_ = false;
   data_.clear();
   TTool::Destroying();
@@ -516,7 +509,7 @@ bool Takes(int32_t type, int kind) {
 }  // namespace
 
 void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
-  if (!waitCursor_) Ui().SetWaitCursor(true);
+  if (!waitCursor_) ShowWaitCursor(true);
   waitCursor_ = true;
   layer->SetName(fileName_);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data_.data());
@@ -528,7 +521,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   shortParts_ = 0;
   std::map<int32_t, int32_t> skipped;  // shape type -> records passed over
   int32_t empty = 0;
-  ReportScope reports;
+  ReaderRun run(diagnostics_, "SHP import " + fileName_);
   ShapeRecordView rec;
   std::vector<TSHPFileElement*> made;
   std::string reason;
@@ -536,7 +529,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   try {
     while (pos < end) {
       if (end - pos < 8) {
-        ReportFailure(this, fmt::format("SHP import {}: soubor končí uprostřed hlavičky záznamu (pozice {})", fileName_, pos));
+        diagnostics_.Damaged(fmt::format("SHP import {}: soubor končí uprostřed hlavičky záznamu (pozice {})", fileName_, pos));
         break;
       }
       TShpFileRecHeader h;
@@ -544,7 +537,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       const int64_t length = h.GetRecLength();
       const size_t content = pos + 8;
       if (length < 4 || uint64_t(length) > end - content) {
-        ReportFailure(this, fmt::format("SHP import {}: záznam {} (pozice {}) má délku {} B, která se do souboru nevejde",
+        diagnostics_.Damaged(fmt::format("SHP import {}: záznam {} (pozice {}) má délku {} B, která se do souboru nevejde",
                            fileName_, h.GetRecNo(), pos, length));
         break;
       }
@@ -562,7 +555,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       }
       rec.RecNo = h.GetRecNo();
       if (!ParseShapeContent({bytes + content, size_t(length)}, rec, reason)) {
-        ReportFailure(this, fmt::format("SHP import {}: záznam {} (pozice {}) je poškozený: {}", fileName_, rec.RecNo,
+        diagnostics_.Damaged(fmt::format("SHP import {}: záznam {} (pozice {}) je poškozený: {}", fileName_, rec.RecNo,
                            content - 8, reason));
         continue;
       }
@@ -587,7 +580,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         if (TElement* e = Finish(f)) layer->AddElement(e);
     }
   } catch (const std::exception& ex) {
-    ReportFailure(this, ex.what());
+    diagnostics_.Damaged(ex.what());
   }
   EndProgress();
   for (const auto& [type, count] : skipped)
@@ -745,7 +738,7 @@ bool TShapeFileImport::PassesCondition(TElement* e) {
     compiled_ = CompileConditionText(Condition, failure).release();
     if (!failure.empty()) {
       conditionFailed_ = true;
-      ReportFailure(this, "Condition processing Error\r\n" + Condition + " (" + failure + ")");
+      diagnostics_.Damaged("Condition processing Error\r\n" + Condition + " (" + failure + ")");
       return true;
     }
   }
@@ -756,7 +749,7 @@ bool TShapeFileImport::PassesCondition(TElement* e) {
     return c->Evaluate();
   } catch (const std::exception& ex) {
     conditionFailed_ = true;
-    ReportFailure(this, "Condition processing Error\r\n" + Condition + " (" + ex.what() + ")");
+    diagnostics_.Damaged("Condition processing Error\r\n" + Condition + " (" + ex.what() + ")");
     return true;
   }
 }

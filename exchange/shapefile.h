@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/elements/owned.h"
+#include "exchange/readerdiagnostics.h"
 #include "exchange/registers.h"
 #include "geometry/coordinate.h"
 
@@ -223,6 +224,8 @@ class TShapeFileImport : public TTool {
   bool conditionCompiled_ = false;
   bool conditionFailed_ = false;
   bool waitCursor_ = false;
+  // A read is a run: its damaged records are told once at its end.
+  ReaderDiagnostics diagnostics_{this};
   int32_t shortParts_ = 0;
   uint64_t holderTests_ = 0;
 };

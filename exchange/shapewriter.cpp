@@ -238,7 +238,7 @@ TGeometryElementCollection* TExportSHPFile::GetExportLayer() {
 void TExportSHPFile::SetNextFieldDef(std::string_view text) {
   const std::vector<std::string> items = CommaItems(text);
   if (items.size() < 3 || items[0].empty() || items[1].empty()) {
-    Ui().ShowError("Error field definition: " + std::string(text));
+    Report("Error field definition: " + std::string(text));
     return;
   }
   const int32_t width = StrToIntDef(items[2], 3);
@@ -254,7 +254,7 @@ void TExportSHPFile::DoIt() {
   TEntity* layer = GetLayer();
   if (!layer || layer->GetCount() == 0) {
     Error = 1;
-    Ui().ShowError(Comment + " Vrstva pro export není definována nebo je prázdná!");
+    Report(Comment + " Vrstva pro export není definována nebo je prázdná!");
     return;
   }
   if (Comment.empty()) Comment = "Export SHP";
@@ -270,12 +270,12 @@ void TExportSHPFile::DoIt() {
     shapeType_ = shptype::Point;
   if (shapeType_ == 0) {
     Error = 1;
-    Ui().ShowError(Comment + " Vrstva obsahuje elementy neznámého typu!");
+    Report(Comment + " Vrstva obsahuje elementy neznámého typu!");
     return;
   }
   if (FileName.empty()) {
     Error = 1;
-    Ui().ShowError(Comment + " Chybí jméno souboru pro export!");
+    Report(Comment + " Chybí jméno souboru pro export!");
     return;
   }
   StartProgress(Comment, 0, 0);
@@ -333,7 +333,7 @@ TShapeDBFTable* TExportSHPFile::OpenTable(const std::string& dbfName) {
     if (IsRelativePath(templ)) templ = ExpandPathFrom(GetProgramDir(), templ);
     made = CreateDBFByTemplate(templ, dbfName, found);
   } else if (FieldDefs()->GetCount() == 0) {
-    Ui().ShowError("Pro tvorbu DBF Nutno zadat CRT nebo man.definici!");
+    Report("Pro tvorbu DBF Nutno zadat CRT nebo man.definici!");
   } else {
     made = CreateDBFTable(dbfName, FieldDefs());
   }

@@ -252,7 +252,7 @@ void TMapsZM::SetMapName(const std::string& name) {
   for (const Field& f : kFields) {
     int32_t value = 0;
     if (!TryStrToInt(Utf8Substr(name, f.at, f.count), value)) {
-      Ui().ShowMessage("Špatné jméno mapy ZM: " + name);
+      Report("Špatné jméno mapy ZM: " + name, MsgKind::Information);
       return;
     }
     (this->*f.set)(value);

@@ -90,6 +90,9 @@ void Report(std::string_view text, MsgKind kind) {
   Ui().MessageBox(text, "", kind, MsgButtons::Ok);
 }
 
+void ReportBeep() { Ui().Beep(); }
+void ShowWaitCursor(bool on) { Ui().SetWaitCursor(on); }
+
 ReportScope::ReportScope() : outer_(tReportScope) { tReportScope = this; }
 
 ReportScope::~ReportScope() {
@@ -99,10 +102,10 @@ ReportScope::~ReportScope() {
     for (ReportItem& r : reports_) outer_->reports_.push_back(std::move(r));
     return;
   }
-  // Showing must not throw out of a destructor: a failing box loses the list, nothing more.
   try {
     Ui().ShowReports(reports_);
   } catch (...) {
+    // Showing must not throw out of a destructor: a failing box loses the list, nothing more.
   }
 }
 

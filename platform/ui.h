@@ -105,7 +105,19 @@ class WaitCursor {
 
 // Reports a bad item. Outside a ReportScope it is shown at once, as an error
 // (or warning) box; inside one it waits for the end of the scope.
+//
+// Report and the calls below are the report channel: the way engine code
+// (everything outside app/, shell/, platform/ and the qt folders) reaches the
+// user. It never calls Ui() itself; the windowed program shows what the
+// channel gets, batch runs write it to standard error, tests record it.
+// An information the user is told (not a bad item) is a report of kind
+// Information: the same box outside a scope.
 void Report(std::string_view text, MsgKind kind = MsgKind::Error);
+// The short sound for an item a drawing or a list operation skipped.
+void ReportBeep();
+// The wait cursor for work whose span is not one block of code (a reader
+// that keeps it from its first read to its end); calls nest like WaitCursor.
+void ShowWaitCursor(bool on);
 
 // Gathers the reports made while it lives (on this thread) and shows them
 // once when it ends, so that a reader or a long loop shows one box and not

@@ -54,6 +54,7 @@ bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
       return true;
     }
   } catch (const std::exception&) {
+    // An element without a usable extent is not fitted to; the answer says so.
   }
   return false;
 }
@@ -244,6 +245,7 @@ void TGraphicForm::SetVisible(bool v) {
     if (v) SyncBitmapSize();
     if (TDevice* d = GetDevice()) d->UpdatePage(0);
   } catch (const std::exception&) {
+    // The window shows or hides all the same; the page follows at the next drawing.
   }
 }
 
@@ -334,6 +336,7 @@ void TGraphicForm::OnResize(TFenraMessage*&, bool& handled) {
     try {
       d->UpdatePage(0);
     } catch (const std::exception&) {
+      // The page follows the new size at the next drawing.
     }
   }
   if (!GetIdle()) PostRestart();
@@ -373,6 +376,7 @@ void TGraphicForm::FormResize() {
       MessagePump().ProcessMessages();
     }
   } catch (const std::exception&) {
+    // A redraw that cannot be asked for now is asked for at the next resize.
   }
   inResize_ = false;
   TExtendedFormTool::FormResize();
@@ -402,8 +406,8 @@ void TGraphicForm::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TExtendedFormTool::HandleMessage(msg, handled);
   if (handled || !msg) return;
   switch (msg->Message) {
-    case 24: OnOpen(msg, handled); break;
-    case 25: OnSaveAs(msg, handled); break;
+    case CodeOf(MessageCode::ImageWindowOpen): OnOpen(msg, handled); break;
+    case CodeOf(MessageCode::ImageWindowSave): OnSaveAs(msg, handled); break;
     case CodeOf(MessageCode::PrintImageWindow): OnPrint(msg, handled); break;
     case CodeOf(MessageCode::ScaleDialog): OnSetScale(msg, handled); break;
     case CodeOf(MessageCode::PrintingFinished): OnPrintDone(msg, handled); break;
@@ -530,6 +534,7 @@ void TGraphicForm::SetReViewByElement(TElement* e) {
     r->GetRectangle()->GetRectWithMargin(rect);
     p->FitRect(rect);
   } catch (const std::exception&) {
+    // A rectangle the projection cannot take leaves the view as it was.
   }
   if (!GetIdle()) PostRestart();
 }
@@ -553,6 +558,7 @@ void TGraphicForm::SetElementForPattern(TElement* e) {
     highlight->Start(d);
     highlight->DoIt();
   } catch (const std::exception&) {
+    // The highlight is a help only; the window keeps its picture without it.
   }
   // The window's own drawings copy again.
   d->SetPen(pen);
@@ -649,6 +655,7 @@ void TGraphicForm::SetPageColor(int32_t color) {
   try {
     if (TDevice* d = GetDevice(); d && d->GetPage()) d->GetPage()->SetColor(color);
   } catch (const std::exception&) {
+    // A page that cannot take the colour keeps its own.
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/messagecodes.h"
 #include "platform/ui.h"
 #include "ui/widgets.h"
 
@@ -64,7 +65,7 @@ void TSelectDirDialog::BuildForm() {
   if (IControl* e = CreateControlAt(ControlKind::Edit, "ed_NewDir", panel1, 3, 45, 82, 21)) {
     e->SetVisible(false);
     e->OnInput = [this](const InputEvent& in) {
-      if (in.Code == 66 && in.Key == 13) CreateNewFolder();
+      if (in.Code == CodeOf(MessageCode::Key) && in.Key == 13) CreateNewFolder();
     };
   }
   if (IControl* b = CreateControlAt(ControlKind::Button, "b_NDOK", panel1, 6, 69, 77, 25)) {

@@ -44,6 +44,7 @@ void TInteractiveTool::SetInterpret(TInterpret* interpret) {
       interpret->SetInput(GetInput());
     }
   } catch (const std::exception&) {
+    // An interpret that cannot take the device or input yet gets them at its next drawing.
   }
   interpret_ = interpret;
   if (old) FreeElement(old);
@@ -63,6 +64,7 @@ void TInteractiveTool::SetInput(TElement* e) {
     try {
       in->SetInput(e);
     } catch (const std::exception&) {
+      // The interpret reads the new input at its next drawing.
     }
   }
 }
@@ -235,6 +237,7 @@ void TViewer::OnMouseUp(TFenraMessage*& msg, bool& handled) {
         p->SetCenter({x, y});
       }
     } catch (const std::exception&) {
+      // A zoom the projection cannot take leaves the view as it was.
     }
   }
   PostToOwners(this, MessageCode::RedrawRestart, nullptr);
@@ -375,13 +378,13 @@ void TFormToolManager::SetFreeForm(bool v) {
 
 void TFormToolManager::SetLoadFromFile(const std::string& fileName) {
   if (!window_) return;
-  if (!window_->LoadPicture(fileName)) Ui().ShowMessage("Ze souboru " + fileName + " nejde načíst bitmapa");
+  if (!window_->LoadPicture(fileName)) Report("Ze souboru " + fileName + " nejde načíst bitmapa", MsgKind::Information);
   else window_->RepaintImage();
 }
 
 void TFormToolManager::SetSaveToFile(const std::string& fileName) {
   if (!window_ || !window_->SavePicture(fileName))
-    Ui().ShowMessage("Do souboru " + fileName + " nejde uložit bitmapa");
+    Report("Do souboru " + fileName + " nejde uložit bitmapa", MsgKind::Information);
 }
 
 // --- published ---
@@ -549,6 +552,7 @@ bool FitElement(TDevice* device, TElement* e) {
       return true;
     }
   } catch (const std::exception&) {
+    // An element without a usable extent is not fitted to; the answer says so.
   }
   return false;
 }
@@ -822,6 +826,7 @@ void TFormToolManager::OnScaleDialog(TFenraMessage*&, bool& handled) {
     }
     PostMessageTo(this, MessageCode::RedrawRestart, this, nullptr);
   } catch (const std::exception&) {
+    // A scale the view cannot take leaves it as it was; the dialog closes all the same.
   }
 }
 

@@ -54,12 +54,14 @@ void TInterfaceTool::SetInterpret(TInterpret* interpret) {
       interpret->SetDevice(old->GetDevice());
       interpret->SetInput(old->GetInput());
     } catch (const std::exception&) {
+      // An interpret that cannot take the device or input yet gets them at its next drawing.
     }
   } else if (!old && interpret) {
     try {
       interpret->SetDevice(GetDevice());
       interpret->SetInput(GetInput());
     } catch (const std::exception&) {
+      // The same for a first interpret.
     }
   }
   interpret_ = interpret;
@@ -73,6 +75,7 @@ void TInterfaceTool::SetInput(TElement* e) {
     try {
       in->SetInput(e);
     } catch (const std::exception&) {
+      // The interpret reads the new input at its next drawing.
     }
   }
 }

@@ -92,7 +92,7 @@ const char* ControlKindName(ControlKind kind);
 // One input event of a window, in the window's pixels. Mouse buttons: 0
 // left, 1 right, 2 middle. Shift bits as in the event messages.
 struct InputEvent {
-  int32_t Code = 0;  // the message code it becomes (66 key, 67 mouse down ...)
+  int32_t Code = 0;  // the message code it becomes (MessageCode::Key, MouseDown ...)
   uint8_t Button = 0;
   uint8_t Shift = 0;
   int32_t X = 0;

@@ -758,7 +758,6 @@ void TMainTool::OpenProjectDialog() {
         window_->ChooseProjectFile(GetOptions()->GetProjectDirectory(), "Projekty FENRA (*.FPR)|*.fpr");
     if (!chosen.empty()) OpenProjectFile(chosen);
   }
-  if (GetOptions()->EditorOn) PostMessageTo(this, MessageCode::Ignored116, this, nullptr);
 }
 
 void TMainTool::OpenProjectFile(const std::string& fileName) {
@@ -908,6 +907,7 @@ Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offe
     loader->SetOutput(nullptr);
     return root;
   } catch (...) {
+    // The failure is told below: the user is offered the backup, or the caller says the file is damaged.
   }
   if (!offerContainer) return {};
   restore = confirm("?",
@@ -1001,7 +1001,6 @@ void TMainTool::ChooseStartProject() {
   } else if (options->AutoOpenLastProject) {
     OpenProjectFile(options->ProjectFile);
   }
-  if (options->EditorOn) PostMessageTo(this, MessageCode::Ignored116, this, nullptr);
 }
 
 void TMainTool::ImportLayers() {

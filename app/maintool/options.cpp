@@ -137,6 +137,7 @@ FormPlace ReadFormPlace(std::string_view fileName, FormPlace current) {
     read("Width", current.Width);
     read("Height", current.Height);
   } catch (...) {
+    // A window place that cannot be read leaves the window where it is.
   }
   return current;
 }
@@ -150,6 +151,7 @@ void WriteFormPlace(std::string_view fileName, const FormPlace& place) {
     ini.WriteString("MainForm", "Height", IntToStr(place.Height));
     ini.Save();
   } catch (...) {
+    // A place that cannot be saved is only lost for the next start.
   }
 }
 

@@ -33,7 +33,7 @@ namespace {
 // The notice every job ends with; the main tool's box.
 class ThreadEndNotice : public PumpTask {
  public:
-  void Run() override { Ui().ShowMessage(kThreadEndText); }
+  void Run() override { Report(kThreadEndText, MsgKind::Information); }
 };
 
 void PostThreadEnd(IMessagePump& pump) { pump.Post(std::make_unique<ThreadEndNotice>()); }
@@ -95,7 +95,7 @@ class FreeLater : public PumpTask {
   explicit FreeLater(TElement* e) : target_(e) {}
   void Run() override {
     if (TElement* e = target_.get()) e->Free();
-    Ui().ShowMessage(kThreadEndText);
+    Report(kThreadEndText, MsgKind::Information);
   }
 
  private:
@@ -153,7 +153,7 @@ class TTool_Thread : public PumpTask {
     } catch (...) {
       // The interpreter reports script errors itself.
     }
-    Ui().ShowMessage(kThreadEndText);
+    Report(kThreadEndText, MsgKind::Information);
   }
 
  private:

@@ -344,7 +344,7 @@ Owned<TElement> CreateElementByName(std::string_view name) {
     cls = FindElementClass(withT);
   }
   if (!cls) {
-    Ui().MessageBox("Neregistrovaný element: " + withT, "", MsgKind::Error, MsgButtons::Ok);
+    Report("Neregistrovaný element: " + withT);
     return nullptr;
   }
   try {

@@ -650,7 +650,7 @@ void TEntity::SetElementToRemove(TElement* e) {
   try {
     e->RemoveOwner(this);
   } catch (const std::exception&) {
-    Ui().Beep();
+    ReportBeep();
   }
   auto it = std::find(children_.begin(), children_.end(), e);
   if (it != children_.end()) children_.erase(it);
@@ -663,7 +663,7 @@ void TEntity::DeleteElement(int index) {
     try {
       e->RemoveOwner(this);
     } catch (const std::exception&) {
-      Ui().Beep();
+      ReportBeep();
     }
   }
   children_.erase(children_.begin() + index);

@@ -105,6 +105,8 @@ void TFenraMessage::Destroying() {
       try {
         if (d->CanBeFreed()) d->Free();
       } catch (...) {
+        // Data that cannot be freed now stays with its other holders; the
+        // message itself goes either way.
       }
     }
   }

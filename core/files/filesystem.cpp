@@ -290,7 +290,7 @@ void ReportCutListing(const ListingContext& ctx, std::string_view name) {
   if (ctx.tooMany) text += fmt::format(" Vypsáno jen prvních {} položek.", TDirectoryElement::kListElements);
   if (ctx.tooDeep)
     text += fmt::format(" Složky vnořené hlouběji než {} úrovní nebyly vypsány.", TDirectoryElement::kListDepth);
-  Ui().MessageBox(text, "", MsgKind::Warning, MsgButtons::Ok);
+  Report(text, MsgKind::Warning);
 }
 
 std::vector<FolderEntry> ReadFolder(const std::string& folder) {

@@ -296,7 +296,7 @@ void TFenraLoader::DoIt() {
 }
 
 void TFenraLoader::BeginLoad() {
-  Ui().SetWaitCursor(true);
+  ShowWaitCursor(true);
   loading_ = true;
   StartProgress("Načítání modelu ze souboru " + FileName, 0, ClampToInt32(GetTotalSize()));
   MessagePump().ProcessMessages();
@@ -304,7 +304,7 @@ void TFenraLoader::BeginLoad() {
 
 void TFenraLoader::EndLoad() {
   if (loading_) {
-    Ui().SetWaitCursor(false);
+    ShowWaitCursor(false);
     loading_ = false;
   }
   EndProgress();

@@ -65,7 +65,7 @@ TWorld::TWorld() {
   });
   SetUnhandledFailureHandler([](const std::string& message) {
     if (TWorld* w = World()) w->ApplicationException(message);
-    else Ui().ShowError("World Level Error :" + message);
+    else Report("World Level Error :" + message);
   });
 }
 
@@ -151,17 +151,20 @@ void TWorld::ApplicationMessage(TFenraMessage* msg, bool& handled) {
     // A receiver that died before delivery gets nothing: the message is
     // dropped rather than handed to someone else.
   } catch (...) {
+    // A failing handler ends only its own message; the loop goes on with
+    // the next one, as a window's message loop does.
   }
   if (var) {
     try {
       var->Free();
     } catch (...) {
+      // The message was delivered; a failure while freeing it must not stop the loop.
     }
   }
 }
 
 void TWorld::ApplicationException(std::string_view message) {
-  Ui().ShowError("World Level Error :" + std::string(message));
+  Report("World Level Error :" + std::string(message));
 }
 
 void TWorld::Destroying() {

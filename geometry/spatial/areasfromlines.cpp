@@ -55,7 +55,7 @@ void TClearLines::DoIt() {
     finder.SetOutput(work);
     RunStep(finder, input, kExtract);
   } catch (const std::exception&) {
-    Ui().ShowError("Chyba při hledání linií");
+    Report("Chyba při hledání linií");
     cleanup();
     return;
   }
@@ -70,7 +70,7 @@ void TClearLines::DoIt() {
     join->DoIt();
     lineTree = join->GetOutput();
   } catch (const std::exception&) {
-    Ui().ShowError("Chyba při spojování linií");
+    Report("Chyba při spojování linií");
     cleanup();
     return;
   }

@@ -139,7 +139,7 @@ void TFindSingleNodesInQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       if (node && (Wanted == 0 || node->GetBranchCount() == Wanted)) out->SetNextElement(node);
     }
   } catch (const std::exception&) {
-    Ui().ShowError("Chyba v FindSingleNodesInQTree");
+    Report("Chyba v FindSingleNodesInQTree");
   }
 }
 
@@ -380,7 +380,7 @@ void TJoinMavelLines::DoIt() {
   MessagePump().ProcessMessages();
   TEntity* nodes = FindTwoBranchNodes(work);
   if (!nodes) {
-    Ui().ShowMessage("Spojení linií se z nějakého důvodu nepodařilo, asi bude pršet");
+    Report("Spojení linií se z nějakého důvodu nepodařilo, asi bude pršet", MsgKind::Information);
   } else {
     const ElementRef<TEntity> nodesRef(nodes);
     SetProgressMax(nodes->GetLastIndex());

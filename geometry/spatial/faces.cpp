@@ -56,6 +56,7 @@ void TProchazecListuQTree::Process(TElement* e) {
 }
 
 void TProchazecListuQTree::DoIt() {
+  ReportScope reports;  // a leaf that fails is told once with the rest, not a box per leaf
   LeavesCount = 0;
   TProchazecObjektu::DoIt();
 }
@@ -222,7 +223,7 @@ bool TNodeConector::JoinPseudoNode(TNode* node) {
     }
     return true;
   } catch (const std::exception& ex) {
-    Ui().ShowError(fmt::format("Chyba při spojování v pseudouzlu linie č.{}: {}", LineNumber(l1), ex.what()));
+    Report(fmt::format("Chyba při spojování v pseudouzlu linie č.{}: {}", LineNumber(l1), ex.what()));
     return false;
   }
 }
@@ -247,7 +248,7 @@ void TNodeConector::DoIt() {
       if (ob) ob->SetOtherNode(node);
     }
   } catch (const std::exception&) {
-    Ui().ShowError("TNodeConector.Process: Chyba");
+    Report("TNodeConector.Process: Chyba");
   }
 }
 
@@ -270,7 +271,7 @@ void TNodesConector::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       if (nodes->GetCount() == before) ++i;
     }
   } catch (const std::exception&) {
-    Ui().ShowError("TNodesConector.Process: Chyba");
+    Report("TNodesConector.Process: Chyba");
   }
 }
 
@@ -292,7 +293,7 @@ void TRemoveSingleLinesInQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       nodes->FreeElement(node);
     }
   } catch (const std::exception&) {
-    Ui().ShowError("Chyba v CreateAreaForQtree");
+    Report("Chyba v CreateAreaForQtree");
   }
 }
 
@@ -406,7 +407,7 @@ void TCreateAreasForQTree::ProcessLeaf(TSpaceLineBegEndCell* leaf) {
       }
     }
   } catch (const std::exception&) {
-    Ui().ShowError("Chyba v CreateAreaForQtree");
+    Report("Chyba v CreateAreaForQtree");
   }
 }
 

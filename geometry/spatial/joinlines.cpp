@@ -279,7 +279,7 @@ void TProtocolTool::WriteLine(const std::string& text) {
   if (!f) {
     // Nothing could be written; the caller still learns of the failure
     // through the missing output.
-    Ui().ShowError("Protocol " + text + " open error");
+    Report("Protocol " + text + " open error");
     return;
   }
   const std::string line = Utf8ToCp1250(text) + "\r\n";
@@ -730,6 +730,7 @@ void TLinComparator::DoIt() {
     try {
       no = line->HasProperty("Cislo") ? line->GetPropertyText("Cislo") : std::string();
     } catch (const std::exception&) {
+      // The number only labels the protocol line; the line is written without it.
     }
     WriteLine("Chyba při komparaci linie č." + no + ": " + ex.what());
   }
@@ -776,6 +777,7 @@ TElement* SourceRegisterOf(TPolyLineElement* line) {
 void TJoinLines::DoIt() {
   auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
   if (!input) return;
+  ReportScope reports;  // a line that fails is told once with the rest, not a box per line
   try {
     {
       TOznacLinie marker;
@@ -817,7 +819,7 @@ void TJoinLines::DoIt() {
     }
     if (progress) ProgressText("OK.");
   } catch (const std::exception& ex) {
-    Ui().ShowError(ex.what());
+    Report(ex.what());
   }
   FreeRetiredLines(retired_);
 }

@@ -222,6 +222,8 @@ bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
     device->UpdatePage(0);
     device->GetProjection()->FitRectangleToPage(area->GetRectangle(), device->GetPage());
   } catch (...) {
+    // A page the area cannot be fitted to leaves the grid as it was; the
+    // caller falls back to the area's centre when no point is found.
   }
   AddRing(area);
   if (THolesEntity* holes = area->GetHoles()) {
@@ -294,6 +296,7 @@ void TAreaPointPlacer::DoIt() {
       area->SetAbsRefX(area->GetCenterX());
       area->SetAbsRefY(area->GetCenterY());
     } catch (...) {
+      // An area whose point cannot even be set to its centre keeps the one it had.
     }
   }
 }
@@ -310,6 +313,8 @@ void TMultiAreaPointPlacer::DoIt() {
   try {
     TRecursor::DoIt();
   } catch (...) {
+    // Placing label points never stops the caller's work: the areas placed
+    // so far keep their points, the others the ones they had.
   }
   placer_ = nullptr;
 }
@@ -324,6 +329,7 @@ void TMultiAreaPointPlacer::Process(TElement* e) {
     placer_->SetInput(e);
     placer_->DoIt();
   } catch (...) {
+    // One area that cannot be placed keeps its old point; the others go on.
   }
 }
 

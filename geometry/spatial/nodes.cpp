@@ -97,7 +97,7 @@ void TNodeBranch::GiveLineSecondNodeBranch(TNode*& node, TNodeBranch*& other) co
       }
     }
   } catch (const std::exception&) {
-    Ui().ShowError("TNodeBranch.GiveLineSecondNodeBranch: Chyba");
+    Report("TNodeBranch.GiveLineSecondNodeBranch: Chyba");
   }
 }
 
@@ -242,7 +242,7 @@ TNodeBranch* TNode::AddLine(TPolyLineElement* line, bool atBegin) {
     if (!line->IsOwnedBy(this)) TRectEntity::AddElement(line);
     return b;
   } catch (const std::exception&) {
-    Ui().ShowError("Error: TNode.AddLine");
+    Report("Error: TNode.AddLine");
     return nullptr;
   }
 }

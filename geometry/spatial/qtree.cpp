@@ -499,7 +499,7 @@ void TSpaceLineBegEndCell::AddLine(TPolyLineElement* line, bool atBegin) {
     line->GetXYDirected(0, atBegin, x, y);
     AddAt(line, atBegin, x, y);
   } catch (const std::exception&) {
-    Ui().ShowError("Error: TSpaceLineBegEndCell.AddLine");
+    Report("Error: TSpaceLineBegEndCell.AddLine");
   }
 }
 

@@ -119,8 +119,9 @@ void TSaveChangedLines::SaveParts(int first, int last) {
           PostToOwners(line, MessageCode::ElementSplit, old);
           MessagePump().ProcessMessages();
           reported = old;
-        } catch (const std::exception&) {
-          Ui().ShowError("hopla!");
+        } catch (const std::exception& ex) {
+          // The parts are saved all the same; the owner keeps the old line.
+          Report(std::string("Vlastník linie nepřijal její rozdělení: ") + ex.what());
         }
       }
     } else {
@@ -196,7 +197,7 @@ void TSaveChangedLines::DoIt() {
   } catch (const std::exception& ex) {
     const int32_t no = list_->At(0) ? list_->At(0)->GetLineNo() : -1;
     (void)current;
-    Ui().ShowError("Chyba při ukládání linie č. " + std::to_string(no) + " : " + ex.what());
+    Report("Chyba při ukládání linie č. " + std::to_string(no) + " : " + ex.what());
   }
 }
 

@@ -172,7 +172,7 @@ void TReadLinesIntoQTree::DoIt() {
   try {
     TProchazecLiniiGauge::DoIt();
   } catch (const std::exception&) {
-    Ui().ShowError("Error: Načítač linií do QTree");
+    Report("Error: Načítač linií do QTree");
   }
   tree_ = nullptr;
   SetOutput(tree);

@@ -25,7 +25,7 @@ class TDeviceSurface : public IAreaCheckSurface {
   void PolyPolygon(TAreaElement& area) override { device_.PolyPolygon(&area); }
   void MoveTo(double x, double y) override { device_.MoveTo(x, y); }
   void LineTo(double x, double y) override { device_.LineTo(x, y); }
-  void Beep() override { Ui().Beep(); }
+  void Beep() override { ReportBeep(); }
 
  private:
   TDevice& device_;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include <fmt/format.h>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -334,17 +333,13 @@ void TTransparentTileDevice::EndTransparency() {
     const int32_t t = transparencyPercent_;
     const int32_t rows = std::min(band->Height(), layer->Height());
     const int32_t bytes = std::min(band->RowBytes(), layer->RowBytes());
-    int32_t done = 0;
     for (int32_t i = 0; i < rows; ++i) {
       uint8_t* b = band->ScanLine(i);
       const uint8_t* l = layer->ScanLine(i);
-      if (!b || !l) {
-        Ui().ShowMessage(fmt::format("Transp i:{} j:{} {}", i, done, "row not readable"));
-        break;
-      }
+      // A row that cannot be read ends the blending; the rows above it are blended.
+      if (!b || !l) break;
       for (int32_t j = 0; j < bytes; ++j)
         if (b[j] != l[j]) b[j] = static_cast<uint8_t>((100 - t) * l[j] / 100 + b[j] * t / 100);
-      done = bytes;
     }
   }
   transparencyPercent_ = 0;

@@ -112,7 +112,7 @@ void TInterpretMavBodu::Process(TElement* e) {
       d->LineToDev(px, py + 2);
     }
   } catch (...) {
-    Ui().Beep();
+    ReportBeep();
   }
 }
 
@@ -169,7 +169,7 @@ void TInterpretMavLinii::ProcessShapeLine(TSHPLineElement* line) {
     }
   } catch (const std::exception&) {
     // One bad feature must not stop the drawing; the beep tells the user.
-    Ui().Beep();
+    ReportBeep();
   }
 }
 
@@ -244,7 +244,7 @@ void TInterpretMavLinii::Process(TElement* e) {
       d->SetPen(pen);
     }
   } catch (...) {
-    Ui().Beep();
+    ReportBeep();
   }
 }
 
@@ -372,7 +372,7 @@ void TInterpretMavPloch::Process(TElement* e) {
       d->PolyPolygon(shape);
     }
   } catch (...) {
-    Ui().Beep();
+    ReportBeep();
   }
 }
 

@@ -144,6 +144,7 @@ TColorPalette* CreateDefaultPalette() {
     try {
       old->Free();
     } catch (...) {
+      // The old palette is already out of use; the new one is made regardless.
     }
   }
   auto* palette = new TColorPalette();

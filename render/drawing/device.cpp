@@ -430,7 +430,7 @@ void TCanvasDevice::PolyPolygon(TElement* area) {
   std::vector<int32_t> counts;
   BuildPolyPolygon(area, points, counts);
   if (points.empty() || counts.empty()) return;
-  if (!canvas_->PolyPolygon(points.data(), counts.data(), counts.size())) Ui().Beep();
+  if (!canvas_->PolyPolygon(points.data(), counts.data(), counts.size())) ReportBeep();
 }
 
 void TCanvasDevice::Rectangle(double x1, double y1, double x2, double y2) {

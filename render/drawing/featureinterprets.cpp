@@ -240,7 +240,7 @@ void TGeometryAreaElementInterpret::DrawArea(TAreaElement* area, int32_t colour,
   } catch (const EBreakInterpret&) {
     throw;
   } catch (const std::exception&) {
-    Ui().Beep();
+    ReportBeep();
   }
 }
 
@@ -372,9 +372,13 @@ bool TGridInterpret::SpacingFits(TElement* e, double width, double height) const
   // Written so that NaN spacings fail too.
   const bool fits = width > 0 && height > 0 && (MaxX - MinX) / width <= kMaxGridLines &&
                     (MaxY - MinY) / height <= kMaxGridLines;
-  if (!fits)
-    Ui().ShowMessage("Objekt " + e->ClassName() + ":" + e->GetName() +
-                     " má vzhledem k zobrazované ploše nevhodně nastavenou šířku či výšku");
+  if (fits) {
+    toldUnfit_.erase(e->Handle());
+  } else if (toldUnfit_.insert(e->Handle()).second) {
+    Report("Objekt " + e->ClassName() + ":" + e->GetName() +
+               " má vzhledem k zobrazované ploše nevhodně nastavenou šířku či výšku",
+           MsgKind::Information);
+  }
   return fits;
 }
 

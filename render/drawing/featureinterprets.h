@@ -4,6 +4,7 @@
 // the visible part of the map.
 
 #include <cstdint>
+#include <set>
 
 #include "render/drawing/interpret.h"
 
@@ -111,9 +112,13 @@ class TGridInterpret : public TInterpret {
   double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 
  protected:
-  // False, after telling the user, for a spacing that is not positive or
-  // would give more than 1000 lines across the visible rectangle.
+  // False for a spacing that is not positive or would give more than 1000
+  // lines across the visible rectangle. The user is told once per element
+  // until its spacing fits again, not at every redraw.
   bool SpacingFits(TElement* e, double width, double height) const;
+
+ private:
+  mutable std::set<int32_t> toldUnfit_;  // handles of the elements the user was told of
 };
 
 class TInterpretKrizku : public TGridInterpret {

@@ -225,6 +225,8 @@ void TGeneralFormatedTextBlockInterpret::Process(TElement* e) {
   } catch (const EBreakInterpret&) {
     throw;
   } catch (const std::exception&) {
+    // A text block that cannot be drawn is left out; the drawing goes on
+    // with the next element.
   }
 }
 

@@ -116,6 +116,7 @@ void TISInstance::UpdateCaption() {
     try {
       caption = e->GetName();
     } catch (const std::exception&) {
+      // A name that cannot be read leaves the caption with the class alone.
     }
     caption += '(';
     caption += e->ClassName();
@@ -125,6 +126,7 @@ void TISInstance::UpdateCaption() {
     try {
       caption += i->GetName();
     } catch (const std::exception&) {
+      // The same for the interpret's name.
     }
   }
   SetName(caption);
@@ -182,6 +184,7 @@ TInterpret* TISClass::InterpretFor(TElement* e) {
 void TISClass::StartInterprets(TDevice* device) {
   TISInstance::StartInterprets(device);
   if (HasNoChildren()) return;
+  ReportScope reports;  // one box for the whole tree of classes, not one per class
   TISInstances* list = GetInstances();
   for (int i = 0; i < list->GetCount(); ++i) {
     TISInstance* child = list->Node(i);
@@ -189,8 +192,8 @@ void TISClass::StartInterprets(TDevice* device) {
     try {
       child->StartInterprets(device);
     } catch (const std::exception& ex) {
-      Ui().ShowMessage(ex.what());
-      Ui().SetWaitCursor(false);
+      // The other classes still start; the failure is told with the others.
+      Report(ex.what(), MsgKind::Information);
     }
   }
 }

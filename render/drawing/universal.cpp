@@ -269,6 +269,8 @@ void TUniversalInterpret::KillReView(TFenraMessage*& msg, bool& handled) {
   try {
     d->EndDrawing();
   } catch (...) {
+    // The view has been drawn; a device that cannot end its drawing keeps
+    // what it has.
   }
 }
 

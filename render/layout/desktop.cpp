@@ -89,7 +89,7 @@ void TDesktop::SetDataElement(TElement* e) {
 }
 
 void TmapSheet::SetSave(const std::string& v) {
-  Ui().Beep();
+  ReportBeep();
   save_ = v;
 }
 

@@ -557,7 +557,7 @@ void TPrintDialogTool::DialogClosed() {
   }
   if (!DirectMode && !Printer().GetPrinting() && !Printer().GetAborted()) {
     const std::string elapsed = Duration(TickCount() - static_cast<uint64_t>(startTime_));
-    Ui().ShowMessage(LocalTime(true) + "\n\nUkončen tisk na \"" + PrinterName() + "\"\n\nTrvání: " + elapsed);
+    Report(LocalTime(true) + "\n\nUkončen tisk na \"" + PrinterName() + "\"\n\nTrvání: " + elapsed, MsgKind::Information);
   }
   Free();
 }
@@ -584,11 +584,11 @@ void TPrint::DoIt() {
   TTool::DoIt();
   TDevice* screen = interpret->GetDevice();
   if (!screen) {
-    Ui().ShowMessage("Není nastaveno zařízení interpretru");
+    Report("Není nastaveno zařízení interpretru", MsgKind::Information);
     return;
   }
   if (Printer().GetPrinting()) {
-    Ui().ShowMessage("Dosud se tiskne");
+    Report("Dosud se tiskne", MsgKind::Information);
     return;
   }
   TPrintDevice* printer = nullptr;
@@ -596,7 +596,7 @@ void TPrint::DoIt() {
     Printer().OutputFileName = OutputFileName;
     printer = TPrintDevice::Create();
   } catch (const std::exception& e) {
-    Ui().ShowMessage(std::string("Problémy s přípravou tisku: ") + e.what());
+    Report(std::string("Problémy s přípravou tisku: ") + e.what(), MsgKind::Information);
     return;
   }
   ElementRef<TDevice> screenRef(screen);
@@ -618,7 +618,7 @@ void TPrint::DoIt() {
     } catch (const std::exception&) {
       // Dropped with the device below.
     }
-    Ui().ShowMessage(std::string("Problémy s tiskem: ") + e.what());
+    Report(std::string("Problémy s tiskem: ") + e.what(), MsgKind::Information);
   }
   if (TInterpret* i = interpretRef.get()) {
     i->Printing = false;

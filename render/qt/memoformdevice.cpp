@@ -25,6 +25,7 @@ void Guarded(F&& f) {
   try {
     f();
   } catch (...) {
+    // Nothing to write to: see above.
   }
 }
 }  // namespace

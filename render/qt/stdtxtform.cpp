@@ -289,6 +289,8 @@ void TStdtxtForm::Abort() {
       WriteLn("  ");
     }
   } catch (...) {
+    // Nothing throws across a window's event; a break that cannot be asked
+    // for leaves the work running, as if the key was not pressed.
   }
 }
 
@@ -322,9 +324,11 @@ void TStdtxtForm::closeEvent(QCloseEvent* e) {
       try {
         device->Free();
       } catch (...) {
+        // The window closes all the same; the device is no longer shown.
       }
     }
   } catch (...) {
+    // Nothing throws across a window's event; the window closes regardless.
   }
   TFENRAForm::closeEvent(e);
 }

@@ -22,6 +22,7 @@ template <class F> void Guard(F&& f) {
   try {
     f();
   } catch (...) {
+    // Nothing throws into Qt; the callbacks report what the user must know themselves.
   }
 }
 

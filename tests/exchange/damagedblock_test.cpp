@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/base/fileio.h"
+#include "core/elements/owned.h"
 #include "exchange/blockelements.h"
 #include "exchange/blockreader.h"
 #include "exchange/blockwriter.h"
@@ -168,6 +169,46 @@ TEST_F(DamagedBlockTest, DamageIsReportedAndReadingGoesOn) {
     EXPECT_NE(all.find(row.report), std::string::npos) << all;
     if (c) c->Free();
     r->Free();
+  }
+}
+
+// A block with many damaged records tells them in one box per read, with
+// their count; every record is still in the protocol.
+TEST_F(DamagedBlockTest, EachReadTellsItsDamageOnceWithTheCount) {
+  using Lin = LinRecord;
+  struct Row {
+    const char* name;
+    std::vector<int> badLines;  // lines whose first vertex is made negative
+    size_t boxes;
+  };
+  const Row rows[] = {
+      {"sound block", {}, 0},
+      {"one bad line", {2}, 1},
+      {"four bad lines", {1, 2, 3, 4}, 1},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string dir = Folder("R" + std::to_string(++n) + ".BLK");
+    ASSERT_TRUE(WriteDescribedBlock(kBlock, dir).empty());
+    for (int line : row.badLines)
+      Patch<Lin, kLinRecordSize>(dir, "TN.LIN", line, [](Lin& r) { r.FirstVertex = -7; });
+    services.ui.Clear();
+    main->protocol.clear();
+    Owned<TMaveLBlokReader> r(new TMaveLBlokReader());
+    r->SetBlockName(dir);
+    for (int read = 1; read <= 2; ++read) {
+      Owned<TElement> lines(r->ReadLines());
+      ASSERT_TRUE(lines);
+      // A second read counts again from zero.
+      ASSERT_EQ(services.ui.shown.size(), row.boxes * size_t(read));
+      if (row.boxes == 0) continue;
+      const std::string expected =
+          fmt::format("Blok {} (linie): počet chyb při čtení: {}", dir, row.badLines.size());
+      EXPECT_EQ(services.ui.shown.back().text.rfind(expected, 0), 0u) << services.ui.shown.back().text;
+    }
+    Deliver();
+    EXPECT_EQ(ProtocolCount("invalid Coordinate"), int(row.badLines.size() * 2)) << Protocol();
   }
 }
 

@@ -86,6 +86,23 @@ TEST(Reports, OutsideAScopeEachIsShownAtOnce) {
   EXPECT_EQ(s.ui.shown[1].kind, MsgKind::Warning);
 }
 
+// The beep and the wait cursor of engine code reach the installed service;
+// a report of an information is the plain information box.
+TEST(Reports, TheChannelReachesTheInstalledService) {
+  ScopedHeadlessServices services;
+  ReportBeep();
+  ShowWaitCursor(true);
+  ShowWaitCursor(true);
+  ShowWaitCursor(false);
+  Report("Dosud se tiskne", MsgKind::Information);
+  EXPECT_EQ(services.ui.beeps, 1);
+  EXPECT_EQ(services.ui.waitDepth, 1);
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  EXPECT_EQ(services.ui.shown[0].text, "Dosud se tiskne");
+  EXPECT_EQ(services.ui.shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(services.ui.shown[0].buttons, MsgButtons::Ok);
+}
+
 TEST(Reports, AScopeShowsThemOnceWhenItEnds) {
   ScopedHeadlessServices s;
   {

@@ -391,6 +391,33 @@ TEST(GridInterprets, SpacingTable) {
   }
 }
 
+// A spacing that does not fit the view is told once, not at every redraw;
+// once it fits again, a later misfit is told anew.
+TEST(GridInterprets, AMisfitIsToldOnceNotAtEveryRedraw) {
+  ScopedHeadlessServices services;
+  auto* device = MakeDevice<TStrokeDevice>(20000000);  // -100,000 .. 100,000
+  auto* lines = new TLines();
+  auto* other = new TLines();
+  auto* interpret = new TLinesInterpret();
+  struct Step {
+    TLines* grid;
+    double width;
+    size_t boxes;  // shown so far
+  };
+  const Step steps[] = {
+      {lines, 100, 1}, {lines, 100, 1}, {lines, 150, 1},  // redraws of the same misfit
+      {other, 100, 2},                                    // another element is told of itself
+      {lines, 1000, 2}, {lines, 100, 3},                  // fitted, then a misfit again
+  };
+  for (const Step& s : steps) {
+    s.grid->Width = s.width;
+    s.grid->Height = 1000;
+    Draw(interpret, device, s.grid);
+    EXPECT_EQ(services.ui.shown.size(), s.boxes) << s.width;
+  }
+  for (TElement* e : std::vector<TElement*>{interpret, lines, other, device}) e->Free();
+}
+
 TEST(GridInterprets, CrossBarsAndLinesRunWhereTheyShould) {
   ScopedHeadlessServices services;
   auto* device = MakeDevice<TStrokeDevice>(1000);  // -5 .. 5

@@ -44,6 +44,7 @@
 #include <set>
 
 #include "core/elements/element.h"
+#include "core/elements/messagecodes.h"
 #include "core/qt/fenraform.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
@@ -755,7 +756,7 @@ class QtControlImpl : public QtControlObject, public Base {
       }
       case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
-        in.Code = 66;
+        in.Code = CodeOf(MessageCode::Key);
         in.Key = VirtualKeyOf(ke->key());
         in.Shift = ShiftOf(ke->modifiers(), Qt::NoButton);
         if (in.Key == 0) return false;

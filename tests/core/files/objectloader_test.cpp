@@ -377,6 +377,7 @@ TEST_F(ObjectFileTest, EveryCutAndEveryFlippedByte) {
       try {
         load->DoIt();
       } catch (const Exception&) {
+        // Refusing the damaged file is a right answer too; the loader must only not crash.
       }
       FreeEveryLoaded(load->loaded);
       load->Free();
@@ -578,6 +579,7 @@ TEST_F(ObjectFileTest, RandomFilesNeverCrashOrLeak) {
     try {
       load->DoIt();
     } catch (const Exception&) {
+      // Refusing the file is a right answer too; the loader must only not crash.
     }
     // The older format has a loader of its own: only its output is known.
     const int32_t output = HandleOf(load->GetOutput());

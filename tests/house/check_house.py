@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Rules of the house that the compiler cannot see, checked over the source tree.
+
+    check_house.py <source dir> <check>      check: ui | catch | includes | codes
+    check_house.py --self-test               each check's pattern on inline samples
+
+Every offence is printed as file:line: what; any offence fails the run.
+
+ui        No user-interface call outside app/, shell/, platform/ and the qt
+          folders. What counts: any use of the accessor `Ui()` (a box, a
+          question, the beep, the wait cursor or status text called directly)
+          and of the interface `IUserInterface` itself. Engine code reaches the
+          user through the report channel of platform/ui.h instead (`Report`,
+          `ReportScope`, `ReportBeep`, `ReportStatus`, `ReportQuestion`), so
+          that batch runs and tests decide how it is shown. The `WaitCursor`
+          object is part of that channel (a batch run ignores it) and
+          `MessagePump()` is the message queue, not a dialog: neither counts.
+          Tests and benchmarks are not checked; they install and read the
+          services.
+catch     No empty catch block: a catch that swallows says why in a comment
+          inside the block (or reports). Tests are checked too.
+includes  No #include that points upwards in the library order (the table
+          LIBRARY_ORDER below, from the dependency line of
+          docs/architecture.md). Folders are matched by the longest prefix, so
+          a new subfolder (render/drawing/) belongs to its parent's entry until
+          it gets one of its own.
+codes     No bare message numbers: the program names the message codes it
+          sends, posts and handles (core/elements/messagecodes.h). Flags a
+          numeric literal as the code of a send/post call or of a new message,
+          compared with or assigned to a message's code, or as a `case` of a
+          switch over a message's code. Tests may post bare numbers, as
+          scripts do, and are not checked.
+"""
+
+import os
+import re
+import sys
+
+SOURCE_EXTENSIONS = (".cpp", ".h", ".hpp", ".cc")
+# Folders of the tree that hold no product code, or no code of ours.
+SKIPPED_FOLDERS = ("build", ".git", "third_party", "data", "docs")
+
+# The library order: each folder with the folders it builds on directly
+# (their own foundations follow). A folder's `qt` subfolder may include what
+# its parent may, the parent itself, and the qt folders of those.
+LIBRARY_ORDER = {
+    "platform": [],
+    "core/base": [],
+    "core/elements": ["core/base", "platform"],
+    "core/tools": ["core/elements"],
+    "core/walk": ["core/tools"],
+    "core/files": ["core/walk"],
+    "core/commands": ["core/walk"],
+    "core": ["core/files", "core/commands"],
+    "script": ["core"],
+    "geometry": ["core"],
+    "geometry/spatial": ["geometry"],
+    "exchange": ["geometry"],
+    "render": ["exchange", "geometry/spatial"],
+    "ui": ["render"],
+    "shell": ["ui"],
+    "app/maintool": ["shell"],
+    "app": ["app/maintool", "script"],
+}
+# The program itself: it puts every library together, the qt ones included.
+PROGRAM = "app"
+
+# Where a direct user-interface call is allowed (folder prefixes), besides
+# every folder named qt.
+UI_ALLOWED = ("app", "shell", "platform")
+NOT_PRODUCT = ("tests", "bench")
+
+MESSAGE_CALLS = ("PostMessageTo", "SendMessageTo", "PostToOwners", "SendToOwners", "PostText",
+                 "PostTextToOwners", "SetPostIt", "SetSendIt")
+
+
+# ---------------------------------------------------------------- reading
+
+def strip_code(text, keep_comments=False):
+    """The text with string and character literals blanked and, unless kept,
+    comments blanked; line breaks stay where they were."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        nxt = text[i + 1] if i + 1 < n else ""
+        if c == "/" and nxt == "/":
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(text[i:j] if keep_comments else " " * (j - i))
+            i = j
+        elif c == "/" and nxt == "*":
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            chunk = text[i:j]
+            out.append(chunk if keep_comments else re.sub(r"[^\n]", " ", chunk))
+            i = j
+        elif c == "R" and nxt == '"' and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            if not m:
+                out.append(c)
+                i += 1
+                continue
+            end = text.find(")" + m.group(1) + '"', i)
+            j = n if end < 0 else end + len(m.group(1)) + 2
+            out.append('"' + re.sub(r"[^\n]", " ", text[i + 1:j - 1]) + '"')
+            i = j
+        elif c in "\"'":
+            if c == "'" and i > 0 and text[i - 1].isalnum():  # digit separator 1'000
+                out.append(c)
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            out.append(c + " " * max(0, j - i - 2) + (c if j - i >= 2 else ""))
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def line_of(text, pos):
+    return text.count("\n", 0, pos) + 1
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root).replace(os.sep, "/")
+        if rel == ".":
+            dirs[:] = [d for d in dirs if d not in SKIPPED_FOLDERS and not d.startswith("build")]
+        dirs.sort()
+        for f in sorted(files):
+            if f.endswith(SOURCE_EXTENSIONS):
+                yield (f if rel == "." else rel + "/" + f)
+
+
+def under(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def in_qt_folder(path):
+    return "/qt/" in "/" + path
+
+
+# ---------------------------------------------------------------- checks
+
+UI_CALL = re.compile(r"(?<![\w.>:])(?:sulka::)?Ui\s*\(\s*\)|\bIUserInterface\b")
+
+
+def check_ui(path, text):
+    if any(under(path, f) for f in UI_ALLOWED + NOT_PRODUCT) or in_qt_folder(path):
+        return []
+    code = strip_code(text)
+    return [(line_of(code, m.start()), "user-interface call " + m.group(0).strip() +
+             " (use the report channel of platform/ui.h)") for m in UI_CALL.finditer(code)]
+
+
+EMPTY_CATCH = re.compile(r"\bcatch\s*\((?:[^()]|\([^()]*\))*\)\s*\{(\s*)\}")
+
+
+def check_catch(path, text):
+    code = strip_code(text, keep_comments=True)
+    return [(line_of(code, m.start()), "empty catch block: say why it swallows, or report")
+            for m in EMPTY_CATCH.finditer(code)]
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def layer_of(path):
+    """The entry of the library order a file or folder belongs to, or None."""
+    best = None
+    for folder in LIBRARY_ORDER:
+        if under(path, folder) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def foundations(layer, seen=None):
+    """Every folder a layer may include: itself and what it builds on."""
+    seen = set() if seen is None else seen
+    if layer in seen:
+        return seen
+    seen.add(layer)
+    for below in LIBRARY_ORDER[layer]:
+        foundations(below, seen)
+    return seen
+
+
+def include_allowed(path, target):
+    own, their = layer_of(path), layer_of(target)
+    if own is None or their is None or own == PROGRAM:
+        return True
+    allowed = foundations(own)
+    if in_qt_folder(target):
+        # A qt folder is above its parent: only qt folders of allowed layers,
+        # from a qt folder, may include it.
+        return in_qt_folder(path) and their in allowed
+    return their in allowed
+
+
+def check_includes(path, text, root):
+    if any(under(path, f) for f in NOT_PRODUCT):
+        return []
+    offences = []
+    for m in INCLUDE.finditer(text):
+        name = m.group(1)
+        local = os.path.normpath(os.path.join(os.path.dirname(path), name)).replace(os.sep, "/")
+        target = local if root is not None and os.path.exists(os.path.join(root, local)) else name
+        if not include_allowed(path, target):
+            offences.append((line_of(text, m.start()), "include points upwards: " + layer_of(path) +
+                             " may not include " + target))
+    return offences
+
+
+NUMBER = r"-?\s*(?:0[xX][0-9a-fA-F]+|[0-9]+)[uUlL]*"
+CALL_WITH_CODE = re.compile(r"\b(?:" + "|".join(MESSAGE_CALLS) + r")\s*\(\s*(?:[^(),]|\([^()]*\))+,\s*(" +
+                            NUMBER + r")\s*[,)]")
+SETTER_WITH_CODE = re.compile(r"\b(?:SetPostIt|SetSendIt)\s*\(\s*(" + NUMBER + r")\s*\)")
+NEW_MESSAGE = re.compile(r"\b(?:TFenraMessage|TFenraTextMessage|TProgressMessage)\s*[({]\s*(" + NUMBER +
+                         r")\s*,|make_unique\s*<\s*(?:TFenra\w*Message|TProgressMessage)\s*>\s*\(\s*(" +
+                         NUMBER + r")\s*,")
+CODE_COMPARED = re.compile(r"(?:\.|->)(?:Message|Code)\b\s*(?:==|!=|=(?!=))\s*(" + NUMBER + r")\b")
+MESSAGE_SWITCH = re.compile(r"\bswitch\s*\(([^;{]*(?:\bMessage\b|(?:\.|->)Code\b)[^;{]*)\)\s*\{")
+NUMBER_CASE = re.compile(r"\bcase\s+(" + NUMBER + r")\s*:")
+
+
+def check_codes(path, text):
+    if any(under(path, f) for f in NOT_PRODUCT):
+        return []
+    code = strip_code(text)
+    offences = []
+    for pattern in (CALL_WITH_CODE, SETTER_WITH_CODE, NEW_MESSAGE, CODE_COMPARED):
+        for m in pattern.finditer(code):
+            number = next(g for g in m.groups() if g is not None)
+            offences.append((line_of(code, m.start()), "bare message number " + number.replace(" ", "") +
+                             " (name it in core/elements/messagecodes.h)"))
+    for m in MESSAGE_SWITCH.finditer(code):
+        depth, i = 1, m.end()
+        while i < len(code) and depth:
+            depth += {"{": 1, "}": -1}.get(code[i], 0)
+            i += 1
+        for c in NUMBER_CASE.finditer(code, m.end(), i):
+            offences.append((line_of(code, c.start()), "bare message number " + c.group(1) +
+                             " as a case (name it in core/elements/messagecodes.h)"))
+    return sorted(set(offences))
+
+
+CHECKS = {
+    "ui": lambda path, text, root: check_ui(path, text),
+    "catch": lambda path, text, root: check_catch(path, text),
+    "includes": check_includes,
+    "codes": lambda path, text, root: check_codes(path, text),
+}
+
+
+# ---------------------------------------------------------------- self-test
+
+SAMPLES = [
+    # check, path, text, offences expected
+    ("ui", "geometry/a.cpp", "void f() { Ui().ShowError(\"x\"); }", 1),
+    ("ui", "render/a.cpp", "IUserInterface& ui = sulka::Ui();", 2),
+    ("ui", "render/a.cpp", "// Ui().Beep() would be wrong here\nReport(\"Ui().x\");", 0),
+    ("ui", "render/a.cpp", "WaitCursor wait; MessagePump().ProcessMessages(); x.Ui();", 0),
+    ("ui", "render/qt/a.cpp", "Ui().Beep();", 0),
+    ("ui", "app/maintool/a.cpp", "Ui().Beep();", 0),
+    ("catch", "core/a.cpp", "try { f(); } catch (...) {}", 1),
+    ("catch", "core/a.cpp", "try { f(); } catch (const std::exception& e) {\n  \n}", 1),
+    ("catch", "core/a.cpp", "try { f(); } catch (...) {\n  // the file may be gone: nothing to close\n}", 0),
+    ("catch", "core/a.cpp", "try { f(); } catch (...) { Report(\"x\"); }", 0),
+    ("catch", "core/a.cpp", "const char* s = \"catch (...) {}\";", 0),
+    ("includes", "geometry/a.cpp", '#include "render/device.h"', 1),
+    ("includes", "geometry/a.cpp", '#include "geometry/spatial/qtree.h"', 1),
+    ("includes", "geometry/spatial/a.cpp", '#include "geometry/page.h"\n#include "core/base/text.h"', 0),
+    ("includes", "render/drawing/a.cpp", '#include "exchange/dbf/dbf.h"\n#include "platform/ui.h"', 0),
+    ("includes", "core/elements/a.cpp", '#include "core/files/inifile.h"', 1),
+    ("includes", "render/a.cpp", '#include "render/qt/memo.h"', 1),
+    ("includes", "shell/qt/a.cpp", '#include "render/qt/memo.h"\n#include "shell/a.h"', 0),
+    ("includes", "script/a.cpp", '#include "geometry/page.h"', 1),
+    ("includes", "app/qt/a.cpp", '#include "app/maintool/maintool.h"\n#include <QWidget>', 0),
+    ("codes", "render/a.cpp", "PostMessageTo(this, 35, target, nullptr);", 1),
+    ("codes", "render/a.cpp", "PostText(owner(x), 8, \"a, 9\");\nSetPostIt(12);", 2),
+    ("codes", "render/a.cpp", "PostMessageTo(this, MessageCode::Redraw, t, nullptr);\nf(a, 3);", 0),
+    ("codes", "ui/a.cpp", "if (in.Code == 66 && k) x; in.Code = 67; msg->Message != 3;", 3),
+    ("codes", "ui/a.cpp", "auto* m = new TFenraMessage(35, a, b, c);", 1),
+    ("codes", "ui/a.cpp", "switch (msg->Message) {\n case 24: f(); break;\n case kX: break; }\n"
+                          "switch (n) { case 1: break; }", 1),
+    ("codes", "render/a.cpp", "switch (code) { case 2: break; }", 0),
+    ("includes", "app/main.cpp", '#include "app/qt/mainform.h"', 0),
+    ("codes", "tests/a_test.cpp", "PostMessageTo(this, 35, target, nullptr);", 0),
+]
+
+
+def self_test():
+    failures = 0
+    for check, path, text, expected in SAMPLES:
+        got = CHECKS[check](path, text, None)
+        if len(got) != expected:
+            failures += 1
+            print(f"self-test {check} on {path}: {expected} offences expected, found {got}\n  {text!r}")
+    print(f"{len(SAMPLES) - failures} of {len(SAMPLES)} samples right")
+    return 1 if failures else 0
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "--self-test":
+        return self_test()
+    if len(argv) != 3 or argv[2] not in CHECKS:
+        print(__doc__)
+        return 2
+    root, check = argv[1], CHECKS[argv[2]]
+    count = 0
+    for path in source_files(root):
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for line, what in check(path, text, root):
+            print(f"{path}:{line}: {what}")
+            count += 1
+    print(f"{count} offences" if count else "no offences")
+    return 1 if count else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
