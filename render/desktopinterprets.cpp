@@ -22,7 +22,7 @@
 #include "render/device.h"
 #include "render/interpretscript.h"
 #include "render/rasterinterpret.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "render/standardscript.h"
 #include "render/universal.h"
 

@@ -10,6 +10,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
+#include "exchange/readers.h"
 #include "render/modelscript.h"
 
 namespace sulka {
@@ -69,8 +70,8 @@ void TLayerImportEditor::SetCurrentRow(int row) { current_ = std::clamp(row, 0, 
 
 std::string TLayerImportEditor::FileLine(std::string_view path) {
   const std::string ext = AsciiUpperCase(ExtensionOf(path));
-  const std::string value = IsBlockMember(ext) ? FolderOf(path) : std::string(path);
-  return LayerKindOfExtension(ext) + "=" + value;
+  const std::string value = Readers().IsFolderMember(ext) ? FolderOf(path) : std::string(path);
+  return Readers().KindOfExtension(ext) + "=" + value;
 }
 
 void TLayerImportEditor::AddFile(std::string_view path) {

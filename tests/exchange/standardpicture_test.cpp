@@ -8,7 +8,7 @@
 
 #include "core/base/paths.h"
 #include "render/blockinterprets.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "exchange/registration.h"
 #include "render/standardscript.h"
 #include "render/textinterpret.h"
