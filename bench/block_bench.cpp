@@ -19,10 +19,10 @@
 #include <fmt/format.h>
 
 #include "core/registration.h"
-#include "exchange/blockelements.h"
-#include "exchange/blockreader.h"
-#include "exchange/blockwriter.h"
-#include "exchange/dbffile.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/block/blockreader.h"
+#include "exchange/block/blockwriter.h"
+#include "exchange/dbf/dbffile.h"
 #include "exchange/registration.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

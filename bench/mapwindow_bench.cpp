@@ -17,7 +17,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/features.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"

@@ -20,7 +20,7 @@
 #include "app/registerall.h"
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/features.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"

@@ -15,10 +15,10 @@
 
 #include "core/elements/valueelements.h"
 #include "core/registration.h"
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "exchange/registration.h"
-#include "exchange/shapefile.h"
-#include "exchange/shapewriter.h"
+#include "exchange/shape/shapefile.h"
+#include "exchange/shape/shapewriter.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/registration.h"

@@ -9,7 +9,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
-#include "exchange/rasterstore.h"
+#include "exchange/raster/rasterstore.h"
 #include "ui/inputevents.h"
 
 namespace sulka {

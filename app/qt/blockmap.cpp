@@ -15,7 +15,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/tools/tool.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/features.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/rectentity.h"

@@ -13,7 +13,7 @@
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "geometry/canvas.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "exchange/rasterstore.h"
+#include "exchange/raster/rasterstore.h"
 #include "geometry/coordinate.h"
 #include "render/drawing/interpret.h"
 

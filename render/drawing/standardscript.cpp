@@ -5,7 +5,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "geometry/rectentity.h"
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"

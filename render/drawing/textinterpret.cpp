@@ -5,7 +5,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/device.h"

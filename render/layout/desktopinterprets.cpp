@@ -22,7 +22,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/rasterinterpret.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/universal.h"
 

@@ -11,6 +11,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "render/models/modelscript.h"
+#include "exchange/readers.h"
 
 namespace sulka {
 
@@ -69,8 +70,8 @@ void TLayerImportEditor::SetCurrentRow(int row) { current_ = std::clamp(row, 0, 
 
 std::string TLayerImportEditor::FileLine(std::string_view path) {
   const std::string ext = AsciiUpperCase(ExtensionOf(path));
-  const std::string value = IsBlockMember(ext) ? FolderOf(path) : std::string(path);
-  return LayerKindOfExtension(ext) + "=" + value;
+  const std::string value = Readers().IsFolderMember(ext) ? FolderOf(path) : std::string(path);
+  return Readers().KindOfExtension(ext) + "=" + value;
 }
 
 void TLayerImportEditor::AddFile(std::string_view path) {

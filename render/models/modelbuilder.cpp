@@ -2,21 +2,11 @@
 
 #include <array>
 #include <exception>
-#include <filesystem>
-#include <optional>
 #include <vector>
 
-#include "core/base/paths.h"
-#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
-#include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
-#include "core/files/filesystem.h"
-#include "exchange/blockreader.h"
-#include "exchange/dbtable.h"
-#include "exchange/rasters.h"
-#include "exchange/shapefile.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
 #include "render/drawing/interpret.h"
@@ -27,35 +17,12 @@ namespace sulka {
 
 namespace {
 constexpr const char* kUnit = "T_ModelByScript";
-namespace fs = std::filesystem;
-
-std::string UpperExtension(const std::string& path) {
-  std::string p = path;
-  RemoveBackslash(p);
-  const size_t sep = p.find_last_of("\\/");
-  const size_t dot = p.rfind('.');
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
-  return AsciiUpperCase(p.substr(dot));
-}
 
 std::string FileNamePart(const std::string& path) {
   const size_t sep = path.find_last_of("\\/:");
   return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-std::string WithoutAt(const std::string& name) { return (!name.empty() && name[0] == '@') ? name.substr(1) : name; }
-
-// Options as the block reader takes them: "@Name=value", only settable ones.
-std::vector<std::string> AtItems(const TElement* reader, const TPropertyList* options) {
-  std::vector<std::string> items;
-  if (!options) return items;
-  for (int i = 0; i < options->GetCount(); ++i) {
-    const std::string name = options->GetItemName(i);
-    if (name.empty() || name[0] != '@') continue;
-    if (IsScriptSettableProperty(reader, WithoutAt(name))) items.push_back(name + "=" + options->GetValue(i));
-  }
-  return items;
-}
 }  // namespace
 
 SULKA_DEFINE_CLASS(TModelByScriptCreator, kUnit) {
@@ -87,36 +54,6 @@ bool IsScriptCreatableClass(const ElementClass& cls) {
          cls.InheritsFrom(TGeometryElementCollection::StaticClass());
 }
 
-bool IsScriptSettableProperty(const TElement* e, std::string_view name) {
-  if (!e || name.empty()) return false;
-  const PropInfo* p = e->ClassType().FindProp(name);
-  // Plain values only; a write-only property is an action, an object one
-  // would hand the script any element.
-  if (!p || !p->CanRead() || !p->CanWrite()) return false;
-  switch (p->Kind) {
-    case tkInteger: case tkChar: case tkEnumeration: case tkFloat: case tkSet: case tkInt64:
-    case tkString: case tkLString: case tkWString: break;
-    default: return false;
-  }
-  const std::string upper = AsciiUpperCase(name);
-  for (std::string_view word : {"FILE", "DIR", "FOLDER", "PATH", "BLOCK", "SAVE", "LOAD"})
-    if (upper.find(word) != std::string::npos) return false;
-  return true;
-}
-
-void SetScriptOptions(TElement* e, const TPropertyList* options) {
-  if (!e || !options) return;
-  for (int i = 0; i < options->GetCount(); ++i) {
-    const std::string name = WithoutAt(options->GetItemName(i));
-    if (!IsScriptSettableProperty(e, name)) continue;
-    try {
-      SetPropTextByName(e, name, options->GetValue(i));
-    } catch (const std::exception& ex) {
-      Report(name + ": " + ex.what());
-    }
-  }
-}
-
 void TModelByScriptCreator::AddToModel(TElement* e) {
   if (!e || !model_) return;
   if (e->Is<TRectEntity>())
@@ -141,91 +78,19 @@ TElement* TModelByScriptCreator::CreateElement(const std::string& className, con
   return e.release();
 }
 
-TElement* TModelByScriptCreator::ReadBlock(const std::string& kind, const std::string& path,
-                                           const TPropertyList* options) {
-  const std::string dir = ResolvePath(path);
-  if (HasWindow() && !BlockIntersectsRect(dir, MinX, MinY, MaxX, MaxY)) return nullptr;
-  Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
-  reader->SetBlockName(dir);
-  if (options)
-    for (int i = 0; i < options->GetCount(); ++i) {
-      const std::string name = options->GetItemName(i);
-      if (name.empty() || (name[0] != '!' && name[0] != '-')) continue;
-      reader->SetKindFilter(KindFilter::FromItem(kind, name, options->GetValue(i)));
-      break;
-    }
-  reader->SetAtProperties(AtItems(reader.get(), options));
-  reader->OnNewObject = OnNewObject;
-  if (HasWindow() && CutLayer) reader->SetCutRect(std::array<double, 4>{MinX, MinY, MaxX, MaxY});
-  TElement* layer = nullptr;
-  if (kind == "LIN") layer = reader->ReadLines();
-  else if (kind == "PNT") layer = reader->ReadPoints();
-  else if (kind == "ARE") layer = reader->ReadAreas();
-  else if (kind == "TXT") layer = reader->ReadTexts();
-  else if (kind == "LINSYM") layer = reader->ReadLineSymbols();
-  if (layer) SetScriptOptions(layer, options);
-  return layer;
-}
-
-TElement* TModelByScriptCreator::ReadShapefile(const std::string& kind, const std::string& path,
-                                               const TPropertyList* options) {
-  Owned<TShapeFileImport> reader(new TShapeFileImport());
-  reader->SetFileName(ResolvePath(path));
-  TElement* layer = nullptr;
-  if (kind == "ARE") layer = reader->ReadAreas();
-  else if (kind == "LIN") layer = reader->ReadLines();
-  else if (kind == "PNT") layer = reader->ReadPoints();
-  if (layer) SetScriptOptions(layer, options);
-  return layer;
-}
-
 TElement* TModelByScriptCreator::CreateSource(const std::string& kind, const std::string& path,
                                               const TPropertyList* options) {
-  if (kind == "RAS" && RastersOn()) {
-    TRaster* raster = OpenRasterFile(path);
-    if (!raster) {
-      Report("Model: rastr " + path + " neexistuje");
-      return nullptr;
-    }
-    // Kept with its error: the drawing names it in the protocol too.
-    if (raster->Error > 0) Report("Model: rastr " + path + " nelze otevřít: " + raster->GetErrorText());
-    if (options && options->FindItem("@COLOR")) raster->Color = options->GetIntegerByName("@COLOR");
-    return raster;
-  }
-  // Rasters switched off are skipped on purpose.
-  if (kind == "RAS") return nullptr;
-  if (kind == "TAB") {
-    auto* table = new TDBTableElement();
-    table->SetFileName(path);
-    if (table->Error == TFileBasedEntity::kNoFile || table->Error == TFileBasedEntity::kNoName)
-      Report("Model: tabulka " + path + " neexistuje");
-    else if (UpperExtension(path) != ".DBF")
-      Report("Model: tabulky Paradox (" + UpperExtension(path) + ") Sulka nečte, jen dBASE (.DBF): " + path);
-    return table;
-  }
-  if (kind == "FILE") {
-    auto* file = new TFileElement();
-    file->SetFileName(path);
-    return file;
-  }
   if (kind == "ELEMENT") return CreateElement(path, options);
-  const std::string resolved = ResolvePath(path);
-  std::error_code ec;
-  const bool isDir = fs::is_directory(resolved, ec);
-  const bool isFile = !isDir && fs::is_regular_file(resolved, ec);
-  const std::string ext = UpperExtension(path);
-  TElement* source = nullptr;
-  if (isDir && ext == ".BLK") {
-    if (HasWindow() && !BlockIntersectsRect(resolved, MinX, MinY, MaxX, MaxY)) return nullptr;
-    source = ReadBlock(kind, path, options);
-  } else if (isFile && ext == ".SHP") {
-    source = ReadShapefile(kind, path, options);
-  } else {
-    Report("Model: cestu " + path + " nečte žádný čtecí modul (vrstva " + kind + ")");
-    return nullptr;
-  }
-  if (!source) Report("Model: vrstvu " + kind + " se z " + path + " nepodařilo přečíst");
-  return source;
+  ReadRequest request;
+  request.Kind = kind;
+  request.Path = path;
+  request.Options = options;
+  if (HasWindow()) request.Window = std::array<double, 4>{MinX, MinY, MaxX, MaxY};
+  request.CutToWindow = CutLayer;
+  request.OnNewObject = OnNewObject;
+  ReadResult read = Readers().Open(request);
+  if (!read.Problem.empty()) Report("Model: " + read.Problem);
+  return read.Element.release();
 }
 
 void TModelByScriptCreator::BuildLayer(TLayerScript* layer) {

@@ -1,7 +1,8 @@
 #pragma once
 // Building a map model from an expanded model script: each layer script's
-// paths are read with the reader that fits the kind and the path, and what
-// they give is collected, per layer, in an interpret layer.
+// paths are read with the reader the registry finds for the kind and the
+// path (exchange/readers.h), and what they give is collected, per layer, in
+// an interpret layer.
 //
 // Model scripts and their options come from data files, so what they may
 // make is limited: ELEMENT layers create only drawing classes (interprets,
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "core/tools/tool.h"
+#include "exchange/readers.h"
 
 namespace sulka {
 
@@ -23,13 +25,9 @@ class TModelScript;
 class TPropertyList;
 class TRectEntity;
 
-// Whether a model script may create an element of the class.
+// Whether a model script may create an element of the class. What its
+// options may set: IsScriptSettableProperty (exchange/readers.h).
 bool IsScriptCreatableClass(const ElementClass& cls);
-// Whether a model script option may set the named property of the element.
-bool IsScriptSettableProperty(const TElement* e, std::string_view name);
-// Sets the element's properties from options "@Name=value" (the "@" is
-// optional) that pass IsScriptSettableProperty; the rest are left.
-void SetScriptOptions(TElement* e, const TPropertyList* options);
 
 class TModelByScriptCreator : public TTool {
   SULKA_CLASS(TModelByScriptCreator, TTool)
@@ -45,7 +43,7 @@ class TModelByScriptCreator : public TTool {
   double GetCenterY() const { return (MaxY + MinY) / 2; }
   bool CutLayer = false;
   bool Compatibility30 = false;
-  // Handed to the block readers, called for every new feature.
+  // Handed to the readers, called for every new feature.
   std::function<void(TElement*)> OnNewObject;
 
   // A window is a box of positive size; any of its edges may lie on zero.
@@ -53,10 +51,10 @@ class TModelByScriptCreator : public TTool {
 
   void DoIt() override;
 
+  // What one path of a layer gives: an element for ELEMENT layers, else
+  // what the reader of the path reads; nil (reported why) when nothing.
   TElement* CreateSource(const std::string& kind, const std::string& path, const TPropertyList* options);
   TElement* CreateElement(const std::string& className, const TPropertyList* options);
-  TElement* ReadBlock(const std::string& kind, const std::string& path, const TPropertyList* options);
-  TElement* ReadShapefile(const std::string& kind, const std::string& path, const TPropertyList* options);
 
  private:
   void AddToModel(TElement* e);

@@ -11,6 +11,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
+#include "exchange/readers.h"
 
 namespace sulka {
 
@@ -108,28 +109,6 @@ SULKA_DEFINE_CLASS(TModelScriptCreator, kUnit) {
 }
 
 SULKA_DEFINE_CLASS(TStringListFromModelScript, kUnit) {}
-
-std::string LayerKindOfExtension(std::string_view ext) {
-  static const std::pair<std::string_view, std::string_view> kTable[] = {
-      {".ARE", "ARE"}, {".LIN", "LIN"}, {".PNT", "PNT"}, {".TBX", "TXT"}, {".TTX", "TXT"},
-      {".CRD", "LIN"}, {".RAS", "RAS"}, {".RAK", "RAS"}, {".TIF", "RAS"}, {".CIT", "RAS"},
-      {".BMP", "RAS"}, {".SHP", "ARE"}, {".DBF", "TAB"}, {".DB", "TAB"}};
-  for (const auto& [e, kind] : kTable)
-    if (ext == e) return std::string(kind);
-  return "FILE";
-}
-
-bool IsBlockMember(std::string_view ext) {
-  for (std::string_view e : {".ARE", ".LIN", ".PNT", ".TBX", ".TTX", ".CRD"})
-    if (ext == e) return true;
-  return false;
-}
-
-bool IsBlockLayerKind(std::string_view kind) {
-  for (std::string_view k : {"LIN", "PNT", "ARE", "TXT", "LINSYM"})
-    if (kind == k) return true;
-  return false;
-}
 
 bool IsOptionName(std::string_view name) {
   return !name.empty() && std::string_view("!+-<>@").find(name[0]) != std::string_view::npos;
@@ -237,7 +216,8 @@ void TLayerScript::ExpandPaths(const std::string& dataDirectory) {
   const std::string pattern = intoDirs ? Description.substr(1) : Description;
   std::string dir, name;
   SplitPath(pattern, dir, name);
-  const int mask = (UpperCase(ExtensionOf(name)) == ".BLK" && IsBlockLayerKind(kind)) ? kDirAttribute : kFileAttributes;
+  // A pattern of a format that reads folders (blocks) matches folders.
+  const int mask = Readers().ReadsFolders(kind, UpperCase(ExtensionOf(name))) ? kDirAttribute : kFileAttributes;
   auto resolveDir = [&]() -> std::string {
     if (dir.empty()) return dataDirectory;
     if (!IsAbsolutePath(dir)) return UnderFolder(dataDirectory, dir);

@@ -19,13 +19,6 @@ namespace sulka {
 
 class TPropertyList;
 
-// The layer kind of a file extension (upper case with its point, compared
-// exactly); "FILE" for any other.
-std::string LayerKindOfExtension(std::string_view ext);
-// The member files of a block: a layer made from one points at its folder.
-bool IsBlockMember(std::string_view ext);
-// Kinds read from a block of the maker's format.
-bool IsBlockLayerKind(std::string_view kind);
 // Whether an option name starts with one of "!+-<>@".
 bool IsOptionName(std::string_view name);
 

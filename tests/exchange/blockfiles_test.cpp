@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/strutil.h"
-#include "exchange/blockfiles.h"
+#include "exchange/block/blockfiles.h"
 
 namespace sulka {
 namespace {

@@ -12,10 +12,10 @@
 #include <fstream>
 
 #include "core/base/fileio.h"
-#include "exchange/blockelements.h"
-#include "exchange/blockreader.h"
-#include "exchange/blockwriter.h"
-#include "exchange/dbffile.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/block/blockreader.h"
+#include "exchange/block/blockwriter.h"
+#include "exchange/dbf/dbffile.h"
 #include "exchange_fixture.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"

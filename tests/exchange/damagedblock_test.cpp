@@ -10,9 +10,9 @@
 
 #include "core/base/fileio.h"
 #include "core/elements/owned.h"
-#include "exchange/blockelements.h"
-#include "exchange/blockreader.h"
-#include "exchange/blockwriter.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/block/blockreader.h"
+#include "exchange/block/blockwriter.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "core/base/fileio.h"
-#include "exchange/blockelements.h"
-#include "exchange/dbfcreate.h"
-#include "exchange/dbffile.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/dbf/dbfcreate.h"
+#include "exchange/dbf/dbffile.h"
 #include "exchange_fixture.h"
 
 namespace sulka::testing {

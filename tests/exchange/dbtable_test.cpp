@@ -1,4 +1,4 @@
-#include "exchange/dbtable.h"
+#include "exchange/dbf/dbtable.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "exchange/dbffile.h"
+#include "exchange/dbf/dbffile.h"
 #include "platform/ui.h"
 
 namespace sulka {

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "core/base/fileio.h"
-#include "exchange/blockreader.h"
-#include "exchange/dbffile.h"
-#include "exchange/shapefile.h"
+#include "exchange/block/blockreader.h"
+#include "exchange/dbf/dbffile.h"
+#include "exchange/shape/shapefile.h"
 #include "exchange_fixture.h"
 #include "shape_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -14,7 +14,7 @@
 
 #include "core/elements/owned.h"
 #include "exchange/raster_fixture.h"
-#include "exchange/rasterstore.h"
+#include "exchange/raster/rasterstore.h"
 
 namespace sulka {
 namespace {

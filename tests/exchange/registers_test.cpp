@@ -3,7 +3,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/message.h"
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "exchange/registers.h"
 #include "exchange_fixture.h"
 #include "geometry/geometryclasses.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/base/fileio.h"
-#include "exchange/blockelements.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/block/blockreader.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

@@ -1,4 +1,4 @@
-#include "exchange/shapefile.h"
+#include "exchange/shape/shapefile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "core/base/fileio.h"
 #include "core/elements/owned.h"
-#include "exchange/blockelements.h"
-#include "exchange/dbffile.h"
-#include "exchange/shaperecords.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/dbf/dbffile.h"
+#include "exchange/shape/shaperecords.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

@@ -1,4 +1,4 @@
-#include "exchange/shapewriter.h"
+#include "exchange/shape/shapewriter.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,9 +13,9 @@
 #include "core/base/fileio.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "exchange/blockelements.h"
-#include "exchange/dbffile.h"
-#include "exchange/shapefile.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/dbf/dbffile.h"
+#include "exchange/shape/shapefile.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

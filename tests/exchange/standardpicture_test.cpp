@@ -8,7 +8,7 @@
 
 #include "core/base/paths.h"
 #include "render/drawing/blockinterprets.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "exchange/registration.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"

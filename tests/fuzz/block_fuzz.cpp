@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/registration.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "exchange/registration.h"
 #include "fuzz_support.h"
 #include "geometry/features.h"

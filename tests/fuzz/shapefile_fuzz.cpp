@@ -4,7 +4,7 @@
 
 #include "core/registration.h"
 #include "exchange/registration.h"
-#include "exchange/shapefile.h"
+#include "exchange/shape/shapefile.h"
 #include "fuzz_support.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"

@@ -11,6 +11,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
+#include "exchange/readers.h"
 
 namespace sulka {
 namespace {
@@ -189,7 +190,7 @@ TEST(ModelScriptLines, ExtensionTable) {
       {".SHP", "ARE"}, {".DB", "TAB"}, {".DBF", "TAB"}, {".shp", "FILE"}, {".DOC", "FILE"}};
   for (const auto& [ext, kind] : rows) {
     SCOPED_TRACE(ext);
-    EXPECT_EQ(LayerKindOfExtension(ext), kind);
+    EXPECT_EQ(Readers().KindOfExtension(ext), kind);
   }
 }
 

@@ -14,7 +14,7 @@
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
 #include "exchange/raster_fixture.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "geometry/canvas.h"
 #include "platform/ui.h"
 #include "render/drawing/device.h"

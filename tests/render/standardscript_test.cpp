@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/elements/catalogue.h"
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/features.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "exchange/registration.h"
 #include "geometry/geometryclasses.h"
 #include "render/drawing/featureinterprets.h"

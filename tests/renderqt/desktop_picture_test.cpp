@@ -13,7 +13,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/features.h"
 #include "exchange/registration.h"
 #include "geometry/qt/qtcanvas.h"

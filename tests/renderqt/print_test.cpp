@@ -27,7 +27,7 @@
 #include "core/base/paths.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "exchange/registration.h"
 #include "geometry/features.h"
 #include "geometry/printer.h"

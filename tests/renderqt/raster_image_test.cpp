@@ -10,7 +10,7 @@
 
 #include "core/elements/owned.h"
 #include "exchange/raster_fixture.h"
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 #include "geometry/qt/qtcanvas.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"

@@ -26,7 +26,7 @@
 #include "core/elements/valueelements.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/canvas.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

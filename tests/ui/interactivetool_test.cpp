@@ -31,7 +31,7 @@
 #include "core/commands/commandline.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 #include "core/base/text.h"
 #include "geometry/features.h"
 #include "geometry/printer.h"

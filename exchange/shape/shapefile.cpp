@@ -1,4 +1,4 @@
-#include "exchange/shapefile.h"
+#include "exchange/shape/shapefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "core/elements/messagecodes.h"
 #include "core/walk/operator.h"
 #include "core/walk/scriptcompilers.h"
-#include "exchange/blockelements.h"
-#include "exchange/dbffile.h"
-#include "exchange/shaperecords.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/dbf/dbffile.h"
+#include "exchange/shape/shaperecords.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -422,12 +422,10 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
 void TShapeFileImport::Destroying() {
   if (TCondition* c = compiled_.get()) c->Free();
   compiled_ = nullptr;
-  if (TRegister* r = ownRegister_.get()) r->Free();
-  ownRegister_ = nullptr;
   if (waitCursor_) ShowWaitCursor(false);
   waitCursor_ = false;
   data_.clear();
-  TTool::Destroying();
+  TSourceReader::Destroying();
 }
 
 void TShapeFileImport::SetFileName(std::string_view name) {
@@ -435,7 +433,7 @@ void TShapeFileImport::SetFileName(std::string_view name) {
   data_.clear();
   hasHeader_ = false;
   fileLength_ = 0;
-  register_ = nullptr;
+  ForgetSourceRegister();
   if (!ReadRegularFile(ResolvePath(fileName_), data_)) {
     data_.clear();
     return;
@@ -452,24 +450,7 @@ int32_t TShapeFileImport::GetFileLength() const {
 }
 
 TBlockRegister* TShapeFileImport::GetRegister() {
-  if (register_.get()) return register_.get();
-  TRegister* reg = FindObjectModelRegister(true);
-  if (!reg) {
-    // No object model (a batch run without a world): a register of the
-    // reader's own answers the attributes while the reader lives.
-    if (!ownRegister_.get()) ownRegister_ = new TRegister();
-    reg = ownRegister_.get();
-  }
-  TBlockRegister* block = reg->GetBlockRegister(fileName_, "TShapeBlockRegister");
-  if (!block) {
-    // Not in the catalogue (a process that registered no exchange classes):
-    // the reader still needs its register.
-    block = new TShapeBlockRegister();
-    block->SetName(fileName_);
-    reg->SetNextElement(block);
-  }
-  register_ = block;
-  return block;
+  return SourceRegister(fileName_, TShapeBlockRegister::StaticClass());
 }
 
 TAreaCollection* TShapeFileImport::ReadAreas() {

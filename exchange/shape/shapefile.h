@@ -16,6 +16,7 @@
 #include "core/elements/owned.h"
 #include "exchange/readerdiagnostics.h"
 #include "exchange/registers.h"
+#include "exchange/sourcereader.h"
 #include "geometry/coordinate.h"
 
 namespace sulka {
@@ -173,8 +174,8 @@ bool ParseShapeContent(std::span<const uint8_t> content, ShapeRecordView& rec, s
 
 // Reads a shapefile into a layer (one reader for one read: set FileName, then
 // ReadAreas, ReadLines or ReadPoints). Its DoIt does nothing.
-class TShapeFileImport : public TTool {
-  SULKA_CLASS(TShapeFileImport, TTool)
+class TShapeFileImport : public TSourceReader {
+  SULKA_CLASS(TShapeFileImport, TSourceReader)
  public:
   TShapeFileImport() = default;
 
@@ -218,8 +219,6 @@ class TShapeFileImport : public TTool {
   std::string data_;
   bool hasHeader_ = false;
   int64_t fileLength_ = 0;
-  ElementRef<TBlockRegister> register_;
-  ElementRef<TRegister> ownRegister_;
   ElementRef<TCondition> compiled_;
   bool conditionCompiled_ = false;
   bool conditionFailed_ = false;

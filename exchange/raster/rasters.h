@@ -2,7 +2,7 @@
 // Raster references: elements that name an image file and know where the
 // image lies in the model. A raster reads its header (size, type, world
 // file) when it is activated; its pixels are read only by the drawing
-// (exchange/rasterstore.h).
+// (exchange/raster/rasterstore.h).
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/rasterstore.h"
+#include "exchange/raster/rasterstore.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {

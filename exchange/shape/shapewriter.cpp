@@ -1,4 +1,4 @@
-#include "exchange/shapewriter.h"
+#include "exchange/shape/shapewriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +22,10 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/elements/valueelements.h"
-#include "exchange/dbfcreate.h"
-#include "exchange/dbffile.h"
-#include "exchange/shapefile.h"
-#include "exchange/shaperecords.h"
+#include "exchange/dbf/dbfcreate.h"
+#include "exchange/dbf/dbffile.h"
+#include "exchange/shape/shapefile.h"
+#include "exchange/shape/shaperecords.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"

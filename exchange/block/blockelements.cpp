@@ -1,4 +1,4 @@
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/files/objectloader.h"
-#include "exchange/dbfcreate.h"
-#include "exchange/dbffile.h"
+#include "exchange/dbf/dbfcreate.h"
+#include "exchange/dbf/dbffile.h"
 #include "geometry/coordinate.h"
 #include "geometry/geometryclasses.h"
 

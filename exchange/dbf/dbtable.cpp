@@ -1,4 +1,4 @@
-#include "exchange/dbtable.h"
+#include "exchange/dbf/dbtable.h"
 
 #include <exception>
 
@@ -11,7 +11,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
-#include "exchange/dbffile.h"
+#include "exchange/dbf/dbffile.h"
 #include "platform/ui.h"
 
 namespace sulka {

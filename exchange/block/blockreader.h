@@ -23,8 +23,9 @@
 #include <vector>
 
 #include "core/tools/tool.h"
-#include "exchange/blockfiles.h"
+#include "exchange/block/blockfiles.h"
 #include "exchange/readerdiagnostics.h"
+#include "exchange/sourcereader.h"
 
 namespace sulka {
 
@@ -81,11 +82,11 @@ struct KindFilter {
                                             std::string_view value);
 };
 
-class TMaveLBlokReader : public TTool {
-  SULKA_CLASS(TMaveLBlokReader, TTool)
+class TMaveLBlokReader : public TSourceReader {
+  SULKA_CLASS(TMaveLBlokReader, TSourceReader)
  public:
   TMaveLBlokReader() = default;
-  explicit TMaveLBlokReader(RawInit r) : TTool(r) {}
+  explicit TMaveLBlokReader(RawInit r) : TSourceReader(r) {}
 
   // Takes the coordinate system, code page and rectangle from INFO.TXT.
   void SetBlockName(const std::string& dir);
@@ -174,8 +175,6 @@ class TMaveLBlokReader : public TTool {
   std::optional<KindFilter> filter_;
   std::optional<std::array<double, 4>> cut_;
   ElementRef<TWCS> wcs_;
-  ElementRef<TRegister> ownRegister_;
-  ElementRef<TBlockRegister> register_;
   ElementRef<TCondition> compiled_;
   bool conditionCompiled_ = false;
   bool conditionFailed_ = false;

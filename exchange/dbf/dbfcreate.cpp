@@ -1,4 +1,4 @@
-#include "exchange/dbfcreate.h"
+#include "exchange/dbf/dbfcreate.h"
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/classbuilder.h"
-#include "exchange/dbffile.h"
+#include "exchange/dbf/dbffile.h"
 #include "platform/ui.h"
 
 namespace sulka {

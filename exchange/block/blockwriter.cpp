@@ -1,4 +1,4 @@
-#include "exchange/blockwriter.h"
+#include "exchange/block/blockwriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
-#include "exchange/blockelements.h"
-#include "exchange/blockreader.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/block/blockreader.h"
 #include "geometry/coordinate.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/wcs.h"

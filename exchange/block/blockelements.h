@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/blockfiles.h"
+#include "exchange/block/blockfiles.h"
 #include "exchange/readerdiagnostics.h"
 #include "exchange/registers.h"
 

@@ -1,4 +1,4 @@
-#include "exchange/blockreader.h"
+#include "exchange/block/blockreader.h"
 
 #include "core/elements/owned.h"
 #include "core/walk/scriptcompilers.h"
@@ -17,7 +17,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/walk/operator.h"
-#include "exchange/blockelements.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -196,15 +196,14 @@ std::optional<KindFilter> KindFilter::FromItem(std::string_view layerType, std::
 void TMaveLBlokReader::Destroying() {
   if (TWCS* w = wcs_.get()) w->Free();
   if (TCondition* c = compiled_.get()) c->Free();
-  if (TRegister* r = ownRegister_.get()) r->Free();
-  TTool::Destroying();
+  TSourceReader::Destroying();
 }
 
 void TMaveLBlokReader::SetBlockName(const std::string& dir) {
   blockName_ = dir;
   info_ = ReadBlockInfo(dir);
   if (TWCS* w = wcs_.get()) w->Free();
-  register_ = nullptr;
+  ForgetSourceRegister();
   lin_.reset();
   sidesIndexed_ = false;
   sidesOfArea_.clear();
@@ -252,22 +251,7 @@ void TMaveLBlokReader::EndRecords() { EndProgress(); }
 void TMaveLBlokReader::Report(const std::string& text) { diagnostics_.Damaged(text); }
 
 TBlockRegister* TMaveLBlokReader::GetRegister() {
-  if (TBlockRegister* b = register_.get()) return b;
-  TRegister* reg = FindObjectModelRegister(true);
-  if (!reg) {
-    if (!ownRegister_.get()) ownRegister_ = new TRegister();
-    reg = ownRegister_.get();
-  }
-  TBlockRegister* block = reg->GetBlockRegister(blockName_, "TMavelBlockRegister");
-  if (!block) {
-    // The class is not in the catalogue (nothing registered it): the reader
-    // still needs its register.
-    block = new TMavelBlockRegister();
-    block->SetName(blockName_);
-    reg->SetNextElement(block);
-  }
-  register_ = block;
-  return block;
+  return SourceRegister(blockName_, TMavelBlockRegister::StaticClass());
 }
 
 bool TMaveLBlokReader::PassesCondition(TElement* e) {

@@ -1,4 +1,4 @@
-#include "exchange/rasters.h"
+#include "exchange/raster/rasters.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "exchange/dbffile.h"
+#include "exchange/dbf/dbffile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "exchange/blockfiles.h"
+#include "exchange/block/blockfiles.h"
 
 namespace sulka {
 

@@ -1,4 +1,4 @@
-#include "exchange/rasterstore.h"
+#include "exchange/raster/rasterstore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "exchange/blockfiles.h"
+#include "exchange/block/blockfiles.h"
 
 #include <charconv>
 #include <cstring>
