@@ -990,7 +990,11 @@ void Tgis_PorostniSkupina::SetSkupinaParcel(Tgis_SkupinaParcel* group) {
       stand->MultiKatastr = false;
       return;
     }
-    if (standGroup == group) return;
+    if (standGroup == group) {
+      // An own link to another group would go on answering that group.
+      if (Tgis_SkupinaParcel* own = OwnSkupinaParcel()) own->RemoveSkupina(this);
+      return;
+    }
     stand->MultiKatastr = true;
   }
   Tgis_SkupinaParcel* own = OwnSkupinaParcel();
