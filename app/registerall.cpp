@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "forestmodel/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
@@ -44,6 +45,11 @@ void RegisterAllClasses() {
   RegisterMainToolModule();
   // Last, so that the classes registered before keep their numbers.
   RegisterNodeInterpretModule();
+  // The forest and parcel models stand on the geometry, the spatial engine
+  // and data exchange; the interprets that draw them find their classes by
+  // name when they draw, so the models may come after them, keeping the
+  // numbers of every class registered before.
+  RegisterForestModelClasses();
 }
 
 }  // namespace sulka

@@ -260,6 +260,16 @@ int32_t OrdinalProperty(TElement* e, std::string_view name) {
 }
 }  // namespace
 
+bool TFeatureByNameInterpret::QGoInside(TElement* e) {
+  // A layer of features is walked by this interpret; a unit's children are
+  // left to the walk that handed it the unit.
+  return e && e->AsEntity() && !e->Is<TGeometryElement>() && TGeometryAreaElementInterpret::QGoInside(e);
+}
+
+bool TFeatureByNameInterpret::GoInsideAfterProcess(TElement* e) {
+  return TGeometryAreaElementInterpret::GoInsideAfterProcess(e) || (e && e->Is<TGeometryElement>());
+}
+
 int32_t TFeatureByNameInterpret::ElementColor(TElement* element) { return OrdinalProperty(element, "Barva"); }
 int32_t TFeatureByNameInterpret::ElementSymbol(TElement* element) { return OrdinalProperty(element, "Znacka"); }
 

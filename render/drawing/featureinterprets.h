@@ -165,6 +165,12 @@ class TFeatureByNameInterpret : public TGeometryAreaElementInterpret {
   const ::sulka::ElementClass* ElementClass() const override;
   int32_t ElementColor(TElement* element) override;
   int32_t ElementSymbol(TElement* element) override;
+  // A unit of the forest or parcel model holds the units of the level below
+  // it (a stand its stand groups): the interpret draws the unit itself, and
+  // the walk goes on into its children, each drawn by the interpret of its
+  // own class.
+  bool QGoInside(TElement* e) override;
+  bool GoInsideAfterProcess(TElement* e) override;
 
  protected:
   virtual const char* FeatureClassName() const { return ""; }

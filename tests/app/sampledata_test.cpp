@@ -17,9 +17,14 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
+#include "forestmodel/persons.h"
 #include "maintool_fixture.h"
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"
+#include "sampleforest.h"
 #include "core/elements/sysreg.h"
 #include "render/models/modelbuilder.h"
 #include "render/models/modelscript.h"
@@ -104,6 +109,7 @@ TEST_F(SampleDataTest, WrittenByTheProgram) {
     if (TEntity* en = e->AsEntity())
       for (TElement* c : en->Children()) todo.push_back(c);
   }
+  AddSampleForestUnit(data->AsEntity());
   SaveTo(data.get(), kData / "samples/VRANOV.fnr");
 }
 
@@ -116,7 +122,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
       {"QAR/Zn.fnr", "Znacky_DBF", 7},
       {"samples/VRANOV.FPR", "VRANOV", 0},
       {"samples/VRANOV.FMP", "MAPS", 0},
-      {"samples/VRANOV.fnr", "DATA", 4},
+      {"samples/VRANOV.fnr", "DATA", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -141,9 +147,13 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   EXPECT_EQ(tool->GetProject()->GetName(), "VRANOV");
   auto* data = model->FindElementByName("DATA");
   ASSERT_TRUE(data && data->AsEntity());
-  ASSERT_EQ(data->AsEntity()->GetCount(), 4);
+  ASSERT_EQ(data->AsEntity()->GetCount(), 8);
+  // The block's four layers, then the forest unit over them.
   for (TElement* layer : data->AsEntity()->Children()) {
     SCOPED_TRACE(layer->GetName());
+    if (layer->Is<Tgis_ForestModel>() || layer->Is<Tgis_ParcelModel>() || layer->Is<Tgis_Majitele>() ||
+        layer->Is<Tgis_Taxator_Collection>())
+      continue;
     auto* l = layer->As<TInterpretLayer>();
     EXPECT_NE(l, nullptr);
     if (!l) continue;
@@ -152,6 +162,16 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
       if (source->AsEntity()) features += source->AsEntity()->GetCount();
     EXPECT_GT(features, 0);
   }
+  auto* forest = data->AsEntity()->FindElementByClass<Tgis_ForestModel>();
+  ASSERT_NE(forest, nullptr);
+  Tgis_PorostniSkupina* group = forest->FindOrCreateSkupinaByPath(412, 1, 2, "b", "1", "2b3");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(forest->FindLHC(412)->GetItems()->GetCount(), 1);
+  EXPECT_EQ(group->GetPropertyText("Taxator"), "Eva Malá");
+  EXPECT_EQ(group->GetPropertyText("MAJ_Name"), "Jiří Černý");
+  EXPECT_EQ(group->GetPropertyText("KU_Nazev"), "Vranov nad Dyjí");
+  EXPECT_EQ(group->GetPropertyText("KATS"), "10");
+  EXPECT_EQ(data->AsEntity()->FindElementByClass<Tgis_ParcelModel>()->GetCount(), 1);
   EXPECT_NE(model->FindElementByName("MAPS"), nullptr);
   EXPECT_NE(model->FindElementByName("Znacky_DBF"), nullptr);
   // Without an options file the symbol files are looked for beside the program.

@@ -31,6 +31,7 @@
 #include "render/drawing/featureinterprets.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/standardscript.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 namespace {
@@ -122,9 +123,24 @@ SULKA_DEFINE_CLASS(Tgis_Porost, "T_Tests") {
   b.Integer<&Tgis_Porost::Znacka, &Tgis_Porost::Znacka>("Znacka");
 }
 
+// A compartment as the forest model defines it: a feature, mostly without
+// geometry of its own, holding the units below it.
+class Tgis_Oddeleni : public TGeometryElement {
+  SULKA_CLASS(Tgis_Oddeleni, TGeometryElement)
+ public:
+  Tgis_Oddeleni() = default;
+  int32_t Barva = 0;
+  int32_t Znacka = 0;
+};
+SULKA_DEFINE_CLASS(Tgis_Oddeleni, "T_Tests") {
+  b.Integer<&Tgis_Oddeleni::Barva, &Tgis_Oddeleni::Barva>("Barva");
+  b.Integer<&Tgis_Oddeleni::Znacka, &Tgis_Oddeleni::Znacka>("Znacka");
+}
+
 void RegisterStandIns() {
   if (!FindElementClass("TBMPFileElement")) RegisterElementClass(TBMPFileElement::StaticClass());
   if (!FindElementClass("Tgis_Porost")) RegisterElementClass(Tgis_Porost::StaticClass());
+  if (!FindElementClass("Tgis_Oddeleni")) RegisterElementClass(Tgis_Oddeleni::StaticClass());
 }
 
 std::vector<std::string>& Protocol() {
@@ -444,6 +460,37 @@ TEST_F(DesktopInterpretTest, ForestInterpretsFindTheirFeatureClassByName) {
         << fmt::format("{}", fmt::join(canvas.Calls, "\n"));
   }
 
+}
+
+// The standard script walked by the universal interpret: a stand inside a
+// compartment that has an interpret of its own is drawn all the same.
+TEST_F(DesktopInterpretTest, UnitsBelowAUnitWithAnInterpretAreDrawn) {
+  Owned<TUniversalMavelScriptCreator> creator(new TUniversalMavelScriptCreator());
+  creator->DoIt();
+  auto* script = creator->GetOutput()->As<TInterpretScript>();
+  creator->SetOutput(nullptr);
+  Owned<TRectEntity> root(new TRectEntity());
+  auto* compartment = static_cast<TGeometryElement*>(CreateElementByName("Tgis_Oddeleni").release());
+  root->SetNextElement(compartment);
+  auto* stand = static_cast<TGeometryElement*>(CreateElementByName("Tgis_Porost").release());
+  SetPropTextByName(stand, "Barva", "4");
+  SetPropTextByName(stand, "Znacka", "1");
+  auto* square = new TAreaElement();
+  for (auto [x, y] : {std::pair{0.05, 0.05}, {0.05, 0.15}, {0.15, 0.15}, {0.15, 0.05}}) square->AddXY(x, y);
+  square->RecalculateBoundsFromCoords();
+  stand->SetGeometry(square);
+  compartment->SetNextElement(stand);
+  root->RecalculateBounds();
+  Owned<TUniversalInterpret> universal(new TUniversalInterpret());
+  universal->SetDevice(device);
+  universal->SetScript(script);
+  universal->SetInput(root.get());
+  universal->DoIt();
+  universal->SetDevice(nullptr);
+  services.pump.ProcessMessages();
+  EXPECT_TRUE(canvas.Has(fmt::format("PolyPolygon brush {:06X}", ColorCodeToColor(4))) ||
+              canvas.Has(fmt::format("Polygon brush {:06X}", ColorCodeToColor(4))))
+      << fmt::format("{}", fmt::join(canvas.Calls, "\n"));
 }
 
 TEST_F(DesktopInterpretTest, StandardScriptChoosesTheseInterprets) {

@@ -1,0 +1,20 @@
+#include "forestmodel/registration.h"
+
+#include "forestmodel/forestunits.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
+#include "forestmodel/persons.h"
+
+namespace sulka {
+
+void RegisterForestModelClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterForestUnitModule();
+  RegisterParcelModule();
+  RegisterPersonModule();
+  RegisterOwnerModule();
+}
+
+}  // namespace sulka

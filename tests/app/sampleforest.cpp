@@ -1,0 +1,189 @@
+#include "sampleforest.h"
+
+#include <string>
+
+#include "core/elements/element.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
+#include "forestmodel/persons.h"
+#include "geometry/geometryclasses.h"
+
+namespace sulka::testing {
+
+namespace {
+
+// A rectangle of the map in model coordinates with its official area.
+TAreaElement* Rect(double minX, double minY, double maxX, double maxY, double hectares, uint8_t index = 1) {
+  auto* a = new TAreaElement();
+  a->AddXY(minX, minY);
+  a->AddXY(minX, maxY);
+  a->AddXY(maxX, maxY);
+  a->AddXY(maxX, minY);
+  a->RecalculateBoundsFromCoords();
+  a->SetFixedArea(hectares);
+  a->SetFixedAreaIndex(index);
+  return a;
+}
+
+// A direct colour: five bits a channel.
+int32_t Rgb(int r, int g, int b) { return -((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
+
+// The block's map lies at X -720600 .. -720000, Y -1050200 .. -1050000:
+// compartment 1 east of X -720300, compartment 2 west of it; each
+// sub-compartment is one stand 150 m wide.
+constexpr double kSouth = -1050200, kMiddle = -1050100, kNorth = -1050000;
+
+struct GroupRow {
+  int odd;
+  const char* dilec;
+  const char* name;
+  double minX, minY, maxX, maxY;
+  int age;
+  int32_t colour;
+  int32_t symbol;
+};
+
+}  // namespace
+
+void AddSampleForestUnit(TEntity* data) {
+  auto* forest = new Tgis_ForestModel();
+  forest->SetName("LESY");
+  data->SetNextElement(forest);
+  auto* parcels = new Tgis_ParcelModel();
+  parcels->SetName("KATASTR");
+  data->SetNextElement(parcels);
+  auto* owners = new Tgis_Majitele();
+  owners->SetName("VLASTNICI");
+  data->SetNextElement(owners);
+  auto* taxators = new Tgis_Taxator_Collection();
+  taxators->SetName("TAXATORI");
+  data->SetNextElement(taxators);
+
+  const GroupRow rows[] = {
+      {1, "a", "1a1", -720150, kMiddle, -720000, kNorth, 9, Rgb(40, 110, 40), 1},
+      {1, "a", "1a2", -720150, kSouth, -720000, kMiddle, 8, Rgb(60, 140, 60), 1},
+      {1, "b", "1b1", -720300, kMiddle, -720150, kNorth, 4, Rgb(150, 200, 90), 1},
+      {1, "b", "1b2", -720300, kSouth, -720150, kMiddle, 2, Rgb(190, 225, 120), 1004},
+      {2, "a", "2a1", -720450, kMiddle, -720300, kNorth, 11, Rgb(20, 80, 30), 1},
+      {2, "a", "2a2", -720450, kSouth, -720300, kMiddle, 10, Rgb(35, 95, 45), 1},
+      {2, "b", "2b1", -720600, kMiddle, -720450, kNorth, 3, Rgb(170, 210, 100), 1},
+      {2, "b", "2b2", -720600, kSouth, -720450, kMiddle, 3, Rgb(120, 180, 80), 1},
+      {2, "b", "2b3", -720540, -1050120, -720500, -1050080, 0, Rgb(200, 160, 80), 1002},
+  };
+  for (const GroupRow& r : rows) {
+    const double hectares = (r.maxX - r.minX) * (r.maxY - r.minY) / 10000.0;
+    Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, r.odd, r.dilec, "1", r.name);
+    g->SetGeometry(Rect(r.minX, r.minY, r.maxX, r.maxY, hectares));
+    g->SetVEK_ST(r.age);
+    g->Barva = r.colour;
+    g->Znacka = r.symbol;
+    g->LVS = 1;
+  }
+  forest->SetActualLHC(nullptr);
+  Tgis_LHC* lhc = forest->FindLHC(412);
+  lhc->Nazev = "Vranov – lesní úsek Pod Kozí horou";
+  lhc->LHC_ZAZ = 4120;
+  Tgis_LS* ls = forest->FindLS(1);
+  ls->LS_NAZ = "Lesní správa Vranov nad Dyjí";
+  ls->Nazev = "Revír Šafov";
+  forest->SetSort(true);
+  forest->SetUpdateAll(true);
+
+  struct StandRow {
+    int odd;
+    const char* dilec;
+    const char* kats;
+    const char* note;
+  };
+  for (const StandRow& s : {StandRow{1, "a", "10", "hospodářský les"}, StandRow{1, "b", "10", ""},
+                            StandRow{2, "a", "32a,10", "ochranné pásmo vodního zdroje"},
+                            StandRow{2, "b", "10", "holina po těžbě kůrovcového dříví"}}) {
+    Tgis_Porost* p = forest->FindOrCreatePorostByPath(412, 1, s.odd, s.dilec, "1");
+    p->KATS = s.kats;
+    p->KAT_Poznamka = s.note;
+  }
+
+  Tgis_Majitel* obec = owners->FindOrCreateMajitel("41234");
+  obec->Jmeno = "Obec";
+  obec->Prijmeni = "Vranov nad Dyjí";
+  obec->Adresa = "Náměstí 21, 671 03 Vranov nad Dyjí";
+  Tgis_Majitel* soukromy = owners->FindOrCreateMajitel("1052");
+  soukromy->Jmeno = "Jiří";
+  soukromy->Prijmeni = "Černý";
+  soukromy->Adresa = "Lesní 5, 671 06 Šafov";
+  owners->SetSortByCislo(true);
+
+  Tgis_Katastr* area = parcels->FindOrCreateKatastr(781258);
+  area->Nazev = "Vranov nad Dyjí";
+  area->ORP = 6214;
+  area->ORP_Nazev = "Znojmo";
+  area->Kraj = "CZ064";
+  area->Kraj_Nazev = "Jihomoravský kraj";
+  Tgis_SkupinaParcel* obecni = parcels->FindOrCreateSkupinaParcelByComment("Obecní les");
+  obecni->KATPAR_KOD = 10;
+  obecni->SetGeometry(Rect(-720300, kSouth, -720000, kNorth, 6.0));
+  parcels->SetActualKatastr(area);
+  Tgis_SkupinaParcel* soukrome = parcels->FindOrCreateSkupinaParcelByComment("Soukromý les Černý");
+  soukrome->SetGeometry(Rect(-720600, kSouth, -720300, kNorth, 6.0));
+  struct ParcelRow {
+    Tgis_SkupinaParcel* group;
+    const char* number;
+    double minX, minY, maxX, maxY;
+    int lv;
+    bool pk;
+    Tgis_Majitel* owner;
+  };
+  const ParcelRow parcelRows[] = {
+      {obecni, "1234/1", -720300, kSouth, -720000, kNorth, 10001, false, obec},
+      {soukrome, "1234/2", -720600, kMiddle, -720300, kNorth, 10452, false, soukromy},
+      {soukrome, "-56", -720600, kSouth, -720300, kMiddle, 10452, true, soukromy},
+  };
+  for (const ParcelRow& r : parcelRows) {
+    parcels->SetActualKatastr(area);
+    parcels->SetActualSkupinaParcel(r.group);
+    parcels->AutoCreate = true;
+    parcels->SetParcela_CisloPodlomeni(r.number);
+    Tgis_Parcela* p = parcels->GetActualParcela();
+    const double hectares = (r.maxX - r.minX) * (r.maxY - r.minY) / 10000.0;
+    p->SetVymera(hectares);
+    p->LV = r.lv;
+    p->Kultura = 10;
+    p->PUPFL = true;
+    p->ParZar = true;
+    p->PK = r.pk;
+    Tgis_ParcelaCast* part = parcels->NewParCast();
+    part->SetGeometry(Rect(r.minX, r.minY, r.maxX, r.maxY, hectares));
+    part->SetVymera(hectares);
+    part->LVC = r.lv;
+    if (r.pk) part->SetPKName("56/1");
+    p->SetMajitel(r.owner);
+  }
+  parcels->AutoCreate = false;
+  parcels->SetActualKatastr(nullptr);
+  parcels->SetSort(true);
+  parcels->SetUpdateAll(true);
+
+  // Compartment 1 on the municipality's land, compartment 2 on the private.
+  for (auto [odd, group] : {std::pair{1, obecni}, std::pair{2, soukrome}})
+    for (const char* dilec : {"a", "b"})
+      forest->FindOrCreatePorostByPath(412, 1, odd, dilec, "1")->SetSkupinaParcel(group);
+  forest->SetActualLHC(nullptr);
+
+  auto* stastny = new Tgis_Taxator();
+  stastny->SetFullName("Jiří Šťastný");
+  stastny->PIN = 7031;
+  taxators->SetNextElement(stastny);
+  auto* mala = new Tgis_Taxator();
+  mala->SetFullName("Eva Malá");
+  mala->PIN = 7044;
+  taxators->SetNextElement(mala);
+  forest->FindLHC(412);
+  forest->FindLS(1);
+  forest->FindOddeleni(1)->Set_Taxator(stastny);
+  forest->SetActualLS(forest->FindLS(1));
+  forest->FindOddeleni(2)->Set_Taxator(mala);
+  forest->SetActualLHC(nullptr);
+}
+
+}  // namespace sulka::testing

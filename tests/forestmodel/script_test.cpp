@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/commands/commandline.h"
+#include "forest_fixture.h"
+
+namespace sulka {
+namespace {
+
+using namespace sulka::testing;
+
+// Command scripts reach the models by the names they publish only.
+class ForestScriptTest : public ForestTest {
+ protected:
+  void SetUp() override {
+    ForestTest::SetUp();
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
+    cl = new TCommandLine();
+    cl->ByDDE = true;
+    cl->SetInput(data);
+  }
+  void TearDown() override {
+    cl->Free();
+    ForestTest::TearDown();
+  }
+  std::string One(const std::string& line) {
+    cl->Line = line;
+    cl->DoIt();
+    cl->Line.clear();
+    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+  }
+
+  TOwnerEntity* data = nullptr;
+  TCommandLine* cl = nullptr;
+};
+
+TEST_F(ForestScriptTest, AModelIsBuiltAndQueriedByName) {
+  const char* lines[] = {
+      "CREATEELEMENT(gis_ForestModel, LESY)",
+      "LESY.AutoCreate = 'True'",
+      "LESY.LHC_Cislo = '7'",
+      "LESY.LS_Cislo = '1'",
+      "LESY.Oddeleni_Cislo = '12'",
+      "LESY.Dilec_Name = 'a'",
+      "LESY.Porost_Name = '1'",
+      "LESY.Skupina_Name = '2b1'",
+      "LESY.ActualSkupina.VEK_ST = '6'",
+      "LESY.Skupina_Name = '1a1'",
+  };
+  for (const char* l : lines) One(l);
+  ASSERT_EQ(data->GetCount(), 1);
+  EXPECT_EQ(One("LESY.Skupina_Name"), "1a1");
+  EXPECT_EQ(One("LESY.ActualSkupina.Oddeleni"), "12");
+  EXPECT_EQ(One("LESY.ActualSkupina.LHC"), "7");
+  EXPECT_EQ(One("LESY.ActualPorost.Items.Count"), "2");
+  EXPECT_EQ(One("LESY.ActualSkupina.TaxPro"), "?");
+  One("LESY.LHC_Cislo = '7'");
+  EXPECT_EQ(One("LESY.Oddeleni_Cislo"), "12");
+  One("LESY.LHC_Cislo = '8'");
+  EXPECT_EQ(One("LESY.Oddeleni_Cislo"), "-1");
+}
+
+TEST_F(ForestScriptTest, AParcelModelIsBuiltAndQueriedByName) {
+  const char* lines[] = {
+      "CREATEELEMENT(gis_ParcelModel, KN)",
+      "KN.AutoCreate = 'True'",
+      "KN.Katastr_Cislo = '612'",
+      "KN.SkupinaParcel_Cislo = '3'",
+      "KN.Parcela_CisloPodlomeni = '125/3\\700'",
+      "KN.ActualParcela.PAR_SKU_KN = '6'",
+  };
+  for (const char* l : lines) One(l);
+  EXPECT_EQ(One("KN.ActualParcela.Name"), "-125/3");
+  EXPECT_EQ(One("KN.ActualParcela.SKUPAR_CIS"), "3");
+  EXPECT_EQ(One("KN.ActualParcela.KATUZE_KOD_PUV"), "700");
+  EXPECT_EQ(One("KN.ActualParcela.PAR_SKU_KN"), "4");
+  EXPECT_EQ(One("KN.ActualKatastr.SkupinyParcel.Count"), "1");
+  One("KN.AutoCreate = 'False'");
+  One("KN.Parcela_CisloPodlomeni = '-125/3'");
+  EXPECT_EQ(One("KN.ActualParcela.PARCISAbs"), "125");
+}
+
+}  // namespace
+}  // namespace sulka
