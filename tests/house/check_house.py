@@ -56,11 +56,15 @@ LIBRARY_ORDER = {
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
     "exchange": ["geometry"],
-    "render": ["exchange", "geometry/spatial"],
+    "render/drawing": ["exchange", "geometry/spatial"],
+    "render/models": ["render/drawing"],
+    "render/layout": ["render/models"],
+    "render": ["render/layout"],
+    "forestmodel": ["exchange", "geometry/spatial"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script"],
+    "app": ["app/maintool", "script", "forestmodel"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
