@@ -13,6 +13,7 @@
 namespace sulka {
 
 SULKA_DEFINE_CLASS(TExplorer, "T_Explor") {
+  b.Class().FreedOnMainThread = true;
   b.Boolean<&TExplorer::Modal, &TExplorer::Modal>("Modal");
   b.Integer<&TExplorer::GetLeft, &TExplorer::SetLeft>("Left");
   b.Integer<&TExplorer::GetTop, &TExplorer::SetTop>("Top");

@@ -29,8 +29,6 @@ constexpr double kZoomStep = 1.5;
 constexpr double kWheelIn = 0.75;
 constexpr double kWheelOut = 1.5;
 constexpr double kPanStep = 0.75;
-// A close asked for while a drawing runs waits in the tool's fifth flag.
-constexpr uint16_t kCloseRequested = TTool::kReserved;
 
 // Said in the status bar when a fit finds nothing to fit to.
 constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
@@ -257,41 +255,27 @@ void TGraphicForm::DoIt() {
   if (!GetIdle()) PostMessageTo(this, MessageCode::Redraw, this, nullptr);
 }
 
-void TGraphicForm::Close() {
-  TInterpret* in = GetInterpret();
-  if (in && in->GetBusy()) {
-    // The close completes when the interpret reports that it stopped.
-    SetFlag(kCloseRequested, true);
-    in->SetBreakWork(true);
-    return;
-  }
-  FreeTheForm();
-  TExtendedFormTool::Close();
-}
+void TGraphicForm::Close() { drawing_.Close(); }
 
 void TGraphicForm::WorkDone(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  TElement* sender = msg ? msg->GetSender() : nullptr;
-  if (!sender || !sender->As<TUniversalInterpret>()) return;
-  if (Flag(kCloseRequested)) {
-    SetFlag(kCloseRequested, false);
+  drawing_.WorkDone(msg);
+}
+
+TDrawingControl::Steps TGraphicForm::DrawingSteps() {
+  TDrawingControl::Steps steps;
+  steps.interpret = [this] { return GetInterpret(); };
+  steps.close = [this] {
     FreeTheForm();
     TExtendedFormTool::Close();
-  } else if (Flag(kRestart)) {
-    SetFlag(kRestart, false);
-    DoIt();
-  }
+  };
+  steps.restart = [this] { DoIt(); };
+  return steps;
 }
 
 void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  if (GetIdle()) return;
-  TInterpret* in = GetInterpret();
-  if (in && in->GetBusy()) {
-    SetFlag(kRestart, true);
-    in->SetBreakWork(true);
-    return;
-  }
+  if (GetIdle() || !drawing_.TryStart()) return;
   if (TDevice* d = GetDevice(); d && d->GetPen() && d->GetPen()->Mode != TPenMode::pmCopy) {
     TDevicePen pen = *d->GetPen();
     pen.Mode = TPenMode::pmCopy;
@@ -299,7 +283,7 @@ void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) {
   }
   const int32_t self = HandleOf(this);
   TExtendedFormTool::OnReView(msg, handled);
-  if (!ElementByHandle(self)) return;
+  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
   if (TTool* active = GetActiveTool()) PostMessageTo(this, MessageCode::Redraw, active, nullptr);
   MessagePump().ProcessMessages();
   if (!ElementByHandle(self)) return;
@@ -308,16 +292,10 @@ void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) {
 
 void TGraphicForm::OnKillReView(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  if (GetIdle()) return;
-  TInterpret* in = GetInterpret();
-  if (in && in->GetBusy()) {
-    SetFlag(kRestart, true);
-    in->SetBreakWork(true);
-    return;
-  }
+  if (GetIdle() || !drawing_.TryStart()) return;
   const int32_t self = HandleOf(this);
   TExtendedFormTool::OnKillReView(msg, handled);
-  if (!ElementByHandle(self)) return;
+  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
   MessagePump().ProcessMessages();
   if (!ElementByHandle(self)) return;
   PostMessageTo(this, MessageCode::WorkDone, nullptr, this);
@@ -543,10 +521,7 @@ void TGraphicForm::SetElementForReView(TElement* e) {
   if (!GetIdle()) PostMessageTo(this, MessageCode::Redraw, this, e);
 }
 
-void TGraphicForm::SetBreakReView(bool) {
-  TInterpret* in = GetInterpret();
-  if (in && in->GetBusy()) in->SetBreakWork(true);
-}
+void TGraphicForm::SetBreakReView(bool) { drawing_.Stop(); }
 
 void TGraphicForm::SetElementForPattern(TElement* e) {
   TDevice* d = GetDevice();

@@ -2,9 +2,9 @@
 // The map window: shows its input through a universal interpret on an
 // image device, zooms, pans and centres the view, and carries the
 // interactive tools that scripts put into its tool bars. A redraw asked for
-// while a drawing runs stops the drawing and restarts it when the
-// interpret reports its end (message 3); a close asked for meanwhile waits
-// for that end too.
+// while a drawing runs stops the drawing and restarts it once it has
+// stopped; a close asked for meanwhile waits for that end too
+// (TDrawingControl, shared with the image-window manager).
 //
 // Its form is the extended layout with a client panel holding one image
 // control; the form turns the image's mouse and drag events and the
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "shell/extendedformtool.h"
+#include "ui/drawingcontrol.h"
 
 namespace sulka {
 
@@ -117,6 +118,10 @@ class TGraphicForm : public TExtendedFormTool {
   void ImageInput(const InputEvent& e);
   void FormInput(const InputEvent& e);
   void PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y);
+  // What each step of the drawing protocol does in this window.
+  TDrawingControl::Steps DrawingSteps();
+
+  TDrawingControl drawing_{*this, DrawingSteps()};
 
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;

@@ -16,6 +16,7 @@
 namespace sulka {
 
 SULKA_DEFINE_CLASS(TObjectPropertyEditor, "T_EdiPro") {
+  b.Class().FreedOnMainThread = true;
   b.Integer<&TObjectPropertyEditor::GetLeft, &TObjectPropertyEditor::SetLeft>("Left");
   b.Integer<&TObjectPropertyEditor::GetTop, &TObjectPropertyEditor::SetTop>("Top");
   b.Integer<&TObjectPropertyEditor::GetWidth, &TObjectPropertyEditor::SetWidth>("Width");

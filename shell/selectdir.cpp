@@ -17,6 +17,7 @@ namespace sulka {
 namespace fs = std::filesystem;
 
 SULKA_DEFINE_CLASS(TSelectDirDialog, "F_seldir") {
+  b.Class().FreedOnMainThread = true;
   b.String<&TSelectDirDialog::Directory, &TSelectDirDialog::Directory>("Directory");
   b.String<&TSelectDirDialog::Caption, &TSelectDirDialog::Caption>("Caption");
   b.Integer<&TSelectDirDialog::Left, &TSelectDirDialog::Left>("Left");

@@ -8,6 +8,7 @@
 namespace sulka {
 
 SULKA_DEFINE_CLASS(TDeviceTool, "T_DeviceTool") {
+  b.Class().FreedOnMainThread = true;
   b.Float<&TDeviceTool::GetScale, &TDeviceTool::SetScale>("Scale");
 }
 

@@ -52,6 +52,7 @@ void MoveToolControlInto(TTool* child, IControl* parent) {
 // TControlTool
 
 SULKA_DEFINE_CLASS(TControlTool, "T_ControlTool") {
+  b.Class().FreedOnMainThread = true;
   b.Boolean<&TControlTool::GetVisible, &TControlTool::SetVisible>("Visible");
   b.Enum<&TControlTool::GetAlign, &TControlTool::SetAlign>("Align", AlignType());
   b.Integer<&TControlTool::GetLeft, &TControlTool::SetLeft>("Left");

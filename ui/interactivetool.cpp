@@ -325,11 +325,6 @@ void TFormToolManager::FreeWindow() {
   window_.reset();
 }
 
-bool TFormToolManager::InterpretBusy() const {
-  TInterpret* in = GetInterpret();
-  return in && in->GetBusy();
-}
-
 TPageProjection* TFormToolManager::GetProjection() const {
   TDevice* d = GetDevice();
   return d ? d->GetProjection() : nullptr;
@@ -446,9 +441,7 @@ void TFormToolManager::SetSimpleMenu(bool simple) {
   SetActiveToolName(TViewer::kName);
 }
 
-void TFormToolManager::SetBreakReView(bool) {
-  if (InterpretBusy()) GetInterpret()->SetBreakWork(true);
-}
+void TFormToolManager::SetBreakReView(bool) { drawing_.Stop(); }
 
 void TFormToolManager::SetElementForReView(TElement* e) { PostMessageTo(this, MessageCode::Redraw, this, e); }
 
@@ -628,24 +621,14 @@ void TFormToolManager::DoIt() {
 void TFormToolManager::OnReView(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TInterpret* in = GetInterpret();
-  if (!in) return;
-  if (in->GetBusy()) {
-    SetFlag(kRestart, true);
-    in->SetBreakWork(true);
-    return;
-  }
+  if (!in || !drawing_.TryStart()) return;
   const int32_t self = HandleOf(this);
   SetPenMode(GetDevice(), TPenMode::pmCopy, 0, 1);
   if (GetInput()) in->ReView(msg, handled);
   if (!ElementByHandle(self)) return;
   handled = true;
   ShowScaleText();
-  // A broken drawing sends no work-done: what was asked for meanwhile is
-  // done now that it has stopped.
-  if (!InterpretBusy() && (Flag(kRestart) || Flag(kClosePending))) {
-    FinishDrawing();
-    return;
-  }
+  if (drawing_.FinishIfStopped()) return;
   if (TTool* active = GetActiveTool()) PostMessageTo(this, MessageCode::Redraw, active, nullptr);
   MessagePump().ProcessMessages();
   if (!ElementByHandle(self)) return;
@@ -654,39 +637,27 @@ void TFormToolManager::OnReView(TFenraMessage*& msg, bool& handled) {
 
 void TFormToolManager::WorkDone(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  if (!msg || !dynamic_cast<TUniversalInterpret*>(msg->GetSender())) return;
-  // The work-done of a pass while later passes still draw.
-  if (InterpretBusy()) return;
-  FinishDrawing();
+  drawing_.WorkDone(msg);
 }
 
-void TFormToolManager::FinishDrawing() {
-  if (Flag(kClosePending)) {
-    SetFlag(kClosePending, false);
+TDrawingControl::Steps TFormToolManager::DrawingSteps() {
+  TDrawingControl::Steps steps;
+  steps.interpret = [this] { return GetInterpret(); };
+  steps.close = [this] {
     FreeWindow();
     TInteractiveTool::Close();
-    return;
-  }
-  if (Flag(kRestart)) {
-    SetFlag(kRestart, false);
-    DoIt();
-    return;
-  }
-  if (CloseAfterPrinting && !printAsked_) {
-    printAsked_ = true;
-    PostMessageTo(this, MessageCode::PrintImageWindow, this, nullptr);
-  }
+  };
+  steps.restart = [this] { DoIt(); };
+  steps.finished = [this] {
+    if (CloseAfterPrinting && !printAsked_) {
+      printAsked_ = true;
+      PostMessageTo(this, MessageCode::PrintImageWindow, this, nullptr);
+    }
+  };
+  return steps;
 }
 
-void TFormToolManager::Close() {
-  if (InterpretBusy()) {
-    SetFlag(kClosePending, true);
-    GetInterpret()->SetBreakWork(true);
-    return;
-  }
-  FreeWindow();
-  TInteractiveTool::Close();
-}
+void TFormToolManager::Close() { drawing_.Close(); }
 
 void TFormToolManager::OnResize(TFenraMessage*&, bool& handled) {
   handled = true;

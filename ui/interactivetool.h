@@ -9,13 +9,14 @@
 //
 // Drawing, breaking and restarting all go through the message loop: a
 // redraw or close asked for while a drawing runs breaks it and is done
-// once the drawing has stopped.
+// once the drawing has stopped (TDrawingControl, as in the map window).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "ui/devicetool.h"
+#include "ui/drawingcontrol.h"
 
 namespace sulka {
 
@@ -115,7 +116,7 @@ class TFormToolManager : public TInteractiveTool {
   static constexpr const char* kCheckScript = "$SCRIPT\\FormTool_CheckTransparency.zof";
   // The tool flag bit of a close asked for while drawing (the restart
   // asked for while drawing is the restart bit).
-  static constexpr uint16_t kClosePending = TTool::kReserved;
+  static constexpr uint16_t kClosePending = TDrawingControl::kClosePending;
 
   // Builds the window, the device, the interpret and the viewer.
   TFormToolManager();
@@ -218,16 +219,15 @@ class TFormToolManager : public TInteractiveTool {
   void Destroying() override;
 
  private:
-  // What a finished drawing leaves to do: a close or a restart asked for
-  // meanwhile, or the print of CloseAfterPrinting.
-  void FinishDrawing();
-  bool InterpretBusy() const;
+  // What each step of the drawing protocol does in this window.
+  TDrawingControl::Steps DrawingSteps();
   void FreeWindow();
   void CheckToolItem(TTool* tool);
   // The device takes the window picture's present size.
   void TakePictureSize();
 
   std::unique_ptr<IImageWindow> window_;
+  TDrawingControl drawing_{*this, DrawingSteps()};
   ElementRef<TRectEntity> envelope_;
   bool quickView_ = false;
   // Set once CloseAfterPrinting has asked for its print, so that the

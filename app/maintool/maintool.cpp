@@ -153,6 +153,7 @@ void HeadlessMainWindow::SetStatusText(std::string_view text) {
 // TOldMainTool
 
 SULKA_DEFINE_CLASS(TOldMainTool, "T_MainTool") {
+  b.Class().FreedOnMainThread = true;
   b.Boolean<&TOldMainTool::NoProtocol, &TOldMainTool::NoProtocol>("NoProtocol");
   b.Opaque("On_Progress_Event", tkMethod);
   b.Opaque("On_SelectDirectory_Event", tkMethod);

@@ -1,7 +1,9 @@
 #include "core/commands/threadtools.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -67,21 +69,42 @@ class Workers {
   int running_ = 0;
 };
 
+// What went wrong while a worker freed its tree, reported on the main
+// thread: the user interface is the main thread's.
+class WorkerReports : public PumpTask {
+ public:
+  explicit WorkerReports(std::vector<ReportItem> reports) : reports_(std::move(reports)) {}
+  void Run() override {
+    ReportScope scope;
+    for (const ReportItem& r : reports_) Report(r.text, r.kind);
+  }
+
+ private:
+  std::vector<ReportItem> reports_;
+};
+
 // The worker of TFree_: frees one tree that nothing outside it holds and
 // posts the notice. The pump is the one the tool ran under, taken on the
-// main thread.
+// main thread. What the freeing reports, and a failure that ends it, are
+// gathered here (a report scope is the worker's own) and posted.
 class TFree_Thread {
  public:
   static void Start(TElement* tree, IMessagePump& pump) {
     Workers::Get().Started();
     std::thread([tree, &pump] {
+      std::vector<ReportItem> reports;
       if (tree) {
+        ReportScope scope;
         try {
           tree->Free();
+        } catch (const std::exception& ex) {
+          Report(std::string(kFreeFailedText) + ex.what());
         } catch (...) {
-          // Failures while freeing are of no further interest.
+          Report(std::string(kFreeFailedText) + "neznámá chyba");
         }
+        reports = scope.Take();
       }
+      if (!reports.empty()) pump.Post(std::make_unique<WorkerReports>(std::move(reports)));
       PostThreadEnd(pump);
       Workers::Get().Finished();
     }).detach();
@@ -174,7 +197,11 @@ void TFree_::DoIt() {
   }
   std::vector<TElement*> tree;
   if (Detach(e)) tree = ClosedTree(e, this);
-  if (tree.empty()) {
+  // A window, a control or a device dies on the main thread.
+  const bool mainThreadOnly = std::any_of(tree.begin(), tree.end(), [](const TElement* t) {
+    return t->ClassType().FreedOnMainThread;
+  });
+  if (tree.empty() || mainThreadOnly) {
     pump.Post(std::make_unique<FreeLater>(e));
     return;
   }

@@ -6,8 +6,10 @@
 //
 // The model and the windows belong to the main thread. TFree_ therefore
 // unlinks its element there and hands the worker only a tree that nothing
-// outside it holds; a tree that shares elements with the rest of the model
-// is freed on the main thread instead, as the next message. A script works
+// outside it holds and that holds no window, control or device (classes
+// say so in their record, `FreedOnMainThread`); any other tree is freed on
+// the main thread instead, as the next message. What goes wrong on the
+// worker is reported on the main thread, before the notice. A script works
 // on the model, so TZOF_ runs it on the main thread as a posted job.
 
 #include <string>
@@ -37,6 +39,8 @@ class TZOF_ : public TTool {
 
 // The text of the notice shown when a job of these tools has ended.
 inline constexpr const char* kThreadEndText = " Thread end!";
+// How a failure that stopped a worker's freeing begins.
+inline constexpr const char* kFreeFailedText = "Prvky se na pozadí nepodařilo uvolnit: ";
 
 // Waits until every worker thread of TFree_ has finished (shut-down, tests).
 // Their notices are posted by then but run with the next messages.

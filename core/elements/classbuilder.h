@@ -172,7 +172,10 @@ class ClassBuilder {
       cls->RawFactory = []() -> TElement* { return new C(RawInit{}); };
     }
     cls->Link(parent);
-    if (parent) cls->Props = parent->Props;
+    if (parent) {
+      cls->Props = parent->Props;
+      cls->FreedOnMainThread = parent->FreedOnMainThread;
+    }
     ClassBuilder<C> b(*cls);
     C::DescribeClass(b);
     return cls;

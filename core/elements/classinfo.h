@@ -106,6 +106,12 @@ class ElementClass {
   // construction: the virtual constructor adds what a loaded element takes
   // from the file (the computer element lists the drives). Inherited.
   bool ReaderBuildsRaw = false;
+  // Elements of this class hold a window, a control or a device, which
+  // belong to the main thread: a tree holding one is freed there, never on
+  // a worker. Plain model data leaves it off and may be freed anywhere.
+  // Inherited; a class description sets it with
+  // `b.Class().FreedOnMainThread = true`.
+  bool FreedOnMainThread = false;
   std::vector<PropInfo> Props;
 
   bool InheritsFrom(const ElementClass& c) const {

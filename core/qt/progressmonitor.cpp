@@ -26,6 +26,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 SULKA_DEFINE_CLASS(TProcessMonitor, kUnit) {
+  b.Class().FreedOnMainThread = true;
   b.Object<TElement, &TProcessMonitor::GetProcess, &TProcessMonitor::SetProcess>("Process");
   b.String<&TProcessMonitor::GetProcessName, &TProcessMonitor::SetProcessName>("ProcessName");
   b.String<&TProcessMonitor::GetText, &TProcessMonitor::SetText>("Text");
@@ -34,7 +35,7 @@ SULKA_DEFINE_CLASS(TProcessMonitor, kUnit) {
   b.Integer<&TProcessMonitor::GetProgress, &TProcessMonitor::SetProgress>("Progress");
 }
 
-SULKA_DEFINE_CLASS(TProgressMonitor, kUnit) {}
+SULKA_DEFINE_CLASS(TProgressMonitor, kUnit) { b.Class().FreedOnMainThread = true; }
 
 // ---------------------------------------------------------------------------
 // Windows

@@ -1,8 +1,12 @@
 #include "platform/qt/qtservices.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QThread>
 
 namespace sulka {
 
@@ -47,9 +51,34 @@ MsgResult ResultOf(int button) {
   }
 }
 
+// Widgets live on the thread of the application object only.
+bool OnGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// Runs work on the GUI thread: at once there, queued from any other. The
+// caller does not wait, so a worker never blocks on a main thread that may
+// itself be waiting for the worker. Work still queued when the context
+// object goes is dropped.
+void OnGuiThreadLater(QObject* context, std::function<void()> work) {
+  if (OnGuiThread()) {
+    work();
+    return;
+  }
+  // Without an application there is no screen to show anything on.
+  if (!QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
 }  // namespace
 
 MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) {
+  // A box waits for its answer; a worker waiting on the main thread could
+  // wait for ever while the main thread waits for the worker. Work off the
+  // main thread reports through the report channel instead, which posts.
+  if (!OnGuiThread())
+    throw std::logic_error("Zprávu lze ukázat jen z hlavního vlákna programu: " + std::string(text));
   QMessageBox::Icon icon = QMessageBox::Information;
   switch (kind) {
     case MsgKind::Information: icon = QMessageBox::Information; break;
@@ -70,9 +99,15 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
   return ResultOf(box.exec());
 }
 
-void QtUi::Beep() { QApplication::beep(); }
+void QtUi::Beep() {
+  OnGuiThreadLater(&context_, [] { QApplication::beep(); });
+}
 
 void QtUi::SetWaitCursor(bool on) {
+  if (!OnGuiThread()) {
+    OnGuiThreadLater(&context_, [this, on] { SetWaitCursor(on); });
+    return;
+  }
   if (on) {
     if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
   } else if (waitDepth_ > 0) {
@@ -81,7 +116,9 @@ void QtUi::SetWaitCursor(bool on) {
 }
 
 void QtUi::SetStatusText(std::string_view text) {
-  if (statusSink) statusSink(std::string(text));
+  OnGuiThreadLater(&context_, [this, t = std::string(text)] {
+    if (statusSink) statusSink(t);
+  });
 }
 
 QtMessagePump::QtMessagePump() = default;

@@ -11,6 +11,10 @@
 
 namespace sulka {
 
+// Called from another thread than the main one, it hands the beep, the
+// wait cursor and the status text to the main thread without waiting, and
+// refuses a message box (std::logic_error): a box waits for an answer.
+// What is still queued when the service goes is dropped.
 class QtUi : public IUserInterface {
  public:
   MsgResult MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) override;
@@ -24,6 +28,9 @@ class QtUi : public IUserInterface {
 
  private:
   int waitDepth_ = 0;
+  // Lives on the main thread: calls handed over from other threads run
+  // there, and die with the service.
+  QObject context_;
 };
 
 // Posted tasks travel as events to one receiver object on the main thread;

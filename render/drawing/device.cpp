@@ -69,7 +69,8 @@ void ClipRing(const TPixelRect& clip, std::vector<TPixelPoint>& points) {
 }
 }  // namespace
 
-SULKA_DEFINE_CLASS(TDevice, kUnit) {}
+// Devices draw on canvases, bitmaps and printers of the main thread.
+SULKA_DEFINE_CLASS(TDevice, kUnit) { b.Class().FreedOnMainThread = true; }
 SULKA_DEFINE_CLASS(TCanvasDevice, kUnit) {}
 SULKA_DEFINE_CLASS(TDevice_Device, kUnit) {
   b.Object<TDevice, &TDevice_Device::GetDevice, &TDevice_Device::SetDevice>("Device");

@@ -128,7 +128,7 @@ class TLayoutRectInterpret : public TInterpret {
 
 SULKA_DEFINE_CLASS(TLayoutRectInterpret, kUnit) {}
 SULKA_DEFINE_CLASS(TPrintPages, kUnit) {}
-SULKA_DEFINE_CLASS(TPrintDialogTool, kUnit) {}
+SULKA_DEFINE_CLASS(TPrintDialogTool, kUnit) { b.Class().FreedOnMainThread = true; }
 SULKA_DEFINE_CLASS(TPrint, kUnit) {}
 
 SULKA_DEFINE_CLASS(TDynamicPrint, kUnit) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -173,6 +177,44 @@ TEST_F(QtTest, WaitCursorNests) {
   services.ui.statusSink = [&](const std::string& s) { status = s; };
   Ui().SetStatusText("Inicializace O.K.");
   EXPECT_EQ(status, "Inicializace O.K.");
+}
+
+// Widgets belong to the main thread. What needs no answer reaches it from
+// another thread; a box, which would wait there, is refused with the text it
+// was to show, and nothing is shown from the worker.
+TEST_F(QtTest, CallsFromAnotherThreadReachTheMainThreadOrAreRefused) {
+  std::vector<std::pair<std::string, std::thread::id>> status;
+  services.ui.statusSink = [&](const std::string& s) { status.emplace_back(s, std::this_thread::get_id()); };
+  std::string refused;
+  bool boxRefused = false, reportsRefused = false;
+  std::thread worker([&] {
+    Ui().SetWaitCursor(true);
+    Ui().SetStatusText("Uvolňuji prvky");
+    Ui().Beep();
+    try {
+      Ui().ShowMessage("Hotovo");
+    } catch (const std::logic_error& e) {
+      boxRefused = true;
+      refused = e.what();
+    }
+    try {
+      Ui().ShowReports({{"rozbitý prvek", MsgKind::Error}});
+    } catch (const std::logic_error&) {
+      reportsRefused = true;
+    }
+    Ui().SetWaitCursor(false);
+  });
+  worker.join();
+  EXPECT_TRUE(boxRefused);
+  EXPECT_TRUE(reportsRefused);
+  EXPECT_NE(refused.find("Hotovo"), std::string::npos) << refused;
+  EXPECT_TRUE(status.empty());
+  Deliver();
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].first, "Uvolňuji prvky");
+  EXPECT_EQ(status[0].second, std::this_thread::get_id());
+  // The wait cursor came and went, on the main thread.
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The map window: zoom, pan, wheel and key arithmetic, fitting, keeping the
 // view, the redraw-restart and close protocol against a busy interpret,
 // and the form's mouse, drag, wheel and key events, on a page of known
-// size with an interpret that only counts its runs.
+// size with an interpret that draws nothing but ends its drawings as the
+// real one does.
 
 #include <gtest/gtest.h>
 
@@ -19,34 +20,10 @@
 #include "shell/actions.h"
 #include "shell/graphicform.h"
 #include "shell_fixture.h"
+#include "support/render/fakedrawing.h"
 #include "ui/inputevents.h"
 
 namespace sulka::testing {
-
-// Counts its drawings; `during` runs while it draws, as the messages a
-// long drawing lets run would.
-class TCountingInterpret : public TUniversalInterpret {
-  SULKA_CLASS(TCountingInterpret, TUniversalInterpret)
- public:
-  TCountingInterpret() = default;
-  void DoIt() override {
-    ++runs;
-    SetBusy(true);
-    if (during) {
-      auto f = std::move(during);
-      during = nullptr;
-      f();
-    }
-    breaks += GetBreakWork() ? 1 : 0;
-    SetBusy(false);
-    TTool::SetBreakWork(false);
-    PostToOwners(this, MessageCode::WorkDone, nullptr);
-  }
-  int runs = 0;
-  int breaks = 0;
-  std::function<void()> during;
-};
-SULKA_DEFINE_CLASS(TCountingInterpret, "ShellTests") {}
 
 // Writes down every message the window gets, first of all.
 class TWindowSpy : public TTool {
@@ -91,17 +68,7 @@ class GraphicFormTest : public ShellTest {
     window = new TGraphicForm();
     window->SetName("Mapa");
     world->SetNextElement(window);
-    // A page of known size in place of the window's picture.
-    auto* device = new TFixedPageDevice();
-    device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
-    device->GetPage()->SetResolution(10000, 10000);
-    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
-    TDevice* old = window->GetDevice();
-    window->SetDevice(device);
-    window->GetInterpret()->SetDevice(device);
-    if (old) old->Free();
-    interpret = new TCountingInterpret();
-    window->SetInterpret(interpret);
+    interpret = Equip(window);
     auto* monitors = new TTechnology();
     monitors->SetName("MONITORS");
     window->AddTool(monitors);
@@ -109,6 +76,21 @@ class GraphicFormTest : public ShellTest {
     monitors->AddTool(spy);
     map = Box(0, 0, 1000, 500);
     world->SetNextElement(map);
+  }
+  // A page of known size in place of the window's picture, and a fake
+  // drawing in place of its interpret.
+  static TFakeDrawing* Equip(TGraphicForm* w) {
+    auto* device = new TFixedPageDevice();
+    device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
+    device->GetPage()->SetResolution(10000, 10000);
+    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    TDevice* old = w->GetDevice();
+    w->SetDevice(device);
+    w->GetInterpret()->SetDevice(device);
+    if (old) old->Free();
+    auto* fake = new TFakeDrawing();
+    w->SetInterpret(fake);
+    return fake;
   }
   void DeliverAll() {
     for (int i = 0; i < 6; ++i) Deliver();
@@ -138,7 +120,7 @@ class GraphicFormTest : public ShellTest {
   }
 
   TGraphicForm* window = nullptr;
-  TCountingInterpret* interpret = nullptr;
+  TFakeDrawing* interpret = nullptr;
   TWindowSpy* spy = nullptr;
   TRectEntity* map = nullptr;
 };
@@ -344,27 +326,28 @@ TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
 
 TEST_F(GraphicFormTest, ARedrawDuringADrawingGivesExactlyOneMore) {
   FreshView();
-  interpret->during = [this] {
+  interpret->during = [this](TFakeDrawing& f) {
+    if (f.runs > 1) return;
     SendCode(CodeOf(MessageCode::Redraw));
     SendCode(CodeOf(MessageCode::Redraw));
   };
   SendCode(CodeOf(MessageCode::Redraw));
   DeliverAll();
   EXPECT_EQ(interpret->runs, 2);
-  EXPECT_EQ(interpret->breaks, 1);
+  EXPECT_EQ(interpret->broken, 1);
   EXPECT_FALSE(window->Flag(TTool::kRestart));
 }
 
 TEST_F(GraphicFormTest, ClosingDuringADrawingWaitsForItsEnd) {
   FreshView();
   bool formDuring = false;
-  interpret->during = [this, &formDuring] {
+  interpret->during = [this, &formDuring](TFakeDrawing&) {
     SendCode(CodeOf(MessageCode::Close));
     formDuring = window->GetForm() != nullptr;
   };
   SendCode(CodeOf(MessageCode::Redraw));
   EXPECT_TRUE(formDuring);
-  EXPECT_EQ(interpret->breaks, 1);
+  EXPECT_EQ(interpret->broken, 1);
   DeliverAll();
   EXPECT_EQ(window->GetForm(), nullptr);
   EXPECT_EQ(interpret->runs, 1);
@@ -375,6 +358,62 @@ TEST_F(GraphicFormTest, ClosingDuringADrawingWaitsForItsEnd) {
   ASSERT_NE(other->GetForm(), nullptr);
   other->Close();
   EXPECT_EQ(other->GetForm(), nullptr);
+}
+
+// A stopped drawing posts no work done: what was asked for while it ran
+// must follow all the same, whether the request came as a message through
+// the loop or from a script's property, during the only pass or a later one.
+TEST_F(GraphicFormTest, WhatWasAskedForDuringADrawingFollowsItsStop) {
+  struct Row {
+    const char* name;
+    int passes;
+    std::function<void()> ask;  // while the last pass draws
+    bool closes;
+    int runs;
+  };
+  const Row rows[] = {
+      {"a posted close", 1, [this] { PostMessageTo(window, MessageCode::Close, window, nullptr); }, true, 1},
+      {"a posted redraw", 1, [this] { PostMessageTo(window, MessageCode::Redraw, window, nullptr); }, false, 2},
+      {"a redraw of a region", 1,
+       [this] { PostMessageTo(window, MessageCode::RedrawRegion, window, window->GetInput()); }, false, 2},
+      {"a redraw by the ElementForReView property", 1, [this] { window->SetElementForReView(nullptr); }, false, 2},
+      {"a close in the second pass", 2, [this] { PostMessageTo(window, MessageCode::Close, window, nullptr); }, true,
+       1},
+      {"a redraw in the second pass", 2, [this] { PostMessageTo(window, MessageCode::Redraw, window, nullptr); },
+       false, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Held by a technology, as the main tool holds the program's map
+    // windows: a finished window is freed by its holder.
+    auto* holder = new TTechnology();
+    world->SetNextElement(holder);
+    auto* w = window;
+    window = new TGraphicForm();
+    holder->AddTool(window);
+    const int32_t handle = HandleOf(window);
+    TFakeDrawing* fake = Equip(window);
+    fake->passes = r.passes;
+    window->SetInput(map);
+    DeliverAll();
+    fake->runs = 0;
+    fake->during = [&](TFakeDrawing& f) {
+      if (f.runs > 1 || f.Pass() != f.passes - 1) return;
+      r.ask();
+      Deliver();
+    };
+    PostMessageTo(window, MessageCode::Redraw, window, nullptr);
+    for (int i = 0; i < 20 && services.pump.Pending() > 0; ++i) Deliver();
+    EXPECT_EQ(ElementByHandle(handle) == nullptr, r.closes);
+    if (!r.closes) {
+      EXPECT_EQ(fake->runs, r.runs);
+      EXPECT_EQ(fake->broken, 1);
+      EXPECT_FALSE(window->Flag(TTool::kRestart));
+      EXPECT_NE(window->GetForm(), nullptr);
+    }
+    window = w;
+    holder->Free();
+  }
 }
 
 TEST_F(GraphicFormTest, TheFormTurnsImageEventsIntoInputMessages) {

@@ -25,6 +25,7 @@
 #include "shell/toolgroup.h"
 #include "shell/viewertools.h"
 #include "shell_fixture.h"
+#include "support/render/fakedrawing.h"
 #include "ui/inputevents.h"
 
 namespace sulka::testing {
@@ -39,19 +40,6 @@ class TViewerPageDevice : public TCanvasDevice {
   void UpdatePage(int32_t) override {}
 };
 SULKA_DEFINE_CLASS(TViewerPageDevice, "ShellTests") {}
-
-// Draws nothing; counts its runs and how many of them were broken.
-class TViewerCountingInterpret : public TUniversalInterpret {
-  SULKA_CLASS(TViewerCountingInterpret, TUniversalInterpret)
- public:
-  TViewerCountingInterpret() = default;
-  void DoIt() override {
-    ++runs;
-    PostToOwners(this, MessageCode::WorkDone, nullptr);
-  }
-  int runs = 0;
-};
-SULKA_DEFINE_CLASS(TViewerCountingInterpret, "ShellTests") {}
 
 // The owner of the tools: remembers what they post, cursor numbers too.
 class TViewerOwner : public TTechnology {
@@ -140,8 +128,8 @@ class ViewerToolsTest : public ShellTest {
     return out;
   }
   TPageProjection* Projection() { return device->GetProjection(); }
-  // A map window on the fixture's page showing a box, with a counting
-  // interpret.
+  // A map window on the fixture's page showing a box, with a fake drawing
+  // that counts its runs.
   TGraphicForm* MapWindow() {
     auto* window = new TGraphicForm();
     world->SetNextElement(window);
@@ -149,7 +137,7 @@ class ViewerToolsTest : public ShellTest {
     window->SetDevice(device);
     window->GetInterpret()->SetDevice(device);
     if (old) old->Free();
-    interpret = new TViewerCountingInterpret();
+    interpret = new TFakeDrawing();
     window->SetInterpret(interpret);
     auto* map = new TRectEntity();
     map->SetBounds({0, 0, 100, 50});
@@ -167,7 +155,7 @@ class ViewerToolsTest : public ShellTest {
 
   TViewerOwner* owner = nullptr;
   TDevice* device = nullptr;
-  TViewerCountingInterpret* interpret = nullptr;
+  TFakeDrawing* interpret = nullptr;
 };
 
 TEST_F(ViewerToolsTest, ZoomToolKeysAndButtons) {

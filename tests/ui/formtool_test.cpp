@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "core/commands/threadtools.h"
 #include "ui/formtool.h"
 #include "ui/inputevents.h"
 #include "ui/qt/qtwidgets.h"
@@ -50,9 +53,63 @@ class TDropProbe : public TFormTool {
 };
 SULKA_DEFINE_CLASS(TDropProbe, "UiTests") {}
 
+// Where the last TFormEndProbe died.
+std::thread::id gFormToolFreedOn;
+
+// A form tool that notes the thread it dies on, and with it its window.
+class TFormEndProbe : public TFormTool {
+  SULKA_CLASS(TFormEndProbe, TFormTool)
+ public:
+  TFormEndProbe() = default;
+
+ protected:
+  void Destroying() override {
+    gFormToolFreedOn = std::this_thread::get_id();
+    TFormTool::Destroying();
+  }
+};
+SULKA_DEFINE_CLASS(TFormEndProbe, "UiTests") {}
+
 namespace {
 
 using FormToolTest = UiWorldTest;
+
+// The background free tool hands plain data to a worker; a window is the
+// main thread's, so a tree holding one is freed there, with the window.
+TEST_F(FormToolTest, TheBackgroundFreeEndsAWindowOnTheMainThread) {
+  struct Row {
+    const char* name;
+    bool inPlainTree;  // the form tool sits deep in plain data
+  };
+  const Row rows[] = {{"the form tool itself", false}, {"a tree holding a form tool", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gFormToolFreedOn = {};
+    auto* tool = new TFormEndProbe();
+    ControlRef form = tool->GetForm();
+    ASSERT_TRUE(form);
+    TElement* input = tool;
+    if (row.inPlainTree) {
+      auto* root = new TOwnerEntity();
+      auto* branch = new TOwnerEntity();
+      root->SetNextElement(branch);
+      branch->SetNextElement(new TOwnerEntity());
+      branch->SetNextElement(tool);
+      input = root;
+    }
+    world->GetObjectModel()->SetNextElement(input);
+    auto* free = new TFree_();
+    free->SetInput(input);
+    free->DoIt();
+    free->Free();
+    WaitForBackgroundThreads();
+    // No worker touched the window; the next message ends it.
+    EXPECT_TRUE(form);
+    DeliverAll();
+    EXPECT_FALSE(form);
+    EXPECT_EQ(gFormToolFreedOn, std::this_thread::get_id());
+  }
+}
 
 TEST_F(FormToolTest, ControlToolAddedToAFormSitsOnItAndEndsWithIt) {
   auto* form = new TFormTool();

@@ -53,37 +53,10 @@
 #include "ui/interactivetool.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
+#include "support/render/fakedrawing.h"
 #include "ui_fixture.h"
 
 namespace sulka::testing {
-
-// Stands in for the universal interpret: a drawing is one call of the
-// hook in the middle, between setting Busy and clearing it, as a real
-// drawing lets window messages run every 200 ms. A drawing that was not
-// broken posts work done, as its last pass does.
-class TFakeDrawing : public TUniversalInterpret {
-  SULKA_CLASS(TFakeDrawing, TUniversalInterpret)
- public:
-  TFakeDrawing() = default;
-  int runs = 0;
-  int broken = 0;
-  std::function<void(TFakeDrawing&)> during;
-
-  void ReView(TFenraMessage*&, bool& handled) override {
-    handled = true;
-    if (GetBusy()) return;
-    SetBusy(true);
-    ++runs;
-    if (during) during(*this);
-    const bool stopped = GetBreakWork();
-    broken += stopped ? 1 : 0;
-    SetBusy(false);
-    TTool::SetBreakWork(false);
-    if (!stopped) PostToOwners(this, MessageCode::WorkDone, nullptr);
-  }
-};
-SULKA_DEFINE_CLASS(TFakeDrawing, "UiTests") {}
-
 namespace {
 
 const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "data";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -10,10 +11,52 @@
 
 #include "core/base/text.h"
 #include "core/commands/threadtools.h"
+#include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
 #include "world_fixture.h"
 
 namespace sulka {
+
+// The thread on which the last TWindowHolder was freed.
+std::thread::id gWindowFreedOn;
+
+// Stands for an element that holds a window: its class says so, and it
+// notes where it dies.
+class TWindowHolder : public TOwnerEntity {
+  SULKA_CLASS(TWindowHolder, TOwnerEntity)
+ public:
+  TWindowHolder() = default;
+
+ protected:
+  void Destroying() override {
+    gWindowFreedOn = std::this_thread::get_id();
+    TOwnerEntity::Destroying();
+  }
+};
+SULKA_DEFINE_CLASS(TWindowHolder, "ThreadToolsTests") { b.Class().FreedOnMainThread = true; }
+
+// A descendant inherits what its class record says.
+class TWindowHolderKind : public TWindowHolder {
+  SULKA_CLASS(TWindowHolderKind, TWindowHolder)
+ public:
+  TWindowHolderKind() = default;
+};
+SULKA_DEFINE_CLASS(TWindowHolderKind, "ThreadToolsTests") {}
+
+// Fails while it is freed, as a damaged element might.
+class TBrokenElement : public TOwnerElement {
+  SULKA_CLASS(TBrokenElement, TOwnerElement)
+ public:
+  TBrokenElement() = default;
+
+ protected:
+  void Destroying() override {
+    TOwnerElement::Destroying();
+    throw std::runtime_error("rozbitý prvek");
+  }
+};
+SULKA_DEFINE_CLASS(TBrokenElement, "ThreadToolsTests") {}
+
 namespace {
 
 using sulka::testing::WorldTest;
@@ -161,6 +204,66 @@ TEST_F(ThreadToolsTest, FreeHandsOnlyADetachedTreeToItsWorker) {
     if (TElement* t = ElementByHandle(toolHandle)) t->Free();
     outside->Free();
   }
+}
+
+// Windows, controls and devices belong to the main thread: a tree that
+// holds one, however deep, is freed there, and a tree of plain data still
+// goes to a worker.
+TEST_F(ThreadToolsTest, ATreeHoldingAWindowIsFreedOnTheMainThread) {
+  struct Case {
+    const char* what;
+    std::function<TElement*()> holder;  // nil: plain data only
+    bool onMainThread;
+  };
+  const Case cases[] = {
+      {"plain data", nullptr, false},
+      {"a window holder", [] { return new TWindowHolder(); }, true},
+      {"a class derived from one", [] { return new TWindowHolderKind(); }, true},
+  };
+  EXPECT_FALSE(TOwnerEntity::StaticClass().FreedOnMainThread);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui.Clear();
+    ui.threads.clear();
+    gWindowFreedOn = {};
+    TOwnerEntity* root = BuildTree();
+    int32_t holderHandle = 0;
+    if (c.holder) {
+      TElement* holder = c.holder();
+      holderHandle = HandleOf(holder);
+      static_cast<TEntity*>(root->GetElement(2))->SetNextElement(holder);
+    }
+    const int32_t rootHandle = HandleOf(root);
+    FreeInBackground(root);
+    // A tree given to a worker is out of reach at once; one freed on the
+    // main thread waits for the next message.
+    EXPECT_EQ(ElementByHandle(rootHandle) != nullptr, c.onMainThread);
+    Finish();
+    EXPECT_EQ(ElementByHandle(rootHandle), nullptr);
+    if (c.holder) {
+      EXPECT_EQ(ElementByHandle(holderHandle), nullptr);
+      EXPECT_EQ(gWindowFreedOn, std::this_thread::get_id());
+    }
+    EXPECT_EQ(Notices(), 1);
+    ExpectEveryBoxOnMainThread();
+  }
+}
+
+// An element that fails while the worker frees it is reported on the main
+// thread, before the notice; the worker itself shows nothing.
+TEST_F(ThreadToolsTest, AFailureWhileFreeingIsReportedOnTheMainThread) {
+  TOwnerEntity* root = BuildTree(10);
+  static_cast<TEntity*>(root->GetElement(1))->SetNextElement(new TBrokenElement());
+  root->SetNextElement(new TBrokenElement());
+  FreeInBackground(root);
+  WaitForBackgroundThreads();
+  EXPECT_TRUE(ui.shown.empty()) << "a box from the worker";
+  Deliver();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].text, "rozbitý prvek\nrozbitý prvek");
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[1].text, kThreadEndText);
+  ExpectEveryBoxOnMainThread();
 }
 
 // The main thread keeps working on the model, posting and delivering
