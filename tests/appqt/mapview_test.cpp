@@ -25,6 +25,7 @@
 #include "platform/ui.h"
 #include "render/colorpalette.h"
 #include "render/strokefont.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

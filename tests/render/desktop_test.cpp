@@ -17,6 +17,7 @@
 #include "render/interpret.h"
 #include "render/interpretscript.h"
 #include "render/modelscript.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

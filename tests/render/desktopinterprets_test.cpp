@@ -31,6 +31,7 @@
 #include "render/featureinterprets.h"
 #include "render/interpretscript.h"
 #include "render/standardscript.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -157,8 +158,8 @@ class DesktopInterpretTest : public ::testing::Test {
     RegisterStandIns();
     CreateDefaultPalette();
     Protocol().clear();
-    SetMessageRouter(&Capture);
-    SetPictureReader(&FakeReader);
+    Services().Set<MessageRouterService>(&Capture);
+    Services().Set<PictureReaderService>(&FakeReader);
     device = new TCanvasDevice();
     device->SetCanvas(&canvas);
     device->GetPage()->PageRect = {0, 0, 200, 200};
@@ -169,8 +170,6 @@ class DesktopInterpretTest : public ::testing::Test {
   }
   void TearDown() override {
     device->Free();
-    SetPictureReader(nullptr);
-    SetMessageRouter(nullptr);
     GlobalPalette()->Free();
     std::filesystem::remove_all(tmp);
   }

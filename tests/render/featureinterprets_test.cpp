@@ -12,6 +12,7 @@
 #include "render/device.h"
 #include "render/featureinterprets.h"
 #include "render/strokefont.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

@@ -20,6 +20,7 @@
 #include "recording_canvas.h"
 #include "render/device.h"
 #include "render/textmodel.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -7,6 +7,7 @@
 #include "geometry/geometryclasses.h"
 #include "recording_canvas.h"
 #include "render/areasymbols.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

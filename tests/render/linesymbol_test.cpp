@@ -10,6 +10,7 @@
 #include "render/paralleltool.h"
 #include "render/strokefont.h"
 #include "render/symbolfont.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

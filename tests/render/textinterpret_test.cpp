@@ -21,6 +21,7 @@
 #include "render/colorpalette.h"
 #include "render/device.h"
 #include "render/strokefont.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -31,6 +31,7 @@
 #include "render/textinterpret.h"
 #include "render/textmodel.h"
 #include "render/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "render/bitmapdevice.h"
 #include "render/rasterinterpret.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

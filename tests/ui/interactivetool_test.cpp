@@ -48,6 +48,7 @@
 #include "render/strokefont.h"
 #include "render/textinterpret.h"
 #include "render/universal.h"
+#include "support/platform/headlessservices.h"
 #include "ui/imagewindow.h"
 #include "ui/inputevents.h"
 #include "ui/interactivetool.h"
@@ -91,7 +92,7 @@ const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "d
 class ManagerTest : public UiWorldTest {
  protected:
   void SetUp() override {
-    InstallQtBitmaps();
+    Services().Install(QtBitmapServices());
     UiWorldTest::SetUp();
     holder = new TTechnology();
     world->GetObjectModel()->SetNextElement(holder);
@@ -570,8 +571,7 @@ class ImageWindowTest : public ::testing::Test {
     RegisterBlockInterpretClasses();
     RegisterTextInterpretModule();
     RegisterStandardScriptModule();
-    InstallQtBitmaps();
-    InstallQtImageWindow();
+    Services().Install(ServiceSet().With(QtBitmapServices()).With(QtImageWindowServices()));
     world = new TWCSWorld();
     main = new TUiRecorder();
     world->SetMainTool(main);
@@ -588,7 +588,6 @@ class ImageWindowTest : public ::testing::Test {
     GlobalPalette()->Free();
     SetServiceDirectory(savedService);
     SetDataFolder(savedData);
-    SetImageWindowFactory(nullptr);
     QApplication::processEvents();
   }
   void Settle() {
@@ -694,7 +693,7 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
 
 TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   RegisterPrintModule();
-  InstallQtPrintSpooler();
+  Services().Install(QtPrinterServices());
   TDeviceMode mode;
   mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
   mode.PaperWidth = 210;
@@ -725,7 +724,6 @@ TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   EXPECT_GE(main->Count(CodeOf(MessageCode::PrintingFinished)), 1);
   std::filesystem::remove(pdf);
   FreePrinter();
-  SetPrintSpooler(nullptr);
 }
 
 // A manager that only records what its window posts to it.

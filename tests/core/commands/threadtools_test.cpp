@@ -33,7 +33,7 @@ class ThreadToolsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    SetUi(&ui);
+    Services().Set<UiService>(&ui);
     model = new TOwnerEntity();
     model->SetName("model");
     world->GetObjectModel()->SetNextElement(model);
@@ -43,7 +43,7 @@ class ThreadToolsTest : public WorldTest {
   void TearDown() override {
     WaitForBackgroundThreads();
     Deliver();
-    SetUi(&services.ui);
+    Services().Set<UiService>(&services.ui);
     std::filesystem::remove_all(dir);
     WorldTest::TearDown();
   }
