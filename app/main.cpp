@@ -67,12 +67,13 @@ int RunBatch(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName("SULKA");
-  sulka::InstallQtBitmaps();
-  sulka::InstallQtPrintSpooler();
   sulka::HeadlessUi ui(/*echo=*/true);
   sulka::HeadlessMessagePump pump;
-  sulka::SetUi(&ui);
-  sulka::SetMessagePump(&pump);
+  sulka::Services().Install(sulka::ServiceSet()
+                                .With(sulka::QtBitmapServices())
+                                .With(sulka::QtPrinterServices())
+                                .With<sulka::UiService>(&ui)
+                                .With<sulka::MessagePumpService>(&pump));
   sulka::SetBatchMode(true);
   auto* tool = new sulka::TMainTool();
   int status = 1;
@@ -89,10 +90,7 @@ int RunBatch(int argc, char** argv) {
   if (sulka::TWorld* world = sulka::World()) world->Free();
   pump.Discard();
   // A job the script left open ends with the printer, before Qt goes.
-  sulka::FreePrinter();
-  sulka::SetPrintSpooler(nullptr);
-  sulka::SetMessagePump(nullptr);
-  sulka::SetUi(nullptr);
+  sulka::ResetProgramServices();
   return status;
 }
 
@@ -104,7 +102,7 @@ int RunWithWindows(int argc, char** argv) {
   int status = 0;
   {
     sulka::ScopedQtServices services;
-    sulka::InstallProgramWindows();
+    sulka::Services().Install(sulka::QtServices());
     auto* tool = new sulka::TMainTool();
     if (sulka::World() && sulka::World()->GetMainTool() == tool) {
       tool->DoIt();
@@ -113,7 +111,7 @@ int RunWithWindows(int argc, char** argv) {
       sulka::WaitForBackgroundThreads();
     }
     if (sulka::TWorld* world = sulka::World()) world->Free();
-    sulka::RemoveProgramWindows();
+    sulka::ResetProgramServices();
   }
   return status;
 }

@@ -20,6 +20,7 @@
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/joinlines.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

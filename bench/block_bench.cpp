@@ -28,6 +28,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

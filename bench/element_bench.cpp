@@ -6,6 +6,7 @@
 #include "core/elements/catalogue.h"
 #include "core/registration.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -10,6 +10,7 @@
 #include "geometry/coordinate.h"
 #include "geometry/geomath.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

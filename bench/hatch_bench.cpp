@@ -21,6 +21,7 @@
 #include "render/drawing/areasymbols.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/registration.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -43,7 +44,7 @@ void Register() {
   RegisterCoreClasses();
   RegisterGeometryClasses();
   RegisterRenderClasses();
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
 }
 
 // Irregular areas of 8 to 20 vertices, 30 to 150 m across, spread over the

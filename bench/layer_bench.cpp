@@ -12,6 +12,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/geomath.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -66,12 +66,12 @@ MapWindow& Sample() {
   static char* argv[] = {name, nullptr};
   new QGuiApplication(argc, argv);
   RegisterAllClasses();
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
   CreateDefaultPalette();
   static HeadlessUi ui(false);
   static HeadlessMessagePump pump;
-  SetUi(&ui);
-  SetMessagePump(&pump);
+  Services().Set<UiService>(&ui);
+  Services().Set<MessagePumpService>(&pump);
   auto* world = new TWorld();
 
   Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());

@@ -25,6 +25,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/strokefont.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -73,7 +74,7 @@ BENCHMARK(BM_BuildSampleModel)->Unit(benchmark::kMillisecond);
 // One full drawing of the sample model at the scale given, centred on it.
 void BM_DrawSampleModel(benchmark::State& state) {
   RegisterAllClasses();
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
   ScopedHeadlessServices services;
   CreateDefaultPalette();
   const std::string savedService = ServiceDirectory(), savedData = DataFolder();

@@ -13,6 +13,7 @@
 #include "core/registration.h"
 #include "core/elements/valueelements.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

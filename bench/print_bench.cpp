@@ -34,6 +34,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/strokefont.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -67,8 +68,8 @@ void Start() {
   static char* argv[] = {name, nullptr};
   new QGuiApplication(argc, argv);
   RegisterAllClasses();
-  InstallQtBitmaps();
-  InstallQtPrintSpooler();
+  Services().Install(QtBitmapServices());
+  Services().Install(QtPrinterServices());
   const fs::path data = fs::path(SampleFolder()).parent_path().parent_path();
   SetServiceDirectory(data.string());
   SetDataFolder((data / "fonts").string());

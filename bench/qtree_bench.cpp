@@ -11,6 +11,7 @@
 #include "geometry/rectentity.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -29,6 +29,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/registration.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -45,7 +46,7 @@ void Register() {
   RegisterCoreClasses();
   RegisterGeometryClasses();
   RegisterRenderClasses();
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
 }
 
 // Fills areas and draws lines in the colour kept in the shape's Index,

@@ -7,6 +7,7 @@
 #include "core/tools/world.h"
 #include "platform/ui.h"
 #include "script/registration.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -16,6 +16,7 @@
 #include "core/base/paths.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ BENCHMARK(BM_OpenSampleProject)->Unit(benchmark::kMillisecond);
 // standard interpret script into a picture of the main window's size.
 void BM_StartUpToFirstDrawing(benchmark::State& state) {
   sulka::RegisterAllClasses();
-  sulka::InstallQtBitmaps();
+  sulka::Services().Install(sulka::QtBitmapServices());
   sulka::ScopedHeadlessServices services;
   const std::string data = std::string(SULKA_SOURCE_DIR) + "/data";
   sulka::SetDataFolder(data);

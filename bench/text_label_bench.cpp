@@ -21,6 +21,7 @@
 #include "geometry/spatial/labelplacer.h"
 #include "render/registration.h"
 #include "render/drawing/strokefont.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -32,7 +33,7 @@ void Register() {
   RegisterCoreClasses();
   RegisterGeometryClasses();
   RegisterRenderClasses();
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
 }
 
 std::string FontFile() {

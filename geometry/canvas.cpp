@@ -2,10 +2,6 @@
 
 namespace sulka {
 
-namespace {
-BitmapFactory gBitmapFactory = nullptr;
-}  // namespace
-
 void TCanvas::Polyline(const TPixelPoint* points, size_t count) {
   if (!points || count == 0) return;
   MoveTo(points[0].X, points[0].Y);
@@ -22,11 +18,10 @@ bool TCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, size
   return true;
 }
 
-void SetBitmapFactory(BitmapFactory factory) { gBitmapFactory = factory; }
-
 std::unique_ptr<TBitmap> CreateBitmap(int32_t width, int32_t height) {
-  if (!gBitmapFactory || width <= 0 || height <= 0) return nullptr;
-  return gBitmapFactory(width, height);
+  BitmapFactory factory = Services().Get<BitmapFactoryService>();
+  if (!factory || width <= 0 || height <= 0) return nullptr;
+  return factory(width, height);
 }
 
 }  // namespace sulka

@@ -12,6 +12,7 @@
 
 #include "geometry/drawstyles.h"
 #include "geometry/page.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -102,7 +103,10 @@ class TBitmap {
 // Makes the bitmaps of the devices; the Qt library installs its own.
 // Answers nil when the memory for the picture cannot be had.
 using BitmapFactory = std::unique_ptr<TBitmap> (*)(int32_t width, int32_t height);
-void SetBitmapFactory(BitmapFactory factory);
+struct BitmapFactoryService {
+  using Value = BitmapFactory;
+  static constexpr std::string_view kName = "BitmapFactory";
+};
 // Nil without a factory, for an empty size, or when the memory is refused.
 std::unique_ptr<TBitmap> CreateBitmap(int32_t width, int32_t height);
 

@@ -31,7 +31,6 @@ NoPrintSpooler& NoSpooler() {
   static NoPrintSpooler spooler;
   return spooler;
 }
-IPrintSpooler* gSpooler = nullptr;
 
 std::unique_ptr<TPrinter>& GlobalPrinter() {
   static std::unique_ptr<TPrinter> printer;
@@ -59,9 +58,10 @@ int32_t TCanvasFont::PixelHeight() const {
   return static_cast<int32_t>(product >= 0 ? (product + 36) / 72 : (product - 36) / 72);
 }
 
-IPrintSpooler& PrintSpooler() { return gSpooler ? *gSpooler : NoSpooler(); }
-
-void SetPrintSpooler(IPrintSpooler* spooler) { gSpooler = spooler; }
+IPrintSpooler& PrintSpooler() {
+  IPrintSpooler* spooler = Services().Get<PrintSpoolerService>();
+  return spooler ? *spooler : NoSpooler();
+}
 
 bool TPrinterDevice::IsEqual(std::string_view, std::string_view device, std::string_view port) const {
   return Device == device && (Port.empty() || Port == port);

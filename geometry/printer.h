@@ -18,6 +18,7 @@
 
 #include "core/base/exceptions.h"
 #include "geometry/canvas.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -106,8 +107,11 @@ class IPrintSpooler {
 
 // The installed spooler; without one, a spooler without printers.
 IPrintSpooler& PrintSpooler();
-// Not owned; nil restores the spooler without printers.
-void SetPrintSpooler(IPrintSpooler* spooler);
+// Not owned; nil: the spooler without printers.
+struct PrintSpoolerService {
+  using Value = IPrintSpooler*;
+  static constexpr std::string_view kName = "PrintSpooler";
+};
 
 class TPrinter;
 

@@ -8,17 +8,14 @@ namespace sulka {
 
 namespace {
 
-WorldPaletteSupport gPaletteSupport;
-
 // The declared class of the world's palette: the drawing modules' class once
 // they have started, the base of every palette until then.
 const ElementClass& PaletteClass() {
-  return gPaletteSupport.paletteClass ? gPaletteSupport.paletteClass() : TOwnerEntity::StaticClass();
+  const WorldPaletteSupport& support = Services().Get<WorldPaletteService>();
+  return support.paletteClass ? support.paletteClass() : TOwnerEntity::StaticClass();
 }
 
 }  // namespace
-
-void SetWorldPaletteSupport(const WorldPaletteSupport& support) { gPaletteSupport = support; }
 
 SULKA_DEFINE_CLASS(TWCS, "G_WCS") {}
 SULKA_DEFINE_CLASS(TGeographic_WCS, "G_WCS") {}
@@ -107,7 +104,7 @@ TWCS* TWCSLibrary::GetWCS(int type) {
 // TWCSWorld
 
 TWCSWorld::TWCSWorld() {
-  if (gPaletteSupport.createDefaultPalette) SetColorPalette(gPaletteSupport.createDefaultPalette());
+  if (auto create = Services().Get<WorldPaletteService>().createDefaultPalette) SetColorPalette(create());
 }
 
 void TWCSWorld::SetColorPalette(TOwnerEntity* palette) {

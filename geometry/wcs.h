@@ -14,6 +14,7 @@
 
 #include "core/tools/world.h"
 #include "geometry/coordinate.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -131,6 +132,10 @@ struct WorldPaletteSupport {
   ClassFn paletteClass = nullptr;
   TOwnerEntity* (*createDefaultPalette)() = nullptr;
 };
-void SetWorldPaletteSupport(const WorldPaletteSupport& support);
+struct WorldPaletteService {
+  using Value = WorldPaletteSupport;
+  static constexpr std::string_view kName = "WorldPalette";
+  static bool IsEmpty(const Value& v) { return !v.paletteClass && !v.createDefaultPalette; }
+};
 
 }  // namespace sulka

@@ -15,8 +15,6 @@ HeadlessMessagePump& DefaultPump() {
   static HeadlessMessagePump pump;
   return pump;
 }
-IUserInterface* gUi = nullptr;
-IMessagePump* gPump = nullptr;
 
 MsgResult FirstButton(MsgButtons b) {
   switch (b) {
@@ -33,10 +31,14 @@ MsgResult FirstButton(MsgButtons b) {
 
 }  // namespace
 
-IUserInterface& Ui() { return gUi ? *gUi : DefaultUi(); }
-IMessagePump& MessagePump() { return gPump ? *gPump : DefaultPump(); }
-void SetUi(IUserInterface* ui) { gUi = ui; }
-void SetMessagePump(IMessagePump* pump) { gPump = pump; }
+IUserInterface& Ui() {
+  IUserInterface* ui = Services().Get<UiService>();
+  return ui ? *ui : DefaultUi();
+}
+IMessagePump& MessagePump() {
+  IMessagePump* pump = Services().Get<MessagePumpService>();
+  return pump ? *pump : DefaultPump();
+}
 
 MsgResult HeadlessUi::MessageBox(std::string_view text, std::string_view caption, MsgKind kind,
                                  MsgButtons buttons) {
@@ -158,14 +160,8 @@ std::thread::id& MainThreadId() {
 const std::thread::id gStartThread = MainThreadId();
 }  // namespace
 
-namespace {
-UnhandledFailureHandler gFailureHandler = nullptr;
-}
-
-void SetUnhandledFailureHandler(UnhandledFailureHandler handler) { gFailureHandler = handler; }
-
 void ReportUnhandledFailure(const std::string& message) {
-  if (gFailureHandler) gFailureHandler(message);
+  if (UnhandledFailureHandler handler = Services().Get<UnhandledFailureService>()) handler(message);
   else Ui().ShowError(message);
 }
 
@@ -207,16 +203,6 @@ void HeadlessMessagePump::Discard() {
     std::lock_guard<std::mutex> lock(mutex_);
     dropped.swap(tasks_);
   }
-}
-
-ScopedHeadlessServices::ScopedHeadlessServices() : prevUi_(&Ui()), prevPump_(&MessagePump()) {
-  SetUi(&ui);
-  SetMessagePump(&pump);
-}
-
-ScopedHeadlessServices::~ScopedHeadlessServices() {
-  SetUi(prevUi_);
-  SetMessagePump(prevPump_);
 }
 
 }  // namespace sulka

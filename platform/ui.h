@@ -1,7 +1,8 @@
 #pragma once
 // The ways core code reaches the user: message boxes, questions, the beep,
 // the wait cursor, the status line and the message pump. Core code calls
-// Ui() and MessagePump(); the program installs the Qt implementations at
+// Ui() and MessagePump(), which read the service registry
+// (platform/services.h); the program installs the Qt implementations at
 // start-up, tests and batch runs use the headless ones.
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -84,15 +87,24 @@ void SetMainThread(std::thread::id id);
 // Where a failure that reaches the message loop goes (the world installs its
 // handler); without one it is shown as an error box.
 using UnhandledFailureHandler = void (*)(const std::string& message);
-void SetUnhandledFailureHandler(UnhandledFailureHandler handler);
+struct UnhandledFailureService {
+  using Value = UnhandledFailureHandler;
+  static constexpr std::string_view kName = "UnhandledFailure";
+};
 void ReportUnhandledFailure(const std::string& message);
 
+// The services themselves; without one installed (nullptr) the process-wide
+// headless one serves. Whoever installs one keeps it alive while installed.
+struct UiService {
+  using Value = IUserInterface*;
+  static constexpr std::string_view kName = "Ui";
+};
+struct MessagePumpService {
+  using Value = IMessagePump*;
+  static constexpr std::string_view kName = "MessagePump";
+};
 IUserInterface& Ui();
 IMessagePump& MessagePump();
-// Installs a service; nullptr returns to the process-wide headless one.
-// The caller keeps ownership and must keep the service alive while installed.
-void SetUi(IUserInterface* ui);
-void SetMessagePump(IMessagePump* pump);
 
 // Shows the wait cursor for the lifetime of the object.
 class WaitCursor {
@@ -260,18 +272,5 @@ class HeadlessMessagePump : public IMessagePump {
   std::deque<std::unique_ptr<PumpTask>> tasks_;
 };
 
-// Installs headless services for the lifetime of the object and restores
-// the previous ones afterwards (tests).
-class ScopedHeadlessServices {
- public:
-  ScopedHeadlessServices();
-  ~ScopedHeadlessServices();
-  HeadlessUi ui;
-  HeadlessMessagePump pump;
-
- private:
-  IUserInterface* prevUi_;
-  IMessagePump* prevPump_;
-};
 
 }  // namespace sulka

@@ -20,7 +20,7 @@ void RegisterScriptClasses() {
   if (done) return;
   done = true;
   static Compilers compilers;
-  InstallScriptCompilers(&compilers);
+  Services().Set<ScriptCompilersService>(&compilers);
   // Scripts and object files still name them.
   RegisterElementClass(TExpressionCreator::StaticClass());
   RegisterElementClass(TCondCreator::StaticClass());

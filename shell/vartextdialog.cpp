@@ -94,7 +94,7 @@ void RegisterVarTextDialogModule() {
   static bool done = false;
   if (done) return;
   done = true;
-  SetVariableTextAsker(&AskVariableTexts);
+  Services().Set<VariableTextService>(&AskVariableTexts);
 }
 
 }  // namespace sulka

@@ -15,15 +15,12 @@ class HeadlessShellWindowing final : public IShellWindowing {
   void ActivateWindow(IForm*) override {}
 };
 
-IShellWindowing* g_windowing = nullptr;
-
 }  // namespace
 
 IShellWindowing& ShellWindowing() {
   static HeadlessShellWindowing headless;
-  return g_windowing ? *g_windowing : headless;
+  IShellWindowing* windowing = Services().Get<ShellWindowingService>();
+  return windowing ? *windowing : headless;
 }
-
-void SetShellWindowing(IShellWindowing* windowing) { g_windowing = windowing; }
 
 }  // namespace sulka

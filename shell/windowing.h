@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/services.h"
+
 namespace sulka {
 
 class IControl;
@@ -39,7 +41,10 @@ class IShellWindowing {
 
 // The installed implementation; the headless one when none is installed.
 IShellWindowing& ShellWindowing();
-// Nil returns to the headless one. The caller keeps ownership.
-void SetShellWindowing(IShellWindowing* windowing);
+// Nil: the headless one. Whoever installs one keeps it alive.
+struct ShellWindowingService {
+  using Value = IShellWindowing*;
+  static constexpr std::string_view kName = "ShellWindowing";
+};
 
 }  // namespace sulka

@@ -1,9 +1,9 @@
 #include "ui/drawingcontrol.h"
 
 #include "core/elements/message.h"
-#include "render/interpret.h"
-#include "render/interpretscript.h"
-#include "render/universal.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/universal.h"
 
 namespace sulka {
 

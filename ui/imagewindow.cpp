@@ -7,17 +7,8 @@
 
 namespace sulka {
 
-namespace {
-ImageWindowFactory& Factory() {
-  static ImageWindowFactory factory;
-  return factory;
-}
-}  // namespace
-
-void SetImageWindowFactory(ImageWindowFactory factory) { Factory() = std::move(factory); }
-
 std::unique_ptr<IImageWindow> CreateImageWindow(TFormToolManager* manager) {
-  if (Factory()) return Factory()(manager);
+  if (const ImageWindowFactory& factory = Services().Get<ImageWindowService>()) return factory(manager);
   return std::make_unique<THeadlessImageWindow>(manager);
 }
 

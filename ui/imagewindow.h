@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/services.h"
+
 namespace sulka {
 
 class TBitmap;
@@ -81,8 +83,11 @@ class IImageWindow {
 };
 
 using ImageWindowFactory = std::function<std::unique_ptr<IImageWindow>(TFormToolManager* manager)>;
-// Nil returns to the headless window.
-void SetImageWindowFactory(ImageWindowFactory factory);
+// Empty: the headless window.
+struct ImageWindowService {
+  using Value = ImageWindowFactory;
+  static constexpr std::string_view kName = "ImageWindow";
+};
 std::unique_ptr<IImageWindow> CreateImageWindow(TFormToolManager* manager);
 
 // The image area of a new window: client area 392 x 308 less the status

@@ -180,11 +180,10 @@ int32_t IForm::ShowModal() {
 // ---------------------------------------------------------------------------
 // The factory in use
 
-namespace {
-IWidgetFactory* gFactory = nullptr;
-}  // namespace
-
-IWidgetFactory& WidgetFactory() { return gFactory ? *gFactory : HeadlessWidgetFactory(); }
+IWidgetFactory& WidgetFactory() {
+  IWidgetFactory* factory = Services().Get<WidgetFactoryService>();
+  return factory ? *factory : HeadlessWidgetFactory();
+}
 
 IControl* CreateControlAt(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top,
                           int32_t width, int32_t height) {
@@ -192,12 +191,6 @@ IControl* CreateControlAt(ControlKind kind, std::string_view name, IControl* par
   if (c) c->SetBounds(left, top, width, height);
   return c;
 }
-
-void SetWidgetFactory(IWidgetFactory* factory) { gFactory = factory; }
-
-ScopedHeadlessWidgets::ScopedHeadlessWidgets() : previous_(gFactory) { gFactory = nullptr; }
-
-ScopedHeadlessWidgets::~ScopedHeadlessWidgets() { gFactory = previous_; }
 
 // ---------------------------------------------------------------------------
 // Answers

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services.h"
+
 namespace sulka {
 
 class TBitmap;
@@ -362,21 +364,12 @@ IWidgetFactory& WidgetFactory();
 // when the factory makes none.
 IControl* CreateControlAt(ControlKind kind, std::string_view name, IControl* parent, int32_t left, int32_t top,
                           int32_t width, int32_t height);
-// Nil returns to the headless factory. The caller keeps ownership.
-void SetWidgetFactory(IWidgetFactory* factory);
-IWidgetFactory& HeadlessWidgetFactory();
-
-// Installs the headless factory for the lifetime of the object (tests).
-class ScopedHeadlessWidgets {
- public:
-  ScopedHeadlessWidgets();
-  ~ScopedHeadlessWidgets();
-  ScopedHeadlessWidgets(const ScopedHeadlessWidgets&) = delete;
-  ScopedHeadlessWidgets& operator=(const ScopedHeadlessWidgets&) = delete;
-
- private:
-  IWidgetFactory* previous_;
+// Nil: the headless factory. Whoever installs one keeps it alive.
+struct WidgetFactoryService {
+  using Value = IWidgetFactory*;
+  static constexpr std::string_view kName = "WidgetFactory";
 };
+IWidgetFactory& HeadlessWidgetFactory();
 
 // What the user does in one modal run: the steps in order, then the result.
 struct DialogAnswer {

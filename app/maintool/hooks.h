@@ -14,6 +14,7 @@
 
 #include "app/maintool/mainwindow.h"
 #include "core/elements/forward.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -86,6 +87,14 @@ struct MainToolHooks {
   // Loads cursor file `path` as screen cursor `number`; false when it
   // cannot be loaded.
   std::function<bool(int number, const std::string& path)> loadCursor;
+};
+struct MainHooksService {
+  using Value = MainToolHooks;
+  static constexpr std::string_view kName = "MainHooks";
+  static bool IsEmpty(const Value& h) {
+    return !h.protocolLine && !h.progress && !h.newProject && !h.projectIntro && !h.confirm && !h.layerImport &&
+           !h.openWindow && !h.loadCursor;
+  }
 };
 
 // The installed hooks; the program fills them before the main tool runs.

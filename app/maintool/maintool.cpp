@@ -130,10 +130,7 @@ int64_t StartProgram(const std::string& program, const std::vector<std::string>&
 // ---------------------------------------------------------------------------
 // Hooks and the headless main window
 
-MainToolHooks& MainHooks() {
-  static MainToolHooks hooks;
-  return hooks;
-}
+MainToolHooks& MainHooks() { return Services().Get<MainHooksService>(); }
 
 namespace {
 bool gBatch = false;

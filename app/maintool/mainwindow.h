@@ -1,13 +1,15 @@
 #pragma once
 // The main window as the main tool sees it. The main tool lives in a model
 // library and never includes Qt: it makes its window through the factory
-// that the program's Qt side installs (InstallQtMainWindow, app/qt) and
+// that the program's Qt side installs (QtMainWindowServices, app/qt) and
 // talks to it through this interface. Without an installed factory (tests,
 // batch runs) there is no window, and the main tool keeps a headless one.
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -45,19 +47,16 @@ struct MainWindowSetup {
 
 using MainWindowFactory = std::unique_ptr<IMainWindow> (*)(const MainWindowSetup& setup);
 
-inline MainWindowFactory& MainWindowFactoryHook() {
-  static MainWindowFactory factory = nullptr;
-  return factory;
-}
-
-// The program installs its Qt window here once the application exists;
-// nullptr uninstalls.
-inline void InstallMainWindowFactory(MainWindowFactory factory) { MainWindowFactoryHook() = factory; }
+// The program installs its Qt window here once the application exists.
+struct MainWindowService {
+  using Value = MainWindowFactory;
+  static constexpr std::string_view kName = "MainWindow";
+};
 
 // The window from the installed factory, shown; nullptr when none is
 // installed.
 inline std::unique_ptr<IMainWindow> CreateMainWindow(const MainWindowSetup& setup) {
-  MainWindowFactory factory = MainWindowFactoryHook();
+  MainWindowFactory factory = Services().Get<MainWindowService>();
   return factory ? factory(setup) : nullptr;
 }
 

@@ -127,18 +127,19 @@ int RunBlockMap(int argc, char** argv) {
   if (!display) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("SULKA");
-  InstallQtBitmaps();
 
   // Boxes and reports of a run without windows go to standard error.
   HeadlessUi headlessUi(true);
   HeadlessMessagePump headlessPump;
   std::unique_ptr<ScopedQtServices> qtServices;
+  ServiceSet services = QtBitmapServices();
   if (display) {
     qtServices = std::make_unique<ScopedQtServices>();
+    services.With(QtMainWindowServices());
   } else {
-    SetUi(&headlessUi);
-    SetMessagePump(&headlessPump);
+    services.With<UiService>(&headlessUi).With<MessagePumpService>(&headlessPump);
   }
+  Services().Install(services);
 
   const std::filesystem::path service = std::filesystem::absolute("data");
   SetServiceDirectory(service.string());
@@ -155,14 +156,12 @@ int RunBlockMap(int argc, char** argv) {
 
   int status = 0;
   if (display) {
-    InstallQtMainWindow();
     std::unique_ptr<IMainWindow> window =
         CreateMainWindow({tool, GetProgramDir() + std::filesystem::path(argv[0]).stem().string() + ".INI"});
     window->SetStatusText(std::filesystem::absolute(args.map).string());
     window->ShowMap(map);
     status = QApplication::exec();
     window.reset();
-    InstallMainWindowFactory(nullptr);
   } else {
     const std::string file = args.png.empty() ? PrivatePictureFile(args.map) : args.png;
     const QImage picture = DrawMapPicture(map, kPictureWidth, kPictureHeight);
@@ -179,10 +178,7 @@ int RunBlockMap(int argc, char** argv) {
   world->Free();
   MessagePump().ProcessMessages();
   if (GlobalPalette()) GlobalPalette()->Free();
-  if (!display) {
-    SetUi(nullptr);
-    SetMessagePump(nullptr);
-  }
+  Services().Reset();
   return status;
 }
 

@@ -474,8 +474,8 @@ bool LoadQtCzechTranslations() {
   return true;
 }
 
-void InstallQtMainWindow() {
-  InstallMainWindowFactory([](const MainWindowSetup& setup) -> std::unique_ptr<IMainWindow> {
+ServiceSet QtMainWindowServices() {
+  return ServiceSet().With<MainWindowService>([](const MainWindowSetup& setup) -> std::unique_ptr<IMainWindow> {
     auto form = std::make_unique<TMainForm>(setup);
     // The main tool's quit sequence decides whether the window closes.
     form->SetCanClose(false);

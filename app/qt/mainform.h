@@ -12,6 +12,7 @@
 
 #include "app/maintool/mainwindow.h"
 #include "core/qt/fenraform.h"
+#include "platform/services.h"
 
 #include <QStringList>
 
@@ -117,8 +118,8 @@ std::string MainWindowCaption();
 // they are not installed.
 bool LoadQtCzechTranslations();
 
-// Makes CreateMainWindow give this window, shown; closing it only posts a
+// CreateMainWindow giving this window, shown; closing it only posts a
 // close request to its tool until Terminate.
-void InstallQtMainWindow();
+ServiceSet QtMainWindowServices();
 
 }  // namespace sulka

@@ -32,7 +32,7 @@ Owned<TUniversalInterpret> StandardMapInterpret();
 // one by the standard script). What the drawing reports (a missing font or
 // symbol file) is shown in one box once it has ended, or, with a list
 // given, added to the list instead. A null image when the size is empty,
-// the element has no box or the program has no bitmaps (InstallQtBitmaps).
+// the element has no box or the program has no bitmaps (QtBitmapServices).
 QImage DrawMapPicture(TElement* input, int width, int height, TUniversalInterpret* interpret = nullptr,
                       std::vector<ReportItem>* reports = nullptr);
 

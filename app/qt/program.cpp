@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/maintool/hooks.h"
-#include "app/maintool/mainwindow.h"
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"
@@ -19,18 +18,15 @@
 #include "shell/confirmdialog.h"
 #include "shell/projectdialog.h"
 #include "shell/qt/shellqt.h"
-#include "shell/windowing.h"
-#include "ui/imagewindow.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
-#include "ui/widgets.h"
 
 namespace sulka {
 namespace {
 
 // The shell's dialogs in place of the main tool's plain questions.
-void InstallShellDialogs() {
-  MainToolHooks& hooks = MainHooks();
+MainToolHooks ShellDialogs() {
+  MainToolHooks hooks;
   hooks.confirm = [](const std::string& caption, const std::string& text) {
     return FenraConfirmEx(caption, text) == kResultYes;
   };
@@ -63,34 +59,27 @@ void InstallShellDialogs() {
     return answer;
   };
   hooks.loadCursor = [](int number, const std::string& path) { return LoadScreenCursor(number, path); };
+  return hooks;
 }
 
 }  // namespace
 
-void InstallProgramWindows() {
-  InstallQtBitmaps();
-  InstallQtPrintSpooler();
-  InstallQtShell();
-  InstallQtPrintDialogs();
-  InstallQtImageWindow();
-  InstallQtPictureReader();
-  InstallQtLayerImportForm();
-  InstallShellDialogs();
-  InstallQtMainWindow();
+ServiceSet QtServices() {
+  return ServiceSet()
+      .With(QtBitmapServices())
+      .With(QtPrinterServices())
+      .With(QtShellServices())
+      .With(QtPrintDialogServices())
+      .With(QtImageWindowServices())
+      .With(QtPictureServices())
+      .With(QtLayerImportServices())
+      .With<MainHooksService>(ShellDialogs())
+      .With(QtMainWindowServices());
 }
 
-void RemoveProgramWindows() {
+void ResetProgramServices() {
   FreePrinter();
-  SetPrintSpooler(nullptr);
-  InstallMainWindowFactory(nullptr);
-  MainHooks() = MainToolHooks{};
-  SetLayerImportFormFactory(nullptr);
-  SetPictureReader(nullptr);
-  SetImageWindowFactory(nullptr);
-  SetPrintDialogFactory(nullptr);
-  SetScaleDialogRunner(nullptr);
-  SetShellWindowing(nullptr);
-  SetWidgetFactory(nullptr);
+  Services().Reset();
 }
 
 }  // namespace sulka

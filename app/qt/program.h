@@ -3,14 +3,18 @@
 // printers and pictures, the shell's widgets and windows, the image window,
 // the print and layer-import dialogs, the shell's questions and project
 // dialogs, cursors and the main window. The program and its journey test
-// install the same list, so the test drives the program itself.
+// install the same set, so the test drives the program itself.
+
+#include "platform/services.h"
 
 namespace sulka {
 
-// Needs the QApplication; call before the main tool is made.
-void InstallProgramWindows();
-// Undoes the installation once the world is freed (the printer with its
-// open job goes first, before Qt).
-void RemoveProgramWindows();
+// Needs the QApplication; install before the main tool is made:
+// Services().Install(QtServices()).
+ServiceSet QtServices();
+// Once the world is freed: the printer with its open job goes first, then
+// every service returns to its headless default, so nothing the Qt side
+// installed outlives the application object.
+void ResetProgramServices();
 
 }  // namespace sulka

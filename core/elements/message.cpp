@@ -113,15 +113,9 @@ void TFenraMessage::Destroying() {
   TElement::Destroying();
 }
 
-namespace {
-MessageRouter gRouter = nullptr;
-}  // namespace
-
-void SetMessageRouter(MessageRouter router) { gRouter = router; }
-
 void RouteMessage(TFenraMessage* msg) {
   if (!msg) return;
-  if (gRouter && gRouter(msg)) return;
+  if (MessageRouter router = Services().Get<MessageRouterService>(); router && router(msg)) return;
   msg->Free();
 }
 

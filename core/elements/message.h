@@ -7,6 +7,7 @@
 
 #include "core/elements/element.h"
 #include "core/elements/messagecodes.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -86,7 +87,10 @@ double NowAsDateTime();
 // installs itself when it starts); a message nobody takes is freed. The
 // router answers false when it did not take the message.
 using MessageRouter = bool (*)(TFenraMessage* msg);
-void SetMessageRouter(MessageRouter router);
+struct MessageRouterService {
+  using Value = MessageRouter;
+  static constexpr std::string_view kName = "MessageRouter";
+};
 void RouteMessage(TFenraMessage* msg);
 
 // Sending and posting from an element. Posted messages wait in the

@@ -56,14 +56,14 @@ TWorld::TWorld() {
   // by a script must not take its place.
   if (World()) return;
   SetWorld(this);
-  SetMessageRouter([](TFenraMessage* msg) {
+  Services().Set<MessageRouterService>([](TFenraMessage* msg) {
     TWorld* w = World();
     if (!w) return false;
     bool handled = false;
     w->ApplicationMessage(msg, handled);
     return true;
   });
-  SetUnhandledFailureHandler([](const std::string& message) {
+  Services().Set<UnhandledFailureService>([](const std::string& message) {
     if (TWorld* w = World()) w->ApplicationException(message);
     else Report("World Level Error :" + message);
   });
@@ -175,7 +175,7 @@ void TWorld::Destroying() {
   mainTool_ = nullptr;
   if (gWorld == this) {
     gWorld = nullptr;
-    SetUnhandledFailureHandler(nullptr);
+    Services().Set<UnhandledFailureService>(nullptr);
   }
   TEntity::Destroying();
 }

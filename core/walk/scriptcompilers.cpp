@@ -5,20 +5,15 @@
 
 namespace sulka {
 
-namespace {
-IScriptCompilers* gCompilers = nullptr;
-}
-
 const char* const kNoScriptCompilers =
     "Překladač podmínek a výrazů není k dispozici: knihovna skriptů nezaregistrovala své třídy";
 
-void InstallScriptCompilers(IScriptCompilers* compilers) { gCompilers = compilers; }
-
-bool HasScriptCompilers() { return gCompilers != nullptr; }
+bool HasScriptCompilers() { return Services().Get<ScriptCompilersService>() != nullptr; }
 
 IScriptCompilers& ScriptCompilers() {
-  if (!gCompilers) throw Exception(kNoScriptCompilers);
-  return *gCompilers;
+  IScriptCompilers* compilers = Services().Get<ScriptCompilersService>();
+  if (!compilers) throw Exception(kNoScriptCompilers);
+  return *compilers;
 }
 
 Owned<TCondition> CompileConditionText(std::string_view text, std::string& failure) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/elements/owned.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -27,8 +28,11 @@ class IScriptCompilers {
   virtual Owned<TTool> NewExpressionCompiler() = 0;
 };
 
-// Installs the compilers; nullptr removes them. The caller keeps ownership.
-void InstallScriptCompilers(IScriptCompilers* compilers);
+// Nil: none. Whoever installs them keeps them alive.
+struct ScriptCompilersService {
+  using Value = IScriptCompilers*;
+  static constexpr std::string_view kName = "ScriptCompilers";
+};
 bool HasScriptCompilers();
 // The installed compilers; an Exception naming what is missing without them.
 IScriptCompilers& ScriptCompilers();

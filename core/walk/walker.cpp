@@ -59,10 +59,6 @@ void RegisterWalkerModule() {
     RegisterElementClass(*c);
 }
 
-namespace {
-GroupExtender gGroupExtender = nullptr;
-}
-void SetGroupExtender(GroupExtender extender) { gGroupExtender = extender; }
 
 // ---------------------------------------------------------------------------
 // TRecursor
@@ -375,13 +371,13 @@ void TGroupper::DoIt() {
   }
   if (DoItEmpty) return;
   if (TEntity* ge = group->AsEntity()) ge->SetNextElement(input);
-  if (gGroupExtender) {
+  if (GroupExtender extend = Services().Get<GroupExtenderService>()) {
     // Extend the group's box and those of its boxed owners, upwards.
     std::vector<TElement*> pending{group};
     while (!pending.empty()) {
       TElement* g = pending.back();
       pending.pop_back();
-      if (!gGroupExtender(g, input)) continue;
+      if (!extend(g, input)) continue;
       for (int i = 0; i < g->GetOwnersCount(); ++i)
         if (TElement* o = g->GetOwner(i)) pending.push_back(o);
     }

@@ -11,6 +11,7 @@
 #include "core/elements/forward.h"
 #include "core/tools/tool.h"
 #include "core/elements/valueelements.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -238,7 +239,10 @@ class TPropsAndClass : public TPropertyList {
 // geometry library) are extended by each element filed into them; the
 // geometry library installs the routine that does it.
 using GroupExtender = bool (*)(TElement* group, TElement* member);
-void SetGroupExtender(GroupExtender extender);
+struct GroupExtenderService {
+  using Value = GroupExtender;
+  static constexpr std::string_view kName = "GroupExtender";
+};
 
 void RegisterWalkerModule();
 // The selectors' part of the walker module's registration.

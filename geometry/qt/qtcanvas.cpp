@@ -420,6 +420,6 @@ std::unique_ptr<TBitmap> MakeQtBitmap(int32_t width, int32_t height) {
 }
 }  // namespace
 
-void InstallQtBitmaps() { SetBitmapFactory(&MakeQtBitmap); }
+ServiceSet QtBitmapServices() { return ServiceSet().With<BitmapFactoryService>(&MakeQtBitmap); }
 
 }  // namespace sulka

@@ -10,6 +10,7 @@
 #include <QPoint>
 
 #include "geometry/canvas.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -95,7 +96,7 @@ class TQtBitmap final : public TBitmap {
   TQtCanvas canvas_;
 };
 
-// Makes the devices' bitmaps Qt images.
-void InstallQtBitmaps();
+// The devices' bitmaps as Qt images.
+ServiceSet QtBitmapServices();
 
 }  // namespace sulka

@@ -231,9 +231,9 @@ std::unique_ptr<IPrintContext> QtPrintSpooler::CreateContext(const TPrinterDevic
   return std::make_unique<QtPrintContext>(device, settings, deviceContext);
 }
 
-void InstallQtPrintSpooler() {
+ServiceSet QtPrinterServices() {
   static QtPrintSpooler spooler;
-  SetPrintSpooler(&spooler);
+  return ServiceSet().With<PrintSpoolerService>(&spooler);
 }
 
 }  // namespace sulka

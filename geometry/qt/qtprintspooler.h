@@ -5,6 +5,7 @@
 // always ends somewhere the user can find.
 
 #include "geometry/printer.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -29,7 +30,7 @@ class QtPrintSpooler final : public IPrintSpooler {
                                                bool deviceContext) override;
 };
 
-// Makes the printer object print through Qt; needs the application object.
-void InstallQtPrintSpooler();
+// The printer object printing through Qt; needs the application object.
+ServiceSet QtPrinterServices();
 
 }  // namespace sulka

@@ -145,14 +145,7 @@ bool QtMessagePump::event(QEvent* e) {
   return true;
 }
 
-ScopedQtServices::ScopedQtServices() : prevUi_(&Ui()), prevPump_(&MessagePump()) {
-  SetUi(&ui);
-  SetMessagePump(&pump);
-}
-
-ScopedQtServices::~ScopedQtServices() {
-  SetUi(prevUi_);
-  SetMessagePump(prevPump_);
-}
+ScopedQtServices::ScopedQtServices()
+    : scope_(ServiceSet().With<UiService>(&ui).With<MessagePumpService>(&pump)) {}
 
 }  // namespace sulka

@@ -46,17 +46,18 @@ class QtMessagePump : public QObject, public IMessagePump {
   bool event(QEvent* e) override;
 };
 
-// Installs both Qt services for the lifetime of the object.
+// Installs both Qt services for the lifetime of the object; every service
+// is as it was before when it ends.
 class ScopedQtServices {
  public:
   ScopedQtServices();
-  ~ScopedQtServices();
+  ScopedQtServices(const ScopedQtServices&) = delete;
+  ScopedQtServices& operator=(const ScopedQtServices&) = delete;
   QtUi ui;
   QtMessagePump pump;
 
  private:
-  IUserInterface* prevUi_;
-  IMessagePump* prevPump_;
+  ScopedServices scope_;
 };
 
 }  // namespace sulka

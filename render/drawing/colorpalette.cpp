@@ -89,7 +89,8 @@ void RegisterPaletteModule() {
   if (done) return;
   done = true;
   RegisterElementClass(TColorPalette::StaticClass());
-  SetWorldPaletteSupport({&TColorPalette::StaticClass, []() -> TOwnerEntity* { return CreateDefaultPalette(); }});
+  Services().Set<WorldPaletteService>(
+      {&TColorPalette::StaticClass, []() -> TOwnerEntity* { return CreateDefaultPalette(); }});
 }
 
 // ---------------------------------------------------------------------------

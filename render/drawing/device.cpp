@@ -762,12 +762,8 @@ TMemoryStatus SystemMemoryStatus() {
   return s;
 }
 
-MemoryStatusSource gMemorySource = nullptr;
-
 uint32_t Saturate(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 }  // namespace
-
-void SetMemoryStatusSource(MemoryStatusSource source) { gMemorySource = source; }
 
 TMemoryElement::TMemoryElement() {
   SetName("Memory status");
@@ -775,7 +771,8 @@ TMemoryElement::TMemoryElement() {
 }
 
 void TMemoryElement::Refresh() {
-  const TMemoryStatus s = gMemorySource ? gMemorySource() : SystemMemoryStatus();
+  MemoryStatusSource source = Services().Get<MemoryStatusService>();
+  const TMemoryStatus s = source ? source() : SystemMemoryStatus();
   totalPhys_ = Saturate(s.TotalPhys);
   availPhys_ = Saturate(s.AvailPhys);
   totalPageFile_ = Saturate(s.TotalPageFile);

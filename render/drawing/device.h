@@ -21,6 +21,7 @@
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -349,8 +350,11 @@ struct TMemoryStatus {
            AvailVirtual = 0;
 };
 using MemoryStatusSource = TMemoryStatus (*)();
-// Nil restores the system's figures.
-void SetMemoryStatusSource(MemoryStatusSource source);
+// Nil: the system's figures.
+struct MemoryStatusService {
+  using Value = MemoryStatusSource;
+  static constexpr std::string_view kName = "MemoryStatus";
+};
 
 void RegisterDeviceModule();
 

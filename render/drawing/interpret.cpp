@@ -18,8 +18,6 @@ namespace {
 constexpr const char* kUnit = "T_Interpret";
 constexpr double kMsPerDay = 86400000.0;
 
-TickSource gTickSource = nullptr;
-
 double TimeOfDay() { return std::fmod(static_cast<double>(TickCount()) / kMsPerDay, 1.0); }
 
 std::string IntervalText(double days) {
@@ -43,13 +41,11 @@ bool ParseInt(const std::string& text, int64_t& value) {
 }  // namespace
 
 uint64_t TickCount() {
-  if (gTickSource) return gTickSource();
+  if (TickSource source = Services().Get<TickSourceService>()) return source();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
 }
-
-void SetTickSource(TickSource source) { gTickSource = source; }
 
 SULKA_DEFINE_CLASS(TInterpret, kUnit) {
   b.Object<TDevice, &TInterpret::GetDevice, &TInterpret::SetDevice>("Device").Never();

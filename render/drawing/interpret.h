@@ -9,6 +9,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/walk/walker.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -24,8 +25,11 @@ class EBreakInterpret : public Exception {
 // Milliseconds since an arbitrary start; tests replace the clock.
 using TickSource = uint64_t (*)();
 uint64_t TickCount();
-// Nil restores the steady clock.
-void SetTickSource(TickSource source);
+// Nil: the steady clock.
+struct TickSourceService {
+  using Value = TickSource;
+  static constexpr std::string_view kName = "TickSource";
+};
 
 class TInterpret : public TRecursor {
   SULKA_CLASS(TInterpret, TRecursor)

@@ -34,8 +34,6 @@ constexpr TColor kHandleColour = 0x808080;
 constexpr TColor kViewPenColour = 0xC0C0C0;
 constexpr int32_t kHandleHalf = 5;
 
-PictureReader gPictureReader = nullptr;
-
 bool BoxesMeet(const TRectRec& a, const TRectRec& b) {
   return a.MinX <= b.MaxX && a.MaxX >= b.MinX && a.MinY <= b.MaxY && a.MaxY >= b.MinY;
 }
@@ -64,12 +62,11 @@ void SetFontPixelHeight(TCanvasFont& font, int32_t pixels) {
 }
 }  // namespace
 
-void SetPictureReader(PictureReader reader) { gPictureReader = reader; }
-
 std::unique_ptr<TBitmap> ReadPictureFile(const std::string& path) {
-  if (!gPictureReader) return nullptr;
+  PictureReader reader = Services().Get<PictureReaderService>();
+  if (!reader) return nullptr;
   try {
-    return gPictureReader(path);
+    return reader(path);
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -11,6 +11,7 @@
 
 #include "geometry/rectentity.h"
 #include "render/drawing/interpret.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -63,7 +64,10 @@ class TTextBlock : public TText {
 // Loads a picture file into a bitmap; nil when the file cannot be read. The
 // window library installs one over the platform's image readers.
 using PictureReader = std::unique_ptr<TBitmap> (*)(const std::string& path);
-void SetPictureReader(PictureReader reader);
+struct PictureReaderService {
+  using Value = PictureReader;
+  static constexpr std::string_view kName = "PictureReader";
+};
 std::unique_ptr<TBitmap> ReadPictureFile(const std::string& path);
 
 class TDesktopInterpret : public TInterpret {

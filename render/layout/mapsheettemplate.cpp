@@ -37,7 +37,6 @@ std::vector<const ElementClass*>& ExtraTools() {
   return tools;
 }
 
-VariableTextAsker gAsker = nullptr;
 
 // The templates being generated on this thread, to catch one that
 // includes itself, directly or through others.
@@ -180,7 +179,6 @@ void AllowSheetTool(const ElementClass& cls) {
   if (std::find(tools.begin(), tools.end(), &cls) == tools.end()) tools.push_back(&cls);
 }
 
-void SetVariableTextAsker(VariableTextAsker asker) { gAsker = asker; }
 
 // ---------------------------------------------------------------------------
 
@@ -549,7 +547,8 @@ void TMSCInterpret::QueryTexts(TDesktop* desktop) {
     text->Text = Utf8Substr(text->Text, static_cast<size_t>(pos - 1));
     asked->SetNextElement(text);
   }
-  if (asked->GetCount() > 0 && gAsker) gAsker(asked.get());
+  if (VariableTextAsker asker = Services().Get<VariableTextService>(); asker && asked->GetCount() > 0)
+    asker(asked.get());
   // The texts stay with the desktop: the temporary list only lets them go.
   while (asked->GetCount() > 0) asked->SetElementToRemove(asked->GetElement(0));
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/tools/tool.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -41,7 +42,10 @@ void AllowSheetTool(const ElementClass& cls);
 // elements) to the user. Installed by the library that holds the dialog;
 // without one the texts stay as they are.
 using VariableTextAsker = void (*)(TEntity* texts);
-void SetVariableTextAsker(VariableTextAsker asker);
+struct VariableTextService {
+  using Value = VariableTextAsker;
+  static constexpr std::string_view kName = "VariableText";
+};
 
 class TMSTemplateGenerator : public TTechnology {
   SULKA_CLASS(TMSTemplateGenerator, TTechnology)

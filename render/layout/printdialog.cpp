@@ -12,21 +12,6 @@ namespace sulka {
 
 namespace {
 
-PrintDialogFactory& Factory() {
-  static PrintDialogFactory factory;
-  return factory;
-}
-
-std::function<void(THeadlessPrintDialog&)>& Hook() {
-  static std::function<void(THeadlessPrintDialog&)> hook;
-  return hook;
-}
-
-ScaleDialogRunner& ScaleRunner() {
-  static ScaleDialogRunner runner;
-  return runner;
-}
-
 // The preview image of the dialog's design.
 constexpr int32_t kPreviewWidth = 200;
 constexpr int32_t kPreviewHeight = 200;
@@ -94,20 +79,14 @@ void THeadlessPrintDialog::Notify(int32_t code) {
   if (msg) msg->Free();
 }
 
-void SetPrintDialogFactory(PrintDialogFactory factory) { Factory() = std::move(factory); }
-
-void SetHeadlessPrintDialogHook(std::function<void(THeadlessPrintDialog&)> hook) { Hook() = std::move(hook); }
-
 std::unique_ptr<IPrintDialog> CreatePrintDialog(TPrintDialogTool* tool) {
-  if (Factory()) {
-    if (std::unique_ptr<IPrintDialog> dialog = Factory()(tool)) return dialog;
+  if (const PrintDialogFactory& factory = Services().Get<PrintDialogService>()) {
+    if (std::unique_ptr<IPrintDialog> dialog = factory(tool)) return dialog;
   }
   auto dialog = std::make_unique<THeadlessPrintDialog>(tool);
-  if (Hook()) Hook()(*dialog);
+  if (const auto& hook = Services().Get<HeadlessPrintDialogService>()) hook(*dialog);
   return dialog;
 }
-
-void SetScaleDialogRunner(ScaleDialogRunner runner) { ScaleRunner() = std::move(runner); }
 
 std::deque<std::optional<std::string>>& HeadlessScaleAnswers() {
   static std::deque<std::optional<std::string>> answers;
@@ -115,7 +94,7 @@ std::deque<std::optional<std::string>>& HeadlessScaleAnswers() {
 }
 
 std::optional<std::string> RunScaleDialog(const std::string& initialText) {
-  if (ScaleRunner()) return ScaleRunner()(initialText);
+  if (const ScaleDialogRunner& runner = Services().Get<ScaleDialogService>()) return runner(initialText);
   auto& answers = HeadlessScaleAnswers();
   if (answers.empty()) return std::nullopt;
   std::optional<std::string> answer = answers.front();

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/services.h"
+
 namespace sulka {
 
 class TBitmap;
@@ -117,19 +119,28 @@ class THeadlessPrintDialog : public IPrintDialog {
 };
 
 using PrintDialogFactory = std::function<std::unique_ptr<IPrintDialog>(TPrintDialogTool* tool)>;
-// Nil restores the headless dialog.
-void SetPrintDialogFactory(PrintDialogFactory factory);
+// Empty: the headless dialog.
+struct PrintDialogService {
+  using Value = PrintDialogFactory;
+  static constexpr std::string_view kName = "PrintDialog";
+};
 std::unique_ptr<IPrintDialog> CreatePrintDialog(TPrintDialogTool* tool);
 // Called with every headless dialog made, so that a test can set it up
-// before the tool uses it; nil for none.
-void SetHeadlessPrintDialogHook(std::function<void(THeadlessPrintDialog&)> hook);
+// before the tool uses it; empty for none.
+struct HeadlessPrintDialogService {
+  using Value = std::function<void(THeadlessPrintDialog&)>;
+  static constexpr std::string_view kName = "HeadlessPrintDialog";
+};
 
 // The scale form ("Nastavení měřítka"): shows the text, answers the text
 // confirmed with OK, or nothing for "Storno".
 using ScaleDialogRunner = std::function<std::optional<std::string>(const std::string& initialText)>;
-// Nil restores the headless form, which answers from HeadlessScaleAnswers
+// Empty: the headless form, which answers from HeadlessScaleAnswers
 // (front first) and cancels when none is queued.
-void SetScaleDialogRunner(ScaleDialogRunner runner);
+struct ScaleDialogService {
+  using Value = ScaleDialogRunner;
+  static constexpr std::string_view kName = "ScaleDialog";
+};
 std::optional<std::string> RunScaleDialog(const std::string& initialText);
 std::deque<std::optional<std::string>>& HeadlessScaleAnswers();
 // What the scale form's text asks for: a scale above 0, or nothing (show

@@ -23,8 +23,6 @@ const char* const kLayerImportMask = "tn.are;tn.pnt;tn.lin;tn.ttx";
 
 namespace {
 
-LayerImportFormFactory gFormFactory = nullptr;
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The part after the last folder separator.
@@ -232,17 +230,14 @@ bool TLayerImportEditor::Command(std::string_view caption) {
 // ---------------------------------------------------------------------------
 // Forms
 
-void SetLayerImportFormFactory(LayerImportFormFactory factory) { gFormFactory = factory; }
-
 std::unique_ptr<ILayerImportForm> CreateLayerImportForm() {
-  if (gFormFactory)
-    if (std::unique_ptr<ILayerImportForm> form = gFormFactory()) return form;
+  if (LayerImportFormFactory factory = Services().Get<LayerImportFormService>())
+    if (std::unique_ptr<ILayerImportForm> form = factory()) return form;
   return std::make_unique<THeadlessLayerImportForm>();
 }
 
 std::function<bool(TLayerImportEditor&)>& THeadlessLayerImportForm::Work() {
-  static std::function<bool(TLayerImportEditor&)> work;
-  return work;
+  return Services().Get<HeadlessLayerImportService>();
 }
 
 bool THeadlessLayerImportForm::Execute(TLayerImportEditor& editor) { return Work() ? Work()(editor) : false; }

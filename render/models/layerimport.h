@@ -15,6 +15,7 @@
 
 #include "core/tools/tool.h"
 #include "geometry/drawstyles.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -92,8 +93,11 @@ class ILayerImportForm {
 };
 
 using LayerImportFormFactory = std::unique_ptr<ILayerImportForm> (*)();
-// Nil returns to the headless form.
-void SetLayerImportFormFactory(LayerImportFormFactory factory);
+// Nil: the headless form.
+struct LayerImportFormService {
+  using Value = LayerImportFormFactory;
+  static constexpr std::string_view kName = "LayerImportForm";
+};
 std::unique_ptr<ILayerImportForm> CreateLayerImportForm();
 
 // The headless form: runs the given work on the editor and answers what it
@@ -103,6 +107,10 @@ class THeadlessLayerImportForm : public ILayerImportForm {
   bool Execute(TLayerImportEditor& editor) override;
   // What the next headless runs do (tests and batch runs set it).
   static std::function<bool(TLayerImportEditor&)>& Work();
+};
+struct HeadlessLayerImportService {
+  using Value = std::function<bool(TLayerImportEditor&)>;
+  static constexpr std::string_view kName = "HeadlessLayerImport";
 };
 
 class TLayerImportDialog : public TTool {

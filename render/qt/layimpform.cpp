@@ -296,6 +296,6 @@ class TQtLayerImportForm final : public ILayerImportForm {
 std::unique_ptr<ILayerImportForm> MakeQtForm() { return std::make_unique<TQtLayerImportForm>(); }
 }  // namespace
 
-void InstallQtLayerImportForm() { SetLayerImportFormFactory(&MakeQtForm); }
+ServiceSet QtLayerImportServices() { return ServiceSet().With<LayerImportFormService>(&MakeQtForm); }
 
 }  // namespace sulka

@@ -11,6 +11,7 @@
 
 #include "core/qt/fenraform.h"
 #include "render/models/layerimport.h"
+#include "platform/services.h"
 
 class QComboBox;
 class QFileSystemModel;
@@ -86,7 +87,7 @@ class TF_layimpForm : public TFENRAForm {
   bool filling_ = false;
 };
 
-// Makes the layer-import tool show this window.
-void InstallQtLayerImportForm();
+// The layer-import tool showing this window.
+ServiceSet QtLayerImportServices();
 
 }  // namespace sulka

@@ -379,16 +379,17 @@ void Tf_SetScale::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------------------
 
-void InstallQtPrintDialogs() {
-  SetPrintDialogFactory([](TPrintDialogTool* tool) -> std::unique_ptr<IPrintDialog> {
-    return std::make_unique<TQtPrintDialog>(tool);
-  });
-  SetScaleDialogRunner([](const std::string& initialText) -> std::optional<std::string> {
-    Tf_SetScale form;
-    form.Combo()->setEditText(QString::fromStdString(initialText));
-    if (form.exec() != QDialog::Accepted) return std::nullopt;
-    return form.Combo()->currentText().toStdString();
-  });
+ServiceSet QtPrintDialogServices() {
+  return ServiceSet()
+      .With<PrintDialogService>([](TPrintDialogTool* tool) -> std::unique_ptr<IPrintDialog> {
+        return std::make_unique<TQtPrintDialog>(tool);
+      })
+      .With<ScaleDialogService>([](const std::string& initialText) -> std::optional<std::string> {
+        Tf_SetScale form;
+        form.Combo()->setEditText(QString::fromStdString(initialText));
+        if (form.exec() != QDialog::Accepted) return std::nullopt;
+        return form.Combo()->currentText().toStdString();
+      });
 }
 
 void CopyPrinterSetup(const QPrinter& printer) {

@@ -12,6 +12,7 @@
 
 #include "core/qt/fenraform.h"
 #include "render/layout/printdialog.h"
+#include "platform/services.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -111,8 +112,8 @@ class Tf_SetScale : public QDialog {
   QComboBox* combo_ = nullptr;
 };
 
-// Makes printing open these windows instead of the headless stand-ins.
-void InstallQtPrintDialogs();
+// Printing opening these windows instead of the headless stand-ins.
+ServiceSet QtPrintDialogServices();
 
 // Takes the printer, its paper, orientation, copies and resolution from a
 // printer set up by the system's dialog into the program's printer object;

@@ -38,6 +38,6 @@ std::unique_ptr<TBitmap> ReadWithQt(const std::string& path) {
 
 }  // namespace
 
-void InstallQtPictureReader() { SetPictureReader(&ReadWithQt); }
+ServiceSet QtPictureServices() { return ServiceSet().With<PictureReaderService>(&ReadWithQt); }
 
 }  // namespace sulka

@@ -120,9 +120,9 @@ class QtShellWindowing final : public IShellWindowing {
 
 }  // namespace
 
-void InstallQtShellWindowing() {
+ServiceSet QtShellWindowingServices() {
   static QtShellWindowing windowing;
-  SetShellWindowing(&windowing);
+  return ServiceSet().With<ShellWindowingService>(&windowing);
 }
 
 }  // namespace sulka

@@ -4,9 +4,6 @@
 
 namespace sulka {
 
-void InstallQtShell() {
-  InstallQtWidgets();
-  InstallQtShellWindowing();
-}
+ServiceSet QtShellServices() { return QtWidgetServices().With(QtShellWindowingServices()); }
 
 }  // namespace sulka

@@ -4,11 +4,13 @@
 // widgets do not cover (double click on an item, context menus, timers,
 // the active window) through the shell's windowing services.
 
+#include "platform/services.h"
+
 namespace sulka {
 
-// Installs the Qt widgets and the shell's windowing services.
-void InstallQtShell();
+// The Qt widgets and the shell's windowing services.
+ServiceSet QtShellServices();
 // The windowing services alone (shell/windowing.h).
-void InstallQtShellWindowing();
+ServiceSet QtShellWindowingServices();
 
 }  // namespace sulka

@@ -30,14 +30,12 @@ void MainToolFixture::SetUp() {
   SetDataFolder(base.string());
   SetPlugInDirectory((base / "plugins").string());
   SetProgramArguments({});
-  MainHooks() = MainToolHooks{};
   SetBatchMode(false);
 }
 
 void MainToolFixture::TearDown() {
   FreeWorld();
   services.pump.Discard();
-  MainHooks() = MainToolHooks{};
   SetProgramArguments({});
   SetPlugInDirectory("");
   SetDataFolder("");

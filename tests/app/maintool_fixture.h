@@ -11,6 +11,7 @@
 #include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 

@@ -152,13 +152,12 @@ class Journey : public ::testing::Test {
       if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
     SetDataFolder(base_.string());
     // The program's pump; its boxes are recorded, since nobody answers them.
-    SetUi(&ui_);
-    InstallProgramWindows();
+    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
   }
   void TearDown() override {
     Stop();
-    RemoveProgramWindows();
-    SetUi(&services_.ui);
+    ResetProgramServices();
+    Services().Set<UiService>(&services_.ui);
     SetProgramArguments({});
     SetDataFolder(savedData_);
     SetServiceDirectory(savedService_);

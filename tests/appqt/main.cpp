@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   sulka::RegisterAllClasses();
-  sulka::InstallQtBitmaps();
+  sulka::Services().Install(sulka::QtBitmapServices());
   return RUN_ALL_TESTS();
 }

@@ -35,6 +35,7 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -565,11 +566,10 @@ TEST_F(MainFormTest, TheCaptionNamesTheProgramAndItsVersion) {
 }
 
 TEST_F(MainFormTest, TheMainToolGetsTheWindowFromTheInstalledFactory) {
-  InstallMainWindowFactory(nullptr);
+  Services().Set<MainWindowService>(nullptr);
   EXPECT_EQ(CreateMainWindow(Setup()), nullptr);
-  InstallQtMainWindow();
+  Services().Install(QtMainWindowServices());
   std::unique_ptr<IMainWindow> window = CreateMainWindow(Setup());
-  InstallMainWindowFactory(nullptr);
   auto* form = dynamic_cast<TMainForm*>(window.get());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Tool(), tool);

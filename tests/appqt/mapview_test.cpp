@@ -25,6 +25,7 @@
 #include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -25,6 +25,7 @@
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/qt/shellqt.h"
+#include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -46,8 +47,7 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
     if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename());
   SetDataFolder(base.string());
   SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
-  InstallQtMainWindow();
-  InstallQtShell();
+  Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
   auto* tool = new TMainTool();
   ASSERT_EQ(World() ? World()->GetMainTool() : nullptr, tool);
   tool->DoIt();
@@ -93,9 +93,6 @@ TEST(SampleProjectWindow, ShowsTheProjectsMap) {
   }
   if (TWorld* w = World()) w->Free();
   services.pump.ProcessMessages();
-  InstallMainWindowFactory(nullptr);
-  SetWidgetFactory(nullptr);
-  MainHooks() = MainToolHooks{};
   SetProgramArguments({});
   SetDataFolder(savedData);
   SetServiceDirectory(savedService);

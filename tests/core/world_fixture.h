@@ -5,6 +5,7 @@
 
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka::testing {

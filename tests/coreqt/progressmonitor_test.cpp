@@ -10,6 +10,7 @@
 #include "core/qt/progressmonitor.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/elements/valueelements.h"
 #include "exchange/dbf/dbffile.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

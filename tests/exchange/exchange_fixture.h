@@ -14,6 +14,7 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 

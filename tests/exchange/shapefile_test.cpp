@@ -18,6 +18,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "shape_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 namespace {

@@ -182,7 +182,7 @@ TEST_F(StandardPictureTest, AScanLiesUnderTheSampleMap) {
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->GetCount(), 2);
 
-  SetBitmapFactory(&MakeMemoryBitmap);
+  Services().Set<BitmapFactoryService>(&MakeMemoryBitmap);
   TPixelCanvas canvas(700, 300);
   auto* device = new TCanvasDevice();
   device->SetCanvas(&canvas);
@@ -197,7 +197,6 @@ TEST_F(StandardPictureTest, AScanLiesUnderTheSampleMap) {
   universal->SetInput(root);
   universal->DoIt();
   universal->Finish();
-  SetBitmapFactory(nullptr);
   canvas.SaveIfAsked("vranov_scan");
 
   std::map<TColor, int> colours;

@@ -10,6 +10,7 @@
 #include "geometry/registration.h"
 #include "platform/ui.h"
 #include "script/registration.h"
+#include "support/platform/headlessservices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sulka;

@@ -9,6 +9,7 @@
 #include "core/files/objectloader.h"
 #include "fuzz_support.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sulka;

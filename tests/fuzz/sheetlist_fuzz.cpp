@@ -9,6 +9,7 @@
 #include "geometry/mapsheets.h"
 #include "geometry/registration.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sulka;

@@ -8,6 +8,7 @@
 #include "geometry/clipmath.h"
 #include "geometry/coordinate.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -12,6 +12,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -18,6 +18,7 @@
 #include "core/tools/world.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 

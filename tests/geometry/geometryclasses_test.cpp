@@ -12,6 +12,7 @@
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
 #include "geometry_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 SULKA_DEFINE_CLASS(TGeoRecorder, "T_GeoTests") {}

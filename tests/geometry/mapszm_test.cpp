@@ -7,6 +7,7 @@
 #include "geometry/geomath.h"
 #include "geometry/mapszm.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

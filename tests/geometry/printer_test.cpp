@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -102,9 +103,8 @@ class PrinterTest : public ::testing::Test {
     TDeviceMode mode;
     mode.Fields = TDeviceMode::fmCopies | TDeviceMode::fmOrientation;
     spooler.defaultMode = mode;
-    SetPrintSpooler(&spooler);
+    Services().Set<PrintSpoolerService>(&spooler);
   }
-  void TearDown() override { SetPrintSpooler(nullptr); }
 
   // Runs the operation and answers the text it raised, or "" when none.
   static std::string Raised(const std::function<void()>& op) {
@@ -145,7 +145,7 @@ TEST_F(PrinterTest, OperationsOutOfTurnFail) {
 }
 
 TEST_F(PrinterTest, WithoutPrintersThereIsNoDefault) {
-  SetPrintSpooler(nullptr);
+  Services().Set<PrintSpoolerService>(nullptr);
   TPrinter printer;
   EXPECT_TRUE(printer.GetPrinters().empty());
   EXPECT_EQ(Raised([&] { printer.GetPrinterIndex(); }), "There is no default printer currently selected");

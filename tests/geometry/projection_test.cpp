@@ -16,6 +16,7 @@
 #include "core/base/strutil.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

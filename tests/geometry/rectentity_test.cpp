@@ -19,6 +19,7 @@
 #include "geometry/coordinate.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -15,6 +15,7 @@
 #include "core/walk/walker.h"
 #include "geometry/coordinate.h"
 #include "geometry_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -7,6 +7,7 @@
 #include "geometry/wcs.h"
 #include "core/elements/classbuilder.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

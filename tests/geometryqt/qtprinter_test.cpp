@@ -15,6 +15,7 @@
 #include "geometry/printer.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -51,13 +52,12 @@ PdfPages ParsePdf(const std::string& bytes) {
 class QtPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallQtPrintSpooler();
+    Services().Install(QtPrinterServices());
     dir = std::filesystem::temp_directory_path() / ("sulka_print_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
     FreePrinter();
-    SetPrintSpooler(nullptr);
     SetPdfPrinterFile("");
     std::filesystem::remove_all(dir);
   }

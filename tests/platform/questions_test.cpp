@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -148,15 +149,16 @@ TEST(Reports, ReportsTakenFromAScopeAreNotShown) {
 
 TEST(Reports, BatchRunWritesEveryReportToStandardError) {
   HeadlessUi batch(/*echo=*/true);
-  IUserInterface* before = &Ui();
-  SetUi(&batch);
-  ::testing::internal::CaptureStderr();
+  std::string err;
   {
-    ReportScope scope;
-    for (int i = 0; i < 40; ++i) Report("řádek " + std::to_string(i));
+    ScopedServices services(ServiceSet().With<UiService>(&batch));
+    ::testing::internal::CaptureStderr();
+    {
+      ReportScope scope;
+      for (int i = 0; i < 40; ++i) Report("řádek " + std::to_string(i));
+    }
+    err = ::testing::internal::GetCapturedStderr();
   }
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  SetUi(before);
   EXPECT_EQ(batch.shown.size(), 1u);
   EXPECT_NE(err.find("řádek 0\n"), std::string::npos);
   EXPECT_NE(err.find("řádek 39\n"), std::string::npos);  // none left out
@@ -179,13 +181,11 @@ class BoxRecorder : public IUserInterface {
 
 TEST(Reports, LongListsAreCutInTheBox) {
   BoxRecorder ui;
-  IUserInterface* before = &Ui();
-  SetUi(&ui);
   {
+    ScopedServices services(ServiceSet().With<UiService>(&ui));
     ReportScope scope;
     for (size_t i = 0; i < IUserInterface::kMaxReportLines + 5; ++i) Report("x", MsgKind::Warning);
   }
-  SetUi(before);
   ASSERT_EQ(ui.boxes.size(), 1u);
   std::string expected;
   for (size_t i = 0; i < IUserInterface::kMaxReportLines; ++i) expected += i ? "\nx" : "x";

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "recording_canvas.h"
 #include "render/drawing/device.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

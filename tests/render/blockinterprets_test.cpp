@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "render/drawing/device.h"
 #include "render/pixel_canvas.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 

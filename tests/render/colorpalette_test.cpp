@@ -12,6 +12,7 @@
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

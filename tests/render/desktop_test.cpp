@@ -17,6 +17,7 @@
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"
 #include "render/models/modelscript.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

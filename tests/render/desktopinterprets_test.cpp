@@ -32,6 +32,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -173,8 +174,8 @@ class DesktopInterpretTest : public ::testing::Test {
     RegisterStandIns();
     CreateDefaultPalette();
     Protocol().clear();
-    SetMessageRouter(&Capture);
-    SetPictureReader(&FakeReader);
+    Services().Set<MessageRouterService>(&Capture);
+    Services().Set<PictureReaderService>(&FakeReader);
     device = new TCanvasDevice();
     device->SetCanvas(&canvas);
     device->GetPage()->PageRect = {0, 0, 200, 200};
@@ -185,8 +186,6 @@ class DesktopInterpretTest : public ::testing::Test {
   }
   void TearDown() override {
     device->Free();
-    SetPictureReader(nullptr);
-    SetMessageRouter(nullptr);
     GlobalPalette()->Free();
     std::filesystem::remove_all(tmp);
   }

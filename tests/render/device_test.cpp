@@ -11,6 +11,7 @@
 #include "render/memory_bitmap.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/device.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -320,7 +321,7 @@ TEST(AreaClipperTest, SidesNoPointCrossesAreLeftAlone) {
 }
 
 TEST(MemoryElementTest, FiguresComeFromTheSourceAndSaturate) {
-  SetMemoryStatusSource([] {
+  ScopedServices services(ServiceSet().With<MemoryStatusService>([] {
     TMemoryStatus s;
     s.TotalPhys = 8ull << 30;
     s.AvailPhys = 2ull << 30;
@@ -328,7 +329,7 @@ TEST(MemoryElementTest, FiguresComeFromTheSourceAndSaturate) {
     s.TotalVirtual = 16ull << 30;
     s.AvailVirtual = 1'000'000;
     return s;
-  });
+  }));
   auto* memory = new TMemoryElement();
   EXPECT_EQ(memory->GetName(), "Memory status");
   EXPECT_EQ(memory->GetTotalPhys(), 0xFFFFFFFFu);
@@ -336,7 +337,6 @@ TEST(MemoryElementTest, FiguresComeFromTheSourceAndSaturate) {
   EXPECT_EQ(memory->GetMemoryLoad(), 75u);
   EXPECT_EQ(memory->GetPropertyText("AvailPageFile"), "3000000");
   memory->Free();
-  SetMemoryStatusSource(nullptr);
 }
 
 }  // namespace

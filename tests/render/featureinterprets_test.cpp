@@ -12,6 +12,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/drawing/strokefont.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

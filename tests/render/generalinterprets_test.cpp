@@ -20,6 +20,7 @@
 #include "recording_canvas.h"
 #include "render/drawing/device.h"
 #include "render/drawing/textmodel.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

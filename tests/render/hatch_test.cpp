@@ -7,6 +7,7 @@
 #include "geometry/geometryclasses.h"
 #include "recording_canvas.h"
 #include "render/drawing/areasymbols.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

@@ -9,6 +9,7 @@
 #include "recording_canvas.h"
 #include "render/drawing/device.h"
 #include "render/drawing/interpret.h"
+#include "support/platform/headlessservices.h"
 #include "test_interprets.h"
 
 namespace sulka {
@@ -36,7 +37,7 @@ class InterpretTest : public ::testing::Test {
   void SetUp() override {
     TLogInterpret::Log().clear();
     PostedMessages().clear();
-    SetMessageRouter(&Capture);
+    Services().Set<MessageRouterService>(&Capture);
     root = new TOwnerEntity();
     root->SetName("root");
     for (const char* name : {"a", "b", "c"}) {
@@ -47,7 +48,6 @@ class InterpretTest : public ::testing::Test {
   }
   void TearDown() override {
     root->Free();
-    SetMessageRouter(nullptr);
   }
   static TLogInterpret* Log(const char* name) {
     auto* i = new TLogInterpret();
@@ -158,7 +158,7 @@ TEST_F(InterpretTest, MessageThirtyFourRedrawsTheGivenElementOnce) {
 }
 
 TEST(TickElementTest, AlarmsAtMostOncePerIntervalAndNeverWhilePaused) {
-  SetTickSource(&testing::FakeTicks);
+  ScopedServices services(ServiceSet().With<TickSourceService>(&testing::FakeTicks));
   testing::FakeNow() = 1000;
   auto* tick = new TTickElement();
   tick->Interval = 200;
@@ -180,7 +180,6 @@ TEST(TickElementTest, AlarmsAtMostOncePerIntervalAndNeverWhilePaused) {
   tick->Reset();
   EXPECT_FALSE(tick->Pause);
   tick->Free();
-  SetTickSource(nullptr);
 }
 
 TEST(TimeElementTest, IntervalTexts) {
@@ -198,7 +197,7 @@ TEST(TimeElementTest, IntervalTexts) {
 }
 
 TEST(TimeElementTest, AlarmsCountTheIntervalsThatPassed) {
-  SetTickSource(&testing::FakeTicks);
+  ScopedServices services(ServiceSet().With<TickSourceService>(&testing::FakeTicks));
   testing::FakeNow() = 10'000;
   auto* t = new TTimeElement();
   t->SetInterval("0:0:1.0");
@@ -212,7 +211,6 @@ TEST(TimeElementTest, AlarmsCountTheIntervalsThatPassed) {
   t->SetStop(true);
   EXPECT_EQ(t->GetTimeStr(), "0:0:3.500");
   t->Free();
-  SetTickSource(nullptr);
 }
 
 TEST(RectInterpretTest, ATurnedViewWidensTheVisibleRectangle) {

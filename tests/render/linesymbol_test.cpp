@@ -10,6 +10,7 @@
 #include "geometry/paralleltool.h"
 #include "render/drawing/strokefont.h"
 #include "render/drawing/symbolfont.h"
+#include "support/platform/headlessservices.h"
 #include "symbol_fixture.h"
 
 namespace sulka {

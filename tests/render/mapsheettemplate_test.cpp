@@ -19,6 +19,7 @@
 #include "render/layout/guide.h"
 #include "render/models/modelscript.h"
 #include "render/drawing/textmodel.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -141,10 +142,7 @@ class MapSheetTemplates : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("sulka_msi_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    SetVariableTextAsker(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   // Code page 1250 on disk, as the program's data folders hold them.
   std::string Write(const std::string& name, const std::string& text) {
     const fs::path p = dir_ / name;
@@ -245,7 +243,7 @@ TEST_F(MapSheetTemplates, TwoSheetsOfTheSampleMapFilled) {
   // The question step hands the asked texts to the dialog; this one answers.
   static std::vector<std::string> asked;
   asked.clear();
-  SetVariableTextAsker([](TEntity* texts) {
+  Services().Set<VariableTextService>([](TEntity* texts) {
     for (int i = 0; i < texts->GetCount(); ++i) {
       auto* t = texts->GetElement(i)->As<TText>();
       asked.push_back(t->GetName() + "=" + t->Text);
@@ -481,7 +479,7 @@ TEST_F(CollarFiles, ToolRunsAndListsOfTexts) {
 TEST_F(CollarFiles, QuestionStepOffersOnlyAskedTexts) {
   static std::vector<std::string> asked;
   asked.clear();
-  SetVariableTextAsker([](TEntity* texts) {
+  Services().Set<VariableTextService>([](TEntity* texts) {
     for (int i = 0; i < texts->GetCount(); ++i) {
       auto* t = texts->GetElement(i)->As<TText>();
       asked.push_back(t->Text);

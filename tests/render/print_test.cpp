@@ -26,6 +26,7 @@
 #include "render/drawing/interpret.h"
 #include "render/layout/print.h"
 #include "render/layout/printdialog.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -211,17 +212,15 @@ TEST(PrintPages, NothingIsLaidOutWithoutElementOrDeviceOrWhenTheOverlapFillsTheP
 class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetPrintSpooler(&spooler);
+    Services().Set<PrintSpoolerService>(&spooler);
     options = std::filesystem::temp_directory_path() / ("sulka_print_" + std::to_string(::getpid()) + ".ini");
     std::filesystem::remove(options);
     SetPrintOptionsFile(options.string());
   }
   void TearDown() override {
-    SetHeadlessPrintDialogHook(nullptr);
     SetPrintOptionsFile("");
     std::filesystem::remove(options);
     FreePrinter();
-    SetPrintSpooler(nullptr);
   }
   // The interpret of a map window: its screen shows 1 : 1000 around
   // (500, 700), and it draws what its input holds.
@@ -261,16 +260,17 @@ TEST_F(PrintTest, AMapPrintsOnceAsTheScreenShowsIt) {
   auto* interpret = Window(nullptr);
   // The owner hears 18 when the print is over.
   TCodeLog* log = owner.get();
-  SetMessageRouter([](TFenraMessage* msg) {
-    TElement* r = msg->GetReceiver();
-    if (!r) return false;
-    bool handled = false;
-    r->HandleMessage(msg, handled);
-    if (msg) msg->Free();
-    return true;
-  });
-  Print(interpret);
-  SetMessageRouter(nullptr);
+  {
+    ScopedServices routed(ServiceSet().With<MessageRouterService>([](TFenraMessage* msg) {
+      TElement* r = msg->GetReceiver();
+      if (!r) return false;
+      bool handled = false;
+      r->HandleMessage(msg, handled);
+      if (msg) msg->Free();
+      return true;
+    }));
+    Print(interpret);
+  }
   EXPECT_EQ(interpret->runs, (std::vector<std::string>{"printer 500.0,700.0 1:1000 Obálka printing"}));
   EXPECT_EQ(spooler.log, (std::vector<std::string>{"StartDoc", "StartPage", "EndDoc"}));
   EXPECT_EQ(interpret->GetDevice(), screen);
@@ -312,7 +312,7 @@ TEST_F(PrintTest, ADesktopPrintsPageByPageAtTheChosenScale) {
   desktop->SetBounds({0, 0, 2500, 2000});
   auto* interpret = Window(desktop);
   std::vector<std::string> captions;
-  SetHeadlessPrintDialogHook([&](THeadlessPrintDialog& dlg) {
+  Services().Set<HeadlessPrintDialogService>([&](THeadlessPrintDialog& dlg) {
     dlg.OnModal = [&](THeadlessPrintDialog& d) {
       captions.push_back(d.Caption());
       d.SetText(TPrnDlgControl::ed_Scale, "5000");
@@ -341,7 +341,7 @@ TEST_F(PrintTest, CancellingTheDialogPrintsNothingAndDropsTheJob) {
   auto* desktop = new TDesktop();
   desktop->SetBounds({0, 0, 2500, 2000});
   auto* interpret = Window(desktop);
-  SetHeadlessPrintDialogHook([](THeadlessPrintDialog& dlg) { dlg.ModalResult = false; });
+  Services().Set<HeadlessPrintDialogService>([](THeadlessPrintDialog& dlg) { dlg.ModalResult = false; });
   Print(interpret);
   EXPECT_TRUE(interpret->runs.empty());
   EXPECT_TRUE(spooler.surface.Drawn().empty());
@@ -356,7 +356,7 @@ TEST_F(PrintTest, DirectModePrintsWithoutAskingAndSaysNothing) {
   desktop->SetBounds({0, 0, 0.2, 0.2});
   auto* interpret = Window(desktop);
   int modal = 0;
-  SetHeadlessPrintDialogHook([&](THeadlessPrintDialog& dlg) { dlg.OnModal = [&](THeadlessPrintDialog&) { return ++modal, true; }; });
+  Services().Set<HeadlessPrintDialogService>([&](THeadlessPrintDialog& dlg) { dlg.OnModal = [&](THeadlessPrintDialog&) { return ++modal, true; }; });
   Print(interpret, true);
   EXPECT_EQ(modal, 0);
   EXPECT_EQ(interpret->runs, (std::vector<std::string>{"printer 0.1,0.1 1:1 Obálka printing"}));
@@ -386,7 +386,7 @@ TEST_F(PrintTest, AMultiPageDesktopPrintsTheChosenDesktops) {
       multi->AddElement(d);
     }
     auto* interpret = Window(multi);
-    SetHeadlessPrintDialogHook([&](THeadlessPrintDialog& dlg) {
+    Services().Set<HeadlessPrintDialogService>([&](THeadlessPrintDialog& dlg) {
       dlg.OnModal = [&](THeadlessPrintDialog& d) {
         EXPECT_TRUE(d.Visible(TPrnDlgControl::g_Pages));
         d.SetDown(TPrnDlgControl::rb_OnlyPages, row.onlyPages);

@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "recording_canvas.h"
 #include "render/drawing/bitmapdevice.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -61,11 +62,8 @@ struct OnePrinter : IPrintSpooler {
 
 class PrintDeviceJobTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetPrintSpooler(&spooler); }
-  void TearDown() override {
-    FreePrinter();
-    SetPrintSpooler(nullptr);
-  }
+  void SetUp() override { Services().Set<PrintSpoolerService>(&spooler); }
+  void TearDown() override { FreePrinter(); }
   ScopedHeadlessServices services;
   OnePrinter spooler;
 };

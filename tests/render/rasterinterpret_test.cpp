@@ -20,6 +20,7 @@
 #include "render/drawing/device.h"
 #include "render/memory_bitmap.h"
 #include "render/pixel_canvas.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -58,17 +59,12 @@ class RasterDrawing : public ::testing::Test {
     fs::create_directories(root_);
     testing::WriteTiff(P("colour.tif"), 4, 3, kColours);
     testing::WriteText(P("colour.tfw"), kWorld);
-    SetBitmapFactory(&MakeMemoryBitmap);
-    SetMemoryStatusSource(&PlentyOfMemory);
+    Services().Set<BitmapFactoryService>(&MakeMemoryBitmap);
+    Services().Set<MemoryStatusService>(&PlentyOfMemory);
     Protocol().clear();
-    SetMessageRouter(&Capture);
+    Services().Set<MessageRouterService>(&Capture);
   }
-  void TearDown() override {
-    SetMessageRouter(nullptr);
-    SetBitmapFactory(nullptr);
-    SetMemoryStatusSource(nullptr);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   std::string P(const std::string& name) const { return (root_ / name).string(); }
 
   // A page of w × h pixels at one pixel a model unit, centred on (cx, cy).
@@ -189,13 +185,13 @@ TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
   testing::WriteTiff(P("tall.tif"), 4, 3, kColours);
   testing::WriteText(P("tall.tfw"), "10\n0\n0\n-40\n1005\n2025\n");
   if (!World()) new TWorld();  // the running world, as the program has one
-  SetMessageRouter(&Capture);  // after the world, which routes its own
+  Services().Set<MessageRouterService>(&Capture);  // after the world, which routes its own
   TSystemRegister* reg = World()->GetSystemRegister();
   ASSERT_NE(reg, nullptr);
   auto* settings = new TStringListElement();
   settings->SetName("RASTER");
   reg->SetNextElement(settings);
-  SetMemoryStatusSource(&SomeMemory);
+  Services().Set<MemoryStatusService>(&SomeMemory);
   struct Row {
     const char* name;
     int32_t memoryC;

@@ -13,6 +13,7 @@
 #include "core/base/text.h"
 #include "platform/ui.h"
 #include "render/drawing/device.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

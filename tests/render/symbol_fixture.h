@@ -15,6 +15,7 @@
 #include "pixel_canvas.h"
 #include "platform/ui.h"
 #include "render/drawing/device.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 

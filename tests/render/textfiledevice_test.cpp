@@ -11,6 +11,7 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -21,6 +21,7 @@
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/device.h"
 #include "render/drawing/strokefont.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -10,6 +10,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 #include "test_interprets.h"
 
 namespace sulka {
@@ -45,8 +46,8 @@ class UniversalTest : public ::testing::Test {
   void SetUp() override {
     TLogInterpret::Log().clear();
     PostedMessages().clear();
-    SetMessageRouter(&Route);
-    SetTickSource(&testing::FakeTicks);
+    Services().Set<MessageRouterService>(&Route);
+    Services().Set<TickSourceService>(&testing::FakeTicks);
     testing::FakeNow() = 1000;
     window = new TOwnerEntity();
     universal = new TUniversalInterpret();
@@ -68,8 +69,6 @@ class UniversalTest : public ::testing::Test {
     device->Free();
     root->Free();
     window->Free();
-    SetTickSource(nullptr);
-    SetMessageRouter(nullptr);
   }
   static TLogInterpret* Named(const char* name) {
     auto* i = new TLogInterpret();

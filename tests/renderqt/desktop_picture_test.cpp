@@ -27,6 +27,7 @@
 #include "render/qt/qtpicture.h"
 #include "render/drawing/strokefont.h"
 #include "render/drawing/textinterpret.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -69,7 +70,7 @@ class DesktopPictureTest : public ::testing::Test {
     RegisterSheetAndForestInterpretModule();
     if (!FindElementClass("TBMPFileElement")) RegisterElementClass(TBMPFileElement::StaticClass());
     CreateDefaultPalette();
-    InstallQtPictureReader();
+    Services().Install(QtPictureServices());
     savedService = ServiceDirectory();
     savedData = DataFolder();
     SetServiceDirectory(kData.string());
@@ -78,7 +79,6 @@ class DesktopPictureTest : public ::testing::Test {
     std::filesystem::create_directories(tmp);
   }
   void TearDown() override {
-    SetPictureReader(nullptr);
     SetServiceDirectory(savedService);
     SetDataFolder(savedData);
     GlobalPalette()->Free();

@@ -17,6 +17,7 @@
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -85,7 +86,6 @@ TAreaElement* AreaAtPixels(TDevice* d, const std::vector<std::pair<double, doubl
 
 class ImageTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetMemoryStatusSource(nullptr); }
   ScopedHeadlessServices services;
 };
 
@@ -166,7 +166,7 @@ TEST_F(ImageTest, TransparentLayersLetWhatLiesBeneathShowThrough) {
 
 TEST_F(ImageTest, PiecesFollowTheMemoryBudget) {
   static uint64_t avail = 0;
-  SetMemoryStatusSource([] {
+  Services().Set<MemoryStatusService>([] {
     TMemoryStatus s;
     s.AvailVirtual = avail;
     s.AvailPageFile = 1ull << 33;
@@ -210,7 +210,7 @@ TEST_F(ImageTest, PiecesFollowTheMemoryBudget) {
 
 // The same scene drawn whole and in pieces gives the same picture.
 TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
-  SetMemoryStatusSource([] {
+  Services().Set<MemoryStatusService>([] {
     TMemoryStatus s;  // no memory to speak of: 2,000,000 bytes a piece
     s.AvailPageFile = 1ull << 33;
     return s;
@@ -290,7 +290,7 @@ TEST_F(ImageTest, ABandByBandRenderEqualsASingleRender) {
 }
 
 TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
-  SetMemoryStatusSource([] {
+  Services().Set<MemoryStatusService>([] {
     TMemoryStatus s;
     s.AvailVirtual = 1'000'000;  // raised to 2,000,000: four pieces of 1000 x 1000
     s.AvailPageFile = 1ull << 33;
@@ -299,7 +299,7 @@ TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
   static std::vector<std::string>* texts = nullptr;
   std::vector<std::string> seen;
   texts = &seen;
-  SetMessageRouter([](TFenraMessage* m) {
+  Services().Set<MessageRouterService>([](TFenraMessage* m) {
     if (auto* t = dynamic_cast<TFenraTextMessage*>(m)) texts->push_back(std::to_string(m->Message) + " " + t->Text);
     if (auto* p = dynamic_cast<TProgressMessage*>(m)) texts->push_back(std::to_string(m->Message) + " " + p->ProcessName);
     return false;
@@ -321,7 +321,7 @@ TEST_F(ImageTest, PiecesAreReportedAndTheDeviceComesBack) {
       "14 Interpretace 1. dlaždice z 4", "14 Interpretace 2. dlaždice z 4",     "14 Interpretace 3. dlaždice z 4",
       "14 Interpretace 4. dlaždice z 4"};
   EXPECT_EQ(seen, expected);
-  SetMessageRouter(nullptr);
+  Services().Set<MessageRouterService>(nullptr);
   u->SetDevice(nullptr);
   u->Free();
   target->Free();
@@ -332,7 +332,7 @@ TEST_F(ImageTest, TheImageDeviceTellsItsOwnersToRepaint) {
   std::vector<int32_t>* seen = new std::vector<int32_t>();
   static std::vector<int32_t>* sink = nullptr;
   sink = seen;
-  SetMessageRouter([](TFenraMessage* m) {
+  Services().Set<MessageRouterService>([](TFenraMessage* m) {
     sink->push_back(m->Message);
     return false;
   });
@@ -342,7 +342,7 @@ TEST_F(ImageTest, TheImageDeviceTellsItsOwnersToRepaint) {
   d->EndDrawing();
   services.pump.ProcessMessages();
   EXPECT_EQ(*seen, std::vector<int32_t>{52});
-  SetMessageRouter(nullptr);
+  Services().Set<MessageRouterService>(nullptr);
   window->Free();
   delete seen;
 }

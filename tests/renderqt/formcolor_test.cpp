@@ -21,6 +21,7 @@
 #include "geometry/wcs.h"
 #include "platform/ui.h"
 #include "render/qt/formcolor.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
   sulka::RegisterRenderClasses();
-  sulka::InstallQtBitmaps();
+  sulka::Services().Install(sulka::QtBitmapServices());
   return RUN_ALL_TESTS();
 }

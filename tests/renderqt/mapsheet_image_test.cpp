@@ -31,6 +31,7 @@
 #include "render/drawing/textinterpret.h"
 #include "render/drawing/textmodel.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

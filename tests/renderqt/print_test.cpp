@@ -46,6 +46,7 @@
 #include "render/drawing/strokefont.h"
 #include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -113,7 +114,7 @@ class QtPrintTest : public ::testing::Test {
     RegisterPrintModule();
   }
   void SetUp() override {
-    InstallQtPrintSpooler();
+    Services().Install(QtPrinterServices());
     dir = fs::temp_directory_path() / ("sulka_qtprint_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -123,18 +124,13 @@ class QtPrintTest : public ::testing::Test {
     SetServiceDirectory(kData.string());
     SetDataFolder((kData / "fonts").string());
     CreateDefaultPalette();
-    SetMessageRouter(&Deliver);
+    Services().Set<MessageRouterService>(&Deliver);
   }
   void TearDown() override {
-    SetMessageRouter(nullptr);
-    SetPrintDialogFactory(nullptr);
-    SetHeadlessPrintDialogHook(nullptr);
-    SetScaleDialogRunner(nullptr);
     if (TColorPalette* p = GlobalPalette()) p->Free();
     SetServiceDirectory(savedService);
     SetDataFolder(savedData);
     FreePrinter();
-    SetPrintSpooler(nullptr);
     SetPdfPrinterFile("");
     fs::remove_all(dir);
   }
@@ -201,6 +197,8 @@ TEST_F(QtPrintTest, TheSampleMapPrintsToPdfWithTheExpectedPages) {
   const bool rasterise = HavePdfToPpm();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // The dialog hook below holds this row only while it lasts.
+    ScopedServices dialogs;
     PdfPaper();
     Owned<TRectEntity> map(SampleMap());
     fs::remove_all(dir / "VRANOV.BLK");
@@ -212,7 +210,7 @@ TEST_F(QtPrintTest, TheSampleMapPrintsToPdfWithTheExpectedPages) {
       auto* desktop = new TDesktop();
       desktop->SetBounds({map->GetMinX(), map->GetMinY(), map->GetMaxX(), map->GetMaxY()});
       envelope->AddElement(desktop);
-      SetHeadlessPrintDialogHook([&](THeadlessPrintDialog& dlg) {
+      Services().Set<HeadlessPrintDialogService>([&](THeadlessPrintDialog& dlg) {
         dlg.OnModal = [&](THeadlessPrintDialog& d) {
           d.SetText(TPrnDlgControl::ed_Scale, row.scale);
           d.Notify(199);
@@ -248,7 +246,6 @@ TEST_F(QtPrintTest, TheSampleMapPrintsToPdfWithTheExpectedPages) {
       }
     }
     fs::remove(pdf);
-    SetHeadlessPrintDialogHook(nullptr);
     envelope->SetElementToRemove(map.get());
   }
   if (!rasterise) GTEST_SKIP() << "pdftoppm is not installed: the pages were counted, not looked at";
@@ -259,7 +256,7 @@ class PrnDlgTest : public QtPrintTest {
  protected:
   void SetUp() override {
     QtPrintTest::SetUp();
-    InstallQtPrintDialogs();
+    Services().Install(QtPrintDialogServices());
     PdfPaper();
     Printer().OutputFileName = (dir / "dlg.pdf").string();
     printer.reset(TPrintDevice::Create());
@@ -378,7 +375,7 @@ TEST_F(QtPrintTest, TheScaleFormOffersTheUsualScales) {
   EXPECT_EQ(items, (std::vector<std::string>{"100", "1000", "2500", "5000", "10000", "100000", "1000000", "Zobraz vše"}));
   form.show();
   SaveForViewing(form.grab().toImage(), "setscale.png");
-  InstallQtPrintDialogs();
+  Services().Install(QtPrintDialogServices());
   // The installed form answers what was typed, or nothing for "Storno".
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())

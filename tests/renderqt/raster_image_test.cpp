@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/rasterinterpret.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -22,6 +22,7 @@
 #include "render/drawing/interpret.h"
 #include "render/qt/memoformdevice.h"
 #include "render/qt/rtf.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -53,14 +54,11 @@ class TextWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Posted().clear();
-    SetMessageRouter(&Capture);
+    Services().Set<MessageRouterService>(&Capture);
     dir = fs::temp_directory_path() / ("sulka-textwin-" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
-  void TearDown() override {
-    SetMessageRouter(nullptr);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   ScopedHeadlessServices services;
   fs::path dir;
 };

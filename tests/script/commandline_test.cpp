@@ -18,6 +18,7 @@
 #include "core/elements/valueelements.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

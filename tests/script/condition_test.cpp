@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "script/condcompiler.h"
 #include "script/operators.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka::scripttest {
 

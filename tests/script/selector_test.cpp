@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/walk/walker.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -140,11 +140,10 @@ class QtShellDialogTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    InstallQtWidgets();
+    Services().Install(QtWidgetServices());
   }
   void TearDown() override {
     ResetQtModalRunsWait();
-    SetWidgetFactory(nullptr);
     ShellTest::TearDown();
   }
   std::string Png(const char* name) {

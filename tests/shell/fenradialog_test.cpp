@@ -196,11 +196,10 @@ class QtFenraDialogTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    InstallQtWidgets();
+    Services().Install(QtWidgetServices());
   }
   void TearDown() override {
     ResetQtModalRunsWait();
-    SetWidgetFactory(nullptr);
     ShellTest::TearDown();
   }
 };

@@ -65,8 +65,7 @@ class MapWindowQtTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     RegisterStandardScriptModule();  // the program registers it after the script library
-    InstallQtWidgets();
-    InstallQtBitmaps();
+    Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
     data->SetName("DATA");
@@ -83,8 +82,6 @@ class MapWindowQtTest : public ShellTest {
     DeliverAll();
     ShellTest::TearDown();
     QApplication::processEvents();
-    SetWidgetFactory(nullptr);
-    SetBitmapFactory(nullptr);
   }
   void DeliverAll() {
     for (int i = 0; i < 6; ++i) {

@@ -345,15 +345,9 @@ TEST_F(ProjectDialogTest, FolderButtonsPickIntoTheirEdits) {
   EXPECT_EQ(parcelData, "/nikde/neni");
 }
 
-// Restores the headless windowing when the test ends.
-struct WindowingGuard {
-  explicit WindowingGuard(IShellWindowing* w) { SetShellWindowing(w); }
-  ~WindowingGuard() { SetShellWindowing(nullptr); }
-};
-
 TEST_F(ProjectDialogTest, FocusTimerLeavesTheDialogsItOpenedAlone) {
   BackgroundWindowing windowing;
-  WindowingGuard guard(&windowing);
+  ScopedServices scope(ServiceSet().With<ShellWindowingService>(&windowing));
   Owned<TLHCProjectDialog> dialog = MakeOwned<TLHCProjectDialog>();
   std::vector<bool> took;
   auto tick = [&](IForm&) { took.push_back(dialog->FocusTick()); };

@@ -45,12 +45,7 @@ class QtShellDialogsTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    InstallQtShell();
-  }
-  void TearDown() override {
-    SetShellWindowing(nullptr);
-    SetWidgetFactory(nullptr);
-    ShellTest::TearDown();
+    Services().Install(QtShellServices());
   }
   static std::string Png(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("sulka_" + name + ".png")).string();

@@ -28,17 +28,13 @@ class SelectedGeometryTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    InstallQtBitmaps();
+    Services().Install(QtBitmapServices());
     device = new TBitmapDevice();
     device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
     device->SetOwnsBitmap(true);
     device->SetBitmap(CreateBitmap(kSide, kSide).release());
     for (int32_t y = 0; y < kSide; ++y) std::memset(device->GetBitmap()->ScanLine(y), 0xFF, kSide * 3);
     world->SetNextElement(device);
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    SetBitmapFactory(nullptr);
   }
   // Model coordinates of a pixel.
   double X(double px) const { return device->GetProjection()->PageXToModel(px); }

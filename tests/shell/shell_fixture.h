@@ -11,6 +11,7 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
 namespace sulka::testing {
@@ -72,7 +73,6 @@ class ShellTest : public ::testing::Test {
   }
 
   ScopedHeadlessServices services;
-  ScopedHeadlessWidgets widgets;
   ScopedDialogDriver driver;
   TWorld* world = nullptr;
   TShellRecorder* main = nullptr;

@@ -103,14 +103,13 @@ TEST_F(TxtBlkDialogTest, CollarFileOpensItOnItsBlock) {
 }
 
 TEST_F(TxtBlkDialogTest, AsTheUserSeesIt) {
-  InstallQtWidgets();
+  Services().Install(QtWidgetServices());
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_txtblk.png").string();
   bool grabbed = false;
   driver->Queue().Do([&](IForm& f) { grabbed = f.GrabToFile(png); }).Click("b_OK");
   Owned<TD_TxtBlkTool> tool(new TD_TxtBlkTool());
   tool->SetInput(block.get());
   tool->DoIt();
-  SetWidgetFactory(nullptr);
   ASSERT_TRUE(grabbed);
   QImage img(QString::fromStdString(png));
   EXPECT_EQ(img.width(), 320);

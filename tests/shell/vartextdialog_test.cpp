@@ -146,11 +146,7 @@ class QtVarTextDialogTest : public VarTextDialogTest {
  protected:
   void SetUp() override {
     VarTextDialogTest::SetUp();
-    InstallQtWidgets();
-  }
-  void TearDown() override {
-    SetWidgetFactory(nullptr);
-    VarTextDialogTest::TearDown();
+    Services().Install(QtWidgetServices());
   }
 };
 

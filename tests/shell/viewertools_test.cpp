@@ -308,7 +308,7 @@ TEST_F(ViewerToolsTest, ADropWithoutAMoveOverThePicturePansNothing) {
 }
 
 TEST_F(ViewerToolsTest, APanOnThePictureDeviceMovesThePicture) {
-  InstallQtBitmaps();
+  Services().Install(QtBitmapServices());
   auto* image = new TImageCanvasDevice();
   std::unique_ptr<TBitmap> bitmap = CreateBitmap(40, 20);
   ASSERT_NE(bitmap, nullptr);
@@ -356,7 +356,6 @@ TEST_F(ViewerToolsTest, APanOnThePictureDeviceMovesThePicture) {
   EXPECT_EQ(cursors, (std::vector<int32_t>{2, 1}));
   EXPECT_NE(std::find(codes.begin(), codes.end(), CodeOf(MessageCode::PictureChanged)), codes.end());
   pan->SetDevice(nullptr);
-  SetBitmapFactory(nullptr);
 }
 
 TEST_F(ViewerToolsTest, AFlashToolHandsTheWindowBack) {

@@ -14,6 +14,7 @@
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/walkers.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

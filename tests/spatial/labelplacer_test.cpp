@@ -10,6 +10,7 @@
 #include "core/elements/messagecodes.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -43,9 +44,8 @@ class LabelPlacerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Protocol().clear();
-    SetMessageRouter(&Capture);
+    Services().Set<MessageRouterService>(&Capture);
   }
-  void TearDown() override { SetMessageRouter(nullptr); }
   ScopedHeadlessServices services;
 };
 

@@ -11,6 +11,7 @@
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/walkers.h"
 #include "spatial_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

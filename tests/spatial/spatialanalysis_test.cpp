@@ -8,6 +8,7 @@
 #include "core/elements/catalogue.h"
 #include "geometry/spatial/spatialanalysis.h"
 #include "spatial_fixture.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

@@ -433,11 +433,7 @@ class QtFormToolTest : public UiWorldTest {
  protected:
   void SetUp() override {
     UiWorldTest::SetUp();
-    InstallQtWidgets();
-  }
-  void TearDown() override {
-    SetWidgetFactory(nullptr);
-    UiWorldTest::TearDown();
+    Services().Install(QtWidgetServices());
   }
 };
 

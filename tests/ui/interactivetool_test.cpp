@@ -48,6 +48,7 @@
 #include "render/drawing/strokefont.h"
 #include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
+#include "support/platform/headlessservices.h"
 #include "ui/imagewindow.h"
 #include "ui/inputevents.h"
 #include "ui/interactivetool.h"
@@ -64,7 +65,7 @@ const std::filesystem::path kData = std::filesystem::path(SULKA_SOURCE_DIR) / "d
 class ManagerTest : public UiWorldTest {
  protected:
   void SetUp() override {
-    InstallQtBitmaps();
+    Services().Install(QtBitmapServices());
     UiWorldTest::SetUp();
     holder = new TTechnology();
     world->GetObjectModel()->SetNextElement(holder);
@@ -543,8 +544,7 @@ class ImageWindowTest : public ::testing::Test {
     RegisterBlockInterpretClasses();
     RegisterTextInterpretModule();
     RegisterStandardScriptModule();
-    InstallQtBitmaps();
-    InstallQtImageWindow();
+    Services().Install(ServiceSet().With(QtBitmapServices()).With(QtImageWindowServices()));
     world = new TWCSWorld();
     main = new TUiRecorder();
     world->SetMainTool(main);
@@ -561,7 +561,6 @@ class ImageWindowTest : public ::testing::Test {
     GlobalPalette()->Free();
     SetServiceDirectory(savedService);
     SetDataFolder(savedData);
-    SetImageWindowFactory(nullptr);
     QApplication::processEvents();
   }
   void Settle() {
@@ -667,7 +666,7 @@ TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
 
 TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   RegisterPrintModule();
-  InstallQtPrintSpooler();
+  Services().Install(QtPrinterServices());
   TDeviceMode mode;
   mode.Fields = TDeviceMode::fmOrientation | TDeviceMode::fmPaperSize | TDeviceMode::fmResolution;
   mode.PaperWidth = 210;
@@ -698,7 +697,6 @@ TEST_F(ImageWindowTest, CloseAfterPrintingPrintsTheFirstDrawingThenCloses) {
   EXPECT_GE(main->Count(CodeOf(MessageCode::PrintingFinished)), 1);
   std::filesystem::remove(pdf);
   FreePrinter();
-  SetPrintSpooler(nullptr);
 }
 
 // A manager that only records what its window posts to it.

@@ -15,6 +15,7 @@
 #include "core/tools/world.h"
 #include "platform/ui.h"
 #include "render/drawing/interpret.h"
+#include "support/platform/headlessservices.h"
 #include "ui/formtool.h"
 #include "ui/interfacetool.h"
 #include "ui/widgets.h"
@@ -136,7 +137,6 @@ class UiWorldTest : public ::testing::Test {
   std::vector<SeenMessage> MainSaw(int32_t code) const;
 
   ScopedHeadlessServices services;
-  ScopedHeadlessWidgets widgets;
   ScopedDialogDriver driver;
   TWorld* world = nullptr;
   TUiRecorder* main = nullptr;

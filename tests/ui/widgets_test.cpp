@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -14,7 +15,7 @@ namespace {
 
 class WidgetsTest : public ::testing::Test {
  protected:
-  ScopedHeadlessWidgets widgets;
+  ScopedHeadlessServices services;
   ScopedDialogDriver driver;
   IWidgetFactory& wf = WidgetFactory();
 };

@@ -1280,7 +1280,7 @@ IWidgetFactory& QtWidgetFactory() {
   return factory;
 }
 
-void InstallQtWidgets() { SetWidgetFactory(&QtWidgetFactory()); }
+ServiceSet QtWidgetServices() { return ServiceSet().With<WidgetFactoryService>(&QtWidgetFactory()); }
 
 void SetQtModalRunsWait(bool wait) { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = wait ? 1 : 0; }
 

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "ui/widgets.h"
+#include "platform/services.h"
 
 class QMimeData;
 class QWidget;
 
 namespace sulka {
 
-// Installs the Qt factory; the caller keeps a QApplication alive meanwhile.
-void InstallQtWidgets();
+// The Qt factory; the caller keeps a QApplication alive while it is installed.
+ServiceSet QtWidgetServices();
 IWidgetFactory& QtWidgetFactory();
 // Whether a modal run nobody answered through the driver waits for a
 // person. By default it does only on a real display: on the offscreen and

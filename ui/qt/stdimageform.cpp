@@ -465,8 +465,8 @@ class TQtImageWindow final : public IImageWindow {
 
 }  // namespace
 
-void InstallQtImageWindow() {
-  SetImageWindowFactory([](TFormToolManager* manager) -> std::unique_ptr<IImageWindow> {
+ServiceSet QtImageWindowServices() {
+  return ServiceSet().With<ImageWindowService>([](TFormToolManager* manager) -> std::unique_ptr<IImageWindow> {
     return std::make_unique<TQtImageWindow>(manager);
   });
 }

@@ -14,6 +14,7 @@
 #include "core/elements/element.h"
 #include "core/qt/fenraform.h"
 #include "ui/imagewindow.h"
+#include "platform/services.h"
 
 class QAction;
 class QLabel;
@@ -126,7 +127,7 @@ class TStandardImageForm : public TFENRAForm {
   int lastHeight_ = -1;
 };
 
-// Makes the image-window tool manager open this window.
-void InstallQtImageWindow();
+// The image-window tool manager opening this window.
+ServiceSet QtImageWindowServices();
 
 }  // namespace sulka

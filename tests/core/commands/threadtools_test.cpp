@@ -76,7 +76,7 @@ class ThreadToolsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    SetUi(&ui);
+    Services().Set<UiService>(&ui);
     model = new TOwnerEntity();
     model->SetName("model");
     world->GetObjectModel()->SetNextElement(model);
@@ -86,7 +86,7 @@ class ThreadToolsTest : public WorldTest {
   void TearDown() override {
     WaitForBackgroundThreads();
     Deliver();
-    SetUi(&services.ui);
+    Services().Set<UiService>(&services.ui);
     std::filesystem::remove_all(dir);
     WorldTest::TearDown();
   }

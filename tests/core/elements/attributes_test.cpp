@@ -9,6 +9,7 @@
 #include "core/elements/propertytext.h"
 #include "core/elements/owned.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

@@ -10,6 +10,7 @@
 #include "core/base/numtext.h"
 #include "core/base/text.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

@@ -7,6 +7,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/base/exceptions.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

@@ -2,6 +2,7 @@
 #include "core/elements/pathlang.h"
 #include "core/base/numtext.h"
 #include "core/elements/valueelements.h"
+#include "support/platform/headlessservices.h"
 #include "world_fixture.h"
 
 namespace sulka {

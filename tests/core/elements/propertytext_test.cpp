@@ -7,6 +7,7 @@
 #include "core/elements/propertytext.h"
 #include "core/base/strutil.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

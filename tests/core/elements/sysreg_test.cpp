@@ -9,6 +9,7 @@
 #include "core/base/numtext.h"
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
+#include "support/platform/headlessservices.h"
 #include "world_fixture.h"
 
 namespace sulka {

@@ -18,6 +18,7 @@
 #include "core/elements/valueelements.h"
 #include "core/elements/owned.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

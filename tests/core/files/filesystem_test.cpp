@@ -15,6 +15,7 @@
 #include "core/base/text.h"
 #include "core/elements/owned.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {

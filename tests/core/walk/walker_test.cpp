@@ -4,6 +4,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/walk/walker.h"
 #include "platform/ui.h"
+#include "support/platform/headlessservices.h"
 #include "test_classes.h"
 
 namespace sulka {

@@ -1,7 +1,7 @@
 #include "support/render/fakedrawing.h"
 
 #include "core/elements/classbuilder.h"
-#include "render/interpretscript.h"
+#include "render/drawing/interpretscript.h"
 
 namespace sulka::testing {
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "render/universal.h"
+#include "render/drawing/universal.h"
 
 namespace sulka::testing {
 

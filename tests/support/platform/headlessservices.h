@@ -1,0 +1,29 @@
+#pragma once
+// The headless set of services a test runs with: a user interface that
+// records its boxes and answers from a queue, and a message pump that runs
+// posted tasks only when asked. One line per fixture:
+//
+//   ScopedHeadlessServices services;
+//
+// Every service (not only these two) is put back as it was when the object
+// ends, so a test installs its own fakes with Services().Set<...>(...) and
+// never restores them by hand.
+
+#include "platform/services.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+class ScopedHeadlessServices {
+ public:
+  ScopedHeadlessServices();
+  ScopedHeadlessServices(const ScopedHeadlessServices&) = delete;
+  ScopedHeadlessServices& operator=(const ScopedHeadlessServices&) = delete;
+  HeadlessUi ui;
+  HeadlessMessagePump pump;
+
+ private:
+  ScopedServices scope_;
+};
+
+}  // namespace sulka
