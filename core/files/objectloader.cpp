@@ -25,6 +25,11 @@ namespace {
 
 constexpr size_t kStreamBuffer = 1024 * 1024;
 constexpr size_t kOlderBuffer = 64000;
+// A small file needs no buffer larger than itself; a megabyte for every
+// small file loaded costs more than reading it.
+size_t BufferFor(int64_t fileSize, size_t most) {
+  return fileSize > 0 ? static_cast<size_t>(std::min<int64_t>(fileSize, static_cast<int64_t>(most))) : 16;
+}
 // Progress follows a reader that takes the file in 4096-byte steps and
 // reports at byte positions divisible by 200: every 102400 bytes.
 constexpr int64_t kProgressStep = 4096;
@@ -522,7 +527,7 @@ void TStreamLoader::DoIt() {
   char signature[4] = {};
   {
     FileInput file(path);
-    ValueReader reader(file.Fd(), file.Size(), path, kStreamBuffer);
+    ValueReader reader(file.Fd(), file.Size(), path, BufferFor(file.Size(), kStreamBuffer));
     reader_ = &reader;
     lastReported_ = 0;
     nesting_ = 0;
@@ -767,7 +772,7 @@ void TLoader::DoIt() {
   if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_ + " !");
   const std::string path = ResolvePath(name_);
   FileInput file(path);
-  ValueReader r(file.Fd(), file.Size(), path, kOlderBuffer);
+  ValueReader r(file.Fd(), file.Size(), path, BufferFor(file.Size(), kOlderBuffer));
   auto* container = new TQuickEntity();
   try {
     char signature[4];

@@ -19,6 +19,7 @@
 #include "core/tools/world.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
+#include "support/platform/smallstack.h"
 
 namespace sulka {
 namespace {
@@ -572,11 +573,11 @@ TEST_F(CommandLineTest, FreeingAChildThatKeepsNoOwnerList) {
 }
 
 TEST_F(CommandLineTest, ChainsBuiltByAScriptLoop) {
-  // Two chains, each level a container in the one before, a million levels
-  // below their tops: L is counted, walked and freed by the script, M is left
-  // to the end of the world (the fixture frees the world with M in its
-  // model). Each round of the loop adds a hundred levels to both.
-  constexpr int kRounds = 10'000, kPerRound = 100;
+  // Two chains, each level a container in the one before, ten thousand
+  // levels below their tops, on a stack too small to go a level deeper per
+  // level: L is counted, walked and freed by the script, M is left to the
+  // end of the world. Each round of the loop adds a hundred levels to both.
+  constexpr int kRounds = 100, kPerRound = 100;
   std::string grow[2], down[2];
   for (int c = 0; c < 2; ++c) {
     const std::string name = c == 0 ? "L" : "M";
@@ -587,24 +588,28 @@ TEST_F(CommandLineTest, ChainsBuiltByAScriptLoop) {
       down[c] += "." + name;
     }
   }
-  Script("i : INTEGER\n"
-         "e : TOwnerEntity\n"
-         "f : TOwnerEntity\n"
-         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, L)\n"
-         "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, M)\n"
-         "e = WORLD.ObjectModel.L\n"
-         "f = WORLD.ObjectModel.M\n"
-         "WHILE i < " + std::to_string(kRounds) + "\n" +
-         grow[0] + "\n" + down[0] + "\n" + grow[1] + "\n" + down[1] + "\n" +
-         "  i = {i + 1}\n"
-         "END\n");
-  const std::string below = std::to_string(kRounds * kPerRound);
-  EXPECT_EQ(One("WORLD.ObjectModel.L.WholeCount"), below);
-  EXPECT_EQ(One("WORLD.ObjectModel.M.WholeCount"), below);
-  EXPECT_NE(One("WORLD.ObjectModel.L.WholeSize"), "0");
-  EXPECT_EQ(One("WORLD.ObjectModel.L.AllSelector(Condition:'ID > 0').Count"), "0");
-  Run("WORLD.ObjectModel.L.FREE()");
-  EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA", "M"}));
+  testing::RunOnSmallStack([&] {
+    Script("i : INTEGER\n"
+           "e : TOwnerEntity\n"
+           "f : TOwnerEntity\n"
+           "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, L)\n"
+           "WORLD.ObjectModel.CREATEELEMENT(OwnerEntity, M)\n"
+           "e = WORLD.ObjectModel.L\n"
+           "f = WORLD.ObjectModel.M\n"
+           "WHILE i < " + std::to_string(kRounds) + "\n" +
+           grow[0] + "\n" + down[0] + "\n" + grow[1] + "\n" + down[1] + "\n" +
+           "  i = {i + 1}\n"
+           "END\n");
+    const std::string below = std::to_string(kRounds * kPerRound);
+    EXPECT_EQ(One("WORLD.ObjectModel.L.WholeCount"), below);
+    EXPECT_EQ(One("WORLD.ObjectModel.M.WholeCount"), below);
+    EXPECT_NE(One("WORLD.ObjectModel.L.WholeSize"), "0");
+    EXPECT_EQ(One("WORLD.ObjectModel.L.AllSelector(Condition:'ID > 0').Count"), "0");
+    Run("WORLD.ObjectModel.L.FREE()");
+    EXPECT_EQ(Run("WORLD.ObjectModel.ELEMENT.Name"), (std::vector<std::string>{"DATA", "M"}));
+    DropWorld();
+  });
+  MakeWorld();  // for the fixture to drop
 }
 
 TEST_F(CommandLineTest, MissingScriptFile) {

@@ -20,6 +20,7 @@
 #include "script/condcompiler.h"
 #include "script/operators.h"
 #include "support/platform/headlessservices.h"
+#include "support/platform/smallstack.h"
 
 namespace sulka::scripttest {
 
@@ -518,11 +519,11 @@ TEST_F(ConditionTest, PropertyAgainstConstantAgreesWithTheGeneralComparison) {
 }
 
 TEST_F(ConditionTest, LongFlatChainsAreNoNesting) {
-  // 200,000 terms in a 400 KB line: compiled in one pass over the text and
-  // evaluated without recursing once per term.
+  // 10,000 terms: compiled and evaluated on a stack too small to recurse
+  // once per term.
   std::string sum = "1";
-  for (int i = 1; i < 200'000; ++i) sum += "+1";
-  EXPECT_EQ(Evaluate(sum, a), "Integer 200000");
+  for (int i = 1; i < 10'000; ++i) sum += "+1";
+  testing::RunOnSmallStack([&] { EXPECT_EQ(Evaluate(sum, a), "Integer 10000"); });
   // Real nesting is refused as before.
   const SyntaxError e = CompileError(std::string(2000, '(') + "1" + std::string(2000, ')'));
   EXPECT_EQ(e.message, "Prilis hluboke vnoreni");

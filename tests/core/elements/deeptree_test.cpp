@@ -8,15 +8,18 @@
 #include "core/tools/world.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
+#include "support/platform/smallstack.h"
 #include "test_classes.h"
 
 namespace sulka {
 namespace {
 
+using testing::RunOnSmallStack;
 using testing::TProbe;
 
-// A chain far deeper than any C++ stack could follow one level per call.
-constexpr int kLevels = 1'000'000;
+// A chain far deeper than the small stack the scenarios run on could follow
+// one level per call.
+constexpr int kLevels = 10'000;
 
 // Counts what a walk does with every element and how deep it went.
 class TCountingRecursor : public TRecursor {
@@ -76,25 +79,27 @@ class DeepTreeTest : public ::testing::Test {
 };
 
 TEST_F(DeepTreeTest, DeepChainIsCountedMarkedAndWalked) {
-  TProbe* bottom = nullptr;
-  TProbe* root = Chain(kLevels, &bottom);
+  RunOnSmallStack([] {
+    TProbe* bottom = nullptr;
+    TProbe* root = Chain(kLevels, &bottom);
 
-  EXPECT_EQ(root->GetWholeCount(), kLevels - 1);
-  EXPECT_EQ(bottom->ID, VisitGeneration());
-  EXPECT_EQ(root->GetWholeSize(), int64_t{kLevels} * root->GetSize());
-  EXPECT_EQ(bottom->ID, VisitGeneration());
-  root->MarkAll();
-  EXPECT_EQ(bottom->ID, VisitGeneration());
+    EXPECT_EQ(root->GetWholeCount(), kLevels - 1);
+    EXPECT_EQ(bottom->ID, VisitGeneration());
+    EXPECT_EQ(root->GetWholeSize(), int64_t{kLevels} * root->GetSize());
+    EXPECT_EQ(bottom->ID, VisitGeneration());
+    root->MarkAll();
+    EXPECT_EQ(bottom->ID, VisitGeneration());
 
-  auto* walk = new TCountingRecursor();
-  walk->SetInput(root);
-  walk->DoIt();
-  EXPECT_EQ(walk->before, kLevels);
-  EXPECT_EQ(walk->after, kLevels);
-  EXPECT_EQ(walk->deepest, kLevels);
-  walk->Free();
+    auto* walk = new TCountingRecursor();
+    walk->SetInput(root);
+    walk->DoIt();
+    EXPECT_EQ(walk->before, kLevels);
+    EXPECT_EQ(walk->after, kLevels);
+    EXPECT_EQ(walk->deepest, kLevels);
+    walk->Free();
 
-  root->Free();
+    root->Free();
+  });
 }
 
 TEST_F(DeepTreeTest, DeepChainIsFreedWhicheverWayItGoes) {
@@ -125,7 +130,7 @@ TEST_F(DeepTreeTest, DeepChainIsFreedWhicheverWayItGoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     const int before = TProbe::live;
-    c.free(Chain(kLevels));
+    RunOnSmallStack([&] { c.free(Chain(kLevels)); });
     EXPECT_EQ(TProbe::live, before);
   }
 }
@@ -133,7 +138,7 @@ TEST_F(DeepTreeTest, DeepChainIsFreedWhicheverWayItGoes) {
 TEST_F(DeepTreeTest, EmptyingAnEmptiedChainLeavesItsRoot) {
   TProbe* root = Chain(kLevels);
   const int32_t h = root->Handle();
-  root->FreeAll();
+  RunOnSmallStack([root] { root->FreeAll(); });
   EXPECT_EQ(TProbe::live, liveAtStart + 1);
   EXPECT_EQ(ElementByHandle(h), root);
   root->Free();

@@ -10,6 +10,7 @@
 #include "core/files/objectstream.h"
 #include "core/elements/valueelements.h"
 #include "objectfile_fixture.h"
+#include "support/platform/smallstack.h"
 
 namespace sulka::testing {
 
@@ -594,11 +595,12 @@ void FreeChain(TElement* top) {
   for (TEntity* e : chain) e->Free();
 }
 
-TEST_F(ObjectFileTest, ContainersNestedAMillionDeep) {
-  // Each container is written after the one it holds; counting, marking
-  // and writing them must not go a level of the machine's stack deeper per
-  // level of the chain.
-  constexpr int kDepth = 1'000'000;
+TEST_F(ObjectFileTest, ContainersNestedDeeperThanASmallStackGoes) {
+  // Each container is written after the one it holds; counting, marking,
+  // writing, reading and freeing them must not go a level of the machine's
+  // stack deeper per level of the chain, which the small stack would not
+  // survive.
+  constexpr int kDepth = 10'000;
   auto* root = new TOwnerEntity();
   root->SetName("top");
   TOwnerEntity* last = root;
@@ -608,8 +610,11 @@ TEST_F(ObjectFileTest, ContainersNestedAMillionDeep) {
     last = next;
   }
   last->SetName("bottom");
-  Save(root);
-  TElement* loaded = Load();
+  TElement* loaded = nullptr;
+  testing::RunOnSmallStack([&] {
+    Save(root);
+    loaded = Load();
+  });
   ASSERT_NE(loaded, nullptr);
   int depth = 0;
   TElement* bottom = nullptr;
@@ -621,8 +626,10 @@ TEST_F(ObjectFileTest, ContainersNestedAMillionDeep) {
   EXPECT_EQ(depth, kDepth);
   EXPECT_EQ(loaded->GetName(), "top");
   EXPECT_EQ(bottom->GetName(), "bottom");
-  FreeChain(loaded);
-  FreeChain(root);
+  testing::RunOnSmallStack([&] {
+    FreeChain(loaded);
+    FreeChain(root);
+  });
 }
 
 TEST_F(ObjectFileTest, ToolsAreRegistered) {

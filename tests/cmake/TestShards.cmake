@@ -1,0 +1,29 @@
+# A few CTest tests per test program, each running a share of its tests in
+# one process. A test program takes a good part of a second to start under
+# the sanitizers, so one process per test (or per suite) spent most of the
+# suite's time starting. A program of n tests runs as ceil(n / 40) shards,
+# `<program>.part<i>`, through GoogleTest's own sharding
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX); gtest's output names the test that
+# failed, and `<program> --gtest_filter=Suite.Test` runs one alone. The tests
+# are counted after each build, as gtest_discover_tests lists them.
+set(_sulka_shard_script ${CMAKE_CURRENT_LIST_DIR}/ListShards.cmake)
+set(SULKA_TESTS_PER_SHARD 40)
+
+function(sulka_discover_shards target)
+  cmake_parse_arguments(A "" "" "ENVIRONMENT" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(_shards ${_dir}/${target}_shards.cmake)
+  set(_include ${_dir}/${target}_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD BYPRODUCTS ${_shards}
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target}
+            -D OUTPUT=${_shards} -D WORKING_DIRECTORY=${_dir} "-D ENVIRONMENT=${A_ENVIRONMENT}"
+            -D PER_SHARD=${SULKA_TESTS_PER_SHARD} -P ${_sulka_shard_script}
+    VERBATIM)
+  file(WRITE ${_include}
+    "if(EXISTS \"${_shards}\")\n"
+    "  include(\"${_shards}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
+endfunction()
