@@ -502,6 +502,16 @@ TEST_F(ProjectTest, IgnoredCodesDoNothing) {
   }
 }
 
+// The project dialog with the editor on leaves no message behind: the main
+// tool would only drop it unread.
+TEST_F(ProjectTest, TheProjectDialogPostsNothingTheMainToolIgnores) {
+  tool->GetOptions()->EditorOn = true;
+  Drain();
+  Window()->projectToChoose.clear();  // the user cancels the dialog
+  tool->OpenProjectDialog();
+  EXPECT_EQ(services.pump.Pending(), 0u);
+}
+
 TEST_F(ProjectTest, DropMainInterpreter) {
   const int32_t before = tool->GetCommandLine()->Handle();
   PostMessageTo(nullptr, MessageCode::DropMainInterpreter, nullptr, nullptr);
