@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "exchange/registration.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   sulka::RegisterCoreClasses();
   sulka::RegisterGeometryClasses();
+  // The layer import and the model builder ask the readers exchange registers.
+  sulka::RegisterExchangeClasses();
   sulka::RegisterRenderClasses();
   sulka::Services().Install(sulka::QtBitmapServices());
   return RUN_ALL_TESTS();
