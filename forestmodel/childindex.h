@@ -9,14 +9,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/elements/element.h"
 
 namespace sulka {
 
-template <class Key, class Hash = std::hash<Key>>
+// The hash of a name key: a name of up to seven bytes is its own hash, so
+// equal hashes mean equal names and a find need not read the name itself.
+struct ShortNameHash {
+  size_t operator()(const std::string& k) const {
+    if (k.size() > 7) return std::hash<std::string>{}(k) | (size_t{1} << 63);
+    uint64_t packed = k.size();
+    for (size_t i = 0; i < k.size(); ++i) packed |= uint64_t{static_cast<unsigned char>(k[i])} << (8 * (i + 1));
+    return static_cast<size_t>(packed);
+  }
+  static bool Exact(const std::string& k) { return k.size() <= 7; }
+};
+
+struct NumberHash {
+  size_t operator()(int64_t k) const { return static_cast<size_t>(k); }
+  static bool Exact(int64_t) { return true; }
+};
+
+template <class Key, class Hash>
 class ChildIndex {
  public:
   // False when the child has no key of this kind (it is then never found).
@@ -27,29 +46,64 @@ class ChildIndex {
   void Stale() { built_ = false; }
   void Appended(TElement* child) {
     if (!built_) return;
-    Key k;
-    if (child && keyOf_(child, k)) map_[k].push_back(child);
+    Add(child);
     ++count_;
   }
   // The first child with the key, nil when none.
   TElement* Find(const TEntity& owner, const Key& key) {
-    const auto& all = FindAll(owner, key);
-    return all.empty() ? nullptr : all.front();
+    if (!built_ || count_ != owner.Children().size()) Build(owner);
+    if (!map_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? nullptr : it->second.front();
+    }
+    const size_t h = Hash{}(key);
+    const bool exact = Hash::Exact(key);
+    for (size_t i = 0; i < hashes_.size(); ++i)
+      if (hashes_[i] == h && (exact || keys_[i] == key)) return children_[i];
+    return nullptr;
   }
   // Every child with the key, in child order.
   const std::vector<TElement*>& FindAll(const TEntity& owner, const Key& key) {
     if (!built_ || count_ != owner.Children().size()) Build(owner);
-    auto it = map_.find(key);
-    return it == map_.end() ? empty_ : it->second;
+    if (!map_.empty()) {
+      auto it = map_.find(key);
+      return it == map_.end() ? empty_ : it->second;
+    }
+    found_.clear();
+    const size_t h = Hash{}(key);
+    for (size_t i = 0; i < hashes_.size(); ++i)
+      if (hashes_[i] == h && keys_[i] == key) found_.push_back(children_[i]);
+    return found_;
   }
 
  private:
+  // Up to this many keyed children a scan of the hashes, which lie side by
+  // side in memory, is faster than a hash table's scattered nodes.
+  static constexpr size_t kScanned = 64;
+
+  void Add(TElement* child) {
+    Key k;
+    if (!child || !keyOf_(child, k)) return;
+    if (!map_.empty()) {
+      map_[k].push_back(child);
+      return;
+    }
+    hashes_.push_back(Hash{}(k));
+    keys_.push_back(std::move(k));
+    children_.push_back(child);
+    if (hashes_.size() > kScanned) {
+      for (size_t i = 0; i < keys_.size(); ++i) map_[keys_[i]].push_back(children_[i]);
+      hashes_.clear();
+      keys_.clear();
+      children_.clear();
+    }
+  }
   void Build(const TEntity& owner) {
     map_.clear();
-    for (TElement* c : owner.Children()) {
-      Key k;
-      if (c && keyOf_(c, k)) map_[k].push_back(c);
-    }
+    hashes_.clear();
+    keys_.clear();
+    children_.clear();
+    for (TElement* c : owner.Children()) Add(c);
     count_ = owner.Children().size();
     built_ = true;
   }
@@ -57,7 +111,13 @@ class ChildIndex {
   KeyOf keyOf_;
   bool built_ = false;
   size_t count_ = 0;
+  // Small containers: parallel lists in child order.
+  std::vector<size_t> hashes_;
+  std::vector<Key> keys_;
+  std::vector<TElement*> children_;
+  // Large ones: a hash table.
   std::unordered_map<Key, std::vector<TElement*>, Hash> map_;
+  std::vector<TElement*> found_;
   std::vector<TElement*> empty_;
 };
 

@@ -479,7 +479,7 @@ void Tgis_ForestModelCollection::Destroying() {
   TOwnerEntity::Destroying();
 }
 
-bool Tgis_ForestModelCollection::NumberKey(TElement* e, int32_t& key) {
+bool Tgis_ForestModelCollection::NumberKey(TElement* e, int64_t& key) {
   auto* u = e->As<Tgis_CisloForestUnit>();
   if (!u) return false;
   key = u->GetCislo();
@@ -487,6 +487,8 @@ bool Tgis_ForestModelCollection::NumberKey(TElement* e, int32_t& key) {
 }
 
 bool Tgis_ForestModelCollection::NameKey(TElement* e, std::string& key) {
+  // Only units are found, so a find need not look at the element again.
+  if (!e->Is<Tgis_ForestUnit>()) return false;
   key = UpperCase(StoredName(e));
   return true;
 }
@@ -496,8 +498,7 @@ Tgis_ForestUnit* Tgis_ForestModelCollection::FindNumber(int32_t number) {
 }
 
 Tgis_ForestUnit* Tgis_ForestModelCollection::FindName(std::string_view name) {
-  TElement* e = names_.Find(*this, UpperCase(name));
-  return e ? e->As<Tgis_ForestUnit>() : nullptr;
+  return static_cast<Tgis_ForestUnit*>(names_.Find(*this, UpperCase(name)));
 }
 
 void Tgis_ForestModelCollection::SetNextElement(TElement* e) {
@@ -532,7 +533,7 @@ void Tgis_ForestModelCollection::FreeElement(TElement* e) {
 // ---------------------------------------------------------------------------
 // Tgis_ForestModel
 
-bool Tgis_ForestModel::UnitNumber(TElement* e, int32_t& key) {
+bool Tgis_ForestModel::UnitNumber(TElement* e, int64_t& key) {
   auto* u = e->As<Tgis_LHC>();
   if (!u) return false;
   key = u->GetCislo();

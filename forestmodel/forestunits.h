@@ -353,9 +353,9 @@ class Tgis_ForestModelCollection : public TOwnerEntity {
   void Destroying() override;
 
  private:
-  ChildIndex<int32_t> numbers_{&NumberKey};
-  ChildIndex<std::string> names_{&NameKey};
-  static bool NumberKey(TElement* e, int32_t& key);
+  ChildIndex<int64_t, NumberHash> numbers_{&NumberKey};
+  ChildIndex<std::string, ShortNameHash> names_{&NameKey};
+  static bool NumberKey(TElement* e, int64_t& key);
   static bool NameKey(TElement* e, std::string& key);
 };
 
@@ -448,8 +448,8 @@ class Tgis_ForestModel : public TRectEntity {
  private:
   Tgis_LHC* ScanLHC(int32_t number);
   void MakeFirstLHCCurrent();
-  ChildIndex<int32_t> units_{&UnitNumber};
-  static bool UnitNumber(TElement* e, int32_t& key);
+  ChildIndex<int64_t, NumberHash> units_{&UnitNumber};
+  static bool UnitNumber(TElement* e, int64_t& key);
   CachedRef<Tgis_LHC> actualLHC_;
   CachedRef<Tgis_LS> actualLS_;
   CachedRef<Tgis_Oddeleni> actualOddeleni_;

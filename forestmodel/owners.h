@@ -74,7 +74,7 @@ class Tgis_Majitele : public TOwnerEntity {
 
  private:
   static bool Key(TElement* e, std::string& key);
-  ChildIndex<std::string> index_{&Key};
+  ChildIndex<std::string, ShortNameHash> index_{&Key};
   CachedRef<Tgis_Majitel> actual_;
 };
 

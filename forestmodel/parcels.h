@@ -342,7 +342,7 @@ class Tgis_ParcelaCast : public Tgis_ParcelaElement {
                                                           \
  private:                                                 \
   static bool IndexKey(TElement* e, int64_t& key);        \
-  ChildIndex<int64_t> index_{&IndexKey};                  \
+  ChildIndex<int64_t, NumberHash> index_{&IndexKey};                  \
                                                           \
  public:                                                  \
   /* The children with the key, in order. */              \
