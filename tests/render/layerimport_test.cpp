@@ -9,6 +9,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "render/models/modelscript.h"
+#include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
@@ -151,7 +152,7 @@ TEST(LayerImportEditor, ColourComesFromTheChooser) {
 
 class LayerImportDialogTest : public ::testing::Test {
  protected:
-  void TearDown() override { THeadlessLayerImportForm::Work() = nullptr; }
+  ScopedHeadlessServices services;
 };
 
 TEST_F(LayerImportDialogTest, OkGivesEveryRowTakenApartForTheModelScript) {
