@@ -34,7 +34,7 @@ SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
   --benchmark_filter='BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel' \
   --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
   | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
-sulka_ms() { grep "^\"$1/" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
+sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
 column() { head -1 "$work/sulka.csv" | tr , '\n' | grep -n "\"$1\"" | cut -d: -f1; }
 
 # GEOS: noding by the unary union of all lines, then polygonizing the

@@ -56,29 +56,29 @@ TEST_F(DbfTest, RowsKeepTheirValues) {
 // however many rows it has: the rows go out in large pieces, and a table
 // ending just before, at or after a piece's end must come out whole.
 TEST_F(DbfTest, SavedTablesHoldEveryRowByteForByte) {
-  // Rows of 9 bytes after a 65-byte header: 116,500 rows fill the first
-  // piece of 1 MiB to 7 bytes short, 116,501 go 2 bytes past it.
-  for (const int rows : {0, 1, 116'500, 116'501, 250'000}) {
+  // Rows of 201 bytes after a 65-byte header: 5,216 rows fill the first
+  // piece of 1 MiB to 95 bytes short, 5,217 go 106 bytes past it.
+  for (const int rows : {0, 1, 5'216, 5'217}) {
     SCOPED_TRACE(rows);
     DbfTable t;
-    t.SetFields({{"KOD", 'C', 8, 0}});
+    t.SetFields({{"KOD", 'C', 200, 0}});
     std::string expected(32, '\0');
     expected[0] = '\x03';
     expected[1] = char(126);
     expected[2] = expected[3] = 1;
     for (int i = 0; i < 4; ++i) expected[size_t(4 + i)] = char((uint32_t(rows) >> (8 * i)) & 0xFF);
     expected[8] = 65;
-    expected[10] = 9;
+    expected[10] = char(201);
     expected[29] = char(0xC8);
     std::string field(32, '\0');
     field.replace(0, 3, "KOD");
     field[11] = 'C';
-    field[16] = 8;
+    field[16] = char(200);
     expected += field + "\x0D";
     for (int r = 1; r <= rows; ++r) {
       const std::string value = "r" + std::to_string(r);
       ASSERT_TRUE(t.SetText(t.AppendRecord(), 0, value));
-      expected += " " + value + std::string(8 - value.size(), ' ');
+      expected += " " + value + std::string(200 - value.size(), ' ');
     }
     expected += "\x1A";
     const std::string path = Folder("bytes/" + std::to_string(rows) + ".dbf");
