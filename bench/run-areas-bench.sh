@@ -8,7 +8,7 @@
 #    the whole ogr2ogr -f Memory process on the same file;
 #  - runs areas from the lines of a shapefile read through the model builder.
 # Every figure is the median of REPS runs (3 unless set); ratios are
-# Sulka / peer. geos-bin and gdal-bin are installed here and only here.
+# Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick look). geos-bin and gdal-bin are installed here and only here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPS=${REPS:-3}
@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Sulka: every benchmark REPS times; one row per repetition in the CSV.
 SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
-  --benchmark_filter='BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel' \
+  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel}" \
   --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
   | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
 sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
@@ -47,7 +47,7 @@ printf '%-8s %12s %12s %8s %10s %10s\n' lines sulka_ms geos_ms ratio areas geos_
 for wkt in $(ls "$work"/lines-*.wkt | sort -t- -k2 -n); do
   lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
   n=$(awk -v L="$lines" 'BEGIN { for (n = 1; 2 * n * (n + 1) < L; n++); print n }')
-  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1/repeats:$REPS")
+  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1")
   areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
   geosop -a "$wkt" -c -t unaryUnion -f wkt >"$work/union.out"
   grep -v '^Ran ' "$work/union.out" >"$work/noded.wkt"
@@ -78,13 +78,13 @@ for ((r = 0; r < REPS; r++)); do
   echo $(( (t1 - t0) / 1000 )) >>"$work/gdal"
 done
 gdal=$(median <"$work/gdal" | awk '{ printf "%.0f", $1 / 1000 }')
-read_ms=$(sulka_ms "BM_LineShapefileRead/447/iterations:1/repeats:$REPS")
+read_ms=$(sulka_ms "BM_LineShapefileRead/447/iterations:1/real_time")
 printf '%-34s %10.0f\n' "sulka read into a line layer" "$read_ms"
 printf '%-34s %10s\n' "ogr2ogr -f Memory (whole process)" "$gdal"
 printf '%-34s %10s\n' "ratio" "$(awk -v s="$read_ms" -v g="$gdal" 'BEGIN { printf "%.2f", s / g }')"
 
 echo
 echo "Areas from the lines of a shapefile read through the model builder (100,800 lines)"
-model_ms=$(sulka_ms "BM_AreasFromShapefileModel/224/iterations:1/repeats:$REPS")
+model_ms=$(sulka_ms "BM_AreasFromShapefileModel/224/iterations:1/real_time")
 model_areas=$(grep '^"BM_AreasFromShapefileModel/' "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
 printf '%-34s %10.0f ms, %s areas\n' "read, build and areas" "$model_ms" "$model_areas"
