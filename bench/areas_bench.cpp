@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,29 @@ void RegisterAll() {
   RegisterRenderClasses();
 }
 
+// A fingerprint of the areas built, whatever their order: each area's size,
+// label point and vertex count, so that runs of two builds can be compared.
+double FacesFingerprint(TElement* out) {
+  uint64_t sum = 0;
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  auto mix = [](uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  };
+  if (TEntity* areas = out ? out->AsEntity() : nullptr)
+    for (TElement* e : areas->Children())
+      if (auto* a = e ? e->As<TAreaElement>() : nullptr)
+        sum += mix(bits(a->GetArea()) ^ mix(bits(a->GetAbsRefX()) ^ mix(bits(a->GetAbsRefY()))) ^
+                   uint64_t(a->GetCoordsCount()));
+  return double(sum % 999983);  // small enough to be printed whole
+}
+
 void BM_AreasFromLines(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int lines = 2 * n * (n + 1);
@@ -209,6 +233,7 @@ void BM_AreasFromLines(benchmark::State& state) {
   ScopedHeadlessServices services;
   auto* world = new TWorld();
   size_t areas = 0;
+  double fingerprint = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TPolyLineString* layer = BuildLines(n);
@@ -220,6 +245,7 @@ void BM_AreasFromLines(benchmark::State& state) {
     state.PauseTiming();
     TElement* out = tool->GetOutput();
     areas = out && out->AsEntity() ? static_cast<size_t>(out->AsEntity()->GetCount()) : 0;
+    fingerprint = FacesFingerprint(out);
     if (out) out->Free();
     tool->Free();
     layer->Free();
@@ -228,6 +254,7 @@ void BM_AreasFromLines(benchmark::State& state) {
   world->Free();
   state.counters["lines"] = lines;
   state.counters["areas"] = static_cast<double>(areas);
+  state.counters["faces_fingerprint"] = fingerprint;
   if (areas != static_cast<size_t>(n) * n) state.SkipWithError("wrong number of areas");
 }
 // 70 x 70 stands: 9,940 lines; 224: 100,800; 447: 400,512; 707: 1,001,112.
