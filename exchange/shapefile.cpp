@@ -70,7 +70,6 @@ double ShoelaceSum(const ShapeRecordView& r, size_t from, size_t to) {
 // the record gives (the same box on a sound file, and no second pass).
 TAreaElement* RingArea(const ShapeRecordView& r, size_t from, size_t to) {
   auto* a = new TAreaElement();
-  a->ReserveCoords(to - from);
   for (size_t i = from; i < to; ++i) a->AddXY(r.X(i), r.Y(i));
   if (r.Parts.size() == 1)
     a->SetBounds(r.Box);
@@ -667,7 +666,6 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TS
   // multi-line get theirs from their vertices.
   auto line = [&](size_t p, bool ownBox) {
     auto* l = new TPolyLineElement();
-    l->ReserveCoords(rec.PartEnd(p) - size_t(rec.Parts[p]));
     for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) l->AddXY(rec.X(i), rec.Y(i));
     if (ownBox)
       l->SetBounds(rec.Box);

@@ -504,10 +504,6 @@ void TPolyElement::SetCoordCS(int index, uint8_t cs) {
   cs_[static_cast<size_t>(index)] = cs;
 }
 
-void TPolyElement::ReserveCoords(size_t count) {
-  if (!mat_) pts_.reserve(count);
-}
-
 void TPolyElement::AddXY(double x, double y) {
   if (mat_) {
     auto* c = new T2DCoordinate(x, y);

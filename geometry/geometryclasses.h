@@ -126,9 +126,6 @@ class TPolyElement : public TGeometry {
   double GetCoordZ(int index) const;
   uint8_t GetCoordCS(int index) const;
   void SetCoordCS(int index, uint8_t cs);
-  // Room for that many vertices in the own store, for readers that know
-  // the count before they add them one by one.
-  void ReserveCoords(size_t count);
   // The box is not extended.
   void AddXY(double x, double y);
   void AddXYZ(double x, double y, double z);
