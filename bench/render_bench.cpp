@@ -308,11 +308,15 @@ void BM_ShapefilesToPng(benchmark::State& state) {
   const std::string png = std::string(dir) + "/sulka_files_" + std::to_string(w) + ".png";
   int64_t features = 0;
   for (auto _ : state) {
+    // The readers stay while the features are drawn: without a world their
+    // registers answer the colours from the tables.
+    std::vector<Owned<TShapeFileImport>> readers;
     Owned<TOwnerEntity> root(new TOwnerEntity());
     auto* layer = new TInterpretLayer();
     root->SetNextElement(layer);
     for (const char* name : {"/areas.shp", "/lines.shp"}) {
-      Owned<TShapeFileImport> reader(new TShapeFileImport());
+      readers.emplace_back(new TShapeFileImport());
+      TShapeFileImport* reader = readers.back().get();
       reader->SetFileName(std::string(dir) + name);
       TGeometryElementCollection* read = name[1] == 'a' ? static_cast<TGeometryElementCollection*>(reader->ReadAreas())
                                                         : static_cast<TGeometryElementCollection*>(reader->ReadLines());
