@@ -1,26 +1,45 @@
 // Areas from lines over synthetic stand boundaries: a grid of stands whose
 // shared boundaries are wavy lines of six vertices, meeting exactly at the
-// corners, the way stand maps arrive once digitised. The three sizes hold
-// about 10,000, 50,000 and 200,000 lines.
+// corners, the way stand maps arrive once digitised. The four sizes hold
+// about 10,000, 100,000, 400,000 and 1,000,000 lines, for the growth with
+// the size as well as the time.
+//
+// The same lines also go through a line shapefile: read whole into a line
+// layer, and read through the model builder (a model script naming the
+// file) with the areas built from the layer it gives, end to end.
 //
 // With SULKA_AREAS_WKT set to a folder, the lines of each size are also
-// written there as "lines-<count>.wkt" (one LINESTRING a line), so that
-// bench/run-areas-bench.sh can time GEOS on exactly the same lines.
+// written there as "lines-<count>.wkt" (one LINESTRING a line) and the
+// shapefiles as "lines-<count>.shp", so that bench/run-areas-bench.sh can
+// time GEOS and GDAL on exactly the same lines.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/elements/owned.h"
+#include "core/registration.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
+#include "exchange/registration.h"
+#include "exchange/shape/shapefile.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/registration.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/joinlines.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
+#include "render/models/modelbuilder.h"
+#include "render/models/modelscript.h"
+#include "render/registration.h"
 
 namespace sulka {
 namespace {
@@ -94,6 +113,120 @@ void WriteWkt(int n, int lines) {
   std::fclose(f);
 }
 
+std::string ShapeFolder() {
+  const char* dir = std::getenv("SULKA_AREAS_WKT");
+  return dir && *dir ? std::string(dir) : std::string("/tmp/sulka-areas-bench");
+}
+
+// The lines of n x n stands as a line shapefile (.shp, .shx and a .dbf with
+// the line's number), laid out byte by byte; answers the .shp path. Made
+// once per size and folder.
+std::string WriteShapefile(int n) {
+  const int lines = 2 * n * (n + 1);
+  const std::string base = ShapeFolder() + "/lines-" + std::to_string(lines);
+  if (std::filesystem::exists(base + ".dbf")) return base + ".shp";
+  std::filesystem::create_directories(ShapeFolder());
+  auto big = [](std::string& s, int32_t v) {
+    for (int i = 3; i >= 0; --i) s.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
+  };
+  auto little = [](std::string& s, int32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
+  };
+  auto real = [](std::string& s, double d) {
+    char b[8];
+    std::memcpy(b, &d, 8);
+    s.append(b, 8);
+  };
+  std::string shp(100, '\0'), shx(100, '\0');
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  int32_t recNo = 0;
+  ForEachLine(n, [&](int i1, int j1, int i2, int j2) {
+    std::vector<std::pair<double, double>> v;
+    Boundary(i1, j1, i2, j2, [&](double x, double y) { v.emplace_back(x, y); });
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (auto [x, y] : v) {
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    std::string c;
+    little(c, 3);
+    for (double d : {x0, y0, x1, y1}) real(c, d);
+    little(c, 1);
+    little(c, int32_t(v.size()));
+    little(c, 0);
+    for (auto [x, y] : v) real(c, x), real(c, y);
+    big(shx, int32_t(shp.size() / 2));
+    big(shx, int32_t(c.size() / 2));
+    big(shp, ++recNo);
+    big(shp, int32_t(c.size() / 2));
+    shp += c;
+  });
+  auto header = [&](std::string& f) {
+    std::string h;
+    big(h, 9994);
+    for (int i = 0; i < 5; ++i) big(h, 0);
+    big(h, int32_t(f.size() / 2));
+    little(h, 1000);
+    little(h, 3);
+    for (double d : {minX, minY, maxX, maxY, 0.0, 0.0, 0.0, 0.0}) real(h, d);
+    f.replace(0, 100, h);
+  };
+  header(shp);
+  header(shx);
+  std::string dbf(32, '\0');
+  dbf[0] = 3, dbf[1] = 126, dbf[2] = 1, dbf[3] = 1;
+  const int32_t headerLen = 32 + 32 + 1, recordLen = 1 + 8;
+  for (int i = 0; i < 4; ++i) dbf[4 + i] = char((uint32_t(recNo) >> (8 * i)) & 0xFF);
+  dbf[8] = char(headerLen & 0xFF), dbf[9] = char(headerLen >> 8);
+  dbf[10] = char(recordLen), dbf[11] = 0;
+  std::string field(32, '\0');
+  std::memcpy(&field[0], "CISLO", 5);
+  field[11] = 'N';
+  field[16] = 8;
+  dbf += field;
+  dbf += '\x0D';
+  for (int32_t k = 1; k <= recNo; ++k) {
+    char row[16];
+    std::snprintf(row, sizeof row, " %8d", k);
+    dbf.append(row, 9);
+  }
+  dbf += '\x1A';
+  std::ofstream(base + ".shx", std::ios::binary) << shx;
+  std::ofstream(base + ".shp", std::ios::binary) << shp;
+  std::ofstream(base + ".dbf", std::ios::binary) << dbf;
+  return base + ".shp";
+}
+
+void RegisterAll() {
+  RegisterCoreClasses();
+  RegisterGeometryClasses();
+  RegisterExchangeClasses();
+  RegisterRenderClasses();
+}
+
+// A fingerprint of the areas built, whatever their order: each area's size,
+// label point and vertex count, so that runs of two builds can be compared.
+double FacesFingerprint(TElement* out) {
+  uint64_t sum = 0;
+  auto bits = [](double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b;
+  };
+  auto mix = [](uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  };
+  if (TEntity* areas = out ? out->AsEntity() : nullptr)
+    for (TElement* e : areas->Children())
+      if (auto* a = e ? e->As<TAreaElement>() : nullptr)
+        sum += mix(bits(a->GetArea()) ^ mix(bits(a->GetAbsRefX()) ^ mix(bits(a->GetAbsRefY()))) ^
+                   uint64_t(a->GetCoordsCount()));
+  return double(sum % 999983);  // small enough to be printed whole
+}
+
 void BM_AreasFromLines(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int lines = 2 * n * (n + 1);
@@ -101,6 +234,7 @@ void BM_AreasFromLines(benchmark::State& state) {
   ScopedHeadlessServices services;
   auto* world = new TWorld();
   size_t areas = 0;
+  double fingerprint = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TPolyLineString* layer = BuildLines(n);
@@ -112,6 +246,7 @@ void BM_AreasFromLines(benchmark::State& state) {
     state.PauseTiming();
     TElement* out = tool->GetOutput();
     areas = out && out->AsEntity() ? static_cast<size_t>(out->AsEntity()->GetCount()) : 0;
+    fingerprint = FacesFingerprint(out);
     if (out) out->Free();
     tool->Free();
     layer->Free();
@@ -120,10 +255,75 @@ void BM_AreasFromLines(benchmark::State& state) {
   world->Free();
   state.counters["lines"] = lines;
   state.counters["areas"] = static_cast<double>(areas);
+  state.counters["faces_fingerprint"] = fingerprint;
   if (areas != static_cast<size_t>(n) * n) state.SkipWithError("wrong number of areas");
 }
-// 70 x 70 stands: 9,940 lines; 158: 50,244; 316: 200,344.
-BENCHMARK(BM_AreasFromLines)->Arg(70)->Arg(158)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 70 x 70 stands: 9,940 lines; 224: 100,800; 447: 400,512; 707: 1,001,112.
+BENCHMARK(BM_AreasFromLines)->Arg(70)->Arg(224)->Arg(447)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole line shapefile read into a line layer, with the line number
+// asked of every feature, so that the attribute table is read too.
+void BM_LineShapefileRead(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int lines = 2 * n * (n + 1);
+  ScopedHeadlessServices services;
+  RegisterAll();
+  const std::string shp = WriteShapefile(n);
+  auto* world = new TWorld();
+  int64_t numbered = 0, features = 0;
+  for (auto _ : state) {
+    auto* reader = new TShapeFileImport();
+    reader->SetFileName(shp);
+    TPolyLineCollection* layer = reader->ReadLines();
+    features = layer ? layer->GetCount() : 0;
+    if (layer) {
+      for (TElement* e : layer->Children()) numbered += e->GetPropertyText("CISLO").empty() ? 0 : 1;
+      layer->Free();
+    }
+    reader->Free();
+    services.pump.ProcessMessages();
+  }
+  world->Free();
+  state.counters["lines"] = double(features);
+  state.SetItemsProcessed(features * state.iterations());
+  if (features != lines || numbered != int64_t{lines} * state.iterations()) state.SkipWithError("lines missing");
+}
+BENCHMARK(BM_LineShapefileRead)->Arg(447)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The route a user takes: a model script naming the shapefile, the model
+// builder reading it into a layer, and the areas built from that layer.
+void BM_AreasFromShapefileModel(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int lines = 2 * n * (n + 1);
+  ScopedHeadlessServices services;
+  RegisterAll();
+  const std::string shp = WriteShapefile(n);
+  auto* world = new TWorld();
+  size_t areas = 0;
+  for (auto _ : state) {
+    Owned<TModelScriptCreator> script(new TModelScriptCreator());
+    script->SetNextLayer("LIN=" + shp);
+    script->DoIt();
+    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+    builder->SetInput(script->GetOutput());
+    builder->DoIt();
+    Owned<TElement> model(builder->GetOutput());
+    Owned<TElement> scriptOut(script->GetOutput());
+    auto* tool = new TCreateAreasFromLinesTool();
+    tool->SetInput(model.get());
+    tool->DoIt();
+    services.pump.ProcessMessages();
+    TElement* out = tool->GetOutput();
+    areas = out && out->AsEntity() ? static_cast<size_t>(out->AsEntity()->GetCount()) : 0;
+    if (out) out->Free();
+    tool->Free();
+  }
+  world->Free();
+  state.counters["lines"] = lines;
+  state.counters["areas"] = static_cast<double>(areas);
+  if (areas != static_cast<size_t>(n) * n) state.SkipWithError("wrong number of areas");
+}
+BENCHMARK(BM_AreasFromShapefileModel)->Arg(224)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Joining a layer in which most lines are replaced: N pairs of crossing
 // lines, each pair far from the next, so that every line is divided in two

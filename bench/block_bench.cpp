@@ -78,10 +78,9 @@ struct Lines {
   }
 };
 
-Lines& TheLines() {
-  static Lines lines;
-  return lines;
-}
+// Made and freed inside each benchmark: a static set would be freed at exit,
+// after the world and the core's thread-local state are gone, and freeing an
+// element then writes into released memory.
 
 uint64_t FolderBytes(const std::string& dir) {
   uint64_t n = 0;
@@ -90,8 +89,7 @@ uint64_t FolderBytes(const std::string& dir) {
   return n;
 }
 
-void WriteBlock(const std::string& dir) {
-  Lines& lines = TheLines();
+void WriteBlock(const Lines& lines, const std::string& dir) {
   BlockWriter w(dir, true);
   for (TMavelLineElement* e : lines.items) w.WriteLine(e);
   w.Commit();
@@ -106,11 +104,11 @@ void WriteBlock(const std::string& dir) {
   t.Save(dir + "/L0001.DBF");
 }
 
-void WriteCsv(const std::string& path) {
+void WriteCsv(const Lines& lines, const std::string& path) {
   std::ofstream out(path);
   out << "WKT,CISLO,NAZEV,DELKA\n";
   std::vector<std::pair<double, double>> v;
-  for (TMavelLineElement* e : TheLines().items) {
+  for (TMavelLineElement* e : lines.items) {
     Vertices(e->Cislo - 1, v);
     out << "\"LINESTRING (";
     for (size_t i = 0; i < v.size(); ++i) out << (i ? "," : "") << fmt::format("{} {}", v[i].first, v[i].second);
@@ -122,16 +120,16 @@ void BM_BlockWrite(benchmark::State& state) {
   ScopedHeadlessServices services;
   const std::string dir = BenchFolder() + "/LINIE.BLK";
   std::filesystem::create_directories(dir);
-  TheLines();
-  for (auto _ : state) WriteBlock(dir);
-  WriteCsv(BenchFolder() + "/linie.csv");
+  Lines lines;
+  for (auto _ : state) WriteBlock(lines, dir);
+  WriteCsv(lines, BenchFolder() + "/linie.csv");
   const auto bytes = FolderBytes(dir);
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.SetItemsProcessed(int64_t{kLines} * state.iterations());
   state.counters["features/s"] = benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["block_bytes"] = double(bytes);
 }
-BENCHMARK(BM_BlockWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 void BM_BlockRead(benchmark::State& state) {
   ScopedHeadlessServices services;
@@ -141,7 +139,7 @@ void BM_BlockRead(benchmark::State& state) {
   const std::string dir = BenchFolder() + "/LINIE.BLK";
   if (!std::filesystem::exists(dir + "/TN.LIN")) {
     std::filesystem::create_directories(dir);
-    WriteBlock(dir);
+    WriteBlock(Lines(), dir);
   }
   int64_t named = 0;
   for (auto _ : state) {
@@ -158,7 +156,7 @@ void BM_BlockRead(benchmark::State& state) {
   state.SetItemsProcessed(int64_t{kLines} * state.iterations());
   state.counters["features/s"] = benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BlockRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BlockRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 }  // namespace sulka

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Draws the full-redraw scene of the drawing benchmark with MapServer's
 # map2img at the same picture sizes and reports how long each renderer takes
-# and their ratio. Installs the Debian package mapserver-bin when map2img is
-# missing; for benchmarking only, never part of the tests or CI.
+# and their ratio (Sulka / map2img). Both sides do the same whole job: read
+# the two shapefiles with their colours, draw, write the PNG; map2img is
+# timed as a whole process, Sulka by BM_ShapefilesToPng. Every figure is the
+# median of the runs. Installs the Debian package mapserver-bin when map2img
+# is missing; for benchmarking only, never part of the tests or CI.
 #
 #   bench/mapserver_compare.sh [path/to/sulka_bench]
 #
@@ -12,7 +15,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bench="${1:-$root/build/bench/bench/sulka_bench}"
-runs=3
+runs=5
 
 if ! command -v map2img >/dev/null; then
   apt-get update -qq
@@ -26,8 +29,9 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Our figures; the run also writes the scene as shapefiles.
-SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter='BM_FullRedraw' --benchmark_repetitions=$runs \
+# Our figures; the run also writes the scene as shapefiles, which the
+# files-to-picture benchmark then reads.
+SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter='BM_FullRedraw|BM_ShapefilesToPng' --benchmark_repetitions=$runs \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/sulka.json"
 
 read -r minx miny maxx maxy <"$work/extent.txt"
@@ -73,35 +77,35 @@ MAP
 END
 MAPFILE
 
-ms_time() {  # width height -> best wall time in milliseconds
-  local best=""
+ms_time() {  # width height -> median wall time of the whole process in milliseconds
   for ((i = 0; i < runs; i++)); do
     local t0 t1
     t0=$(date +%s%N)
     map2img -m "$work/scene.map" -s "$1" "$2" -o "$work/mapserver_$1.png" >/dev/null
     t1=$(date +%s%N)
-    local ms=$(((t1 - t0) / 1000000))
-    if [[ -z "$best" || $ms -lt $best ]]; then best=$ms; fi
-  done
-  echo "$best"
+    echo $(((t1 - t0) / 1000000))
+  done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
-
-printf '%-12s %12s %14s %8s\n' "size" "sulka ms" "map2img ms" "ratio"
-for size in "1920 1080" "4000 3000"; do
-  set -- $size
-  ours=$(python3 - "$work/sulka.json" "$1" "$2" <<'PY'
+ours_ms() {  # benchmark width height -> median real time in milliseconds
+  python3 - "$work/sulka.json" "$1/$2/$3" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
-name = f"BM_FullRedraw/{sys.argv[2]}/{sys.argv[3]}"
 for b in data["benchmarks"]:
-    if b["name"].startswith(name) and b.get("aggregate_name") == "median":
+    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median":
         print(round(b["real_time"], 1))
         break
 PY
-)
+}
+
+printf '%-12s %14s %14s %8s %16s\n' "size" "sulka ms" "map2img ms" "ratio" "sulka draw ms"
+for size in "1920 1080" "4000 3000"; do
+  set -- $size
+  ours=$(ours_ms BM_ShapefilesToPng "$1" "$2")
+  drawing=$(ours_ms BM_FullRedraw "$1" "$2")
   theirs=$(ms_time "$1" "$2")
-  ratio=$(python3 -c "print(round($theirs / $ours, 2))")
-  printf '%-12s %12s %14s %8s\n' "$1x$2" "$ours" "$theirs" "$ratio"
+  ratio=$(python3 -c "print(round($ours / $theirs, 2))")
+  printf '%-12s %14s %14s %8s %16s\n' "$1x$2" "$ours" "$theirs" "$ratio" "$drawing"
 done
-echo "(map2img time includes reading the shapefiles and writing the PNG; ratio = map2img / sulka)"
+echo "(both read the shapefiles, draw and write the PNG; ratio = sulka / map2img;"
+echo " the last column is Sulka's drawing alone, of a scene already in memory)"
 if [[ -n "${SULKA_KEEP_IMAGES:-}" ]]; then cp "$work"/*.png "$SULKA_KEEP_IMAGES"/; fi

@@ -7,7 +7,9 @@
 // With SULKA_BENCH_SHAPES=<folder> the scene is also written there as two
 // shapefiles (areas.shp, lines.shp) with its extent in extent.txt, so that
 // bench/mapserver_compare.sh can draw the same features with another
-// renderer.
+// renderer; BM_ShapefilesToPng then does what that renderer's whole run
+// does: reads the two shapefiles with their colours from the tables, draws
+// them and writes the picture as PNG.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,11 @@
 #include <vector>
 
 #include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "core/registration.h"
+#include "exchange/registration.h"
+#include "exchange/shapefile.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/registration.h"
@@ -45,6 +51,7 @@ void Register() {
   done = true;
   RegisterCoreClasses();
   RegisterGeometryClasses();
+  RegisterExchangeClasses();
   RegisterRenderClasses();
   Services().Install(QtBitmapServices());
 }
@@ -67,6 +74,34 @@ class TBenchInterpret : public TRectInterpret {
     d->PolyPolygon(shape);
   }
   bool QGoInside(TElement*) override { return false; }
+};
+
+// Shapefile features in the colours their table gives ("#rrggbb" in FILL
+// and LINE), as the other renderer's class styles take them.
+class TShapeBenchInterpret : public TRectInterpret {
+ public:
+  TShapeBenchInterpret() = default;
+  void Process(TElement* e) override {
+    auto* feature = static_cast<TSHPFileElement*>(e);
+    auto* shape = feature->GetGeometry() ? feature->GetGeometry()->As<TPolyElement>() : nullptr;
+    if (!shape || !shape->IntersectsRect(visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
+    TDevice* d = GetDevice();
+    d->SetPen({Colour(feature->GetPropertyText("LINE")), 1, TPenStyle::psSolid});
+    if (shape->Is<TPolyLineElement>()) {
+      d->Polyline(shape);
+      return;
+    }
+    d->SetBrush({Colour(feature->GetPropertyText("FILL")), TBrushStyle::bsSolid});
+    d->PolyPolygon(shape);
+  }
+  bool QGoInside(TElement*) override { return false; }
+
+ private:
+  static int32_t Colour(const std::string& text) {
+    if (text.size() < 7 || text[0] != '#') return 0;
+    const auto rgb = static_cast<int32_t>(std::strtol(text.c_str() + 1, nullptr, 16));
+    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  }
 };
 
 struct Scene {
@@ -259,6 +294,57 @@ void BM_FullRedraw(benchmark::State& state) {
   device->Free();
 }
 BENCHMARK(BM_FullRedraw)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// Reading the two shapefiles, drawing them and writing the PNG, each time
+// from nothing: the whole of what the other renderer's run does.
+void BM_ShapefilesToPng(benchmark::State& state) {
+  const char* dir = std::getenv("SULKA_BENCH_SHAPES");
+  if (!dir || !*dir) {
+    state.SkipWithError("SULKA_BENCH_SHAPES names no folder");
+    return;
+  }
+  ScopedHeadlessServices services;
+  SharedScene();  // writes the shapefiles
+  const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  const std::string png = std::string(dir) + "/sulka_files_" + std::to_string(w) + ".png";
+  int64_t features = 0;
+  for (auto _ : state) {
+    // The readers stay while the features are drawn: without a world their
+    // registers answer the colours from the tables.
+    std::vector<Owned<TShapeFileImport>> readers;
+    Owned<TOwnerEntity> root(new TOwnerEntity());
+    auto* layer = new TInterpretLayer();
+    root->SetNextElement(layer);
+    for (const char* name : {"/areas.shp", "/lines.shp"}) {
+      readers.emplace_back(new TShapeFileImport());
+      TShapeFileImport* reader = readers.back().get();
+      reader->SetFileName(std::string(dir) + name);
+      TGeometryElementCollection* read = name[1] == 'a' ? static_cast<TGeometryElementCollection*>(reader->ReadAreas())
+                                                        : static_cast<TGeometryElementCollection*>(reader->ReadLines());
+      if (!read) continue;
+      features += read->GetCount();
+      layer->AddElement(read);
+    }
+    TBitmapDevice* device = BitmapDevice(w, h);
+    auto* u = new TUniversalInterpret();
+    auto* script = new TInterpretScript();
+    script->AddClassInterpret(&TSHPFileElement::StaticClass(), new TShapeBenchInterpret());
+    u->SetScript(script);
+    u->SetDevice(device);
+    u->SetInput(root.get());
+    device->BeginDrawing();
+    u->DoIt();
+    services.pump.ProcessMessages();
+    auto* qt = dynamic_cast<TQtBitmap*>(device->GetBitmap());
+    if (!qt || !qt->Image().save(QString::fromStdString(png), "PNG")) state.SkipWithError("picture not written");
+    u->SetDevice(nullptr);
+    u->Free();
+    device->Free();
+  }
+  state.counters["features"] = static_cast<double>(features) / static_cast<double>(state.iterations());
+  if (features != int64_t{kAreas + kLines} * state.iterations()) state.SkipWithError("features missing");
+}
+BENCHMARK(BM_ShapefilesToPng)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One area's region (its box and 10 m around) redrawn on a full-HD map.
 void BM_RegionRedraw(benchmark::State& state) {

@@ -1,47 +1,90 @@
 #!/usr/bin/env bash
-# Areas from lines against GEOS on the same synthetic stand boundaries:
-# builds the release benchmark, times Sulka's areas from lines at about
-# 10,000, 50,000 and 200,000 lines, and times GEOS noding and polygonizing
-# (geosop from Debian's geos-bin, installed here and only here) on the lines
-# the benchmark wrote. Prints both times and their ratio.
+# Areas from lines against GEOS, and the line shapefile against GDAL, on the
+# same synthetic stand boundaries. Builds the release benchmark, then:
+#  - times Sulka's areas from lines at about 10,000, 100,000, 400,000 and
+#    1,000,000 lines and GEOS noding and polygonizing (geosop) on the lines
+#    the benchmark wrote, and fits the growth exponent of both;
+#  - times Sulka's whole read of the line shapefile of 400,512 lines against
+#    the whole ogr2ogr -f Memory process on the same file;
+#  - runs areas from the lines of a shapefile read through the model builder.
+# Every figure is the median of REPS runs (3 unless set); ratios are
+# Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick look). geos-bin and gdal-bin are installed here and only here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+REPS=${REPS:-3}
 
-if ! command -v geosop >/dev/null 2>&1; then
+if ! command -v geosop >/dev/null 2>&1 || ! command -v ogr2ogr >/dev/null 2>&1; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends geos-bin
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends geos-bin gdal-bin
 fi
 
-build=build/bench-areas
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-cmake --build "$build" -j3 --target sulka_bench >/dev/null
+build=${SULKA_BENCH_BUILD:-build/bench-areas}
+if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
+  cmake --build "$build" -j3 --target sulka_bench >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" --benchmark_filter='BM_AreasFromLines' \
-  --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null >"$work/sulka.csv"
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Sulka: every benchmark REPS times; one row per repetition in the CSV.
+SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
+  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel}" \
+  --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
+  | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
+sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
+column() { head -1 "$work/sulka.csv" | tr , '\n' | grep -n "\"$1\"" | cut -d: -f1; }
 
 # GEOS: noding by the unary union of all lines, then polygonizing the
 # noded lines; geosop's own timing of the two operations (reading and
 # writing WKT left out).
 usec() { sed -n 's/.*-- \([0-9,]*\) usec.*/\1/p' "$1" | tr -d ,; }
-
+echo "Areas from lines (ms, median of $REPS)"
 printf '%-8s %12s %12s %8s %10s %10s\n' lines sulka_ms geos_ms ratio areas geos_faces
+: >"$work/fit"
 for wkt in $(ls "$work"/lines-*.wkt | sort -t- -k2 -n); do
   lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
   n=$(awk -v L="$lines" 'BEGIN { for (n = 1; 2 * n * (n + 1) < L; n++); print n }')
-  row=$(grep "BM_AreasFromLines/$n/" "$work/sulka.csv")
-  sulka_ms=$(echo "$row" | awk -F, '{ printf "%.0f", $3 }')
-  col=$(head -1 "$work/sulka.csv" | tr , '\n' | grep -n '"areas"' | cut -d: -f1)
-  areas=$(echo "$row" | cut -d, -f"$col")
+  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1")
+  areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
   geosop -a "$wkt" -c -t unaryUnion -f wkt >"$work/union.out"
   grep -v '^Ran ' "$work/union.out" >"$work/noded.wkt"
-  geosop -a "$work/noded.wkt" -t polygonize -f wkt >"$work/poly.out"
-  geos_us=$(( $(usec "$work/union.out") + $(usec "$work/poly.out") ))
-  geos_ms=$(awk -v u="$geos_us" 'BEGIN { printf "%.0f", u / 1000 }')
+  : >"$work/geos"
+  for ((r = 0; r < REPS; r++)); do
+    geosop -a "$wkt" -t unaryUnion >"$work/union.t"
+    geosop -a "$work/noded.wkt" -t polygonize -f wkt >"$work/poly.out"
+    echo $(( $(usec "$work/union.t") + $(usec "$work/poly.out") )) >>"$work/geos"
+  done
+  geos=$(median <"$work/geos" | awk '{ printf "%.0f", $1 / 1000 }')
   faces=$(grep -v '^Ran ' "$work/poly.out" | grep -o '((' | wc -l)
-  ratio=$(awk -v s="$sulka_ms" -v g="$geos_ms" 'BEGIN { printf "%.2f", s / g }')
-  printf '%-8s %12s %12s %8s %10s %10s\n' "$lines" "$sulka_ms" "$geos_ms" "$ratio" "$areas" "$faces"
+  ratio=$(awk -v s="$sulka" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')
+  printf '%-8s %12.0f %12s %8s %10s %10s\n' "$lines" "$sulka" "$geos" "$ratio" "$areas" "$faces"
+  echo "$lines $sulka $geos" >>"$work/fit"
 done
+# The exponent k of time ~ lines^k, least squares over the sizes.
+awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
+  END { d = n * sxx - sx * sx; printf "growth exponent: sulka %.2f, geos %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
+
+echo
+echo "Line shapefile of 400,512 lines, whole read (ms, median of $REPS)"
+shp="$work/lines-400512.shp"
+: >"$work/gdal"
+for ((r = 0; r < REPS; r++)); do
+  t0=$(date +%s%N)
+  ogr2ogr -f Memory "$work/mem" "$shp" >/dev/null
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000 )) >>"$work/gdal"
+done
+gdal=$(median <"$work/gdal" | awk '{ printf "%.0f", $1 / 1000 }')
+read_ms=$(sulka_ms "BM_LineShapefileRead/447/iterations:1/real_time")
+printf '%-34s %10.0f\n' "sulka read into a line layer" "$read_ms"
+printf '%-34s %10s\n' "ogr2ogr -f Memory (whole process)" "$gdal"
+printf '%-34s %10s\n' "ratio" "$(awk -v s="$read_ms" -v g="$gdal" 'BEGIN { printf "%.2f", s / g }')"
+
+echo
+echo "Areas from the lines of a shapefile read through the model builder (100,800 lines)"
+model_ms=$(sulka_ms "BM_AreasFromShapefileModel/224/iterations:1/real_time")
+model_areas=$(grep '^"BM_AreasFromShapefileModel/' "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
+printf '%-34s %10.0f ms, %s areas\n' "read, build and areas" "$model_ms" "$model_areas"

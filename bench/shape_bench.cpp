@@ -102,7 +102,7 @@ void BM_ShapeWrite(benchmark::State& state) {
   state.counters["features/s"] = benchmark::Counter(double(kPolygons) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["shape_bytes"] = double(bytes);
 }
-BENCHMARK(BM_ShapeWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 void BM_ShapeRead(benchmark::State& state) {
   ScopedHeadlessServices services;
@@ -129,7 +129,7 @@ void BM_ShapeRead(benchmark::State& state) {
   state.SetItemsProcessed(int64_t{kPolygons} * state.iterations());
   state.counters["features/s"] = benchmark::Counter(double(kPolygons) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ShapeRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShapeRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 }  // namespace
 }  // namespace sulka

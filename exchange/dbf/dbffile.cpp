@@ -151,10 +151,21 @@ void DbfTable::Save(const std::string& path) const {
     header[at + 17] = char(f.Decimals);
   }
   header.back() = '\x0D';
+  // Rows are gathered into large pieces: a write per row costs a system
+  // call per record, which on a table of 100,000 rows is most of the save.
   AtomicFile out(path);
-  out.Write(header);
-  for (const std::string& row : rows_) out.Write(row);
-  out.Write("\x1A");
+  std::string chunk = std::move(header);
+  constexpr size_t kChunk = size_t(1) << 20;
+  chunk.reserve(kChunk + recordLength_);
+  for (const std::string& row : rows_) {
+    chunk += row;
+    if (chunk.size() >= kChunk) {
+      out.Write(chunk);
+      chunk.clear();
+    }
+  }
+  chunk += '\x1A';
+  out.Write(chunk);
   out.Commit();
 }
 

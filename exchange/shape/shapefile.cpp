@@ -66,10 +66,15 @@ double ShoelaceSum(const ShapeRecordView& r, size_t from, size_t to) {
   return sum;
 }
 
+// The box from the vertices, or, for a record of this one ring, the box
+// the record gives (the same box on a sound file, and no second pass).
 TAreaElement* RingArea(const ShapeRecordView& r, size_t from, size_t to) {
   auto* a = new TAreaElement();
   for (size_t i = from; i < to; ++i) a->AddXY(r.X(i), r.Y(i));
-  a->RecalculateBoundsFromCoords();
+  if (r.Parts.size() == 1)
+    a->SetBounds(r.Box);
+  else
+    a->RecalculateBoundsFromCoords();
   return a;
 }
 
@@ -631,16 +636,20 @@ void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TS
 }
 
 void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
-  auto line = [&](size_t p) {
+  // A line of its own takes the box its record gives; the parts of a
+  // multi-line get theirs from their vertices.
+  auto line = [&](size_t p, bool ownBox) {
     auto* l = new TPolyLineElement();
     for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) l->AddXY(rec.X(i), rec.Y(i));
-    l->RecalculateBoundsFromCoords();
+    if (ownBox)
+      l->SetBounds(rec.Box);
+    else
+      l->RecalculateBoundsFromCoords();
     return l;
   };
   TPolyLineElement* geometry = nullptr;
   if (rec.Parts.size() == 1) {
-    geometry = line(0);
-    geometry->SetBounds(rec.Box);
+    geometry = line(0, true);
   } else {
     std::vector<size_t> used{0};
     for (size_t p = 1; p < rec.Parts.size(); ++p) {
@@ -652,7 +661,7 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TS
     // Still a multi-line when every later part was dropped: the feature
     // keeps the kind and the box its record gives.
     auto* multi = new TMultiPolyLineElement();
-    for (size_t p : used) multi->AddLine(line(p), true);
+    for (size_t p : used) multi->AddLine(line(p, false), true);
     multi->SetBounds(rec.Box);
     geometry = multi;
   }

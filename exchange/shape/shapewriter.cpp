@@ -399,6 +399,20 @@ void TExportSHPFile::Write() {
 
   std::string shp(kShpHeaderSize, '\0');
   std::string shx(kShpHeaderSize, '\0');
+  // Room for the records at once: growing the file's image step by step
+  // copies it over and over, which on a large layer costs more than the
+  // records themselves. Rings are closed on the way, hence the extra point.
+  {
+    size_t points = 0;
+    for (TElement* c : parts->Children()) {
+      auto* e = c ? c->As<TSHPExportElement>() : nullptr;
+      const TGeometry* g = e ? e->GetGeometry() : nullptr;
+      auto* poly = g ? g->As<TPolyElement>() : nullptr;
+      points += poly ? size_t(std::max(0, poly->GetCoordsCount())) + 1 : 1;
+    }
+    shp.reserve(kShpHeaderSize + size_t(parts->GetCount()) * 64 + points * 20);
+    shx.reserve(kShpHeaderSize + size_t(parts->GetCount()) * 8);
+  }
   Box box;
   written_ = skipped_ = 0;
   int i = 0;

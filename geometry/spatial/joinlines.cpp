@@ -799,14 +799,16 @@ void TJoinLines::DoIt() {
     if (progress) StartProgress("Spojování linií", 0, count - 1);
     int handled = 0;
     // Progress and the window messages are let through by time, not at
-    // every line: on large layers they would cost more than the work.
+    // every line: on large layers they would cost more than the work. The
+    // clock itself is read only every few lines, from the first on.
     auto lastReport = std::chrono::steady_clock::now() - ThrottledPump::kInterval;
     for (int i = count - 1; i >= 0; --i) {
       if (i >= input->GetCount()) continue;
       TPolyLineElement* line = LineOf(input->GetElement(i));
       ++handled;
       if (!line) continue;
-      if (progress && std::chrono::steady_clock::now() - lastReport >= ThrottledPump::kInterval) {
+      if (progress && handled % ThrottledPump::kCallsPerLook == 1 &&
+          std::chrono::steady_clock::now() - lastReport >= ThrottledPump::kInterval) {
         lastReport = std::chrono::steady_clock::now();
         std::string text = fmt::format("L{:>5}", LineReportNumber(line, i));
         const int n = line->GetCoordsCount();
@@ -824,10 +826,108 @@ void TJoinLines::DoIt() {
   FreeRetiredLines(retired_);
 }
 
+namespace {
+double PointSegment(const TPointRec& p, const TPointRec& a, const TPointRec& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return GeoMath::Distance(p.X, p.Y, a.X + t * dx, a.Y + t * dy);
+}
+
+double Orientation(const TPointRec& a, const TPointRec& b, const TPointRec& c) {
+  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+// The least distance between segments AB and CD; 0 when they cross.
+double SegmentSegment(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d) {
+  const double o1 = Orientation(a, b, c), o2 = Orientation(a, b, d);
+  const double o3 = Orientation(c, d, a), o4 = Orientation(c, d, b);
+  if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return 0;
+  return std::min(std::min(PointSegment(a, c, d), PointSegment(b, c, d)),
+                  std::min(PointSegment(c, a, b), PointSegment(d, a, b)));
+}
+
+bool BoxesApart(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d, double gap) {
+  return std::max(a.X, b.X) + gap < std::min(c.X, d.X) || std::max(c.X, d.X) + gap < std::min(a.X, b.X) ||
+         std::max(a.Y, b.Y) + gap < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) + gap < std::min(a.Y, b.Y);
+}
+}  // namespace
+
+// Stand boundaries mostly arrive meeting end to end at the corners, and the
+// full comparison of such a line with its neighbours finds nothing to do at
+// great cost. The test here is stricter than any step of the comparison:
+// whatever is nearer than twice the snap distance, except a shared end that
+// is an end of both lines, sends the line through the full comparison.
+bool TJoinLines::MeetsOthersOnlyAtEnds(TPolyLineElement* line) const {
+  if (OnlyEnds || MaxOutputAbscLength > 0) return false;
+  // Composite lines keep no vertices of their own: they take the full way.
+  const auto pts = line->Points();
+  const size_t n = pts.size();
+  if (n < 2) return false;
+  const double far = 2 * std::max(SnapDistance, 0.0);
+  const auto apart = [&](double d) { return d > far; };
+  // Itself: no short segment, neighbours turning well clear of each other,
+  // and other segments far apart (a closed line fails here, as it should).
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (!apart(GeoMath::Distance(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y))) return false;
+    if (i + 2 < n && (!apart(PointSegment(pts[i], pts[i + 1], pts[i + 2])) ||
+                      !apart(PointSegment(pts[i + 2], pts[i], pts[i + 1]))))
+      return false;
+    for (size_t k = i + 2; k + 1 < n; ++k)
+      if (!BoxesApart(pts[i], pts[i + 1], pts[k], pts[k + 1], far) &&
+          !apart(SegmentSegment(pts[i], pts[i + 1], pts[k], pts[k + 1])))
+        return false;
+  }
+  TRectRec box{1e30, 1e30, -1e30, -1e30};
+  for (const TPointRec& p : pts) {
+    box.MinX = std::min(box.MinX, p.X);
+    box.MinY = std::min(box.MinY, p.Y);
+    box.MaxX = std::max(box.MaxX, p.X);
+    box.MaxY = std::max(box.MaxY, p.Y);
+  }
+  const auto same = [](const TPointRec& a, const TPointRec& b) { return a.X == b.X && a.Y == b.Y; };
+  TQTreeWalker walker;
+  for (TElement* e = walker.First(tree_, box.MinX, box.MinY, box.MaxX, box.MaxY, far); e; e = walker.Next()) {
+    TPolyLineElement* other = LineOf(e);
+    if (!other || other == line) continue;
+    const auto o = other->Points();
+    const size_t m = o.size();
+    if (m < 2) return false;
+    for (size_t k = 0; k + 1 < m; ++k) {
+      for (size_t i = 0; i + 1 < n; ++i) {
+        const TPointRec &a = pts[i], &b = pts[i + 1], &c = o[k], &d = o[k + 1];
+        if (BoxesApart(a, b, c, d, far)) continue;
+        // The one shared point allowed: an end of this line on an end of
+        // the other, with the segments' other ends well clear.
+        const bool aEnd = i == 0, bEnd = i + 2 == n, cEnd = k == 0, dEnd = k + 2 == m;
+        if (aEnd && cEnd && same(a, c)) {
+          if (apart(PointSegment(b, c, d)) && apart(PointSegment(d, a, b))) continue;
+        } else if (aEnd && dEnd && same(a, d)) {
+          if (apart(PointSegment(b, c, d)) && apart(PointSegment(c, a, b))) continue;
+        } else if (bEnd && cEnd && same(b, c)) {
+          if (apart(PointSegment(a, c, d)) && apart(PointSegment(d, a, b))) continue;
+        } else if (bEnd && dEnd && same(b, d)) {
+          if (apart(PointSegment(a, c, d)) && apart(PointSegment(c, a, b))) continue;
+        } else if (apart(SegmentSegment(a, b, c, d))) {
+          continue;
+        }
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 void TJoinLines::JoinLine(TPolyLineElement* line) {
   if (!line || !tree_) return;
   if (!(line->GetLength() > MinLength)) return;
   line->SetIsDone(true);
+  if (MeetsOthersOnlyAtEnds(line)) {
+    // What the comparison would end with for a line it leaves unchanged.
+    if (line->GetCoordsCount() > 1) tree_->InsertIntoLeaves(line);
+    return;
+  }
   TLinComparator cmp;
   cmp.SetInput(line);
   cmp.QTree = tree_;

@@ -319,6 +319,10 @@ class TJoinLines : public TTool {
   void JoinLine(TPolyLineElement* line);
 
  private:
+  // Whether the line only meets the lines joined before at its two ends,
+  // exactly at theirs, and lies well away from them and from itself
+  // everywhere else: joining would leave it and them as they are.
+  bool MeetsOthersOnlyAtEnds(TPolyLineElement* line) const;
   std::string protocol_;
   ElementRef<TEntity> fixedLines_;
   TQTreeMavLin* tree_ = nullptr;

@@ -86,6 +86,26 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
     const TPixelPoint pt{std::clamp(p->ModelXToPage(x), -32000, 32000), std::clamp(p->ModelYToPage(y), -32000, 32000)};
     if (points.empty() || points.back().X != pt.X || points.back().Y != pt.Y) points.push_back(pt);
   };
+  if (const auto* lined = ring->As<TPolyLineAreaElement>()) {
+    // The vertices the plain area made of the ring would have, in its
+    // order (each member in its direction, a later one without its first
+    // vertex), read in place rather than through a copy of the area.
+    const auto& members = lined->Children();
+    bool first = true;
+    TPointRec v;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
+      if (!line) continue;
+      const bool forward = lined->GetLineOrigin(static_cast<int>(i));
+      const int n = line->GetCoordsCount();
+      for (int j = first ? 0 : 1; j < n; ++j) {
+        line->GetPointAt(forward ? j : n - 1 - j, v);
+        add(v.X, v.Y);
+      }
+      first = false;
+    }
+    return;
+  }
   ForEachRingVertex(ring, add);
 }
 
@@ -203,11 +223,6 @@ TAnalDevice* TAreaPointPlacer::Device() {
 }
 
 void TAreaPointPlacer::AddRing(TAreaElement* ring) {
-  Owned<TAreaElement> plain;
-  if (auto* lined = ring->As<TPolyLineAreaElement>()) {
-    plain.reset(lined->CreateAreaElement());
-    ring = plain.get();
-  }
   auto* polygon = new TIntegerPolygon();
   Polygons()->SetNextElement(polygon);
   Device()->DevicePoints(ring, polygon->Points);

@@ -4,8 +4,13 @@
 
 namespace sulka {
 
-bool ThrottledPump::Pump() {
+bool ThrottledPump::Look() {
   const auto now = std::chrono::steady_clock::now();
+  if (!started_) {
+    started_ = true;
+    last_ = now;
+    return false;
+  }
   if (now - last_ < kInterval) return false;
   MessagePump().ProcessMessages();
   last_ = std::chrono::steady_clock::now();
@@ -14,6 +19,7 @@ bool ThrottledPump::Pump() {
 
 void ThrottledPump::PumpNow() {
   MessagePump().ProcessMessages();
+  started_ = true;
   last_ = std::chrono::steady_clock::now();
 }
 

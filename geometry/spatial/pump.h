@@ -2,8 +2,11 @@
 // Letting pending window messages run from inside long spatial operations.
 // Running the message loop after every element costs more than the work
 // itself on large layers, so the loops ask through a throttle that runs it
-// only when some time has passed. Where a delivery is part of the result
-// (split parts indexed through message 64) the caller runs the loop itself.
+// only when some time has passed. Even reading the clock costs more than the
+// work of one element, so the clock is read only every few calls, and not
+// at all by a throttle that is never asked. Where a delivery is part of the
+// result (split parts indexed through message 64) the caller runs the loop
+// itself.
 
 #include <chrono>
 
@@ -12,16 +15,24 @@ namespace sulka {
 class ThrottledPump {
  public:
   // Runs pending messages when at least the interval has passed since the
-  // last run through this throttle (or since it was made); answers whether
-  // it ran them.
-  bool Pump();
+  // last run through this throttle (or since it was first asked); answers
+  // whether it ran them.
+  bool Pump() {
+    if (++calls_ < kCallsPerLook) return false;
+    calls_ = 0;
+    return Look();
+  }
   // Runs them now and restarts the interval.
   void PumpNow();
 
   static constexpr std::chrono::milliseconds kInterval{50};
+  static constexpr int kCallsPerLook = 16;
 
  private:
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool Look();
+  int calls_ = kCallsPerLook - 1;  // the first call looks at the clock
+  bool started_ = false;
+  std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace sulka

@@ -52,6 +52,44 @@ TEST_F(DbfTest, RowsKeepTheirValues) {
   EXPECT_EQ(back.GetText(1, back.FieldIndex("PLOCHA")), "1.50");
 }
 
+// A saved table is its header, its rows and the end mark, byte for byte,
+// however many rows it has: the rows go out in large pieces, and a table
+// ending just before, at or after a piece's end must come out whole.
+TEST_F(DbfTest, SavedTablesHoldEveryRowByteForByte) {
+  // Rows of 201 bytes after a 65-byte header: 5,216 rows fill the first
+  // piece of 1 MiB to 95 bytes short, 5,217 go 106 bytes past it.
+  for (const int rows : {0, 1, 5'216, 5'217}) {
+    SCOPED_TRACE(rows);
+    DbfTable t;
+    t.SetFields({{"KOD", 'C', 200, 0}});
+    std::string expected(32, '\0');
+    expected[0] = '\x03';
+    expected[1] = char(126);
+    expected[2] = expected[3] = 1;
+    for (int i = 0; i < 4; ++i) expected[size_t(4 + i)] = char((uint32_t(rows) >> (8 * i)) & 0xFF);
+    expected[8] = 65;
+    expected[10] = char(201);
+    expected[29] = char(0xC8);
+    std::string field(32, '\0');
+    field.replace(0, 3, "KOD");
+    field[11] = 'C';
+    field[16] = char(200);
+    expected += field + "\x0D";
+    for (int r = 1; r <= rows; ++r) {
+      const std::string value = "r" + std::to_string(r);
+      ASSERT_TRUE(t.SetText(t.AppendRecord(), 0, value));
+      expected += " " + value + std::string(200 - value.size(), ' ');
+    }
+    expected += "\x1A";
+    const std::string path = Folder("bytes/" + std::to_string(rows) + ".dbf");
+    t.Save(path);
+    std::string written;
+    ASSERT_TRUE(ReadFileBytes(path, written));
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
 TEST_F(DbfTest, TablesFromTemplates) {
   const std::string dir = Folder("t");
   std::filesystem::create_directories(dir);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -17,6 +21,8 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
+#include "render/modelbuilder.h"
+#include "render/modelscript.h"
 #include "shape_fixture.h"
 #include "support/platform/headlessservices.h"
 
@@ -522,6 +528,122 @@ TEST_F(ShapeReadTest, AreasAreBuiltFromTheLinesOfAShapefile) {
     if (auto* a = e ? e->As<TAreaElement>() : nullptr) sizes.push_back(std::fabs(a->GetArea()));
   EXPECT_EQ(sizes, (std::vector<double>{100, 100}));
   areas->Free();
+}
+
+// What the areas tool answers, in an order that does not depend on the
+// order of the faces: each area's size, label point, holes and vertices.
+struct FaceSummary {
+  double size;
+  double labelX, labelY;
+  int holes;
+  int vertices;
+  bool operator<(const FaceSummary& o) const {
+    return std::tie(labelX, labelY, size) < std::tie(o.labelX, o.labelY, o.size);
+  }
+  bool operator==(const FaceSummary& o) const {
+    return size == o.size && labelX == o.labelX && labelY == o.labelY && holes == o.holes && vertices == o.vertices;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const FaceSummary& f) {
+  return os << "{" << f.size << " at " << f.labelX << " ; " << f.labelY << ", " << f.holes << " holes, "
+            << f.vertices << " vertices}";
+}
+
+std::vector<FaceSummary> AreasOf(TElement* input, const std::function<void()>& deliver) {
+  Owned<TCreateAreasFromLinesTool> tool(new TCreateAreasFromLinesTool());
+  tool->SetInput(input);
+  tool->DoIt();
+  deliver();
+  std::vector<FaceSummary> faces;
+  Owned<TElement> out(tool->GetOutput());
+  auto* areas = out ? out->As<TAreaString>() : nullptr;
+  if (!areas) return faces;
+  for (TElement* e : areas->Children())
+    if (auto* a = e ? e->As<TAreaElement>() : nullptr) {
+      THolesEntity* holes = a->GetHoles();
+      faces.push_back({std::fabs(a->GetArea()), a->GetAbsRefX(), a->GetAbsRefY(), holes ? holes->GetCount() : 0,
+                       a->GetCoordsCount()});
+    }
+  std::sort(faces.begin(), faces.end());
+  return faces;
+}
+
+// Areas built from lines that came out of a shapefile through the model
+// builder (a model script naming the file, as a user's project does) are
+// the areas built from the same lines made in code: same sizes, label
+// points, holes and vertices. Once the layer the builder made had no box,
+// and nothing was built.
+TEST_F(ShapeReadTest, AreasFromLinesReadThroughTheModelBuilderAreThoseOfTheLinesMadeInCode) {
+  using Lines = std::vector<std::vector<XY>>;
+  // n x n stands with wavy boundaries meeting exactly at the corners.
+  auto grid = [](int n) {
+    Lines lines;
+    auto corner = [](int i, int j) {
+      return XY{-750000 + i * 100 + 20 * std::sin(i * 1.3 + j * 0.7), -1050000 + j * 100 + 20 * std::cos(i * 0.9 - j * 1.1)};
+    };
+    auto boundary = [&](int i1, int j1, int i2, int j2) {
+      const XY a = corner(i1, j1), b = corner(i2, j2);
+      std::vector<XY> v{a};
+      for (int k = 1; k <= 4; ++k) {
+        const double t = k / 5.0, off = 6 * std::sin(t * 6.28318 + i1 * 0.37 + j1 * 0.53);
+        const double dx = b.first - a.first, dy = b.second - a.second, len = std::hypot(dx, dy);
+        v.push_back({a.first + dx * t - dy / len * off, a.second + dy * t + dx / len * off});
+      }
+      v.push_back(b);
+      lines.push_back(v);
+    };
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i < n; ++i) boundary(i, j, i + 1, j);
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j < n; ++j) boundary(i, j, i, j + 1);
+    return lines;
+  };
+  Lines island = grid(2);
+  // A closed island in the first stand and a line crossing the second one,
+  // which the cleaning divides.
+  island.push_back({{-749960, -1049960}, {-749940, -1049960}, {-749940, -1049940}, {-749960, -1049940}, {-749960, -1049960}});
+  island.push_back({{-749905, -1049950}, {-749770, -1049950}});
+  struct Row {
+    const char* name;
+    Lines lines;
+    size_t areas;
+  };
+  const Row rows[] = {
+      {"a grid of 3 x 3 stands", grid(3), 9},
+      {"stands with an island and a crossing line", island, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShapeFileBuilder b;
+    b.Type = 3;
+    for (const auto& l : row.lines) b.Add(PolyContent(3, {l}));
+    const std::string shp = b.Write(Dir(std::string("model-") + std::to_string(&row - rows)) + "/hranice");
+
+    Owned<TModelScriptCreator> script(new TModelScriptCreator());
+    script->SetNextLayer("LIN=" + shp);
+    script->DoIt();
+    Owned<TElement> scriptOut(script->GetOutput());
+    ASSERT_NE(scriptOut.get(), nullptr);
+    Owned<TModelByScriptCreator> builder(new TModelByScriptCreator());
+    builder->SetInput(scriptOut.get());
+    builder->DoIt();
+    Owned<TElement> model(builder->GetOutput());
+    ASSERT_NE(model.get(), nullptr);
+    const std::vector<FaceSummary> read = AreasOf(model.get(), [&] { Deliver(); });
+
+    Owned<TPolyLineString> made(new TPolyLineString());
+    for (const auto& l : row.lines) {
+      auto* line = new TPolyLineElement();
+      for (const auto& [x, y] : l) line->AddXY(x, y);
+      line->RecalculateBoundsFromCoords();
+      made->AddElement(line);
+    }
+    const std::vector<FaceSummary> built = AreasOf(made.get(), [&] { Deliver(); });
+
+    EXPECT_EQ(built.size(), row.areas);
+    EXPECT_EQ(read, built);
+  }
 }
 
 TEST_F(ShapeReadTest, EveryPointOfALongRecordIsReadAndTheNextRecordToo) {

@@ -127,6 +127,17 @@ TEST_F(JoinLinesTest, LayersAfterARun) {
        {"0 0,5.001 0", "5.001 -10,5.001 0", "5.001 0,20 0", "5.001 0,5.001 10"}},
       {"lines touching nothing stay as they are",
        {{{0, 0}, {1, 0}}, {{0, 5}, {1, 5}}}, 0.01, false, 0, {"0 0,1 0", "0 5,1 5"}},
+      // Lines meeting only end to end are left as they are without the full
+      // comparison; whatever else comes near must still get it.
+      {"lines meeting end to end stay as they are",
+       {{{1, 0}, {2, 1}, {3, 1}}, {{0, 0}, {1, 0}}, {{1, 0}, {1, -1}}}, 0.01, false, 0,
+       {"0 0,1 0", "1 0,1 -1", "1 0,2 1,3 1"}},
+      {"an end on an old line's inner vertex breaks the old line there",
+       {{{1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {2, 0}}}, 0.01, false, 0, {"0 0,1 0", "1 0,1 1", "1 0,2 0"}},
+      {"a line meeting an old end whose other end lies beside the old line",
+       {{{2, 0}, {1, 1}, {1, 0.005}}, {{0, 0}, {2, 0}}}, 0.01, false, 0, {"0 0,1 0", "1 0,2 0", "2 0,1 1,1 0"}},
+      {"an end just beyond the snap distance of an old end stays",
+       {{{0, 0}, {0.985, 0}}, {{1, 0}, {2, 0}}}, 0.01, false, 0, {"0 0,0.985 0", "1 0,2 0"}},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.name);
