@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "bench/qtree_fixture.h"
@@ -50,16 +52,39 @@ TRectEntityQTree* BuildSized(TOwnerEntity* layer, int count) {
 }
 
 // The distinct elements a window finds: an element held by several leaves
-// the window reaches is answered once for each, so every answer is stamped
-// and counted only the first time.
-int64_t DistinctAnswers(TQTreeWalker& walker, TQTree* tree, const fx::Box& w) {
-  const int32_t stamp = NewVisitGeneration();
-  int64_t n = 0;
-  for (TElement* e = walker.First(tree, w.minX, w.minY, w.maxX, w.maxY, 0); e; e = walker.Next())
-    if (e->ID != stamp) {
-      e->ID = stamp;
-      ++n;
+// the window reaches is answered once for each, so answers are counted
+// through a set of their addresses, as a caller that wants each element once
+// would keep it. The set is a flat table with linear probing, emptied for
+// every query; it never reads the elements themselves.
+class DistinctSet {
+ public:
+  void Clear(size_t expected) {
+    size_t want = 64;
+    while (want < 2 * expected) want *= 2;
+    if (slots_.size() != want) slots_.assign(want, nullptr);
+    else std::fill(slots_.begin(), slots_.end(), nullptr);
+  }
+  bool Insert(const TElement* e) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = (reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (slots_[i]) {
+      if (slots_[i] == e) return false;
+      i = (i + 1) & mask;
     }
+    slots_[i] = e;
+    return true;
+  }
+
+ private:
+  std::vector<const TElement*> slots_;
+};
+
+int64_t DistinctAnswers(TQTreeWalker& walker, DistinctSet& seen, TQTree* tree, const fx::Box& w) {
+  // Room for every box the window can meet at this density, and more.
+  const double side = w.maxX - w.minX + fx::kMaxBoxSide;
+  seen.Clear(static_cast<size_t>(side * side / 1200));
+  int64_t n = 0;
+  for (TElement* e = walker.First(tree, w.minX, w.minY, w.maxX, w.maxY, 0); e; e = walker.Next()) n += seen.Insert(e);
   return n;
 }
 
@@ -107,8 +132,9 @@ void BM_QTreeWindowQuery(benchmark::State& state) {
   int64_t answers = 0;
   size_t i = 0;
   TQTreeWalker walker;
+  DistinctSet seen;
   for (auto _ : state) {
-    answers += DistinctAnswers(walker, tree, windows[i]);
+    answers += DistinctAnswers(walker, seen, tree, windows[i]);
     i = (i + 1) % windows.size();
   }
   state.counters["answers_per_query"] =
@@ -125,10 +151,11 @@ void BM_QTreeScaling(benchmark::State& state) {
   TOwnerEntity* layer = Layer(n);
   const std::vector<fx::Box> windows = fx::Windows(fx::ScalingQueries(n), fx::kScalingWindow, n);
   TQTreeWalker walker;
+  DistinctSet seen;
   int64_t answers = 0;
   for (auto _ : state) {
     TRectEntityQTree* tree = BuildSized(layer, n);
-    for (const fx::Box& w : windows) answers += DistinctAnswers(walker, tree, w);
+    for (const fx::Box& w : windows) answers += DistinctAnswers(walker, seen, tree, w);
     state.PauseTiming();
     tree->Free();
     state.ResumeTiming();

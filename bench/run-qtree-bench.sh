@@ -23,12 +23,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -DNDEBUG -w bench/geos/qtree_peer.cpp -o "$work/qtree_peer" -lgeos
 
-"$build/bench/sulka_bench" --benchmark_filter='BM_QTree(BuildSized|WindowQuery|Scaling)|BM_PointInAreaRing' \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/sulka.csv"
+bench=${SULKA_QTREE_BENCH:-$build/bench/sulka_bench}
+"$bench" --benchmark_filter='BM_QTree(BuildSized|WindowQuery|Scaling)|BM_PointIn(AreaRing|Ring)$' \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$work/sulka.json" --benchmark_out_format=json \
+  >/dev/null 2>&1
 "$work/qtree_peer" >"$work/geos.txt"
+# "name median" lines, in each row's own unit.
+python3 -c '
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        print(b["run_name"], b["real_time"])' "$work/sulka.json" >"$work/sulka.txt"
 
-# The median of a benchmark row, in the row's own unit.
-sulka() { awk -F, -v n="\"$1_median\"" '$1 == n { print $3 }' "$work/sulka.csv"; }
+sulka() { awk -v k="$1" '$1 == k { print $2 }' "$work/sulka.txt"; }
 geos() { awk -v k="$1" '$1 == k { print $2 }' "$work/geos.txt"; }
 ratio() { awk -v s="$1" -v g="$2" 'BEGIN { printf "%.2f", s / g }'; }
 
@@ -43,9 +50,11 @@ for side in 100 2000; do
   line "window query ${side} m (us)" "$(sulka "BM_QTreeWindowQuery/$side/repeats:5")" \
     "$(geos "geos_query${side}_us")" "$(geos "geos_classic_query${side}_us")"
 done
-s=$(sulka BM_PointInAreaRing/repeats:5)
 g=$(geos geos_ring_us)
-printf '%-34s %12.3f %12.3f %7s\n' "point in 100,000-vertex ring (us)" "$s" "$g" "$(ratio "$s" "$g")"
+s=$(sulka BM_PointInAreaRing/repeats:5)
+printf '%-34s %12.3f %12.3f %7s\n' "point in ring, area (us)" "$s" "$g" "$(ratio "$s" "$g")"
+s=$(sulka BM_PointInRing)
+printf '%-34s %12.3f %12.3f %7s\n' "point in ring, vertex elements (us)" "$s" "$g" "$(ratio "$s" "$g")"
 
 echo
 echo "Scaling: build over n boxes and n/10 windows of 100 m (ms)"
