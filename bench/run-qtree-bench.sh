@@ -4,7 +4,8 @@
 # compiles the GEOS peer (bench/geos/qtree_peer.cpp) against libgeos++-dev,
 # installed here and only here, runs both and prints medians of five rounds
 # with the ratio Sulka / GEOS. The peer is GEOS's TemplateSTRtree; the older
-# STRtree is printed beside it.
+# STRtree is printed beside it. Times are CPU times of the process, so that
+# other work on a shared machine weighs less in the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -DNDEBUG -w bench/geos/qtree_peer.cpp -o "$work/qtree_peer" -lgeos
 
 bench=${SULKA_QTREE_BENCH:-$build/bench/sulka_bench}
-"$bench" --benchmark_filter='BM_QTree(BuildSized|WindowQuery|Scaling)|BM_PointIn(AreaRing|Ring)$' \
+"$bench" --benchmark_filter='BM_QTree(BuildSized|WindowQuery|Scaling)|BM_PointInAreaRing|BM_PointInRing$' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$work/sulka.json" --benchmark_out_format=json \
   >/dev/null 2>&1
 "$work/qtree_peer" >"$work/geos.txt"
@@ -33,7 +34,7 @@ python3 -c '
 import json, sys
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        print(b["run_name"], b["real_time"])' "$work/sulka.json" >"$work/sulka.txt"
+        print(b["run_name"], b["cpu_time"])' "$work/sulka.json" >"$work/sulka.txt"
 
 sulka() { awk -v k="$1" '$1 == k { print $2 }' "$work/sulka.txt"; }
 geos() { awk -v k="$1" '$1 == k { print $2 }' "$work/geos.txt"; }

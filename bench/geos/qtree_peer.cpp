@@ -3,7 +3,8 @@
 // point-in-ring test. Not part of the CMake build: the script compiles it
 // against the GEOS it installs. Prints "name median" lines, medians of five
 // rounds, in milliseconds (build, scaling) or microseconds (one query, one
-// point test).
+// point test), of the process's CPU time: on a machine shared with other
+// work it counts what the code does rather than how long it waited.
 //
 // Two trees: TemplateSTRtree, GEOS's own index since 3.10, and the older
 // STRtree, which some callers still use.
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -28,7 +31,16 @@ namespace {
 
 using namespace qtree_fixture;
 using geos::geom::Envelope;
-using Clock = std::chrono::steady_clock;
+// The process's CPU time, as a steady clock.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec));
+  }
+};
 constexpr int kRounds = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -23,6 +23,14 @@ const char* const kToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
 
+// A cell's fields lie on a few cache lines, apart from each other (the
+// child list with the container's, the corner and records with the cell's):
+// asked for together they arrive together, not one miss after another.
+void PrefetchCell(const TQTree* cell) {
+  const char* p = reinterpret_cast<const char*>(cell);
+  for (size_t at = 0; at < sizeof(TQTree); at += 64) __builtin_prefetch(p + at);
+}
+
 bool ValidBox(const TRectRec& b) {
   return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
          b.MinX <= b.MaxX && b.MinY <= b.MaxY && std::fabs(b.MinX) < 1e29 && std::fabs(b.MaxX) < 1e29 &&
@@ -104,7 +112,7 @@ void TQTree::SetCell(double x, double y, int64_t side) {
   r->SetMaxY(qy_ + static_cast<double>(side_));
   // A cell moved or resized by hand may leave boxes outside it.
   allMeet_ = true;
-  for (const Entry& en : entries_) allMeet_ = allMeet_ && BoxMeetsCell(en.box);
+  for (const TRectRec& b : boxes_) allMeet_ = allMeet_ && BoxMeetsCell(b);
 }
 
 void TQTree::SetQXMin(double x) { SetCell(x, qy_, side_); }
@@ -200,6 +208,9 @@ void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
   const bool meets[4] = {b.MinX <= qx_ + h && b.MinY <= qy_ + h, b.MaxX >= qx_ + h && b.MinY <= qy_ + h,
                          b.MinX <= qx_ + h && b.MaxY >= qy_ + h, b.MaxX >= qx_ + h && b.MaxY >= qy_ + h};
   const bool mirrored = InStep();
+  if (mirrored)
+    for (int i = 0; i < 4; ++i)
+      if (meets[i]) PrefetchCell(quarters_[i]);
   for (int i = 0; i < 4; ++i) {
     if (!meets[i]) continue;
     try {
@@ -227,17 +238,17 @@ void TQTree::Split() {
   InStep();
   std::vector<TElement*> old;
   old.swap(children_);
-  std::vector<Entry> records;
-  records.swap(entries_);
+  std::vector<TRectRec> records;
+  records.swap(boxes_);
   if (stored) {
     // Each quarter's lists are made once at their size rather than grown
     // by doubling.
     size_t counts[4] = {0, 0, 0, 0};
-    for (const Entry& en : records)
-      for (int k = 0; k < 4; ++k) counts[k] += q[k]->BoxMeetsCell(en.box);
+    for (const TRectRec& b : records)
+      for (int k = 0; k < 4; ++k) counts[k] += q[k]->BoxMeetsCell(b);
     for (int k = 0; k < 4; ++k) {
       q[k]->children_.reserve(counts[k]);
-      q[k]->entries_.reserve(counts[k]);
+      q[k]->boxes_.reserve(counts[k]);
     }
   }
   for (size_t i = 0; i < old.size(); ++i) {
@@ -252,7 +263,7 @@ void TQTree::Split() {
     TRectRec b;
     bool boxed = true;
     if (stored)
-      b = records[i].box;
+      b = records[i];
     else
       boxed = GetElementBox(e, b);
     const bool byBox = stored && AppendsByBox(e);
@@ -289,8 +300,8 @@ void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
     TRectEntity::SetNextElement(e);
   else
     AddToLeaf(e);
-  if (children_.size() == before + 1 && children_.back() == e && entries_.size() == before) {
-    entries_.push_back({e, b});
+  if (children_.size() == before + 1 && children_.back() == e && boxes_.size() == before) {
+    boxes_.push_back(b);
     allMeet_ = allMeet_ && BoxMeetsCell(b);
     inStep_ = true;
   } else {
@@ -299,7 +310,7 @@ void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
 }
 
 void TQTree::Remake() const {
-  entries_.clear();
+  boxes_.clear();
   for (TQTree*& q : quarters_) q = nullptr;
   allMeet_ = true;
   if (divided_) {
@@ -316,13 +327,13 @@ void TQTree::Remake() const {
     inStep_ = true;
     return;
   }
-  entries_.reserve(children_.size());
+  boxes_.reserve(children_.size());
   constexpr double kInf = std::numeric_limits<double>::infinity();
   for (TElement* e : children_) {
     TRectRec b;
     // Something without a box meets nothing.
     if (!e || !GetElementBox(e, b)) b = {kInf, kInf, -kInf, -kInf};
-    entries_.push_back({e, b});
+    boxes_.push_back(b);
     allMeet_ = allMeet_ && BoxMeetsCell(b);
   }
   inStep_ = true;
@@ -430,8 +441,8 @@ bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY
   }
   const TRectRec r{minX, minY, maxX, maxY};
   if (StoredBoxesDecide() && InStep()) {
-    for (const Entry& en : entries_)
-      if (en.element && BoxMeets(en.box, r)) return true;
+    for (size_t i = 0; i < boxes_.size(); ++i)
+      if (children_[i] && BoxMeets(boxes_[i], r)) return true;
     return false;
   }
   for (TElement* e : children_)
@@ -543,9 +554,10 @@ void TQTreeWalker::Enter(TQTree* cell) {
   // for them all at once rather than one miss after another.
   if (cell->divided_) {
     if (cell->inStep_)
-      for (TQTree* quarter : cell->quarters_) __builtin_prefetch(&quarter->qx_);
-  } else if (!cell->entries_.empty()) {
-    __builtin_prefetch(cell->entries_.data());
+      for (const TQTree* quarter : cell->quarters_) PrefetchCell(quarter);
+  } else if (!cell->boxes_.empty()) {
+    __builtin_prefetch(cell->children_.data());
+    if (!inside_) __builtin_prefetch(cell->boxes_.data());
   }
 }
 
@@ -554,12 +566,17 @@ TElement* TQTreeWalker::Next() {
     TQTree* cell = cell_;
     if (!cell->divided_) {
       if (byBox_ && cell->InStep()) {
-        const auto& records = cell->entries_;
-        // Every box of a leaf inside the window meets the window.
-        const bool all = inside_ && cell->allMeet_;
-        while (index_ < records.size()) {
-          const TQTree::Entry& en = records[index_++];
-          if (en.element && (all || TQTree::BoxMeets(en.box, window_))) return en.element;
+        const auto& kids = cell->Children();
+        if (inside_ && cell->allMeet_) {
+          // Every box of a leaf inside the window meets the window.
+          while (index_ < kids.size())
+            if (TElement* c = kids[index_++]) return c;
+        } else {
+          const auto& boxes = cell->boxes_;
+          while (index_ < kids.size()) {
+            const size_t i = index_++;
+            if (kids[i] && TQTree::BoxMeets(boxes[i], window_)) return kids[i];
+          }
         }
       } else {
         const auto& kids = cell->Children();
@@ -587,7 +604,10 @@ TElement* TQTreeWalker::Next() {
         if (cell->inStep_)
           for (size_t j = index_; j < 4; ++j) {
             const TQTree* next = cell->quarters_[j];
-            if (!next->divided_ && !next->entries_.empty()) __builtin_prefetch(next->entries_.data());
+            if (!next->divided_ && !next->boxes_.empty()) {
+              __builtin_prefetch(next->children_.data());
+              __builtin_prefetch(next->boxes_.data());
+            }
           }
         // The index already stands past the cell gone down into.
         path_.push_back({cell, index_ - 1});

@@ -7,8 +7,8 @@
 // an element is one more owner of it, and dropping the element from a leaf
 // (or freeing the tree) only drops that ownership.
 //
-// Beside its children a leaf keeps each child with the box it had when it
-// came in, in one contiguous list, and a divided cell its four quarters:
+// Beside its children a leaf keeps the box each child had when it came in,
+// in one contiguous list, and a divided cell its four quarters:
 // queries and splits read those records instead of reaching every box
 // through its element. The tree therefore answers by the boxes its elements
 // had when they were indexed, as it already places them by those boxes.
@@ -131,10 +131,6 @@ class TQTree : public TRectEntity {
   void ChildListChanged() override { inStep_ = false; }
 
  private:
-  struct Entry {
-    TElement* element;
-    TRectRec box;
-  };
   void SetCell(double x, double y, int64_t side);
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
@@ -169,9 +165,10 @@ class TQTree : public TRectEntity {
   // Every record's box meets the cell, so a window holding the cell holds
   // a part of each of them.
   mutable bool allMeet_ = true;
-  // A divided cell: its quarters. A leaf: its children with their boxes.
+  // A divided cell: its quarters. A leaf: the boxes of its children, by
+  // the children's places.
   mutable TQTree* quarters_[4] = {nullptr, nullptr, nullptr, nullptr};
-  mutable std::vector<Entry> entries_;
+  mutable std::vector<TRectRec> boxes_;
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
