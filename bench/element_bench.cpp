@@ -1,8 +1,16 @@
 // Element model figures: building, counting and freeing a tree of one
-// million elements in containers, and looking classes up by name.
+// million elements in containers, and looking classes up by name over
+// the whole catalogue.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/registerall.h"
 #include "core/elements/catalogue.h"
 #include "core/registration.h"
 #include "platform/ui.h"
@@ -44,14 +52,27 @@ void BM_WholeCountMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeCountMillion)->Unit(benchmark::kMillisecond);
 
+// Every class of the program's catalogue looked up by name, as written
+// and in lower case, and a name that is none, in a fixed shuffled order:
+// a script asks for many classes, not the same few.
 void BM_FindClassByName(benchmark::State& state) {
-  RegisterCoreClasses();
-  const char* names[] = {"TEntity", "tquickentity", "TFenraClassProperty", "TOwnerElement", "TNeni"};
+  RegisterAllClasses();
+  std::vector<std::string> names;
+  for (TElement* e : ElementClasses()->Children()) {
+    const std::string name = e->GetName();
+    names.push_back(name);
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(lower);
+  }
+  names.push_back("TNeni");
+  std::shuffle(names.begin(), names.end(), std::mt19937(7));
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FindElementClass(names[i % 5]));
-    ++i;
+    benchmark::DoNotOptimize(FindElementClass(names[i]));
+    if (++i == names.size()) i = 0;
   }
+  state.counters["names"] = static_cast<double>(names.size());
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindClassByName);

@@ -1,13 +1,20 @@
-// The quadtree over one million boxes: building it element by element (the
-// root growing as boxes arrive), building it into a root sized for the
-// whole extent, and window queries of a stand's size and of a map sheet's
-// size over the built tree.
+// The quadtree over one million boxes: building it into a root sized for
+// the whole extent and element by element (the root growing as boxes
+// arrive), window queries of a stand's size and of a map sheet's size
+// counting distinct answers, the build-and-query work at four sizes, and the
+// point-in-area test on a ring of 100,000 vertices.
+//
+// The boxes, windows and ring come from qtree_fixture.h, which the GEOS peer
+// (bench/geos/qtree_peer.cpp, run by bench/run-qtree-bench.sh) reads too.
 
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "bench/qtree_fixture.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
@@ -16,37 +23,94 @@
 namespace sulka {
 namespace {
 
-constexpr int kBoxes = 1'000'000;
-// A 40 km square of S-JTSK coordinates; boxes of 5 to 120 m, as stands,
-// parcels and their boundary lines are.
-constexpr double kOriginX = -760000, kOriginY = -1080000, kExtent = 40000;
+namespace fx = qtree_fixture;
 
-TOwnerEntity* BuildBoxes() {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<double> pos(0, kExtent), size(5, 120);
+TOwnerEntity* BuildLayer(int count) {
   auto* layer = new TOwnerEntity();
-  for (int i = 0; i < kBoxes; ++i) {
+  for (const fx::Box& b : fx::Boxes(count)) {
     auto* e = new TRectEntity();
-    const double x = kOriginX + pos(rng), y = kOriginY + pos(rng);
-    e->SetBounds(TRectRec{x, y, x + size(rng), y + size(rng)});
+    e->SetBounds(TRectRec{b.minX, b.minY, b.maxX, b.maxY});
     layer->SetNextElement(e);
   }
   return layer;
 }
 
-TOwnerEntity* Boxes() {
-  static TOwnerEntity* layer = BuildBoxes();  // kept for the whole run
-  return layer;
+// Kept for the whole run: the model a tree indexes outlives the tree.
+TOwnerEntity* Layer(int count) {
+  static std::vector<std::pair<int, TOwnerEntity*>> layers;
+  for (const auto& [n, layer] : layers)
+    if (n == count) return layer;
+  layers.emplace_back(count, BuildLayer(count));
+  return layers.back().second;
+}
+
+TRectEntityQTree* BuildSized(TOwnerEntity* layer, int count) {
+  const fx::Box x = fx::Extent(count);
+  auto* tree = new TRectEntityQTree();
+  tree->SetRootForBox(x.minX, x.minY, x.maxX, x.maxY);
+  for (TElement* e : layer->Children()) tree->InsertIntoLeaves(e);
+  return tree;
+}
+
+// The distinct elements a window finds: an element held by several leaves
+// the window reaches is answered once for each, so answers are counted
+// through a set of their addresses, as a caller that wants each element once
+// would keep it. The set is a flat table with linear probing, emptied for
+// every query; it never reads the elements themselves.
+class DistinctSet {
+ public:
+  void Clear(size_t expected) {
+    size_t want = 64;
+    while (want < 2 * expected) want *= 2;
+    if (slots_.size() != want) slots_.assign(want, nullptr);
+    else std::fill(slots_.begin(), slots_.end(), nullptr);
+  }
+  bool Insert(const TElement* e) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = (reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (slots_[i]) {
+      if (slots_[i] == e) return false;
+      i = (i + 1) & mask;
+    }
+    slots_[i] = e;
+    return true;
+  }
+
+ private:
+  std::vector<const TElement*> slots_;
+};
+
+int64_t DistinctAnswers(TQTreeWalker& walker, DistinctSet& seen, TQTree* tree, const fx::Box& w) {
+  // Room for every box the window can meet at this density, and more.
+  const double side = w.maxX - w.minX + fx::kMaxBoxSide;
+  seen.Clear(static_cast<size_t>(side * side / 1200));
+  int64_t n = 0;
+  for (TElement* e = walker.First(tree, w.minX, w.minY, w.maxX, w.maxY, 0); e; e = walker.Next()) n += seen.Insert(e);
+  return n;
 }
 
 void Report(benchmark::State& state, TRectEntityQTree* tree) {
   state.counters["leaves"] = tree->GetLeavesCount();
-  state.counters["entries_per_box"] = static_cast<double>(tree->GetElementsCount()) / kBoxes;
+  state.counters["entries_per_box"] = static_cast<double>(tree->GetElementsCount()) / fx::kFullCount;
 }
+
+void BM_QTreeBuildSized(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TOwnerEntity* layer = Layer(fx::kFullCount);
+  for (auto _ : state) {
+    TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
+    state.PauseTiming();
+    Report(state, tree);
+    tree->Free();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * fx::kFullCount);
+}
+BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_QTreeBuildGrowing(benchmark::State& state) {
   ScopedHeadlessServices services;
-  TOwnerEntity* layer = Boxes();
+  TOwnerEntity* layer = Layer(fx::kFullCount);
   for (auto _ : state) {
     auto* tree = new TRectEntityQTree();
     for (TElement* e : layer->Children()) tree->AddElement(e);
@@ -55,49 +119,79 @@ void BM_QTreeBuildGrowing(benchmark::State& state) {
     tree->Free();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kBoxes);
+  state.SetItemsProcessed(state.iterations() * fx::kFullCount);
 }
-BENCHMARK(BM_QTreeBuildGrowing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QTreeBuildGrowing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-void BM_QTreeBuildSized(benchmark::State& state) {
-  ScopedHeadlessServices services;
-  TOwnerEntity* layer = Boxes();
-  for (auto _ : state) {
-    auto* tree = new TRectEntityQTree();
-    tree->SetRootForBox(kOriginX, kOriginY, kOriginX + kExtent + 120, kOriginY + kExtent + 120);
-    for (TElement* e : layer->Children()) tree->InsertIntoLeaves(e);
-    state.PauseTiming();
-    Report(state, tree);
-    tree->Free();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kBoxes);
-}
-BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Window queries of the given side, counting every answer (an element in
-// several leaves the window reaches counts once per leaf).
+// One window query of the given side per iteration, over the tree of one
+// million boxes built into a sized root.
 void BM_QTreeWindowQuery(benchmark::State& state) {
   ScopedHeadlessServices services;
-  static TRectEntityQTree* tree = [] {
-    auto* t = new TRectEntityQTree();
-    for (TElement* e : Boxes()->Children()) t->AddElement(e);
-    return t;
-  }();
+  static TRectEntityQTree* tree = BuildSized(Layer(fx::kFullCount), fx::kFullCount);
   const double side = static_cast<double>(state.range(0));
-  std::mt19937 rng(2);
-  std::uniform_real_distribution<double> pos(0, kExtent - side);
+  const std::vector<fx::Box> windows = fx::Windows(side < 1000 ? 10000 : 500, side, fx::kFullCount);
   int64_t answers = 0;
+  size_t i = 0;
   TQTreeWalker walker;
+  DistinctSet seen;
   for (auto _ : state) {
-    const double x = kOriginX + pos(rng), y = kOriginY + pos(rng);
-    for (TElement* e = walker.First(tree, x, y, x + side, y + side, 0); e; e = walker.Next()) ++answers;
+    answers += DistinctAnswers(walker, seen, tree, windows[i]);
+    i = (i + 1) % windows.size();
   }
   state.counters["answers_per_query"] =
       benchmark::Counter(static_cast<double>(answers) / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QTreeWindowQuery)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTreeWindowQuery)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Building the index over n boxes and answering n / 10 windows of 100 m,
+// at the same density for every n: n log n work.
+void BM_QTreeScaling(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  const int n = static_cast<int>(state.range(0));
+  TOwnerEntity* layer = Layer(n);
+  const std::vector<fx::Box> windows = fx::Windows(fx::ScalingQueries(n), fx::kScalingWindow, n);
+  TQTreeWalker walker;
+  DistinctSet seen;
+  int64_t answers = 0;
+  for (auto _ : state) {
+    TRectEntityQTree* tree = BuildSized(layer, n);
+    for (const fx::Box& w : windows) answers += DistinctAnswers(walker, seen, tree, w);
+    state.PauseTiming();
+    tree->Free();
+    state.ResumeTiming();
+  }
+  state.counters["answers"] = static_cast<double>(answers) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_QTreeScaling)
+    ->Arg(fx::kScalingSizes[0])
+    ->Arg(fx::kScalingSizes[1])
+    ->Arg(fx::kScalingSizes[2])
+    ->Arg(fx::kScalingSizes[3])
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// The point-in-area test of an area of 100,000 vertices, the model's own
+// form of a ring (its vertex store), against inside, outside and on-line
+// points in turn.
+void BM_PointInAreaRing(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  auto* area = new TAreaElement();
+  for (const fx::Point& p : fx::Ring()) area->AddXY(p.x, p.y);
+  const std::vector<fx::Point> probes = fx::RingProbes();
+  size_t i = 0;
+  int64_t inside = 0;
+  for (auto _ : state) {
+    const fx::Point& p = probes[i];
+    inside += area->IsPointInRing(p.x, p.y);
+    i = (i + 1) % probes.size();
+  }
+  state.counters["inside_share"] = static_cast<double>(inside) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * fx::kRingVertices);
+  area->Free();
+}
+BENCHMARK(BM_PointInAreaRing)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace
 }  // namespace sulka

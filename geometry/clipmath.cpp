@@ -14,6 +14,8 @@ namespace sulka::ClipMath {
 namespace {
 
 constexpr double kFar = 1e20;  // the far end of a ray, and "no crossing"
+// How far off a segment's box GeoMath::PointOnSegment still looks at a point.
+constexpr double kSegmentBoxTolerance = 1e-4;
 
 int32_t RoundToInt32(double v) {
   const int64_t r = RoundHalfEven(v);
@@ -112,6 +114,17 @@ bool CountRayCrossings(const Ring& ring, double px, double py, bool stopOnBounda
       first = false;
       start = v0.Y == py && v0.X >= px;
       onLine = start;
+    }
+    // Most edges lie wholly above or below the ray's line: such an edge
+    // neither crosses the ray nor changes the line state (its first vertex
+    // is off the line, so no run is open), and the point lies on it only
+    // within the segment-box tolerance of the boundary test.
+    if ((ay > py && by > py) || (ay < py && by < py)) {
+      const double gap = ay > py ? std::min(ay, by) - py : py - std::max(ay, by);
+      if (!stopOnBoundary || gap > kSegmentBoxTolerance) {
+        if (start) e = by;
+        return true;
+      }
     }
     if (stopOnBoundary && GeoMath::PointOnSegment(px, py, ax, ay, bx, by)) return false;
     double cx = 0;

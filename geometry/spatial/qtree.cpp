@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/base/exceptions.h"
@@ -21,6 +22,14 @@ const char* const kUnit = "S_QTree";
 const char* const kToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
+
+// A cell's fields lie on a few cache lines, apart from each other (the
+// child list with the container's, the corner and records with the cell's):
+// asked for together they arrive together, not one miss after another.
+void PrefetchCell(const TQTree* cell) {
+  const char* p = reinterpret_cast<const char*>(cell);
+  for (size_t at = 0; at < sizeof(TQTree); at += 64) __builtin_prefetch(p + at);
+}
 
 bool ValidBox(const TRectRec& b) {
   return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
@@ -101,6 +110,9 @@ void TQTree::SetCell(double x, double y, int64_t side) {
   r->SetMinY(qy_);
   r->SetMaxX(qx_ + static_cast<double>(side_));
   r->SetMaxY(qy_ + static_cast<double>(side_));
+  // A cell moved or resized by hand may leave boxes outside it.
+  allMeet_ = true;
+  for (const TRectRec& b : boxes_) allMeet_ = allMeet_ && BoxMeetsCell(b);
 }
 
 void TQTree::SetQXMin(double x) { SetCell(x, qy_, side_); }
@@ -188,17 +200,21 @@ void TQTree::InsertBox(TElement* e, const TRectRec& b) {
 // trees the walk down is bound by memory, not by the comparisons.
 void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
   if (!divided_) {
-    AddToLeaf(e);
+    AppendToLeaf(e, b, AppendsByBox(e));
     if (side_ > 1 && GetCount() > GetLeafCapacity()) Split();
     return;
   }
   const double h = static_cast<double>(side_ / 2);
   const bool meets[4] = {b.MinX <= qx_ + h && b.MinY <= qy_ + h, b.MaxX >= qx_ + h && b.MinY <= qy_ + h,
                          b.MinX <= qx_ + h && b.MaxY >= qy_ + h, b.MaxX >= qx_ + h && b.MaxY >= qy_ + h};
+  const bool mirrored = InStep();
+  if (mirrored)
+    for (int i = 0; i < 4; ++i)
+      if (meets[i]) PrefetchCell(quarters_[i]);
   for (int i = 0; i < 4; ++i) {
     if (!meets[i]) continue;
     try {
-      Quarter(i)->InsertMeeting(e, b);
+      (mirrored ? quarters_[i] : Quarter(i))->InsertMeeting(e, b);
     } catch (const std::exception&) {
       // One quarter's failure must not keep the element from the others.
     }
@@ -218,21 +234,145 @@ void TQTree::Split() {
   const double h = static_cast<double>(side_ / 2);
   TQTree* q[4] = {NewQuarter(qx_, qy_), NewQuarter(qx_ + h, qy_), NewQuarter(qx_, qy_ + h),
                   NewQuarter(qx_ + h, qy_ + h)};
-  // An element never meets a cell its box misses: the box, read once,
-  // spares the kind's own test for the quarters it cannot reach.
-  for (TElement* e : children_) {
-    TRectRec b;
-    const bool boxed = e && GetElementBox(e, b);
-    for (TQTree* quarter : q)
-      if (!boxed || quarter->CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) quarter->AddToLeaf(e);
-  }
-  // The quarters hold the elements now; this cell only lets go of them.
+  const bool stored = StoredBoxesDecide();
+  InStep();
   std::vector<TElement*> old;
   old.swap(children_);
-  for (TElement* e : old)
-    if (e) e->RemoveOwner(this);
-  for (TQTree* quarter : q) SetNextElement(quarter);
+  std::vector<TRectRec> records;
+  records.swap(boxes_);
+  if (stored) {
+    // Each quarter's lists are made once at their size rather than grown
+    // by doubling.
+    size_t counts[4] = {0, 0, 0, 0};
+    for (const TRectRec& b : records)
+      for (int k = 0; k < 4; ++k) counts[k] += q[k]->BoxMeetsCell(b);
+    for (int k = 0; k < 4; ++k) {
+      q[k]->children_.reserve(counts[k]);
+      q[k]->boxes_.reserve(counts[k]);
+    }
+  }
+  for (size_t i = 0; i < old.size(); ++i) {
+    TElement* e = old[i];
+    if (!e) continue;
+    // This cell lets go of the element before the quarters take it, so that
+    // its owner list ends as it would after the quarters were added first,
+    // without growing on the way.
+    e->RemoveOwner(this);
+    // An element never meets a cell its box misses: the box spares the
+    // kind's own test for the quarters it cannot reach.
+    TRectRec b;
+    bool boxed = true;
+    if (stored)
+      b = records[i];
+    else
+      boxed = GetElementBox(e, b);
+    const bool byBox = stored && AppendsByBox(e);
+    for (TQTree* quarter : q) {
+      try {
+        if (!boxed)
+          quarter->AddToLeaf(e);
+        else if (quarter->BoxMeetsCell(b))
+          quarter->AppendToLeaf(e, b, byBox);
+      } catch (const std::exception&) {
+        // As when inserting: one quarter's failure must not keep the
+        // element from the others.
+      }
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    TRectEntity::SetNextElement(q[i]);
+    quarters_[i] = q[i];
+  }
   divided_ = true;
+  inStep_ = true;
+  allMeet_ = true;
+}
+
+bool TQTree::AppendsByBox(const TElement* e) const {
+  // A plain rectangle entity meets a cell by its box alone.
+  return StoredBoxesDecide() && &e->ClassType() == &TRectEntity::StaticClass();
+}
+
+void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
+  InStep();
+  const size_t before = children_.size();
+  if (byBox)
+    TRectEntity::SetNextElement(e);
+  else
+    AddToLeaf(e);
+  if (children_.size() == before + 1 && children_.back() == e && boxes_.size() == before) {
+    boxes_.push_back(b);
+    allMeet_ = allMeet_ && BoxMeetsCell(b);
+    inStep_ = true;
+  } else {
+    inStep_ = false;
+  }
+}
+
+void TQTree::Remake() const {
+  boxes_.clear();
+  for (TQTree*& q : quarters_) q = nullptr;
+  allMeet_ = true;
+  if (divided_) {
+    if (children_.size() != 4) return;
+    for (int i = 0; i < 4; ++i) {
+      TElement* c = children_[static_cast<size_t>(i)];
+      auto* q = c ? c->As<TQTree>() : nullptr;
+      if (!q) {
+        for (TQTree*& r : quarters_) r = nullptr;
+        return;
+      }
+      quarters_[i] = q;
+    }
+    inStep_ = true;
+    return;
+  }
+  boxes_.reserve(children_.size());
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (TElement* e : children_) {
+    TRectRec b;
+    // Something without a box meets nothing.
+    if (!e || !GetElementBox(e, b)) b = {kInf, kInf, -kInf, -kInf};
+    boxes_.push_back(b);
+    allMeet_ = allMeet_ && BoxMeetsCell(b);
+  }
+  inStep_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Changes of the children made past the tree
+
+void TQTree::PutElement(int index, TElement* e) {
+  inStep_ = false;
+  TRectEntity::PutElement(index, e);
+}
+void TQTree::FreeAll() {
+  inStep_ = false;
+  TRectEntity::FreeAll();
+}
+void TQTree::SetNextElement(TElement* e) {
+  inStep_ = false;
+  TRectEntity::SetNextElement(e);
+}
+void TQTree::InsertElement(int index, TElement* e) {
+  inStep_ = false;
+  TRectEntity::InsertElement(index, e);
+}
+void TQTree::SetElementToRemove(TElement* e) {
+  inStep_ = false;
+  TRectEntity::SetElementToRemove(e);
+}
+void TQTree::DeleteElement(int index) {
+  inStep_ = false;
+  TRectEntity::DeleteElement(index);
+}
+void TQTree::FreeElement(TElement* e) {
+  inStep_ = false;
+  TRectEntity::FreeElement(e);
+}
+void TQTree::FreeElementAt(int index) {
+  inStep_ = false;
+  TRectEntity::FreeElementAt(index);
 }
 
 void TQTree::Grow(const TRectRec& b) {
@@ -294,11 +434,17 @@ void TQTree::Grow(const TRectRec& b) {
 bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY) const {
   if (!CellMeetsRect(minX, minY, maxX, maxY)) return false;
   if (divided_) {
+    const bool mirrored = InStep();
     for (int i = 0; i < 4; ++i)
-      if (Quarter(i)->AnyElementInRect(minX, minY, maxX, maxY)) return true;
+      if ((mirrored ? quarters_[i] : Quarter(i))->AnyElementInRect(minX, minY, maxX, maxY)) return true;
     return false;
   }
   const TRectRec r{minX, minY, maxX, maxY};
+  if (StoredBoxesDecide() && InStep()) {
+    for (size_t i = 0; i < boxes_.size(); ++i)
+      if (children_[i] && BoxMeets(boxes_[i], r)) return true;
+    return false;
+  }
   for (TElement* e : children_)
     if (e && ElementMeetsRect(e, r)) return true;
   return false;
@@ -384,11 +530,13 @@ TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double max
   tree_ = nullptr;
   cell_ = nullptr;
   index_ = 0;
+  path_.clear();
   if (!tree) return nullptr;
   window_ = {minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!tree->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY)) return nullptr;
   tree_ = tree;
-  cell_ = tree;
+  byBox_ = tree->StoredBoxesDecide();
+  Enter(tree);
   return Next();
 }
 
@@ -396,33 +544,93 @@ bool TQTreeWalker::CellMeetsWindow(const TQTree* cell) const {
   return cell->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY);
 }
 
+void TQTreeWalker::Enter(TQTree* cell) {
+  cell_ = cell;
+  index_ = 0;
+  const double q = static_cast<double>(cell->side_);
+  inside_ = window_.MinX <= cell->qx_ && cell->qx_ + q <= window_.MaxX && window_.MinY <= cell->qy_ &&
+            cell->qy_ + q <= window_.MaxY;
+  // The next reads are the quarters' corners or the leaf's records: ask
+  // for them all at once rather than one miss after another.
+  if (cell->divided_) {
+    if (cell->inStep_)
+      for (const TQTree* quarter : cell->quarters_) PrefetchCell(quarter);
+  } else if (!cell->boxes_.empty()) {
+    __builtin_prefetch(cell->children_.data());
+    if (!inside_) __builtin_prefetch(cell->boxes_.data());
+  }
+}
+
 TElement* TQTreeWalker::Next() {
   while (cell_) {
-    const auto& kids = cell_->Children();
-    if (index_ < kids.size()) {
-      TElement* c = kids[index_];
-      if (!cell_->IsDivided()) {
-        ++index_;
-        if (c && tree_->ElementMeetsRect(c, window_)) return c;
+    TQTree* cell = cell_;
+    if (!cell->divided_) {
+      if (byBox_ && cell->InStep()) {
+        const auto& kids = cell->Children();
+        if (inside_ && cell->allMeet_) {
+          // Every box of a leaf inside the window meets the window.
+          while (index_ < kids.size())
+            if (TElement* c = kids[index_++]) return c;
+        } else {
+          const auto& boxes = cell->boxes_;
+          while (index_ < kids.size()) {
+            const size_t i = index_++;
+            if (kids[i] && TQTree::BoxMeets(boxes[i], window_)) return kids[i];
+          }
+        }
+      } else {
+        const auto& kids = cell->Children();
+        while (index_ < kids.size()) {
+          TElement* c = kids[index_++];
+          if (c && tree_->ElementMeetsRect(c, window_)) return c;
+        }
+      }
+    } else {
+      TQTree* down = nullptr;
+      if (cell->InStep()) {
+        for (; index_ < 4 && !down; ++index_)
+          if (CellMeetsWindow(cell->quarters_[index_])) down = cell->quarters_[index_];
+      } else {
+        const auto& kids = cell->Children();
+        for (; index_ < kids.size() && !down; ++index_) {
+          TElement* c = kids[index_];
+          auto* q = c ? c->As<TQTree>() : nullptr;
+          if (q && CellMeetsWindow(q)) down = q;
+        }
+      }
+      if (down) {
+        // The leaves after it that the walk will read next: their records
+        // are asked for now, while this one is read.
+        if (cell->inStep_)
+          for (size_t j = index_; j < 4; ++j) {
+            const TQTree* next = cell->quarters_[j];
+            if (!next->divided_ && !next->boxes_.empty()) {
+              __builtin_prefetch(next->children_.data());
+              __builtin_prefetch(next->boxes_.data());
+            }
+          }
+        // The index already stands past the cell gone down into.
+        path_.push_back({cell, index_ - 1});
+        Enter(down);
         continue;
       }
-      auto* q = c ? c->As<TQTree>() : nullptr;
-      if (q && CellMeetsWindow(q)) {
-        cell_ = q;
-        index_ = 0;
-      } else {
-        ++index_;
-      }
+    }
+    if (!path_.empty()) {
+      const Step up = path_.back();
+      path_.pop_back();
+      cell_ = up.cell;
+      index_ = up.index + 1;
       continue;
     }
-    auto* up = static_cast<TQTree*>(cell_->FindOwnerByClass(TQTree::StaticClass()));
+    // Above the cell the walk started on.
+    auto* up = static_cast<TQTree*>(cell->FindOwnerByClass(TQTree::StaticClass()));
     if (!up) {
       cell_ = nullptr;
       break;
     }
-    const int at = up->IndexOf(cell_);
-    index_ = static_cast<size_t>(at < 0 ? up->GetCount() : at + 1);
+    const int at = up->IndexOf(cell);
     cell_ = up;
+    index_ = static_cast<size_t>(at < 0 ? up->GetCount() : at + 1);
   }
   return nullptr;
 }

@@ -6,8 +6,19 @@
 // A tree never takes indexed elements from their layers: every leaf holding
 // an element is one more owner of it, and dropping the element from a leaf
 // (or freeing the tree) only drops that ownership.
+//
+// Beside its children a leaf keeps the box each child had when it came in,
+// in one contiguous list, and a divided cell its four quarters:
+// queries and splits read those records instead of reaching every box
+// through its element. The tree therefore answers by the boxes its elements
+// had when they were indexed, as it already places them by those boxes.
+// Every change of a cell's children made past the tree (a script, the
+// element model removing a freed element) goes through the container's
+// virtual operations, which mark the records stale; they are made again
+// from the children on the next use.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/tools/tool.h"
 #include "geometry/geometryclasses.h"
@@ -20,6 +31,8 @@ namespace sulka {
 // upper-right) or the elements it indexes.
 class TQTree : public TRectEntity {
   SULKA_CLASS(TQTree, TRectEntity)
+  friend class TQTreeWalker;
+
  public:
   TQTree() = default;
 
@@ -61,6 +74,16 @@ class TQTree : public TRectEntity {
   virtual void OnElementSplit(TFenraMessage* msg);
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
 
+  // Changes of the children made past the tree.
+  void PutElement(int index, TElement* e) override;
+  void FreeAll() override;
+  void SetNextElement(TElement* e) override;
+  void InsertElement(int index, TElement* e) override;
+  void SetElementToRemove(TElement* e) override;
+  void DeleteElement(int index) override;
+  void FreeElement(TElement* e) override;
+  void FreeElementAt(int index) override;
+
   // --- building ---
   // Inserts the element, growing the root first when its box sticks out.
   // An element without a valid box is not indexed.
@@ -97,9 +120,34 @@ class TQTree : public TRectEntity {
   // the root's low edges belongs to the cells along them.
   TElement* PickAt(double x, double y, double tolerance);
 
+ protected:
+  // True when ElementMeetsRect is the element's box (as GetElementBox gives
+  // it) meeting the rectangle and AddToLeaf appends a plain rectangle entity
+  // whose box meets the cell: the stored box records then decide for the
+  // kind. A kind that changes either test answers false.
+  virtual bool StoredBoxesDecide() const { return false; }
+
+ protected:
+  void ChildListChanged() override { inStep_ = false; }
+
  private:
   void SetCell(double x, double y, int64_t side);
   void InsertMeeting(TElement* e, const TRectRec& box);
+  // Appends to this leaf through the kind's AddToLeaf, or directly when
+  // the box alone decides; keeps the record of what was appended.
+  void AppendToLeaf(TElement* e, const TRectRec& box, bool byBox);
+  bool AppendsByBox(const TElement* e) const;
+  // Brings the records in step with the children; false when a divided
+  // cell's children are not its four quarters.
+  bool InStep() const {
+    if (!inStep_) Remake();
+    return inStep_;
+  }
+  void Remake() const;
+  static bool BoxMeets(const TRectRec& b, const TRectRec& r) {
+    return b.MaxX >= r.MinX && b.MinX <= r.MaxX && b.MaxY >= r.MinY && b.MinY <= r.MaxY;
+  }
+  bool BoxMeetsCell(const TRectRec& b) const { return CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY); }
   TQTree* NewQuarter(double x, double y) const;
   // The leaf whose cell holds the point, the root's low edges included.
   const TQTree* LeafAt(double x, double y, bool onLowX, bool onLowY) const;
@@ -107,10 +155,20 @@ class TQTree : public TRectEntity {
   TElement* FirstHitNear(const TQTree* skip, const TRectRec& square, double x, double y,
                          double tolerance) const;
 
+  // What queries and insertions read of a cell, kept together.
   double qx_ = 0;
   double qy_ = 0;
   int64_t side_ = 0;
   bool divided_ = false;
+  // The records below mirror the children.
+  mutable bool inStep_ = true;
+  // Every record's box meets the cell, so a window holding the cell holds
+  // a part of each of them.
+  mutable bool allMeet_ = true;
+  // A divided cell: its quarters. A leaf: the boxes of its children, by
+  // the children's places.
+  mutable TQTree* quarters_[4] = {nullptr, nullptr, nullptr, nullptr};
+  mutable std::vector<TRectRec> boxes_;
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
@@ -124,10 +182,15 @@ class TRectEntityQTree : public TQTree {
   bool GetElementBox(TElement* e, TRectRec& box) const override;
   // Inserts a rectangle entity with growth; anything else is ignored.
   void SetNextRectEntity(TElement* e);
+
+ protected:
+  bool StoredBoxesDecide() const override { return true; }
 };
 
 // A window query. Elements come depth-first, in stored order; one held by
-// several leaves the window reaches comes once for each of them.
+// several leaves the window reaches comes once for each of them. The walk
+// keeps the cells it went down through, and climbs above its start cell
+// through the cells' owners.
 class TQTreeWalker {
  public:
   virtual ~TQTreeWalker() = default;
@@ -140,9 +203,18 @@ class TQTreeWalker {
   TRectRec window_;
 
  private:
+  struct Step {
+    TQTree* cell;
+    size_t index;
+  };
+  void Enter(TQTree* cell);
   TQTree* tree_ = nullptr;
   TQTree* cell_ = nullptr;
   size_t index_ = 0;
+  bool byBox_ = false;
+  // The current cell lies inside the window.
+  bool inside_ = false;
+  std::vector<Step> path_;
 };
 
 // A box split into four named quadrant cells on demand.

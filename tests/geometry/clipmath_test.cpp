@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,16 @@ class Ring {
   TEntity* e_;
 };
 
+// The answer for a ring of coordinate elements, which a ring of plain
+// point records (the form a geometry's vertex store hands out) must share.
 bool Inside(const Points& pts, double x, double y, size_t first = 0) {
   Ring ring(pts, first);
   T2DCoordinate p(x, y);
-  return PointInRing(*ring, p);
+  const bool inside = PointInRing(*ring, p);
+  Points records;
+  for (size_t i = 0; i < pts.size(); ++i) records.push_back(pts[(first + i) % pts.size()]);
+  EXPECT_EQ(PointInRing(std::span<const TPointRec>(records), x, y), inside) << "point records";
+  return inside;
 }
 
 // --- Clipping --------------------------------------------------------------------
@@ -167,6 +174,15 @@ TEST(GeoClipMath, PointInRingCases) {
       {"run left of the point", {{6, 10}, {2, 5}, {1, 5}, {0, 0}, {10, 8}}, 5, 5, true},
       {"first vertex on the line below zero", {{10, -5}, {10, 0}, {0, 0}, {0, -10}, {10, -10}}, 5, -5, true},
       {"first vertex touching", {{10, -5}, {0, -10}, {20, -10}}, 5, -5, false},
+      // an edge whose box lies within the boundary tolerance of the point
+      // is looked at whole, however far above or below the ray it runs
+      {"beyond an edge's end within the tolerance",
+       {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}},
+       5,
+       4.99995,
+       false},
+      {"beyond an edge's end past the tolerance", {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, 5, 4.999,
+       true},
       {"two vertices", {{0, 0}, {10, 10}}, 5, 5, false},
       {"no vertices", {}, 0, 0, false},
   };

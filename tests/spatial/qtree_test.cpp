@@ -272,6 +272,140 @@ TEST(QTreeTest, QueriesAgreeWithABruteForceScan) {
   }
 }
 
+// The answers a walk must give, in order: depth-first through the cells
+// that meet the window, and in a leaf every child whose box meets it.
+void ReferenceWalk(TQTree* cell, const TRectRec& w, std::vector<TElement*>& out) {
+  if (!cell->CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
+  if (cell->IsDivided()) {
+    for (int i = 0; i < 4; ++i) ReferenceWalk(cell->Quarter(i), w, out);
+    return;
+  }
+  for (TElement* e : cell->Children())
+    if (auto* r = e ? e->As<TRectEntity>() : nullptr; r && r->IntersectsRect(w.MinX, w.MinY, w.MaxX, w.MaxY))
+      out.push_back(e);
+}
+
+std::vector<TElement*> WalkList(TQTree* tree, const TRectRec& w) {
+  std::vector<TElement*> found;
+  TQTreeWalker walker;
+  for (TElement* e = walker.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, 0); e; e = walker.Next()) found.push_back(e);
+  return found;
+}
+
+// A root of side 16 with leaves of up to four boxes, boxes on a half-unit
+// grid so that many lie on cell borders, and lines among them (a line's
+// leaves are those its segments meet, not all those its box meets).
+class QTreeWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.reset(new TRectEntityQTree());
+    tree_->MaxLeafCount = 4;
+    tree_->SetQWidth(16);
+    layer_.reset(new TOwnerEntity());
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coord(0, 30), size(0, 4);
+    for (int i = 0; i < 120; ++i) {
+      const double x = coord(rng) / 2.0, y = coord(rng) / 2.0;
+      Add(Box(x, y, x + size(rng) / 2.0, y + size(rng) / 2.0));
+    }
+    Add(Make<TPolyLineElement>({{0.5, 0.5}, {15.5, 0.5}, {15.5, 15.5}}));
+    Add(Make<TPolyLineElement>({{2, 14}, {14, 2}}));
+  }
+  void Add(TRectEntity* e) {
+    layer_->SetNextElement(e);
+    elements_.push_back(e);
+    tree_->InsertIntoLeaves(e);
+  }
+  // Windows: the whole root and beyond, one whole leaf and more, a leaf's
+  // borders, the inside of a leaf, a point, a line, nothing.
+  static constexpr TRectRec kWindows[] = {
+      {-1, -1, 17, 17}, {0, 0, 16, 16}, {0, 0, 4, 4},   {4, 4, 8, 8},     {3.5, 3.5, 8.5, 12},
+      {8, 8, 8, 8},     {1.2, 1.3, 1.4, 1.6}, {0, 8, 16, 8}, {7.9, 0, 8.1, 16}, {20, 20, 30, 30},
+  };
+  Owned<TRectEntityQTree> tree_;
+  Owned<TEntity> layer_;
+  std::vector<TRectEntity*> elements_;
+};
+
+TEST_F(QTreeWindowTest, WindowsHoldingWholeCellsAnswerAsABoxByBoxScan) {
+  ASSERT_GT(tree_->GetLeavesCount(), 16);
+  for (const TRectRec& w : kWindows) {
+    SCOPED_TRACE(::testing::Message() << w.MinX << "," << w.MinY << " - " << w.MaxX << "," << w.MaxY);
+    std::vector<TElement*> expected;
+    ReferenceWalk(tree_.get(), w, expected);
+    EXPECT_EQ(WalkList(tree_.get(), w), expected);
+    // The boxes, each found once at least, are all those the window meets.
+    std::set<TElement*> boxesFound, boxesMet;
+    for (TElement* e : expected)
+      if (!e->Is<TPolyLineElement>()) boxesFound.insert(e);
+    for (TRectEntity* e : elements_)
+      if (!e->Is<TPolyLineElement>() && e->IntersectsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) boxesMet.insert(e);
+    EXPECT_EQ(boxesFound, boxesMet);
+    EXPECT_EQ(tree_->AnyElementInRect(w.MinX, w.MinY, w.MaxX, w.MaxY), !expected.empty());
+  }
+}
+
+// Children that come or go past the tree's own insertion: a freed element
+// leaves every leaf, a box put into a leaf by hand is found by its box
+// wherever it lies, and a leaf moved by hand is still answered box by box.
+TEST_F(QTreeWindowTest, ChildrenChangedByHandAreAnsweredByTheirOwnBoxes) {
+  const TRectRec all{-100, -100, 100, 100};
+  TRectEntity* gone = elements_[3];
+  ASSERT_GE(WalkSet(tree_.get(), all.MinX, all.MinY, all.MaxX, all.MaxY).count(gone), 1u);
+  gone->Free();
+  elements_.erase(elements_.begin() + 3);
+  EXPECT_EQ(WalkSet(tree_.get(), all.MinX, all.MinY, all.MaxX, all.MaxY).size(), elements_.size());
+
+  TQTree* leaf = tree_.get();
+  while (leaf->IsDivided()) leaf = leaf->Quarter(0);
+  TRectEntity* stray = Box(40, 40, 41, 41);
+  layer_->SetNextElement(stray);
+  leaf->SetNextElement(stray);
+  const double side = static_cast<double>(leaf->Side());
+  const TRectRec aroundLeaf{leaf->GetQXMin(), leaf->GetQYMin(), leaf->GetQXMin() + side, leaf->GetQYMin() + side};
+  EXPECT_EQ(WalkSet(tree_.get(), aroundLeaf.MinX, aroundLeaf.MinY, aroundLeaf.MaxX, aroundLeaf.MaxY).count(stray), 0u);
+  EXPECT_EQ(WalkSet(tree_.get(), aroundLeaf.MinX, aroundLeaf.MinY, 41, 41).count(stray), 1u);
+
+  Owned<TRectEntityQTree> single(new TRectEntityQTree());
+  single->SetQWidth(4);
+  Owned<TRectEntity> b(Box(1, 1, 2, 2));
+  single->InsertIntoLeaves(b.get());
+  single->SetQXMin(10);
+  EXPECT_TRUE(WalkSet(single.get(), 9, 0, 20, 20).empty());
+  EXPECT_FALSE(single->AnyElementInRect(9, 0, 20, 20));
+}
+
+// A walk started on an inner cell goes on into the cells after it.
+TEST_F(QTreeWindowTest, WalkFromAnInnerCellClimbsIntoItsAncestors) {
+  const TRectRec all{-1, -1, 17, 17};
+  std::vector<TElement*> expected;
+  for (int i = 1; i < 4; ++i) ReferenceWalk(tree_->Quarter(i), all, expected);
+  EXPECT_EQ(WalkList(tree_->Quarter(1), all), expected);
+}
+
+// A leaf that divides lets go of its elements as if the quarters had taken
+// them first: the owners that came before the leaf keep their places.
+TEST(QTreeTest, SplitKeepsTheOrderOfOtherOwners) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  t->SetQWidth(8);
+  t->MaxLeafCount = 2;
+  Owned<TEntity> layer(new TOwnerEntity()), other(new TOwnerEntity());
+  TRectEntity* first = Box(1, 1, 2, 2);
+  layer->SetNextElement(first);
+  t->InsertIntoLeaves(first);
+  other->SetNextElement(first);
+  for (int i = 0; i < 2; ++i) {
+    TRectEntity* b = Box(5, 5, 6, 6);
+    layer->SetNextElement(b);
+    t->InsertIntoLeaves(b);
+  }
+  ASSERT_TRUE(t->IsDivided());
+  ASSERT_EQ(first->GetOwnersCount(), 3);
+  EXPECT_EQ(first->GetOwner(0), layer.get());
+  EXPECT_EQ(first->GetOwner(1), other.get());
+  EXPECT_EQ(first->GetOwner(2), t->Quarter(0));
+}
+
 using QTreeMessageTest = testing::SpatialWorldTest;
 
 TEST_F(QTreeMessageTest, SplitPartJoinsOnlyTheLeavesOfTheOldLineItMeets) {
