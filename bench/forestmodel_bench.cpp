@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/platform/headlessservices.h"
 #include "app/registerall.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"

@@ -25,7 +25,7 @@
 #include "core/elements/owned.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
-#include "exchange/shapefile.h"
+#include "exchange/shape/shapefile.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/qt/qtcanvas.h"

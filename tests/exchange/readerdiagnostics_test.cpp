@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/platform/headlessservices.h"
 #include "exchange/readerdiagnostics.h"
 #include "platform/ui.h"
 

@@ -21,8 +21,8 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
-#include "render/modelbuilder.h"
-#include "render/modelscript.h"
+#include "render/models/modelbuilder.h"
+#include "render/models/modelscript.h"
 #include "shape_fixture.h"
 #include "support/platform/headlessservices.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/platform/headlessservices.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/tools/tool.h"
