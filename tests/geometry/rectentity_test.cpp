@@ -17,6 +17,7 @@
 #include "core/elements/propertytext.h"
 #include "core/base/strutil.h"
 #include "geometry/coordinate.h"
+#include "core/walk/walker.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
@@ -228,6 +229,46 @@ TEST(GeoRectangle, PropertiesCloneAssignAndSize) {
 }
 
 // --- TRectEntity -------------------------------------------------------------------
+
+// A groupper filing boxed elements into boxed groups grows each group and
+// the boxed containers above it; before, nothing installed the routine that
+// does it, and the groups kept their empty box.
+TEST(GeoRectEntity, GroupsOfAGroupperGrowByWhatIsFiledIntoThem) {
+  auto* groupper = new TGroupper();
+  auto* level = new TPropertyList();
+  level->SetNextName("Name");
+  groupper->SetCriterion(level);
+  groupper->SetOwnerClass("TRectEntity");
+  Owned<TRectEntity> out(new TRectEntity());
+  groupper->SetOutput(out.get());
+  struct Item {
+    const char* name;
+    double minX, minY, maxX, maxY;
+  } items[] = {{"a", 0, 0, 10, 10}, {"a", 20, 5, 30, 40}, {"b", -5, -5, -1, -1}};
+  for (const Item& it : items) {
+    auto* e = new TRectEntity();  // the group it is filed under owns it
+    e->SetName(it.name);
+    e->SetBounds(TRectRec{it.minX, it.minY, it.maxX, it.maxY});
+    groupper->SetInput(e);
+    groupper->DoIt();
+  }
+  auto* a = out->FindElementByName("a")->As<TRectEntity>();
+  auto* b = out->FindElementByName("b")->As<TRectEntity>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  struct Want {
+    TRectEntity* box;
+    double minX, minY, maxX, maxY;
+  } wants[] = {{a, 0, 0, 30, 40}, {b, -5, -5, -1, -1}, {out.get(), -5, -5, 30, 40}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.box->GetName());
+    EXPECT_EQ(w.box->GetMinX(), w.minX);
+    EXPECT_EQ(w.box->GetMinY(), w.minY);
+    EXPECT_EQ(w.box->GetMaxX(), w.maxX);
+    EXPECT_EQ(w.box->GetMaxY(), w.maxY);
+  }
+  groupper->Free();
+}
 
 TEST(GeoRectEntity, NewEntityHasTheEmptyBox) {
   Owned<TRectEntity> e(new TRectEntity());
