@@ -2,6 +2,9 @@
 
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "core/walk/operator.h"
+#include "core/walk/scriptcompilers.h"
+#include "exchange/readerdiagnostics.h"
 #include "exchange/registers.h"
 
 namespace sulka {
@@ -10,6 +13,7 @@ namespace sulka {
 SULKA_DEFINE_CLASS(TSourceReader, "C_SourceReader") {}
 
 void TSourceReader::Destroying() {
+  ForgetCondition();
   if (TRegister* r = ownRegister_.get()) r->Free();
   ownRegister_ = nullptr;
   register_ = nullptr;
@@ -17,6 +21,37 @@ void TSourceReader::Destroying() {
 }
 
 void TSourceReader::ForgetSourceRegister() { register_ = nullptr; }
+
+void TSourceReader::ForgetCondition() {
+  if (TCondition* c = compiled_.get()) c->Free();
+  compiled_ = nullptr;
+  conditionCompiled_ = false;
+  conditionFailed_ = false;
+}
+
+bool TSourceReader::PassesCondition(TElement* e, const std::string& condition, ReaderDiagnostics& diagnostics) {
+  if (condition.empty() || !e || conditionFailed_) return true;
+  if (!conditionCompiled_) {
+    conditionCompiled_ = true;
+    std::string failure;
+    compiled_ = CompileConditionText(condition, failure).release();
+    if (!failure.empty()) {
+      conditionFailed_ = true;
+      diagnostics.Damaged("Condition processing Error\r\n" + condition + " (" + failure + ")");
+      return true;
+    }
+  }
+  TCondition* c = compiled_.get();
+  if (!c) return true;
+  try {
+    c->SetVariable(0, e);
+    return c->Evaluate();
+  } catch (const std::exception& ex) {
+    conditionFailed_ = true;
+    diagnostics.Damaged("Condition processing Error\r\n" + condition + " (" + ex.what() + ")");
+    return true;
+  }
+}
 
 TBlockRegister* TSourceReader::SourceRegister(const std::string& source, const ElementClass& cls) {
   if (TBlockRegister* b = register_.get()) return b;

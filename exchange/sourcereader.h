@@ -11,7 +11,9 @@
 namespace sulka {
 
 class ElementClass;
+class ReaderDiagnostics;
 class TBlockRegister;
+class TCondition;
 class TRegister;
 
 class TSourceReader : public TTool {
@@ -28,11 +30,21 @@ class TSourceReader : public TTool {
   TBlockRegister* SourceRegister(const std::string& source, const ElementClass& cls);
   // A new source: the next look-up finds the register of that one.
   void ForgetSourceRegister();
+  // Whether the feature passes the reader's condition text. The text is
+  // compiled on first use; one that does not compile, or fails on a feature,
+  // is told once through the diagnostics and from then on admits every
+  // feature, so a bad condition never empties a layer silently.
+  bool PassesCondition(TElement* e, const std::string& condition, ReaderDiagnostics& diagnostics);
+  // A new condition text: compiled again on its first use.
+  void ForgetCondition();
   void Destroying() override;
 
  private:
   ElementRef<TBlockRegister> register_;
   ElementRef<TRegister> ownRegister_;
+  ElementRef<TCondition> compiled_;
+  bool conditionCompiled_ = false;
+  bool conditionFailed_ = false;
 };
 
 }  // namespace sulka

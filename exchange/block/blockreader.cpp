@@ -195,7 +195,6 @@ std::optional<KindFilter> KindFilter::FromItem(std::string_view layerType, std::
 
 void TMaveLBlokReader::Destroying() {
   if (TWCS* w = wcs_.get()) w->Free();
-  if (TCondition* c = compiled_.get()) c->Free();
   TSourceReader::Destroying();
 }
 
@@ -214,9 +213,7 @@ void TMaveLBlokReader::SetBlockName(const std::string& dir) {
 
 void TMaveLBlokReader::SetCondition(const std::string& text) {
   condition_ = text;
-  if (TCondition* c = compiled_.get()) c->Free();
-  conditionCompiled_ = false;
-  conditionFailed_ = false;
+  ForgetCondition();
 }
 
 TWCS* TMaveLBlokReader::GetWCS() {
@@ -255,29 +252,7 @@ TBlockRegister* TMaveLBlokReader::GetRegister() {
 }
 
 bool TMaveLBlokReader::PassesCondition(TElement* e) {
-  if (condition_.empty() || !e || conditionFailed_) return true;
-  if (!conditionCompiled_) {
-    // Compiled once per run; a text that does not compile is reported once
-    // and admits every feature.
-    conditionCompiled_ = true;
-    std::string failure;
-    compiled_ = CompileConditionText(condition_, failure).release();
-    if (!failure.empty()) {
-      conditionFailed_ = true;
-      Report("Condition processing Error\r\n" + condition_ + " (" + failure + ")");
-      return true;
-    }
-  }
-  TCondition* c = compiled_.get();
-  if (!c) return true;
-  try {
-    c->SetVariable(0, e);
-    return c->Evaluate();
-  } catch (const std::exception& ex) {
-    conditionFailed_ = true;
-    Report("Condition processing Error\r\n" + condition_ + " (" + ex.what() + ")");
-    return true;
-  }
+  return TSourceReader::PassesCondition(e, condition_, diagnostics_);
 }
 
 void TMaveLBlokReader::ToModel(const FilePair& p, double& x, double& y) {

@@ -175,9 +175,6 @@ class TMaveLBlokReader : public TSourceReader {
   std::optional<KindFilter> filter_;
   std::optional<std::array<double, 4>> cut_;
   ElementRef<TWCS> wcs_;
-  ElementRef<TCondition> compiled_;
-  bool conditionCompiled_ = false;
-  bool conditionFailed_ = false;
   std::unique_ptr<BlockFileData> lin_, crd_, are_;
   // Built on the first search for an area's lines, with the line file.
   std::unordered_map<int32_t, std::vector<AreaWalkStep>> sidesOfArea_;

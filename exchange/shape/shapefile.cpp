@@ -425,8 +425,6 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
 // TShapeFileImport
 
 void TShapeFileImport::Destroying() {
-  if (TCondition* c = compiled_.get()) c->Free();
-  compiled_ = nullptr;
   if (waitCursor_) ShowWaitCursor(false);
   waitCursor_ = false;
   data_.clear();
@@ -719,29 +717,7 @@ TElement* TShapeFileImport::Finish(TSHPFileElement* feature) {
 }
 
 bool TShapeFileImport::PassesCondition(TElement* e) {
-  if (Condition.empty() || !e || conditionFailed_) return true;
-  if (!conditionCompiled_) {
-    // Compiled once per reader; a text that does not compile is reported
-    // once and admits every feature.
-    conditionCompiled_ = true;
-    std::string failure;
-    compiled_ = CompileConditionText(Condition, failure).release();
-    if (!failure.empty()) {
-      conditionFailed_ = true;
-      diagnostics_.Damaged("Condition processing Error\r\n" + Condition + " (" + failure + ")");
-      return true;
-    }
-  }
-  TCondition* c = compiled_.get();
-  if (!c) return true;
-  try {
-    c->SetVariable(0, e);
-    return c->Evaluate();
-  } catch (const std::exception& ex) {
-    conditionFailed_ = true;
-    diagnostics_.Damaged("Condition processing Error\r\n" + Condition + " (" + ex.what() + ")");
-    return true;
-  }
+  return TSourceReader::PassesCondition(e, Condition, diagnostics_);
 }
 
 }  // namespace sulka

@@ -219,9 +219,6 @@ class TShapeFileImport : public TSourceReader {
   std::string data_;
   bool hasHeader_ = false;
   int64_t fileLength_ = 0;
-  ElementRef<TCondition> compiled_;
-  bool conditionCompiled_ = false;
-  bool conditionFailed_ = false;
   bool waitCursor_ = false;
   // A read is a run: its damaged records are told once at its end.
   ReaderDiagnostics diagnostics_{this};
