@@ -47,18 +47,20 @@ struct GroupRow {
 }  // namespace
 
 void AddSampleForestUnit(TEntity* data) {
+  // First in the data, so that the block's lines and labels are drawn over
+  // the coloured stand groups, not hidden under them.
   auto* forest = new Tgis_ForestModel();
   forest->SetName("LESY");
-  data->SetNextElement(forest);
+  data->InsertElement(0, forest);
   auto* parcels = new Tgis_ParcelModel();
   parcels->SetName("KATASTR");
-  data->SetNextElement(parcels);
+  data->InsertElement(1, parcels);
   auto* owners = new Tgis_Majitele();
   owners->SetName("VLASTNICI");
-  data->SetNextElement(owners);
+  data->InsertElement(2, owners);
   auto* taxators = new Tgis_Taxator_Collection();
   taxators->SetName("TAXATORI");
-  data->SetNextElement(taxators);
+  data->InsertElement(3, taxators);
 
   const GroupRow rows[] = {
       {1, "a", "1a1", -720150, kMiddle, -720000, kNorth, 9, Rgb(40, 110, 40), 1},
