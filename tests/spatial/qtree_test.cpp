@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -372,6 +373,59 @@ TEST_F(QTreeWindowTest, ChildrenChangedByHandAreAnsweredByTheirOwnBoxes) {
   single->SetQXMin(10);
   EXPECT_TRUE(WalkSet(single.get(), 9, 0, 20, 20).empty());
   EXPECT_FALSE(single->AnyElementInRect(9, 0, 20, 20));
+}
+
+// A walker of a kind of its own always reads the cells themselves.
+class CellByCellWalker : public TQTreeWalker {};
+
+// A tree changed while a walk is under way: the walk goes on as one that
+// read the cells all along, and a walk after the change answers as the
+// cells now stand.
+TEST_F(QTreeWindowTest, ChangesDuringAWalkAnswerAsTheCells) {
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"leaves divide",
+       [this] {
+         for (int i = 0; i < 30; ++i) Add(Box(1 + i % 5, 1 + i / 5, 1.5 + i % 5, 1.5 + i / 5));
+       }},
+      {"an element is freed",
+       [this] {
+         elements_[40]->Free();
+         elements_.erase(elements_.begin() + 40);
+       }},
+      {"the root grows",
+       [this] {
+         TRectEntity* far = Box(40, 40, 41, 41);
+         layer_->SetNextElement(far);
+         tree_->AddElement(far);
+       }},
+  };
+  const TRectRec w{-1, -1, 17, 17};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    elements_.clear();
+    SetUp();
+    TQTreeWalker walker;
+    CellByCellWalker cells;
+    std::vector<TElement*> got, want;
+    TElement* a = walker.First(tree_.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+    TElement* b = cells.First(tree_.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+    for (int i = 0; i < 25 && a && b; ++i, a = walker.Next(), b = cells.Next()) {
+      got.push_back(a);
+      want.push_back(b);
+    }
+    c.apply();
+    for (; a; a = walker.Next()) got.push_back(a);
+    for (; b; b = cells.Next()) want.push_back(b);
+    EXPECT_GT(want.size(), 25u);
+    EXPECT_EQ(got, want);
+    std::vector<TElement*> expected;
+    ReferenceWalk(tree_.get(), w, expected);
+    EXPECT_EQ(WalkList(tree_.get(), w), expected);
+  }
 }
 
 // A walk started on an inner cell goes on into the cells after it.
