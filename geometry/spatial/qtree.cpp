@@ -623,6 +623,7 @@ TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double max
   layout_.reset();
   node_ = -1;
   layoutPath_.clear();
+  run_ = runEnd_ = nullptr;
   if (!tree) return nullptr;
   window_ = {minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!tree->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY)) return nullptr;
@@ -645,6 +646,9 @@ TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double max
 }
 
 void TQTreeWalker::LeaveLayout() {
+  // The index stands past the whole leaf while it is read as a run.
+  index_ -= static_cast<size_t>(runEnd_ - run_);
+  run_ = runEnd_ = nullptr;
   if (node_ >= 0) {
     for (const auto& [node, quarter] : layoutPath_) path_.push_back({layout_->cells[static_cast<size_t>(node)], quarter});
     cell_ = layout_->cells[static_cast<size_t>(node_)];
@@ -661,7 +665,14 @@ TElement* TQTreeWalker::NextInLayout() {
     if (!n.divided) {
       const TQTreeLayout::Node& leaf = n;
       if (inside_ && n.allMeet) {
-        if (index_ < leaf.count) return leaf.kids[index_++];
+        run_ = runEnd_ = nullptr;
+        if (index_ < leaf.count) {
+          TElement* first = leaf.kids[index_];
+          run_ = leaf.kids + index_ + 1;
+          runEnd_ = leaf.kids + leaf.count;
+          index_ = leaf.count;
+          return first;
+        }
       } else {
         while (index_ < leaf.count) {
           const size_t i = index_++;
@@ -669,6 +680,29 @@ TElement* TQTreeWalker::NextInLayout() {
         }
       }
     } else {
+      if (index_ == 0) {
+        // What the walk will read below the quarters it enters (their own
+        // quarters, a leaf's lists) is asked for at once, not one miss
+        // after another.
+        for (int i = 0; i < 4; ++i) {
+          const TQTreeLayout::Node& q = nodes[static_cast<size_t>(n.first + i)];
+          if (q.x > window_.MaxX || q.x + q.side < window_.MinX || q.y > window_.MaxY || q.y + q.side < window_.MinY)
+            continue;
+          if (q.divided) {
+            const char* quarters = reinterpret_cast<const char*>(&nodes[static_cast<size_t>(q.first)]);
+            for (size_t at = 0; at < 4 * sizeof(TQTreeLayout::Node); at += 64) __builtin_prefetch(quarters + at);
+            continue;
+          }
+          const bool all = q.allMeet && window_.MinX <= q.x && q.x + q.side <= window_.MaxX &&
+                           window_.MinY <= q.y && q.y + q.side <= window_.MaxY;
+          const char* kids = reinterpret_cast<const char*>(q.kids);
+          for (size_t at = 0; at < q.count * sizeof(TElement*); at += 64) __builtin_prefetch(kids + at);
+          if (!all) {
+            const char* boxes = reinterpret_cast<const char*>(q.boxes);
+            for (size_t at = 0; at < q.count * sizeof(TRectRec); at += 64) __builtin_prefetch(boxes + at);
+          }
+        }
+      }
       int32_t down = -1;
       for (; index_ < 4 && down < 0; ++index_) {
         const int32_t at = n.first + static_cast<int32_t>(index_);
@@ -683,18 +717,6 @@ TElement* TQTreeWalker::NextInLayout() {
         index_ = 0;
         inside_ = window_.MinX <= d.x && d.x + d.side <= window_.MaxX && window_.MinY <= d.y &&
                   d.y + d.side <= window_.MaxY;
-        if (d.divided) {
-          const char* quarters = reinterpret_cast<const char*>(&nodes[static_cast<size_t>(d.first)]);
-          for (size_t at = 0; at < 4 * sizeof(TQTreeLayout::Node); at += 64) __builtin_prefetch(quarters + at);
-        } else {
-          const TQTreeLayout::Node& leaf = d;
-          const char* kids = reinterpret_cast<const char*>(leaf.kids);
-          for (size_t at = 0; at < leaf.count * sizeof(TElement*); at += 64) __builtin_prefetch(kids + at);
-          if (!inside_ || !d.allMeet) {
-            const char* boxes = reinterpret_cast<const char*>(leaf.boxes);
-            for (size_t at = 0; at < leaf.count * sizeof(TRectRec); at += 64) __builtin_prefetch(boxes + at);
-          }
-        }
         continue;
       }
     }
@@ -705,6 +727,7 @@ TElement* TQTreeWalker::NextInLayout() {
   }
   layout_.reset();
   node_ = -1;
+  run_ = runEnd_ = nullptr;
   cell_ = nullptr;
   return nullptr;
 }
@@ -733,7 +756,10 @@ void TQTreeWalker::Enter(TQTree* cell) {
 
 TElement* TQTreeWalker::Next() {
   if (layout_) {
-    if (layout_->stamp == CellChanges()) return NextInLayout();
+    if (layout_->stamp == CellChanges()) {
+      if (run_ != runEnd_) return *run_++;
+      return NextInLayout();
+    }
     // A cell changed under the walk: it goes on as the cells now stand.
     LeaveLayout();
   }

@@ -232,6 +232,9 @@ class TQTreeWalker {
   std::shared_ptr<const TQTreeLayout> layout_;
   int32_t node_ = -1;
   std::vector<std::pair<int32_t, size_t>> layoutPath_;
+  // The rest of a leaf inside the window, all of it answers.
+  TElement* const* run_ = nullptr;
+  TElement* const* runEnd_ = nullptr;
 };
 
 // A box split into four named quadrant cells on demand.
