@@ -79,6 +79,51 @@ struct TQTreeLayout {
   std::vector<Node> nodes;
   std::vector<TQTree*> cells;
   uint64_t stamp = 0;
+  // The deepest node holding each square of a grid laid over the root, down
+  // to the grid's side; empty unless every divided cell's quarters are its
+  // exact halves. A window strictly inside such a node's square meets no
+  // other quarter of any of its ancestors, so a walk from the node answers
+  // as one from the root: the top levels need not be read at all.
+  static constexpr int kGrid = 64;
+  std::vector<int32_t> jump;
+  double gridSide = 0;
+
+  int32_t StartFor(const TRectRec& w) const {
+    if (jump.empty()) return 0;
+    const Node& root = nodes[0];
+    const double fx = std::floor((w.MinX - root.x) / gridSide), fy = std::floor((w.MinY - root.y) / gridSide);
+    if (!(fx >= 0 && fx < kGrid && fy >= 0 && fy < kGrid)) return 0;
+    const int32_t at = jump[static_cast<size_t>(fy) * kGrid + static_cast<size_t>(fx)];
+    const Node& n = nodes[static_cast<size_t>(at)];
+    return n.x < w.MinX && w.MaxX < n.x + n.side && n.y < w.MinY && w.MaxY < n.y + n.side ? at : 0;
+  }
+
+  void MakeJumps() {
+    const Node& root = nodes[0];
+    if (!root.divided || root.side < kGrid) return;
+    for (const Node& n : nodes) {
+      if (!n.divided) continue;
+      const double h = n.side / 2;
+      const Node* q = &nodes[static_cast<size_t>(n.first)];
+      if (std::floor(h) != h || q[0].side != h || q[1].side != h || q[2].side != h || q[3].side != h ||
+          q[0].x != n.x || q[0].y != n.y || q[1].x != n.x + h || q[1].y != n.y || q[2].x != n.x ||
+          q[2].y != n.y + h || q[3].x != n.x + h || q[3].y != n.y + h)
+        return;
+    }
+    gridSide = root.side / kGrid;
+    jump.resize(size_t{kGrid} * kGrid);
+    for (int gy = 0; gy < kGrid; ++gy)
+      for (int gx = 0; gx < kGrid; ++gx) {
+        const double cx = root.x + (gx + 0.5) * gridSide, cy = root.y + (gy + 0.5) * gridSide;
+        int32_t at = 0;
+        while (nodes[static_cast<size_t>(at)].divided && nodes[static_cast<size_t>(at)].side > gridSide) {
+          const Node& n = nodes[static_cast<size_t>(at)];
+          const double h = n.side / 2;
+          at = n.first + (cx > n.x + h ? 1 : 0) + (cy > n.y + h ? 2 : 0);
+        }
+        jump[static_cast<size_t>(gy) * kGrid + static_cast<size_t>(gx)] = at;
+      }
+  }
 
   // Nil when some cell's records cannot mirror it (a divided cell whose
   // children are not its quarters, an empty place in a leaf).
@@ -109,6 +154,7 @@ struct TQTreeLayout {
     }
     // Making the records in step changes no cell.
     if (l->stamp != CellChanges()) return nullptr;
+    l->MakeJumps();
     return l;
   }
 };
@@ -635,10 +681,9 @@ TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double max
   if (byBox_ && typeid(*this) == typeid(TQTreeWalker) && !tree->FindOwnerByClass(TQTree::StaticClass()))
     layout_ = tree->Layout();
   if (layout_) {
-    node_ = 0;
-    const double q = static_cast<double>(tree->side_);
-    inside_ = window_.MinX <= tree->qx_ && tree->qx_ + q <= window_.MaxX && window_.MinY <= tree->qy_ &&
-              tree->qy_ + q <= window_.MaxY;
+    node_ = layout_->StartFor(window_);
+    const TQTreeLayout::Node& n = layout_->nodes[static_cast<size_t>(node_)];
+    inside_ = window_.MinX <= n.x && n.x + n.side <= window_.MaxX && window_.MinY <= n.y && n.y + n.side <= window_.MaxY;
     return Next();
   }
   Enter(tree);
