@@ -2,9 +2,11 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <typeinfo>
 
 #include "core/base/exceptions.h"
 #include "core/base/numtext.h"
@@ -22,6 +24,12 @@ const char* const kUnit = "S_QTree";
 const char* const kToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
+
+// Counts every change of any cell: a layout made at one count mirrors its
+// tree for as long as the count stays.
+std::atomic<uint64_t> gCellChanges{0};
+void CellsChanged() { gCellChanges.fetch_add(1, std::memory_order_relaxed); }
+uint64_t CellChanges() { return gCellChanges.load(std::memory_order_relaxed); }
 
 // A cell's fields lie on a few cache lines, apart from each other (the
 // child list with the container's, the corner and records with the cell's):
@@ -51,6 +59,105 @@ void AxisRoot(double lo, double hi, int64_t& start, int64_t& side) {
   while (static_cast<double>(start + side) < hi && side < kMaxSide) side *= 2;
 }
 }  // namespace
+
+// The cells of a tree in one array, a divided cell's four quarters side by
+// side: a walk reads these rather than the cells, whose fields lie spread
+// over several cache lines. A leaf points at its cell's own child and box
+// lists.
+struct TQTreeLayout {
+  struct Node {
+    double x, y, side;
+    // A leaf's lists.
+    TElement* const* kids;
+    const TRectRec* boxes;
+    uint32_t count;
+    // A divided cell: the node of its first quarter.
+    int32_t first;
+    bool divided;
+    bool allMeet;
+  };
+  std::vector<Node> nodes;
+  std::vector<TQTree*> cells;
+  uint64_t stamp = 0;
+  // The deepest node holding each square of a grid laid over the root, down
+  // to the grid's side; empty unless every divided cell's quarters are its
+  // exact halves. A window strictly inside such a node's square meets no
+  // other quarter of any of its ancestors, so a walk from the node answers
+  // as one from the root: the top levels need not be read at all.
+  static constexpr int kGrid = 64;
+  std::vector<int32_t> jump;
+  double gridSide = 0;
+
+  int32_t StartFor(const TRectRec& w) const {
+    if (jump.empty()) return 0;
+    const Node& root = nodes[0];
+    const double fx = std::floor((w.MinX - root.x) / gridSide), fy = std::floor((w.MinY - root.y) / gridSide);
+    if (!(fx >= 0 && fx < kGrid && fy >= 0 && fy < kGrid)) return 0;
+    const int32_t at = jump[static_cast<size_t>(fy) * kGrid + static_cast<size_t>(fx)];
+    const Node& n = nodes[static_cast<size_t>(at)];
+    return n.x < w.MinX && w.MaxX < n.x + n.side && n.y < w.MinY && w.MaxY < n.y + n.side ? at : 0;
+  }
+
+  void MakeJumps() {
+    const Node& root = nodes[0];
+    if (!root.divided || root.side < kGrid) return;
+    for (const Node& n : nodes) {
+      if (!n.divided) continue;
+      const double h = n.side / 2;
+      const Node* q = &nodes[static_cast<size_t>(n.first)];
+      if (std::floor(h) != h || q[0].side != h || q[1].side != h || q[2].side != h || q[3].side != h ||
+          q[0].x != n.x || q[0].y != n.y || q[1].x != n.x + h || q[1].y != n.y || q[2].x != n.x ||
+          q[2].y != n.y + h || q[3].x != n.x + h || q[3].y != n.y + h)
+        return;
+    }
+    gridSide = root.side / kGrid;
+    jump.resize(size_t{kGrid} * kGrid);
+    for (int gy = 0; gy < kGrid; ++gy)
+      for (int gx = 0; gx < kGrid; ++gx) {
+        const double cx = root.x + (gx + 0.5) * gridSide, cy = root.y + (gy + 0.5) * gridSide;
+        int32_t at = 0;
+        while (nodes[static_cast<size_t>(at)].divided && nodes[static_cast<size_t>(at)].side > gridSide) {
+          const Node& n = nodes[static_cast<size_t>(at)];
+          const double h = n.side / 2;
+          at = n.first + (cx > n.x + h ? 1 : 0) + (cy > n.y + h ? 2 : 0);
+        }
+        jump[static_cast<size_t>(gy) * kGrid + static_cast<size_t>(gx)] = at;
+      }
+  }
+
+  // Nil when some cell's records cannot mirror it (a divided cell whose
+  // children are not its quarters, an empty place in a leaf).
+  static std::shared_ptr<const TQTreeLayout> Make(TQTree* root) {
+    auto l = std::make_shared<TQTreeLayout>();
+    l->stamp = CellChanges();
+    l->nodes.push_back({});
+    l->cells.push_back(root);
+    for (size_t i = 0; i < l->cells.size(); ++i) {
+      TQTree* cell = l->cells[i];
+      if (!cell->InStep() || l->cells.size() > INT32_MAX - 4) return nullptr;
+      Node n{cell->qx_,    cell->qy_, static_cast<double>(cell->side_), nullptr, nullptr, 0, 0, cell->divided_,
+             cell->allMeet_};
+      if (cell->divided_) {
+        n.first = static_cast<int32_t>(l->cells.size());
+        for (TQTree* q : cell->quarters_) {
+          l->nodes.push_back({});
+          l->cells.push_back(q);
+        }
+      } else {
+        const auto& kids = cell->children_;
+        if (std::find(kids.begin(), kids.end(), nullptr) != kids.end() || kids.size() > UINT32_MAX) return nullptr;
+        n.kids = kids.data();
+        n.boxes = cell->boxes_.data();
+        n.count = static_cast<uint32_t>(kids.size());
+      }
+      l->nodes[i] = n;
+    }
+    // Making the records in step changes no cell.
+    if (l->stamp != CellChanges()) return nullptr;
+    l->MakeJumps();
+    return l;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Class records
@@ -102,6 +209,7 @@ void RegisterQTreeClasses() {
 // TQTree: the cell
 
 void TQTree::SetCell(double x, double y, int64_t side) {
+  CellsChanged();
   qx_ = x;
   qy_ = y;
   side_ = std::clamp<int64_t>(side, 0, kMaxSide);
@@ -286,6 +394,7 @@ void TQTree::Split() {
   divided_ = true;
   inStep_ = true;
   allMeet_ = true;
+  CellsChanged();
 }
 
 bool TQTree::AppendsByBox(const TElement* e) const {
@@ -294,6 +403,7 @@ bool TQTree::AppendsByBox(const TElement* e) const {
 }
 
 void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
+  CellsChanged();
   InStep();
   const size_t before = children_.size();
   if (byBox)
@@ -344,39 +454,64 @@ void TQTree::Remake() const {
 
 void TQTree::PutElement(int index, TElement* e) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::PutElement(index, e);
 }
 void TQTree::FreeAll() {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::SetNextElement(e);
 }
 void TQTree::InsertElement(int index, TElement* e) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::InsertElement(index, e);
 }
 void TQTree::SetElementToRemove(TElement* e) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::SetElementToRemove(e);
 }
 void TQTree::DeleteElement(int index) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::DeleteElement(index);
 }
 void TQTree::FreeElement(TElement* e) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::FreeElement(e);
 }
 void TQTree::FreeElementAt(int index) {
   inStep_ = false;
+  CellsChanged();
   TRectEntity::FreeElementAt(index);
+}
+
+void TQTree::ChildListChanged() {
+  inStep_ = false;
+  CellsChanged();
+}
+
+std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
+  if (layout_ && layout_->stamp == CellChanges()) return layout_;
+  layout_.reset();
+  // Making a layout costs about as much as walking all cells once.
+  if (walkedCells_ < layoutCells_) return nullptr;
+  walkedCells_ = 0;
+  layout_ = TQTreeLayout::Make(this);
+  layoutCells_ = layout_ ? layout_->nodes.size() : layoutCells_ * 2 + 64;
+  return layout_;
 }
 
 void TQTree::Grow(const TRectRec& b) {
   if (CellContainsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  CellsChanged();
   const int64_t oldX = static_cast<int64_t>(std::llround(qx_));
   const int64_t oldY = static_cast<int64_t>(std::llround(qy_));
   const int64_t oldSide = side_;
@@ -531,13 +666,115 @@ TElement* TQTreeWalker::First(TQTree* tree, double minX, double minY, double max
   cell_ = nullptr;
   index_ = 0;
   path_.clear();
+  layout_.reset();
+  node_ = -1;
+  layoutPath_.clear();
+  run_ = runEnd_ = nullptr;
   if (!tree) return nullptr;
   window_ = {minX - margin, minY - margin, maxX + margin, maxY + margin};
   if (!tree->CellMeetsRect(window_.MinX, window_.MinY, window_.MaxX, window_.MaxY)) return nullptr;
   tree_ = tree;
   byBox_ = tree->StoredBoxesDecide();
+  // The layout answers as the cells do only for a walk by the stored boxes
+  // with the plain window test, over a whole tree (a walk from a cell
+  // within a tree goes on above it).
+  if (byBox_ && typeid(*this) == typeid(TQTreeWalker) && !tree->FindOwnerByClass(TQTree::StaticClass()))
+    layout_ = tree->Layout();
+  if (layout_) {
+    node_ = layout_->StartFor(window_);
+    const TQTreeLayout::Node& n = layout_->nodes[static_cast<size_t>(node_)];
+    inside_ = window_.MinX <= n.x && n.x + n.side <= window_.MaxX && window_.MinY <= n.y && n.y + n.side <= window_.MaxY;
+    return Next();
+  }
   Enter(tree);
   return Next();
+}
+
+void TQTreeWalker::LeaveLayout() {
+  // The index stands past the whole leaf while it is read as a run.
+  index_ -= static_cast<size_t>(runEnd_ - run_);
+  run_ = runEnd_ = nullptr;
+  if (node_ >= 0) {
+    for (const auto& [node, quarter] : layoutPath_) path_.push_back({layout_->cells[static_cast<size_t>(node)], quarter});
+    cell_ = layout_->cells[static_cast<size_t>(node_)];
+  }
+  layout_.reset();
+  layoutPath_.clear();
+  node_ = -1;
+}
+
+TElement* TQTreeWalker::NextInLayout() {
+  const auto& nodes = layout_->nodes;
+  while (node_ >= 0) {
+    const TQTreeLayout::Node& n = nodes[static_cast<size_t>(node_)];
+    if (!n.divided) {
+      const TQTreeLayout::Node& leaf = n;
+      if (inside_ && n.allMeet) {
+        run_ = runEnd_ = nullptr;
+        if (index_ < leaf.count) {
+          TElement* first = leaf.kids[index_];
+          run_ = leaf.kids + index_ + 1;
+          runEnd_ = leaf.kids + leaf.count;
+          index_ = leaf.count;
+          return first;
+        }
+      } else {
+        while (index_ < leaf.count) {
+          const size_t i = index_++;
+          if (TQTree::BoxMeets(leaf.boxes[i], window_)) return leaf.kids[i];
+        }
+      }
+    } else {
+      if (index_ == 0) {
+        // What the walk will read below the quarters it enters (their own
+        // quarters, a leaf's lists) is asked for at once, not one miss
+        // after another.
+        for (int i = 0; i < 4; ++i) {
+          const TQTreeLayout::Node& q = nodes[static_cast<size_t>(n.first + i)];
+          if (q.x > window_.MaxX || q.x + q.side < window_.MinX || q.y > window_.MaxY || q.y + q.side < window_.MinY)
+            continue;
+          if (q.divided) {
+            const char* quarters = reinterpret_cast<const char*>(&nodes[static_cast<size_t>(q.first)]);
+            for (size_t at = 0; at < 4 * sizeof(TQTreeLayout::Node); at += 64) __builtin_prefetch(quarters + at);
+            continue;
+          }
+          const bool all = q.allMeet && window_.MinX <= q.x && q.x + q.side <= window_.MaxX &&
+                           window_.MinY <= q.y && q.y + q.side <= window_.MaxY;
+          const char* kids = reinterpret_cast<const char*>(q.kids);
+          for (size_t at = 0; at < q.count * sizeof(TElement*); at += 64) __builtin_prefetch(kids + at);
+          if (!all) {
+            const char* boxes = reinterpret_cast<const char*>(q.boxes);
+            for (size_t at = 0; at < q.count * sizeof(TRectRec); at += 64) __builtin_prefetch(boxes + at);
+          }
+        }
+      }
+      int32_t down = -1;
+      for (; index_ < 4 && down < 0; ++index_) {
+        const int32_t at = n.first + static_cast<int32_t>(index_);
+        const TQTreeLayout::Node& q = nodes[static_cast<size_t>(at)];
+        if (q.x <= window_.MaxX && q.x + q.side >= window_.MinX && q.y <= window_.MaxY && q.y + q.side >= window_.MinY)
+          down = at;
+      }
+      if (down >= 0) {
+        layoutPath_.emplace_back(node_, index_ - 1);
+        const TQTreeLayout::Node& d = nodes[static_cast<size_t>(down)];
+        node_ = down;
+        index_ = 0;
+        inside_ = window_.MinX <= d.x && d.x + d.side <= window_.MaxX && window_.MinY <= d.y &&
+                  d.y + d.side <= window_.MaxY;
+        continue;
+      }
+    }
+    if (layoutPath_.empty()) break;
+    node_ = layoutPath_.back().first;
+    index_ = layoutPath_.back().second + 1;
+    layoutPath_.pop_back();
+  }
+  layout_.reset();
+  node_ = -1;
+  run_ = runEnd_ = nullptr;
+  cell_ = nullptr;
+  return nullptr;
 }
 
 bool TQTreeWalker::CellMeetsWindow(const TQTree* cell) const {
@@ -545,6 +782,7 @@ bool TQTreeWalker::CellMeetsWindow(const TQTree* cell) const {
 }
 
 void TQTreeWalker::Enter(TQTree* cell) {
+  ++tree_->walkedCells_;
   cell_ = cell;
   index_ = 0;
   const double q = static_cast<double>(cell->side_);
@@ -562,6 +800,14 @@ void TQTreeWalker::Enter(TQTree* cell) {
 }
 
 TElement* TQTreeWalker::Next() {
+  if (layout_) {
+    if (layout_->stamp == CellChanges()) {
+      if (run_ != runEnd_) return *run_++;
+      return NextInLayout();
+    }
+    // A cell changed under the walk: it goes on as the cells now stand.
+    LeaveLayout();
+  }
   while (cell_) {
     TQTree* cell = cell_;
     if (!cell->divided_) {

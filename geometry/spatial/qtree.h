@@ -18,6 +18,7 @@
 // from the children on the next use.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/tools/tool.h"
@@ -25,6 +26,7 @@
 
 namespace sulka {
 
+struct TQTreeLayout;
 
 // One cell of the quadtree; the root is a cell of level 0. A cell's children
 // are either its four quarter cells (lower-left, lower-right, upper-left,
@@ -32,6 +34,7 @@ namespace sulka {
 class TQTree : public TRectEntity {
   SULKA_CLASS(TQTree, TRectEntity)
   friend class TQTreeWalker;
+  friend struct TQTreeLayout;
 
  public:
   TQTree() = default;
@@ -128,7 +131,7 @@ class TQTree : public TRectEntity {
   virtual bool StoredBoxesDecide() const { return false; }
 
  protected:
-  void ChildListChanged() override { inStep_ = false; }
+  void ChildListChanged() override;
 
  private:
   void SetCell(double x, double y, int64_t side);
@@ -169,6 +172,12 @@ class TQTree : public TRectEntity {
   // the children's places.
   mutable TQTree* quarters_[4] = {nullptr, nullptr, nullptr, nullptr};
   mutable std::vector<TRectRec> boxes_;
+  // A root's cells laid out in one array for window walks, made again
+  // once the walks down the cells since it went stale have cost as much.
+  std::shared_ptr<const TQTreeLayout> Layout();
+  std::shared_ptr<const TQTreeLayout> layout_;
+  uint64_t walkedCells_ = 0;
+  uint64_t layoutCells_ = 0;
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
@@ -208,6 +217,9 @@ class TQTreeWalker {
     size_t index;
   };
   void Enter(TQTree* cell);
+  TElement* NextInLayout();
+  // The walk goes on through the cells themselves from where it stands.
+  void LeaveLayout();
   TQTree* tree_ = nullptr;
   TQTree* cell_ = nullptr;
   size_t index_ = 0;
@@ -215,6 +227,14 @@ class TQTreeWalker {
   // The current cell lies inside the window.
   bool inside_ = false;
   std::vector<Step> path_;
+  // While set, the walk reads the root's layout; cell_ and path_ stand
+  // unused and node_ and layoutPath_ say where it is.
+  std::shared_ptr<const TQTreeLayout> layout_;
+  int32_t node_ = -1;
+  std::vector<std::pair<int32_t, size_t>> layoutPath_;
+  // The rest of a leaf inside the window, all of it answers.
+  TElement* const* run_ = nullptr;
+  TElement* const* runEnd_ = nullptr;
 };
 
 // A box split into four named quadrant cells on demand.

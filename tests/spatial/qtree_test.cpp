@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -373,6 +374,120 @@ TEST_F(QTreeWindowTest, ChildrenChangedByHandAreAnsweredByTheirOwnBoxes) {
   single->SetQXMin(10);
   EXPECT_TRUE(WalkSet(single.get(), 9, 0, 20, 20).empty());
   EXPECT_FALSE(single->AnyElementInRect(9, 0, 20, 20));
+}
+
+// A walker of a kind of its own always reads the cells themselves.
+class CellByCellWalker : public TQTreeWalker {};
+
+// A tree changed while a walk is under way: the walk goes on as one that
+// read the cells all along, and a walk after the change answers as the
+// cells now stand.
+TEST_F(QTreeWindowTest, ChangesDuringAWalkAnswerAsTheCells) {
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"leaves divide",
+       [this] {
+         for (int i = 0; i < 30; ++i) Add(Box(1 + i % 5, 1 + i / 5, 1.5 + i % 5, 1.5 + i / 5));
+       }},
+      {"an element is freed",
+       [this] {
+         elements_[40]->Free();
+         elements_.erase(elements_.begin() + 40);
+       }},
+      {"the root grows",
+       [this] {
+         TRectEntity* far = Box(40, 40, 41, 41);
+         layer_->SetNextElement(far);
+         tree_->AddElement(far);
+       }},
+  };
+  const TRectRec w{-1, -1, 17, 17};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    elements_.clear();
+    SetUp();
+    TQTreeWalker walker;
+    CellByCellWalker cells;
+    std::vector<TElement*> got, want;
+    TElement* a = walker.First(tree_.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+    TElement* b = cells.First(tree_.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+    for (int i = 0; i < 25 && a && b; ++i, a = walker.Next(), b = cells.Next()) {
+      got.push_back(a);
+      want.push_back(b);
+    }
+    c.apply();
+    for (; a; a = walker.Next()) got.push_back(a);
+    for (; b; b = cells.Next()) want.push_back(b);
+    EXPECT_GT(want.size(), 25u);
+    EXPECT_EQ(got, want);
+    std::vector<TElement*> expected;
+    ReferenceWalk(tree_.get(), w, expected);
+    EXPECT_EQ(WalkList(tree_.get(), w), expected);
+  }
+}
+
+// A root of side 64 whose corner holds many small boxes, so that small
+// windows lie strictly inside cells many levels down, and a unit cell that
+// cannot divide holds forty: walks answer as a walk from the root does,
+// before and during a change.
+TEST(QTreeTest, SmallWindowsDeepDownAnswerAsAWalkFromTheRoot) {
+  Owned<TRectEntityQTree> t(new TRectEntityQTree());
+  t->MaxLeafCount = 3;
+  t->SetQWidth(64);
+  Owned<TEntity> layer(new TOwnerEntity());
+  auto add = [&](TRectEntity* e) {
+    layer->SetNextElement(e);
+    t->InsertIntoLeaves(e);
+  };
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coord(0, 24), size(0, 2), unit(1, 8);
+  for (int i = 0; i < 200; ++i) {
+    const double x = coord(rng) / 4.0, y = coord(rng) / 4.0;
+    add(Box(x, y, x + size(rng) / 4.0, y + size(rng) / 4.0));
+  }
+  for (int i = 0; i < 40; ++i) {
+    const double x = unit(rng) / 10.0, y = unit(rng) / 10.0;
+    add(Box(x, y, x + 0.05, y + 0.05));
+  }
+  add(Box(1, 1, 40, 3));
+  add(Box(30, 30, 33, 33));
+  const TRectRec windows[] = {
+      {1.1, 1.1, 1.2, 1.2}, {2.05, 3.05, 2.2, 3.2}, {0.3, 0.3, 0.4, 0.45}, {1, 1, 1.5, 1.5}, {0, 0, 0, 0},
+      {3.9, 3.9, 4.1, 4.1}, {5.01, 0.01, 5.99, 0.99}, {31, 31, 32, 32},   {50, 50, 51, 51}, {-1, -1, 0.5, 0.5},
+  };
+  for (const TRectRec& w : windows) {
+    SCOPED_TRACE(::testing::Message() << w.MinX << "," << w.MinY << " - " << w.MaxX << "," << w.MaxY);
+    std::vector<TElement*> expected;
+    ReferenceWalk(t.get(), w, expected);
+    EXPECT_EQ(WalkList(t.get(), w), expected);
+  }
+  std::uniform_real_distribution<double> at(-0.5, 7), side(0, 1.5);
+  for (int i = 0; i < 300; ++i) {
+    const double x = at(rng), y = at(rng);
+    const TRectRec w{x, y, x + side(rng), y + side(rng)};
+    std::vector<TElement*> expected;
+    ReferenceWalk(t.get(), w, expected);
+    EXPECT_EQ(WalkList(t.get(), w), expected) << x << "," << y;
+  }
+
+  const TRectRec w{0.05, 0.05, 0.95, 0.95};
+  TQTreeWalker walker;
+  CellByCellWalker cells;
+  std::vector<TElement*> got, want;
+  TElement* a = walker.First(t.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+  TElement* b = cells.First(t.get(), w.MinX, w.MinY, w.MaxX, w.MaxY, 0);
+  for (int i = 0; i < 20 && a && b; ++i, a = walker.Next(), b = cells.Next()) {
+    got.push_back(a);
+    want.push_back(b);
+  }
+  for (int i = 0; i < 5; ++i) add(Box(0.5, 0.5, 0.6, 0.6));
+  for (; a; a = walker.Next()) got.push_back(a);
+  for (; b; b = cells.Next()) want.push_back(b);
+  EXPECT_GT(want.size(), 40u);
+  EXPECT_EQ(got, want);
 }
 
 // A walk started on an inner cell goes on into the cells after it.
