@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/core/roundtrip.h"
 #include "support/platform/headlessservices.h"
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
@@ -58,25 +59,6 @@ inline TAreaElement* Square(double x, double y, double side, double fixedArea = 
 inline double FloatProperty(TElement* e, std::string_view name) {
   const PropInfo* p = e->ClassType().FindProp(name);
   return p && p->GetFloat ? static_cast<double>(p->GetFloat(*e)) : -1e300;
-}
-
-// Saves the tree to an object file and reads it back; the caller owns the
-// result.
-inline TElement* RoundTrip(TElement* root) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("sulka_forest_" + std::to_string(::getpid()) + ".fnr");
-  auto* save = new TSave();
-  save->SetPropertyText("FileName", path.string());
-  save->SetInput(root);
-  save->DoIt();
-  save->Free();
-  auto* load = new TLoad();
-  load->SetPropertyText("FileName", path.string());
-  load->DoIt();
-  TElement* loaded = load->GetOutput();
-  load->Free();
-  std::filesystem::remove(path);
-  return loaded;
 }
 
 }  // namespace sulka::testing

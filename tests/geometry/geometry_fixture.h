@@ -18,6 +18,7 @@
 #include "core/tools/world.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "support/core/roundtrip.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
@@ -70,24 +71,6 @@ T* Make(std::initializer_list<XY> pts) {
   for (const XY& p : pts) g->AddXY(p.x, p.y);
   g->RecalculateBoundsFromCoords();
   return g;
-}
-
-// Saves the tree to an object file and reads it back.
-inline TElement* RoundTrip(TElement* root) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("sulka_geoclasses_" + std::to_string(::getpid()) + ".fnr");
-  auto* save = new TSave();
-  save->SetPropertyText("FileName", path.string());
-  save->SetInput(root);
-  save->DoIt();
-  save->Free();
-  auto* load = new TLoad();
-  load->SetPropertyText("FileName", path.string());
-  load->DoIt();
-  TElement* loaded = load->GetOutput();
-  load->Free();
-  std::filesystem::remove(path);
-  return loaded;
 }
 
 }  // namespace sulka::testing

@@ -20,6 +20,7 @@
 #include "core/walk/walker.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
+#include "support/core/roundtrip.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -463,7 +464,7 @@ TEST(GeoRectEntity, BoxTests) {
       {{5, -5, 15, 5}, true, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.q.MinX << " " << c.q.MinY << " " << c.q.MaxX << " " << c.q.MaxY);
+    SCOPED_TRACE(::testing::Message() << c.q.MinX << " " << c.q.MinY << " " << c.q.MaxX << " " << c.q.MaxY);
     EXPECT_EQ(e->IntersectsRect(c.q.MinX, c.q.MinY, c.q.MaxX, c.q.MaxY), c.intersects);
     EXPECT_EQ(e->MeetsRect(c.q.MinX, c.q.MinY, c.q.MaxX, c.q.MaxY), c.intersects);
     EXPECT_EQ(e->IsInsideRect(c.q.MinX, c.q.MinY, c.q.MaxX, c.q.MaxY), c.inside);
@@ -825,18 +826,7 @@ TEST(GeoObjectFile, SavedAndLoadedThroughAnObjectFile) {
   root->SetNextElement(v3);
   root->SetNextElement(rect);
 
-  const auto path = std::filesystem::temp_directory_path() / ("sulka_geo_" + std::to_string(::getpid()) + ".fnr");
-  auto* save = new TSave();
-  save->SetPropertyText("FileName", path.string());
-  save->SetInput(root);
-  save->DoIt();
-  save->Free();
-  auto* load = new TLoad();
-  load->SetPropertyText("FileName", path.string());
-  load->DoIt();
-  TElement* loaded = load->GetOutput();
-  load->Free();
-  std::filesystem::remove(path);
+  TElement* loaded = sulka::testing::RoundTrip(root);
 
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(&loaded->ClassType(), &TRectEntity::StaticClass());
