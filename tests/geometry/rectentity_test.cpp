@@ -872,18 +872,7 @@ TEST(GeoObjectFile, ZeroCoordinatesSurviveSaveAndLoad) {
   }
   root->SetNextElement(new TRectEntity());  // the empty box stays empty
 
-  const auto path = std::filesystem::temp_directory_path() / ("sulka_geo_zero_" + std::to_string(::getpid()) + ".fnr");
-  auto* save = new TSave();
-  save->SetPropertyText("FileName", path.string());
-  save->SetInput(root);
-  save->DoIt();
-  save->Free();
-  auto* load = new TLoad();
-  load->SetPropertyText("FileName", path.string());
-  load->DoIt();
-  TElement* loaded = load->GetOutput();
-  load->Free();
-  std::filesystem::remove(path);
+  TElement* loaded = sulka::testing::RoundTrip(root);
 
   ASSERT_NE(loaded, nullptr);
   TEntity* copy = loaded->AsEntity();
