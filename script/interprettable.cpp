@@ -77,7 +77,9 @@ void TSimpleInterpretTable::DoIt() {
   const std::string value = GetInput() ? GetInput()->GetPropertyText(PropertyName) : std::string();
   for (TElement* child : Children()) {
     auto* item = child ? child->As<TStringElement>() : nullptr;
-    if (item && SameTextUpper(item->GetName(), value)) {
+    // An item added for the empty value has no name of its own (an
+    // element without one answers its class name).
+    if (item && SameTextUpper(item->IsNameStored() ? item->GetName() : std::string(), value)) {
       Result = item->GetAsString();
       return;
     }
