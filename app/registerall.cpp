@@ -50,6 +50,7 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
+  RegisterScriptToolClasses();
 }
 
 }  // namespace sulka

@@ -28,6 +28,9 @@ void RegisterScriptClasses() {
   // Scripts and object files still name them.
   RegisterElementClass(TExpressionCreator::StaticClass());
   RegisterElementClass(TCondCreator::StaticClass());
+}
+
+void RegisterScriptToolClasses() {
   RegisterProcToolsModule();
   RegisterForEachDoScriptModule();
   RegisterCustomRecursorModule();
