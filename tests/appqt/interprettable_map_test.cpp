@@ -3,6 +3,7 @@
 // species and age through the table barvy_drevin.txt, and the map is drawn
 // with those colours.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +46,13 @@ TEST(InterpretTableMap, TheSampleScriptColoursTheStandsBeforeDrawing) {
   CreateDefaultPalette();
   auto* world = new TWCSWorld();
   world->SetMainTool(new TTechnology());
-  TElement* map = ReadBlockMap((kData / "samples" / "VRANOV.BLK").string()).release();
+  // A copy: reading the attribute tables leaves index files beside them.
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() / ("sulka_itable_map_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(copy);
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy(kData / "samples" / "VRANOV.BLK", copy / "VRANOV.BLK");
+  TElement* map = ReadBlockMap((copy / "VRANOV.BLK").string()).release();
   world->GetObjectModel()->SetNextElement(map);
 
   const QImage before = DrawMapPicture(map, 700, 400);
@@ -102,6 +109,7 @@ TEST(InterpretTableMap, TheSampleScriptColoursTheStandsBeforeDrawing) {
   if (TColorPalette* palette = GlobalPalette()) palette->Free();
   SetServiceDirectory(savedService);
   SetDataFolder(savedData);
+  std::filesystem::remove_all(copy);
 }
 
 }  // namespace
