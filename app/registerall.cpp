@@ -54,6 +54,8 @@ void RegisterAllClasses() {
   // The map window's frame selection tool came after them; last, for the
   // same reason.
   RegisterFrameSelectionModule();
+  // The script procedure tools, after them for the same reason.
+  RegisterScriptToolClasses();
 }
 
 }  // namespace sulka

@@ -349,8 +349,8 @@ void TReadPropOperator::DoIt() {
 void TReadPropOperator::ComputeResultTypes() { SetTypeFlags(0xFF); }
 
 int TReadPropOperator::ReadNumber(double& x) {
-  if (!steps_.empty()) return -1;
   TElement* obj = Subject();
+  if (obj && !steps_.empty()) obj = Walk(obj);
   if (!obj) return 0;
   const PropInfo* p = LookUp(cache_, *obj, propName_);
   if (!p) return -1;
@@ -371,12 +371,32 @@ int TReadPropOperator::ReadNumber(double& x) {
 // ---------------------------------------------------------------------------
 // Class and property tests
 
+void TClassIsOperator::SetOperand(TOperator* node) {
+  TOnePtrOperator::SetOperand(node);
+  constOperand_ = node ? node->As<TConstOperator>() : nullptr;
+  answeredFor_ = nullptr;
+}
+
 void TClassIsOperator::DoIt() {
   BeginEval();
+  TElement* e = Subject();
+  // A constant that a script variable also holds changes with it: only the
+  // node's own one (no other owner) keeps its answers.
+  const TElement* constant = constOperand_ && constOperand_ == operand_ ? constOperand_->GetConstant() : nullptr;
+  if (e && constant && constant == answeredFor_ && &e->ClassType() == lastClass_) {
+    ResultBoolean(lastAnswer_);
+    return;
+  }
   EvalOperand();
   const Val a = ValueOf(value_);
-  if (a.Is(TType::_String))
-    if (TElement* e = Subject()) ResultBoolean(SameTextAscii(e->ClassName(), a.e->GetAsString()));
+  if (a.Is(TType::_String) && e) {
+    const bool answer = SameTextAscii(e->ClassName(), a.e->GetAsString());
+    ResultBoolean(answer);
+    const bool own = constant && a.e == constant && constant->GetOwnersCount() == 1;
+    answeredFor_ = own ? constant : nullptr;
+    lastClass_ = &e->ClassType();
+    lastAnswer_ = answer;
+  }
   FreeOperandValues();
 }
 

@@ -116,7 +116,7 @@ class TReadPropOperator : public TOnePtrOperator {
   void ComputeResultTypes() override;
   // The number DoIt would give, without making a value of it: 1 with the
   // number in x, 0 when DoIt gives no value, -1 when only DoIt can tell
-  // (a path, an attribute, a property of another kind).
+  // (an attribute, a property of another kind). A path is walked.
   int ReadNumber(double& x);
 
   // The remembered look-up of one name in the last class seen.
@@ -144,8 +144,18 @@ class TClassIsOperator : public TOnePtrOperator {
   SULKA_CLASS(TClassIsOperator, TOnePtrOperator)
  public:
   TClassIsOperator() = default;
+  void SetOperand(TOperator* node) override;
   void DoIt() override;
   void ComputeResultTypes() override;
+
+ private:
+  // CLASS(name) compiles to the node's own string constant, so the answer
+  // depends on the element's class alone; walks meet long runs of one
+  // class. The last class asked about and its answer, for that constant.
+  TConstOperator* constOperand_ = nullptr;
+  const TElement* answeredFor_ = nullptr;
+  const ElementClass* lastClass_ = nullptr;
+  bool lastAnswer_ = false;
 };
 
 class TIsAncestorOperator : public TOnePtrOperator {

@@ -3,6 +3,10 @@
 #include "core/elements/catalogue.h"
 #include "core/walk/scriptcompilers.h"
 #include "script/condcompiler.h"
+#include "script/interprettable.h"
+#include "script/proctools.h"
+#include "script/recursor.h"
+#include "script/scripttools.h"
 
 namespace sulka {
 
@@ -24,6 +28,14 @@ void RegisterScriptClasses() {
   // Scripts and object files still name them.
   RegisterElementClass(TExpressionCreator::StaticClass());
   RegisterElementClass(TCondCreator::StaticClass());
+}
+
+void RegisterScriptToolClasses() {
+  RegisterProcToolsModule();
+  RegisterForEachDoScriptModule();
+  RegisterCustomRecursorModule();
+  RegisterScriptToolModule();
+  RegisterInterpretTableModule();
 }
 
 }  // namespace sulka

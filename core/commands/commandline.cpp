@@ -141,6 +141,15 @@ bool Alive(TCommandLine* cl, int32_t handle) { return ElementByHandle(handle) ==
 
 }  // namespace
 
+bool ScriptMayFree(TElement* e) {
+  return e && e != ElementClasses() && !IsCatalogueRecord(e) && !HoldsRunningInterpreter(e, false) &&
+         !HoldsWorld(e);
+}
+
+bool ScriptMayEmpty(TEntity* e) {
+  return e && e != ElementClasses() && !IsCatalogueRecord(e) && !HoldsRunningInterpreter(e, true);
+}
+
 SULKA_DEFINE_CLASS(TElementVar, "T_CommandLine") {}
 
 SULKA_DEFINE_CLASS(TFlowInfo, "T_CommandLine") {

@@ -106,6 +106,10 @@ class TCommandLine : public TTool {
 
  protected:
   void Destroying() override;
+  // A new variable of the type (BOOLEAN, CHAR, FLOAT, STRING, INTEGER or a
+  // class name) named by the name in upper case; an existing one of that
+  // name and type is taken again. It becomes ActualVar.
+  void DeclareVar(const std::string& name, std::string type);
 
  private:
   void RunLines();
@@ -116,7 +120,6 @@ class TCommandLine : public TTool {
   void PopFlow();
   void ResultToList(const TPropertyInfo& rec);
   TTypeElement* FindVar(std::string_view name) const;
-  void DeclareVar(const std::string& name, std::string type);
   std::string EvaluateExpression(const std::string& text);
   // holder: the container the element was found in by name, or nil.
   TElement* CallFunction(const std::string& name, size_t parenPos, const std::vector<std::string>& args,
@@ -156,6 +159,14 @@ class TCommandLine : public TTool {
 // Runs one line on the active element and answers its first result (the way
 // other parts evaluate element-model expressions).
 std::string EvaluateScriptLine(const std::string& line, TElement* active);
+
+// Whether a script may free the element (FREE and the tools that free): not
+// the running world or anything holding it, not the class catalogue or one
+// of its records, not an interpreter that is running or what holds one.
+bool ScriptMayFree(TElement* e);
+// Whether a script may free the container's children (FREEALL and the tools
+// that empty a container).
+bool ScriptMayEmpty(TEntity* e);
 
 void RegisterCommandLineModule();
 

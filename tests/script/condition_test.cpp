@@ -693,6 +693,22 @@ TEST_F(ConditionTest, PropertyLookUpFollowsTheClassOfEachElement) {
   tree->Free();
 }
 
+TEST_F(ConditionTest, ClassTestFollowsTheClassOfEachElement) {
+  // One compiled test asked in turn about elements of changing classes.
+  TCondition* is = CompileCondition("CLASS(TCondItem)").release();
+  TCondition* isNot = CompileCondition("NOT CLASS(tconditem)").release();
+  auto* plain = new TOwnerEntity();
+  const std::pair<TElement*, bool> runs[] = {{a, true},    {b, true},     {plain, false}, {bag, false},
+                                             {root, true}, {plain, false}, {a, true}};
+  for (const auto& [subject, expected] : runs) {
+    EXPECT_EQ(EvalCondition(subject, is), expected) << subject->GetName();
+    EXPECT_EQ(EvalCondition(subject, isNot), !expected) << subject->GetName();
+  }
+  plain->Free();
+  isNot->Free();
+  is->Free();
+}
+
 TEST_F(ConditionTest, ValuesTakenByTheCallerStayTheirs) {
   TOperator* tree = CompileExpression("NUMBER * 2");
   tree->SetVariable(0, a);

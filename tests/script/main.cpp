@@ -9,6 +9,7 @@ class ScriptEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterScriptClasses();
+    sulka::RegisterScriptToolClasses();
   }
 };
 }  // namespace
