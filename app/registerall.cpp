@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -50,6 +51,8 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
+  // The builders read layers through render and fill the forest models.
+  RegisterForestBuilderClasses();
 }
 
 }  // namespace sulka

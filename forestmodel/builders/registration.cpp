@@ -1,0 +1,16 @@
+#include "forestmodel/builders/registration.h"
+
+#include "forestmodel/builders/forestbuilder.h"
+#include "forestmodel/builders/modelfromlayer.h"
+
+namespace sulka {
+
+void RegisterForestBuilderClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterModelFromLayerModule();
+  RegisterForestBuilderModule();
+}
+
+}  // namespace sulka
