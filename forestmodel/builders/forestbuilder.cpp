@@ -204,7 +204,7 @@ void TCreateForestModel::ApplyForestItems(TElement* source, Tgis_ForestUnit* uni
     // An item without a name or a value says nothing to do.
     if (name.empty() || value.empty()) continue;
     if (SameTextAscii(name, "DYNAMIC")) {
-      WriteTransferred(unit, value, source->GetPropertyText(value));
+      WriteTransferred(unit, value, source->GetPropertyText(value), FeatureLabel(source));
     } else if (SameTextAscii(value, "FIXEDAREA")) {
       fixedArea_ = source->GetPropertyText(name);
       if (area) area->SetPropertyText("FixedArea", fixedArea_);
@@ -214,7 +214,7 @@ void TCreateForestModel::ApplyForestItems(TElement* source, Tgis_ForestUnit* uni
     } else if (SameTextAscii(value, "KATPAR_KOD")) {
       parcelCode_ = source->GetPropertyText(name);
     } else {
-      WriteTransferred(unit, value, source->GetPropertyText(name));
+      WriteTransferred(unit, value, source->GetPropertyText(name), FeatureLabel(source));
     }
   }
 }

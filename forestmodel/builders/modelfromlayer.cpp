@@ -369,20 +369,22 @@ bool TCreateModelFromLayer::WriteToBag(TElement* target, std::string_view name, 
   return true;
 }
 
-bool TCreateModelFromLayer::WriteTransferred(TElement* target, std::string_view name, std::string_view text) {
+bool TCreateModelFromLayer::WriteTransferred(TElement* target, std::string_view name, std::string_view text,
+                                             const std::string& example) {
   if (!target || name.empty()) return false;
   if (const PropInfo* p = target->ClassType().FindProp(name)) {
     if (!IsTransferWritable(*p)) {
       log_.Add("přenos nezapisuje do vlastnosti " + p->Name + " třídy " + target->ClassName() +
                    " (není to prostá hodnota)",
-               Describe(target));
+               example.empty() ? Describe(target) : example);
       return false;
     }
     SetPropText(target, p, text);
     return true;
   }
   if (WriteToBag(target, name, text)) return true;
-  log_.Add("přenos nemá kam zapsat " + std::string(name) + " u třídy " + target->ClassName(), Describe(target));
+  log_.Add("přenos nemá kam zapsat " + std::string(name) + " u třídy " + target->ClassName(),
+           example.empty() ? Describe(target) : example);
   return false;
 }
 

@@ -129,8 +129,10 @@ class TCreateModelFromLayer : public TTool {
 
   // Writes the text under the name on the target, where a transfer may:
   // a plain published property, else the attribute bag (made when missing)
-  // of a feature with one; anything else is refused into the log.
-  bool WriteTransferred(TElement* target, std::string_view name, std::string_view text);
+  // of a feature with one; anything else is refused into the log, the
+  // example naming the source (the target when empty).
+  bool WriteTransferred(TElement* target, std::string_view name, std::string_view text,
+                        const std::string& example = {});
   // The text under the name in the feature's attribute bag (made when
   // missing); false for an element that has no bag.
   bool WriteToBag(TElement* target, std::string_view name, std::string_view text);

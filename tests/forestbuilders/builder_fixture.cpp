@@ -38,14 +38,14 @@ TAreaElement* SquareWithHole(double x, double y, double side) {
 }
 
 namespace {
-void FillBag(TPropertyGeometryElement* f, Attributes attributes) {
+void FillBag(TPropertyGeometryElement* f, const Attributes& attributes) {
   auto* bag = new TDynamicProperties();
   for (const auto& [name, value] : attributes) bag->SetPropertyText(name, value);
   f->SetProperties(bag);
 }
 }  // namespace
 
-TMavelAreaElement* AreaFeature(int group, TAreaElement* geometry, Attributes attributes, int number) {
+TMavelAreaElement* AreaFeature(int group, TAreaElement* geometry, const Attributes& attributes, int number) {
   auto* f = new TMavelAreaElement();
   f->SetGroup(group);
   f->Cislo = number;
@@ -54,7 +54,7 @@ TMavelAreaElement* AreaFeature(int group, TAreaElement* geometry, Attributes att
   return f;
 }
 
-TMavelPointElement* PointFeature(int group, double x, double y, Attributes attributes, int number) {
+TMavelPointElement* PointFeature(int group, double x, double y, const Attributes& attributes, int number) {
   auto* f = new TMavelPointElement();
   f->SetGroup(group);
   f->Cislo = number;
@@ -66,7 +66,7 @@ TMavelPointElement* PointFeature(int group, double x, double y, Attributes attri
   return f;
 }
 
-TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& points, Attributes attributes) {
+TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& points, const Attributes& attributes) {
   auto* f = new TMavelLineElement();
   auto* l = new TPolyLineElement();
   for (const auto& [x, y] : points) l->AddXY(x, y);

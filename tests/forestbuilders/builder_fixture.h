@@ -55,7 +55,7 @@ class BuilderTest : public ::testing::Test {
   TProgressSeen* main = nullptr;
 };
 
-using Attributes = std::initializer_list<std::pair<const char*, std::string>>;
+using Attributes = std::vector<std::pair<const char*, std::string>>;
 
 // A square ring of the side with its lower left corner at (x, y).
 TAreaElement* SquareRing(double x, double y, double side);
@@ -63,11 +63,11 @@ TAreaElement* SquareRing(double x, double y, double side);
 TAreaElement* SquareWithHole(double x, double y, double side);
 
 // A block area feature of the kind (its group) with the attributes in its bag.
-TMavelAreaElement* AreaFeature(int group, TAreaElement* geometry, Attributes attributes, int number = 0);
+TMavelAreaElement* AreaFeature(int group, TAreaElement* geometry, const Attributes& attributes, int number = 0);
 // A block point feature at (x, y).
-TMavelPointElement* PointFeature(int group, double x, double y, Attributes attributes, int number = 0);
+TMavelPointElement* PointFeature(int group, double x, double y, const Attributes& attributes, int number = 0);
 // A block line feature along the points.
-TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& points, Attributes attributes = {});
+TMavelLineElement* LineFeature(const std::vector<std::pair<double, double>>& points, const Attributes& attributes = {});
 
 // A layer model as the model builder leaves it: each layer an entity named
 // by its content whose first element is the feature collection.
