@@ -1,5 +1,6 @@
 #include "forestmodel/registration.h"
 
+#include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
@@ -15,6 +16,7 @@ void RegisterForestModelClasses() {
   RegisterParcelModule();
   RegisterPersonModule();
   RegisterOwnerModule();
+  RegisterForestFeatureModule();
 }
 
 }  // namespace sulka
