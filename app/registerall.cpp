@@ -18,6 +18,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
+#include "shell/frameselection.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
 #include "ui/registration.h"
@@ -51,7 +52,11 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
-  // The builders read layers through render and fill the forest models.
+  // The map window's frame selection tool came after them, for the same
+  // reason.
+  RegisterFrameSelectionModule();
+  // The builders read layers through render and fill the forest models;
+  // last, for the same reason.
   RegisterForestBuilderClasses();
 }
 

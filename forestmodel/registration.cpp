@@ -5,6 +5,7 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
+#include "forestmodel/selectors.h"
 
 namespace sulka {
 
@@ -17,6 +18,7 @@ void RegisterForestModelClasses() {
   RegisterPersonModule();
   RegisterOwnerModule();
   RegisterForestFeatureModule();
+  RegisterSelectorModule();
 }
 
 }  // namespace sulka
