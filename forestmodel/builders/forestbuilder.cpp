@@ -13,6 +13,7 @@
 #include "core/elements/valueelements.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/selectors.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
@@ -130,6 +131,15 @@ void TCreateForestModel::SetForestModel(Tgis_ForestModel* model) { SetOutput(mod
 void TCreateForestModel::SetOutput(TElement* e) {
   TCreateModelFromLayer::SetOutput(e);
   forest_ = e ? e->As<Tgis_ForestModel>() : nullptr;
+}
+
+TForestModelSelector* TCreateForestModel::GetSelector() {
+  if (TForestModelSelector* s = selector_.get()) return s;
+  auto* s = new TForestModelSelector();
+  s->SetForestModel(GetForestModel());
+  SetNextElement(s);
+  selector_ = s;
+  return s;
 }
 
 std::string TCreateForestModel::ReadName(TElement* feature, const std::string& name) const {

@@ -22,6 +22,7 @@ namespace sulka {
 
 class TAreaCollection;
 class TFindRectEntityInQTreeByXY;
+class TForestModelSelector;
 class TRectEntityQTree;
 class TAreaElement;
 class TGeometry;
@@ -82,6 +83,10 @@ class TCreateForestModel : public TCreateModelFromLayer {
 
   void TransferToModel() override;
 
+  // The selector the felling-area variant finds stand groups with: made on
+  // first use as a child of the tool, over the tool's forest model.
+  TForestModelSelector* GetSelector();
+
   // The keys of the feature, read through the property names and
   // normalised; numbers that are no numbers are logged.
   ForestKeys ReadKeys(TElement* feature, bool labelPoint);
@@ -122,6 +127,7 @@ class TCreateForestModel : public TCreateModelFromLayer {
   ElementRef<TEntity> builtAreas_;
   ElementRef<TRectEntityQTree> tree_;
   ElementRef<TFindRectEntityInQTreeByXY> finder_;
+  ElementRef<TForestModelSelector> selector_;
   // What the transfer remembers of the feature in hand.
   std::string fixedArea_ = "0", fixedAreaIndex_ = "0", parcelCode_ = "0";
 };

@@ -13,6 +13,7 @@
 #include "forestmodel/builders/forestbuilder.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/selectors.h"
 
 namespace sulka::testing {
 namespace {
@@ -145,6 +146,15 @@ TEST_F(ForestBuilderTest, KeysAreNormalised) {
     EXPECT_EQ(k.dilec, r.wantDil);
     EXPECT_EQ(k.porost, r.wantPor);
   }
+}
+
+TEST_F(ForestBuilderTest, TheSelectorIsMadeOnceOverTheModel) {
+  NewTool();
+  TForestModelSelector* s = tool->GetSelector();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(tool->GetSelector(), s);
+  EXPECT_EQ(s->GetForestModel(), model);
+  EXPECT_GE(tool->IndexOf(s), 0);
 }
 
 // The map of the area mode: a stand group with a hole, a second group of

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -221,12 +224,26 @@ TEST_F(ModelFromLayerTest, NoDataIsProtocolledAndTheErrorStays) {
   EXPECT_EQ(main->protocol[0], "Import: Nebyla nalezena žádná data která by stála za import");
 }
 
-// The whole run over the sample block on disk.
+// The whole run over a copy of the sample block (its reader writes table
+// indexes beside the tables).
 class SampleBlockTest : public ModelFromLayerTest {
  protected:
+  void SetUp() override {
+    ModelFromLayerTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("sulka-builders-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data/samples/VRANOV.BLK", dir / "VRANOV.BLK");
+  }
+  void TearDown() override {
+    ModelFromLayerTest::TearDown();
+    std::filesystem::remove_all(dir);
+  }
   TCreateModelFromLayer* BlockTool() {
     NewTool();
-    const std::string block = std::string(SULKA_SOURCE_DIR) + "/data/samples/VRANOV.BLK";
+    const std::string block = (dir / "VRANOV.BLK").string();
     list = new TStringListElement();
     for (const char* kind : {"ARE", "LIN", "PNT", "TXT"}) list->AddValue(kind, block);
     tool->SetNextElement(list);  // dies with the tool
@@ -241,6 +258,7 @@ class SampleBlockTest : public ModelFromLayerTest {
     tool->SetTextsLayer(targets[3]);
     return tool;
   }
+  std::filesystem::path dir;
   TStringListElement* list = nullptr;
   TRectEntity* targets[4] = {};
 };
