@@ -406,6 +406,58 @@ void TCreateModelFromLayer::ApplyBaseItems(TElement* feature, TStringListElement
   }
 }
 
+bool TCreateModelFromLayer::HandOnLines() {
+  TGeometryElementCollection* lines = LayerCollection("LIN", TPolyLineCollection::StaticClass());
+  if (!lines) return false;
+  TEntity* target = GetLinesLayer();
+  if (!target) {
+    Tell(": Není nastavena entita pro linie");
+  } else if (GetNoLineTransferModel()) {
+    if (target != lines) {
+      for (TElement* e : lines->Children()) target->SetNextElement(e);
+      if (auto* rect = target->As<TRectEntity>()) rect->RecalculateBounds();
+    }
+  } else {
+    const int count = lines->GetCount();
+    LoopMaximum(count);
+    // Window messages run between steps and may free what the loop uses.
+    ElementRef<TGeometryElementCollection> linesRef(lines);
+    ElementRef<TEntity> targetRef(target);
+    ElementRef<TStringListElement> modelRef(GetLineTransferModel());
+    for (int i = 0; i < count; ++i) {
+      if (i % kProgressStep == 0) Step(i);
+      lines = linesRef.get();
+      target = targetRef.get();
+      TStringListElement* model = modelRef.get();
+      if (!lines || !target || !model) return true;
+      if (i >= lines->GetCount()) break;
+      TElement* line = lines->Children()[static_cast<size_t>(i)];
+      if (!line) continue;
+      for (int j = 0; j < model->GetCount(); ++j) {
+        const std::string name = ItemName(model, j);
+        const std::string value = model->GetValue(j);
+        if (!name.empty() && !value.empty()) WriteTransferred(line, value, line->GetPropertyText(name));
+      }
+      if (target != lines && !line->IsOwnedBy(target)) AddToTarget(target, line);
+    }
+  }
+  SetProgress(0);
+  MessagePump().ProcessMessages();
+  return true;
+}
+
+void TCreateModelFromLayer::PlainTransfer(TElement* source, TElement* target, const std::string& example) {
+  if (GetNoTransferModel() || !source || !target) return;
+  TStringListElement* model = GetTransferModel();
+  for (int i = 0; i < model->GetCount(); ++i) {
+    const std::string name = ItemName(model, i);
+    const std::string value = model->GetValue(i);
+    // No item name has a meaning of its own here; an item without a name
+    // or a value says nothing to do.
+    if (!name.empty() && !value.empty()) WriteTransferred(target, value, source->GetPropertyText(name), example);
+  }
+}
+
 void TCreateModelFromLayer::FreeSourceRegister() {
   if (TRegister* reg = FindObjectModelRegister(false)) reg->Free();
 }

@@ -143,6 +143,18 @@ class TCreateModelFromLayer : public TTool {
   // Whether some layer holds a collection with features.
   bool HasFeatures() const;
 
+  // The line step the forest-map builders share: the lines of the "LIN"
+  // layer go to LinesLayer, each renamed on the way by the line transfer
+  // model (every item a plain renaming on the line itself), the progress
+  // position is set to 0 at the end. False, with nothing done, when there
+  // is no usable "LIN" layer; without LinesLayer the user is told and the
+  // answer is true.
+  bool HandOnLines();
+  // For each item of the transfer model in order: the target's property
+  // named by the value takes the text of the source's property named by
+  // the item name, through the guarded write.
+  void PlainTransfer(TElement* source, TElement* target, const std::string& example);
+
   BuildLog& Log() { return log_; }
   // Reports the log when the step that holds it ends, however it ends.
   struct LogFlush {

@@ -1,5 +1,6 @@
 #include "forestmodel/builders/registration.h"
 
+#include "forestmodel/builders/featurebuilders.h"
 #include "forestmodel/builders/forestbuilder.h"
 #include "forestmodel/builders/modelfromlayer.h"
 
@@ -11,6 +12,7 @@ void RegisterForestBuilderClasses() {
   done = true;
   RegisterModelFromLayerModule();
   RegisterForestBuilderModule();
+  RegisterFeatureBuilderModule();
 }
 
 }  // namespace sulka
