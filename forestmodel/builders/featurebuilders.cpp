@@ -30,9 +30,10 @@ namespace {
 constexpr const char* kUnit = "T_CreateFeatureModels";
 
 // What the runs' logs say, one line each.
-constexpr const char* kOtherGroup = "prvky jiného druhu, než určuje AreasGroup, nepřevzal žádný prvek modelu";
-constexpr const char* kOtherHighGroup =
-    "plochy jiného druhu, než určují LHCGroup, OddeleniGroup a DilecGroup, nepřevzala žádná jednotka";
+// Layers hold every kind of feature; those of other kinds are for other
+// builders, so the protocol notes them and the user is not asked to look.
+constexpr const char* kOtherGroup = "prvky jiného druhu, než určuje AreasGroup, ponechány stranou";
+constexpr const char* kOtherHighGroup = "plochy jiného druhu, než určují LHCGroup, OddeleniGroup a DilecGroup, ponechány stranou";
 constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzal žádný prvek modelu";
 constexpr const char* kTezWithoutGroup =
     "plochy těžby mimo porostní skupiny s neúplnými atributy nepřevzala žádná porostní skupina";
@@ -210,7 +211,7 @@ void TCreateTEZModel::Areas() {
     auto* feature = areas->Children()[static_cast<size_t>(i)]->As<TGeometryElement>();
     if (!feature) continue;
     if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature));
+      Log().Add(kOtherGroup, Label(feature), true);
       continue;
     }
     TGeometry* g = feature->GetGeometry();
@@ -297,7 +298,7 @@ void TCreateSRFModel::TransferToModel() {
       auto* feature = e ? e->As<TGeometryElement>() : nullptr;
       if (!feature) continue;
       if (k.ofAreasGroup && feature->GetGroup() != AreasGroup) {
-        Log().Add(kOtherGroup, Label(feature));
+        Log().Add(kOtherGroup, Label(feature), true);
         continue;
       }
       TGeometry* g = feature->GetGeometry();
@@ -341,7 +342,7 @@ void TCreateTYPModel::TransferToModel() {
     auto* feature = areas->Children()[static_cast<size_t>(i)]->As<TGeometryElement>();
     if (!feature) continue;
     if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature));
+      Log().Add(kOtherGroup, Label(feature), true);
       continue;
     }
     TGeometry* g = feature->GetGeometry();
@@ -404,7 +405,7 @@ void TCreateREV::TransferToModel() {
     auto* feature = e ? e->As<TGeometryElement>() : nullptr;
     if (!feature) continue;
     if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature));
+      Log().Add(kOtherGroup, Label(feature), true);
       continue;
     }
     TGeometry* g = feature->GetGeometry();
@@ -470,7 +471,7 @@ void TCreateSimpleHighLevelForestModel::TransferToModel() {
     const bool isLHC = group == LHCGroup;
     const bool isOddeleni = !isLHC && group == OddeleniGroup;
     if (!isLHC && !isOddeleni && group != DilecGroup) {
-      log.Add(kOtherHighGroup, Label(feature));
+      log.Add(kOtherHighGroup, Label(feature), true);
       continue;
     }
     TGeometry* g = feature->GetGeometry();

@@ -91,6 +91,13 @@ class FeatureBuilderTest : public BuilderTest {
     tool->TransferToModel();
     return AllReports(scope);
   }
+  // What the runs so far noted in the protocol, one line each.
+  std::string Protocol() {
+    Deliver();
+    std::string all;
+    for (const std::string& t : main->protocol) all += t + "\n";
+    return all;
+  }
   // The first unit of the path, or nil.
   Tgis_PorostniSkupina* Group(const char* dilec, const char* porost, const char* skupina) {
     if (!model->FindLHC(7) || !model->FindLS(1) || !model->FindOddeleni(12) || !model->FindDilec(dilec) ||
@@ -198,7 +205,9 @@ TEST_F(TezTest, AreasGoToTheGroupUnderThemElseToTheOneTheirAttributesName) {
     EXPECT_EQ(holders, r.holders);
     EXPECT_EQ(areas->GetCount(), r.inLayer);
     EXPECT_TRUE(Has(reports, r.report)) << reports;
-    EXPECT_TRUE(Has(reports, "č. 15 (druh 110)")) << reports;  // another kind
+    // Another kind: only noted in the protocol.
+    EXPECT_FALSE(Has(reports, "č. 15")) << reports;
+    EXPECT_TRUE(Has(Protocol(), "Mapa: prvky jiného druhu, než určuje AreasGroup, ponechány stranou (1×, např. č. 15 (druh 110))"));
     // The last area had incomplete attributes.
     EXPECT_FALSE(static_cast<TCreateTEZModel*>(tool)->UseAttributes);
   }
@@ -296,7 +305,7 @@ TEST_F(SrfTest, AreasOfTheirGroupAndPointsOfEveryGroup) {
     int areas;
     const char* report;
   };
-  for (const Row& r : {Row{true, 2, "č. 3 (druh 110)"}, Row{false, 0, "Mapa: Není nastavena entita pro Plochy"}}) {
+  for (const Row& r : {Row{true, 2, ""}, Row{false, 0, "Mapa: Není nastavena entita pro Plochy"}}) {
     SCOPED_TRACE(r.areasLayer);
     areas->FreeAll();
     points->FreeAll();
@@ -304,11 +313,16 @@ TEST_F(SrfTest, AreasOfTheirGroupAndPointsOfEveryGroup) {
     const std::string reports = Run();
     EXPECT_EQ(tool->Error, 0);
     EXPECT_EQ(areas->GetCount(), r.areas);
-    EXPECT_TRUE(Has(reports, r.report)) << reports;
+    if (*r.report) {
+      EXPECT_TRUE(Has(reports, r.report)) << reports;
+    } else {
+      EXPECT_EQ(reports, "");
+    }
     ASSERT_EQ(points->GetCount(), 2);
     EXPECT_TRUE(points->GetElement(1)->Is<TSRFBod>());
     EXPECT_EQ(points->GetElement(1)->GetPropertyText("VEK_ST"), "7");
   }
+  EXPECT_TRUE(Has(Protocol(), "ponechány stranou (1×, např. č. 3 (druh 110))"));
   Srf(true);
   Run();
   ASSERT_EQ(areas->GetCount(), 2);
@@ -376,7 +390,7 @@ TEST_F(TypTest, PolygonsTakeTheirAttributesAfterTheLinesAreHandedOn) {
   EXPECT_EQ(first->LT, "5B");
   EXPECT_EQ(first->GetPropertyText("DREVINA"), "SM");
   EXPECT_DOUBLE_EQ(first->GetPlocha(), 10000);  // square metres
-  EXPECT_TRUE(Has(reports, "č. 3 (druh 110)")) << reports;
+  EXPECT_TRUE(Has(Protocol(), "ponechány stranou (1×, např. č. 3 (druh 110))"));
   // Once more over the same map read again: nothing is added.
   tool->SetLayerModel(Map());
   Run();
@@ -453,7 +467,7 @@ TEST_F(RevTest, OneDistrictPerNameWhateverTheCase) {
   EXPECT_EQ(Parts(lesna), 1);
   EXPECT_DOUBLE_EQ(areas->GetMaxX(), 110);  // the existing district's new part too
   EXPECT_TRUE(Has(reports, "bez názvu revíru nepřevzal žádný revír (1×, např. č. 4")) << reports;
-  EXPECT_TRUE(Has(reports, "č. 5 (druh 110)")) << reports;
+  EXPECT_TRUE(Has(Protocol(), "ponechány stranou (1×, např. č. 5 (druh 110))"));
   ASSERT_EQ(lines->GetCount(), 1);
   // A second run over the same map read again adds no part.
   tool->SetLayerModel(Map());
@@ -531,7 +545,7 @@ TEST_F(HighLevelTest, UnitsCompartmentsAndSubCompartmentsTakeTheirAreas) {
   EXPECT_EQ(Parts(model->FindLHC(8)), 1);
   EXPECT_EQ(model->FindLHC(8)->FindItem(1)->As<Tgis_LS>()->ItemCount(), 1);
   EXPECT_TRUE(Has(reports, "bez názvu dílce nepřevzal žádný dílec (1×, např. č. 4")) << reports;
-  EXPECT_TRUE(Has(reports, "č. 5 (druh 5)")) << reports;
+  EXPECT_TRUE(Has(Protocol(), "LHCGroup, OddeleniGroup a DilecGroup, ponechány stranou (1×, např. č. 5 (druh 5))"));
   EXPECT_DOUBLE_EQ(model->GetMaxX(), 300);
   // A second run adds no part.
   tool->SetLayerModel(Map());
@@ -579,11 +593,12 @@ TEST_F(HighLevelTest, ProgressEveryFiftyAreasAndEndedWhenTheRunEnds) {
 
 // Command scripts make the builders by name, set what they publish and run
 // them over a copy of the sample block (its reader writes table indexes).
-class BuilderScriptTest : public FeatureBuilderTest {
+class FeatureScriptTest : public FeatureBuilderTest {
  protected:
   void SetUp() override {
     FeatureBuilderTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("sulka-featurebuilders-" + std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() / ("sulka-featurebuilders-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data/samples/VRANOV.BLK", dir / "VRANOV.BLK");
@@ -610,7 +625,7 @@ class BuilderScriptTest : public FeatureBuilderTest {
   TCommandLine* cl = nullptr;
 };
 
-TEST_F(BuilderScriptTest, PublishedPropertiesByName) {
+TEST_F(FeatureScriptTest, PublishedPropertiesByName) {
   struct Row {
     const char* cls;
     const char* property;
@@ -635,7 +650,7 @@ TEST_F(BuilderScriptTest, PublishedPropertiesByName) {
   }
 }
 
-TEST_F(BuilderScriptTest, DistrictsAndUpperLevelsFromTheSampleBlock) {
+TEST_F(FeatureScriptTest, DistrictsAndUpperLevelsFromTheSampleBlock) {
   const std::string block = (dir / "VRANOV.BLK").string();
   const std::vector<std::string> lines = {
       "CREATEELEMENT(StringListElement, SEZNAM)",
