@@ -196,6 +196,10 @@ void TCreateTEZModel::Areas() {
   ShapeIndex inLayer;
   inLayer.Fill(layerRef.get(), TTEZPlocha::StaticClass());
   ElementRef<TForestModelSelector> selectorRef(GetSelector());
+  // The selector searches the model this run fills, also when the tool is
+  // run again over another one, and keeps no unit of an earlier run.
+  selectorRef->SetForestModel(modelRef.get());
+  selectorRef->SetActualFrame(nullptr);
   selectorRef->SetFrameClass(&Tgis_PorostniSkupina::StaticClass());
 
   const int count = areasRef->GetCount();

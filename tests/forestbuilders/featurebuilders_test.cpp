@@ -264,6 +264,22 @@ TEST_F(TezTest, ASecondRunTakesNothingTwice) {
   }
 }
 
+TEST_F(TezTest, ARunOverAnotherModelFindsItsStandGroups) {
+  Tez(true);
+  Run();
+  ASSERT_EQ(Felling(g1), 1);
+  // The same tool, now over a model whose group 5 lies where 1a1 does.
+  Owned<Tgis_ForestModel> other(new Tgis_ForestModel());
+  Tgis_PorostniSkupina* g5 = other->FindOrCreateSkupinaByPath(7, 1, 12, "A", "1", "5");
+  g5->SetGeometry(SquareRing(0, 0, 100));
+  other->SetUpdateAll(true);
+  static_cast<TCreateTEZModel*>(tool)->SetForestModel(other.get());
+  areas->FreeAll();
+  Run();
+  EXPECT_EQ(Felling(g5), 1);
+  EXPECT_EQ(Felling(g1), 1);
+}
+
 TEST_F(TezTest, TransferItemsCannotMoveAnAreaToAnotherGroup) {
   Tez(true);
   // A handle read from the data would attach the area anywhere.
