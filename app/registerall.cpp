@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -51,11 +52,14 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
-  // The map window's frame selection tool came after them; last, for the
-  // same reason.
+  // The map window's frame selection tool came after them, for the same
+  // reason.
   RegisterFrameSelectionModule();
   // The script procedure tools, after them for the same reason.
   RegisterScriptToolClasses();
+  // The builders read layers through render and fill the forest models;
+  // last, for the same reason.
+  RegisterForestBuilderClasses();
 }
 
 }  // namespace sulka

@@ -289,9 +289,9 @@ class Tgis_PorostniSkupina : public Tgis_ForestUnit {
 
   std::string GetPureSkupina() const;
   // The own link, else the stand's parcel group.
-  Tgis_SkupinaParcel* GetSkupinaParcel() const;
+  virtual Tgis_SkupinaParcel* GetSkupinaParcel() const;
   Tgis_SkupinaParcel* OwnSkupinaParcel() const;
-  void SetSkupinaParcel(Tgis_SkupinaParcel* group);
+  virtual void SetSkupinaParcel(Tgis_SkupinaParcel* group);
   int32_t GetKU_KOD_() const;
   std::string GetKU_Nazev() const;
   std::string GetORP_Nazev() const;

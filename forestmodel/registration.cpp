@@ -1,5 +1,6 @@
 #include "forestmodel/registration.h"
 
+#include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
@@ -16,6 +17,7 @@ void RegisterForestModelClasses() {
   RegisterParcelModule();
   RegisterPersonModule();
   RegisterOwnerModule();
+  RegisterForestFeatureModule();
   RegisterSelectorModule();
 }
 

@@ -2,8 +2,9 @@
 
 namespace sulka {
 
-// Registers the classes of the forest and parcel models, owners and
-// taxators; call after the data-exchange classes.
+// Registers the classes of the forest and parcel models, owners,
+// taxators and the forest-map features; call after the data-exchange
+// classes.
 void RegisterForestModelClasses();
 
 }  // namespace sulka

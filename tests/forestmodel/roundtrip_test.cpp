@@ -9,6 +9,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "forest_fixture.h"
+#include "forestmodel/features.h"
 
 namespace sulka {
 namespace {
@@ -126,6 +127,33 @@ TEST_F(RoundTripTest, AWholeModelComesBackPropertyForProperty) {
   part2->SetMajitel(fixed);
   stand->SetSkupinaParcel(group);
   g2->SetSkupinaParcel(group2);
+  // The features beside and below the tree.
+  auto* tez = new TTEZPlocha();
+  tez->SetGeometry(Square(10, 10, 20, 0.04));
+  tez->Zpusob = 2;
+  tez->Nalehavost = 1;
+  tez->Set_Skupina(g1);
+  auto* user = new Tgis_UserAreaElement();
+  user->SetUserID(5);
+  user->Set_Skupina(g2);
+  auto* layer = new TRectEntity();
+  layer->SetName("VRSTVY");
+  data->SetNextElement(layer);
+  auto* lt = new Tgis_LT();
+  lt->SetNextGeometry(Square(0, 0, 300));
+  lt->SetVymera(9);
+  lt->LT = "5B";
+  lt->LES_OBL = 33;
+  lt->TVL = "07";
+  auto* srf = new TSRFPlocha();
+  srf->SetGeometry(Square(0, 0, 40));
+  srf->Barva = 3;
+  auto* tezPoint = new TTEZBod();
+  tezPoint->SetGeometry(new TPointElement());
+  tezPoint->Nalehavost = 3;
+  auto* srfPoint = new TSRFBod();
+  srfPoint->VEK_ST = 7;
+  for (TElement* e : std::vector<TElement*>{lt, srf, tezPoint, srfPoint, tez}) layer->SetNextElement(e);
   parcels->Version = 3;
   parcels->FullTest = true;
   parcels->SetActualParCast(part2);
@@ -163,6 +191,12 @@ TEST_F(RoundTripTest, AWholeModelComesBackPropertyForProperty) {
   EXPECT_EQ(found->GetPropertyText("Taxator"), "Jiří Šťastný");
   EXPECT_EQ(found->GetPropertyText("HOSP_SOUB"), "45");
   EXPECT_EQ(pairs[g2]->GetPropertyText("SK_PARC"), "2");
+  // The areas are back in their groups' collections.
+  ASSERT_NE(pairs[tez], nullptr);
+  EXPECT_EQ(static_cast<TTEZPlocha*>(pairs[tez])->Get_Skupina(), pairs[g1]);
+  EXPECT_EQ(pairs[tez]->GetPropertyText("Name"), "TEZ 2:1");
+  EXPECT_EQ(static_cast<Tgis_UserAreaElement*>(pairs[user])->Get_Skupina(), pairs[g2]);
+  EXPECT_EQ(pairs[user]->GetPropertyText("Skupina"), "1a2");
 }
 
 }  // namespace

@@ -84,5 +84,45 @@ TEST_F(ForestScriptTest, AParcelModelIsBuiltAndQueriedByName) {
   EXPECT_EQ(One("KN.ActualParcela.PARCISAbs"), "125");
 }
 
+TEST_F(ForestScriptTest, FeaturesAreMadeAndAttachedByName) {
+  const char* lines[] = {
+      "CREATEELEMENT(gis_ForestModel, LESY)",
+      "LESY.AutoCreate = 'True'",
+      "LESY.LHC_Cislo = '7'",
+      "LESY.LS_Cislo = '1'",
+      "LESY.Oddeleni_Cislo = '12'",
+      "LESY.Dilec_Name = 'a'",
+      "LESY.Porost_Name = '1'",
+      "LESY.Skupina_Name = '1a1'",
+      // A felling area is named by its method and urgency, a user area by its
+      // number: scripts find them by class.
+      "CREATEELEMENT(gis_UserAreaElement, U)",  // first: a felling area is a user area too
+      "CREATEELEMENT(TTEZPlocha, T)",
+      "FINDELEMENTBYCLASS(Tgis_UserAreaElement).UserID = '12'",
+      "FINDELEMENTBYCLASS(Tgis_UserAreaElement)._Skupina = LESY.ActualSkupina",
+      "FINDELEMENTBYCLASS(TTEZPlocha).Zpusob = '2'",
+      "FINDELEMENTBYCLASS(TTEZPlocha).Nalehavost = '1'",
+      "FINDELEMENTBYCLASS(TTEZPlocha)._Skupina = LESY.ActualSkupina",
+      "CREATEELEMENT(gis_LT, LT)",
+      "LT.SLT = '5B'",
+      "CREATEELEMENT(TSRFPlocha, S)",
+      "CREATEELEMENT(TTEZBod, TB)",
+      "FINDELEMENTBYCLASS(TTEZBod).Nalehavost = '3'",
+      "CREATEELEMENT(TSRFBod, SB)",
+      "FINDELEMENTBYCLASS(TSRFBod).VEK_ST = '9'",
+  };
+  for (const char* l : lines) One(l);
+  EXPECT_EQ(One("LESY.ActualSkupina.TEZ.Count"), "1");
+  EXPECT_EQ(One("LESY.ActualSkupina.USER.Count"), "1");
+  EXPECT_EQ(One("LESY.ActualSkupina.TEZ.ELEMENT.Name"), "TEZ 2:1");
+  EXPECT_EQ(One("LESY.ActualSkupina.USER.ELEMENT.Skupina"), "1a1");
+  EXPECT_EQ(One("LESY.ActualSkupina.TEZ.ELEMENT.Oddeleni"), "12");
+  EXPECT_EQ(One("LESY.ActualSkupina.TEZ.ELEMENT.Group"), "135");
+  EXPECT_EQ(One("LT.SLT"), "5B");
+  EXPECT_EQ(One("S.Group"), "144");
+  EXPECT_EQ(One("FINDELEMENTBYCLASS(TTEZBod).Nalehavost"), "3");
+  EXPECT_EQ(One("FINDELEMENTBYCLASS(TSRFBod).VEK_ST"), "9");
+}
+
 }  // namespace
 }  // namespace sulka

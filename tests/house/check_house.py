@@ -61,10 +61,11 @@ LIBRARY_ORDER = {
     "render/layout": ["render/models"],
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
+    "forestmodel/builders": ["forestmodel", "render"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel"],
+    "app": ["app/maintool", "script", "forestmodel/builders"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

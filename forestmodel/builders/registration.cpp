@@ -1,0 +1,18 @@
+#include "forestmodel/builders/registration.h"
+
+#include "forestmodel/builders/featurebuilders.h"
+#include "forestmodel/builders/forestbuilder.h"
+#include "forestmodel/builders/modelfromlayer.h"
+
+namespace sulka {
+
+void RegisterForestBuilderClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterModelFromLayerModule();
+  RegisterForestBuilderModule();
+  RegisterFeatureBuilderModule();
+}
+
+}  // namespace sulka
