@@ -32,6 +32,7 @@ constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzala žádná je
 constexpr const char* kNoUnit = "pro prvky nešlo najít ani založit jednotku";
 constexpr const char* kPointOutside = "popisné body mimo všechny plochy nepřevzala žádná jednotka";
 constexpr const char* kPointTwice = "popisné body v ploše, kterou už pojmenoval dřívější bod, nepřevzala žádná jednotka";
+constexpr const char* kNoGroupName = "porostní skupina bez jména (atribut SkupinaPropertyName je prázdný)";
 constexpr const char* kAreaUnnamed = "plochy z linií bez popisného bodu nepřevzala žádná jednotka";
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -185,7 +186,9 @@ Tgis_ForestUnit* TCreateForestModel::UnitFor(TGeometryElement* feature, bool lab
       model->FindOrCreateDilec(k.dilec)) {
     Tgis_Porost* stand = model->FindOrCreatePorost(k.porost);
     if (stand && isSkupina) {
-      std::string name = ReadName(feature, SkupinaPropertyName);
+      const std::string name = ReadName(feature, SkupinaPropertyName);
+      // Nothing stands in for a missing name: the group is made without one.
+      if (name.empty()) Log().Add(kNoGroupName, FeatureLabel(feature));
       unit = model->FindOrCreateSkupina(name);
     } else {
       unit = stand;
@@ -309,7 +312,9 @@ void TCreateForestModel::AreaMode() {
   ElementRef<TGeometryElementCollection> areasRef(LayerCollection("ARE", TAreaCollection::StaticClass()));
   if (!areasRef) return;
   Tgis_ParcelModel* parcels = GetParcelModel();
-  const bool emptyParcelModel = parcels && parcels->IsEmpty();
+  // Only a parcel model without cadastral areas takes values and geometry
+  // from the forest map.
+  const bool emptyParcelModel = parcels && !parcels->FindElementByClass<Tgis_Katastr>();
   const bool transfer = !GetNoTransferModel();
   ElementRef<Tgis_ForestModel> modelRef(GetForestModel());
   const int count = areasRef->GetCount();

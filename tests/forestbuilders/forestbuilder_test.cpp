@@ -312,6 +312,24 @@ TEST_F(AreaModeTest, AParcelModelWithAreasOnlyGetsTheLinks) {
   EXPECT_EQ(GetObjectPropByName(Unit(7, 1, 12, "B", "b", "1"), "SkupinaParcel"), g3);
 }
 
+TEST_F(AreaModeTest, AStandGroupWithoutANameIsReported) {
+  NewTool();
+  TRectEntity* map = Map();
+  auto* areas = map->GetElement(1)->AsEntity()->GetElement(0)->AsEntity();
+  for (int i : {0, 1})
+    areas->GetElement(i)->As<TPropertyGeometryElement>()->GetProperties()->SetPropertyText("SK", "");
+  tool->SetLayerModel(map);
+  std::string reports;
+  Transfer(&reports);
+  EXPECT_NE(reports.find("porostní skupina bez jména (atribut SkupinaPropertyName je prázdný) (2×, např. č. 1 (druh "
+                         "110), č. 2 (druh 110))"),
+            std::string::npos)
+      << reports;
+  // Made all the same, one group for both.
+  ASSERT_NE(Unit(7, 1, 12, "B", "b"), nullptr);
+  EXPECT_EQ(static_cast<Tgis_ItemsForestUnit*>(Unit(7, 1, 12, "B", "b"))->ItemCount(), 1);
+}
+
 TEST_F(AreaModeTest, WithoutALineLayerNothingIsBuilt) {
   NewTool();
   TRectEntity* map = Map();
