@@ -4,6 +4,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "forestmodel/registration.h"
+#include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
@@ -50,6 +51,8 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
+  // The forest map's dialogs, after the models they edit.
+  RegisterForestUiClasses();
 }
 
 }  // namespace sulka

@@ -61,10 +61,11 @@ LIBRARY_ORDER = {
     "render/layout": ["render/models"],
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
+    "forestui": ["shell", "forestmodel"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel"],
+    "app": ["app/maintool", "script", "forestui"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
