@@ -18,6 +18,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
+#include "shell/frameselection.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
 #include "ui/registration.h"
@@ -51,6 +52,9 @@ void RegisterAllClasses() {
   // name when they draw, so the models may come after them, keeping the
   // numbers of every class registered before.
   RegisterForestModelClasses();
+  // The map window's frame selection tool came after them; last, for the
+  // same reason.
+  RegisterFrameSelectionModule();
   // The forest map's dialogs, after the models they edit.
   RegisterForestUiClasses();
 }

@@ -63,6 +63,34 @@ void Tgis_ForestUnit::Destroying() {
   TPropertyGeometryElement::Destroying();
 }
 
+void Tgis_ForestUnit::GrowUpperBoxes() {
+  const TRectangle* box = GetRectangle();
+  if (!box->IsValid()) return;
+  const double minX = box->GetMinX(), minY = box->GetMinY(), maxX = box->GetMaxX(), maxY = box->GetMaxY();
+  TElement* at = this;
+  while (TElement* items = at->FindOwnerByClass(Tgis_ForestModelCollection::StaticClass())) {
+    TElement* owner = items->FindOwnerByClass(Tgis_ItemsForestUnit::StaticClass());
+    auto* parent = owner ? owner->As<Tgis_ItemsForestUnit>() : nullptr;
+    // A unit with a geometry of its own keeps the geometry's box; one that
+    // holds the box already has ancestors that hold it too.
+    if (!parent || !parent->GetNoGeometry() || parent->ContainsRect(minX, minY, maxX, maxY)) return;
+    TRectangle* r = parent->GetRectangle();
+    r->ExtendByXY(minX, minY);
+    r->ExtendByXY(maxX, maxY);
+    at = parent;
+  }
+}
+
+void Tgis_ForestUnit::SetNextElement(TElement* e) {
+  TPropertyGeometryElement::SetNextElement(e);
+  if (e && e->Is<TGeometry>()) GrowUpperBoxes();
+}
+
+void Tgis_ForestUnit::SetNextGeometry(TGeometry* geometry) {
+  TPropertyGeometryElement::SetNextGeometry(geometry);
+  GrowUpperBoxes();
+}
+
 void Tgis_ForestUnit::SetName(std::string_view name) {
   TPropertyGeometryElement::SetName(name);
   KeyChanged();
@@ -501,19 +529,29 @@ Tgis_ForestUnit* Tgis_ForestModelCollection::FindName(std::string_view name) {
   return static_cast<Tgis_ForestUnit*>(names_.Find(*this, UpperCase(name)));
 }
 
+namespace {
+// A unit joining a collection: the units above grow to hold it.
+void Joined(TElement* e) {
+  if (auto* u = e ? e->As<Tgis_ForestUnit>() : nullptr) u->GrowUpperBoxes();
+}
+}  // namespace
+
 void Tgis_ForestModelCollection::SetNextElement(TElement* e) {
   const size_t before = children_.size();
   TOwnerEntity::SetNextElement(e);
+  Joined(e);
   if (children_.size() != before + 1) return KeyChanged();
   numbers_.Appended(e);
   names_.Appended(e);
 }
 void Tgis_ForestModelCollection::InsertElement(int index, TElement* e) {
   TOwnerEntity::InsertElement(index, e);
+  Joined(e);
   KeyChanged();
 }
 void Tgis_ForestModelCollection::PutElement(int index, TElement* e) {
   TOwnerEntity::PutElement(index, e);
+  Joined(e);
   KeyChanged();
 }
 void Tgis_ForestModelCollection::SetElementToRemove(TElement* e) {

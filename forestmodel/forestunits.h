@@ -66,6 +66,15 @@ class Tgis_ForestUnit : public TPropertyGeometryElement {
 
   // The containers' indexes forget this unit's key; called when it changes.
   void KeyChanged();
+  // Grows the boxes of the units above (those without a geometry of their
+  // own) to hold this unit's box, so that a descent pruned by boxes still
+  // reaches it. Runs when a geometry joins the unit and when the unit joins
+  // a collection; boxes only shrink at UpdateAll.
+  void GrowUpperBoxes();
+
+  // A geometry joining the unit (set, added, or linked by a loaded file).
+  void SetNextElement(TElement* e) override;
+  void SetNextGeometry(TGeometry* geometry) override;
 
  protected:
   void Destroying() override;

@@ -4,6 +4,7 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
+#include "forestmodel/selectors.h"
 
 namespace sulka {
 
@@ -15,6 +16,7 @@ void RegisterForestModelClasses() {
   RegisterParcelModule();
   RegisterPersonModule();
   RegisterOwnerModule();
+  RegisterSelectorModule();
 }
 
 }  // namespace sulka

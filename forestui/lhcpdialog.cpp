@@ -20,6 +20,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
+#include "forestmodel/selectors.h"
 #include "forestui/formfocus.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -146,12 +147,6 @@ std::vector<TAreaElement*> AreasOf(TElement* g) {
     out.push_back(a);
   }
   return out;
-}
-
-bool Covers(TGeometryElement* feature, double x, double y) {
-  for (TAreaElement* a : AreasOf(feature ? feature->GetGeometry() : nullptr))
-    if (a->IsPointInside(x, y)) return true;
-  return false;
 }
 
 template <class T> T* FirstInData() {
@@ -586,14 +581,34 @@ void TLHCPDialog::SetCursorMovingName(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Models
 
+template <class Selector> Selector* TLHCPDialog::ChildSelector() const {
+  for (TElement* e : Children())
+    if (auto* s = e ? e->As<Selector>() : nullptr) return s;
+  return nullptr;
+}
+
+TForestModelSelector* TLHCPDialog::ForestSelector() {
+  if (auto* s = ChildSelector<TForestModelSelector>()) return s;
+  auto* s = new TForestModelSelector();
+  SetNextElement(s);
+  return s;
+}
+
+TParcelModelSelector* TLHCPDialog::ParcelSelector() {
+  if (auto* s = ChildSelector<TParcelModelSelector>()) return s;
+  auto* s = new TParcelModelSelector();
+  SetNextElement(s);
+  return s;
+}
+
 Tgis_ForestModel* TLHCPDialog::ForestModel() const {
-  TElement* e = ElementByHandle(forestModel_);
-  return e ? e->As<Tgis_ForestModel>() : nullptr;
+  auto* s = ChildSelector<TForestModelSelector>();
+  return s ? s->GetForestModel() : nullptr;
 }
 
 Tgis_ParcelModel* TLHCPDialog::ParcelModel() const {
-  TElement* e = ElementByHandle(parcelModel_);
-  return e ? e->As<Tgis_ParcelModel>() : nullptr;
+  auto* s = ChildSelector<TParcelModelSelector>();
+  return s ? s->GetParcelModel() : nullptr;
 }
 
 Tgis_Taxator_Collection* TLHCPDialog::Taxators() const {
@@ -615,47 +630,6 @@ void PointCursorAt(Tgis_ForestModel* m, Tgis_ForestUnit* u) {
   m->SetActualDilec(stand ? stand->Get_Dilec() : u->Get_Dilec());
   m->SetActualPorost(stand);
   if (group) m->SetActualSkupina(group);
-}
-
-Tgis_Porost* StandAt(Tgis_ForestModel* m, double x, double y) {
-  if (!m) return nullptr;
-  for (TElement* l : m->Children()) {
-    auto* lhc = l ? l->As<Tgis_LHC>() : nullptr;
-    Tgis_ForestModelCollection* districts = lhc ? lhc->GetItems() : nullptr;
-    for (TElement* d : districts ? districts->Children() : std::vector<TElement*>{}) {
-      auto* ls = d ? d->As<Tgis_LS>() : nullptr;
-      Tgis_ForestModelCollection* comps = ls ? ls->GetItems() : nullptr;
-      for (TElement* o : comps ? comps->Children() : std::vector<TElement*>{}) {
-        auto* odd = o ? o->As<Tgis_Oddeleni>() : nullptr;
-        Tgis_ForestModelCollection* subs = odd ? odd->GetItems() : nullptr;
-        for (TElement* s : subs ? subs->Children() : std::vector<TElement*>{}) {
-          auto* dil = s ? s->As<Tgis_Dilec>() : nullptr;
-          Tgis_ForestModelCollection* stands = dil ? dil->GetItems() : nullptr;
-          for (TElement* p : stands ? stands->Children() : std::vector<TElement*>{}) {
-            auto* stand = p ? p->As<Tgis_Porost>() : nullptr;
-            if (!stand) continue;
-            if (Covers(stand, x, y)) return stand;
-            Tgis_ForestModelCollection* groups = stand->GetItems();
-            for (TElement* g : Kids(groups))
-              if (auto* group = g ? g->As<Tgis_PorostniSkupina>() : nullptr; group && Covers(group, x, y))
-                return stand;
-          }
-        }
-      }
-    }
-  }
-  return nullptr;
-}
-
-Tgis_SkupinaParcel* ParcelGroupAt(Tgis_ParcelModel* m, double x, double y) {
-  if (!m) return nullptr;
-  for (TElement* k : m->Children()) {
-    auto* ku = k ? k->As<Tgis_Katastr>() : nullptr;
-    TElement* groups = ku ? static_cast<TElement*>(ku->GetSkupinyParcel()) : nullptr;
-    for (TElement* g : Kids(groups))
-      if (auto* group = g ? g->As<Tgis_SkupinaParcel>() : nullptr; group && Covers(group, x, y)) return group;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -694,7 +668,12 @@ void TLHCPDialog::DoIt() {
 }
 
 void TLHCPDialog::ShowCadastre(TAreaElement* area) {
-  Tgis_SkupinaParcel* group = ParcelGroupAt(ParcelModel(), area->GetAbsRefX(), area->GetAbsRefY());
+  TParcelModelSelector* selector = ParcelSelector();
+  selector->X = area->GetAbsRefX();
+  selector->Y = area->GetAbsRefY();
+  selector->SelectByParcely = true;
+  selector->DoIt();
+  Tgis_SkupinaParcel* group = ParcelModel() ? selector->GetActualSkupinaParcel() : nullptr;
   parcelGroup_ = group ? HandleOf(group) : 0;
   for (const char* name : {"l_ku", "l_SKP", "l_katparkod", "l_vlastnik"}) {
     SetText(name, "---");
@@ -710,13 +689,15 @@ void TLHCPDialog::ShowCadastre(TAreaElement* area) {
 }
 
 void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
-  Tgis_ForestModel* model = FirstInData<Tgis_ForestModel>();
-  Tgis_ParcelModel* parcels = FirstInData<Tgis_ParcelModel>();
+  TForestModelSelector* forestSelector = ForestSelector();
+  forestSelector->RefreshModel();
+  ParcelSelector()->RefreshModel();
+  Tgis_ForestModel* model = ForestModel();
+  Tgis_ParcelModel* parcels = ParcelModel();
   Tgis_Taxator_Collection* taxators = FirstInData<Tgis_Taxator_Collection>();
-  forestModel_ = model ? HandleOf(model) : 0;
-  parcelModel_ = parcels ? HandleOf(parcels) : 0;
   taxators_ = taxators ? HandleOf(taxators) : 0;
   if (parcels) parcels->SetUpdateAll(true);
+  if (DET) forestSelector->SetFrameClassName("Tgis_Porost");
 
   filling_ = true;
   SetItems("ed_NewKAT", SplitItems(KATSList));
@@ -744,7 +725,11 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
     f->SetCaption(NewObjectText + Comment);
     SetText("ed_Vymera", " ");
     if (DET && model) {
-      if (Tgis_Porost* stand = StandAt(model, x, y)) PointCursorAt(model, stand);
+      forestSelector->X = x;
+      forestSelector->Y = y;
+      forestSelector->DoIt();
+      TElement* found = forestSelector->LiveOutput();
+      if (auto* stand = found ? found->As<Tgis_Porost>() : nullptr) PointCursorAt(model, stand);
       else model->SetActualLHC(nullptr);
     }
   } else {

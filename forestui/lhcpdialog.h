@@ -29,6 +29,8 @@
 namespace sulka {
 
 class TAreaElement;
+class TForestModelSelector;
+class TParcelModelSelector;
 class TIntegerListElement;
 class Tgis_ForestModel;
 class Tgis_ForestUnit;
@@ -98,6 +100,10 @@ class TLHCPDialog : public TFenraDialog {
   static std::string SchemeFileName();
 
  private:
+  // The selectors, children of the dialog made on first use.
+  template <class Selector> Selector* ChildSelector() const;
+  TForestModelSelector* ForestSelector();
+  TParcelModelSelector* ParcelSelector();
   Tgis_ForestModel* ForestModel() const;
   Tgis_ParcelModel* ParcelModel() const;
   Tgis_Taxator_Collection* Taxators() const;
@@ -123,8 +129,6 @@ class TLHCPDialog : public TFenraDialog {
   void WriteDynamicProps(TElement* output);
 
   int32_t frame_ = 0;
-  int32_t forestModel_ = 0;
-  int32_t parcelModel_ = 0;
   int32_t taxators_ = 0;
   int32_t parcelGroup_ = 0;  // the parcel group under the area, 0 when none
   bool newArea_ = false;

@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "shell/actions.h"
 #include "shell/toolgroup.h"
+#include "ui/frametool.h"
 
 namespace sulka {
 
@@ -501,8 +502,17 @@ void TExtendedFormTool::OnSelectTool(TFenraMessage*& msg, bool& handled) {
   } else {
     it->SetDevice(GetDevice());
     it->SetInput(GetInput());
+    if (auto* frameTool = it->As<TFrameTool>()) HandFrameSelector(frameTool);
     it->Activate();
   }
+}
+
+void TExtendedFormTool::HandFrameSelector(TFrameTool* tool) {
+  TTechnology* selectors = frameSelectors_.get();
+  // A name no selector has leaves the window with none current.
+  if (!tool->FrameName.empty() && selectors) selectors->SetActiveTool(selectors->FindTool(tool->FrameName));
+  TTool* current = selectors ? selectors->GetActiveTool() : nullptr;
+  tool->SetFrameSelector(current ? current->As<TFrameSelector>() : nullptr);
 }
 
 void RegisterExtendedFormToolModule() { RegisterElementClass(TExtendedFormTool::StaticClass()); }

@@ -4,7 +4,8 @@
 // group "TASKS" whose buttons are the window's tasks, the group
 // "TASKTOOLS" with the tools of the selected task, the technology
 // "MONITORS" whose tools see every message the window gets first, and the
-// technology "FRAMESELECTORS". The tool then runs the selection of tasks
+// technology "FRAMESELECTORS" with the frame selectors it hands to the
+// frame tools it activates. The tool then runs the selection of tasks
 // and interactive tools that the buttons ask for (messages 4, 5, 6): it
 // activates the new tool, deactivates the old one, keeps the buttons'
 // check marks and the status text, and asks an editor with an open edit
@@ -18,6 +19,7 @@
 
 namespace sulka {
 
+class TFrameTool;
 
 class TExtendedFormTool : public TFormTool {
   SULKA_CLASS(TExtendedFormTool, TFormTool)
@@ -84,6 +86,10 @@ class TExtendedFormTool : public TFormTool {
   // Asks a busy monitor or active tool to handle the message; a failure
   // goes to the protocol. Answers whether it handled it.
   bool GuardedHandle(TTool* tool, TFenraMessage*& msg);
+  // A frame tool being activated: its FrameName (when set) makes that child
+  // of "FRAMESELECTORS" the current selector, and the tool gets the current
+  // one (nil when there is none).
+  void HandFrameSelector(TFrameTool* tool);
 
  private:
   void FillMenuItem(const char* itemName, TExtendedToolGroup* group);

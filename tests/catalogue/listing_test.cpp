@@ -62,6 +62,8 @@ const std::set<std::string> kNotRegistered = {
     // the forest and cadastral area interprets.
     "TSelectedElementInterpret", "TTextInterpret", "TTextBlockInterpret", "TFileInterpret", "TBMPFileInterpret",
     "TFeatureByNameInterpret", "Tgis_ForestUnitInterpret", "Tgis_KatastralElementInterpret",
+    // The abstract bases of the frame selectors and the frame tools.
+    "TFrameSelector", "TFrameTool",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
     // Noding, joining and face building: segment lists, trees, joiners and

@@ -6,7 +6,8 @@
 // The forest: unit 1 > district 2 > compartment 3 > sub-compartment A >
 // stand a with the groups "1a" (0..100 x 0..100) and "2b" (100..200),
 // stand b with the group "3" (200..300). The cadastre: territory 600 with
-// the parcel group 12 over 0..200; nothing over 200..300.
+// the parcel group 12 with one parcel whose part lies over 0..200; nothing
+// over 200..300.
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,13 @@ class LHCPTest : public ::testing::Test {
     skp = parcels->FindOrCreateSkupinaParcel(12);
     skp->KATPAR_KOD = 10;
     skp->SetGeometry(Square(0, 0, 200, 100));
+    // The dialog finds the group under an area through its parcels' parts.
+    parcels->AutoCreate = true;
+    parcels->SetParcela_CisloPodlomeni("1");
+    parcels->AutoCreate = false;
+    parcels->NewParCast()->SetGeometry(Square(0, 0, 200, 100));
     parcels->SetActualKatastr(nullptr);
+    parcels->SetUpdateAll(true);
 
     dialog = new TLHCPDialog();
     dialog->DET = true;

@@ -13,6 +13,7 @@
 #include "shell/extendedformtool.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
+#include "ui/frametool.h"
 
 namespace sulka::testing {
 
@@ -283,6 +284,64 @@ TEST_F(SelectionTest, FlashOnAndBack) {
   EXPECT_EQ(f->deactivated, 1);
   EXPECT_EQ(a->GetFlashTool(), nullptr);
   EXPECT_EQ(f->GetFlashTool(), nullptr);
+}
+
+// A frame tool gets its selector from the window's "FRAMESELECTORS" when it
+// is activated: the one its FrameName names, else the window's current one.
+TEST_F(SelectionTest, AFrameToolGetsTheSelectorItsWindowHandsIt) {
+  struct Row {
+    const char* name;
+    bool withSelectors;
+    int current;  // index of the current selector before, -1 none
+    const char* frameName;
+    int got;        // the selector the tool gets, -1 none
+    int currentAfter;
+  };
+  const Row rows[] = {
+      {"no frame selectors at all", false, -1, "", -1, -1},
+      {"empty name, none current", true, -1, "", -1, -1},
+      {"empty name takes the current one", true, 1, "", 1, 1},
+      {"the name makes its selector current", true, 1, "Lesy", 0, 0},
+      {"names compare without case", true, -1, "KATASTR", 1, 1},
+      {"an unknown name leaves none current", true, 0, "Nikde", -1, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TExtendedFormTool> window(new TExtendedFormTool());
+    window->SetName("Okno2");
+    window->SetPropertyText("NewGroupName", "Nastroje");
+    auto* tools = window->FindTool("Nastroje")->As<TExtendedToolGroup>();
+    TFrameSelector* selectors[2] = {nullptr, nullptr};
+    if (r.withSelectors) {
+      auto* tech = new TTechnology();
+      tech->SetName("FrameSelectors");
+      window->AddTool(tech);
+      ASSERT_EQ(window->GetFrameSelectors(), tech);
+      const char* names[2] = {"Lesy", "Katastr"};
+      for (int i = 0; i < 2; ++i) {
+        selectors[i] = new TFrameSelector();
+        selectors[i]->SetName(names[i]);
+        tech->AddTool(selectors[i]);
+      }
+      tech->SetActiveIndex(r.current);
+    }
+    auto* tool = new TFrameTool();
+    tool->SetName("Vyber");
+    tool->FrameName = r.frameName;
+    tool->SetFrameSelector(selectors[1]);  // whatever it held is replaced
+    tools->AddTool(tool);
+    auto* m = new TFenraMessage(4, nullptr, window.get(), tool);
+    TFenraMessage* msg = m;
+    bool handled = false;
+    window->HandleMessage(msg, handled);
+    if (msg) msg->Free();
+    EXPECT_EQ(window->GetActiveTool(), tool);
+    EXPECT_EQ(tool->GetFrameSelector(), r.got < 0 ? nullptr : selectors[r.got]);
+    TTechnology* tech = window->GetFrameSelectors();
+    TTool* current = tech ? tech->GetActiveTool() : nullptr;
+    EXPECT_EQ(current, r.currentAfter < 0 ? nullptr : selectors[r.currentAfter]);
+    DeliverAll();
+  }
 }
 
 class TaskTest : public SelectionTest {
