@@ -52,7 +52,7 @@ class LHCPTest : public ::testing::Test {
  public:  // the cases of a table reach the fixture
   void SetUp() override {
     world = new TWorld();
-    data = new TOwnerEntity();
+    data = new TRectEntity();
     data->SetName("DATA");
     world->GetObjectModel()->SetNextElement(data);
     forest = new Tgis_ForestModel();
@@ -125,7 +125,7 @@ class LHCPTest : public ::testing::Test {
   ScopedHeadlessServices services;
   ScopedDialogDriver driver;
   TWorld* world = nullptr;
-  TOwnerEntity* data = nullptr;
+  TRectEntity* data = nullptr;
   Tgis_ForestModel* forest = nullptr;
   Tgis_ParcelModel* parcels = nullptr;
   Tgis_Taxator_Collection* taxators = nullptr;

@@ -9,6 +9,7 @@
 #include "geometry/spatial/registration.h"
 #include "render/registration.h"
 #include "script/registration.h"
+#include "shell/frameselection.h"
 #include "shell/registration.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   sulka::RegisterRenderClasses();
   sulka::RegisterScriptClasses();
   sulka::RegisterShellClasses();
+  sulka::RegisterFrameSelectionModule();
   sulka::RegisterForestUiClasses();
   return RUN_ALL_TESTS();
 }
