@@ -1245,8 +1245,9 @@ void TLHCPDialog::File(TAreaElement* area, Tgis_ForestUnit* feature) {
 }
 
 void TLHCPDialog::AssignTaxator(TElement* output) {
-  std::string name = TrimSpaces(txTaxator);
-  if (name == "-") name.clear();
+  txTaxator = TrimSpaces(txTaxator);
+  if (txTaxator == "-") txTaxator.clear();
+  const std::string& name = txTaxator;
   Tgis_Taxator_Collection* list = Taxators();
   auto* unit = output->As<Tgis_ForestUnit>();
   if (name.empty() || !list || !unit) return;

@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(t.taxators->GetCount(), 1);
                      EXPECT_EQ(t.g1a->Get_Dilec()->OwnTaxator(), t.taxators->GetElement(0));
                      EXPECT_EQ(d.txTaxPro, "DIL");
+                     EXPECT_EQ(d.txTaxator, "Jan Novák");
                    }},
         FilingCase{"StandModeMakesAStandOfTheFirstLetter", false, "", Codes("1", "2", "3", "A", "x", {}), false,
                    "1/2/3/A/x",
