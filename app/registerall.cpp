@@ -5,6 +5,7 @@
 #include "exchange/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
+#include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
@@ -58,8 +59,10 @@ void RegisterAllClasses() {
   // The script procedure tools, after them for the same reason.
   RegisterScriptToolClasses();
   // The builders read layers through render and fill the forest models;
-  // last, for the same reason.
+  // for the same reason.
   RegisterForestBuilderClasses();
+  // The forest map's dialogs, after the models they edit; last.
+  RegisterForestUiClasses();
 }
 
 }  // namespace sulka

@@ -6,6 +6,7 @@
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"
+#include "forestui/qt/forestuiqt.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
@@ -69,6 +70,7 @@ ServiceSet QtServices() {
       .With(QtBitmapServices())
       .With(QtPrinterServices())
       .With(QtShellServices())
+      .With(QtForestUiServices())
       .With(QtPrintDialogServices())
       .With(QtImageWindowServices())
       .With(QtPictureServices())

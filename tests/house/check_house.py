@@ -62,10 +62,11 @@ LIBRARY_ORDER = {
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
     "forestmodel/builders": ["forestmodel", "render"],
+    "forestui": ["shell", "forestmodel"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/builders"],
+    "app": ["app/maintool", "script", "forestmodel/builders", "forestui"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

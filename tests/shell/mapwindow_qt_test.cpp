@@ -28,6 +28,7 @@
 #include "core/elements/owned.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
+#include "forestui/registration.h"
 #include "geometry/canvas.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -70,6 +71,8 @@ class MapWindowQtTest : public ShellTest {
     // The window's forest selector and selection tool, registered last by the program.
     RegisterForestModelClasses();
     RegisterFrameSelectionModule();
+    // The stand dialog behind the window's "Atributy" button, after them.
+    RegisterForestUiClasses();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());

@@ -1,0 +1,18 @@
+#include "forestui/registration.h"
+
+#include "forestmodel/registration.h"
+#include "forestui/lhcpdialog.h"
+#include "shell/registration.h"
+
+namespace sulka {
+
+void RegisterForestUiClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterShellClasses();
+  RegisterForestModelClasses();
+  RegisterLHCPDialogModule();
+}
+
+}  // namespace sulka
