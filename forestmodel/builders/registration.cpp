@@ -2,6 +2,7 @@
 
 #include "forestmodel/builders/forestbuilder.h"
 #include "forestmodel/builders/modelfromlayer.h"
+#include "forestmodel/builders/parcelbuilder.h"
 
 namespace sulka {
 
@@ -11,6 +12,7 @@ void RegisterForestBuilderClasses() {
   done = true;
   RegisterModelFromLayerModule();
   RegisterForestBuilderModule();
+  RegisterParcelBuilderModule();
 }
 
 }  // namespace sulka
