@@ -418,7 +418,7 @@ void TCreateParcelModel::TransferToModel() {
   if (!HasFeatures()) return;
   TGeometryElementCollection* areas = LayerCollection("ARE", TAreaCollection::StaticClass());
   if (!areas) {
-    Log().Add(kNoAreas, Comment);
+    Log().Add(kNoAreas, "ARE");
     return;
   }
   ElementRef<Tgis_ParcelModel> modelRef(model);
