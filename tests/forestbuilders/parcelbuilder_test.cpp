@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,117 @@ TEST_F(ParcelBuilderTest, WhatIsMissingOrTakenByNoUnitIsTold) {
   EXPECT_NE(reports.find("číslo skupiny parcel (SKP) není číslo, čte se jako 0 (1×, např. \"x\" u č. 30 (druh 2))"),
             std::string::npos)
       << reports;
+}
+
+// The whole tool by the names it publishes, from a command script, over a
+// copy of the sample block: its compartments taken for parcel groups, its
+// stand groups for parcels (number CISLO, sub-number POR, owner DIL).
+class ParcelScriptTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("sulka-parcels-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data/samples/VRANOV.BLK", dir / "VRANOV.BLK");
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
+    cl = new TCommandLine();
+    cl->ByDDE = true;
+  }
+  void TearDown() override {
+    cl->Free();
+    BuilderTest::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::vector<std::string> Script(const std::string& text) {
+    std::ofstream(dir / "katastr.zof", std::ios::binary) << text;
+    cl->SetActualDirectory(dir.string());
+    cl->SetFileName("katastr.zof");
+    cl->DoIt();
+    return cl->Results();
+  }
+  template <class T>
+  T* Data(const char* name) {
+    TElement* e = data->FindElementByName(name);
+    return e ? e->As<T>() : nullptr;
+  }
+
+  std::filesystem::path dir;
+  TOwnerEntity* data = nullptr;
+  TCommandLine* cl = nullptr;
+};
+
+TEST_F(ParcelScriptTest, AScriptBuildsTheModelFromABlockTwiceOver) {
+  const std::string block = (dir / "VRANOV.BLK").string();
+  const std::vector<std::string> results = Script(
+      "WORLD.ObjectModel.DATA.CREATEELEMENT(gis_ParcelModel, KN)\n"
+      "WORLD.ObjectModel.DATA.CREATEELEMENT(gis_Majitele, VL)\n"
+      "WORLD.ObjectModel.DATA.CREATEELEMENT(RectEntity, PLOCHY)\n"
+      "WORLD.ObjectModel.DATA.CREATEELEMENT(RectEntity, LINIE)\n"
+      "vrstvy : TStringListElement\n"
+      "vrstvy = CREATE(StringListElement)\n"
+      "vrstvy.NextNameIsValue = 'ARE=" + block + "'\n"
+      "vrstvy.NextNameIsValue = 'LIN=" + block + "'\n"
+      "stavba : TCreateParcelModel\n"
+      "stavba = CREATE(CreateParcelModel)\n"
+      "stavba.Comment = 'Katastr'\n"
+      "stavba.DataModel = vrstvy\n"
+      "stavba.ParcelModel = WORLD.ObjectModel.DATA.KN\n"
+      "stavba.Majitele = WORLD.ObjectModel.DATA.VL\n"
+      "stavba.AreasLayer = WORLD.ObjectModel.DATA.PLOCHY\n"
+      "stavba.LinesLayer = WORLD.ObjectModel.DATA.LINIE\n"
+      "stavba.KatastrID = '612'\n"
+      "stavba.KatastrGroup = '-5'\n"
+      "stavba.SkupinaParcelGroup = '100'\n"
+      "stavba.ParcelaGroup = '110'\n"
+      "stavba.SkupinaParcelPropertyName = 'ODD'\n"
+      "stavba.ParcisPropertyName = 'CISLO'\n"
+      "stavba.ParpodPropertyName = 'POR'\n"
+      "stavba.VlastnikPropertyName = 'DIL'\n"
+      "stavba.TransferModel.NextNameIsValue = 'PLOCHA=Vymera'\n"
+      "stavba.DOIT()\n"
+      "stavba.DOIT()\n"
+      "stavba.Error\n");
+  Deliver();
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results.back(), "0");
+  EXPECT_EQ(main->ended, static_cast<int>(main->started.size()));
+
+  auto* kn = Data<Tgis_ParcelModel>("KN");
+  auto* vl = Data<Tgis_Majitele>("VL");
+  ASSERT_NE(kn, nullptr);
+  ASSERT_NE(vl, nullptr);
+  ASSERT_EQ(kn->GetCount(), 1);
+  Tgis_Katastr* k = kn->FindKatastr(612);
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(k->GetSkupinyParcel()->GetCount(), 2);
+  Tgis_SkupinaParcel* g1 = k->FindSkupinaParcel(1);
+  ASSERT_NE(g1, nullptr);
+  EXPECT_EQ(Parts(g1), 1);  // the compartment's area, once after two runs
+  EXPECT_GT(g1->GetPlocha(), 0);
+  EXPECT_EQ(k->GetParcely()->GetCount(), 5);
+  struct Want {
+    int32_t parcis, parpod, group;
+    const char* owner;
+    double vymera;
+  };
+  for (const Want& w : {Want{11, 1, 1, "a", 3}, Want{12, 1, 1, "b", 3}, Want{13, 1, 2, "a", 3},
+                        Want{14, 1, 2, "b", 2.84}, Want{15, 0, 2, "b", 0.16}}) {
+    SCOPED_TRACE(w.parcis);
+    kn->FindKatastr(612);
+    Tgis_Parcela* p = kn->FindParcela(w.parcis, w.parpod, -1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->PartCount(), 1);
+    EXPECT_EQ(p->GetSKUPAR_CIS(), w.group);
+    EXPECT_EQ(p->GetMajitel(), vl->FindMajitel(w.owner));
+    EXPECT_NEAR(p->GetVymera(), w.vymera, 1e-9);
+    EXPECT_GT(p->GetPlocha(), 0);
+  }
+  EXPECT_EQ(vl->GetCount(), 2);
+  EXPECT_EQ(Data<TRectEntity>("PLOCHY")->GetCount(), 7);
+  EXPECT_GT(Data<TRectEntity>("LINIE")->GetCount(), 0);
 }
 
 }  // namespace
