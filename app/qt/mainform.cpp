@@ -55,6 +55,9 @@ const char* const kXmlExportScript = "QAR\\xml\\ZAZ to XML Preparing.zof";
 // The script that shows the map window on the open data, building it
 // when there is none.
 const char* const kMapWindowScript = "$SCRIPT\\Mapa_Okno.zof";
+// The model commands: each builds a model of the open project's data by its
+// script and shows it in the map window.
+const char* const kForestModelScript = "$SCRIPT\\Model_Lesy.zof";
 
 bool ScriptExists(const char* relative) {
   std::error_code ec;
@@ -161,6 +164,7 @@ void TMainForm::BuildMenu() {
       {"&Zobrazení", "a_SilentZof", "ZOF v tichém módu", "Ctrl+X", MessageCode::None, Data::None},
       {"&Zobrazení", "a_MapWindow", "Okno mapy", "Ctrl+M", MessageCode::RunScriptFile, Data::None},
       {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
+      {"&Model", "a_ForestModel", "Lesní model z vrstev", "", MessageCode::RunScriptFile, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
   QMenu* menu = nullptr;
@@ -175,11 +179,13 @@ void TMainForm::BuildMenu() {
     if (*item.key) action->setShortcut(QKeySequence(item.key));
     menu->addAction(action);
     const std::string name = item.name;
-    if (name == "a_MapWindow") {
-      // The shipped map window, made anew or shown again on the open data.
-      connect(action, &QAction::triggered, this, [this] {
-        Guarded([this] {
-          if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, kMapWindowScript, tool);
+    // The shipped map window, made anew or shown again on the open data;
+    // the models built from the project's layers.
+    const char* script = name == "a_MapWindow" ? kMapWindowScript : name == "a_ForestModel" ? kForestModelScript : nullptr;
+    if (script) {
+      connect(action, &QAction::triggered, this, [this, script] {
+        Guarded([this, script] {
+          if (TElement* tool = Tool()) PostText(tool, MessageCode::RunScriptFile, script, tool);
         });
       });
     } else if (name == "a_SilentZof") {

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* kUnit = "T_CreateForestModel";
 
 // What the run's log says, one line each.
-constexpr const char* kOtherGroup = "prvky jiného druhu, než určují SkupinaGroup a PorostGroup, nepřevzala žádná jednotka";
+constexpr const char* kOtherGroup = "prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou";
 constexpr const char* kNoGeometry = "prvky bez geometrie nepřevzala žádná jednotka";
 constexpr const char* kNoUnit = "pro prvky nešlo najít ani založit jednotku";
 constexpr const char* kPointOutside = "popisné body mimo všechny plochy nepřevzala žádná jednotka";
@@ -171,7 +171,9 @@ Tgis_ForestUnit* TCreateForestModel::UnitFor(TGeometryElement* feature, bool lab
   const int32_t group = feature->GetGroup();
   const bool isSkupina = group == SkupinaGroup;
   if (!isSkupina && group != PorostGroup) {
-    Log().Add(kOtherGroup, FeatureLabel(feature));
+    // Layers hold every kind of area; the others are for other builders,
+    // so the protocol notes them and the user is not asked to look.
+    Log().Add(kOtherGroup, FeatureLabel(feature), true);
     return nullptr;
   }
   Tgis_ForestModel* model = GetForestModel();

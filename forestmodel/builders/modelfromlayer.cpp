@@ -58,10 +58,11 @@ bool IsTransferWritable(const PropInfo& p) {
   }
 }
 
-void BuildLog::Add(const std::string& what, const std::string& example) {
+void BuildLog::Add(const std::string& what, const std::string& example, bool note) {
   auto [it, added] = entries_.try_emplace(what);
   if (added) order_.push_back(what);
   Entry& e = it->second;
+  e.note = note;
   ++e.count;
   if (e.examples.size() < kExamples) e.examples.push_back(example);
 }
@@ -71,7 +72,7 @@ size_t BuildLog::Count(const std::string& what) const {
   return it == entries_.end() ? 0 : it->second.count;
 }
 
-void BuildLog::Flush(std::string_view prefix) {
+void BuildLog::Flush(std::string_view prefix, TElement* sender) {
   for (const std::string& what : order_) {
     const Entry& e = entries_[what];
     std::string text = std::string(prefix) + ": " + what + " (" + IntToStr(static_cast<int64_t>(e.count)) + "×";
@@ -81,7 +82,10 @@ void BuildLog::Flush(std::string_view prefix) {
       if (e.count > e.examples.size()) text += ", …";
     }
     text += ")";
-    Report(text, MsgKind::Warning);
+    if (e.note)
+      PostText(sender, MessageCode::ProtocolText, text);
+    else
+      Report(text, MsgKind::Warning);
   }
   order_.clear();
   entries_.clear();
@@ -174,7 +178,7 @@ void TCreateModelFromLayer::DoIt() {
   struct EndOfRun {
     TCreateModelFromLayer* tool;
     ~EndOfRun() {
-      tool->log_.Flush(tool->Comment);
+      tool->log_.Flush(tool->Comment, tool);
       tool->EndProgress();
     }
   };

@@ -39,16 +39,20 @@ bool IsTransferWritable(const PropInfo& p);
 class BuildLog {
  public:
   static constexpr size_t kExamples = 5;
-  void Add(const std::string& what, const std::string& example);
+  // A note (not a fault: features meant for another builder) goes to the
+  // protocol instead of the user's reports.
+  void Add(const std::string& what, const std::string& example, bool note = false);
   bool Empty() const { return entries_.empty(); }
   size_t Count(const std::string& what) const;
-  // One report a kind of trouble, each line prefixed; the log is emptied.
-  void Flush(std::string_view prefix);
+  // One line a kind of trouble, prefixed: a report, or a protocol text
+  // from the sender for notes; the log is emptied.
+  void Flush(std::string_view prefix, TElement* sender);
 
  private:
   struct Entry {
     size_t count = 0;
     std::vector<std::string> examples;
+    bool note = false;
   };
   std::vector<std::string> order_;
   std::map<std::string, Entry> entries_;
@@ -147,7 +151,7 @@ class TCreateModelFromLayer : public TTool {
   // Reports the log when the step that holds it ends, however it ends.
   struct LogFlush {
     TCreateModelFromLayer* tool;
-    ~LogFlush() { tool->log_.Flush(tool->Comment); }
+    ~LogFlush() { tool->log_.Flush(tool->Comment, tool); }
   };
 
  private:

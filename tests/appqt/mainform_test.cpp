@@ -110,6 +110,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
        {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
+      {"&Model", {"a_ForestModel"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -487,17 +488,26 @@ TEST_F(MainFormTest, AnOptionsFileThatCannotBeWrittenIsLeftAlone) {
   EXPECT_TRUE(services.ui.shown.empty());
 }
 
-TEST_F(MainFormTest, TheMapWindowItemRunsTheMapWindowScript) {
+TEST_F(MainFormTest, TheScriptItemsRunTheirScripts) {
   TMainForm form(Setup());
-  QAction* action = form.Action("a_MapWindow");
-  ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->text().toStdString(), "Okno mapy");
-  action->trigger();
-  const std::vector<Note> notes = Taken();
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].code, CodeOf(MessageCode::RunScriptFile));
-  EXPECT_EQ(notes[0].text, "$SCRIPT\\Mapa_Okno.zof");
-  EXPECT_EQ(notes[0].receiver, tool);
+  struct Row {
+    const char* action;
+    const char* caption;
+    const char* script;
+  };
+  for (const Row& r : {Row{"a_MapWindow", "Okno mapy", "$SCRIPT\\Mapa_Okno.zof"},
+                       Row{"a_ForestModel", "Lesní model z vrstev", "$SCRIPT\\Model_Lesy.zof"}}) {
+    SCOPED_TRACE(r.action);
+    QAction* action = form.Action(r.action);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text().toStdString(), r.caption);
+    action->trigger();
+    const std::vector<Note> notes = Taken();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].code, CodeOf(MessageCode::RunScriptFile));
+    EXPECT_EQ(notes[0].text, r.script);
+    EXPECT_EQ(notes[0].receiver, tool);
+  }
 }
 
 TEST_F(MainFormTest, HintsShowInTheStatusBar) {

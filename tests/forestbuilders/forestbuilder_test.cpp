@@ -213,8 +213,12 @@ TEST_F(AreaModeTest, BuildsTheTreeWithAreasParcelLinksAndValues) {
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(d->GetPlocha(), 2500, 1e-9);  // a stand's area in square metres
   EXPECT_EQ(Unit(7, 1, 12, "E", "e"), nullptr);
-  EXPECT_NE(reports.find("prvky jiného druhu"), std::string::npos) << reports;
-  EXPECT_NE(reports.find("č. 6 (druh 5)"), std::string::npos) << reports;
+  // Areas of other kinds are only noted in the protocol.
+  EXPECT_EQ(reports.find("jiného druhu"), std::string::npos) << reports;
+  Deliver();
+  ASSERT_EQ(main->protocol.size(), 1u);
+  EXPECT_EQ(main->protocol[0],
+            "Lesy: prvky jiného druhu, než určují SkupinaGroup a PorostGroup, ponechány stranou (1×, např. č. 6 (druh 5))");
   // Each unit once in the areas layer; the model's box holds them all.
   EXPECT_EQ(layer->GetCount(), 5);
   EXPECT_DOUBLE_EQ(model->GetMaxX(), 220);

@@ -1,0 +1,57 @@
+// The main window's model command on the sample project: its script builds
+// the forest model from the project's block layers and shows it in the map
+// window.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/maintool/maintool.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "maintool_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ForestModelScriptTest : public MainToolFixture {};
+
+TEST_F(ForestModelScriptTest, TheSampleProjectGetsItsModelFromTheBlock) {
+  // A copy of what the program ships: reading the block writes its table
+  // indexes beside the tables. The stroke fonts lie beside the program.
+  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data", base, options);
+  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data/fonts", base, options);
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  services.ui.Clear();
+  // Twice: the second run builds the model anew, not over the first.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+    TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+    auto* model = data->FindElementByName("LESY_Z_VRSTEV");
+    ASSERT_NE(model, nullptr);
+    auto* forest = model->As<Tgis_ForestModel>();
+    ASSERT_NE(forest, nullptr);
+    EXPECT_NE(forest->FindOrCreateSkupinaByPath(0, 1, 2, "b", "0", "0"), nullptr);
+    EXPECT_NEAR(forest->FindLHC(0)->GetPlocha(), 120000, 1e-3);  // square metres
+    int models = 0;
+    for (TElement* e : data->Children()) models += e->GetName() == "LESY_Z_VRSTEV";
+    EXPECT_EQ(models, 1);
+    // The map window shows the project's data, the new model with it.
+    TElement* map = World()->FindElementByName("MAPA");
+    ASSERT_TRUE(map && map->Is<TTool>());
+    TElement* in = static_cast<TTool*>(map)->GetInput();
+    EXPECT_TRUE(in == data || (in && in->AsEntity() && in->AsEntity()->IndexOf(data) >= 0));
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing
