@@ -98,7 +98,7 @@ namespace {
 
 // What the run's log says, one line each.
 constexpr const char* kOtherGroup =
-    "plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, nepřevzal žádný prvek modelu";
+    "plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, ponechány stranou";
 constexpr const char* kAgain = "plochy, které prvky modelu už mají z dřívějšího běhu, se znovu nepřidávají";
 constexpr const char* kNoLines = "vrstva linií chybí nebo je prázdná, plochy nepřevzal žádný prvek modelu";
 constexpr const char* kNoAreas = "vrstva ploch chybí nebo je prázdná";
@@ -210,7 +210,7 @@ Tgis_ParcelaCast* ParcelModelRun::Part(TGeometryElement* f, Tgis_SkupinaParcel* 
   if (!parcel) return nullptr;
   // A second run over the same layer: the parcel has this part already.
   if (geometry && ParcelHolds(parcel, geometry)) {
-    t_.Log().Add(kAgain, FeatureLabel(f, index_));
+    t_.Log().Add(kAgain, FeatureLabel(f, index_), true);
     return nullptr;
   }
   parcel->PK = kind.pk;
@@ -349,7 +349,9 @@ bool ParcelModelRun::Areas(TGeometryElementCollection* areas) {
     else if (kind == t_.ParcelaGroup) level = Level::Parcela;
     else if (kind == t_.SkupinaParcelGroup) level = Level::Skupina;
     else {
-      t_.Log().Add(kOtherGroup, FeatureLabel(f, index_));
+      // A cadastral map holds more kinds of area than the model takes:
+      // the protocol notes them, the user is not asked to look.
+      t_.Log().Add(kOtherGroup, FeatureLabel(f, index_), true);
       continue;
     }
     TGeometry* geometry = f->GetGeometry();
@@ -361,7 +363,7 @@ bool ParcelModelRun::Areas(TGeometryElementCollection* areas) {
       if (!unit) continue;
     }
     if (level != Level::Parcela && geometry && HoldsGeometryPart(unit, geometry)) {
-      t_.Log().Add(kAgain, FeatureLabel(f, index_));
+      t_.Log().Add(kAgain, FeatureLabel(f, index_), true);
       continue;
     }
     unit->SetNextGeometry(geometry);

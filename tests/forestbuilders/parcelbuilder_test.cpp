@@ -159,8 +159,16 @@ class ParcelBuilderTest : public BuilderTest {
   }
   std::string Transfer() {
     ReportScope scope;
+    main->protocol.clear();
     tool->TransferToModel();
+    Deliver();
     return AllReports(scope);
+  }
+  // The protocol texts of the last run.
+  std::string Protocol() const {
+    std::string all;
+    for (const std::string& t : main->protocol) all += t + "\n";
+    return all;
   }
   TEntity* AreasLayer() {
     if (!areasLayer) areasLayer = new TRectEntity();
@@ -435,11 +443,11 @@ TEST_F(ParcelBuilderTest, ASecondRunAttachesNothingTwice) {
   for (bool reread : {false, true}) {
     SCOPED_TRACE(reread);
     if (reread) Give(SmallMap());
-    const std::string reports = Transfer();
+    EXPECT_EQ(Transfer(), "");
     EXPECT_EQ(tool->Error, 0);
-    EXPECT_NE(reports.find("plochy, které prvky modelu už mají z dřívějšího běhu, se znovu nepřidávají (7×"),
+    EXPECT_NE(Protocol().find("plochy, které prvky modelu už mají z dřívějšího běhu, se znovu nepřidávají (7×"),
               std::string::npos)
-        << reports;
+        << Protocol();
     EXPECT_EQ(Parts(model->FindKatastr(612)), 1);
     EXPECT_EQ(Parts(model->FindSkupinaParcel(1)), 1);
     EXPECT_EQ(p245->PartCount(), 2);
@@ -507,8 +515,8 @@ TEST_F(ParcelBuilderTest, WhatIsMissingOrTakenByNoUnitIsTold) {
     }
   }
 
-  // Areas of other kinds and numbers that are no numbers: once a run, with
-  // the count and the first few.
+  // Areas of other kinds (noted in the protocol) and numbers that are no
+  // numbers (reported): once a run, with the count and the first few.
   model->FreeAll();
   NewTool();
   std::vector<TGeometryElement*> map = SmallMap();
@@ -517,11 +525,10 @@ TEST_F(ParcelBuilderTest, WhatIsMissingOrTakenByNoUnitIsTold) {
   Give(map);
   const std::string reports = Transfer();
   EXPECT_EQ(tool->Error, 0);
-  EXPECT_NE(reports.find("Katastr: plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, "
-                         "nepřevzal žádný prvek modelu (8×, např. č. 20 (druh 9), č. 21 (druh 9), č. 22 (druh 9), "
-                         "č. 23 (druh 9), č. 24 (druh 9), …)"),
-            std::string::npos)
-      << reports;
+  EXPECT_EQ(reports.find("jiného druhu"), std::string::npos) << reports;
+  EXPECT_EQ(Protocol(),
+            "Katastr: plochy jiného druhu, než určují KatastrGroup, SkupinaParcelGroup a ParcelaGroup, ponechány "
+            "stranou (8×, např. č. 20 (druh 9), č. 21 (druh 9), č. 22 (druh 9), č. 23 (druh 9), č. 24 (druh 9), …)\n");
   EXPECT_NE(reports.find("číslo skupiny parcel (SKP) není číslo, čte se jako 0 (1×, např. \"x\" u č. 30 (druh 2))"),
             std::string::npos)
       << reports;
