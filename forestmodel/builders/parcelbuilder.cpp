@@ -111,7 +111,14 @@ std::string FeatureLabel(const TGeometryElement* f, int index) {
   return text;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string q;
+  q.reserve(text.size() + 2);
+  q += '"';
+  q.append(text);
+  q += '"';
+  return q;
+}
 
 // Whether a part of the parcel has the geometry already.
 bool ParcelHolds(const Tgis_Parcela* parcel, const TGeometry* geometry) {
