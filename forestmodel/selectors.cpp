@@ -68,7 +68,12 @@ void TForestModelSelector::SetActualFrame(Tgis_ForestUnit* unit) { SetOutput(uni
 
 std::string TForestModelSelector::GetFrameClassName() const { return frameClass_ ? frameClass_->Name : std::string(); }
 
-void TForestModelSelector::SetFrameClassName(const std::string& name) { frameClass_ = FindElementClass(name); }
+void TForestModelSelector::SetFrameClass(const ElementClass* cls) {
+  if (cls != frameClass_) SetOutput(nullptr);
+  frameClass_ = cls;
+}
+
+void TForestModelSelector::SetFrameClassName(const std::string& name) { SetFrameClass(FindElementClass(name)); }
 
 std::string TForestModelSelector::GetReferenceFrameClassName() const {
   return referenceClass_ ? referenceClass_->Name : std::string();

@@ -11,25 +11,10 @@
 #include <string>
 
 #include "core/walk/frameselector.h"
-#include "forestmodel/childindex.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
 
 namespace sulka {
-
-class ElementClass;
-class Tgis_ForestModel;
-class Tgis_ForestUnit;
-class Tgis_ItemsForestUnit;
-class Tgis_LHC;
-class Tgis_LS;
-class Tgis_Oddeleni;
-class Tgis_Dilec;
-class Tgis_Porost;
-class Tgis_PorostniSkupina;
-class Tgis_ParcelModel;
-class Tgis_Katastr;
-class Tgis_SkupinaParcel;
-class Tgis_Parcela;
-class Tgis_ParcelaCast;
 
 class TForestModelSelector : public TFrameSelector {
   SULKA_CLASS(TForestModelSelector, TFrameSelector)
@@ -50,7 +35,9 @@ class TForestModelSelector : public TFrameSelector {
   void SetForestModel(Tgis_ForestModel* model) { model_.set(model); }
   const ElementClass* FrameClass() const { return frameClass_; }
   const ElementClass* ReferenceFrameClass() const { return referenceClass_; }
-  void SetFrameClass(const ElementClass* cls) { frameClass_ = cls; }
+  // Another class drops the selection: a unit of the old class would stay
+  // selected while the point still hits it.
+  void SetFrameClass(const ElementClass* cls);
   void SetReferenceFrameClass(const ElementClass* cls) { referenceClass_ = cls; }
 
   // --- published ---

@@ -309,7 +309,9 @@ void TCreateForestModel::AreaMode() {
   ElementRef<TGeometryElementCollection> areasRef(LayerCollection("ARE", TAreaCollection::StaticClass()));
   if (!areasRef) return;
   Tgis_ParcelModel* parcels = GetParcelModel();
-  const bool emptyParcelModel = parcels && parcels->IsEmpty();
+  // Only a parcel model without cadastral areas takes values and geometry
+  // from the forest map.
+  const bool emptyParcelModel = parcels && !parcels->FindElementByClass<Tgis_Katastr>();
   const bool transfer = !GetNoTransferModel();
   ElementRef<Tgis_ForestModel> modelRef(GetForestModel());
   const int count = areasRef->GetCount();

@@ -137,6 +137,11 @@ TEST_F(SelectorTest, TheSelectionStaysWhileThePointStillHitsIt) {
   EXPECT_EQ(NameOf(s->GetOutput()), "E");
   Select(s.get(), 15, 5);
   EXPECT_EQ(NameOf(s->GetOutput()), "B");
+  // Asked for another class, the next move finds a unit of that class.
+  s->SetFrameClassName("Tgis_Porost");
+  EXPECT_EQ(s->GetOutput(), nullptr);
+  Select(s.get(), 16, 5);
+  EXPECT_EQ(NameOf(s->GetOutput()), "stand 1");
 }
 
 TEST_F(SelectorTest, ABusySelectorDoesNothing) {
@@ -151,14 +156,14 @@ TEST_F(SelectorTest, ABusySelectorDoesNothing) {
 }
 
 TEST_F(SelectorTest, WithoutAFrameClassOrModelNothingHappens) {
-  auto s = NewSelector("Tgis_PorostniSkupina");
-  Select(s.get(), 2, 2);
-  s->SetFrameClassName("TNikdeNic");
+  auto s = NewSelector("TNikdeNic");
   EXPECT_EQ(s->FrameClass(), nullptr);
   EXPECT_EQ(s->GetFrameClassName(), "");
+  s->SetActualFrame(unit["A"]->As<Tgis_ForestUnit>());
   Select(s.get(), 15, 5);
   EXPECT_EQ(NameOf(s->GetOutput()), "A");
   s->SetFrameClassName("Tgis_PorostniSkupina");
+  Select(s.get(), 2, 2);
   s->SetForestModel(nullptr);
   Select(s.get(), 15, 5);
   EXPECT_EQ(NameOf(s->GetOutput()), "A");

@@ -27,6 +27,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockreader.h"
+#include "forestmodel/registration.h"
 #include "geometry/canvas.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -36,6 +37,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/standardscript.h"
 #include "shell/actions.h"
+#include "shell/frameselection.h"
 #include "shell/graphicform.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
@@ -65,6 +67,9 @@ class MapWindowQtTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     RegisterStandardScriptModule();  // the program registers it after the script library
+    // The window's forest selector and selection tool, registered last by the program.
+    RegisterForestModelClasses();
+    RegisterFrameSelectionModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
@@ -123,6 +128,18 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
   ASSERT_NE(w->GetMonitors(), nullptr);
   EXPECT_NE(w->GetInput(), nullptr);
   EXPECT_NE(w->GetInterpretScript(), nullptr);
+  // The stand group selection: the forest selector among the window's frame
+  // selectors, and the tool that names it.
+  ASSERT_NE(w->GetFrameSelectors(), nullptr);
+  TTool* forest = w->GetFrameSelectors()->FindTool("LESY");
+  ASSERT_NE(forest, nullptr);
+  EXPECT_EQ(forest->ClassType().Name, "TForestModelSelector");
+  EXPECT_EQ(forest->GetPropertyText("FrameClassName"), "Tgis_PorostniSkupina");
+  auto* browse = w->FindTool("Prohlizeni")->As<TExtendedToolGroup>();
+  ASSERT_NE(browse, nullptr);
+  TTool* pick = browse->FindTool("Vyber");
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(pick->GetPropertyText("FrameName"), "LESY");
 
   // Its picture, as the user sees it.
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_mapwindow.png").string();
