@@ -145,13 +145,15 @@ class ParcelModelRun {
 
   int32_t Integer(TGeometryElement* f, const std::string& name, const char* what);
   int32_t KatastrNumber(TGeometryElement* f);
+  void NoNumber(TGeometryElement* f);
   Tgis_SkupinaParcel* Group(TGeometryElement* f);
   // The new part of the feature's parcel; nil when the parcel has the
   // feature's geometry in a part already.
   Tgis_ParcelaCast* Part(TGeometryElement* f, Tgis_SkupinaParcel* group, TGeometry* geometry);
   void SetOwner(TGeometryElement* f, Tgis_ParcelaCast* part);
   void Transfer(TGeometryElement* f, TGeometryElement* unit, TStringListElement* items);
-  void TransferLine(TGeometryElement* source, TGeometryElement* target, TStringListElement* items);
+  // False when window messages took the line or the list away meanwhile.
+  bool TransferLine(TGeometryElement* source, TGeometryElement* target, TStringListElement* items);
 
   TCreateParcelModel& t_;
   Tgis_ParcelModel* model_;
@@ -183,6 +185,11 @@ int32_t ParcelModelRun::KatastrNumber(TGeometryElement* f) {
   return n < 0 ? 0 : n;
 }
 
+// A misspelt attribute name would put every part into parcel 0 unseen.
+void ParcelModelRun::NoNumber(TGeometryElement* f) {
+  t_.Log().Add("číslo parcely (" + t_.ParcisPropertyName + ") chybí, čte se jako 0", FeatureLabel(f, index_));
+}
+
 Tgis_SkupinaParcel* ParcelModelRun::Group(TGeometryElement* f) {
   if (t_.SKPByComment) return model_->FindOrCreateSkupinaParcelByComment(f->GetPropertyText(t_.SkupinaParcelPropertyName));
   return model_->FindOrCreateSkupinaParcel(Integer(f, t_.SkupinaParcelPropertyName, "číslo skupiny parcel"));
@@ -199,7 +206,10 @@ Tgis_ParcelaCast* ParcelModelRun::Part(TGeometryElement* f, Tgis_SkupinaParcel* 
       t_.Log().Add("číslo parcely (" + t_.ParcisPropertyName + ") nelze přečíst, čte se jako " + IntToStr(parcis) +
                        "/" + IntToStr(parpod),
                    Quoted(text) + " u " + FeatureLabel(f, index_));
+    else if (TrimSpaces(text).empty())
+      NoNumber(f);
   } else {
+    if (TrimSpaces(f->GetPropertyText(t_.ParcisPropertyName)).empty()) NoNumber(f);
     parcis = Integer(f, t_.ParcisPropertyName, "číslo parcely");
     parpod = Integer(f, t_.ParpodPropertyName, "podlomení parcely");
   }
@@ -263,8 +273,11 @@ void ParcelModelRun::Transfer(TGeometryElement* f, TGeometryElement* unit, TStri
   }
 }
 
-void ParcelModelRun::TransferLine(TGeometryElement* source, TGeometryElement* target, TStringListElement* items) {
+bool ParcelModelRun::TransferLine(TGeometryElement* source, TGeometryElement* target, TStringListElement* items) {
   const bool hasBag = target->Is<TPropertyGeometryElement>();
+  // Window messages run after every item and may free the line or the list.
+  ElementRef<TGeometryElement> sourceRef(source);
+  ElementRef<TStringListElement> itemsRef(items);
   for (int i = 0; i < items->GetCount(); ++i) {
     const std::string name = TCreateParcelModel::ItemName(items, i);
     const std::string value = items->GetValue(i);
@@ -279,7 +292,9 @@ void ParcelModelRun::TransferLine(TGeometryElement* source, TGeometryElement* ta
       }
     }
     MessagePump().ProcessMessages();
+    if (!sourceRef || !itemsRef) return false;
   }
+  return true;
 }
 
 bool ParcelModelRun::Lines() {
@@ -322,10 +337,14 @@ bool ParcelModelRun::Lines() {
       line->SetGeometry(g);
       made = line;
     }
-    if (items) TransferLine(source, made, items);
-    if (!targetRef) {
-      if (made != source) made->Free();
-      return true;
+    ElementRef<TGeometryElement> madeRef(made);
+    const bool whole = !items || TransferLine(source, made, items);
+    target = targetRef.get();
+    if (!whole || !target) {
+      // The line went meanwhile: its block line goes too, unless taken.
+      if (made != source && madeRef && made->HasNoOwner()) made->Free();
+      if (!target) return true;
+      continue;
     }
     if (!made->IsOwnedBy(target)) TCreateParcelModel::AddToTarget(target, made);
   }
