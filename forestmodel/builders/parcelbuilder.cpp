@@ -191,7 +191,8 @@ void ParcelModelRun::NoNumber(TGeometryElement* f) {
 }
 
 Tgis_SkupinaParcel* ParcelModelRun::Group(TGeometryElement* f) {
-  if (t_.SKPByComment) return model_->FindOrCreateSkupinaParcelByComment(f->GetPropertyText(t_.SkupinaParcelPropertyName));
+  if (t_.SKPByComment)
+    return model_->FindOrCreateSkupinaParcelByComment(f->GetPropertyText(t_.SkupinaParcelPropertyName));
   return model_->FindOrCreateSkupinaParcel(Integer(f, t_.SkupinaParcelPropertyName, "číslo skupiny parcel"));
 }
 

@@ -279,7 +279,8 @@ TEST_F(ParcelBuilderTest, ParcelNumbersAndKindsAsTheAttributesWriteThem) {
       {true, "st. 12", "", nullptr, false, "", 0, 0, false, false, "\"st. 12\" u č. 9"},
       {false, "245", "3", nullptr, false, "", 245, 3, false, false, nullptr},
       {false, "x245", "", nullptr, false, "", 0, 0, false, false, "číslo parcely (PARCIS) není číslo"},
-      {false, "", "", nullptr, false, "", 0, 0, false, false, "číslo parcely (PARCIS) chybí, čte se jako 0 (1×, např. č. 9"},
+      {false, "", "", nullptr, false, "", 0, 0, false, false,
+       "číslo parcely (PARCIS) chybí, čte se jako 0 (1×, např. č. 9"},
       {true, " ", "", nullptr, false, "", 0, 0, false, false, "číslo parcely (PARCIS) chybí"},
       // Numeric kinds: 1, 4, 6 are building parcels, above 2 the land
       // register, above 5 a geometric plan.
