@@ -8,6 +8,7 @@
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
@@ -264,10 +265,11 @@ void ParcelModelRun::Transfer(TGeometryElement* f, TGeometryElement* unit, TStri
     if (name.empty() || value.empty()) continue;
     const std::string example = FeatureLabel(f, index_);
     if (SameTextAscii(name, "DYNAMIC")) {
+      // The unit gets its attribute bag first; a published property of the
+      // name still takes the value before the bag does.
       if (auto* bagged = unit->As<TPropertyGeometryElement>(); bagged && bagged->HasNoProperties())
-        t_.WriteToBag(unit, value, f->GetPropertyText(value));
-      else
-        t_.WriteTransferred(unit, value, f->GetPropertyText(value), example);
+        bagged->SetProperties(new TDynamicProperties());
+      t_.WriteTransferred(unit, value, f->GetPropertyText(value), example);
     } else {
       t_.WriteTransferred(unit, value, f->GetPropertyText(name), example);
     }

@@ -400,12 +400,14 @@ TEST_F(ParcelBuilderTest, TheTransferModelSetsValuesAndSumsTheParcelsArea) {
   TStringListElement* t = tool->GetTransferModel();
   t->AddValue("VYM", "Vymera");
   t->AddValue("DYNAMIC", "POPIS");
+  t->AddValue("DYNAMIC", "LVC");
   // An object reference takes no value from outside data.
   t->AddValue("VL", "Majitel");
   TEntity* layer = AreasLayer();
   auto part = [](double x, const char* vym) {
     return AreaFeature(kParcela, SquareRing(x, 0, 10),
-                       {{"KU", "612"}, {"PARCIS", "7"}, {"VYM", vym}, {"POPIS", "les"}, {"VL", "5"}}, 1);
+                       {{"KU", "612"}, {"PARCIS", "7"}, {"VYM", vym}, {"POPIS", "les"}, {"VL", "5"}, {"LVC", "4"}},
+                       1);
   };
   // The parts of one new parcel in the order 100, 50, 150: the parcel's
   // area grows by a part only when the two differ.
@@ -421,6 +423,9 @@ TEST_F(ParcelBuilderTest, TheTransferModelSetsValuesAndSumsTheParcelsArea) {
   auto* first = p->GetElement(0)->As<Tgis_ParcelaCast>();
   EXPECT_DOUBLE_EQ(first->GetVymera(), 100);
   EXPECT_EQ(first->GetPropertyText("POPIS"), "les");
+  // A name the unit publishes takes the value itself, not its bag.
+  EXPECT_EQ(first->LVC, 4);
+  EXPECT_FALSE(first->GetProperties()->HasProperty("LVC"));
   // The owner comes from its own attribute, not from the refused item.
   EXPECT_EQ(first->GetMajitel(), owners->FindMajitel("5"));
   // Each unit once in the areas layer.
