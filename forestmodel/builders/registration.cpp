@@ -3,6 +3,7 @@
 #include "forestmodel/builders/featurebuilders.h"
 #include "forestmodel/builders/forestbuilder.h"
 #include "forestmodel/builders/modelfromlayer.h"
+#include "forestmodel/builders/parcelbuilder.h"
 
 namespace sulka {
 
@@ -13,6 +14,7 @@ void RegisterForestBuilderClasses() {
   RegisterModelFromLayerModule();
   RegisterForestBuilderModule();
   RegisterFeatureBuilderModule();
+  RegisterParcelBuilderModule();
 }
 
 }  // namespace sulka
