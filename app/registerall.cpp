@@ -5,6 +5,7 @@
 #include "exchange/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
+#include "forestmodel/tools/registration.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -63,6 +64,8 @@ void RegisterAllClasses() {
   RegisterForestBuilderClasses();
   // The forest map's dialogs, after the models they edit; last.
   RegisterForestUiClasses();
+  // The tools that test and repair the models, after everything they use.
+  RegisterForestToolClasses();
 }
 
 }  // namespace sulka

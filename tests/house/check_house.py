@@ -62,11 +62,12 @@ LIBRARY_ORDER = {
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
     "forestmodel/builders": ["forestmodel", "render"],
+    "forestmodel/tools": ["forestmodel/builders"],
     "forestui": ["shell", "forestmodel"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/builders", "forestui"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
