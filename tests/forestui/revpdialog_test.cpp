@@ -152,3 +152,38 @@ TEST_F(AreaDialogTest, DistrictRefusalChangesNothing) {
 
 }  // namespace
 }  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// Districts of a forest model that creates what it is asked for: the
+// dialog's look-up still creates nothing; a new district is left to the
+// editor.
+TEST_F(AreaDialogTest, DistrictLookUpInAnAutoCreatingModelCreatesNothing) {
+  auto* data = static_cast<TEntity*>(world->GetObjectModel()->FindElementByName("DATA"));
+  auto* forest = new Tgis_ForestModel();
+  forest->SetName("LESY");
+  data->SetNextElement(forest);
+  forest->FindOrCreateLHC(1);
+  Tgis_LS* ls = forest->FindOrCreateLS(3);
+  forest->AutoCreate = true;
+  ASSERT_NE(ls, nullptr);
+  ls->Nazev = "Lesní";
+  Tgis_ForestModelCollection* collection = forest->GetActualLHC()->GetItems();
+  struct Row {
+    const char* number;
+    bool joins;
+  };
+  for (const Row& row : {Row{"4", false}, Row{"3", true}}) {
+    SCOPED_TRACE(row.number);
+    auto* dialog = NewDialog<TRevPDialog>();
+    dialog->LayerName = "WORLD.ObjectModel.DATA.LESY.1.LS";
+    Run(dialog, NewArea(300, 0, 310, 10), nullptr, DialogAnswer().SetText("ed_Cislo", row.number).Click("b_OK"));
+    EXPECT_EQ(dialog->Container(), collection);
+    EXPECT_EQ(dialog->GetOutput() == ls, row.joins);
+    EXPECT_EQ(collection->GetCount(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing
