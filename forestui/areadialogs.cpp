@@ -12,6 +12,7 @@
 #include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
 #include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
@@ -331,7 +332,12 @@ TEntity* TRevPDialog::Container() const {
 
 void TRevPDialog::FindContainer() {
   if (TrimSpaces(LayerName).empty()) return;
-  const std::string result = EvaluateScriptLine(LayerName, nullptr);
+  // An ordinary interpreter: a faulty line reaches the user as any script
+  // error does, instead of passing for a line that found nothing.
+  OwnedUnlessFreed<TCommandLine> line(new TCommandLine());
+  line->Line = LayerName;
+  line->DoIt();
+  const std::string result = line.get() ? line->GetResultText() : std::string();
   TElement* found = ElementByHandle(StrToIntDef(TrimSpaces(result), 0));
   // Anything but a container leaves the one found before.
   if (TEntity* e = found ? found->AsEntity() : nullptr) container_ = HandleOf(e);

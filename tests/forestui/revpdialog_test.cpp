@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "area_fixture.h"
 #include "core/base/exceptions.h"
@@ -121,6 +122,20 @@ TEST_F(AreaDialogTest, DistrictDialogShowsThePickedDistrict) {
     EXPECT_EQ(dialog->Result, kResultStorno);
   }
   EXPECT_EQ(Districts(), "1:Horní,2:Dolní");
+}
+
+// A layer line that fails says so, as any script error does, and finds no
+// container.
+TEST_F(AreaDialogTest, FaultyLayerLineIsReported) {
+  auto* dialog = NewDialog<TRevPDialog>();
+  dialog->LayerName = "WORLD.ObjectModel.NIC.REVIRY";
+  Run(dialog, NewArea(300, 0, 310, 10), nullptr, DialogAnswer().SetText("ed_Cislo", "2").Click("b_OK"));
+  EXPECT_EQ(dialog->Result, kResultOK);
+  EXPECT_EQ(dialog->Container(), nullptr);
+  EXPECT_NE(dialog->GetOutput(), d2);
+  const std::vector<std::string> boxes = services.ui.Texts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("NIC"), std::string::npos) << boxes[0];
 }
 
 // The number must be a whole number from 0 to 1000; anything else refuses
