@@ -525,9 +525,16 @@ namespace {
 // later arrival that brings it above its capacity; cells made in one step
 // do not divide in that step.
 struct BulkPlan {
+  // A box as the whole-numbered cell edges it reaches: whether it meets a
+  // cell is then a matter of integers. Relative to the root's corner.
+  struct Entry {
+    int32_t lowX, lowY, highX, highY;
+    // Its place among the elements indexed.
+    uint32_t id;
+  };
   struct Cell {
-    double x, y;
-    int64_t side;
+    // Relative to the root's corner.
+    int64_t x, y, side;
     // The arrival that made the cell; -1 for the root.
     int64_t made;
     // A divided cell: its quarters. A leaf: its elements in leafIds.
@@ -535,62 +542,71 @@ struct BulkPlan {
     uint32_t begin, end;
     bool divided;
   };
-  const std::vector<TRectRec>& boxes;
   int64_t capacity;
   std::vector<Cell> cells;
   // The leaves, in walking order.
   std::vector<int32_t> leaves;
   std::vector<uint32_t> leafIds;
 
-  void Plan(int32_t at, std::vector<uint32_t> ids) {
+  // The edges for a root whose corner is whole and whose side is below
+  // 2^30: a box reaches an edge x from below when its MinX <= x, that is
+  // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
+  // outside the root compare alike with every cell's.
+  static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
+    const double lo = -1, hi = static_cast<double>(side + 1);
+    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
+            edge(std::floor(b.MaxY) - y0), id};
+  }
+
+  void Plan(int32_t at, std::vector<Entry> list) {
     const Cell c = cells[static_cast<size_t>(at)];
-    if (c.side > 1 && static_cast<int64_t>(ids.size()) > capacity) {
+    if (c.side > 1 && static_cast<int64_t>(list.size()) > capacity) {
       // The first arrival after the cell was made that finds it full.
-      const auto after = std::upper_bound(ids.begin(), ids.end(), c.made, [](int64_t t, uint32_t id) {
-        return t < static_cast<int64_t>(id);
+      const auto after = std::upper_bound(list.begin(), list.end(), c.made, [](int64_t t, const Entry& e) {
+        return t < static_cast<int64_t>(e.id);
       });
       const size_t full = static_cast<size_t>(std::max<int64_t>(capacity, 0));
-      const size_t p = std::max(full, static_cast<size_t>(after - ids.begin()));
-      if (p < ids.size()) {
-        const int64_t time = ids[p];
-        Divide(at, std::move(ids), time);
+      const size_t p = std::max(full, static_cast<size_t>(after - list.begin()));
+      if (p < list.size()) {
+        const int64_t time = list[p].id;
+        Divide(at, std::move(list), time);
         return;
       }
     }
     Cell& leaf = cells[static_cast<size_t>(at)];
     leaf.begin = static_cast<uint32_t>(leafIds.size());
-    leafIds.insert(leafIds.end(), ids.begin(), ids.end());
+    for (const Entry& e : list) leafIds.push_back(e.id);
     leaf.end = static_cast<uint32_t>(leafIds.size());
     leaves.push_back(at);
   }
 
-  void Divide(int32_t at, std::vector<uint32_t> ids, int64_t time) {
+  void Divide(int32_t at, std::vector<Entry> list, int64_t time) {
     const Cell c = cells[static_cast<size_t>(at)];
-    const int64_t half = c.side / 2;
-    const double h = static_cast<double>(half);
-    const double qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
+    const int64_t h = c.side / 2;
+    const int64_t qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
     // As TQTree::BoxMeetsCell of each quarter.
-    std::vector<uint8_t> meets(ids.size());
+    std::vector<uint8_t> meets(list.size());
     size_t counts[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < ids.size(); ++i) {
-      const TRectRec& b = boxes[ids[i]];
-      uint8_t m = 0;
-      for (int k = 0; k < 4; ++k)
-        if (qx[k] <= b.MaxX && qx[k] + h >= b.MinX && qy[k] <= b.MaxY && qy[k] + h >= b.MinY) {
-          m = static_cast<uint8_t>(m | (1u << k));
-          ++counts[k];
-        }
-      meets[i] = m;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Entry& e = list[i];
+      unsigned m = 0;
+      for (int k = 0; k < 4; ++k) {
+        const bool in = qx[k] <= e.highX && qx[k] + h >= e.lowX && qy[k] <= e.highY && qy[k] + h >= e.lowY;
+        m |= static_cast<unsigned>(in) << k;
+        counts[k] += in;
+      }
+      meets[i] = static_cast<uint8_t>(m);
     }
-    std::vector<uint32_t> sub[4];
+    std::vector<Entry> sub[4];
     for (int k = 0; k < 4; ++k) sub[k].reserve(counts[k]);
-    for (size_t i = 0; i < ids.size(); ++i)
+    for (size_t i = 0; i < list.size(); ++i)
       for (int k = 0; k < 4; ++k)
-        if (meets[i] & (1u << k)) sub[k].push_back(ids[i]);
-    std::vector<uint32_t>().swap(ids);
+        if (meets[i] & (1u << k)) sub[k].push_back(list[i]);
+    std::vector<Entry>().swap(list);
     std::vector<uint8_t>().swap(meets);
     const int32_t first = static_cast<int32_t>(cells.size());
-    for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], half, time, {-1, -1, -1, -1}, 0, 0, false});
+    for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], h, time, {-1, -1, -1, -1}, 0, 0, false});
     Cell& parent = cells[static_cast<size_t>(at)];
     parent.divided = true;
     for (int k = 0; k < 4; ++k) parent.quarters[k] = first + k;
@@ -602,6 +618,10 @@ struct BulkPlan {
 
 bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
+    return false;
+  // Cells on the whole-numbered grid the plan counts in.
+  if (side_ >= (int64_t{1} << 30) || std::floor(qx_) != qx_ || std::floor(qy_) != qy_ || std::fabs(qx_) >= 0x1p52 ||
+      std::fabs(qy_) >= 0x1p52)
     return false;
   // The elements that would be indexed, each registered with the root for
   // the while: an element met again already has the root as its last owner
@@ -633,12 +653,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   }
   if (elems.empty()) return true;
 
-  BulkPlan plan{boxes, GetLeafCapacity(), {}, {}, {}};
+  BulkPlan plan{GetLeafCapacity(), {}, {}, {}};
   std::vector<TQTree*> made;
   try {
-    plan.cells.push_back({qx_, qy_, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
-    std::vector<uint32_t> all(elems.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint32_t>(i);
+    plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
+    std::vector<BulkPlan::Entry> all(elems.size());
+    for (size_t i = 0; i < all.size(); ++i)
+      all[i] = BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i));
     plan.Plan(0, std::move(all));
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
@@ -647,9 +668,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       const BulkPlan::Cell& c = plan.cells[i];
       TQTree* cell = made[i];
       if (c.divided) {
+        // As Split places them.
+        const double h = static_cast<double>(cell->side_ / 2);
         for (int k = 0; k < 4; ++k) {
-          const BulkPlan::Cell& q = plan.cells[static_cast<size_t>(c.quarters[k])];
-          TQTree* quarter = cell->NewQuarter(q.x, q.y);
+          TQTree* quarter = cell->NewQuarter(k & 1 ? cell->qx_ + h : cell->qx_, k & 2 ? cell->qy_ + h : cell->qy_);
           made[static_cast<size_t>(c.quarters[k])] = quarter;
           cell->TRectEntity::SetNextElement(quarter);
           cell->quarters_[k] = quarter;
