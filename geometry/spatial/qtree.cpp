@@ -94,19 +94,24 @@ struct TQTreeLayout {
     TElement* const* kids;
     const TRectRec* boxes;
     uint32_t count;
-    // A divided cell: the node of its first quarter.
+    // A divided cell: the node of its first quarter. A leaf of an exact
+    // layout: where its entries begin in copies and steps (its own entries
+    // first, then all of them).
     int32_t first;
-    // A leaf of an exact layout: where its entries begin in copies and steps.
-    uint32_t at;
+    // A leaf of an exact layout: how many of its entries are its own.
+    uint32_t own;
     bool divided;
     bool allMeet;
   };
   // Of an exact layout, for ElementsInWindow: each leaf's children once
   // more, leaf after leaf in walking order, so that the leaves of a window
-  // mostly lie side by side, and beside each child a coarse box, its edges
-  // as steps of 1/254 of the leaf's side (0 at or before the low edge, 255
-  // at or beyond the high one). Edges in different steps compare as their
-  // steps do; only within one step is the box itself read.
+  // mostly lie side by side: first its own (those whose boxes start right
+  // of and above its low edges, which a leaf inside a window answers unless
+  // the window starts at one of them), then all. Beside all children a
+  // coarse box, its edges as steps of 1/254 of the leaf's side (0 at or
+  // before the low edge, 255 at or beyond the high one). Edges in different
+  // steps compare as their steps do; only within one step is the box
+  // itself read.
   struct Steps {
     uint8_t minX, minY, maxX, maxY;
   };
@@ -168,6 +173,11 @@ struct TQTreeLayout {
       }
   }
 
+  // A leaf inside the window all of whose boxes meet it.
+  static bool Inside(const Node& n, const TRectRec& w) {
+    return n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
+  }
+
   // Each element the window finds, once, for an exact layout. Every leaf
   // holding an element meets its box; a leaf that also meets the window
   // meets the box's common part with the window (boxes meeting pairwise
@@ -180,48 +190,65 @@ struct TQTreeLayout {
   // only when both the box and the window start there, the root's own edges
   // aside. So each element is answered where the walk answers it first,
   // and nowhere else.
-  // A leaf inside the window all of whose boxes meet it.
-  static bool Inside(const Node& n, const TRectRec& w) {
-    return n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
-  }
-
   void Distinct(const TRectRec& w, std::vector<TElement*>& out) const {
     const double rootX = nodes[0].x, rootY = nodes[0].y;
     // Cells halve down to side 1 from at most 2^52: 3 waiting quarters a level.
     int32_t stack[4 * 64];
     int top = 0;
     stack[top++] = StartFor(w);
+    // How a leaf is read: all its children, its own, its children that
+    // start on the window's side of its low edges, or box by box.
+    enum Read { kAll, kOwn, kStarting, kBoxes };
+    const auto how = [&](const Node& n, bool& xFree, bool& yFree) {
+      // Only boxes starting at or before the leaf's low edge on an axis
+      // where the window does too can have their corner elsewhere.
+      xFree = w.MinX > n.x || n.x == rootX;
+      yFree = w.MinY > n.y || n.y == rootY;
+      if (!Inside(n, w)) return kBoxes;
+      return xFree && yFree ? kAll : !xFree && !yFree ? kOwn : kStarting;
+    };
+    const auto ask = [](const void* from, size_t bytes) {
+      const char* p = static_cast<const char*>(from);
+      for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(p + b);
+    };
     while (top > 0) {
       const Node& n = nodes[static_cast<size_t>(stack[--top])];
+      bool xFree = false, yFree = false;
       if (n.divided) {
         for (int i = 3; i >= 0; --i) {
           const int32_t at = n.first + i;
           const Node& q = nodes[static_cast<size_t>(at)];
           if (q.x <= w.MaxX && q.x + q.side >= w.MinX && q.y <= w.MaxY && q.y + q.side >= w.MinY) {
             stack[top++] = at;
+            // What the quarter will be read for is asked for at once, not
+            // one miss after another.
             if (q.divided) {
               __builtin_prefetch(&nodes[static_cast<size_t>(q.first)]);
+              continue;
+            }
+            const Read r = how(q, xFree, yFree);
+            if (r == kOwn) {
+              ask(copies.data() + q.first, q.own * sizeof(TElement*));
             } else {
-              const char* kids = reinterpret_cast<const char*>(copies.data() + q.at);
-              for (size_t b = 0; b < q.count * sizeof(TElement*); b += 64) __builtin_prefetch(kids + b);
-              const char* st = reinterpret_cast<const char*>(steps.data() + q.at);
-              for (size_t b = 0; b < q.count * sizeof(Steps); b += 64) __builtin_prefetch(st + b);
+              ask(copies.data() + q.first + q.own, q.count * sizeof(TElement*));
+              if (r != kAll) ask(steps.data() + q.first + q.own, q.count * sizeof(Steps));
             }
           }
         }
         continue;
       }
-      TElement* const* kids = copies.data() + n.at;
-      const Steps* st = steps.data() + n.at;
-      // Only boxes starting at or before the leaf's low edge on an axis
-      // where the window does too can have their corner elsewhere.
-      const bool xFree = w.MinX > n.x || n.x == rootX;
-      const bool yFree = w.MinY > n.y || n.y == rootY;
-      if (Inside(n, w)) {
-        if (xFree && yFree) {
-          out.insert(out.end(), kids, kids + n.count);
-          continue;
-        }
+      const Read r = how(n, xFree, yFree);
+      if (r == kOwn) {
+        out.insert(out.end(), copies.data() + n.first, copies.data() + n.first + n.own);
+        continue;
+      }
+      TElement* const* kids = copies.data() + n.first + n.own;
+      const Steps* st = steps.data() + n.first + n.own;
+      if (r == kAll) {
+        out.insert(out.end(), kids, kids + n.count);
+        continue;
+      }
+      if (r == kStarting) {
         // Every child is written and only those that count are kept: no
         // branch to guess wrong.
         const size_t used = out.size();
@@ -257,12 +284,12 @@ struct TQTreeLayout {
   void MakeCopies() {
     size_t entries = 0;
     for (const Node& n : nodes) entries += n.count;
-    if (entries > UINT32_MAX) {
+    if (entries > INT32_MAX / 2) {
       exact = false;
       return;
     }
-    copies.reserve(entries);
-    steps.reserve(entries);
+    copies.reserve(entries + entries / 2);
+    steps.reserve(entries + entries / 2);
     // Walking order; the quarters of an exact layout halve down to side 1.
     int32_t stack[4 * 64];
     int top = 0;
@@ -273,13 +300,18 @@ struct TQTreeLayout {
         for (int i = 3; i >= 0; --i) stack[top++] = n.first + i;
         continue;
       }
-      n.at = static_cast<uint32_t>(copies.size());
-      copies.insert(copies.end(), n.kids, n.kids + n.count);
+      n.first = static_cast<int32_t>(copies.size());
+      const size_t stepsAt = steps.size();
       for (uint32_t i = 0; i < n.count; ++i) {
         const TRectRec& b = n.boxes[i];
         steps.push_back({Step(b.MinX, n.x, n.side), Step(b.MinY, n.y, n.side), Step(b.MaxX, n.x, n.side),
                          Step(b.MaxY, n.y, n.side)});
+        if (steps.back().minX != 0 && steps.back().minY != 0) copies.push_back(n.kids[i]);
       }
+      n.own = static_cast<uint32_t>(copies.size() - static_cast<size_t>(n.first));
+      // Steps stand beside all children; the own ones need none.
+      steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(stepsAt), n.own, Steps{0, 0, 0, 0});
+      copies.insert(copies.end(), n.kids, n.kids + n.count);
     }
   }
 
