@@ -230,7 +230,8 @@ class TRectEntityQTree : public TQTree {
 };
 
 // A window query. Elements come depth-first, in stored order; one held by
-// several leaves the window reaches comes once for each of them. The walk
+// several leaves the window reaches comes once for each of them (tool code
+// that wants each once asks TQTree::ElementsInWindow). The walk
 // keeps the cells it went down through, and climbs above its start cell
 // through the cells' owners.
 class TQTreeWalker {

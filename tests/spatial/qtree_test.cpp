@@ -789,8 +789,9 @@ TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
   };
   // Windows: the whole root and beyond, cells' borders, a leaf's inside,
   // points, lines of no width, the root's own edges, nothing, and edges a
-  // hair beside the boxes' edges.
+  // hair beside the boxes' edges, one turned inside out.
   const TRectRec windows[] = {
+      {5, 5, 3, 3},
       {1.5 + 1e-9, 2.5 + 1e-9, 5.5 - 1e-9, 6.5 - 1e-9}, {8 + 1e-9, 0.5 - 1e-9, 11.5 - 1e-9, 3 + 1e-9},
       {-20, -20, 20, 20}, {0, 0, 16, 16},   {0, 0, 4, 4},       {4, 4, 8, 8},     {3.5, 3.5, 8.5, 12},
       {8, 8, 8, 8},       {1.2, 1.3, 1.4, 1.6}, {0, 8, 16, 8},  {7.9, 0, 8.1, 16}, {20, 20, 30, 30},
@@ -814,7 +815,8 @@ TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
                                             << margin << " round " << round);
           t->ElementsInWindow(w.MinX, w.MinY, w.MaxX, w.MaxY, margin, found);
           EXPECT_EQ(found, FirstAnswers(t.get(), w, margin));
-          if (!r.byScan) continue;
+          // A window turned inside out reaches only cells spanning it.
+          if (!r.byScan || w.MinX > w.MaxX) continue;
           std::set<TElement*> met;
           for (TRectEntity* b : boxes)
             if (b->IntersectsRect(w.MinX - margin, w.MinY - margin, w.MaxX + margin, w.MaxY + margin)) met.insert(b);
