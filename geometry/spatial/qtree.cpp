@@ -409,7 +409,8 @@ void RegisterQTreeClasses() {
 // ---------------------------------------------------------------------------
 // TQTree: the cell
 
-TQTree::TQTree() : treeId_(gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1), extent_(kNoExtent) {}
+uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
+TRectRec TQTree::NoExtent() { return kNoExtent; }
 
 void TQTree::SetCell(double x, double y, int64_t side) {
   CellsChanged();

@@ -37,7 +37,7 @@ class TQTree : public TRectEntity {
   friend struct TQTreeLayout;
 
  public:
-  TQTree();
+  TQTree() = default;
 
   int32_t Level = 0;
   // Stored only; nothing reads it.
@@ -208,9 +208,11 @@ class TQTree : public TRectEntity {
   bool mixed_ = false;
   // Shared by the cells of one tree (a new cell takes its parent's), to
   // tell an element already indexed here.
-  uint64_t treeId_;
+  static uint64_t NewTreeId();
+  uint64_t treeId_ = NewTreeId();
   // What insertions started on this cell brought in, on a root.
-  TRectRec extent_;
+  static TRectRec NoExtent();
+  TRectRec extent_ = NoExtent();
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
