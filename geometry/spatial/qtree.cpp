@@ -52,16 +52,6 @@ struct OwnChange {
 
 std::atomic<uint64_t> gTreeIds{0};
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr TRectRec kNoExtent{kInf, kInf, -kInf, -kInf};
-
-void Extend(TRectRec& r, const TRectRec& b) {
-  r.MinX = std::min(r.MinX, b.MinX);
-  r.MinY = std::min(r.MinY, b.MinY);
-  r.MaxX = std::max(r.MaxX, b.MaxX);
-  r.MaxY = std::max(r.MaxY, b.MaxY);
-}
-
 bool ValidBox(const TRectRec& b) {
   return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
          b.MinX <= b.MaxX && b.MinY <= b.MaxY && std::fabs(b.MinX) < 1e29 && std::fabs(b.MaxX) < 1e29 &&
@@ -410,7 +400,6 @@ void RegisterQTreeClasses() {
 // TQTree: the cell
 
 uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
-TRectRec TQTree::NoExtent() { return kNoExtent; }
 
 void TQTree::SetCell(double x, double y, int64_t side) {
   CellsChanged();
@@ -450,7 +439,7 @@ void TQTree::MarkMixed() {
   CellsChanged();
 }
 
-void TQTree::NoteInsertion(TElement* e, const TRectRec& b) {
+void TQTree::NoteInsertion(TElement* e) {
   if (mixed_) return;
   // Below the root the element misses the leaves outside this cell.
   if (FindOwnerByClass(TQTree::StaticClass())) {
@@ -458,16 +447,17 @@ void TQTree::NoteInsertion(TElement* e, const TRectRec& b) {
     return;
   }
   // Indexed twice, an element would come twice from the leaf holding its
-  // corner, and with two boxes from two leaves.
-  for (int i = 0, n = e->GetOwnersCount(); i < n; ++i) {
-    TElement* o = e->GetOwner(i);
-    const auto* cell = o ? o->As<TQTree>() : nullptr;
-    if (cell && cell->treeId_ == treeId_) {
-      MarkMixed();
-      return;
+  // corner, and with two boxes from two leaves. (Mostly no cell of any
+  // tree holds it yet: one quick look says so.)
+  if (e->FindOwnerByClass(TQTree::StaticClass()))
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i) {
+      TElement* o = e->GetOwner(i);
+      const auto* cell = o ? o->As<TQTree>() : nullptr;
+      if (cell && cell->treeId_ == treeId_) {
+        MarkMixed();
+        return;
+      }
     }
-  }
-  Extend(extent_, b);
 }
 
 int32_t TQTree::GetElementsCount() const {
@@ -790,14 +780,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
-  for (const TRectRec& b : boxes) Extend(extent_, b);
   CellsChanged();
   return true;
 }
 
 void TQTree::InsertBox(TElement* e, const TRectRec& b) {
   if (!e || !CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
-  NoteInsertion(e, b);
+  NoteInsertion(e);
   InsertMeeting(e, b);
 }
 
@@ -1042,10 +1031,26 @@ void TQTree::Grow(const TRectRec& b) {
 
   // The new cells around the old square hold nothing: a box touching or
   // crossing its edges meets leaves that lack it.
-  if (!(extent_.MinX > static_cast<double>(oldX) && extent_.MaxX < static_cast<double>(oldX + oldSide) &&
-        extent_.MinY > static_cast<double>(oldY) && extent_.MaxY < static_cast<double>(oldY + oldSide)) &&
-      extent_.MinX <= extent_.MaxX)
-    MarkMixed();
+  if (!mixed_) {
+    const double x0 = static_cast<double>(oldX), y0 = static_cast<double>(oldY);
+    const double x1 = static_cast<double>(oldX + oldSide), y1 = static_cast<double>(oldY + oldSide);
+    std::vector<const TQTree*> cells{this};
+    while (!cells.empty() && !mixed_) {
+      const TQTree* cell = cells.back();
+      cells.pop_back();
+      if (!cell->InStep()) {
+        MarkMixed();
+      } else if (cell->divided_) {
+        cells.insert(cells.end(), cell->quarters_, cell->quarters_ + 4);
+      } else {
+        for (const TRectRec& b : cell->boxes_)
+          if (!(b.MinX > x0 && b.MaxX < x1 && b.MinY > y0 && b.MaxY < y1)) {
+            MarkMixed();
+            break;
+          }
+      }
+    }
+  }
   OwnChange own;
   std::vector<TElement*> old;
   for (int i = GetLastIndex(); i >= 0; --i) {

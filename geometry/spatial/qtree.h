@@ -151,7 +151,7 @@ class TQTree : public TRectEntity {
   void SetCell(double x, double y, int64_t side);
   // Keeps the tree's account of whether every element sits in exactly the
   // leaves its box meets (see mixed_) for an insertion starting here.
-  void NoteInsertion(TElement* e, const TRectRec& box);
+  void NoteInsertion(TElement* e);
   void MarkMixed();
   bool InsertAllAtOnce(const std::vector<TElement*>& elements);
   void InsertMeeting(TElement* e, const TRectRec& box);
@@ -210,9 +210,6 @@ class TQTree : public TRectEntity {
   // tell an element already indexed here.
   static uint64_t NewTreeId();
   uint64_t treeId_ = NewTreeId();
-  // What insertions started on this cell brought in, on a root.
-  static TRectRec NoExtent();
-  TRectRec extent_ = NoExtent();
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
