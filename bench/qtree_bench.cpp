@@ -1,7 +1,7 @@
 // The quadtree over one million boxes: building it into a root sized for
-// the whole extent and element by element (the root growing as boxes
-// arrive), window queries of a stand's size and of a map sheet's size
-// counting distinct answers, the build-and-query work at four sizes, and the
+// the whole extent (all at once) and element by element (the root growing
+// as boxes arrive), window queries of a stand's size and of a map sheet's
+// size answering each element once, the build-and-query work at four sizes, and the
 // point-in-area test on a ring of 100,000 vertices.
 //
 // The boxes, windows and ring come from qtree_fixture.h, which the GEOS peer
@@ -44,49 +44,21 @@ TOwnerEntity* Layer(int count) {
   return layers.back().second;
 }
 
+// Into a root sized for the whole extent, all boxes at once (the tree
+// inserting them one by one would build).
 TRectEntityQTree* BuildSized(TOwnerEntity* layer, int count) {
   const fx::Box x = fx::Extent(count);
   auto* tree = new TRectEntityQTree();
   tree->SetRootForBox(x.minX, x.minY, x.maxX, x.maxY);
-  for (TElement* e : layer->Children()) tree->InsertIntoLeaves(e);
+  tree->InsertAllIntoLeaves(layer->Children());
   return tree;
 }
 
-// The distinct elements a window finds: an element held by several leaves
-// the window reaches is answered once for each, so answers are counted
-// through a set of their addresses, as a caller that wants each element once
-// would keep it. The set is a flat table with linear probing, emptied for
-// every query; it never reads the elements themselves.
-class DistinctSet {
- public:
-  void Clear(size_t expected) {
-    size_t want = 64;
-    while (want < 2 * expected) want *= 2;
-    if (slots_.size() != want) slots_.assign(want, nullptr);
-    else std::fill(slots_.begin(), slots_.end(), nullptr);
-  }
-  bool Insert(const TElement* e) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = (reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-    while (slots_[i]) {
-      if (slots_[i] == e) return false;
-      i = (i + 1) & mask;
-    }
-    slots_[i] = e;
-    return true;
-  }
-
- private:
-  std::vector<const TElement*> slots_;
-};
-
-int64_t DistinctAnswers(TQTreeWalker& walker, DistinctSet& seen, TQTree* tree, const fx::Box& w) {
-  // Room for every box the window can meet at this density, and more.
-  const double side = w.maxX - w.minX + fx::kMaxBoxSide;
-  seen.Clear(static_cast<size_t>(side * side / 1200));
-  int64_t n = 0;
-  for (TElement* e = walker.First(tree, w.minX, w.minY, w.maxX, w.maxY, 0); e; e = walker.Next()) n += seen.Insert(e);
-  return n;
+// The distinct elements a window finds, as a tool that wants each element
+// once asks for them.
+int64_t DistinctAnswers(std::vector<TElement*>& found, TQTree* tree, const fx::Box& w) {
+  tree->ElementsInWindow(w.minX, w.minY, w.maxX, w.maxY, 0, found);
+  return static_cast<int64_t>(found.size());
 }
 
 void Report(benchmark::State& state, TRectEntityQTree* tree) {
@@ -132,10 +104,9 @@ void BM_QTreeWindowQuery(benchmark::State& state) {
   const std::vector<fx::Box> windows = fx::Windows(side < 1000 ? 10000 : 500, side, fx::kFullCount);
   int64_t answers = 0;
   size_t i = 0;
-  TQTreeWalker walker;
-  DistinctSet seen;
+  std::vector<TElement*> found;
   for (auto _ : state) {
-    answers += DistinctAnswers(walker, seen, tree, windows[i]);
+    answers += DistinctAnswers(found, tree, windows[i]);
     i = (i + 1) % windows.size();
   }
   state.counters["answers_per_query"] =
@@ -151,12 +122,11 @@ void BM_QTreeScaling(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TOwnerEntity* layer = Layer(n);
   const std::vector<fx::Box> windows = fx::Windows(fx::ScalingQueries(n), fx::kScalingWindow, n);
-  TQTreeWalker walker;
-  DistinctSet seen;
+  std::vector<TElement*> found;
   int64_t answers = 0;
   for (auto _ : state) {
     TRectEntityQTree* tree = BuildSized(layer, n);
-    for (const fx::Box& w : windows) answers += DistinctAnswers(walker, seen, tree, w);
+    for (const fx::Box& w : windows) answers += DistinctAnswers(found, tree, w);
     state.PauseTiming();
     tree->Free();
     state.ResumeTiming();

@@ -39,6 +39,19 @@ void PrefetchCell(const TQTree* cell) {
   for (size_t at = 0; at < sizeof(TQTree); at += 64) __builtin_prefetch(p + at);
 }
 
+// Set while the tree changes a cell's children itself (an append through
+// the kind's AddToLeaf, a root hanging its subtree under new cells): the
+// container operations it goes through are then no change past the tree.
+thread_local int tOwnChange = 0;
+struct OwnChange {
+  OwnChange() { ++tOwnChange; }
+  ~OwnChange() { --tOwnChange; }
+  OwnChange(const OwnChange&) = delete;
+  OwnChange& operator=(const OwnChange&) = delete;
+};
+
+std::atomic<uint64_t> gTreeIds{0};
+
 bool ValidBox(const TRectRec& b) {
   return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
          b.MinX <= b.MaxX && b.MinY <= b.MaxY && std::fabs(b.MinX) < 1e29 && std::fabs(b.MaxX) < 1e29 &&
@@ -71,14 +84,39 @@ struct TQTreeLayout {
     TElement* const* kids;
     const TRectRec* boxes;
     uint32_t count;
-    // A divided cell: the node of its first quarter.
+    // A divided cell: the node of its first quarter. A leaf of an exact
+    // layout: where its entries begin in copies and steps (its own entries
+    // first, then all of them).
     int32_t first;
+    // A leaf of an exact layout: how many of its entries are its own.
+    uint32_t own;
     bool divided;
     bool allMeet;
   };
+  // Of an exact layout, for ElementsInWindow: each leaf's children once
+  // more, leaf after leaf in walking order, so that the leaves of a window
+  // mostly lie side by side: first its own (those whose boxes start right
+  // of and above its low edges, which a leaf inside a window answers unless
+  // the window starts at one of them), then all. Beside all children a
+  // coarse box, its edges as steps of 1/254 of the leaf's side (0 at or
+  // before the low edge, 255 at or beyond the high one). Edges in different
+  // steps compare as their steps do; only within one step is the box
+  // itself read.
+  struct Steps {
+    uint8_t minX, minY, maxX, maxY;
+  };
+  std::vector<TElement*> copies;
+  std::vector<Steps> steps;
+  static uint8_t Step(double v, double lo, double side) {
+    if (!(v > lo)) return 0;
+    if (v >= lo + side) return 255;
+    return static_cast<uint8_t>(1 + std::min(253, static_cast<int>((v - lo) * (254.0 / side))));
+  }
   std::vector<Node> nodes;
   std::vector<TQTree*> cells;
   uint64_t stamp = 0;
+  // No cell breaks the rule of TQTree::mixed_.
+  bool exact = true;
   // The deepest node holding each square of a grid laid over the root, down
   // to the grid's side; empty unless every divided cell's quarters are its
   // exact halves. A window strictly inside such a node's square meets no
@@ -125,6 +163,148 @@ struct TQTreeLayout {
       }
   }
 
+  // A leaf inside the window all of whose boxes meet it.
+  static bool Inside(const Node& n, const TRectRec& w) {
+    return n.allMeet && w.MinX <= n.x && n.x + n.side <= w.MaxX && w.MinY <= n.y && n.y + n.side <= w.MaxY;
+  }
+
+  // Each element the window finds, once, for an exact layout. Every leaf
+  // holding an element meets its box; a leaf that also meets the window
+  // meets the box's common part with the window (boxes meeting pairwise
+  // share a point). Among those leaves the first in walking order is the
+  // one holding that part's lower-left corner, taken inside the root, with
+  // the low edges of a cell belonging to the cell before it (a corner on a
+  // border lies in both, and the lower or left one comes first). The
+  // corner lies in a leaf's part of the plane unless it stands at or left
+  // of the leaf's left edge (or at or below its lower edge), and it does so
+  // only when both the box and the window start there, the root's own edges
+  // aside. So each element is answered where the walk answers it first,
+  // and nowhere else.
+  void Distinct(const TRectRec& w, std::vector<TElement*>& out) const {
+    const double rootX = nodes[0].x, rootY = nodes[0].y;
+    // Cells halve down to side 1 from at most 2^52: 3 waiting quarters a level.
+    int32_t stack[4 * 64];
+    int top = 0;
+    stack[top++] = StartFor(w);
+    // How a leaf is read: all its children, its own, its children that
+    // start on the window's side of its low edges, or box by box.
+    enum Read { kAll, kOwn, kStarting, kBoxes };
+    const auto how = [&](const Node& n, bool& xFree, bool& yFree) {
+      // Only boxes starting at or before the leaf's low edge on an axis
+      // where the window does too can have their corner elsewhere.
+      xFree = w.MinX > n.x || n.x == rootX;
+      yFree = w.MinY > n.y || n.y == rootY;
+      if (!Inside(n, w)) return kBoxes;
+      return xFree && yFree ? kAll : !xFree && !yFree ? kOwn : kStarting;
+    };
+    const auto ask = [](const void* from, size_t bytes) {
+      const char* p = static_cast<const char*>(from);
+      for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(p + b);
+    };
+    while (top > 0) {
+      const Node& n = nodes[static_cast<size_t>(stack[--top])];
+      bool xFree = false, yFree = false;
+      if (n.divided) {
+        for (int i = 3; i >= 0; --i) {
+          const int32_t at = n.first + i;
+          const Node& q = nodes[static_cast<size_t>(at)];
+          if (q.x <= w.MaxX && q.x + q.side >= w.MinX && q.y <= w.MaxY && q.y + q.side >= w.MinY) {
+            stack[top++] = at;
+            // What the quarter will be read for is asked for at once, not
+            // one miss after another.
+            if (q.divided) {
+              __builtin_prefetch(&nodes[static_cast<size_t>(q.first)]);
+              continue;
+            }
+            const Read r = how(q, xFree, yFree);
+            if (r == kOwn) {
+              ask(copies.data() + q.first, q.own * sizeof(TElement*));
+            } else {
+              ask(copies.data() + q.first + q.own, q.count * sizeof(TElement*));
+              if (r != kAll) ask(steps.data() + q.first + q.own, q.count * sizeof(Steps));
+            }
+          }
+        }
+        continue;
+      }
+      const Read r = how(n, xFree, yFree);
+      if (r == kOwn) {
+        out.insert(out.end(), copies.data() + n.first, copies.data() + n.first + n.own);
+        continue;
+      }
+      TElement* const* kids = copies.data() + n.first + n.own;
+      const Steps* st = steps.data() + n.first + n.own;
+      if (r == kAll) {
+        out.insert(out.end(), kids, kids + n.count);
+        continue;
+      }
+      if (r == kStarting) {
+        // Every child is written and only those that count are kept: no
+        // branch to guess wrong.
+        const size_t used = out.size();
+        out.resize(used + n.count);
+        TElement** to = out.data() + used;
+        for (uint32_t i = 0; i < n.count; ++i) {
+          *to = kids[i];
+          to += (xFree | (st[i].minX != 0)) & (yFree | (st[i].minY != 0));
+        }
+        out.resize(static_cast<size_t>(to - out.data()));
+        continue;
+      }
+      const int wMinX = Step(w.MinX, n.x, n.side), wMaxX = Step(w.MaxX, n.x, n.side);
+      const int wMinY = Step(w.MinY, n.y, n.side), wMaxY = Step(w.MaxY, n.y, n.side);
+      const size_t used = out.size();
+      out.resize(used + n.count);
+      TElement** to = out.data() + used;
+      for (uint32_t i = 0; i < n.count; ++i) {
+        const Steps s = st[i];
+        const bool corner = (xFree | (s.minX != 0)) & (yFree | (s.minY != 0));
+        const bool meets = (s.maxX >= wMinX) & (s.minX <= wMaxX) & (s.maxY >= wMinY) & (s.minY <= wMaxY);
+        const bool close = (s.maxX == wMinX) | (s.minX == wMaxX) | (s.maxY == wMinY) | (s.minY == wMaxY);
+        *to = kids[i];
+        if (corner & meets & close)
+          to += TQTree::BoxMeets(n.boxes[i], w);
+        else
+          to += corner & meets;
+      }
+      out.resize(static_cast<size_t>(to - out.data()));
+    }
+  }
+
+  void MakeCopies() {
+    size_t entries = 0;
+    for (const Node& n : nodes) entries += n.count;
+    if (entries > INT32_MAX / 2) {
+      exact = false;
+      return;
+    }
+    copies.reserve(entries + entries / 2);
+    steps.reserve(entries + entries / 2);
+    // Walking order; the quarters of an exact layout halve down to side 1.
+    int32_t stack[4 * 64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      Node& n = nodes[static_cast<size_t>(stack[--top])];
+      if (n.divided) {
+        for (int i = 3; i >= 0; --i) stack[top++] = n.first + i;
+        continue;
+      }
+      n.first = static_cast<int32_t>(copies.size());
+      const size_t stepsAt = steps.size();
+      for (uint32_t i = 0; i < n.count; ++i) {
+        const TRectRec& b = n.boxes[i];
+        steps.push_back({Step(b.MinX, n.x, n.side), Step(b.MinY, n.y, n.side), Step(b.MaxX, n.x, n.side),
+                         Step(b.MaxY, n.y, n.side)});
+        if (steps.back().minX != 0 && steps.back().minY != 0) copies.push_back(n.kids[i]);
+      }
+      n.own = static_cast<uint32_t>(copies.size() - static_cast<size_t>(n.first));
+      // Steps stand beside all children; the own ones need none.
+      steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(stepsAt), n.own, Steps{0, 0, 0, 0});
+      copies.insert(copies.end(), n.kids, n.kids + n.count);
+    }
+  }
+
   // Nil when some cell's records cannot mirror it (a divided cell whose
   // children are not its quarters, an empty place in a leaf).
   static std::shared_ptr<const TQTreeLayout> Make(TQTree* root) {
@@ -135,9 +315,19 @@ struct TQTreeLayout {
     for (size_t i = 0; i < l->cells.size(); ++i) {
       TQTree* cell = l->cells[i];
       if (!cell->InStep() || l->cells.size() > INT32_MAX - 4) return nullptr;
-      Node n{cell->qx_,    cell->qy_, static_cast<double>(cell->side_), nullptr, nullptr, 0, 0, cell->divided_,
+      l->exact = l->exact && !cell->mixed_;
+      Node n{cell->qx_, cell->qy_, static_cast<double>(cell->side_), nullptr, nullptr, 0, 0, 0, cell->divided_,
              cell->allMeet_};
       if (cell->divided_) {
+        // Quarters that are the cell's halves, down to side 1, keep the
+        // walk's depth to the bits of a side.
+        const int64_t h = cell->side_ / 2;
+        const double hd = static_cast<double>(h);
+        const TQTree* const* q = cell->quarters_;
+        l->exact = l->exact && cell->side_ > 1 && q[0]->side_ == h && q[1]->side_ == h && q[2]->side_ == h &&
+                   q[3]->side_ == h && q[0]->qx_ == cell->qx_ && q[0]->qy_ == cell->qy_ &&
+                   q[1]->qx_ == cell->qx_ + hd && q[1]->qy_ == cell->qy_ && q[2]->qx_ == cell->qx_ &&
+                   q[2]->qy_ == cell->qy_ + hd && q[3]->qx_ == cell->qx_ + hd && q[3]->qy_ == cell->qy_ + hd;
         n.first = static_cast<int32_t>(l->cells.size());
         for (TQTree* q : cell->quarters_) {
           l->nodes.push_back({});
@@ -155,6 +345,7 @@ struct TQTreeLayout {
     // Making the records in step changes no cell.
     if (l->stamp != CellChanges()) return nullptr;
     l->MakeJumps();
+    if (l->exact) l->MakeCopies();
     return l;
   }
 };
@@ -208,6 +399,8 @@ void RegisterQTreeClasses() {
 // ---------------------------------------------------------------------------
 // TQTree: the cell
 
+uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void TQTree::SetCell(double x, double y, int64_t side) {
   CellsChanged();
   qx_ = x;
@@ -223,10 +416,49 @@ void TQTree::SetCell(double x, double y, int64_t side) {
   for (const TRectRec& b : boxes_) allMeet_ = allMeet_ && BoxMeetsCell(b);
 }
 
-void TQTree::SetQXMin(double x) { SetCell(x, qy_, side_); }
-void TQTree::SetQYMin(double y) { SetCell(qx_, y, side_); }
+// A cell moved or resized by hand may leave its boxes where other cells
+// lie, and a quarter that is no longer its parent's half leaves gaps or
+// overlaps among the leaves.
+void TQTree::SetQXMin(double x) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) MarkMixed();
+  SetCell(x, qy_, side_);
+}
+void TQTree::SetQYMin(double y) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) MarkMixed();
+  SetCell(qx_, y, side_);
+}
 int32_t TQTree::GetQWidth() const { return static_cast<int32_t>(std::min<int64_t>(side_, INT32_MAX)); }
-void TQTree::SetQWidth(int32_t w) { SetCell(qx_, qy_, w); }
+void TQTree::SetQWidth(int32_t w) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) MarkMixed();
+  SetCell(qx_, qy_, w);
+}
+
+void TQTree::MarkMixed() {
+  if (mixed_) return;
+  mixed_ = true;
+  CellsChanged();
+}
+
+void TQTree::NoteInsertion(TElement* e) {
+  if (mixed_) return;
+  // Below the root the element misses the leaves outside this cell.
+  if (FindOwnerByClass(TQTree::StaticClass())) {
+    MarkMixed();
+    return;
+  }
+  // Indexed twice, an element would come twice from the leaf holding its
+  // corner, and with two boxes from two leaves. (Mostly no cell of any
+  // tree holds it yet: one quick look says so.)
+  if (e->FindOwnerByClass(TQTree::StaticClass()))
+    for (int i = 0, n = e->GetOwnersCount(); i < n; ++i) {
+      TElement* o = e->GetOwner(i);
+      const auto* cell = o ? o->As<TQTree>() : nullptr;
+      if (cell && cell->treeId_ == treeId_) {
+        MarkMixed();
+        return;
+      }
+    }
+}
 
 int32_t TQTree::GetElementsCount() const {
   if (!divided_) return GetCount();
@@ -299,8 +531,263 @@ void TQTree::InsertIntoLeaves(TElement* e) {
   if (e && GetElementBox(e, b)) InsertBox(e, b);
 }
 
+void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
+  if (InsertAllAtOnce(elements)) return;
+  for (TElement* e : elements) InsertIntoLeaves(e);
+}
+
+namespace {
+
+// The tree that inserting elements one by one into an empty root builds,
+// worked out from where they meet. Inserted in turn, each element lands in
+// every leaf its box meets, and a split hands a leaf's elements on in their
+// order, so a leaf ends with exactly the elements meeting it, in the order
+// they came. Which cells divide follows from the counts: a cell made when
+// its parent divided (time T, the number of the element whose arrival did
+// it) holds the elements before T that meet it and divides on the first
+// later arrival that brings it above its capacity; cells made in one step
+// do not divide in that step.
+struct BulkPlan {
+  // A box as the whole-numbered cell edges it reaches: whether it meets a
+  // cell is then a matter of integers. Relative to the root's corner.
+  struct Entry {
+    int32_t lowX, lowY, highX, highY;
+    // Its place among the elements indexed.
+    uint32_t id;
+  };
+  struct Cell {
+    // Relative to the root's corner.
+    int64_t x, y, side;
+    // The arrival that made the cell; -1 for the root.
+    int64_t made;
+    // A divided cell: its quarters. A leaf: its elements in leafIds.
+    int32_t quarters[4];
+    uint32_t begin, end;
+    bool divided;
+  };
+  int64_t capacity;
+  std::vector<Cell> cells;
+  // The leaves, in walking order.
+  std::vector<int32_t> leaves;
+  std::vector<uint32_t> leafIds;
+
+  // The edges for a root whose corner is whole and whose side is below
+  // 2^30: a box reaches an edge x from below when its MinX <= x, that is
+  // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
+  // outside the root compare alike with every cell's.
+  static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
+    const double lo = -1, hi = static_cast<double>(side + 1);
+    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
+            edge(std::floor(b.MaxY) - y0), id};
+  }
+
+  void Plan(int32_t at, std::vector<Entry> list) {
+    const Cell c = cells[static_cast<size_t>(at)];
+    if (c.side > 1 && static_cast<int64_t>(list.size()) > capacity) {
+      // The first arrival after the cell was made that finds it full.
+      const auto after = std::upper_bound(list.begin(), list.end(), c.made, [](int64_t t, const Entry& e) {
+        return t < static_cast<int64_t>(e.id);
+      });
+      const size_t full = static_cast<size_t>(std::max<int64_t>(capacity, 0));
+      const size_t p = std::max(full, static_cast<size_t>(after - list.begin()));
+      if (p < list.size()) {
+        const int64_t time = list[p].id;
+        Divide(at, std::move(list), time);
+        return;
+      }
+    }
+    Cell& leaf = cells[static_cast<size_t>(at)];
+    leaf.begin = static_cast<uint32_t>(leafIds.size());
+    for (const Entry& e : list) leafIds.push_back(e.id);
+    leaf.end = static_cast<uint32_t>(leafIds.size());
+    leaves.push_back(at);
+  }
+
+  void Divide(int32_t at, std::vector<Entry> list, int64_t time) {
+    const Cell c = cells[static_cast<size_t>(at)];
+    const int64_t h = c.side / 2;
+    const int64_t qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
+    // As TQTree::BoxMeetsCell of each quarter.
+    std::vector<uint8_t> meets(list.size());
+    size_t counts[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Entry& e = list[i];
+      unsigned m = 0;
+      for (int k = 0; k < 4; ++k) {
+        const bool in = qx[k] <= e.highX && qx[k] + h >= e.lowX && qy[k] <= e.highY && qy[k] + h >= e.lowY;
+        m |= static_cast<unsigned>(in) << k;
+        counts[k] += in;
+      }
+      meets[i] = static_cast<uint8_t>(m);
+    }
+    std::vector<Entry> sub[4];
+    for (int k = 0; k < 4; ++k) sub[k].reserve(counts[k]);
+    for (size_t i = 0; i < list.size(); ++i)
+      for (int k = 0; k < 4; ++k)
+        if (meets[i] & (1u << k)) sub[k].push_back(list[i]);
+    std::vector<Entry>().swap(list);
+    std::vector<uint8_t>().swap(meets);
+    const int32_t first = static_cast<int32_t>(cells.size());
+    for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], h, time, {-1, -1, -1, -1}, 0, 0, false});
+    Cell& parent = cells[static_cast<size_t>(at)];
+    parent.divided = true;
+    for (int k = 0; k < 4; ++k) parent.quarters[k] = first + k;
+    for (int k = 0; k < 4; ++k) Plan(first + k, std::move(sub[k]));
+  }
+};
+
+}  // namespace
+
+bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
+  if (divided_ || !children_.empty() || !StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass()))
+    return false;
+  // Cells on the whole-numbered grid the plan counts in.
+  if (side_ >= (int64_t{1} << 30) || std::floor(qx_) != qx_ || std::floor(qy_) != qy_ || std::fabs(qx_) >= 0x1p52 ||
+      std::fabs(qy_) >= 0x1p52)
+    return false;
+  // The elements that would be indexed, each registered with the root for
+  // the while: an element met again already has the root as its last owner
+  // (indexed twice it goes the one-by-one way, which keeps the record of
+  // it).
+  std::vector<TElement*> elems;
+  std::vector<TRectRec> boxes;
+  const auto letGo = [&](size_t from) {
+    for (size_t i = from; i < elems.size(); ++i) elems[i]->RemoveOwner(this);
+  };
+  try {
+    elems.reserve(elements.size());
+    boxes.reserve(elements.size());
+    for (TElement* e : elements) {
+      TRectRec b;
+      if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
+      const int owners = e->GetOwnersCount();
+      if (!AppendsByBox(e) || (owners > 0 && e->GetOwner(owners - 1) == this) || elems.size() >= UINT32_MAX) {
+        letGo(0);
+        return false;
+      }
+      boxes.push_back(b);
+      elems.push_back(e);
+      e->AddOwner(this);
+    }
+  } catch (...) {
+    letGo(0);
+    throw;
+  }
+  if (elems.empty()) return true;
+
+  BulkPlan plan{GetLeafCapacity(), {}, {}, {}};
+  std::vector<TQTree*> made;
+  try {
+    plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
+    std::vector<BulkPlan::Entry> all(elems.size());
+    for (size_t i = 0; i < all.size(); ++i)
+      all[i] = BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i));
+    plan.Plan(0, std::move(all));
+    // The cells, parents before their quarters.
+    made.assign(plan.cells.size(), nullptr);
+    made[0] = this;
+    for (size_t i = 0; i < plan.cells.size(); ++i) {
+      const BulkPlan::Cell& c = plan.cells[i];
+      TQTree* cell = made[i];
+      if (c.divided) {
+        // As Split places them.
+        const double h = static_cast<double>(cell->side_ / 2);
+        for (int k = 0; k < 4; ++k) {
+          TQTree* quarter = cell->NewQuarter(k & 1 ? cell->qx_ + h : cell->qx_, k & 2 ? cell->qy_ + h : cell->qy_);
+          made[static_cast<size_t>(c.quarters[k])] = quarter;
+          cell->TRectEntity::SetNextElement(quarter);
+          cell->quarters_[k] = quarter;
+        }
+        cell->divided_ = true;
+        cell->inStep_ = true;
+        cell->allMeet_ = true;
+      } else {
+        cell->children_.reserve(c.end - c.begin);
+        cell->boxes_.reserve(c.end - c.begin);
+      }
+    }
+  } catch (...) {
+    letGo(0);
+    if (divided_) {
+      divided_ = false;
+      for (TQTree*& q : quarters_) q = nullptr;
+      TRectEntity::FreeAll();
+    }
+    inStep_ = true;
+    allMeet_ = true;
+    CellsChanged();
+    throw;
+  }
+
+  // The leaves take their elements leaf by leaf; the elements take their
+  // leaves as owners element by element, in the order inserting them one by
+  // one leaves: by the arrival that put the element into the leaf (its own,
+  // or the later one that made the leaf), and in walking order within one
+  // arrival.
+  std::vector<uint32_t> start(elems.size() + 1, 0);
+  for (int32_t leaf : plan.leaves) {
+    const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
+    TQTree* cell = made[static_cast<size_t>(leaf)];
+    for (uint32_t j = c.begin; j < c.end; ++j) {
+      const uint32_t id = plan.leafIds[j];
+      cell->children_.push_back(elems[id]);
+      cell->boxes_.push_back(boxes[id]);
+      ++start[id + 1];
+    }
+    cell->inStep_ = true;
+    cell->allMeet_ = true;
+  }
+  for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
+  std::vector<int32_t> owners(start.back());
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (int32_t leaf : plan.leaves) {
+      const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
+      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = leaf;
+    }
+  }
+  for (size_t id = 0; id < elems.size(); ++id) {
+    int32_t* first = owners.data() + start[id];
+    int32_t* last = owners.data() + start[id + 1];
+    const auto arrival = [&](int32_t leaf) {
+      return std::max<int64_t>(static_cast<int64_t>(id), plan.cells[static_cast<size_t>(leaf)].made);
+    };
+    // Few leaves an element: insertion sort, stable.
+    for (int32_t* i = first + 1; i < last; ++i) {
+      const int32_t v = *i;
+      const int64_t t = arrival(v);
+      int32_t* j = i;
+      for (; j > first && arrival(*(j - 1)) > t; --j) *j = *(j - 1);
+      *j = v;
+    }
+    TElement* e = elems[id];
+    e->RemoveOwner(this);
+    for (int32_t* o = first; o < last; ++o) {
+      TQTree* cell = made[static_cast<size_t>(*o)];
+      try {
+        e->AddOwner(cell);
+      } catch (const std::exception&) {
+        // As one by one: a leaf that cannot take the element goes without
+        // it, and the others still get theirs.
+        for (size_t k = cell->children_.size(); k-- > 0;)
+          if (cell->children_[k] == e) {
+            cell->children_.erase(cell->children_.begin() + static_cast<std::ptrdiff_t>(k));
+            cell->boxes_.erase(cell->boxes_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+          }
+        cell->MarkMixed();
+      }
+    }
+  }
+  CellsChanged();
+  return true;
+}
+
 void TQTree::InsertBox(TElement* e, const TRectRec& b) {
-  if (CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) InsertMeeting(e, b);
+  if (!e || !CellMeetsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  NoteInsertion(e);
+  InsertMeeting(e, b);
 }
 
 // The box meets this cell. Which quarters it meets follows from this cell's
@@ -331,6 +818,7 @@ void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
 
 TQTree* TQTree::NewQuarter(double x, double y) const {
   auto* q = static_cast<TQTree*>(ClassType().Create());
+  q->treeId_ = treeId_;
   q->Level = Level + 1;
   q->MaxLeafCount = MaxLeafCount;
   q->SetCell(x, y, side_ / 2);
@@ -406,16 +894,21 @@ void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
   CellsChanged();
   InStep();
   const size_t before = children_.size();
-  if (byBox)
+  if (byBox) {
     TRectEntity::SetNextElement(e);
-  else
+  } else {
+    OwnChange own;
     AddToLeaf(e);
+  }
   if (children_.size() == before + 1 && children_.back() == e && boxes_.size() == before) {
     boxes_.push_back(b);
     allMeet_ = allMeet_ && BoxMeetsCell(b);
     inStep_ = true;
   } else {
+    // Refused although its box meets the cell (a line passing by), or
+    // appended with something else.
     inStep_ = false;
+    MarkMixed();
   }
 }
 
@@ -455,47 +948,56 @@ void TQTree::Remake() const {
 void TQTree::PutElement(int index, TElement* e) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::PutElement(index, e);
 }
 void TQTree::FreeAll() {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::SetNextElement(e);
 }
 void TQTree::InsertElement(int index, TElement* e) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::InsertElement(index, e);
 }
 void TQTree::SetElementToRemove(TElement* e) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::SetElementToRemove(e);
 }
 void TQTree::DeleteElement(int index) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::DeleteElement(index);
 }
 void TQTree::FreeElement(TElement* e) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::FreeElement(e);
 }
 void TQTree::FreeElementAt(int index) {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
   TRectEntity::FreeElementAt(index);
 }
 
 void TQTree::ChildListChanged() {
   inStep_ = false;
   CellsChanged();
+  if (!tOwnChange) MarkMixed();
 }
 
 std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
@@ -505,7 +1007,9 @@ std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
   if (walkedCells_ < layoutCells_) return nullptr;
   walkedCells_ = 0;
   layout_ = TQTreeLayout::Make(this);
-  layoutCells_ = layout_ ? layout_->nodes.size() : layoutCells_ * 2 + 64;
+  // The copies of an exact layout read every box once: a leaf's worth of
+  // boxes costs about as much as a cell.
+  layoutCells_ = layout_ ? layout_->nodes.size() + layout_->copies.size() / 32 : layoutCells_ * 2 + 64;
   return layout_;
 }
 
@@ -525,6 +1029,29 @@ void TQTree::Grow(const TRectRec& b) {
   }
   if (Level != 0) return;
 
+  // The new cells around the old square hold nothing: a box touching or
+  // crossing its edges meets leaves that lack it.
+  if (!mixed_) {
+    const double x0 = static_cast<double>(oldX), y0 = static_cast<double>(oldY);
+    const double x1 = static_cast<double>(oldX + oldSide), y1 = static_cast<double>(oldY + oldSide);
+    std::vector<const TQTree*> cells{this};
+    while (!cells.empty() && !mixed_) {
+      const TQTree* cell = cells.back();
+      cells.pop_back();
+      if (!cell->InStep()) {
+        MarkMixed();
+      } else if (cell->divided_) {
+        cells.insert(cells.end(), cell->quarters_, cell->quarters_ + 4);
+      } else {
+        for (const TRectRec& b : cell->boxes_)
+          if (!(b.MinX > x0 && b.MaxX < x1 && b.MinY > y0 && b.MaxY < y1)) {
+            MarkMixed();
+            break;
+          }
+      }
+    }
+  }
+  OwnChange own;
   std::vector<TElement*> old;
   for (int i = GetLastIndex(); i >= 0; --i) {
     old.insert(old.begin(), children_[static_cast<size_t>(i)]);
@@ -583,6 +1110,63 @@ bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY
   for (TElement* e : children_)
     if (e && ElementMeetsRect(e, r)) return true;
   return false;
+}
+
+namespace {
+// The elements already answered by one query: open addressing over their
+// addresses, sized for the answers so far, never reading the elements.
+class AnsweredSet {
+ public:
+  bool Insert(TElement* e) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Slot(e, mask);; i = (i + 1) & mask) {
+      if (slots_[i] == e) return false;
+      if (!slots_[i]) {
+        slots_[i] = e;
+        ++used_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static size_t Slot(const TElement* e, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+  }
+  void Grow() {
+    std::vector<TElement*> old(std::max<size_t>(64, slots_.size() * 2), nullptr);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (TElement* e : old)
+      if (e) {
+        size_t i = Slot(e, mask);
+        while (slots_[i]) i = (i + 1) & mask;
+        slots_[i] = e;
+      }
+  }
+  std::vector<TElement*> slots_;
+  size_t used_ = 0;
+};
+}  // namespace
+
+void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
+                              std::vector<TElement*>& out) {
+  out.clear();
+  const TRectRec w{minX - margin, minY - margin, maxX + margin, maxY + margin};
+  if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
+  // The layout of a whole tree that keeps every element in just the leaves
+  // its box meets answers each element from one leaf.
+  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass()))
+    if (const std::shared_ptr<const TQTreeLayout> layout = Layout(); layout && layout->exact) {
+      layout->Distinct(w, out);
+      return;
+    }
+  // Otherwise the walk's answers, each at its first.
+  AnsweredSet answered;
+  TQTreeWalker walker;
+  for (TElement* e = walker.First(this, minX, minY, maxX, maxY, margin); e; e = walker.Next())
+    if (answered.Insert(e)) out.push_back(e);
 }
 
 const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const {

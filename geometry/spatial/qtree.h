@@ -93,6 +93,12 @@ class TQTree : public TRectEntity {
   void AddElement(TElement* e);
   // Inserts without growing (for a root sized with SetRootForBox).
   void InsertIntoLeaves(TElement* e);
+  // InsertIntoLeaves for each element in turn, with the very same result:
+  // the cells, each leaf's children in order and each element's owners in
+  // order. Into an empty root and for plain rectangle entities the cells'
+  // final counts are worked out first and every element is placed once,
+  // instead of moving through each leaf that would divide on the way.
+  void InsertAllIntoLeaves(const std::vector<TElement*>& elements);
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);
@@ -103,6 +109,14 @@ class TQTree : public TRectEntity {
   void Grow(const TRectRec& box);
 
   // --- queries ---
+  // The elements a window walk (TQTreeWalker) of this cell answers, each
+  // once, in the order of its first answer: depth-first through the cells
+  // that meet the window (widened by the margin on every side), children in
+  // child order, and in a leaf in stored order; an element held by several
+  // leaves the window reaches comes at the first of them. Replaces what
+  // the list held.
+  void ElementsInWindow(double minX, double minY, double maxX, double maxY, double margin,
+                        std::vector<TElement*>& out);
   bool AnyElementInRect(double minX, double minY, double maxX, double maxY) const;
   bool CellMeetsRect(double minX, double minY, double maxX, double maxY) const {
     const double q = static_cast<double>(side_);
@@ -135,6 +149,11 @@ class TQTree : public TRectEntity {
 
  private:
   void SetCell(double x, double y, int64_t side);
+  // Keeps the tree's account of whether every element sits in exactly the
+  // leaves its box meets (see mixed_) for an insertion starting here.
+  void NoteInsertion(TElement* e);
+  void MarkMixed();
+  bool InsertAllAtOnce(const std::vector<TElement*>& elements);
   void InsertMeeting(TElement* e, const TRectRec& box);
   // Appends to this leaf through the kind's AddToLeaf, or directly when
   // the box alone decides; keeps the record of what was appended.
@@ -178,6 +197,19 @@ class TQTree : public TRectEntity {
   std::shared_ptr<const TQTreeLayout> layout_;
   uint64_t walkedCells_ = 0;
   uint64_t layoutCells_ = 0;
+  // Set when this cell may break the rule that every element of the tree
+  // sits, once and with one box, in every leaf its box meets and in no
+  // other: an insertion started below the root or refused by the kind, an
+  // element indexed twice, children or corner changed past the tree, a
+  // divided root grown past boxes touching its old square. While no cell
+  // of a tree breaks it, each element a window finds lies in the one leaf
+  // holding the lower-left corner of its box's common part with the window,
+  // and ElementsInWindow answers it from there alone.
+  bool mixed_ = false;
+  // Shared by the cells of one tree (a new cell takes its parent's), to
+  // tell an element already indexed here.
+  static uint64_t NewTreeId();
+  uint64_t treeId_ = NewTreeId();
 };
 
 // The quadtree of rectangle entities: elements meet a cell by their own
@@ -197,7 +229,8 @@ class TRectEntityQTree : public TQTree {
 };
 
 // A window query. Elements come depth-first, in stored order; one held by
-// several leaves the window reaches comes once for each of them. The walk
+// several leaves the window reaches comes once for each of them (tool code
+// that wants each once asks TQTree::ElementsInWindow). The walk
 // keeps the cells it went down through, and climbs above its start cell
 // through the cells' owners.
 class TQTreeWalker {

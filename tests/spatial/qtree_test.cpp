@@ -541,6 +541,291 @@ TEST_F(QTreeMessageTest, SplitPartJoinsOnlyTheLeavesOfTheOldLineItMeets) {
   EXPECT_GE(t->Quarter(1)->IndexOf(old.get()), 0);
 }
 
+// --- all elements at once, and each answer once ---
+
+// A tree's cells, each leaf's children and each element's owners, written
+// out with cells named by their path of quarters from the root and
+// elements by their place in the list that was indexed.
+void DescribeCell(const TQTree* cell, const std::string& path, const std::vector<TElement*>& elements,
+                  std::vector<std::string>& out) {
+  std::string line = path + " at " + std::to_string(cell->GetQXMin()) + "," + std::to_string(cell->GetQYMin()) +
+                     " side " + std::to_string(cell->Side()) + " level " + std::to_string(cell->Level) +
+                     " capacity " + std::to_string(cell->MaxLeafCount);
+  if (cell->IsDivided()) {
+    out.push_back(line + " divided");
+    for (int i = 0; i < 4; ++i) DescribeCell(cell->Quarter(i), path + std::to_string(i), elements, out);
+    return;
+  }
+  line += " holds";
+  for (TElement* e : cell->Children()) {
+    const auto at = std::find(elements.begin(), elements.end(), e);
+    line += " " + (at == elements.end() ? std::string("?") : std::to_string(at - elements.begin()));
+  }
+  out.push_back(line);
+}
+
+std::string PathOf(TElement* owner, const TQTree* root) {
+  std::string path;
+  for (TElement* c = owner; c && c != root;) {
+    TElement* up = c->FindOwnerByClass(TQTree::StaticClass());
+    auto* parent = up ? up->As<TQTree>() : nullptr;
+    if (!parent) return "elsewhere";
+    path.insert(0, std::to_string(parent->IndexOf(c)));
+    c = parent;
+  }
+  return "root" + path;
+}
+
+std::vector<std::string> Describe(const TQTree* root, const std::vector<TElement*>& elements) {
+  std::vector<std::string> out;
+  DescribeCell(root, "root", elements, out);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    std::string line = "element " + std::to_string(i) + " owners";
+    for (int k = 0; k < elements[i]->GetOwnersCount(); ++k) {
+      TElement* o = elements[i]->GetOwner(k);
+      line += " " + (o && o->Is<TQTree>() ? PathOf(o, root) : o ? o->GetName() : std::string("nil"));
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Boxes on a coarse grid over [lo, lo + extent] so that many lie on cell
+// borders, some of no extent at all.
+std::vector<TElement*> GridBoxes(TEntity* layer, int count, double lo, double extent, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> at(0, static_cast<int>(extent) * 2), size(0, 6);
+  std::vector<TElement*> out;
+  for (int i = 0; i < count; ++i) {
+    const double x = lo + at(rng) / 2.0, y = lo + at(rng) / 2.0;
+    TRectEntity* b = Box(x, y, std::min(lo + extent, x + size(rng) / 2.0), std::min(lo + extent, y + size(rng) / 2.0));
+    layer->SetNextElement(b);
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
+  struct Row {
+    const char* what;
+    int capacity;
+    int side;
+    double corner;
+    std::function<std::vector<TElement*>(TEntity* layer, TEntity* other)> elements;
+  };
+  const Row rows[] = {
+      {"boxes on borders, capacity 4", 4, 16, 0,
+       [](TEntity* layer, TEntity* other) {
+         std::vector<TElement*> v = GridBoxes(layer, 300, 0, 16, 3);
+         // Owners that came before the tree keep their places.
+         for (size_t i = 0; i < v.size(); i += 7) other->SetNextElement(v[i]);
+         return v;
+       }},
+      {"capacity 1 divides down to side 1", 1, 8, -8, [](TEntity* layer, TEntity*) { return GridBoxes(layer, 60, -8, 8, 4); }},
+      {"default capacity, negative corner", 0, 64, -64,
+       [](TEntity* layer, TEntity*) { return GridBoxes(layer, 700, -64, 40, 5); }},
+      {"every box covers the root", 0, 8, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v;
+         for (int i = 0; i < 65; ++i) {
+           v.push_back(Box(0, 0, 8, 8));
+           layer->SetNextElement(v.back());
+         }
+         return v;
+       }},
+      {"a root of side 1", 2, 1, 0, [](TEntity* layer, TEntity*) { return GridBoxes(layer, 20, 0, 1, 6); }},
+      {"an unsized root", 2, 0, 0, [](TEntity* layer, TEntity*) { return GridBoxes(layer, 20, -1, 2, 7); }},
+      {"boxes outside the root, nil and no box", 3, 8, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v = GridBoxes(layer, 40, -4, 16, 8);
+         v.insert(v.begin() + 5, nullptr);
+         TElement* plain = new TOwnerElement();
+         layer->SetNextElement(plain);
+         v.insert(v.begin() + 9, plain);
+         return v;
+       }},
+      {"an element twice", 3, 8, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 9);
+         v.push_back(v[3]);
+         return v;
+       }},
+      {"a line among the boxes", 3, 8, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 10);
+         TPolyLineElement* line = Make<TPolyLineElement>({{0.5, 0.5}, {7.5, 0.5}, {7.5, 7.5}});
+         layer->SetNextElement(line);
+         v.insert(v.begin() + 20, line);
+         return v;
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Owned<TEntity> layer(new TOwnerEntity()), other(new TOwnerEntity());
+    layer->SetName("layer");
+    other->SetName("other");
+    const std::vector<TElement*> elements = r.elements(layer.get(), other.get());
+    std::vector<TElement*> indexed;
+    for (TElement* e : elements)
+      if (e && std::find(indexed.begin(), indexed.end(), e) == indexed.end()) indexed.push_back(e);
+    auto build = [&](bool atOnce) {
+      Owned<TRectEntityQTree> t(new TRectEntityQTree());
+      t->MaxLeafCount = r.capacity;
+      t->SetQXMin(r.corner);
+      t->SetQYMin(r.corner);
+      t->SetQWidth(r.side);
+      if (atOnce) {
+        t->InsertAllIntoLeaves(elements);
+      } else {
+        for (TElement* e : elements) t->InsertIntoLeaves(e);
+      }
+      std::vector<std::string> d = Describe(t.get(), indexed);
+      // The leaves only hold the elements: the layer keeps them.
+      t.reset();
+      for (TElement* e : indexed) EXPECT_EQ(e->GetOwner(0), layer.get());
+      return d;
+    };
+    const std::vector<std::string> oneByOne = build(false);
+    EXPECT_EQ(build(true), oneByOne);
+  }
+  // A tree that already holds something takes the rest one by one.
+  Owned<TEntity> layer(new TOwnerEntity());
+  const std::vector<TElement*> v = GridBoxes(layer.get(), 50, 0, 8, 11);
+  auto build = [&](bool atOnce) {
+    Owned<TRectEntityQTree> t(new TRectEntityQTree());
+    t->MaxLeafCount = 3;
+    t->SetQWidth(8);
+    t->InsertIntoLeaves(v[0]);
+    if (atOnce)
+      t->InsertAllIntoLeaves(std::vector<TElement*>(v.begin() + 1, v.end()));
+    else
+      for (size_t i = 1; i < v.size(); ++i) t->InsertIntoLeaves(v[i]);
+    return Describe(t.get(), v);
+  };
+  const std::vector<std::string> oneByOne = build(false);
+  EXPECT_EQ(build(true), oneByOne);
+}
+
+// The walk's answers, each at its first.
+std::vector<TElement*> FirstAnswers(TQTree* tree, const TRectRec& w, double margin) {
+  std::vector<TElement*> out;
+  TQTreeWalker walker;
+  for (TElement* e = walker.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, margin); e; e = walker.Next())
+    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+  return out;
+}
+
+// Trees whose every element sits in just the leaves its box meets, and
+// trees changed so that some do not: each window answers every element the
+// walk answers, once, where the walk answers it first, and, where all
+// boxes lie within the root, just the boxes the window meets.
+TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
+  struct Row {
+    const char* what;
+    // Whether the answers are the boxes the window meets.
+    bool byScan;
+    std::function<void(TRectEntityQTree* tree, TEntity* layer, std::vector<TRectEntity*>& boxes)> build;
+  };
+  auto grid = [](TEntity* layer, std::vector<TRectEntity*>& boxes, unsigned seed) {
+    for (TElement* e : GridBoxes(layer, 250, 0, 16, seed)) boxes.push_back(e->As<TRectEntity>());
+  };
+  const Row rows[] = {
+      {"all at once", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 21);
+         t->InsertAllIntoLeaves(std::vector<TElement*>(boxes.begin(), boxes.end()));
+       }},
+      {"one by one", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 22);
+         for (TRectEntity* b : boxes) t->InsertIntoLeaves(b);
+       }},
+      {"an element indexed twice", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 23);
+         for (TRectEntity* b : boxes) t->InsertIntoLeaves(b);
+         t->InsertIntoLeaves(boxes[10]);
+       }},
+      {"a box inserted below the root", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 24);
+         for (TRectEntity* b : boxes) t->InsertIntoLeaves(b);
+         // Only the right half takes it; the walk finds it there alone.
+         TRectEntity* b = Box(7, 3, 9, 4);
+         layer->SetNextElement(b);
+         boxes.push_back(b);
+         t->Quarter(1)->InsertBox(b, TRectRec{7, 3, 9, 4});
+       }},
+      {"an element freed", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 25);
+         for (TRectEntity* b : boxes) t->InsertIntoLeaves(b);
+         boxes[30]->Free();
+         boxes.erase(boxes.begin() + 30);
+       }},
+      {"grown towards negative coordinates past a box on the old left edge", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 26);
+         for (TRectEntity* b : boxes) t->AddElement(b);
+         ASSERT_TRUE(t->IsDivided());
+         TRectEntity* edge = Box(0, 3, 1, 4);
+         TRectEntity* far = Box(-9, -9, -8.5, -8.5);
+         for (TRectEntity* b : {edge, far}) {
+           layer->SetNextElement(b);
+           boxes.push_back(b);
+           t->AddElement(b);
+         }
+       }},
+      {"lines among the boxes", false,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 27);
+         for (TRectEntity* b : boxes) t->InsertIntoLeaves(b);
+         for (auto* line : {Make<TPolyLineElement>({{0.5, 0.5}, {15.5, 0.5}, {15.5, 15.5}}),
+                            Make<TPolyLineElement>({{2, 14}, {14, 2}})}) {
+           layer->SetNextElement(line);
+           t->InsertIntoLeaves(line);
+         }
+       }},
+  };
+  // Windows: the whole root and beyond, cells' borders, a leaf's inside,
+  // points, lines of no width, the root's own edges, nothing, and edges a
+  // hair beside the boxes' edges, one turned inside out.
+  const TRectRec windows[] = {
+      {5, 5, 3, 3},
+      {1.5 + 1e-9, 2.5 + 1e-9, 5.5 - 1e-9, 6.5 - 1e-9}, {8 + 1e-9, 0.5 - 1e-9, 11.5 - 1e-9, 3 + 1e-9},
+      {-20, -20, 20, 20}, {0, 0, 16, 16},   {0, 0, 4, 4},       {4, 4, 8, 8},     {3.5, 3.5, 8.5, 12},
+      {8, 8, 8, 8},       {1.2, 1.3, 1.4, 1.6}, {0, 8, 16, 8},  {7.9, 0, 8.1, 16}, {20, 20, 30, 30},
+      {0, 0, 0, 0},       {16, 16, 16, 16}, {0, 2, 0, 9},       {-1, 3, 0, 4},    {2, 2, 2.5, 2.5},
+      {12, 0, 16, 4},     {4, 12, 4.5, 12.5}, {-0.5, -0.5, 0.5, 0.5},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Owned<TEntity> layer(new TOwnerEntity());
+    Owned<TRectEntityQTree> t(new TRectEntityQTree());
+    t->MaxLeafCount = 4;
+    t->SetQWidth(16);
+    std::vector<TRectEntity*> boxes;
+    r.build(t.get(), layer.get(), boxes);
+    std::vector<TElement*> found;
+    // Twice over: the second round reads what the first one made.
+    for (int round = 0; round < 2; ++round)
+      for (const TRectRec& w : windows)
+        for (double margin : {0.0, 0.5}) {
+          SCOPED_TRACE(::testing::Message() << w.MinX << "," << w.MinY << " - " << w.MaxX << "," << w.MaxY << " margin "
+                                            << margin << " round " << round);
+          t->ElementsInWindow(w.MinX, w.MinY, w.MaxX, w.MaxY, margin, found);
+          EXPECT_EQ(found, FirstAnswers(t.get(), w, margin));
+          // A window turned inside out reaches only cells spanning it.
+          if (!r.byScan || w.MinX > w.MaxX) continue;
+          std::set<TElement*> met;
+          for (TRectEntity* b : boxes)
+            if (b->IntersectsRect(w.MinX - margin, w.MinY - margin, w.MaxX + margin, w.MaxY + margin)) met.insert(b);
+          EXPECT_EQ(std::set<TElement*>(found.begin(), found.end()), met);
+          EXPECT_EQ(found.size(), met.size());
+        }
+  }
+}
+
 TEST(QTreeTest, IndexBuildingTool) {
   ScopedHeadlessServices services;
   Owned<TEntity> layer(new TOwnerEntity());
