@@ -66,6 +66,7 @@ void TClearLines::DoIt() {
     join->CompareOnlyDifferentSource = false;
     join->SelfTest = SelfTest;
     join->OnlyEnds = OnlyEnds;
+    join->QuickWay = QuickWay;
     join->SetInput(work);
     join->DoIt();
     lineTree = join->GetOutput();

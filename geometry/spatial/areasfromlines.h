@@ -21,6 +21,8 @@ class TClearLines : public TTool {
   double SnapDistance = 0;
   bool SelfTest = true;
   bool OnlyEnds = false;
+  // Handed to the joining (see TJoinLines::QuickWay); not a stored setting.
+  bool QuickWay = true;
   void DoIt() override;
 
  private:
