@@ -874,6 +874,9 @@ class TJoinLines::EndToEndIndex {
     const size_t count = lines.size();
     lines_.reserve(count);
     firstPoint_.reserve(count + 1);
+    size_t total = 0;
+    for (TPolyLineElement* l : lines) total += l->Points().size();
+    points_.reserve(total);
     TRectRec all{1e30, 1e30, -1e30, -1e30};
     size_t segments = 0;
     double extent = 0;

@@ -113,13 +113,18 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
 // The span search
 
 TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
-  std::vector<Edge> edges;
-  edges.reserve(static_cast<size_t>(std::max(0, list.GetTotalPointCount())));
+  std::vector<std::vector<TPixelPoint>> rings;
+  for (TElement* e : list.Children())
+    if (auto* polygon = e->As<TIntegerPolygon>()) rings.push_back(polygon->Points);
+  return FindSpan(rings, rings.size());
+}
+
+TPixelPoint TAnalArea::FindSpan(const std::vector<std::vector<TPixelPoint>>& rings, size_t count) {
+  std::vector<Edge>& edges = edges_;
+  edges.clear();
   int32_t low = 10000;
-  for (TElement* e : list.Children()) {
-    auto* polygon = e->As<TIntegerPolygon>();
-    if (!polygon) continue;
-    const std::vector<TPixelPoint>& pts = polygon->Points;
+  for (size_t ri = 0; ri < count && ri < rings.size(); ++ri) {
+    const std::vector<TPixelPoint>& pts = rings[ri];
     const size_t n = pts.size();
     for (const TPixelPoint& p : pts) low = std::min(low, p.Y);
     for (size_t i = 0; i < n; ++i) {
@@ -161,7 +166,8 @@ TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
   const int32_t high = edges.front().StartRow;
   const int32_t target = low + (high - low) / 2;
 
-  std::vector<Edge> active;
+  std::vector<Edge>& active = active_;
+  active.clear();
   size_t next = 0;
   const auto step = [&](int32_t row) {
     while (next < edges.size() && edges[next].StartRow >= row) active.push_back(edges[next++]);
@@ -174,7 +180,8 @@ TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
   };
   for (int32_t row = high; row > target; --row) step(row);
   step(target);
-  std::vector<Edge> live;
+  std::vector<Edge>& live = live_;
+  live.clear();
   for (const Edge& e : active)
     if (e.Rows > 0) live.push_back(e);
   std::stable_sort(live.begin(), live.end(), [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
@@ -195,15 +202,6 @@ TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
 // ---------------------------------------------------------------------------
 // One area
 
-TPolygonList* TAreaPointPlacer::Polygons() {
-  if (!polygons_) {
-    auto* l = new TPolygonList();
-    SetNextElement(l);
-    polygons_ = l;
-  }
-  return polygons_.get();
-}
-
 TAnalArea* TAreaPointPlacer::Analysis() {
   if (!analysis_) {
     auto* a = new TAnalArea();
@@ -223,14 +221,19 @@ TAnalDevice* TAreaPointPlacer::Device() {
 }
 
 void TAreaPointPlacer::AddRing(TAreaElement* ring) {
-  auto* polygon = new TIntegerPolygon();
-  Polygons()->SetNextElement(polygon);
-  Device()->DevicePoints(ring, polygon->Points);
-  if (polygon->Points.size() * 8 > kMaxRingBytes) polygon->Points.clear();
+  if (rings_.size() <= ringCount_) rings_.emplace_back();
+  std::vector<TPixelPoint>& points = rings_[ringCount_++];
+  Device()->DevicePoints(ring, points);
+  if (points.size() * 8 > kMaxRingBytes) points.clear();
+}
+
+bool TAreaPointPlacer::Inside(TAreaElement* area, double x, double y) const {
+  if (!haveModelRing_) return area->IsPointInside(x, y);
+  return ClipMath::PointInRing(modelRing_, x, y) && !area->FindHoleAt(x, y);
 }
 
 bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
-  if (size > 500) Polygons()->FreeAll();
+  ringCount_ = 0;
   TAnalDevice* device = Device();
   try {
     device->SetSize(size);
@@ -247,13 +250,13 @@ bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
       if (hole && hole->GetCoordsCount() > 0) AddRing(hole);
     }
   }
-  const TPixelPoint p = Analysis()->FindSpan(*Polygons());
+  const TPixelPoint p = Analysis()->FindSpan(rings_, ringCount_);
   const TPageProjection* projection = device->GetProjection();
   const double x = projection->PageXToModel(p.X);
   const double y = projection->PageYToModel(p.Y);
   area->SetAbsRefX(x);
   area->SetAbsRefY(y);
-  return area->IsPointInside(x, y);
+  return Inside(area, x, y);
 }
 
 void TAreaPointPlacer::RayFallback(TAreaElement* area) {
@@ -290,14 +293,40 @@ void TAreaPointPlacer::RayFallback(TAreaElement* area) {
 void TAreaPointPlacer::PlaceBySpans(TAreaElement* area) {
   SetRefAt(area, 0, 0.5);
   lastGrid_ = 0;
+  // The outer ring in model units once for every grid tried: the ring
+  // TPolyLineAreaElement::IsPointInRing tests, read the way it reads it.
+  haveModelRing_ = false;
+  if (&area->ClassType() == &TPolyLineAreaElement::StaticClass()) {
+    const auto* lined = static_cast<TPolyLineAreaElement*>(area);
+    modelRing_.clear();
+    const auto& members = lined->Children();
+    bool first = true;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
+      if (!line) continue;
+      const bool forward = lined->GetLineOrigin(static_cast<int>(i));
+      const int n = line->GetCoordsCount();
+      TPointRec v;
+      for (int j = first ? 0 : 1; j < n; ++j) {
+        line->GetPointDirected(j, forward, v);
+        modelRing_.push_back(v);
+      }
+      first = false;
+    }
+    haveModelRing_ = true;
+  }
   for (int32_t size : kGrids) {
     if (TryGrid(area, size)) {
       lastGrid_ = size;
       break;
     }
   }
+  haveModelRing_ = false;
   if (lastGrid_ == 0) RayFallback(area);
-  Polygons()->FreeAll();
+  ringCount_ = 0;
+  // A very large ring's storage is not kept for the next area.
+  for (auto& r : rings_)
+    if (r.capacity() * sizeof(TPixelPoint) > kMaxRingBytes) std::vector<TPixelPoint>().swap(r);
 }
 
 void TAreaPointPlacer::DoIt() {
