@@ -866,8 +866,8 @@ TRectRec BoxOf(std::span<const TPointRec> pts) {
 // the query again.
 class TJoinLines::EndToEndIndex {
  public:
-  // False when the run's lines do not suit the grid; then every line
-  // takes the query.
+  // The lines come sorted by address, each once. False when they do not
+  // suit the grid; then every line takes the query.
   bool Build(const std::vector<TPolyLineElement*>& lines, double far, double margin) {
     far_ = far;
     margin_ = margin;
@@ -952,9 +952,6 @@ class TJoinLines::EndToEndIndex {
     // Each line against itself and against every segment near its own.
     clear_.assign(lines_.size(), 0);
     for (uint32_t li = 0; li < lines_.size(); ++li) clear_[li] = LineClear(li) ? 1 : 0;
-    order_.resize(lines_.size());
-    for (uint32_t li = 0; li < lines_.size(); ++li) order_[li] = li;
-    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return lines_[a] < lines_[b]; });
     changed_.assign(cells, 0);
     for (const TRectRec& b : odd) MarkChanged(b);
     return true;
@@ -963,10 +960,10 @@ class TJoinLines::EndToEndIndex {
   // Whether the line met the others only end to end when the run started,
   // and nothing has changed near it since.
   bool StillClear(const TPolyLineElement* line) const {
-    auto it = std::lower_bound(order_.begin(), order_.end(), line,
-                               [&](uint32_t a, const TPolyLineElement* l) { return lines_[a] < l; });
-    if (it == order_.end() || lines_[*it] != line || !clear_[*it]) return false;
-    const uint32_t li = *it;
+    auto it = std::lower_bound(lines_.begin(), lines_.end(), line);
+    if (it == lines_.end() || *it != line) return false;
+    const auto li = static_cast<uint32_t>(it - lines_.begin());
+    if (!clear_[li]) return false;
     const auto pts = line->Points();
     // Edited outside the run since: the answer no longer describes it.
     if (pts.size() != firstPoint_[li + 1] - firstPoint_[li] ||
@@ -1008,8 +1005,9 @@ class TJoinLines::EndToEndIndex {
   // a line edited since, still meets the border cells).
   void Cells(const TRectRec& box, int32_t& cx0, int32_t& cy0, int32_t& cx1, int32_t& cy1) const {
     const auto column = [&](double x, int32_t n) {
-      const double c = std::floor(x / cell_);
-      return static_cast<int32_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
+      const double c = x / cell_;
+      if (!(c > 0)) return 0;  // NaN too
+      return c >= static_cast<double>(n - 1) ? n - 1 : static_cast<int32_t>(c);
     };
     cx0 = column(box.MinX - x0_, nx_);
     cx1 = column(box.MaxX - x0_, nx_);
@@ -1051,7 +1049,6 @@ class TJoinLines::EndToEndIndex {
   std::vector<uint32_t> start_, fill_;
   std::vector<Entry> segs_;
   std::vector<uint8_t> clear_;
-  std::vector<uint32_t> order_;
   std::vector<uint8_t> changed_;
 };
 

@@ -27,6 +27,40 @@ constexpr int32_t kGrids[] = {500, 1000, 5000, 10000};
 // Puts the reference point at fractions of the box. Through the absolute
 // point, so that the box stays on the vertices: setting the fractions
 // themselves would move the box around the old point.
+// The vertices of a member line in the direction it is used, without its
+// first one when SKIPFIRST: read from the line's store, except for composite
+// lines, whose vertices are their parts'.
+template <class Fn>
+void ForEachMemberPoint(const TPolyLineElement& line, bool forward, bool skipFirst, Fn&& fn) {
+  if (line.Is<TMultiPolyLineElement>()) {
+    const int n = line.GetCoordsCount();
+    TPointRec v;
+    for (int j = skipFirst ? 1 : 0; j < n; ++j) {
+      line.GetPointDirected(j, forward, v);
+      fn(v);
+    }
+    return;
+  }
+  const auto pts = line.Points();
+  const size_t n = pts.size();
+  for (size_t j = skipFirst ? 1 : 0; j < n; ++j) fn(pts[forward ? j : n - 1 - j]);
+}
+
+// A stable sort that allocates nothing for the few edges of most rings.
+template <class T, class Less>
+void StableSort(std::vector<T>& v, Less less) {
+  if (v.size() > 64) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (size_t i = 1; i < v.size(); ++i) {
+    const T x = v[i];
+    size_t k = i;
+    for (; k > 0 && less(x, v[k - 1]); --k) v[k] = v[k - 1];
+    v[k] = x;
+  }
+}
+
 void SetRefAt(TAreaElement* area, double fx, double fy) {
   area->SetAbsRefX(area->GetMinX() + fx * area->GetWidth());
   area->SetAbsRefY(area->GetMinY() + fy * area->GetHeight());
@@ -92,16 +126,11 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
     // vertex), read in place rather than through a copy of the area.
     const auto& members = lined->Children();
     bool first = true;
-    TPointRec v;
     for (size_t i = 0; i < members.size(); ++i) {
       const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
       if (!line) continue;
-      const bool forward = lined->GetLineOrigin(static_cast<int>(i));
-      const int n = line->GetCoordsCount();
-      for (int j = first ? 0 : 1; j < n; ++j) {
-        line->GetPointAt(forward ? j : n - 1 - j, v);
-        add(v.X, v.Y);
-      }
+      ForEachMemberPoint(*line, lined->GetLineOrigin(static_cast<int>(i)), !first,
+                         [&](const TPointRec& v) { add(v.X, v.Y); });
       first = false;
     }
     return;
@@ -158,33 +187,33 @@ TPixelPoint TAnalArea::FindSpan(const std::vector<std::vector<TPixelPoint>>& rin
       edge.Rows = std::abs(py - q.Y) + 1;
       edge.Column = q.Y > py ? q.X * 1000 : static_cast<int32_t>(std::lround(px * 1000));
       edge.Step = static_cast<int32_t>(std::lround(s * 1000));
-      auto at = std::find_if(edges.begin(), edges.end(), [&](const Edge& x) { return x.StartRow < edge.StartRow; });
-      edges.insert(at, edge);
+      edges.push_back(edge);
     }
   }
   if (edges.empty()) return {0, 0};
+  // From the highest start row down; edges starting on one row in the order
+  // they were made.
+  StableSort(edges, [](const Edge& a, const Edge& b) { return a.StartRow > b.StartRow; });
   const int32_t high = edges.front().StartRow;
   const int32_t target = low + (high - low) / 2;
 
-  std::vector<Edge>& active = active_;
-  active.clear();
-  size_t next = 0;
-  const auto step = [&](int32_t row) {
-    while (next < edges.size() && edges[next].StartRow >= row) active.push_back(edges[next++]);
-    while (!active.empty() && active.front().Rows == 0) active.erase(active.begin());
-    for (Edge& e : active) {
-      if (e.Rows <= 0) continue;
-      --e.Rows;
-      e.Column -= e.Step;
-    }
-  };
-  for (int32_t row = high; row > target; --row) step(row);
-  step(target);
+  // The edges met on the way down to the target row, as a scan from the
+  // top row would leave them there: an edge comes in on its start row and
+  // moves one row (and Step thousandths of a pixel) at every row down to
+  // the target, while it has rows left. Those without rows left drop out;
+  // the others keep the order they came in.
   std::vector<Edge>& live = live_;
   live.clear();
-  for (const Edge& e : active)
-    if (e.Rows > 0) live.push_back(e);
-  std::stable_sort(live.begin(), live.end(), [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
+  for (const Edge& e : edges) {
+    if (e.StartRow < target) break;  // the rest start lower still
+    const int64_t rows = std::min<int64_t>(e.Rows, int64_t{e.StartRow} - target + 1);
+    if (e.Rows - rows <= 0) continue;
+    Edge x = e;
+    x.Rows = static_cast<int32_t>(e.Rows - rows);
+    x.Column = static_cast<int32_t>(int64_t{e.Column} - int64_t{e.Step} * rows);
+    live.push_back(x);
+  }
+  StableSort(live, [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
 
   int32_t bestLeft = 0, bestRight = 0, bestWidth = 0;
   for (size_t i = 0; i + 1 < live.size(); i += 2) {
@@ -304,13 +333,8 @@ void TAreaPointPlacer::PlaceBySpans(TAreaElement* area) {
     for (size_t i = 0; i < members.size(); ++i) {
       const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
       if (!line) continue;
-      const bool forward = lined->GetLineOrigin(static_cast<int>(i));
-      const int n = line->GetCoordsCount();
-      TPointRec v;
-      for (int j = first ? 0 : 1; j < n; ++j) {
-        line->GetPointDirected(j, forward, v);
-        modelRing_.push_back(v);
-      }
+      ForEachMemberPoint(*line, lined->GetLineOrigin(static_cast<int>(i)), !first,
+                         [&](const TPointRec& v) { modelRing_.push_back(v); });
       first = false;
     }
     haveModelRing_ = true;

@@ -79,7 +79,7 @@ class TAnalArea : public TElement {
 
  private:
   // Kept between areas, so that placing many areas allocates nothing.
-  std::vector<Edge> edges_, active_, live_;
+  std::vector<Edge> edges_, live_;
 };
 
 class TAreaPointPlacer : public TTool {
