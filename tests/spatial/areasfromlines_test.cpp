@@ -18,6 +18,7 @@
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/labelplacer.h"
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
 #include "spatial_fixture.h"
@@ -261,6 +262,71 @@ TEST_F(AreasFromLinesTest, LinesMeetingOnlyEndToEndGiveWhatTheFullComparisonGive
     EXPECT_EQ(shown[1], shown[0]);
     EXPECT_NE(shown[0].find("area"), std::string::npos);
   }
+}
+
+// The build goes through the area tree's areas as one list for the holes
+// and the collection; the areas come out as the model walkers of those
+// steps, run one after the other as tools, give them: same holes, same
+// order, same label points, same messages.
+TEST_F(AreasFromLinesTest, TheBuildGivesWhatItsStepsGiveRunAsWalkers) {
+  std::vector<Line> lines = NodedGrid(5);
+  for (const Line& l : {Square(0.25, 0.25, 0.5), Square(2.2, 3.1, 0.3), Square(-3, -3, 12), Square(7, 0, 1)})
+    lines.push_back(l);
+  std::string shown[2];
+  for (int byWalkers = 0; byWalkers < 2; ++byWalkers) {
+    Owned<TPolyLineString> layer(Layer(lines));
+    main->seen.clear();
+    TElement* out = nullptr;
+    if (!byWalkers) {
+      Owned<TAreasFromClearLines> build(new TAreasFromClearLines());
+      build->SetInput(layer.get());
+      build->DoIt();
+      out = build->GetOutput();
+    } else {
+      TReadLinesIntoQTree read;
+      read.SetInput(layer.get());
+      read.DoIt();
+      Owned<TElement> ends(read.GetOutput());
+      TPutNodesIntoQTree put;
+      put.SetInput(ends.get());
+      put.DoIt();
+      TNodesConector con;
+      con.MaxCoordsCount = 200;
+      con.SetInput(ends.get());
+      con.DoIt();
+      TRemoveSingleLinesInQTree remove;
+      remove.SetInput(ends.get());
+      remove.DoIt();
+      TDeleteDirectRelationsToLinesInQTree drop;
+      drop.SetInput(ends.get());
+      drop.DoIt();
+      TCreateAreasForQTree faces;
+      faces.SetInput(ends.get());
+      faces.DoIt();
+      Owned<TElement> tree(faces.GetOutput());
+      TSubAreaMakerInQTree holes;
+      holes.SetInput(tree.get());
+      holes.DoIt();
+      auto* areas = new TAreaString();
+      THledacPloch collect;
+      collect.SetOutput(areas);
+      collect.SetInput(tree.get());
+      collect.DoIt();
+      Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+      for (TElement* e : areas->Children()) {
+        auto* a = e->As<TAreaElement>();
+        if (!a->GetHoles() || a->GetHoles()->IsEmpty()) continue;
+        placer->SetInput(a);
+        placer->DoIt();
+      }
+      out = areas;
+    }
+    Deliver();
+    shown[byWalkers] = Shown(out, layer.get(), main->seen);
+    if (out) out->Free();
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_NE(shown[0].find(" true "), std::string::npos) << "no hole taken in";
 }
 
 TEST_F(AreasFromLinesTest, ATangleOfClosedLinesOnAQuarterGridIsFinished) {
