@@ -67,6 +67,9 @@ done
 awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
   END { d = n * sxx - sx * sx; printf "growth exponent: sulka %.2f, geos %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
 
+# A narrowed run (SULKA_AREAS_FILTER) ends where its benchmarks end.
+grep -q '^"BM_LineShapefileRead/' "$work/sulka.csv" || exit 0
+
 echo
 echo "Line shapefile of 400,512 lines, whole read (ms, median of $REPS)"
 shp="$work/lines-400512.shp"
@@ -82,6 +85,8 @@ read_ms=$(sulka_ms "BM_LineShapefileRead/447/iterations:1/real_time")
 printf '%-34s %10.0f\n' "sulka read into a line layer" "$read_ms"
 printf '%-34s %10s\n' "ogr2ogr -f Memory (whole process)" "$gdal"
 printf '%-34s %10s\n' "ratio" "$(awk -v s="$read_ms" -v g="$gdal" 'BEGIN { printf "%.2f", s / g }')"
+
+grep -q '^"BM_AreasFromShapefileModel/' "$work/sulka.csv" || exit 0
 
 echo
 echo "Areas from the lines of a shapefile read through the model builder (100,800 lines)"

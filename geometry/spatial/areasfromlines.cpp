@@ -19,6 +19,36 @@ const char* const kUnit = "T_AreasFromLines";
 const char* const kSubAreaUnit = "T_SubAreas";
 const char* const kExtract = "Extrakce Geom. linií";
 
+// The areas a model walker meets below the element, in its order, once
+// for every time it meets one (an area held by several leaves of a tree
+// comes once for each of them). Areas other than multi-areas hold no areas
+// (their children are their vertices or member lines): the list is made
+// without looking inside them.
+void AreaVisits(TElement* root, std::vector<TAreaElement*>& out) {
+  out.clear();
+  std::vector<std::pair<TEntity*, size_t>> open;
+  const auto begin = [&](TElement* e) {
+    auto* a = e->As<TAreaElement>();
+    if (a) out.push_back(a);
+    if (a && !a->Is<TMultiAreaElement>()) return;
+    if (!e->Is<TOwnerEntity>() || e->Is<TPolyLineElement>()) return;
+    TEntity* ent = e->AsEntity();
+    for (const auto& o : open)
+      if (o.first == ent) return;  // a container holding itself is walked once
+    open.push_back({ent, 0});
+  };
+  begin(root);
+  while (!open.empty()) {
+    TEntity* ent = open.back().first;
+    const size_t next = open.back().second++;
+    if (next >= ent->Children().size()) {
+      open.pop_back();
+      continue;
+    }
+    if (TElement* c = ent->Children()[next]) begin(c);
+  }
+}
+
 void RunStep(TTool& tool, TElement* input, const char* name) {
   if (name) tool.SetName(name);
   tool.SetInput(input);
@@ -66,6 +96,7 @@ void TClearLines::DoIt() {
     join->CompareOnlyDifferentSource = false;
     join->SelfTest = SelfTest;
     join->OnlyEnds = OnlyEnds;
+    join->QuickWay = QuickWay;
     join->SetInput(work);
     join->DoIt();
     lineTree = join->GetOutput();
@@ -154,11 +185,30 @@ void TAreasFromClearLines::DoIt() {
   step("Tvorba Enkláv v QTree");
   auto* areas = new TAreaString();
   {
+    // Both walks over the area tree meet the same areas in the same order:
+    // found once, they are gone through as a list. The tree was built
+    // here and holds nothing but its cells and the faces.
+    std::vector<TAreaElement*> visits;
+    AreaVisits(areaTree, visits);
     TSubAreaMakerInQTree holes;
-    RunStep(holes, areaTree, "Tvorba Enkláv v QTree");
+    holes.SetName("Tvorba Enkláv v QTree");
+    holes.SetInput(areaTree);
+    holes.RunOver(areaTree, visits);
     THledacPloch collect;
     collect.SetOutput(areas);
-    RunStep(collect, areaTree, nullptr);
+    collect.SetInput(areaTree);
+    {
+      WaitCursor hourglass;
+      for (TAreaElement* a : visits) a->SetIsDone(false);
+      const auto total = static_cast<int32_t>(visits.size());
+      if (total > 100) collect.StartProgress(collect.GetName(), 0, total);
+      for (TAreaElement* a : visits) {
+        ++collect.Count;
+        if ((a->GetIsHole() && !collect.IncludeHoles) || a->GetIsDone()) continue;
+        static_cast<TRectEntity*>(areas)->AddElement(a);
+        a->SetIsDone(true);
+      }
+    }
   }
   position(6);
 
@@ -209,6 +259,27 @@ void TSubAreaMakerInQTree::Process(TElement* e) {
   if (!h || !tree) return;
   ++position_;
   ReportPosition(position_);
+  PlaceHole(tree, h);
+}
+
+void TSubAreaMakerInQTree::RunOver(TRectEntityQTree* tree, const std::vector<TAreaElement*>& visits) {
+  SetAreaQTree(tree);
+  position_ = 0;
+  Count = 0;
+  WaitCursor hourglass;
+  // What the gauge's marking walk does, then the walk itself.
+  for (TAreaElement* a : visits) a->SetIsDone(false);
+  const auto total = static_cast<int32_t>(visits.size());
+  if (total > 100) StartProgress(GetName(), 0, total);
+  for (TAreaElement* h : visits) {
+    ++Count;
+    ++position_;
+    ReportPosition(position_);
+    PlaceHole(tree, h);
+  }
+}
+
+void TSubAreaMakerInQTree::PlaceHole(TRectEntityQTree* tree, TAreaElement* h) {
   if (h->GetIsDone() || !h->GetIsHole()) return;
   h->SetIsDone(true);
   TPointRec probe;

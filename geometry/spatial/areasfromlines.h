@@ -5,6 +5,8 @@
 // the node-and-line structure is built and its faces traced; the outlines of
 // connected groups become holes of the areas that hold them.
 
+#include <vector>
+
 #include "core/tools/tool.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/walkers.h"
@@ -21,6 +23,8 @@ class TClearLines : public TTool {
   double SnapDistance = 0;
   bool SelfTest = true;
   bool OnlyEnds = false;
+  // Handed to the joining (see TJoinLines::QuickWay); not a stored setting.
+  bool QuickWay = true;
   void DoIt() override;
 
  private:
@@ -62,6 +66,11 @@ class TSubAreaMakerInQTree : public TProchazecPlochGauge {
   void Process(TElement* e) override;
 
  private:
+  friend class TAreasFromClearLines;
+  // The walk over the areas a model walker would meet, in its order.
+  void RunOver(TRectEntityQTree* tree, const std::vector<TAreaElement*>& visits);
+  // Puts the hole into the smallest area of the tree around it.
+  void PlaceHole(TRectEntityQTree* tree, TAreaElement* h);
   ElementRef<TRectEntityQTree> areaQTree_;
   int32_t position_ = 0;
 };

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -774,6 +776,315 @@ TElement* SourceRegisterOf(TPolyLineElement* line) {
   return nullptr;
 }
 
+namespace {
+double PointSegment(const TPointRec& p, const TPointRec& a, const TPointRec& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return GeoMath::Distance(p.X, p.Y, a.X + t * dx, a.Y + t * dy);
+}
+
+double Orientation(const TPointRec& a, const TPointRec& b, const TPointRec& c) {
+  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+// The least distance between segments AB and CD; 0 when they cross.
+double SegmentSegment(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d) {
+  const double o1 = Orientation(a, b, c), o2 = Orientation(a, b, d);
+  const double o3 = Orientation(c, d, a), o4 = Orientation(c, d, b);
+  if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return 0;
+  return std::min(std::min(PointSegment(a, c, d), PointSegment(b, c, d)),
+                  std::min(PointSegment(c, a, b), PointSegment(d, a, b)));
+}
+
+bool BoxesApart(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d, double gap) {
+  return std::max(a.X, b.X) + gap < std::min(c.X, d.X) || std::max(c.X, d.X) + gap < std::min(a.X, b.X) ||
+         std::max(a.Y, b.Y) + gap < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) + gap < std::min(a.Y, b.Y);
+}
+
+bool Same(const TPointRec& a, const TPointRec& b) { return a.X == b.X && a.Y == b.Y; }
+
+// The line against itself: no short segment, neighbours turning well clear
+// of each other, and other segments far apart (a closed line fails here, as
+// it should).
+bool ClearOfItself(std::span<const TPointRec> pts, double far) {
+  const size_t n = pts.size();
+  const auto apart = [&](double d) { return d > far; };
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (!apart(GeoMath::Distance(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y))) return false;
+    if (i + 2 < n && (!apart(PointSegment(pts[i], pts[i + 1], pts[i + 2])) ||
+                      !apart(PointSegment(pts[i + 2], pts[i], pts[i + 1]))))
+      return false;
+    for (size_t k = i + 2; k + 1 < n; ++k)
+      if (!BoxesApart(pts[i], pts[i + 1], pts[k], pts[k + 1], far) &&
+          !apart(SegmentSegment(pts[i], pts[i + 1], pts[k], pts[k + 1])))
+        return false;
+  }
+  return true;
+}
+
+// Segment AB of one line against segment CD of another, their boxes within
+// FAR of each other; the flags say which of the points are ends of their
+// lines. The one shared point allowed: an end of the one line on an end of
+// the other, with the segments' other ends well clear.
+bool SegmentsClear(const TPointRec& a, const TPointRec& b, bool aEnd, bool bEnd, const TPointRec& c,
+                   const TPointRec& d, bool cEnd, bool dEnd, double far) {
+  const auto apart = [&](double dist) { return dist > far; };
+  if (aEnd && cEnd && Same(a, c)) return apart(PointSegment(b, c, d)) && apart(PointSegment(d, a, b));
+  if (aEnd && dEnd && Same(a, d)) return apart(PointSegment(b, c, d)) && apart(PointSegment(c, a, b));
+  if (bEnd && cEnd && Same(b, c)) return apart(PointSegment(a, c, d)) && apart(PointSegment(d, a, b));
+  if (bEnd && dEnd && Same(b, d)) return apart(PointSegment(a, c, d)) && apart(PointSegment(c, a, b));
+  return apart(SegmentSegment(a, b, c, d));
+}
+
+// How far from where a compared line lay the comparison may change lines:
+// its vertices move by a snap distance at a time, a few times at most, and
+// the lines near it are divided where it comes within a snap distance; and
+// a line that far off must not be near the change either. Generous on
+// purpose: a line within it only takes the line-tree query.
+double ChangeReach(double snap) { return 12 * snap + 1e-6; }
+
+TRectRec BoxOf(std::span<const TPointRec> pts) {
+  TRectRec box{1e30, 1e30, -1e30, -1e30};
+  for (const TPointRec& p : pts) {
+    box.MinX = std::min(box.MinX, p.X);
+    box.MinY = std::min(box.MinY, p.Y);
+    box.MaxX = std::max(box.MaxX, p.X);
+    box.MaxY = std::max(box.MaxY, p.Y);
+  }
+  return box;
+}
+}  // namespace
+
+// Which lines of a run meet every other line of it only end to end, found
+// in one pass over all their segments on a uniform grid before the first
+// line is joined, instead of a line-tree query for each line. The answer
+// holds for the lines as they were then; the full comparisons of other
+// lines later change lines only close to where those lines lay, so the
+// neighbourhood of each such line is marked, and a line near a mark takes
+// the query again.
+class TJoinLines::EndToEndIndex {
+ public:
+  // The lines come sorted by address, each once. False when they do not
+  // suit the grid; then every line takes the query.
+  bool Build(const std::vector<TPolyLineElement*>& lines, double far, double margin) {
+    far_ = far;
+    margin_ = margin;
+    const size_t count = lines.size();
+    lines_.reserve(count);
+    firstPoint_.reserve(count + 1);
+    size_t total = 0;
+    for (TPolyLineElement* l : lines) total += l->Points().size();
+    points_.reserve(total);
+    TRectRec all{1e30, 1e30, -1e30, -1e30};
+    size_t segments = 0;
+    double extent = 0;
+    std::vector<TRectRec> odd;
+    for (TPolyLineElement* l : lines) {
+      const auto pts = l->Points();
+      if (pts.size() < 2) {
+        // Composite lines and points: the lines near them take the query,
+        // which knows what to make of them.
+        const TRectRec b{l->GetMinX(), l->GetMinY(), l->GetMaxX(), l->GetMaxY()};
+        if (std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+            b.MinX <= b.MaxX && b.MinY <= b.MaxY)
+          odd.push_back(b);
+        continue;
+      }
+      lines_.push_back(l);
+      firstPoint_.push_back(static_cast<uint32_t>(points_.size()));
+      points_.insert(points_.end(), pts.begin(), pts.end());
+      segments += pts.size() - 1;
+      for (size_t i = 0; i + 1 < pts.size(); ++i)
+        extent += std::max(std::fabs(pts[i + 1].X - pts[i].X), std::fabs(pts[i + 1].Y - pts[i].Y));
+      const TRectRec b = BoxOf(pts);
+      all.MinX = std::min(all.MinX, b.MinX);
+      all.MinY = std::min(all.MinY, b.MinY);
+      all.MaxX = std::max(all.MaxX, b.MaxX);
+      all.MaxY = std::max(all.MaxY, b.MaxY);
+    }
+    firstPoint_.push_back(static_cast<uint32_t>(points_.size()));
+    if (segments == 0 || points_.size() >= UINT32_MAX / 2) return false;
+    // Cells about as many as segments, and no smaller than a segment
+    // usually is, so that a segment sits in a few cells only.
+    const double w = std::max(all.MaxX - all.MinX, 1e-9), h = std::max(all.MaxY - all.MinY, 1e-9);
+    double cell = std::max({std::sqrt(w * h / static_cast<double>(segments)), extent / static_cast<double>(segments),
+                            4 * far, 1e-6});
+    if (!std::isfinite(cell)) return false;
+    constexpr double kMaxSide = 8192;
+    cell = std::max({cell, w / kMaxSide, h / kMaxSide});
+    x0_ = all.MinX - far;
+    y0_ = all.MinY - far;
+    cell_ = cell;
+    nx_ = static_cast<int32_t>(std::min(kMaxSide, std::floor((w + 2 * far) / cell) + 1));
+    ny_ = static_cast<int32_t>(std::min(kMaxSide, std::floor((h + 2 * far) / cell) + 1));
+    // Segments into the cells their boxes meet: counted, then placed.
+    const size_t cells = static_cast<size_t>(nx_) * static_cast<size_t>(ny_);
+    start_.assign(cells + 1, 0);
+    const size_t limit = 8 * segments + 1024;
+    size_t entries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t li = 0; li < lines_.size(); ++li) {
+        for (uint32_t p = firstPoint_[li]; p + 1 < firstPoint_[li + 1]; ++p) {
+          int32_t cx0, cy0, cx1, cy1;
+          Cells(SegmentBox(p, 0), cx0, cy0, cx1, cy1);
+          for (int32_t cy = cy0; cy <= cy1; ++cy)
+            for (int32_t cx = cx0; cx <= cx1; ++cx) {
+              const size_t c = static_cast<size_t>(cy) * static_cast<size_t>(nx_) + static_cast<size_t>(cx);
+              if (pass == 0) {
+                ++start_[c + 1];
+                if (++entries > limit) return false;
+              } else {
+                segs_[fill_[c]++] = {p, li};
+              }
+            }
+        }
+      }
+      if (pass == 0) {
+        for (size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+        segs_.resize(entries);
+        fill_.assign(start_.begin(), start_.end() - 1);
+      }
+    }
+    fill_.clear();
+    fill_.shrink_to_fit();
+    // Each line against itself and against every segment near its own.
+    clear_.assign(lines_.size(), 0);
+    for (uint32_t li = 0; li < lines_.size(); ++li) clear_[li] = LineClear(li) ? 1 : 0;
+    changed_.assign(cells, 0);
+    for (const TRectRec& b : odd) MarkChanged(b);
+    return true;
+  }
+
+  // Whether the line met the others only end to end when the run started,
+  // and nothing has changed near it since.
+  bool StillClear(const TPolyLineElement* line) const {
+    auto it = std::lower_bound(lines_.begin(), lines_.end(), line);
+    if (it == lines_.end() || *it != line) return false;
+    const auto li = static_cast<uint32_t>(it - lines_.begin());
+    if (!clear_[li]) return false;
+    const auto pts = line->Points();
+    // Edited outside the run since: the answer no longer describes it.
+    if (pts.size() != firstPoint_[li + 1] - firstPoint_[li] ||
+        !std::equal(pts.begin(), pts.end(), points_.begin() + firstPoint_[li], Same))
+      return false;
+    int32_t cx0, cy0, cx1, cy1;
+    TRectRec box = BoxOf(pts);
+    box = {box.MinX - far_, box.MinY - far_, box.MaxX + far_, box.MaxY + far_};
+    Cells(box, cx0, cy0, cx1, cy1);
+    for (int32_t cy = cy0; cy <= cy1; ++cy)
+      for (int32_t cx = cx0; cx <= cx1; ++cx)
+        if (changed_[static_cast<size_t>(cy) * static_cast<size_t>(nx_) + static_cast<size_t>(cx)]) return false;
+    return true;
+  }
+
+  // The full comparison of a line changes it and the lines near it only
+  // within a few snap distances of where it lay (and of where it lies now).
+  void MarkChanged(const TRectRec& box) {
+    int32_t cx0, cy0, cx1, cy1;
+    Cells({box.MinX - margin_, box.MinY - margin_, box.MaxX + margin_, box.MaxY + margin_}, cx0, cy0, cx1, cy1);
+    for (int32_t cy = cy0; cy <= cy1; ++cy)
+      for (int32_t cx = cx0; cx <= cx1; ++cx)
+        changed_[static_cast<size_t>(cy) * static_cast<size_t>(nx_) + static_cast<size_t>(cx)] = 1;
+  }
+
+ private:
+  struct Entry {
+    uint32_t point;  // the segment's first point
+    uint32_t line;
+  };
+
+  TRectRec SegmentBox(uint32_t p, double widen) const {
+    const TPointRec &a = points_[p], &b = points_[p + 1];
+    return {std::min(a.X, b.X) - widen, std::min(a.Y, b.Y) - widen, std::max(a.X, b.X) + widen,
+            std::max(a.Y, b.Y) + widen};
+  }
+
+  // The cells a box meets, clamped to the grid (a box outside the grid,
+  // a line edited since, still meets the border cells).
+  void Cells(const TRectRec& box, int32_t& cx0, int32_t& cy0, int32_t& cx1, int32_t& cy1) const {
+    const auto column = [&](double x, int32_t n) {
+      const double c = x / cell_;
+      if (!(c > 0)) return 0;  // NaN too
+      return c >= static_cast<double>(n - 1) ? n - 1 : static_cast<int32_t>(c);
+    };
+    cx0 = column(box.MinX - x0_, nx_);
+    cx1 = column(box.MaxX - x0_, nx_);
+    cy0 = column(box.MinY - y0_, ny_);
+    cy1 = column(box.MaxY - y0_, ny_);
+  }
+
+  bool LineClear(uint32_t li) const {
+    const uint32_t first = firstPoint_[li], last = firstPoint_[li + 1] - 1;
+    const std::span<const TPointRec> pts(points_.data() + first, last - first + 1);
+    if (!ClearOfItself(pts, far_)) return false;
+    for (uint32_t p = first; p < last; ++p) {
+      int32_t cx0, cy0, cx1, cy1;
+      Cells(SegmentBox(p, far_), cx0, cy0, cx1, cy1);
+      const TPointRec &a = points_[p], &b = points_[p + 1];
+      const bool aEnd = p == first, bEnd = p + 1 == last;
+      for (int32_t cy = cy0; cy <= cy1; ++cy)
+        for (int32_t cx = cx0; cx <= cx1; ++cx) {
+          const size_t c = static_cast<size_t>(cy) * static_cast<size_t>(nx_) + static_cast<size_t>(cx);
+          for (uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const Entry& e = segs_[k];
+            if (e.line == li) continue;
+            const TPointRec &cp = points_[e.point], &dp = points_[e.point + 1];
+            if (BoxesApart(a, b, cp, dp, far_)) continue;
+            const bool cEnd = e.point == firstPoint_[e.line], dEnd = e.point + 2 == firstPoint_[e.line + 1];
+            if (!SegmentsClear(a, b, aEnd, bEnd, cp, dp, cEnd, dEnd, far_)) return false;
+          }
+        }
+    }
+    return true;
+  }
+
+  double far_ = 0, margin_ = 0;
+  double x0_ = 0, y0_ = 0, cell_ = 1;
+  int32_t nx_ = 1, ny_ = 1;
+  std::vector<TPolyLineElement*> lines_;
+  std::vector<uint32_t> firstPoint_;
+  std::vector<TPointRec> points_;
+  std::vector<uint32_t> start_, fill_;
+  std::vector<Entry> segs_;
+  std::vector<uint8_t> clear_;
+  std::vector<uint8_t> changed_;
+};
+
+// Stand boundaries mostly arrive meeting end to end at the corners, and the
+// full comparison of such a line with its neighbours finds nothing to do at
+// great cost. The test here is stricter than any step of the comparison:
+// whatever is nearer than twice the snap distance, except a shared end that
+// is an end of both lines, sends the line through the full comparison.
+bool TJoinLines::MeetsOthersOnlyAtEnds(TPolyLineElement* line) const {
+  if (!QuickWay || OnlyEnds || MaxOutputAbscLength > 0) return false;
+  if (quick_ && quick_->StillClear(line)) return true;
+  // Composite lines keep no vertices of their own: they take the full way.
+  const auto pts = line->Points();
+  const size_t n = pts.size();
+  if (n < 2) return false;
+  const double far = 2 * std::max(SnapDistance, 0.0);
+  if (!ClearOfItself(pts, far)) return false;
+  const TRectRec box = BoxOf(pts);
+  TQTreeWalker walker;
+  for (TElement* e = walker.First(tree_, box.MinX, box.MinY, box.MaxX, box.MaxY, far); e; e = walker.Next()) {
+    TPolyLineElement* other = LineOf(e);
+    if (!other || other == line) continue;
+    const auto o = other->Points();
+    const size_t m = o.size();
+    if (m < 2) return false;
+    for (size_t k = 0; k + 1 < m; ++k) {
+      for (size_t i = 0; i + 1 < n; ++i) {
+        const TPointRec &a = pts[i], &b = pts[i + 1], &c = o[k], &d = o[k + 1];
+        if (BoxesApart(a, b, c, d, far)) continue;
+        if (!SegmentsClear(a, b, i == 0, i + 2 == n, c, d, k == 0, k + 2 == m, far)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 void TJoinLines::DoIt() {
   auto* input = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
   if (!input) return;
@@ -795,6 +1106,28 @@ void TJoinLines::DoIt() {
         }
     }
     const int count = input->GetCount();
+    std::optional<EndToEndIndex> quick;
+    if (QuickWay && !OnlyEnds && !(MaxOutputAbscLength > 0)) {
+      std::vector<TPolyLineElement*> lines;
+      lines.reserve(static_cast<size_t>(count));
+      for (TElement* e : input->Children())
+        if (TPolyLineElement* l = LineOf(e)) lines.push_back(l);
+      if (TEntity* fixed = GetFixedLines())
+        for (TElement* e : fixed->Children())
+          if (TPolyLineElement* l = LineOf(e)) lines.push_back(l);
+      std::sort(lines.begin(), lines.end());
+      lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+      const double snap = std::max(SnapDistance, 0.0);
+      quick.emplace();
+      if (quick->Build(lines, 2 * snap, ChangeReach(snap)))
+        quick_ = &*quick;
+      else
+        quick.reset();
+    }
+    struct QuickGuard {
+      EndToEndIndex*& q;
+      ~QuickGuard() { q = nullptr; }
+    } quickGuard{quick_};
     const bool progress = count > 100;
     if (progress) StartProgress("Spojování linií", 0, count - 1);
     int handled = 0;
@@ -826,99 +1159,6 @@ void TJoinLines::DoIt() {
   FreeRetiredLines(retired_);
 }
 
-namespace {
-double PointSegment(const TPointRec& p, const TPointRec& a, const TPointRec& b) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return GeoMath::Distance(p.X, p.Y, a.X + t * dx, a.Y + t * dy);
-}
-
-double Orientation(const TPointRec& a, const TPointRec& b, const TPointRec& c) {
-  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-
-// The least distance between segments AB and CD; 0 when they cross.
-double SegmentSegment(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d) {
-  const double o1 = Orientation(a, b, c), o2 = Orientation(a, b, d);
-  const double o3 = Orientation(c, d, a), o4 = Orientation(c, d, b);
-  if (((o1 < 0 && o2 > 0) || (o1 > 0 && o2 < 0)) && ((o3 < 0 && o4 > 0) || (o3 > 0 && o4 < 0))) return 0;
-  return std::min(std::min(PointSegment(a, c, d), PointSegment(b, c, d)),
-                  std::min(PointSegment(c, a, b), PointSegment(d, a, b)));
-}
-
-bool BoxesApart(const TPointRec& a, const TPointRec& b, const TPointRec& c, const TPointRec& d, double gap) {
-  return std::max(a.X, b.X) + gap < std::min(c.X, d.X) || std::max(c.X, d.X) + gap < std::min(a.X, b.X) ||
-         std::max(a.Y, b.Y) + gap < std::min(c.Y, d.Y) || std::max(c.Y, d.Y) + gap < std::min(a.Y, b.Y);
-}
-}  // namespace
-
-// Stand boundaries mostly arrive meeting end to end at the corners, and the
-// full comparison of such a line with its neighbours finds nothing to do at
-// great cost. The test here is stricter than any step of the comparison:
-// whatever is nearer than twice the snap distance, except a shared end that
-// is an end of both lines, sends the line through the full comparison.
-bool TJoinLines::MeetsOthersOnlyAtEnds(TPolyLineElement* line) const {
-  if (OnlyEnds || MaxOutputAbscLength > 0) return false;
-  // Composite lines keep no vertices of their own: they take the full way.
-  const auto pts = line->Points();
-  const size_t n = pts.size();
-  if (n < 2) return false;
-  const double far = 2 * std::max(SnapDistance, 0.0);
-  const auto apart = [&](double d) { return d > far; };
-  // Itself: no short segment, neighbours turning well clear of each other,
-  // and other segments far apart (a closed line fails here, as it should).
-  for (size_t i = 0; i + 1 < n; ++i) {
-    if (!apart(GeoMath::Distance(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y))) return false;
-    if (i + 2 < n && (!apart(PointSegment(pts[i], pts[i + 1], pts[i + 2])) ||
-                      !apart(PointSegment(pts[i + 2], pts[i], pts[i + 1]))))
-      return false;
-    for (size_t k = i + 2; k + 1 < n; ++k)
-      if (!BoxesApart(pts[i], pts[i + 1], pts[k], pts[k + 1], far) &&
-          !apart(SegmentSegment(pts[i], pts[i + 1], pts[k], pts[k + 1])))
-        return false;
-  }
-  TRectRec box{1e30, 1e30, -1e30, -1e30};
-  for (const TPointRec& p : pts) {
-    box.MinX = std::min(box.MinX, p.X);
-    box.MinY = std::min(box.MinY, p.Y);
-    box.MaxX = std::max(box.MaxX, p.X);
-    box.MaxY = std::max(box.MaxY, p.Y);
-  }
-  const auto same = [](const TPointRec& a, const TPointRec& b) { return a.X == b.X && a.Y == b.Y; };
-  TQTreeWalker walker;
-  for (TElement* e = walker.First(tree_, box.MinX, box.MinY, box.MaxX, box.MaxY, far); e; e = walker.Next()) {
-    TPolyLineElement* other = LineOf(e);
-    if (!other || other == line) continue;
-    const auto o = other->Points();
-    const size_t m = o.size();
-    if (m < 2) return false;
-    for (size_t k = 0; k + 1 < m; ++k) {
-      for (size_t i = 0; i + 1 < n; ++i) {
-        const TPointRec &a = pts[i], &b = pts[i + 1], &c = o[k], &d = o[k + 1];
-        if (BoxesApart(a, b, c, d, far)) continue;
-        // The one shared point allowed: an end of this line on an end of
-        // the other, with the segments' other ends well clear.
-        const bool aEnd = i == 0, bEnd = i + 2 == n, cEnd = k == 0, dEnd = k + 2 == m;
-        if (aEnd && cEnd && same(a, c)) {
-          if (apart(PointSegment(b, c, d)) && apart(PointSegment(d, a, b))) continue;
-        } else if (aEnd && dEnd && same(a, d)) {
-          if (apart(PointSegment(b, c, d)) && apart(PointSegment(c, a, b))) continue;
-        } else if (bEnd && cEnd && same(b, c)) {
-          if (apart(PointSegment(a, c, d)) && apart(PointSegment(d, a, b))) continue;
-        } else if (bEnd && dEnd && same(b, d)) {
-          if (apart(PointSegment(a, c, d)) && apart(PointSegment(c, a, b))) continue;
-        } else if (apart(SegmentSegment(a, b, c, d))) {
-          continue;
-        }
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 void TJoinLines::JoinLine(TPolyLineElement* line) {
   if (!line || !tree_) return;
   if (!(line->GetLength() > MinLength)) return;
@@ -928,6 +1168,19 @@ void TJoinLines::JoinLine(TPolyLineElement* line) {
     if (line->GetCoordsCount() > 1) tree_->InsertIntoLeaves(line);
     return;
   }
+  if (quick_) {
+    const auto pts = line->Points();
+    if (!pts.empty()) quick_->MarkChanged(BoxOf(pts));
+  }
+  struct MarkAfter {
+    EndToEndIndex* q;
+    TPolyLineElement* l;
+    ~MarkAfter() {
+      if (!q) return;
+      const auto pts = l->Points();
+      if (!pts.empty()) q->MarkChanged(BoxOf(pts));
+    }
+  } markAfter{quick_, line};
   TLinComparator cmp;
   cmp.SetInput(line);
   cmp.QTree = tree_;

@@ -315,10 +315,16 @@ class TJoinLines : public TTool {
   TEntity* GetFixedLines() const { return fixedLines_.get(); }
   void SetFixedLines(TEntity* e) { fixedLines_ = e; }
 
+  // Lines that meet the others only end to end skip the full comparison,
+  // which would leave them as they are. Off, every line is compared: the
+  // tests hold the two ways against each other. Not a stored setting.
+  bool QuickWay = true;
+
   void DoIt() override;
   void JoinLine(TPolyLineElement* line);
 
  private:
+  class EndToEndIndex;
   // Whether the line only meets the lines joined before at its two ends,
   // exactly at theirs, and lies well away from them and from itself
   // everywhere else: joining would leave it and them as they are.
@@ -326,6 +332,8 @@ class TJoinLines : public TTool {
   std::string protocol_;
   ElementRef<TEntity> fixedLines_;
   TQTreeMavLin* tree_ = nullptr;
+  // During a run: which lines met the others only end to end at its start.
+  EndToEndIndex* quick_ = nullptr;
   // Lines replaced by their parts, freed together at the end of the run.
   std::vector<TPolyLineElement*> retired_;
 };

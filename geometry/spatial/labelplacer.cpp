@@ -27,6 +27,40 @@ constexpr int32_t kGrids[] = {500, 1000, 5000, 10000};
 // Puts the reference point at fractions of the box. Through the absolute
 // point, so that the box stays on the vertices: setting the fractions
 // themselves would move the box around the old point.
+// The vertices of a member line in the direction it is used, without its
+// first one when SKIPFIRST: read from the line's store, except for composite
+// lines, whose vertices are their parts'.
+template <class Fn>
+void ForEachMemberPoint(const TPolyLineElement& line, bool forward, bool skipFirst, Fn&& fn) {
+  if (line.Is<TMultiPolyLineElement>()) {
+    const int n = line.GetCoordsCount();
+    TPointRec v;
+    for (int j = skipFirst ? 1 : 0; j < n; ++j) {
+      line.GetPointDirected(j, forward, v);
+      fn(v);
+    }
+    return;
+  }
+  const auto pts = line.Points();
+  const size_t n = pts.size();
+  for (size_t j = skipFirst ? 1 : 0; j < n; ++j) fn(pts[forward ? j : n - 1 - j]);
+}
+
+// A stable sort that allocates nothing for the few edges of most rings.
+template <class T, class Less>
+void StableSort(std::vector<T>& v, Less less) {
+  if (v.size() > 64) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (size_t i = 1; i < v.size(); ++i) {
+    const T x = v[i];
+    size_t k = i;
+    for (; k > 0 && less(x, v[k - 1]); --k) v[k] = v[k - 1];
+    v[k] = x;
+  }
+}
+
 void SetRefAt(TAreaElement* area, double fx, double fy) {
   area->SetAbsRefX(area->GetMinX() + fx * area->GetWidth());
   area->SetAbsRefY(area->GetMinY() + fy * area->GetHeight());
@@ -92,16 +126,11 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
     // vertex), read in place rather than through a copy of the area.
     const auto& members = lined->Children();
     bool first = true;
-    TPointRec v;
     for (size_t i = 0; i < members.size(); ++i) {
       const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
       if (!line) continue;
-      const bool forward = lined->GetLineOrigin(static_cast<int>(i));
-      const int n = line->GetCoordsCount();
-      for (int j = first ? 0 : 1; j < n; ++j) {
-        line->GetPointAt(forward ? j : n - 1 - j, v);
-        add(v.X, v.Y);
-      }
+      ForEachMemberPoint(*line, lined->GetLineOrigin(static_cast<int>(i)), !first,
+                         [&](const TPointRec& v) { add(v.X, v.Y); });
       first = false;
     }
     return;
@@ -113,13 +142,18 @@ void TAnalDevice::DevicePoints(TElement* ring, std::vector<TPixelPoint>& points)
 // The span search
 
 TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
-  std::vector<Edge> edges;
-  edges.reserve(static_cast<size_t>(std::max(0, list.GetTotalPointCount())));
+  std::vector<std::vector<TPixelPoint>> rings;
+  for (TElement* e : list.Children())
+    if (auto* polygon = e->As<TIntegerPolygon>()) rings.push_back(polygon->Points);
+  return FindSpan(rings, rings.size());
+}
+
+TPixelPoint TAnalArea::FindSpan(const std::vector<std::vector<TPixelPoint>>& rings, size_t count) {
+  std::vector<Edge>& edges = edges_;
+  edges.clear();
   int32_t low = 10000;
-  for (TElement* e : list.Children()) {
-    auto* polygon = e->As<TIntegerPolygon>();
-    if (!polygon) continue;
-    const std::vector<TPixelPoint>& pts = polygon->Points;
+  for (size_t ri = 0; ri < count && ri < rings.size(); ++ri) {
+    const std::vector<TPixelPoint>& pts = rings[ri];
     const size_t n = pts.size();
     for (const TPixelPoint& p : pts) low = std::min(low, p.Y);
     for (size_t i = 0; i < n; ++i) {
@@ -153,31 +187,33 @@ TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
       edge.Rows = std::abs(py - q.Y) + 1;
       edge.Column = q.Y > py ? q.X * 1000 : static_cast<int32_t>(std::lround(px * 1000));
       edge.Step = static_cast<int32_t>(std::lround(s * 1000));
-      auto at = std::find_if(edges.begin(), edges.end(), [&](const Edge& x) { return x.StartRow < edge.StartRow; });
-      edges.insert(at, edge);
+      edges.push_back(edge);
     }
   }
   if (edges.empty()) return {0, 0};
+  // From the highest start row down; edges starting on one row in the order
+  // they were made.
+  StableSort(edges, [](const Edge& a, const Edge& b) { return a.StartRow > b.StartRow; });
   const int32_t high = edges.front().StartRow;
   const int32_t target = low + (high - low) / 2;
 
-  std::vector<Edge> active;
-  size_t next = 0;
-  const auto step = [&](int32_t row) {
-    while (next < edges.size() && edges[next].StartRow >= row) active.push_back(edges[next++]);
-    while (!active.empty() && active.front().Rows == 0) active.erase(active.begin());
-    for (Edge& e : active) {
-      if (e.Rows <= 0) continue;
-      --e.Rows;
-      e.Column -= e.Step;
-    }
-  };
-  for (int32_t row = high; row > target; --row) step(row);
-  step(target);
-  std::vector<Edge> live;
-  for (const Edge& e : active)
-    if (e.Rows > 0) live.push_back(e);
-  std::stable_sort(live.begin(), live.end(), [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
+  // The edges met on the way down to the target row, as a scan from the
+  // top row would leave them there: an edge comes in on its start row and
+  // moves one row (and Step thousandths of a pixel) at every row down to
+  // the target, while it has rows left. Those without rows left drop out;
+  // the others keep the order they came in.
+  std::vector<Edge>& live = live_;
+  live.clear();
+  for (const Edge& e : edges) {
+    if (e.StartRow < target) break;  // the rest start lower still
+    const int64_t rows = std::min<int64_t>(e.Rows, int64_t{e.StartRow} - target + 1);
+    if (e.Rows - rows <= 0) continue;
+    Edge x = e;
+    x.Rows = static_cast<int32_t>(e.Rows - rows);
+    x.Column = static_cast<int32_t>(int64_t{e.Column} - int64_t{e.Step} * rows);
+    live.push_back(x);
+  }
+  StableSort(live, [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
 
   int32_t bestLeft = 0, bestRight = 0, bestWidth = 0;
   for (size_t i = 0; i + 1 < live.size(); i += 2) {
@@ -194,15 +230,6 @@ TPixelPoint TAnalArea::FindSpan(const TPolygonList& list) {
 
 // ---------------------------------------------------------------------------
 // One area
-
-TPolygonList* TAreaPointPlacer::Polygons() {
-  if (!polygons_) {
-    auto* l = new TPolygonList();
-    SetNextElement(l);
-    polygons_ = l;
-  }
-  return polygons_.get();
-}
 
 TAnalArea* TAreaPointPlacer::Analysis() {
   if (!analysis_) {
@@ -223,14 +250,19 @@ TAnalDevice* TAreaPointPlacer::Device() {
 }
 
 void TAreaPointPlacer::AddRing(TAreaElement* ring) {
-  auto* polygon = new TIntegerPolygon();
-  Polygons()->SetNextElement(polygon);
-  Device()->DevicePoints(ring, polygon->Points);
-  if (polygon->Points.size() * 8 > kMaxRingBytes) polygon->Points.clear();
+  if (rings_.size() <= ringCount_) rings_.emplace_back();
+  std::vector<TPixelPoint>& points = rings_[ringCount_++];
+  Device()->DevicePoints(ring, points);
+  if (points.size() * 8 > kMaxRingBytes) points.clear();
+}
+
+bool TAreaPointPlacer::Inside(TAreaElement* area, double x, double y) const {
+  if (!haveModelRing_) return area->IsPointInside(x, y);
+  return ClipMath::PointInRing(modelRing_, x, y) && !area->FindHoleAt(x, y);
 }
 
 bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
-  if (size > 500) Polygons()->FreeAll();
+  ringCount_ = 0;
   TAnalDevice* device = Device();
   try {
     device->SetSize(size);
@@ -247,13 +279,13 @@ bool TAreaPointPlacer::TryGrid(TAreaElement* area, int32_t size) {
       if (hole && hole->GetCoordsCount() > 0) AddRing(hole);
     }
   }
-  const TPixelPoint p = Analysis()->FindSpan(*Polygons());
+  const TPixelPoint p = Analysis()->FindSpan(rings_, ringCount_);
   const TPageProjection* projection = device->GetProjection();
   const double x = projection->PageXToModel(p.X);
   const double y = projection->PageYToModel(p.Y);
   area->SetAbsRefX(x);
   area->SetAbsRefY(y);
-  return area->IsPointInside(x, y);
+  return Inside(area, x, y);
 }
 
 void TAreaPointPlacer::RayFallback(TAreaElement* area) {
@@ -290,14 +322,35 @@ void TAreaPointPlacer::RayFallback(TAreaElement* area) {
 void TAreaPointPlacer::PlaceBySpans(TAreaElement* area) {
   SetRefAt(area, 0, 0.5);
   lastGrid_ = 0;
+  // The outer ring in model units once for every grid tried: the ring
+  // TPolyLineAreaElement::IsPointInRing tests, read the way it reads it.
+  haveModelRing_ = false;
+  if (&area->ClassType() == &TPolyLineAreaElement::StaticClass()) {
+    const auto* lined = static_cast<TPolyLineAreaElement*>(area);
+    modelRing_.clear();
+    const auto& members = lined->Children();
+    bool first = true;
+    for (size_t i = 0; i < members.size(); ++i) {
+      const auto* line = members[i] ? members[i]->As<TPolyLineElement>() : nullptr;
+      if (!line) continue;
+      ForEachMemberPoint(*line, lined->GetLineOrigin(static_cast<int>(i)), !first,
+                         [&](const TPointRec& v) { modelRing_.push_back(v); });
+      first = false;
+    }
+    haveModelRing_ = true;
+  }
   for (int32_t size : kGrids) {
     if (TryGrid(area, size)) {
       lastGrid_ = size;
       break;
     }
   }
+  haveModelRing_ = false;
   if (lastGrid_ == 0) RayFallback(area);
-  Polygons()->FreeAll();
+  ringCount_ = 0;
+  // A very large ring's storage is not kept for the next area.
+  for (auto& r : rings_)
+    if (r.capacity() * sizeof(TPixelPoint) > kMaxRingBytes) std::vector<TPixelPoint>().swap(r);
 }
 
 void TAreaPointPlacer::DoIt() {

@@ -11,6 +11,7 @@
 #include "core/tools/tool.h"
 #include "core/walk/walker.h"
 #include "geometry/canvas.h"
+#include "geometry/coordinate.h"
 
 namespace sulka {
 
@@ -73,6 +74,12 @@ class TAnalArea : public TElement {
   };
   // The middle of the widest inside span on the middle row of the rings.
   TPixelPoint FindSpan(const TPolygonList& list);
+  // The same over rings held outside elements.
+  TPixelPoint FindSpan(const std::vector<std::vector<TPixelPoint>>& rings, size_t count);
+
+ private:
+  // Kept between areas, so that placing many areas allocates nothing.
+  std::vector<Edge> edges_, live_;
 };
 
 class TAreaPointPlacer : public TTool {
@@ -88,14 +95,21 @@ class TAreaPointPlacer : public TTool {
   bool TryGrid(TAreaElement* area, int32_t size);
   void RayFallback(TAreaElement* area);
   void AddRing(TAreaElement* ring);
-  TPolygonList* Polygons();
+  // Whether the point lies inside the area, as IsPointInside answers.
+  bool Inside(TAreaElement* area, double x, double y) const;
   TAnalArea* Analysis();
   TAnalDevice* Device();
 
-  ElementRef<TPolygonList> polygons_;
   ElementRef<TAnalArea> analysis_;
   ElementRef<TAnalDevice> device_;
   int32_t lastGrid_ = 0;
+  // The rings of the area being placed in device pixels (the first
+  // ringCount_ of them; the rest are kept for their storage), and its outer
+  // ring in model units when it is built of lines.
+  std::vector<std::vector<TPixelPoint>> rings_;
+  size_t ringCount_ = 0;
+  std::vector<TPointRec> modelRing_;
+  bool haveModelRing_ = false;
 };
 
 // Places the reference points of every area under its input.

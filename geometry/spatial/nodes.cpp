@@ -188,14 +188,25 @@ int32_t TNode::GetBranchCount() const {
 }
 
 TNodeBranch* TNode::FindBranch(const TPolyLineElement* line, bool atBegin) const {
+  if (!line) {
+    // Branches whose line is gone.
+    for (TElement* e : children_)
+      if (TNodeBranch* b = AsBranch(e); b && !b->GetLine() && b->LineBegin == atBegin) return b;
+    return nullptr;
+  }
   for (TElement* e : children_)
-    if (TNodeBranch* b = AsBranch(e); b && b->GetLine() == line && b->LineBegin == atBegin) return b;
+    if (TNodeBranch* b = AsBranch(e); b && b->LineBegin == atBegin && b->IsOfLine(line)) return b;
   return nullptr;
 }
 
 TNodeBranch* TNode::FindBranchByLine(const TPolyLineElement* line) const {
+  if (!line) {
+    for (TElement* e : children_)
+      if (TNodeBranch* b = AsBranch(e); b && !b->GetLine()) return b;
+    return nullptr;
+  }
   for (TElement* e : children_)
-    if (TNodeBranch* b = AsBranch(e); b && b->GetLine() == line) return b;
+    if (TNodeBranch* b = AsBranch(e); b && b->IsOfLine(line)) return b;
   return nullptr;
 }
 
@@ -226,7 +237,11 @@ TNodeBranch* TNode::AddLine(TPolyLineElement* line, bool atBegin) {
     if (!line) return nullptr;
     double x = 0, y = 0;
     line->GetXYDirected(0, atBegin, x, y);
-    if (!coord_) coord_ = new T2DCoordinate(x, y);
+    if (!coord_) {
+      coord_ = new T2DCoordinate(x, y);
+      // Most nodes join three or four lines: a branch and the line for each.
+      children_.reserve(8);
+    }
     if (TNodeBranch* found = FindBranch(line, atBegin)) return found;
     auto* b = new TNodeBranch();
     b->SetLine(line);

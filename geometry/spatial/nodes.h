@@ -24,7 +24,13 @@ class TNodeBranch : public TElement {
   TNodeBranch() = default;
 
   TPolyLineElement* GetLine() const { return line_.get(); }
-  void SetLine(TPolyLineElement* line) { line_ = line; }
+  void SetLine(TPolyLineElement* line) {
+    line_ = line;
+    lineSet_ = line;
+  }
+  // Whether the branch's line is that (live) line; most branches are told
+  // apart without looking the line up.
+  bool IsOfLine(const TPolyLineElement* line) const { return lineSet_ == line && line_.get() == line; }
   // True: the line's first vertex lies at the node; false: its last.
   bool LineBegin = false;
   TAreaElement* GetRightArea() const { return rightArea_.get(); }
@@ -54,6 +60,9 @@ class TNodeBranch : public TElement {
 
  private:
   ElementRef<TPolyLineElement> line_;
+  // The line last set; a freed line's address may come again, so it only
+  // rules lines out.
+  const TPolyLineElement* lineSet_ = nullptr;
   ElementRef<TAreaElement> rightArea_;
   ElementRef<TNode> otherNode_;
 };

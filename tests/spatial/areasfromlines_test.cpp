@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/faces.h"
 #include "geometry/spatial/joinlines.h"
+#include "geometry/spatial/labelplacer.h"
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
 #include "spatial_fixture.h"
@@ -155,6 +158,175 @@ TEST_F(AreasFromLinesTest, NetworksGiveTheirKnownFaces) {
     tool->Free();
     tool = nullptr;
   }
+}
+
+// What a build shows, in the order it shows it: every area of the output
+// with its value, label point, member lines (vertices in the order used)
+// and holes; the lines of the layer after the cleaning; and the messages
+// that reached the main tool.
+std::string Shown(TElement* out, const TPolyLineString* layer, const std::vector<TGeoRecorder::Seen>& seen) {
+  std::string s;
+  const auto ring = [&](const TAreaElement* a) {
+    s += fmt::format(" [{} {} {} {} {}", a->GetArea(), a->GetWholeArea(), a->GetAbsRefX(), a->GetAbsRefY(),
+                     a->GetIsHole());
+    if (const auto* lined = a->As<TPolyLineAreaElement>())
+      for (int i = 0; i < lined->GetCount(); ++i) {
+        const auto* l = lined->GetElement(i)->As<TPolyLineElement>();
+        s += fmt::format(" {}:", lined->GetLineOrigin(i));
+        if (l)
+          for (const TPointRec& p : l->Points()) s += fmt::format("{},{};", p.X, p.Y);
+      }
+    s += "]";
+  };
+  if (auto* areas = out ? out->As<TAreaString>() : nullptr)
+    for (TElement* e : areas->Children()) {
+      auto* a = e->As<TAreaElement>();
+      if (!a) continue;
+      s += "\narea";
+      ring(a);
+      if (THolesEntity* h = a->GetHoles())
+        for (TElement* he : h->Children())
+          if (auto* ha = he->As<TAreaElement>()) ring(ha);
+    }
+  s += "\nlayer";
+  for (TElement* e : layer->Children())
+    if (auto* l = e->As<TPolyLineElement>()) {
+      s += " (";
+      for (const TPointRec& p : l->Points()) s += fmt::format("{},{};", p.X, p.Y);
+      s += ")";
+    }
+  for (const TGeoRecorder::Seen& m : seen) s += fmt::format("\nmessage {} {}", m.code, m.text);
+  return s;
+}
+
+// Lines that meet the others only end to end skip the full comparison; the
+// areas, their label points, their order, the cleaned lines and the
+// messages are those of the full comparison of every line, also where such
+// lines lie among lines that the comparison changes.
+TEST_F(AreasFromLinesTest, LinesMeetingOnlyEndToEndGiveWhatTheFullComparisonGives) {
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::vector<Line> fixed;
+    double snap = 0;
+  };
+  std::vector<Line> grid = NodedGrid(4);
+  const auto with = [&](std::vector<Line> extra, bool first) {
+    std::vector<Line> all = grid;
+    all.insert(first ? all.begin() : all.end(), extra.begin(), extra.end());
+    return all;
+  };
+  const std::vector<Case> cases = {
+      {"a noded grid", grid, {}},
+      {"a line ending inside another, handled first", with({{{1.5, 0}, {1.5, -1}}}, false), {}},
+      {"a line ending inside another, handled last", with({{{1.5, 0}, {1.5, -1}}}, true), {}},
+      {"a line ending on an inner vertex of another",
+       {{{0, 0}, {1, 0}, {2, 0}}, {{2, 0}, {2, 1}, {0, 1}, {0, 0}}, {{1, 0}, {1, 1}}}, {}},
+      {"lines touching in their interiors", with({{{0.5, 0.5}, {1, 1}, {1.5, 0.5}}}, false), {}},
+      {"a line drawn twice", with({{{2, 2}, {3, 2}}}, false), {}},
+      {"a line drawn twice the other way round", with({{{3, 2}, {2, 2}}}, true), {}},
+      {"a line crossing the grid, handled first", with({{{-0.5, 0.5}, {4.5, 3.5}}}, false), {}},
+      {"a line crossing the grid, handled last", with({{{-0.5, 0.5}, {4.5, 3.5}}}, true), {}},
+      {"an end 0.005 off a corner", with({{{4.005, 4}, {5, 5}, {4, 5}, {4, 4}}}, false), {}},
+      {"a line 0.015 along a side", with({{{0.2, 4.015}, {0.8, 4.015}}}, false), {}},
+      {"a line with a segment shorter than the snap distance",
+       with({{{4, 0}, {5, 0}, {5.004, 0}, {5, 1}, {4, 1}}}, false), {}},
+      {"a closed line touching the grid at a corner", with({{{4, 4}, {5, 4}, {5, 5}, {4, 5}, {4, 4}}}, false), {}},
+      {"fixed lines met end to end and crossed",
+       {{{0, 0}, {0, 2}}, {{0, 2}, {2, 2}}, {{2, 2}, {2, 0}}, {{2, 0}, {0, 0}}},
+       {{{0, 0}, {-1, -1}}, {{1, -1}, {1, 3}}}},
+      {"ends missing each other by 0.02, closed with snap 0.03",
+       {{{0, 0}, {0, 1}}, {{0.02, 1}, {1, 1}}, {{1, 1}, {1, 0}}, {{1, 0}, {0, 0}}}, {}, 0.03},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shown[2];
+    for (int quick = 0; quick < 2; ++quick) {
+      Owned<TPolyLineString> layer(Layer(c.lines));
+      Owned<TPolyLineString> fixed(Layer(c.fixed));
+      main->seen.clear();
+      tool = new TCreateAreasFromLinesTool();
+      auto* clear = static_cast<TClearLines*>(tool->GetTool(0));
+      clear->QuickWay = quick == 1;
+      if (c.snap > 0) clear->SnapDistance = c.snap;
+      if (!c.fixed.empty()) clear->SetFixedLines(fixed.get());
+      tool->SetInput(layer.get());
+      tool->DoIt();
+      Deliver();
+      TElement* out = tool->GetOutput();
+      shown[quick] = Shown(out, layer.get(), main->seen);
+      if (out) out->Free();
+      tool->Free();
+      tool = nullptr;
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_NE(shown[0].find("area"), std::string::npos);
+  }
+}
+
+// The build goes through the area tree's areas as one list for the holes
+// and the collection; the areas come out as the model walkers of those
+// steps, run one after the other as tools, give them: same holes, same
+// order, same label points, same messages.
+TEST_F(AreasFromLinesTest, TheBuildGivesWhatItsStepsGiveRunAsWalkers) {
+  std::vector<Line> lines = NodedGrid(5);
+  for (const Line& l : {Square(0.25, 0.25, 0.5), Square(2.2, 3.1, 0.3), Square(-3, -3, 12), Square(7, 0, 1)})
+    lines.push_back(l);
+  std::string shown[2];
+  for (int byWalkers = 0; byWalkers < 2; ++byWalkers) {
+    Owned<TPolyLineString> layer(Layer(lines));
+    main->seen.clear();
+    TElement* out = nullptr;
+    if (!byWalkers) {
+      Owned<TAreasFromClearLines> build(new TAreasFromClearLines());
+      build->SetInput(layer.get());
+      build->DoIt();
+      out = build->GetOutput();
+    } else {
+      TReadLinesIntoQTree read;
+      read.SetInput(layer.get());
+      read.DoIt();
+      Owned<TElement> ends(read.GetOutput());
+      TPutNodesIntoQTree put;
+      put.SetInput(ends.get());
+      put.DoIt();
+      TNodesConector con;
+      con.MaxCoordsCount = 200;
+      con.SetInput(ends.get());
+      con.DoIt();
+      TRemoveSingleLinesInQTree remove;
+      remove.SetInput(ends.get());
+      remove.DoIt();
+      TDeleteDirectRelationsToLinesInQTree drop;
+      drop.SetInput(ends.get());
+      drop.DoIt();
+      TCreateAreasForQTree faces;
+      faces.SetInput(ends.get());
+      faces.DoIt();
+      Owned<TElement> tree(faces.GetOutput());
+      TSubAreaMakerInQTree holes;
+      holes.SetInput(tree.get());
+      holes.DoIt();
+      auto* areas = new TAreaString();
+      THledacPloch collect;
+      collect.SetOutput(areas);
+      collect.SetInput(tree.get());
+      collect.DoIt();
+      Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+      for (TElement* e : areas->Children()) {
+        auto* a = e->As<TAreaElement>();
+        if (!a->GetHoles() || a->GetHoles()->IsEmpty()) continue;
+        placer->SetInput(a);
+        placer->DoIt();
+      }
+      out = areas;
+    }
+    Deliver();
+    shown[byWalkers] = Shown(out, layer.get(), main->seen);
+    if (out) out->Free();
+  }
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_NE(shown[0].find(" true "), std::string::npos) << "no hole taken in";
 }
 
 TEST_F(AreasFromLinesTest, ATangleOfClosedLinesOnAQuarterGridIsFinished) {

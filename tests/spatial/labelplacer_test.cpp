@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +158,111 @@ TEST_F(LabelPlacerTest, SpanSearchOnPixelRings) {
     const TPixelPoint p = analysis->FindSpan(*list);
     EXPECT_EQ(p.X, r.expected.X);
     EXPECT_EQ(p.Y, r.expected.Y);
+    analysis->Free();
+    list->Free();
+  }
+}
+
+// The span search as a scan from the top row down to the middle row, one
+// row at a time, kept beside the search to hold it to the same answers.
+TPixelPoint SpanByRowScan(const std::vector<std::vector<TPixelPoint>>& rings) {
+  using Edge = TAnalArea::Edge;
+  std::vector<Edge> edges;
+  int32_t low = 10000;
+  for (const auto& pts : rings) {
+    const size_t n = pts.size();
+    for (const TPixelPoint& p : pts) low = std::min(low, p.Y);
+    for (size_t i = 0; i < n; ++i) {
+      const TPixelPoint& p = pts[i];
+      const TPixelPoint& q = pts[(i + n - 1) % n];
+      if (q.Y == p.Y) continue;
+      int32_t r = p.Y;
+      for (size_t k = 1; k < n; ++k)
+        if (pts[(i + k) % n].Y != p.Y) {
+          r = pts[(i + k) % n].Y;
+          break;
+        }
+      const double sl = static_cast<double>(p.X - q.X) / static_cast<double>(p.Y - q.Y);
+      double px = p.X;
+      int32_t py = p.Y;
+      if (q.Y < p.Y && p.Y < r) {
+        py = p.Y - 1;
+        px = p.X - sl;
+      } else if (q.Y > p.Y && p.Y > r) {
+        py = p.Y + 1;
+        px = p.X + sl;
+      }
+      Edge edge{std::max(q.Y, py), q.Y > py ? q.X * 1000 : static_cast<int32_t>(std::lround(px * 1000)),
+                std::abs(py - q.Y) + 1, static_cast<int32_t>(std::lround(sl * 1000))};
+      edges.insert(std::find_if(edges.begin(), edges.end(), [&](const Edge& x) { return x.StartRow < edge.StartRow; }),
+                   edge);
+    }
+  }
+  if (edges.empty()) return {0, 0};
+  const int32_t high = edges.front().StartRow;
+  const int32_t target = low + (high - low) / 2;
+  std::vector<Edge> active;
+  size_t next = 0;
+  const auto step = [&](int32_t row) {
+    while (next < edges.size() && edges[next].StartRow >= row) active.push_back(edges[next++]);
+    while (!active.empty() && active.front().Rows == 0) active.erase(active.begin());
+    for (Edge& e : active) {
+      if (e.Rows <= 0) continue;
+      --e.Rows;
+      e.Column -= e.Step;
+    }
+  };
+  for (int32_t row = high; row > target; --row) step(row);
+  step(target);
+  std::vector<Edge> live;
+  for (const Edge& e : active)
+    if (e.Rows > 0) live.push_back(e);
+  std::stable_sort(live.begin(), live.end(), [](const Edge& a, const Edge& b) { return a.Column < b.Column; });
+  int32_t bestLeft = 0, bestRight = 0, bestWidth = 0;
+  for (size_t i = 0; i + 1 < live.size(); i += 2) {
+    const int32_t left = live[i].Column / 1000, right = live[i + 1].Column / 1000;
+    if (right - left > bestWidth) {
+      bestWidth = right - left;
+      bestLeft = left;
+      bestRight = right;
+    }
+  }
+  return {bestLeft + (bestRight - bestLeft) / 2, target};
+}
+
+TEST_F(LabelPlacerTest, SpanSearchGivesWhatARowByRowScanGives) {
+  // Rings of every kind the grids produce: few and many vertices, long
+  // horizontal runs, spikes, several rings, rings across the grid's edge.
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    std::uniform_int_distribution<int> ringCount(1, 3), vertexCount(3, trial % 5 == 0 ? 120 : 12);
+    std::uniform_int_distribution<int> coord(trial % 7 == 0 ? -40 : 0, trial % 3 == 0 ? 60 : 500);
+    std::vector<std::vector<TPixelPoint>> rings(static_cast<size_t>(ringCount(rng)));
+    for (auto& r : rings) {
+      const int n = vertexCount(rng);
+      for (int k = 0; k < n; ++k) {
+        TPixelPoint p{coord(rng), coord(rng)};
+        // Runs along one row, as steep and flat sides make on coarse grids.
+        if (!r.empty() && trial % 2 == 0 && k % 3 != 0) p.Y = r.back().Y;
+        r.push_back(p);
+      }
+    }
+    auto* list = new TPolygonList();
+    for (const auto& r : rings) {
+      auto* p = new TIntegerPolygon();
+      p->Points = r;
+      list->SetNextElement(p);
+    }
+    auto* analysis = new TAnalArea();
+    const TPixelPoint want = SpanByRowScan(rings);
+    const TPixelPoint got = analysis->FindSpan(*list);
+    EXPECT_EQ(got.X, want.X);
+    EXPECT_EQ(got.Y, want.Y);
+    // The same search kept between areas gives the same again.
+    const TPixelPoint again = analysis->FindSpan(rings, rings.size());
+    EXPECT_EQ(again.X, want.X);
+    EXPECT_EQ(again.Y, want.Y);
     analysis->Free();
     list->Free();
   }
