@@ -96,11 +96,24 @@ int32_t CheckedNumber(std::string_view text, const char* field) {
 
 void TKUPDialog::CreateForm() {
   IForm* f = NewDialogForm("KUPDialog_Form", "KUPDialog_Form", kFormWidth, 230, 582, 172);
+  // Laid out for a narrow 8-point face; the faces a Linux desktop offers
+  // for it are wider, so the dialog takes a point less to keep its texts
+  // whole and apart ("Vlastník" beside "(Celé KU)").
+  TControlFont face = f->Font();
+  face.Size = 7;
+  face.Height = -9;
+  f->SetFont(face);
+  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
+    if (IControl* c = f->FindControl(name)) c->SetFont(face);
   auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
-                  int32_t h) { return CreateControlAt(kind, name, parent, l, t, w, h); };
+                  int32_t h) {
+    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
+    if (c) c->SetFont(face);
+    return c;
+  };
   auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
                    int32_t width = 0) {
-    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 7 + 4;
+    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
     IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
     if (c) c->SetCaption(caption);
     return c;
@@ -138,7 +151,7 @@ void TKUPDialog::CreateForm() {
     cb->SetEnabled(false);
   }
   label("l_MajName", ps, 224, 40, "...............", 106);
-  label("Label1", ps, 4, 46, "Jiný kód katastru", 80);
+  label("Label1", ps, 4, 46, "Jiný kód katastru", 86);
   make(ControlKind::Edit, "ed_Cislo_", ps, 6, 62, 77, 21);
   label("Label2", ps, 93, 48, "ORP.................Název", 200);
   make(ControlKind::Edit, "ed_ORP", ps, 86, 62, 77, 21);
