@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "kup_fixture.h"
 
@@ -332,6 +333,21 @@ TEST_F(KUPTest, AWrongInputOrOutputIsRefused) {
   dialog->Result = kResultOK;
   EXPECT_THROW(Run(area, owners, DialogAnswer().Click("b_OK")), EInvalidCast);
   EXPECT_EQ(dialog->Result, kResultStorno);
+}
+
+TEST_F(KUPTest, ScriptsSetItsPropertiesByName) {
+  for (auto [name, value] : {std::pair{"Comment", " (KÚ)"}, std::pair{"NewObjectText", "Nové"},
+                             std::pair{"OldObjectText", "Staré"}, std::pair{"Color", "7"}})
+    dialog->SetPropertyText(name, value);
+  dialog->SetPropertyText("Frame", IntToStr(HandleOf(k600)));
+  EXPECT_EQ(dialog->Comment, " (KÚ)");
+  EXPECT_EQ(dialog->NewObjectText, "Nové");
+  EXPECT_EQ(dialog->OldObjectText, "Staré");
+  // The territory's colour on OK, not the form's.
+  EXPECT_EQ(dialog->Color, 7);
+  EXPECT_EQ(dialog->GetFrame(), k600);
+  Run(NewArea(0, 300, 10, 310), nullptr, DialogAnswer().SetText("ed_KU", "600").Click("b_OK"));
+  EXPECT_EQ(k600->Barva, 7);
 }
 
 }  // namespace
