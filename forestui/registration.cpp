@@ -2,6 +2,7 @@
 
 #include "forestmodel/registration.h"
 #include "forestui/areadialogs.h"
+#include "forestui/kupdialog.h"
 #include "forestui/lhcpdialog.h"
 #include "shell/registration.h"
 
@@ -15,6 +16,7 @@ void RegisterForestUiClasses() {
   RegisterForestModelClasses();
   RegisterLHCPDialogModule();
   RegisterAreaDialogsModule();
+  RegisterKUPDialogModule();
 }
 
 }  // namespace sulka

@@ -122,6 +122,7 @@ void AddSampleForestUnit(TEntity* data) {
   area->ORP_Nazev = "Znojmo";
   area->Kraj = "CZ064";
   area->Kraj_Nazev = "Jihomoravský kraj";
+  area->SetGeometry(Rect(-720600, kSouth, -720000, kNorth, 12.0));  // the territory dialog picks it on the map
   Tgis_SkupinaParcel* obecni = parcels->FindOrCreateSkupinaParcelByComment("Obecní les");
   obecni->KATPAR_KOD = 10;
   obecni->SetGeometry(Rect(-720300, kSouth, -720000, kNorth, 6.0));
