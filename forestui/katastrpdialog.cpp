@@ -490,6 +490,8 @@ void TKatastrPDialog::Prepare(TAreaElement* area, TElement* feature) {
   else if (PAR) ShowPart(feature->As<Tgis_ParcelaCast>());
   else ShowGroup(feature->As<Tgis_SkupinaParcel>());
   if (!areaOnly->Visible()) areaOnly->SetChecked(false);
+  // An empty strip would only push the buttons down.
+  Ctl("PanelAreaOnly")->SetVisible(areaOnly->Visible());
   filling_ = false;
   if (PAR) UpdateKindCode();
 }
