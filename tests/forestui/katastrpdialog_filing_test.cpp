@@ -269,8 +269,7 @@ TEST_F(KatastrPTest, GroupChosenFromTheListIsKeptAndFiled) {
             .Click("b_OK"));
     EXPECT_EQ(items, (std::vector<std::string>{"12", "13"}));
     EXPECT_EQ(kept, "13");
-    if (par) EXPECT_EQ(cast100->GetSkupinaParcel(), skp13);
-    else EXPECT_EQ(dialog->GetOutput(), skp13);
+    EXPECT_EQ(par ? static_cast<TElement*>(cast100->GetSkupinaParcel()) : dialog->GetOutput(), skp13);
     EXPECT_EQ(parcels->GetActualSkupinaParcel(), skp13);
   }
 }
