@@ -333,6 +333,9 @@ void TKatastrPDialog::SetItems(std::string_view name, const std::vector<std::str
   IControl* c = Ctl(name);
   const std::string text = c->Caption();
   c->SetItems(items);
+  // No item stands chosen (a window system may choose the first one it
+  // gets): picking any item from the list is then a change the rules see.
+  c->SetItemIndex(-1);
   if (c->Caption() != text) c->SetCaption(text);
   filling_ = was;
 }
@@ -535,6 +538,7 @@ void TKatastrPDialog::ShowPart(Tgis_ParcelaCast* part) {
   Ctl("cb_IsKUMajitel")->SetChecked(part->GetIsKUMajitel());
   SetText("l_KUNazev", part->GetKU_Nazev());
   SetText("l_MajName", OwnerText(part));
+  ShowOwnerHint();
   SetText("l_AreaCount", IntToStr(parcel ? parcel->PartCount() : 1));
 }
 
@@ -555,6 +559,7 @@ void TKatastrPDialog::ShowGroup(Tgis_SkupinaParcel* group) {
   SetText("ed_Vlastnik", group->GetVlastnik());
   SetText("l_KUNazev", group->GetKU_Nazev());
   SetText("l_MajName", OwnerText(group));
+  ShowOwnerHint();
   Ctl("cb_IsKUMajitel")->SetChecked(group->GetIsKUMajitel());
 }
 
@@ -672,17 +677,26 @@ void TKatastrPDialog::UpdateKindCode() {
   SetText("l_PARSKUKN", IntToStr(code));
 }
 
+void TKatastrPDialog::ShowOwnerHint() {
+  // Two lines hold a name and a short address; a longer one is read whole
+  // in the hint.
+  IControl* name = Ctl("l_MajName");
+  name->SetHint(name->Caption());
+}
+
 void TKatastrPDialog::VlastnikChanged() {
   const std::string number = Text("ed_Vlastnik");
   if (number.empty() || number == "0") {
     SetFontColor("ed_Vlastnik", kRed);
     SetText("l_MajName", kNothing);
+    ShowOwnerHint();
     return;
   }
   Tgis_Majitele* owners = Owners();
   Tgis_Majitel* owner = owners ? owners->FindMajitel(number) : nullptr;
   SetFontColor("ed_Vlastnik", owner ? kWindowText : kGreen);
   SetText("l_MajName", owner ? owner->GetFullName() + " " + owner->Adresa : kNothing);
+  ShowOwnerHint();
 }
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,8 @@ class TKatastrPDialog : public TFenraDialog {
   void SetText(std::string_view name, std::string_view text);
   void SetItems(std::string_view name, const std::vector<std::string>& items);
   void SetFontColor(std::string_view name, int32_t color);
+  // The owner's whole name and address as the hint of its label.
+  void ShowOwnerHint();
   // The index of the item the user chose in the combo box, -1 when the
   // change was typed. The choice is used up: the index returns to -1 and
   // the text stays.

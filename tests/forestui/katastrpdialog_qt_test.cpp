@@ -61,5 +61,21 @@ TEST_F(KatastrPQtTest, ShowsEveryPanelAtItsDefaultSize) {
   }
 }
 
+// Picking a group from the Qt combo box: the box keeps the number and the
+// group becomes the model's current one, also for the first item.
+TEST_F(KatastrPQtTest, PickingAGroupKeepsIt) {
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    std::string kept;
+    Run(static_cast<TAreaElement*>(cast200->GetGeometry()), cast200,
+        DialogAnswer()
+            .SetItemIndex("ed_SkParc", index)
+            .Do([&](IForm& f) { kept = f.FindControl("ed_SkParc")->Caption(); })
+            .Click("b_Storno"));
+    EXPECT_EQ(kept, index == 0 ? "12" : "13");
+    EXPECT_EQ(parcels->GetActualSkupinaParcel(), index == 0 ? skp12 : skp13);
+  }
+}
+
 }  // namespace
 }  // namespace sulka::testing
