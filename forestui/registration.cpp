@@ -3,6 +3,7 @@
 #include "forestmodel/registration.h"
 #include "forestui/areadialogs.h"
 #include "forestui/kupdialog.h"
+#include "forestui/katastrpdialog.h"
 #include "forestui/lhcpdialog.h"
 #include "shell/registration.h"
 
@@ -17,6 +18,7 @@ void RegisterForestUiClasses() {
   RegisterLHCPDialogModule();
   RegisterAreaDialogsModule();
   RegisterKUPDialogModule();
+  RegisterKatastrPDialogModule();
 }
 
 }  // namespace sulka

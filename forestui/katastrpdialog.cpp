@@ -1,0 +1,865 @@
+#include "forestui/katastrpdialog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/base/exceptions.h"
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/attributes.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/tools/world.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
+#include "forestmodel/selectors.h"
+#include "forestui/formfocus.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+
+SULKA_DEFINE_CLASS(TKatastrPDialog, "t_KatastrPDialog") {
+  using C = TKatastrPDialog;
+  b.Object<TElement, &C::GetFrame, &C::SetFrame>("Frame");
+  b.String<&C::Comment, &C::Comment>("Comment");
+  b.String<&C::NewObjectText, &C::NewObjectText>("NewObjectText");
+  b.String<&C::OldObjectText, &C::OldObjectText>("OldObjectText");
+  b.Integer<&C::Color, &C::Color>("Color");
+  b.Boolean<&C::PAR, &C::PAR>("PAR");
+  b.Boolean<&C::OnlyPSKManipulate, &C::OnlyPSKManipulate>("OnlyPSKManipulate");
+  b.String<&C::DynamicProps, &C::DynamicProps>("DynamicProps");
+  b.String<&C::IniFile, &C::IniFile>("IniFile");
+}
+
+namespace {
+
+constexpr int32_t kRed = 0x0000FF;  // 0x00BBGGRR
+constexpr int32_t kGreen = 0x008000;
+constexpr int32_t kWindowText = 0x000000;
+constexpr int32_t kFormWidth = 335;
+constexpr int32_t kGridRowHeight = 20;
+constexpr int32_t kValueColumn = 250;
+constexpr const char* kNothing = ".....";
+constexpr const char* kNothingYet = "...............";
+
+// The panels, top to bottom.
+constexpr const char* kPanels[] = {"Panel4",       "Panel_skupina", "Panel_Parcela",
+                                   "PanelDynamic", "PanelAreaOnly", "Panel1"};
+// What only a parcel part has; hidden in group mode.
+constexpr const char* kPartControls[] = {"Label24", "l_pcNumber", "l_Vymera", "ed_PCVymera", "Label23"};
+
+std::vector<TElement*> Kids(const TElement* e) {
+  std::vector<TElement*> out;
+  const auto* ent = dynamic_cast<const TEntity*>(e);
+  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
+  return out;
+}
+
+std::vector<std::string> SplitItems(std::string_view text) {
+  std::vector<std::string> out;
+  if (TrimSpaces(text).empty()) return out;
+  std::string rest(text), head, tail;
+  for (;;) {
+    const bool more = SplitAtChar(rest, ',', head, tail);
+    out.push_back(TrimSpaces(head));
+    if (!more) break;
+    rest = tail;
+  }
+  return out;
+}
+
+// "0.####": up to four decimals, no trailing zeros.
+std::string AreaText(double v) {
+  if (std::isnan(v)) v = 0;
+  std::string s = FloatToStrWidth(0, 4, v);
+  if (s.find(DecimalSeparator()) == std::string::npos) return s;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
+  return s;
+}
+
+int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
+
+// A number of the model, empty for the -1 that stands for none.
+std::string NumberText(int32_t v) { return v < 0 ? std::string() : IntToStr(v); }
+
+template <class T> T* FirstInData() {
+  TWorld* world = World();
+  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
+  for (TElement* e : Kids(data))
+    if (auto* t = e ? e->As<T>() : nullptr) return t;
+  return nullptr;
+}
+
+// The strict reading of a number on OK: an integer, or the field named.
+int32_t CheckedNumber(std::string_view text, const char* field) {
+  int32_t v = 0;
+  if (TryStrToInt(TrimSpaces(text), v)) return v;
+  throw EConvertError(std::string("Pole \"") + field + "\": '" + std::string(text) + "' není platné celé číslo.");
+}
+
+// An area typed on OK: a number, or blank for 0.
+double CheckedArea(std::string_view text, const char* field) {
+  const std::string t = TrimSpaces(text);
+  if (t.empty()) return 0;
+  if (!IsFloatStr(t))
+    throw EConvertError(std::string("Pole \"") + field + "\": '" + std::string(text) + "' není platné číslo.");
+  return StrToFloatAny(t);
+}
+
+void NoModel() { throw EConvertError("Není katastrální model, do kterého by se plocha zařadila."); }
+
+// The area goes from the feature to the target; added first, so that it is
+// never without a holder.
+void MoveArea(TAreaElement* area, TGeometryElement* from, TGeometryElement* to) {
+  to->SetNextGeometry(area);
+  TGeometry* g = from->GetGeometry();
+  if (g == area) from->SetElementToRemove(area);
+  else if (g) g->SetElementToRemove(area);
+}
+
+// The whole geometry of the feature goes to the target; the feature is
+// left without geometry.
+void MoveGeometry(TGeometryElement* from, TGeometryElement* to) {
+  TGeometry* g = from->GetGeometry();
+  if (!g) return;
+  to->SetNextGeometry(g);
+  from->SetGeometry(nullptr);
+}
+
+std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() + " " + e->GetMAJ_Adresa(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The form
+
+void TKatastrPDialog::CreateForm() {
+  IForm* f = NewDialogForm("KatastrPDialog_Form", "KatastrPDialog_Form", kFormWidth, 372, 613, 156);
+  // Laid out for a narrow 8-point face; the faces a Linux desktop offers
+  // for it are wider, so the dialog takes a point less to keep its texts
+  // whole in their designed places.
+  TControlFont face = f->Font();
+  face.Size = 7;
+  face.Height = -9;
+  f->SetFont(face);
+  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
+    if (IControl* c = f->FindControl(name)) c->SetFont(face);
+  auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
+                  int32_t h) {
+    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
+    if (c) c->SetFont(face);
+    return c;
+  };
+  // Labels wrap at their width: a fixed caption gets room for its letters
+  // unless a neighbour needs the room.
+  auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
+                   int32_t width = 0) {
+    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
+    IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
+    if (c) c->SetCaption(caption);
+    return c;
+  };
+  auto panel = [&](std::string_view name, int32_t height) {
+    IControl* p = make(ControlKind::Panel, name, f, 0, 0, kFormWidth, height);
+    if (p) p->SetAlign(TAlign::alTop);
+    return p;
+  };
+  auto edit = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
+    return make(ControlKind::Edit, name, parent, l, t, w, 21);
+  };
+  auto combo = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
+    return make(ControlKind::ComboBox, name, parent, l, t, w, 21);
+  };
+  auto check = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
+                   std::string_view caption) {
+    IControl* c = make(ControlKind::CheckBox, name, parent, l, t, w, 15);
+    if (c) c->SetCaption(caption);
+    return c;
+  };
+
+  IControl* p4 = panel("Panel4", 62);
+  label("Label9", p4, 8, 3, "Počet částí parcely:", 140);
+  label("l_AreaCount", p4, 150, 3, "1", 20);
+  label("Label24", p4, 173, 3, "Číslo části parcely :", 140);
+  label("l_pcNumber", p4, 315, 3, "", 19);
+  label("l_PAR_Plocha", p4, 8, 20, "Plocha:", 54);
+  label("l_Area", p4, 63, 20, "?", 82);
+  label("Label7", p4, 147, 20, "ha", 14);
+  label("l_Plocha", p4, 173, 21, "Plocha části:", 62);
+  label("l_pcArea", p4, 236, 21, "0", 82);
+  label("Label21", p4, 320, 21, "ha", 14);
+  label("l_PAR_Vymera", p4, 8, 42, "Výměra:", 55);
+  edit("ed_Vymera", p4, 64, 37, 78);
+  label("Label17", p4, 147, 42, "ha", 14);
+  label("l_Vymera", p4, 173, 43, "Výměra části:", 63);
+  edit("ed_PCVymera", p4, 237, 37, 78);
+  label("Label23", p4, 320, 43, "ha", 14);
+
+  IControl* ps = panel("Panel_skupina", 67);
+  label("l_KU", ps, 13, 5, "Katastr");
+  IControl* ku = combo("ed_KU", ps, 6, 20, 77);
+  label("l_SKP", ps, 87, 4, "Sk.parcel", 56);
+  IControl* skp = combo("ed_SkParc", ps, 85, 20, 56);
+  label("l_Katpar_KOD", ps, 146, 4, "Katpar_kod", 70);
+  IControl* kat = combo("ed_Kategorie", ps, 144, 20, 73);
+  label("l_Vlastnik", ps, 222, 4, "Vlastník", 42);
+  IControl* vl = combo("ed_Vlastnik", ps, 221, 20, 109);
+  IControl* kum = check("cb_IsKUMajitel", ps, 265, 3, 68, "(Celé KU)");
+  label("l_KUNazev", ps, 6, 46, kNothingYet, 209);
+  if (IControl* mn = make(ControlKind::Label, "l_MajName", ps, 224, 40, 105, 25)) mn->SetCaption(kNothingYet);
+  int order = 0;
+  for (IControl* c : {skp, ku, kat, kum, vl})
+    if (c) c->SetTabOrder(order++);
+
+  IControl* pp = panel("Panel_Parcela", 143);
+  label("l_PARCIS", pp, 31, 3, "Číslo");
+  IControl* cislo = edit("ed_Cislo", pp, 8, 19, 75);
+  label("Label1", pp, 85, 20, "/", 6);
+  // The parcel list lies under the sub-number, so only its drop-down
+  // button shows beside it.
+  IControl* parcela = combo("ed_Parcela", pp, 95, 19, 60);
+  label("l_PARPOD", pp, 99, 3, "Podlomení", 56);
+  IControl* pod = edit("ed_Podlomeni", pp, 91, 19, 47);
+  label("l_LV", pp, 172, 3, "LV", 14);
+  IControl* lv = edit("ed_LV", pp, 158, 19, 51);
+  label("l_Kultura", pp, 221, 3, "Kultura", 40);
+  IControl* kultura = edit("ed_Kultura", pp, 212, 19, 51);
+  IControl* stav = check("cb_Stavebni", pp, 266, 5, 68, "Stavební");
+  IControl* pupfl = check("cb_PUPFL", pp, 266, 20, 68, "PUPFL");
+  IControl* pupflc = check("cb_PUPFLc", pp, 266, 36, 68, "PUPFLc");
+  IControl* parzar = check("cb_PARZAR", pp, 266, 53, 68, "PARZAR");
+  label("l_SuperID", pp, 8, 40, "Super ID", 50);
+  IControl* super = edit("ed_SuperID", pp, 9, 54, 51);
+  label("l_PKCIS", pp, 73, 41, "PK Číslo", 44);
+  IControl* pkcis = edit("ed_PKCis", pp, 63, 54, 57);
+  label("Label8", pp, 122, 55, "/", 6);
+  label("l_PKPOD", pp, 117, 41, "- Podlomení", 61);
+  IControl* pkpod = edit("ed_PKPod", pp, 128, 54, 47);
+  label("l_PKDIL", pp, 179, 41, "PK_Dil", 34);
+  IControl* pkdil = edit("ed_PK_Dil", pp, 178, 54, 31);
+  label("l_LVC", pp, 225, 40, "LVc", 30);
+  IControl* lvc = edit("ed_LVC", pp, 212, 54, 51);
+  IControl* gp = check("cb_GP", pp, 10, 78, 92, "Grafický příděl");
+  IControl* nep = check("cb_NEP", pp, 104, 78, 60, "NEP");
+  label("l_PAR_SKU_KN", pp, 177, 78, "PAR_SKU_KN:", 76);
+  label("l_PARSKUKN", pp, 261, 78, "2", 30);
+  label("l_Poznamka", pp, 9, 99, "Poznámka:", 58);
+  IControl* pozn = edit("ed_Poznamka", pp, 68, 95, 260);
+  label("Label2", pp, 11, 121, "KATUZE_KOD_PUV", 106);
+  IControl* puv = edit("ed_KATUZE_KOD_PUV", pp, 120, 118, 89);
+  order = 0;
+  for (IControl* c : {parcela, cislo, pod, lv, kultura, pkcis, pkpod, pkdil, lvc, super, pozn, gp, nep, stav, pupfl,
+                      pupflc, parzar, puv})
+    if (c) c->SetTabOrder(order++);
+
+  IControl* pd = panel("PanelDynamic", 30);
+  if (IControl* sg = make(ControlKind::Grid, "SG", pd, 1, 1, kFormWidth - 2, 25))
+    FormFocus().SetPlainGrid(sg, kGridRowHeight);
+
+  IControl* pa = panel("PanelAreaOnly", 27);
+  if (IControl* cb = check("cb_AreaOnly", pa, 8, 5, 320, "Změny jen pro aktuální geometrickou plochu")) {
+    cb->SetHeight(17);
+    cb->SetHint(
+        "Zaškrtnutí znamená, že potvrzené změny se týkají jediné geometrické plochy, v opačném případě zahrnují "
+        "celý objekt");
+  }
+
+  // The bottom panel of the base form with the third button.
+  if (IControl* p1 = f->FindControl("Panel1")) {
+    p1->SetBounds(0, 0, kFormWidth, 43);
+    if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
+    if (IControl* del = make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
+      del->SetCaption("Z&rušit plochu");
+      del->SetModalResult(3);
+      del->SetTabOrder(1);
+    }
+    if (IControl* st = p1->FindControl("b_Storno")) {
+      st->SetBounds(170, 5, 75, 28);
+      st->SetTabOrder(2);
+    }
+  }
+
+  // The form's rules.
+  if (ku) ku->OnChange = [this] {
+    if (!filling_ && TakeChoice("ed_KU") >= 0) KUChosen(true);
+  };
+  if (skp) skp->OnChange = [this] {
+    if (!filling_ && TakeChoice("ed_SkParc") >= 0) SkParcChosen();
+  };
+  if (parcela) parcela->OnChange = [this] {
+    if (filling_) return;
+    const int32_t index = TakeChoice("ed_Parcela");
+    if (index >= 0) ParcelaChosen(index);
+  };
+  for (IControl* c : {cislo, pkcis})
+    if (c) c->OnChange = [this] {
+        if (!filling_) CisloChanged();
+      };
+  if (stav) stav->OnClick = [this] { StavebniClicked(); };
+  for (IControl* c : {gp, nep})
+    if (c) c->OnClick = [this] { UpdateKindCode(); };
+  if (vl) vl->OnChange = [this] {
+    if (!filling_) VlastnikChanged();
+  };
+  f->OnShow = [this] { FormShown(); };
+  SetForm(f);
+  Relayout();
+}
+
+IControl* TKatastrPDialog::Ctl(std::string_view name) const {
+  IControl* c = const_cast<TKatastrPDialog*>(this)->FindFormControl(name);
+  // Every control the rules name is made with the form; a missing one is a
+  // fault of the form, not of the user's data.
+  if (!c) throw Exception("KatastrPDialog: chybí prvek formuláře " + std::string(name));
+  return c;
+}
+
+std::string TKatastrPDialog::Text(std::string_view name) const { return Ctl(name)->Caption(); }
+
+void TKatastrPDialog::SetText(std::string_view name, std::string_view text) {
+  IControl* c = Ctl(name);
+  if (c->Caption() != text) c->SetCaption(text);
+}
+
+void TKatastrPDialog::SetItems(std::string_view name, const std::vector<std::string>& items) {
+  const bool was = filling_;
+  filling_ = true;
+  IControl* c = Ctl(name);
+  const std::string text = c->Caption();
+  c->SetItems(items);
+  // No item stands chosen (a window system may choose the first one it
+  // gets): picking any item from the list is then a change the rules see.
+  c->SetItemIndex(-1);
+  if (c->Caption() != text) c->SetCaption(text);
+  filling_ = was;
+}
+
+void TKatastrPDialog::SetFontColor(std::string_view name, int32_t color) {
+  IControl* c = Ctl(name);
+  TControlFont font = c->Font();
+  font.Color = color;
+  c->SetFont(font);
+}
+
+int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
+  IControl* c = Ctl(name);
+  const int32_t index = c->ItemIndex();
+  const std::vector<std::string> items = c->Items();
+  if (index < 0 || index >= static_cast<int32_t>(items.size())) return -1;
+  const std::string text = c->Caption();
+  if (items[static_cast<size_t>(index)] != text) return -1;
+  // Ready for the next choice, even of the same item; the text stays.
+  const bool was = filling_;
+  filling_ = true;
+  c->SetItemIndex(-1);
+  if (c->Caption() != text) c->SetCaption(text);
+  filling_ = was;
+  return index;
+}
+
+void TKatastrPDialog::Relayout() {
+  IForm* f = GetForm();
+  if (!f) return;
+  int32_t top = 0;
+  for (const char* name : kPanels) {
+    IControl* p = f->FindControl(name);
+    if (!p || !p->Visible()) continue;
+    p->SetBounds(0, top, kFormWidth, p->Height());
+    top += p->Height();
+  }
+  f->SetClientSize(kFormWidth, top);
+}
+
+// ---------------------------------------------------------------------------
+// Properties and models
+
+TElement* TKatastrPDialog::GetFrame() const { return ElementByHandle(frame_); }
+void TKatastrPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }
+
+TParcelModelSelector* TKatastrPDialog::ParcelSelector() {
+  for (TElement* e : Children())
+    if (auto* s = e ? e->As<TParcelModelSelector>() : nullptr) return s;
+  auto* s = new TParcelModelSelector();
+  SetNextElement(s);
+  return s;
+}
+
+Tgis_ParcelModel* TKatastrPDialog::ParcelModel() const {
+  for (TElement* e : Children())
+    if (auto* s = e ? e->As<TParcelModelSelector>() : nullptr) return s->GetParcelModel();
+  return nullptr;
+}
+
+Tgis_Majitele* TKatastrPDialog::Owners() const {
+  TElement* e = ElementByHandle(owners_);
+  return e ? e->As<Tgis_Majitele>() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Running
+
+void TKatastrPDialog::DoIt() {
+  auto* area = GetInput() ? GetInput()->As<TAreaElement>() : nullptr;
+  TElement* out = GetOutput();
+  TElement* feature = nullptr;
+  if (out)
+    feature = PAR ? static_cast<TElement*>(out->As<Tgis_ParcelaCast>())
+                  : static_cast<TElement*>(out->As<Tgis_SkupinaParcel>());
+  if (!area || !GetForm() || (out && !feature)) {
+    // Without an area there is nothing to file: a run that cannot file
+    // must not look like an OK to the editor.
+    Result = kResultStorno;
+    throw EInvalidCast(PAR ? "KatastrPDialog: vstupem musí být plocha, výstupem část parcely nebo nic"
+                           : "KatastrPDialog: vstupem musí být plocha, výstupem skupina parcel nebo nic");
+  }
+  Prepare(area, feature);
+  if (DontShowForm) FormShown();
+  TFenraDialog::DoIt();
+  if (Result != kResultOK) return;
+  try {
+    File(area, feature);
+  } catch (...) {
+    Result = kResultStorno;
+    throw;
+  }
+}
+
+void TKatastrPDialog::Prepare(TAreaElement* area, TElement* feature) {
+  TParcelModelSelector* selector = ParcelSelector();
+  selector->RefreshModel();
+  Tgis_ParcelModel* m = ParcelModel();
+  Tgis_Majitele* owners = FirstInData<Tgis_Majitele>();
+  owners_ = owners ? HandleOf(owners) : 0;
+  newArea_ = feature == nullptr;
+
+  filling_ = true;
+  std::vector<std::string> rows;
+  for (const std::string& name : SplitItems(DynamicProps)) {
+    const std::string value = feature ? feature->GetPropertyText(name) : std::string();
+    rows.push_back(name + "\t" + value);
+  }
+  IControl* sg = Ctl("SG");
+  sg->SetItems(rows);
+  Ctl("PanelDynamic")->SetVisible(!rows.empty());
+  std::vector<std::string> numbers;
+  if (owners) {
+    owners->SetSortByCislo(true);
+    for (TElement* e : owners->Children())
+      if (auto* o = e ? e->As<Tgis_Majitel>() : nullptr) numbers.push_back(o->Cislo);
+  }
+  SetItems("ed_Vlastnik", numbers);
+
+  Ctl("Panel_Parcela")->SetVisible(PAR);
+  SetText("Label9", PAR ? "Počet částí parcely:" : "Počet Geom.ploch");
+  for (const char* name : kPartControls) Ctl(name)->SetVisible(PAR);
+  Ctl("ed_Vlastnik")->SetEnabled(PAR);
+  Ctl("cb_IsKUMajitel")->SetEnabled(PAR);
+  for (const char* name : {"ed_KU", "ed_Kategorie", "BitBtn1"}) Ctl(name)->SetEnabled(!OnlyPSKManipulate);
+
+  IForm* f = GetForm();
+  if (newArea_) {
+    f->SetCaption(NewObjectText + Comment);
+    if (PAR && m) {
+      selector->X = area->GetAbsRefX();
+      selector->Y = area->GetAbsRefY();
+      selector->DoIt();
+      if (Tgis_SkupinaParcel* g = selector->GetActualSkupinaParcel()) {
+        m->SetActualKatastr(g->GetKatastr());
+        m->SetActualSkupinaParcel(g);
+      } else if (Tgis_Katastr* k = selector->GetActualKatastr()) {
+        m->SetActualKatastr(k);
+        SetText("ed_KU", k->GetName());
+        SetText("l_KUNazev", k->Nazev);
+      } else {
+        m->SetActualKatastr(nullptr);
+      }
+    }
+  } else {
+    f->SetCaption(OldObjectText + Comment);
+  }
+  const double a = area->GetArea();
+  SetText("l_pcArea", AreaText(std::isnan(a) ? 0.0 : std::abs(a) / 10000.0));
+  SetText("l_AreaCount", "1");
+  SetText("l_Area", "?");
+  IControl* areaOnly = Ctl("cb_AreaOnly");
+  areaOnly->SetChecked(PAR);
+  if (newArea_) areaOnly->SetVisible(false);
+  else if (PAR) ShowPart(feature->As<Tgis_ParcelaCast>());
+  else ShowGroup(feature->As<Tgis_SkupinaParcel>());
+  if (!areaOnly->Visible()) areaOnly->SetChecked(false);
+  // An empty strip would only push the buttons down.
+  Ctl("PanelAreaOnly")->SetVisible(areaOnly->Visible());
+  filling_ = false;
+  if (PAR) UpdateKindCode();
+}
+
+void TKatastrPDialog::ShowPart(Tgis_ParcelaCast* part) {
+  Tgis_Parcela* parcel = part->GetParcela();
+  Ctl("cb_AreaOnly")->SetVisible(false);
+  if (parcel) {
+    SetText("l_Area", AreaText(parcel->GetPlocha_ha()));
+    SetText("ed_Vymera", FloatToStr(parcel->GetVymera()));
+  }
+  SetText("ed_PCVymera", FloatToStr(part->GetVymera()));
+  SetText("l_pcNumber", IntToStr(part->GetPARCAST()));
+  if (Tgis_ParcelModel* m = ParcelModel()) {
+    m->SetActualKatastr(part->GetKatastr());
+    m->SetActualSkupinaParcel(part->GetSkupinaParcel());
+    m->SetActualParcela(parcel);
+    m->SetActualParCast(part);
+  }
+  SetText("ed_KU", NumberText(part->GetKU_KOD()));
+  SetText("ed_SkParc", NumberText(part->GetSKUPAR_CIS()));
+  SetText("ed_Kategorie", IntToStr(part->KATPAR_KOD));
+  SetText("ed_Cislo", IntToStr(part->GetPARCIS()));
+  SetText("ed_Podlomeni", IntToStr(part->GetPARPOD()));
+  SetText("ed_KATUZE_KOD_PUV", IntToStr(part->GetKATUZE_KOD_PUV()));
+  SetText("ed_LV", IntToStr(part->GetLV()));
+  SetText("ed_LVC", IntToStr(part->LVC));
+  Ctl("cb_Stavebni")->SetChecked(part->GetPARCIS() < 1);
+  Ctl("cb_GP")->SetChecked(part->GP);
+  Ctl("cb_NEP")->SetChecked(part->NEP);
+  Ctl("cb_PUPFL")->SetChecked(part->GetPUPFL());
+  Ctl("cb_PUPFLc")->SetChecked(part->PUPFLc);
+  Ctl("cb_PARZAR")->SetChecked(part->ParZar);
+  SetText("ed_Poznamka", part->Poznamka);
+  SetText("ed_Kultura", IntToStr(part->GetKultura()));
+  SetText("ed_PKCis", IntToStr(part->PKCIS));
+  SetText("ed_PKPod", IntToStr(part->PKPOD));
+  SetText("ed_PK_Dil", IntToStr(part->PK_Dil));
+  SetText("ed_SuperID", IntToStr(part->SuperID));
+  SetText("ed_Vlastnik", part->GetVlastnik());
+  Ctl("cb_IsKUMajitel")->SetChecked(part->GetIsKUMajitel());
+  SetText("l_KUNazev", part->GetKU_Nazev());
+  SetText("l_MajName", OwnerText(part));
+  ShowOwnerHint();
+  SetText("l_AreaCount", IntToStr(parcel ? parcel->PartCount() : 1));
+}
+
+void TKatastrPDialog::ShowGroup(Tgis_SkupinaParcel* group) {
+  TElement* g = group->GetGeometry();
+  const int parts = g && g->Is<TMultiAreaElement>() ? static_cast<int>(Kids(g).size()) : 1;
+  Ctl("cb_AreaOnly")->SetVisible(g && g->Is<TMultiAreaElement>() && parts > 1);
+  SetText("ed_Vymera", FloatToStr(group->GetVymera()));
+  if (Tgis_ParcelModel* m = ParcelModel()) {
+    m->SetActualKatastr(group->GetKatastr());
+    m->SetActualSkupinaParcel(group);
+  }
+  SetText("ed_KU", NumberText(group->GetKU_KOD()));
+  SetText("ed_SkParc", group->GetName());
+  SetText("ed_Kategorie", IntToStr(group->KATPAR_KOD));
+  SetText("l_Area", AreaText(group->GetPlocha_ha()));
+  SetText("l_AreaCount", IntToStr(parts));
+  SetText("ed_Vlastnik", group->GetVlastnik());
+  SetText("l_KUNazev", group->GetKU_Nazev());
+  SetText("l_MajName", OwnerText(group));
+  ShowOwnerHint();
+  Ctl("cb_IsKUMajitel")->SetChecked(group->GetIsKUMajitel());
+}
+
+// ---------------------------------------------------------------------------
+// The form's rules
+
+void TKatastrPDialog::FormShown() {
+  IControl* sg = Ctl("SG");
+  sg->SetHeight(static_cast<int32_t>(sg->Items().size()) * (kGridRowHeight + 1) + 4);
+  sg->SetColumnWidth(1, kValueColumn);
+  sg->SetColumnWidth(0, std::max(20, sg->ClientWidth() - kValueColumn - 1));
+  Ctl("PanelDynamic")->SetHeight(sg->Height() + 2);
+  Relayout();
+  MessagePump().ProcessMessages();
+  SetFontColor("ed_Vlastnik", kWindowText);
+
+  Tgis_ParcelModel* m = ParcelModel();
+  if (!m) return;
+  std::vector<std::string> names;
+  for (TElement* e : m->Children())
+    if (auto* k = e ? e->As<Tgis_Katastr>() : nullptr) names.push_back(k->GetName());
+  SetItems("ed_KU", names);
+  filling_ = true;
+  if (Tgis_Katastr* k = m->GetActualKatastr()) {
+    SetText("ed_KU", k->GetName());
+    if (Tgis_SkupinaParcel* g = m->GetActualSkupinaParcel()) SetText("ed_SkParc", g->GetName());
+    filling_ = false;
+    KUChosen(false);
+  } else if (!newArea_) {
+    SetText("ed_KU", "");
+    SetText("ed_SkParc", "");
+  }
+  filling_ = false;
+}
+
+void TKatastrPDialog::KUChosen(bool sender) {
+  Tgis_ParcelModel* m = ParcelModel();
+  // Finding only, whatever the model's AutoCreate says: a look-up must not
+  // create a territory; it is created on OK.
+  if (sender && m) m->FindKatastr(CheckedNumber(Text("ed_KU"), "Katastr"));
+  SetItems("ed_SkParc", {});
+  SetItems("ed_Parcela", {});
+  parcelItems_.clear();
+  Tgis_Katastr* k = m ? m->GetActualKatastr() : nullptr;
+  if (k && !k->NoSkupinyParcel()) {
+    const int32_t owner = IntOrZero(Text("ed_Vlastnik"));
+    std::vector<std::string> names;
+    for (TElement* e : k->GetSkupinyParcel()->Children()) {
+      auto* g = e ? e->As<Tgis_SkupinaParcel>() : nullptr;
+      if (!g || (OnlyPSKManipulate && StrToIntDef(g->GetVlastnik(), 0) != owner)) continue;
+      names.push_back(g->GetName());
+    }
+    SetItems("ed_SkParc", names);
+  }
+  if (k && !k->NoParcely() && PAR) {
+    std::vector<std::string> names;
+    for (TElement* e : k->GetParcely()->Children())
+      if (auto* p = e ? e->As<Tgis_Parcela>() : nullptr) {
+        names.push_back(p->GetName());
+        parcelItems_.push_back(HandleOf(p));
+      }
+    SetItems("ed_Parcela", names);
+  }
+  if (sender) {
+    filling_ = true;
+    SetText("ed_SkParc", "");
+    filling_ = false;
+  }
+  SetText("l_KUNazev", k ? k->Nazev : kNothing);
+}
+
+void TKatastrPDialog::SkParcChosen() {
+  Tgis_ParcelModel* m = ParcelModel();
+  if (!m) return;
+  // The number stays in the box: it is the group filed on OK in both modes.
+  m->FindSkupinaParcel(CheckedNumber(Text("ed_SkParc"), "Sk.parcel"));
+}
+
+void TKatastrPDialog::ParcelaChosen(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(parcelItems_.size())) return;
+  TElement* e = ElementByHandle(parcelItems_[static_cast<size_t>(index)]);
+  auto* p = e ? e->As<Tgis_Parcela>() : nullptr;
+  if (!p) return;
+  SetText("ed_Cislo", IntToStr(p->GetCislo()));
+  SetText("ed_Podlomeni", IntToStr(p->GetPARPOD()));
+  // A parcel outside every group leaves the box empty rather than naming
+  // a group -1 that OK would create.
+  filling_ = true;
+  SetText("ed_SkParc", NumberText(p->GetSKUPAR_CIS()));
+  filling_ = false;
+}
+
+void TKatastrPDialog::CisloChanged() {
+  int32_t v = 0;
+  if (TryStrToInt(TrimSpaces(Text("ed_Cislo")), v) && v != 0) Ctl("cb_Stavebni")->SetChecked(v < 0);
+  UpdateKindCode();
+}
+
+void TKatastrPDialog::StavebniClicked() {
+  int32_t v = 0;
+  if (TryStrToInt(TrimSpaces(Text("ed_Cislo")), v) && v != 0) {
+    const int32_t a = std::abs(v);
+    SetText("ed_Cislo", IntToStr(Ctl("cb_Stavebni")->Checked() ? -a : a));
+  }
+  UpdateKindCode();
+}
+
+void TKatastrPDialog::UpdateKindCode() {
+  int32_t code = 3;
+  if (!Ctl("cb_NEP")->Checked()) {
+    code = IntOrZero(Text("ed_Cislo")) < 0 ? 1 : 2;
+    if (Ctl("cb_GP")->Checked()) code += 5;
+    else if (IntOrZero(Text("ed_PKCis")) > 0) code += 3;
+  }
+  SetText("l_PARSKUKN", IntToStr(code));
+}
+
+void TKatastrPDialog::ShowOwnerHint() {
+  // Two lines hold a name and a short address; a longer one is read whole
+  // in the hint.
+  IControl* name = Ctl("l_MajName");
+  name->SetHint(name->Caption());
+}
+
+void TKatastrPDialog::VlastnikChanged() {
+  const std::string number = Text("ed_Vlastnik");
+  if (number.empty() || number == "0") {
+    SetFontColor("ed_Vlastnik", kRed);
+    SetText("l_MajName", kNothing);
+    ShowOwnerHint();
+    return;
+  }
+  Tgis_Majitele* owners = Owners();
+  Tgis_Majitel* owner = owners ? owners->FindMajitel(number) : nullptr;
+  SetFontColor("ed_Vlastnik", owner ? kWindowText : kGreen);
+  SetText("l_MajName", owner ? owner->GetFullName() + " " + owner->Adresa : kNothing);
+  ShowOwnerHint();
+}
+
+// ---------------------------------------------------------------------------
+// Filing on OK
+
+void TKatastrPDialog::File(TAreaElement* area, TElement* feature) {
+  TElement* output = nullptr;
+  if (PAR) {
+    auto* part = feature ? feature->As<Tgis_ParcelaCast>() : nullptr;
+    FileParcel(area, part);
+    output = GetOutput();
+  } else {
+    output = FileGroup(area, feature ? feature->As<Tgis_SkupinaParcel>() : nullptr);
+    SetOutput(output);
+  }
+  if (output) WriteDynamicProps(output);
+}
+
+void TKatastrPDialog::FileParcel(TAreaElement* area, Tgis_ParcelaCast* part) {
+  // Every input is checked before anything is written.
+  Tgis_ParcelModel* m = ParcelModel();
+  if (!m) NoModel();
+  const double vymera = CheckedArea(Text("ed_Vymera"), "Výměra");
+  const double partVymera = CheckedArea(Text("ed_PCVymera"), "Výměra části");
+  const int32_t cislo = IntOrZero(Text("ed_Cislo"));
+  const int32_t podlomeni = IntOrZero(Text("ed_Podlomeni"));
+  const int32_t puv = IntOrZero(Text("ed_KATUZE_KOD_PUV"));
+  const std::string group = TrimSpaces(Text("ed_SkParc"));
+  const std::string ownerNumber = TrimSpaces(Text("ed_Vlastnik"));
+
+  m->FindOrCreateKatastr(IntOrZero(Text("ed_KU")));
+  if (!group.empty()) m->FindOrCreateSkupinaParcel(IntOrZero(group));
+  Tgis_Parcela* parcel = m->FindOrCreateParcela(cislo, podlomeni, puv);
+  Tgis_SkupinaParcel* current = m->GetActualSkupinaParcel();
+  if (!part) {
+    part = m->NewParCast();
+    part->SetNextGeometry(area);
+    parcel->RecalculateBounds();
+  } else if (Tgis_Parcela* old = part->GetParcela(); old != parcel) {
+    part->SetParcela(parcel);
+    if (old && old->PartCount() == 0) old->Free();
+    parcel->RecalculateBounds();
+  }
+  if (current) part->SetSkupinaParcel(current);
+  SetOutput(part);
+
+  parcel->SetVymera(vymera);
+  part->SetVymera(partVymera);
+  parcel->SetCislo(cislo);
+  parcel->SetPARPOD(podlomeni);
+  parcel->KATUZE_KOD_PUV = puv;
+  part->PKCIS = IntOrZero(Text("ed_PKCis"));
+  part->PKPOD = IntOrZero(Text("ed_PKPod"));
+  part->PK_Dil = IntOrZero(Text("ed_PK_Dil"));
+  part->GP = Ctl("cb_GP")->Checked();
+  part->NEP = Ctl("cb_NEP")->Checked();
+  part->Poznamka = Text("ed_Poznamka");
+  part->KATPAR_KOD = IntOrZero(Text("ed_Kategorie"));
+  parcel->LV = IntOrZero(Text("ed_LV"));
+  part->LVC = IntOrZero(Text("ed_LVC"));
+  parcel->Kultura = IntOrZero(Text("ed_Kultura"));
+  parcel->PUPFL = Ctl("cb_PUPFL")->Checked();
+  part->PUPFLc = Ctl("cb_PUPFLc")->Checked();
+  part->ParZar = Ctl("cb_PARZAR")->Checked();
+  part->SuperID = IntOrZero(Text("ed_SuperID"));
+  part->Znacka = 1;
+  part->Barva = Color;
+
+  Tgis_Majitele* owners = Owners();
+  Tgis_Majitel* owner =
+      ownerNumber.empty() || ownerNumber == "0" || !owners ? nullptr : owners->FindOrCreateMajitel(ownerNumber);
+  Tgis_Katastr* k = part->GetKatastr();
+  if (Ctl("cb_IsKUMajitel")->Checked()) {
+    if (k) k->SetMajitel(owner);
+  } else {
+    if (k) k->SetMajitel(nullptr);
+    part->SetMajitel(owner);
+  }
+}
+
+TElement* TKatastrPDialog::FileGroup(TAreaElement* area, Tgis_SkupinaParcel* group) {
+  // Every input is checked before anything is written.
+  Tgis_ParcelModel* m = ParcelModel();
+  const std::string kuText = TrimSpaces(Text("ed_KU"));
+  const std::string groupText = TrimSpaces(Text("ed_SkParc"));
+  const bool lookUp = !OnlyPSKManipulate && !kuText.empty() && !groupText.empty();
+  int32_t ku = 0;
+  if (OnlyPSKManipulate) {
+    // The restricted mode moves whole groups; a new area has none to move.
+    if (!group) throw EConvertError("Pole \"Sk.parcel\": nová plocha nemůže být jen přesunem skupiny parcel.");
+    if (!m) NoModel();
+  } else if (lookUp) {
+    ku = CheckedNumber(kuText, "Katastr");
+    if (!m) NoModel();
+  }
+  const double vymera = CheckedArea(Text("ed_Vymera"), "Výměra");
+  const int32_t number = IntOrZero(groupText);
+
+  if (OnlyPSKManipulate) {
+    Tgis_SkupinaParcel* other = m->FindSkupinaParcel(number);
+    if (other && other != group) {
+      MoveGeometry(group, other);
+      if (Tgis_Parcely* parcels = group->GetParcely()) {
+        for (TElement* e : std::vector<TElement*>(parcels->Children())) other->SetNextParcela(e);
+        group->SetParcely(nullptr);
+      }
+      if (Tgis_ParCasti* parts = group->GetParCasti()) {
+        for (TElement* e : std::vector<TElement*>(parts->Children())) other->SetNextParCast(e);
+        group->SetParCasti(nullptr);
+      }
+      group = other;
+    }
+  } else if (lookUp) {
+    m->FindOrCreateKatastr(ku);
+    if (!group) {
+      group = m->FindOrCreateSkupinaParcel(number);
+      group->SetNextGeometry(area);
+    } else if (Ctl("cb_AreaOnly")->Checked()) {
+      Tgis_SkupinaParcel* other = m->FindOrCreateSkupinaParcel(number);
+      if (other != group) {
+        MoveArea(area, group, other);
+        group = other;
+      }
+    } else if (Tgis_SkupinaParcel* other = m->FindSkupinaParcel(number); other && other != group) {
+      MoveGeometry(group, other);
+      group = other;
+    } else if (Tgis_Katastr* old = group->GetKatastr(); old != m->GetActualKatastr()) {
+      // Added first, so that the group is never without a holder.
+      m->GetActualKatastr()->SetNextSkupinaParcel(group);
+      if (old && old->GetSkupinyParcel()) old->GetSkupinyParcel()->SetElementToRemove(group);
+    }
+  } else if (!group) {
+    // Nothing to look the area up by: a group outside the model.
+    group = new Tgis_SkupinaParcel();
+    group->SetGeometry(area);
+  }
+  group->SetVymera(vymera);
+  group->KATPAR_KOD = IntOrZero(Text("ed_Kategorie"));
+  group->Znacka = 1;
+  group->Barva = Color;
+  return group;
+}
+
+void TKatastrPDialog::WriteDynamicProps(TElement* output) {
+  const std::vector<std::string> names = SplitItems(DynamicProps);
+  auto* feature = output->As<TPropertyGeometryElement>();
+  if (names.empty() || !feature) return;
+  if (feature->HasNoProperties()) feature->SetProperties(new TDynamicProperties());
+  const std::vector<std::string> rows = Ctl("SG")->Items();
+  for (const std::string& name : names) {
+    std::string value;
+    for (const std::string& row : rows) {
+      std::string n, v;
+      SplitAtChar(row, '\t', n, v);
+      if (n == name) {
+        value = v;
+        break;
+      }
+    }
+    feature->SetPropertyText(name, value);
+  }
+}
+
+void RegisterKatastrPDialogModule() { RegisterElementClass(TKatastrPDialog::StaticClass()); }
+
+}  // namespace sulka
