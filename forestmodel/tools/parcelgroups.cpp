@@ -17,6 +17,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/qtree.h"
+#include "platform/questions.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -163,11 +164,23 @@ bool GroupGeometryStep::Run() {
     if (auto* a = e ? e->As<TAreaElement>() : nullptr; a && !a->GetIsHole()) list.push_back(a);
   counts.builtAreas = static_cast<int>(list.size());
   for (TAreaElement* a : list) {
-    selector->X = a->GetAbsRefX();
-    selector->Y = a->GetAbsRefY();
-    selector->DoIt();
-    auto* group = selector->GetOutput() ? selector->GetOutput()->As<Tgis_SkupinaParcel>() : nullptr;
-    Tgis_ParcelaCast* part = selector->GetActualParCast();
+    Tgis_SkupinaParcel* group = nullptr;
+    Tgis_ParcelaCast* part = nullptr;
+    // The reference point of a regular area (two parcels side by side) can
+    // lie on the parcel line between them, where no part is hit; a point a
+    // little off it, still inside the area, finds the group then.
+    const double d = std::max(0.01, 0.001 * std::max(a->GetWidth(), a->GetHeight()));
+    const double offsets[][2] = {{0, 0}, {d, 0.618 * d}, {-d, -0.618 * d}, {0.618 * d, -d}, {-0.618 * d, d}};
+    for (const auto& o : offsets) {
+      const double x = a->GetAbsRefX() + o[0], y = a->GetAbsRefY() + o[1];
+      if (o[0] != 0 && !a->IsPointInside(x, y)) continue;
+      selector->X = x;
+      selector->Y = y;
+      selector->DoIt();
+      group = selector->GetOutput() ? selector->GetOutput()->As<Tgis_SkupinaParcel>() : nullptr;
+      part = selector->GetActualParCast();
+      if (group) break;
+    }
     if (useParZar && part && !part->ParZar) group = nullptr;
     if (!group) {
       ++counts.droppedAreas;
@@ -551,8 +564,7 @@ void TCreateSKPGeometry::DoIt() {
     return;
   }
   if (!linSkp->IsEmpty() &&
-      Ui().Ask("Skupiny parcel už jakousi geometrii mají, ta bude zrušena a nahrazena novou. Pokračovat?") !=
-          MsgResult::Yes)
+      !AskYesNo("Skupiny parcel už jakousi geometrii mají, ta bude zrušena a nahrazena novou. Pokračovat?"))
     return;
 
   StartProgress(Comment, 0, 0);

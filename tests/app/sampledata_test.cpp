@@ -122,7 +122,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
       {"QAR/Zn.fnr", "Znacky_DBF", 7},
       {"samples/VRANOV.FPR", "VRANOV", 0},
       {"samples/VRANOV.FMP", "MAPS", 0},
-      {"samples/VRANOV.fnr", "DATA", 8},
+      {"samples/VRANOV.fnr", "DATA", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -298,6 +298,8 @@ TEST_F(ParcelGroupsTest, GroupGeometryIsRedrawnFromTheParcelLines) {
       // between it and its neighbour is the group's boundary.
       {"a part outside the plan bounds its group", {"1111"}, true, false, 3, {{1, 1}, {0, 0}, {7, 0}}, 8},
       {"without UseParZar it does not", {"111"}, false, false, 2, {{1, 1}, {7, 0}}, 8},
+      // The middle of the group's area lies on the line between its parts.
+      {"a group of two parcels side by side", {"11"}, false, false, -1, {{1, 1}, {7, 0}}, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
