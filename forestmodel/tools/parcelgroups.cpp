@@ -258,9 +258,18 @@ std::vector<std::string> GroupsWithoutGeometry(Tgis_ParcelModel* model) {
 void ListLinks(Tgis_Katastr* k, Tgis_SkupinaParcel* g, std::vector<std::string>& out) {
   const std::string head = "katastr " + k->GetName() + ", skupina " + IntToStr(g->GetCislo()) +
                            (g->Comment.empty() ? std::string() : " (" + g->Comment + ")") + ": ";
+  // A stand as compartment, sub-compartment and stand ("2b1"); a stand
+  // group with its stand's name and its own after a slash.
   auto name = [](TElement* e) {
-    if (auto* u = e->As<Tgis_ForestUnit>()) return u->GetName();
-    return e->GetName();
+    auto* u = e->As<Tgis_ForestUnit>();
+    if (!u) return e->GetName();
+    Tgis_ForestUnit* stand = u->Get_Porost() ? static_cast<Tgis_ForestUnit*>(u->Get_Porost()) : u;
+    std::string text;
+    if (u->Get_Oddeleni()) text += IntToStr(u->OddeleniNumber());
+    if (Tgis_Dilec* d = u->Get_Dilec()) text += d->GetName();
+    text += stand->GetName();
+    if (stand != u) text += "/" + u->GetName();
+    return text;
   };
   if (TEntity* c = g->GetPorosty())
     for (TElement* e : c->Children())
@@ -579,6 +588,7 @@ void TCreateSKPGeometry::DoIt() {
   linSkp->FreeAll();
   ProgressText("Inicializace skupin: ");
   int freed = 0, moved = 0;
+  std::vector<std::string> dropped;
   for (size_t n = 0; n < areas.size(); ++n) {
     Tgis_Katastr* k = areas[n];
     model->SetActualKatastr(k);
@@ -594,6 +604,7 @@ void TCreateSKPGeometry::DoIt() {
       Tgis_SkupinaParcel* g = *it;
       g->SetGeometry(nullptr);
       if (FreeEmptySKP && g->GetNoParcela() && g->GetNoParcast()) {
+        ListLinks(k, g, dropped);
         k->GetSkupinyParcel()->FreeElement(g);
         ++freed;
         continue;
@@ -616,6 +627,9 @@ void TCreateSKPGeometry::DoIt() {
   text += GeometryLines(step.counts);
   if (moved > 0) text += std::string(kCrLf) + "částí mimo plán přesunutých do skupiny 0: " + IntToStr(moved);
   if (freed > 0) text += std::string(kCrLf) + "zrušených prázdných skupin: " + IntToStr(freed);
+  if (!dropped.empty())
+    text += std::string(kCrLf) + "zrušené vazby prázdných skupin na porosty a porostní skupiny: " +
+            IntToStr(dropped.size()) + Listed(dropped);
   const std::vector<std::string> bare = GroupsWithoutGeometry(model.get());
   if (!bare.empty()) text += std::string(kCrLf) + "skupin bez geometrie: " + IntToStr(bare.size()) + Listed(bare);
   Report(text, MsgKind::Information);

@@ -179,8 +179,7 @@ TEST_F(ParcelGroupsTest, TheRunListsTheStandLinksItDrops) {
   g.katastr->FindSkupinaParcel(1)->SetNextPorost(stand);
   auto t = FromPar(g);
   t->DoIt();
-  EXPECT_NE(t->DroppedLinks.find("skupina 1"), std::string::npos) << t->DroppedLinks;
-  EXPECT_NE(t->DroppedLinks.find("porost " + stand->GetName()), std::string::npos) << t->DroppedLinks;
+  EXPECT_EQ(t->DroppedLinks, "katastr 600001, skupina 1: porost 3a1\n");
   EXPECT_NE(LastBox().find("zrušené vazby původních skupin na porosty a porostní skupiny: 1"), std::string::npos)
       << LastBox();
   EXPECT_TRUE(standRef) << "the stand stays in the forest model";
@@ -304,7 +303,10 @@ TEST_F(ParcelGroupsTest, GroupGeometryIsRedrawnFromTheParcelLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ParcelGrid g = Grid(c.rows);
-    g.katastr->FindOrCreateSkupinaParcel(7);  // a group without parcels
+    // A group without parcels, linked to a stand.
+    auto* forest = new Tgis_ForestModel();
+    holder->SetNextElement(forest);
+    g.katastr->FindOrCreateSkupinaParcel(7)->SetNextPorost(forest->FindOrCreatePorostByPath(412, 1, 3, "a", "1"));
     if (c.outsidePlan >= 0) g.Part(c.outsidePlan, 0)->ParZar = false;
     auto t = Geometry(g);
     t->UseParZar = c.useParZar;
@@ -326,6 +328,10 @@ TEST_F(ParcelGroupsTest, GroupGeometryIsRedrawnFromTheParcelLines) {
       EXPECT_EQ(g.Part(c.outsidePlan, 0)->GetSKUPAR_CIS(), 0);
     }
     EXPECT_NE(LastBox().find("Geometrie skupin parcel vytvořena."), std::string::npos) << LastBox();
+    // Freeing the empty group drops its link, and the run says so.
+    EXPECT_EQ(LastBox().find("zrušené vazby prázdných skupin na porosty a porostní skupiny: 1") != std::string::npos,
+              c.freeEmpty)
+        << LastBox();
   }
 }
 
