@@ -1,9 +1,13 @@
 #include "forestmodel/tools/parcelgroups.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
+#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
@@ -426,6 +430,9 @@ void TCreateSKPfromPAR::DoIt() {
     model->SetActualKatastr(k);
     std::vector<Tgis_Parcela*> parcels = MembersOf<Tgis_Parcela>(k->GetParcely());
     SetProgressMax(static_cast<int32_t>(parcels.size()) - 1);
+    // Keys are matched without regard to case; the area's own find scans
+    // its groups, so a key met before is answered here.
+    std::unordered_map<std::string, Tgis_SkupinaParcel*> byKey;
     for (size_t i = 0; i < parcels.size(); ++i) {
       if (i % kPumpStep == 0) {
         SetProgress(static_cast<int32_t>(i));
@@ -440,7 +447,10 @@ void TCreateSKPfromPAR::DoIt() {
           g = k->FindOrCreateSkupinaParcel(0);
           g->Comment = "NPZ";
         } else {
-          g = k->FindOrCreateSkupinaParcelByComment(GroupingKey(part));
+          const std::string key = GroupingKey(part);
+          Tgis_SkupinaParcel*& known = byKey[UpperCase(key)];
+          if (!known) known = k->FindOrCreateSkupinaParcelByComment(key);
+          g = known;
           g->SetCislo(1);
         }
         part->SetSkupinaParcel(g);
