@@ -122,7 +122,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
       {"QAR/Zn.fnr", "Znacky_DBF", 7},
       {"samples/VRANOV.FPR", "VRANOV", 0},
       {"samples/VRANOV.FMP", "MAPS", 0},
-      {"samples/VRANOV.fnr", "DATA", 8},
+      {"samples/VRANOV.fnr", "DATA", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -147,12 +147,13 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   EXPECT_EQ(tool->GetProject()->GetName(), "VRANOV");
   auto* data = model->FindElementByName("DATA");
   ASSERT_TRUE(data && data->AsEntity());
-  ASSERT_EQ(data->AsEntity()->GetCount(), 8);
-  // The block's four layers, then the forest unit over them.
+  ASSERT_EQ(data->AsEntity()->GetCount(), 12);
+  // The block's four layers, then the forest unit over them and the parcel
+  // layers the parcel-group tools work on.
   for (TElement* layer : data->AsEntity()->Children()) {
     SCOPED_TRACE(layer->GetName());
     if (layer->Is<Tgis_ForestModel>() || layer->Is<Tgis_ParcelModel>() || layer->Is<Tgis_Majitele>() ||
-        layer->Is<Tgis_Taxator_Collection>())
+        layer->Is<Tgis_Taxator_Collection>() || layer->Is<TGeometryElementCollection>())
       continue;
     auto* l = layer->As<TInterpretLayer>();
     EXPECT_NE(l, nullptr);

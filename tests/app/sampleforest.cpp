@@ -1,12 +1,16 @@
 #include "sampleforest.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/elements/element.h"
+#include "exchange/block/blockelements.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 
 namespace sulka::testing {
@@ -25,6 +29,53 @@ TAreaElement* Rect(double minX, double minY, double maxX, double maxY, double he
   a->SetFixedAreaIndex(index);
   return a;
 }
+
+// The cadastral map's boundary lines: the parts are drawn as rings of them,
+// as the parcel builder leaves a cadastral map, so that the parcel-group
+// tools find the group boundaries among them.
+struct ParcelLines {
+  TPolyLineCollection* layer;
+  std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> ends;
+  std::vector<TPolyLineElement*> lines;
+  // The line between the points, made once.
+  TPolyLineElement* Line(double x1, double y1, double x2, double y2) {
+    for (size_t i = 0; i < ends.size(); ++i)
+      if (ends[i] == std::pair{std::pair{x1, y1}, std::pair{x2, y2}}) return lines[i];
+    auto* f = new TMavelLineElement();
+    f->Znacka = 1;
+    auto* l = new TPolyLineElement();
+    l->AddXY(x1, y1);
+    l->AddXY(x2, y2);
+    l->RecalculateBoundsFromCoords();
+    f->SetGeometry(l);
+    layer->AddElement(f);
+    ends.push_back({{x1, y1}, {x2, y2}});
+    lines.push_back(l);
+    return l;
+  }
+  // A rectangle as the ring of its four sides, split at the given points
+  // of its west and east sides (where neighbours meet it).
+  TPolyLineAreaElement* Ring(double minX, double minY, double maxX, double maxY, double hectares,
+                             const std::vector<double>& westCuts, const std::vector<double>& eastCuts) {
+    auto* a = new TPolyLineAreaElement();
+    a->AddLine(Line(minX, minY, maxX, minY), true);
+    std::vector<double> east{minY};
+    east.insert(east.end(), eastCuts.begin(), eastCuts.end());
+    east.push_back(maxY);
+    for (size_t i = 0; i + 1 < east.size(); ++i) a->AddLine(Line(maxX, east[i], maxX, east[i + 1]), true);
+    a->AddLine(Line(minX, maxY, maxX, maxY), false);
+    std::vector<double> west{minY};
+    west.insert(west.end(), westCuts.begin(), westCuts.end());
+    west.push_back(maxY);
+    for (size_t i = west.size() - 1; i > 0; --i) a->AddLine(Line(minX, west[i - 1], minX, west[i]), false);
+    a->RecalculateBoundsFromCoords();
+    a->SetAbsRefX((minX + maxX) / 2);
+    a->SetAbsRefY((minY + maxY) / 2);
+    a->SetFixedArea(hectares);
+    a->SetFixedAreaIndex(1);
+    return a;
+  }
+};
 
 // A direct colour: five bits a channel.
 int32_t Rgb(int r, int g, int b) { return -((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)); }
@@ -136,12 +187,24 @@ void AddSampleForestUnit(TEntity* data) {
     int lv;
     bool pk;
     Tgis_Majitel* owner;
+    std::vector<double> westCuts, eastCuts;
   };
   const ParcelRow parcelRows[] = {
-      {obecni, "1234/1", -720300, kSouth, -720000, kNorth, 10001, false, obec},
-      {soukrome, "1234/2", -720600, kMiddle, -720300, kNorth, 10452, false, soukromy},
-      {soukrome, "-56", -720600, kSouth, -720300, kMiddle, 10452, true, soukromy},
+      {obecni, "1234/1", -720300, kSouth, -720000, kNorth, 10001, false, obec, {kMiddle}, {}},
+      {soukrome, "1234/2", -720600, kMiddle, -720300, kNorth, 10452, false, soukromy, {}, {}},
+      {soukrome, "-56", -720600, kSouth, -720300, kMiddle, 10452, true, soukromy, {}, {}},
   };
+  // The parcel layers the parcel-group tools work on: boundary lines,
+  // parts, and the groups with their boundaries.
+  auto* linPar = new TPolyLineCollection();
+  linPar->SetName("LIN_PAR");
+  auto* arePar = new TAreaCollection();
+  arePar->SetName("ARE_PAR");
+  auto* areSkp = new TAreaCollection();
+  areSkp->SetName("ARE_SKP");
+  auto* linSkp = new TPolyLineCollection();
+  linSkp->SetName("LIN_SKP");
+  ParcelLines boundaries{linPar, {}, {}};
   for (const ParcelRow& r : parcelRows) {
     parcels->SetActualKatastr(area);
     parcels->SetActualSkupinaParcel(r.group);
@@ -156,7 +219,8 @@ void AddSampleForestUnit(TEntity* data) {
     p->ParZar = true;
     p->PK = r.pk;
     Tgis_ParcelaCast* part = parcels->NewParCast();
-    part->SetGeometry(Rect(r.minX, r.minY, r.maxX, r.maxY, hectares));
+    part->SetGeometry(boundaries.Ring(r.minX, r.minY, r.maxX, r.maxY, hectares, r.westCuts, r.eastCuts));
+    arePar->AddElement(part);
     part->SetVymera(hectares);
     part->LVC = r.lv;
     if (r.pk) part->SetPKName("56/1");
@@ -164,6 +228,11 @@ void AddSampleForestUnit(TEntity* data) {
   }
   parcels->AutoCreate = false;
   parcels->SetActualKatastr(nullptr);
+  areSkp->AddElement(obecni);
+  areSkp->AddElement(soukrome);
+  for (TEntity* layer : {static_cast<TEntity*>(linPar), static_cast<TEntity*>(arePar), static_cast<TEntity*>(areSkp),
+                         static_cast<TEntity*>(linSkp)})
+    data->SetNextElement(layer);
   parcels->SetSort(true);
   parcels->SetUpdateAll(true);
 
