@@ -1,11 +1,18 @@
 #include "forestmodel/tools/registration.h"
 
+#include "forestmodel/tools/skpcheck.h"
+#include "forestmodel/tools/skplevelling.h"
+#include "forestmodel/tools/skpwalk.h"
+
 namespace sulka {
 
 void RegisterForestToolClasses() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterSkpWalkModule();
+  RegisterSkpLevellingModule();
+  RegisterSkpCheckModule();
 }
 
 }  // namespace sulka
