@@ -37,12 +37,13 @@ class ProgressCounter : public TTechnology {
 // An axis-parallel rectangle area with its reference point in the middle.
 inline TAreaElement* Rect(double x, double y, double w, double h) {
   auto* a = new TAreaElement();
+  // Set while the box is empty, the fractions stay as the box is made.
+  a->SetRefPosition(5);
   a->AddXY(x, y);
   a->AddXY(x, y + h);
   a->AddXY(x + w, y + h);
   a->AddXY(x + w, y);
   a->RecalculateBoundsFromCoords();
-  a->SetRefPosition(5);
   return a;
 }
 
@@ -51,11 +52,11 @@ inline TAreaElement* Rect(double x, double y, double w, double h) {
 inline TAreaElement* AreaOf(double x, double squareMetres) {
   if (squareMetres > 0) return Rect(x, 0, squareMetres / 100, 100);
   auto* a = new TAreaElement();
+  a->SetRefPosition(5);
   a->AddXY(x, 50);
   a->AddXY(x + 5, 50);
   a->AddXY(x + 10, 50);
   a->RecalculateBoundsFromCoords();
-  a->SetRefPosition(5);
   return a;
 }
 
@@ -80,6 +81,7 @@ class SkpTest : public ::testing::Test {
   void TearDown() override {
     services.pump.ProcessMessages();
     for (TElement* e : owned) e->Free();
+    owned.clear();
     model->Free();
     forest->Free();
     world->Free();
