@@ -46,6 +46,13 @@ void FixDigits(int32_t& digit, int32_t& skpDigit) {
 void RoundOfficialArea(Tgis_SkupinaParcel* group, int32_t skpDigit) {
   if (group->GetVymera() > 0) group->SetVymera(RoundToDigit(group->GetVymera(), skpDigit));
 }
+
+// The official area to share; one that is no number (a damaged file) counts
+// as none, so that the areas keep their prepared values.
+double OfficialArea(const Tgis_SkupinaParcel* group) {
+  const double v = group->GetVymera();
+  return std::isfinite(v) ? v : 0;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -170,7 +177,7 @@ void TVyrovnani_SKP_DET::ProcessSkupinaParcel(Tgis_SkupinaParcel* group) {
   shares_.Clear();
   Collect(group);
   const double sum = shares_.Prepare(FillVymeraByPlocha, aDigit, group->KVAL_P);
-  double v = group->GetVymera();
+  double v = OfficialArea(group);
   const double pg = group->GetPlocha();
   if (v == 0) {
     // Nothing official to share: the areas keep what Prepare gave them.
@@ -241,7 +248,7 @@ void TVyrovnani_SKP_ARES::ProcessSkupinaParcel(Tgis_SkupinaParcel* group) {
   Collect(group);
   const double sum = shares_.Prepare(FillVymeraByPlocha, aDigit, group->KVAL_P);
   const bool numbered = group->GetCislo() > 0;
-  double v = group->GetVymera();
+  double v = OfficialArea(group);
   const double pg = group->GetPlocha();
   if (shares_.Empty()) {
     if (numbered) AddHit("CHybí AREs", group);

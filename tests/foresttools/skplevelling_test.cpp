@@ -173,6 +173,21 @@ TEST_F(SkpLevellingTest, TheAreaChecksRunBeforeTheLevelling) {
   EXPECT_EQ(a->GetFixedAreaIndex(), 1);
 }
 
+TEST_F(SkpLevellingTest, AnOfficialAreaThatIsNoNumberIsNotShared) {
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(bad);
+    Tgis_SkupinaParcel* g = Group(1, 0, Rect(0, 0, 100, 100));
+    g->SetVymera(bad);
+    TAreaElement* a = Rect(0, 0, 100, 100);
+    a->SetFixedArea(5);
+    StandGroup(g, "1", a);
+    Tool<TVyrovnani_SKP_DET>()->DoIt();
+    EXPECT_EQ(a->GetFixedArea(), 0);
+    area->FreeAll();
+    forest->FreeAll();
+  }
+}
+
 TEST_F(SkpLevellingTest, TheProgressEndsAndTheFindingsAreCounted) {
   Group(1, 1.0, Rect(0, 0, 100, 100));
   StandGroup(Group(2, 1.0, Rect(0, 100, 100, 100)), "1", AreaOf(0, 0));
