@@ -1,6 +1,9 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/parcelgroups.h"
+#include "forestmodel/tools/skpcheck.h"
+#include "forestmodel/tools/skplevelling.h"
+#include "forestmodel/tools/skpwalk.h"
 
 namespace sulka {
 
@@ -9,6 +12,9 @@ void RegisterForestToolClasses() {
   if (done) return;
   done = true;
   RegisterParcelGroupsModule();
+  RegisterSkpWalkModule();
+  RegisterSkpLevellingModule();
+  RegisterSkpCheckModule();
 }
 
 }  // namespace sulka

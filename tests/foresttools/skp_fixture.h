@@ -1,0 +1,152 @@
+#pragma once
+// Small parcel models for the tests of the parcel-group tools: one
+// cadastral area, groups with square geometry, parcels and parts, a forest
+// model whose stand groups the groups link to, and a main tool that counts
+// the progress reports it is sent.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/platform/headlessservices.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/rectentity.h"
+
+namespace sulka::testing {
+
+// The main tool of the tests: counts the progress starts and ends.
+class ProgressCounter : public TTechnology {
+ public:
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (msg && msg->Message == MessageCode::ProgressStart) ++starts;
+    if (msg && msg->Message == MessageCode::ProgressEnd) ++ends;
+    TTechnology::HandleMessage(msg, handled);
+  }
+  int starts = 0;
+  int ends = 0;
+};
+
+// An axis-parallel rectangle area with its reference point in the middle.
+inline TAreaElement* Rect(double x, double y, double w, double h) {
+  auto* a = new TAreaElement();
+  // Set while the box is empty, the fractions stay as the box is made.
+  a->SetRefPosition(5);
+  a->AddXY(x, y);
+  a->AddXY(x, y + h);
+  a->AddXY(x + w, y + h);
+  a->AddXY(x + w, y);
+  a->RecalculateBoundsFromCoords();
+  return a;
+}
+
+// An area of the given square metres, 100 m high, starting at x; 0 gives a
+// ring without area (its vertices on one line).
+inline TAreaElement* AreaOf(double x, double squareMetres) {
+  if (squareMetres > 0) return Rect(x, 0, squareMetres / 100, 100);
+  auto* a = new TAreaElement();
+  a->SetRefPosition(5);
+  a->AddXY(x, 50);
+  a->AddXY(x + 5, 50);
+  a->AddXY(x + 10, 50);
+  a->RecalculateBoundsFromCoords();
+  return a;
+}
+
+// A multi-area of the given parts.
+inline TMultiAreaElement* Multi(std::vector<TAreaElement*> parts) {
+  auto* m = new TMultiAreaElement();
+  for (TAreaElement* p : parts) m->AddElement(p);
+  return m;
+}
+
+class SkpTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    world = new TWorld();
+    main = new ProgressCounter();
+    world->SetMainTool(main);
+    model = new Tgis_ParcelModel();
+    area = model->FindOrCreateKatastr(600001);
+    area->Nazev = "Zkušov";
+    forest = new Tgis_ForestModel();
+  }
+  void TearDown() override {
+    services.pump.ProcessMessages();
+    for (TElement* e : owned) e->Free();
+    owned.clear();
+    model->Free();
+    forest->Free();
+    world->Free();
+  }
+
+  // A tool of the class, freed at the end of the test.
+  template <class T>
+  T* Tool() {
+    auto* t = new T();
+    owned.push_back(t);
+    t->SetInput(model);
+    return t;
+  }
+
+  Tgis_SkupinaParcel* Group(int32_t number, double vymera = 0, TGeometry* geometry = nullptr) {
+    model->SetActualKatastr(area);
+    Tgis_SkupinaParcel* g = area->FindOrCreateSkupinaParcel(number);
+    g->SetVymera(vymera);
+    g->KVAL_P = 1;
+    if (geometry) g->SetGeometry(geometry);
+    return g;
+  }
+  // A parcel of the area in the group (nil: in none).
+  Tgis_Parcela* Parcel(Tgis_SkupinaParcel* group, int32_t number, double vymera) {
+    Tgis_Parcela* p = area->FindOrCreateParcela(number, 0, -1, group);
+    p->SetVymera(vymera);
+    return p;
+  }
+  Tgis_ParcelaCast* Part(Tgis_Parcela* parcel, double vymera, bool parZar = true, TGeometry* geometry = nullptr) {
+    Tgis_ParcelaCast* part = parcel->NewParCast();
+    part->SetVymera(vymera);
+    part->ParZar = parZar;
+    if (geometry) part->SetGeometry(geometry);
+    return part;
+  }
+  // A stand group of stand 1a1 linked directly to the group.
+  Tgis_PorostniSkupina* StandGroup(Tgis_SkupinaParcel* group, std::string_view name, TGeometry* geometry) {
+    Tgis_PorostniSkupina* sg = forest->FindOrCreateSkupinaByPath(1, 1, 1, "a", "1", name);
+    if (geometry) sg->SetGeometry(geometry);
+    if (group) group->SetNextSkupina(sg);
+    return sg;
+  }
+
+  // The names of the result container's layers with their entry counts.
+  static std::vector<std::string> LayersOf(TTool* tool) {
+    std::vector<std::string> out;
+    TEntity* c = tool->GetOutput() ? tool->GetOutput()->AsEntity() : nullptr;
+    if (!c) return out;
+    for (TElement* e : c->Children())
+      if (TEntity* layer = e->AsEntity()) out.push_back(e->GetName() + "=" + std::to_string(layer->GetCount()));
+    return out;
+  }
+  static TEntity* LayerNamed(TTool* tool, std::string_view name) {
+    TEntity* c = tool->GetOutput() ? tool->GetOutput()->AsEntity() : nullptr;
+    TElement* e = c ? c->FindElementByName(name) : nullptr;
+    return e ? e->AsEntity() : nullptr;
+  }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  ProgressCounter* main = nullptr;
+  Tgis_ParcelModel* model = nullptr;
+  Tgis_Katastr* area = nullptr;
+  Tgis_ForestModel* forest = nullptr;
+  std::vector<TElement*> owned;
+};
+
+}  // namespace sulka::testing
