@@ -128,9 +128,10 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   RunButton("Mapa_KontrolaSKP.zof");
   const auto checks = ToolsOfWindow<TKontrola_SKP>();
   ASSERT_EQ(checks.size(), 1u);
-  // No parcel-part layer in the sample's data; the parts are not in the plan.
+  // The sample's data holds the parcel-part layer, so only the groups whose
+  // parts are not in the plan are found.
   EXPECT_EQ(checks[0]->ErrorLayerOf(TKontrola_SKP::kSKPParzar)->GetCount(), 2);
-  EXPECT_NE(checks[0]->GetOutput()->AsEntity()->FindElementByName("ARE_PAR není nastavena!"), nullptr);
+  EXPECT_EQ(checks[0]->GetOutput()->AsEntity()->FindElementByName("ARE_PAR není nastavena!"), nullptr);
   const QImage checked = Picture("parcelchecks_map_checked.png");
   EXPECT_NE(checked, levelled);
 
@@ -138,7 +139,7 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   RunButton("Mapa_VyrovnaniSKP.zof");
   EXPECT_EQ(ToolsOfWindow<TVyrovnani_SKP_DET>().size(), 1u);
   EXPECT_EQ(services.ui.Texts(),
-            (std::vector<std::string>{"Vyrovnání SKP: počet chyb 1", "Kontrola SKP: počet chyb 3",
+            (std::vector<std::string>{"Vyrovnání SKP: počet chyb 1", "Kontrola SKP: počet chyb 2",
                                       "Vyrovnání SKP: počet chyb 1"}));
 }
 
