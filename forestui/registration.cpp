@@ -1,6 +1,7 @@
 #include "forestui/registration.h"
 
 #include "forestmodel/registration.h"
+#include "forestui/finder.h"
 #include "forestui/lhcpdialog.h"
 #include "shell/registration.h"
 
@@ -13,6 +14,7 @@ void RegisterForestUiClasses() {
   RegisterShellClasses();
   RegisterForestModelClasses();
   RegisterLHCPDialogModule();
+  RegisterFinderModule();
 }
 
 }  // namespace sulka
