@@ -2,8 +2,9 @@
 
 #include "forestmodel/registration.h"
 #include "forestui/areadialogs.h"
-#include "forestui/kupdialog.h"
+#include "forestui/finder.h"
 #include "forestui/katastrpdialog.h"
+#include "forestui/kupdialog.h"
 #include "forestui/lhcpdialog.h"
 #include "shell/registration.h"
 
@@ -19,6 +20,7 @@ void RegisterForestUiClasses() {
   RegisterAreaDialogsModule();
   RegisterKUPDialogModule();
   RegisterKatastrPDialogModule();
+  RegisterFinderModule();
 }
 
 }  // namespace sulka
