@@ -230,9 +230,12 @@ void AddSampleForestUnit(TEntity* data) {
   parcels->SetActualKatastr(nullptr);
   areSkp->AddElement(obecni);
   areSkp->AddElement(soukrome);
+  // Beside the models at the front of the data: the groups draw the stands
+  // they are linked to, which must stay under the block's lines and labels.
+  int at = data->IndexOf(taxators) + 1;
   for (TEntity* layer : {static_cast<TEntity*>(linPar), static_cast<TEntity*>(arePar), static_cast<TEntity*>(areSkp),
                          static_cast<TEntity*>(linSkp)})
-    data->SetNextElement(layer);
+    data->InsertElement(at++, layer);
   parcels->SetSort(true);
   parcels->SetUpdateAll(true);
 
