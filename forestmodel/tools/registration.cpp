@@ -1,6 +1,7 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/parcelgroups.h"
+#include "forestmodel/tools/parceljoin.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
@@ -12,6 +13,7 @@ void RegisterForestToolClasses() {
   if (done) return;
   done = true;
   RegisterParcelGroupsModule();
+  RegisterParcelJoinModule();
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
