@@ -97,6 +97,10 @@ Tgis_ParcelModel* TJoinParcelModel::GetParcelModel1() const {
   return e ? e->As<Tgis_ParcelModel>() : nullptr;
 }
 
+void TJoinParcelModel::SetParcelModel(Tgis_ParcelModel* m) { SetInput(m); }
+void TJoinParcelModel::SetParcelModel1(Tgis_ParcelModel* m) { source_ = m; }
+void TJoinParcelModel::SetMajitele(Tgis_Majitele* m) { owners_ = m; }
+
 Tgis_Majitele* TJoinParcelModel::GetMajitele() const {
   TElement* e = owners_.get();
   return e ? e->As<Tgis_Majitele>() : nullptr;

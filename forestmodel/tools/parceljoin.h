@@ -24,11 +24,11 @@ class TJoinParcelModel : public TTool {
 
   // The target is the tool's input.
   Tgis_ParcelModel* GetParcelModel() const;
-  void SetParcelModel(Tgis_ParcelModel* m) { SetInput(m); }
+  void SetParcelModel(Tgis_ParcelModel* m);
   Tgis_ParcelModel* GetParcelModel1() const;
-  void SetParcelModel1(Tgis_ParcelModel* m) { source_ = m; }
+  void SetParcelModel1(Tgis_ParcelModel* m);
   Tgis_Majitele* GetMajitele() const;
-  void SetMajitele(Tgis_Majitele* m) { owners_ = m; }
+  void SetMajitele(Tgis_Majitele* m);
 
   bool ForestOnly = false;
   bool SKPOnly = false;
