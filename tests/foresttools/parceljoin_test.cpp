@@ -367,6 +367,7 @@ TEST_F(ParcelJoinTest, ScriptsReachBothToolsByTheirPublishedNames) {
   cl->ByDDE = true;
   cl->SetInput(world->GetObjectModel());
   auto one = [&](const std::string& line) {
+    services.ui.Clear();
     cl->Line = line;
     cl->DoIt();
     cl->Line.clear();
@@ -403,6 +404,18 @@ TEST_F(ParcelJoinTest, ScriptsReachBothToolsByTheirPublishedNames) {
   EXPECT_EQ(AllParts(target.model).size(), 2u);
   EXPECT_EQ(target.Part(0, 0)->GetSKUPAR_CIS(), -3);
   EXPECT_EQ(target.arePar->GetCount(), 2);
+
+  // Called on the target with positional arguments (source, ForestOnly,
+  // SKPOnly) as the first run was set: nothing new (without the switches
+  // group 3 would come under its own number).
+  one("DATA.KATASTR.JoinParcelModel(ZDROJ.KATASTR, 'TRUE', 'TRUE')");
+  groups.clear();
+  for (auto* g : Members<Tgis_SkupinaParcel>(target.katastr->GetSkupinyParcel())) groups.push_back(g->GetCislo());
+  EXPECT_EQ(groups, (std::vector<int32_t>{1, -3, 4}));
+  EXPECT_EQ(AllParts(target.model).size(), 2u);
+  EXPECT_NE(LastBox().find("nepřipojené části (skupina bez vazby na lesní model nebo bez skupiny): 1"),
+            std::string::npos)
+      << LastBox();
 }
 
 }  // namespace
