@@ -13,10 +13,10 @@ void RegisterForestToolClasses() {
   if (done) return;
   done = true;
   RegisterParcelGroupsModule();
-  RegisterParcelJoinModule();
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
+  RegisterParcelJoinModule();
 }
 
 }  // namespace sulka
