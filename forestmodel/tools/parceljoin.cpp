@@ -67,7 +67,7 @@ void CopyPartFields(Tgis_ParcelaCast* from, Tgis_ParcelaCast* to) {
   to->PK_Dil = from->PK_Dil;
 }
 
-// Who counts the target's new elements for the closing message.
+// The target's new elements, counted for the closing message.
 struct Tally {
   size_t areas = 0, parcels = 0, groups = 0, owners = 0, added = 0, reused = 0;
 };
