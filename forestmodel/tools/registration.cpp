@@ -1,6 +1,7 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/parcelgroups.h"
+#include "forestmodel/tools/parceljoin.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
@@ -15,6 +16,7 @@ void RegisterForestToolClasses() {
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
+  RegisterParcelJoinModule();
 }
 
 }  // namespace sulka
