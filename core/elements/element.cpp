@@ -123,6 +123,7 @@ SULKA_DEFINE_CLASS(TEntity, "E_Element") {
   b.Object<TElement, nullptr, &TEntity::SetElementToRemove>("ElementToRemove").Never();
   b.Object<TElement, nullptr, &TEntity::SetAddAllFrom>("AddAllFrom").Never();
   b.Object<TElement, nullptr, &TEntity::SetAddAllFromRev>("AddAllFromRev").Never();
+  b.Object<TElement, nullptr, &TEntity::SetElementToFront>("ElementToFront").Never();
   b.Integer<&TEntity::GetWholeCount>("WholeCount").Never();
   b.Integer<&TEntity::GetCount>("Count").Never();
   b.Integer<&TEntity::GetLastIndex>("LastIndex").Never();
@@ -759,6 +760,18 @@ void TEntity::SetAddAllFromRev(TElement* source) {
   std::vector<TElement*> copy = src->children_;
   for (size_t i = copy.size(); i-- > 0;)
     if (copy[i] && MayBeShared(copy[i])) SetNextElement(copy[i]);
+}
+
+void TEntity::SetElementToFront(TElement* e) {
+  if (!e) return;
+  auto it = std::find(children_.begin(), children_.end(), e);
+  if (it == children_.end()) {
+    InsertElement(0, e);
+    return;
+  }
+  // A child keeps its owner entry: only its place changes.
+  std::rotate(children_.begin(), it, it + 1);
+  ChildListChanged();
 }
 
 void TEntity::Exchange(int index1, int index2) {

@@ -265,6 +265,10 @@ class TEntity : public TElement {
   void SetAddAllFrom(TElement* source);
   void SetAddAllFromRev(TElement* source);
   void SetElementToFree(TElement* e) { FreeElement(e); }
+  // Moves a child to the front of the list, or inserts another element
+  // there; nil does nothing. Children are drawn in list order, so a script
+  // puts a filled layer it made underneath the lines and labels before it.
+  void SetElementToFront(TElement* e);
   void Exchange(int index1, int index2);
   int CountOfClass(const ElementClass& c) const;
 

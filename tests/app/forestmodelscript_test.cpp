@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/maintool/maintool.h"
 #include "core/tools/tool.h"
@@ -45,6 +46,26 @@ TEST_F(ForestModelScriptTest, TheSampleProjectGetsItsModelFromTheBlock) {
     int models = 0;
     for (TElement* e : data->Children()) models += e->GetName() == "LESY_Z_VRSTEV";
     EXPECT_EQ(models, 1);
+    // Children are drawn in list order: the filled model first, so that the
+    // block's lines and labels stay visible over it.
+    EXPECT_EQ(data->IndexOf(model), 0);
+    // Each stand group is filled in the green of its age (VEK of the block's
+    // table, in years), not in the block's drawing colour, which all the
+    // sample's stand areas share.
+    struct GroupColour {
+      int odd;
+      const char* dilec;
+      const char* stand;
+      int32_t colour;
+    };
+    for (const GroupColour& g : {GroupColour{1, "a", "1", -5541}, GroupColour{1, "b", "1", -19243},
+                                 GroupColour{2, "a", "1", -2371}, GroupColour{2, "b", "1", -24463},
+                                 GroupColour{2, "b", "0", -26250}}) {
+      SCOPED_TRACE(std::to_string(g.odd) + g.dilec + g.stand);
+      Tgis_PorostniSkupina* group = forest->FindOrCreateSkupinaByPath(0, 1, g.odd, g.dilec, g.stand, g.stand);
+      EXPECT_EQ(group->Barva, g.colour);
+      EXPECT_EQ(group->Znacka, 110);
+    }
     // The map window shows the project's data, the new model with it.
     TElement* map = World()->FindElementByName("MAPA");
     ASSERT_TRUE(map && map->Is<TTool>());

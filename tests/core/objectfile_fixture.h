@@ -61,7 +61,7 @@ inline const PropList& EntityProps() {
   static const PropList p = {{"ID", 1},           {"Name", 10},           {"OwnersCount", 1}, {"Size", 1},
                              {"WholeSize", 1},    {"NextElement", 7},     {"ElementToFree", 7},
                              {"ElementToRemove", 7}, {"AddAllFrom", 7},   {"AddAllFromRev", 7},
-                             {"WholeCount", 1},   {"Count", 1},           {"LastIndex", 1}};
+                             {"ElementToFront", 7}, {"WholeCount", 1},   {"Count", 1},           {"LastIndex", 1}};
   return p;
 }
 
@@ -78,7 +78,7 @@ inline const PropList& ProbeProps() {
 }
 
 // Positions in the class record of TProbe.
-enum ProbePos { pName = 1, pNumber = 13, pFlag, pColour, pOptions, pValue, pText, pBig, pLink, pHidden,
+enum ProbePos { pName = 1, pNumber = 14, pFlag, pColour, pOptions, pValue, pText, pBig, pLink, pHidden,
                 pReadOnly, pWriteOnly, pLetter, pPartner };
 
 inline std::string ClassRecord(std::string_view name, int number, const PropList& props) {

@@ -217,6 +217,42 @@ TEST_F(ElementTest, ContainerCommandProperties) {
   fwd->Free();
 }
 
+TEST_F(ElementTest, ElementToFrontMovesAChildOrInsertsOne) {
+  // Through the published name, as a script reaches it. The list starts
+  // a, b, c; "x" stands for an element the container does not hold.
+  struct Row {
+    const char* front;
+    const char* expected;
+    int ownersOfFront;
+  };
+  for (const Row& r : {Row{"c", "cab", 1}, Row{"b", "bac", 1}, Row{"a", "abc", 1}, Row{"x", "xabc", 1},
+                       Row{"", "abc", 0}}) {
+    SCOPED_TRACE(r.front);
+    auto* e = new TOwnerEntity();
+    TProbe* x = Probe("x");
+    for (const char* n : {"a", "b", "c"}) e->SetNextElement(Probe(n));
+    TElement* front = *r.front == 'x' ? x : e->FindElementByName(r.front);
+    const PropInfo* prop = e->ClassType().FindProp("ElementToFront");
+    ASSERT_TRUE(prop && prop->SetObj);
+    prop->SetObj(*e, front);
+    std::string order;
+    for (TElement* c : e->Children()) order += c->GetName();
+    EXPECT_EQ(order, r.expected);
+    if (front) {
+      EXPECT_EQ(front->GetOwnersCount(), r.ownersOfFront);
+    }
+    if (e->IndexOf(x) < 0) x->Free();
+    e->Free();
+  }
+  // An empty container takes the element as its only child.
+  auto* empty = new TOwnerEntity();
+  TProbe* only = Probe("only");
+  empty->SetElementToFront(only);
+  ASSERT_EQ(empty->GetCount(), 1);
+  EXPECT_EQ(empty->GetElement(0), only);
+  empty->Free();
+}
+
 TEST_F(ElementTest, QuickEntityKeepsNoOwnerBookkeeping) {
   auto* q = new TQuickEntity();
   TProbe* alone = Probe("alone");

@@ -233,24 +233,24 @@ TEST_F(ObjectFileTest, EveryKindOfValue) {
     std::string pairs;
   } cases[] = {
       {"nothing set: only the character", [](TProbe*) {}, LetterA()},
-      {"integer 127", [](TProbe* p) { p->Number = 127; }, "\x02\x0D\x02\x7F"s + LetterA()},
-      {"integer 128", [](TProbe* p) { p->Number = 128; }, "\x02\x0D\x03\x80\x00"s + LetterA()},
-      {"integer -129", [](TProbe* p) { p->Number = -129; }, "\x02\x0D\x03\x7F\xFF"s + LetterA()},
-      {"integer 40000", [](TProbe* p) { p->Number = 40000; }, "\x02\x0D\x04\x40\x9C\x00\x00"s + LetterA()},
+      {"integer 127", [](TProbe* p) { p->Number = 127; }, "\x02\x0E\x02\x7F"s + LetterA()},
+      {"integer 128", [](TProbe* p) { p->Number = 128; }, "\x02\x0E\x03\x80\x00"s + LetterA()},
+      {"integer -129", [](TProbe* p) { p->Number = -129; }, "\x02\x0E\x03\x7F\xFF"s + LetterA()},
+      {"integer 40000", [](TProbe* p) { p->Number = 40000; }, "\x02\x0E\x04\x40\x9C\x00\x00"s + LetterA()},
       {"Boolean", [](TProbe* p) { p->Flag = true; }, I(pFlag) + I(1) + LetterA()},
       {"enumeration", [](TProbe* p) { p->Colour = TColour::Blue; }, I(pColour) + I(2) + LetterA()},
       {"set as its mask", [](TProbe* p) { p->Options = 5; }, I(pOptions) + I(5) + LetterA()},
       {"float", [](TProbe* p) { p->Value = 1.5; },
        I(pValue) + Ext("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F") + LetterA()},
       {"float NaN is left out", [](TProbe* p) { p->Value = std::nan(""); }, LetterA()},
-      {"short ASCII string", [](TProbe* p) { p->Text = "abc"; }, "\x02\x12\x06\x03"s + "abc" + LetterA()},
+      {"short ASCII string", [](TProbe* p) { p->Text = "abc"; }, "\x02\x13\x06\x03"s + "abc" + LetterA()},
       {"long ASCII string", [](TProbe* p) { p->Text = std::string(300, 'x'); },
-       "\x02\x12\x0C\x2C\x01\x00\x00"s + std::string(300, 'x') + LetterA()},
+       "\x02\x13\x0C\x2C\x01\x00\x00"s + std::string(300, 'x') + LetterA()},
       {"Czech text", [](TProbe* p) { p->Text = "Žluťoučký kůň"; },
-       "\x02\x12\x14\x13\x00\x00\x00"s + "Žluťoučký kůň" + LetterA()},
-      {"character zero is written", [](TProbe* p) { p->Letter = 0; }, "\x02\x18\x06\x01\x00"s},
+       "\x02\x13\x14\x13\x00\x00\x00"s + "Žluťoučký kůň" + LetterA()},
+      {"character zero is written", [](TProbe* p) { p->Letter = 0; }, "\x02\x19\x06\x01\x00"s},
       {"character of code page 1250", [](TProbe* p) { p->Letter = static_cast<char>(0xE8); },
-       "\x02\x18\x14\x02\x00\x00\x00"s + "č"},
+       "\x02\x19\x14\x02\x00\x00\x00"s + "č"},
       {"own name", [](TProbe* p) { p->SetName("x"); }, I(pName) + A("x") + LetterA()},
       {"empty values are left out",
        [](TProbe* p) {
@@ -467,7 +467,7 @@ TEST_F(ObjectFileTest, UnreadableValues) {
                                             l.push_back({"Number", 1});
                                             return l;
                                           }()) +
-                                          Element(0, 0, I(13) + I(-1))));
+                                          Element(0, 0, I(static_cast<int>(EntityProps().size())) + I(-1))));
   broken->BreakNumber = true;
   EXPECT_THROW(Save(broken), Exception);
   broken->Free();
