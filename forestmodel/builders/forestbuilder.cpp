@@ -202,12 +202,17 @@ bool TCreateForestModel::Attach(Tgis_ForestUnit* unit, TGeometry* geometry) {
   if (!unit || !geometry || HoldsGeometryPart(unit, geometry)) return false;
   unit->SetNextGeometry(geometry);
   Tgis_ForestModel* model = GetForestModel();
-  std::vector<TRectEntity*> above;
-  if (unit->Is<Tgis_PorostniSkupina>()) above.push_back(model->GetActualPorost());
-  above.insert(above.end(), {model->GetActualDilec(), model->GetActualOddeleni(), model->GetActualLS(),
-                             model->GetActualLHC(), model});
+  // The unit's box is looked up through its geometry once, not once for
+  // every level above (this runs once per feature).
+  const TRectangle* box = unit->GetRectangle();
+  TRectEntity* const above[] = {unit->Is<Tgis_PorostniSkupina>() ? model->GetActualPorost() : nullptr,
+                                model->GetActualDilec(),
+                                model->GetActualOddeleni(),
+                                model->GetActualLS(),
+                                model->GetActualLHC(),
+                                model};
   for (TRectEntity* e : above)
-    if (e) e->UpdateByElement(unit);
+    if (e) e->GetRectangle()->ExtendByRectangle(box);
   return true;
 }
 
