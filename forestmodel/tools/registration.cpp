@@ -1,5 +1,6 @@
 #include "forestmodel/tools/registration.h"
 
+#include "forestmodel/tools/forestparcelconnection.h"
 #include "forestmodel/tools/parcelgroups.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
@@ -12,6 +13,7 @@ void RegisterForestToolClasses() {
   if (done) return;
   done = true;
   RegisterParcelGroupsModule();
+  RegisterForestParcelConnectionModule();
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
