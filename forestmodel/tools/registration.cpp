@@ -1,7 +1,9 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/forestparcelconnection.h"
+#include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
+#include "forestmodel/tools/parcelupgrade.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
@@ -14,6 +16,8 @@ void RegisterForestToolClasses() {
   done = true;
   RegisterParcelGroupsModule();
   RegisterForestParcelConnectionModule();
+  RegisterParcelUpgradeModule();
+  RegisterParcelCleanupModule();
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();

@@ -224,7 +224,7 @@ TEST_F(ConnectionTest, ScriptsRunBothChecksByTheirPublishedNames) {
     return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
   };
   for (const char* l : {"d : TCheckForestParcelDetailConnection", "d = CREATE(CheckForestParcelDetailConnection)",
-                        "d.DetLayer = DET", "d.ParcelModel = KATASTR", "d.SilentMode = 1", "d.DOIT()",
+                        "d.DetLayer = DET", "d.ParcelModel = KATASTR", "d.SilentMode = 'True'", "d.DOIT()",
                         "z : TCHeckForestParcelZAKConnection", "z = CREATE(CHeckForestParcelZAKConnection)",
                         "z.ZAKLayer = ZAK", "z.DOIT()"}) {
     SCOPED_TRACE(l);
@@ -234,6 +234,9 @@ TEST_F(ConnectionTest, ScriptsRunBothChecksByTheirPublishedNames) {
   EXPECT_EQ(one("d.Multiple"), "1");
   EXPECT_EQ(one("d.Output.Skupina ve více SKP.Count"), "1");
   EXPECT_EQ(one("z.Missing"), "0");
+  // Only the stand check speaks: the stand-group check ran silent.
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "Hotovo, 1 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP"});
   EXPECT_EQ(sg->GetSkupinaParcel(), G(1));
   EXPECT_EQ(p->GetSkupinaParcel(), G(3));
 }
