@@ -41,7 +41,7 @@ Tgis_ParcelModel* TSolveParcelModelMishMash::GetParcelModel() const { return Mod
 void TSolveParcelModelMishMash::SetParcelModel(Tgis_ParcelModel* m) { SetInput(m); }
 
 void TSolveParcelModelMishMash::DoIt() {
-  Count = FreedParts = FreedParcels = FreedGroups = FreedAreas = FreedOwners = 0;
+  Freed = FreedParts = FreedParcels = FreedGroups = FreedAreas = FreedOwners = 0;
   KeptParts = AddedParts = 0;
   Tgis_ParcelModel* model = GetParcelModel();
   if (!model) {
@@ -122,11 +122,11 @@ void TSolveParcelModelMishMash::DoIt() {
     }
   }
   if (auto* r = parAreas ? parAreas->As<TRectEntity>() : nullptr; r && AddedParts > 0) r->ExtendByChildren();
-  Count = FreedParts + FreedParcels + FreedGroups + FreedAreas + FreedOwners;
-  if (Count > 0 || AddedParts > 0) model->SetUpdateAll(true);
+  Freed = FreedParts + FreedParcels + FreedGroups + FreedAreas + FreedOwners;
+  if (Freed > 0 || AddedParts > 0) model->SetUpdateAll(true);
   if (SilentMode) return;
 
-  std::string text = "V modelu Parcel bylo odstraněno " + IntToStr(Count) + " prázdných jednotek";
+  std::string text = "V modelu Parcel bylo odstraněno " + IntToStr(Freed) + " prázdných jednotek";
   auto line = [&](const char* what, int32_t n) {
     if (n > 0) text += std::string("\r\n") + what + IntToStr(n);
   };
@@ -211,7 +211,7 @@ SULKA_DEFINE_CLASS(TSolveParcelModelMishMash, kUnit) {
   b.Boolean<&C::FreeEmptyMajitel, &C::FreeEmptyMajitel>("FreeEmptyMajitel");
   b.Object<TEntity, &C::GetPARAreas, &C::SetPARAreas>("PARAreas").Never();
   b.Boolean<&C::SilentMode, &C::SilentMode>("SilentMode");
-  b.Integer<&C::Count, &C::Count>("Count").Never();
+  b.Integer<&C::Freed, &C::Freed>("Freed").Never();
 }
 
 SULKA_DEFINE_CLASS(TRenumberSkupinyParcel, kUnit) {

@@ -31,8 +31,8 @@ class TSolveParcelModelMishMash : public TTool {
   void SetPARAreas(TEntity* e) { parAreas_ = e; }
   bool SilentMode = false;
 
-  // What the last run freed, in all and by kind, and what it kept.
-  int32_t Count = 0;
+  // What the last run freed, in all (Freed) and by kind, and what it kept.
+  int32_t Freed = 0;
   int32_t FreedParts = 0, FreedParcels = 0, FreedGroups = 0, FreedAreas = 0, FreedOwners = 0;
   int32_t KeptParts = 0, AddedParts = 0;
 

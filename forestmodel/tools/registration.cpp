@@ -15,12 +15,12 @@ void RegisterForestToolClasses() {
   if (done) return;
   done = true;
   RegisterParcelGroupsModule();
-  RegisterForestParcelConnectionModule();
-  RegisterParcelUpgradeModule();
-  RegisterParcelCleanupModule();
   RegisterSkpWalkModule();
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
+  RegisterForestParcelConnectionModule();
+  RegisterParcelUpgradeModule();
+  RegisterParcelCleanupModule();
 }
 
 }  // namespace sulka

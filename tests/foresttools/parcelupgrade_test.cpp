@@ -220,7 +220,7 @@ TEST_F(MaintenanceTest, CleanUpFreesWhatIsEmptyAsItsSwitchesAllow) {
     t->FreeEmptyMajitel = c.owners;
     t->SetPARAreas(par);
     t->DoIt();
-    EXPECT_EQ(t->Count, c.count + (c.partGone ? 1 : 0));
+    EXPECT_EQ(t->Freed, c.count + (c.partGone ? 1 : 0));
     EXPECT_EQ(!c1, c.partGone);
     EXPECT_EQ(!c2, c.partGone);
     EXPECT_EQ(!p1, c.parcelGone);
@@ -233,7 +233,7 @@ TEST_F(MaintenanceTest, CleanUpFreesWhatIsEmptyAsItsSwitchesAllow) {
     EXPECT_EQ(par->GetCount(), 1);
     EXPECT_EQ(t->KeptParts, 1);
     EXPECT_EQ(t->AddedParts, 1);
-    EXPECT_EQ(LastBox().rfind("V modelu Parcel bylo odstraněno " + std::to_string(t->Count) +
+    EXPECT_EQ(LastBox().rfind("V modelu Parcel bylo odstraněno " + std::to_string(t->Freed) +
                                   " prázdných jednotek",
                               0),
               0u);
@@ -317,7 +317,7 @@ TEST_F(MaintenanceTest, ScriptsRunTheToolsByTheirPublishedNames) {
   }
   EXPECT_EQ(model->Version, 2);
   EXPECT_EQ(PartsOf(p).size(), 1u);
-  EXPECT_EQ(one("s.Count"), "1");
+  EXPECT_EQ(one("s.Freed"), "1");
   EXPECT_EQ(one("s.FreeEmptyMajitel"), "True");
   EXPECT_EQ(Numbers(k), std::vector<int32_t>{1});
   EXPECT_EQ(g->Barva, 1);
