@@ -1025,6 +1025,8 @@ void Tgis_PorostniSkupina::SetSkupinaParcel(Tgis_SkupinaParcel* group) {
   if (Tgis_Porost* stand = Get_Porost()) {
     Tgis_SkupinaParcel* standGroup = stand->GetSkupinaParcel();
     if (!standGroup) {
+      // An own link left from before would go on answering its group.
+      if (Tgis_SkupinaParcel* own = OwnSkupinaParcel()) own->RemoveSkupina(this);
       stand->SetSkupinaParcel(group);
       stand->MultiKatastr = false;
       return;

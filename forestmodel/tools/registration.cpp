@@ -1,7 +1,10 @@
 #include "forestmodel/tools/registration.h"
 
+#include "forestmodel/tools/forestparcelconnection.h"
+#include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
 #include "forestmodel/tools/parceljoin.h"
+#include "forestmodel/tools/parcelupgrade.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
@@ -17,6 +20,9 @@ void RegisterForestToolClasses() {
   RegisterSkpLevellingModule();
   RegisterSkpCheckModule();
   RegisterParcelJoinModule();
+  RegisterForestParcelConnectionModule();
+  RegisterParcelUpgradeModule();
+  RegisterParcelCleanupModule();
 }
 
 }  // namespace sulka
