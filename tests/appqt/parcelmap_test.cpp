@@ -1,0 +1,248 @@
+// The parcel-model maintenance and the parcel searches from the sample's
+// map window: its "Parcely" bar runs each tool on the open project, the
+// maintenance tools tell what they did and the searches hatch what they
+// found.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/maintool/maintool.h"
+#include "app/maintool/mainwindow.h"
+#include "app/qt/mainform.h"
+#include "core/base/appsettings.h"
+#include "core/base/paths.h"
+#include "core/commands/commandline.h"
+#include "core/elements/owned.h"
+#include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "forestmodel/tools/forestparcelconnection.h"
+#include "forestmodel/tools/parcelsearch.h"
+#include "platform/ui.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
+#include "shell/graphicform.h"
+#include "shell/qt/shellqt.h"
+#include "support/platform/headlessservices.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+
+class ParcelMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedData = DataFolder();
+    savedService = ServiceDirectory();
+    base = fs::temp_directory_path() / ("sulka-parcelmap-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::copy(kData, base, fs::copy_options::recursive);
+    for (const auto& font : fs::directory_iterator(kData / "fonts"))
+      if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename());
+    SetDataFolder(base.string());
+    SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
+    Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
+    tool = new TMainTool();
+    tool->DoIt();
+    Deliver();
+  }
+  void TearDown() override {
+    if (TWorld* w = World()) w->Free();
+    services.pump.ProcessMessages();
+    SetProgramArguments({});
+    SetDataFolder(savedData);
+    SetServiceDirectory(savedService);
+    if (GlobalPalette()) GlobalPalette()->Free();
+    fs::remove_all(base);
+  }
+  void Deliver() {
+    for (int i = 0; i < 20; ++i) {
+      services.pump.ProcessMessages();
+      QApplication::processEvents();
+    }
+  }
+  void RunButton(const std::string& file) {
+    Owned<TCommandLine> line(new TCommandLine());
+    line->SetActualDirectory(base.string());
+    line->SetFileName(file);
+    line->DoIt();
+    EXPECT_EQ(line->Error, 0) << file;
+    Deliver();
+  }
+  TGraphicForm* Window() { return dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA")); }
+  QImage Picture(const std::string& name) {
+    const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
+    const std::string png = (dir.empty() ? fs::temp_directory_path().string() : dir) + "/" + name;
+    EXPECT_TRUE(Window()->GetForm()->GrabToFile(png));
+    return QImage(QString::fromStdString(png));
+  }
+  std::vector<TTool*> ToolsNamed(const std::string& name) {
+    std::vector<TTool*> out;
+    TTechnology* w = Window();
+    for (int i = 0; i < w->ToolCount(); ++i)
+      if (w->GetTool(i) && w->GetTool(i)->GetName() == name) out.push_back(w->GetTool(i));
+    return out;
+  }
+  Tgis_ParcelModel* Parcels() {
+    TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+    return data->FindElementByName("KATASTR")->As<Tgis_ParcelModel>();
+  }
+  std::vector<Tgis_SkupinaParcel*> Groups() {
+    std::vector<Tgis_SkupinaParcel*> out;
+    for (TElement* k : Parcels()->Children())
+      if (auto* area = k ? k->As<Tgis_Katastr>() : nullptr)
+        for (TElement* g : area->GetSkupinyParcel()->Children())
+          if (auto* group = g ? g->As<Tgis_SkupinaParcel>() : nullptr) out.push_back(group);
+    return out;
+  }
+
+  ScopedHeadlessServices services;
+  std::string savedData, savedService;
+  fs::path base;
+  TMainTool* tool = nullptr;
+};
+
+TEST_F(ParcelMapTest, TheParcelyBarKeepsTheModelAndTellsWhatItDid) {
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_NE(Window()->GetForm(), nullptr);
+  struct Case {
+    const char* script;
+    const char* tool;
+    std::string message;
+  };
+  const Case cases[] = {
+      // The sample's parcels already have their parts in ARE_PAR.
+      {"Parcely_Upgrade.zof", "UpgradeParcel",
+       "Vrstva ploch už obsahuje části parcel: model označen jako verze 2, nic dalšího se nemění."},
+      {"Parcely_Uklid.zof", "UklidParcel",
+       "V modelu Parcel bylo odstraněno 0 prázdných jednotek\r\nponechaných částí s geometrií: 3"},
+      {"Parcely_Precislovani.zof", "PrecislovaniSKP", "Skupiny parcel přečíslovány: 2, prázdných skupin zrušeno: 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    services.ui.Clear();
+    RunButton(c.script);
+    ASSERT_FALSE(services.ui.Texts().empty());
+    EXPECT_EQ(services.ui.Texts().back(), c.message);
+    // The maintenance tools leave the window once they are done.
+    EXPECT_TRUE(ToolsNamed(c.tool).empty());
+  }
+  EXPECT_EQ(Parcels()->Version, 2);
+  std::vector<int32_t> numbers;
+  for (Tgis_SkupinaParcel* g : Groups()) numbers.push_back(g->GetCislo());
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2}));
+
+  // One cadastral area: both groups, uncoloured in the sample, take its colour.
+  for (Tgis_SkupinaParcel* g : Groups()) EXPECT_EQ(g->Barva, 0);
+  RunButton("Parcely_BarvyKU.zof");
+  for (Tgis_SkupinaParcel* g : Groups()) EXPECT_EQ(g->Barva, 1);
+  EXPECT_TRUE(ToolsNamed("BarvySKP").empty());
+}
+
+TEST_F(ParcelMapTest, TheParcelySearchesHatchWhatTheyFind) {
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_NE(Window()->GetForm(), nullptr);
+  struct Case {
+    const char* script;
+    const char* layer;
+    int found;
+  };
+  // The sample's parts are hectares large and its groups are single
+  // rectangles; its boundary lines carry no accuracy code, so each part is
+  // found by the accuracy search.
+  const Case cases[] = {
+      {"Parcely_MaleCasti.zof", "PARZAR-", 0},
+      {"Parcely_Presnost.zof", "ATR_PUV 0", 3},
+      {"Parcely_VicedilneSkupiny.zof", "Multi-Areas ", 0},
+  };
+  const QImage before = Picture("parcelmap_before_search.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunButton(c.script);
+    // A press takes the place of the previous search.
+    const auto tools = ToolsNamed("HledaniParcel");
+    ASSERT_EQ(tools.size(), 1u);
+    TElement* result = tools[0]->GetOutput();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetName(), c.layer);
+    EXPECT_EQ(result->AsEntity()->GetCount(), c.found);
+    const QImage after = Picture(std::string("parcelmap_") + c.layer + ".png");
+    if (c.found > 0) {
+      EXPECT_NE(after, before);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+  // No part is small, so none left the plan.
+  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  for (TElement* e : data->FindElementByName("ARE_PAR")->AsEntity()->Children()) {
+    auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
+    ASSERT_NE(part, nullptr);
+    EXPECT_TRUE(part->ParZar);
+  }
+  // The levelling and the check of the "Katastr" bar take the search's
+  // place, so that only one tool's findings are hatched.
+  RunButton("Mapa_KontrolaSKP.zof");
+  EXPECT_TRUE(ToolsNamed("HledaniParcel").empty());
+}
+
+TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
+  ASSERT_NE(Window(), nullptr);
+  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  auto* forest = data->FindElementByName("LESY")->As<Tgis_ForestModel>();
+  ASSERT_NE(forest, nullptr);
+  struct Case {
+    const char* script;
+    int updated, missing;
+    std::string message;
+  };
+  // A unit is looked up at its reference point. The sample's rectangles
+  // carry it at their south-west corner, and six of the nine stand groups
+  // have that corner on the edge of a parcel group, where no group is hit:
+  // they are listed (and hatched) as having no group. The sample's stands
+  // have no geometry of their own and are left as they were.
+  const Case cases[] = {
+      {"Parcely_VazbySkupin.zof", 9, 6,
+       "Hotovo, 9 ploch aktualizováno, 6 skupin parcel nenalezeno, 0por.sk ve více SKP"},
+      {"Parcely_VazbyPorostu.zof", 0, 0,
+       "Hotovo, 0 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP\r\nbez geometrie, nezměněno: 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    services.ui.Clear();
+    RunButton(c.script);
+    const auto tools = ToolsNamed("HledaniParcel");
+    ASSERT_EQ(tools.size(), 1u);
+    auto* check = tools[0]->As<TCheckForestParcelDetailConnection>();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->Updated, c.updated);
+    EXPECT_EQ(check->Missing, c.missing);
+    EXPECT_EQ(check->Multiple, 0);
+    ASSERT_FALSE(services.ui.Texts().empty());
+    EXPECT_EQ(services.ui.Texts().back(), c.message);
+  }
+  // Groups whose reference point lies inside a parcel group are linked to it.
+  const std::pair<const char*, const char*> links[] = {{"1a1", "Obecní les"}, {"2b3", "Soukromý les Černý"}};
+  for (const auto& [name, comment] : links) {
+    SCOPED_TRACE(name);
+    const int odd = name[0] - '0';
+    const std::string dilec(1, name[1]);
+    Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, odd, dilec, "1", name);
+    ASSERT_NE(g->GetSkupinaParcel(), nullptr);
+    EXPECT_EQ(g->GetSkupinaParcel()->Comment, comment);
+  }
+}
+
+}  // namespace
+}  // namespace sulka
