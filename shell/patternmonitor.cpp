@@ -38,7 +38,11 @@ void TPatternMonitor::Toggle(TGraphicForm* w, TElement* e) {
   // The window's own drawings copy again.
   d->SetPen(pen);
   hatch->SetDevice(nullptr);
-  PostMessageTo(this, MessageCode::PictureChanged, w, nullptr);
+  // Shown at once: a message to the window could be taken by its active
+  // tool on the way.
+  bool handled = false;
+  TFenraMessage* none = nullptr;
+  w->OnRefreshImage(none, handled);
 }
 
 void TPatternMonitor::SetElement(TElement* e) {
