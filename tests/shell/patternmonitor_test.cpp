@@ -37,7 +37,6 @@ class PatternMonitorTest : public ShellTest {
   using ShellTest::Deliver;
   void SetUp() override {
     ShellTest::SetUp();
-    RegisterPatternMonitorModule();
     Services().Install(QtBitmapServices());
     window = new TGraphicForm();
     world->SetNextElement(window);
