@@ -21,6 +21,7 @@
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
 #include "ui/registration.h"
@@ -66,6 +67,9 @@ void RegisterAllClasses() {
   RegisterForestUiClasses();
   // The tools that test and repair the models, after everything they use.
   RegisterForestToolClasses();
+  // The map window's hatching of what those tools find, after them for the
+  // same reason.
+  RegisterPatternMonitorModule();
 }
 
 }  // namespace sulka

@@ -19,6 +19,7 @@
 #include "core/base/appsettings.h"
 #include "core/base/paths.h"
 #include "core/commands/commandline.h"
+#include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
 #include "forestmodel/forestunits.h"
@@ -134,6 +135,12 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   EXPECT_EQ(checks[0]->GetOutput()->AsEntity()->FindElementByName("ARE_PAR není nastavena!"), nullptr);
   const QImage checked = Picture("parcelchecks_map_checked.png");
   EXPECT_NE(checked, levelled);
+  EXPECT_NE(checked, before);
+  // A later full redraw paints the map over the hatch; the window's
+  // hatching monitor draws it again once the drawing has ended.
+  PostMessageTo(nullptr, MessageCode::Redraw, Window(), nullptr);
+  Deliver();
+  EXPECT_EQ(Picture("parcelchecks_map_redrawn.png"), checked);
 
   // A second press runs a fresh tool in place of the first one.
   RunButton("Mapa_VyrovnaniSKP.zof");

@@ -10,6 +10,7 @@
 #include "render/registration.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/patternmonitor.h"
 #include "shell/registration.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
   sulka::RegisterShellClasses();
   sulka::RegisterFrameSelectionModule();
   sulka::RegisterForestUiClasses();
+  sulka::RegisterPatternMonitorModule();
   return RUN_ALL_TESTS();
 }

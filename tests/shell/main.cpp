@@ -6,6 +6,7 @@
 #include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
+#include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   sulka::RegisterRenderClasses();
   sulka::RegisterShellClasses();
   sulka::RegisterTxtBlkDialogModule();
+  sulka::RegisterPatternMonitorModule();
   return RUN_ALL_TESTS();
 }
