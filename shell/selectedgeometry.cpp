@@ -34,6 +34,7 @@ SULKA_DEFINE_CLASS(TSelectedGeometryInterpret, "i_SelectedGeometry") {
 
 void TSelectedGeometryInterpret::Start(TDevice* device) {
   TRectInterpret::Start(device);
+  drawn_.clear();
   TDevice* d = GetDevice();
   TPageProjection* p = d ? d->GetProjection() : nullptr;
   vertexSize_ = p ? p->PageToModelLength(kVertexPixels) : 0;
@@ -50,7 +51,10 @@ bool TSelectedGeometryInterpret::QGoInside(TElement* e) {
   return !(g && (g->As<TPolyLineElement>() || g->As<TAreaElement>()));
 }
 
-bool TSelectedGeometryInterpret::QProcessBefore(TElement* e) { return Drawable(GeometryOf(e)); }
+bool TSelectedGeometryInterpret::QProcessBefore(TElement* e) {
+  TElement* g = GeometryOf(e);
+  return Drawable(g) && drawn_.insert(g).second;
+}
 
 void TSelectedGeometryInterpret::Square(double x, double y, double half) {
   TDevice* d = GetDevice();

@@ -5,6 +5,7 @@
 // takes it away again. A map window draws it for ElementForPattern.
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "render/drawing/interpret.h"
 
@@ -31,6 +32,9 @@ class TSelectedGeometryInterpret : public TRectInterpret {
 
   double vertexSize_ = 0;
   double markerSize_ = 0;
+  // What one run has drawn: a geometry reached twice (a finding listed in
+  // two result layers) would take its own highlight away again.
+  std::unordered_set<const TElement*> drawn_;
 };
 
 void RegisterSelectedGeometryModule();

@@ -115,6 +115,19 @@ TEST_F(SelectedGeometryTest, DrawingTwiceGivesThePictureBack) {
          return layer;
        },
        true},
+      {"a feature listed in two layers",
+       [this] {
+         auto* both = new TOwnerEntity();
+         auto* first = new TOwnerEntity();
+         auto* second = new TOwnerEntity();
+         TGeometryElement* f = Feature(Line({{5, 5}, {95, 95}}));
+         first->SetNextElement(f);
+         second->SetNextElement(f);
+         both->SetNextElement(first);
+         both->SetNextElement(second);
+         return both;
+       },
+       true},
       {"a one-vertex line", [this] { return Line({{40, 40}}); }, false},
       {"a feature without geometry", [this] { return Feature(nullptr); }, false},
   };
