@@ -16,6 +16,7 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/selectors.h"
+#include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -53,48 +54,13 @@ constexpr const char* kPanels[] = {"Panel4",       "Panel_skupina", "Panel_Parce
 // What only a parcel part has; hidden in group mode.
 constexpr const char* kPartControls[] = {"Label24", "l_pcNumber", "l_Vymera", "ed_PCVymera", "Label23"};
 
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> out;
-  if (TrimSpaces(text).empty()) return out;
-  std::string rest(text), head, tail;
-  for (;;) {
-    const bool more = SplitAtChar(rest, ',', head, tail);
-    out.push_back(TrimSpaces(head));
-    if (!more) break;
-    rest = tail;
-  }
-  return out;
-}
-
-// "0.####": up to four decimals, no trailing zeros.
-std::string AreaText(double v) {
-  if (std::isnan(v)) v = 0;
-  std::string s = FloatToStrWidth(0, 4, v);
-  if (s.find(DecimalSeparator()) == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
+// "0.####", a missing area as 0.
+std::string AreaText(double v) { return DecimalsText(std::isnan(v) ? 0 : v); }
 
 int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
 
 // A number of the model, empty for the -1 that stands for none.
 std::string NumberText(int32_t v) { return v < 0 ? std::string() : IntToStr(v); }
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
 
 // The strict reading of a number on OK: an integer, or the field named.
 int32_t CheckedNumber(std::string_view text, const char* field) {
@@ -113,24 +79,6 @@ double CheckedArea(std::string_view text, const char* field) {
 }
 
 void NoModel() { throw EConvertError("Není katastrální model, do kterého by se plocha zařadila."); }
-
-// The area goes from the feature to the target; added first, so that it is
-// never without a holder.
-void MoveArea(TAreaElement* area, TGeometryElement* from, TGeometryElement* to) {
-  to->SetNextGeometry(area);
-  TGeometry* g = from->GetGeometry();
-  if (g == area) from->SetElementToRemove(area);
-  else if (g) g->SetElementToRemove(area);
-}
-
-// The whole geometry of the feature goes to the target; the feature is
-// left without geometry.
-void MoveGeometry(TGeometryElement* from, TGeometryElement* to) {
-  TGeometry* g = from->GetGeometry();
-  if (!g) return;
-  to->SetNextGeometry(g);
-  from->SetGeometry(nullptr);
-}
 
 std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() + " " + e->GetMAJ_Adresa(); }
 
@@ -340,12 +288,7 @@ void TKatastrPDialog::SetItems(std::string_view name, const std::vector<std::str
   filling_ = was;
 }
 
-void TKatastrPDialog::SetFontColor(std::string_view name, int32_t color) {
-  IControl* c = Ctl(name);
-  TControlFont font = c->Font();
-  font.Color = color;
-  c->SetFont(font);
-}
+void TKatastrPDialog::SetFontColor(std::string_view name, int32_t color) { SetControlFontColor(Ctl(name), color); }
 
 int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
   IControl* c = Ctl(name);
@@ -363,18 +306,7 @@ int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
   return index;
 }
 
-void TKatastrPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TKatastrPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties and models
@@ -841,23 +773,7 @@ TElement* TKatastrPDialog::FileGroup(TAreaElement* area, Tgis_SkupinaParcel* gro
 }
 
 void TKatastrPDialog::WriteDynamicProps(TElement* output) {
-  const std::vector<std::string> names = SplitItems(DynamicProps);
-  auto* feature = output->As<TPropertyGeometryElement>();
-  if (names.empty() || !feature) return;
-  if (feature->HasNoProperties()) feature->SetProperties(new TDynamicProperties());
-  const std::vector<std::string> rows = Ctl("SG")->Items();
-  for (const std::string& name : names) {
-    std::string value;
-    for (const std::string& row : rows) {
-      std::string n, v;
-      SplitAtChar(row, '\t', n, v);
-      if (n == name) {
-        value = v;
-        break;
-      }
-    }
-    feature->SetPropertyText(name, value);
-  }
+  WriteDynamicPropsFromRows(output, DynamicProps, [this] { return Ctl("SG")->Items(); });
 }
 
 void RegisterKatastrPDialogModule() { RegisterElementClass(TKatastrPDialog::StaticClass()); }

@@ -15,6 +15,7 @@
 #include "core/tools/world.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
+#include "forestui/dialogcommon.h"
 #include "geometry/geometryclasses.h"
 #include "ui/widgets.h"
 
@@ -36,48 +37,13 @@ constexpr int32_t kResultDelete = 3;
 // The panels, top to bottom.
 constexpr const char* kPanels[] = {"Panel4", "Panel_skupina", "PanelAreaOnly", "Panel1"};
 
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  if (!data) return nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
-
-// The areas of a geometry: the parts of a multi-area, else the area itself.
-std::vector<TAreaElement*> AreasOf(TElement* g) {
-  std::vector<TAreaElement*> out;
-  if (!g) return out;
-  if (g->Is<TMultiAreaElement>()) {
-    for (TElement* p : Kids(g))
-      if (auto* a = p ? p->As<TAreaElement>() : nullptr) out.push_back(a);
-  } else if (auto* a = g->As<TAreaElement>()) {
-    out.push_back(a);
-  }
-  return out;
-}
-
 double AreaOf(const TAreaElement* a) {
   const double v = a->GetArea();
   return std::isnan(v) ? 0.0 : std::abs(v);
 }
 
-// Hectares as "0.####": up to four decimals, no trailing zeros.
-std::string HectaresText(double squareMetres) {
-  std::string s = FloatToStrWidth(0, 4, squareMetres / 10000.0);
-  if (s.find(DecimalSeparator()) == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
+// Hectares as "0.####".
+std::string HectaresText(double squareMetres) { return DecimalsText(squareMetres / 10000.0); }
 
 // A number field on OK: empty is 0, anything else must be an integer; a
 // text that is none refuses the filing with the field named.
@@ -210,18 +176,7 @@ void TKUPDialog::SetText(std::string_view name, std::string_view text) {
   if (c->Caption() != text) c->SetCaption(text);
 }
 
-void TKUPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TKUPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 TElement* TKUPDialog::GetFrame() const { return ElementByHandle(frame_); }
 void TKUPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }

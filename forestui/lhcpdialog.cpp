@@ -21,6 +21,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
 #include "forestmodel/selectors.h"
+#include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -75,32 +76,6 @@ constexpr const char* kCodeFields[] = {"LHC", "LS", "Oddělení", "Dílec", "Por
 constexpr const char* kPanels[] = {"Panel4", "Panel_Porost", "Panel_Skupina", "PanelDynamic", "PanelAreaOnly",
                                    "Panel1"};
 
-// The children of any element (containers of every kind answer GetElement).
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-std::vector<std::string> SplitTrimmed(std::string_view text) {
-  std::vector<std::string> out;
-  std::string rest(text), head, tail;
-  for (;;) {
-    const bool more = SplitAtChar(rest, ',', head, tail);
-    out.push_back(TrimSpaces(head));
-    if (!more) break;
-    rest = tail;
-  }
-  return out;
-}
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> out;
-  if (TrimSpaces(text).empty()) return out;
-  return SplitTrimmed(text);
-}
-
 // The run of decimal digits after any leading blanks.
 std::string LeadingDigits(std::string_view name) {
   size_t i = 0;
@@ -115,16 +90,6 @@ int32_t LeadingNumber(std::string_view name) {
   return TryStrToInt(LeadingDigits(name), v) ? v : 0;
 }
 
-// "0.####": up to four decimals, no trailing zeros.
-std::string AreaText(double v) {
-  std::string s = FloatToStrWidth(0, 4, v);
-  const size_t sep = s.find(DecimalSeparator());
-  if (sep == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
-
 std::vector<std::string> ChildNames(const Tgis_ItemsForestUnit* unit) {
   std::vector<std::string> out;
   Tgis_ForestModelCollection* items = unit ? unit->GetItems() : nullptr;
@@ -135,28 +100,6 @@ std::vector<std::string> ChildNames(const Tgis_ItemsForestUnit* unit) {
 }
 
 int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
-
-// The areas of a geometry: the parts of a multi-area, else the area itself.
-std::vector<TAreaElement*> AreasOf(TElement* g) {
-  std::vector<TAreaElement*> out;
-  if (!g) return out;
-  if (g->Is<TMultiAreaElement>()) {
-    for (TElement* p : Kids(g))
-      if (auto* a = p ? p->As<TAreaElement>() : nullptr) out.push_back(a);
-  } else if (auto* a = g->As<TAreaElement>()) {
-    out.push_back(a);
-  }
-  return out;
-}
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  if (!data) return nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
 
 // The strict reading of a code on OK: an integer, or the field named.
 int32_t CheckedCode(std::string_view text, const char* field) {
@@ -457,30 +400,14 @@ void TLHCPDialog::SetItems(std::string_view name, const std::vector<std::string>
   filling_ = was;
 }
 
-void TLHCPDialog::SetLabelColor(std::string_view name, int32_t color) {
-  IControl* c = Ctl(name);
-  TControlFont font = c->Font();
-  font.Color = color;
-  c->SetFont(font);
-}
+void TLHCPDialog::SetLabelColor(std::string_view name, int32_t color) { SetControlFontColor(Ctl(name), color); }
 
 bool TLHCPDialog::Shown() const {
   IForm* f = const_cast<TLHCPDialog*>(this)->GetForm();
   return f && f->Visible();
 }
 
-void TLHCPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TLHCPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -737,7 +664,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
     SetText("ed_Vymera", FloatToStr(area->GetFixedArea()));
   }
   const double a = area->GetArea();
-  SetText("l_Area", AreaText(std::isnan(a) ? 0.0 : std::abs(a)));
+  SetText("l_Area", DecimalsText(std::isnan(a) ? 0.0 : std::abs(a)));
   SetText("l_AreaCount", "1");
   IControl* areaOnly = Ctl("cb_AreaOnly");
   areaOnly->SetChecked(true);
@@ -1091,24 +1018,6 @@ std::string TLHCPDialog::FocusedName() {
 
 namespace {
 
-// The area goes from the feature to the target; added first, so that it is
-// never without a holder.
-void MoveArea(TAreaElement* area, Tgis_ForestUnit* from, Tgis_ForestUnit* to) {
-  to->SetNextGeometry(area);
-  TGeometry* g = from->GetGeometry();
-  if (g == area) from->SetElementToRemove(area);
-  else if (g) g->SetElementToRemove(area);
-}
-
-// The whole geometry of the feature goes to the target; the feature is
-// left without geometry.
-void MoveGeometry(Tgis_ForestUnit* from, Tgis_ForestUnit* to) {
-  TGeometry* g = from->GetGeometry();
-  if (!g) return;
-  to->SetNextGeometry(g);
-  from->SetGeometry(nullptr);
-}
-
 // The unit leaves the children of its old parent for those of the new one.
 void MoveUnder(Tgis_ForestUnit* unit, Tgis_ItemsForestUnit* oldParent, Tgis_ItemsForestUnit* newParent) {
   if (!newParent || oldParent == newParent) return;
@@ -1270,23 +1179,7 @@ void TLHCPDialog::AssignTaxator(TElement* output) {
 }
 
 void TLHCPDialog::WriteDynamicProps(TElement* output) {
-  const std::vector<std::string> names = SplitItems(DynamicProps);
-  auto* feature = output->As<TPropertyGeometryElement>();
-  if (names.empty() || !feature) return;
-  if (feature->HasNoProperties()) feature->SetProperties(new TDynamicProperties());
-  const std::vector<std::string> rows = Ctl("SG")->Items();
-  for (const std::string& name : names) {
-    std::string value;
-    for (const std::string& row : rows) {
-      std::string n, v;
-      SplitAtChar(row, '\t', n, v);
-      if (n == name) {
-        value = v;
-        break;
-      }
-    }
-    feature->SetPropertyText(name, value);
-  }
+  WriteDynamicPropsFromRows(output, DynamicProps, [this] { return Ctl("SG")->Items(); });
 }
 
 void RegisterLHCPDialogModule() { RegisterElementClass(TLHCPDialog::StaticClass()); }
