@@ -113,4 +113,43 @@ void SetControlFontColor(IControl* c, int32_t color) {
   c->SetFont(font);
 }
 
+TFormMaker::TFormMaker(IForm* form, int32_t width, std::vector<std::string>* order)
+    : form_(form), width_(width), order_(order), face_(form->Font()) {
+  face_.Size = 7;
+  face_.Height = -9;
+  form_->SetFont(face_);
+  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
+    if (IControl* c = form_->FindControl(name)) c->SetFont(face_);
+}
+
+IControl* TFormMaker::Make(ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
+                           int32_t h) {
+  IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
+  if (c) c->SetFont(face_);
+  if (order_) order_->emplace_back(name);
+  return c;
+}
+
+IControl* TFormMaker::Label(std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
+                            int32_t width) {
+  if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
+  IControl* c = Make(ControlKind::Label, name, parent, l, t, width, 13);
+  if (c) c->SetCaption(caption);
+  return c;
+}
+
+IControl* TFormMaker::Panel(std::string_view name, int32_t height) {
+  IControl* p = Make(ControlKind::Panel, name, form_, 0, 0, width_, height);
+  if (p) p->SetAlign(TAlign::alTop);
+  return p;
+}
+
+IControl* TFormMaker::Edit(std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
+  return Make(ControlKind::Edit, name, parent, l, t, w, 21);
+}
+
+IControl* TFormMaker::Combo(std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
+  return Make(ControlKind::ComboBox, name, parent, l, t, w, 21);
+}
+
 }  // namespace sulka

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "core/elements/element.h"
+#include "ui/widgets.h"
 
 namespace sulka {
 
-class IControl;
-class IForm;
 class TAreaElement;
 class TGeometryElement;
 
@@ -61,5 +60,35 @@ void StackPanels(IForm* f, std::span<const char* const> panels, int32_t width);
 
 // The font colour of a control.
 void SetControlFontColor(IControl* c, int32_t color);
+
+// Makes the controls of a dialog form in the form's small face. The forms are
+// laid out for a narrow 8-point face; the faces a Linux desktop offers for it
+// are wider, so the dialogs take a point less to keep their texts whole in
+// their designed places.
+class TFormMaker {
+ public:
+  // Gives the form and the OK/Storno panel of the base form the small face.
+  // With an order list, the name of every control made is added to it.
+  TFormMaker(IForm* form, int32_t width, std::vector<std::string>* order = nullptr);
+
+  const TControlFont& Face() const { return face_; }
+
+  IControl* Make(ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
+                 int32_t h);
+  // Labels wrap at their width: a fixed caption gets room for its letters
+  // unless a neighbour needs the room.
+  IControl* Label(std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
+                  int32_t width = 0);
+  // A panel across the form, aligned to the top.
+  IControl* Panel(std::string_view name, int32_t height);
+  IControl* Edit(std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w);
+  IControl* Combo(std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w);
+
+ private:
+  IForm* form_;
+  int32_t width_;
+  std::vector<std::string>* order_;
+  TControlFont face_;
+};
 
 }  // namespace sulka

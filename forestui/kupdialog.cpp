@@ -62,69 +62,44 @@ int32_t CheckedNumber(std::string_view text, const char* field) {
 
 void TKUPDialog::CreateForm() {
   IForm* f = NewDialogForm("KUPDialog_Form", "KUPDialog_Form", kFormWidth, 230, 582, 172);
-  // Laid out for a narrow 8-point face; the faces a Linux desktop offers
-  // for it are wider, so the dialog takes a point less to keep its texts
-  // whole and apart ("Vlastník" beside "(Celé KU)").
-  TControlFont face = f->Font();
-  face.Size = 7;
-  face.Height = -9;
-  f->SetFont(face);
-  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
-    if (IControl* c = f->FindControl(name)) c->SetFont(face);
-  auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
-                  int32_t h) {
-    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
-    if (c) c->SetFont(face);
-    return c;
-  };
-  auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
-                   int32_t width = 0) {
-    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
-    IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
-    if (c) c->SetCaption(caption);
-    return c;
-  };
-  auto panel = [&](std::string_view name, int32_t height) {
-    IControl* p = make(ControlKind::Panel, name, f, 0, 0, kFormWidth, height);
-    if (p) p->SetAlign(TAlign::alTop);
-    return p;
-  };
+  // The small face also keeps "Vlastník" and "(Celé KU)" apart.
+  TFormMaker m(f, kFormWidth);
 
-  IControl* p4 = panel("Panel4", 42);
-  label("Label9", p4, 8, 3, "Počet geom.ploch :");
-  label("l_AreaCount", p4, 150, 3, "1", 40);
-  label("Label6", p4, 8, 20, "Plocha:");
-  label("l_Area", p4, 63, 20, "0", 82);
-  label("Label7", p4, 147, 20, "ha", 18);
-  label("Label11", p4, 188, 20, "celkem:");
-  label("l_SumArea", p4, 237, 20, "0", 82);
-  label("Label8", p4, 321, 20, "ha", 18);
+  IControl* p4 = m.Panel("Panel4", 42);
+  m.Label("Label9", p4, 8, 3, "Počet geom.ploch :");
+  m.Label("l_AreaCount", p4, 150, 3, "1", 40);
+  m.Label("Label6", p4, 8, 20, "Plocha:");
+  m.Label("l_Area", p4, 63, 20, "0", 82);
+  m.Label("Label7", p4, 147, 20, "ha", 18);
+  m.Label("Label11", p4, 188, 20, "celkem:");
+  m.Label("l_SumArea", p4, 237, 20, "0", 82);
+  m.Label("Label8", p4, 321, 20, "ha", 18);
 
-  IControl* ps = panel("Panel_skupina", 123);
-  label("Label15", ps, 13, 5, "Katastr");
+  IControl* ps = m.Panel("Panel_skupina", 123);
+  m.Label("Label15", ps, 13, 5, "Katastr");
   // Each look-up box lies under its edit, so only its drop-down button
   // shows beside the edit.
-  make(ControlKind::ComboBox, "c_KU", ps, 6, 20, 77, 21);
-  make(ControlKind::Edit, "ed_KU", ps, 6, 20, 58, 21);
-  label("Label10", ps, 87, 4, "Název");
-  make(ControlKind::ComboBox, "c_Nazev", ps, 85, 20, 131, 21);
-  make(ControlKind::Edit, "ed_Nazev", ps, 85, 20, 112, 21);
-  label("Label3", ps, 222, 4, "Vlastník");
-  make(ControlKind::ComboBox, "ed_Vlastnik", ps, 221, 20, 109, 21);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_IsKUMajitel", ps, 265, 3, 78, 17)) {
+  m.Make(ControlKind::ComboBox, "c_KU", ps, 6, 20, 77, 21);
+  m.Make(ControlKind::Edit, "ed_KU", ps, 6, 20, 58, 21);
+  m.Label("Label10", ps, 87, 4, "Název");
+  m.Make(ControlKind::ComboBox, "c_Nazev", ps, 85, 20, 131, 21);
+  m.Make(ControlKind::Edit, "ed_Nazev", ps, 85, 20, 112, 21);
+  m.Label("Label3", ps, 222, 4, "Vlastník");
+  m.Make(ControlKind::ComboBox, "ed_Vlastnik", ps, 221, 20, 109, 21);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_IsKUMajitel", ps, 265, 3, 78, 17)) {
     cb->SetCaption("(Celé KU)");
     cb->SetChecked(true);
     cb->SetEnabled(false);
   }
-  label("l_MajName", ps, 224, 40, "...............", 106);
-  label("Label1", ps, 4, 46, "Jiný kód katastru", 86);
-  make(ControlKind::Edit, "ed_Cislo_", ps, 6, 62, 77, 21);
-  label("Label2", ps, 93, 48, "ORP.................Název", 200);
-  make(ControlKind::Edit, "ed_ORP", ps, 86, 62, 77, 21);
-  make(ControlKind::Edit, "ed_ORP_Nazev", ps, 167, 62, 134, 21);
-  label("Label4", ps, 93, 84, "Kraj...................Název", 200);
-  make(ControlKind::Edit, "ed_Kraj", ps, 87, 98, 77, 21);
-  make(ControlKind::Edit, "ed_Kraj_Nazev", ps, 168, 98, 134, 21);
+  m.Label("l_MajName", ps, 224, 40, "...............", 106);
+  m.Label("Label1", ps, 4, 46, "Jiný kód katastru", 86);
+  m.Make(ControlKind::Edit, "ed_Cislo_", ps, 6, 62, 77, 21);
+  m.Label("Label2", ps, 93, 48, "ORP.................Název", 200);
+  m.Make(ControlKind::Edit, "ed_ORP", ps, 86, 62, 77, 21);
+  m.Make(ControlKind::Edit, "ed_ORP_Nazev", ps, 167, 62, 134, 21);
+  m.Label("Label4", ps, 93, 84, "Kraj...................Název", 200);
+  m.Make(ControlKind::Edit, "ed_Kraj", ps, 87, 98, 77, 21);
+  m.Make(ControlKind::Edit, "ed_Kraj_Nazev", ps, 168, 98, 134, 21);
   const std::pair<const char*, int> order[] = {{"c_KU", 0},          {"c_Nazev", 1},  {"ed_Vlastnik", 2},
                                                {"ed_Cislo_", 3},     {"cb_IsKUMajitel", 4}, {"ed_ORP", 6},
                                                {"ed_ORP_Nazev", 7},  {"ed_Kraj", 8},  {"ed_Kraj_Nazev", 9},
@@ -132,8 +107,8 @@ void TKUPDialog::CreateForm() {
   for (const auto& [name, tab] : order)
     if (IControl* c = f->FindControl(name)) c->SetTabOrder(tab);
 
-  IControl* pa = panel("PanelAreaOnly", 27);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_AreaOnly", pa, 6, 5, 330, 17)) {
+  IControl* pa = m.Panel("PanelAreaOnly", 27);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_AreaOnly", pa, 6, 5, 330, 17)) {
     cb->SetCaption("Změny jen pro aktuální geometrickou plochu");
     cb->SetHint(
         "Zaškrtnutí znamená, že potvrzené změny se týkají jediné geometrické plochy, v opačném případě "
@@ -145,7 +120,7 @@ void TKUPDialog::CreateForm() {
     p1->SetAlign(TAlign::alBottom);
     p1->SetBounds(0, 0, kFormWidth, 38);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
-    if (IControl* del = make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
+    if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
       del->SetModalResult(kResultDelete);
     }
