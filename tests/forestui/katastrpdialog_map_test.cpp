@@ -85,8 +85,8 @@ TEST_F(KatastrPMapTest, TheSelectedParcelGroupIsEditedFromTheMap) {
   ASSERT_TRUE(RunScript("Mapa_AtributyParcel.zof"));
   EXPECT_EQ(shown, "Skupina parcel: 600 13");
   // Renumbered to 12, the group merged into group 12.
-  EXPECT_EQ(GeoParts(skp13), 0);
-  EXPECT_EQ(GeoParts(skp12), 2);
+  EXPECT_EQ(AreaCount(skp13), 0);
+  EXPECT_EQ(AreaCount(skp12), 2);
   EXPECT_EQ(skp12->KATPAR_KOD, 32);
   EXPECT_NE(Picture(w, "sulka_katastrp_map_after.png"), before);
 }
