@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/registerall.h"
+#include "bench/standgrid_fixture.h"
 #include "core/elements/message.h"
 #include "core/tools/world.h"
 #include "forestmodel/forestunits.h"
@@ -30,42 +31,7 @@
 namespace sulka {
 namespace {
 
-constexpr int kCompartments = 50, kSubCompartments = 20, kStands = 5, kGroups = 10;
-constexpr int kAll = kCompartments * kSubCompartments * kStands * kGroups;
-constexpr int kPerRow = 250;
-constexpr double kSide = 10;
-
-TAreaElement* Ring(double x, double y) {
-  auto* a = new TAreaElement();
-  constexpr int kPerEdge = 8;
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x, y + kSide * i / kPerEdge);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide * i / kPerEdge, y + kSide);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide, y + kSide - kSide * i / kPerEdge);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide - kSide * i / kPerEdge, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
-
-void Corner(int i, double& x, double& y) {
-  x = (i % kPerRow) * kSide;
-  y = (i / kPerRow) * kSide;
-}
-
-Tgis_ForestModel* Build() {
-  auto* model = new Tgis_ForestModel();
-  int i = 0;
-  for (int o = 1; o <= kCompartments; ++o)
-    for (int d = 0; d < kSubCompartments; ++d)
-      for (int p = 1; p <= kStands; ++p)
-        for (int s = 1; s <= kGroups; ++s, ++i) {
-          Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(
-              412, 1, o, std::string(1, static_cast<char>('a' + d)), std::to_string(p), std::to_string(s));
-          double x = 0, y = 0;
-          Corner(i, x, y);
-          g->SetGeometry(Ring(x, y));
-        }
-  return model;
-}
+using namespace standgrid;
 
 struct Fixture {
   Fixture() {

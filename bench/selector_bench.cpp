@@ -13,6 +13,7 @@
 
 #include "support/platform/headlessservices.h"
 #include "app/registerall.h"
+#include "bench/standgrid_fixture.h"
 #include "core/elements/owned.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/selectors.h"
@@ -22,41 +23,11 @@
 namespace sulka {
 namespace {
 
-constexpr int kCompartments = 50, kSubCompartments = 20, kStands = 5, kGroups = 10;
-constexpr int kAll = kCompartments * kSubCompartments * kStands * kGroups;
-constexpr int kPerRow = 250;
-constexpr double kSide = 10;
+using namespace standgrid;
 
-TAreaElement* Ring(double x, double y) {
-  auto* a = new TAreaElement();
-  constexpr int kPerEdge = 8;
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x, y + kSide * i / kPerEdge);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide * i / kPerEdge, y + kSide);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide, y + kSide - kSide * i / kPerEdge);
-  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + kSide - kSide * i / kPerEdge, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
-
-// The lower left corner of stand group i.
-void Corner(int i, double& x, double& y) {
-  x = (i % kPerRow) * kSide;
-  y = (i / kPerRow) * kSide;
-}
-
-Tgis_ForestModel* Build() {
-  auto* model = new Tgis_ForestModel();
-  int i = 0;
-  for (int o = 1; o <= kCompartments; ++o)
-    for (int d = 0; d < kSubCompartments; ++d)
-      for (int p = 1; p <= kStands; ++p)
-        for (int s = 1; s <= kGroups; ++s, ++i) {
-          Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(412, 1, o, std::string(1, static_cast<char>('a' + d)),
-                                                                     std::to_string(p), std::to_string(s));
-          double x = 0, y = 0;
-          Corner(i, x, y);
-          g->SetGeometry(Ring(x, y));
-        }
+// The grid, with every change of the model shown at once.
+Tgis_ForestModel* UpdatingModel() {
+  Tgis_ForestModel* model = standgrid::Build();
   model->SetUpdateAll(true);
   return model;
 }
@@ -64,7 +35,7 @@ Tgis_ForestModel* Build() {
 struct Fixture {
   Fixture() {
     RegisterAllClasses();
-    model.reset(Build());
+    model.reset(UpdatingModel());
     selector.reset(new TForestModelSelector());
     selector->SetForestModel(model.get());
     selector->SetFrameClassName("Tgis_PorostniSkupina");

@@ -16,6 +16,7 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/selectors.h"
+#include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -53,48 +54,13 @@ constexpr const char* kPanels[] = {"Panel4",       "Panel_skupina", "Panel_Parce
 // What only a parcel part has; hidden in group mode.
 constexpr const char* kPartControls[] = {"Label24", "l_pcNumber", "l_Vymera", "ed_PCVymera", "Label23"};
 
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> out;
-  if (TrimSpaces(text).empty()) return out;
-  std::string rest(text), head, tail;
-  for (;;) {
-    const bool more = SplitAtChar(rest, ',', head, tail);
-    out.push_back(TrimSpaces(head));
-    if (!more) break;
-    rest = tail;
-  }
-  return out;
-}
-
-// "0.####": up to four decimals, no trailing zeros.
-std::string AreaText(double v) {
-  if (std::isnan(v)) v = 0;
-  std::string s = FloatToStrWidth(0, 4, v);
-  if (s.find(DecimalSeparator()) == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
+// "0.####", a missing area as 0.
+std::string AreaText(double v) { return DecimalsText(std::isnan(v) ? 0 : v); }
 
 int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
 
 // A number of the model, empty for the -1 that stands for none.
 std::string NumberText(int32_t v) { return v < 0 ? std::string() : IntToStr(v); }
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
 
 // The strict reading of a number on OK: an integer, or the field named.
 int32_t CheckedNumber(std::string_view text, const char* field) {
@@ -114,24 +80,6 @@ double CheckedArea(std::string_view text, const char* field) {
 
 void NoModel() { throw EConvertError("Není katastrální model, do kterého by se plocha zařadila."); }
 
-// The area goes from the feature to the target; added first, so that it is
-// never without a holder.
-void MoveArea(TAreaElement* area, TGeometryElement* from, TGeometryElement* to) {
-  to->SetNextGeometry(area);
-  TGeometry* g = from->GetGeometry();
-  if (g == area) from->SetElementToRemove(area);
-  else if (g) g->SetElementToRemove(area);
-}
-
-// The whole geometry of the feature goes to the target; the feature is
-// left without geometry.
-void MoveGeometry(TGeometryElement* from, TGeometryElement* to) {
-  TGeometry* g = from->GetGeometry();
-  if (!g) return;
-  to->SetNextGeometry(g);
-  from->SetGeometry(nullptr);
-}
-
 std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() + " " + e->GetMAJ_Adresa(); }
 
 }  // namespace
@@ -141,128 +89,94 @@ std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() 
 
 void TKatastrPDialog::CreateForm() {
   IForm* f = NewDialogForm("KatastrPDialog_Form", "KatastrPDialog_Form", kFormWidth, 372, 613, 156);
-  // Laid out for a narrow 8-point face; the faces a Linux desktop offers
-  // for it are wider, so the dialog takes a point less to keep its texts
-  // whole in their designed places.
-  TControlFont face = f->Font();
-  face.Size = 7;
-  face.Height = -9;
-  f->SetFont(face);
-  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
-    if (IControl* c = f->FindControl(name)) c->SetFont(face);
-  auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
-                  int32_t h) {
-    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
-    if (c) c->SetFont(face);
-    return c;
-  };
-  // Labels wrap at their width: a fixed caption gets room for its letters
-  // unless a neighbour needs the room.
-  auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
-                   int32_t width = 0) {
-    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
-    IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
-    if (c) c->SetCaption(caption);
-    return c;
-  };
-  auto panel = [&](std::string_view name, int32_t height) {
-    IControl* p = make(ControlKind::Panel, name, f, 0, 0, kFormWidth, height);
-    if (p) p->SetAlign(TAlign::alTop);
-    return p;
-  };
-  auto edit = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
-    return make(ControlKind::Edit, name, parent, l, t, w, 21);
-  };
-  auto combo = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
-    return make(ControlKind::ComboBox, name, parent, l, t, w, 21);
-  };
+  TFormMaker m(f, kFormWidth);
   auto check = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
                    std::string_view caption) {
-    IControl* c = make(ControlKind::CheckBox, name, parent, l, t, w, 15);
+    IControl* c = m.Make(ControlKind::CheckBox, name, parent, l, t, w, 15);
     if (c) c->SetCaption(caption);
     return c;
   };
 
-  IControl* p4 = panel("Panel4", 62);
-  label("Label9", p4, 8, 3, "Počet částí parcely:", 140);
-  label("l_AreaCount", p4, 150, 3, "1", 20);
-  label("Label24", p4, 173, 3, "Číslo části parcely :", 140);
-  label("l_pcNumber", p4, 315, 3, "", 19);
-  label("l_PAR_Plocha", p4, 8, 20, "Plocha:", 54);
-  label("l_Area", p4, 63, 20, "?", 82);
-  label("Label7", p4, 147, 20, "ha", 14);
-  label("l_Plocha", p4, 173, 21, "Plocha části:", 62);
-  label("l_pcArea", p4, 236, 21, "0", 82);
-  label("Label21", p4, 320, 21, "ha", 14);
-  label("l_PAR_Vymera", p4, 8, 42, "Výměra:", 55);
-  edit("ed_Vymera", p4, 64, 37, 78);
-  label("Label17", p4, 147, 42, "ha", 14);
-  label("l_Vymera", p4, 173, 43, "Výměra části:", 63);
-  edit("ed_PCVymera", p4, 237, 37, 78);
-  label("Label23", p4, 320, 43, "ha", 14);
+  IControl* p4 = m.Panel("Panel4", 62);
+  m.Label("Label9", p4, 8, 3, "Počet částí parcely:", 140);
+  m.Label("l_AreaCount", p4, 150, 3, "1", 20);
+  m.Label("Label24", p4, 173, 3, "Číslo části parcely :", 140);
+  m.Label("l_pcNumber", p4, 315, 3, "", 19);
+  m.Label("l_PAR_Plocha", p4, 8, 20, "Plocha:", 54);
+  m.Label("l_Area", p4, 63, 20, "?", 82);
+  m.Label("Label7", p4, 147, 20, "ha", 14);
+  m.Label("l_Plocha", p4, 173, 21, "Plocha části:", 62);
+  m.Label("l_pcArea", p4, 236, 21, "0", 82);
+  m.Label("Label21", p4, 320, 21, "ha", 14);
+  m.Label("l_PAR_Vymera", p4, 8, 42, "Výměra:", 55);
+  m.Edit("ed_Vymera", p4, 64, 37, 78);
+  m.Label("Label17", p4, 147, 42, "ha", 14);
+  m.Label("l_Vymera", p4, 173, 43, "Výměra části:", 63);
+  m.Edit("ed_PCVymera", p4, 237, 37, 78);
+  m.Label("Label23", p4, 320, 43, "ha", 14);
 
-  IControl* ps = panel("Panel_skupina", 67);
-  label("l_KU", ps, 13, 5, "Katastr");
-  IControl* ku = combo("ed_KU", ps, 6, 20, 77);
-  label("l_SKP", ps, 87, 4, "Sk.parcel", 56);
-  IControl* skp = combo("ed_SkParc", ps, 85, 20, 56);
-  label("l_Katpar_KOD", ps, 146, 4, "Katpar_kod", 70);
-  IControl* kat = combo("ed_Kategorie", ps, 144, 20, 73);
-  label("l_Vlastnik", ps, 222, 4, "Vlastník", 42);
-  IControl* vl = combo("ed_Vlastnik", ps, 221, 20, 109);
+  IControl* ps = m.Panel("Panel_skupina", 67);
+  m.Label("l_KU", ps, 13, 5, "Katastr");
+  IControl* ku = m.Combo("ed_KU", ps, 6, 20, 77);
+  m.Label("l_SKP", ps, 87, 4, "Sk.parcel", 56);
+  IControl* skp = m.Combo("ed_SkParc", ps, 85, 20, 56);
+  m.Label("l_Katpar_KOD", ps, 146, 4, "Katpar_kod", 70);
+  IControl* kat = m.Combo("ed_Kategorie", ps, 144, 20, 73);
+  m.Label("l_Vlastnik", ps, 222, 4, "Vlastník", 42);
+  IControl* vl = m.Combo("ed_Vlastnik", ps, 221, 20, 109);
   IControl* kum = check("cb_IsKUMajitel", ps, 265, 3, 68, "(Celé KU)");
-  label("l_KUNazev", ps, 6, 46, kNothingYet, 209);
-  if (IControl* mn = make(ControlKind::Label, "l_MajName", ps, 224, 40, 105, 25)) mn->SetCaption(kNothingYet);
+  m.Label("l_KUNazev", ps, 6, 46, kNothingYet, 209);
+  if (IControl* mn = m.Make(ControlKind::Label, "l_MajName", ps, 224, 40, 105, 25)) mn->SetCaption(kNothingYet);
   int order = 0;
   for (IControl* c : {skp, ku, kat, kum, vl})
     if (c) c->SetTabOrder(order++);
 
-  IControl* pp = panel("Panel_Parcela", 143);
-  label("l_PARCIS", pp, 31, 3, "Číslo");
-  IControl* cislo = edit("ed_Cislo", pp, 8, 19, 75);
-  label("Label1", pp, 85, 20, "/", 6);
+  IControl* pp = m.Panel("Panel_Parcela", 143);
+  m.Label("l_PARCIS", pp, 31, 3, "Číslo");
+  IControl* cislo = m.Edit("ed_Cislo", pp, 8, 19, 75);
+  m.Label("Label1", pp, 85, 20, "/", 6);
   // The parcel list lies under the sub-number, so only its drop-down
   // button shows beside it.
-  IControl* parcela = combo("ed_Parcela", pp, 95, 19, 60);
-  label("l_PARPOD", pp, 99, 3, "Podlomení", 56);
-  IControl* pod = edit("ed_Podlomeni", pp, 91, 19, 47);
-  label("l_LV", pp, 172, 3, "LV", 14);
-  IControl* lv = edit("ed_LV", pp, 158, 19, 51);
-  label("l_Kultura", pp, 221, 3, "Kultura", 40);
-  IControl* kultura = edit("ed_Kultura", pp, 212, 19, 51);
+  IControl* parcela = m.Combo("ed_Parcela", pp, 95, 19, 60);
+  m.Label("l_PARPOD", pp, 99, 3, "Podlomení", 56);
+  IControl* pod = m.Edit("ed_Podlomeni", pp, 91, 19, 47);
+  m.Label("l_LV", pp, 172, 3, "LV", 14);
+  IControl* lv = m.Edit("ed_LV", pp, 158, 19, 51);
+  m.Label("l_Kultura", pp, 221, 3, "Kultura", 40);
+  IControl* kultura = m.Edit("ed_Kultura", pp, 212, 19, 51);
   IControl* stav = check("cb_Stavebni", pp, 266, 5, 68, "Stavební");
   IControl* pupfl = check("cb_PUPFL", pp, 266, 20, 68, "PUPFL");
   IControl* pupflc = check("cb_PUPFLc", pp, 266, 36, 68, "PUPFLc");
   IControl* parzar = check("cb_PARZAR", pp, 266, 53, 68, "PARZAR");
-  label("l_SuperID", pp, 8, 40, "Super ID", 50);
-  IControl* super = edit("ed_SuperID", pp, 9, 54, 51);
-  label("l_PKCIS", pp, 73, 41, "PK Číslo", 44);
-  IControl* pkcis = edit("ed_PKCis", pp, 63, 54, 57);
-  label("Label8", pp, 122, 55, "/", 6);
-  label("l_PKPOD", pp, 117, 41, "- Podlomení", 61);
-  IControl* pkpod = edit("ed_PKPod", pp, 128, 54, 47);
-  label("l_PKDIL", pp, 179, 41, "PK_Dil", 34);
-  IControl* pkdil = edit("ed_PK_Dil", pp, 178, 54, 31);
-  label("l_LVC", pp, 225, 40, "LVc", 30);
-  IControl* lvc = edit("ed_LVC", pp, 212, 54, 51);
+  m.Label("l_SuperID", pp, 8, 40, "Super ID", 50);
+  IControl* super = m.Edit("ed_SuperID", pp, 9, 54, 51);
+  m.Label("l_PKCIS", pp, 73, 41, "PK Číslo", 44);
+  IControl* pkcis = m.Edit("ed_PKCis", pp, 63, 54, 57);
+  m.Label("Label8", pp, 122, 55, "/", 6);
+  m.Label("l_PKPOD", pp, 117, 41, "- Podlomení", 61);
+  IControl* pkpod = m.Edit("ed_PKPod", pp, 128, 54, 47);
+  m.Label("l_PKDIL", pp, 179, 41, "PK_Dil", 34);
+  IControl* pkdil = m.Edit("ed_PK_Dil", pp, 178, 54, 31);
+  m.Label("l_LVC", pp, 225, 40, "LVc", 30);
+  IControl* lvc = m.Edit("ed_LVC", pp, 212, 54, 51);
   IControl* gp = check("cb_GP", pp, 10, 78, 92, "Grafický příděl");
   IControl* nep = check("cb_NEP", pp, 104, 78, 60, "NEP");
-  label("l_PAR_SKU_KN", pp, 177, 78, "PAR_SKU_KN:", 76);
-  label("l_PARSKUKN", pp, 261, 78, "2", 30);
-  label("l_Poznamka", pp, 9, 99, "Poznámka:", 58);
-  IControl* pozn = edit("ed_Poznamka", pp, 68, 95, 260);
-  label("Label2", pp, 11, 121, "KATUZE_KOD_PUV", 106);
-  IControl* puv = edit("ed_KATUZE_KOD_PUV", pp, 120, 118, 89);
+  m.Label("l_PAR_SKU_KN", pp, 177, 78, "PAR_SKU_KN:", 76);
+  m.Label("l_PARSKUKN", pp, 261, 78, "2", 30);
+  m.Label("l_Poznamka", pp, 9, 99, "Poznámka:", 58);
+  IControl* pozn = m.Edit("ed_Poznamka", pp, 68, 95, 260);
+  m.Label("Label2", pp, 11, 121, "KATUZE_KOD_PUV", 106);
+  IControl* puv = m.Edit("ed_KATUZE_KOD_PUV", pp, 120, 118, 89);
   order = 0;
   for (IControl* c : {parcela, cislo, pod, lv, kultura, pkcis, pkpod, pkdil, lvc, super, pozn, gp, nep, stav, pupfl,
                       pupflc, parzar, puv})
     if (c) c->SetTabOrder(order++);
 
-  IControl* pd = panel("PanelDynamic", 30);
-  if (IControl* sg = make(ControlKind::Grid, "SG", pd, 1, 1, kFormWidth - 2, 25))
+  IControl* pd = m.Panel("PanelDynamic", 30);
+  if (IControl* sg = m.Make(ControlKind::Grid, "SG", pd, 1, 1, kFormWidth - 2, 25))
     FormFocus().SetPlainGrid(sg, kGridRowHeight);
 
-  IControl* pa = panel("PanelAreaOnly", 27);
+  IControl* pa = m.Panel("PanelAreaOnly", 27);
   if (IControl* cb = check("cb_AreaOnly", pa, 8, 5, 320, "Změny jen pro aktuální geometrickou plochu")) {
     cb->SetHeight(17);
     cb->SetHint(
@@ -274,7 +188,7 @@ void TKatastrPDialog::CreateForm() {
   if (IControl* p1 = f->FindControl("Panel1")) {
     p1->SetBounds(0, 0, kFormWidth, 43);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
-    if (IControl* del = make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
+    if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
       del->SetModalResult(3);
       del->SetTabOrder(1);
@@ -340,12 +254,7 @@ void TKatastrPDialog::SetItems(std::string_view name, const std::vector<std::str
   filling_ = was;
 }
 
-void TKatastrPDialog::SetFontColor(std::string_view name, int32_t color) {
-  IControl* c = Ctl(name);
-  TControlFont font = c->Font();
-  font.Color = color;
-  c->SetFont(font);
-}
+void TKatastrPDialog::SetFontColor(std::string_view name, int32_t color) { SetControlFontColor(Ctl(name), color); }
 
 int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
   IControl* c = Ctl(name);
@@ -363,18 +272,7 @@ int32_t TKatastrPDialog::TakeChoice(std::string_view name) {
   return index;
 }
 
-void TKatastrPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TKatastrPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties and models
@@ -841,23 +739,7 @@ TElement* TKatastrPDialog::FileGroup(TAreaElement* area, Tgis_SkupinaParcel* gro
 }
 
 void TKatastrPDialog::WriteDynamicProps(TElement* output) {
-  const std::vector<std::string> names = SplitItems(DynamicProps);
-  auto* feature = output->As<TPropertyGeometryElement>();
-  if (names.empty() || !feature) return;
-  if (feature->HasNoProperties()) feature->SetProperties(new TDynamicProperties());
-  const std::vector<std::string> rows = Ctl("SG")->Items();
-  for (const std::string& name : names) {
-    std::string value;
-    for (const std::string& row : rows) {
-      std::string n, v;
-      SplitAtChar(row, '\t', n, v);
-      if (n == name) {
-        value = v;
-        break;
-      }
-    }
-    feature->SetPropertyText(name, value);
-  }
+  WriteDynamicPropsFromRows(output, DynamicProps, [this] { return Ctl("SG")->Items(); });
 }
 
 void RegisterKatastrPDialogModule() { RegisterElementClass(TKatastrPDialog::StaticClass()); }

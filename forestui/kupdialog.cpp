@@ -15,6 +15,7 @@
 #include "core/tools/world.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
+#include "forestui/dialogcommon.h"
 #include "geometry/geometryclasses.h"
 #include "ui/widgets.h"
 
@@ -36,48 +37,13 @@ constexpr int32_t kResultDelete = 3;
 // The panels, top to bottom.
 constexpr const char* kPanels[] = {"Panel4", "Panel_skupina", "PanelAreaOnly", "Panel1"};
 
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  if (!data) return nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
-
-// The areas of a geometry: the parts of a multi-area, else the area itself.
-std::vector<TAreaElement*> AreasOf(TElement* g) {
-  std::vector<TAreaElement*> out;
-  if (!g) return out;
-  if (g->Is<TMultiAreaElement>()) {
-    for (TElement* p : Kids(g))
-      if (auto* a = p ? p->As<TAreaElement>() : nullptr) out.push_back(a);
-  } else if (auto* a = g->As<TAreaElement>()) {
-    out.push_back(a);
-  }
-  return out;
-}
-
 double AreaOf(const TAreaElement* a) {
   const double v = a->GetArea();
   return std::isnan(v) ? 0.0 : std::abs(v);
 }
 
-// Hectares as "0.####": up to four decimals, no trailing zeros.
-std::string HectaresText(double squareMetres) {
-  std::string s = FloatToStrWidth(0, 4, squareMetres / 10000.0);
-  if (s.find(DecimalSeparator()) == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
+// Hectares as "0.####".
+std::string HectaresText(double squareMetres) { return DecimalsText(squareMetres / 10000.0); }
 
 // A number field on OK: empty is 0, anything else must be an integer; a
 // text that is none refuses the filing with the field named.
@@ -96,69 +62,44 @@ int32_t CheckedNumber(std::string_view text, const char* field) {
 
 void TKUPDialog::CreateForm() {
   IForm* f = NewDialogForm("KUPDialog_Form", "KUPDialog_Form", kFormWidth, 230, 582, 172);
-  // Laid out for a narrow 8-point face; the faces a Linux desktop offers
-  // for it are wider, so the dialog takes a point less to keep its texts
-  // whole and apart ("Vlastník" beside "(Celé KU)").
-  TControlFont face = f->Font();
-  face.Size = 7;
-  face.Height = -9;
-  f->SetFont(face);
-  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
-    if (IControl* c = f->FindControl(name)) c->SetFont(face);
-  auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
-                  int32_t h) {
-    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
-    if (c) c->SetFont(face);
-    return c;
-  };
-  auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
-                   int32_t width = 0) {
-    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
-    IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
-    if (c) c->SetCaption(caption);
-    return c;
-  };
-  auto panel = [&](std::string_view name, int32_t height) {
-    IControl* p = make(ControlKind::Panel, name, f, 0, 0, kFormWidth, height);
-    if (p) p->SetAlign(TAlign::alTop);
-    return p;
-  };
+  // The small face also keeps "Vlastník" and "(Celé KU)" apart.
+  TFormMaker m(f, kFormWidth);
 
-  IControl* p4 = panel("Panel4", 42);
-  label("Label9", p4, 8, 3, "Počet geom.ploch :");
-  label("l_AreaCount", p4, 150, 3, "1", 40);
-  label("Label6", p4, 8, 20, "Plocha:");
-  label("l_Area", p4, 63, 20, "0", 82);
-  label("Label7", p4, 147, 20, "ha", 18);
-  label("Label11", p4, 188, 20, "celkem:");
-  label("l_SumArea", p4, 237, 20, "0", 82);
-  label("Label8", p4, 321, 20, "ha", 18);
+  IControl* p4 = m.Panel("Panel4", 42);
+  m.Label("Label9", p4, 8, 3, "Počet geom.ploch :");
+  m.Label("l_AreaCount", p4, 150, 3, "1", 40);
+  m.Label("Label6", p4, 8, 20, "Plocha:");
+  m.Label("l_Area", p4, 63, 20, "0", 82);
+  m.Label("Label7", p4, 147, 20, "ha", 18);
+  m.Label("Label11", p4, 188, 20, "celkem:");
+  m.Label("l_SumArea", p4, 237, 20, "0", 82);
+  m.Label("Label8", p4, 321, 20, "ha", 18);
 
-  IControl* ps = panel("Panel_skupina", 123);
-  label("Label15", ps, 13, 5, "Katastr");
+  IControl* ps = m.Panel("Panel_skupina", 123);
+  m.Label("Label15", ps, 13, 5, "Katastr");
   // Each look-up box lies under its edit, so only its drop-down button
   // shows beside the edit.
-  make(ControlKind::ComboBox, "c_KU", ps, 6, 20, 77, 21);
-  make(ControlKind::Edit, "ed_KU", ps, 6, 20, 58, 21);
-  label("Label10", ps, 87, 4, "Název");
-  make(ControlKind::ComboBox, "c_Nazev", ps, 85, 20, 131, 21);
-  make(ControlKind::Edit, "ed_Nazev", ps, 85, 20, 112, 21);
-  label("Label3", ps, 222, 4, "Vlastník");
-  make(ControlKind::ComboBox, "ed_Vlastnik", ps, 221, 20, 109, 21);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_IsKUMajitel", ps, 265, 3, 78, 17)) {
+  m.Make(ControlKind::ComboBox, "c_KU", ps, 6, 20, 77, 21);
+  m.Make(ControlKind::Edit, "ed_KU", ps, 6, 20, 58, 21);
+  m.Label("Label10", ps, 87, 4, "Název");
+  m.Make(ControlKind::ComboBox, "c_Nazev", ps, 85, 20, 131, 21);
+  m.Make(ControlKind::Edit, "ed_Nazev", ps, 85, 20, 112, 21);
+  m.Label("Label3", ps, 222, 4, "Vlastník");
+  m.Make(ControlKind::ComboBox, "ed_Vlastnik", ps, 221, 20, 109, 21);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_IsKUMajitel", ps, 265, 3, 78, 17)) {
     cb->SetCaption("(Celé KU)");
     cb->SetChecked(true);
     cb->SetEnabled(false);
   }
-  label("l_MajName", ps, 224, 40, "...............", 106);
-  label("Label1", ps, 4, 46, "Jiný kód katastru", 86);
-  make(ControlKind::Edit, "ed_Cislo_", ps, 6, 62, 77, 21);
-  label("Label2", ps, 93, 48, "ORP.................Název", 200);
-  make(ControlKind::Edit, "ed_ORP", ps, 86, 62, 77, 21);
-  make(ControlKind::Edit, "ed_ORP_Nazev", ps, 167, 62, 134, 21);
-  label("Label4", ps, 93, 84, "Kraj...................Název", 200);
-  make(ControlKind::Edit, "ed_Kraj", ps, 87, 98, 77, 21);
-  make(ControlKind::Edit, "ed_Kraj_Nazev", ps, 168, 98, 134, 21);
+  m.Label("l_MajName", ps, 224, 40, "...............", 106);
+  m.Label("Label1", ps, 4, 46, "Jiný kód katastru", 86);
+  m.Make(ControlKind::Edit, "ed_Cislo_", ps, 6, 62, 77, 21);
+  m.Label("Label2", ps, 93, 48, "ORP.................Název", 200);
+  m.Make(ControlKind::Edit, "ed_ORP", ps, 86, 62, 77, 21);
+  m.Make(ControlKind::Edit, "ed_ORP_Nazev", ps, 167, 62, 134, 21);
+  m.Label("Label4", ps, 93, 84, "Kraj...................Název", 200);
+  m.Make(ControlKind::Edit, "ed_Kraj", ps, 87, 98, 77, 21);
+  m.Make(ControlKind::Edit, "ed_Kraj_Nazev", ps, 168, 98, 134, 21);
   const std::pair<const char*, int> order[] = {{"c_KU", 0},          {"c_Nazev", 1},  {"ed_Vlastnik", 2},
                                                {"ed_Cislo_", 3},     {"cb_IsKUMajitel", 4}, {"ed_ORP", 6},
                                                {"ed_ORP_Nazev", 7},  {"ed_Kraj", 8},  {"ed_Kraj_Nazev", 9},
@@ -166,8 +107,8 @@ void TKUPDialog::CreateForm() {
   for (const auto& [name, tab] : order)
     if (IControl* c = f->FindControl(name)) c->SetTabOrder(tab);
 
-  IControl* pa = panel("PanelAreaOnly", 27);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_AreaOnly", pa, 6, 5, 330, 17)) {
+  IControl* pa = m.Panel("PanelAreaOnly", 27);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_AreaOnly", pa, 6, 5, 330, 17)) {
     cb->SetCaption("Změny jen pro aktuální geometrickou plochu");
     cb->SetHint(
         "Zaškrtnutí znamená, že potvrzené změny se týkají jediné geometrické plochy, v opačném případě "
@@ -179,7 +120,7 @@ void TKUPDialog::CreateForm() {
     p1->SetAlign(TAlign::alBottom);
     p1->SetBounds(0, 0, kFormWidth, 38);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 5, 75, 28);
-    if (IControl* del = make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
+    if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 5, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
       del->SetModalResult(kResultDelete);
     }
@@ -210,18 +151,7 @@ void TKUPDialog::SetText(std::string_view name, std::string_view text) {
   if (c->Caption() != text) c->SetCaption(text);
 }
 
-void TKUPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TKUPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 TElement* TKUPDialog::GetFrame() const { return ElementByHandle(frame_); }
 void TKUPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }

@@ -21,6 +21,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
 #include "forestmodel/selectors.h"
+#include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -75,32 +76,6 @@ constexpr const char* kCodeFields[] = {"LHC", "LS", "Oddělení", "Dílec", "Por
 constexpr const char* kPanels[] = {"Panel4", "Panel_Porost", "Panel_Skupina", "PanelDynamic", "PanelAreaOnly",
                                    "Panel1"};
 
-// The children of any element (containers of every kind answer GetElement).
-std::vector<TElement*> Kids(const TElement* e) {
-  std::vector<TElement*> out;
-  const auto* ent = dynamic_cast<const TEntity*>(e);
-  for (int i = 0; ent && i < ent->GetCount(); ++i) out.push_back(ent->GetElement(i));
-  return out;
-}
-
-std::vector<std::string> SplitTrimmed(std::string_view text) {
-  std::vector<std::string> out;
-  std::string rest(text), head, tail;
-  for (;;) {
-    const bool more = SplitAtChar(rest, ',', head, tail);
-    out.push_back(TrimSpaces(head));
-    if (!more) break;
-    rest = tail;
-  }
-  return out;
-}
-
-std::vector<std::string> SplitItems(std::string_view text) {
-  std::vector<std::string> out;
-  if (TrimSpaces(text).empty()) return out;
-  return SplitTrimmed(text);
-}
-
 // The run of decimal digits after any leading blanks.
 std::string LeadingDigits(std::string_view name) {
   size_t i = 0;
@@ -115,16 +90,6 @@ int32_t LeadingNumber(std::string_view name) {
   return TryStrToInt(LeadingDigits(name), v) ? v : 0;
 }
 
-// "0.####": up to four decimals, no trailing zeros.
-std::string AreaText(double v) {
-  std::string s = FloatToStrWidth(0, 4, v);
-  const size_t sep = s.find(DecimalSeparator());
-  if (sep == std::string::npos) return s;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == DecimalSeparator()) s.pop_back();
-  return s;
-}
-
 std::vector<std::string> ChildNames(const Tgis_ItemsForestUnit* unit) {
   std::vector<std::string> out;
   Tgis_ForestModelCollection* items = unit ? unit->GetItems() : nullptr;
@@ -135,28 +100,6 @@ std::vector<std::string> ChildNames(const Tgis_ItemsForestUnit* unit) {
 }
 
 int32_t IntOrZero(std::string_view text) { return StrToIntDef(TrimSpaces(text), 0); }
-
-// The areas of a geometry: the parts of a multi-area, else the area itself.
-std::vector<TAreaElement*> AreasOf(TElement* g) {
-  std::vector<TAreaElement*> out;
-  if (!g) return out;
-  if (g->Is<TMultiAreaElement>()) {
-    for (TElement* p : Kids(g))
-      if (auto* a = p ? p->As<TAreaElement>() : nullptr) out.push_back(a);
-  } else if (auto* a = g->As<TAreaElement>()) {
-    out.push_back(a);
-  }
-  return out;
-}
-
-template <class T> T* FirstInData() {
-  TWorld* world = World();
-  TElement* data = world ? world->GetObjectModel()->FindElementByName("DATA") : nullptr;
-  if (!data) return nullptr;
-  for (TElement* e : Kids(data))
-    if (auto* t = e ? e->As<T>() : nullptr) return t;
-  return nullptr;
-}
 
 // The strict reading of a code on OK: an integer, or the field named.
 int32_t CheckedCode(std::string_view text, const char* field) {
@@ -173,65 +116,30 @@ int32_t CheckedCode(std::string_view text, const char* field) {
 void TLHCPDialog::CreateForm() {
   IForm* f = NewDialogForm("LHCPDIalog_Form", "LHCPDIalog_Form", kFormWidth, 457, 414, 159);
   creationOrder_.clear();
-  // The form is laid out for a narrow 8-point face; the faces a Linux
-  // desktop offers for it are wider, so the dialog takes a point less to
-  // keep its texts whole in the 250 pixels.
-  TControlFont face = f->Font();
-  face.Size = 7;
-  face.Height = -9;
-  f->SetFont(face);
-  for (const char* name : {"Panel1", "b_OK", "b_Storno"})
-    if (IControl* c = f->FindControl(name)) c->SetFont(face);
-  auto make = [&](ControlKind kind, std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
-                  int32_t h) {
-    IControl* c = CreateControlAt(kind, name, parent, l, t, w, h);
-    if (c) c->SetFont(face);
-    creationOrder_.emplace_back(name);
-    return c;
-  };
-  // Labels wrap their text at their width: a fixed caption gets room for
-  // its letters, a label the dialog writes the room up to its neighbour.
-  auto label = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, std::string_view caption,
-                   int32_t width = 0) {
-    if (width == 0) width = static_cast<int32_t>(Utf8Length(caption)) * 6 + 4;
-    IControl* c = make(ControlKind::Label, name, parent, l, t, width, 13);
-    if (c) c->SetCaption(caption);
-    return c;
-  };
-  auto panel = [&](std::string_view name, int32_t height) {
-    IControl* p = make(ControlKind::Panel, name, f, 0, 0, kFormWidth, height);
-    if (p) p->SetAlign(TAlign::alTop);
-    return p;
-  };
-  auto combo = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
-    return make(ControlKind::ComboBox, name, parent, l, t, w, 21);
-  };
-  auto edit = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w) {
-    return make(ControlKind::Edit, name, parent, l, t, w, 21);
-  };
+  TFormMaker m(f, kFormWidth, &creationOrder_);
 
-  IControl* p4 = panel("Panel4", 57);
-  label("Label18", p4, 8, 4, "Počet geometrických ploch:", 137);
+  IControl* p4 = m.Panel("Panel4", 57);
+  m.Label("Label18", p4, 8, 4, "Počet geometrických ploch:", 137);
   // The count and the scheme box stand a little to the right of their
   // designed places (142 and 158, 95 wide): the label before them is
   // wider in the faces Linux offers.
-  label("l_AreaCount", p4, 146, 4, "1", 16);
-  label("Label6", p4, 8, 18, "Plocha:");
-  label("l_Area", p4, 63, 18, "0", 95);
-  label("Label7", p4, 160, 18, "m");
-  if (IControl* two = label("Label8", p4, 170, 16, "2")) {
+  m.Label("l_AreaCount", p4, 146, 4, "1", 16);
+  m.Label("Label6", p4, 8, 18, "Plocha:");
+  m.Label("l_Area", p4, 63, 18, "0", 95);
+  m.Label("Label7", p4, 160, 18, "m");
+  if (IControl* two = m.Label("Label8", p4, 170, 16, "2")) {
     TControlFont font = two->Font();
     font.Size = 5;
     font.Height = -7;
     two->SetFont(font);
   }
-  label("Label19", p4, 188, 18, "Kval:");
-  label("l_Kval", p4, 215, 18, "-", 33);
-  label("Label11", p4, 8, 38, "Výměra:");
-  edit("ed_Vymera", p4, 63, 32, 89);
-  label("Label17", p4, 160, 38, "ha");
-  label("l_Svym", p4, 181, 38, "---", 67);
-  if (IControl* pk = combo("combo_PK", p4, 163, -3, 85)) {
+  m.Label("Label19", p4, 188, 18, "Kval:");
+  m.Label("l_Kval", p4, 215, 18, "-", 33);
+  m.Label("Label11", p4, 8, 38, "Výměra:");
+  m.Edit("ed_Vymera", p4, 63, 32, 89);
+  m.Label("Label17", p4, 160, 38, "ha");
+  m.Label("l_Svym", p4, 181, 38, "---", 67);
+  if (IControl* pk = m.Combo("combo_PK", p4, 163, -3, 85)) {
     pk->SetItems({"Default"});
     pk->SetCaption("Default");
     pk->SetHint("Pohyb kurzoru v dialogu");
@@ -241,66 +149,66 @@ void TLHCPDialog::CreateForm() {
       MessagePump().ProcessMessages();
     };
   }
-  if (IControl* pkd = combo("combo_PKD", p4, 224, 32, 20)) pkd->SetVisible(false);
+  if (IControl* pkd = m.Combo("combo_PKD", p4, 224, 32, 20)) pkd->SetVisible(false);
 
-  IControl* pp = panel("Panel_Porost", 184);
-  label("Label15", pp, 13, 5, "Katastr");
-  combo("ed_KU", pp, 6, 20, 77);
-  label("Label10", pp, 81, 4, "Sk.parcel");
-  combo("ed_SkParc", pp, 85, 20, 47);
-  label("Label16", pp, 132, 4, "Katpar_kod");
-  combo("ed_Kategorie", pp, 133, 20, 47);
-  label("Label3", pp, 194, 4, "Vlastník");
-  combo("ed_Vlastnik", pp, 183, 20, 62);
-  if (IControl* a = make(ControlKind::Panel, "p_Achtung", pp, 54, 2, 190, 17)) {
+  IControl* pp = m.Panel("Panel_Porost", 184);
+  m.Label("Label15", pp, 13, 5, "Katastr");
+  m.Combo("ed_KU", pp, 6, 20, 77);
+  m.Label("Label10", pp, 81, 4, "Sk.parcel");
+  m.Combo("ed_SkParc", pp, 85, 20, 47);
+  m.Label("Label16", pp, 132, 4, "Katpar_kod");
+  m.Combo("ed_Kategorie", pp, 133, 20, 47);
+  m.Label("Label3", pp, 194, 4, "Vlastník");
+  m.Combo("ed_Vlastnik", pp, 183, 20, 62);
+  if (IControl* a = m.Make(ControlKind::Panel, "p_Achtung", pp, 54, 2, 190, 17)) {
     a->SetColor(kRed);
     a->SetVisible(false);
     if (IControl* t = CreateControlAt(ControlKind::Label, "l_Achtung", a, 20, 2, 160, 13)) {
       t->SetCaption("! ! ! SKP nenalezena ! ! !");
-      TControlFont font = face;
+      TControlFont font = m.Face();
       font.Color = 0xFFFFFF;
       font.Style = fsBold;
       t->SetFont(font);
     }
   }
-  label("l_ku", pp, 8, 42, "---", 77);
-  label("l_SKP", pp, 87, 42, "---", 46);
-  label("l_katparkod", pp, 135, 42, "---", 48);
-  label("l_vlastnik", pp, 185, 42, "---", 63);
-  label("Label1", pp, 8, 60, "LHC");
-  combo("ed_LHC", pp, 6, 76, 61);
-  label("Label2", pp, 74, 60, "LS");
-  combo("ed_LS", pp, 68, 76, 37);
-  label("Label4", pp, 112, 60, "Oddělení");
-  combo("ed_Oddeleni", pp, 112, 76, 53);
-  label("Label5", pp, 174, 60, "Dílec");
-  combo("ed_Dilec", pp, 167, 76, 40);
-  label("Label9", pp, 215, 60, "Porost");
-  combo("ed_Porost", pp, 207, 76, 40);
-  label("Label20", pp, 5, 100, "Kategorie");
-  combo("ed_KAT", pp, 7, 115, 42);
-  label("Label21", pp, 76, 100, "KATS");
-  label("Label22", pp, 139, 100, "Nová:");
+  m.Label("l_ku", pp, 8, 42, "---", 77);
+  m.Label("l_SKP", pp, 87, 42, "---", 46);
+  m.Label("l_katparkod", pp, 135, 42, "---", 48);
+  m.Label("l_vlastnik", pp, 185, 42, "---", 63);
+  m.Label("Label1", pp, 8, 60, "LHC");
+  m.Combo("ed_LHC", pp, 6, 76, 61);
+  m.Label("Label2", pp, 74, 60, "LS");
+  m.Combo("ed_LS", pp, 68, 76, 37);
+  m.Label("Label4", pp, 112, 60, "Oddělení");
+  m.Combo("ed_Oddeleni", pp, 112, 76, 53);
+  m.Label("Label5", pp, 174, 60, "Dílec");
+  m.Combo("ed_Dilec", pp, 167, 76, 40);
+  m.Label("Label9", pp, 215, 60, "Porost");
+  m.Combo("ed_Porost", pp, 207, 76, 40);
+  m.Label("Label20", pp, 5, 100, "Kategorie");
+  m.Combo("ed_KAT", pp, 7, 115, 42);
+  m.Label("Label21", pp, 76, 100, "KATS");
+  m.Label("Label22", pp, 139, 100, "Nová:");
   // The list of known categories lies under the categories' edit, so only
   // its drop-down button shows beside it.
-  combo("ed_NewKAT", pp, 49, 114, 124);
-  edit("ed_KATS", pp, 49, 114, 107);
+  m.Combo("ed_NewKAT", pp, 49, 114, 124);
+  m.Edit("ed_KATS", pp, 49, 114, 107);
   for (auto [name, left, caption] : {std::tuple{"SpeedButton3", 201, "<"}, std::tuple{"SpeedButton2", 215, ">"},
                                      std::tuple{"SpeedButton1", 230, "X"}}) {
-    if (IControl* b = make(ControlKind::Button, name, pp, left, 115, 14, 21)) {
+    if (IControl* b = m.Make(ControlKind::Button, name, pp, left, 115, 14, 21)) {
       b->SetCaption(caption);
       b->SetEnabled(false);
       // They do nothing and lie where the status edit is; the edit wins.
       b->SetVisible(false);
     }
   }
-  label("Label23", pp, 175, 101, "ZVL_STATUT:");
-  edit("ed_ZVL_STATUT", pp, 173, 114, 75);
-  label("Label24", pp, 3, 140, "kat pozn:");
-  edit("ed_KAT_Poznamka", pp, 48, 137, 200);
-  label("Label25", pp, 6, 164, "Taxátor:");
-  combo("combo_Taxator", pp, 49, 160, 149);
-  if (IControl* tp = combo("Combo_TaxPro", pp, 197, 160, 52)) {
+  m.Label("Label23", pp, 175, 101, "ZVL_STATUT:");
+  m.Edit("ed_ZVL_STATUT", pp, 173, 114, 75);
+  m.Label("Label24", pp, 3, 140, "kat pozn:");
+  m.Edit("ed_KAT_Poznamka", pp, 48, 137, 200);
+  m.Label("Label25", pp, 6, 164, "Taxátor:");
+  m.Combo("combo_Taxator", pp, 49, 160, 149);
+  if (IControl* tp = m.Combo("Combo_TaxPro", pp, 197, 160, 52)) {
     tp->SetItems({"ODD", "DIL", "POR"});
     tp->SetCaption("ODD");
   }
@@ -315,42 +223,42 @@ void TLHCPDialog::CreateForm() {
        {"ed_KAT", "ed_KATS", "ed_NewKAT", "ed_ZVL_STATUT", "ed_KAT_Poznamka", "combo_Taxator", "Combo_TaxPro"})
     if (IControl* c = f->FindControl(name)) c->SetTabOrder(order++);
 
-  IControl* ps = panel("Panel_Skupina", 153);
-  label("l_Skupina", ps, 161, 4, "Skupina");
-  combo("ed_Skupina", ps, 127, 21, 116);
-  label("Label12", ps, 4, 24, "Věk. stupeň");
-  if (IControl* vs = edit("ed_VS", ps, 68, 21, 49)) vs->SetCaption("1");
-  label("Label13", ps, 4, 53, "Šrafa");
-  edit("ed_Srafa", ps, 37, 48, 81);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_Bezlesi", ps, 37, 77, 80, 17)) {
+  IControl* ps = m.Panel("Panel_Skupina", 153);
+  m.Label("l_Skupina", ps, 161, 4, "Skupina");
+  m.Combo("ed_Skupina", ps, 127, 21, 116);
+  m.Label("Label12", ps, 4, 24, "Věk. stupeň");
+  if (IControl* vs = m.Edit("ed_VS", ps, 68, 21, 49)) vs->SetCaption("1");
+  m.Label("Label13", ps, 4, 53, "Šrafa");
+  m.Edit("ed_Srafa", ps, 37, 48, 81);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_Bezlesi", ps, 37, 77, 80, 17)) {
     cb->SetCaption("Bezlesí");
     cb->SetEnabled(false);
   }
-  if (IControl* pc = make(ControlKind::Panel, "p_Color", ps, 130, 48, 100, 57)) {
-    if (IControl* sh = make(ControlKind::Panel, "Sh_Ifer", pc, 0, 0, 100, 57)) {
+  if (IControl* pc = m.Make(ControlKind::Panel, "p_Color", ps, 130, 48, 100, 57)) {
+    if (IControl* sh = m.Make(ControlKind::Panel, "Sh_Ifer", pc, 0, 0, 100, 57)) {
       sh->SetAlign(TAlign::alClient);
       sh->SetVisible(false);
     }
   }
-  edit("ed_MezBezlesi", ps, 6, 108, 43);
-  label("Label14", ps, 55, 113, "Mez bezlesí");
-  label("Label26", ps, 132, 109, "LVS :");
-  edit("ed_LVS", ps, 165, 106, 49);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_VSdleSK", ps, 6, 131, 172, 17)) {
+  m.Edit("ed_MezBezlesi", ps, 6, 108, 43);
+  m.Label("Label14", ps, 55, 113, "Mez bezlesí");
+  m.Label("Label26", ps, 132, 109, "LVS :");
+  m.Edit("ed_LVS", ps, 165, 106, 49);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_VSdleSK", ps, 6, 131, 172, 17)) {
     cb->SetCaption("Věkový stupeň podle skupiny");
     cb->SetEnabled(false);
   }
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_Ifer", ps, 181, 132, 64, 17)) cb->SetCaption("Ifer ...");
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_Ifer", ps, 181, 132, 64, 17)) cb->SetCaption("Ifer ...");
   if (IControl* c = f->FindControl("ed_Skupina")) c->SetTabOrder(0);
   if (IControl* c = f->FindControl("ed_Srafa")) c->SetTabOrder(1);
 
-  IControl* pd = panel("PanelDynamic", 30);
-  if (IControl* sg = make(ControlKind::Grid, "SG", pd, 1, 1, 248, 25)) {
+  IControl* pd = m.Panel("PanelDynamic", 30);
+  if (IControl* sg = m.Make(ControlKind::Grid, "SG", pd, 1, 1, 248, 25)) {
     FormFocus().SetPlainGrid(sg, kGridRowHeight);
   }
 
-  IControl* pa = panel("PanelAreaOnly", 27);
-  if (IControl* cb = make(ControlKind::CheckBox, "cb_AreaOnly", pa, 8, 5, 238, 17)) {
+  IControl* pa = m.Panel("PanelAreaOnly", 27);
+  if (IControl* cb = m.Make(ControlKind::CheckBox, "cb_AreaOnly", pa, 8, 5, 238, 17)) {
     cb->SetCaption("Změny jen pro aktuální geometrickou plochu");
     cb->SetHint(
         "Zaškrtnutí znamená, že potvrzené změny se týkají jediné vybrané plochy, v opačném případě celého "
@@ -362,7 +270,7 @@ void TLHCPDialog::CreateForm() {
     p1->SetAlign(TAlign::alBottom);
     p1->SetBounds(0, 0, kFormWidth, 36);
     if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(6, 4, 75, 28);
-    if (IControl* del = make(ControlKind::Button, "BitBtn1", p1, 88, 4, 75, 28)) {
+    if (IControl* del = m.Make(ControlKind::Button, "BitBtn1", p1, 88, 4, 75, 28)) {
       del->SetCaption("Z&rušit plochu");
       del->SetModalResult(kResultDeleteArea);
     }
@@ -457,30 +365,14 @@ void TLHCPDialog::SetItems(std::string_view name, const std::vector<std::string>
   filling_ = was;
 }
 
-void TLHCPDialog::SetLabelColor(std::string_view name, int32_t color) {
-  IControl* c = Ctl(name);
-  TControlFont font = c->Font();
-  font.Color = color;
-  c->SetFont(font);
-}
+void TLHCPDialog::SetLabelColor(std::string_view name, int32_t color) { SetControlFontColor(Ctl(name), color); }
 
 bool TLHCPDialog::Shown() const {
   IForm* f = const_cast<TLHCPDialog*>(this)->GetForm();
   return f && f->Visible();
 }
 
-void TLHCPDialog::Relayout() {
-  IForm* f = GetForm();
-  if (!f) return;
-  int32_t top = 0;
-  for (const char* name : kPanels) {
-    IControl* p = f->FindControl(name);
-    if (!p || !p->Visible()) continue;
-    p->SetBounds(0, top, kFormWidth, p->Height());
-    top += p->Height();
-  }
-  f->SetClientSize(kFormWidth, top);
-}
+void TLHCPDialog::Relayout() { StackPanels(GetForm(), kPanels, kFormWidth); }
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -737,7 +629,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
     SetText("ed_Vymera", FloatToStr(area->GetFixedArea()));
   }
   const double a = area->GetArea();
-  SetText("l_Area", AreaText(std::isnan(a) ? 0.0 : std::abs(a)));
+  SetText("l_Area", DecimalsText(std::isnan(a) ? 0.0 : std::abs(a)));
   SetText("l_AreaCount", "1");
   IControl* areaOnly = Ctl("cb_AreaOnly");
   areaOnly->SetChecked(true);
@@ -1091,24 +983,6 @@ std::string TLHCPDialog::FocusedName() {
 
 namespace {
 
-// The area goes from the feature to the target; added first, so that it is
-// never without a holder.
-void MoveArea(TAreaElement* area, Tgis_ForestUnit* from, Tgis_ForestUnit* to) {
-  to->SetNextGeometry(area);
-  TGeometry* g = from->GetGeometry();
-  if (g == area) from->SetElementToRemove(area);
-  else if (g) g->SetElementToRemove(area);
-}
-
-// The whole geometry of the feature goes to the target; the feature is
-// left without geometry.
-void MoveGeometry(Tgis_ForestUnit* from, Tgis_ForestUnit* to) {
-  TGeometry* g = from->GetGeometry();
-  if (!g) return;
-  to->SetNextGeometry(g);
-  from->SetGeometry(nullptr);
-}
-
 // The unit leaves the children of its old parent for those of the new one.
 void MoveUnder(Tgis_ForestUnit* unit, Tgis_ItemsForestUnit* oldParent, Tgis_ItemsForestUnit* newParent) {
   if (!newParent || oldParent == newParent) return;
@@ -1270,23 +1144,7 @@ void TLHCPDialog::AssignTaxator(TElement* output) {
 }
 
 void TLHCPDialog::WriteDynamicProps(TElement* output) {
-  const std::vector<std::string> names = SplitItems(DynamicProps);
-  auto* feature = output->As<TPropertyGeometryElement>();
-  if (names.empty() || !feature) return;
-  if (feature->HasNoProperties()) feature->SetProperties(new TDynamicProperties());
-  const std::vector<std::string> rows = Ctl("SG")->Items();
-  for (const std::string& name : names) {
-    std::string value;
-    for (const std::string& row : rows) {
-      std::string n, v;
-      SplitAtChar(row, '\t', n, v);
-      if (n == name) {
-        value = v;
-        break;
-      }
-    }
-    feature->SetPropertyText(name, value);
-  }
+  WriteDynamicPropsFromRows(output, DynamicProps, [this] { return Ctl("SG")->Items(); });
 }
 
 void RegisterLHCPDialogModule() { RegisterElementClass(TLHCPDialog::StaticClass()); }

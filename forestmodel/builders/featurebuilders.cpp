@@ -45,17 +45,21 @@ constexpr const char* kNoUnit = "pro plochy nešlo najít ani založit jednotku"
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A feature as the log's examples name it: its number in the source and its
-// kind, or where it lies.
-std::string Label(const TElement* e) {
-  auto* r = e ? e->As<TRectEntity>() : nullptr;
-  if (!r) return e ? e->ClassName() : std::string("?");
-  auto* f = e->As<TGeometryElement>();
-  std::string text = f && f->GetSpaceID() >= 0
-                         ? "č. " + IntToStr(f->GetSpaceID())
-                         : "[" + FloatToStr(r->GetAbsRefX()) + "; " + FloatToStr(r->GetAbsRefY()) + "]";
-  if (f && f->GetGroup() >= 0) text += " (druh " + IntToStr(f->GetGroup()) + ")";
-  return text;
+// The geometry of a feature, or null with its lack logged.
+TGeometry* GeometryOrLog(BuildLog& log, const TGeometryElement* feature) {
+  TGeometry* g = feature->GetGeometry();
+  if (!g) log.Add(kNoGeometry, FeatureLabel(feature));
+  return g;
+}
+
+// The geometry of a feature the areas are built from: one of the areas'
+// group, with a geometry; else null with the reason logged.
+TGeometry* AreaGeometry(BuildLog& log, const TGeometryElement* feature, int32_t areasGroup) {
+  if (feature->GetGroup() != areasGroup) {
+    log.Add(kOtherGroup, FeatureLabel(feature), true);
+    return nullptr;
+  }
+  return GeometryOrLog(log, feature);
 }
 
 std::string AttributeText(TElement* feature, const std::string& property) {
@@ -69,7 +73,8 @@ int32_t AttributeNumber(BuildLog& log, TElement* feature, const std::string& pro
   const std::string text = TrimSpaces(feature->GetPropertyText(property));
   int32_t value = 0;
   if (text.empty() || TryStrToIntVal(text, value)) return value;
-  log.Add(std::string("klíč ") + what + " (" + property + ") není číslo, čte se jako 0", Label(feature) + " \"" + text + "\"");
+  log.Add(std::string("klíč ") + what + " (" + property + ") není číslo, čte se jako 0",
+          FeatureLabel(feature) + " \"" + text + "\"");
   return 0;
 }
 
@@ -154,15 +159,12 @@ void TCreateTEZModel::Points() {
   for (TElement* e : points->Children()) {
     auto* feature = e ? e->As<TGeometryElement>() : nullptr;
     if (!feature) continue;
-    TGeometry* g = feature->GetGeometry();
-    if (!g) {
-      Log().Add(kNoGeometry, Label(feature));
-      continue;
-    }
+    TGeometry* g = GeometryOrLog(Log(), feature);
+    if (!g) continue;
     if (known.Holds(g)) continue;
     Owned<TTEZBod> point(new TTEZBod());
     point->SetGeometry(g);
-    PlainTransfer(feature, point.get(), Label(feature));
+    PlainTransfer(feature, point.get(), FeatureLabel(feature));
     AddToTarget(target, point.release());
   }
 }
@@ -214,15 +216,8 @@ void TCreateTEZModel::Areas() {
     if (i >= areas->GetCount()) break;
     auto* feature = areas->Children()[static_cast<size_t>(i)]->As<TGeometryElement>();
     if (!feature) continue;
-    if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature), true);
-      continue;
-    }
-    TGeometry* g = feature->GetGeometry();
-    if (!g) {
-      Log().Add(kNoGeometry, Label(feature));
-      continue;
-    }
+    TGeometry* g = AreaGeometry(Log(), feature, AreasGroup);
+    if (!g) continue;
     Owned<TTEZPlocha> area(new TTEZPlocha());
     area->SetGeometry(g);
 
@@ -243,7 +238,7 @@ void TCreateTEZModel::Areas() {
     }
     // A run over a layer read before finds its areas in place.
     if (group ? GroupHoldsFelling(group, g) : inLayer.Holds(g)) continue;
-    if (!group) Log().Add(kTezWithoutGroup, Label(feature));
+    if (!group) Log().Add(kTezWithoutGroup, FeatureLabel(feature));
 
     TTEZPlocha* kept = nullptr;
     if (group) {
@@ -252,14 +247,14 @@ void TCreateTEZModel::Areas() {
     }
     TEntity* layer = layerRef.get();
     if (transfer) {
-      PlainTransfer(feature, kept ? kept : area.get(), Label(feature));
+      PlainTransfer(feature, kept ? kept : area.get(), FeatureLabel(feature));
       if (layer) {
         TTEZPlocha* a = kept ? kept : area.release();
         if (!a->IsOwnedBy(layer)) AddToTarget(layer, a);
         kept = a;
       }
     }
-    if (!kept) Log().Add(kTezLost, Label(feature));
+    if (!kept) Log().Add(kTezLost, FeatureLabel(feature));
   }
   Error = 0;
 }
@@ -301,19 +296,12 @@ void TCreateSRFModel::TransferToModel() {
     for (TElement* e : source->Children()) {
       auto* feature = e ? e->As<TGeometryElement>() : nullptr;
       if (!feature) continue;
-      if (k.ofAreasGroup && feature->GetGroup() != AreasGroup) {
-        Log().Add(kOtherGroup, Label(feature), true);
-        continue;
-      }
-      TGeometry* g = feature->GetGeometry();
-      if (!g) {
-        Log().Add(kNoGeometry, Label(feature));
-        continue;
-      }
+      TGeometry* g = k.ofAreasGroup ? AreaGeometry(Log(), feature, AreasGroup) : GeometryOrLog(Log(), feature);
+      if (!g) continue;
       if (known.Holds(g)) continue;
       Owned<TGeometryElement> made(k.make());
       made->SetGeometry(g);
-      PlainTransfer(feature, made.get(), Label(feature));
+      PlainTransfer(feature, made.get(), FeatureLabel(feature));
       AddToTarget(k.target, made.release());
     }
   }
@@ -345,20 +333,13 @@ void TCreateTYPModel::TransferToModel() {
     if (i >= areas->GetCount()) break;
     auto* feature = areas->Children()[static_cast<size_t>(i)]->As<TGeometryElement>();
     if (!feature) continue;
-    if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature), true);
-      continue;
-    }
-    TGeometry* g = feature->GetGeometry();
-    if (!g) {
-      Log().Add(kNoGeometry, Label(feature));
-      continue;
-    }
+    TGeometry* g = AreaGeometry(Log(), feature, AreasGroup);
+    if (!g) continue;
     // Only a transfer model puts the polygon anywhere: without one, or
     // without a layer to put it in, nothing would hold it.
     TEntity* layer = layerRef.get();
     if (!transfer || !layer) {
-      Log().Add(kTypeNotKept, Label(feature));
+      Log().Add(kTypeNotKept, FeatureLabel(feature));
       continue;
     }
     if (inLayer.Holds(g)) continue;
@@ -372,7 +353,7 @@ void TCreateTYPModel::TransferToModel() {
       // "DYNAMIC" copies the attribute under its own name; the guarded
       // write gives the polygon its attribute bag when it needs one.
       const std::string& from = SameTextAscii(name, "DYNAMIC") ? value : name;
-      WriteTransferred(type.get(), value, feature->GetPropertyText(from), Label(feature));
+      WriteTransferred(type.get(), value, feature->GetPropertyText(from), FeatureLabel(feature));
     }
     AddToTarget(layer, type.release());
   }
@@ -408,18 +389,11 @@ void TCreateREV::TransferToModel() {
   for (TElement* e : areas->Children()) {
     auto* feature = e ? e->As<TGeometryElement>() : nullptr;
     if (!feature) continue;
-    if (feature->GetGroup() != AreasGroup) {
-      Log().Add(kOtherGroup, Label(feature), true);
-      continue;
-    }
-    TGeometry* g = feature->GetGeometry();
-    if (!g) {
-      Log().Add(kNoGeometry, Label(feature));
-      continue;
-    }
+    TGeometry* g = AreaGeometry(Log(), feature, AreasGroup);
+    if (!g) continue;
     const std::string name = AttributeText(feature, RevPropertyName);
     if (name.empty()) {
-      Log().Add(kNoDistrictName, Label(feature));
+      Log().Add(kNoDistrictName, FeatureLabel(feature));
       continue;
     }
     auto it = byName.find(UpperCase(name));
@@ -438,7 +412,7 @@ void TCreateREV::TransferToModel() {
     } else {
       continue;  // taken by an earlier run
     }
-    PlainTransfer(feature, district, Label(feature));
+    PlainTransfer(feature, district, FeatureLabel(feature));
   }
 }
 
@@ -475,14 +449,11 @@ void TCreateSimpleHighLevelForestModel::TransferToModel() {
     const bool isLHC = group == LHCGroup;
     const bool isOddeleni = !isLHC && group == OddeleniGroup;
     if (!isLHC && !isOddeleni && group != DilecGroup) {
-      log.Add(kOtherHighGroup, Label(feature), true);
+      log.Add(kOtherHighGroup, FeatureLabel(feature), true);
       continue;
     }
-    TGeometry* g = feature->GetGeometry();
-    if (!g) {
-      log.Add(kNoGeometry, Label(feature));
-      continue;
-    }
+    TGeometry* g = GeometryOrLog(log, feature);
+    if (!g) continue;
     Tgis_ForestModel* model = modelRef.get();
     Tgis_ForestUnit* unit = model->FindOrCreateLHC(AttributeNumber(log, feature, LHCPropertyName, "LHC"));
     if (!isLHC) {
@@ -491,14 +462,14 @@ void TCreateSimpleHighLevelForestModel::TransferToModel() {
       if (unit && !isOddeleni) {
         const std::string name = AttributeText(feature, DilecPropertyName);
         if (name.empty()) {
-          log.Add(kNoDilecName, Label(feature));
+          log.Add(kNoDilecName, FeatureLabel(feature));
           continue;
         }
         unit = model->FindOrCreateDilec(name);
       }
     }
     if (!unit) {
-      log.Add(kNoUnit, Label(feature));
+      log.Add(kNoUnit, FeatureLabel(feature));
       continue;
     }
     if (!HoldsGeometryPart(unit, g)) unit->SetNextGeometry(g);

@@ -37,19 +37,6 @@ constexpr const char* kAreaUnnamed = "plochy z linií bez popisného bodu nepře
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A feature as the log's examples name it: its number in the source and its
-// kind, or where it lies.
-std::string FeatureLabel(const TElement* e) {
-  auto* r = e ? e->As<TRectEntity>() : nullptr;
-  if (!r) return e ? e->ClassName() : std::string("?");
-  auto* f = e->As<TGeometryElement>();
-  std::string text = f && f->GetSpaceID() >= 0
-                         ? "č. " + IntToStr(f->GetSpaceID())
-                         : "[" + FloatToStr(r->GetAbsRefX()) + "; " + FloatToStr(r->GetAbsRefY()) + "]";
-  if (f && f->GetGroup() >= 0) text += " (druh " + IntToStr(f->GetGroup()) + ")";
-  return text;
-}
-
 bool SameBox(const TRectEntity* a, const TRectEntity* b) {
   return a->GetMinX() == b->GetMinX() && a->GetMinY() == b->GetMinY() && a->GetMaxX() == b->GetMaxX() &&
          a->GetMaxY() == b->GetMaxY();

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/base/numtext.h"
+#include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
@@ -256,6 +257,17 @@ TGeometryElementCollection* TCreateModelFromLayer::LayerCollection(std::string_v
   if (!entity || entity->IsEmpty()) return nullptr;
   TElement* first = entity->GetElement(0);
   return first && first->InheritsFrom(cls) ? static_cast<TGeometryElementCollection*>(first) : nullptr;
+}
+
+std::string FeatureLabel(const TElement* e) {
+  auto* r = e ? e->As<TRectEntity>() : nullptr;
+  if (!r) return e ? e->ClassName() : std::string("?");
+  auto* f = e->As<TGeometryElement>();
+  std::string text = f && f->GetSpaceID() >= 0
+                         ? "č. " + IntToStr(f->GetSpaceID())
+                         : "[" + FloatToStr(r->GetAbsRefX()) + "; " + FloatToStr(r->GetAbsRefY()) + "]";
+  if (f && f->GetGroup() >= 0) text += " (druh " + IntToStr(f->GetGroup()) + ")";
+  return text;
 }
 
 std::string TCreateModelFromLayer::ItemName(const TStringListElement* list, int i) {

@@ -34,6 +34,10 @@ struct PropInfo;
 // kinds that can be read and written back.
 bool IsTransferWritable(const PropInfo& p);
 
+// A feature as the log's examples name it: its number in the source and its
+// kind, or where it lies.
+std::string FeatureLabel(const TElement* e);
+
 // What a run of a builder could not do, gathered per run and reported once:
 // each kind of trouble with its count and the first few examples.
 class BuildLog {

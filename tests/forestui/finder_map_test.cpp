@@ -18,6 +18,7 @@
 #include "core/commands/commandline.h"
 #include "core/elements/owned.h"
 #include "finder_fixture.h"
+#include "map_support.h"
 #include "forestui/qt/forestuiqt.h"
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
@@ -67,20 +68,8 @@ class FinderMapTest : public FinderTest {
     FinderTest::TearDown();
     QApplication::processEvents();
   }
-  void DeliverAll() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      services.pump.ProcessMessages();
-    }
-  }
-  bool RunScript(const std::string& file) {
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(kData + file);
-    line->DoIt();
-    DeliverAll();
-    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
-    return line->Error == 0;
-  }
+  void DeliverAll() { DeliverAllMessages(services); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
   static std::string Png(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("sulka_" + name + ".png")).string();
   }

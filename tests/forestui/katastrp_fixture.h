@@ -15,6 +15,7 @@
 
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
+#include "dialog_fixture.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestui/katastrpdialog.h"
@@ -24,13 +25,6 @@
 #include "ui/widgets.h"
 
 namespace sulka::testing {
-
-// Geometry parts of a feature: 0 none, the parts of a multi-area, else 1.
-inline int GeoParts(const TGeometryElement* f) {
-  TElement* g = f ? f->GetGeometry() : nullptr;
-  if (!g) return 0;
-  return g->Is<TMultiAreaElement>() ? static_cast<TEntity*>(g)->GetCount() : 1;
-}
 
 // The whole parcel model and owner list as text.
 inline std::string ParcelSnapshot(Tgis_ParcelModel* m, Tgis_Majitele* owners) {
@@ -46,7 +40,7 @@ inline std::string ParcelSnapshot(Tgis_ParcelModel* m, Tgis_Majitele* owners) {
     if (Tgis_SkupinyParcel* gs = k->GetSkupinyParcel())
       for (TElement* ge : gs->Children()) {
         auto* g = ge->As<Tgis_SkupinaParcel>();
-        out += " SKP " + g->GetName() + " geo=" + std::to_string(GeoParts(g)) + " vym=" +
+        out += " SKP " + g->GetName() + " geo=" + std::to_string(AreaCount(g)) + " vym=" +
                std::to_string(g->GetVymera()) + " kat=" + std::to_string(g->KATPAR_KOD) + " z=" +
                std::to_string(g->Znacka) + " par=" + std::to_string(g->GetParcely() ? g->GetParcely()->GetCount() : 0) +
                " cast=" + std::to_string(g->GetParCasti() ? g->GetParCasti()->GetCount() : 0) + "\n";
@@ -58,7 +52,7 @@ inline std::string ParcelSnapshot(Tgis_ParcelModel* m, Tgis_Majitele* owners) {
                std::to_string(p->GetVymera()) + " lv=" + std::to_string(p->LV) + "\n";
         for (TElement* ce : p->Children())
           if (auto* c = ce->As<Tgis_ParcelaCast>())
-            out += "  CAST skp=" + std::to_string(c->GetSKUPAR_CIS()) + " geo=" + std::to_string(GeoParts(c)) +
+            out += "  CAST skp=" + std::to_string(c->GetSKUPAR_CIS()) + " geo=" + std::to_string(AreaCount(c)) +
                    " vym=" + std::to_string(c->GetVymera()) + " pk=" + std::to_string(c->PKCIS) +
                    " maj=" + owner(c) + " z=" + std::to_string(c->Znacka) + "\n";
       }
@@ -107,16 +101,13 @@ class KatastrPTest : public ::testing::Test {
   }
   void TearDown() override {
     dialog->Free();
-    for (int32_t h : loose)
-      if (TElement* e = ElementByHandle(h); e && e->GetOwnersCount() == 0) e->Free();
+    FreeLoose(loose);
     world->Free();
   }
 
   // A new area the user drew; freed with the fixture unless a model took it.
   TAreaElement* NewArea(double minX, double minY, double maxX, double maxY) {
-    TAreaElement* a = Square(minX, minY, maxX, maxY);
-    loose.push_back(HandleOf(a));
-    return a;
+    return NewLooseArea(loose, minX, minY, maxX, maxY);
   }
 
   Tgis_Katastr* KU(int32_t n) {

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilingCase{"GroupModeNewAreaJoinsTheGroupTyped", false, "", {{"ed_KU", "600"}, {"ed_SkParc", "13"}}, {}, false,
                    [](KatastrPTest& t, TElement* out, TAreaElement*) {
                      EXPECT_EQ(out, t.skp13);
-                     EXPECT_EQ(GeoParts(t.skp13), 2);
+                     EXPECT_EQ(AreaCount(t.skp13), 2);
                      EXPECT_EQ(t.skp13->Barva, 5);
                    }},
         FilingCase{"GroupModeNewNumberMakesAGroup", false, "",
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"ed_KU", "600"}, {"ed_SkParc", "13"}}, {}, false,
                    [](KatastrPTest& t, TElement* out, TAreaElement*) {
                      EXPECT_EQ(out, t.skp13);
-                     EXPECT_EQ(GeoParts(t.skp13), 2);
-                     EXPECT_EQ(GeoParts(t.skp12), 0);
+                     EXPECT_EQ(AreaCount(t.skp13), 2);
+                     EXPECT_EQ(AreaCount(t.skp12), 0);
                      // Outside the restricted mode the parcels stay.
                      EXPECT_EQ(t.par100->GetSkupinaParcel(), t.skp12);
                    }},
@@ -187,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"cb_AreaOnly", true}}, false,
                    [](KatastrPTest& t, TElement* out, TAreaElement*) {
                      EXPECT_EQ(out, t.skp13);
-                     EXPECT_EQ(GeoParts(t.skp12), 1);
-                     EXPECT_EQ(GeoParts(t.skp13), 2);
+                     EXPECT_EQ(AreaCount(t.skp12), 1);
+                     EXPECT_EQ(AreaCount(t.skp13), 2);
                    }},
         FilingCase{"RestrictedModeRenumberingMergesParcelsAndParts", false, "12", {{"ed_SkParc", "13"}}, {}, true,
                    [](KatastrPTest& t, TElement* out, TAreaElement*) {
                      EXPECT_EQ(out, t.skp13);
-                     EXPECT_EQ(GeoParts(t.skp12), 0);
+                     EXPECT_EQ(AreaCount(t.skp12), 0);
                      EXPECT_EQ(t.skp12->GetParcely(), nullptr);
                      EXPECT_EQ(t.par100->GetSkupinaParcel(), t.skp13);
                      EXPECT_EQ(t.skp13->GetParcely()->GetCount(), 2);

@@ -18,6 +18,7 @@
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
 #include "katastrp_fixture.h"
+#include "map_support.h"
 #include "render/drawing/device.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/drawing/standardscript.h"
@@ -52,25 +53,9 @@ class KatastrPMapTest : public KatastrPTest {
     KatastrPTest::TearDown();
     QApplication::processEvents();
   }
-  void DeliverAll() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      services.pump.ProcessMessages();
-    }
-  }
-  bool RunScript(const std::string& file) {
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(kData + file);
-    line->DoIt();
-    DeliverAll();
-    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
-    return line->Error == 0;
-  }
-  QImage Picture(TGraphicForm* w, const char* name) {
-    const std::string png = (std::filesystem::temp_directory_path() / name).string();
-    EXPECT_TRUE(w->GetForm()->GrabToFile(png));
-    return QImage(QString::fromStdString(png));
-  }
+  void DeliverAll() { DeliverAllMessages(services); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
+  QImage Picture(TGraphicForm* w, const char* name) { return GrabPicture(w, name); }
 };
 
 TEST_F(KatastrPMapTest, TheSelectedParcelGroupIsEditedFromTheMap) {
@@ -85,15 +70,7 @@ TEST_F(KatastrPMapTest, TheSelectedParcelGroupIsEditedFromTheMap) {
   const QImage before = Picture(w, "sulka_katastrp_map_before.png");
 
   // A click in the middle of group 13.
-  const TPagePoint at = w->GetDevice()->GetProjection()->ModelToPagePoint(150, 50);
-  for (MessageCode code : {MessageCode::MouseDown, MessageCode::MouseUp}) {
-    TFenraMessage* m = new TFenraMouseEvent(CodeOf(code), nullptr, nullptr, nullptr);
-    static_cast<TFenraMouseEvent*>(m)->X = at.X;
-    static_cast<TFenraMouseEvent*>(m)->Y = at.Y;
-    bool handled = false;
-    vyber->HandleMessage(m, handled);
-    if (m) m->Free();
-  }
+  ClickAt(vyber, w, 150, 50);
   ASSERT_EQ(vyber->Selected(), skp13);
 
   std::string shown;
@@ -108,8 +85,8 @@ TEST_F(KatastrPMapTest, TheSelectedParcelGroupIsEditedFromTheMap) {
   ASSERT_TRUE(RunScript("Mapa_AtributyParcel.zof"));
   EXPECT_EQ(shown, "Skupina parcel: 600 13");
   // Renumbered to 12, the group merged into group 12.
-  EXPECT_EQ(GeoParts(skp13), 0);
-  EXPECT_EQ(GeoParts(skp12), 2);
+  EXPECT_EQ(AreaCount(skp13), 0);
+  EXPECT_EQ(AreaCount(skp12), 2);
   EXPECT_EQ(skp12->KATPAR_KOD, 32);
   EXPECT_NE(Picture(w, "sulka_katastrp_map_after.png"), before);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/tools/world.h"
+#include "dialog_fixture.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestui/kupdialog.h"
@@ -22,14 +23,6 @@
 #include "ui/widgets.h"
 
 namespace sulka::testing {
-
-// The number of areas of a geometry: the parts of a multi-area, else 1; 0
-// without one.
-inline int AreaCount(const TGeometryElement* f) {
-  TElement* g = f ? f->GetGeometry() : nullptr;
-  if (!g) return 0;
-  return g->Is<TMultiAreaElement>() ? static_cast<TEntity*>(g)->GetCount() : 1;
-}
 
 class KUPTest : public ::testing::Test {
  public:  // the cases of a table reach the fixture
@@ -66,16 +59,13 @@ class KUPTest : public ::testing::Test {
   }
   void TearDown() override {
     dialog->Free();
-    for (int32_t h : loose)
-      if (TElement* e = ElementByHandle(h); e && e->GetOwnersCount() == 0) e->Free();
+    FreeLoose(loose);
     world->Free();
   }
 
   // A new area the user drew; freed with the fixture unless a model took it.
   TAreaElement* NewArea(double minX, double minY, double maxX, double maxY) {
-    TAreaElement* a = Square(minX, minY, maxX, maxY);
-    loose.push_back(HandleOf(a));
-    return a;
+    return NewLooseArea(loose, minX, minY, maxX, maxY);
   }
 
   // The territory's second area (territory 700 has two).

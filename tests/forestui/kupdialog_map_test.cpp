@@ -17,6 +17,7 @@
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
 #include "kup_fixture.h"
+#include "map_support.h"
 #include "render/drawing/device.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/drawing/standardscript.h"
@@ -52,20 +53,8 @@ class KUPMapTest : public KUPTest {
     KUPTest::TearDown();
     QApplication::processEvents();
   }
-  void DeliverAll() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      services.pump.ProcessMessages();
-    }
-  }
-  bool RunScript(const std::string& file) {
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(kData + file);
-    line->DoIt();
-    DeliverAll();
-    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
-    return line->Error == 0;
-  }
+  void DeliverAll() { DeliverAllMessages(services); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
   std::string savedData;
 };
 
@@ -79,15 +68,7 @@ TEST_F(KUPMapTest, TheTerritoryUnderTheClickIsEditedFromTheMap) {
   ASSERT_NE(vyber, nullptr);
 
   // A click in the middle of territory 600.
-  const TPagePoint at = w->GetDevice()->GetProjection()->ModelToPagePoint(50, 50);
-  for (MessageCode code : {MessageCode::MouseDown, MessageCode::MouseUp}) {
-    TFenraMessage* m = new TFenraMouseEvent(CodeOf(code), nullptr, nullptr, nullptr);
-    static_cast<TFenraMouseEvent*>(m)->X = at.X;
-    static_cast<TFenraMouseEvent*>(m)->Y = at.Y;
-    bool handled = false;
-    vyber->HandleMessage(m, handled);
-    if (m) m->Free();
-  }
+  ClickAt(vyber, w, 50, 50);
 
   auto* selector = vyber->GetFrameSelector() ? vyber->GetFrameSelector()->As<TParcelModelSelector>() : nullptr;
   ASSERT_NE(selector, nullptr);

@@ -15,6 +15,7 @@
 
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
+#include "dialog_fixture.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
@@ -24,19 +25,6 @@
 #include "ui/widgets.h"
 
 namespace sulka::testing {
-
-inline TAreaElement* Square(double minX, double minY, double maxX, double maxY) {
-  auto* a = new TAreaElement();
-  a->AddXY(minX, minY);
-  a->AddXY(minX, maxY);
-  a->AddXY(maxX, maxY);
-  a->AddXY(maxX, minY);
-  a->RecalculateBoundsFromCoords();
-  // The reference point in the middle, as an editor's new area has it.
-  a->SetAbsRefX((minX + maxX) / 2);
-  a->SetAbsRefY((minY + maxY) / 2);
-  return a;
-}
 
 // "1/2/3/A/a/1a": the unit's path in the model, "-" for a missing level.
 inline std::string PathOf(Tgis_ForestUnit* u) {
@@ -89,17 +77,13 @@ class LHCPTest : public ::testing::Test {
   }
   void TearDown() override {
     dialog->Free();
-    // What no model took in (new areas, features made outside the model).
-    for (int32_t h : loose)
-      if (TElement* e = ElementByHandle(h); e && e->GetOwnersCount() == 0) e->Free();
+    FreeLoose(loose);
     world->Free();
   }
 
   // A new area the user drew; freed with the fixture unless a model took it.
   TAreaElement* NewArea(double minX, double minY, double maxX, double maxY) {
-    TAreaElement* a = Square(minX, minY, maxX, maxY);
-    loose.push_back(HandleOf(a));
-    return a;
+    return NewLooseArea(loose, minX, minY, maxX, maxY);
   }
 
   // The group at the path, found without creating anything; nil when none.

@@ -18,6 +18,7 @@
 #include "render/drawing/device.h"
 #include "geometry/qt/qtcanvas.h"
 #include "lhcp_fixture.h"
+#include "map_support.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/drawing/standardscript.h"
 #include "shell/frameselection.h"
@@ -52,29 +53,13 @@ class LHCPMapTest : public LHCPTest {
     LHCPTest::TearDown();
     QApplication::processEvents();
   }
-  void DeliverAll() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      services.pump.ProcessMessages();
-    }
-  }
-  bool RunScript(const std::string& file) {
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(kData + file);
-    line->DoIt();
-    DeliverAll();
-    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
-    return line->Error == 0;
-  }
+  void DeliverAll() { DeliverAllMessages(services); }
+  bool RunScript(const std::string& file) { return RunScriptFile(services, kData + file); }
   TGraphicForm* Window() {
     TElement* e = world->FindElementByName("MAPA");
     return e ? e->As<TGraphicForm>() : nullptr;
   }
-  QImage Picture(TGraphicForm* w, const char* name) {
-    const std::string png = (std::filesystem::temp_directory_path() / name).string();
-    EXPECT_TRUE(w->GetForm()->GrabToFile(png));
-    return QImage(QString::fromStdString(png));
-  }
+  QImage Picture(TGraphicForm* w, const char* name) { return GrabPicture(w, name); }
 };
 
 TEST_F(LHCPMapTest, TheSelectedGroupsAttributesAreEditedFromTheMap) {
@@ -88,15 +73,7 @@ TEST_F(LHCPMapTest, TheSelectedGroupsAttributesAreEditedFromTheMap) {
   const QImage before = Picture(w, "sulka_lhcp_map_before.png");
 
   // A click in the middle of group 2b.
-  const TPagePoint at = w->GetDevice()->GetProjection()->ModelToPagePoint(150, 50);
-  for (MessageCode code : {MessageCode::MouseDown, MessageCode::MouseUp}) {
-    TFenraMessage* m = new TFenraMouseEvent(CodeOf(code), nullptr, nullptr, nullptr);
-    static_cast<TFenraMouseEvent*>(m)->X = at.X;
-    static_cast<TFenraMouseEvent*>(m)->Y = at.Y;
-    bool handled = false;
-    vyber->HandleMessage(m, handled);
-    if (m) m->Free();
-  }
+  ClickAt(vyber, w, 150, 50);
   ASSERT_EQ(vyber->Selected(), g2b);
 
   std::string shown;
