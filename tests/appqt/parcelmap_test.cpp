@@ -31,62 +31,17 @@
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/qt/shellqt.h"
+#include "samplemap_fixture.h"
 #include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
 namespace sulka {
 namespace {
 
-namespace fs = std::filesystem;
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
 
-class ParcelMapTest : public ::testing::Test {
+class ParcelMapTest : public testing::SampleMapWindowTest {
  protected:
-  void SetUp() override {
-    savedData = DataFolder();
-    savedService = ServiceDirectory();
-    base = fs::temp_directory_path() / ("sulka-parcelmap-" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    fs::copy(kData, base, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
-      if (font.is_regular_file()) fs::copy_file(font.path(), base / font.path().filename());
-    SetDataFolder(base.string());
-    SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
-    Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
-    tool = new TMainTool();
-    tool->DoIt();
-    Deliver();
-  }
-  void TearDown() override {
-    if (TWorld* w = World()) w->Free();
-    services.pump.ProcessMessages();
-    SetProgramArguments({});
-    SetDataFolder(savedData);
-    SetServiceDirectory(savedService);
-    if (GlobalPalette()) GlobalPalette()->Free();
-    fs::remove_all(base);
-  }
-  void Deliver() {
-    for (int i = 0; i < 20; ++i) {
-      services.pump.ProcessMessages();
-      QApplication::processEvents();
-    }
-  }
-  void RunButton(const std::string& file) {
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetActualDirectory(base.string());
-    line->SetFileName(file);
-    line->DoIt();
-    EXPECT_EQ(line->Error, 0) << file;
-    Deliver();
-  }
-  TGraphicForm* Window() { return dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA")); }
-  QImage Picture(const std::string& name) {
-    const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
-    const std::string png = (dir.empty() ? fs::temp_directory_path().string() : dir) + "/" + name;
-    EXPECT_TRUE(Window()->GetForm()->GrabToFile(png));
-    return QImage(QString::fromStdString(png));
-  }
+  ParcelMapTest() : SampleMapWindowTest("sulka-parcelmap") {}
   std::vector<TTool*> ToolsNamed(const std::string& name) {
     std::vector<TTool*> out;
     TTechnology* w = Window();
@@ -107,10 +62,6 @@ class ParcelMapTest : public ::testing::Test {
     return out;
   }
 
-  ScopedHeadlessServices services;
-  std::string savedData, savedService;
-  fs::path base;
-  TMainTool* tool = nullptr;
 };
 
 TEST_F(ParcelMapTest, TheParcelyBarKeepsTheModelAndTellsWhatItDid) {

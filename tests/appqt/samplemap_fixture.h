@@ -1,0 +1,95 @@
+#pragma once
+// The sample project opened in the program's own main window on a copy of
+// data/, for tests that press the sample map window's buttons: each button
+// runs its script file from the copy, and pictures are grabbed from the
+// window (kept in SULKA_SAVE_IMAGES when set).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/maintool/maintool.h"
+#include "app/maintool/mainwindow.h"
+#include "app/qt/mainform.h"
+#include "core/base/appsettings.h"
+#include "core/base/paths.h"
+#include "core/commands/commandline.h"
+#include "core/elements/owned.h"
+#include "core/tools/world.h"
+#include "render/drawing/colorpalette.h"
+#include "shell/graphicform.h"
+#include "shell/qt/shellqt.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka::testing {
+
+class SampleMapWindowTest : public ::testing::Test {
+ protected:
+  // Folder names a test's copy of data/ in the temporary folder.
+  explicit SampleMapWindowTest(std::string folder) : folder_(std::move(folder)) {}
+
+  void SetUp() override {
+    savedData = DataFolder();
+    savedService = ServiceDirectory();
+    base = std::filesystem::temp_directory_path() / (folder_ + "-" + std::to_string(::getpid()));
+    const std::filesystem::path data = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
+    std::filesystem::remove_all(base);
+    std::filesystem::copy(data, base, std::filesystem::copy_options::recursive);
+    for (const auto& font : std::filesystem::directory_iterator(data / "fonts"))
+      if (font.is_regular_file()) std::filesystem::copy_file(font.path(), base / font.path().filename());
+    SetDataFolder(base.string());
+    SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
+    Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
+    tool = new TMainTool();
+    tool->DoIt();
+    Deliver();
+  }
+  void TearDown() override {
+    if (TWorld* w = World()) w->Free();
+    services.pump.ProcessMessages();
+    SetProgramArguments({});
+    SetDataFolder(savedData);
+    SetServiceDirectory(savedService);
+    if (GlobalPalette()) GlobalPalette()->Free();
+    std::filesystem::remove_all(base);
+  }
+  void Deliver() {
+    for (int i = 0; i < 20; ++i) {
+      services.pump.ProcessMessages();
+      QApplication::processEvents();
+    }
+  }
+  void RunButton(const std::string& file) {
+    Owned<TCommandLine> line(new TCommandLine());
+    line->SetActualDirectory(base.string());
+    line->SetFileName(file);
+    line->DoIt();
+    EXPECT_EQ(line->Error, 0) << file;
+    Deliver();
+  }
+  TGraphicForm* Window() { return dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA")); }
+  QImage Picture(const std::string& name) {
+    const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
+    const std::string png = (dir.empty() ? std::filesystem::temp_directory_path().string() : dir) + "/" + name;
+    EXPECT_TRUE(Window()->GetForm()->GrabToFile(png));
+    return QImage(QString::fromStdString(png));
+  }
+
+  ScopedHeadlessServices services;
+  std::string savedData, savedService;
+  std::filesystem::path base;
+  TMainTool* tool = nullptr;
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace sulka::testing
