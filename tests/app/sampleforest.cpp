@@ -25,6 +25,11 @@ TAreaElement* Rect(double minX, double minY, double maxX, double maxY, double he
   a->AddXY(maxX, maxY);
   a->AddXY(maxX, minY);
   a->RecalculateBoundsFromCoords();
+  // Inside, as the face builder places it: the look-ups of the group or
+  // parcel under a stand go by this point, and a corner lies on the
+  // neighbours' edges.
+  a->SetAbsRefX((minX + maxX) / 2);
+  a->SetAbsRefY((minY + maxY) / 2);
   a->SetFixedArea(hectares);
   a->SetFixedAreaIndex(index);
   return a;

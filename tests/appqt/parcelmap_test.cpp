@@ -29,9 +29,11 @@
 #include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
+#include "shell/frameselection.h"
 #include "shell/graphicform.h"
 #include "shell/qt/shellqt.h"
 #include "samplemap_fixture.h"
+#include "forestui/map_support.h"
 #include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
@@ -158,14 +160,12 @@ TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
     int updated, missing;
     std::string message;
   };
-  // A unit is looked up at its reference point. The sample's rectangles
-  // carry it at their south-west corner, and six of the nine stand groups
-  // have that corner on the edge of a parcel group, where no group is hit:
-  // they are listed (and hatched) as having no group. The sample's stands
-  // have no geometry of their own and are left as they were.
+  // A unit is looked up at its reference point, inside each sample
+  // rectangle. The sample's stands have no geometry of their own and are
+  // left as they were.
   const Case cases[] = {
-      {"Parcely_VazbySkupin.zof", 9, 6,
-       "Hotovo, 9 ploch aktualizováno, 6 skupin parcel nenalezeno, 0por.sk ve více SKP"},
+      {"Parcely_VazbySkupin.zof", 9, 0,
+       "Hotovo, 9 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por.sk ve více SKP"},
       {"Parcely_VazbyPorostu.zof", 0, 0,
        "Hotovo, 0 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP\r\nbez geometrie, nezměněno: 4"},
   };
@@ -183,16 +183,53 @@ TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
     ASSERT_FALSE(services.ui.Texts().empty());
     EXPECT_EQ(services.ui.Texts().back(), c.message);
   }
-  // Groups whose reference point lies inside a parcel group are linked to it.
-  const std::pair<const char*, const char*> links[] = {{"1a1", "Obecní les"}, {"2b3", "Soukromý les Černý"}};
-  for (const auto& [name, comment] : links) {
+  // Compartment 1 lies on the municipality's land, compartment 2 on the
+  // private owner's: every stand group is linked to the group under it.
+  for (const char* name : {"1a1", "1a2", "1b1", "1b2", "2a1", "2a2", "2b1", "2b2", "2b3"}) {
     SCOPED_TRACE(name);
     const int odd = name[0] - '0';
     const std::string dilec(1, name[1]);
     Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, odd, dilec, "1", name);
     ASSERT_NE(g->GetSkupinaParcel(), nullptr);
-    EXPECT_EQ(g->GetSkupinaParcel()->Comment, comment);
+    EXPECT_EQ(g->GetSkupinaParcel()->Comment, odd == 1 ? "Obecní les" : "Soukromý les Černý");
   }
+}
+
+// "Kopie skupiny" copies the group picked with "Výběr parcel" into a model
+// of its own; a second press finds the area, parcels and group again and
+// only adds the parts anew.
+TEST_F(ParcelMapTest, TheSelectedGroupIsCopiedIntoAModelOfItsOwn) {
+  TGraphicForm* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->SetPropertyText("ActiveToolName", "VyberParcel");
+  Deliver();
+  auto* vyber = w->GetActiveTool() ? w->GetActiveTool()->As<TFrameSelectionTool>() : nullptr;
+  ASSERT_NE(vyber, nullptr);
+  testing::ClickAt(vyber, w, -720450, -1050150);
+  auto* picked = vyber->Selected() ? vyber->Selected()->As<Tgis_SkupinaParcel>() : nullptr;
+  ASSERT_NE(picked, nullptr);
+  ASSERT_EQ(picked->Comment, "Soukromý les Černý");
+
+  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    services.ui.Clear();
+    RunButton("Parcely_KopieSkupiny.zof");
+    ASSERT_FALSE(services.ui.Texts().empty());
+    const std::string report = services.ui.Texts().back();
+    EXPECT_NE(report.find("Části parcel výběru duplikovány do modelu KOPIE."), std::string::npos) << report;
+    EXPECT_NE(report.find("nových parcel: " + std::string(press == 1 ? "2" : "0")), std::string::npos) << report;
+    EXPECT_TRUE(ToolsNamed("KopieSkupiny").empty());
+    auto* copy = data->FindElementByName("KOPIE") ? data->FindElementByName("KOPIE")->As<Tgis_ParcelModel>() : nullptr;
+    ASSERT_NE(copy, nullptr);
+    Tgis_Katastr* area = copy->FindKatastr(781258);
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->GetSkupinyParcel()->GetCount(), 1);
+    EXPECT_EQ(area->GetSkupinyParcel()->Children()[0]->As<Tgis_SkupinaParcel>()->Comment, "Soukromý les Černý");
+    EXPECT_EQ(data->FindElementByName("ARE_KOPIE")->AsEntity()->GetCount(), 2 * press);
+  }
+  // The source keeps its own parts.
+  EXPECT_EQ(data->FindElementByName("ARE_PAR")->AsEntity()->GetCount(), 3);
 }
 
 }  // namespace
