@@ -122,7 +122,7 @@ void TLHCDivider::DoIt() {
     notDone_.push_back(std::string("přerušeno chybou: ") + e.what());
   }
   if (exported_.empty() && notDone_.empty()) return;
-  std::string text = "Dělení LHC po revírech: předáno k zápisu revírů " + IntToStr(static_cast<int>(exported_.size()));
+  std::string text = "Dělení LHC po revírech: zapsáno revírů " + IntToStr(static_cast<int>(exported_.size()));
   for (size_t i = 0; i < exported_.size(); ++i) text += (i == 0 ? ": " : ", ") + exported_[i];
   if (!notDone_.empty()) {
     text += "\r\nNeprovedeno:";
@@ -194,13 +194,18 @@ void TLHCDivider::Run() {
     ProgressText(" Zápis rev.č. " + code_ + " na disk");
     MessagePump().ProcessMessages();
     if (ElementByHandle(self) != this) return;
-    if (!PrepareDistrictFolder()) continue;
-    if (!ExportScript.empty()) {
+    if (!ExportScript.empty() && PrepareDistrictFolder()) {
       PostText(this, MessageCode::RunScriptFile, ExportScript);
       MessagePump().ProcessMessages();
       MessagePump().ProcessMessages();
       if (ElementByHandle(self) != this) return;
-      exported_.push_back(code_);
+      std::error_code ec;
+      const std::string written = GetFullBlockName();
+      if (fs::exists(ResolvePath(written), ec)) {
+        exported_.push_back(code_);
+      } else {
+        notDone_.push_back("revír " + code_ + ": exportní skript nezapsal " + written);
+      }
     }
     if (TEntity* w = EntityOf(workHandle)) w->FreeAll();
   }

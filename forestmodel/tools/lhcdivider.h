@@ -52,8 +52,8 @@ class TLHCDivider : public TTool {
 
   // The district being gathered or exported (its code as the data has it).
   const std::string& GetDistrictCode() const { return code_; }
-  // What the last run did: the districts handed to the export script, and
-  // the districts left out with the reason each.
+  // What the last run did: the districts the export script wrote
+  // (FullBlockName exists after it), and what was left out with the reason.
   const std::vector<std::string>& Exported() const { return exported_; }
   const std::vector<std::string>& NotDone() const { return notDone_; }
 

@@ -48,6 +48,7 @@ class ExportRecorder : public TTechnology {
       if (auto* d = dynamic_cast<TLHCDivider*>(msg->GetSender())) {
         auto* text = dynamic_cast<TFenraTextMessage*>(msg);
         exports.push_back({text ? text->Text : "", d->GetFullBlockName(), Contents(d->GetWorkEntity())});
+        if (writes) std::ofstream(ResolvePath(d->GetFullBlockName())) << "data";
         if (onExport) onExport(d);
       }
     TTechnology::HandleMessage(msg, handled);
@@ -66,6 +67,7 @@ class ExportRecorder : public TTechnology {
   }
   std::vector<Export> exports;
   std::function<void(TLHCDivider*)> onExport;
+  bool writes = true;  // the script writes its file
   int starts = 0;
   int ends = 0;
 };
@@ -220,7 +222,7 @@ TEST_F(LHCDividerTest, EachDistrictGetsTheFeaturesLyingInItAndItsOwnFolder) {
   EXPECT_TRUE(divider->NotDone().empty());
   EXPECT_EQ(main->starts, main->ends);
   ASSERT_EQ(services.ui.Texts().size(), 1u);
-  EXPECT_NE(services.ui.Texts()[0].find("revírů 2: 01, 02"), std::string::npos) << services.ui.Texts()[0];
+  EXPECT_NE(services.ui.Texts()[0].find("zapsáno revírů 2: 01, 02"), std::string::npos) << services.ui.Texts()[0];
 }
 
 TEST_F(LHCDividerTest, AnExportNeverLeavesTheDestination) {
@@ -231,7 +233,6 @@ TEST_F(LHCDividerTest, AnExportNeverLeavesTheDestination) {
   District("link", 0, 100);
   fs::create_directories(root / "elsewhere");
   fs::create_directory_symlink(root / "elsewhere", root / "dest" / "link");
-  main->onExport = [](TLHCDivider* d) { std::ofstream(ResolvePath(d->GetFullBlockName())) << "data"; };
   divider->DoIt();
   ASSERT_EQ(main->exports.size(), 1u);
   EXPECT_EQ(main->exports[0].fullBlockName, Dest() + "\\.._evil\\BLOK");
@@ -245,6 +246,49 @@ TEST_F(LHCDividerTest, AnExportNeverLeavesTheDestination) {
   EXPECT_NE(divider->NotDone()[0].find("\"..\""), std::string::npos);
   EXPECT_NE(divider->NotDone()[1].find("revír link"), std::string::npos);
   EXPECT_EQ(main->starts, main->ends);
+}
+
+// The block name is the script's; it too stays one name inside the
+// district's folder, and one that names no file stops the run.
+TEST_F(LHCDividerTest, TheBlockNameStaysInsideTheDistrictFolder) {
+  District("01", 0, 100);
+  const struct {
+    const char* block;
+    std::string fullBlockName;  // empty: the run is refused
+  } rows[] = {
+      {"VRANOV.fnr", Dest() + "\\01\\VRANOV.fnr"},
+      {"..\\..\\x.fnr", Dest() + "\\01\\.._.._x.fnr"},
+      {"..", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.block);
+    main->exports.clear();
+    divider->BlockName = r.block;
+    divider->DoIt();
+    if (r.fullBlockName.empty()) {
+      EXPECT_EQ(divider->Error, 1);
+      EXPECT_TRUE(main->exports.empty());
+      ASSERT_EQ(divider->NotDone().size(), 1u);
+      EXPECT_NE(divider->NotDone()[0].find("název bloku"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(main->exports.size(), 1u);
+    EXPECT_EQ(main->exports[0].fullBlockName, r.fullBlockName);
+  }
+  EXPECT_EQ(main->starts, main->ends);
+}
+
+// An export script that wrote nothing (missing, failed) is no success.
+TEST_F(LHCDividerTest, ADistrictTheScriptDidNotWriteIsNamed) {
+  District("01", 0, 100);
+  main->writes = false;
+  divider->DoIt();
+  ASSERT_EQ(main->exports.size(), 1u);
+  EXPECT_TRUE(divider->Exported().empty());
+  ASSERT_EQ(divider->NotDone().size(), 1u);
+  EXPECT_EQ(divider->NotDone()[0], "revír 01: exportní skript nezapsal " + Dest() + "\\01\\BLOK");
+  ASSERT_EQ(services.ui.Texts().size(), 1u);
+  EXPECT_EQ(services.ui.Texts()[0], "Dělení LHC po revírech: zapsáno revírů 0\r\nNeprovedeno:\r\n" + divider->NotDone()[0]);
 }
 
 TEST_F(LHCDividerTest, BrzdaStopsAfterTheFirstDistricts) {
