@@ -1,6 +1,7 @@
 #include "sampleforest.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -264,6 +265,20 @@ void AddSampleForestUnit(TEntity* data) {
   forest->SetActualLS(forest->FindLS(1));
   forest->FindOddeleni(2)->Set_Taxator(mala);
   forest->SetActualLHC(nullptr);
+
+  // The district areas the map window's "Revíry" bar divides the block by,
+  // named by their district codes: 01 over compartment 1, 02 over
+  // compartment 2. First in the data, under the stand groups, so that the
+  // map looks as before.
+  auto* districts = new TAreaCollection();
+  districts->SetName("ARE_REV");
+  for (auto [code, minX, maxX] : {std::tuple{"01", -720300.0, -720000.0}, std::tuple{"02", -720600.0, -720300.0}}) {
+    auto* d = new TMavelAreaElement();
+    d->SetName(code);
+    d->SetGeometry(Rect(minX, kSouth, maxX, kNorth, (maxX - minX) * (kNorth - kSouth) / 10000.0));
+    districts->AddElement(d);
+  }
+  data->InsertElement(0, districts);
 }
 
 }  // namespace sulka::testing
