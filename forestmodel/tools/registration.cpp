@@ -1,5 +1,7 @@
 #include "forestmodel/tools/registration.h"
 
+#include "forestmodel/tools/forestconnection.h"
+#include "forestmodel/tools/forestlines.h"
 #include "forestmodel/tools/forestparcelconnection.h"
 #include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
@@ -23,6 +25,8 @@ void RegisterForestToolClasses() {
   RegisterForestParcelConnectionModule();
   RegisterParcelUpgradeModule();
   RegisterParcelCleanupModule();
+  RegisterForestLinesModule();
+  RegisterForestConnectionModule();
 }
 
 }  // namespace sulka
