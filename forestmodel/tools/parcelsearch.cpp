@@ -8,6 +8,7 @@
 #include "core/elements/classbuilder.h"
 #include "exchange/block/blockelements.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/boundarylines.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 
@@ -29,16 +30,6 @@ Tgis_ParcelaCast* ClimbToPart(TElement* e, int depth) {
   for (int i = 0; i < e->GetOwnersCount(); ++i)
     if (Tgis_ParcelaCast* part = ClimbToPart(e->GetOwner(i), depth + 1)) return part;
   return nullptr;
-}
-
-// The line-bounded areas built on a line, in owner order.
-template <class F>
-void ForEachAreaOfLine(const TPolyLineElement* line, F&& f) {
-  auto* l = const_cast<TPolyLineElement*>(line);
-  for (int i = 0; i < l->GetOwnersCount(); ++i) {
-    auto* area = l->GetOwner(i) ? l->GetOwner(i)->As<TPolyLineAreaElement>() : nullptr;
-    if (area && !f(area)) return;
-  }
 }
 
 TRectEntity* ResultLayerOf(TTool* tool, const std::string& name) {
@@ -71,13 +62,8 @@ void ForEachBoundaryLine(TAreaElement* area, F&& f) {
 }  // namespace
 
 Tgis_ParcelaCast* PartOfArea(TElement* area) {
-  auto* a = area ? area->As<TAreaElement>() : nullptr;
-  if (!a) return nullptr;
-  if (a->GetIsHole()) {
-    a = a->GetHoleOwnerArea();
-    if (!a) return nullptr;
-  }
-  return ClimbToPart(a, 0);
+  TAreaElement* a = AreaOrHoleOwner(area);
+  return a ? ClimbToPart(a, 0) : nullptr;
 }
 
 bool LineInsideOneGroup(const TPolyLineElement* line, bool useParZar) {
@@ -113,13 +99,7 @@ void TPolyLineISFromPARTool::DoIt() {
   Result = true;
   auto* line = GetInput() ? GetInput()->As<TPolyLineElement>() : nullptr;
   if (!line) return;
-  for (int i = 0; i < line->GetOwnersCount(); ++i) {
-    auto* feature = line->GetOwner(i) ? line->GetOwner(i)->As<TMavelLineElement>() : nullptr;
-    if (feature && feature->FindOwnerByName("LIN_PAR")) {
-      Result = false;
-      return;
-    }
-  }
+  Result = !LineFeatureInLayer(line, "LIN_PAR");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "forestmodel/tools/registration.h"
 
+#include "forestmodel/tools/forestconnection.h"
+#include "forestmodel/tools/forestlines.h"
 #include "forestmodel/tools/forestparcelconnection.h"
 #include "forestmodel/tools/lhcdivider.h"
 #include "forestmodel/tools/lineattributes.h"
@@ -27,6 +29,8 @@ void RegisterForestToolClasses() {
   RegisterParcelCleanupModule();
   RegisterLineAttributesModule();
   RegisterLHCDividerModule();
+  RegisterForestLinesModule();
+  RegisterForestConnectionModule();
 }
 
 }  // namespace sulka
