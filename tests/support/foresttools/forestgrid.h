@@ -1,0 +1,47 @@
+#pragma once
+// A detail forest map made in code: square cells in a grid, each cell an
+// area of a stand group, drawn as the forest builder leaves them: every
+// cell edge is a line feature of "LIN_DET", and every group's geometry is
+// made of the rings of those lines (a group of several cells holds one
+// ring a cell). A cell is three characters: the sub-compartment, the stand
+// and the group ("Aa1"); "..." leaves the cell empty. All groups lie in
+// forest management unit 1, district 1, compartment 1. The tests and the
+// benchmarks build their fixtures here.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sulka {
+class TEntity;
+class TAreaCollection;
+class TPolyLineCollection;
+class TPolyLineElement;
+class Tgis_ForestModel;
+class Tgis_PorostniSkupina;
+}  // namespace sulka
+
+namespace sulka::testing {
+
+struct ForestGrid {
+  Tgis_ForestModel* model = nullptr;
+  TPolyLineCollection* linDet = nullptr;
+  TAreaCollection* areDet = nullptr;
+  TAreaCollection* areUnit = nullptr;
+  TPolyLineCollection* linUnit = nullptr;
+  double side = 10;
+  int columns = 0;
+  int rows = 0;
+
+  // The group of the cell (column from the left, row from the top); nil
+  // for an empty cell.
+  Tgis_PorostniSkupina* Group(int column, int row) const;
+  std::vector<Tgis_PorostniSkupina*> groups;  // row by row from the top, nil for gaps
+};
+
+// Builds the grid under the holder: the forest model "LESY" and the layers
+// "LIN_DET", "ARE_DET" (the groups), "ARE_Unit" and "LIN_Unit" (empty).
+ForestGrid MakeForestGrid(TEntity* holder, const std::vector<std::string>& rows, double side = 10);
+
+}  // namespace sulka::testing
