@@ -19,10 +19,20 @@ Tgis_PorostniSkupina* ForestGrid::Group(int column, int row) const {
 }
 
 ForestGrid MakeForestGrid(TEntity* holder, const std::vector<std::string>& rows, double side) {
+  const int columns = rows.empty() ? 0 : static_cast<int>(rows[0].size() / 3);
+  return MakeForestGrid(holder, columns, static_cast<int>(rows.size()), side, [&](int c, int r) {
+    const std::string code = rows[static_cast<size_t>(r)].substr(static_cast<size_t>(c) * 3, 3);
+    if (code == "...") return CellPath{};
+    return CellPath{1, code.substr(0, 1), code.substr(1, 1), code.substr(2, 1)};
+  });
+}
+
+ForestGrid MakeForestGrid(TEntity* holder, int columns, int rows, double side,
+                          const std::function<CellPath(int column, int row)>& path) {
   ForestGrid g;
   g.side = side;
-  g.rows = static_cast<int>(rows.size());
-  g.columns = rows.empty() ? 0 : static_cast<int>(rows[0].size() / 3);
+  g.rows = rows;
+  g.columns = columns;
   g.model = new Tgis_ForestModel();
   g.model->SetName("LESY");
   holder->SetNextElement(g.model);
@@ -54,8 +64,8 @@ ForestGrid MakeForestGrid(TEntity* holder, const std::vector<std::string>& rows,
   };
   for (int r = 0; r < g.rows; ++r)
     for (int c = 0; c < g.columns; ++c) {
-      const std::string code = rows[static_cast<size_t>(r)].substr(static_cast<size_t>(c) * 3, 3);
-      if (code == "...") {
+      const CellPath p = path(c, r);
+      if (p.skupina.empty()) {
         g.groups.push_back(nullptr);
         continue;
       }
@@ -68,8 +78,7 @@ ForestGrid MakeForestGrid(TEntity* holder, const std::vector<std::string>& rows,
       area->RecalculateBoundsFromCoords();
       area->SetAbsRefX(x + side / 2);
       area->SetAbsRefY(y + side / 2);
-      Tgis_PorostniSkupina* group = g.model->FindOrCreateSkupinaByPath(1, 1, 1, code.substr(0, 1), code.substr(1, 1),
-                                                                       code.substr(2, 1));
+      Tgis_PorostniSkupina* group = g.model->FindOrCreateSkupinaByPath(1, 1, p.oddeleni, p.dilec, p.porost, p.skupina);
       const bool first = group->GetNoGeometry();
       group->SetNextGeometry(area);
       if (first) g.areDet->AddElement(group);

@@ -8,6 +8,7 @@
 // forest management unit 1, district 1, compartment 1. The tests and the
 // benchmarks build their fixtures here.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,5 +44,16 @@ struct ForestGrid {
 // Builds the grid under the holder: the forest model "LESY" and the layers
 // "LIN_DET", "ARE_DET" (the groups), "ARE_Unit" and "LIN_Unit" (empty).
 ForestGrid MakeForestGrid(TEntity* holder, const std::vector<std::string>& rows, double side = 10);
+
+// Where the group of a cell sits in the model; an empty group name leaves
+// the cell empty.
+struct CellPath {
+  int oddeleni = 1;
+  std::string dilec, porost, skupina;
+};
+// The same for large maps: the path of each cell (column, row from the top)
+// is asked for.
+ForestGrid MakeForestGrid(TEntity* holder, int columns, int rows, double side,
+                          const std::function<CellPath(int column, int row)>& path);
 
 }  // namespace sulka::testing
