@@ -15,11 +15,21 @@
 
 namespace sulka::testing {
 
+// Counts the progress reports and the project-modified messages.
+class ForestMainTool : public ProgressCounter {
+ public:
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (msg && msg->Message == MessageCode::ProjectModified) ++modified;
+    ProgressCounter::HandleMessage(msg, handled);
+  }
+  int modified = 0;
+};
+
 class ForestToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world = new TWorld();
-    main = new ProgressCounter();
+    main = new ForestMainTool();
     world->SetMainTool(main);
     holder = new TOwnerEntity();
     holder->SetName("DATA");
@@ -36,7 +46,7 @@ class ForestToolsTest : public ::testing::Test {
 
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
-  ProgressCounter* main = nullptr;
+  ForestMainTool* main = nullptr;
   TOwnerEntity* holder = nullptr;
 };
 

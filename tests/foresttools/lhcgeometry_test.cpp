@@ -69,10 +69,12 @@ TEST_F(LHCGeometryTest, EachLevelGetsOneAreaAUnitFromItsOwnBoundaries) {
     auto t = Tool(g);
     t->UnitClassName = c.unitClass;
     services.ui.Clear();
-    const int ends = main->ends;
+    const int ends = main->ends, modified = main->modified;
     t->DoIt();
+    services.pump.ProcessMessages();
     EXPECT_EQ(t->Error, 0);
     EXPECT_EQ(main->ends, ends + 1);
+    EXPECT_EQ(main->modified, modified + 1);
     EXPECT_EQ(t->BoundaryLines, c.boundaryLines);
     EXPECT_EQ(g.linUnit->GetCount(), c.boundaryLines);
     EXPECT_EQ(t->UpdatedUnits, static_cast<int>(c.units.size()));
@@ -137,10 +139,12 @@ TEST_F(LHCGeometryTest, ARunThatEndsEarlyChangesNothing) {
     t->UnitClassName = c.unitClass;
     services.ui.Clear();
     for (MsgResult r : c.answers) services.ui.QueueAnswer(r);
-    const int starts = main->starts;
+    const int starts = main->starts, modified = main->modified;
     t->DoIt();
+    services.pump.ProcessMessages();
     EXPECT_EQ(t->Error, c.error);
     EXPECT_EQ(main->starts, starts);
+    EXPECT_EQ(main->modified, modified);
     if (!c.message.empty()) EXPECT_EQ(LastBox(), "Geometrie\r\n" + c.message);
     EXPECT_EQ(services.ui.Texts().size(), c.message.empty() ? c.answers.size() : 1u);
     EXPECT_EQ(g.areUnit->GetCount(), 1);
