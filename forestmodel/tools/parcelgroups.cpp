@@ -17,6 +17,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/selectors.h"
+#include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/parcelsearch.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
@@ -31,9 +32,6 @@ namespace {
 constexpr const char* kUnit = "T_ParcelGroups";
 constexpr int kPumpStep = 50;
 constexpr const char* kCrLf = "\r\n";
-// Lists in the closing message are cut here; the full list stays in the
-// tool's published text.
-constexpr size_t kListedLines = 20;
 
 std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) {
   std::vector<Tgis_Katastr*> out;
@@ -60,48 +58,16 @@ std::vector<Tgis_ParcelaCast*> PartsOf(Tgis_Katastr* k) {
   return out;
 }
 
-void ExtendBox(TEntity* e) {
-  if (auto* r = e ? e->As<TRectEntity>() : nullptr) r->ExtendByChildren();
-}
-
-void Append(TEntity* layer, TElement* e) {
-  if (auto* r = layer->As<TRectEntity>()) r->AddElement(e);
-  else layer->SetNextElement(e);
-}
+using layers::Append;
+using layers::ExtendBox;
 
 std::string AreaLabel(Tgis_Katastr* k, size_t n, size_t count) {
   return "katastr " + IntToStr(static_cast<int64_t>(n)) + "/" + IntToStr(static_cast<int64_t>(count) - 1) + " č." +
          k->GetName();
 }
 
-// The first lines of a list and how many more there are.
-std::string Listed(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) out += std::string(kCrLf) + "  " + lines[i];
-  if (lines.size() > kListedLines) out += std::string(kCrLf) + "  ... a další " + IntToStr(lines.size() - kListedLines);
-  return out;
-}
-
-// A copy of a boundary line feature with vertices of its own: the group
-// layers are rebuilt and cleaned freely without touching the parcel lines.
-TGeometryElement* CopyLineFeature(TGeometryElement* source, TPolyLineElement* line) {
-  auto* copy = new TMavelLineElement();
-  if (auto* m = source->As<TMaveLElement>()) {
-    copy->Cislo = m->Cislo;
-    copy->Druh = m->Druh;
-    copy->Barva = m->Barva;
-    copy->Znacka = m->Znacka;
-    copy->Presnost = m->Presnost;
-    copy->Symbol = m->Symbol;
-  }
-  auto* l = new TPolyLineElement();
-  std::vector<TPointRec> points;
-  line->GetPoints(points);
-  for (const TPointRec& p : points) l->AddXY(p.X, p.Y);
-  l->RecalculateBoundsFromCoords();
-  copy->SetGeometry(l);
-  return copy;
-}
+using layers::CopyLineFeature;
+using layers::Listed;
 
 // The geometry step the two tools share: the boundary lines of the groups
 // are copied from the parcel lines, areas are built from them and each
@@ -170,14 +136,7 @@ bool GroupGeometryStep::Run() {
   for (TAreaElement* a : list) {
     Tgis_SkupinaParcel* group = nullptr;
     Tgis_ParcelaCast* part = nullptr;
-    // The reference point of a regular area (two parcels side by side) can
-    // lie on the parcel line between them, where no part is hit; a point a
-    // little off it, still inside the area, finds the group then.
-    const double d = std::max(0.01, 0.001 * std::max(a->GetWidth(), a->GetHeight()));
-    const double offsets[][2] = {{0, 0}, {d, 0.618 * d}, {-d, -0.618 * d}, {0.618 * d, -d}, {-0.618 * d, d}};
-    for (const auto& o : offsets) {
-      const double x = a->GetAbsRefX() + o[0], y = a->GetAbsRefY() + o[1];
-      if (o[0] != 0 && !a->IsPointInside(x, y)) continue;
+    for (const auto& [x, y] : layers::ProbePoints(a)) {
       selector->X = x;
       selector->Y = y;
       selector->DoIt();
@@ -353,10 +312,7 @@ void TCreateSKPfromPAR::DoIt() {
   auto alive = [&] { return arePar && areSkp && linSkp && model; };
 
   StartProgress(Comment, 0, 0);
-  struct ProgressEnd {
-    TTool* t;
-    ~ProgressEnd() { t->EndProgress(); }
-  } progressEnd{this};
+  layers::ProgressEnd progressEnd(this);
 
   if (!SimpleKatparMode && (!GetFrameAreas() || GetFrameAreas()->IsEmpty()))
     tell(std::string("Nebyly nalezeny žádné referenční plochy (Revíry)") + kCrLf +
@@ -587,10 +543,7 @@ void TCreateSKPGeometry::DoIt() {
     return;
 
   StartProgress(Comment, 0, 0);
-  struct ProgressEnd {
-    TTool* t;
-    ~ProgressEnd() { t->EndProgress(); }
-  } progressEnd{this};
+  layers::ProgressEnd progressEnd(this);
   SetProgress(0);
   ProgressText("Rušení stávajících skupin Plochy ...");
   areSkp->FreeAll();

@@ -1,9 +1,11 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/forestconnection.h"
+#include "forestmodel/tools/forestjoin.h"
 #include "forestmodel/tools/forestlines.h"
 #include "forestmodel/tools/forestparcelconnection.h"
 #include "forestmodel/tools/lhcdivider.h"
+#include "forestmodel/tools/lhcgeometry.h"
 #include "forestmodel/tools/lineattributes.h"
 #include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
@@ -31,6 +33,8 @@ void RegisterForestToolClasses() {
   RegisterLHCDividerModule();
   RegisterForestLinesModule();
   RegisterForestConnectionModule();
+  RegisterLHCGeometryModule();
+  RegisterForestJoinModule();
 }
 
 }  // namespace sulka
