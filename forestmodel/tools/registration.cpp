@@ -8,6 +8,7 @@
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
+#include "forestmodel/tools/zaklevelling.h"
 
 namespace sulka {
 
@@ -23,6 +24,7 @@ void RegisterForestToolClasses() {
   RegisterForestParcelConnectionModule();
   RegisterParcelUpgradeModule();
   RegisterParcelCleanupModule();
+  RegisterZakLevellingModule();
 }
 
 }  // namespace sulka
