@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/commands/commandline.h"
 #include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "forestmodel/tools/zaklevelling.h"
 #include "geometry/features.h"
+#include "expected_shares.h"
 #include "skp_fixture.h"
 
 namespace sulka::testing {
@@ -338,6 +342,84 @@ TEST_F(ZakLevellingTest, ARunFindsAfreshAndNeedsAForestModel) {
   tool->SetInput(model);
   tool->DoIt();
   EXPECT_EQ(tool->Error, 1);
+}
+
+// Scripts reach the levelling by the names it publishes only; the fixed
+// areas are compared with a computation of the test's own in hundredths.
+TEST_F(ZakLevellingTest, ScriptsLevelByThePublishedNames) {
+  auto* data = new TOwnerEntity();
+  data->SetName("DATA");
+  world->GetObjectModel()->SetNextElement(data);
+  forest->SetName("LESY");
+  data->SetNextElement(forest);
+  Owned<TCommandLine> cl(new TCommandLine());
+  cl->ByDDE = true;
+  cl->SetInput(data);
+  auto one = [&](const std::string& line) {
+    cl->Line = line;
+    cl->DoIt();
+    cl->Line.clear();
+    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+  };
+
+  // Stands drawn as strips 100 m high of the given widths (m), each strip a
+  // stand group; the official areas in hundredths of a hectare.
+  struct Row {
+    int64_t vymera;
+    std::vector<int> widths;
+  };
+  const std::vector<Row> rows = {
+      {100, {33, 33, 34}},    {359, {10, 20, 30, 40, 50, 60, 70, 80}}, {7, {1, 1, 1, 1, 1, 1, 1}},
+      {433, {51, 52, 44, 57, 56, 65, 61, 52}}, {1401, {300, 250, 250, 200, 100, 100, 100, 50, 50}},
+      {100, {5, 95}},         {150, {100}},  // outside the tolerance
+  };
+  std::vector<std::vector<TAreaElement*>> strips;
+  double y = 0;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    int total = 0;
+    for (int w : rows[r].widths) total += w;
+    Tgis_Porost* stand = Stand(static_cast<int32_t>(r / 3 + 1), "a", std::to_string(r + 1).c_str(),
+                               Fixed(Rect(0, y, total, 100), static_cast<double>(rows[r].vymera) / 100));
+    strips.emplace_back();
+    double x = 0;
+    for (size_t i = 0; i < rows[r].widths.size(); ++i) {
+      strips.back().push_back(Rect(x, y, rows[r].widths[i], 100));
+      GroupOf(stand, std::to_string(i + 1), strips.back().back());
+      x += rows[r].widths[i];
+    }
+    y += 200;
+  }
+  Stand(9, "a", "1", Fixed(Rect(0, y, 100, 100), 1.0))->CreateItems();  // no stand group
+
+  for (const char* l : {"z : TVyrovnani_ZAK_DET", "z = CREATE(Vyrovnani_ZAK_DET)", "z.Input = LESY",
+                        "z.Comment = 'Vyrovnání porostů'", "z.aDigit = '0'", "z.FillVymeraByPlocha = 'FALSE'",
+                        "z.ByGeometry = 'FALSE'", "z.DOIT()"}) {
+    SCOPED_TRACE(l);
+    one(l);
+  }
+  EXPECT_EQ(one("z.Error"), "0");
+  EXPECT_EQ(one("z.aDigit"), "-2");
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::vector<int64_t> squareMetres;
+    for (int w : rows[r].widths) squareMetres.push_back(100LL * w);
+    const std::vector<int64_t> shares = ExpectedShares(rows[r].vymera, squareMetres);
+    for (size_t i = 0; i < shares.size(); ++i)
+      EXPECT_NEAR(strips[r][i]->GetFixedArea(), static_cast<double>(shares[i]) / 100, 1e-9) << i;
+  }
+  EXPECT_EQ(one("z.Output.Name"), "OE");
+  EXPECT_EQ(one("z.Output.Count"), "2");
+
+  // By geometry the stands level by their geometries' fixed areas alike.
+  for (auto& row : strips)
+    for (TAreaElement* a : row) a->SetFixedArea(0);
+  one("z.ByGeometry = 'TRUE'");
+  one("z.DOIT()");
+  EXPECT_EQ(one("z.ByGeometry"), "True");
+  EXPECT_NEAR(strips[0][2]->GetFixedArea(), 0.34, 1e-9);
+  EXPECT_EQ(one("z.Output.Count"), "2");
+  EXPECT_EQ(services.ui.Texts().size(), 2u);
+  data->SetElementToRemove(forest);
 }
 
 }  // namespace
