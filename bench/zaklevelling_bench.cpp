@@ -42,7 +42,7 @@ struct Fixture {
           Tgis_Porost* stand =
               forest->FindOrCreatePorostByPath(412, 1, o, std::string(1, static_cast<char>('a' + d)), std::to_string(p));
           TAreaElement* own = Rect(x, y, 100, 100);
-          own->SetFixedArea(serial % 11 == 0 ? 1.2 : 1.0 + 0.0007 * (serial % 50));
+          own->SetFixedArea(serial % 11 == 0 ? 1.2 : 1.0 + 0.0005 * (serial % 50));
           own->SetFixedAreaIndex(1);
           stand->SetGeometry(own);
           for (int g = 0; g < kGroups; ++g) {
