@@ -143,8 +143,8 @@ void AddSampleForestUnit(TEntity* data) {
   forest->SetSort(true);
   forest->SetUpdateAll(true);
 
-  // Each stand is drawn over its two groups and carries the official area
-  // of the plan, which the levelling shares out among the groups; stand 2b's
+  // Each stand is drawn over its groups and carries the official area of
+  // the plan, which the levelling shares out among the groups; stand 2b's
   // plan disagrees with the map beyond the tolerance.
   struct StandRow {
     int odd;
@@ -160,7 +160,11 @@ void AddSampleForestUnit(TEntity* data) {
     Tgis_Porost* p = forest->FindOrCreatePorostByPath(412, 1, s.odd, s.dilec, "1");
     p->KATS = s.kats;
     p->KAT_Poznamka = s.note;
-    p->SetGeometry(Rect(s.minX, kSouth, s.maxX, kNorth, s.vymera));
+    // Its reference point in the middle, inside the parcel group it lies on.
+    TAreaElement* a = Rect(s.minX, kSouth, s.maxX, kNorth, s.vymera);
+    a->SetAbsRefX((s.minX + s.maxX) / 2);
+    a->SetAbsRefY(kMiddle);
+    p->SetGeometry(a);
   }
 
   Tgis_Majitel* obec = owners->FindOrCreateMajitel("41234");

@@ -162,12 +162,11 @@ TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
   // carry it at their south-west corner, and six of the nine stand groups
   // have that corner on the edge of a parcel group, where no group is hit:
   // they are listed (and hatched) as having no group. The sample's stands
-  // have no geometry of their own and are left as they were.
+  // carry their reference point in the middle, inside their parcel group.
   const Case cases[] = {
       {"Parcely_VazbySkupin.zof", 9, 6,
        "Hotovo, 9 ploch aktualizováno, 6 skupin parcel nenalezeno, 0por.sk ve více SKP"},
-      {"Parcely_VazbyPorostu.zof", 0, 0,
-       "Hotovo, 0 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP\r\nbez geometrie, nezměněno: 4"},
+      {"Parcely_VazbyPorostu.zof", 4, 0, "Hotovo, 4 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
