@@ -14,6 +14,7 @@
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
+#include "forestmodel/tools/zaklevelling.h"
 
 namespace sulka {
 
@@ -35,6 +36,7 @@ void RegisterForestToolClasses() {
   RegisterForestConnectionModule();
   RegisterLHCGeometryModule();
   RegisterForestJoinModule();
+  RegisterZakLevellingModule();
 }
 
 }  // namespace sulka

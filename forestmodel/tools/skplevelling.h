@@ -15,56 +15,13 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
+#include "forestmodel/tools/levelshares.h"
 #include "forestmodel/tools/skpwalk.h"
 
 namespace sulka {
 
-class TAreaElement;
 class TRectEntityQTree;
-
-// The six largest areas of a group, largest first; among equal areas the
-// one offered first stays in front.
-class SixLargest {
- public:
-  static constexpr size_t kPlaces = 6;
-  void Clear() { n_ = 0; }
-  void Offer(TAreaElement* area, double drawn);
-  size_t Size() const { return n_; }
-  TAreaElement* At(size_t i) const { return areas_[i]; }
-  double DrawnAt(size_t i) const { return drawn_[i]; }
-
- private:
-  TAreaElement* areas_[kPlaces] = {};
-  double drawn_[kPlaces] = {};
-  size_t n_ = 0;
-};
-
-// The areas of the group being levelled and the arithmetic both tools
-// share. Lives during one group.
-class SkpShares {
- public:
-  void Clear();
-  // Appends the area unless listed already.
-  bool List(TAreaElement* area);
-  bool Listed(const TAreaElement* area) const { return listed_.count(area) != 0; }
-  bool Empty() const { return areas_.empty(); }
-  const std::vector<TAreaElement*>& Areas() const { return areas_; }
-  // Fixed areas from the drawn ones (fill) or 0, and the quality code;
-  // answers the sum of the drawn areas in square metres.
-  double Prepare(bool fill, int32_t digit, uint8_t kvalP);
-  // Shares v out over the areas by their drawn areas (summing to sum); the
-  // rest of the rounding goes to the six largest, what is left of it to the
-  // largest.
-  void Distribute(double v, double sum, int32_t digit, bool roundRemainder);
-
- private:
-  std::vector<TAreaElement*> areas_;
-  std::vector<double> drawn_;
-  std::unordered_set<const TAreaElement*> listed_;
-  SixLargest largest_;
-};
 
 // The official area v of a group drawn as pg square metres whose areas
 // cover sum of them: when they miss more than 10 m², only the covered
@@ -87,7 +44,7 @@ class TVyrovnani_SKP_DET : public TFindSKPInParcelModel {
  private:
   void Collect(Tgis_SkupinaParcel* group);
 
-  SkpShares shares_;
+  LevelShares shares_;
   std::unordered_set<const TElement*> standGroups_;
 };
 
@@ -115,7 +72,7 @@ class TVyrovnani_SKP_ARES : public TFindSKPInParcelModel {
   ElementRef<TEntity> ares_;
   ElementRef<TRectEntityQTree> tree_;
   ElementRef<TRectEntity> solved_;
-  SkpShares shares_;
+  LevelShares shares_;
 };
 
 void RegisterSkpLevellingModule();

@@ -6,6 +6,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/catalogue.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/progressend.h"
 #include "forestmodel/tools/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -23,25 +24,6 @@ std::vector<T*> MembersOf(const TEntity* c) {
       if (auto* t = e ? e->As<T>() : nullptr) out.push_back(t);
   return out;
 }
-
-// Ends the progress report however the run ends.
-class ProgressEnd {
- public:
-  explicit ProgressEnd(TTool* tool) : tool_(tool) {}
-  ~ProgressEnd() {
-    try {
-      tool_->EndProgress();
-    } catch (const std::exception&) {
-      // A handler failing while the pending messages ran: the world has
-      // reported it already, and the run's own outcome matters more here.
-    }
-  }
-  ProgressEnd(const ProgressEnd&) = delete;
-  ProgressEnd& operator=(const ProgressEnd&) = delete;
-
- private:
-  TTool* tool_;
-};
 }  // namespace
 
 // ---------------------------------------------------------------------------

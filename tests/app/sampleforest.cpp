@@ -149,18 +149,28 @@ void AddSampleForestUnit(TEntity* data) {
   forest->SetSort(true);
   forest->SetUpdateAll(true);
 
+  // Each stand is drawn over its groups and carries the official area of
+  // the plan, which the levelling shares out among the groups; stand 2b's
+  // plan disagrees with the map beyond the tolerance.
   struct StandRow {
     int odd;
     const char* dilec;
     const char* kats;
     const char* note;
+    double minX, maxX, vymera;
   };
-  for (const StandRow& s : {StandRow{1, "a", "10", "hospodářský les"}, StandRow{1, "b", "10", ""},
-                            StandRow{2, "a", "32a,10", "ochranné pásmo vodního zdroje"},
-                            StandRow{2, "b", "10", "holina po těžbě kůrovcového dříví"}}) {
+  for (const StandRow& s : {StandRow{1, "a", "10", "hospodářský les", -720150, -720000, 3.02},
+                            StandRow{1, "b", "10", "", -720300, -720150, 2.98},
+                            StandRow{2, "a", "32a,10", "ochranné pásmo vodního zdroje", -720450, -720300, 3.00},
+                            StandRow{2, "b", "10", "holina po těžbě kůrovcového dříví", -720600, -720450, 3.40}}) {
     Tgis_Porost* p = forest->FindOrCreatePorostByPath(412, 1, s.odd, s.dilec, "1");
     p->KATS = s.kats;
     p->KAT_Poznamka = s.note;
+    // Its reference point in the middle, inside the parcel group it lies on.
+    TAreaElement* a = Rect(s.minX, kSouth, s.maxX, kNorth, s.vymera);
+    a->SetAbsRefX((s.minX + s.maxX) / 2);
+    a->SetAbsRefY(kMiddle);
+    p->SetGeometry(a);
   }
 
   Tgis_Majitel* obec = owners->FindOrCreateMajitel("41234");

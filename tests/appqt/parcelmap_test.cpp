@@ -161,13 +161,11 @@ TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
     std::string message;
   };
   // A unit is looked up at its reference point, inside each sample
-  // rectangle. The sample's stands have no geometry of their own and are
-  // left as they were.
+  // rectangle.
   const Case cases[] = {
       {"Parcely_VazbySkupin.zof", 9, 0,
        "Hotovo, 9 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por.sk ve více SKP"},
-      {"Parcely_VazbyPorostu.zof", 0, 0,
-       "Hotovo, 0 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP\r\nbez geometrie, nezměněno: 4"},
+      {"Parcely_VazbyPorostu.zof", 4, 0, "Hotovo, 4 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
