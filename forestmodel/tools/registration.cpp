@@ -1,6 +1,8 @@
 #include "forestmodel/tools/registration.h"
 
 #include "forestmodel/tools/forestparcelconnection.h"
+#include "forestmodel/tools/hrk.h"
+#include "forestmodel/tools/lhclinejoin.h"
 #include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
 #include "forestmodel/tools/parceljoin.h"
@@ -23,6 +25,8 @@ void RegisterForestToolClasses() {
   RegisterForestParcelConnectionModule();
   RegisterParcelUpgradeModule();
   RegisterParcelCleanupModule();
+  RegisterHrkModule();
+  RegisterLHCLineJoinModule();
 }
 
 }  // namespace sulka
