@@ -1,0 +1,61 @@
+#pragma once
+// The line tools' tests: a running world whose main tool counts progress
+// starts and ends, a DATA holder for the forest grids the tests draw
+// (tests/support/foresttools) and a command line that reaches the tools
+// by their published names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/commands/commandline.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
+#include "forestmodel/tools/registration.h"
+#include "platform/ui.h"
+#include "skp_fixture.h"
+#include "support/foresttools/forestgrid.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka::testing {
+
+class LineToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterForestToolClasses();
+    world = new TWorld();
+    main = new ProgressCounter();
+    world->SetMainTool(main);
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
+  }
+  void TearDown() override {
+    if (cl) cl->Free();
+    services.pump.ProcessMessages();
+    world->Free();
+  }
+  ForestGrid Grid(const std::vector<std::string>& rows, double side = 10, double x0 = 0, double y0 = 0) {
+    return MakeForestGrid(data, rows, side, x0, y0);
+  }
+  // One script line run against DATA; the first result, "<none>" without.
+  std::string One(const std::string& line) {
+    if (!cl) {
+      cl = new TCommandLine();
+      cl->ByDDE = true;
+      cl->SetInput(data);
+    }
+    cl->Line = line;
+    cl->DoIt();
+    cl->Line.clear();
+    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+  }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  ProgressCounter* main = nullptr;
+  TOwnerEntity* data = nullptr;
+  TCommandLine* cl = nullptr;
+};
+
+}  // namespace sulka::testing
