@@ -2,7 +2,8 @@
 // A forest map made in code: square stand groups in a grid, drawn as the
 // forest builder leaves them: every cell edge is a block line feature of
 // the line layer "LIN", and every stand group's geometry is the ring of
-// those lines. A cell is two characters, its compartment (a digit) and its
+// those lines. A cell is two characters, its compartment (a digit, or a
+// character past "9" for the compartments past 9: ":" is 10) and its
 // sub-compartment (a letter); ".." leaves the cell empty. Each cell is a
 // stand group of its own, all in stand 1 of their sub-compartment. The
 // tests and the benchmarks build their fixtures here.
