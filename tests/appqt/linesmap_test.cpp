@@ -14,6 +14,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "render/drawing/strokefont.h"
 #include "samplemap_fixture.h"
 #include "shell/graphicform.h"
 #include "support/foresttools/forestgrid.h"
