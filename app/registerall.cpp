@@ -70,6 +70,8 @@ void RegisterAllClasses() {
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();
+  // The forest map's line tools, after them for the same reason.
+  RegisterForestLineToolClasses();
 }
 
 }  // namespace sulka

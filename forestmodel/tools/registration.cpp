@@ -25,6 +25,9 @@ void RegisterForestToolClasses() {
   RegisterForestParcelConnectionModule();
   RegisterParcelUpgradeModule();
   RegisterParcelCleanupModule();
+}
+
+void RegisterForestLineToolClasses() {
   RegisterHrkModule();
   RegisterLHCLineJoinModule();
 }

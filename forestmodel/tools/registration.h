@@ -6,4 +6,8 @@ namespace sulka {
 // every class registered before keeps its number.
 void RegisterForestToolClasses();
 
+// The line tools of the forest map (boundary lines, the line join of
+// units); the program registers them last, for the same reason.
+void RegisterForestLineToolClasses();
+
 }  // namespace sulka

@@ -22,7 +22,7 @@ namespace sulka::testing {
 class LineToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterForestToolClasses();
+    RegisterForestLineToolClasses();
     world = new TWorld();
     main = new ProgressCounter();
     world->SetMainTool(main);

@@ -23,6 +23,7 @@ class ForestToolEnvironment : public ::testing::Environment {
     sulka::RegisterForestModelClasses();
     sulka::RegisterForestBuilderClasses();
     sulka::RegisterForestToolClasses();
+    sulka::RegisterForestLineToolClasses();
   }
 };
 }  // namespace

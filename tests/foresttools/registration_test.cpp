@@ -15,5 +15,12 @@ TEST(ForestToolRegistration, ASecondRegistrationChangesNothing) {
   EXPECT_EQ(CatalogueVersion(), before);
 }
 
+TEST(ForestToolRegistration, ASecondRegistrationOfTheLineToolsChangesNothing) {
+  RegisterForestLineToolClasses();
+  const uint64_t before = CatalogueVersion();
+  RegisterForestLineToolClasses();
+  EXPECT_EQ(CatalogueVersion(), before);
+}
+
 }  // namespace
 }  // namespace sulka
