@@ -161,9 +161,16 @@ void TCreateHRK::FindBorders() {
 
   ProgressText("Hledání hranic dílců");
   if (Stop()) return;
-  TEntity* source = GetLines_Source();
-  TPolyLineCollection* dilec = dilec_.get();
-  for (int i = 0; i < source->GetCount(); ++i) {
+  SetProgressMax(GetLines_Source()->GetLastIndex());
+  TPolyLineCollection* dilec = nullptr;
+  for (int i = 0;; ++i) {
+    if (i % kPumpStep == 0) {
+      SetProgress(i);
+      if (i > 0 && Stop()) return;
+    }
+    TEntity* source = GetLines_Source();
+    dilec = dilec_.get();
+    if (i >= source->GetCount()) break;
     TElement* f = source->Children()[static_cast<size_t>(i)];
     TPolyLineElement* line = f && f->Is<TMavelLineElement>() ? LineOf(f) : nullptr;
     if (line && bounds(line, Tgis_Dilec::StaticClass())) dilec->SetNextElement(f);
@@ -219,10 +226,19 @@ void TCreateHRK::CopyCollections() {
       interrupted_ = true;
       return;
     }
-    TPolyLineCollection* copies = NewCollection(names[k]);
+    const ElementRef<TPolyLineCollection> copiesRef(NewCollection(names[k]));
     SetProgressMax(old->GetLastIndex());
-    for (int i = 0; i < old->GetCount(); ++i) {
-      if (i % kPumpStep == 0) SetProgress(i);
+    for (int i = 0;; ++i) {
+      if (i % kPumpStep == 0) {
+        SetProgress(i);
+        if (i > 0 && Stop()) return;
+      }
+      old = slots[k]->get();
+      if (!copiesRef) {
+        interrupted_ = true;
+        return;
+      }
+      if (i >= old->GetCount()) break;
       auto* f = old->Children()[static_cast<size_t>(i)]->As<TMavelLineElement>();
       if (!f) continue;
       TPolyLineElement* line = LineOf(f);
@@ -248,10 +264,10 @@ void TCreateHRK::CopyCollections() {
       geometry->UpdateLabelPoint();
       copy->SetGeometry(geometry);
       f->CopyAttributesTo(copy);
-      copies->AddElement(made.release());
+      copiesRef->AddElement(made.release());
     }
     ReleaseCollection(old);
-    *slots[k] = copies;
+    *slots[k] = copiesRef.get();
   }
 }
 

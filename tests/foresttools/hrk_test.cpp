@@ -9,6 +9,7 @@
 
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
+#include "forestmodel/forestunits.h"
 #include "forestmodel/tools/hrk.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -163,6 +164,53 @@ TEST_F(HrkTest, EveryCopyRunsTowardsLargerX) {
   EXPECT_EQ(Line(g.FeatureAt(10, 5))->GetCoordY(0), 0);
   EXPECT_EQ(top->GetCoordX(0), 20);
   EXPECT_EQ(t->Error, 0);
+}
+
+TEST_F(HrkTest, AHoleStandsForTheAreaHoldingIt) {
+  // A stand group of compartment 1 (30 m square) with a hole, filled by a
+  // stand group of compartment 2 drawn on the hole's own lines.
+  auto* lin = new TPolyLineCollection();
+  lin->SetName("LIN");
+  data->SetNextElement(lin);
+  auto ring = [&](double x, double y, double side) {
+    const double pts[5][2] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+    auto* area = new TPolyLineAreaElement();
+    for (int i = 0; i < 4; ++i) {
+      auto* f = new TMavelLineElement();
+      auto* l = new TPolyLineElement();
+      l->AddXY(pts[i][0], pts[i][1]);
+      l->AddXY(pts[i + 1][0], pts[i + 1][1]);
+      l->RecalculateBoundsFromCoords();
+      l->UpdateLabelPoint();
+      f->SetGeometry(l);
+      lin->AddElement(f);
+      area->AddLine(l, true);
+    }
+    area->RecalculateBoundsFromCoords();
+    return area;
+  };
+  auto* model = new Tgis_ForestModel();
+  data->SetNextElement(model);
+  TPolyLineAreaElement* outer = ring(0, 0, 30);
+  TPolyLineAreaElement* hole = ring(10, 10, 10);
+  outer->AddHole(hole);
+  model->FindOrCreateSkupinaByPath(412, 1, 1, "a", "1", "1a1")->SetGeometry(outer);
+  TPolyLineAreaElement* inner = new TPolyLineAreaElement();
+  for (TElement* c : hole->Children())
+    if (auto* l = c ? c->As<TPolyLineElement>() : nullptr) inner->AddLine(l, true);
+  inner->RecalculateBoundsFromCoords();
+  model->FindOrCreateSkupinaByPath(412, 1, 2, "a", "1", "2a1")->SetGeometry(inner);
+  TCreateHRK* t = Tool(lin);
+  t->DoIt();
+  EXPECT_EQ(t->LastCounts().dilec, 0);
+  EXPECT_EQ(t->LastCounts().oddeleni, 4);
+  EXPECT_EQ(t->LastCounts().les, 4);
+  const auto between = At(10, 15);
+  ASSERT_EQ(between.size(), 1u);
+  EXPECT_EQ(between[0]->Druh, kHrkOddeleni.druh);
+  const auto edge = At(0, 15);
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_EQ(edge[0]->Druh, kHrkLes.druh);
 }
 
 TEST_F(HrkTest, ASecondRunAddsNothing) {
