@@ -109,13 +109,16 @@ void TJoinLHCLines::DoIt() {
   StartProgress(Comment, 0, 0);
   ProgressText("Příprava vrstev...");
   MessagePump().ProcessMessages();
+  // The messages that ran may have freed the layers.
+  master = GetMasterLines();
+  bool whole = master != nullptr;
   Owned<TRectEntityQTree> tree(NewTreeOverLayer(master, "Master QT"));
-
-  bool whole = true;
-  ProgressText("Připojování Master Lines");
-  SetProgressMax(master->GetLastIndex());
-  SetProgress(0);
-  whole = JoinLayer(master, tree.get(), true, counts_.masterLines, counts_.masterEnds);
+  if (whole) {
+    ProgressText("Připojování Master Lines");
+    SetProgressMax(master->GetLastIndex());
+    SetProgress(0);
+    whole = JoinLayer(master, tree.get(), true, counts_.masterLines, counts_.masterEnds);
+  }
   TEntity* slave = GetSlaveLines();
   if (whole && slave) {
     ProgressText("Připojování Slave Lines");

@@ -260,6 +260,29 @@ TEST_F(HrkTest, MissingInputsAreToldAndNothingChanges) {
   EXPECT_EQ(main->starts, 0);
 }
 
+TEST_F(HrkTest, ALayerFreedWhileMessagesRunStopsTheRunAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool source;
+  };
+  for (const Case& c : {Case{"the source", true}, Case{"the boundary layer", false}}) {
+    SCOPED_TRACE(c.what);
+    ForestGrid g = Grid(kTwoCompartments);
+    TCreateHRK* t = Tool(g.lin);
+    auto* target = new TPolyLineCollection();
+    data->SetNextElement(target);
+    t->SetLines_HRK(target);
+    main->freeOnStart = c.source ? static_cast<TElement*>(g.lin) : target;
+    services.ui.Clear();
+    t->DoIt();
+    EXPECT_EQ(t->Error, 1);
+    ASSERT_EQ(services.ui.Texts().size(), 1u);
+    EXPECT_NE(services.ui.Texts()[0].find("přerušeno"), std::string::npos);
+    EXPECT_EQ(main->starts, main->ends);
+    g.model->Free();
+  }
+}
+
 TEST_F(HrkTest, ScriptsReachTheToolByItsPublishedNames) {
   Grid(kTwoCompartments);
   const char* lines[] = {

@@ -147,6 +147,21 @@ TEST_F(JoinLHCLinesTest, WithoutMasterLinesItSaysSoAndStops) {
   EXPECT_EQ(main->starts, 0);
 }
 
+TEST_F(JoinLHCLinesTest, MasterLinesFreedWhileMessagesRunStopTheRunAndSaySo) {
+  TPolyLineCollection* master = Layer("MASTER");
+  Add(master, {{0, 0}, {100, 0}});
+  Add(master, {{10, 0.05}, {10, 20}});
+  TJoinLHCLines* t = Tool(master, nullptr);
+  main->freeOnStart = master;
+  t->DoIt();
+  EXPECT_EQ(t->Error, 1);
+  ASSERT_EQ(services.ui.Texts().size(), 1u);
+  EXPECT_EQ(services.ui.Texts()[0],
+            "Připojení linií: prodlouženo hlavních linií 0 (konců 0)\r\npřerušeno: vrstva linií byla během běhu "
+            "uvolněna");
+  EXPECT_EQ(main->starts, main->ends);
+}
+
 TEST_F(JoinLHCLinesTest, ScriptsReachTheToolByItsPublishedNames) {
   TPolyLineCollection* master = Layer("MASTER");
   TPolyLineCollection* slave = Layer("SLAVE");

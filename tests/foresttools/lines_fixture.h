@@ -19,12 +19,28 @@
 
 namespace sulka::testing {
 
+// The main tool of the line tools' tests: counts progress, and frees an
+// element when a progress starts, as a window handler running in the
+// middle of a tool's work may.
+class LineToolsMain : public ProgressCounter {
+ public:
+  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
+    if (msg && msg->Message == MessageCode::ProgressStart)
+      if (TElement* e = freeOnStart.get()) {
+        freeOnStart = nullptr;
+        e->Free();
+      }
+    ProgressCounter::HandleMessage(msg, handled);
+  }
+  ElementRef<TElement> freeOnStart;
+};
+
 class LineToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterForestLineToolClasses();
     world = new TWorld();
-    main = new ProgressCounter();
+    main = new LineToolsMain();
     world->SetMainTool(main);
     data = new TOwnerEntity();
     data->SetName("DATA");
@@ -53,7 +69,7 @@ class LineToolsTest : public ::testing::Test {
 
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
-  ProgressCounter* main = nullptr;
+  LineToolsMain* main = nullptr;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };
