@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kUnit = "T_LHCLineJoin";
 constexpr int kPumpStep = 50;
 constexpr const char* kCrLf = "\r\n";
+constexpr size_t kListed = 20;
 
 TPolyLineElement* LineOfFeature(TElement* e) {
   auto* feature = e ? e->As<TGeometryElement>() : nullptr;
@@ -69,7 +70,10 @@ bool TJoinLHCLines::JoinLayer(TEntity* layer, TRectEntityQTree* tree, bool maste
     TElement* feature = layer->Children()[static_cast<size_t>(i)];
     TPolyLineElement* line = LineOfFeature(feature);
     if (!line || line->GetCoordsCount() == 0) {
-      if (feature && feature->Is<TGeometryElement>()) ++counts_.withoutLine;
+      if (auto* g = feature ? feature->As<TGeometryElement>() : nullptr) {
+        ++counts_.withoutLine;
+        passedOver_.push_back(g->GetSpaceID());
+      }
       continue;
     }
     // A master line must not catch itself; a slave line is not in the tree.
@@ -100,6 +104,7 @@ bool TJoinLHCLines::JoinLayer(TEntity* layer, TRectEntityQTree* tree, bool maste
 
 void TJoinLHCLines::DoIt() {
   counts_ = {};
+  passedOver_.clear();
   Error = 1;
   TEntity* master = GetMasterLines();
   if (!master) {
@@ -134,8 +139,13 @@ void TJoinLHCLines::DoIt() {
   if (slave)
     text += std::string(kCrLf) + "prodlouženo vedlejších linií " + IntToStr(counts_.slaveLines) + " (konců " +
             IntToStr(counts_.slaveEnds) + ")";
-  if (counts_.withoutLine > 0)
+  if (counts_.withoutLine > 0) {
     text += std::string(kCrLf) + "prvků bez liniové geometrie vynecháno: " + IntToStr(counts_.withoutLine);
+    for (size_t i = 0; i < passedOver_.size() && i < kListed; ++i)
+      text += std::string(kCrLf) + "  č. " + IntToStr(passedOver_[i]);
+    if (passedOver_.size() > kListed)
+      text += std::string(kCrLf) + "  ... a další " + IntToStr(static_cast<int32_t>(passedOver_.size() - kListed));
+  }
   if (!whole) text += std::string(kCrLf) + "přerušeno: vrstva linií byla během běhu uvolněna";
   Report(text, whole ? MsgKind::Information : MsgKind::Warning);
   if (whole) Error = 0;

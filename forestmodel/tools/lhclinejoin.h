@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tools/tool.h"
 
@@ -45,6 +46,8 @@ class TJoinLHCLines : public TTool {
     int32_t withoutLine = 0;
   };
   const Counts& LastCounts() const { return counts_; }
+  // The numbers (GetSpaceID) of the features passed over, in layer order.
+  const std::vector<int32_t>& PassedOver() const { return passedOver_; }
 
  private:
   // Extends the layer's lines onto the tree's; false when the layer went
@@ -54,6 +57,7 @@ class TJoinLHCLines : public TTool {
   ElementRef<TEntity> master_;
   ElementRef<TEntity> slave_;
   Counts counts_;
+  std::vector<int32_t> passedOver_;
 };
 
 void RegisterLHCLineJoinModule();

@@ -100,8 +100,12 @@ TEST_F(JoinLHCLinesTest, SlaveLinesReachOnlyTheMasterLines) {
   TPolyLineElement* near = Add(slave, {{20, 20}, {20, 0.05}});
   // Another slave line's end 0.05 m from the first slave line: not joined.
   TPolyLineElement* toSlave = Add(slave, {{0, 10}, {19.95, 10}});
-  // A slave line without geometry is passed over and counted.
-  slave->AddElement(new TMavelLineElement());
+  // Slave lines without geometry are passed over and listed.
+  for (int32_t number : {77, 78}) {
+    auto* bare = new TMavelLineElement();
+    bare->Cislo = number;
+    slave->AddElement(bare);
+  }
   TJoinLHCLines* t = Tool(master, slave);
   t->SlaveSnapDistance = 0.06;
   t->MasterSnapDistance = 0;
@@ -114,7 +118,7 @@ TEST_F(JoinLHCLinesTest, SlaveLinesReachOnlyTheMasterLines) {
   ASSERT_EQ(services.ui.Texts().size(), 1u);
   EXPECT_EQ(services.ui.Texts()[0],
             "Připojení linií: prodlouženo hlavních linií 0 (konců 0)\r\nprodlouženo vedlejších linií 1 (konců "
-            "1)\r\nprvků bez liniové geometrie vynecháno: 1");
+            "1)\r\nprvků bez liniové geometrie vynecháno: 2\r\n  č. 77\r\n  č. 78");
   EXPECT_EQ(main->starts, main->ends);
 }
 
