@@ -4,8 +4,10 @@
 #include "forestmodel/tools/forestjoin.h"
 #include "forestmodel/tools/forestlines.h"
 #include "forestmodel/tools/forestparcelconnection.h"
+#include "forestmodel/tools/hrk.h"
 #include "forestmodel/tools/lhcdivider.h"
 #include "forestmodel/tools/lhcgeometry.h"
+#include "forestmodel/tools/lhclinejoin.h"
 #include "forestmodel/tools/lineattributes.h"
 #include "forestmodel/tools/parcelcleanup.h"
 #include "forestmodel/tools/parcelgroups.h"
@@ -37,6 +39,8 @@ void RegisterForestToolClasses() {
   RegisterLHCGeometryModule();
   RegisterForestJoinModule();
   RegisterZakLevellingModule();
+  RegisterHrkModule();
+  RegisterLHCLineJoinModule();
 }
 
 }  // namespace sulka
