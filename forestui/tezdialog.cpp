@@ -240,51 +240,51 @@ void TTezPDialog::CreateForm() {
     font.Height = -7;
     two->SetFont(font);
   }
-  m.Label("Label1", f, 8, 22, "Skupina:");
-  if (IControl* heading = m.Label("l_Skupina", f, 58, 22, "***", 170)) {
+  m.Label("Label1", f, 8, 20, "Skupina:");
+  if (IControl* heading = m.Label("l_Skupina", f, 58, 20, "***", 170)) {
     TControlFont font = heading->Font();
     font.Name = "Arial";
     font.Style = fsBold;
     heading->SetFont(font);
     heading->SetTextAlign(TTextAlign::taCenter);
   }
-  m.Label("Label5", f, 8, 46, "Výměra");
-  if (IControl* e = m.Edit("ed_Area", f, 80, 43, 80)) e->SetTabOrder(0);
-  if (IControl* b = m.Make(ControlKind::Button, "b_SetArea", f, 164, 43, 21, 21)) {
+  m.Label("Label5", f, 8, 41, "Výměra");
+  if (IControl* e = m.Edit("ed_Area", f, 80, 38, 60)) e->SetTabOrder(0);
+  if (IControl* b = m.Make(ControlKind::Button, "b_SetArea", f, 144, 38, 21, 21)) {
     b->SetCaption("=");
     b->SetHint("Znovu nastaví výměru dle porostní skupiny nebo plochy");
     b->SetTabOrder(1);
     b->OnClick = [this] { SetCarryArea(true); };
   }
-  m.Label("Label2", f, 8, 70, "Způsob");
-  if (IControl* e = m.Edit("ed_Zpusob", f, 80, 67, 80)) e->SetTabOrder(2);
-  m.Label("Label3", f, 8, 94, "Naléhavost");
-  if (IControl* e = m.Edit("ed_Nalehavost", f, 80, 91, 80)) e->SetTabOrder(3);
-  m.Label("Label4", f, 8, 118, "Šrafa");
-  if (IControl* e = m.Edit("ed_Srafa", f, 80, 115, 80)) e->SetTabOrder(4);
-  if (IControl* c = m.Make(ControlKind::ComboBox, "ComboSRF", f, 80, 113, 105, 26)) {
+  m.Label("Label2", f, 8, 65, "Způsob");
+  if (IControl* e = m.Edit("ed_Zpusob", f, 80, 62, 60)) e->SetTabOrder(2);
+  m.Label("Label3", f, 8, 89, "Naléhavost");
+  if (IControl* e = m.Edit("ed_Nalehavost", f, 80, 86, 60)) e->SetTabOrder(3);
+  m.Label("Label4", f, 8, 113, "Šrafa");
+  if (IControl* e = m.Edit("ed_Srafa", f, 80, 110, 60)) e->SetTabOrder(4);
+  if (IControl* c = m.Make(ControlKind::ComboBox, "ComboSRF", f, 80, 108, 105, 26)) {
     c->SetVisible(false);
     c->SetTabOrder(5);
   }
-  if (IControl* c = m.Make(ControlKind::CheckBox, "cb_SRFPictures", f, 8, 142, 110, 17)) {
+  if (IControl* c = m.Make(ControlKind::CheckBox, "cb_SRFPictures", f, 8, 138, 200, 17)) {
     c->SetCaption("Šrafy graficky");
     c->SetTabOrder(6);
   }
-  if (IControl* c = m.Make(ControlKind::CheckBox, "cb_ReturnLines", f, 120, 142, 112, 17)) {
+  if (IControl* c = m.Make(ControlKind::CheckBox, "cb_ReturnLines", f, 8, 155, 200, 17)) {
     c->SetCaption("Po zrušení vrátit linie");
     c->SetTabOrder(7);
   }
-  if (IControl* b = m.Make(ControlKind::Button, "b_SLU", f, 190, 91, 42, 46)) {
+  if (IControl* b = m.Make(ControlKind::Button, "b_SLU", f, 146, 62, 86, 24)) {
     b->SetCaption("Hranici do SLU");
     b->SetModalResult(kResultBorderToSlu);
     b->SetTabOrder(8);
   }
   // The bottom panel of the base form with the delete button.
   if (IControl* p1 = f->FindControl("Panel1")) {
-    p1->SetBounds(0, 166, 235, 46);
-    if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(4, 9, 70, 28);
-    if (IControl* st = p1->FindControl("b_Storno")) st->SetBounds(78, 9, 70, 28);
-    if (IControl* del = m.Make(ControlKind::Button, "b_Delete", p1, 152, 9, 79, 28)) {
+    p1->SetBounds(0, 174, 235, 38);
+    if (IControl* ok = p1->FindControl("b_OK")) ok->SetBounds(4, 5, 70, 28);
+    if (IControl* st = p1->FindControl("b_Storno")) st->SetBounds(78, 5, 70, 28);
+    if (IControl* del = m.Make(ControlKind::Button, "b_Delete", p1, 152, 5, 79, 28)) {
       del->SetCaption("Zrušit plochu");
       del->SetModalResult(kResultDeleteArea);
       del->SetTabOrder(2);
