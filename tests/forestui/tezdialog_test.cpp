@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/commands/commandline.h"
+#include "core/elements/propertytext.h"
+#include "forestui/dialogcommon.h"
+#include "map_support.h"
 #include "tez_fixture.h"
 
 namespace sulka::testing {
@@ -270,6 +274,71 @@ TEST_F(TezDialogTest, SymbolChosenFromPictures) {
   RunTez(dialog, old, DialogAnswer().SetItemIndex("ComboSRF", 5).Click("b_OK"));
   EXPECT_EQ(old->Znacka, 1005);
   EXPECT_TRUE(dialog->SRFPictures);
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+// A command script makes both dialogs by their class names, sets them by
+// property names and runs them on a drawn area and a placed point.
+TEST_F(TezDialogTest, ScriptsRunTheDialogsByName) {
+  TEntity* data = DataElement()->AsEntity();
+  TAreaElement* area = Square(0, 0, 100, 123.456);
+  area->SetName("PLOCHA");
+  data->SetNextElement(area);
+  auto* point = new TPointElement();
+  point->SetName("BOD");
+  data->SetNextElement(point);
+  const std::string script = (std::filesystem::temp_directory_path() / "sulka_tez_script.zof").string();
+  {
+    std::ofstream out(script);
+    out << "tez : TTezPDialog\n"
+           "bod : TSimplePointDialog\n"
+           "ACTIVEELEMENT = WORLD.ObjectModel.DATA\n"
+           "CREATEELEMENT(TTezPDialog, Tez)\n"
+           "tez = FINDELEMENTBYNAME(Tez)\n"
+           "tez.SRFOnly = 'TRUE'\n"
+           "tez.BordToSluAllow = 'TRUE'\n"
+           "tez.FrameAreaPropertyName = 'VYMERA'\n"
+           "tez.Input = WORLD.ObjectModel.DATA.PLOCHA\n"
+           "tez.DOIT()\n"
+           "CREATEELEMENT(TSimplePointDialog, DialogBodu)\n"
+           "bod = FINDELEMENTBYNAME(DialogBodu)\n"
+           "bod.ElementClassName = 'TTEZBod'\n"
+           "bod.ColorList = '12,14,10'\n"
+           "bod.Druh = '7'\n"
+           "bod.Symbol = '21'\n"
+           "bod.MinValue = '1'\n"
+           "bod.Input = WORLD.ObjectModel.DATA.BOD\n"
+           "bod.DOIT()\n";
+  }
+  DialogDriver::Instance().Queue(DialogAnswer().SetText("ed_Srafa", "1006").SetChecked("cb_ReturnLines", true).Click("b_OK"));
+  DialogDriver::Instance().Queue(DialogAnswer().SetText("ed_Value", "0").Click("b_OK"));
+  EXPECT_TRUE(RunScriptFile(services, script));
+  std::filesystem::remove(script);
+
+  TElement* tez = data->FindElementByName("Tez");
+  TElement* bod = data->FindElementByName("DialogBodu");
+  ASSERT_NE(tez, nullptr);
+  ASSERT_NE(bod, nullptr);
+  EXPECT_EQ(tez->GetPropertyText("Result"), "1");
+  EXPECT_EQ(tez->GetPropertyText("FrameAreaPropertyName"), "VYMERA");
+  EXPECT_EQ(tez->GetPropertyText("ReturnLines"), "False");
+  TElement* srf = GetObjectPropByName(tez, "Output");
+  ASSERT_NE(srf, nullptr);
+  loose.push_back(HandleOf(srf));
+  EXPECT_EQ(DescribeArea(srf), "TSRFPlocha///1006/15/0");
+  // The value stops at the lower bound; its colour is the list's second.
+  TElement* felling = GetObjectPropByName(bod, "Output");
+  ASSERT_NE(felling, nullptr);
+  loose.push_back(HandleOf(felling));
+  EXPECT_TRUE(felling->Is<TTEZBod>());
+  EXPECT_EQ(bod->GetPropertyText("Value_"), "1");
+  EXPECT_EQ(bod->GetPropertyText("Color"), "14");
+  EXPECT_EQ(felling->GetPropertyText("Barva"), "14");
 }
 
 }  // namespace
