@@ -70,6 +70,8 @@ void RegisterAllClasses() {
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();
+  // The felling, hatching and point dialogs, for the same reason.
+  RegisterFellingDialogClasses();
 }
 
 }  // namespace sulka

@@ -23,6 +23,13 @@ void RegisterForestUiClasses() {
   RegisterKUPDialogModule();
   RegisterKatastrPDialogModule();
   RegisterFinderModule();
+}
+
+void RegisterFellingDialogClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterForestUiClasses();
   RegisterTezPDialogModule();
   RegisterSimplePointDialogModule();
 }

@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
   sulka::RegisterFrameSelectionModule();
   sulka::RegisterForestUiClasses();
   sulka::RegisterPatternMonitorModule();
+  sulka::RegisterFellingDialogClasses();
   return RUN_ALL_TESTS();
 }
