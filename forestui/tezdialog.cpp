@@ -424,7 +424,8 @@ void TTezPDialog::DoIt() {
 
 void TTezPDialog::File(TGeometry* geometry, TElement* feature) {
   // Every typed value is checked before anything is written.
-  const bool pictures = Ctl(this, "cb_SRFPictures")->Checked() && Ctl(this, "ComboSRF")->Visible();
+  // The symbol comes from the control the user saw this run.
+  const bool pictures = Ctl(this, "ComboSRF")->Visible();
   const std::string symbol = TrimSpaces(pictures ? Text(this, "ComboSRF") : Text(this, "ed_Srafa"));
   struct Field {
     const char* attribute;

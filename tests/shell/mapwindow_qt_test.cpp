@@ -73,6 +73,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterFrameSelectionModule();
     // The stand dialog behind the window's "Atributy" button, after them.
     RegisterForestUiClasses();
+    // The felling dialog behind its "Těžba" button, last.
+    RegisterFellingDialogClasses();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
