@@ -6,6 +6,8 @@
 #include "forestui/katastrpdialog.h"
 #include "forestui/kupdialog.h"
 #include "forestui/lhcpdialog.h"
+#include "forestui/pointdialog.h"
+#include "forestui/tezdialog.h"
 #include "shell/registration.h"
 
 namespace sulka {
@@ -21,6 +23,8 @@ void RegisterForestUiClasses() {
   RegisterKUPDialogModule();
   RegisterKatastrPDialogModule();
   RegisterFinderModule();
+  RegisterTezPDialogModule();
+  RegisterSimplePointDialogModule();
 }
 
 }  // namespace sulka

@@ -230,6 +230,10 @@ class IControl {
   // Images: shows the picture (a copy is taken; nil clears it). Other
   // kinds and the headless image ignore it.
   virtual void ShowBitmap(const TBitmap*) {}
+  // Combo boxes: the pictures shown beside the items, one per item in item
+  // order (copies are taken; nil for none). Other kinds and the headless
+  // combo box ignore them.
+  virtual void SetItemPictures(const std::vector<const TBitmap*>&) {}
 
   // The screen cursor shown over the control (see crDefault); a number
   // nothing was loaded for shows the default one.

@@ -7,6 +7,7 @@
 
 #include "core/elements/element.h"
 #include "exchange/block/blockelements.h"
+#include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
@@ -138,6 +139,18 @@ void AddSampleForestUnit(TEntity* data) {
     g->Barva = r.colour;
     g->Znacka = r.symbol;
     g->LVS = 1;
+  }
+  // A felling proposal in the clearing of 2b2, hatched on the map.
+  {
+    Tgis_PorostniSkupina* clearing = forest->FindOrCreateSkupinaByPath(412, 1, 2, "b", "1", "2b2");
+    auto* felling = new TTEZPlocha();
+    felling->SetGeometry(Rect(-720590, -1050190, -720520, -1050130, 0.42));
+    felling->SetUserID(1);
+    felling->Zpusob = 2;
+    felling->Nalehavost = 1;
+    felling->Barva = 15;
+    felling->Znacka = 1007;
+    felling->Set_Skupina(clearing);
   }
   forest->SetActualLHC(nullptr);
   Tgis_LHC* lhc = forest->FindLHC(412);

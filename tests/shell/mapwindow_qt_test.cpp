@@ -71,7 +71,7 @@ class MapWindowQtTest : public ShellTest {
     // The window's forest selector and selection tool, registered last by the program.
     RegisterForestModelClasses();
     RegisterFrameSelectionModule();
-    // The stand dialog behind the window's "Atributy" button, after them.
+    // The dialogs behind the window's "Atributy" and "Těžba" buttons, after them.
     RegisterForestUiClasses();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.

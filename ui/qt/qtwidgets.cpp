@@ -466,6 +466,22 @@ class QtControlImpl : public QtControlObject, public Base {
     if (q) l->setPixmap(QPixmap::fromImage(q->Image()));
     else l->clear();
   }
+  void SetItemPictures(const std::vector<const TBitmap*>& pictures) override {
+    auto* c = qobject_cast<QComboBox*>(widget_);
+    if (!c) return;
+    QSize size = c->iconSize();
+    for (int i = 0; i < c->count() && i < static_cast<int>(pictures.size()); ++i) {
+      const auto* q = dynamic_cast<const TQtBitmap*>(pictures[static_cast<size_t>(i)]);
+      if (!q) {
+        c->setItemIcon(i, QIcon());
+        continue;
+      }
+      c->setItemIcon(i, QIcon(QPixmap::fromImage(q->Image())));
+      size = q->Image().size();
+    }
+    // The pictures keep their own size rather than the style's icon size.
+    c->setIconSize(size);
+  }
   void SetCursor(int32_t number) override {
     IControl::SetCursor(number);
     if (!widget_) return;
