@@ -61,13 +61,14 @@ LIBRARY_ORDER = {
     "render/layout": ["render/models"],
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
+    "forestdata/codelists": ["core"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders"],
     "forestui": ["shell", "forestmodel"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
