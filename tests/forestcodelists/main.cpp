@@ -2,6 +2,7 @@
 
 #include "core/registration.h"
 #include "forestdata/codelists/registration.h"
+#include "records_fixture.h"
 
 namespace {
 class ForestDataEnvironment : public ::testing::Environment {
@@ -9,6 +10,7 @@ class ForestDataEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterForestDataClasses();
+    sulka::testing::RegisterTestClasses();
   }
 };
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/base/exceptions.h"
+#include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -10,7 +11,6 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "core/files/inifile.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -56,18 +56,48 @@ bool TLesniStringListElement::GetAktualniJeVSeznamuAMaAno() {
   return false;
 }
 
+namespace {
+
+// The name=value lines of the section as they stand, repeated names
+// included; false when the file or the section is missing.
+bool ReadSectionLines(const std::string& path, std::string_view section, TStringListElement*& items) {
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || !ReadRegularFile(path, bytes, kMaxSideFileBytes * 16))
+    return false;
+  bool inside = false;
+  bool found = false;
+  for (const std::string& raw : SplitLines(Cp1250ToUtf8(bytes))) {
+    const std::string line = TrimSpaces(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      inside = close != std::string::npos && SameTextUpper(TrimSpaces(line.substr(1, close - 1)), section);
+      found = found || inside;
+      continue;
+    }
+    if (!inside) continue;
+    std::string name, value;
+    SplitNameValue(line, name, value);
+    if (!items) items = new TStringListElement();
+    items->AddValue(name, value);
+  }
+  return found && items;
+}
+
+}  // namespace
+
 TLesniStringListElement* LoadIniSectionList(std::string_view fileName, std::string_view section) {
   auto* list = new TLesniStringListElement();
   std::string path(fileName);
   std::error_code ec;
   if (path.find_first_of("\\/") == std::string::npos && !std::filesystem::exists(ResolvePath(path), ec))
     path = GetProgramDir() + path;
-  Owned<TIniFileTool> ini = MakeOwned<TIniFileTool>();
-  ini->SetFileName(path);
-  ini->Section = std::string(section);
-  if (TStringListElement* items = ini->GetIdentsElement()) {
+  TStringListElement* items = nullptr;
+  if (ReadSectionLines(ResolvePath(path), section, items)) {
     list->SetStringListElement(items);
   } else {
+    if (items) items->Free();
     Report("Chybí soubor \"" + std::string(fileName) + "\" nebo v něm sekce \"" + std::string(section) + "\".");
   }
   return list;

@@ -212,7 +212,8 @@ std::string CodeTable3ToCp1250(std::string_view bytes) { return BytesToLetters(b
 // --- Text tests -----------------------------------------------------------------------
 
 bool IsLettersBlanksDashes(std::string_view text) {
-  for (char32_t c : TrimBlanks(Decode(text)))
+  const std::u32string s = Decode(text);
+  for (char32_t c : TrimBlanks(s))
     if (!IsAsciiLetter(c) && c != U' ' && c != U'-') return false;
   return true;
 }
