@@ -1,4 +1,4 @@
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 
 #include <algorithm>
 #include <charconv>
