@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -56,14 +57,15 @@ class MarkerLock {
     fd_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) throw Exception("Složka souboru \"" + markerPath + "\" není přístupná.");
     while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd_);
-        throw Exception("Soubor \"" + markerPath + "\" nejde zamknout.");
-      }
+      if (errno == EINTR) continue;
+      // A file system that keeps no such locks (some network shares):
+      // the marker is then read and written as it always was.
+      locked_ = false;
+      break;
     }
   }
   ~MarkerLock() {
-    flock(fd_, LOCK_UN);
+    if (locked_) flock(fd_, LOCK_UN);
     close(fd_);
   }
   MarkerLock(const MarkerLock&) = delete;
@@ -71,6 +73,7 @@ class MarkerLock {
 
  private:
   int fd_ = -1;
+  bool locked_ = true;
 };
 
 std::string ReadHolder(const std::string& markerPath) {
