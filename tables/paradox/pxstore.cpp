@@ -129,7 +129,7 @@ class ParadoxStore : public TableStore {
     if (h->px_encryption != 0) {
       Password.clear();
       for (const std::string& pw : TablePasswords())
-        if (static_cast<unsigned long>(px_passwd_checksum(pw.c_str())) == h->px_encryption) Password = pw;
+        if (static_cast<uint32_t>(px_passwd_checksum(pw.c_str())) == static_cast<uint32_t>(h->px_encryption)) Password = pw;
       if (Password.empty()) {
         CloseDoc();
         RaiseDatabaseError(fmt::format("Tabulka {} je chráněná heslem a žádné zaregistrované heslo k ní nepatří.", Path));
@@ -169,66 +169,111 @@ class ParadoxStore : public TableStore {
     }
     PrimaryKey.clear();
     for (int i = 0; i < h->px_primarykeyfields && i < h->px_numfields; ++i) PrimaryKey.push_back(i);
+    offsets_.clear();
+    int offset = 0;
+    for (int i = 0; i < h->px_numfields; ++i) {
+      offsets_.push_back(offset);
+      offset += h->px_fields[i].px_flen;
+    }
     ClearRows();
     const int n = PX_get_num_records(doc_);
     Rows.reserve(size_t(std::max(0, n)));
+    std::vector<char> raw(size_t(std::max(1, h->px_recordsize)));
     for (int r = 0; r < n; ++r) {
-      pxval_t** vals = PX_retrieve_record(doc_, r);
-      if (!vals) {
+      if (!PX_get_record(doc_, r, raw.data())) {
         const std::string why = lastError_;
         ClearRows();
         RaiseDatabaseError(fmt::format("Tabulku {} nelze přečíst, záznam {}: {}", Path, r + 1, why));
       }
       std::vector<TableValue> row(Defs.size());
-      for (size_t i = 0; i < Defs.size(); ++i) {
-        pxval_t* v = vals[i];
-        if (!v->isnull) row[i] = FromPx(i, *v);
-        if ((v->type == pxfAlpha || v->type == pxfMemoBLOb || v->type == pxfFmtMemoBLOb || v->type == pxfBLOb ||
-             v->type == pxfOLE || v->type == pxfGraphic || v->type == pxfBytes || v->type == pxfBCD) &&
-            v->value.str.val)
-          doc_->free(doc_, v->value.str.val);
-        doc_->free(doc_, v);
-      }
-      doc_->free(doc_, vals);
+      for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, raw.data() + offsets_[i], h->px_fields[i].px_flen);
       AddRow(std::move(row));
     }
     BumpAll();
     RebuildKeyIndex();
   }
 
-  TableValue FromPx(size_t field, const pxval_t& v) const {
+  // One field of a record as the file holds it: numbers big-endian with the
+  // sign bit flipped (negative numbers wholly inverted), all bytes zero for
+  // an empty field.
+  TableValue Decode(size_t field, const char* p, int len) const {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    auto allZero = [&] {
+      for (int i = 0; i < len; ++i)
+        if (u[i]) return false;
+      return true;
+    };
     switch (pxTypes_[field]) {
-      case pxfAlpha:
-      case pxfMemoBLOb:
-      case pxfFmtMemoBLOb: {
-        std::string bytes(v.value.str.val ? v.value.str.val : "", v.value.str.val ? size_t(v.value.str.len) : 0);
-        const size_t nul = bytes.find('\0');
-        if (nul != std::string::npos) bytes.resize(nul);
-        if (bytes.empty()) return {};
-        return CodePageToUtf8(bytes, page_);
+      case pxfAlpha: {
+        size_t n = 0;
+        while (n < size_t(len) && p[n]) ++n;
+        if (n == 0) return {};
+        return CodePageToUtf8(std::string_view(p, n), page_);
       }
-      case pxfBLOb:
-      case pxfOLE:
-      case pxfGraphic:
-      case pxfBytes:
-        return std::string(v.value.str.val ? v.value.str.val : "", v.value.str.val ? size_t(v.value.str.len) : 0);
-      case pxfBCD: {
-        double d = 0;
-        if (v.value.str.val && std::sscanf(v.value.str.val, "%lf", &d) == 1) return d;
-        return {};
+      case pxfShort: {
+        if (allZero()) return {};
+        const uint16_t v = uint16_t((u[0] << 8) | u[1]) ^ 0x8000u;
+        return int64_t(int16_t(v));
       }
-      case pxfDate:
-        // A date field left empty reads as a day before the calendar.
-        if (v.value.lval <= 0) return {};
-        return TableDate::FromSerial(int32_t(v.value.lval));
-      case pxfShort:
       case pxfLong:
       case pxfAutoInc:
-      case pxfTime: return int64_t(v.value.lval);
-      case pxfLogical: return v.value.lval != 0;
+      case pxfDate:
+      case pxfTime: {
+        if (allZero()) return {};
+        const uint32_t v = ((uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | u[3]) ^ 0x80000000u;
+        const int32_t i = int32_t(v);
+        if (pxTypes_[field] == pxfDate) return i > 0 ? TableValue(TableDate::FromSerial(i)) : TableValue{};
+        return int64_t(i);
+      }
+      case pxfNumber:
       case pxfCurrency:
-      case pxfNumber: return v.value.dval;
-      case pxfTimestamp: return TableDateTime{v.value.dval / kMsPerDay};
+      case pxfTimestamp: {
+        if (allZero()) return {};
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | u[i];
+        bits = (bits & 0x8000000000000000ull) ? (bits & 0x7FFFFFFFFFFFFFFFull) : ~bits;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (pxTypes_[field] == pxfTimestamp) return TableDateTime{d / kMsPerDay};
+        return d;
+      }
+      case pxfLogical:
+        if (u[0] == 0) return {};
+        return (u[0] & 0x7F) != 0;
+      case pxfBytes:
+        if (allZero()) return {};
+        return std::string(p, size_t(len));
+      case pxfBCD: {
+        char* text = nullptr;
+        if (PX_get_data_bcd(doc_, const_cast<unsigned char*>(u), len, &text) > 0 && text) {
+          double d = 0;
+          const bool ok = std::sscanf(text, "%lf", &d) == 1;
+          doc_->free(doc_, text);
+          if (ok) return d;
+        }
+        return {};
+      }
+      case pxfMemoBLOb:
+      case pxfFmtMemoBLOb:
+      case pxfBLOb:
+      case pxfOLE:
+      case pxfGraphic: {
+        char* data = nullptr;
+        int mod = 0, size = 0;
+        if (!doc_->px_blob || PX_get_data_blob(doc_, p, len, &mod, &size, &data) <= 0 || !data) {
+          // A memo's first bytes stand in the record itself.
+          size_t n = 0;
+          const int inRecord = len > 10 ? len - 10 : 0;
+          while (n < size_t(inRecord) && p[n]) ++n;
+          return n ? TableValue(CodePageToUtf8(std::string_view(p, n), page_)) : TableValue{};
+        }
+        std::string bytes(data, size_t(size));
+        doc_->free(doc_, data);
+        if (pxTypes_[field] == pxfBLOb || pxTypes_[field] == pxfOLE || pxTypes_[field] == pxfGraphic) return bytes;
+        const size_t nul = bytes.find('\0');
+        if (nul != std::string::npos) bytes.resize(nul);
+        return bytes.empty() ? TableValue{} : TableValue(CodePageToUtf8(bytes, page_));
+      }
       default: return {};
     }
   }
@@ -370,6 +415,7 @@ class ParadoxStore : public TableStore {
   std::string lastError_;
   CodePage page_ = CodePage::Win1250;
   std::vector<char> pxTypes_;
+  std::vector<int> offsets_;
 };
 
 }  // namespace
