@@ -92,6 +92,53 @@ CodePage PageOf(int number) { return number == 852 ? CodePage::Cp852 : CodePage:
 
 constexpr double kMsPerDay = 86400000.0;
 
+// One record in the file's own form (the inverse of ParadoxStore::Decode);
+// empty fields stay all zero bytes. Texts are already in the code page.
+void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, const std::vector<TableValue>& values,
+                  CodePage page, std::vector<char>& raw) {
+  size_t at = 0;
+  std::fill(raw.begin(), raw.end(), 0);
+  for (size_t i = 0; i < types.size(); ++i) {
+    auto* u = reinterpret_cast<unsigned char*>(raw.data() + at);
+    const int len = lens[i];
+    at += size_t(len);
+    const TableValue& v = i < values.size() ? values[i] : TableValue{};
+    if (IsNull(v)) continue;
+    auto putBE = [&](uint64_t bits, int n) {
+      for (int k = n - 1; k >= 0; --k, bits >>= 8) u[k] = static_cast<unsigned char>(bits & 0xFF);
+    };
+    switch (types[i]) {
+      case pxfAlpha: {
+        const std::string bytes = Utf8ToCodePage(std::get<std::string>(v), page);
+        std::memcpy(u, bytes.data(), std::min(bytes.size(), size_t(len)));
+        break;
+      }
+      case pxfShort: putBE(uint16_t(int16_t(std::get<int64_t>(v))) ^ 0x8000u, 2); break;
+      case pxfLong:
+      case pxfAutoInc:
+      case pxfTime: putBE(uint32_t(int32_t(std::get<int64_t>(v))) ^ 0x80000000u, 4); break;
+      case pxfDate: putBE(uint32_t(std::get<TableDate>(v).ToSerial()) ^ 0x80000000u, 4); break;
+      case pxfNumber:
+      case pxfCurrency:
+      case pxfTimestamp: {
+        double d = types[i] == pxfTimestamp ? std::get<TableDateTime>(v).Value * kMsPerDay : std::get<double>(v);
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        bits = (bits & 0x8000000000000000ull) ? ~bits : (bits | 0x8000000000000000ull);
+        putBE(bits, 8);
+        break;
+      }
+      case pxfLogical: u[0] = std::get<bool>(v) ? 0x81 : 0x80; break;
+      case pxfBytes: {
+        const std::string& b = std::get<std::string>(v);
+        std::memcpy(u, b.data(), std::min(b.size(), size_t(len)));
+        break;
+      }
+      default: break;  // memos and BCD are not written here
+    }
+  }
+}
+
 class ParadoxStore : public TableStore {
  public:
   ~ParadoxStore() override { CloseDoc(); }
@@ -142,6 +189,7 @@ class ParadoxStore : public TableStore {
   }
 
   void CloseDoc() {
+    putSinceOpen_ = false;
     if (doc_) {
       PX_close(doc_);
       PX_delete(doc_);
@@ -170,9 +218,11 @@ class ParadoxStore : public TableStore {
     PrimaryKey.clear();
     for (int i = 0; i < h->px_primarykeyfields && i < h->px_numfields; ++i) PrimaryKey.push_back(i);
     offsets_.clear();
+    lens_.clear();
     int offset = 0;
     for (int i = 0; i < h->px_numfields; ++i) {
       offsets_.push_back(offset);
+      lens_.push_back(h->px_fields[i].px_flen);
       offset += h->px_fields[i].px_flen;
     }
     ClearRows();
@@ -289,53 +339,6 @@ class ParadoxStore : public TableStore {
     }
   }
 
-  // The row as pxlib values; the texts live in `texts` meanwhile.
-  void ToPx(const TableRow& row, std::vector<pxval_t>& vals, std::vector<pxval_t*>& ptrs, std::vector<std::string>& texts) {
-    vals.assign(Defs.size(), pxval_t{});
-    ptrs.resize(Defs.size());
-    texts.assign(Defs.size(), std::string());
-    for (size_t i = 0; i < Defs.size(); ++i) {
-      pxval_t& p = vals[i];
-      ptrs[i] = &p;
-      p.type = pxTypes_[i];
-      const TableValue& v = row.Values[i];
-      p.isnull = IsNull(v) ? 1 : 0;
-      if (p.isnull) continue;
-      switch (pxTypes_[i]) {
-        case pxfAlpha:
-        case pxfMemoBLOb:
-        case pxfFmtMemoBLOb:
-          texts[i] = Utf8ToCodePage(std::get<std::string>(v), page_);
-          p.value.str.val = texts[i].data();
-          p.value.str.len = int(texts[i].size());
-          break;
-        case pxfBLOb:
-        case pxfOLE:
-        case pxfGraphic:
-        case pxfBytes:
-          texts[i] = std::get<std::string>(v);
-          p.value.str.val = texts[i].data();
-          p.value.str.len = int(texts[i].size());
-          break;
-        case pxfBCD:
-          texts[i] = fmt::format("{}", std::get<double>(v));
-          p.value.str.val = texts[i].data();
-          p.value.str.len = int(texts[i].size());
-          break;
-        case pxfDate: p.value.lval = std::get<TableDate>(v).ToSerial(); break;
-        case pxfShort:
-        case pxfLong:
-        case pxfAutoInc:
-        case pxfTime: p.value.lval = long(std::get<int64_t>(v)); break;
-        case pxfLogical: p.value.lval = std::get<bool>(v) ? 1 : 0; break;
-        case pxfCurrency:
-        case pxfNumber: p.value.dval = std::get<double>(v); break;
-        case pxfTimestamp: p.value.dval = std::get<TableDateTime>(v).Value * kMsPerDay; break;
-        default: p.isnull = 1; break;
-      }
-    }
-  }
-
   void RequireWritable() {
     if (ReadOnly || !doc_) RaiseDatabaseError(fmt::format("Tabulka {} je otevřená jen pro čtení.", Path));
   }
@@ -346,40 +349,39 @@ class ParadoxStore : public TableStore {
       RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat ({}): {}", Path, what, std::strerror(errno)));
   }
 
-  void WriteInsert(TableRow& row) override {
-    RequireWritable();
-    std::vector<pxval_t> vals;
-    std::vector<pxval_t*> ptrs;
-    std::vector<std::string> texts;
-    ToPx(row, vals, ptrs, texts);
-    lastError_.clear();
-    const int at = PX_insert_record(doc_, ptrs.data());
-    if (at < 0) RaiseDatabaseError(fmt::format("Do tabulky {} nelze přidat řádek: {}", Path, lastError_));
-    FlushDoc("nový řádek");
-    // pxlib fills the first block with room, so the row may land before
-    // the end: keep our order the file's.
-    if (size_t(at) != row.Pos && size_t(at) < Rows.size()) {
-      auto moved = std::move(Rows[row.Pos]);
-      Rows.erase(Rows.begin() + row.Pos);
-      Rows.insert(Rows.begin() + at, std::move(moved));
-      for (size_t i = size_t(at); i < Rows.size(); ++i) Rows[i]->Pos = uint32_t(i);
-    }
+  bool Writable() const {
+    for (char t : pxTypes_)
+      if (t == pxfMemoBLOb || t == pxfFmtMemoBLOb || t == pxfBLOb || t == pxfOLE || t == pxfGraphic || t == pxfBCD)
+        return false;
+    return true;
   }
 
-  void WriteUpdate(TableRow& row) override {
+  // The row goes to its place in the file as pxlib's record bytes: an
+  // appended row after the last one, so the file keeps our order.
+  void PutRow(const TableRow& row, const char* what) {
     RequireWritable();
-    std::vector<pxval_t> vals;
-    std::vector<pxval_t*> ptrs;
-    std::vector<std::string> texts;
-    ToPx(row, vals, ptrs, texts);
+    if (!Writable())
+      RaiseDatabaseError(fmt::format("Do tabulky {} tu nelze zapisovat: má pole poznámek nebo BCD.", Path));
+    raw_.resize(size_t(doc_->px_head->px_recordsize));
+    EncodeRecord(pxTypes_, lens_, row.Values, page_, raw_);
     lastError_.clear();
-    if (PX_update_record(doc_, ptrs.data(), int(row.Pos)) < 0)
+    putSinceOpen_ = true;
+    if (PX_put_recordn(doc_, raw_.data(), int(row.Pos)) < 0)
       RaiseDatabaseError(fmt::format("Řádek {} tabulky {} nelze zapsat: {}", row.Pos + 1, Path, lastError_));
-    FlushDoc("změna řádku");
+    FlushDoc(what);
   }
+
+  void WriteInsert(TableRow& row) override { PutRow(row, "nový řádek"); }
+  void WriteUpdate(TableRow& row) override { PutRow(row, "změna řádku"); }
 
   void WriteDelete(TableRow& row) override {
     RequireWritable();
+    if (putSinceOpen_) {
+      // pxlib finds a record to delete through the block list it reads on
+      // opening, which records put since then are missing from.
+      CloseDoc();
+      OpenDoc();
+    }
     lastError_.clear();
     if (PX_delete_record(doc_, int(row.Pos)) < 0)
       RaiseDatabaseError(fmt::format("Řádek {} tabulky {} nelze smazat: {}", row.Pos + 1, Path, lastError_));
@@ -416,6 +418,9 @@ class ParadoxStore : public TableStore {
   CodePage page_ = CodePage::Win1250;
   std::vector<char> pxTypes_;
   std::vector<int> offsets_;
+  std::vector<int> lens_;
+  std::vector<char> raw_;
+  bool putSinceOpen_ = false;
 };
 
 }  // namespace
@@ -465,36 +470,20 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     PX_set_tablename(doc, tableName.c_str());
     if (!password.empty()) PX_set_parameter(doc, "password", password.c_str());
   }
+  int recordSize = 0;
+  for (int l : lens) recordSize += l;
+  std::vector<char> raw(static_cast<size_t>(recordSize));
   for (size_t r = 0; ok && r < rows.size(); ++r) {
-    std::vector<pxval_t> vals(defs.size());
-    std::vector<pxval_t*> ptrs(defs.size());
-    std::vector<std::string> texts(defs.size());
+    std::vector<TableValue> values(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
-      pxval_t& p = vals[i];
-      ptrs[i] = &p;
-      p.type = types[i];
-      const TableValue v = i < rows[r].size() ? ConvertForField(defs[i], rows[r][i], path) : TableValue{};
-      p.isnull = IsNull(v);
-      if (p.isnull) continue;
-      switch (types[i]) {
-        case pxfAlpha:
-          texts[i] = Utf8ToCodePage(std::get<std::string>(v), page);
-          if (int(texts[i].size()) > lens[i]) {
-            lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", std::get<std::string>(v), defs[i].Name, lens[i]);
-            ok = false;
-          }
-          p.value.str.val = texts[i].data();
-          p.value.str.len = int(texts[i].size());
-          break;
-        case pxfDate: p.value.lval = std::get<TableDate>(v).ToSerial(); break;
-        case pxfLogical: p.value.lval = std::get<bool>(v); break;
-        case pxfCurrency:
-        case pxfNumber: p.value.dval = std::get<double>(v); break;
-        case pxfTimestamp: p.value.dval = std::get<TableDateTime>(v).Value * kMsPerDay; break;
-        default: p.value.lval = long(std::get<int64_t>(v)); break;
+      values[i] = i < rows[r].size() ? ConvertForField(defs[i], rows[r][i], path) : TableValue{};
+      if (auto* text = std::get_if<std::string>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
+        lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", *text, defs[i].Name, lens[i]);
+        ok = false;
       }
     }
-    if (ok && PX_insert_record(doc, ptrs.data()) < 0) ok = false;
+    EncodeRecord(types, lens, values, page, raw);
+    if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
   }
   if (ok) px_flush(doc, doc->px_stream);
   PX_close(doc);
