@@ -179,3 +179,31 @@ TEST(TableFiles, RealDbaseFilesReadAsTheirMakersWroteThem) {
 
 }  // namespace
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+
+TEST(TableFiles, DbaseRecordNumbersCountDeletedRows) {
+  TempFolder folder;
+  const std::string path = folder.File("CISLA.DBF");
+  MakeTable(path, 3);
+  Table t;
+  t.SetTableName(path);
+  t.Open();
+  t.SetRecNo(2);
+  t.Delete();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.PhysicalRecordCount(), 3);
+  t.GotoPhysicalRecNo(3);
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);
+  EXPECT_EQ(t.PhysicalRecNo(), 3);
+  EXPECT_THROW(t.GotoPhysicalRecNo(2), EDatabaseError);
+  EXPECT_THROW(t.GotoPhysicalRecNo(4), EDatabaseError);
+  t.Close();
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.PhysicalRecordCount(), 3);
+}
+
+}  // namespace
+}  // namespace sulka
