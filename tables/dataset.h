@@ -18,6 +18,7 @@
 namespace sulka {
 
 class Field;
+struct DatasetImpl;
 
 enum class DatasetState : uint8_t { Inactive, Browse, Edit, Insert };
 
@@ -92,8 +93,14 @@ class Dataset {
   virtual std::string DisplayName() const = 0;
 
  protected:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  void RequireActive() const;
+  void RequireModifiable() const;
+  // Posts a pending edit or insert before the cursor moves.
+  void LeaveEditing();
+  void Scrolled();
+  void BuildFields();
+
+  std::unique_ptr<DatasetImpl> impl_;
   DatasetState state_ = DatasetState::Inactive;
   int controlsDisabled_ = 0;
   friend class Table;

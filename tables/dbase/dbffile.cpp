@@ -271,6 +271,12 @@ int DbfTable::AppendRecord() {
   return RecordCount();
 }
 
+void DbfTable::SetDeleted(int rec, bool deleted) {
+  if (rec >= 1 && rec <= RecordCount()) rows_[size_t(rec - 1)][0] = deleted ? '*' : ' ';
+}
+
+void DbfTable::RemoveAllRecords() { rows_.clear(); }
+
 bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
   std::string n;
   for (char c : name)
