@@ -213,6 +213,23 @@ TEST_F(SharingTest, AWritableCollectionGivesTheMarkerBackWhenItGoes) {
   EXPECT_EQ(MarkerKey(), "PC2");
 }
 
+// Opening a collection's file only gives it its mode: nobody is asked and
+// the marker is neither taken nor given back.
+TEST_F(SharingTest, OpeningAFileLeavesTheMarkerAlone) {
+  TTestMnozina* m = Open("PC1");
+  m->SetPouzeCteni(false);
+  ASSERT_TRUE(SaveOwnerEntityFile(m, (dir / "SADA.FNR").string(), 0));
+  m->SetPouzeCteni(true);
+  WriteIniString((dir / "SADA.UZI").string(), "Sdileni", "Prave_uziva", "PC2");
+  TOwnerEntity* loaded = LoadOwnerEntityFile((dir / "SADA.FNR").string(), true);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetPropertyText("PouzeCteni"), "False");
+  EXPECT_EQ(loaded->GetPropertyText("KontrolovatSdileni"), "True");
+  EXPECT_TRUE(Shown().empty());
+  loaded->Free();
+  EXPECT_EQ(MarkerKey(), "PC2");
+}
+
 TEST_F(SharingTest, WithoutSharingTheMarkerIsNotTouched) {
   TTestMnozina* m = Open("PC1");
   m->KontrolovatSdileni = false;

@@ -8,6 +8,7 @@
 
 #include "core/base/fileio.h"
 #include "forestdata/codelists/util/paradoxfolders.h"
+#include "tables/database.h"
 #include "records_fixture.h"
 
 namespace sulka::testing {
@@ -68,6 +69,24 @@ TEST_F(ParadoxFolderTest, WriteTestLeavesNoProbe) {
     EXPECT_FALSE(fs::exists(c.folder + "testZapi.pok"));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A folder of tables is opened for reading only, and nothing is written
+// into it: no lock marks it for other programs.
+TEST_F(ParadoxFolderTest, ADatabaseOpensReadOnlyWithoutALock) {
+  const fs::path data = dir / "LHC";
+  Touch(data / "LHC.DB");
+  const auto before = std::distance(fs::directory_iterator(data), fs::directory_iterator());
+  Database db("CTENI");
+  db.SetParamValue("PATH", data.string());
+  db.SetDriverName("SQLITE");
+  OpenParadoxDatabaseReadOnly(db);
+  EXPECT_TRUE(db.Connected());
+  EXPECT_TRUE(db.ReadOnly);
+  EXPECT_FALSE(db.IsSql());
+  EXPECT_EQ(db.Folder(), data.string());
+  EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), before);
+  db.Disconnect();
 }
 
 }  // namespace
