@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "forestdata/codelists/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
@@ -67,6 +68,8 @@ void RegisterAllClasses() {
   RegisterForestUiClasses();
   // The tools that test and repair the models, after everything they use.
   RegisterForestToolClasses();
+  // The forest records and their collections, after the forest tools.
+  RegisterForestDataClasses();
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();

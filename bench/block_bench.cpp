@@ -22,7 +22,7 @@
 #include "exchange/block/blockelements.h"
 #include "exchange/block/blockreader.h"
 #include "exchange/block/blockwriter.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/registration.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

@@ -6,7 +6,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/tools/world.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 

@@ -11,6 +11,7 @@ packages=(
   qt6-translations-l10n  # Qt's own dialogs and buttons in Czech (qtbase_cs.qm)
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
+  pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
 )
 

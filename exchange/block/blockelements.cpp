@@ -18,7 +18,7 @@
 #include "core/elements/message.h"
 #include "core/files/objectloader.h"
 #include "exchange/dbf/dbfcreate.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "geometry/coordinate.h"
 #include "geometry/geometryclasses.h"
 

@@ -6,7 +6,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/classbuilder.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "platform/ui.h"
 
 namespace sulka {

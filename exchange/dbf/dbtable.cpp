@@ -11,7 +11,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "platform/ui.h"
 
 namespace sulka {

@@ -18,7 +18,7 @@
 #include "core/walk/operator.h"
 #include "core/walk/scriptcompilers.h"
 #include "exchange/block/blockelements.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/shape/shaperecords.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"

@@ -23,7 +23,7 @@
 #include "core/elements/messagecodes.h"
 #include "core/elements/valueelements.h"
 #include "exchange/dbf/dbfcreate.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/shape/shapefile.h"
 #include "exchange/shape/shaperecords.h"
 #include "geometry/features.h"

@@ -15,7 +15,7 @@
 #include "exchange/block/blockelements.h"
 #include "exchange/block/blockreader.h"
 #include "exchange/block/blockwriter.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange_fixture.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"

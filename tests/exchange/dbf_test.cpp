@@ -6,7 +6,7 @@
 #include "core/base/fileio.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/dbf/dbfcreate.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange_fixture.h"
 
 namespace sulka::testing {

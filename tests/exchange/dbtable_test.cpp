@@ -9,7 +9,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
 

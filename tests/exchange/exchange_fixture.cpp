@@ -10,7 +10,7 @@
 #include "core/elements/classbuilder.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/block/blockwriter.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "geometry/coordinate.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/wcs.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/fileio.h"
 #include "exchange/block/blockreader.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/shape/shapefile.h"
 #include "exchange_fixture.h"
 #include "shape_fixture.h"

@@ -15,7 +15,7 @@
 #include "core/base/fileio.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/shape/shaperecords.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"

@@ -14,7 +14,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockelements.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/shape/shapefile.h"
 #include "exchange_fixture.h"
 #include "geometry/features.h"

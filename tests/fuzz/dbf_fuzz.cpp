@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

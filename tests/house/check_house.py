@@ -55,19 +55,21 @@ LIBRARY_ORDER = {
     "script": ["core"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
-    "exchange": ["geometry"],
+    "tables": ["core/base", "platform"],
+    "exchange": ["geometry", "tables"],
     "render/drawing": ["exchange", "geometry/spatial"],
     "render/models": ["render/drawing"],
     "render/layout": ["render/models"],
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
+    "forestdata/codelists": ["core", "tables"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders"],
     "forestui": ["shell", "forestmodel"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

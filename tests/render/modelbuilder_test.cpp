@@ -12,7 +12,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockreader.h"
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 #include "exchange/dbf/dbtable.h"
 #include "exchange/raster_fixture.h"
 #include "exchange/raster/rasters.h"

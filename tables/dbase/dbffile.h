@@ -78,6 +78,9 @@ class DbfTable {
   bool SetText(int rec, int field, std::string_view value);
   // Appends an empty row and answers its number.
   int AppendRecord();
+  // The deletion mark of a row (the row keeps its number).
+  void SetDeleted(int rec, bool deleted);
+  void RemoveAllRecords();
 
   // The bytes of one row (deletion mark first), for tests.
   const std::string& RowBytes(int rec) const { return rows_[size_t(rec - 1)]; }

@@ -1,4 +1,4 @@
-#include "exchange/dbf/dbffile.h"
+#include "tables/dbase/dbffile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -270,6 +270,12 @@ int DbfTable::AppendRecord() {
   rows_.emplace_back(recordLength_, ' ');
   return RecordCount();
 }
+
+void DbfTable::SetDeleted(int rec, bool deleted) {
+  if (rec >= 1 && rec <= RecordCount()) rows_[size_t(rec - 1)][0] = deleted ? '*' : ' ';
+}
+
+void DbfTable::RemoveAllRecords() { rows_.clear(); }
 
 bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
   std::string n;

@@ -1,0 +1,222 @@
+#include "tables/database.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
+#include "core/base/text.h"
+#include "tables/errors.h"
+#include "tables/sql/sqlconnection.h"
+#include "tables/store.h"
+
+namespace sulka {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, Database*>& Databases() {
+  static std::map<std::string, Database*> dbs;
+  return dbs;
+}
+
+std::vector<std::string>& Passwords() {
+  static std::vector<std::string> pw;
+  return pw;
+}
+
+std::string KeyOf(std::string_view name) { return AsciiUpperCase(name); }
+
+}  // namespace
+
+struct Database::Journal {
+  // Each file written inside the transaction with the copy of what it held.
+  std::vector<std::pair<std::string, std::string>> Copies;
+  std::string Folder;
+};
+
+Database::Database() = default;
+Database::Database(std::string_view name) : name_(name) {}
+
+Database::~Database() {
+  try {
+    if (inTransaction_) Rollback();
+  } catch (const std::exception&) {
+    // Destruction cannot report; the copies stay beside the files.
+  }
+  Disconnect();
+}
+
+void Database::SetDatabaseName(std::string_view name) {
+  if (connected_) RaiseDatabaseError(fmt::format("Databázi {} nelze přejmenovat, je připojená.", name_));
+  name_ = name;
+}
+void Database::SetDriverName(std::string_view driver) { driver_ = driver; }
+void Database::SetAliasName(std::string_view alias) { alias_ = alias; }
+
+std::string Database::ParamValue(std::string_view name) const {
+  const std::string key = AsciiUpperCase(name);
+  for (const std::string& line : params_) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string n = AsciiUpperCase(line.substr(0, eq));
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    if (n == key) return line.substr(eq + 1);
+  }
+  return {};
+}
+
+void Database::SetParamValue(std::string_view name, std::string_view value) {
+  const std::string key = AsciiUpperCase(name);
+  for (std::string& line : params_) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && AsciiUpperCase(line.substr(0, eq)) == key) {
+      line = fmt::format("{}={}", line.substr(0, eq), value);
+      return;
+    }
+  }
+  params_.push_back(fmt::format("{}={}", name, value));
+}
+
+bool Database::IsSql() const {
+  const std::string d = AsciiUpperCase(driver_);
+  if (d == "SQLITE") return true;
+  if (d.empty() || d == "STANDARD") return d.empty() && !alias_.empty();
+  return true;
+}
+
+std::string Database::Folder() const {
+  if (IsSql()) return {};
+  return ResolvePath(ParamValue("PATH"));
+}
+
+void Database::Connect() {
+  if (connected_) return;
+  if (name_.empty()) RaiseDatabaseError("Databáze nemá jméno.");
+  if (Database* other = FindDatabase(name_); other && other != this)
+    RaiseDatabaseError(fmt::format("Databáze jménem {} už je připojená.", name_));
+  if (IsSql()) {
+    std::string file = ParamValue("DATABASE");
+    if (file.empty()) RaiseDatabaseError(fmt::format("Databáze {}: chybí parametr DATABASE= se souborem.", name_));
+    if (file != ":memory:") file = ResolvePath(file);
+    sql_ = std::make_unique<SqlConnection>(file, ReadOnly);
+  } else {
+    const std::string folder = Folder();
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec))
+      RaiseDatabaseError(fmt::format("Databáze {}: složka \"{}\" neexistuje.", name_, ParamValue("PATH")));
+  }
+  Databases()[KeyOf(name_)] = this;
+  connected_ = true;
+}
+
+void Database::Disconnect() {
+  if (!connected_) return;
+  auto& dbs = Databases();
+  auto it = dbs.find(KeyOf(name_));
+  if (it != dbs.end() && it->second == this) dbs.erase(it);
+  sql_.reset();
+  connected_ = false;
+}
+
+void Database::StartTransaction() {
+  if (!connected_) Connect();
+  if (inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} už má otevřenou transakci.", name_));
+  if (sql_) sql_->Exec("BEGIN");
+  journal_ = std::make_unique<Journal>();
+  inTransaction_ = true;
+}
+
+void Database::Commit() {
+  if (!inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} nemá otevřenou transakci.", name_));
+  if (sql_) sql_->Exec("COMMIT");
+  std::error_code ec;
+  for (auto& [file, copy] : journal_->Copies) fs::remove(copy, ec);
+  journal_.reset();
+  inTransaction_ = false;
+}
+
+void Database::Rollback() {
+  if (!inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} nemá otevřenou transakci.", name_));
+  inTransaction_ = false;
+  if (sql_) {
+    sql_->Exec("ROLLBACK");
+    ReloadOpenStoresOf(this);
+  }
+  std::string failed;
+  for (auto& [file, copy] : journal_->Copies) {
+    std::error_code ec;
+    fs::rename(copy, file, ec);
+    if (ec) failed = file;
+    ReloadOpenStore(StoreKey(file));
+  }
+  journal_.reset();
+  if (!failed.empty()) RaiseDatabaseError(fmt::format("Tabulku {} se nepodařilo vrátit do stavu před transakcí.", failed));
+}
+
+void Database::NoteFileBeforeWrite(const std::string& path) {
+  if (!inTransaction_ || sql_) return;
+  for (auto& c : journal_->Copies)
+    if (c.first == path) return;
+  const std::string copy = path + ".~tr";
+  std::error_code ec;
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
+  if (ec) RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat v transakci: {}", path, ec.message()));
+  journal_->Copies.emplace_back(path, copy);
+}
+
+Database* FindDatabase(std::string_view name) {
+  auto& dbs = Databases();
+  auto it = dbs.find(KeyOf(name));
+  return it == dbs.end() ? nullptr : it->second;
+}
+
+void AddTablePassword(std::string_view password) {
+  auto& pw = Passwords();
+  if (std::find(pw.begin(), pw.end(), password) == pw.end()) pw.emplace_back(password);
+}
+
+void RemoveTablePassword(std::string_view password) {
+  auto& pw = Passwords();
+  pw.erase(std::remove(pw.begin(), pw.end(), password), pw.end());
+}
+
+void RemoveAllTablePasswords() { Passwords().clear(); }
+std::vector<std::string> TablePasswords() { return Passwords(); }
+
+namespace {
+std::string& DefaultPasswordSetting() {
+  static std::string pw = [] {
+    if (const char* env = std::getenv("SULKA_TABLE_PASSWORD")) return std::string(env);
+    // The shipped settings file beside the program holds the value the
+    // inventory tables have always used; nothing is built in here.
+    std::string text;
+    const std::string file = GetProgramDir() + "tables.ini";
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return std::string();
+    char buf[4096];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    text.assign(buf, n);
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (AsciiUpperCase(line.substr(0, 6)) == "HESLO=") return line.substr(6);
+      start = end + 1;
+    }
+    return std::string();
+  }();
+  return pw;
+}
+}  // namespace
+
+std::string DefaultTablePassword() { return DefaultPasswordSetting(); }
+void SetDefaultTablePassword(std::string_view password) { DefaultPasswordSetting() = password; }
+
+}  // namespace sulka

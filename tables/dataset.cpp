@@ -1,0 +1,519 @@
+#include "tables/dataset.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "tables/datasetimpl.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/store.h"
+
+namespace sulka {
+
+namespace {
+const TableValue kNull;
+}
+
+// --- View -------------------------------------------------------------------------
+
+int DatasetImpl::CompareRowKey(const TableRow* row, const std::vector<TableValue>& key) const {
+  const size_t n = std::min(key.size(), order.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int c = CompareValues(row->Values[size_t(order[i])], key[i]);
+    if (c) return c;
+  }
+  return 0;
+}
+
+bool DatasetImpl::SortedStale() const {
+  if (!store) return false;
+  if (sortedLayout != store->LayoutVersion) return true;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (sortedFieldVersions[i] != store->FieldVersion[size_t(order[i])]) return true;
+  return false;
+}
+
+void DatasetImpl::RebuildSorted() {
+  sorted.clear();
+  sorted.reserve(store->Rows.size());
+  for (auto& r : store->Rows)
+    if (!r->Deleted) sorted.push_back(r.get());
+  if (!order.empty()) {
+    const auto& ord = order;
+    std::stable_sort(sorted.begin(), sorted.end(), [&ord](const TableRow* a, const TableRow* b) {
+      for (int f : ord) {
+        const int c = CompareValues(a->Values[size_t(f)], b->Values[size_t(f)]);
+        if (c) return c < 0;
+      }
+      return false;
+    });
+  }
+  sortedLayout = store->LayoutVersion;
+  sortedFieldVersions.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sortedFieldVersions[i] = store->FieldVersion[size_t(order[i])];
+  boundsValid = false;
+}
+
+size_t DatasetImpl::LowerBound(const std::vector<TableValue>& key, size_t from, size_t to) const {
+  auto it = std::lower_bound(sorted.begin() + ptrdiff_t(from), sorted.begin() + ptrdiff_t(to), &key,
+                             [this](const TableRow* r, const std::vector<TableValue>* k) { return CompareRowKey(r, *k) < 0; });
+  return size_t(it - sorted.begin());
+}
+
+size_t DatasetImpl::UpperBound(const std::vector<TableValue>& key, size_t from, size_t to) const {
+  auto it = std::upper_bound(sorted.begin() + ptrdiff_t(from), sorted.begin() + ptrdiff_t(to), &key,
+                             [this](const std::vector<TableValue>* k, const TableRow* r) { return CompareRowKey(r, *k) > 0; });
+  return size_t(it - sorted.begin());
+}
+
+bool DatasetImpl::MasterKeyChanged() {
+  if (!master) return false;
+  std::vector<TableValue> key;
+  bool has = master->Active() && !master->IsEmpty();
+  if (has && masterFieldIdx.size() != masterFieldNames.size()) {
+    masterFieldIdx.clear();
+    for (const std::string& n : masterFieldNames) {
+      const int i = FindFieldDef(master->Fields(), n);
+      if (i < 0) RaiseDatabaseError(fmt::format("Nadřízená tabulka {} nemá pole {}.", master->DisplayName(), n));
+      masterFieldIdx.push_back(i);
+    }
+  }
+  if (has) {
+    key.reserve(masterFieldIdx.size());
+    for (int f : masterFieldIdx) key.push_back(master->CurrentValue(f));
+  }
+  if (masterPrimed && has == masterHasRow && key == masterKey) return false;
+  masterPrimed = true;
+  masterHasRow = has;
+  masterKey = std::move(key);
+  return true;
+}
+
+void DatasetImpl::EnsureView() {
+  if (!store) return;
+  TableRow* keep = pos >= 0 && size_t(pos) < hi - lo && boundsValid && !SortedStale() ? sorted[lo + size_t(pos)] : nullptr;
+  if (pendingRow) keep = pendingRow;
+  bool moved = false;
+  if (SortedStale()) RebuildSorted();
+  if (MasterKeyChanged()) {
+    boundsValid = false;
+    moved = true;  // a new master row shows its details from the first
+    keep = nullptr;
+  }
+  if (boundsValid) return;
+  lo = 0;
+  hi = sorted.size();
+  if (master) {
+    if (!masterHasRow) {
+      hi = 0;
+    } else {
+      // The master's values converted to the detail fields' types.
+      std::vector<TableValue> key;
+      for (size_t i = 0; i < masterKey.size() && i < order.size(); ++i)
+        key.push_back(ConvertForField(store->Defs[size_t(order[i])], masterKey[i], store->Name));
+      lo = LowerBound(key, lo, hi);
+      hi = UpperBound(key, lo, hi);
+    }
+  }
+  if (hasRange) {
+    lo = std::max(lo, LowerBound(rangeStart, lo, hi));
+    hi = std::min(hi, UpperBound(rangeEnd, lo, hi));
+    if (hi < lo) hi = lo;
+  }
+  boundsValid = true;
+  pendingRow = nullptr;
+  const ptrdiff_t size = ptrdiff_t(hi - lo);
+  if (keep && !moved) {
+    // The row the cursor stood on, found by its key among equal keys.
+    ptrdiff_t found = -1;
+    if (!order.empty()) {
+      std::vector<TableValue> key;
+      for (int f : order) key.push_back(keep->Values[size_t(f)]);
+      for (size_t i = LowerBound(key, lo, hi); i < hi && CompareRowKey(sorted[i], key) == 0; ++i)
+        if (sorted[i] == keep) { found = ptrdiff_t(i - lo); break; }
+    } else {
+      for (size_t i = lo; i < hi; ++i)
+        if (sorted[i] == keep) { found = ptrdiff_t(i - lo); break; }
+    }
+    if (found >= 0) {
+      pos = found;
+      eof = bof = false;
+      return;
+    }
+  }
+  if (moved || !keep) {
+    pos = size > 0 ? 0 : -1;
+    bof = true;
+    eof = size == 0;
+    return;
+  }
+  // The row left the view: stay at the same place.
+  if (pos >= size) pos = size - 1;
+  if (pos < 0 && size > 0) pos = 0;
+  eof = size == 0;
+}
+
+TableRow* DatasetImpl::CurrentRow() {
+  EnsureView();
+  if (pos < 0 || size_t(pos) >= hi - lo) return nullptr;
+  return sorted[lo + size_t(pos)];
+}
+
+// --- Dataset ------------------------------------------------------------------------
+
+Dataset::Dataset() : impl_(std::make_unique<DatasetImpl>()) {}
+Dataset::~Dataset() = default;
+
+void Dataset::Close() {
+  if (state_ == DatasetState::Inactive) return;
+  impl_->fields.clear();
+  impl_->sorted.clear();
+  impl_->store.reset();
+  impl_->pos = -1;
+  impl_->boundsValid = false;
+  impl_->pendingRow = nullptr;
+  impl_->sortedLayout = 0;
+  state_ = DatasetState::Inactive;
+}
+
+void Dataset::RequireActive() const {
+  if (state_ == DatasetState::Inactive)
+    RaiseDatabaseError(fmt::format("Tabulka {} není otevřená.", DisplayName()));
+}
+
+int Dataset::FieldCount() const { return static_cast<int>(impl_->fields.size()); }
+
+Field& Dataset::FieldAt(int index) const {
+  if (index < 0 || index >= FieldCount())
+    RaiseDatabaseError(fmt::format("Tabulka {} nemá pole číslo {}.", DisplayName(), index));
+  return *impl_->fields[size_t(index)];
+}
+
+Field* Dataset::FindField(std::string_view name) const {
+  if (!impl_->store) return nullptr;
+  const int i = FindFieldDef(impl_->store->Defs, name);
+  return i < 0 ? nullptr : impl_->fields[size_t(i)].get();
+}
+
+Field& Dataset::FieldByName(std::string_view name) const {
+  RequireActive();
+  Field* f = FindField(name);
+  if (!f) RaiseDatabaseError(fmt::format("Tabulka {} nemá pole {}.", DisplayName(), name));
+  return *f;
+}
+
+const FieldDefs& Dataset::Fields() const {
+  static const FieldDefs kNone;
+  return impl_->store ? impl_->store->Defs : kNone;
+}
+
+void Dataset::LeaveEditing() {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) Post();
+}
+
+void Dataset::Scrolled() {
+  if (AfterScroll) AfterScroll(*this);
+}
+
+void Dataset::First() {
+  RequireActive();
+  LeaveEditing();
+  impl_->EnsureView();
+  const ptrdiff_t size = ptrdiff_t(impl_->hi - impl_->lo);
+  impl_->pos = size > 0 ? 0 : -1;
+  impl_->bof = true;
+  impl_->eof = size == 0;
+  Scrolled();
+}
+
+void Dataset::Last() {
+  RequireActive();
+  LeaveEditing();
+  impl_->EnsureView();
+  const ptrdiff_t size = ptrdiff_t(impl_->hi - impl_->lo);
+  impl_->pos = size - 1;
+  impl_->eof = true;
+  impl_->bof = size == 0;
+  Scrolled();
+}
+
+void Dataset::Next() { MoveBy(1); }
+void Dataset::Prior() { MoveBy(-1); }
+
+int Dataset::MoveBy(int n) {
+  RequireActive();
+  LeaveEditing();
+  impl_->EnsureView();
+  const ptrdiff_t size = ptrdiff_t(impl_->hi - impl_->lo);
+  int moved = 0;
+  if (n > 0) {
+    impl_->bof = false;
+    const ptrdiff_t target = impl_->pos + n;
+    if (target >= size) {
+      moved = int(std::max<ptrdiff_t>(0, size - 1 - impl_->pos));
+      impl_->pos = size - 1;
+      impl_->eof = true;
+    } else {
+      moved = n;
+      impl_->pos = target;
+      impl_->eof = false;
+    }
+  } else if (n < 0) {
+    impl_->eof = size == 0;
+    const ptrdiff_t target = impl_->pos + n;
+    if (target < 0) {
+      moved = -int(std::max<ptrdiff_t>(0, impl_->pos));
+      impl_->pos = size > 0 ? 0 : -1;
+      impl_->bof = true;
+    } else {
+      moved = n;
+      impl_->pos = target;
+      impl_->bof = false;
+    }
+  }
+  Scrolled();
+  return moved;
+}
+
+bool Dataset::Eof() const {
+  if (state_ == DatasetState::Inactive) return true;
+  impl_->EnsureView();
+  return impl_->eof || impl_->hi == impl_->lo;
+}
+
+bool Dataset::Bof() const {
+  if (state_ == DatasetState::Inactive) return true;
+  impl_->EnsureView();
+  return impl_->bof || impl_->hi == impl_->lo;
+}
+
+bool Dataset::IsEmpty() const { return RecordCount() == 0; }
+
+int Dataset::RecordCount() const {
+  if (state_ == DatasetState::Inactive) return 0;
+  impl_->EnsureView();
+  return int(impl_->hi - impl_->lo);
+}
+
+int Dataset::RecNo() const {
+  if (state_ == DatasetState::Inactive) return 0;
+  impl_->EnsureView();
+  return impl_->pos < 0 ? 0 : int(impl_->pos) + 1;
+}
+
+void Dataset::SetRecNo(int recNo) {
+  RequireActive();
+  LeaveEditing();
+  impl_->EnsureView();
+  const int size = int(impl_->hi - impl_->lo);
+  if (recNo < 1 || recNo > size) return;
+  impl_->pos = recNo - 1;
+  impl_->eof = impl_->bof = false;
+  Scrolled();
+}
+
+Bookmark Dataset::GetBookmark() const {
+  if (state_ == DatasetState::Inactive) return {};
+  TableRow* r = impl_->CurrentRow();
+  return r ? Bookmark{r->Id} : Bookmark{};
+}
+
+bool Dataset::GotoBookmark(const Bookmark& mark) {
+  RequireActive();
+  if (!mark.IsValid()) return false;
+  LeaveEditing();
+  impl_->EnsureView();
+  for (size_t i = impl_->lo; i < impl_->hi; ++i)
+    if (impl_->sorted[i]->Id == mark.Row) {
+      impl_->pos = ptrdiff_t(i - impl_->lo);
+      impl_->eof = impl_->bof = false;
+      Scrolled();
+      return true;
+    }
+  return false;
+}
+
+bool Dataset::CanModify() const { return impl_->store && !impl_->store->ReadOnly; }
+
+void Dataset::RequireModifiable() const {
+  RequireActive();
+  if (!CanModify()) RaiseDatabaseError(fmt::format("Tabulka {} je otevřená jen pro čtení.", DisplayName()));
+}
+
+void Dataset::Edit() {
+  RequireModifiable();
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
+  TableRow* r = impl_->CurrentRow();
+  if (!r) {
+    Insert();
+    return;
+  }
+  impl_->buffer = r->Values;
+  impl_->editing = r;
+  state_ = DatasetState::Edit;
+}
+
+void Dataset::Insert() {
+  RequireModifiable();
+  LeaveEditing();
+  impl_->EnsureView();
+  impl_->buffer.assign(impl_->store->Defs.size(), TableValue{});
+  // A detail row takes its link to the master's current row.
+  if (impl_->master && impl_->masterHasRow)
+    for (size_t i = 0; i < impl_->masterKey.size() && i < impl_->order.size(); ++i) {
+      const FieldDef& def = impl_->store->Defs[size_t(impl_->order[i])];
+      impl_->buffer[size_t(impl_->order[i])] = ConvertForField(def, impl_->masterKey[i], impl_->store->Name);
+    }
+  impl_->editing = nullptr;
+  state_ = DatasetState::Insert;
+}
+
+void Dataset::Append() { Insert(); }
+
+void Dataset::Cancel() {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
+    state_ = DatasetState::Browse;
+    impl_->buffer.clear();
+    impl_->editing = nullptr;
+  }
+}
+
+void Dataset::Post() {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  TableStore& st = *impl_->store;
+  std::vector<TableValue>& buf = impl_->buffer;
+  for (size_t i = 0; i < st.Defs.size(); ++i)
+    if (st.Defs[i].Required && IsNull(buf[i]) && st.Defs[i].Type != FieldType::AutoInc)
+      RaiseDatabaseError(fmt::format("Pole {} tabulky {} musí mít hodnotu.", st.Defs[i].Name, DisplayName()));
+  if (!st.PrimaryKey.empty()) {
+    const TableRow* other = st.FindByPrimaryKey(buf);
+    if (other && other != impl_->editing)
+      RaiseDatabaseError(fmt::format("Klíč řádku už v tabulce {} je (duplicitní klíč).", DisplayName()));
+  }
+  st.NoteBeforeWrite();
+  if (state_ == DatasetState::Insert) {
+    for (size_t i = 0; i < st.Defs.size(); ++i)
+      if (st.Defs[i].Type == FieldType::AutoInc && IsNull(buf[i])) {
+        int64_t top = 0;
+        for (auto& r : st.Rows)
+          if (auto* v = std::get_if<int64_t>(&r->Values[i])) top = std::max(top, *v);
+        buf[i] = top + 1;
+      }
+    TableRow& row = st.AddRow(buf);
+    try {
+      st.WriteInsert(row);
+    } catch (...) {
+      st.RemoveRow(&row);
+      throw;
+    }
+    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+    impl_->pendingRow = &row;
+    impl_->boundsValid = false;
+  } else {
+    TableRow& row = *impl_->editing;
+    std::vector<TableValue> old = row.Values;
+    st.KeyIndex.erase(&row);
+    row.Values = buf;
+    try {
+      st.WriteUpdate(row);
+    } catch (...) {
+      row.Values = std::move(old);
+      if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+      throw;
+    }
+    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+    for (size_t i = 0; i < old.size(); ++i)
+      if (!(old[i] == row.Values[i])) ++st.FieldVersion[i];
+    impl_->pendingRow = &row;
+    impl_->boundsValid = impl_->boundsValid && !impl_->SortedStale();
+  }
+  state_ = DatasetState::Browse;
+  impl_->buffer.clear();
+  impl_->editing = nullptr;
+}
+
+void Dataset::Delete() {
+  RequireModifiable();
+  if (state_ == DatasetState::Insert) {
+    Cancel();
+    return;
+  }
+  Cancel();
+  TableRow* r = impl_->CurrentRow();
+  if (!r) RaiseDatabaseError(fmt::format("Tabulka {} je prázdná, není co smazat.", DisplayName()));
+  TableStore& st = *impl_->store;
+  st.NoteBeforeWrite();
+  st.WriteDelete(*r);
+  if (r->Deleted) {
+    // dBASE keeps the row in its file, marked.
+    st.KeyIndex.erase(r);
+    ++st.LayoutVersion;
+  } else {
+    st.RemoveRow(r);
+  }
+  impl_->boundsValid = false;
+}
+
+const TableValue& Dataset::CurrentValue(int field) const {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return impl_->buffer[size_t(field)];
+  if (state_ == DatasetState::Inactive) return kNull;
+  TableRow* r = impl_->pendingRow ? impl_->pendingRow : impl_->CurrentRow();
+  return r ? r->Values[size_t(field)] : kNull;
+}
+
+void Dataset::SetCurrentValue(int field, TableValue value) {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
+    RequireActive();
+    RaiseDatabaseError(fmt::format("Tabulka {} není v režimu úprav ani vkládání.", DisplayName()));
+  }
+  const TableStore& st = *impl_->store;
+  TableValue v = ConvertForField(st.Defs[size_t(field)], value, DisplayName());
+  st.CheckValue(field, v);
+  impl_->buffer[size_t(field)] = std::move(v);
+}
+
+void Dataset::BuildFields() {
+  impl_->fields.clear();
+  for (size_t i = 0; i < impl_->store->Defs.size(); ++i)
+    impl_->fields.push_back(std::make_unique<Field>(this, int(i)));
+}
+
+// --- State guard -------------------------------------------------------------------------
+
+struct DatasetStateGuard::Saved {
+  bool active = false;
+  bool hasRange = false;
+  std::vector<TableValue> start, end;
+  Bookmark mark;
+  bool eof = false;
+};
+
+DatasetStateGuard::DatasetStateGuard(Dataset& dataset) : dataset_(&dataset), saved_(std::make_unique<Saved>()) {
+  saved_->active = dataset.Active();
+  if (!saved_->active) return;
+  saved_->hasRange = dataset.impl_->hasRange;
+  saved_->start = dataset.impl_->rangeStart;
+  saved_->end = dataset.impl_->rangeEnd;
+  saved_->mark = dataset.GetBookmark();
+  saved_->eof = dataset.Eof();
+}
+
+DatasetStateGuard::~DatasetStateGuard() {
+  if (!dataset_ || !saved_->active || !dataset_->Active()) return;
+  try {
+    dataset_->Cancel();
+    DatasetImpl& d = *dataset_->impl_;
+    d.hasRange = saved_->hasRange;
+    d.rangeStart = saved_->start;
+    d.rangeEnd = saved_->end;
+    d.boundsValid = false;
+    d.pendingRow = nullptr;
+    d.EnsureView();
+    if (!dataset_->GotoBookmark(saved_->mark)) dataset_->First();
+  } catch (const std::exception&) {
+    // A destructor must not throw; the dataset stays where the look-up left it.
+  }
+}
+
+}  // namespace sulka

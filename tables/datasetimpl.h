@@ -1,0 +1,56 @@
+#pragma once
+// Inside the engine: the cursor state of a dataset. The rows it shows are a
+// slice [lo, hi) of all the store's rows sorted by the order fields; the
+// master link and the range narrow the slice by binary search, so a master
+// move or a key search costs a logarithm, not a pass over the table.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "tables/store.h"
+
+namespace sulka {
+
+class Dataset;
+class Field;
+
+struct DatasetImpl {
+  std::shared_ptr<TableStore> store;
+  std::vector<std::unique_ptr<Field>> fields;
+
+  std::vector<int> order;  // fields the rows are sorted by
+  std::vector<TableRow*> sorted;
+  uint64_t sortedLayout = 0;
+  std::vector<uint64_t> sortedFieldVersions;
+
+  Dataset* master = nullptr;
+  std::vector<std::string> masterFieldNames;
+  std::vector<int> masterFieldIdx;  // in the master, found when it is open
+  bool masterPrimed = false;
+  std::vector<TableValue> masterKey;
+  bool masterHasRow = false;
+
+  bool hasRange = false;
+  std::vector<TableValue> rangeStart, rangeEnd;
+
+  bool boundsValid = false;
+  size_t lo = 0, hi = 0;
+  ptrdiff_t pos = -1;  // inside [lo, hi)
+  bool eof = true, bof = true;
+  TableRow* pendingRow = nullptr;  // the row just posted, placed when needed
+
+  std::vector<TableValue> buffer;  // the row being edited or inserted
+  TableRow* editing = nullptr;
+
+  bool SortedStale() const;
+  void RebuildSorted();
+  bool MasterKeyChanged();
+  void EnsureView();
+  TableRow* CurrentRow();
+  int CompareRowKey(const TableRow* row, const std::vector<TableValue>& key) const;
+  size_t LowerBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
+  size_t UpperBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
+};
+
+}  // namespace sulka

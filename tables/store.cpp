@@ -1,0 +1,333 @@
+#include "tables/store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "tables/database.h"
+#include "tables/errors.h"
+
+namespace sulka {
+
+TableStore::~TableStore() = default;
+
+void RaiseDatabaseError(const std::string& message) { throw EDatabaseError(message); }
+
+void TableStore::CheckValue(int, const TableValue&) const {}
+
+TableRow& TableStore::AddRow(std::vector<TableValue> values) {
+  auto row = std::make_unique<TableRow>();
+  row->Id = NextId++;
+  row->Pos = static_cast<uint32_t>(Rows.size());
+  row->Values = std::move(values);
+  Rows.push_back(std::move(row));
+  ++LayoutVersion;
+  return *Rows.back();
+}
+
+void TableStore::RemoveRow(TableRow* row) {
+  KeyIndex.erase(row);
+  const size_t pos = row->Pos;
+  Rows.erase(Rows.begin() + static_cast<ptrdiff_t>(pos));
+  for (size_t i = pos; i < Rows.size(); ++i) Rows[i]->Pos = static_cast<uint32_t>(i);
+  ++LayoutVersion;
+}
+
+void TableStore::ClearRows() {
+  KeyIndex.clear();
+  Rows.clear();
+  ++LayoutVersion;
+}
+
+void TableStore::BumpAll() {
+  ++LayoutVersion;
+  FieldVersion.assign(Defs.size(), LayoutVersion);
+}
+
+bool TableStore::KeyLess::operator()(const TableRow* a, const TableRow* b) const {
+  for (int f : Store->PrimaryKey) {
+    const int c = CompareValues(a->Values[size_t(f)], b->Values[size_t(f)]);
+    if (c) return c < 0;
+  }
+  return false;
+}
+
+const TableRow* TableStore::FindByPrimaryKey(const std::vector<TableValue>& values) const {
+  if (PrimaryKey.empty()) return nullptr;
+  TableRow probe;
+  probe.Values = values;
+  auto it = KeyIndex.find(&probe);
+  return it == KeyIndex.end() ? nullptr : *it;
+}
+
+void TableStore::RebuildKeyIndex() {
+  KeyIndex.clear();
+  if (PrimaryKey.empty()) return;
+  for (auto& r : Rows)
+    if (!r->Deleted) KeyIndex.insert(r.get());
+}
+
+// --- Open stores ---------------------------------------------------------------
+
+namespace {
+std::map<std::string, std::weak_ptr<TableStore>>& OpenStores() {
+  static std::map<std::string, std::weak_ptr<TableStore>> stores;
+  return stores;
+}
+}  // namespace
+
+std::string StoreKey(const std::string& path) {
+  std::error_code ec;
+  auto p = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+  return ec ? path : p.string();
+}
+
+std::shared_ptr<TableStore> FindOpenStore(const std::string& key) {
+  auto& stores = OpenStores();
+  auto it = stores.find(key);
+  if (it == stores.end()) return nullptr;
+  auto s = it->second.lock();
+  if (!s) stores.erase(it);
+  return s;
+}
+
+void RegisterOpenStore(const std::string& key, const std::shared_ptr<TableStore>& store) {
+  OpenStores()[key] = store;
+}
+
+void ReloadOpenStore(const std::string& key) {
+  if (auto s = FindOpenStore(key)) s->Reload();
+}
+
+void ReloadOpenStoresOf(const Database* db) {
+  std::vector<std::shared_ptr<TableStore>> hit;
+  for (auto& [key, weak] : OpenStores())
+    if (auto s = weak.lock(); s && s->Db == db) hit.push_back(s);
+  for (auto& s : hit) s->Reload();
+}
+
+void TableStore::NoteBeforeWrite() {
+  if (Db && Db->InTransaction() && Kind != TableKind::Sql) Db->NoteFileBeforeWrite(Path);
+}
+
+// --- Memory store ------------------------------------------------------------------
+
+namespace {
+class MemoryStore : public TableStore {
+ public:
+  void WriteInsert(TableRow&) override {}
+  void WriteUpdate(TableRow&) override {}
+  void WriteDelete(TableRow&) override {}
+  void WriteEmpty() override {}
+  void Reload() override {}
+};
+}  // namespace
+
+std::shared_ptr<TableStore> MakeMemoryStore(std::string name, FieldDefs defs) {
+  auto s = std::make_shared<MemoryStore>();
+  s->Name = std::move(name);
+  s->Defs = std::move(defs);
+  s->ReadOnly = true;
+  s->FieldVersion.assign(s->Defs.size(), 1);
+  return s;
+}
+
+// --- Conversions -------------------------------------------------------------------
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool ParseDate(std::string_view text, TableDate& d) {
+  text = TrimBlanks(text);
+  if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+    // dBASE keeps dates as YYYYMMDD.
+    int32_t v = 0;
+    TryStrToInt(text, v);
+    d = {v / 10000, v / 100 % 100, v % 100};
+    return d.IsValid();
+  }
+  int parts[3] = {0, 0, 0};
+  int n = 0;
+  char sep = 0;
+  size_t i = 0;
+  while (i < text.size() && n < 3) {
+    size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == i) return false;
+    int32_t v = 0;
+    if (!TryStrToInt(text.substr(i, j - i), v)) return false;
+    parts[n++] = v;
+    if (j < text.size()) {
+      if (!sep) sep = text[j];
+      if (text[j] != sep) break;
+      ++j;
+    }
+    i = j;
+  }
+  if (n != 3) return false;
+  if (sep == '-') d = {parts[0], parts[1], parts[2]};
+  else if (sep == '.' || sep == '/') d = {parts[2], parts[1], parts[0]};
+  else return false;
+  return d.IsValid();
+}
+
+bool ParseBool(std::string_view text, bool& b) {
+  const std::string t = AsciiUpperCase(TrimBlanks(text));
+  if (t == "TRUE" || t == "T" || t == "ANO" || t == "A" || t == "Y" || t == "YES" || t == "1") return b = true, true;
+  if (t == "FALSE" || t == "F" || t == "NE" || t == "N" || t == "NO" || t == "0") return b = false, true;
+  return false;
+}
+
+[[noreturn]] void BadValue(const FieldDef& def, const std::string& table, std::string_view what) {
+  throw EFieldValueError(fmt::format("Hodnota \"{}\" se nehodí do pole {} ({}) tabulky {}.", what, def.Name,
+                                     FieldTypeName(def.Type), table));
+}
+
+TableValue IntegerFor(const FieldDef& def, int64_t v, const std::string& table) {
+  const int64_t limit = def.Type == FieldType::SmallInt ? 32767 : 2147483647;
+  if (v > limit || v < -limit) BadValue(def, table, IntToStr(v));
+  return v;
+}
+
+}  // namespace
+
+std::string ValueToText(const TableValue& value) {
+  if (auto* s = std::get_if<std::string>(&value)) return *s;
+  if (auto* i = std::get_if<int64_t>(&value)) return IntToStr(*i);
+  if (auto* f = std::get_if<double>(&value)) return FloatToStr(*f);
+  if (auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
+  if (auto* d = std::get_if<TableDate>(&value)) return fmt::format("{}.{}.{}", d->Day, d->Month, d->Year);
+  if (auto* t = std::get_if<TableDateTime>(&value)) {
+    const double days = std::floor(t->Value);
+    const TableDate d = TableDate::FromSerial(static_cast<int32_t>(days));
+    const int64_t secs = std::llround((t->Value - days) * 86400.0);
+    return fmt::format("{}.{}.{} {}:{:02}:{:02}", d.Day, d.Month, d.Year, secs / 3600, secs / 60 % 60, secs % 60);
+  }
+  return {};
+}
+
+TableValue TextToFieldValue(const FieldDef& def, std::string_view text, const std::string& table) {
+  switch (def.Type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::Unknown:
+      if (text.empty()) return {};
+      return std::string(text);
+    default: break;
+  }
+  const std::string_view t = TrimBlanks(text);
+  if (t.empty()) return {};
+  switch (def.Type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+      int64_t v = 0;
+      if (TryStrToInt64(t, v)) return IntegerFor(def, v, table);
+      double d = 0;
+      if (TextToFloat(t, d, '.') || TextToFloat(t, d, ','))
+        if (d == std::floor(d) && std::fabs(d) < 9.2e18) return IntegerFor(def, int64_t(d), table);
+      BadValue(def, table, t);
+    }
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd: {
+      double d = 0;
+      if (TextToFloat(t, d, '.') || TextToFloat(t, d, ',')) return d;
+      BadValue(def, table, t);
+    }
+    case FieldType::Boolean: {
+      bool b = false;
+      if (ParseBool(t, b)) return b;
+      BadValue(def, table, t);
+    }
+    case FieldType::Date: {
+      TableDate d;
+      if (ParseDate(t.substr(0, t.find(' ')), d)) return d;
+      BadValue(def, table, t);
+    }
+    case FieldType::DateTime: {
+      TableDate d;
+      const size_t blank = t.find(' ');
+      if (!ParseDate(t.substr(0, blank), d)) BadValue(def, table, t);
+      double frac = 0;
+      if (blank != std::string_view::npos) {
+        int h = 0, m = 0, s = 0;
+        if (std::sscanf(std::string(t.substr(blank + 1)).c_str(), "%d:%d:%d", &h, &m, &s) < 2) BadValue(def, table, t);
+        frac = (h * 3600 + m * 60 + s) / 86400.0;
+      }
+      return TableDateTime{d.ToSerial() + frac};
+    }
+    case FieldType::Time: {
+      int h = 0, m = 0, s = 0;
+      if (std::sscanf(std::string(t).c_str(), "%d:%d:%d", &h, &m, &s) < 2) BadValue(def, table, t);
+      return int64_t((h * 3600 + m * 60 + s) * 1000);
+    }
+    default: break;
+  }
+  return std::string(text);
+}
+
+TableValue ConvertForField(const FieldDef& def, const TableValue& value, const std::string& table) {
+  if (IsNull(value)) return {};
+  if (auto* s = std::get_if<std::string>(&value)) return TextToFieldValue(def, *s, table);
+  switch (def.Type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Blob:
+    case FieldType::Unknown: {
+      std::string t = ValueToText(value);
+      if (t.empty()) return {};
+      return t;
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Time:
+      if (auto* i = std::get_if<int64_t>(&value)) return def.Type == FieldType::Time ? TableValue(*i) : IntegerFor(def, *i, table);
+      if (auto* f = std::get_if<double>(&value)) {
+        if (!std::isfinite(*f) || std::fabs(*f) > 9.2e18) BadValue(def, table, FloatToStr(*f));
+        return IntegerFor(def, RoundHalfEven(*f), table);
+      }
+      if (auto* b = std::get_if<bool>(&value)) return int64_t(*b ? 1 : 0);
+      break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
+      if (auto* i = std::get_if<int64_t>(&value)) return double(*i);
+      if (auto* f = std::get_if<double>(&value)) return *f;
+      if (auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;
+      break;
+    case FieldType::Boolean:
+      if (auto* b = std::get_if<bool>(&value)) return *b;
+      if (auto* i = std::get_if<int64_t>(&value)) return *i != 0;
+      if (auto* f = std::get_if<double>(&value)) return *f != 0;
+      break;
+    case FieldType::Date:
+      if (auto* d = std::get_if<TableDate>(&value)) {
+        if (!d->IsValid()) BadValue(def, table, ValueToText(value));
+        return *d;
+      }
+      if (auto* t = std::get_if<TableDateTime>(&value)) return TableDate::FromSerial(int32_t(std::floor(t->Value)));
+      break;
+    case FieldType::DateTime:
+      if (auto* t = std::get_if<TableDateTime>(&value)) return *t;
+      if (auto* d = std::get_if<TableDate>(&value)) return TableDateTime{double(d->ToSerial())};
+      break;
+  }
+  BadValue(def, table, ValueToText(value));
+}
+
+}  // namespace sulka

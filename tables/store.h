@@ -1,0 +1,111 @@
+#pragma once
+// Inside the engine: the rows of one open table file (or query result),
+// shared by every dataset that shows them, and the back end that writes
+// them. Not for callers outside tables/.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tables/fielddefs.h"
+#include "tables/table.h"
+#include "tables/value.h"
+
+namespace sulka {
+
+class Database;
+
+struct TableRow {
+  int64_t Id = 0;
+  uint32_t Pos = 0;  // place in the file's order, from 0
+  bool Deleted = false;
+  std::vector<TableValue> Values;
+};
+
+class TableStore {
+ public:
+  virtual ~TableStore();
+
+  std::string Path;  // the file, or the SQL table's name
+  std::string Name;  // for messages
+  TableKind Kind = TableKind::Unknown;
+  FieldDefs Defs;
+  std::vector<int> PrimaryKey;  // field indices
+  std::vector<std::unique_ptr<TableRow>> Rows;  // file order
+  Database* Db = nullptr;   // for transactions; may be null
+  bool ReadOnly = false;
+  // Paradox: the password the file is encrypted with (empty for none) and
+  // its code page.
+  std::string Password;
+  int CodePageNumber = 1250;
+  int OpenCount = 0;
+  bool ExclusiveUse = false;
+
+  // Rows added or removed: every view rebuilds.
+  uint64_t LayoutVersion = 1;
+  // Per field: a value of that field changed in some row.
+  std::vector<uint64_t> FieldVersion;
+
+  // Back-end writes of one row; each reaches the disk before it returns.
+  virtual void WriteInsert(TableRow& row) = 0;  // row already appended to Rows
+  virtual void WriteUpdate(TableRow& row) = 0;
+  virtual void WriteDelete(TableRow& row) = 0;  // before it leaves Rows
+  virtual void WriteEmpty() = 0;
+  virtual void Flush() {}
+  // Reads the rows again from the file (after a rollback or local SQL).
+  virtual void Reload() = 0;
+  // Tells a transaction of the table's database the file is about to change.
+  void NoteBeforeWrite();
+  // Checks that a value fits the field; raises EFieldValueError.
+  virtual void CheckValue(int field, const TableValue& value) const;
+
+  // --- Shared row bookkeeping ---
+  TableRow& AddRow(std::vector<TableValue> values);
+  void RemoveRow(TableRow* row);
+  void ClearRows();
+  void BumpAll();
+  int64_t NextId = 1;
+
+  // Primary key uniqueness.
+  struct KeyLess {
+    const TableStore* Store;
+    bool operator()(const TableRow* a, const TableRow* b) const;
+  };
+  std::set<const TableRow*, KeyLess> KeyIndex{KeyLess{this}};
+  const TableRow* FindByPrimaryKey(const std::vector<TableValue>& values) const;
+  void RebuildKeyIndex();
+};
+
+// Stores of open files by their full path, shared between table objects.
+std::shared_ptr<TableStore> FindOpenStore(const std::string& key);
+void RegisterOpenStore(const std::string& key, const std::shared_ptr<TableStore>& store);
+// Reloads the open store of that file after the file was replaced.
+void ReloadOpenStore(const std::string& key);
+std::string StoreKey(const std::string& path);
+// Reloads every open table of an SQL database (after a rollback).
+void ReloadOpenStoresOf(const Database* db);
+
+// Back ends.
+std::shared_ptr<TableStore> OpenParadoxStore(const std::string& path, bool readOnly);
+void CreateParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields);
+// Writes a complete Paradox file (a new file renamed over the old).
+void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields,
+                      const std::vector<std::vector<TableValue>>& rows, const std::string& password = {},
+                      int codePage = 1250);
+std::shared_ptr<TableStore> OpenDbaseStore(const std::string& path, bool readOnly);
+void CreateDbaseFile(const std::string& path, const FieldDefs& defs);
+void WriteDbaseFile(const std::string& path, const FieldDefs& defs, const std::vector<std::vector<TableValue>>& rows);
+std::shared_ptr<TableStore> OpenSqlStore(Database& db, const std::string& table);
+void CreateSqlTable(Database& db, const std::string& table, const FieldDefs& defs, const std::vector<std::string>& key);
+// A store over rows already in memory (query results); read-only.
+std::shared_ptr<TableStore> MakeMemoryStore(std::string name, FieldDefs defs);
+
+// Conversions shared by the fields and back ends.
+TableValue ConvertForField(const FieldDef& def, const TableValue& value, const std::string& tableName);
+TableValue TextToFieldValue(const FieldDef& def, std::string_view text, const std::string& tableName);
+std::string ValueToText(const TableValue& value);
+[[noreturn]] void RaiseDatabaseError(const std::string& message);
+
+}  // namespace sulka

@@ -1,0 +1,258 @@
+// The engine's contract, run over each back end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/fileio.h"
+#include "engine_fixture.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/query.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_P(EngineTest, WrittenRowsReadBackWithTheirTypesAfterReopening) {
+  MakeCodes("CENIK", 3)->Close();
+  auto t = NewTable("CENIK");
+  t->Open();
+  ASSERT_EQ(t->RecordCount(), 3);
+  t->First();
+  t->Next();
+  EXPECT_EQ(t->FieldByName("kod").AsInteger(), 20);
+  EXPECT_EQ(t->FieldByName("Nazev").AsString(), "řádek 2");
+  EXPECT_DOUBLE_EQ(t->FieldByName("CENA").AsFloat(), 2.25);
+  EXPECT_FALSE(t->FieldByName("PLATI").AsBoolean());
+  EXPECT_EQ(t->FieldByName("DATUM").AsDate(), (TableDate{2002, 3, 3}));
+  EXPECT_EQ(t->FieldByName("KOD").AsString(), "20");
+  EXPECT_EQ(t->FindField("CHYBI"), nullptr);
+  EXPECT_THROW(t->FieldByName("CHYBI"), EDatabaseError);
+}
+
+TEST_P(EngineTest, CzechTextsKeepEveryDiacriticThroughTheFile) {
+  auto t = MakeCodes("TEXTY", 0);
+  const std::string texts[] = {"Příliš žluťoučký kůň", "úpěl ďábelské ódy", "ŽŠČŘĎŤŇÚŮÉÍÓÁÝ"};
+  int kod = 1;
+  for (const std::string& s : texts) {
+    t->Append();
+    t->FieldByName("KOD").SetAsInteger(kod++);
+    t->FieldByName("NAZEV").SetAsString(s);
+    t->Post();
+  }
+  t->Close();
+  t->Open();
+  for (const std::string& s : texts) {
+    EXPECT_EQ(t->FieldByName("NAZEV").AsString(), s);
+    t->Next();
+  }
+}
+
+TEST_P(EngineTest, TooLongTextIsRefusedAndTheRowStaysAsItWas) {
+  auto t = MakeCodes("DLOUHE", 1);
+  t->First();
+  t->Edit();
+  // 20 letters fit; 21 do not, counted as letters of the code page.
+  t->FieldByName("NAZEV").SetAsString("žžžžžžžžžžžžžžžžžžžž");
+  EXPECT_THROW(t->FieldByName("NAZEV").SetAsString("žžžžžžžžžžžžžžžžžžžžž"), EFieldValueError);
+  t->Cancel();
+  t->Close();
+  t->Open();
+  EXPECT_EQ(t->FieldByName("NAZEV").AsString(), "řádek 1");
+}
+
+TEST_P(EngineTest, EmptyTableLeavesNoRowsAndTakesNewOnes) {
+  auto t = MakeCodes("PRAZDNA", 4);
+  t->EmptyTable();
+  EXPECT_EQ(t->RecordCount(), 0);
+  EXPECT_TRUE(t->Eof());
+  t->Close();
+  t->Open();
+  EXPECT_TRUE(t->IsEmpty());
+  t->Append();
+  t->FieldByName("KOD").SetAsInteger(5);
+  t->Post();
+  t->Close();
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 1);
+}
+
+TEST_P(EngineTest, KeySearchExactAndNearestAndRanges) {
+  auto t = MakeCodes("KLICE", 10);  // keys 10, 20 ... 100
+  t->SetIndexFieldNames("KOD");
+  EXPECT_TRUE(t->FindKey({int64_t(40)}));
+  EXPECT_EQ(t->FieldByName("NAZEV").AsString(), "řádek 4");
+  const int before = t->RecNo();
+  EXPECT_FALSE(t->FindKey({int64_t(45)}));
+  EXPECT_EQ(t->RecNo(), before);
+  struct Nearest {
+    int64_t key, found;
+  } nearest[] = {{45, 50}, {0, 10}, {100, 100}, {1000, 100}};
+  for (const Nearest& n : nearest) {
+    t->FindNearest({n.key});
+    EXPECT_EQ(t->FieldByName("KOD").AsInteger(), n.found) << n.key;
+  }
+  EXPECT_TRUE(t->FindKeyText({"70"}));
+  t->SetRangeText({"25"}, {"60"});
+  EXPECT_EQ(t->RecordCount(), 4);
+  EXPECT_EQ(t->FieldByName("KOD").AsInteger(), 30);
+  t->Last();
+  EXPECT_EQ(t->FieldByName("KOD").AsInteger(), 60);
+  EXPECT_FALSE(t->FindKey({int64_t(70)}));  // outside the range
+  t->CancelRange();
+  EXPECT_EQ(t->RecordCount(), 10);
+}
+
+TEST_P(EngineTest, DetailShowsTheRowsOfTheMastersCurrentRow) {
+  auto master = MakeCodes("MASTER", 3);
+  auto detail = NewTable("DETAIL");
+  const bool dbase = GetParam() == Backend::DBase;
+  detail->CreateTable({{"VAZBA", FieldType::Integer, dbase ? 6 : 0}, {"ID", FieldType::Integer, dbase ? 6 : 0},
+                       {"POPIS", FieldType::String, 10}},
+                      {"VAZBA", "ID"});
+  detail->SetIndexFieldNames("VAZBA;ID");
+  detail->Open();
+  detail->SetMasterSource(master.get());
+  detail->SetMasterFields("KOD");
+  // Details appended while the master stands on each row take its key.
+  master->First();
+  int id = 1;
+  for (int m = 0; m < 3; ++m) {
+    for (int i = 0; i <= m; ++i) {
+      detail->Append();
+      detail->FieldByName("ID").SetAsInteger(id++);
+      detail->Post();
+    }
+    master->Next();
+  }
+  const int counts[] = {1, 2, 3};
+  master->First();
+  for (int m = 0; m < 3; ++m) {
+    EXPECT_EQ(detail->RecordCount(), counts[m]) << m;
+    for (detail->First(); !detail->Eof(); detail->Next())
+      EXPECT_EQ(detail->FieldByName("VAZBA").AsInteger(), master->FieldByName("KOD").AsInteger());
+    master->Next();
+  }
+  detail->SetMasterSource(nullptr);
+  EXPECT_EQ(detail->RecordCount(), 6);
+}
+
+TEST_P(EngineTest, DuplicatePrimaryKeyIsRefused) {
+  // dBASE files hold no primary index.
+  if (GetParam() == Backend::DBase) GTEST_SKIP();
+  auto t = MakeCodes("DUPL", 2);
+  t->Append();
+  t->FieldByName("KOD").SetAsInteger(10);
+  EXPECT_THROW(t->Post(), EDatabaseError);
+  t->Cancel();
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_P(EngineTest, EditAndDeleteReachTheFile) {
+  auto t = MakeCodes("ZMENY", 3);
+  t->SetIndexFieldNames("KOD");
+  ASSERT_TRUE(t->FindKey({int64_t(20)}));
+  t->Edit();
+  t->FieldByName("NAZEV").SetAsString("změněno");
+  t->Post();
+  ASSERT_TRUE(t->FindKey({int64_t(10)}));
+  t->Delete();
+  t->Close();
+  auto again = NewTable("ZMENY");
+  again->Open();
+  ASSERT_EQ(again->RecordCount(), 2);
+  EXPECT_EQ(again->FieldByName("KOD").AsInteger(), 20);
+  EXPECT_EQ(again->FieldByName("NAZEV").AsString(), "změněno");
+}
+
+TEST_P(EngineTest, TwoTableObjectsOfOneFileSeeEachOthersRows) {
+  auto a = MakeCodes("SDILENA", 1);
+  auto b = NewTable("SDILENA");
+  b->Open();
+  a->Append();
+  a->FieldByName("KOD").SetAsInteger(99);
+  a->Post();
+  EXPECT_EQ(b->RecordCount(), 2);
+}
+
+TEST_P(EngineTest, RollbackRestoresTheTable) {
+  auto t = MakeCodes("TRANS", 2);
+  db_->StartTransaction();
+  EXPECT_TRUE(db_->InTransaction());
+  t->Append();
+  t->FieldByName("KOD").SetAsInteger(77);
+  t->Post();
+  t->First();
+  t->Delete();
+  db_->Rollback();
+  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_EQ(t->RecordCount(), 2);
+  db_->StartTransaction();
+  t->Append();
+  t->FieldByName("KOD").SetAsInteger(78);
+  t->Post();
+  db_->Commit();
+  t->Close();
+  t->Open();
+  EXPECT_EQ(t->RecordCount(), 3);
+}
+
+TEST_P(EngineTest, StateGuardPutsRangeAndPositionBack) {
+  auto t = MakeCodes("GUARD", 5);
+  t->SetIndexFieldNames("KOD");
+  t->FindKey({int64_t(20)});
+  {
+    DatasetStateGuard guard(*t);
+    t->SetRangeText({"40"}, {"50"});
+    t->Last();
+  }
+  EXPECT_FALSE(t->HasRange());
+  EXPECT_EQ(t->RecordCount(), 5);
+  EXPECT_EQ(t->FieldByName("KOD").AsInteger(), 20);
+}
+
+TEST_P(EngineTest, QueriesCountSelectDistinctAndChangeRows) {
+  MakeCodes("DOTAZ", 4)->Close();
+  Query q;
+  q.SetDatabaseName("TESTDB");
+  const std::string table = GetParam() == Backend::Sqlite ? "DOTAZ" : "\"" + TableName("DOTAZ") + "\"";
+  q.SetSQLText("select count(*) from " + table + " where KOD > :od");
+  q.SetParam("od", int64_t(15));
+  q.Open();
+  EXPECT_EQ(q.FieldAt(0).AsInteger(), 3);
+  q.Close();
+  q.SetSQLText("select distinct PLATI from " + table + " order by PLATI");
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  q.Close();
+  q.ClearParams();
+  q.SetSQLText("update " + table + " set NAZEV = :n where KOD = :k");
+  q.SetParam("n", std::string("O'Brien; drop"));
+  q.SetParam("k", int64_t(20));
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  q.ClearParams();
+  q.SetSQLText("delete from " + table + " where KOD >= 30");
+  q.ExecSQL();
+  q.SetSQLText("insert into " + table + " (KOD, NAZEV) values (:k, :n)");
+  q.SetParam("k", int64_t(5));
+  q.SetParam("n", std::string("nový"));
+  q.ExecSQL();
+  auto t = NewTable("DOTAZ");
+  t->SetIndexFieldNames("KOD");
+  t->Open();
+  ASSERT_EQ(t->RecordCount(), 3);
+  EXPECT_EQ(t->FieldByName("NAZEV").AsString(), "nový");
+  t->Next();
+  t->Next();
+  EXPECT_EQ(t->FieldByName("NAZEV").AsString(), "O'Brien; drop");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, ::testing::Values(Backend::Paradox, Backend::DBase, Backend::Sqlite),
+                         BackendName);
+
+}  // namespace
+}  // namespace sulka
