@@ -96,10 +96,13 @@ void DatasetImpl::EnsureView() {
   if (pendingRow) keep = pendingRow;
   bool moved = false;
   if (SortedStale()) RebuildSorted();
-  if (MasterKeyChanged()) {
+  if (MasterKeyChanged() || masterMoved) {
+    masterMoved = false;
     boundsValid = false;
-    moved = true;  // a new master row shows its details from the first
-    keep = nullptr;
+    // A new master row shows its details from the first, unless a row was
+    // just posted under it.
+    moved = pendingRow == nullptr;
+    keep = pendingRow;
   }
   if (boundsValid) return;
   lo = 0;
@@ -357,7 +360,12 @@ void Dataset::Edit() {
 void Dataset::Insert() {
   RequireModifiable();
   LeaveEditing();
-  impl_->EnsureView();
+  // Only a detail needs its view here (for the master's key); sorting the
+  // rows again after every appended row would make appending quadratic.
+  if (impl_->master && impl_->MasterKeyChanged()) {
+    impl_->boundsValid = false;
+    impl_->masterMoved = true;
+  }
   impl_->buffer.assign(impl_->store->Defs.size(), TableValue{});
   // A detail row takes its link to the master's current row.
   if (impl_->master && impl_->masterHasRow)

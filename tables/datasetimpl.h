@@ -28,6 +28,7 @@ struct DatasetImpl {
   std::vector<std::string> masterFieldNames;
   std::vector<int> masterFieldIdx;  // in the master, found when it is open
   bool masterPrimed = false;
+  bool masterMoved = false;  // seen by Insert, not yet by the view
   std::vector<TableValue> masterKey;
   bool masterHasRow = false;
 

@@ -35,12 +35,7 @@ bool FileExists(const std::string& path) {
 
 Table::Table() = default;
 Table::~Table() {
-  try {
-    Close();
-  } catch (const std::exception&) {
-    // A pending row that cannot be posted is lost with the table object;
-    // a destructor has no caller to tell.
-  }
+  Close();
 }
 
 void Table::SetDatabaseName(std::string_view name) {
@@ -145,7 +140,8 @@ void Table::Open() {
 
 void Table::Close() {
   if (!Active()) return;
-  LeaveEditing();
+  // A pending edit or insert is dropped: callers post before they close.
+  Cancel();
   if (impl_->store) {
     if (--impl_->store->OpenCount <= 0) impl_->store->ExclusiveUse = false;
   }

@@ -214,6 +214,9 @@ void WriteDbaseFile(const std::string& path, const FieldDefs& defs, const std::v
     const int rec = t.AppendRecord();
     for (size_t i = 0; i < defs.size() && i < row.size(); ++i) {
       const TableValue v = ConvertForField(defs[i], row[i], path);
+      if (defs[i].Type == FieldType::String && int(Utf8ToCodePage(CellText(v), CodePage::Win1250).size()) > defs[i].Size)
+        throw EFieldValueError(fmt::format("Tabulku {} nelze zapsat: text \"{}\" je delší než pole {} ({} znaků).", path,
+                                           CellText(v), defs[i].Name, defs[i].Size));
       if (!t.SetText(rec, int(i), CellText(v)))
         RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: hodnota \"{}\" se nevejde do pole {}.", path, CellText(v),
                                        defs[i].Name));

@@ -472,6 +472,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   }
   int recordSize = 0;
   for (int l : lens) recordSize += l;
+  bool tooLong = false;
   std::vector<char> raw(static_cast<size_t>(recordSize));
   for (size_t r = 0; ok && r < rows.size(); ++r) {
     std::vector<TableValue> values(defs.size());
@@ -480,6 +481,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
       if (auto* text = std::get_if<std::string>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
         lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", *text, defs[i].Name, lens[i]);
         ok = false;
+        tooLong = true;
       }
     }
     EncodeRecord(types, lens, values, page, raw);
@@ -494,6 +496,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   if (ok) fs::rename(temp, path, ec);
   if (!ok || ec) {
     fs::remove(temp, ec);
+    if (tooLong) throw EFieldValueError(fmt::format("Tabulku {} nelze zapsat: {}", path, lastError));
     RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", path, lastError.empty() ? ec.message() : lastError));
   }
 }

@@ -136,8 +136,15 @@ TEST_P(EngineTest, DetailShowsTheRowsOfTheMastersCurrentRow) {
       EXPECT_EQ(detail->FieldByName("VAZBA").AsInteger(), master->FieldByName("KOD").AsInteger());
     master->Next();
   }
+  // A row posted under a master row stays current.
+  master->First();
+  detail->Append();
+  detail->FieldByName("ID").SetAsInteger(100);
+  detail->Post();
+  EXPECT_EQ(detail->FieldByName("ID").AsInteger(), 100);
+  EXPECT_EQ(detail->RecordCount(), 2);
   detail->SetMasterSource(nullptr);
-  EXPECT_EQ(detail->RecordCount(), 6);
+  EXPECT_EQ(detail->RecordCount(), 7);
 }
 
 TEST_P(EngineTest, DuplicatePrimaryKeyIsRefused) {

@@ -137,6 +137,15 @@ TEST(TableFiles, LocalSqlOnTablesNamedByPath) {
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 3);
   EXPECT_EQ(q.FieldByName("m").AsString(), "ž3");
   q.Close();
+  // A text too long for the file's field is refused and the file kept.
+  const std::string second = folder.File("DRUHA.DB");
+  MakeTable(second, 1);
+  for (const std::string& file : {made, second}) {
+    q.SetSQLText("update \"" + file + "\" set " + (file == made ? "JMENO" : "TEXT") + " = :t");
+    q.SetParam("t", std::string(16, 'x'));
+    EXPECT_THROW(q.ExecSQL(), EFieldValueError) << file;
+    q.ClearParams();
+  }
   // Statements that would drop tables or run a second statement are refused.
   for (std::string bad : {"DROP TABLE \"" + made + "\"", "select 1; delete from \"" + made + "\""}) {
     q.SetSQLText(bad);
