@@ -174,7 +174,7 @@ TEST_F(ForestConnectionTest, WithoutLayerOrModelTheCheckTellsWhyAndStops) {
 class FindDETforTEZTest : public ForestToolsTest {};
 
 TEST_F(FindDETforTEZTest, FellingAreasJoinTheGroupUnderTheirReferencePoint) {
-  ForestGrid g = Grid({"1a11 1a12"});
+  DetailGrid g = Grid({"1a11 1a12"});
   auto* tez = new TAreaCollection();
   tez->SetName("TEZ");
   holder->SetNextElement(tez);
@@ -214,7 +214,7 @@ TEST_F(FindDETforTEZTest, FellingAreasJoinTheGroupUnderTheirReferencePoint) {
 // The felling layer given as the detail layer too: an area is never made a
 // stand group of itself or of another felling area.
 TEST_F(FindDETforTEZTest, AFellingAreaIsNoStandGroup) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   auto* a = new TTEZPlocha();
   a->SetGeometry(Square(2, 2, 4));
   a->Set_Skupina(g.Group(0, 0));
@@ -228,7 +228,7 @@ TEST_F(FindDETforTEZTest, AFellingAreaIsNoStandGroup) {
 }
 
 TEST_F(FindDETforTEZTest, AMissingLayerIsTold) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   Owned<TFindDETforTEZ> tool(new TFindDETforTEZ());
   tool->SetDET(g.areDet);
   tool->DoIt();

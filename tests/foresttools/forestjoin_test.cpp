@@ -15,7 +15,7 @@
 #include "forestmodel/tools/forestjoin.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
-#include "forestmodel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
