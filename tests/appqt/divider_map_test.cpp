@@ -64,7 +64,7 @@ TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
   // Each district has the features of its own part of the block.
   EXPECT_NE(written[0], written[1]);
   // The divider leaves the window; the project's layers keep their features.
-  for (int i = 0; i < Window()->ToolCount(); ++i) EXPECT_NE(Window()->GetTool(i)->GetName(), "DeleniRevir");
+  EXPECT_TRUE(ToolsNamed("DeleniRevir").empty());
 }
 
 // After the group boundaries are built anew from the parcel boundaries, the
@@ -73,9 +73,8 @@ TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
 TEST_F(DividerMapTest, TheLineAttributeButtonCarriesParcelBoundaryAttributesOver) {
   ASSERT_NE(Window(), nullptr);
   RunButton("Parcely_GeometrieSkupin.zof");
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  TEntity* linPar = data->FindElementByName("LIN_PAR")->AsEntity();
-  TEntity* linSkp = data->FindElementByName("LIN_SKP")->AsEntity();
+  TEntity* linPar = DataLayer("LIN_PAR");
+  TEntity* linSkp = DataLayer("LIN_SKP");
   ASSERT_GT(linSkp->GetCount(), 0);
   for (TElement* e : linPar->Children()) {
     e->SetPropertyText("Presnost", "3");
@@ -90,7 +89,7 @@ TEST_F(DividerMapTest, TheLineAttributeButtonCarriesParcelBoundaryAttributesOver
     EXPECT_EQ(e->GetPropertyText("Presnost"), "3");
     EXPECT_EQ(e->GetPropertyText("Znacka"), "31");
   }
-  for (int i = 0; i < Window()->ToolCount(); ++i) EXPECT_NE(Window()->GetTool(i)->GetName(), "PrenosAtributuLinii");
+  EXPECT_TRUE(ToolsNamed("PrenosAtributuLinii").empty());
   if (std::getenv("SULKA_SAVE_IMAGES")) Picture("dividermap.png");
 }
 

@@ -18,19 +18,6 @@
 
 namespace sulka::testing {
 
-// An axis-parallel rectangle area with its reference point in the middle.
-inline TAreaElement* Rect(double x, double y, double w, double h) {
-  auto* a = new TAreaElement();
-  // Set while the box is empty, the fractions stay as the box is made.
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + h);
-  a->AddXY(x + w, y + h);
-  a->AddXY(x + w, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
-
 // An area of the given square metres, 100 m high, starting at x; 0 gives a
 // ring without area (its vertices on one line).
 inline TAreaElement* AreaOf(double x, double squareMetres) {

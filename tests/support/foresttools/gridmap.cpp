@@ -17,6 +17,18 @@ void AddNamed(TEntity* holder, TElement* element, const char* name) {
   holder->SetNextElement(element);
 }
 
+TAreaElement* Rect(double x, double y, double w, double h) {
+  auto* a = new TAreaElement();
+  // Set while the box is empty, the fractions stay as the box is made.
+  a->SetRefPosition(5);
+  a->AddXY(x, y);
+  a->AddXY(x, y + h);
+  a->AddXY(x + w, y + h);
+  a->AddXY(x + w, y);
+  a->RecalculateBoundsFromCoords();
+  return a;
+}
+
 TPolyLineElement* GridLines::Edge(double x1, double y1, double x2, double y2) {
   const auto key = Key((x1 + x2) / 2, (y1 + y2) / 2);
   if (auto it = lines_.find(key); it != lines_.end()) return it->second;

@@ -1,13 +1,15 @@
 #pragma once
-// What the grid maps made in code share: named layers under the holder, and
-// square cells whose edges are block line features, each edge made once and
-// shared by the cells on both sides, as the builders leave a map.
+// What the maps made in code share: named layers under the holder, plain
+// rectangles, and square cells whose edges are block line features, each
+// edge made once and shared by the cells on both sides, as the builders
+// leave a map.
 
 #include <map>
 #include <utility>
 
 namespace sulka {
 class TElement;
+class TAreaElement;
 class TEntity;
 class TPolyLineCollection;
 class TPolyLineElement;
@@ -24,6 +26,9 @@ Layer* NewNamed(TEntity* holder, const char* name) {
   AddNamed(holder, layer, name);
   return layer;
 }
+
+// An axis-parallel rectangle area with its reference point in the middle.
+TAreaElement* Rect(double x, double y, double w, double h);
 
 class GridLines {
  public:
