@@ -41,10 +41,7 @@ class DividerMapTest : public testing::SampleMapWindowTest {
 
 TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
   ASSERT_NE(Window(), nullptr);
-  services.ui.Clear();
-  RunButton("Revir_Deleni.zof");
-  ASSERT_FALSE(services.ui.Texts().empty());
-  EXPECT_EQ(services.ui.Texts().back(), "Dělení LHC po revírech: zapsáno revírů 2: 01, 02");
+  EXPECT_EQ(Press("Revir_Deleni.zof"), "Dělení LHC po revírech: zapsáno revírů 2: 01, 02");
   const fs::path districts = base / "samples" / "REVIRY";
   std::vector<std::string> folders;
   for (const auto& e : fs::directory_iterator(districts))
@@ -80,11 +77,9 @@ TEST_F(DividerMapTest, TheLineAttributeButtonCarriesParcelBoundaryAttributesOver
     e->SetPropertyText("Presnost", "3");
     e->SetPropertyText("Znacka", "31");
   }
-  services.ui.Clear();
-  RunButton("Linie_PrenosAtributu.zof");
-  ASSERT_FALSE(services.ui.Texts().empty());
-  EXPECT_EQ(services.ui.Texts().back(), "Asi hotovo (teda jako přenos Atributů)\r\nLinií s přenesenými atributy: " +
-                                            std::to_string(linSkp->GetCount()));
+  EXPECT_EQ(Press("Linie_PrenosAtributu.zof"),
+            "Asi hotovo (teda jako přenos Atributů)\r\nLinií s přenesenými atributy: " +
+                std::to_string(linSkp->GetCount()));
   for (TElement* e : linSkp->Children()) {
     EXPECT_EQ(e->GetPropertyText("Presnost"), "3");
     EXPECT_EQ(e->GetPropertyText("Znacka"), "31");

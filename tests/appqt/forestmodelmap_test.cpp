@@ -42,10 +42,7 @@ TEST_F(ForestModelMapTest, TheLesModelBarKeepsTheSampleForestAndTellsWhatItDid) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    services.ui.Clear();
-    RunButton(c.script);
-    ASSERT_FALSE(services.ui.Texts().empty());
-    EXPECT_EQ(services.ui.Texts().back(), c.message);
+    EXPECT_EQ(Press(c.script), c.message);
     EXPECT_TRUE(ToolsNamed(c.tool).empty());
   }
   // Nothing merged or freed; the sample's sub-compartments and stands now

@@ -71,10 +71,7 @@ TEST_F(ParcelMapTest, TheParcelyBarKeepsTheModelAndTellsWhatItDid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    services.ui.Clear();
-    RunButton(c.script);
-    ASSERT_FALSE(services.ui.Texts().empty());
-    EXPECT_EQ(services.ui.Texts().back(), c.message);
+    EXPECT_EQ(Press(c.script), c.message);
     // The maintenance tools leave the window once they are done.
     EXPECT_TRUE(ToolsNamed(c.tool).empty());
   }
@@ -196,10 +193,8 @@ TEST_F(ParcelMapTest, TheSelectedGroupIsCopiedIntoAModelOfItsOwn) {
   TEntity* data = Data();
   for (int press = 1; press <= 2; ++press) {
     SCOPED_TRACE(press);
-    services.ui.Clear();
-    RunButton("Parcely_KopieSkupiny.zof");
-    ASSERT_FALSE(services.ui.Texts().empty());
-    const std::string report = services.ui.Texts().back();
+    const std::string report = Press("Parcely_KopieSkupiny.zof");
+    ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Části parcel výběru duplikovány do modelu KOPIE."), std::string::npos) << report;
     EXPECT_NE(report.find("nových parcel: " + std::string(press == 1 ? "2" : "0")), std::string::npos) << report;
     EXPECT_TRUE(ToolsNamed("KopieSkupiny").empty());

@@ -79,6 +79,13 @@ class SampleMapWindowTest : public ::testing::Test {
     EXPECT_EQ(line->Error, 0) << file;
     Deliver();
   }
+  // Presses a button: runs its script and gives the last message shown
+  // meanwhile, empty when none was.
+  std::string Press(const std::string& file) {
+    services.ui.Clear();
+    RunButton(file);
+    return services.ui.Texts().empty() ? std::string() : services.ui.Texts().back();
+  }
   TGraphicForm* Window() { return dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA")); }
   QImage Picture(const std::string& name) {
     const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
