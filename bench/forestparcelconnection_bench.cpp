@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/registerall.h"
-#include "core/tools/tool.h"
-#include "core/tools/world.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/forestparcelconnection.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
 #include "support/foresttools/parcelgrid.h"
-#include "support/platform/headlessservices.h"
+#include "toolworld_fixture.h"
 
 namespace sulka {
 namespace {
@@ -36,25 +33,10 @@ std::vector<std::string> Rows() {
   return rows;
 }
 
-TAreaElement* Square(double x, double y, double side) {
-  auto* a = new TAreaElement();
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + side);
-  a->AddXY(x + side, y + side);
-  a->AddXY(x + side, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
+TAreaElement* Square(double x, double y, double side) { return testing::Rect(x, y, side, side); }
 
-struct World {
+struct World : ToolWorld {
   World() {
-    RegisterAllClasses();
-    world = new TWorld();
-    world->SetMainTool(new TTechnology());
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
     grid = testing::MakeParcelGrid(holder, Rows(), kCell);
     forest = new Tgis_ForestModel();
     holder->SetNextElement(forest);
@@ -78,13 +60,6 @@ struct World {
           det->AddElement(sg);
         }
   }
-  ~World() {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
   testing::ParcelGrid grid;
   Tgis_ForestModel* forest = nullptr;
   TRectEntity* det = nullptr;

@@ -8,14 +8,11 @@
 
 #include <string>
 
-#include "app/registerall.h"
-#include "core/tools/tool.h"
-#include "core/tools/world.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/lhcgeometry.h"
 #include "geometry/features.h"
 #include "support/foresttools/detailgrid.h"
-#include "support/platform/headlessservices.h"
+#include "toolworld_fixture.h"
 
 namespace sulka {
 namespace {
@@ -25,14 +22,8 @@ constexpr int kAll = kCompartments * kSubCompartments * kStands * kGroups;
 constexpr int kPerRow = 250;
 constexpr int kUnits = kAll / kGroups;
 
-struct World {
+struct World : ToolWorld {
   World() {
-    RegisterAllClasses();
-    world = new TWorld();
-    world->SetMainTool(new TTechnology());
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
     grid = testing::MakeDetailGrid(holder, kPerRow, kAll / kPerRow, 10, [](int c, int r) {
       const int i = r * kPerRow + c;
       const int stand = i / kGroups;
@@ -44,13 +35,6 @@ struct World {
       return p;
     });
   }
-  ~World() {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
   testing::DetailGrid grid;
 };
 

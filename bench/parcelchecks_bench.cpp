@@ -18,6 +18,7 @@
 #include "forestmodel/tools/skplevelling.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "support/foresttools/gridmap.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -25,16 +26,7 @@ namespace {
 
 constexpr int kAreas = 10, kGroupsPerArea = 1000, kParcels = 5;
 
-TAreaElement* Rect(double x, double y, double w, double h) {
-  auto* a = new TAreaElement();
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + h);
-  a->AddXY(x + w, y + h);
-  a->AddXY(x + w, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
+using testing::Rect;
 
 struct Fixture {
   Tgis_ParcelModel* parcels = nullptr;

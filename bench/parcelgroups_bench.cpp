@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/registerall.h"
-#include "core/tools/tool.h"
-#include "core/tools/world.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/parcelgroups.h"
 #include "geometry/features.h"
 #include "support/foresttools/parcelgrid.h"
-#include "support/platform/headlessservices.h"
+#include "toolworld_fixture.h"
 
 namespace sulka {
 namespace {
@@ -34,22 +31,8 @@ std::vector<std::string> Rows() {
   return rows;
 }
 
-struct World {
-  World() {
-    RegisterAllClasses();
-    world = new TWorld();
-    world->SetMainTool(new TTechnology());
-    holder = new TOwnerEntity();
-    world->GetObjectModel()->SetNextElement(holder);
-    grid = testing::MakeParcelGrid(holder, Rows(), 10);
-  }
-  ~World() {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
+struct World : ToolWorld {
+  World() { grid = testing::MakeParcelGrid(holder, Rows(), 10); }
   testing::ParcelGrid grid;
 };
 

@@ -13,6 +13,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/zaklevelling.h"
 #include "geometry/geometryclasses.h"
+#include "support/foresttools/gridmap.h"
 #include "geometry/rectentity.h"
 
 namespace sulka {
@@ -20,16 +21,7 @@ namespace {
 
 constexpr int kCompartments = 50, kSubCompartments = 20, kStands = 10, kGroups = 5;
 
-TAreaElement* Rect(double x, double y, double w, double h) {
-  auto* a = new TAreaElement();
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + h);
-  a->AddXY(x + w, y + h);
-  a->AddXY(x + w, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
+using testing::Rect;
 
 struct Fixture {
   Tgis_ForestModel* forest = new Tgis_ForestModel();

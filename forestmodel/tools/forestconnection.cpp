@@ -9,6 +9,8 @@
 #include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/selectors.h"
+#include "forestmodel/tools/layerhelpers.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
@@ -21,11 +23,6 @@ namespace {
 
 constexpr const char* kUnit = "T_ForestConnection";
 constexpr int kPumpStep = 50;
-
-struct ProgressEnd {
-  TTool* tool;
-  ~ProgressEnd() { tool->EndProgress(); }
-};
 
 // The first character of a UTF-8 name; empty for an empty name.
 std::string FirstCharacter(const std::string& name) {
@@ -73,23 +70,11 @@ void TCheckForestConnection::DoIt() {
   Missing = Multiple = Updated = WithoutGeometry = 0;
   int32_t others = 0;
   StartProgress("Kontrola propojení Lesa(DET) a Lesa(ZAK)", 0, layer->GetLastIndex());
-  ProgressEnd progressEnd{this};
+  ProgressEnd progressEnd(this);
 
-  // A fresh result each run: the groups listed last time may be gone.
-  const char* const kContainer = "Chyby propojení DETailu na ZAK";
-  if (TElement* old = FindElementByName(kContainer)) FreeElement(old);
-  auto* result = new TOwnerEntity();
-  result->SetName(kContainer);
-  SetNextElement(result);
-  SetOutput(result);
-  // Boxed lists, so that the map can hatch what they hold.
-  auto* missingList = new TRectEntity();
-  missingList->SetName("Pod částí skupiny chybí porost");
-  result->SetNextElement(missingList);
-  auto* multipleList = new TRectEntity();
-  multipleList->SetName("Skupina ve více porostech");
-  result->SetNextElement(multipleList);
-  ElementRef<TRectEntity> missingRef(missingList), multipleRef(multipleList);
+  const layers::ProblemLists lists = layers::FreshProblemLists(
+      this, "Chyby propojení DETailu na ZAK", "Pod částí skupiny chybí porost", "Skupina ve více porostech");
+  ElementRef<TRectEntity> missingRef(lists.missing), multipleRef(lists.multiple);
   auto alive = [&] { return layer && model && missingRef && multipleRef; };
 
   auto problem = [&](TRectEntity* list, TElement* group, int32_t& counter) {
@@ -203,7 +188,7 @@ void TFindDETforTEZ::DoIt() {
 
   Assigned = 0;
   StartProgress("Zařazování těžebních ploch ke skupinám", 0, tez->GetLastIndex());
-  ProgressEnd progressEnd{this};
+  ProgressEnd progressEnd(this);
   ProgressText("0/0");
   for (int i = 0; i < tez->GetCount(); ++i) {
     SetProgress(i);

@@ -20,15 +20,7 @@ constexpr const char* kUnit = "T_ForestJoin";
 // Levels of the forest model: a deeper descent is a cycle of links.
 constexpr int kMaxLevels = 8;
 
-// Snapshots: the target may change while the source is walked.
-template <class T>
-std::vector<T*> MembersOf(const TEntity* c) {
-  std::vector<T*> out;
-  if (c)
-    for (TElement* e : c->Children())
-      if (auto* m = e ? e->As<T>() : nullptr) out.push_back(m);
-  return out;
-}
+using layers::MembersOf;
 
 template <class T>
 std::vector<T*> ItemsOf(Tgis_ItemsForestUnit* u) {

@@ -11,6 +11,8 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/selectors.h"
+#include "forestmodel/tools/layerhelpers.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
@@ -22,7 +24,6 @@ namespace {
 
 constexpr const char* kUnit = "T_ForestParcelConnection";
 constexpr int kPumpStep = 50;
-
 
 }  // namespace
 
@@ -75,24 +76,11 @@ void TCheckForestParcelDetailConnection::DoIt() {
   Updated = 0;
   int32_t withoutGeometry = 0, others = 0;
   StartProgress("Kontrola propojení Lesa a parcel", 0, layer->GetLastIndex());
-  struct ProgressEnd {
-    TTool* t;
-    ~ProgressEnd() { t->EndProgress(); }
-  } progressEnd{this};
+  ProgressEnd progressEnd(this);
 
-  // A fresh result each run: the units listed last time may be gone.
-  if (TElement* old = FindElementByName(texts.container)) FreeElement(old);
-  auto* result = new TOwnerEntity();
-  result->SetName(texts.container);
-  SetNextElement(result);
-  SetOutput(result);
-  auto* missingList = new TRectEntity();
-  missingList->SetName(texts.missing);
-  result->SetNextElement(missingList);
-  auto* multipleList = new TRectEntity();
-  multipleList->SetName(texts.multiple);
-  result->SetNextElement(multipleList);
-  ElementRef<TRectEntity> missingRef(missingList), multipleRef(multipleList);
+  const layers::ProblemLists lists =
+      layers::FreshProblemLists(this, texts.container, texts.missing, texts.multiple);
+  ElementRef<TRectEntity> missingRef(lists.missing), multipleRef(lists.multiple);
   auto alive = [&] { return layer && model && missingRef && multipleRef; };
 
   auto progressText = [&] {

@@ -5,6 +5,7 @@
 #include "core/base/numtext.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/rectentity.h"
 
 namespace sulka::layers {
 
@@ -52,6 +53,21 @@ std::vector<std::pair<double, double>> ProbePoints(TAreaElement* a) {
     if (a->IsPointInside(x, y)) out.emplace_back(x, y);
   }
   return out;
+}
+
+ProblemLists FreshProblemLists(TTool* tool, const std::string& container, const std::string& missing,
+                               const std::string& multiple) {
+  if (TElement* old = tool->FindElementByName(container)) tool->FreeElement(old);
+  auto* result = new TOwnerEntity();
+  result->SetName(container);
+  tool->SetNextElement(result);
+  tool->SetOutput(result);
+  ProblemLists lists{new TRectEntity(), new TRectEntity()};
+  lists.missing->SetName(missing);
+  result->SetNextElement(lists.missing);
+  lists.multiple->SetName(multiple);
+  result->SetNextElement(lists.multiple);
+  return lists;
 }
 
 }  // namespace sulka::layers

@@ -14,6 +14,7 @@
 #include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/spatialanalysis.h"
@@ -28,20 +29,6 @@ namespace {
 constexpr const char* kUnit = "T_LHCDivider";
 // Features between two runs of pending window messages while gathering.
 constexpr int kPumpEvery = 100;
-
-class ProgressEnd {
- public:
-  explicit ProgressEnd(TTool* tool) : tool_(tool), handle_(HandleOf(tool)) {}
-  ~ProgressEnd() {
-    if (ElementByHandle(handle_) == tool_) tool_->EndProgress();
-  }
-  ProgressEnd(const ProgressEnd&) = delete;
-  ProgressEnd& operator=(const ProgressEnd&) = delete;
-
- private:
-  TTool* tool_;
-  int32_t handle_;
-};
 
 TEntity* EntityOf(int32_t handle) {
   TElement* e = ElementByHandle(handle);

@@ -15,6 +15,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/selectors.h"
 #include "forestmodel/tools/layerhelpers.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "platform/questions.h"
@@ -167,7 +168,7 @@ void TCreateLHCGeometry::DoIt() {
   }
 
   StartProgress(Comment, 0, 0);
-  layers::ProgressEnd progressEnd(this);
+  ProgressEnd progressEnd(this);
 
   // Worked out first, on the model as it is: the units of the level, the
   // boundary lines, the areas and the unit under each of them.

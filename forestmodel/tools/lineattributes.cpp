@@ -9,6 +9,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/elements/valueelements.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
@@ -20,21 +21,6 @@ namespace {
 constexpr const char* kUnit = "T_LineAttributes";
 constexpr const char* kTreeName = "Source QT";
 constexpr const char* kFinderName = "Source QT Finder";
-
-// Ends the progress report however the run ends.
-class ProgressEnd {
- public:
-  explicit ProgressEnd(TTool* tool) : tool_(tool), handle_(HandleOf(tool)) {}
-  ~ProgressEnd() {
-    if (ElementByHandle(handle_) == tool_) tool_->EndProgress();
-  }
-  ProgressEnd(const ProgressEnd&) = delete;
-  ProgressEnd& operator=(const ProgressEnd&) = delete;
-
- private:
-  TTool* tool_;
-  int32_t handle_;
-};
 
 // The child of that name and class, freed and made anew when asked.
 template <class T>

@@ -10,6 +10,7 @@
 #include "core/elements/messagecodes.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/layerhelpers.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
 
@@ -21,14 +22,7 @@ constexpr const char* kUnit = "T_ParcelCleanup";
 
 Tgis_ParcelModel* ModelOf(TElement* e) { return e ? e->As<Tgis_ParcelModel>() : nullptr; }
 
-template <class T>
-std::vector<T*> MembersOf(TElement* c) {
-  std::vector<T*> out;
-  if (TEntity* list = c ? c->AsEntity() : nullptr)
-    for (TElement* e : list->Children())
-      if (auto* m = e ? e->As<T>() : nullptr) out.push_back(m);
-  return out;
-}
+using layers::MembersOf;
 
 std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) { return MembersOf<Tgis_Katastr>(model); }
 

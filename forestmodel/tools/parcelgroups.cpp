@@ -19,6 +19,7 @@
 #include "forestmodel/selectors.h"
 #include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/parcelsearch.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/areasfromlines.h"
 #include "geometry/spatial/qtree.h"
@@ -40,14 +41,7 @@ std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) {
   return out;
 }
 
-template <class T>
-std::vector<T*> MembersOf(TElement* c) {
-  std::vector<T*> out;
-  if (!c) return out;
-  for (TElement* e : c->AsEntity() ? c->AsEntity()->Children() : std::vector<TElement*>{})
-    if (auto* m = e ? e->As<T>() : nullptr) out.push_back(m);
-  return out;
-}
+using layers::MembersOf;
 
 // Every part of the area's parcels, in parcel order.
 std::vector<Tgis_ParcelaCast*> PartsOf(Tgis_Katastr* k) {
@@ -312,7 +306,7 @@ void TCreateSKPfromPAR::DoIt() {
   auto alive = [&] { return arePar && areSkp && linSkp && model; };
 
   StartProgress(Comment, 0, 0);
-  layers::ProgressEnd progressEnd(this);
+  ProgressEnd progressEnd(this);
 
   if (!SimpleKatparMode && (!GetFrameAreas() || GetFrameAreas()->IsEmpty()))
     tell(std::string("Nebyly nalezeny žádné referenční plochy (Revíry)") + kCrLf +
@@ -543,7 +537,7 @@ void TCreateSKPGeometry::DoIt() {
     return;
 
   StartProgress(Comment, 0, 0);
-  layers::ProgressEnd progressEnd(this);
+  ProgressEnd progressEnd(this);
   SetProgress(0);
   ProgressText("Rušení stávajících skupin Plochy ...");
   areSkp->FreeAll();

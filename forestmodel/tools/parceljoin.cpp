@@ -10,6 +10,7 @@
 #include "core/elements/messagecodes.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/layerhelpers.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
 
@@ -19,25 +20,9 @@ namespace {
 
 constexpr const char* kUnit = "T_ParcelJoin";
 constexpr const char* kCrLf = "\r\n";
-// Lists in the closing message are cut here.
-constexpr size_t kListedLines = 20;
 
-// Snapshots: the target may be changed while the source is walked.
-template <class T>
-std::vector<T*> MembersOf(const TEntity* c) {
-  std::vector<T*> out;
-  if (c)
-    for (TElement* e : c->Children())
-      if (auto* m = e ? e->As<T>() : nullptr) out.push_back(m);
-  return out;
-}
-
-std::string Listed(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) out += std::string(kCrLf) + "  " + lines[i];
-  if (lines.size() > kListedLines) out += std::string(kCrLf) + "  ... a další " + IntToStr(lines.size() - kListedLines);
-  return out;
-}
+using layers::Listed;
+using layers::MembersOf;
 
 std::string Count(size_t n) { return IntToStr(static_cast<int64_t>(n)); }
 

@@ -10,6 +10,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -70,10 +71,7 @@ void TUpgradeParcelModel::DoIt() {
   auto alive = [&] { return model && areas; };
 
   StartProgress("Upgrade parcel verze 2.0", 0, 0);
-  struct ProgressEnd {
-    TTool* t;
-    ~ProgressEnd() { t->EndProgress(); }
-  } progressEnd{this};
+  ProgressEnd progressEnd(this);
 
   // Both phases look first and change afterwards, with no window messages
   // in between: a run that loses its model or layer to a message ends

@@ -9,6 +9,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 
@@ -39,14 +40,7 @@ constexpr const char* kLayerNames[TKontrola_SKP::kErrorLayerCount] = {
     "SKP:DET SUM!",
 };
 
-template <class T>
-std::vector<T*> MembersOf(const TEntity* c) {
-  std::vector<T*> out;
-  if (c)
-    for (TElement* e : c->Children())
-      if (auto* t = e ? e->As<T>() : nullptr) out.push_back(t);
-  return out;
-}
+using layers::MembersOf;
 
 // Whether the group numbers, sorted, start at 0 or 1 and rise by exactly 1.
 bool NumberedInSequence(std::vector<int32_t> numbers) {

@@ -6,6 +6,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/catalogue.h"
 #include "forestmodel/parcels.h"
+#include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/progressend.h"
 #include "forestmodel/tools/roundtodigit.h"
 #include "geometry/geometryclasses.h"
@@ -16,14 +17,7 @@ namespace sulka {
 namespace {
 constexpr const char* kUnit = "T_ParcelModelChecks";
 
-template <class T>
-std::vector<T*> MembersOf(const TEntity* c) {
-  std::vector<T*> out;
-  if (c)
-    for (TElement* e : c->Children())
-      if (auto* t = e ? e->As<T>() : nullptr) out.push_back(t);
-  return out;
-}
+using layers::MembersOf;
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -41,10 +41,7 @@ class DividerMapTest : public testing::SampleMapWindowTest {
 
 TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
   ASSERT_NE(Window(), nullptr);
-  services.ui.Clear();
-  RunButton("Revir_Deleni.zof");
-  ASSERT_FALSE(services.ui.Texts().empty());
-  EXPECT_EQ(services.ui.Texts().back(), "Dělení LHC po revírech: zapsáno revírů 2: 01, 02");
+  EXPECT_EQ(Press("Revir_Deleni.zof"), "Dělení LHC po revírech: zapsáno revírů 2: 01, 02");
   const fs::path districts = base / "samples" / "REVIRY";
   std::vector<std::string> folders;
   for (const auto& e : fs::directory_iterator(districts))
@@ -64,7 +61,7 @@ TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
   // Each district has the features of its own part of the block.
   EXPECT_NE(written[0], written[1]);
   // The divider leaves the window; the project's layers keep their features.
-  for (int i = 0; i < Window()->ToolCount(); ++i) EXPECT_NE(Window()->GetTool(i)->GetName(), "DeleniRevir");
+  EXPECT_TRUE(ToolsNamed("DeleniRevir").empty());
 }
 
 // After the group boundaries are built anew from the parcel boundaries, the
@@ -73,24 +70,21 @@ TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
 TEST_F(DividerMapTest, TheLineAttributeButtonCarriesParcelBoundaryAttributesOver) {
   ASSERT_NE(Window(), nullptr);
   RunButton("Parcely_GeometrieSkupin.zof");
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  TEntity* linPar = data->FindElementByName("LIN_PAR")->AsEntity();
-  TEntity* linSkp = data->FindElementByName("LIN_SKP")->AsEntity();
+  TEntity* linPar = DataLayer("LIN_PAR");
+  TEntity* linSkp = DataLayer("LIN_SKP");
   ASSERT_GT(linSkp->GetCount(), 0);
   for (TElement* e : linPar->Children()) {
     e->SetPropertyText("Presnost", "3");
     e->SetPropertyText("Znacka", "31");
   }
-  services.ui.Clear();
-  RunButton("Linie_PrenosAtributu.zof");
-  ASSERT_FALSE(services.ui.Texts().empty());
-  EXPECT_EQ(services.ui.Texts().back(), "Asi hotovo (teda jako přenos Atributů)\r\nLinií s přenesenými atributy: " +
-                                            std::to_string(linSkp->GetCount()));
+  EXPECT_EQ(Press("Linie_PrenosAtributu.zof"),
+            "Asi hotovo (teda jako přenos Atributů)\r\nLinií s přenesenými atributy: " +
+                std::to_string(linSkp->GetCount()));
   for (TElement* e : linSkp->Children()) {
     EXPECT_EQ(e->GetPropertyText("Presnost"), "3");
     EXPECT_EQ(e->GetPropertyText("Znacka"), "31");
   }
-  for (int i = 0; i < Window()->ToolCount(); ++i) EXPECT_NE(Window()->GetTool(i)->GetName(), "PrenosAtributuLinii");
+  EXPECT_TRUE(ToolsNamed("PrenosAtributuLinii").empty());
   if (std::getenv("SULKA_SAVE_IMAGES")) Picture("dividermap.png");
 }
 

@@ -38,20 +38,12 @@ namespace {
 class ForestMapTest : public testing::SampleMapWindowTest {
  protected:
   ForestMapTest() : SampleMapWindowTest("sulka-forestmap") {}
-  std::vector<TTool*> ToolsNamed(const std::string& name) {
-    std::vector<TTool*> out;
-    TTechnology* w = Window();
-    for (int i = 0; i < w->ToolCount(); ++i)
-      if (w->GetTool(i) && w->GetTool(i)->GetName() == name) out.push_back(w->GetTool(i));
-    return out;
-  }
 };
 
 TEST_F(ForestMapTest, TheLesBarPlacesAndSelectsTheSampleStandGroups) {
   ASSERT_NE(Window(), nullptr);
   ASSERT_NE(Window()->GetForm(), nullptr);
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  auto* forest = data->FindElementByName("LESY")->As<Tgis_ForestModel>();
+  Tgis_ForestModel* forest = Forest();
   ASSERT_NE(forest, nullptr);
   Tgis_PorostniSkupina* clearing = forest->FindOrCreateSkupinaByPath(412, 1, 2, "b", "1", "2b3");
   Tgis_Porost* stand = clearing->Get_Porost();

@@ -18,16 +18,6 @@ namespace {
 class ForestModelMapTest : public testing::SampleMapWindowTest {
  protected:
   ForestModelMapTest() : SampleMapWindowTest("sulka-forestmodelmap") {}
-  bool ToolLeft(const std::string& name) {
-    TTechnology* w = Window();
-    for (int i = 0; i < w->ToolCount(); ++i)
-      if (w->GetTool(i) && w->GetTool(i)->GetName() == name) return false;
-    return true;
-  }
-  Tgis_ForestModel* Forest() {
-    TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-    return data->FindElementByName("LESY")->As<Tgis_ForestModel>();
-  }
 };
 
 TEST_F(ForestModelMapTest, TheLesModelBarKeepsTheSampleForestAndTellsWhatItDid) {
@@ -52,11 +42,8 @@ TEST_F(ForestModelMapTest, TheLesModelBarKeepsTheSampleForestAndTellsWhatItDid) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    services.ui.Clear();
-    RunButton(c.script);
-    ASSERT_FALSE(services.ui.Texts().empty());
-    EXPECT_EQ(services.ui.Texts().back(), c.message);
-    EXPECT_TRUE(ToolLeft(c.tool));
+    EXPECT_EQ(Press(c.script), c.message);
+    EXPECT_TRUE(ToolsNamed(c.tool).empty());
   }
   // Nothing merged or freed; the sample's sub-compartments and stands now
   // carry the names the clean-up gives them (stand "1" becomes "a").

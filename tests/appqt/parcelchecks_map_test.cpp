@@ -38,19 +38,9 @@
 namespace sulka {
 namespace {
 
-
 class ParcelChecksMapTest : public testing::SampleMapWindowTest {
  protected:
   ParcelChecksMapTest() : SampleMapWindowTest("sulka-parcelchecks-map") {}
-  template <class T>
-  std::vector<T*> ToolsOfWindow() {
-    std::vector<T*> out;
-    TTechnology* w = Window();
-    for (int i = 0; i < w->ToolCount(); ++i)
-      if (auto* t = w->GetTool(i) ? w->GetTool(i)->As<T>() : nullptr) out.push_back(t);
-    return out;
-  }
-
 };
 
 TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
@@ -62,15 +52,9 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   // The municipal group is covered by its four stand groups of 1.5 ha; the
   // private one by 6.16 ha of stand groups (the clearing 2b3 lies over 2b1),
   // so only that share of it is levelled, and it is hatched.
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  auto* forest = data->FindElementByName("LESY")->As<Tgis_ForestModel>();
-  ASSERT_NE(forest, nullptr);
-  auto fixedOf = [&](int odd, const char* dilec, const char* name) {
-    Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, odd, dilec, "1", name);
-    return g->GetGeometry()->As<TAreaElement>()->GetFixedArea();
-  };
-  EXPECT_NEAR(fixedOf(1, "a", "1a1"), 1.5, 1e-9);
-  EXPECT_NEAR(fixedOf(2, "b", "2b3"), 0.16, 1e-9);
+  ASSERT_NE(Forest(), nullptr);
+  EXPECT_NEAR(GroupFixedArea(1, "a", "1a1"), 1.5, 1e-9);
+  EXPECT_NEAR(GroupFixedArea(2, "b", "2b3"), 0.16, 1e-9);
   const auto levelling = ToolsOfWindow<TVyrovnani_SKP_DET>();
   ASSERT_EQ(levelling.size(), 1u);
   EXPECT_EQ(levelling[0]->FindingCount(), 1);

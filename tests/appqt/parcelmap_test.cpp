@@ -40,21 +40,9 @@
 namespace sulka {
 namespace {
 
-
 class ParcelMapTest : public testing::SampleMapWindowTest {
  protected:
   ParcelMapTest() : SampleMapWindowTest("sulka-parcelmap") {}
-  std::vector<TTool*> ToolsNamed(const std::string& name) {
-    std::vector<TTool*> out;
-    TTechnology* w = Window();
-    for (int i = 0; i < w->ToolCount(); ++i)
-      if (w->GetTool(i) && w->GetTool(i)->GetName() == name) out.push_back(w->GetTool(i));
-    return out;
-  }
-  Tgis_ParcelModel* Parcels() {
-    TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-    return data->FindElementByName("KATASTR")->As<Tgis_ParcelModel>();
-  }
   std::vector<Tgis_SkupinaParcel*> Groups() {
     std::vector<Tgis_SkupinaParcel*> out;
     for (TElement* k : Parcels()->Children())
@@ -63,7 +51,6 @@ class ParcelMapTest : public testing::SampleMapWindowTest {
           if (auto* group = g ? g->As<Tgis_SkupinaParcel>() : nullptr) out.push_back(group);
     return out;
   }
-
 };
 
 TEST_F(ParcelMapTest, TheParcelyBarKeepsTheModelAndTellsWhatItDid) {
@@ -84,10 +71,7 @@ TEST_F(ParcelMapTest, TheParcelyBarKeepsTheModelAndTellsWhatItDid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    services.ui.Clear();
-    RunButton(c.script);
-    ASSERT_FALSE(services.ui.Texts().empty());
-    EXPECT_EQ(services.ui.Texts().back(), c.message);
+    EXPECT_EQ(Press(c.script), c.message);
     // The maintenance tools leave the window once they are done.
     EXPECT_TRUE(ToolsNamed(c.tool).empty());
   }
@@ -138,8 +122,7 @@ TEST_F(ParcelMapTest, TheParcelySearchesHatchWhatTheyFind) {
     }
   }
   // No part is small, so none left the plan.
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  for (TElement* e : data->FindElementByName("ARE_PAR")->AsEntity()->Children()) {
+  for (TElement* e : DataLayer("ARE_PAR")->Children()) {
     auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
     ASSERT_NE(part, nullptr);
     EXPECT_TRUE(part->ParZar);
@@ -152,8 +135,7 @@ TEST_F(ParcelMapTest, TheParcelySearchesHatchWhatTheyFind) {
 
 TEST_F(ParcelMapTest, TheConnectionChecksLinkTheSampleForestToItsParcelGroups) {
   ASSERT_NE(Window(), nullptr);
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  auto* forest = data->FindElementByName("LESY")->As<Tgis_ForestModel>();
+  Tgis_ForestModel* forest = Forest();
   ASSERT_NE(forest, nullptr);
   struct Case {
     const char* script;
@@ -208,13 +190,11 @@ TEST_F(ParcelMapTest, TheSelectedGroupIsCopiedIntoAModelOfItsOwn) {
   ASSERT_NE(picked, nullptr);
   ASSERT_EQ(picked->Comment, "Soukromý les Černý");
 
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  TEntity* data = Data();
   for (int press = 1; press <= 2; ++press) {
     SCOPED_TRACE(press);
-    services.ui.Clear();
-    RunButton("Parcely_KopieSkupiny.zof");
-    ASSERT_FALSE(services.ui.Texts().empty());
-    const std::string report = services.ui.Texts().back();
+    const std::string report = Press("Parcely_KopieSkupiny.zof");
+    ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Části parcel výběru duplikovány do modelu KOPIE."), std::string::npos) << report;
     EXPECT_NE(report.find("nových parcel: " + std::string(press == 1 ? "2" : "0")), std::string::npos) << report;
     EXPECT_TRUE(ToolsNamed("KopieSkupiny").empty());

@@ -2,7 +2,8 @@
 // The sample project opened in the program's own main window on a copy of
 // data/, for tests that press the sample map window's buttons: each button
 // runs its script file from the copy, and pictures are grabbed from the
-// window (kept in SULKA_SAVE_IMAGES when set).
+// window (kept in SULKA_SAVE_IMAGES when set). The project's data holder,
+// its models and the window's tools are found by name.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@
 #include "core/commands/commandline.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
 #include "render/drawing/colorpalette.h"
 #include "shell/graphicform.h"
 #include "shell/qt/shellqt.h"
@@ -75,12 +79,55 @@ class SampleMapWindowTest : public ::testing::Test {
     EXPECT_EQ(line->Error, 0) << file;
     Deliver();
   }
+  // Presses a button: runs its script and gives the last message shown
+  // meanwhile, empty when none was.
+  std::string Press(const std::string& file) {
+    services.ui.Clear();
+    RunButton(file);
+    return services.ui.Texts().empty() ? std::string() : services.ui.Texts().back();
+  }
   TGraphicForm* Window() { return dynamic_cast<TGraphicForm*>(World()->FindElementByName("MAPA")); }
   QImage Picture(const std::string& name) {
     const std::string dir = std::getenv("SULKA_SAVE_IMAGES") ? std::getenv("SULKA_SAVE_IMAGES") : "";
     const std::string png = (dir.empty() ? std::filesystem::temp_directory_path().string() : dir) + "/" + name;
     EXPECT_TRUE(Window()->GetForm()->GrabToFile(png));
     return QImage(QString::fromStdString(png));
+  }
+
+  TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
+  TEntity* DataLayer(const std::string& name) {
+    TElement* e = Data()->FindElementByName(name);
+    return e ? e->AsEntity() : nullptr;
+  }
+  Tgis_ForestModel* Forest() {
+    TElement* e = Data()->FindElementByName("LESY");
+    return e ? e->As<Tgis_ForestModel>() : nullptr;
+  }
+  Tgis_ParcelModel* Parcels() {
+    TElement* e = Data()->FindElementByName("KATASTR");
+    return e ? e->As<Tgis_ParcelModel>() : nullptr;
+  }
+  // The fixed area (ha) of a sample stand group, 412/1/compartment/
+  // sub-compartment/1/name.
+  double GroupFixedArea(int odd, const char* dilec, const char* name) {
+    Tgis_PorostniSkupina* g = Forest()->FindOrCreateSkupinaByPath(412, 1, odd, dilec, "1", name);
+    return g->GetGeometry()->As<TAreaElement>()->GetFixedArea();
+  }
+  // The map window's tools of the class, and of the name.
+  template <class T>
+  std::vector<T*> ToolsOfWindow() {
+    std::vector<T*> out;
+    TTechnology* w = Window();
+    for (int i = 0; i < w->ToolCount(); ++i)
+      if (auto* t = w->GetTool(i) ? w->GetTool(i)->As<T>() : nullptr) out.push_back(t);
+    return out;
+  }
+  std::vector<TTool*> ToolsNamed(const std::string& name) {
+    std::vector<TTool*> out;
+    TTechnology* w = Window();
+    for (int i = 0; i < w->ToolCount(); ++i)
+      if (w->GetTool(i) && w->GetTool(i)->GetName() == name) out.push_back(w->GetTool(i));
+    return out;
   }
 
   ScopedHeadlessServices services;

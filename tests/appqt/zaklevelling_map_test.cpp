@@ -25,13 +25,7 @@ namespace {
 class ZakLevellingMapTest : public testing::SampleMapWindowTest {
  protected:
   ZakLevellingMapTest() : SampleMapWindowTest("sulka-zaklevelling-map") {}
-  std::vector<TVyrovnani_ZAK_DET*> Levellings() {
-    std::vector<TVyrovnani_ZAK_DET*> out;
-    TTechnology* w = Window();
-    for (int i = 0; i < w->ToolCount(); ++i)
-      if (auto* t = w->GetTool(i) ? w->GetTool(i)->As<TVyrovnani_ZAK_DET>() : nullptr) out.push_back(t);
-    return out;
-  }
+  std::vector<TVyrovnani_ZAK_DET*> Levellings() { return ToolsOfWindow<TVyrovnani_ZAK_DET>(); }
 };
 
 TEST_F(ZakLevellingMapTest, TheButtonLevelsTheStandsAndHatchesTheOnesOutsideTheTolerance) {
@@ -40,13 +34,8 @@ TEST_F(ZakLevellingMapTest, TheButtonLevelsTheStandsAndHatchesTheOnesOutsideTheT
   const QImage before = Picture("zaklevelling_map_before.png");
 
   RunButton("Mapa_VyrovnaniZAK.zof");
-  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
-  auto* forest = data->FindElementByName("LESY")->As<Tgis_ForestModel>();
+  Tgis_ForestModel* forest = Forest();
   ASSERT_NE(forest, nullptr);
-  auto fixedOf = [&](int odd, const char* dilec, const char* name) {
-    Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, odd, dilec, "1", name);
-    return g->GetGeometry()->As<TAreaElement>()->GetFixedArea();
-  };
   // The plan's 3.02, 2.98 and 3.00 ha halved; stand 2b's 3.40 ha over 3.16
   // ha of groups (the clearing 2b3 lies over 2b1), the hundredth left by the
   // rounding going to the first of the two largest.
@@ -60,7 +49,7 @@ TEST_F(ZakLevellingMapTest, TheButtonLevelsTheStandsAndHatchesTheOnesOutsideTheT
       {2, "a", "2a1", 1.50}, {2, "a", "2a2", 1.50}, {2, "b", "2b1", 1.62}, {2, "b", "2b2", 1.61},
       {2, "b", "2b3", 0.17},
   };
-  for (const auto& e : expected) EXPECT_NEAR(fixedOf(e.odd, e.dilec, e.group), e.fixed, 1e-9) << e.group;
+  for (const auto& e : expected) EXPECT_NEAR(GroupFixedArea(e.odd, e.dilec, e.group), e.fixed, 1e-9) << e.group;
   const auto levelling = Levellings();
   ASSERT_EQ(levelling.size(), 1u);
   ASSERT_NE(levelling[0]->FoundLayer(), nullptr);

@@ -1,43 +1,81 @@
 #pragma once
 // The forest-map tools' tests: a running world with headless services, a
-// main tool that keeps the progress reports it is sent, and a holder
-// "DATA" for the maps the tests draw.
+// main tool that keeps the progress reports and project-modified messages
+// it is sent, a holder "DATA" for the maps the tests draw
+// (tests/support/foresttools), and a command line that reaches the tools
+// as scripts do.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/commands/commandline.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
-#include "support/foresttools/forestgrid.h"
+#include "support/foresttools/detailgrid.h"
+#include "support/foresttools/parcelgrid.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 
-class ProgressLog : public TTechnology {
+class ToolsMainTool : public TTechnology {
  public:
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    if (auto* p = msg ? msg->As<TProgressMessage>() : nullptr; p && p->Message == MessageCode::ProgressStart)
-      started.push_back(p->ProcessName);
-    if (auto* t = msg ? msg->As<TFenraTextMessage>() : nullptr;
-        t && t->Message == CodeOf(MessageCode::ProgressText))
-      texts.push_back(t->Text);
+    if (msg && msg->Message == MessageCode::ProgressStart) {
+      ++starts;
+      if (auto* p = msg->As<TProgressMessage>()) started.push_back(p->ProcessName);
+    }
+    if (msg && msg->Message == MessageCode::ProgressText)
+      if (auto* t = msg->As<TFenraTextMessage>()) texts.push_back(t->Text);
     if (msg && msg->Message == MessageCode::ProgressEnd) ++ends;
+    if (msg && msg->Message == MessageCode::ProjectModified) ++modified;
     TTechnology::HandleMessage(msg, handled);
   }
-  std::vector<std::string> started;
-  std::vector<std::string> texts;
+  int starts = 0;
   int ends = 0;
+  int modified = 0;
+  std::vector<std::string> started;  // the process names
+  std::vector<std::string> texts;
 };
 
-class ForestToolsTest : public ::testing::Test {
+// A command line on the input, run line by line as a script runs; One
+// gives the line's first result.
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(TElement* input) : cl_(new TCommandLine()) {
+    cl_->ByDDE = true;
+    cl_->SetInput(input);
+  }
+  ~ScriptRunner() { cl_->Free(); }
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  std::string One(const std::string& line) {
+    cl_->Line = line;
+    cl_->DoIt();
+    cl_->Line.clear();
+    return cl_->Results().empty() ? std::string("<none>") : cl_->Results().front();
+  }
+  void Run(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+      SCOPED_TRACE(l);
+      One(l);
+    }
+  }
+
+ private:
+  TCommandLine* cl_;
+};
+
+class ToolsWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world = new TWorld();
-    main = new ProgressLog();
+    main = new ToolsMainTool();
     world->SetMainTool(main);
     holder = new TOwnerEntity();
     holder->SetName("DATA");
@@ -48,14 +86,50 @@ class ForestToolsTest : public ::testing::Test {
     world->Free();
   }
   void Deliver() { services.pump.ProcessMessages(); }
-  ForestGrid Grid(const std::vector<std::string>& rows, double side = 10) {
-    return MakeForestGrid(holder, rows, side);
-  }
+  std::string LastBox() const { return services.ui.shown.empty() ? std::string() : services.ui.shown.back().text; }
 
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
-  ProgressLog* main = nullptr;
+  ToolsMainTool* main = nullptr;
   TOwnerEntity* holder = nullptr;
+};
+
+// The line tests draw their maps in four-character tokens.
+class ForestToolsTest : public ToolsWorldTest {
+ protected:
+  DetailGrid Grid(const std::vector<std::string>& rows, double side = 10) {
+    return MakeDetailGridOfTokens(holder, rows, side);
+  }
+};
+
+// The forest-model tools draw theirs in three-character cells.
+class ForestModelToolsTest : public ToolsWorldTest {
+ protected:
+  DetailGrid Grid(const std::vector<std::string>& rows, double side = 10) {
+    return MakeDetailGrid(holder, rows, side);
+  }
+};
+
+class ParcelToolsTest : public ToolsWorldTest {
+ protected:
+  ParcelGrid Grid(const std::vector<std::string>& rows, double side = 10) {
+    return MakeParcelGrid(holder, rows, side);
+  }
+};
+
+// A fixture whose tests run script lines; its SetUp starts the script on
+// the input the lines name their elements from.
+template <class Fixture>
+class ScriptTest : public Fixture {
+ protected:
+  void TearDown() override {
+    script.reset();
+    Fixture::TearDown();
+  }
+  std::string One(const std::string& line) { return script->One(line); }
+  void Run(const std::vector<std::string>& lines) { script->Run(lines); }
+
+  std::optional<ScriptRunner> script;
 };
 
 }  // namespace sulka::testing

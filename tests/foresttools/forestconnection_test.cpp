@@ -18,16 +18,7 @@
 namespace sulka::testing {
 namespace {
 
-TAreaElement* Square(double x, double y, double side) {
-  auto* a = new TAreaElement();
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + side);
-  a->AddXY(x + side, y + side);
-  a->AddXY(x + side, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
+TAreaElement* Square(double x, double y, double side) { return Rect(x, y, side, side); }
 
 // The basic map: stands a and b of sub-compartment 1A side by side, each a
 // square of 100 m, and a stand of the letter of each detail group far off
@@ -36,14 +27,10 @@ class ForestConnectionTest : public ForestToolsTest {
  protected:
   void SetUp() override {
     ForestToolsTest::SetUp();
-    model = new Tgis_ForestModel();
-    model->SetName("LESY");
-    holder->SetNextElement(model);
+    model = NewNamed<Tgis_ForestModel>(holder, "LESY");
     standA = Stand(1, "A", "a", 0);
     standB = Stand(1, "A", "b", 100);
-    det = new TAreaCollection();
-    det->SetName("ARE_DET");
-    holder->SetNextElement(det);
+    det = NewNamed<TAreaCollection>(holder, "ARE_DET");
   }
   Tgis_Porost* Stand(int odd, const char* dilec, const char* name, double x) {
     Tgis_Porost* p = model->FindOrCreatePorostByPath(1, 1, odd, dilec, name);
@@ -174,7 +161,7 @@ TEST_F(ForestConnectionTest, WithoutLayerOrModelTheCheckTellsWhyAndStops) {
 class FindDETforTEZTest : public ForestToolsTest {};
 
 TEST_F(FindDETforTEZTest, FellingAreasJoinTheGroupUnderTheirReferencePoint) {
-  ForestGrid g = Grid({"1a11 1a12"});
+  DetailGrid g = Grid({"1a11 1a12"});
   auto* tez = new TAreaCollection();
   tez->SetName("TEZ");
   holder->SetNextElement(tez);
@@ -214,7 +201,7 @@ TEST_F(FindDETforTEZTest, FellingAreasJoinTheGroupUnderTheirReferencePoint) {
 // The felling layer given as the detail layer too: an area is never made a
 // stand group of itself or of another felling area.
 TEST_F(FindDETforTEZTest, AFellingAreaIsNoStandGroup) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   auto* a = new TTEZPlocha();
   a->SetGeometry(Square(2, 2, 4));
   a->Set_Skupina(g.Group(0, 0));
@@ -228,7 +215,7 @@ TEST_F(FindDETforTEZTest, AFellingAreaIsNoStandGroup) {
 }
 
 TEST_F(FindDETforTEZTest, AMissingLayerIsTold) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   Owned<TFindDETforTEZ> tool(new TFindDETforTEZ());
   tool->SetDET(g.areDet);
   tool->DoIt();

@@ -15,7 +15,7 @@
 #include "forestmodel/tools/forestjoin.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
-#include "forestmodel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
@@ -36,23 +36,12 @@ std::string Outline(TElement* e) {
   return t;
 }
 
-TAreaElement* Square(double x, double y, double side = 10) {
-  auto* a = new TAreaElement();
-  a->AddXY(x, y);
-  a->AddXY(x, y + side);
-  a->AddXY(x + side, y + side);
-  a->AddXY(x + side, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
+TAreaElement* Square(double x, double y, double side = 10) { return Rect(x, y, side, side); }
 
 class ForestJoinTest : public ForestModelToolsTest {
  protected:
   Tgis_ForestModel* Model(const char* name) {
-    auto* m = new Tgis_ForestModel();
-    m->SetName(name);
-    holder->SetNextElement(m);
-    return m;
+    return NewNamed<Tgis_ForestModel>(holder, name);
   }
   static Tgis_PorostniSkupina* Group(Tgis_ForestModel* m, int lhc, int odd, const char* dilec, const char* stand,
                                      const char* group) {

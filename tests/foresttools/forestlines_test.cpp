@@ -29,7 +29,7 @@ TMavelLineElement* FeatureOf(TPolyLineElement* line) {
 
 // A further area over a cell of the grid, on the cell's own lines: what a
 // stand of the basic map or a hatching or felling area adds to the lines.
-TPolyLineAreaElement* AreaOver(const ForestGrid& g, int column, int row) {
+TPolyLineAreaElement* AreaOver(const DetailGrid& g, int column, int row) {
   TPolyLineAreaElement* cell = g.Area(column, row);
   auto* a = new TPolyLineAreaElement();
   for (TElement* c : cell->Children())
@@ -66,7 +66,7 @@ TEST_F(ForestLinesTest, TheBorderTestTellsLinesInsideAUnitFromItsBoundaries) {
   };
   for (const BorderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ForestGrid g = Grid(c.rows);
+    DetailGrid g = Grid(c.rows);
     if (c.standAreas)
       for (int i = 0; i < g.columns; ++i) g.Group(i, 0)->Get_Porost()->SetNextGeometry(AreaOver(g, i, 0));
     TPolyLineElement* line = g.LineAt(c.x, c.y);
@@ -84,7 +84,7 @@ TEST_F(ForestLinesTest, TheBorderTestTellsLinesInsideAUnitFromItsBoundaries) {
 }
 
 TEST_F(ForestLinesTest, ALineOfNoUnitOrNoLinePasses) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   Owned<TPolyLineElement> lonely(new TPolyLineElement());
   lonely->AddXY(100, 100);
   lonely->AddXY(110, 100);
@@ -101,7 +101,7 @@ TEST_F(ForestLinesTest, ALineOfNoUnitOrNoLinePasses) {
 // Three areas on one line: the first two units met decide, whatever the
 // third is.
 TEST_F(ForestLinesTest, TheFirstTwoUnitsOnALineDecide) {
-  ForestGrid g = Grid({"1a11 1a12 . 2a11"});
+  DetailGrid g = Grid({"1a11 1a12 . 2a11"});
   TPolyLineElement* line = g.LineAt(10, 5);
   auto* third = new TPolyLineAreaElement();
   third->AddLine(line, true);
@@ -113,7 +113,7 @@ TEST_F(ForestLinesTest, TheFirstTwoUnitsOnALineDecide) {
 }
 
 TEST_F(ForestLinesTest, AnUnknownFrameClassIsToldOnceAndTheDefaultServes) {
-  ForestGrid g = Grid({"1a11 1a12"});
+  DetailGrid g = Grid({"1a11 1a12"});
   Owned<TForestBorderTestTool> tool(new TForestBorderTestTool());
   tool->SetFrameClassName("TZadnaTrida");
   tool->SetInput(g.LineAt(10, 5));
@@ -155,7 +155,7 @@ TEST_F(ForestLinesTest, HatchingAndFellingBordersCompareTheAreasEitherSide) {
   };
   for (const AreaBorderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ForestGrid g = Grid({"1a11 1a12"});
+    DetailGrid g = Grid({"1a11 1a12"});
     auto areaOver = [&](int column, int znacka, int zpusob, Tgis_PorostniSkupina* group) {
       if (znacka == 0) return;
       if (c.feltLeft) {
@@ -184,7 +184,7 @@ TEST_F(ForestLinesTest, HatchingAndFellingBordersCompareTheAreasEitherSide) {
 }
 
 TEST_F(ForestLinesTest, LayerAndAccuracyTestsLookAtTheLineFeatures) {
-  ForestGrid g = Grid({"1a11"});
+  DetailGrid g = Grid({"1a11"});
   auto* zak = new TPolyLineCollection();
   zak->SetName("LIN_ZAK");
   holder->SetNextElement(zak);
@@ -248,7 +248,7 @@ TEST_F(ForestLinesTest, LayerAndAccuracyTestsLookAtTheLineFeatures) {
 }
 
 TEST_F(ForestLinesTest, TheBorderSelectionTakesTheLinesBoundingTheUnits) {
-  ForestGrid g = Grid({"1a11 1a12 2a11"});
+  DetailGrid g = Grid({"1a11 1a12 2a11"});
   const struct {
     const char* frame;
     int selected;

@@ -5,40 +5,20 @@
 
 #include <string>
 
-#include "core/commands/commandline.h"
 #include "core/elements/owned.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/rectentity.h"
-#include "forestmodel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
 
-class ForestModelScriptTest : public ForestModelToolsTest {
+class ForestModelScriptTest : public ScriptTest<ForestModelToolsTest> {
  protected:
   void SetUp() override {
     ForestModelToolsTest::SetUp();
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(world->GetObjectModel());
+    script.emplace(world->GetObjectModel());
   }
-  void TearDown() override {
-    cl->Free();
-    ForestModelToolsTest::TearDown();
-  }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
-  void Run(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      SCOPED_TRACE(l);
-      One(l);
-    }
-  }
-  TCommandLine* cl = nullptr;
 };
 
 TEST_F(ForestModelScriptTest, EveryToolRunsByItsPublishedNames) {

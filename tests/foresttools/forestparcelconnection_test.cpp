@@ -14,7 +14,7 @@
 #include "forestmodel/tools/forestparcelconnection.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
-#include "parcel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 #include "skp_fixture.h"
 
 namespace sulka::testing {
@@ -214,26 +214,18 @@ TEST_F(ConnectionTest, WithoutAModelTheProjectsParcelModelIsTakenAndKept) {
 TEST_F(ConnectionTest, ScriptsRunBothChecksByTheirPublishedNames) {
   Tgis_PorostniSkupina* sg = StandGroup("1", Multi({At(5), At(15)}));
   Tgis_Porost* p = Stand("1", At(25));
-  Owned<TCommandLine> cl(new TCommandLine());
-  cl->ByDDE = true;
-  cl->SetInput(holder);
-  auto one = [&](const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  };
+  ScriptRunner script(holder);
   for (const char* l : {"d : TCheckForestParcelDetailConnection", "d = CREATE(CheckForestParcelDetailConnection)",
                         "d.DetLayer = DET", "d.ParcelModel = KATASTR", "d.SilentMode = 'True'", "d.DOIT()",
                         "z : TCHeckForestParcelZAKConnection", "z = CREATE(CHeckForestParcelZAKConnection)",
                         "z.ZAKLayer = ZAK", "z.DOIT()"}) {
     SCOPED_TRACE(l);
-    one(l);
+    script.One(l);
   }
-  EXPECT_EQ(one("d.Error"), "1");
-  EXPECT_EQ(one("d.Multiple"), "1");
-  EXPECT_EQ(one("d.Output.Skupina ve více SKP.Count"), "1");
-  EXPECT_EQ(one("z.Missing"), "0");
+  EXPECT_EQ(script.One("d.Error"), "1");
+  EXPECT_EQ(script.One("d.Multiple"), "1");
+  EXPECT_EQ(script.One("d.Output.Skupina ve více SKP.Count"), "1");
+  EXPECT_EQ(script.One("z.Missing"), "0");
   // Only the stand check speaks: the stand-group check ran silent.
   EXPECT_EQ(Boxes(), std::vector<std::string>{
                          "Hotovo, 1 ploch aktualizováno, 0 skupin parcel nenalezeno, 0por. ve více SKP"});

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/commandline.h"
 #include "core/elements/valueelements.h"
 #include "forest_tools_fixture.h"
 #include "forestmodel/features.h"
@@ -18,39 +17,13 @@
 namespace sulka::testing {
 namespace {
 
-class ForestScriptTest : public ForestToolsTest {
+class ForestScriptTest : public ScriptTest<ForestToolsTest> {
  protected:
   void SetUp() override {
     ForestToolsTest::SetUp();
     RegisterForestToolClasses();
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(holder);
+    script.emplace(holder);
   }
-  void TearDown() override {
-    cl->Free();
-    ForestToolsTest::TearDown();
-  }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
-  void Run(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) {
-      SCOPED_TRACE(l);
-      One(l);
-    }
-  }
-  template <class T>
-  T* Layer(const char* name) {
-    auto* layer = new T();
-    layer->SetName(name);
-    holder->SetNextElement(layer);
-    return layer;
-  }
-  TCommandLine* cl = nullptr;
 };
 
 TEST_F(ForestScriptTest, TheLineTestsPublishTheirSettings) {
@@ -66,10 +39,10 @@ TEST_F(ForestScriptTest, TheLineTestsPublishTheirSettings) {
 }
 
 TEST_F(ForestScriptTest, SelectionsAndConnectionsRunByTheirPublishedNames) {
-  ForestGrid g = Grid({"1a11 1a12 2a11"});
-  auto* borders = Layer<TPolyLineCollection>("HRANICE");
-  auto* numbered = Layer<TAreaCollection>("VYBER");
-  auto* tez = Layer<TAreaCollection>("TEZ");
+  DetailGrid g = Grid({"1a11 1a12 2a11"});
+  auto* borders = NewNamed<TPolyLineCollection>(holder, "HRANICE");
+  auto* numbered = NewNamed<TAreaCollection>(holder, "VYBER");
+  auto* tez = NewNamed<TAreaCollection>(holder, "TEZ");
   auto* felling = new TTEZPlocha();
   auto* square = new TAreaElement();
   for (auto [x, y] : {std::pair{22.0, 2.0}, {22.0, 8.0}, {28.0, 8.0}, {28.0, 2.0}}) square->AddXY(x, y);

@@ -24,7 +24,7 @@
 #include "geometry/features.h"
 #include "forestmodel/tools/lhcdivider.h"
 #include "geometry/geometryclasses.h"
-#include "support/platform/headlessservices.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // The main tool of the tests: counts progress starts and ends, and on the
 // divider's request to run its export script notes what the script would
 // see and lets the test act as the script.
-class ExportRecorder : public TTechnology {
+class ExportRecorder : public ToolsMainTool {
  public:
   struct Export {
     std::string script;
@@ -42,8 +42,6 @@ class ExportRecorder : public TTechnology {
     std::string layers;  // "ARE=a1,a2 LIN=l1" for the working set
   };
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    if (msg && msg->Message == MessageCode::ProgressStart) ++starts;
-    if (msg && msg->Message == MessageCode::ProgressEnd) ++ends;
     if (msg && msg->Message == MessageCode::RunScriptFile)
       if (auto* d = dynamic_cast<TLHCDivider*>(msg->GetSender())) {
         auto* text = dynamic_cast<TFenraTextMessage*>(msg);
@@ -51,7 +49,7 @@ class ExportRecorder : public TTechnology {
         if (writes) std::ofstream(ResolvePath(d->GetFullBlockName())) << "data";
         if (onExport) onExport(d);
       }
-    TTechnology::HandleMessage(msg, handled);
+    ToolsMainTool::HandleMessage(msg, handled);
   }
   static std::string Contents(TEntity* work) {
     std::string out;
@@ -68,8 +66,6 @@ class ExportRecorder : public TTechnology {
   std::vector<Export> exports;
   std::function<void(TLHCDivider*)> onExport;
   bool writes = true;  // the script writes its file
-  int starts = 0;
-  int ends = 0;
 };
 
 TAreaElement* Box(double x0, double y0, double x1, double y1) {

@@ -13,7 +13,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/lhcgeometry.h"
 #include "geometry/geometryclasses.h"
-#include "forestmodel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {

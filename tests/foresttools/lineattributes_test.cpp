@@ -8,28 +8,14 @@
 
 #include "core/commands/commandline.h"
 #include "core/elements/attributes.h"
-#include "core/elements/message.h"
-#include "core/elements/messagecodes.h"
 #include "core/elements/valueelements.h"
-#include "core/tools/world.h"
 #include "forestmodel/tools/lineattributes.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
-#include "support/platform/headlessservices.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
-
-class MainCounter : public TTechnology {
- public:
-  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    if (msg && msg->Message == MessageCode::ProgressStart) ++starts;
-    if (msg && msg->Message == MessageCode::ProgressEnd) ++ends;
-    if (msg && msg->Message == MessageCode::ProjectModified) ++modified;
-    TTechnology::HandleMessage(msg, handled);
-  }
-  int starts = 0, ends = 0, modified = 0;
-};
 
 // A line feature with an attribute bag.
 TPropertyGeometryElement* Line(const std::string& name, double x0, double y0, double x1, double y1,
@@ -46,12 +32,10 @@ TPropertyGeometryElement* Line(const std::string& name, double x0, double y0, do
   return f;
 }
 
-class TransferLineAttributesTest : public ::testing::Test {
+class TransferLineAttributesTest : public ToolsWorldTest {
  protected:
   void SetUp() override {
-    world = new TWorld();
-    main = new MainCounter();
-    world->SetMainTool(main);
+    ToolsWorldTest::SetUp();
     source = new TPolyLineCollection();
     source->SetName("LIN_STARA");
     target = new TPolyLineCollection();
@@ -62,15 +46,12 @@ class TransferLineAttributesTest : public ::testing::Test {
     tool->Tolerance = 0.5;
   }
   void TearDown() override {
-    services.pump.ProcessMessages();
+    Deliver();
     tool->Free();
     source->Free();
     target->Free();
-    world->Free();
+    ToolsWorldTest::TearDown();
   }
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  MainCounter* main = nullptr;
   TPolyLineCollection* source = nullptr;
   TPolyLineCollection* target = nullptr;
   TTransferLineAttributes* tool = nullptr;
@@ -143,11 +124,8 @@ TEST_F(TransferLineAttributesTest, ARunWithoutLayersLinesOrModelTellsWhyAndStops
 TEST_F(TransferLineAttributesTest, ScriptsRunItByItsPublishedNames) {
   source->AddElement(Line("s1", 0, 0, 100, 0, {{"DRUH", "31"}}));
   target->AddElement(Line("t1", 0, 0.2, 100, 0.2));
-  auto* data = new TOwnerEntity();
-  data->SetName("DATA");
-  world->GetObjectModel()->SetNextElement(data);
-  data->SetNextElement(source);
-  data->SetNextElement(target);
+  holder->SetNextElement(source);
+  holder->SetNextElement(target);
   Owned<TCommandLine> cl(new TCommandLine());
   cl->ByDDE = true;
   for (const char* line : {"prenos : TTransferLineAttributes", "prenos = CREATE(TTransferLineAttributes, Prenos)",
@@ -160,8 +138,8 @@ TEST_F(TransferLineAttributesTest, ScriptsRunItByItsPublishedNames) {
   EXPECT_EQ(cl->Error, 0);
   EXPECT_EQ(target->FindElementByName("t1")->GetPropertyText("DRUH"), "31");
   EXPECT_TRUE(services.ui.Texts().empty());
-  data->SetElementToRemove(source);
-  data->SetElementToRemove(target);
+  holder->SetElementToRemove(source);
+  holder->SetElementToRemove(target);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/tools/world.h"
 #include "forestmodel/tools/registration.h"
 #include "platform/ui.h"
-#include "skp_fixture.h"
+#include "forest_tools_fixture.h"
 #include "support/foresttools/linegrid.h"
 #include "support/platform/headlessservices.h"
 
@@ -22,7 +22,7 @@ namespace sulka::testing {
 // The main tool of the line tools' tests: counts progress, and frees an
 // element when a progress starts, as a window handler running in the
 // middle of a tool's work may.
-class LineToolsMain : public ProgressCounter {
+class LineToolsMain : public ToolsMainTool {
  public:
   void HandleMessage(TFenraMessage*& msg, bool& handled) override {
     if (msg && msg->Message == MessageCode::ProgressStart)
@@ -30,7 +30,7 @@ class LineToolsMain : public ProgressCounter {
         freeOnStart = nullptr;
         e->Free();
       }
-    ProgressCounter::HandleMessage(msg, handled);
+    ToolsMainTool::HandleMessage(msg, handled);
   }
   ElementRef<TElement> freeOnStart;
 };

@@ -13,7 +13,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/parcelgroups.h"
 #include "geometry/geometryclasses.h"
-#include "parcel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {

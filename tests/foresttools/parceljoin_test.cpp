@@ -17,7 +17,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/parceljoin.h"
 #include "geometry/features.h"
-#include "parcel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 
 namespace sulka::testing {
 namespace {
@@ -363,15 +363,10 @@ TEST_F(ParcelJoinTest, ScriptsReachBothToolsByTheirPublishedNames) {
   source->SetNextElement(select);
   select->SetNextElement(from.Part(1, 0));
   from.katastr->FindSkupinaParcel(3)->SetNextPorost(new TOwnerEntity());
-  Owned<TCommandLine> cl(new TCommandLine());
-  cl->ByDDE = true;
-  cl->SetInput(world->GetObjectModel());
+  ScriptRunner script(world->GetObjectModel());
   auto one = [&](const std::string& line) {
     services.ui.Clear();
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+    return script.One(line);
   };
   const char* lines[] = {
       "j : TJoinParcelModel",

@@ -11,7 +11,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/parcelsearch.h"
 #include "geometry/geometryclasses.h"
-#include "parcel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 #include "support/platform/smallstack.h"
 
 namespace sulka::testing {

@@ -17,7 +17,7 @@
 #include "forestmodel/tools/parcelupgrade.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
-#include "parcel_tools_fixture.h"
+#include "forest_tools_fixture.h"
 #include "skp_fixture.h"
 
 namespace sulka::testing {
@@ -297,15 +297,7 @@ TEST_F(MaintenanceTest, ScriptsRunTheToolsByTheirPublishedNames) {
   Tgis_SkupinaParcel* g = k->FindOrCreateSkupinaParcel(4);
   Tgis_Parcela* p = OldParcel(g, 1, 5, Rect(0, 0, 10, 10));
   k->FindOrCreateSkupinaParcel(8);
-  Owned<TCommandLine> cl(new TCommandLine());
-  cl->ByDDE = true;
-  cl->SetInput(holder);
-  auto one = [&](const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  };
+  ScriptRunner script(holder);
   for (const char* l :
        {"u : TUpgradeParcelModel", "u = CREATE(UpgradeParcelModel)", "u.ParcelModel = KATASTR", "u.Areas = PARCELY",
         "u.DOIT()", "s : TSolveParcelModelMishMash", "s = CREATE(SolveParcelModelMishMash)", "s.Input = KATASTR",
@@ -313,12 +305,12 @@ TEST_F(MaintenanceTest, ScriptsRunTheToolsByTheirPublishedNames) {
         "r : TRenumberSkupinyParcel", "r = CREATE(RenumberSkupinyParcel)", "r.ParcelModel = KATASTR", "r.DOIT()",
         "c : TSetPSKColorByKatastr", "c = CREATE(SetPSKColorByKatastr)", "c.ParcelModel = KATASTR", "c.DOIT()"}) {
     SCOPED_TRACE(l);
-    one(l);
+    script.One(l);
   }
   EXPECT_EQ(model->Version, 2);
   EXPECT_EQ(PartsOf(p).size(), 1u);
-  EXPECT_EQ(one("s.Freed"), "1");
-  EXPECT_EQ(one("s.FreeEmptyMajitel"), "True");
+  EXPECT_EQ(script.One("s.Freed"), "1");
+  EXPECT_EQ(script.One("s.FreeEmptyMajitel"), "True");
   EXPECT_EQ(Numbers(k), std::vector<int32_t>{1});
   EXPECT_EQ(g->Barva, 1);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Small parcel models for the tests of the parcel-group tools: one
 // cadastral area, groups with square geometry, parcels and parts, a forest
-// model whose stand groups the groups link to, and a main tool that counts
-// the progress reports it is sent.
+// model whose stand groups the groups link to, in the world of the forest
+// tools' tests.
 
 #include <gtest/gtest.h>
 
@@ -10,42 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "support/platform/headlessservices.h"
-#include "core/elements/message.h"
-#include "core/elements/messagecodes.h"
-#include "core/tools/tool.h"
-#include "core/tools/world.h"
+#include "forest_tools_fixture.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
 
 namespace sulka::testing {
-
-// The main tool of the tests: counts the progress starts and ends.
-class ProgressCounter : public TTechnology {
- public:
-  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    if (msg && msg->Message == MessageCode::ProgressStart) ++starts;
-    if (msg && msg->Message == MessageCode::ProgressEnd) ++ends;
-    TTechnology::HandleMessage(msg, handled);
-  }
-  int starts = 0;
-  int ends = 0;
-};
-
-// An axis-parallel rectangle area with its reference point in the middle.
-inline TAreaElement* Rect(double x, double y, double w, double h) {
-  auto* a = new TAreaElement();
-  // Set while the box is empty, the fractions stay as the box is made.
-  a->SetRefPosition(5);
-  a->AddXY(x, y);
-  a->AddXY(x, y + h);
-  a->AddXY(x + w, y + h);
-  a->AddXY(x + w, y);
-  a->RecalculateBoundsFromCoords();
-  return a;
-}
 
 // An area of the given square metres, 100 m high, starting at x; 0 gives a
 // ring without area (its vertices on one line).
@@ -67,24 +38,22 @@ inline TMultiAreaElement* Multi(std::vector<TAreaElement*> parts) {
   return m;
 }
 
-class SkpTest : public ::testing::Test {
+class SkpTest : public ToolsWorldTest {
  public:
   void SetUp() override {
-    world = new TWorld();
-    main = new ProgressCounter();
-    world->SetMainTool(main);
+    ToolsWorldTest::SetUp();
     model = new Tgis_ParcelModel();
     area = model->FindOrCreateKatastr(600001);
     area->Nazev = "Zkušov";
     forest = new Tgis_ForestModel();
   }
   void TearDown() override {
-    services.pump.ProcessMessages();
+    Deliver();
     for (TElement* e : owned) e->Free();
     owned.clear();
     model->Free();
     forest->Free();
-    world->Free();
+    ToolsWorldTest::TearDown();
   }
 
   // A tool of the class, freed at the end of the test.
@@ -140,9 +109,6 @@ class SkpTest : public ::testing::Test {
     return e ? e->AsEntity() : nullptr;
   }
 
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  ProgressCounter* main = nullptr;
   Tgis_ParcelModel* model = nullptr;
   Tgis_Katastr* area = nullptr;
   Tgis_ForestModel* forest = nullptr;

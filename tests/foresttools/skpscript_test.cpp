@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/commands/commandline.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "geometry/features.h"
@@ -20,35 +19,24 @@
 namespace sulka::testing {
 namespace {
 
-class SkpScriptTest : public SkpTest {
+class SkpScriptTest : public ScriptTest<SkpTest> {
  public:
   void SetUp() override {
     SkpTest::SetUp();
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
     model->SetName("KN");
     parts = new TAreaCollection();
     parts->SetName("PARCELY");
     // The model and the layer stay the fixture's: DATA only lends them.
-    data->SetNextElement(model);
-    data->SetNextElement(parts);
+    holder->SetNextElement(model);
+    holder->SetNextElement(parts);
     owned.push_back(parts);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script.emplace(holder);
   }
   void TearDown() override {
-    cl->Free();
-    data->SetElementToRemove(model);
-    data->SetElementToRemove(parts);
-    SkpTest::TearDown();
-  }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+    script.reset();
+    holder->SetElementToRemove(model);
+    holder->SetElementToRemove(parts);
+    ScriptTest::TearDown();
   }
 
   // A group drawn as strips of 100 m height and the given widths (metres),
@@ -88,9 +76,7 @@ class SkpScriptTest : public SkpTest {
     return b;
   }
 
-  TOwnerEntity* data = nullptr;
   TAreaCollection* parts = nullptr;
-  TCommandLine* cl = nullptr;
 };
 
 TEST_F(SkpScriptTest, LevellingAndTheCheckRunByTheirPublishedNames) {

@@ -19,26 +19,8 @@
 namespace sulka::testing {
 namespace {
 
-// The main tool of these tests also keeps the progress texts.
-class ProgressTexts : public ProgressCounter {
- public:
-  void HandleMessage(TFenraMessage*& msg, bool& handled) override {
-    if (msg && msg->Message == MessageCode::ProgressText)
-      if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) texts.push_back(t->Text);
-    ProgressCounter::HandleMessage(msg, handled);
-  }
-  std::vector<std::string> texts;
-};
-
 class ZakLevellingTest : public SkpTest {
  public:
-  void SetUp() override {
-    SkpTest::SetUp();
-    texts = new ProgressTexts();
-    world->SetMainTool(texts);
-    main = texts;
-  }
-
   // Stand 1/1/odd/dilec/name; with a geometry, its fixed area is the
   // official one.
   Tgis_Porost* Stand(int32_t odd, const char* dilec, const char* name, TGeometry* geometry = nullptr) {
@@ -68,8 +50,6 @@ class ZakLevellingTest : public SkpTest {
       for (TElement* e : oe->Children()) out.push_back(e->GetName());
     return out;
   }
-
-  ProgressTexts* texts = nullptr;
 };
 
 TEST(ZakTolerance, TheEdgesOfTheTolerance) {
@@ -303,7 +283,7 @@ TEST_F(ZakLevellingTest, TheWalkEndsAtASubCompartmentChildThatIsNoStand) {
   EXPECT_EQ(third->GetFixedArea(), 5);
   EXPECT_EQ(tool->Error, 0);
   services.pump.ProcessMessages();
-  EXPECT_EQ(texts->texts, (std::vector<std::string>{"vyrovnání:1-1-a-1"}));
+  EXPECT_EQ(main->texts, (std::vector<std::string>{"vyrovnání:1-1-a-1"}));
   EXPECT_EQ(main->starts, 1);
   EXPECT_EQ(main->ends, 1);
 }
@@ -326,7 +306,7 @@ TEST_F(ZakLevellingTest, ARunCountsOnlyWhatChangedAndEndsItsProgress) {
   EXPECT_EQ(main->ends, 2);
   EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Vyrovnání: změněno výměr 2, záznamů v OE 0",
                                                            "Vyrovnání: změněno výměr 0, záznamů v OE 0"}));
-  EXPECT_EQ(texts->texts, (std::vector<std::string>{"vyrovnání:1-1-a-1", "vyrovnání:1-1-a-2", "vyrovnání:1-1-a-1",
+  EXPECT_EQ(main->texts, (std::vector<std::string>{"vyrovnání:1-1-a-1", "vyrovnání:1-1-a-2", "vyrovnání:1-1-a-1",
                                                     "vyrovnání:1-1-a-2"}));
 }
 
@@ -347,20 +327,9 @@ TEST_F(ZakLevellingTest, ARunFindsAfreshAndNeedsAForestModel) {
 // Scripts reach the levelling by the names it publishes only; the fixed
 // areas are compared with a computation of the test's own in hundredths.
 TEST_F(ZakLevellingTest, ScriptsLevelByThePublishedNames) {
-  auto* data = new TOwnerEntity();
-  data->SetName("DATA");
-  world->GetObjectModel()->SetNextElement(data);
   forest->SetName("LESY");
-  data->SetNextElement(forest);
-  Owned<TCommandLine> cl(new TCommandLine());
-  cl->ByDDE = true;
-  cl->SetInput(data);
-  auto one = [&](const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  };
+  holder->SetNextElement(forest);
+  ScriptRunner script(holder);
 
   // Stands drawn as strips 100 m high of the given widths (m), each strip a
   // stand group; the official areas in hundredths of a hectare.
@@ -395,10 +364,10 @@ TEST_F(ZakLevellingTest, ScriptsLevelByThePublishedNames) {
                         "z.Comment = 'Vyrovnání porostů'", "z.aDigit = '0'", "z.FillVymeraByPlocha = 'FALSE'",
                         "z.ByGeometry = 'FALSE'", "z.DOIT()"}) {
     SCOPED_TRACE(l);
-    one(l);
+    script.One(l);
   }
-  EXPECT_EQ(one("z.Error"), "0");
-  EXPECT_EQ(one("z.aDigit"), "-2");
+  EXPECT_EQ(script.One("z.Error"), "0");
+  EXPECT_EQ(script.One("z.aDigit"), "-2");
   for (size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);
     std::vector<int64_t> squareMetres;
@@ -407,19 +376,19 @@ TEST_F(ZakLevellingTest, ScriptsLevelByThePublishedNames) {
     for (size_t i = 0; i < shares.size(); ++i)
       EXPECT_NEAR(strips[r][i]->GetFixedArea(), static_cast<double>(shares[i]) / 100, 1e-9) << i;
   }
-  EXPECT_EQ(one("z.Output.Name"), "OE");
-  EXPECT_EQ(one("z.Output.Count"), "2");
+  EXPECT_EQ(script.One("z.Output.Name"), "OE");
+  EXPECT_EQ(script.One("z.Output.Count"), "2");
 
   // By geometry the stands level by their geometries' fixed areas alike.
   for (auto& row : strips)
     for (TAreaElement* a : row) a->SetFixedArea(0);
-  one("z.ByGeometry = 'TRUE'");
-  one("z.DOIT()");
-  EXPECT_EQ(one("z.ByGeometry"), "True");
+  script.One("z.ByGeometry = 'TRUE'");
+  script.One("z.DOIT()");
+  EXPECT_EQ(script.One("z.ByGeometry"), "True");
   EXPECT_NEAR(strips[0][2]->GetFixedArea(), 0.34, 1e-9);
-  EXPECT_EQ(one("z.Output.Count"), "2");
+  EXPECT_EQ(script.One("z.Output.Count"), "2");
   EXPECT_EQ(services.ui.Texts().size(), 2u);
-  data->SetElementToRemove(forest);
+  holder->SetElementToRemove(forest);
 }
 
 }  // namespace

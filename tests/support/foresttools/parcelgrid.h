@@ -6,17 +6,13 @@
 // (the same character); '.' leaves the cell empty. The tests and the
 // benchmarks build their fixtures here.
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "support/foresttools/gridmap.h"
+
 namespace sulka {
-class TEntity;
 class TAreaCollection;
-class TPolyLineCollection;
-class TPolyLineElement;
-class TMavelLineElement;
 class Tgis_Katastr;
 class Tgis_Majitele;
 class Tgis_ParcelModel;
@@ -41,13 +37,13 @@ struct ParcelGrid {
   // for an empty cell.
   Tgis_ParcelaCast* Part(int column, int row) const;
   // The line whose middle lies at (x, y); nil when there is none.
-  TPolyLineElement* LineAt(double x, double y) const;
+  TPolyLineElement* LineAt(double x, double y) const { return lines.At(x, y); }
   // The middle of a cell.
   double CellX(int column) const { return (column + 0.5) * side; }
   double CellY(int row) const { return (rows - row - 0.5) * side; }
 
   std::vector<Tgis_ParcelaCast*> parts;  // row by row from the top, nil for gaps
-  std::map<std::pair<long, long>, TPolyLineElement*> lines;
+  GridLines lines;
 };
 
 // Builds the grid under the holder: the parcel model "KATASTR" with one
