@@ -1,6 +1,7 @@
 #include "forestdata/codelists/registration.h"
 
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/sums.h"
 
 namespace sulka {
@@ -11,6 +12,7 @@ void RegisterForestDataClasses() {
   done = true;
   RegisterLesniPrvekModule();
   RegisterSumsModule();
+  RegisterPropertyDescModule();
 }
 
 }  // namespace sulka

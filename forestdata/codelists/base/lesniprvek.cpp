@@ -11,6 +11,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
+#include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/sums.h"
 #include "forestdata/codelists/util/routines.h"
 #include "platform/ui.h"
@@ -221,6 +222,12 @@ uint8_t TObecnyLesniPrvek::GetTypDat() {
 TObecnyLesniPrvek* TObecnyLesniPrvek::Clone() {
   Owned<TObecnyLesniPrvek> copy = OwnedAs<TObecnyLesniPrvek>(CopyElement(this));
   if (!copy) return nullptr;
+  if (GetVlastnostiMN()) {
+    copy->CreateVlastnostiMN();
+    const ElementClass& cls = ClassType();
+    for (size_t i = static_cast<size_t>(ForestPropStart(cls)); i < cls.Props.size(); ++i)
+      copy->SetBarvaVlastnosti(cls.Props[i].Name, GetBarvaVlastnosti(cls.Props[i].Name));
+  }
   copy->RId = -1;
   copy->Vazba = -1;
   copy->Puvodni_oznaceni = std::string(kNovyPrvekOznaceni);

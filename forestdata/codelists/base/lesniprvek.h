@@ -8,6 +8,7 @@
 // property name: sums, maxima, look-ups, sorting and binary search.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ namespace sulka {
 class TLesniMnozina;
 class TLesniStringListElement;
 class TStringListElement;
+class TVlastnostiMN;
+
+// A window colour value (see propertydesc.h for the colours a record uses).
+using TColor = int32_t;
 
 // The kinds of source data a record can come from.
 enum : uint8_t {
@@ -57,8 +62,30 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   virtual uint8_t GetTypDat();
   uint8_t StoredTypDat() const { return typDat_; }
   void SetTypDat(uint8_t kind) { typDat_ = kind; }
-  // A copy of the record's stored published properties that counts as new.
+  // A copy of the record's stored published properties and field colours
+  // that counts as new.
   virtual TObecnyLesniPrvek* Clone();
+
+  // --- field colours (propertydesc.cpp) ---
+  // The record's property list: the kept one while it lives (a freed one is
+  // forgotten and nil answered), else the child named "TVlastnostiMN".
+  TVlastnostiMN* GetVlastnostiMN();
+  void EnsureVlastnostiMN();
+  // A new property list, kept and added as a child (a second one warns and
+  // takes the place of the first): the fixed list of the class or its
+  // nearest ancestor that has one, else one field per published property
+  // of the forest classes.
+  virtual void CreateVlastnostiMN();
+  // cl3DLight for a field without a colour; the field becomes the list's
+  // current element.
+  TColor GetBarvaVlastnosti(std::string_view name);
+  // Ignored for a field without a colour.
+  void SetBarvaVlastnosti(std::string_view name, TColor colour);
+  int32_t GetVlastnostIndex(std::string_view name);
+  // Sets properties from "name=value" items: the name's "_XML" form when
+  // the class has one, else the name; unknown names are passed over. A value
+  // that does not fit, and any object reference, is reported and skipped.
+  void LoadPropertiesFromList(const std::vector<std::string>& items);
 
   // The named property summed over the record's subtree, rounded half to even.
   int32_t SumaPodleProperty(std::string_view name);
@@ -77,7 +104,14 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   std::string Historie;
 
  protected:
+  // A new property list with one field per name, in order.
+  void CreateVlastnostiMNFrom(std::span<const std::string_view> names);
+
   uint8_t typDat_ = kTypDatNeurceno;
+
+ private:
+  // The handle of the kept property list; 0 when none is kept.
+  int32_t vlastnostiMN_ = 0;
 };
 
 class TLesniMnozina : public TObecnyLesniPrvek {

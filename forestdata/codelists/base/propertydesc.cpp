@@ -1,0 +1,299 @@
+#include "forestdata/codelists/base/propertydesc.h"
+
+#include <vector>
+
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/columnsets.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+
+constexpr std::string_view kDivnaBarva = "To je ale divná barva políčka.";
+
+std::string VlasName(std::string_view property) {
+  std::string name = "VLAS ";
+  name += property;
+  return name;
+}
+
+// The ordinal an enumeration's text stands for: its number or its value
+// name (ASCII case ignored); -1 when it is neither.
+int32_t EnumOrdinal(const PropInfo& p, std::string_view text) {
+  const int32_t count = p.Enum ? static_cast<int32_t>(p.Enum->Values.size()) : 0;
+  int32_t v = 0;
+  if (TryStrToInt(text, v)) return v >= 0 && (count == 0 || v < count) ? v : -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (SameTextAscii(p.Enum->Values[static_cast<size_t>(i)], text)) return i;
+  return -1;
+}
+
+// Writes a value read from outside (a file, a table row) into a property:
+// false, writing nothing, when the text is no value of the property's type,
+// when the property cannot be written, or when it holds an object. An
+// object reference is a live element's handle, which no file may choose.
+// An empty text is the empty value of every type.
+bool SetFromOutsideText(TElement& e, const PropInfo& p, std::string_view raw) {
+  if (!p.CanWrite() || p.Kind == tkClass) return false;
+  const std::string text = TrimSpaces(raw);
+  try {
+    switch (p.Kind) {
+      case tkInteger: {
+        int32_t v = 0;
+        if (!text.empty() && !TryStrToInt(text, v)) return false;
+        p.SetOrd(e, v);
+        return true;
+      }
+      case tkInt64: {
+        int64_t v = 0;
+        if (!text.empty() && !TryStrToInt64(text, v)) return false;
+        p.SetInt64(e, v);
+        return true;
+      }
+      case tkFloat:
+        if (!text.empty() && !IsFloatStr(text)) return false;
+        p.SetFloat(e, text.empty() ? 0.0L : static_cast<long double>(StrToFloatAny(text)));
+        return true;
+      case tkEnumeration: {
+        const int32_t v = text.empty() ? 0 : EnumOrdinal(p, text);
+        if (v < 0) return false;
+        p.SetOrd(e, v);
+        return true;
+      }
+      case tkString:
+      case tkLString:
+      case tkWString: p.SetStr(e, std::string(raw)); return true;
+      default: SetPropText(&e, &p, raw); return true;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Colours and small conversions
+
+int32_t BarvaToCislo(TColor colour) {
+  switch (colour) {
+    case kClInfoBk: return 0;
+    case kClWhite: return 1;
+    case kClYellow: return 2;
+    case kClAqua: return 5;
+    default: return -1;
+  }
+}
+
+TColor CisloToBarva(int32_t code) {
+  switch (code) {
+    case 0: return kClInfoBk;
+    case 1: return kClWhite;
+    case 2: return kClYellow;
+    case 5: return kClAqua;
+    case -1: return kCl3DLight;
+    default: return kClBlack;
+  }
+}
+
+bool IsModraBarva(TColor colour) {
+  switch (colour) {
+    case kClAqua: return true;
+    case kClYellow:
+    case kClWhite:
+    case kCl3DLight:
+    case kClInfoBk: return false;
+    default: Report(kDivnaBarva, MsgKind::Warning); return false;
+  }
+}
+
+bool IsNeModraBarva(TColor colour) {
+  switch (colour) {
+    case kClYellow:
+    case kClWhite:
+    case kClInfoBk: return true;
+    case kClAqua:
+    case kCl3DLight: return false;
+    default: Report(kDivnaBarva, MsgKind::Warning); return false;
+  }
+}
+
+std::string TypZmenyToStr(int32_t state) {
+  switch (state) {
+    case 0: return "nezmenilse";
+    case 1: return "bylNoveZaveden";
+    case 2: return "BudeSmazan";
+    default: return {};
+  }
+}
+
+int32_t StrToTypZmeny(std::string_view text) {
+  const std::string lower = AsciiLowerCase(text);
+  if (lower == "nezmenilse") return 0;
+  if (lower == "bylnovezaveden") return 1;
+  if (lower == "budesmazan") return 2;
+  Report("Neznám typZmeny =\"" + std::string(text) + "\"");
+  return 0;
+}
+
+std::string TisknoutToStr(int32_t choice) {
+  switch (choice) {
+    case 0: return "tisknout";
+    case 1: return "netisknout";
+    case 2: return "podle dat";
+    default: return {};
+  }
+}
+
+int32_t StrToTisknout(std::string_view text) {
+  const std::string lower = AsciiLowerCase(text);
+  if (lower == "tisknout") return 0;
+  if (lower == "netisknout") return 1;
+  return 2;
+}
+
+int ForestPropStart(const ElementClass& cls) { return cls.IndexOfProp("LastIndex") + 1; }
+
+// ---------------------------------------------------------------------------
+// The classes
+
+SULKA_DEFINE_CLASS(TVlastnosti, "Vlastnosti") {
+  b.Integer<&TVlastnosti::UklBarva, &TVlastnosti::UklBarva>("UklBarva");
+  b.Integer<&TVlastnosti::GetBarvaCis>("barva_cis");
+}
+
+SULKA_DEFINE_CLASS(TVlastnostiMN, "Vlastnosti") {}
+
+SULKA_DEFINE_CLASS(TVlastnostiSloupcu, "Vlastnosti") {}
+
+SULKA_DEFINE_CLASS(TVlastnostiSloupcuMN, "Vlastnosti") {}
+
+TVlastnostiSloupcuMN::TVlastnostiSloupcuMN(const ElementClass& elementClass) : TVlastnostiSloupcuMN() {
+  // The class record lists the properties an instance would; no instance
+  // is made, so building a grid's columns runs no record constructor.
+  const int start = ForestPropStart(elementClass);
+  const int count = static_cast<int>(elementClass.Props.size());
+  for (int k = start; k < count; ++k) {
+    const std::string& name = elementClass.Props[static_cast<size_t>(k)].Name;
+    SetNovyPrvekVzdy(name);
+    TElement* added = GetAktualniPrvek();
+    auto* col = added ? added->As<TVlastnostiSloupcu>() : nullptr;
+    if (!col) continue;
+    col->Caption = name;
+    col->PropName = name;
+    col->ColNumber = k - start;
+    col->PropIndex = k;
+    col->Width = 80;
+    col->Visible = true;
+    col->Alignment = 0;
+  }
+}
+
+void TVlastnostiSloupcuMN::NumberVisibleColumns() {
+  int32_t n = 0;
+  for (TElement* e : Children())
+    if (auto* col = e ? e->As<TVlastnostiSloupcu>() : nullptr) col->ColNumber = col->Visible ? n++ : -1;
+  pocetViditelnych_ = n;
+}
+
+// ---------------------------------------------------------------------------
+// Field colours of a record
+
+TVlastnostiMN* TObecnyLesniPrvek::GetVlastnostiMN() {
+  if (vlastnostiMN_ != 0) {
+    TElement* kept = ElementByHandle(vlastnostiMN_);
+    if (auto* list = kept ? kept->As<TVlastnostiMN>() : nullptr) return list;
+    // The kept list is gone.
+    vlastnostiMN_ = 0;
+    return nullptr;
+  }
+  TElement* child = FindElementByName("TVlastnostiMN");
+  auto* list = child ? child->As<TVlastnostiMN>() : nullptr;
+  if (list) vlastnostiMN_ = HandleOf(list);
+  return list;
+}
+
+void TObecnyLesniPrvek::EnsureVlastnostiMN() {
+  if (!GetVlastnostiMN()) CreateVlastnostiMN();
+}
+
+void TObecnyLesniPrvek::CreateVlastnostiMN() {
+  for (const ElementClass* c = &ClassType(); c; c = c->Parent)
+    if (const auto fixed = ColumnSetOf(c->Name); !fixed.empty()) {
+      CreateVlastnostiMNFrom(fixed);
+      return;
+    }
+  const ElementClass& cls = ClassType();
+  std::vector<std::string_view> names;
+  for (size_t i = static_cast<size_t>(ForestPropStart(cls)); i < cls.Props.size(); ++i)
+    names.push_back(cls.Props[i].Name);
+  CreateVlastnostiMNFrom(names);
+}
+
+void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view> names) {
+  if (GetVlastnostiMN()) Report("Pozor, Vlastnosti už jsou vytvořené", MsgKind::Warning);
+  auto* list = new TVlastnostiMN();
+  vlastnostiMN_ = HandleOf(list);
+  // The plain add: a collection would refuse the list as none of its elements.
+  TOwnerEntity::SetNextElement(list);
+  for (std::string_view name : names) list->SetNovyPrvek(std::string(name));
+}
+
+TColor TObecnyLesniPrvek::GetBarvaVlastnosti(std::string_view name) {
+  TVlastnostiMN* list = GetVlastnostiMN();
+  if (!list) return kCl3DLight;
+  list->SetJmenoAktualnihoPrvku(std::string(name));
+  TElement* e = list->GetAktualniPrvek();
+  auto* field = e ? e->As<TVlastnosti>() : nullptr;
+  return field ? field->UklBarva : kCl3DLight;
+}
+
+void TObecnyLesniPrvek::SetBarvaVlastnosti(std::string_view name, TColor colour) {
+  TVlastnostiMN* list = GetVlastnostiMN();
+  TElement* e = list ? list->FindElementByName(VlasName(name)) : nullptr;
+  if (auto* field = e ? e->As<TVlastnosti>() : nullptr) field->UklBarva = colour;
+}
+
+int32_t TObecnyLesniPrvek::GetVlastnostIndex(std::string_view name) {
+  TVlastnostiMN* list = GetVlastnostiMN();
+  TElement* e = list ? list->FindElementByName(VlasName(name)) : nullptr;
+  auto* field = e ? e->As<TVlastnosti>() : nullptr;
+  return field ? field->Index : 0;
+}
+
+void TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& items) {
+  const ElementClass& cls = ClassType();
+  for (const std::string& item : items) {
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) continue;  // no name
+    const std::string_view name = std::string_view(item).substr(0, eq);
+    const std::string_view value = std::string_view(item).substr(eq + 1);
+    if (name.empty()) continue;
+    const PropInfo* target = cls.FindProp(std::string(name) + "_XML");
+    if (!target) target = cls.FindProp(name);
+    if (!target) continue;
+    if (SetFromOutsideText(*this, *target, value)) continue;
+    std::string msg = "Do vlastnosti \"" + target->Name + "\"";
+    if (const PropInfo* designation = cls.FindProp("CeleOznaceni"))
+      msg += " prvku označení \"" + GetPropText(this, designation) + "\"";
+    else
+      msg += " prvku jménem \"" + GetName() + "\"";
+    msg += " nejde načíst hodnota \"" + std::string(value) + "\".";
+    Report(msg);
+  }
+}
+
+void RegisterPropertyDescModule() {
+  RegisterElementClass(TVlastnosti::StaticClass());
+  RegisterElementClass(TVlastnostiMN::StaticClass());
+  RegisterElementClass(TVlastnostiSloupcu::StaticClass());
+  RegisterElementClass(TVlastnostiSloupcuMN::StaticClass());
+}
+
+}  // namespace sulka
