@@ -334,13 +334,30 @@ void AddSampleForestUnit(TEntity* data) {
   areUnit->SetName("ARE_Unit");
   auto* linUnit = new TPolyLineCollection();
   linUnit->SetName("LIN_Unit");
+  // The basic map's lines: the stands' borders, which the detail map shares
+  // with it (the edges between groups of one stand are the detail's own).
+  auto* linZak = new TPolyLineCollection();
+  linZak->SetName("LIN_ZAK");
+  for (size_t i = 0; i < detail.ends.size(); ++i) {
+    const auto [from, to] = detail.ends[i];
+    const bool stands = from.first == to.first
+                            ? from.first == -720600 || from.first == -720450 || from.first == -720300 ||
+                                  from.first == -720150 || from.first == -720000
+                            : from.second == kSouth || from.second == kNorth;
+    if (!stands) continue;
+    auto* f = new TMavelLineElement();
+    f->Znacka = 1;
+    f->Presnost = 3;
+    f->SetGeometry(detail.lines[i]);
+    linZak->AddElement(f);
+  }
   // The felling areas of the detail map, for the tools that place them
   // among the stand groups.
   auto* areTez = new TAreaCollection();
   areTez->SetName("ARE_TEZ");
   areTez->AddElement(felling);
   for (TEntity* layer : {static_cast<TEntity*>(linDet), static_cast<TEntity*>(areUnit), static_cast<TEntity*>(linUnit),
-                         static_cast<TEntity*>(areTez)})
+                         static_cast<TEntity*>(linZak), static_cast<TEntity*>(areTez)})
     data->InsertElement(at++, layer);
   parcels->SetSort(true);
   parcels->SetUpdateAll(true);

@@ -120,8 +120,8 @@ TEST_F(ForestMapTest, TheLesBarSearchesTheSampleDetailMap) {
       {"Les_HraniceTezby.zof", TSRFBorderTestTool::StaticClass(), 0},
       // The clearing's six lines carry no accuracy.
       {"Les_Presnost.zof", TPresnostTestTool::StaticClass(), 6},
-      // The sample has no basic map's line layer.
-      {"Les_LinieZAK.zof", TPolyLineISFromZAKTool::StaticClass(), 0},
+      // The stands' borders are the basic map's lines too.
+      {"Les_LinieZAK.zof", TPolyLineISFromZAKTool::StaticClass(), 18},
       {"Les_TezbaKeSkupinam.zof", TFindDETforTEZ::StaticClass(), 1},
   };
   for (const Case& c : cases) {
