@@ -122,7 +122,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
       {"QAR/Zn.fnr", "Znacky_DBF", 7},
       {"samples/VRANOV.FPR", "VRANOV", 0},
       {"samples/VRANOV.FMP", "MAPS", 0},
-      {"samples/VRANOV.fnr", "DATA", 13},
+      {"samples/VRANOV.fnr", "DATA", 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -147,9 +147,11 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   EXPECT_EQ(tool->GetProject()->GetName(), "VRANOV");
   auto* data = model->FindElementByName("DATA");
   ASSERT_TRUE(data && data->AsEntity());
-  ASSERT_EQ(data->AsEntity()->GetCount(), 13);
+  ASSERT_EQ(data->AsEntity()->GetCount(), 18);
   // The block's four layers, then the forest unit over them, the parcel
-  // layers the parcel-group tools work on and the district areas.
+  // layers the parcel-group tools work on, the detail lines with the layers
+  // the stands' geometry is built into, the basic map's lines, the felling
+  // areas and the district areas.
   for (TElement* layer : data->AsEntity()->Children()) {
     SCOPED_TRACE(layer->GetName());
     if (layer->Is<Tgis_ForestModel>() || layer->Is<Tgis_ParcelModel>() || layer->Is<Tgis_Majitele>() ||

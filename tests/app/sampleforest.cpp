@@ -44,6 +44,7 @@ struct ParcelLines {
   TPolyLineCollection* layer;
   std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>> ends;
   std::vector<TPolyLineElement*> lines;
+  std::vector<TMavelLineElement*> features;
   // The line between the points, made once.
   TPolyLineElement* Line(double x1, double y1, double x2, double y2) {
     for (size_t i = 0; i < ends.size(); ++i)
@@ -58,7 +59,38 @@ struct ParcelLines {
     layer->AddElement(f);
     ends.push_back({{x1, y1}, {x2, y2}});
     lines.push_back(l);
+    features.push_back(f);
     return l;
+  }
+  // The feature of the line between the points, either way round; nil when
+  // no line joins them.
+  TMavelLineElement* FeatureOf(double x1, double y1, double x2, double y2) const {
+    for (size_t i = 0; i < ends.size(); ++i)
+      if (ends[i] == std::pair{std::pair{x1, y1}, std::pair{x2, y2}} ||
+          ends[i] == std::pair{std::pair{x2, y2}, std::pair{x1, y1}})
+        return features[i];
+    return nullptr;
+  }
+  // A ring through the vertices, one line from each vertex to the next: a
+  // line a neighbour drew the other way round is taken backwards, so that
+  // each edge is there once.
+  TPolyLineAreaElement* Outline(const std::vector<std::pair<double, double>>& vertices, double refX, double refY,
+                                double hectares) {
+    auto* a = new TPolyLineAreaElement();
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      auto [x1, y1] = vertices[i];
+      auto [x2, y2] = vertices[(i + 1) % vertices.size()];
+      bool forward = true;
+      for (const auto& e : ends)
+        if (e == std::pair{std::pair{x2, y2}, std::pair{x1, y1}}) forward = false;
+      a->AddLine(forward ? Line(x1, y1, x2, y2) : Line(x2, y2, x1, y1), forward);
+    }
+    a->RecalculateBoundsFromCoords();
+    a->SetAbsRefX(refX);
+    a->SetAbsRefY(refY);
+    a->SetFixedArea(hectares);
+    a->SetFixedAreaIndex(1);
+    return a;
   }
   // A rectangle as the ring of its four sides, split at the given points
   // of its west and east sides (where neighbours meet it).
@@ -131,19 +163,41 @@ void AddSampleForestUnit(TEntity* data) {
       {2, "b", "2b2", -720600, kSouth, -720450, kMiddle, 3, Rgb(120, 180, 80), 1},
       {2, "b", "2b3", -720540, -1050120, -720500, -1050080, 0, Rgb(200, 160, 80), 1002},
   };
+  // The detail map's lines, as the forest builder leaves them: each edge
+  // between stand groups once, the groups' areas rings of them. The
+  // clearing 2b3 cuts into both its neighbours, which go round it.
+  auto* linDet = new TPolyLineCollection();
+  linDet->SetName("LIN_DET");
+  ParcelLines detail{linDet, {}, {}, {}};
+  constexpr double kCutWest = -720540, kCutEast = -720500, kCutSouth = -1050120, kCutNorth = -1050080;
+  auto outline = [&](const GroupRow& r) -> std::vector<std::pair<double, double>> {
+    if (std::string(r.name) == "2b1")
+      return {{r.minX, r.minY}, {r.minX, r.maxY}, {r.maxX, r.maxY}, {r.maxX, r.minY}, {kCutEast, r.minY},
+              {kCutEast, kCutNorth}, {kCutWest, kCutNorth}, {kCutWest, r.minY}};
+    if (std::string(r.name) == "2b2")
+      return {{r.minX, r.minY}, {r.minX, r.maxY}, {kCutWest, r.maxY}, {kCutWest, kCutSouth}, {kCutEast, kCutSouth},
+              {kCutEast, r.maxY}, {r.maxX, r.maxY}, {r.maxX, r.minY}};
+    if (std::string(r.name) == "2b3")
+      return {{r.minX, r.minY}, {r.minX, kMiddle}, {r.minX, r.maxY}, {r.maxX, r.maxY}, {r.maxX, kMiddle},
+              {r.maxX, r.minY}};
+    return {{r.minX, r.minY}, {r.minX, r.maxY}, {r.maxX, r.maxY}, {r.maxX, r.minY}};
+  };
   for (const GroupRow& r : rows) {
-    const double hectares = (r.maxX - r.minX) * (r.maxY - r.minY) / 10000.0;
+    double hectares = (r.maxX - r.minX) * (r.maxY - r.minY) / 10000.0;
+    // Each neighbour of the clearing gives up its half of it.
+    if (std::string(r.name) == "2b1" || std::string(r.name) == "2b2")
+      hectares -= (kCutEast - kCutWest) * (kCutNorth - kCutSouth) / 2 / 10000.0;
     Tgis_PorostniSkupina* g = forest->FindOrCreateSkupinaByPath(412, 1, r.odd, r.dilec, "1", r.name);
-    g->SetGeometry(Rect(r.minX, r.minY, r.maxX, r.maxY, hectares));
+    g->SetGeometry(detail.Outline(outline(r), (r.minX + r.maxX) / 2, (r.minY + r.maxY) / 2, hectares));
     g->SetVEK_ST(r.age);
     g->Barva = r.colour;
     g->Znacka = r.symbol;
     g->LVS = 1;
   }
   // A felling proposal in the clearing of 2b2, hatched on the map.
+  auto* felling = new TTEZPlocha();
   {
     Tgis_PorostniSkupina* clearing = forest->FindOrCreateSkupinaByPath(412, 1, 2, "b", "1", "2b2");
-    auto* felling = new TTEZPlocha();
     felling->SetGeometry(Rect(-720590, -1050190, -720520, -1050130, 0.42));
     felling->SetUserID(1);
     felling->Zpusob = 2;
@@ -233,7 +287,7 @@ void AddSampleForestUnit(TEntity* data) {
   areSkp->SetName("ARE_SKP");
   auto* linSkp = new TPolyLineCollection();
   linSkp->SetName("LIN_SKP");
-  ParcelLines boundaries{linPar, {}, {}};
+  ParcelLines boundaries{linPar, {}, {}, {}};
   for (const ParcelRow& r : parcelRows) {
     parcels->SetActualKatastr(area);
     parcels->SetActualSkupinaParcel(r.group);
@@ -264,6 +318,46 @@ void AddSampleForestUnit(TEntity* data) {
   int at = data->IndexOf(taxators) + 1;
   for (TEntity* layer : {static_cast<TEntity*>(linPar), static_cast<TEntity*>(arePar), static_cast<TEntity*>(areSkp),
                          static_cast<TEntity*>(linSkp)})
+    data->InsertElement(at++, layer);
+  // The detail lines beside them; the layers the stands' geometry is built
+  // into wait empty. The lines carry the accuracy of their survey, save
+  // the clearing's, drawn after the felling without one.
+  for (TMavelLineElement* f : detail.features) f->Presnost = 3;
+  for (auto [x1, y1, x2, y2] : {std::tuple{kCutWest, kCutSouth, kCutWest, kMiddle},
+                                std::tuple{kCutWest, kMiddle, kCutWest, kCutNorth},
+                                std::tuple{kCutWest, kCutNorth, kCutEast, kCutNorth},
+                                std::tuple{kCutEast, kCutNorth, kCutEast, kMiddle},
+                                std::tuple{kCutEast, kMiddle, kCutEast, kCutSouth},
+                                std::tuple{kCutEast, kCutSouth, kCutWest, kCutSouth}})
+    if (TMavelLineElement* f = detail.FeatureOf(x1, y1, x2, y2)) f->Presnost = 0;
+  auto* areUnit = new TAreaCollection();
+  areUnit->SetName("ARE_Unit");
+  auto* linUnit = new TPolyLineCollection();
+  linUnit->SetName("LIN_Unit");
+  // The basic map's lines: the stands' borders, which the detail map shares
+  // with it (the edges between groups of one stand are the detail's own).
+  auto* linZak = new TPolyLineCollection();
+  linZak->SetName("LIN_ZAK");
+  for (size_t i = 0; i < detail.ends.size(); ++i) {
+    const auto [from, to] = detail.ends[i];
+    const bool stands = from.first == to.first
+                            ? from.first == -720600 || from.first == -720450 || from.first == -720300 ||
+                                  from.first == -720150 || from.first == -720000
+                            : from.second == kSouth || from.second == kNorth;
+    if (!stands) continue;
+    auto* f = new TMavelLineElement();
+    f->Znacka = 1;
+    f->Presnost = 3;
+    f->SetGeometry(detail.lines[i]);
+    linZak->AddElement(f);
+  }
+  // The felling areas of the detail map, for the tools that place them
+  // among the stand groups.
+  auto* areTez = new TAreaCollection();
+  areTez->SetName("ARE_TEZ");
+  areTez->AddElement(felling);
+  for (TEntity* layer : {static_cast<TEntity*>(linDet), static_cast<TEntity*>(areUnit), static_cast<TEntity*>(linUnit),
+                         static_cast<TEntity*>(linZak), static_cast<TEntity*>(areTez)})
     data->InsertElement(at++, layer);
   parcels->SetSort(true);
   parcels->SetUpdateAll(true);

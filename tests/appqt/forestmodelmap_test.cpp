@@ -34,10 +34,10 @@ TEST_F(ForestModelMapTest, TheLesModelBarKeepsTheSampleForestAndTellsWhatItDid) 
     std::string message;
   };
   const Case cases[] = {
-      // The sample draws its stand groups without detail lines: the run
-      // stops before it changes anything.
+      // The sample's stand groups are rings of its detail lines: each of
+      // the four stands gets an area from the 18 lines on their borders.
       {"Les_GeometriePorostu.zof", "GeometriePorostu",
-       "Geometrie porostů z linií detailu\r\nPovinný parametr ARE_Unit chybí"},
+       "Operace se podařila (patrně)...\r\njednotek PRL s novou geometrií: 4 z 4\r\nhraničních linií: 18"},
       {"Les_Uklid.zof", "UklidLHC", "V modelu LHC bylo odstraněno 0 duplicit a myšmašů a 0 prázdných jednotek"},
   };
   for (const Case& c : cases) {
@@ -56,8 +56,11 @@ TEST_F(ForestModelMapTest, TheLesModelBarKeepsTheSampleForestAndTellsWhatItDid) 
       groups += forest->GetActualPorost()->ItemCount();
     }
   EXPECT_EQ(groups, 9);
-  // The map draws as before: no unit lost its geometry or colour.
-  EXPECT_EQ(Picture("forestmodelmap_after.png"), before);
+  // The stands' new areas are in ARE_Unit, which the map draws too.
+  TEntity* units = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName("ARE_Unit")->AsEntity();
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->GetCount(), 4);
+  EXPECT_NE(Picture("forestmodelmap_after.png"), before);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The forest map's line tools from the sample's map window: its "Linie"
+// The forest map's line tools from the sample's map window: its "LesModel"
 // bar derives the boundary lines into the project's boundary layer and
 // joins line ends, and both tell what they did or could not do.
 #include <gtest/gtest.h>
@@ -36,6 +36,9 @@ class LinesMapTest : public testing::SampleMapWindowTest {
 
 TEST_F(LinesMapTest, WithoutTheForestMapsLinesTheButtonsSaySo) {
   ASSERT_NE(Window(), nullptr);
+  // The sample's own detail lines under another name: the project then
+  // has none.
+  Data()->FindElementByName("LIN_DET")->SetName("LIN_DET_VZOR");
   struct Case {
     const char* script;
     const char* tool;
@@ -62,6 +65,7 @@ TEST_F(LinesMapTest, TheBoundariesOfTheForestMapAreAddedOnceAndLineEndsJoined) {
   ASSERT_NE(Window(), nullptr);
   // A forest map of 50 m cells over the sample's stands: its lines are the
   // project's LIN_DET; one more line ends 0.05 m short of its west edge.
+  Data()->FindElementByName("LIN_DET")->SetName("LIN_DET_VZOR");
   testing::LineGrid g = testing::MakeLineGrid(Data(), {"1a1a1b2a", "1a1a1b2a"}, 50, -720550, -1050150);
   g.model->SetName("LESY_MRIZKA");
   g.lin->SetName("LIN_DET");

@@ -1,5 +1,5 @@
 // The parcel-group levelling and the parcel-model check from the sample's
-// map window: its "Katastr" bar runs them on the open project and hatches
+// map window: its "ParcelyHledani" bar runs them on the open project and hatches
 // the groups they report.
 #include <gtest/gtest.h>
 
@@ -49,17 +49,16 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   const QImage before = Picture("parcelchecks_map_before.png");
 
   RunButton("Mapa_VyrovnaniSKP.zof");
-  // The municipal group is covered by its four stand groups of 1.5 ha; the
-  // private one by 6.16 ha of stand groups (the clearing 2b3 lies over 2b1),
-  // so only that share of it is levelled, and it is hatched.
+  // Each parcel group is covered by its stand groups' 6 ha (the clearing
+  // 2b3 is cut out of its neighbours): nothing is off, nothing hatched.
   ASSERT_NE(Forest(), nullptr);
   EXPECT_NEAR(GroupFixedArea(1, "a", "1a1"), 1.5, 1e-9);
   EXPECT_NEAR(GroupFixedArea(2, "b", "2b3"), 0.16, 1e-9);
   const auto levelling = ToolsOfWindow<TVyrovnani_SKP_DET>();
   ASSERT_EQ(levelling.size(), 1u);
-  EXPECT_EQ(levelling[0]->FindingCount(), 1);
+  EXPECT_EQ(levelling[0]->FindingCount(), 0);
   const QImage levelled = Picture("parcelchecks_map_levelled.png");
-  EXPECT_NE(levelled, before);
+  EXPECT_EQ(levelled, before);
 
   RunButton("Mapa_KontrolaSKP.zof");
   const auto checks = ToolsOfWindow<TKontrola_SKP>();
@@ -81,8 +80,8 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   RunButton("Mapa_VyrovnaniSKP.zof");
   EXPECT_EQ(ToolsOfWindow<TVyrovnani_SKP_DET>().size(), 1u);
   EXPECT_EQ(services.ui.Texts(),
-            (std::vector<std::string>{"Vyrovnání SKP: počet chyb 1", "Kontrola SKP: počet chyb 2",
-                                      "Vyrovnání SKP: počet chyb 1"}));
+            // A levelling that finds nothing says nothing.
+            (std::vector<std::string>{"Kontrola SKP: počet chyb 2"}));
 }
 
 }  // namespace

@@ -36,9 +36,8 @@ TEST_F(ZakLevellingMapTest, TheButtonLevelsTheStandsAndHatchesTheOnesOutsideTheT
   RunButton("Mapa_VyrovnaniZAK.zof");
   Tgis_ForestModel* forest = Forest();
   ASSERT_NE(forest, nullptr);
-  // The plan's 3.02, 2.98 and 3.00 ha halved; stand 2b's 3.40 ha over 3.16
-  // ha of groups (the clearing 2b3 lies over 2b1), the hundredth left by the
-  // rounding going to the first of the two largest.
+  // The plan's 3.02, 2.98 and 3.00 ha halved; stand 2b's 3.40 ha over 3.00
+  // ha of groups (the clearing 2b3 cuts 0.08 ha out of each neighbour).
   const struct {
     int odd;
     const char* dilec;
@@ -46,8 +45,8 @@ TEST_F(ZakLevellingMapTest, TheButtonLevelsTheStandsAndHatchesTheOnesOutsideTheT
     double fixed;
   } expected[] = {
       {1, "a", "1a1", 1.51}, {1, "a", "1a2", 1.51}, {1, "b", "1b1", 1.49}, {1, "b", "1b2", 1.49},
-      {2, "a", "2a1", 1.50}, {2, "a", "2a2", 1.50}, {2, "b", "2b1", 1.62}, {2, "b", "2b2", 1.61},
-      {2, "b", "2b3", 0.17},
+      {2, "a", "2a1", 1.50}, {2, "a", "2a2", 1.50}, {2, "b", "2b1", 1.61}, {2, "b", "2b2", 1.61},
+      {2, "b", "2b3", 0.18},
   };
   for (const auto& e : expected) EXPECT_NEAR(GroupFixedArea(e.odd, e.dilec, e.group), e.fixed, 1e-9) << e.group;
   const auto levelling = Levellings();
