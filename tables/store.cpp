@@ -29,6 +29,7 @@ TableRow& TableStore::AddRow(std::vector<TableValue> values) {
   row->Values = std::move(values);
   Rows.push_back(std::move(row));
   ++LayoutVersion;
+  ++ChangeCount;
   return *Rows.back();
 }
 
@@ -38,16 +39,19 @@ void TableStore::RemoveRow(TableRow* row) {
   Rows.erase(Rows.begin() + static_cast<ptrdiff_t>(pos));
   for (size_t i = pos; i < Rows.size(); ++i) Rows[i]->Pos = static_cast<uint32_t>(i);
   ++LayoutVersion;
+  ++ChangeCount;
 }
 
 void TableStore::ClearRows() {
   KeyIndex.clear();
   Rows.clear();
   ++LayoutVersion;
+  ++ChangeCount;
 }
 
 void TableStore::BumpAll() {
   ++LayoutVersion;
+  ++ChangeCount;
   FieldVersion.assign(Defs.size(), LayoutVersion);
 }
 

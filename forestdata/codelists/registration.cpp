@@ -1,6 +1,9 @@
 #include "forestdata/codelists/registration.h"
 
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/codes/ciselnik.h"
+#include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/codelists/tables/sums.h"
 
 namespace sulka {
@@ -11,6 +14,9 @@ void RegisterForestDataClasses() {
   done = true;
   RegisterLesniPrvekModule();
   RegisterSumsModule();
+  RegisterSekvenFindModule();
+  RegisterDatabaseClassModule();
+  RegisterCiselnikModule();
 }
 
 }  // namespace sulka
