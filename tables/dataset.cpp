@@ -337,7 +337,7 @@ bool Dataset::GotoBookmark(const Bookmark& mark) {
   return false;
 }
 
-const void* Dataset::ContentIdentity() const { return impl_->store.get(); }
+uint64_t Dataset::ContentIdentity() const { return impl_->store ? impl_->store->Serial : 0; }
 
 uint64_t Dataset::ContentStamp() const {
   return impl_->store ? impl_->store->ChangeCount : 0;

@@ -93,9 +93,10 @@ class Dataset {
   virtual std::string DisplayName() const = 0;
 
   // For callers that keep an index of their own over the rows: the rows
-  // behind the dataset (nullptr while closed) and a number that grows with
-  // every row added, removed or changed there, through any dataset.
-  const void* ContentIdentity() const;
+  // behind the dataset (a number no other rows of the process get; 0 while
+  // closed) and a number that grows with every row added, removed or
+  // changed there, through any dataset.
+  uint64_t ContentIdentity() const;
   uint64_t ContentStamp() const;
 
  protected:

@@ -1,6 +1,7 @@
 #include "tables/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,11 @@
 namespace sulka {
 
 TableStore::~TableStore() = default;
+
+uint64_t TableStore::NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
 
 void RaiseDatabaseError(const std::string& message) { throw EDatabaseError(message); }
 

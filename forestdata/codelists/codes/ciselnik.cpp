@@ -205,7 +205,7 @@ namespace {
 // result column it keeps the answers of the rows it shows, keyed as the
 // search compares them, and builds them again when the rows change.
 struct CodeIndex {
-  const void* Content = nullptr;
+  uint64_t Content = 0;
   uint64_t Stamp = 0;
   std::string Order;
   std::unordered_map<std::string, std::string> FirstText;
@@ -249,7 +249,7 @@ const CodeIndex* IndexFor(Dataset& d, std::string_view keyField, std::string_vie
   auto& indexes = CodeIndexes();
   CodeIndexKey key{&d, AsciiUpperCase(keyField), AsciiUpperCase(resultField), exact};
   auto it = indexes.find(key);
-  const void* content = d.ContentIdentity();
+  const uint64_t content = d.ContentIdentity();
   const uint64_t stamp = d.ContentStamp();
   const std::string order = OrderOf(d);
   if (it != indexes.end() && it->second.Content == content && it->second.Stamp == stamp && it->second.Order == order)
