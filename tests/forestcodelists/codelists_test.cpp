@@ -160,7 +160,20 @@ TEST_F(HolderTest, ClassesShowTheRowsOfTheirTables) {
   holder->SetTable(CodeTable::tb_Majetky,
                    MakeTable("other/MAJETKY.DB", {{"MAJ_KOD", FieldType::String, 10}}, {}, {{"7"}}));
   EXPECT_EQ(holder->GetClass(CodeClass::Tb_MAjetkyClass)->GetCount(), 1);
+  // A script that renames a class of the holder before it opened is held to
+  // the folders as any other.
+  TDatabaseClass* zjz = holder->GetClass(CodeClass::Tb_ZJZClass);
+  MakeTable("other/SECRET.DB", {{"KOD", FieldType::String, 4}}, {}, {{"1"}});
+  zjz->SetPropertyText("DataSource", dir.string() + "/other/SECRET.DB");
+  EXPECT_EQ(zjz->GetCount(), 0);
   EXPECT_EQ(holder->GetClass(CodeClass::Tb_Mel_DrevClass)->ClassType().Name, "TDatabaseMel_DrevClass");
+  // The species rows have no key: an element reads the row it was handed out for.
+  MakeTable("ciselnik/CIS_DREV.DB", {{"CKOD", FieldType::String, 6}, {"POPIS_CS", FieldType::String, 30}}, {"CKOD"},
+            {{"BK", "buk lesní"}, {"SM", "smrk ztepilý"}});
+  TElement* spruce = holder->GetClass(CodeClass::Tb_DrevCisClass)->GetElement(1);
+  ASSERT_NE(spruce, nullptr);
+  EXPECT_EQ(spruce->GetName(), "SM");
+  EXPECT_EQ(spruce->GetPropertyText("POPIS_CS"), "smrk ztepilý");
   // Before anything is loaded the class is empty, not broken.
   EXPECT_EQ(holder->GetClass(CodeClass::Tb_HSClass)->GetCount(), 0);
 }

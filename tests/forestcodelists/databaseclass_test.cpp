@@ -34,10 +34,10 @@ class DatabaseClassTest : public CodeListsTest {
   TDatabaseClass* Over(Table* t) {
     auto* c = new TDatabaseClass();
     owned.push_back(c);
-    c->TrustSource();
     c->DataSource = t->FilePath();
     c->AdressField = "KOD";
     c->NameField = "KOD";
+    c->TrustSource();
     return c;
   }
   std::string Kod(TElement* row) { return row ? row->GetPropertyText("KOD") : "<nil>"; }
@@ -135,9 +135,9 @@ TEST_F(DatabaseClassTest, AmelioratingSpeciesColumns) {
                        {{"1", "5B 5D  6B X", "BK", "", "DB"}, {"2", "3A", "", "JD"}});
   auto* c = new TDatabaseMel_DrevClass();
   owned.push_back(c);
-  c->TrustSource();
   c->DataSource = t->FilePath();
   c->AdressField = c->NameField = "Cislo_HS";
+  c->TrustSource();
   ASSERT_NE(c->GetElement(0), nullptr);
   EXPECT_EQ(c->GetDR_ZKR(), "BK&DB");
   EXPECT_EQ(c->GetLT_SLT(), "5B&5D&6B");

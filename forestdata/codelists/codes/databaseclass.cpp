@@ -53,7 +53,9 @@ class ControlsOff {
   Dataset& d_;
 };
 
+// The key columns named; none for an empty list.
 int ItemCount(std::string_view text) {
+  if (text.empty()) return 0;
   int n = 1;
   for (char c : text)
     if (c == ';') ++n;
@@ -193,7 +195,7 @@ void TDatabaseClass::Destroying() {
 }
 
 bool TDatabaseClass::CheckSourceAllowed() const {
-  if (trusted_) return true;
+  if (trusted_ && DataSourcePath == trustedPath_ && DataSource == trustedSource_) return true;
   switch (DataSourceType) {
     case TDSType::dstTable:
     case TDSType::dstText: {
@@ -352,7 +354,7 @@ int TDatabaseClass::IndexOf(const TElement* e) const {
 std::string TDatabaseClass::GetFieldText(std::string_view fieldName, std::string_view address) const {
   if (!const_cast<TDatabaseClass*>(this)->OpenSource()) return {};
   Dataset& d = *dataset_;
-  if (table_ && dataset_ == table_.get() && !table_->PrimaryKeyFields().empty() &&
+  if (table_ && dataset_ == table_.get() && !AdressField.empty() && !table_->PrimaryKeyFields().empty() &&
       table_->IndexFieldNames().empty()) {
     std::vector<std::string> key;
     const std::vector<std::string> fields = table_->PrimaryKeyFields();

@@ -78,9 +78,14 @@ class TDatabaseClass : public TOwnerEntity {
   // The query text of the two SQL kinds; set by the program only.
   std::vector<std::string> SQL;
 
-  // The program's own code-list objects: their names come from the
-  // program, so any table they name may be opened.
-  void TrustSource() { trusted_ = true; }
+  // The program's own code-list objects: the names they hold now come from
+  // the program, so that table may be opened wherever it lies. Names
+  // written later (by a script) are checked again.
+  void TrustSource() {
+    trustedPath_ = DataSourcePath;
+    trustedSource_ = DataSource;
+    trusted_ = true;
+  }
 
   // Creates and opens the source of the class's kind; false (after a beep)
   // when that fails or the source is refused. Every operation calls it.
@@ -120,8 +125,9 @@ class TDatabaseClass : public TOwnerEntity {
   std::unique_ptr<Query> query_;
   Dataset* dataset_ = nullptr;
   bool trusted_ = false;
+  std::string trustedPath_, trustedSource_;
   mutable ElementRef<TVirtualElement> row_;
-  mutable int lastIndex_ = -1;
+  mutable int lastIndex_ = 0;
 };
 
 // Over the ameliorating-species table: the row's species joined by "&" and
