@@ -337,6 +337,12 @@ bool Dataset::GotoBookmark(const Bookmark& mark) {
   return false;
 }
 
+uint64_t Dataset::ContentIdentity() const { return impl_->store ? impl_->store->Serial : 0; }
+
+uint64_t Dataset::ContentStamp() const {
+  return impl_->store ? impl_->store->ChangeCount : 0;
+}
+
 bool Dataset::CanModify() const { return impl_->store && !impl_->store->ReadOnly; }
 
 void Dataset::RequireModifiable() const {
@@ -433,6 +439,7 @@ void Dataset::Post() {
     if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
     for (size_t i = 0; i < old.size(); ++i)
       if (!(old[i] == row.Values[i])) ++st.FieldVersion[i];
+    ++st.ChangeCount;
     impl_->pendingRow = &row;
     impl_->boundsValid = impl_->boundsValid && !impl_->SortedStale();
   }
@@ -457,6 +464,7 @@ void Dataset::Delete() {
     // dBASE keeps the row in its file, marked.
     st.KeyIndex.erase(r);
     ++st.LayoutVersion;
+    ++st.ChangeCount;
   } else {
     st.RemoveRow(r);
   }

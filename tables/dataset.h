@@ -92,6 +92,13 @@ class Dataset {
   // Name used in messages: the table's file or the query.
   virtual std::string DisplayName() const = 0;
 
+  // For callers that keep an index of their own over the rows: the rows
+  // behind the dataset (a number no other rows of the process get; 0 while
+  // closed) and a number that grows with every row added, removed or
+  // changed there, through any dataset.
+  uint64_t ContentIdentity() const;
+  uint64_t ContentStamp() const;
+
  protected:
   void RequireActive() const;
   void RequireModifiable() const;

@@ -1,6 +1,7 @@
 #include "tables/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,11 @@ namespace sulka {
 
 TableStore::~TableStore() = default;
 
+uint64_t TableStore::NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
+
 void RaiseDatabaseError(const std::string& message) { throw EDatabaseError(message); }
 
 void TableStore::CheckValue(int, const TableValue&) const {}
@@ -29,6 +35,7 @@ TableRow& TableStore::AddRow(std::vector<TableValue> values) {
   row->Values = std::move(values);
   Rows.push_back(std::move(row));
   ++LayoutVersion;
+  ++ChangeCount;
   return *Rows.back();
 }
 
@@ -38,16 +45,19 @@ void TableStore::RemoveRow(TableRow* row) {
   Rows.erase(Rows.begin() + static_cast<ptrdiff_t>(pos));
   for (size_t i = pos; i < Rows.size(); ++i) Rows[i]->Pos = static_cast<uint32_t>(i);
   ++LayoutVersion;
+  ++ChangeCount;
 }
 
 void TableStore::ClearRows() {
   KeyIndex.clear();
   Rows.clear();
   ++LayoutVersion;
+  ++ChangeCount;
 }
 
 void TableStore::BumpAll() {
   ++LayoutVersion;
+  ++ChangeCount;
   FieldVersion.assign(Defs.size(), LayoutVersion);
 }
 

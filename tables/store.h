@@ -47,6 +47,12 @@ class TableStore {
   uint64_t LayoutVersion = 1;
   // Per field: a value of that field changed in some row.
   std::vector<uint64_t> FieldVersion;
+  // Any of the above changed.
+  uint64_t ChangeCount = 0;
+  // Unique among the stores of the process, so that an index kept over one
+  // store is never taken for another that took its place in memory.
+  const uint64_t Serial = NextSerial();
+  static uint64_t NextSerial();
 
   // Back-end writes of one row; each reaches the disk before it returns.
   virtual void WriteInsert(TableRow& row) = 0;  // row already appended to Rows

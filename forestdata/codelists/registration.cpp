@@ -2,6 +2,9 @@
 
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/codelists/codes/ciselnik.h"
+#include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/codelists/tables/sums.h"
 
 namespace sulka {
@@ -13,6 +16,9 @@ void RegisterForestDataClasses() {
   RegisterLesniPrvekModule();
   RegisterSumsModule();
   RegisterPropertyDescModule();
+  RegisterSekvenFindModule();
+  RegisterDatabaseClassModule();
+  RegisterCiselnikModule();
 }
 
 }  // namespace sulka
