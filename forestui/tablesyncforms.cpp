@@ -49,7 +49,7 @@ class TableSyncForm : public ITableSyncForm {
   void SetModel(TElement* model) override { model_ = model; }
   void SetProtocol(bool on) override {
     protocol_ = on;
-    Ctl("cb_Protocol")->SetChecked(on);
+    if (IControl* c = Ctl("cb_Protocol")) c->SetChecked(on);
   }
   int32_t ShowModal() override {
     Prepare();
