@@ -132,7 +132,7 @@ class TableSyncForm : public ITableSyncForm {
     form_->SetClientSize(kWidth, y);
   }
   bool Refuse(const std::string& message, const char* control) {
-    Ui().ShowMessage(message);
+    Report(message, MsgKind::Information);
     if (IControl* c = Ctl(control)) FormFocus().SetFocus(c);
     return false;
   }
@@ -193,7 +193,7 @@ class TableSyncForm : public ITableSyncForm {
     try {
       Run(fb);
     } catch (const Exception& ex) {
-      Ui().ShowError(ex.what());
+      Report(ex.what());
     }
   }
 

@@ -799,14 +799,14 @@ ForestSyncResult SynchronizeForest(TSynchronize_Table_Model* tool, Table& table,
   if (!fLHC) {
     first = model->FindElementByClass<Tgis_LHC>();
     if (!first) {
-      Ui().ShowMessage("Model LHC žádné LHC neobsahuje!!!");
+      Report("Model LHC žádné LHC neobsahuje!!!", MsgKind::Information);
       r.Ended = true;
       return r;
     }
     model->SetActualLHC(first);
   }
   if (o.Check && !groups) {
-    Ui().ShowMessage("Kontrola funguje jen s adresací na úrovni PSK!");
+    Report("Kontrola funguje jen s adresací na úrovni PSK!", MsgKind::Information);
     r.Ended = true;
     return r;
   }

@@ -393,6 +393,29 @@ TEST_P(TableSyncTest, AutoCreateMakesUnitsOnlyWhenWritingAndListsThem) {
   EXPECT_TRUE(Has(Protocol(), " Vytvořeno v Qaru: 1,1,a,1,7"));
 }
 
+TEST_P(TableSyncTest, ForestRunsThatCannotStartSayWhy) {
+  MakeTable(kForestDefs, {{"1", "a", "1", "1", "x", "y"}});
+  struct Case {
+    const char* name;
+    bool emptyModel, check;
+    const char* message;
+  };
+  for (const Case& c : {Case{"empty model", true, false, "Model LHC žádné LHC neobsahuje!!!"},
+                        Case{"check above groups", false, true, "Kontrola funguje jen s adresací na úrovni PSK!"}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.shown.clear();
+    Tgis_ForestModel* m = c.emptyModel ? new Tgis_ForestModel() : ForestModel(made);
+    if (c.emptyModel) made.push_back(m);
+    ForestSyncOptions o = ForestColumns();
+    o.PSK.clear();
+    o.Check = c.check;
+    EXPECT_TRUE(SynchronizeForest(tool, table, m, o).Ended);
+    ASSERT_EQ(services.ui.shown.size(), 1u);
+    EXPECT_EQ(services.ui.shown[0].text, c.message);
+    EXPECT_TRUE(Protocol().empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TableSyncTest, ::testing::Values("dbf", "db"));
 
 }  // namespace
