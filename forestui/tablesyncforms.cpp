@@ -12,6 +12,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/tablesync.h"
 #include "forestui/dialogcommon.h"
+#include "forestui/filechooser.h"
 #include "forestui/formfocus.h"
 #include "platform/ui.h"
 #include "tables/errors.h"
@@ -37,7 +38,9 @@ class TableSyncForm : public ITableSyncForm {
     Label(top, "Label1", 8, 10, "Tabulka:", kBlack);
     IControl* ed = CreateControlAt(ControlKind::Edit, "ed_TableName", top, 60, 6, 380, 21);
     ed->OnChange = [this] { TableChanged(); };
-    CreateControlAt(ControlKind::Button, "SpeedButton1", top, 444, 6, 24, 21)->SetCaption("...");
+    IControl* open = CreateControlAt(ControlKind::Button, "SpeedButton1", top, 444, 6, 24, 21);
+    open->SetCaption("...");
+    open->OnClick = [this] { ChooseTable(); };
     IControl* dioda = CreateControlAt(ControlKind::Panel, "p_Dioda", top, 474, 8, 18, 18);
     dioda->SetCaption("°");
     dioda->SetColor(kRed);
@@ -176,6 +179,12 @@ class TableSyncForm : public ITableSyncForm {
       c->SetItems(names);
       c->SetCaption(text);
     }
+  }
+  // The open-file dialog: the chosen name goes into the table box.
+  void ChooseTable() {
+    IControl* ed = Ctl("ed_TableName");
+    const std::string chosen = OpenFileChooser().ChooseOpenFile(form_, "DB tabulky|*.DBF;*.DB", ed->Caption());
+    if (!chosen.empty()) ed->SetCaption(chosen);
   }
   void Hobluj() {
     if (!table_.Active()) {
@@ -441,7 +450,7 @@ class ForestForm : public TableSyncForm {
     IControl* opt = Panel("Panel_Options", 26);
     Check(opt, "cb_CHeck", "Jen kontrolovat ", false, 8, 4, 120);
     Check(opt, "cb_BZL", "Vynechat PSK nad hodnotu", false, 140, 4, 200);
-    CreateControlAt(ControlKind::Edit, "ed_BZL", opt, 350, 2, 60, 21)->SetCaption("899");
+    CreateControlAt(ControlKind::Edit, "ed_BZL", opt, 350, 2, 60, 21);
   }
 
  protected:

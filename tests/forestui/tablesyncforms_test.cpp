@@ -12,9 +12,11 @@
 #include "core/elements/message.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/tablesync.h"
+#include "forestui/filechooser.h"
 #include "forestui/qt/forestuiqt.h"
 #include "platform/ui.h"
 #include "shell/qt/shellqt.h"
@@ -198,6 +200,74 @@ TEST_F(TableSyncFormTest, TheOwnerAndForestFormsOpenOnTheirModels) {
   EXPECT_EQ(ownerTool->GetMajitele(), owners);
   ownerTool->Free();
   forestTool->Free();
+}
+
+TEST_F(TableSyncFormTest, TheOwnerAndForestFormsRunWhatTheUserChose) {
+  auto* forest = new Tgis_ForestModel();
+  data->SetNextElement(forest);
+  Tgis_PorostniSkupina* group = forest->FindOrCreateSkupinaByPath(1, 1, 10, "a", "1", "1");
+  owners->FindOrCreateMajitel("55");
+  {
+    Table t;
+    t.SetDatabaseName(folder.string());
+    t.SetTableName("les.db");
+    t.CreateTable({{"ODD", FieldType::Integer}, {"DIL", FieldType::String, 4}, {"POR", FieldType::String, 4},
+                   {"PSK", FieldType::String, 4}, {"VL", FieldType::String, 8}, {"JM", FieldType::String, 20}});
+    t.Open();
+    t.Append();
+    t.FieldByName("ODD").SetAsInteger(10);
+    for (auto [f, v] : {std::pair{"DIL", "a"}, {"POR", "1"}, {"PSK", "1"}, {"VL", "55"}, {"JM", "Lesy obce"}})
+      t.FieldByName(f).SetAsString(v);
+    t.Post();
+  }
+  const std::string table = (folder / "les.db").string();
+  auto* forestTool = new TSynchronize_Table_ForestModel();
+  driver->Queue(DialogAnswer()
+                    .SetText("ed_TableName", table)
+                    .SetText("ed_ODD", "ODD")
+                    .SetText("ed_DIL", "DIL")
+                    .SetText("ed_POR", "POR")
+                    .SetText("ed_PSK", "PSK")
+                    .SetText("ed_2", "VL")
+                    .SetText("Edit2", "MAJ")
+                    .Click("BitBtn1")
+                    .Click("BitBtn2"));
+  forestTool->DoIt();
+  EXPECT_EQ(group->GetPropertyText("MAJ"), "55");
+  EXPECT_EQ(SyncContainer(forestTool, "Solved")->GetCount(), 1);
+  forestTool->Free();
+
+  auto* ownerTool = new TSynchronize_Table_Majitele();
+  driver->Queue(DialogAnswer()
+                    .SetText("ed_TableName", table)
+                    .SetText("ed_Vlastnik", "VL")
+                    .SetText("ed_PRIJMENI", "JM")
+                    .Click("BitBtn1")
+                    .Click("BitBtn2"));
+  ownerTool->DoIt();
+  EXPECT_EQ(owners->FindMajitel("55")->Prijmeni, "Lesy obce");
+  ownerTool->Free();
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(TableSyncFormTest, TheFileButtonPutsTheChosenTableInTheBox) {
+  struct FakeChooser : IOpenFileChooser {
+    std::string answer, filter;
+    std::string ChooseOpenFile(IForm*, std::string_view f, std::string_view) override {
+      filter = std::string(f);
+      return answer;
+    }
+  } chooser;
+  chooser.answer = TablePath();
+  Services().Set<OpenFileChooserService>(&chooser);
+  std::vector<std::string> columns;
+  driver->Queue(DialogAnswer()
+                    .Click("SpeedButton1")
+                    .Do([&](IForm& f) { columns = f.FindControl("ed_PARCIS")->Items(); })
+                    .Click("BitBtn2"));
+  tool->DoIt();
+  EXPECT_EQ(chooser.filter, "DB tabulky|*.DBF;*.DB");
+  EXPECT_EQ(columns.size(), 5u);
 }
 
 TEST_F(TableSyncFormTest, TheQtParcelFormIsGrabbed) {
