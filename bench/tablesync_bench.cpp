@@ -7,7 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "app/registerall.h"
@@ -15,7 +21,6 @@
 #include "forestmodel/tools/tablesync.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
-#include "tables/field.h"
 #include "tables/table.h"
 
 namespace sulka {
@@ -24,6 +29,42 @@ namespace {
 struct Shape {
   int areas, parcelsPerArea, partsPerParcel;
 };
+
+// A dBASE III file of numeric columns (the last one with two decimals).
+void WriteDbf(const std::filesystem::path& path, const std::vector<std::array<int, 8>>& rows) {
+  static const char* const kNames[8] = {"KU_KOD", "PARCIS", "PARPOD", "PKCIS", "PKPOD", "LV", "KATPAR", "VYMERA"};
+  constexpr int kWidth = 10;
+  const uint16_t headerSize = 32 + 32 * 8 + 1, recordSize = 1 + 8 * kWidth;
+  std::string out(32, '\0');
+  out[0] = 0x03;
+  out[1] = 126;
+  out[2] = 12;
+  out[3] = 13;
+  const uint32_t count = static_cast<uint32_t>(rows.size());
+  std::memcpy(&out[4], &count, 4);
+  std::memcpy(&out[8], &headerSize, 2);
+  std::memcpy(&out[10], &recordSize, 2);
+  for (int i = 0; i < 8; ++i) {
+    std::string field(32, '\0');
+    std::memcpy(&field[0], kNames[i], std::strlen(kNames[i]));
+    field[11] = 'N';
+    field[16] = kWidth;
+    field[17] = i == 7 ? 2 : 0;
+    out += field;
+  }
+  out += '\r';
+  char cell[32];
+  for (const auto& r : rows) {
+    out += ' ';
+    for (int i = 0; i < 8; ++i) {
+      if (i == 7) std::snprintf(cell, sizeof cell, "%*.2f", kWidth, 0.25 + r[i]);
+      else std::snprintf(cell, sizeof cell, "%*d", kWidth, r[i]);
+      out.append(cell, kWidth);
+    }
+  }
+  out += '\x1a';
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
 
 struct Fixture {
   Tgis_ParcelModel* model = nullptr;
@@ -34,17 +75,9 @@ struct Fixture {
     folder = std::filesystem::temp_directory_path() / ("sulka_tablesync_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     model = new Tgis_ParcelModel();
-    table.SetDatabaseName(folder.string());
-    table.SetTableName("parcely.dbf");
-    table.CreateTable({{"KU_KOD", FieldType::Integer},
-                       {"PARCIS", FieldType::Integer},
-                       {"PARPOD", FieldType::Integer},
-                       {"PKCIS", FieldType::Integer},
-                       {"PKPOD", FieldType::Integer},
-                       {"LV", FieldType::Integer},
-                       {"KATPAR", FieldType::Integer},
-                       {"VYMERA", FieldType::Float, 12, 4}});
-    table.Open();
+    // The table file is written whole here: posting 100,000 rows one by
+    // one would flush the file at each row, and only the run is measured.
+    std::vector<std::array<int, 8>> rows;
     for (int a = 0; a < s.areas; ++a) {
       Tgis_Katastr* area = model->FindOrCreateKatastr(600001 + a);
       for (int p = 1; p <= s.parcelsPerArea; ++p) {
@@ -53,19 +86,14 @@ struct Fixture {
           Tgis_ParcelaCast* part = parcel->NewParCast();
           part->PKCIS = c;
           part->PKPOD = 0;
-          table.Append();
-          table.FieldAt(0).SetAsInteger(600001 + a);
-          table.FieldAt(1).SetAsInteger(p);
-          table.FieldAt(2).SetAsInteger(0);
-          table.FieldAt(3).SetAsInteger(c);
-          table.FieldAt(4).SetAsInteger(0);
-          table.FieldAt(5).SetAsInteger(p % 700);
-          table.FieldAt(6).SetAsInteger(c % 3);
-          table.FieldAt(7).SetAsFloat(0.25 + c % 7);
-          table.Post();
+          rows.push_back({600001 + a, p, 0, c, 0, p % 700, c % 3, c % 7});
         }
       }
     }
+    WriteDbf(folder / "parcely.dbf", rows);
+    table.SetDatabaseName(folder.string());
+    table.SetTableName("parcely.dbf");
+    table.Open();
   }
   ~Fixture() {
     table.Close();
