@@ -7,6 +7,7 @@
 #include "forestui/kupdialog.h"
 #include "forestui/lhcpdialog.h"
 #include "forestui/pointdialog.h"
+#include "forestui/tablesyncforms.h"
 #include "forestui/tezdialog.h"
 #include "shell/registration.h"
 
@@ -25,6 +26,7 @@ void RegisterForestUiClasses() {
   RegisterFinderModule();
   RegisterTezPDialogModule();
   RegisterSimplePointDialogModule();
+  RegisterTableSyncFormsModule();
 }
 
 }  // namespace sulka

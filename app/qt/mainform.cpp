@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,6 +60,24 @@ const char* const kMapWindowScript = "$SCRIPT\\Mapa_Okno.zof";
 // The model commands: each builds a model of the open project's data by its
 // script and shows it in the map window.
 const char* const kForestModelScript = "$SCRIPT\\Model_Lesy.zof";
+// The table synchronisations: each opens its form on the model of the data.
+const char* const kSyncForestScript = "$SCRIPT\\Model_SynchroLes.zof";
+const char* const kSyncParcelsScript = "$SCRIPT\\Model_SynchroParcely.zof";
+const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
+
+// The script an item of the menu runs; nil for the other items.
+const char* ScriptOfItem(const std::string& name) {
+  static const std::pair<const char*, const char*> kScripts[] = {
+      {"a_MapWindow", kMapWindowScript},
+      {"a_ForestModel", kForestModelScript},
+      {"a_SyncForest", kSyncForestScript},
+      {"a_SyncParcels", kSyncParcelsScript},
+      {"a_SyncOwners", kSyncOwnersScript},
+  };
+  for (const auto& [item, script] : kScripts)
+    if (name == item) return script;
+  return nullptr;
+}
 
 bool ScriptExists(const char* relative) {
   std::error_code ec;
@@ -165,6 +185,9 @@ void TMainForm::BuildMenu() {
       {"&Zobrazení", "a_MapWindow", "Okno mapy", "Ctrl+M", MessageCode::RunScriptFile, Data::None},
       {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
       {"&Model", "a_ForestModel", "Lesní model z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_SyncForest", "Synchronizace lesa s tabulkou", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_SyncParcels", "Synchronizace parcel s tabulkou", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_SyncOwners", "Synchronizace majitelů s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
   QMenu* menu = nullptr;
@@ -181,7 +204,7 @@ void TMainForm::BuildMenu() {
     const std::string name = item.name;
     // The shipped map window, made anew or shown again on the open data;
     // the models built from the project's layers.
-    const char* script = name == "a_MapWindow" ? kMapWindowScript : name == "a_ForestModel" ? kForestModelScript : nullptr;
+    const char* script = ScriptOfItem(name);
     if (script) {
       connect(action, &QAction::triggered, this, [this, script] {
         Guarded([this, script] {

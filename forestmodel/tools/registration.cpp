@@ -16,6 +16,7 @@
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
+#include "forestmodel/tools/tablesync.h"
 #include "forestmodel/tools/zaklevelling.h"
 
 namespace sulka {
@@ -41,6 +42,7 @@ void RegisterForestToolClasses() {
   RegisterZakLevellingModule();
   RegisterHrkModule();
   RegisterLHCLineJoinModule();
+  RegisterTableSyncModule();
 }
 
 }  // namespace sulka

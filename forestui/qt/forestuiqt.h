@@ -8,6 +8,10 @@
 
 namespace sulka {
 
+class IOpenFileChooser;
+
+// The form focus and the open-file dialog.
 ServiceSet QtForestUiServices();
+IOpenFileChooser* QtOpenFileChooserInstance();
 
 }  // namespace sulka

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "forestui/filechooser.h"
 #include "forestui/formfocus.h"
 #include "forestui/qt/forestuiqt.h"
 #include "ui/qt/qtwidgets.h"
@@ -132,7 +133,7 @@ class QtFormFocus final : public IFormFocus {
 
 ServiceSet QtForestUiServices() {
   static QtFormFocus focus;
-  return ServiceSet().With<FormFocusService>(&focus);
+  return ServiceSet().With<FormFocusService>(&focus).With<OpenFileChooserService>(QtOpenFileChooserInstance());
 }
 
 }  // namespace sulka

@@ -110,7 +110,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
        {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
-      {"&Model", {"a_ForestModel"}},
+      {"&Model", {"a_ForestModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -496,7 +496,10 @@ TEST_F(MainFormTest, TheScriptItemsRunTheirScripts) {
     const char* script;
   };
   for (const Row& r : {Row{"a_MapWindow", "Okno mapy", "$SCRIPT\\Mapa_Okno.zof"},
-                       Row{"a_ForestModel", "Lesní model z vrstev", "$SCRIPT\\Model_Lesy.zof"}}) {
+                       Row{"a_ForestModel", "Lesní model z vrstev", "$SCRIPT\\Model_Lesy.zof"},
+                       Row{"a_SyncForest", "Synchronizace lesa s tabulkou", "$SCRIPT\\Model_SynchroLes.zof"},
+                       Row{"a_SyncParcels", "Synchronizace parcel s tabulkou", "$SCRIPT\\Model_SynchroParcely.zof"},
+                       Row{"a_SyncOwners", "Synchronizace majitelů s tabulkou", "$SCRIPT\\Model_SynchroMajitele.zof"}}) {
     SCOPED_TRACE(r.action);
     QAction* action = form.Action(r.action);
     ASSERT_NE(action, nullptr);
