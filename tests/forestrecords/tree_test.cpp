@@ -296,7 +296,7 @@ TEST_F(RecordTreeTest, DeletedCategoriesOfAStandReadFromData) {
   por->SmazKategorii1(addKategorie(por, "10"));
   EXPECT_EQ(por->GetKategorie1MN()->GetCount(), 0);
   EXPECT_FALSE(por->GetMaSmazany());
-  EXPECT_EQ(por->FindElementByName("TKategorie1MN")->GetName(), "TKategorie1MN");
+  EXPECT_EQ(por->FindElementByName("SmazanyKategorie1MN"), nullptr);
 
   // One read from data keeps it among the deleted ones, up the tree.
   por->Puvodni_oznaceni = "a";
@@ -305,6 +305,8 @@ TEST_F(RecordTreeTest, DeletedCategoriesOfAStandReadFromData) {
   por->SmazKategorii1(k);
   EXPECT_EQ(por->GetKategorie1MN()->GetCount(), 0);
   EXPECT_EQ(por->GetSmazanyKategorie1MN()->GetElement(0), k);
+  EXPECT_EQ(por->FindElementByName("SmazanyKategorie1MN"), por->GetSmazanyKategorie1MN());
+  EXPECT_EQ(por->FindElementByName("TKategorie1MN"), por->GetKategorie1MN());
   EXPECT_TRUE(por->GetMaSmazany());
   EXPECT_TRUE(dil->GetMaSmazanyRekurz());
   EXPECT_TRUE(odd->GetMaSmazanyRekurz());

@@ -16,12 +16,13 @@ namespace sulka {
 namespace {
 
 // The owner's collection in the slot, made and adopted as the owner's child
-// on first use. A collection is named after its class, as object files
-// keep it.
-template <class M> M* Slot(TObecnyLesniPrvek* owner, ElementRef<M>& ref) {
+// on first use. A live collection is named after its class, as object files
+// keep it; a collection of deleted elements after its accessor, so that the
+// two never answer to one name.
+template <class M> M* Slot(TObecnyLesniPrvek* owner, ElementRef<M>& ref, const char* deletedName = nullptr) {
   if (M* m = ref.get()) return m;
   auto* m = new M();
-  m->SetName(M::StaticClass().Name);
+  m->SetName(deletedName ? std::string(deletedName) : M::StaticClass().Name);
   ref = m;
   owner->SetNextElement(m);
   return m;
@@ -339,7 +340,7 @@ TDilecMN* TOddeleni::GetDilecMN() {
   }
 }
 
-TDilecMN* TOddeleni::GetSmazanyDilecMN() { return Slot(this, smazanyDilec_); }
+TDilecMN* TOddeleni::GetSmazanyDilecMN() { return Slot(this, smazanyDilec_, "SmazanyDilecMN"); }
 TDilec* TOddeleni::GetDilec() { return GetDilecMN()->GetAktualni(); }
 TDilec* TOddeleni::GetDilecAt(int index) { return ElementAt<TDilec>(GetDilecMN(), index); }
 TDilec* TOddeleni::DilecJmenem(const std::string& key) { return AsRecord<TDilec>(LookupWithoutMoving(GetDilecMN(), key)); }
@@ -475,8 +476,8 @@ TOstatniMN* TPorost::GetOstatniMN() { return Slot(this, ostatni_); }
 TKategorie1MN* TPorost::GetKategorie1MN() { return Slot(this, kategorie1_); }
 TZvlStMN* TPorost::GetZvlStMN() { return Slot(this, zvlSt_); }
 TOrg_UrovenMN* TPorost::GetOrg_UrovenMN() { return Slot(this, orgUroven_); }
-TKategorie1MN* TPorost::GetSmazanyKategorie1MN() { return Slot(this, smazanyKategorie1_); }
-TZvlStMN* TPorost::GetSmazanyZvlStMN() { return Slot(this, smazanyZvlSt_); }
+TKategorie1MN* TPorost::GetSmazanyKategorie1MN() { return Slot(this, smazanyKategorie1_, "SmazanyKategorie1MN"); }
+TZvlStMN* TPorost::GetSmazanyZvlStMN() { return Slot(this, smazanyZvlSt_, "SmazanyZvlStMN"); }
 
 TPorostniSkupina* TPorost::GetPorostniSkupina() { return GetPorostniSkupinaMN()->GetAktualni(); }
 TBezlesi* TPorost::GetBezlesi() { return GetBezlesiMN()->GetAktualni(); }
@@ -825,7 +826,7 @@ std::string TEtaz::GetCeleOznaceni() {
 }
 
 TZalesneniMN* TEtaz::GetZalesneniMN() { return Slot(this, zalesneni_); }
-TZalesneniMN* TEtaz::GetSmazanyZalesneniMN() { return Slot(this, smazanyZalesneni_); }
+TZalesneniMN* TEtaz::GetSmazanyZalesneniMN() { return Slot(this, smazanyZalesneni_, "SmazanyZalesneniMN"); }
 
 TDrevinaMN* TEtaz::GetDrevinaMN() {
   if (TDrevinaMN* m = drevina_.get()) return m;
@@ -918,7 +919,7 @@ std::string TDrevina::GetCeleOznaceni() {
 }
 
 TPoskozeniMN* TDrevina::GetPoskozeniMN() { return Slot(this, poskozeni_); }
-TPoskozeniMN* TDrevina::GetSmazanyPoskozeniMN() { return Slot(this, smazanyPoskozeni_); }
+TPoskozeniMN* TDrevina::GetSmazanyPoskozeniMN() { return Slot(this, smazanyPoskozeni_, "SmazanyPoskozeniMN"); }
 TPoskozeni* TDrevina::GetPoskozeni() { return GetPoskozeniMN()->GetAktualni(); }
 TPoskozeni* TDrevina::GetPoskozeniAt(int index) { return ElementAt<TPoskozeni>(GetPoskozeniMN(), index); }
 
