@@ -4,6 +4,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "forestdata/codelists/registration.h"
+#include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
@@ -70,6 +71,8 @@ void RegisterAllClasses() {
   RegisterForestToolClasses();
   // The forest records and their collections, after the forest tools.
   RegisterForestDataClasses();
+  // The plan's record classes, on the record base.
+  RegisterForestRecordClasses();
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();

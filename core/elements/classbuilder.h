@@ -178,6 +178,7 @@ class ClassBuilder {
     }
     ClassBuilder<C> b(*cls);
     C::DescribeClass(b);
+    cls->IndexProps();
     return cls;
   }
 

@@ -77,10 +77,51 @@ void PropInfo::Set(TElement& e, const PropValue& v) const {
   else if (Kind == tkClass) SetObj(e, v.Obj);
 }
 
+namespace {
+// FNV-1a over the name with a-z folded to upper case, as SameTextAscii compares.
+size_t FoldedHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    h = (h ^ u) * 16777619u;
+  }
+  return h;
+}
+}  // namespace
+
 int ElementClass::IndexOfProp(std::string_view name) const {
+  if (!propSlots_.empty() && propsIndexed_ == Props.size()) {
+    const size_t mask = propSlots_.size() - 1;
+    for (size_t slot = FoldedHash(name) & mask;; slot = (slot + 1) & mask) {
+      const int32_t i = propSlots_[slot];
+      if (i < 0) return -1;
+      if (SameTextAscii(Props[static_cast<size_t>(i)].Name, name)) return i;
+    }
+  }
   for (size_t i = 0; i < Props.size(); ++i)
     if (SameTextAscii(Props[i].Name, name)) return static_cast<int>(i);
   return -1;
+}
+
+void ElementClass::IndexProps() {
+  propSlots_.clear();
+  propsIndexed_ = 0;
+  if (Props.empty()) return;
+  size_t size = 8;
+  while (size < Props.size() * 2) size *= 2;  // at most half full: short probes
+  std::vector<int32_t> slots(size, -1);
+  for (size_t i = 0; i < Props.size(); ++i) {
+    size_t slot = FoldedHash(Props[i].Name) & (size - 1);
+    bool seen = false;
+    for (; slots[slot] >= 0; slot = (slot + 1) & (size - 1))
+      if (SameTextAscii(Props[static_cast<size_t>(slots[slot])].Name, Props[i].Name)) {
+        seen = true;  // the first property of a name answers, as a scan would
+        break;
+      }
+    if (!seen) slots[slot] = static_cast<int32_t>(i);
+  }
+  propSlots_ = std::move(slots);
+  propsIndexed_ = Props.size();
 }
 
 const PropInfo* ElementClass::FindProp(std::string_view name) const {
@@ -101,10 +142,13 @@ PropInfo& AddOrReplaceProp(ElementClass& cls, std::string_view name, TTypeKind k
   p.Name = std::string(name);
   p.Kind = kind;
   if (i >= 0) {
+    // Same name, same place: an index stays true.
     cls.Props[static_cast<size_t>(i)] = std::move(p);
     return cls.Props[static_cast<size_t>(i)];
   }
   cls.Props.push_back(std::move(p));
+  // A class extended after it was indexed answers by scanning until it is
+  // indexed again.
   return cls.Props.back();
 }
 

@@ -128,10 +128,19 @@ class ElementClass {
 
   // Called once by the class builder.
   void Link(const ElementClass* parent);
+  // Indexes the properties by name; the class builder calls it once the
+  // class is described. Grids, rules and scripts look properties up by name
+  // for every cell and value, over lists of a hundred names and more.
+  void IndexProps();
 
  private:
   int depth_ = 0;
   std::vector<const ElementClass*> ancestors_;  // root first, this class last
+  // Open addressing over the names folded to upper case: the index of the
+  // first property of the name, -1 for an empty slot. Used only while it
+  // covers exactly the properties held (propsIndexed_).
+  std::vector<int32_t> propSlots_;
+  size_t propsIndexed_ = 0;
 };
 
 // Tag for raw-initialising construction: members take their in-class

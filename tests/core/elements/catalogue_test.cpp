@@ -195,6 +195,40 @@ TEST_F(CatalogueTest, PropertyListsKeepBaseOrder) {
   EXPECT_EQ(probe.FindProp("Flag")->Enum->Values[1], "True");
 }
 
+// The by-name look-up answers as a scan of the list would, whatever the
+// case of the name: for every property of every class in the catalogue.
+TEST_F(CatalogueTest, PropertyLookUpByNameAgreesWithAScan) {
+  auto scan = [](const ElementClass& c, std::string_view name) {
+    for (size_t i = 0; i < c.Props.size(); ++i)
+      if (SameTextAscii(c.Props[i].Name, name)) return static_cast<int>(i);
+    return -1;
+  };
+  int checked = 0;
+  for (TElement* e : ElementClasses()->Children()) {
+    auto* entry = e ? e->As<TFenraClass>() : nullptr;
+    const ElementClass* c = entry ? entry->ElementClassRef() : nullptr;
+    if (!c) continue;
+    for (const PropInfo& p : c->Props) {
+      for (const std::string& name : {p.Name, AsciiUpperCase(p.Name), AsciiLowerCase(p.Name)})
+        ASSERT_EQ(c->IndexOfProp(name), scan(*c, name)) << c->Name << "." << name;
+      ++checked;
+    }
+    EXPECT_EQ(c->IndexOfProp(""), -1) << c->Name;
+    EXPECT_EQ(c->IndexOfProp("NoSuchPropertyAnywhere"), -1) << c->Name;
+  }
+  EXPECT_GT(checked, 100);
+
+  // A class extended after it was indexed still finds every property.
+  ElementClass grown;
+  grown.Props = TProbe::StaticClass().Props;
+  grown.IndexProps();
+  AddOrReplaceProp(grown, "Late", tkInteger);
+  AddOrReplaceProp(grown, "number", tkInteger);  // replaced in place
+  EXPECT_EQ(grown.IndexOfProp("LATE"), static_cast<int>(grown.Props.size()) - 1);
+  EXPECT_EQ(grown.IndexOfProp("Number"), TProbe::StaticClass().IndexOfProp("Number"));
+  EXPECT_EQ(grown.IndexOfProp("Absent"), -1);
+}
+
 TEST_F(CatalogueTest, CatalogueEntryDescribesItsClass) {
   TFenraClass* entry = ElementClasses()->FindClass("TProbe");
   ASSERT_NE(entry, nullptr);

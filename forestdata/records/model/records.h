@@ -1,0 +1,804 @@
+#pragma once
+// The records of one unit's forest-management plan and the collections that
+// hold them: the unit owns compartments, a compartment sub-compartments, a
+// sub-compartment stands, a stand its stand groups, non-stand land,
+// categories, special statuses and organisation levels, a stand group its
+// storeys, a storey its species and afforestation rows, a species its
+// damage rows. Every collection is created by its owner's accessor on first
+// use and registered as the owner's child, so the plan is one entity tree
+// that files, grids and scripts walk by property name. The published names
+// of the stored fields are the column names of the inventory tables.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forestdata/codelists/base/lesniprvek.h"
+
+namespace sulka {
+
+class TLHC;
+class TOddeleni;
+class TDilec;
+class TPorost;
+class TPorostniSkupina;
+class TEtaz;
+class TDrevina;
+class TZalesneni;
+class TPoskozeni;
+class TBezlesi;
+class TJinyPozemek;
+class TOstatni;
+class TKategorie1;
+class TZvlSt;
+class TOrg_Uroven;
+class TFPole;
+class TOddeleniMN;
+class TDilecMN;
+class TPorostMN;
+class TPorostniSkupinaMN;
+class TBezlesiMN;
+class TJinyPozemekMN;
+class TOstatniMN;
+class TKategorie1MN;
+class TZvlStMN;
+class TOrg_UrovenMN;
+class TEtazMN;
+class TDrevinaMN;
+class TZalesneniMN;
+class TPoskozeniMN;
+class TNasobny_LongIntMN;
+class TNasobny_VlastnikMN;
+class TRadekLHEvidenceMN;
+
+// --- the area-sum table --------------------------------------------------------
+
+class TRadekPole : public TElement {
+  SULKA_CLASS(TRadekPole, TElement)
+ public:
+  TRadekPole() = default;
+  const std::string& GetKlasifikator() const { return klasifikator_; }
+  // At most 30 characters: a longer text is cut after a warning.
+  void SetKlasifikator(const std::string& text);
+  double ProPlocha = 0;
+  int32_t Soucet = 0;
+
+ private:
+  std::string klasifikator_;
+};
+
+class TFPole : public TOwnerEntity {
+  SULKA_CLASS(TFPole, TOwnerEntity)
+ public:
+  static constexpr int kRadku = 40;
+  TFPole();
+  // Row k of 1 to 40; nil for any other k.
+  TRadekPole* Radek(int k) const;
+};
+
+// --- the record bases ------------------------------------------------------------
+
+class TLesniPrvek : public TObecnyLesniPrvek {
+  SULKA_CLASS(TLesniPrvek, TObecnyLesniPrvek)
+ public:
+  TLesniPrvek();
+
+  bool GetMaSmazany() override;
+  TOwnerEntity* GetCiselFenra() { return GetCiselFenraOwnEnt(); }
+  int32_t GetZasobaCelkem() { return SumaPodleProperty("Etaz_ZAS_CELK"); }
+  int32_t GetHektarovaZasobaCelkem() { return SumaPodleProperty("Etaz_ZAS_HA"); }
+  int32_t GetSouseCelkem() { return SumaPodleProperty("Etaz_OBJ_SOUS"); }
+  int32_t GetTezbyCelkem() { return SumaPodleProperty("Etaz_TO") + SumaPodleProperty("Etaz_TV"); }
+  int32_t GetTezbyVychovne() { return SumaPodleProperty("Etaz_TV"); }
+  // The unit above the record, nil without one.
+  TLHC* GetOwnerLHC();
+  // Whether the user entered the field's value: its field colour is blue
+  // (clAqua). A field without a colour counts as not entered.
+  bool FieldIsUserEntered(std::string_view name);
+
+  int32_t KontrolaP0110 = 0;
+  bool JeNactenCely = false;
+
+ protected:
+  // The stand's lists, through the stand's accessors; nil until first used.
+  ElementRef<TKategorie1MN> kategorie1_;
+  ElementRef<TZvlStMN> zvlSt_;
+  ElementRef<TOrg_UrovenMN> orgUroven_;
+  ElementRef<TKategorie1MN> smazanyKategorie1_;
+  ElementRef<TZvlStMN> smazanyZvlSt_;
+  // Declared for deleted elements of a kind no operation deletes.
+  ElementRef<TLesniMnozina> smazanyTreti_;
+};
+
+class TLesniSlozenyPrvek : public TLesniPrvek {
+  SULKA_CLASS(TLesniSlozenyPrvek, TLesniPrvek)
+ public:
+  TLesniSlozenyPrvek() = default;
+  TFPole* GetFPole();
+  int32_t PocetKatastru = 0;  // the number of used rows of the area-sum table
+  int32_t PoradiAktualnihoKatastruZeSkupin = 0;
+
+ private:
+  ElementRef<TFPole> fPole_;
+};
+
+// --- unit, compartment, sub-compartment, stand ----------------------------------
+
+class TLHC : public TLesniSlozenyPrvek {
+  SULKA_CLASS(TLHC, TLesniSlozenyPrvek)
+ public:
+  TLHC();
+
+  // The compartments, one at a time: adding one frees the one held.
+  TOddeleniMN* GetOddeleniMN();
+  TOddeleni* GetOddeleni();
+  // The current path, create-if-missing (a level without a current element
+  // selects or creates the element keyed "Vzdy").
+  TOddeleni* GetOddeleniVzdy();
+  TDilec* GetDilecVzdy();
+  TPorost* GetPorostVzdy();
+  TPorostniSkupina* GetPorostniSkupinaVzdy();
+  TEtaz* GetEtazVzdy();
+  TDrevina* GetDrevinaVzdy();
+  TDrevina* GetDrevinaVzdyN();
+  TPoskozeni* GetPoskozeniVzdy();
+  TZalesneni* GetZalesneniVzdy();
+  TZalesneni* GetZalesneniVzdyN();
+  TBezlesi* GetBezlesiVzdy();
+  TJinyPozemek* GetJinyPozemekVzdy();
+  TOstatni* GetOstatniVzdy();
+  TZvlSt* GetZvlStVzdy();
+  // The current path, nil-if-missing.
+  TOddeleni* GetOddeleniKdyzJe();
+  TDilec* GetDilecKdyzJe();
+  TPorost* GetPorostKdyzJe();
+  TPorostniSkupina* GetPorostniSkupinaKdyzJe();
+  TEtaz* GetEtazKdyzJe();
+  TDrevina* GetDrevinaKdyzJe();
+  TPoskozeni* GetPoskozeniKdyzJe();
+  TZalesneni* GetZalesneniKdyzJe();
+  TBezlesi* GetBezlesiKdyzJe();
+  TJinyPozemek* GetJinyPozemekKdyzJe();
+  TOstatni* GetOstatniKdyzJe();
+
+  TRadekLHEvidenceMN* GetLHEvidence() const { return lhEvidence_; }
+
+  int32_t LHC_KOD = 0;
+  int32_t LHC_KOD_ID = 0;
+  std::string LHC_NAZ;
+  std::string LHP_OD;
+  std::string LHP_DO;
+  std::string PUVOD_DAT;
+  std::string UHUL_KOD;
+  int32_t ETAT_TO = 0;
+  int32_t ETAT_TV = 0;
+  int32_t ETAT = 0;
+  std::string LHP_TAX;
+  int32_t ETAT_TVYB = 0;
+  std::string LHP_Z_OD;
+  std::string LHP_Z_DO;
+  std::string LHP_Z_TAX;
+  int32_t TEZ_PROC = 0;
+  int32_t NOR_PAS = 0;
+  int32_t LHC_PN_PRO = 0;
+  int32_t LHC_IND = 0;
+  int32_t LHC_IND_TV = 0;
+  int32_t LHC_IND_TO = 0;
+  int32_t LHC_MAX = 0;
+  std::string LHP_LIC;
+  std::string LHP_Z_LIC;
+  double MVYCH_DO40 = 0;
+  double VYCH_DO40 = 0;
+  int32_t LHP_NEZDAR = 0;
+  std::string KU_DATUM;
+  bool VerzeProPark1 = false;
+  bool VerzeProSLPKrtiny = false;
+  bool VerzeProRador = false;
+  bool VerzeProCesSvyc = false;
+  std::string LHO;
+  bool ExportProZAZ = false;
+  // How the obligatory minimum share is filled in.
+  int32_t ZpusobVyplneniPovinnehoMZD = 0;
+
+ private:
+  ElementRef<TOddeleniMN> oddeleni_;
+  // The unit's record book; nothing in the record model attaches one.
+  TRadekLHEvidenceMN* lhEvidence_ = nullptr;
+};
+
+class TOddeleni : public TLesniSlozenyPrvek {
+  SULKA_CLASS(TOddeleni, TLesniSlozenyPrvek)
+ public:
+  TOddeleni();
+
+  bool GetMaSmazany() override;
+  int32_t GetODD() const { return odd_; }
+  void SetODD(int32_t value);
+  TDilecMN* GetDilecMN();
+  TDilecMN* GetSmazanyDilecMN();
+  TDilec* GetDilec();
+  TDilec* GetDilecAt(int index);
+  // The sub-compartment of the key; the current one stays current.
+  TDilec* DilecJmenem(const std::string& key);
+  // Frees the zero values of the multi-valued protection codes of every
+  // stand group and non-stand element of the compartment.
+  void RemoveZeroMultiCodes();
+  // Sets the stand groups' follow-the-area flags from their storeys' colours.
+  void SetMenitFromColours();
+
+  bool Ulozeno = false;
+
+ private:
+  int32_t odd_ = 0;
+  ElementRef<TDilecMN> dilec_;
+  ElementRef<TDilecMN> smazanyDilec_;
+};
+
+class TDilec : public TLesniSlozenyPrvek {
+  SULKA_CLASS(TDilec, TLesniSlozenyPrvek)
+ public:
+  TDilec() = default;
+
+  bool GetMaSmazany() override;
+  const std::string& GetDIL() const { return dil_; }
+  void SetDIL(const std::string& value);
+  std::string GetCeleOznaceni();
+  std::string GetCeleOznaceniKratce();
+  TOddeleni* GetOwnerOddeleni();
+  TPorostMN* GetPorostMN();
+  TPorost* GetPorost();
+  TPorost* GetPorostAt(int index);
+  TPorost* PorostJmenem(const std::string& key);
+
+ private:
+  std::string dil_;
+  ElementRef<TPorostMN> porost_;
+  ElementRef<TPorostMN> smazanyPorost_;  // declared, never created
+};
+
+class TPorost : public TLesniSlozenyPrvek {
+  SULKA_CLASS(TPorost, TLesniSlozenyPrvek)
+ public:
+  TPorost() = default;
+
+  bool GetMaSmazany() override;
+  const std::string& GetPOR() const { return por_; }
+  void SetPOR(const std::string& value);
+  std::string GetCeleOznaceni();
+  std::string GetCeleOznaceniKratce();
+  TDilec* GetOwnerDilec();
+
+  TPorostniSkupinaMN* GetPorostniSkupinaMN();
+  TBezlesiMN* GetBezlesiMN();
+  TJinyPozemekMN* GetJinyPozemekMN();
+  TOstatniMN* GetOstatniMN();
+  TKategorie1MN* GetKategorie1MN();
+  TZvlStMN* GetZvlStMN();
+  TOrg_UrovenMN* GetOrg_UrovenMN();
+  TKategorie1MN* GetSmazanyKategorie1MN();
+  TZvlStMN* GetSmazanyZvlStMN();
+
+  TPorostniSkupina* GetPorostniSkupina();
+  TBezlesi* GetBezlesi();
+  TJinyPozemek* GetJinyPozemek();
+  TOstatni* GetOstatni();
+  TPorostniSkupina* GetPorostniSkupinaAt(int index);
+  TBezlesi* GetBezlesiAt(int index);
+  TJinyPozemek* GetJinyPozemekAt(int index);
+  TOstatni* GetOstatniAt(int index);
+  TZvlSt* GetZvlStAt(int index);
+  TKategorie1* GetKategorie1At(int index);
+
+  // A record created in the program frees the element; one read from data
+  // keeps it among the deleted ones.
+  void SmazKategorii1(TKategorie1* k);
+  void SmazZvlSt(TZvlSt* z);
+
+  std::string PAS_OHR;
+  std::string LES_OBL;
+  std::string LES_PODOBL;
+  int32_t KAT_SPEC = 0;
+  std::string MAJ_KOD;
+  int32_t MAJ_DRUH = 0;
+  std::string SDR_POR;
+  std::string DRUH_POZ;
+  std::string OLH_98n;
+  std::vector<std::string> POR_TEXT;  // the text lines
+  std::string HIST_ROZD;
+  int32_t HIST_LHC = 0;
+  std::string HIST_LHPOD;
+  std::string KATEG_ST;
+  int32_t DRUH_UZIV_ST = 0;
+  std::string TER_SK_POR_ST;
+  std::string ZONACE;
+  int32_t CISLO_ZONY = 0;
+
+ private:
+  std::string por_;
+  ElementRef<TPorostniSkupinaMN> skupiny_;
+  ElementRef<TBezlesiMN> bezlesi_;
+  ElementRef<TOstatniMN> ostatni_;
+  ElementRef<TJinyPozemekMN> jinyPozemek_;
+  // Declared for deleted elements of kinds no operation deletes.
+  ElementRef<TPorostniSkupinaMN> smazanySkupiny_;
+  ElementRef<TBezlesiMN> smazanyBezlesi_;
+  ElementRef<TOstatniMN> smazanyOstatni_;
+  ElementRef<TJinyPozemekMN> smazanyJinyPozemek_;
+};
+
+// --- records with an area -------------------------------------------------------------
+
+class TLesniPlosnyPrvek : public TLesniPrvek {
+  SULKA_CLASS(TLesniPlosnyPrvek, TLesniPrvek)
+ public:
+  TLesniPlosnyPrvek() = default;
+
+  TPorost* GetOwnerPorost();
+  TNasobny_VlastnikMN* GetVlastnikMN();
+  TNasobny_LongIntMN* GetEVL_KODmn();
+  TNasobny_LongIntMN* GetNPP_KODmn();
+  TNasobny_LongIntMN* GetNPR_KODmn();
+  // The designation after the stand's short one: the label and the key.
+  std::string OznaceniUPorostu(std::string_view label, std::string_view key);
+  // Frees every zero value of the multi-valued codes that exist.
+  void RemoveZeroCodes();
+
+  double StaraPlocha = 0;
+  double Plocha0 = 0;
+  double Vymera = 0;
+  double Plocha = 0;
+  double PlochaDleP0110 = 0;
+  double VymeraDleP0110 = 0;
+  int32_t KVAL_P = 0;
+  int32_t POT_VLAST = 0;
+  std::string SKUPPARC;
+  int32_t LLES_URAD = 0;  // a forest office, or a municipality plus 200000
+  int32_t KU_KOD = 0;
+  bool PouzivatPlochuJakoVymeru = false;
+  std::string Zona1;
+  std::string PLT;
+  std::string LT;
+  std::string SLT;
+  int32_t PO_KOD = 0;
+  int32_t CHKO_KOD = 0;
+  int32_t CHKO_Z_KOD = 0;
+  int32_t NP_KOD = 0;
+  int32_t NP_Z_KOD = 0;
+  int32_t PP_KOD = 0;
+  int32_t PR_KOD = 0;
+  int32_t SCHU_KOD = 0;
+  int32_t LVS = 0;
+  std::string MNG_REZIM;
+
+ private:
+  ElementRef<TNasobny_VlastnikMN> vlastnik_;
+  ElementRef<TNasobny_LongIntMN> evl_;
+  ElementRef<TNasobny_LongIntMN> npp_;
+  ElementRef<TNasobny_LongIntMN> npr_;
+};
+
+class TPorostniSkupina : public TLesniPlosnyPrvek {
+  SULKA_CLASS(TPorostniSkupina, TLesniPlosnyPrvek)
+ public:
+  TPorostniSkupina();
+
+  bool GetMaSmazany() override;
+  const std::string& GetPSK() const { return psk_; }
+  // Normalised; refused when another group of the collection has the value.
+  void SetPSK(const std::string& value);
+  std::string GetCeleOznaceni();
+  std::string GetCeleOznaceniKratce();
+  TEtazMN* GetEtazMN();
+  TEtaz* GetEtaz();
+  TEtaz* GetEtazAt(int index);
+  // Each storey's follow-the-area flags are set unless the user entered the field.
+  void SetMenitFromColours();
+  double GetTO_P_P0135() const { return Pl_Zasahu_P0135[0]; }
+  void SetTO_P_P0135(double value) { Pl_Zasahu_P0135[0] = value; }
+
+  int32_t PRIB_VZD = 0;
+  int32_t CIL_HS = 0;
+  std::string HOSP_TVAR;
+  std::string TER_TYP;
+  std::string Terenni_skupina;
+  int32_t Uzivatel = 0;
+  int32_t HOSP_ZP = 0;
+  std::string DAN;
+  std::string PSK_TEXT;
+  int32_t SRAFA = 0;
+  int32_t ZPUSOB_P0135 = 0;
+  double Pl_Zasahu_P0135[5] = {0, 0, 0, 0, 0};  // slot 1 published as TO_P_P0135
+  double Proc_P0135 = 0;
+  double ProcTO_P0135 = 0;
+  std::string PSK_Nactene;
+  std::string StareOzn;
+  std::string Face;
+  std::string BotanLok;
+  std::string SegmVyv;
+  std::string TypManag;
+  std::string TxtNepis;
+  std::string KodPrirStan;
+  std::string Biotop;
+  std::string RSO;
+  std::string Revize;
+  std::string Prioritni;
+  int32_t Rok_Sum = 0;
+  std::string StupPriroz;
+  int32_t PocetCasti = 0;
+
+ private:
+  std::string psk_;
+  ElementRef<TEtazMN> etaz_;
+  ElementRef<TEtazMN> smazanyEtaz_;  // declared, never created
+};
+
+class TLesniPlosnyNeporostniPrvek : public TLesniPlosnyPrvek {
+  SULKA_CLASS(TLesniPlosnyNeporostniPrvek, TLesniPlosnyPrvek)
+ public:
+  TLesniPlosnyNeporostniPrvek() = default;
+  std::string VYUZITI;
+  std::string INV_CIS;
+};
+
+class TBezlesi : public TLesniPlosnyNeporostniPrvek {
+  SULKA_CLASS(TBezlesi, TLesniPlosnyNeporostniPrvek)
+ public:
+  TBezlesi() = default;
+  int32_t GetBZL() const { return key_; }
+  void SetBZL(int32_t value);
+  std::string GetCeleOznaceni();
+  std::string BZL_VYUZ;
+
+ private:
+  int32_t key_ = 0;
+};
+
+class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
+  SULKA_CLASS(TJinyPozemek, TLesniPlosnyNeporostniPrvek)
+ public:
+  TJinyPozemek() = default;
+  int32_t GetJP() const { return key_; }
+  void SetJP(int32_t value);
+  std::string GetCeleOznaceni();
+  std::string JP_PUPFL;
+  std::string DRUH_POZ;
+  std::string JP_VYUZ;
+
+ private:
+  int32_t key_ = 0;
+};
+
+class TOstatni : public TLesniPlosnyNeporostniPrvek {
+  SULKA_CLASS(TOstatni, TLesniPlosnyNeporostniPrvek)
+ public:
+  TOstatni() = default;
+  int32_t GetOST() const { return key_; }
+  void SetOST(int32_t value);
+  std::string GetCeleOznaceni();
+  std::string DRUH_POZ;
+  std::string OST_VYUZ;
+
+ private:
+  int32_t key_ = 0;
+};
+
+// --- storey, species, afforestation, damage ----------------------------------
+
+class TEtaz : public TLesniPrvek {
+  SULKA_CLASS(TEtaz, TLesniPrvek)
+ public:
+  TEtaz();
+
+  bool GetMaSmazany() override;
+  const std::string& GetETAZ() const { return etaz_; }
+  void SetETAZ(const std::string& value);
+  std::string GetCeleOznaceni();
+  TPorostniSkupina* GetOwnerPorostniSkupina();
+  TZalesneniMN* GetZalesneniMN();
+  TZalesneniMN* GetSmazanyZalesneniMN();
+  // Adopts a child named "TDrevinaMN" (a storey read from an object file).
+  TDrevinaMN* GetDrevinaMN();
+  TDrevina* GetDrevina();
+  TZalesneni* GetZalesneni();
+  TDrevina* GetDrevinaAt(int index);
+  TZalesneni* GetZalesneniAt(int index);
+  void SmazZalesneni(TZalesneni* z);
+  TRadekLHEvidenceMN* GetLHEvidence() const { return lhEvidence_; }
+
+  std::string ETAZ_nactene;
+  int32_t HS = 0;
+  double ETAZ_PP = 0;
+  double ETAZ_PS = 0;
+  bool ETAZ_PSMenit = false;
+  int32_t PODIL_ET = 0;
+  int32_t OBMYTI = 0;
+  int32_t OBN_DOBA = 0;
+  int32_t POC_OBNOVY = 0;
+  int32_t VEK = 0;
+  int32_t ZAKM = 0;
+  int32_t KVAL_HS = 0;
+  int32_t M_Z_ZASOBY = 0;
+  int32_t M_TEZ_PROC = 0;
+  std::string ODVOZ_TEZ;
+  int32_t Rok_zjisteni_zasoby = 0;
+  int32_t MZD = 0;
+  std::string HOSP_TV;
+  std::string EtVedle;
+  std::string EKOL_HOD;
+  std::string STR_VRS;
+  double PRO_P = 0;
+  bool PRO_PMenit = false;
+  std::string PRO_NAL;
+  int32_t PRO_POC = 0;
+  double TV_P = 0;
+  bool TV_PMenit = false;
+  std::string TV_NAL;
+  int32_t TV_POC = 0;
+  double TO_P = 0;
+  bool TO_PMenit = false;
+  std::string TO_NAL;
+  std::string TO_DUVOD;
+  std::string TO_ZPUSOB;
+  double TBH_P = 0;
+  int32_t ProcentoTBH = 0;
+  double TVYB_P = 0;
+  std::string TVYB_NAL;
+  int32_t ZP_TEZ_ST = 0;
+  int32_t TER_TYP_ST = 0;
+  int32_t NALEH_ST = 0;
+  double ZalP = 0;          // behind ZAL_P_KEV
+  std::string ZalDruh;      // behind ZAL_DRUH
+  std::string ChybaHSDlePhs;
+  bool PlochaZalesneniMenit = false;
+  double Podil_TO_P = 0;
+
+ private:
+  std::string etaz_;
+  ElementRef<TZalesneniMN> zalesneni_;
+  ElementRef<TDrevinaMN> drevina_;
+  ElementRef<TZalesneniMN> smazanyZalesneni_;
+  ElementRef<TDrevinaMN> smazanyDrevina_;  // declared, never created
+  TRadekLHEvidenceMN* lhEvidence_ = nullptr;
+};
+
+class TDrevina : public TLesniPrvek {
+  SULKA_CLASS(TDrevina, TLesniPrvek)
+ public:
+  TDrevina() = default;
+
+  bool GetMaSmazany() override;
+  const std::string& GetDR_ZKR() const { return drZkr_; }
+  void SetDR_ZKR(const std::string& value);
+  std::string GetCeleOznaceni();
+  TEtaz* GetOwnerEtaz();
+  TPoskozeniMN* GetPoskozeniMN();
+  TPoskozeniMN* GetSmazanyPoskozeniMN();
+  TPoskozeni* GetPoskozeni();
+  TPoskozeni* GetPoskozeniAt(int index);
+
+  int32_t ZAST = 0;
+  int32_t TLOUSTKA = 0;
+  int32_t VYSKA = 0;
+  int32_t BON_A = 0;
+  int32_t ZAS_TAB_HA = 0;
+  int32_t DR_ZAS_HA = 0;
+  int32_t DR_ZAS_CEL = 0;
+  int32_t POCET_KMENU = 0;
+  double VYCETNI_ZAKLADNA = 0;
+  std::string GEN_KLAS;
+  std::string VYB_STR;
+  std::string DR_PUVOD;
+  std::string IMISE;
+  int32_t PROC_SOUS = 0;
+  std::string DR_KVAL;
+  int32_t BON_R = 0;
+  double Vi = 0;
+  int32_t METODA_ZJISTENI_PRIRUSTU = 0;
+  int32_t DR_CBP = 0;
+  double PLOCHA_DREVINY = 0;
+  int32_t POC_JEHL = 0;
+  std::string ZPZADZAS;
+  std::string DR_STAV_ZPRAC;
+  int32_t DR_TV = 0;
+  int32_t N_ProcentoTV = 0;
+  int32_t N_ObjemHaTV = 0;
+  std::string ZpZadTV;
+  std::string TV_STAV_ZPRAC;
+  int32_t DR_TO = 0;
+  std::string ZpZadTO;
+  std::string TO_STAV_ZPRAC;
+  int32_t DR_TVYB = 0;
+  std::string ZDR_REP;
+  int32_t GEN_PUVOD = 0;
+  std::string GEN_PUVOD_OBLAST;
+  int32_t RS_KLON = 0;
+  int32_t HK = 0;
+  int32_t Volny = 0;
+  bool JedinaProTO_P = false;
+  bool JedinaProTV_P = false;
+
+ private:
+  std::string drZkr_;
+  ElementRef<TPoskozeniMN> poskozeni_;
+  ElementRef<TPoskozeniMN> smazanyPoskozeni_;
+};
+
+class TZalesneni : public TLesniPrvek {
+  SULKA_CLASS(TZalesneni, TLesniPrvek)
+ public:
+  TZalesneni() = default;
+  const std::string& GetZAL_DR() const { return zalDr_; }
+  void SetZAL_DR(const std::string& value);
+  std::string GetCeleOznaceni();
+  TEtaz* GetOwnerEtaz();
+
+  std::string ZAL_DRUH;
+  double ZAL_P = 0;
+  int32_t ZAL_DR_P = 0;
+  int32_t ZpZadZal = 0;
+
+ private:
+  std::string zalDr_;
+};
+
+class TPoskozeni : public TLesniPrvek {
+  SULKA_CLASS(TPoskozeni, TLesniPrvek)
+ public:
+  TPoskozeni() = default;
+  int32_t GetPOSKOZ_D() const { return key_; }
+  void SetPOSKOZ_D(int32_t value);
+  std::string GetCeleOznaceni();
+  TDrevina* GetOwnerDrevina();
+
+  int32_t POSKOZ_R = 0;
+  int32_t POSKOZ_ST = 0;
+
+ private:
+  int32_t key_ = 0;
+};
+
+// --- the stand's lists ---------------------------------------------------------------
+
+class TKategorie1 : public TLesniPrvek {
+  SULKA_CLASS(TKategorie1, TLesniPrvek)
+ public:
+  TKategorie1() = default;
+  TPorost* GetOwnerPorost();
+  int32_t GetKAT_SPEC();
+  std::string GetCeleOznaceni();
+  std::string KATEGORIE;
+};
+
+class TZvlSt : public TLesniPrvek {
+  SULKA_CLASS(TZvlSt, TLesniPrvek)
+ public:
+  TZvlSt() = default;
+  TPorost* GetOwnerPorost();
+  const std::string& GetZVL_STATUT() const { return zvlStatut_; }
+  void SetZVL_STATUT(const std::string& value);
+  std::string GetCeleOznaceni();
+  bool Z_Porostu = false;
+
+ private:
+  std::string zvlStatut_;
+};
+
+class TOrg_Uroven : public TLesniPrvek {
+  SULKA_CLASS(TOrg_Uroven, TLesniPrvek)
+ public:
+  TOrg_Uroven() = default;
+  TPorost* OwnerPorost();
+  std::string GetCeleOznaceni();
+  int32_t ORG_UROVEN = 0;
+};
+
+// --- multi-valued numbers -----------------------------------------------------------
+
+class TNasobny_LongInt : public TObecnyLesniPrvek {
+  SULKA_CLASS(TNasobny_LongInt, TObecnyLesniPrvek)
+ public:
+  TNasobny_LongInt() = default;
+  int32_t GetCISLO_LongInt() const { return cislo_; }
+  void SetCISLO_LongInt(int32_t value);
+
+ private:
+  int32_t cislo_ = 0;
+};
+
+class TNasobny_Vlastnik : public TObecnyLesniPrvek {
+  SULKA_CLASS(TNasobny_Vlastnik, TObecnyLesniPrvek)
+ public:
+  TNasobny_Vlastnik() = default;
+  int32_t GetCISLO_TEL() const { return cislo_; }
+  void SetCISLO_TEL(int32_t value);
+
+ private:
+  int32_t cislo_ = 0;
+};
+
+// --- the registered subclasses that add nothing --------------------------------------
+
+class TLHCMoje : public TLHC {
+  SULKA_CLASS(TLHCMoje, TLHC)
+ public:
+  TLHCMoje() = default;
+};
+class TOddeleniMoje : public TOddeleni {
+  SULKA_CLASS(TOddeleniMoje, TOddeleni)
+ public:
+  TOddeleniMoje() = default;
+};
+class TDilecMoje : public TDilec {
+  SULKA_CLASS(TDilecMoje, TDilec)
+ public:
+  TDilecMoje() = default;
+};
+class TPorostMoje : public TPorost {
+  SULKA_CLASS(TPorostMoje, TPorost)
+ public:
+  TPorostMoje() = default;
+};
+class TPorostniSkupinaMoje : public TPorostniSkupina {
+  SULKA_CLASS(TPorostniSkupinaMoje, TPorostniSkupina)
+ public:
+  TPorostniSkupinaMoje() = default;
+};
+
+// --- the collections ---------------------------------------------------------------------
+
+#define SULKA_RECORD_COLLECTION(Cls, Element)                 \
+  class Cls : public TLesniMnozina {                          \
+    SULKA_CLASS(Cls, TLesniMnozina)                           \
+   public:                                                    \
+    Cls();                                                    \
+    Element* GetAktualni() const;                             \
+  };
+
+SULKA_RECORD_COLLECTION(TOddeleniMN, TOddeleni)
+SULKA_RECORD_COLLECTION(TDilecMN, TDilec)
+SULKA_RECORD_COLLECTION(TPorostMN, TPorost)
+SULKA_RECORD_COLLECTION(TBezlesiMN, TBezlesi)
+SULKA_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek)
+SULKA_RECORD_COLLECTION(TOstatniMN, TOstatni)
+SULKA_RECORD_COLLECTION(TKategorie1MN, TKategorie1)
+SULKA_RECORD_COLLECTION(TZvlStMN, TZvlSt)
+SULKA_RECORD_COLLECTION(TDrevinaMN, TDrevina)
+SULKA_RECORD_COLLECTION(TZalesneniMN, TZalesneni)
+SULKA_RECORD_COLLECTION(TPoskozeniMN, TPoskozeni)
+SULKA_RECORD_COLLECTION(TNasobny_LongIntMN, TNasobny_LongInt)
+SULKA_RECORD_COLLECTION(TNasobny_VlastnikMN, TNasobny_Vlastnik)
+#undef SULKA_RECORD_COLLECTION
+
+// Storey keys are normalised designations.
+class TEtazMN : public TLesniMnozina {
+  SULKA_CLASS(TEtazMN, TLesniMnozina)
+ public:
+  TEtazMN();
+  TEtaz* GetAktualni() const;
+  void SetJmenoAktualnihoPrvku(const std::string& key) override;
+  void SetNovyPrvek(const std::string& key) override;
+};
+
+// Stand-group keys are normalised designation lists.
+class TPorostniSkupinaMN : public TLesniMnozina {
+  SULKA_CLASS(TPorostniSkupinaMN, TLesniMnozina)
+ public:
+  TPorostniSkupinaMN();
+  TPorostniSkupina* GetAktualni() const;
+  void SetJmenoAktualnihoPrvku(const std::string& key) override;
+  void SetNovyPrvek(const std::string& key) override;
+};
+
+// A stand may hold the same organisation level twice: a new element is
+// always added.
+class TOrg_UrovenMN : public TLesniMnozina {
+  SULKA_CLASS(TOrg_UrovenMN, TLesniMnozina)
+ public:
+  TOrg_UrovenMN();
+  TOrg_Uroven* GetAktualni() const;
+  void SetNovyPrvek(const std::string& key) override;
+};
+
+void RegisterRecordModule();
+
+}  // namespace sulka

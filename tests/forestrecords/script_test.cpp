@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/commands/commandline.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka {
+namespace {
+
+// Command scripts build and read a plan by published names only.
+class RecordScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    main = new TTechnology();
+    world->SetMainTool(main);
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
+    cl = new TCommandLine();
+    cl->ByDDE = true;
+    cl->SetInput(data);
+  }
+  void TearDown() override {
+    cl->Free();
+    services.pump.ProcessMessages();
+    world->Free();
+  }
+  std::string One(const std::string& line) {
+    cl->Line = line;
+    cl->DoIt();
+    cl->Line.clear();
+    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
+  }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  TTechnology* main = nullptr;
+  TOwnerEntity* data = nullptr;
+  TCommandLine* cl = nullptr;
+};
+
+TEST_F(RecordScriptTest, AUnitIsBuiltAndReadByName) {
+  for (const char* line : {"CREATEELEMENT(OddeleniMN, M)", "M.NovyPrvek = '12'", "M.AktualniPrvek.ODD = '12'",
+                           "M.AktualniPrvek.DilecMN.NovyPrvek = '3'", "M.AktualniPrvek.Dilec.DIL = '3'"})
+    One(line);
+  EXPECT_EQ(One("M.AktualniPrvek.ODD"), "12");
+  EXPECT_EQ(One("M.AktualniPrvek.Name"), "ODD 12");
+  EXPECT_EQ(One("M.AktualniPrvek.Dilec.CeleOznaceni"), "ODD 123");
+  EXPECT_EQ(One("M.AktualniPrvek.DilecMN.PocetPrvku"), "1");
+}
+
+TEST_F(RecordScriptTest, AStandGroupsFieldsByName) {
+  for (const char* line : {"CREATEELEMENT(PorostniSkupinaMoje, S)", "S.PSK_P0 = '2.5'", "S.TYP_STANOVISTE = 'L1'",
+                           "S.KU_KOD = '612345'"})
+    One(line);
+  // Numbers read back in the program's decimal form.
+  EXPECT_EQ(One("S.Plocha0"), "2,5");
+  EXPECT_EQ(One("S.KodPrirStan"), "L1");
+  EXPECT_EQ(One("S.KU_KOD"), "612345");
+  EXPECT_EQ(One("S.Plocha"), "1");
+}
+
+}  // namespace
+}  // namespace sulka
