@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "forestmodel/builders/featurebuilders.h"
 #include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka::testing {
 namespace {
@@ -618,25 +620,18 @@ class FeatureScriptTest : public FeatureBuilderTest {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data/samples/VRANOV.BLK", dir / "VRANOV.BLK");
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<ScriptWorld>(world);
+    data = script->data;
+    cl = script->cl;
   }
   void TearDown() override {
-    cl->Free();
+    script.reset();
     FeatureBuilderTest::TearDown();
     std::filesystem::remove_all(dir);
   }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
+  std::string One(const std::string& line) { return script->One(line); }
   std::filesystem::path dir;
+  std::unique_ptr<ScriptWorld> script;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };

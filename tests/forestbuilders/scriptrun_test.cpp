@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/commands/commandline.h"
 #include "exchange/shape/shapewriter.h"
 #include "forestmodel/forestunits.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka::testing {
 namespace {
@@ -22,12 +24,9 @@ class BuilderScriptTest : public BuilderTest {
  protected:
   void SetUp() override {
     BuilderTest::SetUp();
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<ScriptWorld>(world);
+    data = script->data;
+    cl = script->cl;
     dir = std::filesystem::temp_directory_path() /
           ("sulka-builderscript-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -35,7 +34,7 @@ class BuilderScriptTest : public BuilderTest {
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
-    cl->Free();
+    script.reset();
     BuilderTest::TearDown();
     std::filesystem::remove_all(dir);
   }
@@ -92,6 +91,7 @@ class BuilderScriptTest : public BuilderTest {
     return names;
   }
 
+  std::unique_ptr<ScriptWorld> script;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
   std::filesystem::path dir;
@@ -180,10 +180,7 @@ TEST_F(BuilderScriptTest, AShapefileSetBuildsAsABlockDoes) {
     EXPECT_NEAR(hectares, 2.0, 1e-9);
     // A fresh interpreter, and no model, for the next mode.
     model->Free();
-    cl->Free();
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    cl = this->script->NewLine();
   }
 }
 

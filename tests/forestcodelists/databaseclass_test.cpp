@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "codelists_fixture.h"
@@ -12,6 +13,7 @@
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/codelists/codes/standlookups.h"
+#include "support/core/scriptworld.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -253,30 +255,19 @@ class SekvenFindScriptTest : public CodeListsTest {
  protected:
   void SetUp() override {
     CodeListsTest::SetUp();
-    world = new TWorld();
-    main = new TTechnology();
-    world->SetMainTool(main);
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<ScriptWorld>();
+    world = script->world;
+    data = script->data;
+    cl = script->cl;
   }
   void TearDown() override {
-    cl->Free();
-    services.pump.ProcessMessages();
-    world->Free();
+    script.reset();
     CodeListsTest::TearDown();
   }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
+  std::string One(const std::string& line) { return script->One(line); }
+
+  std::unique_ptr<ScriptWorld> script;
   TWorld* world = nullptr;
-  TTechnology* main = nullptr;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/commands/commandline.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "records_fixture.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka::testing {
 namespace {
@@ -15,31 +17,19 @@ class ForestDataScriptTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    world = new TWorld();
-    main = new TTechnology();
-    world->SetMainTool(main);
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<ScriptWorld>();
+    world = script->world;
+    data = script->data;
+    cl = script->cl;
   }
   void TearDown() override {
-    cl->Free();
-    services.pump.ProcessMessages();
-    world->Free();
+    script.reset();
     RecordsTest::TearDown();
   }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
+  std::string One(const std::string& line) { return script->One(line); }
 
+  std::unique_ptr<ScriptWorld> script;
   TWorld* world = nullptr;
-  TTechnology* main = nullptr;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };

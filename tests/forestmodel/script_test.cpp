@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/commands/commandline.h"
 #include "forest_fixture.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka {
 namespace {
@@ -16,24 +18,17 @@ class ForestScriptTest : public ForestTest {
  protected:
   void SetUp() override {
     ForestTest::SetUp();
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<ScriptWorld>(world);
+    data = script->data;
+    cl = script->cl;
   }
   void TearDown() override {
-    cl->Free();
+    script.reset();
     ForestTest::TearDown();
   }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
+  std::string One(const std::string& line) { return script->One(line); }
 
+  std::unique_ptr<ScriptWorld> script;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };

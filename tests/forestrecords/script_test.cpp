@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/commands/commandline.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
+#include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -14,31 +16,19 @@ namespace {
 class RecordScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world = new TWorld();
-    main = new TTechnology();
-    world->SetMainTool(main);
-    data = new TOwnerEntity();
-    data->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(data);
-    cl = new TCommandLine();
-    cl->ByDDE = true;
-    cl->SetInput(data);
+    script = std::make_unique<sulka::testing::ScriptWorld>();
+    world = script->world;
+    data = script->data;
+    cl = script->cl;
   }
   void TearDown() override {
-    cl->Free();
-    services.pump.ProcessMessages();
-    world->Free();
+    script.reset();
   }
-  std::string One(const std::string& line) {
-    cl->Line = line;
-    cl->DoIt();
-    cl->Line.clear();
-    return cl->Results().empty() ? std::string("<none>") : cl->Results().front();
-  }
+  std::string One(const std::string& line) { return script->One(line); }
 
   ScopedHeadlessServices services;
+  std::unique_ptr<sulka::testing::ScriptWorld> script;
   TWorld* world = nullptr;
-  TTechnology* main = nullptr;
   TOwnerEntity* data = nullptr;
   TCommandLine* cl = nullptr;
 };
