@@ -9,6 +9,16 @@
 
 namespace sulka::layers {
 
+int32_t MissingParameter(std::initializer_list<Required> params, std::string& message) {
+  int32_t error = 0;
+  for (const Required& r : params)
+    if (!r.present) {
+      error = r.error;
+      message = std::string("Povinný parametr ") + r.name + " chybí";
+    }
+  return error;
+}
+
 void Append(TEntity* layer, TElement* e) {
   if (auto* r = layer->As<TRectEntity>()) r->AddElement(e);
   else layer->SetNextElement(e);

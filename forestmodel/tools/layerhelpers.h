@@ -4,6 +4,7 @@
 // it), a boundary line copied into a layer of its own, the first lines of a
 // long list.
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,17 @@ std::vector<T*> MembersOf(const TElement* c) {
       if (auto* m = e ? e->As<T>() : nullptr) out.push_back(m);
   return out;
 }
+
+// A parameter a run cannot start without, with the error number it stands
+// for. The last one missing decides the error, as the checks run in order.
+struct Required {
+  bool present;
+  int32_t error;
+  const char* name;
+};
+// 0 when every parameter is there; else the error of the last one missing
+// and its message "Povinný parametr … chybí".
+int32_t MissingParameter(std::initializer_list<Required> params, std::string& message);
 
 // Lists in closing messages are cut here; tools keep the full lists.
 constexpr size_t kListedLines = 20;

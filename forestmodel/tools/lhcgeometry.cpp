@@ -137,13 +137,13 @@ void TCreateLHCGeometry::DoIt() {
   UnitsWithoutGeometry.clear();
   auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kCrLf + text, kind); };
 
-  Error = 0;
-  const char* missingName = nullptr;
-  if (!GetLIN_DET()) Error = 1, missingName = "LIN_DET";
-  if (!GetARE_Unit()) Error = 2, missingName = "ARE_Unit";
-  if (!GetForestModel()) Error = 4, missingName = "Model LHC";
-  if (Error >= 1) {
-    tell(std::string("Povinný parametr ") + missingName + " chybí", MsgKind::Error);
+  std::string missing;
+  Error = layers::MissingParameter({{GetLIN_DET() != nullptr, 1, "LIN_DET"},
+                                    {GetARE_Unit() != nullptr, 2, "ARE_Unit"},
+                                    {GetForestModel() != nullptr, 4, "Model LHC"}},
+                                   missing);
+  if (Error) {
+    tell(missing, MsgKind::Error);
     return;
   }
   ElementRef<Tgis_ForestModel> model(GetForestModel());

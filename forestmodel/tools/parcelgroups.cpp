@@ -289,18 +289,16 @@ void TCreateSKPfromPAR::DoIt() {
 
   // Every check that can fail comes first: a run that ends on one has
   // changed nothing.
-  int missing = 0;
-  const char* missingName = nullptr;
-  if (!GetARE_PAR()) missing = 1, missingName = "ARE_PAR";
-  if (!GetARE_SKP()) missing = 2, missingName = "ARE_SKP";
-  if (!GetLIN_SKP()) missing = 3, missingName = "LIN_SKP";
-  if (!GetParcelModel()) missing = 4, missingName = "Model parcel";
-  if (missing) {
-    Error = missing;
-    tell(std::string("Povinný parametr ") + missingName + " chybí", MsgKind::Error);
+  std::string missing;
+  Error = layers::MissingParameter({{GetARE_PAR() != nullptr, 1, "ARE_PAR"},
+                                    {GetARE_SKP() != nullptr, 2, "ARE_SKP"},
+                                    {GetLIN_SKP() != nullptr, 3, "LIN_SKP"},
+                                    {GetParcelModel() != nullptr, 4, "Model parcel"}},
+                                   missing);
+  if (Error) {
+    tell(missing, MsgKind::Error);
     return;
   }
-  Error = 0;
   ElementRef<TEntity> arePar(GetARE_PAR()), areSkp(GetARE_SKP()), linSkp(GetLIN_SKP()), linPar(GetLIN_PAR());
   ElementRef<Tgis_ParcelModel> model(GetParcelModel());
   auto alive = [&] { return arePar && areSkp && linSkp && model; };
@@ -512,18 +510,16 @@ void TCreateSKPGeometry::SetParcelModel(Tgis_ParcelModel* m) { model_ = m; }
 
 void TCreateSKPGeometry::DoIt() {
   auto tell = [&](const std::string& text, MsgKind kind) { Report(Comment + kCrLf + text, kind); };
-  int missing = 0;
-  const char* missingName = nullptr;
-  if (!GetLIN_PAR()) missing = 1, missingName = "LIN_PAR";
-  if (!GetARE_SKP()) missing = 2, missingName = "ARE_SKP";
-  if (!GetLIN_SKP()) missing = 3, missingName = "LIN_SKP";
-  if (!GetParcelModel()) missing = 4, missingName = "Model parcel";
-  if (missing) {
-    Error = missing;
-    tell(std::string("Povinný parametr ") + missingName + " chybí", MsgKind::Error);
+  std::string missing;
+  Error = layers::MissingParameter({{GetLIN_PAR() != nullptr, 1, "LIN_PAR"},
+                                    {GetARE_SKP() != nullptr, 2, "ARE_SKP"},
+                                    {GetLIN_SKP() != nullptr, 3, "LIN_SKP"},
+                                    {GetParcelModel() != nullptr, 4, "Model parcel"}},
+                                   missing);
+  if (Error) {
+    tell(missing, MsgKind::Error);
     return;
   }
-  Error = 0;
   ElementRef<TEntity> linPar(GetLIN_PAR()), areSkp(GetARE_SKP()), linSkp(GetLIN_SKP());
   ElementRef<Tgis_ParcelModel> model(GetParcelModel());
   const std::vector<Tgis_Katastr*> areas = AreasOf(model.get());

@@ -19,6 +19,7 @@
 #include "core/elements/classinfo.h"
 #include "forestdata/records/model/recordbook.h"
 #include "forestdata/records/model/records.h"
+#include "support/core/golden.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -57,29 +58,9 @@ std::string Listing() {
   return out.str();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(RecordClasses, MatchTheGoldenListing) {
   ScopedHeadlessServices services;
-  const std::string now = Listing();
-  if (const char* update = std::getenv("SULKA_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::ofstream(kGolden, std::ios::binary) << now;
-    GTEST_SKIP() << "listing written to " << kGolden;
-  }
-  std::ifstream in(kGolden, std::ios::binary);
-  ASSERT_TRUE(in) << "no listing at " << kGolden << " (SULKA_UPDATE_GOLDEN=1 writes it)";
-  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::vector<std::string> a = Lines(kept), b = Lines(now);
-  // Line by line, so that every class that changed is named.
-  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    SCOPED_TRACE("line " + std::to_string(i + 1));
-    EXPECT_EQ(i < b.size() ? b[i] : "<none>", i < a.size() ? a[i] : "<none>");
-  }
+  sulka::testing::ExpectMatchesGolden(kGolden, Listing());
 }
 
 // The values a new record starts with.

@@ -320,7 +320,7 @@ std::string TLesniMnozina::GetJmenoAktualnihoPrvku() const {
   try {
     return Utf8Substr(e->GetName(), Utf8Length(PredponaName) + 1);
   } catch (const std::exception&) {
-    return std::string(kPrvekNeni);
+    return std::string(kPrvekNeni);  // a name that is not valid UTF-8 names no key
   }
 }
 

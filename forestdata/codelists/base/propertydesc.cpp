@@ -72,7 +72,7 @@ bool SetFromOutsideText(TElement& e, const PropInfo& p, std::string_view raw) {
       default: SetPropText(&e, &p, raw); return true;
     }
   } catch (const std::exception&) {
-    return false;
+    return false;  // a setter that refused the value: the caller reports the item
   }
 }
 
