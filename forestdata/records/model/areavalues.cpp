@@ -12,6 +12,7 @@
 #include "core/base/text.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/standlookups.h"
+#include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
@@ -71,7 +72,8 @@ std::string TLesniPlosnyPrvek::GetKU_KOD_xml() const { return KU_KOD == 0 ? std:
 void TLesniPlosnyPrvek::SetKU_KOD_xml(const std::string& value) {
   if (TLesniMnozina* katastry = PlanSetList(this, PlanList::Katastry)) {
     katastry->SetNovyPrvek(value);
-    if (TElement* novy = katastry->GetAktualniPrvek()) novy->SetPropertyText("Kod", value);
+    if (TElement* novy = katastry->GetAktualniPrvek())
+      if (auto* row = novy->As<TKodPopis>()) row->Kod = value;
   }
   KU_KOD = DigitsToInt(value);
 }

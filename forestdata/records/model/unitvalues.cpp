@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
@@ -263,11 +264,11 @@ void TPorost::SetMAJ_NAZ_xml(const std::string& value) {
   TLesniMnozina* majetky = PlanSetList(this, PlanList::Majetky);
   if (!majetky) return;
   majetky->SetNovyPrvek(MAJ_KOD);
-  TElement* row = majetky->GetAktualniPrvek();
+  auto* row = majetky->GetAktualniPrvek() ? majetky->GetAktualniPrvek()->As<Tmajetky>() : nullptr;
   if (!row) return;  // the owner is there already
-  row->SetPropertyText("MAJ_KOD_C", MAJ_KOD);
-  row->SetPropertyText("MAJ_DRUH_C", std::to_string(MAJ_DRUH));
-  row->SetPropertyText("MAJ_NAZ_C", value);
+  row->MAJ_KOD_C = MAJ_KOD;
+  row->MAJ_DRUH_C = std::to_string(MAJ_DRUH);
+  row->MAJ_NAZ_C = value;
 }
 
 void TPorost::SetOLH_XML(const std::string& value) {
@@ -275,13 +276,13 @@ void TPorost::SetOLH_XML(const std::string& value) {
   TLesniMnozina* olh = PlanSetList(this, PlanList::OLH);
   if (!olh) return;
   olh->SetNovyPrvek(value);
-  TElement* row = olh->GetAktualniPrvek();
-  if (!row) return;
+  auto* row = olh->GetAktualniPrvek() ? olh->GetAktualniPrvek()->As<TOLH>() : nullptr;
+  if (!row) return;  // the manager is there already
   // The licence text of the new code, from the code texts.
   const std::string licence = HasProperty("OLH_LIC") ? GetPropertyText("OLH_LIC") : std::string();
-  row->SetPropertyText("KOD", value);
-  row->SetPropertyText("CIS_LIC", licence);
-  row->SetPropertyText("JMENO", licence);
+  row->KOD = value;
+  row->CIS_LIC = licence;
+  row->JMENO = licence;
 }
 
 // ---------------------------------------------------------------------------
