@@ -45,7 +45,8 @@ TPorost* UnitTest::Stand(const std::string& key) {
 }
 
 TPorostniSkupina* UnitTest::AddGroup(TPorost* p, const std::string& psk, double plocha, double vymera) {
-  p->GetPorostniSkupinaMN()->SetNovyPrvek(psk);
+  // A designation already there gives that group again.
+  p->GetPorostniSkupinaMN()->SetNovyNeboAktualniPrvek(psk);
   TPorostniSkupina* s = p->GetPorostniSkupina();
   s->SetPSK(psk);
   s->Plocha = plocha;
@@ -56,7 +57,7 @@ TPorostniSkupina* UnitTest::AddGroup(TPorost* p, const std::string& psk, double 
 namespace {
 // A non-stand element keyed through its identity property.
 template <class M> auto* AddArea(M* m, const char* keyName, int key, double plocha, double vymera) {
-  m->SetNovyPrvek(std::to_string(key));
+  m->SetNovyNeboAktualniPrvek(std::to_string(key));
   auto* r = m->GetAktualni();
   r->SetPropertyInteger(keyName, key);
   r->Plocha = plocha;
