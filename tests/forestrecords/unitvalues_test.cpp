@@ -12,6 +12,7 @@
 #include "core/elements/owned.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/records/model/recordbook.h"
 #include "forestdata/records/model/switches.h"
 #include "support/platform/smallstack.h"
 #include "tables/table.h"
@@ -415,6 +416,26 @@ TEST_F(UnitValuesTest, CompartmentNamesItsUnit) {
   Owned<TOddeleni> alone = MakeOwned<TOddeleni>();
   EXPECT_EQ(alone->GetPropertyInteger("OwnerLHC_KOD"), 0);
   EXPECT_EQ(alone->GetPropertyText("OwnerLHC_NAZ"), "");
+}
+
+TEST_F(UnitValuesTest, StoreyKeepsItsRecordBookRows) {
+  // The unit has no book: the storey's list is made once, empty, and kept
+  // outside the storey's children, which files and walks go through.
+  TPorostniSkupina* s = AddGroup(por, "1", 1);
+  s->GetEtazMN()->SetNovyPrvek("1");
+  TEtaz* e = s->GetEtaz();
+  const int children = e->GetCount();
+  auto* rows = e->GetRadkyLHEvidenceEtaze();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->GetCount(), 0);
+  EXPECT_EQ(rows->GetAktualniPrvek(), nullptr);
+  EXPECT_EQ(e->GetRadkyLHEvidenceEtaze(), rows);
+  EXPECT_EQ(e->GetCount(), children);
+  EXPECT_EQ(e->GetLHEvidence(), rows);
+  // It goes with the storey.
+  const int32_t handle = HandleOf(rows);
+  s->GetEtazMN()->FreeElement(e);
+  EXPECT_EQ(ElementByHandle(handle), nullptr);
 }
 
 TEST_F(UnitValuesTest, RecordsFindTheirUnitThroughTheFirstOwnerThatHasOne) {

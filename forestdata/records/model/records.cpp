@@ -865,6 +865,7 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.Boolean<&C::PlochaZalesneniMenit, &C::PlochaZalesneniMenit>("PlochaZalesneniMenit");
   b.Float<&C::Podil_TO_P, &C::Podil_TO_P>("Podil_TO_P");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  b.Object<TRadekLHEvidenceMN, &C::GetRadkyLHEvidenceEtaze>("RadkyLHEvidenceEtaze").Never();
 }
 
 TEtaz::TEtaz() {

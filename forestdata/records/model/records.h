@@ -614,7 +614,10 @@ class TEtaz : public TLesniPrvek {
   TDrevina* GetDrevinaAt(int index);
   TZalesneni* GetZalesneniAt(int index);
   void SmazZalesneni(TZalesneni* z);
-  TRadekLHEvidenceMN* GetLHEvidence() const { return lhEvidence_; }
+  TRadekLHEvidenceMN* GetLHEvidence() const;
+  // The unit book's rows of this storey, gathered once on first use and
+  // kept by the storey (unitvalues.cpp).
+  TRadekLHEvidenceMN* GetRadkyLHEvidenceEtaze();
 
   std::string ETAZ_nactene;
   int32_t HS = 0;
@@ -669,7 +672,12 @@ class TEtaz : public TLesniPrvek {
   ElementRef<TDrevinaMN> drevina_;
   ElementRef<TZalesneniMN> smazanyZalesneni_;
   ElementRef<TDrevinaMN> smazanyDrevina_;  // declared, never created
-  TRadekLHEvidenceMN* lhEvidence_ = nullptr;
+  // Not a child: the rows belong to the unit's book, and the storey only
+  // lists them.
+  ElementRef<TRadekLHEvidenceMN> lhEvidence_;
+
+ protected:
+  void Destroying() override;
 };
 
 class TDrevina : public TLesniPrvek {

@@ -17,6 +17,7 @@
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/planlists.h"
+#include "forestdata/records/model/recordbook.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
@@ -329,6 +330,43 @@ int32_t TPorost::GetPocetSkupinBezlaJPaOst() {
 
 int32_t TPorost::GetNejvyssiPocetzBzlJPOst() {
   return MaxInt2(GetBezlesiMN()->GetCount(), MaxInt2(GetJinyPozemekMN()->GetCount(), GetOstatniMN()->GetCount()));
+}
+
+// ---------------------------------------------------------------------------
+// The storey's record-book rows
+
+TRadekLHEvidenceMN* TEtaz::GetLHEvidence() const { return lhEvidence_.get(); }
+
+TRadekLHEvidenceMN* TEtaz::GetRadkyLHEvidenceEtaze() {
+  if (TRadekLHEvidenceMN* kept = lhEvidence_.get()) return kept;
+  auto* rows = new TRadekLHEvidenceMN();
+  lhEvidence_ = rows;
+  TPorostniSkupina* s = GetOwnerPorostniSkupina();
+  TPorost* p = s ? s->GetOwnerPorost() : nullptr;
+  TDilec* d = p ? p->GetOwnerDilec() : nullptr;
+  TOddeleni* o = d ? d->GetOwnerOddeleni() : nullptr;
+  TLHC* lhc = GetOwnerLHC();
+  TRadekLHEvidenceMN* book = lhc ? lhc->GetLHEvidence() : nullptr;
+  if (!book) return rows;
+  const std::string key = PadLeft(std::to_string(o ? o->GetODD() : 0), 4, U'-') + (d ? d->GetDIL() : "") +
+                          (p ? p->GetPOR() : "") + (s ? s->GetPSK() : "") + GetETAZ();
+  constexpr std::string_view kKey = "OddDilPorPskEtMinus";
+  book->SortByProperty(kKey, true);
+  book->CopyElementsWithText(kKey, key, rows);
+  rows->SetAktualniPrvek(nullptr);
+  if (book->GetCount() > 0)
+    if (TElement* current = book->GetAktualniPrvek(); current && current->GetPropertyText(kKey) == key)
+      rows->SetAktualniPrvek(current);
+  return rows;
+}
+
+void TEtaz::Destroying() {
+  // The rows stay with the unit's book; only the storey's list goes.
+  if (TRadekLHEvidenceMN* rows = lhEvidence_.get()) {
+    lhEvidence_ = nullptr;
+    rows->Free();
+  }
+  TLesniPrvek::Destroying();
 }
 
 }  // namespace sulka
