@@ -6,6 +6,7 @@
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/codelists/tables/orazaz.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
 
 namespace sulka {
@@ -20,6 +21,7 @@ void RegisterForestDataClasses() {
   RegisterSekvenFindModule();
   RegisterDatabaseClassModule();
   RegisterCiselnikModule();
+  RegisterPlanSetsModule();
   RegisterOraZazModule();
 }
 
