@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "forestdata/codelists/tables/plansets.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -43,9 +44,9 @@ tciselnik* UnitTest::Holder() {
   return holder_;
 }
 
-TOwnerEntity* UnitTest::PlanSet() {
+TCiselFenra* UnitTest::PlanSet() {
   if (!set_) {
-    set_ = new TOwnerEntity();
+    set_ = new TCiselFenra();
     set_->SetName("CiselFenra");
     lhc->SetNextElement(set_);
   }

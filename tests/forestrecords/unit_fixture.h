@@ -19,6 +19,7 @@
 
 namespace sulka {
 class Table;
+class TCiselFenra;
 }
 
 namespace sulka::testing {
@@ -31,7 +32,7 @@ class UnitTest : public ::testing::Test {
   // The unit's code-list holder, made on first use.
   tciselnik* Holder();
   // The plan-setting set: a child named "CiselFenra" of the unit.
-  TOwnerEntity* PlanSet();
+  TCiselFenra* PlanSet();
   // A Paradox table of the test's folder with the rows (texts in field
   // order), open; the fixture closes it.
   Table* MakeTable(const std::string& file, const FieldDefs& defs, const std::vector<std::string>& key,
@@ -52,7 +53,7 @@ class UnitTest : public ::testing::Test {
 
  private:
   tciselnik* holder_ = nullptr;
-  TOwnerEntity* set_ = nullptr;
+  TCiselFenra* set_ = nullptr;
 };
 
 }  // namespace sulka::testing

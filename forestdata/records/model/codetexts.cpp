@@ -12,6 +12,8 @@
 #include "core/base/strutil.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/tables/orazaz.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
@@ -60,27 +62,20 @@ void SetStandText(TPorost* p, std::string_view text) {
 
 namespace {
 
-// The lists of the plan-setting set that hold code texts. Some are found by
-// the name the set gives them, the others by their class.
+// The lists of the plan-setting set that hold code texts.
 enum class SetList { Majetky, OLH, OrgUr1, OrgUr2, OrgUr3, Katastry, CisSCHU };
 
 TLesniMnozina* PlanSetList(TOwnerEntity* set, SetList which) {
-  if (!set) return nullptr;
-  const char* name = nullptr;
-  const char* cls = nullptr;
+  auto* f = set ? set->As<TCiselFenra>() : nullptr;
+  if (!f) return nullptr;
   switch (which) {
-    case SetList::Majetky: cls = "TmajetkyMN"; break;
-    case SetList::OLH: cls = "TOLHMN"; break;
-    case SetList::OrgUr1: name = "OrgUr1MN"; break;
-    case SetList::OrgUr2: name = "OrgUr2MN"; break;
-    case SetList::OrgUr3: name = "OrgUr3MN"; break;
-    case SetList::Katastry: name = "katastryMN"; break;
-    case SetList::CisSCHU: name = "CisSCHUMN"; break;
-  }
-  for (TElement* e : set->Children()) {
-    if (!e) continue;
-    if (name ? e->GetName() == name : e->ClassName() == cls)
-      if (auto* m = e->As<TLesniMnozina>()) return m;
+    case SetList::Majetky: return f->majetkyMN.get();
+    case SetList::OLH: return f->OLHMN.get();
+    case SetList::OrgUr1: return f->OrgUr1MN.get();
+    case SetList::OrgUr2: return f->OrgUr2MN.get();
+    case SetList::OrgUr3: return f->OrgUr3MN.get();
+    case SetList::Katastry: return f->katastryMN.get();
+    case SetList::CisSCHU: return f->CisSCHUMN.get();
   }
   return nullptr;
 }
