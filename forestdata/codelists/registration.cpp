@@ -5,6 +5,7 @@
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/codes/sekvenfind.h"
+#include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
 
@@ -21,6 +22,7 @@ void RegisterForestDataClasses() {
   RegisterDatabaseClassModule();
   RegisterCiselnikModule();
   RegisterPlanSetsModule();
+  RegisterOraZazModule();
 }
 
 }  // namespace sulka

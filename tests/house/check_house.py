@@ -63,6 +63,7 @@ LIBRARY_ORDER = {
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
     "forestdata/codelists": ["core", "tables"],
+    "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],

@@ -84,8 +84,12 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   int32_t GetVlastnostIndex(std::string_view name);
   // Sets properties from "name=value" items: the name's "_XML" form when
   // the class has one, else the name; unknown names are passed over. A value
-  // that does not fit, and any object reference, is reported and skipped.
+  // that does not fit, and any object reference, is reported (without the
+  // value of personal data) and skipped.
   void LoadPropertiesFromList(const std::vector<std::string>& items);
+  // Whether the property holds a person's data (a birth number, an
+  // address ...): messages never show its value.
+  virtual bool IsPersonalData(std::string_view /*name*/) const { return false; }
 
   // The named property summed over the record's subtree, rounded half to even.
   int32_t SumaPodleProperty(std::string_view name);

@@ -284,7 +284,10 @@ void TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& i
       msg += " prvku označení \"" + GetPropText(this, designation) + "\"";
     else
       msg += " prvku jménem \"" + GetName() + "\"";
-    msg += " nejde načíst hodnota \"" + std::string(value) + "\".";
+    if (IsPersonalData(target->Name))
+      msg += " nejde načíst hodnota.";
+    else
+      msg += " nejde načíst hodnota \"" + std::string(value) + "\".";
     Report(msg);
   }
 }

@@ -242,6 +242,17 @@ const std::string& Tmajetky::GetOLH_C(int manager) const {
   }
 }
 
+bool Tmajetky::IsPersonalData(std::string_view name) const {
+  static constexpr std::string_view kPersonal[] = {
+      "RodneCis_C", "JmePrijm_C", "ObchodJm_C", "Zastupce_C", "PSC_C", "PSC_txt_C", "AdrObec_C",
+      "AdrUlice_C", "AdrCDomu_C", "Obec_C", "JmePrijmZpln_C", "PSCZpln_C", "EMailZpln_C", "ObecZpln_C",
+      "TelefonZpln_C", "UliceZpln_C", "CDomuZpln_C", "FaxZpln_C", "MAJ_NAZ_C", "MAJ_NAZ_C1", "MAJ_NAZ_C2",
+      "MAJ_NAZ_C_DBF"};
+  for (std::string_view p : kPersonal)
+    if (SameTextUpper(p, name)) return true;
+  return false;
+}
+
 std::string Tmajetky::GetNamePorostu() {
   TMajPoPorostechMN* list = GetMajPoPorostechMN();
   if (list->GetCount() > kPorostuNaJmena) return "příliš mnoho";

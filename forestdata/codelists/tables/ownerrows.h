@@ -95,6 +95,9 @@ class Tmajetky : public TObecnyLesniPrvek {
   void SetNamePorostuOLH2(const std::string& t) { SetNamePorostuOLH(2, t); }
   void SetNamePorostuOLH3(const std::string& t) { SetNamePorostuOLH(3, t); }
   const std::string& GetOLH_C(int manager) const;
+  // Birth number, names, addresses and contacts of the owner and of the
+  // person filling in.
+  bool IsPersonalData(std::string_view name) const override;
 
   std::string MAJ_KOD_C = "99999";
   std::string KU_KOD_C;

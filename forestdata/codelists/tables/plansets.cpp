@@ -11,6 +11,7 @@
 #include "forestdata/codelists/base/collectionfiles.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/codelists/util/routines.h"
 #include "platform/ui.h"
 #include "tables/field.h"
@@ -21,22 +22,6 @@ namespace sulka {
 namespace {
 
 template <class T> T* AsRow(TElement* e) { return e ? e->As<T>() : nullptr; }
-
-// One row of the built-in minimum-share table.
-struct MzdRadek {
-  std::string LesniTypy;      // forest-type codes, each followed by ","
-  std::string Kvalifikator;   // main-species qualifier: empty, "DB", "BO" or "BK"
-  int32_t Mzd = 0;            // minimum share, percent
-  std::string Dreviny;        // "," then species codes, each followed by ","
-};
-constexpr int kMzdRadku = 88;
-
-// Row i (1..88) of the built-in minimum-share table.
-MzdRadek MzdTabulka(int /*i*/) { return {}; }
-
-// The regeneration-felling percentage for an age, rotation and
-// regeneration period.
-int32_t ProcentoObnovniTezby(int32_t /*vek*/, int32_t /*obmyti*/, int32_t /*obnDoba*/) { return 0; }
 
 template <class M> void FreeMember(TCiselFenra* holder, ElementRef<M>& ref) {
   if (M* m = ref.get()) {
@@ -169,7 +154,7 @@ std::string TCiselFenra::GetCisHsValue(int32_t cisloHs, int32_t vek) {
   TCisHsMN* set = CisHsMN.get();
   auto* row = set ? AsRow<TCisHs>(set->PrvekPodleHodnotyProperty("CISLO_HS", std::to_string(cisloHs))) : nullptr;
   if (!row) return "neni soubor";
-  const int32_t p = ProcentoObnovniTezby(vek, row->OBMYTI, row->OBN_DOBA);
+  const int32_t p = LookupProcentoTO(vek, row->OBMYTI, row->OBN_DOBA);
   if (p > 0) return "t" + std::to_string(p);
   if (row->POC_MYTKLID > 0 && vek >= row->POC_MYTKLID) return "o";
   if (row->POC_PROB > 0 && vek >= row->POC_PROB) return "v10";
@@ -179,8 +164,9 @@ std::string TCiselFenra::GetCisHsValue(int32_t cisloHs, int32_t vek) {
 
 void TCiselFenra::RozvinMZDHospSoub() {
   auto* expanded = new TMZDHospSoubMN();
-  std::vector<MzdRadek> tabulka(kMzdRadku + 1);
-  for (int i = 1; i <= kMzdRadku; ++i) tabulka[static_cast<size_t>(i)] = MzdTabulka(i);
+  constexpr int kMzdRadku = kMzdRowCount;
+  std::vector<strlt_MZD> tabulka(kMzdRadku + 1);
+  for (int i = 1; i <= kMzdRadku; ++i) tabulka[static_cast<size_t>(i)] = GetMzdRow(i);
 
   std::string pamatovanaPredpona;
   int pamatovanyRadek = 0;  // a table row found for the remembered prefix
@@ -235,14 +221,14 @@ void TCiselFenra::RozvinMZDHospSoub() {
       case 6: kvalifikator = "BK"; break;
       default: break;
     }
-    const MzdRadek& radekN = tabulka[static_cast<size_t>(n)];
+    const strlt_MZD& radekN = tabulka[static_cast<size_t>(n)];
     std::string stopa;
     auto hledej = [&](const std::string& kv) {
       int e = 0;
       for (int i = std::max(1, n - 8); i <= std::min(kMzdRadku, n + 8); ++i) {
-        const MzdRadek& radek = tabulka[static_cast<size_t>(i)];
-        stopa += "<<" + radek.LesniTypy + "=" + radekN.LesniTypy + ":::" + radek.Kvalifikator + "=" + kv + ">>";
-        if (radek.LesniTypy == radekN.LesniTypy && radek.Kvalifikator == kv) {
+        const strlt_MZD& radek = tabulka[static_cast<size_t>(i)];
+        stopa += "<<" + radek.LesniTypy + "=" + radekN.LesniTypy + ":::" + radek.HlavniDrevina + "=" + kv + ">>";
+        if (radek.LesniTypy == radekN.LesniTypy && radek.HlavniDrevina == kv) {
           e = i;
           stopa += "NNAA";
         }
@@ -261,7 +247,7 @@ void TCiselFenra::RozvinMZDHospSoub() {
       continue;
     }
 
-    const MzdRadek& radekE = tabulka[static_cast<size_t>(e)];
+    const strlt_MZD& radekE = tabulka[static_cast<size_t>(e)];
     std::string zbytek = radekE.Dreviny;
     if (!zbytek.empty() && zbytek.front() == ',') zbytek.erase(0, 1);
     while (!zbytek.empty()) {
@@ -270,7 +256,7 @@ void TCiselFenra::RozvinMZDHospSoub() {
       try {
         auto* row = new TMZDHospSoub();
         row->CISLO_HS = r->CISLO_HS;
-        row->MZD = radekE.Mzd;
+        row->MZD = radekE.MinPodil;
         row->LT_SLT = klic;
         row->DR_ZKR = drevina;
         row->SetName(std::to_string(r->CISLO_HS) + "_" + drevina + "_" + klic);

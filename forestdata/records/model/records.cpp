@@ -320,6 +320,7 @@ SULKA_DEFINE_CLASS(TOddeleni, "E_LesOdd") {
   b.String<&C::GetOwnerLHC_NAZ>("OwnerLHC_NAZ");
   b.String<&C::DominantSLT>("DominantSLT");
   b.Integer<&C::DominantLVS>("DominantLVS");
+  b.Integer<&C::Id_z_Orgur>("Id_z_Orgur");
 }
 
 TOddeleni::TOddeleni() { Puvodni_oznaceni = "-1"; }
@@ -477,6 +478,41 @@ SULKA_DEFINE_CLASS(TPorost, "E_LesOdd") {
   b.Integer<&C::GetNejvyssiPocetzBzlJPOst>("NejvyssiPocetzBzlJPOst");
   b.String<&C::DominantSLT>("DominantSLT");
   b.Integer<&C::DominantLVS>("DominantLVS");
+  // Categories, special statuses and organisation levels as single values.
+  b.String<&C::GetHlavniKATEGORIE>("HlavniKATEGORIE");
+  b.String<&C::GetCisHlKATEG>("CisHlKATEG");
+  b.String<&C::GetZVL_STATUT, &C::SetZVL_STATUT>("ZVL_STATUT").Never();
+  b.String<&C::GetZVL_STATUT2, &C::SetZVL_STATUT2>("ZVL_STATUT2").Never();
+  b.String<&C::GetZVL_STATUT3, &C::SetZVL_STATUT3>("ZVL_STATUT3").Never();
+  b.String<&C::GetZVL_STATUTLom>("ZVL_STATUTLom");
+  b.String<&C::GetZVL_STATUT_XML, &C::SetZVL_STATUT_XML>("ZVL_STATUT_XML").Never();
+  b.String<nullptr, &C::SetZVL_ST_Pridej>("ZVL_ST_Pridej").Never();
+  b.String<&C::GetZVL_STATUT>("HlavniZVL_STATUT");
+  b.String<&C::GetORG_UROVEN1, &C::SetORG_UROVEN1>("ORG_UROVEN1").Never();
+  b.String<&C::GetORG_UROVEN2, &C::SetORG_UROVEN2>("ORG_UROVEN2").Never();
+  b.String<&C::GetORG_UROVEN3, &C::SetORG_UROVEN3>("ORG_UROVEN3").Never();
+  b.String<&C::GetORG_UROVEN, &C::SetORG_UROVEN>("ORG_UROVEN").Never();
+  // Code texts.
+  b.String<&C::GetMAJ_NAZ>("MAJ_NAZ");
+  b.String<&C::GetOLH_nazev>("OLH_nazev");
+  b.String<&C::GetORG_UROVEN1_nazev>("ORG_UROVEN1_nazev");
+  b.String<&C::GetORG_UROVEN2_nazev>("ORG_UROVEN2_nazev");
+  b.String<&C::GetORG_UROVEN3_nazev>("ORG_UROVEN3_nazev");
+  b.String<&C::GetMAJ_DR_NAZ>("MAJ_DR_NAZ");
+  b.String<&C::GetOlH_DleTb_Majetky>("OlH_DleTb_Majetky");
+  b.String<&C::GetOLH_LIC>("OLH_LIC");
+  b.String<&C::GetOLH_PRAV_TIT>("OLH_PRAV_TIT");
+  b.String<&C::GetOLH_ID>("OLH_ID");
+  b.String<&C::GetLES_OBL_nazev>("LES_OBL_nazev");
+  b.String<&C::GetLES_PODOBL_nazev>("LES_PODOBL_nazev");
+  b.String<&C::GetSDR_POR_nazev>("SDR_POR_nazev");
+  b.String<&C::GetPAS_OHR_nazev>("PAS_OHR_nazev");
+  b.String<&C::GetDRUH_POZ_nazev>("DRUH_POZ_nazev");
+  b.String<&C::GetZVL_STATUT_nazev>("ZVL_STATUT_nazev");
+  // The stand's rows of the combined stand-category table.
+  b.String<&C::GetKategorieVcetnePrekryvu_zTabulkyPorostu>("KategorieVcetnePrekryvu_zTabulkyPorostu");
+  b.String<&C::GetZvlStVcetnePrekryvu_zTabulkyPorostu>("ZvlStVcetnePrekryvu_zTabulkyPorostu");
+  b.String<&C::GetTexty_Z_KategPor>("Texty_Z_KategPor");
 }
 
 bool TPorost::GetMaSmazany() {
@@ -579,6 +615,53 @@ SULKA_DEFINE_CLASS(TLesniPlosnyPrvek, "E_LesOdd") {
   b.Integer<&C::GetLVS_XML>("LVS_XML");
   b.String<&C::GetPLT_XML>("PLT_XML");
   b.String<&C::GetVypoctenyPLT>("VypoctenyPLT");
+  // Protection codes and owner numbers as texts.
+  b.String<&C::GetEVL_KOD, &C::SetEVL_KOD>("EVL_KOD").Never();
+  b.String<&C::GetNPP_KOD, &C::SetNPP_KOD>("NPP_KOD").Never();
+  b.String<&C::GetNPR_KOD, &C::SetNPR_KOD>("NPR_KOD").Never();
+  b.String<&C::GetEVL_KOD_XML, &C::SetEVL_KOD_XML>("EVL_KOD_XML").Never();
+  b.String<&C::GetNPP_KOD_XML, &C::SetNPP_KOD_XML>("NPP_KOD_XML").Never();
+  b.String<&C::GetNPR_KOD_XML, &C::SetNPR_KOD_XML>("NPR_KOD_XML").Never();
+  b.String<&C::GetEVL_KODLom, &C::SetEVL_KODLom>("EVL_KODLom").Never();
+  b.String<&C::GetNPP_KODLom, &C::SetNPP_KODLom>("NPP_KODLom").Never();
+  b.String<&C::GetNPR_KODLom, &C::SetNPR_KODLom>("NPR_KODLom").Never();
+  b.String<&C::GetCISLO_TEL_XML, &C::SetCISLO_TEL_XML>("CISLO_TEL_XML").Never();
+  b.String<&C::GetCISLO_TEL_Lom, &C::SetCISLO_TEL_Lom>("CISLO_TEL_Lom").Never();
+  b.String<nullptr, &C::SetPridejCislo_TEL>("PridejCislo_TEL").Never();
+  b.String<&C::GetSCHU_KOD_XML, &C::SetSCHU_KOD_XML>("SCHU_KOD_XML").Never();
+  b.String<&C::GetOCHR_PRIR, &C::SetOCHR_PRIR>("OCHR_PRIR").Never();
+  b.String<&C::GetOCHR_PRIR_sumava>("OCHR_PRIR_sumava");
+  b.String<&C::GetOCHR_PRIR_Nazvy>("OCHR_PRIR_Nazvy");
+  b.Integer<&C::GetOCHR_PRIR_pocet_RadkuProTisk>("OCHR_PRIR_pocet_RadkuProTisk");
+  b.String<&C::GetChybaVOchrPrir>("ChybaVOchrPrir");
+  // Code texts.
+  b.String<&C::GetNazevKatastru>("NazevKatastru");
+  b.String<&C::GetNazevKatastru>("KU_NAZ");
+  b.String<&C::GetLES_URAD_Nazev>("LES_URAD_Nazev");
+  b.String<&C::GetLES_URAD_NazevBezCisla>("LES_URAD_NazevBezCisla");
+  b.String<&C::GetKRAJ>("KRAJ");
+  b.String<&C::GetKVAL_P_nazev>("KVAL_P_nazev");
+  b.String<&C::GetPLT_nazev>("PLT_nazev");
+  b.String<&C::GetLVS_Nazev>("LVS_Nazev");
+  b.String<&C::GetPO_Nazev>("PO_Nazev");
+  b.String<&C::GetCHKO_Nazev>("CHKO_Nazev");
+  b.String<&C::GetCHKO_Z_Nazev>("CHKO_Z_Nazev");
+  b.String<&C::GetNP_Nazev>("NP_Nazev");
+  b.String<&C::GetNP_Z_Nazev>("NP_Z_Nazev");
+  b.String<&C::GetPP_Nazev>("PP_Nazev");
+  b.String<&C::GetPR_Nazev>("PR_Nazev");
+  b.String<&C::GetSCHU_Nazev>("SCHU_Nazev");
+  b.String<&C::GetPO_Nazev_HEL>("PO_Nazev_HEL");
+  b.String<&C::GetCHKO_Nazev_HEL>("CHKO_Nazev_HEL");
+  b.String<&C::GetNP_Nazev_HEL>("NP_Nazev_HEL");
+  b.String<&C::GetPP_Nazev_HEL>("PP_Nazev_HEL");
+  b.String<&C::GetPR_Nazev_HEL>("PR_Nazev_HEL");
+  b.String<&C::GetSCHU_Nazev_HEL>("SCHU_Nazev_HEL");
+  b.String<&C::GetCHKO_Z_KOD_HEL>("CHKO_Z_KOD_HEL");
+  b.String<&C::GetNP_Z_KOD_HEL>("NP_Z_KOD_HEL");
+  b.String<&C::GetEVL_NazevMN_HEL>("EVL_NazevMN_HEL");
+  b.String<&C::GetNPP_NazevMN_HEL>("NPP_NazevMN_HEL");
+  b.String<&C::GetNPR_NazevMN_HEL>("NPR_NazevMN_HEL");
 }
 
 TPorost* TLesniPlosnyPrvek::GetOwnerPorost() { return OwnerOf<TPorost>(this); }
@@ -702,6 +785,7 @@ SULKA_DEFINE_CLASS(TLesniPlosnyNeporostniPrvek, "E_LesOdd") {
   b.String<&TLesniPlosnyNeporostniPrvek::INV_CIS, &TLesniPlosnyNeporostniPrvek::INV_CIS>("INV_CIS");
   b.String<&TLesniPlosnyNeporostniPrvek::GetMAJ_KOD>("MAJ_KOD");
   b.Integer<&TLesniPlosnyNeporostniPrvek::GetMAJ_DRUH>("MAJ_DRUH");
+  b.String<&TLesniPlosnyNeporostniPrvek::GetMAJ_NAZ>("MAJ_NAZ");
 }
 
 namespace {
@@ -749,6 +833,15 @@ SULKA_DEFINE_CLASS(TBezlesi, "E_LesOdd") {
   b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_BZL");
   b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_XML");
   b.String<&C::BZL_VYUZ, &C::SetBZL_VYUZ1>("BZL_VYUZ1");
+  b.String<&C::GetMAJ_NAZ>("MAJ_NAZ_BZL");
+  b.String<&C::GetNazevKatastru>("NazevKatastru_BZL");
+  b.String<&C::GetNazevKatastru>("KU_NAZ_BZL");
+  b.String<&C::GetCISLO_TEL_Lom, &C::SetCISLO_TEL_Lom>("CISLO_TEL_BZL").Never();
+  b.String<&C::GetOCHR_PRIR, &C::SetOCHR_PRIR>("OCHR_PRIR_BZL").Never();
+  b.String<&C::GetLES_URAD_Nazev>("LES_URAD_BZL_nazev");
+  b.String<&C::GetKVAL_P_nazev>("KVAL_P_BZL_nazev");
+  b.String<&C::GetBZL_DRUH_nazev>("BZL_DRUH_nazev");
+  b.Boolean<&C::GetBZL_DRUHVPoradku>("BZL_DRUHVPoradku");
 }
 
 void TBezlesi::SetBZL(int32_t value) {
@@ -773,6 +866,16 @@ SULKA_DEFINE_CLASS(TJinyPozemek, "E_LesOdd") {
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
   SuffixedValues(b, "JP");
   b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_XML");
+  b.String<&C::GetMAJ_NAZ>("MAJ_NAZ_JP");
+  b.String<&C::GetNazevKatastru>("NazevKatastru_JP");
+  b.String<&C::GetNazevKatastru>("KU_NAZ_JP");
+  b.String<&C::GetCISLO_TEL_Lom, &C::SetCISLO_TEL_Lom>("CISLO_TEL_JP").Never();
+  b.String<&C::GetOCHR_PRIR, &C::SetOCHR_PRIR>("OCHR_PRIR_JP").Never();
+  b.String<&C::GetLES_URAD_Nazev>("LES_URAD_JP_nazev");
+  b.String<&C::GetKVAL_P_nazev>("KVAL_P_JP_nazev");
+  b.String<&C::GetJP_DRUH_nazev>("JP_DRUH_nazev");
+  b.Boolean<&C::GetJP_DRUHVPoradku>("JP_DRUHVPoradku");
+  b.String<&C::GetDRUH_POZ_JP_nazev>("DRUH_POZ_JP_nazev");
 }
 
 void TJinyPozemek::SetJP(int32_t value) {
@@ -798,6 +901,13 @@ SULKA_DEFINE_CLASS(TOstatni, "E_LesOdd") {
   b.String<&C::VYUZITI, &C::VYUZITI>("OP_DRUH");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
   SuffixedValues(b, "OST");
+  b.String<&C::GetMAJ_NAZ>("MAJ_NAZ_OST");
+  b.String<&C::GetNazevKatastru>("NazevKatastru_OST");
+  b.String<&C::GetNazevKatastru>("KU_NAZ_OST");
+  b.String<&C::GetCISLO_TEL_Lom, &C::SetCISLO_TEL_Lom>("CISLO_TEL_OST").Never();
+  b.String<&C::GetOCHR_PRIR, &C::SetOCHR_PRIR>("OCHR_PRIR_OST").Never();
+  b.String<&C::GetOP_DRUH_nazev>("OP_DRUH_nazev");
+  b.Boolean<&C::GetOP_DRUHVPoradku>("OP_DRUHVPoradku");
 }
 
 void TOstatni::SetOST(int32_t value) {
@@ -1062,6 +1172,11 @@ SULKA_DEFINE_CLASS(TZvlSt, "E_LesOdd") {
   b.String<&TZvlSt::GetZVL_STATUT, &TZvlSt::SetZVL_STATUT>("ZVL_STATUT");
   b.Boolean<&TZvlSt::Z_Porostu, &TZvlSt::Z_Porostu>("Z_Porostu");
   b.String<&TZvlSt::GetCeleOznaceni>("CeleOznaceni");
+  b.Integer<&TZvlSt::GetCisloZvlStInduktDopredu>("CisloZvlStInduktDopredu");
+  b.String<&TZvlSt::GetZVL_STATUT_P>("ZVL_STATUT_P");
+  b.String<&TZvlSt::GetZVL_STATUT_XML>("ZVL_STATUT_XML");
+  b.String<&TZvlSt::GetZVL_STATUT_nazev>("ZVL_STATUT_nazev");
+  b.String<&TZvlSt::GetZVL_STATUT_nazevZkr>("ZVL_STATUT_nazevZkr");
 }
 
 TPorost* TZvlSt::GetOwnerPorost() { return OwnerOf<TPorost>(this); }
@@ -1134,13 +1249,32 @@ SULKA_DEFINE_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek, "JINE")
 SULKA_DEFINE_RECORD_COLLECTION(TOstatniMN, TOstatni, "OST")
 SULKA_DEFINE_RECORD_COLLECTION(TDrevinaMN, TDrevina, "DREV")
 SULKA_DEFINE_RECORD_COLLECTION(TPoskozeniMN, TPoskozeni, "POSK")
-SULKA_DEFINE_RECORD_COLLECTION(TNasobny_LongIntMN, TNasobny_LongInt, "NasLongInt")
-SULKA_DEFINE_RECORD_COLLECTION(TNasobny_VlastnikMN, TNasobny_Vlastnik, "NasVlast")
 #undef SULKA_DEFINE_RECORD_COLLECTION
+
+// The multi-valued numbers; their list operations are in protection.cpp.
+SULKA_DEFINE_CLASS(TNasobny_LongIntMN, "E_LesOdd") {}
+TNasobny_LongIntMN::TNasobny_LongIntMN() {
+  TridaPrvku = &TNasobny_LongInt::StaticClass();
+  PredponaName = "NasLongInt";
+}
+TNasobny_LongInt* TNasobny_LongIntMN::GetAktualni() const { return AsRecord<TNasobny_LongInt>(GetAktualniPrvek()); }
+
+SULKA_DEFINE_CLASS(TNasobny_VlastnikMN, "E_LesOdd") {}
+TNasobny_VlastnikMN::TNasobny_VlastnikMN() {
+  TridaPrvku = &TNasobny_Vlastnik::StaticClass();
+  PredponaName = "NasVlast";
+}
+TNasobny_Vlastnik* TNasobny_VlastnikMN::GetAktualni() const { return AsRecord<TNasobny_Vlastnik>(GetAktualniPrvek()); }
 
 // The collections whose current element is published under its own name.
 SULKA_DEFINE_CLASS(TKategorie1MN, "E_LesOdd") {
   b.Object<TKategorie1, &TKategorie1MN::GetAktualni>("Kategorie1").Never();
+  using C = TKategorie1MN;
+  b.String<&C::GetKategorieVcetnePrekryvu>("KategorieVcetnePrekryvu");
+  b.String<&C::GetKategorieVcetnePrekryvuSMezerama>("KategorieVcetnePrekryvuSMezerama");
+  b.String<nullptr, &C::SetNovaKategorieVcetnePrekryvu>("NovaKategorieVcetnePrekryvu").Never();
+  b.String<nullptr, &C::SetNovaKategorieVcetnePrekryvuSCarkama>("NovaKategorieVcetnePrekryvuSCarkama").Never();
+  b.Integer<&C::GetKATEGORIEint>("KATEGORIEint");
 }
 TKategorie1MN::TKategorie1MN() {
   TridaPrvku = &TKategorie1::StaticClass();
@@ -1148,7 +1282,14 @@ TKategorie1MN::TKategorie1MN() {
 }
 TKategorie1* TKategorie1MN::GetAktualni() const { return AsRecord<TKategorie1>(GetAktualniPrvek()); }
 
-SULKA_DEFINE_CLASS(TZvlStMN, "E_LesOdd") { b.Object<TZvlSt, &TZvlStMN::GetAktualni>("ZvlSt").Never(); }
+SULKA_DEFINE_CLASS(TZvlStMN, "E_LesOdd") {
+  using C = TZvlStMN;
+  b.Object<TZvlSt, &C::GetAktualni>("ZvlSt").Never();
+  b.String<&C::GetZvlStVcetnePrekryvu>("ZvlStVcetnePrekryvu");
+  b.String<nullptr, &C::SetNovaZvlStVcetnePrekryvu>("NovaZvlStVcetnePrekryvu").Never();
+  b.String<nullptr, &C::SetNovaZvlStVcetnePrekryvuSCarkama>("NovaZvlStVcetnePrekryvuSCarkama").Never();
+  b.String<nullptr, &C::SetZvlStVcetnePrekryvuBezMazani>("ZvlStVcetnePrekryvuBezMazani").Never();
+}
 TZvlStMN::TZvlStMN() {
   TridaPrvku = &TZvlSt::StaticClass();
   PredponaName = "ZVLST";

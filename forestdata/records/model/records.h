@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forestdata/codelists/base/lesniprvek.h"
 
 namespace sulka {
 
+enum class CodeTable : uint8_t;
 class TLHC;
 class TOddeleni;
 class TDilec;
@@ -258,6 +260,8 @@ class TOddeleni : public TLesniSlozenyPrvek {
   // Over every stand group of the compartment (areavalues.cpp).
   std::string DominantSLT();
   int32_t DominantLVS();
+  // The organisation levels of the compartment's first stand as one number.
+  int32_t Id_z_Orgur();
 
   bool Ulozeno = false;
 
@@ -357,6 +361,62 @@ class TPorost : public TLesniSlozenyPrvek {
   // Over the stand's groups (areavalues.cpp).
   std::string DominantSLT();
   int32_t DominantLVS();
+  // --- main category, special statuses and organisation levels as single
+  // values (categories.cpp) ---
+  std::string GetHlavniKATEGORIE();
+  std::string GetCisHlKATEG();
+  std::string GetZVL_STATUT();
+  void SetZVL_STATUT(const std::string& value);
+  std::string GetZVL_STATUT2();
+  void SetZVL_STATUT2(const std::string& value);
+  std::string GetZVL_STATUT3();
+  void SetZVL_STATUT3(const std::string& value);
+  std::string GetZVL_STATUTLom();
+  std::string GetZVL_STATUT_XML();
+  void SetZVL_STATUT_XML(const std::string& value);
+  void SetZVL_ST_Pridej(const std::string& value);
+  std::string GetORG_UROVEN1();
+  void SetORG_UROVEN1(const std::string& value);
+  std::string GetORG_UROVEN2();
+  void SetORG_UROVEN2(const std::string& value);
+  std::string GetORG_UROVEN3();
+  void SetORG_UROVEN3(const std::string& value);
+  std::string GetORG_UROVEN();
+  void SetORG_UROVEN(const std::string& value);
+  bool MaZvlSt(std::string_view code);
+
+  // --- code texts (codetexts.cpp) ---
+  std::string GetMAJ_NAZ();
+  std::string GetOLH_nazev();
+  std::string GetORG_UROVEN1_nazev();
+  std::string GetORG_UROVEN2_nazev();
+  std::string GetORG_UROVEN3_nazev();
+  std::string GetMAJ_DR_NAZ();
+  std::string GetOlH_DleTb_Majetky();
+  std::string GetOLH_LIC();
+  std::string GetOLH_PRAV_TIT();
+  std::string GetOLH_ID();
+  std::string GetLES_OBL_nazev();
+  std::string GetLES_PODOBL_nazev();
+  std::string GetSDR_POR_nazev();
+  std::string GetPAS_OHR_nazev();
+  std::string GetDRUH_POZ_nazev();
+  std::string GetZVL_STATUT_nazev();
+
+  // --- the stand's rows of the attached tables (attachedtexts.cpp) ---
+  std::string GetKategorieFromTable();
+  std::string GetZvlStFromTable();
+  void SyncKategorieFromTable();
+  void SyncZvlStFromTable();
+  void AddTextsFromKtgTable();
+  void AddTextsFromZvlTable();
+  std::string GetKategorieVcetnePrekryvu_zTabulkyPorostu();
+  std::string GetZvlStVcetnePrekryvu_zTabulkyPorostu();
+  std::string GetTexty_Z_KategPor();
+  void AddTextyZKategPor();
+  // Loads the protection codes of every area record of the stand, asking
+  // when a computed text differs from the one shown.
+  void LoadOchrPrirAll();
 
   std::string PAS_OHR;
   std::string LES_OBL;
@@ -440,6 +500,79 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   // The area from the area-quality code: Vymera for 0 or 1, else Plocha0.
   void RecomputePlochaFromKVAL_P();
   void SetKVAL_Vypocet(int32_t value);
+  // --- protection codes and owner numbers as texts (protection.cpp) ---
+  std::string GetEVL_KOD();
+  void SetEVL_KOD(const std::string& value);
+  std::string GetNPP_KOD();
+  void SetNPP_KOD(const std::string& value);
+  std::string GetNPR_KOD();
+  void SetNPR_KOD(const std::string& value);
+  std::string GetEVL_KOD_XML();
+  void SetEVL_KOD_XML(const std::string& value);
+  std::string GetNPP_KOD_XML();
+  void SetNPP_KOD_XML(const std::string& value);
+  std::string GetNPR_KOD_XML();
+  void SetNPR_KOD_XML(const std::string& value);
+  std::string GetEVL_KODLom();
+  void SetEVL_KODLom(const std::string& value);
+  std::string GetNPP_KODLom();
+  void SetNPP_KODLom(const std::string& value);
+  std::string GetNPR_KODLom();
+  void SetNPR_KODLom(const std::string& value);
+  std::string GetCISLO_TEL_XML();
+  void SetCISLO_TEL_XML(const std::string& value);
+  std::string GetCISLO_TEL_Lom();
+  void SetCISLO_TEL_Lom(const std::string& value);
+  void SetPridejCislo_TEL(const std::string& value);
+  std::string GetSCHU_KOD_XML();
+  void SetSCHU_KOD_XML(const std::string& value);
+  std::string GetOCHR_PRIR();
+  void SetOCHR_PRIR(const std::string& value);
+  std::string GetOCHR_PRIR_sumava();
+  std::string GetOCHR_PRIR_Nazvy();
+  int32_t GetOCHR_PRIR_pocet_RadkuProTisk();
+  std::string GetChybaVOchrPrir();
+  void ClearOchrPrir();
+
+  // --- code texts (codetexts.cpp) ---
+  std::string GetNazevKatastru();
+  std::string GetLES_URAD_Nazev();
+  std::string GetLES_URAD_NazevBezCisla();
+  std::string GetKRAJ();
+  std::string GetKVAL_P_nazev();
+  std::string GetPLT_nazev();
+  std::string GetLVS_Nazev();
+  std::string GetPO_Nazev();
+  std::string GetCHKO_Nazev();
+  std::string GetCHKO_Z_Nazev();
+  std::string GetNP_Nazev();
+  std::string GetNP_Z_Nazev();
+  std::string GetPP_Nazev();
+  std::string GetPR_Nazev();
+  std::string GetSCHU_Nazev();
+  std::string GetPO_Nazev_HEL();
+  std::string GetCHKO_Nazev_HEL();
+  std::string GetNP_Nazev_HEL();
+  std::string GetPP_Nazev_HEL();
+  std::string GetPR_Nazev_HEL();
+  std::string GetSCHU_Nazev_HEL();
+  std::string GetCHKO_Z_KOD_HEL();
+  std::string GetNP_Z_KOD_HEL();
+  std::string GetEVL_NazevAt(int index);
+  std::string GetNPP_NazevAt(int index);
+  std::string GetNPR_NazevAt(int index);
+  std::string GetEVL_NazevMN_HEL();
+  std::string GetNPP_NazevMN_HEL();
+  std::string GetNPR_NazevMN_HEL();
+
+  // --- rows of the attached tables (attachedtexts.cpp); the tables are
+  // those of the code-list holder ---
+  void LoadCodeFromTable(CodeTable table);
+  void AddTextFromTable(CodeTable table);
+  void AddAllTextsFromTable(CodeTable table);
+  // The key of the record's own rows: the group's designation without
+  // blanks, or the non-stand land's number.
+  virtual std::string AttachedKey() { return std::string(); }
 
   double StaraPlocha = 0;
   double Plocha0 = 0;
@@ -486,6 +619,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   TPorostniSkupina();
 
   bool GetMaSmazany() override;
+  std::string AttachedKey() override;
   const std::string& GetPSK() const { return psk_; }
   // Normalised; refused when another group of the collection has the value.
   void SetPSK(const std::string& value);
@@ -542,6 +676,9 @@ class TLesniPlosnyNeporostniPrvek : public TLesniPlosnyPrvek {
   // The owning stand's owner; "" and 0 without a stand.
   std::string GetMAJ_KOD();
   int32_t GetMAJ_DRUH();
+  std::string AttachedKey() override;
+  // The stand's owner's name (codetexts.cpp).
+  std::string GetMAJ_NAZ();
   std::string VYUZITI;
   std::string INV_CIS;
 };
@@ -550,6 +687,8 @@ class TBezlesi : public TLesniPlosnyNeporostniPrvek {
   SULKA_CLASS(TBezlesi, TLesniPlosnyNeporostniPrvek)
  public:
   TBezlesi() = default;
+  std::string GetBZL_DRUH_nazev();
+  bool GetBZL_DRUHVPoradku();
   int32_t GetBZL() const { return key_; }
   void SetBZL(int32_t value);
   std::string GetCeleOznaceni();
@@ -566,6 +705,9 @@ class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
   SULKA_CLASS(TJinyPozemek, TLesniPlosnyNeporostniPrvek)
  public:
   TJinyPozemek() = default;
+  std::string GetJP_DRUH_nazev();
+  bool GetJP_DRUHVPoradku();
+  std::string GetDRUH_POZ_JP_nazev();
   int32_t GetJP() const { return key_; }
   void SetJP(int32_t value);
   std::string GetCeleOznaceni();
@@ -582,6 +724,8 @@ class TOstatni : public TLesniPlosnyNeporostniPrvek {
   SULKA_CLASS(TOstatni, TLesniPlosnyNeporostniPrvek)
  public:
   TOstatni() = default;
+  std::string GetOP_DRUH_nazev();
+  bool GetOP_DRUHVPoradku();
   int32_t GetOST() const { return key_; }
   void SetOST(int32_t value);
   std::string GetCeleOznaceni();
@@ -796,6 +940,13 @@ class TZvlSt : public TLesniPrvek {
   const std::string& GetZVL_STATUT() const { return zvlStatut_; }
   void SetZVL_STATUT(const std::string& value);
   std::string GetCeleOznaceni();
+  // The code's number; the statuses that sort first give it minus 50.
+  int32_t GetCisloZvlStInduktDopredu();
+  std::string GetZVL_STATUT_P();
+  // Empty when an element before it gives the same export code.
+  std::string GetZVL_STATUT_XML();
+  std::string GetZVL_STATUT_nazev();
+  std::string GetZVL_STATUT_nazevZkr();
   bool Z_Porostu = false;
 
  private:
@@ -879,14 +1030,78 @@ SULKA_RECORD_COLLECTION(TPorostMN, TPorost)
 SULKA_RECORD_COLLECTION(TBezlesiMN, TBezlesi)
 SULKA_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek)
 SULKA_RECORD_COLLECTION(TOstatniMN, TOstatni)
-SULKA_RECORD_COLLECTION(TKategorie1MN, TKategorie1)
-SULKA_RECORD_COLLECTION(TZvlStMN, TZvlSt)
 SULKA_RECORD_COLLECTION(TDrevinaMN, TDrevina)
 SULKA_RECORD_COLLECTION(TZalesneniMN, TZalesneni)
 SULKA_RECORD_COLLECTION(TPoskozeniMN, TPoskozeni)
-SULKA_RECORD_COLLECTION(TNasobny_LongIntMN, TNasobny_LongInt)
-SULKA_RECORD_COLLECTION(TNasobny_VlastnikMN, TNasobny_Vlastnik)
 #undef SULKA_RECORD_COLLECTION
+
+// A stand's categories; the first is the main category.
+class TKategorie1MN : public TLesniMnozina {
+  SULKA_CLASS(TKategorie1MN, TLesniMnozina)
+ public:
+  TKategorie1MN();
+  TKategorie1* GetAktualni() const;
+  std::string GetKategorieVcetnePrekryvu() const;
+  std::string GetKategorieVcetnePrekryvuSMezerama() const;
+  void SetNovaKategorieVcetnePrekryvu(const std::string& value);
+  void SetNovaKategorieVcetnePrekryvuSCarkama(const std::string& value);
+  int32_t GetKATEGORIEint();
+
+ private:
+  void Rebuild(const std::string& value, std::string_view separator);
+};
+
+// A stand's special statuses.
+class TZvlStMN : public TLesniMnozina {
+  SULKA_CLASS(TZvlStMN, TLesniMnozina)
+ public:
+  TZvlStMN();
+  TZvlSt* GetAktualni() const;
+  std::string GetZvlStVcetnePrekryvu() const;
+  void SetNovaZvlStVcetnePrekryvu(const std::string& value);
+  void SetNovaZvlStVcetnePrekryvuSCarkama(const std::string& value);
+  void SetZvlStVcetnePrekryvuBezMazani(const std::string& value);
+  // Sorts by CisloZvlStInduktDopredu when out of order; the first element
+  // becomes current.
+  void SortByCisloZvlSt();
+
+ private:
+  void Rebuild(const std::string& value, std::string_view separator);
+};
+
+// Multi-valued numbers: values in order of insertion, each at most once
+// when added by AddCislo.
+class TNasobny_LongIntMN : public TLesniMnozina {
+  SULKA_CLASS(TNasobny_LongIntMN, TLesniMnozina)
+ public:
+  TNasobny_LongIntMN();
+  TNasobny_LongInt* GetAktualni() const;
+  void AddCislo(const std::string& text);
+  std::string GetTextDolar() const;
+  std::string GetTextLom() const;
+  void SetTextDolar(const std::string& text);
+  void SetTextLom(const std::string& text);
+  bool HasValue(int32_t value) const;
+  std::vector<int32_t> Values() const;
+
+ private:
+  void SetText(const std::string& text, std::string_view separator);
+};
+
+class TNasobny_VlastnikMN : public TLesniMnozina {
+  SULKA_CLASS(TNasobny_VlastnikMN, TLesniMnozina)
+ public:
+  TNasobny_VlastnikMN();
+  TNasobny_Vlastnik* GetAktualni() const;
+  void AddCislo(const std::string& text);
+  std::string GetTextDolar() const;
+  std::string GetTextLom() const;
+  void SetTextDolar(const std::string& text);
+  void SetTextLom(const std::string& text);
+
+ private:
+  void SetText(const std::string& text, std::string_view separator);
+};
 
 // Storey keys are normalised designations.
 class TEtazMN : public TLesniMnozina {

@@ -24,6 +24,16 @@ void SetExportDoXML(bool on);
 const std::string& Katastr6mist9Mist();
 void SetKatastr6mist9Mist(std::string_view mode);
 
+// On: categories, statuses and protection codes come from the separate
+// per-kind attached tables; off: from the combined stand-category table.
+// On at start; the inventory data module sets it from its settings file.
+extern bool DoplnovatKtgZvlOchrZeSamostTabulek;
+
+// Set when the user answers "Ano všem" to the question whether a computed
+// protection text replaces the one shown; it then stays set while the
+// program runs and the question is not asked again.
+extern bool OchrPrirAnoVsem;
+
 // Sets a switch for the life of the guard and restores the value it had.
 class ScopedSwitch {
  public:

@@ -1,0 +1,81 @@
+#include "unit_fixture.h"
+
+#include <unistd.h>
+
+#include "forestdata/codelists/tables/plansets.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka::testing {
+
+void UnitTest::SetUp() {
+  static int counter = 0;
+  dir = std::filesystem::temp_directory_path() /
+        ("sulka-unit-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  lhc = new TLHC();
+  lhc->GetOddeleniMN()->SetNovyPrvek("12");
+  odd = lhc->GetOddeleni();
+  odd->SetODD(12);
+  odd->GetDilecMN()->SetNovyPrvek("3");
+  dil = odd->GetDilec();
+  dil->SetDIL("3");
+  dil->GetPorostMN()->SetNovyPrvek("a");
+  por = dil->GetPorost();
+  por->SetPOR("a");
+  por->GetPorostniSkupinaMN()->SetNovyPrvek("1");
+  psk = por->GetPorostniSkupina();
+  psk->SetPSK("1");
+}
+
+void UnitTest::TearDown() {
+  for (auto& t : tables) t->Close();
+  tables.clear();
+  lhc->Free();
+  std::filesystem::remove_all(dir);
+}
+
+tciselnik* UnitTest::Holder() {
+  if (!holder_) {
+    holder_ = new tciselnik();
+    lhc->SetNextElement(holder_);
+  }
+  return holder_;
+}
+
+TCiselFenra* UnitTest::PlanSet() {
+  if (!set_) {
+    set_ = new TCiselFenra();
+    set_->SetName("CiselFenra");
+    lhc->SetNextElement(set_);
+  }
+  return set_;
+}
+
+Table* UnitTest::MakeTable(const std::string& file, const FieldDefs& defs, const std::vector<std::string>& key,
+                           const std::vector<std::vector<std::string>>& rows) {
+  auto t = std::make_unique<Table>();
+  t->SetDatabaseName(dir.string());
+  t->SetTableName(file);
+  t->CreateTable(defs, key);
+  t->Open();
+  for (const auto& row : rows) {
+    t->Append();
+    for (size_t i = 0; i < row.size(); ++i) t->FieldAt(int(i)).SetAsString(row[i]);
+    t->Post();
+  }
+  t->First();
+  tables.push_back(std::move(t));
+  return tables.back().get();
+}
+
+Table* UnitTest::CodeList(CodeTable t, const std::vector<std::vector<std::string>>& rows, const std::string& keyField,
+                          const std::string& textField) {
+  Table* table = MakeTable(std::string(CodeTableName(t)) + ".DB",
+                           {{keyField, FieldType::String, 12}, {textField, FieldType::String, 60}}, {}, rows);
+  Holder()->SetTable(t, table);
+  return table;
+}
+
+}  // namespace sulka::testing
