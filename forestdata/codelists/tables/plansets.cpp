@@ -209,7 +209,7 @@ void TCiselFenra::RozvinMZDHospSoub() {
       klic = skupina;
     }
     if (n == 0) {
-      Report("Lesní typ \"" + lt + "\" souboru " + std::to_string(r->CISLO_HS) +
+      Report("Lesní typ \"" + lt + "\" hospodářského souboru " + std::to_string(r->CISLO_HS) +
              " není v tabulce minimálních podílů, řádek nebyl rozvinut.");
       continue;
     }
