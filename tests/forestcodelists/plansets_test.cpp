@@ -428,5 +428,39 @@ TEST_F(PlanSetsTest, LoadsDecisionTypesFromAParadoxTable) {
                                               "\". Volejte horkou linku. Pkod= Krok=1"});
 }
 
+TEST_F(PlanSetsTest, RecordsWithListsOfTheirOwnComeBackWhole) {
+  // A record that makes its lists when created brings them back from a
+  // file once, not twice.
+  TPoznNmdDto note;
+  auto* text = new TVybText();
+  text->VybTxt = "probírka";
+  note.GetNmd()->SetNextElement(text);
+  const std::string file = (dir / "pozn.Fnr").string();
+  ASSERT_TRUE(SaveOwnerEntityFile(&note, file, 0));
+  TOwnerEntity* loaded = LoadOwnerEntityFile(file, true);
+  ASSERT_NE(loaded, nullptr);
+  owned.push_back(loaded);
+  auto* copy = loaded->As<TPoznNmdDto>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->CountOfClass(TVybTextMN::StaticClass()), 3);
+  ASSERT_NE(copy->GetNmd(), nullptr);
+  EXPECT_EQ(Values(copy->GetNmd(), "VybTxt"), std::vector<std::string>{"probírka"});
+
+  auto* owner = new Tmajetky();
+  fenra->majetkyMN->SetNextElement(owner);
+  owner->GetMajPoPorostechMN()->SetNextElement(new TMajPoPorostech());
+  const std::string holderFile = (dir / "fenra.Fnr").string();
+  ASSERT_TRUE(SaveOwnerEntityFile(fenra, holderFile, 0));
+  TOwnerEntity* holder = LoadOwnerEntityFile(holderFile, true);
+  ASSERT_NE(holder, nullptr);
+  owned.push_back(holder);
+  auto* fenraCopy = holder->As<TCiselFenra>();
+  ASSERT_NE(fenraCopy, nullptr);
+  EXPECT_EQ(fenraCopy->GetCount(), fenra->GetCount());
+  ASSERT_NE(fenraCopy->majetkyMN.get(), nullptr);
+  ASSERT_EQ(fenraCopy->majetkyMN->GetCount(), 1);
+  EXPECT_EQ(fenraCopy->majetkyMN->GetElement(0)->As<Tmajetky>()->GetMajPoPorostechMN()->GetCount(), 1);
+}
+
 }  // namespace
 }  // namespace sulka::testing
