@@ -320,12 +320,13 @@ TEST_F(OwnerRowsTest, PersonalDataStaysOutOfMessages) {
 }
 
 TEST_F(OwnerRowsTest, SelectableTextListsComeWithTheirRecord) {
-  TPoznNmdDto p;
-  ASSERT_NE(p.GetPoznamky(), nullptr);
-  ASSERT_NE(p.GetNmd(), nullptr);
-  ASSERT_NE(p.GetDto(), nullptr);
-  EXPECT_NE(p.GetPoznamky(), p.GetNmd());
-  EXPECT_NE(p.GetNmd(), p.GetDto());
+  auto* p = new TPoznNmdDto();
+  owned.push_back(p);
+  ASSERT_NE(p->GetPoznamky(), nullptr);
+  ASSERT_NE(p->GetNmd(), nullptr);
+  ASSERT_NE(p->GetDto(), nullptr);
+  EXPECT_NE(p->GetPoznamky(), p->GetNmd());
+  EXPECT_NE(p->GetNmd(), p->GetDto());
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ class PlanSetsTest : public CodeListsTest {
     return out;
   }
 
+  // Elements free their children only when freed, never as plain objects.
+  template <class T> T* Own(T* e) {
+    owned.push_back(e);
+    return e;
+  }
+
   TCiselFenra* fenra = nullptr;
 };
 
@@ -323,7 +329,7 @@ TEST_F(PlanSetsTest, MinimumSharesSkipAForestTypeTheTableLacks) {
 
   // The first row of all lacking: nothing before it to read.
   services.ui.Clear();
-  TCiselFenra alone;
+  TCiselFenra& alone = *Own(new TCiselFenra());
   Mzd(alone.MZDHospSoubMN, "x", 21, 0, "", "QQ1");
   alone.RozvinMZDHospSoub();
   EXPECT_TRUE(Rows(alone.MZDHospSoubMN).empty());
@@ -334,31 +340,31 @@ TEST_F(PlanSetsTest, LoadsTheSetFilesOfAFolder) {
   const fs::path folder = dir / "phs";
   {
     // The files as the converter writes them: one collection each.
-    THospSoubPhsMN hs;
+    auto& hs = *Own(new THospSoubPhsMN());
     auto* row = new THospSoubPhs();
     row->CisRad1 = 1;
     row->SlHospSoub[3] = "21";
     hs.SetNextElement(row);
     ASSERT_TRUE(SaveOwnerEntityFile(&hs, (folder / "HsPhs.Fnr").string(), 0));
-    TLesTypPhsMN lt;
+    auto& lt = *Own(new TLesTypPhsMN());
     auto* typ = new TLesTypPhs();
     typ->SlLesTyp[3] = "3K";
     lt.SetNextElement(typ);
     ASSERT_TRUE(SaveOwnerEntityFile(&lt, (folder / "LTPhs.Fnr").string(), 0));
-    TDrKtgPhsMN ktg;
+    auto& ktg = *Own(new TDrKtgPhsMN());
     ktg.SetKTGaZvlStDohromady(false);
     auto* k = new TDrKtgPhs();
     k->SetPropertyText("EVLphs", "12/15");
     ktg.SetNextElement(k);
     ASSERT_TRUE(SaveOwnerEntityFile(&ktg, (folder / "DrKtgPhs.Fnr").string(), 0));
-    TCisHsMN cis;
+    auto& cis = *Own(new TCisHsMN());
     auto* h = new TCisHs();
     h->CISLO_HS = 21;
     h->SetJdeDoSestavDTO("N");
     cis.SetNextElement(h);
     ASSERT_TRUE(SaveOwnerEntityFile(&cis, (folder / "CisHsPhs.Fnr").string(), 0));
     // The special conditions' file holds the wrong set.
-    TLesTypPhsMN wrong;
+    auto& wrong = *Own(new TLesTypPhsMN());
     ASSERT_TRUE(SaveOwnerEntityFile(&wrong, (folder / "SpecPPhs.Fnr").string(), 0));
   }
   TProbirkaPhsMN* probirky = fenra->ProbirkaPhsMN;
@@ -414,7 +420,7 @@ TEST_F(PlanSetsTest, LoadsDecisionTypesFromAParadoxTable) {
   EXPECT_EQ(Values(m, "JedinecnyTyp"), (std::vector<std::string>{"ROZ1", "ROZ2", "POV1"}));
 
   // A table without the description: the rest is read.
-  TCiselFenra other;
+  TCiselFenra& other = *Own(new TCiselFenra());
   MakeTable("other/Dokum2.DB", {{"Typ_Dokum", FieldType::String, 10}, {"Kod", FieldType::String, 6}}, {},
             {{"X", "9"}});
   other.LoadFromParadoxTable((dir / "other" / "Dokum2.DB").string());
@@ -431,7 +437,7 @@ TEST_F(PlanSetsTest, LoadsDecisionTypesFromAParadoxTable) {
 TEST_F(PlanSetsTest, RecordsWithListsOfTheirOwnComeBackWhole) {
   // A record that makes its lists when created brings them back from a
   // file once, not twice.
-  TPoznNmdDto note;
+  TPoznNmdDto& note = *Own(new TPoznNmdDto());
   auto* text = new TVybText();
   text->VybTxt = "probírka";
   note.GetNmd()->SetNextElement(text);
