@@ -47,5 +47,16 @@ TEST_F(ForestDataScriptTest, ACollectionIsFilledAndReadByName) {
   EXPECT_EQ(One("S.Suma"), "12");
 }
 
+TEST_F(ForestDataScriptTest, PlanSettingAndOwnerRowsAreReachedByName) {
+  for (const char* line : {"CREATEELEMENT(DrKtgPhs, R)", "R.EVLphs = '\\12\\15\\'", "CREATEELEMENT(majetkyMN, M)",
+                           "M.NovyPrvek = '1'", "M.AktualniPrvek.PSC_txt_C = '110 00@Praha'",
+                           "CREATEELEMENT(CiselFenra, F)", "F.OrgUr2MN.NovyPrvek = 'A'"})
+    One(line);
+  EXPECT_EQ(One("R.EVLphs"), "12/15");
+  EXPECT_EQ(One("M.AktualniPrvek.PSC_C"), "11000");
+  EXPECT_EQ(One("M.AktualniPrvek.MAJ_KOD_C"), "99999");
+  EXPECT_EQ(One("F.OrgUr2MN.AktualniPrvek.Name"), "OrgUr A");
+}
+
 }  // namespace
 }  // namespace sulka::testing

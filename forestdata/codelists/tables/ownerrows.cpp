@@ -538,7 +538,10 @@ TVybTextMN::TVybTextMN() {
   PredponaName = "VybTxt";
 }
 
-SULKA_DEFINE_CLASS(TPoznNmdDto, "Ciselnik") {}
+SULKA_DEFINE_CLASS(TPoznNmdDto, "Ciselnik") {
+  // Read from a file, its lists come from the file.
+  b.Class().ReaderBuildsRaw = true;
+}
 
 TPoznNmdDto::TPoznNmdDto() {
   for (int i = 0; i < 3; ++i) SetNextElement(new TVybTextMN());

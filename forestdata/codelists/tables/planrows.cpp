@@ -80,6 +80,8 @@ TLesTypPhsMN::TLesTypPhsMN() {
 
 int32_t TLesTypPhsMN::IndexOfLesTyp(std::string_view code) const {
   const std::string key = UpperCase(RemoveBlanks(code));
+  // No forest type is in no column; it would match the table's empty cells.
+  if (key.empty()) return -1;
   auto columnOf = [this](std::string_view wanted) {
     int32_t column = -1;
     for (TElement* e : Children())

@@ -58,7 +58,7 @@ class TLesTypPhsMN : public TLesniMnozina {
   TLesTypPhsMN();
   // The forest-type column 0..20 holding the code (upper-cased, blanks
   // removed; the last cell found wins), else the column of its first two
-  // characters (the forest-type group), else -1.
+  // characters (the forest-type group), else -1; -1 for an empty code.
   int32_t IndexOfLesTyp(std::string_view code) const;
 };
 

@@ -44,7 +44,10 @@ template <class M> M* NewMember(TCiselFenra* holder, ElementRef<M>& ref, const c
 
 }  // namespace
 
-SULKA_DEFINE_CLASS(TCiselFenra, "CiselFenra") {}
+SULKA_DEFINE_CLASS(TCiselFenra, "CiselFenra") {
+  // A holder read from a file gets its members from the file, not twice.
+  b.Class().ReaderBuildsRaw = true;
+}
 
 TCiselFenra::TCiselFenra() {
   NewMember(this, HsPhsMN);
@@ -65,6 +68,24 @@ TCiselFenra::TCiselFenra() {
 }
 
 TOLHMN* TCiselFenra::GetOLHMN() const { return OLHMN.get(); }
+
+namespace {
+template <class M> bool Bind(ElementRef<M>& ref, TElement* e, const char* name = nullptr) {
+  if (ref.get() || &e->ClassType() != &M::StaticClass()) return false;
+  if (name && !NameEquals(e, name)) return false;
+  ref = static_cast<M*>(e);
+  return true;
+}
+}  // namespace
+
+void TCiselFenra::SetNextElement(TElement* e) {
+  TObecnyLesniPrvek::SetNextElement(e);
+  if (!e || IndexOf(e) < 0) return;
+  Bind(HsPhsMN, e) || Bind(LTPhsMN, e) || Bind(DrKtgPhsMN, e) || Bind(SpecPPhsMN, e) || Bind(ProbirkaPhsMN, e) ||
+      Bind(CisHsMN, e) || Bind(MZDHospSoubMN, e) || Bind(OrgUr1MN, e, "OrgUr1MN") ||
+      Bind(OrgUr2MN, e, "OrgUr2MN") || Bind(OrgUr3MN, e, "OrgUr3MN") || Bind(CisSCHUMN, e) || Bind(OLHMN, e) ||
+      Bind(katastryMN, e) || Bind(majetkyMN, e) || Bind(TypRozhodnutiMN, e);
+}
 
 namespace {
 
@@ -209,7 +230,7 @@ void TCiselFenra::RozvinMZDHospSoub() {
       klic = skupina;
     }
     if (n == 0) {
-      Report("Lesní typ \"" + lt + "\" souboru " + std::to_string(r->CISLO_HS) +
+      Report("Lesní typ \"" + lt + "\" hospodářského souboru " + std::to_string(r->CISLO_HS) +
              " není v tabulce minimálních podílů, řádek nebyl rozvinut.");
       continue;
     }

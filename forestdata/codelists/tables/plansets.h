@@ -51,6 +51,9 @@ class TCiselFenra : public TObecnyLesniPrvek {
   void RozvinMZDHospSoub();
 
   TOLHMN* GetOLHMN() const;
+  // A member's collection added while its member is absent (as a file
+  // brings them back) becomes that member.
+  void SetNextElement(TElement* e) override;
 
   // The members; a file-backed set is absent after its file failed to load.
   ElementRef<THospSoubPhsMN> HsPhsMN;
