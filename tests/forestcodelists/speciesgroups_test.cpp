@@ -94,6 +94,9 @@ TEST(SpeciesGroups, CodesAreNormalisedBeforeTheLookUp) {
       {"XYZ", 14, 4},
       {"šm", 14, 4},     // only a-z are upper-cased
       {"Sou", 0, 4},
+      {"SM@", 14, 4},    // bytes beside the letters match nothing
+      {"[M", 14, 4},
+      {"SM\x80", 14, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetDrevinaSkupina(c.code), c.group) << c.code;
