@@ -9,7 +9,7 @@
 
 #include "forestdata/records/model/attachedtexts.h"
 #include "forestdata/records/model/switches.h"
-#include "unit_fixture.h"
+#include "standfixture.h"
 
 namespace sulka::testing {
 namespace {
@@ -17,10 +17,10 @@ namespace {
 // Rows of a separate table: ODDELENI, DILEC, POROST, PSKBzlJp, ID, code, TEXT.
 using Rows = std::vector<std::vector<std::string>>;
 
-class AttachedTest : public UnitTest {
+class AttachedTest : public StandUnitTest {
  protected:
   void SetUp() override {
-    UnitTest::SetUp();
+    StandUnitTest::SetUp();
     por->GetPorostniSkupinaMN()->SetNovyPrvek("2");
     psk2 = por->GetPorostniSkupina();
     psk2->SetPSK("2");
@@ -31,7 +31,7 @@ class AttachedTest : public UnitTest {
   void TearDown() override {
     OchrPrirAnoVsem = false;
     DoplnovatKtgZvlOchrZeSamostTabulek = true;
-    UnitTest::TearDown();
+    StandUnitTest::TearDown();
   }
   // A separate table with the code columns given.
   Table* Separate(CodeTable t, const std::string& file, const std::vector<std::string>& codeColumns, const Rows& rows) {

@@ -8,12 +8,12 @@
 
 #include "core/elements/owned.h"
 #include "tables/table.h"
-#include "unit_fixture.h"
+#include "standfixture.h"
 
 namespace sulka::testing {
 namespace {
 
-using CategoriesTest = UnitTest;
+using CategoriesTest = StandUnitTest;
 
 std::vector<std::string> Statuses(TPorost* p) {
   std::vector<std::string> out;

@@ -11,7 +11,7 @@
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
-#include "unit_fixture.h"
+#include "standfixture.h"
 
 namespace sulka::testing {
 namespace {
@@ -32,7 +32,7 @@ class MapDatabase : public IStateForestDatabase {
   std::vector<std::string> asked;
 };
 
-class CodeTextsTest : public UnitTest {
+class CodeTextsTest : public StandUnitTest {
  protected:
   // The set's list gets a row with the properties (name, value pairs).
   static void AddRow(TLesniMnozina* m, const std::string& key,

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/elements/owned.h"
-#include "unit_fixture.h"
+#include "standfixture.h"
 
 namespace sulka::testing {
 namespace {
 
-using ProtectionTest = UnitTest;
+using ProtectionTest = StandUnitTest;
 
 TEST_F(ProtectionTest, MultiValuedListForms) {
   struct Step {

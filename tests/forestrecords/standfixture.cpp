@@ -1,4 +1,4 @@
-#include "unit_fixture.h"
+#include "standfixture.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 namespace sulka::testing {
 
-void UnitTest::SetUp() {
+void StandUnitTest::SetUp() {
   static int counter = 0;
   dir = std::filesystem::temp_directory_path() /
         ("sulka-unit-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
@@ -29,14 +29,14 @@ void UnitTest::SetUp() {
   psk->SetPSK("1");
 }
 
-void UnitTest::TearDown() {
+void StandUnitTest::TearDown() {
   for (auto& t : tables) t->Close();
   tables.clear();
   lhc->Free();
   std::filesystem::remove_all(dir);
 }
 
-tciselnik* UnitTest::Holder() {
+tciselnik* StandUnitTest::Holder() {
   if (!holder_) {
     holder_ = new tciselnik();
     lhc->SetNextElement(holder_);
@@ -44,7 +44,7 @@ tciselnik* UnitTest::Holder() {
   return holder_;
 }
 
-TCiselFenra* UnitTest::PlanSet() {
+TCiselFenra* StandUnitTest::PlanSet() {
   if (!set_) {
     set_ = new TCiselFenra();
     set_->SetName("CiselFenra");
@@ -53,7 +53,7 @@ TCiselFenra* UnitTest::PlanSet() {
   return set_;
 }
 
-Table* UnitTest::MakeTable(const std::string& file, const FieldDefs& defs, const std::vector<std::string>& key,
+Table* StandUnitTest::MakeTable(const std::string& file, const FieldDefs& defs, const std::vector<std::string>& key,
                            const std::vector<std::vector<std::string>>& rows) {
   auto t = std::make_unique<Table>();
   t->SetDatabaseName(dir.string());
@@ -70,7 +70,7 @@ Table* UnitTest::MakeTable(const std::string& file, const FieldDefs& defs, const
   return tables.back().get();
 }
 
-Table* UnitTest::CodeList(CodeTable t, const std::vector<std::vector<std::string>>& rows, const std::string& keyField,
+Table* StandUnitTest::CodeList(CodeTable t, const std::vector<std::vector<std::string>>& rows, const std::string& keyField,
                           const std::string& textField) {
   Table* table = MakeTable(std::string(CodeTableName(t)) + ".DB",
                            {{keyField, FieldType::String, 12}, {textField, FieldType::String, 60}}, {}, rows);

@@ -24,7 +24,7 @@ class TCiselFenra;
 
 namespace sulka::testing {
 
-class UnitTest : public ::testing::Test {
+class StandUnitTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
