@@ -986,7 +986,14 @@ void TDrevina::SetDR_ZKR(const std::string& value) {
   Rename(this, kod);
 }
 
-TEtaz* TDrevina::GetOwnerEtaz() { return OwnerOf<TEtaz>(this); }
+TEtaz* TDrevina::GetOwnerEtaz() {
+  // A row held only by its storey's collection, held only by the storey,
+  // is the case every stock computation asks about; it needs no search.
+  if (GetOwnersCount() == 1)
+    if (TElement* m = GetOwner(0); m && m->GetOwnersCount() == 1 && m->As<TDrevinaMN>())
+      if (auto* e = AsRecord<TEtaz>(m->GetOwner(0))) return e;
+  return OwnerOf<TEtaz>(this);
+}
 
 std::string TDrevina::GetCeleOznaceni() {
   TEtaz* e = GetOwnerEtaz();

@@ -87,7 +87,8 @@ void TDrevina::TellOnce(Told which, const std::string& text) {
 
 std::string TDrevina::GetDR_ZKRText() {
   std::string code = TrimSpaces(drZkr_);
-  if (GetTypDat() == 6 && PROC_SOUS == 100) return IsJehlicnan(code) ? "SOJ" : "SOL";
+  // The share of dead wood first: finding the data kind walks the owners.
+  if (PROC_SOUS == 100 && GetTypDat() == 6) return IsJehlicnan(code) ? "SOJ" : "SOL";
   return code;
 }
 
