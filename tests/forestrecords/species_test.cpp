@@ -357,5 +357,40 @@ TEST_F(SpeciesRowTest, AnEmptySpeciesRowIsOfferedTheMissingShare) {
   EXPECT_EQ(blank->GetBarvaVlastnosti("ZAST"), kClAqua);
 }
 
+TEST_F(SpeciesRowTest, IncrementsFromTheGrowthTable) {
+  MakeCodeTable(CodeTable::Tb_RustTab, "rusttab.db",
+                {{"DR", FieldType::String, 3},
+                 {"BON", FieldType::Integer, 0},
+                 {"VEK1", FieldType::Integer, 0},
+                 {"VEK2", FieldType::Integer, 0},
+                 {"BEZNPRIR", FieldType::Integer, 0},
+                 {"Z_HR_H", FieldType::Float, 0},
+                 {"CELKPROD", FieldType::Float, 0}},
+                {{"SM", "28", "70", "75", "12", "0", "0"}, {"SM", "28", "70", "100", "0", "500", "800"}},
+                "DR;BON;VEK1;VEK2");
+  etaz->VEK = 74;
+  etaz->OBMYTI = 100;
+  etaz->ZAKM = 10;
+  etaz->ETAZ_PP = 100;
+  TDrevina* d = Species("SM");
+  d->BON_A = 28;
+  d->ZAST = 100;
+  EXPECT_EQ(d->GetPropertyText("BeznyPrirTab"), "12");
+  EXPECT_EQ(d->GetPropertyText("PMPTab"), "5");
+  EXPECT_EQ(d->GetPropertyText("CPPTab"), "8");
+  EXPECT_EQ(d->GetPropertyText("BeznyPrirSkut"), "0");  // no stock yet
+  EXPECT_EQ(d->GetPropertyText("DR_PMP"), "500");
+  EXPECT_EQ(d->GetPropertyText("DR_CPP"), "800");
+  d->DR_ZAS_CEL = 1;
+  EXPECT_EQ(d->GetBeznyPrirSkut(), 1200);
+  // Not entered and 1000 or more: capped, told once in the protocol.
+  EXPECT_EQ(d->GetPropertyText("DR_CBP"), "999");
+  EXPECT_EQ(d->GetPropertyText("DR_CBP"), "999");
+  EXPECT_EQ(Protocol().size(), 1u);
+  EXPECT_TRUE(services.ui.Texts().empty());
+  ObjemyBezKuryGuard underBark(true);
+  EXPECT_EQ(d->GetBeznyPrirTab(), ZasobaBezKury(12, "SM"));
+}
+
 }  // namespace
 }  // namespace sulka::testing
