@@ -34,45 +34,41 @@ constexpr DrevinaRow kDreviny[] = {
 constexpr int kDrevinaCount = static_cast<int>(std::size(kDreviny));
 static_assert(kDrevinaCount == 84);
 
-// A code of three bytes packed for the search; the table's codes are ASCII,
-// so a code holding any other byte matches none of them.
-constexpr uint32_t Pack3(char a, char b, char c) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(a)) |
-         static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16;
+// Every code of the table is two or three capital letters (a two-letter one
+// stored with a trailing blank), so a code is found in one step: the row
+// number (plus one, 0 for none) at the place of its letters. Any other
+// byte in a code matches no row.
+constexpr int Letter(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' : -1; }
+constexpr int kThirdPlaces = 27;  // A to Z and the blank
+constexpr int kCodePlaces = 26 * 26 * kThirdPlaces;
+
+constexpr int CodePlace(char a, char b, char c) {
+  const int x = Letter(a), y = Letter(b), z = c == ' ' ? 26 : Letter(c);
+  return x < 0 || y < 0 || z < 0 ? -1 : (x * 26 + y) * kThirdPlaces + z;
 }
 
-struct PackedCode {
-  uint32_t Key = 0;
-  uint8_t Row = 0;
-};
-
-// The table's codes in key order, so that a look-up is a binary search. The
-// codes are distinct, so the first equal row is the only one.
-constexpr std::array<PackedCode, kDrevinaCount> kSortedCodes = [] {
-  std::array<PackedCode, kDrevinaCount> out{};
-  for (int i = 0; i < kDrevinaCount; ++i)
-    out[i] = {Pack3(kDreviny[i].Code[0], kDreviny[i].Code[1], kDreviny[i].Code[2]), static_cast<uint8_t>(i)};
-  std::sort(out.begin(), out.end(), [](const PackedCode& a, const PackedCode& b) { return a.Key < b.Key; });
-  for (int i = 1; i < kDrevinaCount; ++i)
-    if (out[i - 1].Key == out[i].Key) throw "species codes repeat";
+constexpr std::array<uint8_t, kCodePlaces> kCodeRows = [] {
+  std::array<uint8_t, kCodePlaces> out{};
+  for (int i = 0; i < kDrevinaCount; ++i) {
+    const std::string_view code = kDreviny[i].Code;
+    const int place = CodePlace(code[0], code[1], code[2]);
+    if (place < 0 || out[place] != 0) throw "species codes must be distinct capital letters";
+    out[place] = static_cast<uint8_t>(i + 1);
+  }
   return out;
 }();
 
-constexpr char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The row of a normalised code of two or three bytes, -1 when none.
+// The row of a code of two or three characters (letters a-z upper-cased, a
+// two-character code taken with a trailing blank), -1 when none.
 int FindRow(std::string_view code) {
-  uint32_t key;
+  int place;
   if (code.size() == 2)
-    key = Pack3(UpCase(code[0]), UpCase(code[1]), ' ');
+    place = CodePlace(code[0], code[1], ' ');
   else if (code.size() == 3)
-    key = Pack3(UpCase(code[0]), UpCase(code[1]), UpCase(code[2]));
+    place = CodePlace(code[0], code[1], code[2]);
   else
     return -1;
-  const auto it = std::lower_bound(kSortedCodes.begin(), kSortedCodes.end(), key,
-                                   [](const PackedCode& p, uint32_t k) { return p.Key < k; });
-  return it != kSortedCodes.end() && it->Key == key ? it->Row : -1;
+  return place < 0 ? -1 : kCodeRows[place] - 1;
 }
 
 constexpr std::string_view kSkupinaKod[kSpeciesGroupCount] = {"SM ", "BO ", "MD ", "JD ", "DB ", "BK ", "JS ", "BR ",
