@@ -54,5 +54,19 @@ TEST_F(RecordScriptTest, AStandGroupsFieldsByName) {
   EXPECT_EQ(One("S.Plocha"), "1");
 }
 
+TEST_F(RecordScriptTest, ASpeciesRowsValuesByName) {
+  for (const char* line : {"CREATEELEMENT(Drevina, D)", "D.DR_ZKR = 'sm'", "D.BON_A = '7'", "D.TLOUSTKA = '20'",
+                           "D.VYSKA = '25'", "D.IMISE = '0/1'", "D.VYB_STR_XML = '5'",
+                           "CREATEELEMENT(Poskozeni, P)", "P.POSKOZ_D_xml = '3'", "P.POSKOZ_R10 = '4'"})
+    One(line);
+  EXPECT_EQ(One("D.DR_ZKR"), "SM");
+  EXPECT_EQ(One("D.BON_A"), "22");
+  EXPECT_EQ(One("D.Jehlicnaty"), "True");
+  EXPECT_EQ(One("D.StihlKoef"), "1,25");
+  EXPECT_EQ(One("D.IMISE"), "0/1");
+  EXPECT_EQ(One("D.VYB_STR"), "5");
+  EXPECT_EQ(One("P.POSKOZ_ciselne"), "3-40%");
+}
+
 }  // namespace
 }  // namespace sulka
