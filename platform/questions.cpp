@@ -17,7 +17,7 @@ void TdotazF1::ShowModal() {
     text += *line;
   }
   const MsgResult r =
-      Ui().MessageBox(text, "", MsgKind::Confirmation, ShowForAll ? MsgButtons::YesNoForAll : MsgButtons::YesNo);
+      Ui().MessageBox(text, Caption, MsgKind::Confirmation, ShowForAll ? MsgButtons::YesNoForAll : MsgButtons::YesNo);
   Answer = r == MsgResult::Yes || r == MsgResult::YesToAll;
   ForAll = r == MsgResult::YesToAll || r == MsgResult::NoToAll;
 }

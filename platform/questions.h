@@ -15,6 +15,7 @@ bool AskYesNo(std::string_view text);
 // all and no to all.
 class TdotazF1 {
  public:
+  std::string Caption;
   std::string Line1;
   std::string Line2;
   std::string Line3;

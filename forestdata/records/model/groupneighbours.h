@@ -1,0 +1,59 @@
+#pragma once
+// What the stand group, its area changes and the repairs take from the
+// neighbouring records: the area value of an area record, the storey's
+// afforestation and felling-area setters, its recomputations, and the
+// land-kind test of non-stand codes. Kept behind these few functions so that
+// the stand-group code reads the same whichever of them computes from the
+// stored fields and whichever from the full record values.
+
+#include <string>
+#include <string_view>
+
+namespace sulka {
+
+class TEtaz;
+class TLesniPlosnyPrvek;
+
+namespace groupneighbours {
+
+// The area value: Vymera when the record uses it as the area, else the
+// stored area; rounded to hundredths, halves away from zero.
+double AreaValue(const TLesniPlosnyPrvek* r);
+// The forest-type complex: the stored one when it is not blank, else taken
+// from the forest type.
+std::string AreaSLT(const TLesniPlosnyPrvek* r);
+
+// A new area kind (KVAL_P): the area before it goes to StaraPlocha, the new
+// area is taken from Vymera (kind 0 or 1) or Plocha0 (any other kind).
+void SetKVAL_PAndRecomputeArea(TLesniPlosnyPrvek* r, int kval);
+
+// The afforestation area of a storey: the sum of its afforestation rows'
+// areas. Setting it spreads the area over the rows in proportion to what
+// they hold.
+double AfforestationArea(TEtaz* e);
+void SetAfforestationArea(TEtaz* e, double area);
+// The storey's own afforestation area (ZAL_P_KEV): the stored one, or the
+// rows' sum when the stored one is a thousandth of a hectare or less.
+double StoreyZAL_P_KEV(TEtaz* e);
+void SetStoreyZAL_P_KEV(TEtaz* e, double area);
+// The storey's afforestation kind (ZAL_DRUH): the first row's kind when the
+// stored one is not a positive number and the storey has rows.
+std::string StoreyZAL_DRUH(TEtaz* e);
+// The regeneration-felling area through the storey's setters.
+void SetStoreyTO_P_KEV(TEtaz* e, double area);
+void SetStoreyTO_P_ZAL(TEtaz* e, double area);
+// Bare land: no age, no species row, afforestation kind "1" or "4".
+bool StoreyIsBareLand(TEtaz* e);
+// The storey's recomputations after its areas changed: the species'
+// regeneration-felling volumes, their thinning values, the whole stock.
+void RecomputeStoreyDR_TO(TEtaz* e);
+void RecomputeStoreyThinning(TEtaz* e);
+void RecomputeStoreyStock(TEtaz* e);
+
+// The kind of non-stand land a code names, by the land-kind limits.
+bool IsUnstockedLandCode(std::string_view code);
+bool IsOtherLandCode(std::string_view code);
+bool IsOtherAreaCode(std::string_view code);
+
+}  // namespace groupneighbours
+}  // namespace sulka
