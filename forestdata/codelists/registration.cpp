@@ -5,6 +5,7 @@
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/codes/sekvenfind.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
 
 namespace sulka {
@@ -19,6 +20,7 @@ void RegisterForestDataClasses() {
   RegisterSekvenFindModule();
   RegisterDatabaseClassModule();
   RegisterCiselnikModule();
+  RegisterPlanSetsModule();
 }
 
 }  // namespace sulka

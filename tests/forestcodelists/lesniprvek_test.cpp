@@ -364,8 +364,9 @@ TEST_F(RecordTest, DataKindComesFromTheOwners) {
 }
 
 TEST_F(RecordTest, OwnerChainLookUps) {
-  // A record held by two collections: the unit is asked of every owner and
-  // the last answer counts, even nil; the plan-setting set takes the first.
+  // A record held by two collections: the unit is asked of the owners in
+  // order and the first unit found counts, so the second collection's nil
+  // answer does not hide it; the plan-setting set takes the first too.
   auto* first = new TLesniMnozina();
   auto* second = new TLesniMnozina();
   owned.push_back(first);
@@ -380,8 +381,9 @@ TEST_F(RecordTest, OwnerChainLookUps) {
   first->SetNextElement(record);
   second->SetNextElement(record);
   EXPECT_EQ(first->GetLHCOwnEnt(), lhc);
-  EXPECT_EQ(record->GetLHCOwnEnt(), nullptr);
-  EXPECT_EQ(record->GetLHC_KODOwnEnt(), -1);
+  EXPECT_EQ(record->GetLHCOwnEnt(), lhc);
+  EXPECT_EQ(second->GetLHCOwnEnt(), nullptr);
+  EXPECT_EQ(second->GetLHC_KODOwnEnt(), -1);
   EXPECT_EQ(record->GetCiselFenraOwnEnt(), fenra);
   EXPECT_EQ(record->GetCiselnik(), nullptr);
   EXPECT_EQ(TObecnyLesniPrvek::FindOwnerOfClass(record, TLesniMnozina::StaticClass()), first);

@@ -184,11 +184,13 @@ TOwnerEntity* TObecnyLesniPrvek::GetLHCOwnEnt() {
   for (auto it = children.rbegin(); it != children.rend(); ++it)
     if (*it && (*it)->GetName() == "TLHC")
       if (auto* c = (*it)->As<TOwnerEntity>()) return c;
-  // Every owner is asked; the last answer counts, also a nil one.
-  TOwnerEntity* answer = nullptr;
+  // The owners are asked in order and the first unit found counts: a
+  // later owner without a unit (a second collection holding the record)
+  // must not hide the unit the record belongs to.
   for (int i = 0; i < GetOwnersCount(); ++i)
-    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr) answer = o->GetLHCOwnEnt();
-  return answer;
+    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr)
+      if (TOwnerEntity* lhc = o->GetLHCOwnEnt()) return lhc;
+  return nullptr;
 }
 
 int32_t TObecnyLesniPrvek::GetLHC_KODOwnEnt() {

@@ -76,7 +76,7 @@ void TPorostniSkupina::SetPSK_P_KEV(double value) {
 
 void TPorostniSkupina::SetPSK_KVAL_Vypocet(int32_t value) {
   const double before = GetPSK_P();
-  gn::SetKVAL_PAndRecomputeArea(this, value);
+  SetKVAL_Vypocet(value);
   if (GetPSK_P() < 0.001) {
     SetPSK_P(before);
     return;
@@ -86,7 +86,7 @@ void TPorostniSkupina::SetPSK_KVAL_Vypocet(int32_t value) {
 
 void TPorostniSkupina::SetPSK_KVAL_BezVypoctu(int32_t value) {
   const double before = GetPSK_P();
-  gn::SetKVAL_PAndRecomputeArea(this, value);
+  SetKVAL_Vypocet(value);
   if (GetPSK_P() < 0.001) {
     SetPSK_P(before);
     return;

@@ -6,22 +6,6 @@
 
 namespace sulka::groupneighbours {
 
-double AreaValue(const TLesniPlosnyPrvek* r) {
-  return RoundToPowerOf10(-2, r->PouzivatPlochuJakoVymeru ? r->Vymera : r->Plocha);
-}
-
-std::string AreaSLT(const TLesniPlosnyPrvek* r) {
-  if (!RemoveBlanks(r->SLT).empty()) return r->SLT;
-  if (r->LT.size() > 1) return r->LT.substr(0, 2);
-  return r->LT;
-}
-
-void SetKVAL_PAndRecomputeArea(TLesniPlosnyPrvek* r, int kval) {
-  r->KVAL_P = kval;
-  r->StaraPlocha = AreaValue(r);
-  r->Plocha = RoundToPowerOf10(-2, kval == 0 || kval == 1 ? r->Vymera : r->Plocha0);
-}
-
 double AfforestationArea(TEtaz* e) { return e->GetZalesneniMN()->SumProperty("ZAL_P"); }
 
 void SetAfforestationArea(TEtaz* e, double area) {

@@ -1,8 +1,7 @@
 #pragma once
 // What the stand group, its area changes and the repairs take from the
-// neighbouring records: the area value of an area record, the storey's
-// afforestation and felling-area setters, its recomputations, and the
-// land-kind test of non-stand codes. Kept behind these few functions so that
+// neighbouring records: the storey's afforestation and felling-area
+// setters, its recomputations, and the land-kind test of non-stand codes. Kept behind these few functions so that
 // the stand-group code reads the same whichever of them computes from the
 // stored fields and whichever from the full record values.
 
@@ -12,20 +11,8 @@
 namespace sulka {
 
 class TEtaz;
-class TLesniPlosnyPrvek;
 
 namespace groupneighbours {
-
-// The area value: Vymera when the record uses it as the area, else the
-// stored area; rounded to hundredths, halves away from zero.
-double AreaValue(const TLesniPlosnyPrvek* r);
-// The forest-type complex: the stored one when it is not blank, else taken
-// from the forest type.
-std::string AreaSLT(const TLesniPlosnyPrvek* r);
-
-// A new area kind (KVAL_P): the area before it goes to StaraPlocha, the new
-// area is taken from Vymera (kind 0 or 1) or Plocha0 (any other kind).
-void SetKVAL_PAndRecomputeArea(TLesniPlosnyPrvek* r, int kval);
 
 // The afforestation area of a storey: the sum of its afforestation rows'
 // areas. Setting it spreads the area over the rows in proportion to what

@@ -135,7 +135,10 @@ bool TLesniPrvek::GetMaSmazany() {
 
 TLHC* TLesniPrvek::GetOwnerLHC() { return OwnerOf<TLHC>(this); }
 
-SULKA_DEFINE_CLASS(TLesniSlozenyPrvek, "E_LesOdd") {}
+SULKA_DEFINE_CLASS(TLesniSlozenyPrvek, "E_LesOdd") {
+  b.Float<&TLesniSlozenyPrvek::GetPlochaPUPFL>("PlochaPUPFL");
+  b.Float<&TLesniSlozenyPrvek::GetVymeraPUPFL>("VymeraPUPFL");
+}
 
 TFPole* TLesniSlozenyPrvek::GetFPole() { return Slot(this, fPole_); }
 
@@ -152,7 +155,7 @@ SULKA_DEFINE_CLASS(TLHC, "E_LesOdd") {
   b.String<&C::LHP_DO, &C::LHP_DO>("LHP_DO");
   b.String<&C::LHP_DO, &C::LHP_DO>("LHO_DO");
   b.String<&C::PUVOD_DAT, &C::PUVOD_DAT>("PUVOD_DAT");
-  b.String<&C::UHUL_KOD, &C::UHUL_KOD>("UHUL_KOD");
+  b.String<&C::GetUHUL_KOD, &C::UHUL_KOD>("UHUL_KOD");
   b.Integer<&C::ETAT_TO, &C::ETAT_TO>("ETAT_TO");
   b.Integer<&C::ETAT_TV, &C::ETAT_TV>("ETAT_TV");
   b.Integer<&C::ETAT, &C::ETAT>("ETAT");
@@ -185,8 +188,13 @@ SULKA_DEFINE_CLASS(TLHC, "E_LesOdd") {
   b.Boolean<&C::VerzeProSLPKrtiny, &C::VerzeProSLPKrtiny>("VerzeProSLPKrtiny");
   b.Boolean<&C::VerzeProRador, &C::VerzeProRador>("VerzeProRador");
   b.Boolean<&C::VerzeProCesSvyc, &C::VerzeProCesSvyc>("VerzeProCesSvyc");
-  b.String<&C::LHO, &C::LHO>("LHO");
+  b.String<&C::LHO, &C::SetLHO>("LHO");
   b.Boolean<&C::ExportProZAZ, &C::ExportProZAZ>("ExportProZAZ");
+  b.String<&C::GetMVYCH_DO40_XML, &C::SetMVYCH_DO40_XML>("MVYCH_DO40_XML");
+  b.String<&C::GetVYCH_DO40_XML, &C::SetVYCH_DO40_XML>("VYCH_DO40_XML");
+  b.Integer<&C::GetETAT_TO_XML, &C::SetETAT_TO_XML>("ETAT_TO_XML");
+  b.Integer<&C::GetETAT_TV_XML, &C::SetETAT_TV_XML>("ETAT_TV_XML");
+  b.Integer<&C::GetLHC_KOD_XML, &C::SetLHC_KOD_XML>("LHC_KOD_XML");
 }
 
 TLHC::TLHC() { ZpusobVyplneniPovinnehoMZD = 2; }
@@ -308,6 +316,10 @@ SULKA_DEFINE_CLASS(TOddeleni, "E_LesOdd") {
   b.Object<TDilecMN, &C::GetDilecMN>("DilecMN").Never();
   b.Object<TDilecMN, &C::GetSmazanyDilecMN>("SmazanyDilecMN").Never();
   b.Object<TDilec, &C::GetDilec>("Dilec").Never();
+  b.Integer<&C::GetOwnerLHC_KOD>("OwnerLHC_KOD");
+  b.String<&C::GetOwnerLHC_NAZ>("OwnerLHC_NAZ");
+  b.String<&C::DominantSLT>("DominantSLT");
+  b.Integer<&C::DominantLVS>("DominantLVS");
 }
 
 TOddeleni::TOddeleni() { Puvodni_oznaceni = "-1"; }
@@ -423,9 +435,9 @@ SULKA_DEFINE_CLASS(TPorost, "E_LesOdd") {
   b.Integer<&C::PoradiAktualnihoKatastruZeSkupin, &C::PoradiAktualnihoKatastruZeSkupin>(
       "PoradiAktualnihoKatastruZeSkupin");
   b.String<&C::GetPOR, &C::SetPOR>("POR");
-  b.String<&C::PAS_OHR, &C::PAS_OHR>("PAS_OHR");
-  b.String<&C::LES_OBL, &C::LES_OBL>("LES_OBL");
-  b.String<&C::LES_PODOBL, &C::LES_PODOBL>("LES_PODOBL");
+  b.String<&C::GetPAS_OHR, &C::SetPAS_OHR>("PAS_OHR");
+  b.String<&C::GetLES_OBL, &C::SetLES_OBL>("LES_OBL");
+  b.String<&C::GetLES_PODOBL, &C::SetLES_PODOBL>("LES_PODOBL");
   b.Integer<&C::KAT_SPEC, &C::KAT_SPEC>("KAT_SPEC");
   b.String<&C::MAJ_KOD, &C::MAJ_KOD>("MAJ_KOD");
   b.Integer<&C::MAJ_DRUH, &C::MAJ_DRUH>("MAJ_DRUH");
@@ -445,6 +457,26 @@ SULKA_DEFINE_CLASS(TPorost, "E_LesOdd") {
   b.Integer<&C::CISLO_ZONY, &C::CISLO_ZONY>("EVCISLO_ZONY");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
   b.String<&C::GetCeleOznaceniKratce>("CeleOznaceniKratce");
+  b.Float<&C::GetPOR_P>("POR_P");
+  b.Float<&C::GetPOR_V>("POR_V");
+  b.Integer<&C::GetPocetKatastruZeSkupin>("PocetKatastruZeSkupin");
+  b.String<&C::GetPAS_OHR_XML, &C::SetPAS_OHR>("PAS_OHR_XML");
+  b.String<&C::GetLES_OBL_XML, &C::SetLES_OBL>("LES_OBL_XML");
+  b.String<&C::GetLES_PODOBL_XML, &C::SetLES_PODOBL>("LES_PODOBL_XML");
+  b.String<&C::GetVLASTNIK, &C::SetVLASTNIK>("VLASTNIK");
+  b.String<&C::GetMAJ_NAZ_xml, &C::SetMAJ_NAZ_xml>("MAJ_NAZ_xml");
+  b.String<&C::OLH_98n, &C::SetOLH_XML>("OLH_XML");
+  // The lines themselves are reached through the record, not by name.
+  b.Opaque("POR_TEXT", tkClass);
+  b.String<&C::GetPOR_TEXT_1Radek>("POR_TEXT_1Radek");
+  b.String<&C::GetPOR_TEXT_Vse, &C::SetPOR_TEXT_Vse>("POR_TEXT_Vse");
+  b.String<&C::GetPOR_TEXT_Vse, &C::SetPOR_TEXT_Vse>("POR_TEXT_Xml");
+  b.String<&C::GetPOR_TEXT_Vse_BezZavin>("POR_TEXT_Vse_BezZavin");
+  b.String<nullptr, &C::SetPRIDPOZN>("PRIDPOZN").Never();
+  b.Integer<&C::GetPocetSkupinBezlaJPaOst>("PocetSkupinBezlaJPaOst");
+  b.Integer<&C::GetNejvyssiPocetzBzlJPOst>("NejvyssiPocetzBzlJPOst");
+  b.String<&C::DominantSLT>("DominantSLT");
+  b.Integer<&C::DominantLVS>("DominantLVS");
 }
 
 bool TPorost::GetMaSmazany() {
@@ -509,20 +541,20 @@ SULKA_DEFINE_CLASS(TLesniPlosnyPrvek, "E_LesOdd") {
   b.Float<&C::StaraPlocha, &C::StaraPlocha>("StaraPlocha");
   b.Float<&C::Plocha0, &C::Plocha0>("Plocha0");
   b.Float<&C::Vymera, &C::Vymera>("Vymera");
-  b.Float<&C::Plocha, &C::Plocha>("Plocha");
+  b.Float<&C::GetPlocha, &C::SetPlocha>("Plocha");
   b.Float<&C::PlochaDleP0110, &C::PlochaDleP0110>("PlochaDleP0110");
   b.Float<&C::VymeraDleP0110, &C::VymeraDleP0110>("VymeraDleP0110");
   b.Integer<&C::KVAL_P, &C::KVAL_P>("KVAL_P");
   b.Integer<&C::POT_VLAST, &C::POT_VLAST>("POT_VLAST");
   b.Integer<&C::POT_VLAST, &C::POT_VLAST>("KAT_PAR_KOD");
   b.String<&C::SKUPPARC, &C::SKUPPARC>("SKUPPARC");
-  b.Integer<&C::LLES_URAD, &C::LLES_URAD>("LLES_URAD");
+  b.Integer<&C::GetLLES_URAD, &C::SetLLES_URAD>("LLES_URAD");
   b.Integer<&C::KU_KOD, &C::KU_KOD>("KU_KOD");
   b.Boolean<&C::PouzivatPlochuJakoVymeru, &C::PouzivatPlochuJakoVymeru>("PouzivatPlochuJakoVymeru");
   b.String<&C::Zona1, &C::Zona1>("Zona1");
   b.String<&C::PLT, &C::PLT>("PLT");
-  b.String<&C::LT, &C::LT>("LT");
-  b.String<&C::SLT, &C::SLT>("SLT");
+  b.String<&C::GetLT, &C::SetLT>("LT");
+  b.String<&C::GetSLT, &C::SetSLT>("SLT");
   b.Object<TNasobny_LongIntMN, &C::GetEVL_KODmn>("EVL_KODmn").Never();
   b.Object<TNasobny_LongIntMN, &C::GetNPP_KODmn>("NPP_KODmn").Never();
   b.Object<TNasobny_LongIntMN, &C::GetNPR_KODmn>("NPR_KODmn").Never();
@@ -537,6 +569,16 @@ SULKA_DEFINE_CLASS(TLesniPlosnyPrvek, "E_LesOdd") {
   b.Integer<&C::LVS, &C::LVS>("LVS");
   b.String<&C::MNG_REZIM, &C::MNG_REZIM>("MNG_REZIM");
   b.String<&C::MNG_REZIM, &C::MNG_REZIM>("NPS_KOD_1");
+  b.String<&C::GetKU_KOD_xml, &C::SetKU_KOD_xml>("KU_KOD_xml");
+  b.String<&C::GetKU_KOD_xml, &C::SetKU_KOD_xml>("KATUZE_KOD");
+  b.Integer<&C::GetLES_URAD, &C::SetLES_URAD>("LES_URAD");
+  b.Integer<&C::GetLES_URAD, &C::SetORP>("ORP");
+  b.Integer<nullptr, &C::SetLES_URAD_Z_KU_KOD>("LES_URAD_Z_KU_KOD").Never();
+  b.Integer<nullptr, &C::SetNactiORPzKU>("NactiORPzKU").Never();
+  b.String<nullptr, &C::SetNactiORPzKU6>("NactiORPzKU6").Never();
+  b.Integer<&C::GetLVS_XML>("LVS_XML");
+  b.String<&C::GetPLT_XML>("PLT_XML");
+  b.String<&C::GetVypoctenyPLT>("VypoctenyPLT");
 }
 
 TPorost* TLesniPlosnyPrvek::GetOwnerPorost() { return OwnerOf<TPorost>(this); }
@@ -608,9 +650,9 @@ SULKA_DEFINE_CLASS(TPorostniSkupina, "E_LesOdd") {
   // run them again.
   b.Float<&C::GetPSK_P, &C::SetPSK_P>("PSK_P").Never();
   b.Float<&C::GetPSK_P, &C::SetPSK_P_KEV>("PSK_P_KEV").Never();
-  b.String<&C::GetPlochaXML, &C::SetPlochaXML>("PSK_P_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("PSK_P_XML").Never();
   b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("PSK_P0_XML").Never();
-  b.String<&C::GetVymeraXML, &C::SetVymeraXML>("PSK_V_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("PSK_V_XML").Never();
   b.String<&C::GetPSK_XML, &C::SetPSK_XML>("PSK_XML").Never();
   b.String<&C::GetPSK>("Ozn");
   b.String<&C::GetPSKzEtazi3>("PSKzEtazi3");
@@ -697,6 +739,8 @@ void TPorostniSkupina::SetMenitFromColours() {
 
 SULKA_DEFINE_CLASS(TLesniPlosnyNeporostniPrvek, "E_LesOdd") {
   b.String<&TLesniPlosnyNeporostniPrvek::INV_CIS, &TLesniPlosnyNeporostniPrvek::INV_CIS>("INV_CIS");
+  b.String<&TLesniPlosnyNeporostniPrvek::GetMAJ_KOD>("MAJ_KOD");
+  b.Integer<&TLesniPlosnyNeporostniPrvek::GetMAJ_DRUH>("MAJ_DRUH");
 }
 
 namespace {
@@ -705,7 +749,7 @@ template <class C> void SuffixedNames(ClassBuilder<C>& b, const char* p0, const 
                                       const char* kvalP, const char* potVlast, const char* katPar,
                                       const char* skupParc, const char* invCis, const char* kuKod) {
   b.template Float<&C::Plocha0, &C::Plocha0>(p0);
-  b.template Float<&C::Plocha, &C::Plocha>(p);
+  b.template Float<&C::GetPlocha, &C::SetPlocha>(p);
   b.template Float<&C::Vymera, &C::Vymera>(v);
   b.template Integer<&C::KVAL_P, &C::KVAL_P>(kvalP);
   b.template Integer<&C::POT_VLAST, &C::POT_VLAST>(potVlast);
@@ -713,6 +757,18 @@ template <class C> void SuffixedNames(ClassBuilder<C>& b, const char* p0, const 
   b.template String<&C::SKUPPARC, &C::SKUPPARC>(skupParc);
   b.template String<&C::INV_CIS, &C::INV_CIS>(invCis);
   b.template Integer<&C::KU_KOD, &C::KU_KOD>(kuKod);
+}
+
+// The computed values under the kind's own names.
+template <class C> void SuffixedValues(ClassBuilder<C>& b, std::string_view kind) {
+  const std::string k(kind);
+  b.template String<&C::GetPlocha_st, &C::SetPlochaZTextu>(k + "_P_st");
+  b.template String<&C::GetVymera_st, &C::SetVymeraZTextu>(k + "_V_st");
+  b.template Integer<nullptr, &C::SetKVAL_Vypocet>(k + "_KVAL_Vypocet").Never();
+  b.template Integer<&C::GetLES_URAD, &C::SetLES_URAD>("LES_URAD_" + k);
+  b.template String<&C::GetMAJ_KOD>("MAJ_KOD_" + k);
+  b.template Integer<&C::GetMAJ_DRUH>("MAJ_DRUH_" + k);
+  b.template String<&C::GetOzn>("Ozn");
 }
 }  // namespace
 
@@ -728,10 +784,14 @@ SULKA_DEFINE_CLASS(TBezlesi, "E_LesOdd") {
   b.String<&C::PLT, &C::PLT>("PLT_BZL");
   b.Integer<&C::LVS, &C::LVS>("LVS_BZL");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  SuffixedValues(b, "BZL");
+  b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_BZL");
+  b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_XML");
+  b.String<&C::BZL_VYUZ, &C::SetBZL_VYUZ1>("BZL_VYUZ1");
   // The exchange forms of the areas (standgroupvalues.cpp).
-  b.String<&C::GetPlochaXML, &C::SetPlochaXML>("BZL_P_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("BZL_P_XML").Never();
   b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("BZL_P0_XML").Never();
-  b.String<&C::GetVymeraXML, &C::SetVymeraXML>("BZL_V_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("BZL_V_XML").Never();
 }
 
 void TBezlesi::SetBZL(int32_t value) {
@@ -754,10 +814,12 @@ SULKA_DEFINE_CLASS(TJinyPozemek, "E_LesOdd") {
   b.String<&C::VYUZITI, &C::VYUZITI>("JP_DRUH");
   b.Integer<&C::LVS, &C::LVS>("LVS_JP");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  SuffixedValues(b, "JP");
+  b.String<&C::GetSLT_XML, &C::SetSLT>("SLT_XML");
   // The exchange forms of the areas (standgroupvalues.cpp).
-  b.String<&C::GetPlochaXML, &C::SetPlochaXML>("JP_P_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("JP_P_XML").Never();
   b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("JP_P0_XML").Never();
-  b.String<&C::GetVymeraXML, &C::SetVymeraXML>("JP_V_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("JP_V_XML").Never();
 }
 
 void TJinyPozemek::SetJP(int32_t value) {
@@ -778,17 +840,18 @@ SULKA_DEFINE_CLASS(TOstatni, "E_LesOdd") {
   SuffixedNames(b, "OST_P0", "OST_P", "OST_V", "KVAL_P_OST", "POT_VLAST_OST", "KAT_PAR_KOD_OST", "SKUPPARC_OST",
                 "INV_CIS_OST", "KU_KOD_OST");
   b.Float<&C::Plocha0, &C::Plocha0>("OP_P0");
-  b.Float<&C::Plocha, &C::Plocha>("OP_P");
+  b.Float<&C::GetPlocha, &C::SetPlocha>("OP_P");
   b.Float<&C::Vymera, &C::Vymera>("OP_V");
   b.String<&C::VYUZITI, &C::VYUZITI>("OP_DRUH");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  SuffixedValues(b, "OST");
   // The exchange forms of the areas (standgroupvalues.cpp).
-  b.String<&C::GetPlochaXML, &C::SetPlochaXML>("OST_P_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("OST_P_XML").Never();
   b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("OST_P0_XML").Never();
-  b.String<&C::GetVymeraXML, &C::SetVymeraXML>("OST_V_XML").Never();
-  b.String<&C::GetPlochaXML, &C::SetPlochaXML>("OP_P_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("OST_V_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("OP_P_XML").Never();
   b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("OP_P0_XML").Never();
-  b.String<&C::GetVymeraXML, &C::SetVymeraXML>("OP_V_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("OP_V_XML").Never();
 }
 
 void TOstatni::SetOST(int32_t value) {

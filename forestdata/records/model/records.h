@@ -72,8 +72,11 @@ class TFPole : public TOwnerEntity {
  public:
   static constexpr int kRadku = 40;
   TFPole();
-  // Row k of 1 to 40; nil for any other k.
+  // Row k, counted from 1; nil for a row the table does not have.
   TRadekPole* Radek(int k) const;
+  // Row k, the table grown by empty rows when it is shorter: a stand may
+  // have groups in more cadastral areas than the rows made at first.
+  TRadekPole* RadekVzdy(int k);
 };
 
 // --- the record bases ------------------------------------------------------------
@@ -115,6 +118,14 @@ class TLesniSlozenyPrvek : public TLesniPrvek {
  public:
   TLesniSlozenyPrvek() = default;
   TFPole* GetFPole();
+  // Areas of the forest land below the record (unitvalues.cpp): stand
+  // groups, unstocked land and other land, never other areas.
+  double GetPlochaPUPFL();
+  double GetVymeraPUPFL();
+  // The stand groups' areas summed with the running sum rounded to
+  // hundredths before each addition, as the plan's printed tables add them.
+  double GetPOR_P();
+  double GetPOR_V();
   int32_t PocetKatastru = 0;  // the number of used rows of the area-sum table
   int32_t PoradiAktualnihoKatastruZeSkupin = 0;
 
@@ -162,6 +173,22 @@ class TLHC : public TLesniSlozenyPrvek {
   TOstatni* GetOstatniKdyzJe();
 
   TRadekLHEvidenceMN* GetLHEvidence() const { return lhEvidence_; }
+
+  // Unit values in the forms the exchange files and tables take (unitvalues.cpp).
+  std::string GetUHUL_KOD() const;
+  void SetLHO(const std::string& value);
+  std::string GetMVYCH_DO40_XML() const;
+  void SetMVYCH_DO40_XML(const std::string& value);
+  std::string GetVYCH_DO40_XML() const;
+  void SetVYCH_DO40_XML(const std::string& value);
+  int32_t GetETAT_TO_XML() const;
+  void SetETAT_TO_XML(int32_t value) { ETAT_TO = value; }
+  int32_t GetETAT_TV_XML() const;
+  void SetETAT_TV_XML(int32_t value) { ETAT_TV = value; }
+  // The unit code the state-forest enterprise and the state administration
+  // know the unit by, through the code lists' conversion tables.
+  int32_t GetLHC_KOD_XML();
+  void SetLHC_KOD_XML(int32_t value) { LHC_KOD = value; }
 
   int32_t LHC_KOD = 0;
   int32_t LHC_KOD_ID = 0;
@@ -225,8 +252,14 @@ class TOddeleni : public TLesniSlozenyPrvek {
   void RemoveZeroMultiCodes();
   // Sets the stand groups' follow-the-area flags from their storeys' colours.
   void SetMenitFromColours();
-  // Sets them from the values: a storey value equal to its group's area
-  // follows the area (areas brought from the map).
+  // The unit above the compartment: its code (0) and name (empty) without one.
+  int32_t GetOwnerLHC_KOD();
+  std::string GetOwnerLHC_NAZ();
+  // Over every stand group of the compartment (areavalues.cpp).
+  std::string DominantSLT();
+  int32_t DominantLVS();
+  // Sets the follow-the-area flags from the values: a storey value equal to
+  // its group's area follows the area (areas brought from the map).
   void SetMenitFromValues();
   // Repairs (repairs.cpp). A current path down to the stand groups; an
   // empty compartment gets sub-compartment "-" with stand "-".
@@ -306,6 +339,37 @@ class TPorost : public TLesniSlozenyPrvek {
   void SmazKategorii1(TKategorie1* k);
   void SmazZvlSt(TZvlSt* z);
 
+  // --- values of the stand (unitvalues.cpp) ---
+  // The cadastral-area tally of the stand groups: one row of the area-sum
+  // table per cadastral code, in order of first appearance.
+  void SectiPlochyKatastruZeSkupin();
+  int32_t GetPocetKatastruZeSkupin();
+  std::string GetPAS_OHR() const;
+  std::string GetPAS_OHR_XML() const;
+  void SetPAS_OHR(const std::string& value) { PAS_OHR = value; }
+  std::string GetLES_OBL();
+  void SetLES_OBL(const std::string& value);
+  std::string GetLES_OBL_XML();
+  const std::string& GetLES_PODOBL() const { return LES_PODOBL; }
+  void SetLES_PODOBL(const std::string& value);
+  std::string GetLES_PODOBL_XML() const;
+  std::string GetVLASTNIK() const;
+  void SetVLASTNIK(const std::string& value);
+  // Registers the stand's owner in the plan-setting set's owner list.
+  void SetMAJ_NAZ_xml(const std::string& value);
+  std::string GetMAJ_NAZ_xml();
+  void SetOLH_XML(const std::string& value);
+  std::string GetPOR_TEXT_1Radek() const;
+  std::string GetPOR_TEXT_Vse() const;
+  void SetPOR_TEXT_Vse(const std::string& value);
+  std::string GetPOR_TEXT_Vse_BezZavin() const;
+  void SetPRIDPOZN(const std::string& value);
+  int32_t GetPocetSkupinBezlaJPaOst();
+  int32_t GetNejvyssiPocetzBzlJPOst();
+  // Over the stand's groups (areavalues.cpp).
+  std::string DominantSLT();
+  int32_t DominantLVS();
+
   std::string PAS_OHR;
   std::string LES_OBL;
   std::string LES_PODOBL;
@@ -315,7 +379,7 @@ class TPorost : public TLesniSlozenyPrvek {
   std::string SDR_POR;
   std::string DRUH_POZ;
   std::string OLH_98n;
-  std::vector<std::string> POR_TEXT;  // the text lines
+  std::vector<std::string> POR_TEXT;  // the text lines; published as a list reference
   std::string HIST_ROZD;
   int32_t HIST_LHC = 0;
   std::string HIST_LHPOD;
@@ -355,13 +419,46 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   // Frees every zero value of the multi-valued codes that exist.
   void RemoveZeroCodes();
   // Exchange forms of the areas, rounded to hundredths with "." as the
-  // decimal point; writing stores the number as it is (standgroupvalues.cpp).
+  // decimal point; writing stores the number as it is, as the text forms'
+  // setters do (standgroupvalues.cpp).
   std::string GetPlochaXML() const;
   std::string GetPlocha0XML() const;
   std::string GetVymeraXML() const;
-  void SetPlochaXML(const std::string& text);
   void SetPlocha0XML(const std::string& text);
-  void SetVymeraXML(const std::string& text);
+
+  // --- values of an area record (areavalues.cpp) ---
+  // The area: Vymera when the record takes its recorded area as its area,
+  // else the stored one; rounded to hundredths, halves away from zero.
+  double GetPlocha() const;
+  void SetPlocha(double value) { Plocha = value; }
+  // The text forms of the area and the recorded area, and their setters.
+  std::string GetPlocha_st() const;
+  std::string GetVymera_st() const;
+  void SetPlochaZTextu(const std::string& text);
+  void SetVymeraZTextu(const std::string& text);
+  std::string GetKU_KOD_xml() const;
+  void SetKU_KOD_xml(const std::string& value);
+  // A forest-office number, or the municipality number kept plus 200000.
+  int32_t GetLES_URAD();
+  void SetLES_URAD(int32_t value);
+  void SetORP(int32_t value);
+  int32_t GetLLES_URAD();
+  void SetLLES_URAD(int32_t value);
+  void SetLES_URAD_Z_KU_KOD(int32_t value);
+  void SetNactiORPzKU(int32_t kuKod);
+  void SetNactiORPzKU6(const std::string& ku6);
+  const std::string& GetLT() const { return LT; }
+  void SetLT(const std::string& value);
+  std::string GetSLT() const;
+  void SetSLT(const std::string& value) { SLT = value; }
+  // SLT with the stand's and then the compartment's dominant one as fallbacks.
+  std::string GetSLT_XML();
+  int32_t GetLVS_XML();
+  std::string GetPLT_XML() const;
+  std::string GetVypoctenyPLT();
+  // The area from the area-quality code: Vymera for 0 or 1, else Plocha0.
+  void RecomputePlochaFromKVAL_P();
+  void SetKVAL_Vypocet(int32_t value);
 
   double StaraPlocha = 0;
   double Plocha0 = 0;
@@ -372,7 +469,7 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   int32_t KVAL_P = 0;
   int32_t POT_VLAST = 0;
   std::string SKUPPARC;
-  int32_t LLES_URAD = 0;  // a forest office, or a municipality plus 200000
+  int32_t LLES_URAD = 0;  // a forest office, or a municipality plus 200000; read through GetLLES_URAD
   int32_t KU_KOD = 0;
   bool PouzivatPlochuJakoVymeru = false;
   std::string Zona1;
@@ -395,6 +492,11 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   ElementRef<TNasobny_LongIntMN> evl_;
   ElementRef<TNasobny_LongIntMN> npp_;
   ElementRef<TNasobny_LongIntMN> npr_;
+  // An office number written before the mode that decides its kind was
+  // known; settled on the first read once the mode is there.
+  int32_t lesUradCeka_ = 0;
+  bool lesUradCekani_ = false;
+  void SettlePendingLesUrad();
 };
 
 class TPorostniSkupina : public TLesniPlosnyPrvek {
@@ -525,6 +627,9 @@ class TLesniPlosnyNeporostniPrvek : public TLesniPlosnyPrvek {
   SULKA_CLASS(TLesniPlosnyNeporostniPrvek, TLesniPlosnyPrvek)
  public:
   TLesniPlosnyNeporostniPrvek() = default;
+  // The owning stand's owner; "" and 0 without a stand.
+  std::string GetMAJ_KOD();
+  int32_t GetMAJ_DRUH();
   std::string VYUZITI;
   std::string INV_CIS;
 };
@@ -536,7 +641,10 @@ class TBezlesi : public TLesniPlosnyNeporostniPrvek {
   int32_t GetBZL() const { return key_; }
   void SetBZL(int32_t value);
   std::string GetCeleOznaceni();
+  std::string GetOzn() const { return std::to_string(key_); }
   std::string BZL_VYUZ;
+  // Writing the second name of the use keeps the record as it is.
+  void SetBZL_VYUZ1(const std::string&) {}
 
  private:
   int32_t key_ = 0;
@@ -549,6 +657,7 @@ class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
   int32_t GetJP() const { return key_; }
   void SetJP(int32_t value);
   std::string GetCeleOznaceni();
+  std::string GetOzn() const { return std::to_string(key_); }
   std::string JP_PUPFL;
   std::string DRUH_POZ;
   std::string JP_VYUZ;
@@ -564,6 +673,7 @@ class TOstatni : public TLesniPlosnyNeporostniPrvek {
   int32_t GetOST() const { return key_; }
   void SetOST(int32_t value);
   std::string GetCeleOznaceni();
+  std::string GetOzn() const { return std::to_string(key_); }
   std::string DRUH_POZ;
   std::string OST_VYUZ;
 

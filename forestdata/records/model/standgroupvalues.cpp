@@ -58,7 +58,7 @@ std::string NotePart(const std::string& note, std::string_view marker, std::stri
 // ---------------------------------------------------------------------------
 // Areas
 
-double TPorostniSkupina::GetPSK_P() { return gn::AreaValue(this); }
+double TPorostniSkupina::GetPSK_P() { return GetPlocha(); }
 
 void TPorostniSkupina::SetPSK_P(double value) {
   if (value > 0.001) Plocha = value;
@@ -69,9 +69,7 @@ std::string TLesniPlosnyPrvek::GetPlochaXML() const {
 }
 std::string TLesniPlosnyPrvek::GetPlocha0XML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Plocha0))); }
 std::string TLesniPlosnyPrvek::GetVymeraXML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Vymera))); }
-void TLesniPlosnyPrvek::SetPlochaXML(const std::string& text) { Plocha = StrToFloatAny(RemoveBlanks(text)); }
 void TLesniPlosnyPrvek::SetPlocha0XML(const std::string& text) { Plocha0 = StrToFloatAny(RemoveBlanks(text)); }
-void TLesniPlosnyPrvek::SetVymeraXML(const std::string& text) { Vymera = StrToFloatAny(RemoveBlanks(text)); }
 
 // ---------------------------------------------------------------------------
 // Values taken from the storeys
@@ -283,7 +281,7 @@ std::string TPorostniSkupina::GetPOT_VLAST_Nazev() {
 std::string TPorostniSkupina::GetTypPrirStan() { return CodeText(this, CodeTable::tb_Biotop, Biotop); }
 
 std::string TPorostniSkupina::GetSTAN_RADA() {
-  const std::string slt = gn::AreaSLT(this);
+  const std::string slt = GetSLT();
   return Utf8Length(slt) < 2 ? std::string() : Utf8Substr(slt, 1, 1);
 }
 
