@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strutil.h"
 #include "core/elements/catalogue.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
@@ -142,7 +143,8 @@ TEST_F(RecordTreeTest, IdentitySettersOutsideACollection) {
       {"TPorostniSkupina", "PSK", "1a", "SKUP " + NormalizeOznaceniList("1a"), NormalizeOznaceniList("1a")},
       {"TOddeleni", "ODD", "7", "TOddeleni", "7"},
       {"TEtaz", "ETAZ", "2", "TEtaz", NormalizeOznaceniCopy("2")},
-      {"TDrevina", "DR_ZKR", "bk", "TDrevina", Drevina("bk")},
+      // The species code is kept padded as a key and published trimmed.
+      {"TDrevina", "DR_ZKR", "bk", "TDrevina", TrimSpaces(Drevina("bk"))},
       {"TPoskozeni", "POSKOZ_D", "3", "TPoskozeni", "3"},
   };
   for (const Row& r : rows) {

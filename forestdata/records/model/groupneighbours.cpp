@@ -1,24 +1,16 @@
 #include "forestdata/records/model/groupneighbours.h"
 
+#include <vector>
+
 #include "core/base/strutil.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
 
 namespace sulka::groupneighbours {
 
-double AfforestationArea(TEtaz* e) { return e->GetZalesneniMN()->SumProperty("ZAL_P"); }
+double AfforestationArea(TEtaz* e) { return e->GetZalesneniMN()->GetPlochaZalesneni(); }
 
-void SetAfforestationArea(TEtaz* e, double area) {
-  TZalesneniMN* rows = e->GetZalesneniMN();
-  const double held = rows->SumProperty("ZAL_P");
-  if (held <= 0) return;
-  for (int i = 0; i < rows->GetCount(); ++i)
-    if (auto* z = rows->GetElement(i)->As<TZalesneni>()) {
-      const double share = z->ZAL_P / held * area;
-      if (!SameValueToDecimals(3, share, z->ZAL_P)) z->BylEditovan = true;
-      z->ZAL_P = share;
-    }
-}
+void SetAfforestationArea(TEtaz* e, double area) { e->GetZalesneniMN()->SetPlochaZalesneni(area); }
 
 double StoreyZAL_P_KEV(TEtaz* e) { return e->ZalP > 0.001 ? e->ZalP : AfforestationArea(e); }
 
@@ -44,13 +36,32 @@ bool StoreyIsBareLand(TEtaz* e) {
   return kind == "1" || kind == "4";
 }
 
-// The species volumes stay as stored until the storey computes them itself.
-void RecomputeStoreyDR_TO(TEtaz*) {}
-void RecomputeStoreyThinning(TEtaz*) {}
-void RecomputeStoreyStock(TEtaz*) {}
+namespace {
+std::vector<TDrevina*> Rows(TEtaz* e) {
+  std::vector<TDrevina*> out;
+  TDrevinaMN* rows = e->GetDrevinaMN();
+  for (int i = 0; i < rows->GetCount(); ++i)
+    if (auto* d = rows->GetElement(i)->As<TDrevina>()) out.push_back(d);
+  return out;
+}
+}  // namespace
 
-bool IsUnstockedLandCode(std::string_view) { return false; }
-bool IsOtherLandCode(std::string_view) { return false; }
-bool IsOtherAreaCode(std::string_view) { return false; }
+void RecomputeStoreyDR_TO(TEtaz* e) {
+  const std::string how = RemoveBlanks(e->TO_ZPUSOB);
+  if (how == "6" || how == "5" || how == "4") return;
+  TPorostniSkupina* s = e->GetOwnerPorostniSkupina();
+  // The whole stock is felled when the felling takes the whole group.
+  if (s && SameValueToDecimals(2, e->TO_P, s->GetPlocha()))
+    for (TDrevina* d : Rows(e))
+      if (!d->FieldIsUserEntered("DR_TO")) d->DR_TO = d->DR_ZAS_CEL;
+  if (e->TO_P > 0.004)
+    for (TDrevina* d : Rows(e)) d->RecomputeDR_TO();
+}
+
+void RecomputeStoreyThinning(TEtaz* e) {
+  for (TDrevina* d : Rows(e)) d->RecomputeThinning();
+}
+
+void RecomputeStoreyStock(TEtaz*) {}
 
 }  // namespace sulka::groupneighbours

@@ -1,7 +1,6 @@
 #pragma once
-// What the stand group, its area changes and the repairs take from the
-// neighbouring records: the storey's afforestation and felling-area
-// setters, its recomputations, and the land-kind test of non-stand codes. Kept behind these few functions so that
+// What the stand group and its area changes take from the storey: its
+// afforestation and felling-area setters and its recomputations. Kept behind these few functions so that
 // the stand-group code reads the same whichever of them computes from the
 // stored fields and whichever from the full record values.
 
@@ -15,8 +14,7 @@ class TEtaz;
 namespace groupneighbours {
 
 // The afforestation area of a storey: the sum of its afforestation rows'
-// areas. Setting it spreads the area over the rows in proportion to what
-// they hold.
+// areas. Setting it spreads the area over the rows by their shares.
 double AfforestationArea(TEtaz* e);
 void SetAfforestationArea(TEtaz* e, double area);
 // The storey's own afforestation area (ZAL_P_KEV): the stored one, or the
@@ -32,15 +30,11 @@ void SetStoreyTO_P_ZAL(TEtaz* e, double area);
 // Bare land: no age, no species row, afforestation kind "1" or "4".
 bool StoreyIsBareLand(TEtaz* e);
 // The storey's recomputations after its areas changed: the species'
-// regeneration-felling volumes, their thinning values, the whole stock.
+// regeneration-felling volumes, their thinning values, the whole stock
+// (which stays as stored until the storey recomputes it itself).
 void RecomputeStoreyDR_TO(TEtaz* e);
 void RecomputeStoreyThinning(TEtaz* e);
 void RecomputeStoreyStock(TEtaz* e);
-
-// The kind of non-stand land a code names, by the land-kind limits.
-bool IsUnstockedLandCode(std::string_view code);
-bool IsOtherLandCode(std::string_view code);
-bool IsOtherAreaCode(std::string_view code);
 
 }  // namespace groupneighbours
 }  // namespace sulka

@@ -972,39 +972,39 @@ void TEtaz::SmazZalesneni(TZalesneni* z) {
 
 SULKA_DEFINE_CLASS(TDrevina, "E_LesOdd") {
   using C = TDrevina;
-  b.String<&C::GetDR_ZKR, &C::SetDR_ZKR>("DR_ZKR");
+  b.String<&C::GetDR_ZKRText, &C::SetDR_ZKR>("DR_ZKR");
   b.Integer<&C::ZAST, &C::ZAST>("ZAST");
   b.Integer<&C::TLOUSTKA, &C::TLOUSTKA>("TLOUSTKA");
   b.Integer<&C::VYSKA, &C::VYSKA>("VYSKA");
-  b.Integer<&C::BON_A, &C::BON_A>("BON_A");
-  b.Integer<&C::ZAS_TAB_HA, &C::ZAS_TAB_HA>("ZAS_TAB_HA");
-  b.Integer<&C::ZAS_TAB_HA, &C::ZAS_TAB_HA>("DR_ZAS_TAB");
-  b.Integer<&C::ZAS_TAB_HA, &C::ZAS_TAB_HA>("DR_ZAS_TABed");
-  b.Integer<&C::DR_ZAS_HA, &C::DR_ZAS_HA>("DR_ZAS_HA");
-  b.Integer<&C::DR_ZAS_CEL, &C::DR_ZAS_CEL>("DR_ZAS_CEL");
+  b.Integer<&C::GetBON_A, &C::SetBON_A>("BON_A");
+  b.Integer<&C::GetZAS_TAB_HAV, &C::SetZAS_TAB_HAV>("ZAS_TAB_HA");
+  b.Integer<&C::GetZAS_TAB_HAV, &C::SetZAS_TAB_HAV>("DR_ZAS_TAB");
+  b.Integer<&C::GetZAS_TAB_HAV, &C::SetDR_ZAS_TABed>("DR_ZAS_TABed");
+  b.Integer<&C::GetDR_ZAS_HAV, &C::SetDR_ZAS_HAV>("DR_ZAS_HA");
+  b.Integer<&C::GetDR_ZAS_CELV, &C::SetDR_ZAS_CELV>("DR_ZAS_CEL");
   b.Integer<&C::POCET_KMENU, &C::POCET_KMENU>("POCET_KMENU");
   b.Float<&C::VYCETNI_ZAKLADNA, &C::VYCETNI_ZAKLADNA>("VYCETNI_ZAKLADNA");
-  b.String<&C::GEN_KLAS, &C::GEN_KLAS>("GEN_KLAS");
+  b.String<&C::GetGEN_KLASText, &C::SetGEN_KLASText>("GEN_KLAS");
   b.String<&C::VYB_STR, &C::VYB_STR>("VYB_STR");
   b.String<&C::DR_PUVOD, &C::DR_PUVOD>("DR_PUVOD");
-  b.String<&C::IMISE, &C::IMISE>("IMISE");
+  b.String<&C::GetIMISEText, &C::SetIMISEText>("IMISE");
   b.Integer<&C::PROC_SOUS, &C::PROC_SOUS>("PROC_SOUS");
   b.String<&C::DR_KVAL, &C::DR_KVAL>("DR_KVAL");
-  b.Integer<&C::BON_R, &C::BON_R>("BON_R");
+  b.Integer<&C::GetBON_RComputed, &C::SetBON_RField>("BON_R");
   b.Float<&C::Vi, &C::Vi>("Vi");
   b.Integer<&C::METODA_ZJISTENI_PRIRUSTU, &C::METODA_ZJISTENI_PRIRUSTU>("METODA_ZJISTENI_PRIRUSTU");
-  b.Integer<&C::DR_CBP, &C::DR_CBP>("DR_CBP");
+  b.Integer<&C::GetDR_CBPValue, &C::SetDR_CBPField>("DR_CBP");
   b.Float<&C::PLOCHA_DREVINY, &C::PLOCHA_DREVINY>("PLOCHA_DREVINY");
   b.Integer<&C::POC_JEHL, &C::POC_JEHL>("POC_JEHL");
   b.Integer<&C::POC_JEHL, &C::POC_JEHL>("ROCNIKY_JEHLIC");
   b.String<&C::ZPZADZAS, &C::ZPZADZAS>("ZPZADZAS");
   b.String<&C::DR_STAV_ZPRAC, &C::DR_STAV_ZPRAC>("DR_STAV_ZPRAC");
-  b.Integer<&C::DR_TV, &C::DR_TV>("DR_TV");
+  b.Integer<&C::GetDR_TVV, &C::SetDR_TVV>("DR_TV");
   b.Integer<&C::N_ProcentoTV, &C::N_ProcentoTV>("N_ProcentoTV");
-  b.Integer<&C::N_ObjemHaTV, &C::N_ObjemHaTV>("N_ObjemHaTV");
+  b.Integer<&C::GetN_ObjemHaTVV, &C::SetN_ObjemHaTVV>("N_ObjemHaTV");
   b.String<&C::ZpZadTV, &C::ZpZadTV>("ZpZadTV");
   b.String<&C::TV_STAV_ZPRAC, &C::TV_STAV_ZPRAC>("TV_STAV_ZPRAC");
-  b.Integer<&C::DR_TO, &C::DR_TO>("DR_TO");
+  b.Integer<&C::GetDR_TOV, &C::SetDR_TOV>("DR_TO");
   b.String<&C::ZpZadTO, &C::ZpZadTO>("ZpZadTO");
   b.String<&C::TO_STAV_ZPRAC, &C::TO_STAV_ZPRAC>("TO_STAV_ZPRAC");
   b.Integer<&C::DR_TVYB, &C::DR_TVYB>("DR_TVYB");
@@ -1020,6 +1020,78 @@ SULKA_DEFINE_CLASS(TDrevina, "E_LesOdd") {
   b.Object<TPoskozeniMN, &C::GetSmazanyPoskozeniMN>("SmazanyPoskozeniMN").Never();
   b.Object<TPoskozeni, &C::GetPoskozeni>("Poskozeni").Never();
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  // The species.
+  b.Integer<&C::GetDR_KOD>("DR_KOD");
+  b.Boolean<&C::GetDR_ZKRvPoradku>("DR_ZKRvPoradku");
+  b.Boolean<&C::GetJehlicnaty>("Jehlicnaty");
+  b.String<&C::GetDR_NAZ>("DR_NAZ");
+  b.String<&C::GetDR_NAZ>("DR_ZKR_nazev");
+  b.String<&C::GetNazev_nemecky>("Nazev_nemecky");
+  b.String<&C::GetZkratka_nebo_Nazev_nemecky>("Zkratka_nebo_Nazev_nemecky");
+  b.Integer<&C::GetCislo_SLHP>("Cislo_SLHP");
+  b.String<&C::GetDR_PUVOD_nazev>("DR_PUVOD_nazev");
+  b.String<&C::GetGEN_PUVOD_NAZEV>("GEN_PUVOD_NAZEV");
+  b.String<&C::GetGEN_PUVOD_OBLAST_ZKR>("GEN_PUVOD_OBLAST_ZKR");
+  b.String<&C::GetGEN_KLAS_nazev>("GEN_KLAS_nazev");
+  b.String<&C::GetIMISE_nazev>("IMISE_nazev");
+  b.Integer<&C::GetVYB_STRInt, &C::SetVYB_STRInt>("VYB_STRInt").Never();
+  b.Integer<&C::GetVYB_STRInt, &C::SetVYB_STRInt>("VYB_STR_XML").Never();
+  // Site class.
+  b.String<&C::GetBON_A_XML, &C::SetBON_A_XML>("BON_A_XML").Never();
+  b.String<&C::GetBON_R_XML, &C::SetBON_R_XML>("BON_R_XML").Never();
+  b.Integer<&C::GetBON_RVyhl, &C::SetBON_RVyhl>("BON_RVyhl").Never();
+  b.Integer<&C::GetBON_AVypoctena>("BON_AVypoctena");
+  b.Boolean<&C::GetVyskaAVekVPoradku>("VyskaAVekVPoradku");
+  // Increments and small derived values.
+  b.Integer<&C::GetBeznyPrirTab>("BeznyPrirTab");
+  b.Integer<&C::GetPMPTab>("PMPTab");
+  b.Integer<&C::GetCPPTab>("CPPTab");
+  b.Float<&C::GetRedukovanaPlocha>("RedukovanaPlocha");
+  b.Integer<&C::GetBeznyPrirSkut>("BeznyPrirSkut");
+  b.Integer<&C::GetPMPSkut>("PMPSkut");
+  b.Integer<&C::GetPMPSkut>("DR_PMP");
+  b.Integer<&C::GetCPPSkut>("CPPSkut");
+  b.Integer<&C::GetCPPSkut>("DR_CPP");
+  b.Float<&C::GetStihlKoef>("StihlKoef");
+  b.Integer<&C::GetPrumerTloustTV>("PrumerTloustTV");
+  b.Integer<&C::GetPrumerTloustTVzeSpoctenehoProcentaTV>("PrumerTloustTVzeSpoctenehoProcentaTV");
+  b.Integer<&C::GetOBJ_SOUS, &C::SetOBJ_SOUS>("OBJ_SOUS").Never();
+  b.String<&C::GetHMOT_XML>("HMOT_XML");
+  b.String<&C::GetPLOCHA_DREVINY_XML, &C::SetPLOCHA_DREVINY_XML>("PLOCHA_DREVINY_XML").Never();
+  b.Boolean<&C::GetMamodrouBarvuVZasobach>("MamodrouBarvuVZasobach");
+  b.Boolean<&C::GetMamodrouBarvuVProbirkach>("MamodrouBarvuVProbirkach");
+  b.String<&C::GetPoskozeni_Slovne_Prelamane>("Poskozeni_Slovne_Prelamane");
+  b.String<&C::GetPoskozeni_Ciselne_Prelamane>("Poskozeni_Ciselne_Prelamane");
+  // Growing stock: the setters that keep dependent values, then the values
+  // from the tables, the check values, reduced areas and the thinning proposal.
+  b.Integer<&C::GetDR_ZAS_HAV, &C::SetDR_ZAS_HAed>("DR_ZAS_HAed").Never();
+  b.Integer<&C::GetDR_ZAS_HAV, &C::SetDR_ZAS_HA_KEV>("DR_ZAS_HA_KEV").Never();
+  b.Integer<&C::GetDR_ZAS_CELV, &C::SetDR_ZAS_CELed>("DR_ZAS_CELed").Never();
+  b.Integer<&C::GetDR_ZAS_CELV, &C::SetDR_ZAS_CEL_KEV>("DR_ZAS_CEL_KEV").Never();
+  b.Integer<&C::GetPOCET_KMENU, &C::SetPOCET_KMENUed>("POCET_KMENUed").Never();
+  b.Integer<&C::GetPOCET_KMENU, &C::SetPOCET_KMENU_KEV>("POCET_KMENU_KEV").Never();
+  b.Float<&C::GetVYCETNI_ZAKLADNA, &C::SetVYCETNI_ZAKLADNAed>("VYCETNI_ZAKLADNAed").Never();
+  b.Float<&C::GetVYCETNI_ZAKLADNA, &C::SetVYCETNI_ZAKLADNA_KEV>("VYCETNI_ZAKLADNA_KEV").Never();
+  b.Float<&C::GetHMOT>("HMOT");
+  b.Float<&C::GetHMOT_vratTab>("HMOT_vratTab");
+  b.Integer<&C::GetVypoctenaTabulkovaZasoba>("VypoctenaTabulkovaZasoba");
+  b.Float<&C::GetVYCETNI_ZAKLADNATabul>("VYCETNI_ZAKLADNATabul");
+  b.Integer<&C::GetPOCET_KMENUVypocteny>("POCET_KMENUVypocteny");
+  b.Integer<&C::GetVypoctenaDR_ZAS_HAzTabulek>("VypoctenaDR_ZAS_HAzTabulek");
+  b.Integer<&C::GetVypoctenaDR_ZAS_CELzTabulekDleETAZ_PS>("VypoctenaDR_ZAS_CELzTabulekDleETAZ_PS");
+  b.Integer<&C::GetDR_ZAS_CELzeZASTaZAKM>("DR_ZAS_CELzeZASTaZAKM");
+  b.Integer<&C::GetKontrolniDR_ZAS_HADleETAZ_PS>("KontrolniDR_ZAS_HADleETAZ_PS");
+  b.Integer<&C::GetKontrolniDR_ZAS_CEL>("KontrolniDR_ZAS_CEL");
+  b.Integer<&C::GetKontrolniN_ObjemHaTV>("KontrolniN_ObjemHaTV");
+  b.Float<&C::GetRedukovanaPlochaDrDleZasoby>("RedukovanaPlochaDrDleZasoby");
+  b.Integer<&C::GetZastoupenizRedukPl>("ZastoupenizRedukPl");
+  b.Float<&C::GetRedukovanaPlochaDrevT0>("RedukovanaPlochaDrevT0");
+  b.Integer<&C::GetSpocteneDR_TO>("SpocteneDR_TO");
+  b.Integer<&C::GetSpocteneN_ProcentoTV>("SpocteneN_ProcentoTV");
+  b.Integer<&C::GetSpocteneN_ObjemHaTV>("SpocteneN_ObjemHaTV");
+  b.Integer<&C::GetSpocteneDR_TV>("SpocteneDR_TV");
+  b.Integer<&C::GetZpZadZasTOrd, &C::SetZpZadZasTOrd>("ZpZadZasT").Never();
+  b.Integer<&C::GetZpZadTVTOrd, &C::SetZpZadTVTOrd>("ZpZadTVT").Never();
 }
 
 bool TDrevina::GetMaSmazany() { return HasDeleted(smazanyPoskozeni_) || TLesniPrvek::GetMaSmazany(); }
@@ -1050,10 +1122,16 @@ SULKA_DEFINE_CLASS(TZalesneni, "E_LesOdd") {
   using C = TZalesneni;
   b.String<&C::ZAL_DRUH, &C::ZAL_DRUH>("ZAL_DRUH");
   b.Float<&C::ZAL_P, &C::ZAL_P>("ZAL_P");
-  b.String<&C::GetZAL_DR, &C::SetZAL_DR>("ZAL_DR");
+  b.String<&C::GetZAL_DRText, &C::SetZAL_DR>("ZAL_DR");
   b.Integer<&C::ZAL_DR_P, &C::ZAL_DR_P>("ZAL_DR_P");
   b.Integer<&C::ZpZadZal, &C::ZpZadZal>("ZpZadZal");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  b.String<&C::GetZAL_P_st, &C::SetZAL_P_st>("ZAL_P_st").Never();
+  b.Boolean<&C::GetJehlicnaty>("Jehlicnaty");
+  b.Boolean<&C::GetJehlicnaty>("Jehlicnaty_ZAL");
+  b.Boolean<&C::GetZAL_DRvPoradku>("ZAL_DRvPoradku");
+  b.String<&C::GetZAL_DR_zkratka_nebo_nazev_nemecky>("ZAL_DR_zkratka_nebo_nazev_nemecky");
+  b.Boolean<&C::GetZAL_DRjeMelioracni>("ZAL_DRjeMelioracni");
 }
 
 void TZalesneni::SetZAL_DR(const std::string& value) {
@@ -1076,6 +1154,12 @@ SULKA_DEFINE_CLASS(TPoskozeni, "E_LesOdd") {
   b.Integer<&C::POSKOZ_R, &C::POSKOZ_R>("POSKOZ_R");
   b.Integer<&C::POSKOZ_ST, &C::POSKOZ_ST>("POSKOZ_ST");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
+  b.String<&C::GetPOSKOZ_D_nazev>("POSKOZ_D_nazev");
+  b.String<&C::GetPOSKOZ_Slovne>("POSKOZ_Slovne");
+  b.String<&C::GetPOSKOZ_ciselne>("POSKOZ_ciselne");
+  b.Integer<&C::GetPOSKOZ_R10, &C::SetPOSKOZ_R10>("POSKOZ_R10").Never();
+  b.String<&C::GetPOSKOZ_D_xml, &C::SetPOSKOZ_D_xml>("POSKOZ_D_xml").Never();
+  b.String<&C::GetPOSKOZ_R_xml, &C::SetPOSKOZ_R_xml>("POSKOZ_R_xml").Never();
 }
 
 void TPoskozeni::SetPOSKOZ_D(int32_t value) {
@@ -1185,7 +1269,6 @@ SULKA_DEFINE_RECORD_COLLECTION(TPorostMN, TPorost, "POR")
 SULKA_DEFINE_RECORD_COLLECTION(TBezlesiMN, TBezlesi, "BZL")
 SULKA_DEFINE_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek, "JINE")
 SULKA_DEFINE_RECORD_COLLECTION(TOstatniMN, TOstatni, "OST")
-SULKA_DEFINE_RECORD_COLLECTION(TDrevinaMN, TDrevina, "DREV")
 SULKA_DEFINE_RECORD_COLLECTION(TPoskozeniMN, TPoskozeni, "POSK")
 SULKA_DEFINE_RECORD_COLLECTION(TNasobny_LongIntMN, TNasobny_LongInt, "NasLongInt")
 SULKA_DEFINE_RECORD_COLLECTION(TNasobny_VlastnikMN, TNasobny_Vlastnik, "NasVlast")
@@ -1209,13 +1292,31 @@ TZvlStMN::TZvlStMN() {
 TZvlSt* TZvlStMN::GetAktualni() const { return AsRecord<TZvlSt>(GetAktualniPrvek()); }
 
 SULKA_DEFINE_CLASS(TZalesneniMN, "E_LesOdd") {
-  b.Object<TZalesneni, &TZalesneniMN::GetAktualni>("Zalesneni").Never();
+  using C = TZalesneniMN;
+  b.Object<TZalesneni, &C::GetAktualni>("Zalesneni").Never();
+  b.Float<&C::GetPlochaZalesneni, &C::SetPlochaZalesneni>("PlochaZalesneni").Never();
+  b.Integer<&C::GetProcentoZalesneni>("ProcentoZalesneni");
+  b.Float<&C::GetPl_Jehlicnata>("Pl_Jehlicnata");
+  b.Float<&C::GetPl_Listnata>("Pl_Listnata");
 }
 TZalesneniMN::TZalesneniMN() {
   TridaPrvku = &TZalesneni::StaticClass();
   PredponaName = "ZAL";
 }
 TZalesneni* TZalesneniMN::GetAktualni() const { return AsRecord<TZalesneni>(GetAktualniPrvek()); }
+
+SULKA_DEFINE_CLASS(TDrevinaMN, "E_LesOdd") {
+  using C = TDrevinaMN;
+  b.Integer<&C::GetTV_jehlicnata>("TV_jehlicnata");
+  b.Integer<&C::GetTO_jehlicnata>("TO_jehlicnata");
+  b.Integer<&C::GetTV_listnata>("TV_listnata");
+  b.Integer<&C::GetTO_listnata>("TO_listnata");
+}
+TDrevinaMN::TDrevinaMN() {
+  TridaPrvku = &TDrevina::StaticClass();
+  PredponaName = "DREV";
+}
+TDrevina* TDrevinaMN::GetAktualni() const { return AsRecord<TDrevina>(GetAktualniPrvek()); }
 
 SULKA_DEFINE_CLASS(TEtazMN, "E_LesOdd") {}
 TEtazMN::TEtazMN() {

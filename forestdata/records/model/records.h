@@ -703,6 +703,12 @@ class TEtaz : public TLesniPrvek {
   TZalesneni* GetZalesneniAt(int index);
   void SmazZalesneni(TZalesneni* z);
   TRadekLHEvidenceMN* GetLHEvidence() const { return lhEvidence_; }
+  // A species row with a blank code becomes current; one already there is
+  // shown instead of a second (speciesvalues.cpp).
+  void AddEmptyDrevina();
+  // The afforestation rows' areas made to add up to ZAL_P_KEV when their
+  // shares add up to 100 (afforestation.cpp).
+  void BalanceZAL_P();
 
   std::string ETAZ_nactene;
   int32_t HS = 0;
@@ -760,12 +766,23 @@ class TEtaz : public TLesniPrvek {
   TRadekLHEvidenceMN* lhEvidence_ = nullptr;
 };
 
+// How the growing stock of a species row was entered (stored in ZPZADZAS as
+// the digit of the value).
+enum class TZpZadZas : uint8_t { dleZast, dleVsHA, dleVsCel, DleKmenu, DleKrZak, dleZastVolne, dleNevim };
+// How its thinning volume was entered (stored in ZpZadTV as the ordinal + 1).
+enum class TZpZadTV : uint8_t { TVDleProc, TVDleHA, TVDleCEL };
+
+// The volume of one tree, m3, of the species with the numeric species code
+// (the code list's number; -1 unknown) at diameter d (cm) and height h (m).
+double ComputeTreeVolume(int32_t drKod, double d, double h);
+
 class TDrevina : public TLesniPrvek {
   SULKA_CLASS(TDrevina, TLesniPrvek)
  public:
   TDrevina() = default;
 
   bool GetMaSmazany() override;
+  // The stored code as the key; the published DR_ZKR is GetDR_ZKRText.
   const std::string& GetDR_ZKR() const { return drZkr_; }
   void SetDR_ZKR(const std::string& value);
   std::string GetCeleOznaceni();
@@ -774,6 +791,123 @@ class TDrevina : public TLesniPrvek {
   TPoskozeniMN* GetSmazanyPoskozeniMN();
   TPoskozeni* GetPoskozeni();
   TPoskozeni* GetPoskozeniAt(int index);
+
+  // --- the species (speciesvalues.cpp) ---
+  std::string GetDR_ZKRText();
+  int32_t GetDR_KOD();
+  bool GetDR_ZKRvPoradku();
+  bool GetJehlicnaty();
+  std::string GetDR_NAZ();
+  std::string GetNazev_nemecky();
+  std::string GetZkratka_nebo_Nazev_nemecky();
+  int32_t GetCislo_SLHP();
+  std::string GetDR_PUVOD_nazev();
+  std::string GetGEN_PUVOD_NAZEV();
+  std::string GetGEN_PUVOD_OBLAST_ZKR();
+  std::string GetGEN_KLASText();
+  void SetGEN_KLASText(const std::string& value) { GEN_KLAS = value; }
+  std::string GetGEN_KLAS_nazev();
+  std::string GetIMISEText();
+  void SetIMISEText(const std::string& value);
+  std::string GetIMISE_nazev();
+  int32_t GetVYB_STRInt();
+  void SetVYB_STRInt(int32_t value) { VYB_STR = std::to_string(value); }
+
+  // --- site class ---
+  int32_t GetBON_A() const { return BON_A; }
+  void SetBON_A(int32_t value);
+  std::string GetBON_A_XML();
+  void SetBON_A_XML(const std::string& text);
+  int32_t GetBON_RComputed();
+  void SetBON_RField(int32_t value) { BON_R = value; }
+  std::string GetBON_R_XML();
+  void SetBON_R_XML(const std::string& text);
+  int32_t GetBON_RVyhl();
+  void SetBON_RVyhl(int32_t value);
+  int32_t GetBON_AVypoctena();
+  bool GetVyskaAVekVPoradku();
+  bool BON_AvPoradku();
+
+  // --- increments and small derived values ---
+  int32_t GetBeznyPrirTab();
+  int32_t GetPMPTab();
+  int32_t GetCPPTab();
+  double GetRedukovanaPlocha();
+  int32_t GetBeznyPrirSkut();
+  int32_t GetPMPSkut();
+  int32_t GetCPPSkut();
+  int32_t GetDR_CBPValue();
+  void SetDR_CBPField(int32_t value) { DR_CBP = value; }
+  double GetStihlKoef() const;
+  int32_t GetPrumerTloustTV();
+  int32_t GetPrumerTloustTVzeSpoctenehoProcentaTV();
+  int32_t GetOBJ_SOUS();
+  void SetOBJ_SOUS(int32_t value);
+  std::string GetHMOT_XML();
+  std::string GetPLOCHA_DREVINY_XML() const;
+  void SetPLOCHA_DREVINY_XML(const std::string& text);
+  bool GetMamodrouBarvuVZasobach();
+  bool GetMamodrouBarvuVProbirkach();
+  std::string GetPoskozeni_Slovne_Prelamane();
+  std::string GetPoskozeni_Ciselne_Prelamane();
+
+  // --- growing stock (stock.cpp); volumes under bark while the switch is on ---
+  int32_t GetZAS_TAB_HAV() const;
+  void SetZAS_TAB_HAV(int32_t value);
+  void SetDR_ZAS_TABed(int32_t value);
+  int32_t GetDR_ZAS_HAV() const;
+  void SetDR_ZAS_HAV(int32_t value);
+  void SetDR_ZAS_HAed(int32_t value);
+  void SetDR_ZAS_HA_KEV(int32_t value);
+  int32_t GetDR_ZAS_CELV() const;
+  void SetDR_ZAS_CELV(int32_t value);
+  void SetDR_ZAS_CELed(int32_t value);
+  void SetDR_ZAS_CEL_KEV(int32_t value) { SetDR_ZAS_CELV(value); }
+  int32_t GetPOCET_KMENU() const { return POCET_KMENU; }
+  void SetPOCET_KMENUed(int32_t value);
+  void SetPOCET_KMENU_KEV(int32_t value) { POCET_KMENU = value; }
+  double GetVYCETNI_ZAKLADNA() const { return VYCETNI_ZAKLADNA; }
+  void SetVYCETNI_ZAKLADNAed(double value);
+  void SetVYCETNI_ZAKLADNA_KEV(double value) { VYCETNI_ZAKLADNA = value; }
+  int32_t GetDR_TVV() const;
+  void SetDR_TVV(int32_t value);
+  int32_t GetDR_TOV() const;
+  void SetDR_TOV(int32_t value);
+  int32_t GetN_ObjemHaTVV() const;
+  void SetN_ObjemHaTVV(int32_t value);
+
+  double GetHMOT();
+  double GetHMOT_vratTab();
+  int32_t GetVypoctenaTabulkovaZasoba();
+  double GetVYCETNI_ZAKLADNATabul();
+  int32_t GetPOCET_KMENUVypocteny();
+  int32_t GetVypoctenaDR_ZAS_HAzTabulek();
+  int32_t GetVypoctenaDR_ZAS_CELzTabulekDleETAZ_PS();
+  int32_t GetDR_ZAS_CELzeZASTaZAKM();
+  int32_t GetKontrolniDR_ZAS_HADleETAZ_PS();
+  int32_t GetKontrolniDR_ZAS_CEL();
+  int32_t GetKontrolniN_ObjemHaTV();
+  double GetRedukovanaPlochaDrDleZasoby();
+  int32_t GetZastoupenizRedukPl();
+  double GetRedukovanaPlochaDrevT0();
+  int32_t GetSpocteneDR_TO();
+  int32_t GetSpocteneN_ProcentoTV();
+  int32_t GetSpocteneN_ObjemHaTV();
+  int32_t GetSpocteneDR_TV();
+
+  TZpZadZas GetZpZadZasT();
+  void SetZpZadZasT(TZpZadZas value) { ZPZADZAS = std::to_string(static_cast<int>(value)); }
+  int32_t GetZpZadZasTOrd() { return static_cast<int32_t>(GetZpZadZasT()); }
+  void SetZpZadZasTOrd(int32_t value);
+  TZpZadTV GetZpZadTVT() const;
+  void SetZpZadTVT(TZpZadTV value) { ZpZadTV = std::to_string(static_cast<int>(value) + 1); }
+  int32_t GetZpZadTVTOrd() const { return static_cast<int32_t>(GetZpZadTVT()); }
+  void SetZpZadTVTOrd(int32_t value);
+
+  void RecomputeTabularValues();
+  void RecomputeStockFromEntryMode();
+  void RecomputeThinning();
+  void RecomputeDR_TO();
 
   int32_t ZAST = 0;
   int32_t TLOUSTKA = 0;
@@ -817,9 +951,23 @@ class TDrevina : public TLesniPrvek {
   bool JedinaProTV_P = false;
 
  private:
+  // A warning a getter gives goes to the protocol once per row: reading
+  // happens on every grid repaint and condition evaluation.
+  enum Told : uint8_t { kToldCBP = 1, kToldKontrolniHA = 2, kToldKontrolniCEL = 4 };
+  void TellOnce(Told which, const std::string& text);
+  // The storey's values the row's computations read (0 without a storey).
+  struct StoreyValues {
+    int32_t VEK = 0, ZAKM = 0, OBMYTI = 0, HS = 0;
+    double ETAZ_PP = 0, ETAZ_PS = 0, TV_P = 0, TO_P = 0;
+    std::string LT;      // the stand group's forest type
+    double Plocha = 0;   // the stand group's area
+  };
+  StoreyValues Storey();
+
   std::string drZkr_;
   ElementRef<TPoskozeniMN> poskozeni_;
   ElementRef<TPoskozeniMN> smazanyPoskozeni_;
+  uint8_t told_ = 0;
 };
 
 class TZalesneni : public TLesniPrvek {
@@ -830,6 +978,15 @@ class TZalesneni : public TLesniPrvek {
   void SetZAL_DR(const std::string& value);
   std::string GetCeleOznaceni();
   TEtaz* GetOwnerEtaz();
+
+  // afforestation.cpp
+  std::string GetZAL_DRText() const;
+  std::string GetZAL_P_st() const;
+  void SetZAL_P_st(const std::string& text);
+  bool GetJehlicnaty() const;
+  bool GetZAL_DRvPoradku();
+  std::string GetZAL_DR_zkratka_nebo_nazev_nemecky();
+  bool GetZAL_DRjeMelioracni();
 
   std::string ZAL_DRUH;
   double ZAL_P = 0;
@@ -848,6 +1005,17 @@ class TPoskozeni : public TLesniPrvek {
   void SetPOSKOZ_D(int32_t value);
   std::string GetCeleOznaceni();
   TDrevina* GetOwnerDrevina();
+
+  // afforestation.cpp
+  std::string GetPOSKOZ_D_nazev();
+  std::string GetPOSKOZ_Slovne();
+  std::string GetPOSKOZ_ciselne() const;
+  int32_t GetPOSKOZ_R10() const;
+  void SetPOSKOZ_R10(int32_t value) { POSKOZ_R = value * 10; }
+  std::string GetPOSKOZ_D_xml() const;
+  void SetPOSKOZ_D_xml(const std::string& text);
+  std::string GetPOSKOZ_R_xml() const;
+  void SetPOSKOZ_R_xml(const std::string& text);
 
   int32_t POSKOZ_R = 0;
   int32_t POSKOZ_ST = 0;
@@ -969,12 +1137,50 @@ SULKA_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek)
 SULKA_RECORD_COLLECTION(TOstatniMN, TOstatni)
 SULKA_RECORD_COLLECTION(TKategorie1MN, TKategorie1)
 SULKA_RECORD_COLLECTION(TZvlStMN, TZvlSt)
-SULKA_RECORD_COLLECTION(TDrevinaMN, TDrevina)
-SULKA_RECORD_COLLECTION(TZalesneniMN, TZalesneni)
 SULKA_RECORD_COLLECTION(TPoskozeniMN, TPoskozeni)
 SULKA_RECORD_COLLECTION(TNasobny_LongIntMN, TNasobny_LongInt)
 SULKA_RECORD_COLLECTION(TNasobny_VlastnikMN, TNasobny_Vlastnik)
 #undef SULKA_RECORD_COLLECTION
+
+// The species rows of a storey; the sums read the rows' published volumes,
+// so they follow the under-bark switch.
+class TDrevinaMN : public TLesniMnozina {
+  SULKA_CLASS(TDrevinaMN, TLesniMnozina)
+ public:
+  TDrevinaMN();
+  TDrevina* GetAktualni() const;
+  int32_t GetTV_jehlicnata() const { return SumTezby(true, true); }
+  int32_t GetTO_jehlicnata() const { return SumTezby(false, true); }
+  int32_t GetTV_listnata() const { return SumTezby(true, false); }
+  int32_t GetTO_listnata() const { return SumTezby(false, false); }
+
+ private:
+  int32_t SumTezby(bool thinning, bool conifer) const;
+};
+
+// The afforestation rows of a storey (afforestation.cpp).
+class TZalesneniMN : public TLesniMnozina {
+  SULKA_CLASS(TZalesneniMN, TLesniMnozina)
+ public:
+  TZalesneniMN();
+  TZalesneni* GetAktualni() const;
+  double GetPlochaZalesneni() const;
+  // Spreads the area over the rows by their shares.
+  void SetPlochaZalesneni(double area);
+  int32_t GetProcentoZalesneni() const;
+  double GetPl_Jehlicnata() const { return SumArea(true); }
+  double GetPl_Listnata() const { return SumArea(false); }
+  // Shares from areas (files that give areas only).
+  void ComputeZAL_DR_P();
+
+ private:
+  double SumArea(bool conifer) const;
+};
+
+// The key range over TB_Mel_Drev's management-set numbers that takes every
+// set number there is (they go up to 9999; -1 and 0 stand for none).
+inline constexpr int32_t kMelDrevHsFirst = -10000;
+inline constexpr int32_t kMelDrevHsLast = 10000;
 
 // Storey keys are normalised designations.
 class TEtazMN : public TLesniMnozina {

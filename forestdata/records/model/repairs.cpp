@@ -7,12 +7,10 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "forestdata/codelists/util/routines.h"
-#include "forestdata/records/model/groupneighbours.h"
+#include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/records/model/records.h"
 
 namespace sulka {
-
-namespace gn = groupneighbours;
 
 namespace {
 
@@ -64,9 +62,9 @@ void TOddeleni::PrepareCurrentPath() {
 }
 
 void TOddeleni::AddNeporostniPrvek(const std::string& dil, const std::string& por, const std::string& code) {
-  const bool bezlesi = gn::IsUnstockedLandCode(code);
-  const bool jine = gn::IsOtherLandCode(code);
-  const bool ostatni = gn::IsOtherAreaCode(code);
+  const bool bezlesi = IsKodBezlesi(code);
+  const bool jine = IsKodJinePlochy(code);
+  const bool ostatni = IsKodOstatniPlochy(code);
   if (!bezlesi && !jine && !ostatni) return;
   const int32_t key = DigitsToInt(code);
 

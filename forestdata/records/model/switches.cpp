@@ -1,0 +1,22 @@
+#include "forestdata/records/model/switches.h"
+
+namespace sulka {
+
+namespace {
+// The record model runs on the main thread only, so plain values do.
+bool gObjemyBezKury = false;
+bool gNabizetZast100 = false;
+bool gZasetrovatHodnotnePrimesy = false;
+ThinningPercentFn gThinningPercent = nullptr;
+}  // namespace
+
+bool ObjemyBezKury() { return gObjemyBezKury; }
+void SetObjemyBezKury(bool on) { gObjemyBezKury = on; }
+bool NabizetZast100() { return gNabizetZast100; }
+void SetNabizetZast100(bool on) { gNabizetZast100 = on; }
+bool ZasetrovatHodnotnePrimesy() { return gZasetrovatHodnotnePrimesy; }
+void SetZasetrovatHodnotnePrimesy(bool on) { gZasetrovatHodnotnePrimesy = on; }
+void SetThinningPercentSource(ThinningPercentFn fn) { gThinningPercent = fn; }
+ThinningPercentFn ThinningPercentSource() { return gThinningPercent; }
+
+}  // namespace sulka
