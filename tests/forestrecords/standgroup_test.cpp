@@ -92,6 +92,37 @@ INSTANTIATE_TEST_SUITE_P(
                     " je pomístná rekonstrukce nebo domýcení výstavků. To neumím načíst."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StandGroupTest, FellingHandedDownRecomputesTheSpeciesVolumes) {
+  TEtaz* young = AddStorey(psk, "1");
+  young->VEK = 30;
+  TEtaz* old = AddStorey(psk, "2");
+  old->VEK = 90;
+  TDrevina* sm = AddSpecies(old, "SM");
+  TDrevina* bk = AddSpecies(old, "BK");
+  for (TDrevina* d : {sm, bk}) {
+    d->ZpZadTO = "1";
+    d->DR_ZAS_HA = 300;
+    d->DR_ZAS_CEL = 600;
+    d->N_ProcentoTV = 10;
+  }
+  Colour(bk, "DR_TO", kClAqua);
+  bk->DR_TO = 7;
+  psk->SetSkup_TO_P(1.5);
+  EXPECT_DOUBLE_EQ(old->TO_P, 1.5);
+  EXPECT_EQ(sm->DR_TO, 450);  // 1.5 of the group's 2 ha of its stock
+  EXPECT_EQ(bk->DR_TO, 7);    // entered by the user
+  // The whole group felled: the whole stock.
+  psk->SetSkup_TO_P(2.0);
+  EXPECT_EQ(sm->DR_TO, 600);
+
+  old->TV_P = 0.5;
+  psk->SetSkup_TV_P(1.5);
+  EXPECT_DOUBLE_EQ(old->TV_P, 1.5);
+  EXPECT_EQ(sm->N_ObjemHaTV, 30);
+  EXPECT_EQ(sm->DR_TV, 45);
+  EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(StandGroupTest, TheHatchCodeSelectsTheInterventionAreaSlot) {
   struct Row {
     int32_t srafa;
