@@ -695,7 +695,7 @@ SULKA_DEFINE_CLASS(TPorostniSkupina, "E_LesOdd") {
   b.String<&C::Terenni_skupina, &C::Terenni_skupina>("Terenni_skupina");
   b.Integer<&C::Uzivatel, &C::Uzivatel>("Uzivatel");
   b.Integer<&C::HOSP_ZP, &C::HOSP_ZP>("HOSP_ZP");
-  b.String<&C::DAN, &C::DAN>("DAN");
+  b.String<&C::GetDAN, &C::SetDAN>("DAN");
   b.String<&C::PSK_TEXT, &C::PSK_TEXT>("PSK_TEXT");
   b.Integer<&C::SRAFA, &C::SRAFA>("SRAFA");
   b.Integer<&C::ZPUSOB_P0135, &C::ZPUSOB_P0135>("ZPUSOB_P0135");
@@ -728,6 +728,45 @@ SULKA_DEFINE_CLASS(TPorostniSkupina, "E_LesOdd") {
   b.String<&C::PLT, &C::PLT>("PLT_PSK");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
   b.String<&C::GetCeleOznaceniKratce>("CeleOznaceniKratce");
+  // Values of the group (standgroupvalues.cpp). The forms that compute
+  // or act when written are never stored: reading an object file would
+  // run them again.
+  b.Float<&C::GetPSK_P, &C::SetPSK_P>("PSK_P").Never();
+  b.Float<&C::GetPSK_P, &C::SetPSK_P_KEV>("PSK_P_KEV").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("PSK_P_XML").Never();
+  b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("PSK_P0_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("PSK_V_XML").Never();
+  b.String<&C::GetPSK_XML, &C::SetPSK_XML>("PSK_XML").Never();
+  b.String<&C::GetPSK>("Ozn");
+  b.String<&C::GetPSKzEtazi3>("PSKzEtazi3");
+  b.String<&C::GetPSKzEtaziProKont1>("PSKzEtaziProKont1");
+  b.Float<&C::GetPSK_PzEtaz_PP>("PSK_PzEtaz_PP");
+  b.Integer<&C::GetCelZakmZEtazi>("CelZakmZEtazi");
+  b.Float<&C::GetSkup_TO_P, &C::SetSkup_TO_P>("Skup_TO_P").Never();
+  b.Float<&C::GetSkup_TV_P, &C::SetSkup_TV_P>("Skup_TV_P").Never();
+  b.Float<&C::GetSkup_PRO_P, &C::SetSkup_PRO_P>("Skup_PRO_P").Never();
+  b.Float<&C::GetSkup_TV_PRO_P, &C::SetSkup_TV_PRO_P>("Skup_TV_PRO_P").Never();
+  b.Float<&C::GetSkup_PomRek_DomVyst, &C::SetSkup_PomRek_DomVyst>("Skup_PomRek_DomVyst").Never();
+  b.Float<&C::GetPl_Zasahu, &C::SetPl_Zasahu>("Pl_Zasahu_P0135").Never();
+  b.Boolean<&C::GetJePritomenNMD_DTO>("JePritomenNMD_DTO");
+  b.String<&C::GetPoznamka_Text>("Poznamka_Text");
+  b.String<&C::GetNMD_Text>("NMD_Text");
+  b.String<&C::GetDTO_Text>("DTO_Text");
+  b.String<nullptr, &C::SetPRIDPOZN>("PRIDPOZN");
+  b.String<&C::GetHOSP_ZP_Nazev>("HOSP_ZP_Nazev");
+  b.String<&C::GetTER_TYP_Nazev>("TER_TYP_Nazev");
+  b.String<&C::GetTypManag_Nazev>("TypManag_Nazev");
+  b.String<&C::GetDAN_Nazev>("DAN_Nazev");
+  b.String<&C::GetPOT_VLAST_Nazev>("POT_VLAST_Nazev");
+  b.String<&C::GetTypPrirStan>("TypPrirStan");
+  b.String<&C::GetTypPrirStan>("TYP_STANOVISTE_Nazev");
+  b.String<&C::GetSTAN_RADA>("STAN_RADA");
+  b.String<&C::GetMAJ_KOD>("MAJ_KOD");
+  b.Integer<&C::GetMAJ_DRUH>("MAJ_DRUH");
+  b.String<&C::GetPocetCastiSlovne, &C::SetPocetCastiSlovne>("PocetCastiSlovne").Never();
+  // Area changes (areachanges.cpp).
+  b.Integer<nullptr, &C::SetPSK_KVAL_Vypocet>("PSK_KVAL_Vypocet");
+  b.Integer<nullptr, &C::SetPSK_KVAL_BezVypoctu>("PSK_KVAL_BezVypoctu");
 }
 
 TPorostniSkupina::TPorostniSkupina() { Plocha = 1.0; }
@@ -842,6 +881,10 @@ SULKA_DEFINE_CLASS(TBezlesi, "E_LesOdd") {
   b.String<&C::GetKVAL_P_nazev>("KVAL_P_BZL_nazev");
   b.String<&C::GetBZL_DRUH_nazev>("BZL_DRUH_nazev");
   b.Boolean<&C::GetBZL_DRUHVPoradku>("BZL_DRUHVPoradku");
+  // The exchange forms of the areas (standgroupvalues.cpp).
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("BZL_P_XML").Never();
+  b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("BZL_P0_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("BZL_V_XML").Never();
 }
 
 void TBezlesi::SetBZL(int32_t value) {
@@ -876,6 +919,10 @@ SULKA_DEFINE_CLASS(TJinyPozemek, "E_LesOdd") {
   b.String<&C::GetJP_DRUH_nazev>("JP_DRUH_nazev");
   b.Boolean<&C::GetJP_DRUHVPoradku>("JP_DRUHVPoradku");
   b.String<&C::GetDRUH_POZ_JP_nazev>("DRUH_POZ_JP_nazev");
+  // The exchange forms of the areas (standgroupvalues.cpp).
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("JP_P_XML").Never();
+  b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("JP_P0_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("JP_V_XML").Never();
 }
 
 void TJinyPozemek::SetJP(int32_t value) {
@@ -908,6 +955,13 @@ SULKA_DEFINE_CLASS(TOstatni, "E_LesOdd") {
   b.String<&C::GetOCHR_PRIR, &C::SetOCHR_PRIR>("OCHR_PRIR_OST").Never();
   b.String<&C::GetOP_DRUH_nazev>("OP_DRUH_nazev");
   b.Boolean<&C::GetOP_DRUHVPoradku>("OP_DRUHVPoradku");
+  // The exchange forms of the areas (standgroupvalues.cpp).
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("OST_P_XML").Never();
+  b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("OST_P0_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("OST_V_XML").Never();
+  b.String<&C::GetPlochaXML, &C::SetPlochaZTextu>("OP_P_XML").Never();
+  b.String<&C::GetPlocha0XML, &C::SetPlocha0XML>("OP_P0_XML").Never();
+  b.String<&C::GetVymeraXML, &C::SetVymeraZTextu>("OP_V_XML").Never();
 }
 
 void TOstatni::SetOST(int32_t value) {

@@ -262,6 +262,15 @@ class TOddeleni : public TLesniSlozenyPrvek {
   int32_t DominantLVS();
   // The organisation levels of the compartment's first stand as one number.
   int32_t Id_z_Orgur();
+  // Sets the follow-the-area flags from the values: a storey value equal to
+  // its group's area follows the area (areas brought from the map).
+  void SetMenitFromValues();
+  // Repairs (repairs.cpp). A current path down to the stand groups; an
+  // empty compartment gets sub-compartment "-" with stand "-".
+  void PrepareCurrentPath();
+  // Non-stand land of the code in the stand (dil, por); nothing for a code
+  // that names no kind of non-stand land.
+  void AddNeporostniPrvek(const std::string& dil, const std::string& por, const std::string& code);
 
   bool Ulozeno = false;
 
@@ -286,6 +295,9 @@ class TDilec : public TLesniSlozenyPrvek {
   TPorost* GetPorost();
   TPorost* GetPorostAt(int index);
   TPorost* PorostJmenem(const std::string& key);
+  // Joins the stand groups named in a "/"-separated list into the first
+  // (areachanges.cpp).
+  void MergePorostniSkupiny(const std::string& list);
 
  private:
   std::string dil_;
@@ -466,6 +478,13 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   std::string OznaceniUPorostu(std::string_view label, std::string_view key);
   // Frees every zero value of the multi-valued codes that exist.
   void RemoveZeroCodes();
+  // Exchange forms of the areas, rounded to hundredths with "." as the
+  // decimal point; writing stores the number as it is, as the text forms'
+  // setters do (standgroupvalues.cpp).
+  std::string GetPlochaXML() const;
+  std::string GetPlocha0XML() const;
+  std::string GetVymeraXML() const;
+  void SetPlocha0XML(const std::string& text);
 
   // --- values of an area record (areavalues.cpp) ---
   // The area: Vymera when the record takes its recorded area as its area,
@@ -662,6 +681,75 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   int32_t Rok_Sum = 0;
   std::string StupPriroz;
   int32_t PocetCasti = 0;
+
+  // --- values of the group (standgroupvalues.cpp) ---
+  // The area value, and the write that keeps areas of a thousandth of a
+  // hectare or less out.
+  double GetPSK_P();
+  void SetPSK_P(double value);
+  // The distinct storey designations, greatest first, joined by "/".
+  std::string GetPSKzEtazi3();
+  // Every storey's designation, the last storey first, joined by "/".
+  std::string GetPSKzEtaziProKont1();
+  double GetPSK_PzEtaz_PP();
+  int32_t GetCelZakmZEtazi();
+  // Felling areas summed over the storeys; writing one hands a group-level
+  // area to the storeys, or says why it cannot.
+  double GetSkup_TO_P();
+  void SetSkup_TO_P(double value);
+  double GetSkup_TV_P();
+  void SetSkup_TV_P(double value);
+  double GetSkup_PRO_P();
+  void SetSkup_PRO_P(double value);
+  double GetSkup_TV_PRO_P();
+  void SetSkup_TV_PRO_P(double value);
+  double GetSkup_PomRek_DomVyst() const { return 0; }
+  void SetSkup_PomRek_DomVyst(double value);
+  // The intervention-area slot the hatch code selects; none for an unknown
+  // code (reads 0, ignores writes).
+  double GetPl_Zasahu() const;
+  void SetPl_Zasahu(double value);
+  // Slot 1 to 5 for a hatch code, 0 for none.
+  static int SlotForSrafa(int32_t srafa);
+  std::string GetPSK_XML() const;
+  void SetPSK_XML(const std::string& value) { SetPSK(value); }
+  // The note and its "NMD:" and "DTO:" parts.
+  bool GetJePritomenNMD_DTO() const;
+  std::string GetPoznamka_Text() const;
+  std::string GetNMD_Text() const;
+  std::string GetDTO_Text() const;
+  // Adds a text to the note before its NMD and DTO parts; a note that would
+  // grow to 256 characters or more is refused whole and the user told.
+  void SetPRIDPOZN(const std::string& text);
+  void SetDAN(const std::string& value);
+  const std::string& GetDAN() const { return DAN; }
+  std::string GetHOSP_ZP_Nazev();
+  std::string GetTER_TYP_Nazev();
+  std::string GetTypManag_Nazev();
+  std::string GetDAN_Nazev();
+  std::string GetPOT_VLAST_Nazev();
+  std::string GetTypPrirStan();
+  std::string GetSTAN_RADA();
+  std::string GetMAJ_KOD();
+  int32_t GetMAJ_DRUH();
+  std::string GetPocetCastiSlovne() const;
+  void SetPocetCastiSlovne(const std::string&) {}
+
+  // --- area changes (areachanges.cpp) ---
+  // A new area for the group: the storeys, their felling and afforestation
+  // areas follow unless the user entered them.
+  void SetPSK_P_KEV(double value);
+  void SetPSK_KVAL_Vypocet(int32_t value);
+  void SetPSK_KVAL_BezVypoctu(int32_t value);
+  void RecomputeAfterAreaChange();
+  void RecomputeAfterAreaChangeNoStock();
+  // Rescales the storeys from StaraPlocha to the current area.
+  void ApplyAreaChange();
+  // The storeys' partial areas, adding up to the group area.
+  void ComputeETAZ_PP();
+  // A storey's share (PODIL_ET) of the group area for its own area, in whole
+  // percent; the current share when the group has no area to divide by.
+  int32_t ShareOfArea(double storeyArea, int32_t currentShare);
 
  private:
   std::string psk_;
@@ -1194,7 +1282,15 @@ class TPorostniSkupinaMoje : public TPorostniSkupina {
 
 SULKA_RECORD_COLLECTION(TOddeleniMN, TOddeleni)
 SULKA_RECORD_COLLECTION(TDilecMN, TDilec)
-SULKA_RECORD_COLLECTION(TPorostMN, TPorost)
+// Stand keys: GetFreePOR (repairs.cpp) answers the first letter from "a" on
+// that no stand uses.
+class TPorostMN : public TLesniMnozina {
+  SULKA_CLASS(TPorostMN, TLesniMnozina)
+ public:
+  TPorostMN();
+  TPorost* GetAktualni() const;
+  std::string GetFreePOR() const;
+};
 SULKA_RECORD_COLLECTION(TBezlesiMN, TBezlesi)
 SULKA_RECORD_COLLECTION(TJinyPozemekMN, TJinyPozemek)
 SULKA_RECORD_COLLECTION(TOstatniMN, TOstatni)

@@ -3,7 +3,7 @@
 // program, shared by every record of every unit in memory.
 //
 // A switch that an operation turns on for its own work (an export, a table
-// writer) is set through ScopedSwitch, which puts the previous value back
+// writer) is set through a guard, which puts the previous value back
 // however the operation ends, an exception included, so that a failed run
 // never leaves the records reading their values in the wrong form.
 
@@ -63,6 +63,31 @@ class ScopedKatastr6mist9Mist {
 
  private:
   std::string previous_;
+};
+
+// The questions asked while a stand group's storeys follow a new area; the
+// guard keeps all three for a scope.
+struct AreaChangeQuestions {
+  // The notice of a group whose old area is 0 is shown; answering "Ne" to
+  // it turns it off for the rest of the run.
+  bool ReportZeroAreas = true;
+  // The last answer to the question on a user-entered regeneration-felling
+  // area, and whether it was given for all storeys ("Ano všem", "Ne všem").
+  bool ToAreaAnswer = false;
+  bool ToAreaForAll = false;
+};
+
+AreaChangeQuestions& AreaChangeSwitches();
+
+class AreaChangeSwitchesGuard {
+ public:
+  AreaChangeSwitchesGuard() : saved_(AreaChangeSwitches()) {}
+  ~AreaChangeSwitchesGuard() { AreaChangeSwitches() = saved_; }
+  AreaChangeSwitchesGuard(const AreaChangeSwitchesGuard&) = delete;
+  AreaChangeSwitchesGuard& operator=(const AreaChangeSwitchesGuard&) = delete;
+
+ private:
+  AreaChangeQuestions saved_;
 };
 
 // Volumes under bark: while on, the species rows' volume properties read
