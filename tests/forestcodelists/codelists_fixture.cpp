@@ -4,6 +4,7 @@
 
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/registration.h"
+#include "support/tables/filledtable.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -26,18 +27,7 @@ void CodeListsTest::TearDown() {
 
 Table* CodeListsTest::MakeTable(const std::string& file, const FieldDefs& defs, const std::vector<std::string>& key,
                                 const std::vector<std::vector<std::string>>& rows) {
-  auto t = std::make_unique<Table>();
-  t->SetDatabaseName(dir.string());
-  t->SetTableName(file);
-  t->CreateTable(defs, key);
-  t->Open();
-  for (const auto& row : rows) {
-    t->Append();
-    for (size_t i = 0; i < row.size(); ++i) t->FieldAt(int(i)).SetAsString(row[i]);
-    t->Post();
-  }
-  t->First();
-  tables.push_back(std::move(t));
+  tables.push_back(MakeFilledTable(dir.string(), file, defs, key, rows));
   return tables.back().get();
 }
 

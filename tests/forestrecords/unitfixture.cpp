@@ -5,6 +5,7 @@
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/tables/plansets.h"
+#include "support/tables/filledtable.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -95,18 +96,7 @@ tciselnik* UnitTest::CodeLists() {
 
 Table* UnitTest::MakeTable(const std::string& file, const FieldDefs& defs,
                            const std::vector<std::vector<std::string>>& rows) {
-  auto t = std::make_unique<Table>();
-  t->SetDatabaseName(dir.string());
-  t->SetTableName(file);
-  t->CreateTable(defs, {});
-  t->Open();
-  for (const auto& row : rows) {
-    t->Append();
-    for (size_t i = 0; i < row.size(); ++i) t->FieldAt(int(i)).SetAsString(row[i]);
-    t->Post();
-  }
-  t->First();
-  tables_.push_back(std::move(t));
+  tables_.push_back(MakeFilledTable(dir.string(), file, defs, {}, rows));
   return tables_.back().get();
 }
 
