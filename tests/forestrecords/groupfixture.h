@@ -12,6 +12,7 @@
 #include "core/elements/owned.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/records/model/records.h"
+#include "unitpath.h"
 #include "forestdata/records/model/switches.h"
 #include "support/platform/headlessservices.h"
 
@@ -20,16 +21,11 @@ namespace sulka {
 class GroupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lhc = new TLHC();
-    lhc->GetOddeleniMN()->SetNovyPrvek("12");
-    odd = lhc->GetOddeleni();
-    odd->SetODD(12);
-    odd->GetDilecMN()->SetNovyPrvek("3");
-    dil = odd->GetDilec();
-    dil->SetDIL("3");
-    dil->GetPorostMN()->SetNovyPrvek("a");
-    por = dil->GetPorost();
-    por->SetPOR("a");
+    const testing::UnitPath path = testing::MakeUnitPath();
+    lhc = path.lhc;
+    odd = path.odd;
+    dil = path.dil;
+    por = path.por;
     psk = AddGroup(por, "1");
     psk->Plocha = 2.0;
   }

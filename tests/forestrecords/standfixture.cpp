@@ -1,5 +1,7 @@
 #include "standfixture.h"
 
+#include "unitpath.h"
+
 #include <unistd.h>
 
 #include "forestdata/codelists/tables/plansets.h"
@@ -15,16 +17,11 @@ void StandUnitTest::SetUp() {
         ("sulka-unit-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  lhc = new TLHC();
-  lhc->GetOddeleniMN()->SetNovyPrvek("12");
-  odd = lhc->GetOddeleni();
-  odd->SetODD(12);
-  odd->GetDilecMN()->SetNovyPrvek("3");
-  dil = odd->GetDilec();
-  dil->SetDIL("3");
-  dil->GetPorostMN()->SetNovyPrvek("a");
-  por = dil->GetPorost();
-  por->SetPOR("a");
+  const UnitPath path = MakeUnitPath();
+  lhc = path.lhc;
+  odd = path.odd;
+  dil = path.dil;
+  por = path.por;
   por->GetPorostniSkupinaMN()->SetNovyPrvek("1");
   psk = por->GetPorostniSkupina();
   psk->SetPSK("1");

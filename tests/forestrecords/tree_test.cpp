@@ -8,6 +8,7 @@
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
+#include "unitpath.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -24,16 +25,11 @@ std::string Drevina(const char* code) {
 class RecordTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    lhc = new TLHC();
-    lhc->GetOddeleniMN()->SetNovyPrvek("12");
-    odd = lhc->GetOddeleni();
-    odd->SetODD(12);
-    odd->GetDilecMN()->SetNovyPrvek("3");
-    dil = odd->GetDilec();
-    dil->SetDIL("3");
-    dil->GetPorostMN()->SetNovyPrvek("a");
-    por = dil->GetPorost();
-    por->SetPOR("a");
+    const testing::UnitPath path = testing::MakeUnitPath();
+    lhc = path.lhc;
+    odd = path.odd;
+    dil = path.dil;
+    por = path.por;
     por->GetPorostniSkupinaMN()->SetNovyPrvek("1");
     psk = por->GetPorostniSkupina();
     psk->SetPSK("1");

@@ -1,5 +1,7 @@
 #include "unitfixture.h"
 
+#include "unitpath.h"
+
 #include <unistd.h>
 
 #include "forestdata/codelists/codes/ciselnik.h"
@@ -18,13 +20,10 @@ void UnitTest::SetUp() {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "ciselnik");
   SetCodeListFolder((dir / "ciselnik").string() + "/");
-  lhc = new TLHC();
-  lhc->GetOddeleniMN()->SetNovyPrvek("12");
-  odd = lhc->GetOddeleni();
-  odd->SetODD(12);
-  odd->GetDilecMN()->SetNovyPrvek("3");
-  dil = odd->GetDilec();
-  dil->SetDIL("3");
+  const UnitPath path = MakeUnitPath();
+  lhc = path.lhc;
+  odd = path.odd;
+  dil = path.dil;
   por = Stand("a");
 }
 
