@@ -64,6 +64,7 @@ LIBRARY_ORDER = {
     "forestmodel": ["exchange", "geometry/spatial"],
     "forestdata/codelists": ["core", "tables"],
     "forestdata/records": ["forestdata/codelists"],
+    "forestdata/inventory": ["forestdata/records", "tables"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],

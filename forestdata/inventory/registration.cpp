@@ -1,0 +1,14 @@
+#include "forestdata/inventory/registration.h"
+
+#include "forestdata/records/registration.h"
+
+namespace sulka {
+
+void RegisterForestInventoryClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterForestRecordClasses();
+}
+
+}  // namespace sulka
