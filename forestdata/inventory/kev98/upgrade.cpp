@@ -193,12 +193,10 @@ Outcome UpgradeTable(const std::string& folder, const KevTable& table, const std
     TableFileReplaced(path);
   } catch (const std::exception& e) {
     fs::remove(newFile, ec);
-    // The strictest of the steps that had something to do decides.
-    KevUpgradeFailure failure = KevUpgradeFailure::Ignore;
-    const KevUpgradeStep* decisive = nullptr;
-    for (const KevUpgradeStep* s : change.Steps)
-      if (!decisive || int(s->OnFailure) > int(failure)) failure = s->OnFailure, decisive = s;
-    if (change.Steps.empty()) failure = KevUpgradeFailure::Fatal;
+    // The first step that had something to do is the one that failed: the
+    // older program ran them one after another and stopped at the first.
+    const KevUpgradeStep* decisive = change.Steps.empty() ? nullptr : change.Steps.front();
+    const KevUpgradeFailure failure = decisive ? decisive->OnFailure : KevUpgradeFailure::Fatal;
     const std::string why = fmt::format("Tabulku {} nelze upravit: {} Tabulka zůstala, jak byla.", table.File, e.what());
     switch (failure) {
       case KevUpgradeFailure::Ignore: Tell(result, why, MsgKind::Warning); return Outcome::Failed;
@@ -231,6 +229,14 @@ void CreateIfMissing(const std::string& folder, const KevTable& table, const Kev
 KevUpgradeResult RunSteps(const std::string& folder, KevDatabase db, const KevUpgradeOptions& options) {
   KevUpgradeResult result;
   result.Restored = RestoreInterruptedKevUpgrades(folder);
+  // The working folder goes however the upgrades end.
+  struct WorkFolder {
+    fs::path Path;
+    ~WorkFolder() {
+      std::error_code ec;
+      fs::remove_all(Path, ec);
+    }
+  } work{fs::path(folder) / std::string(kWorkFolder)};
   const auto& steps = KevUpgradeSteps();
   for (size_t i = 0; i < steps.size();) {
     const KevTable* table = FindKevTable(steps[i].Table);
@@ -245,8 +251,6 @@ KevUpgradeResult RunSteps(const std::string& folder, KevDatabase db, const KevUp
   if (!result.Stopped)
     for (const KevTable* t : KevTablesCreatedWhenMissing())
       if (t->Database == db) CreateIfMissing(folder, *t, options, result);
-  std::error_code ec;
-  fs::remove_all(fs::path(folder) / std::string(kWorkFolder), ec);
   return result;
 }
 
