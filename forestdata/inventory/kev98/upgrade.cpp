@@ -169,7 +169,9 @@ Outcome UpgradeTable(const std::string& folder, const KevTable& table, const std
     TableFileContent content = ReadTableFile(path);
     for (auto& row : content.Rows) {
       std::vector<TableValue> values(change.Defs.size());
-      for (size_t i = 0; i < values.size(); ++i) {
+      // From the last column back: the new columns copy their values
+      // before the old ones are moved over.
+      for (size_t i = values.size(); i-- > 0;) {
         const int from = change.From[i];
         if (from < 0 || size_t(from) >= row.size()) continue;
         values[i] = change.Defs[i].Type == FieldType::String && i >= layout.Defs.size()
