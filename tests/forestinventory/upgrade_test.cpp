@@ -354,7 +354,11 @@ TEST_F(KevUpgradeTest, PridejProcHSKeepsTheStoreyRow) {
   dilec.Open();
   etaz.MoveBy(2);
   const int64_t id = etaz.FieldByName("ID").AsInteger();
+  // An edit not yet posted is kept.
+  etaz.Edit();
+  etaz.FieldByName("VEK").SetAsInteger(77);
   EXPECT_TRUE(PridejProcHS(src_.Data(), etaz, dilec));
+  EXPECT_EQ(etaz.FieldByName("VEK").AsInteger(), 77);
   ASSERT_NE(etaz.FindField("PROC_HS"), nullptr);
   EXPECT_NE(etaz.FindField("PROC_HS_br"), nullptr);
   EXPECT_EQ(etaz.FieldByName("ID").AsInteger(), id);

@@ -308,6 +308,8 @@ bool PridejProcHS(const std::string& dataFolder, Table& etaz, const Dataset& dil
     if (SameTextAscii(s.Table, table->File) && SameTextAscii(s.Tested, "PROC_HS")) step = s;
   step.OnFailure = KevUpgradeFailure::Ignore;
   step.FailureMessage.clear();
+  // Closing would drop an edit not yet posted: it is posted first.
+  if (etaz.State() == DatasetState::Edit || etaz.State() == DatasetState::Insert) etaz.Post();
   Field* id = etaz.FindField("ID");
   const TableValue row = id && !etaz.IsEmpty() ? id->Value() : TableValue{};
   etaz.Close();
