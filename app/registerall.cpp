@@ -4,6 +4,7 @@
 #include "core/registration.h"
 #include "exchange/registration.h"
 #include "forestdata/codelists/registration.h"
+#include "forestdata/inventory/registration.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
@@ -73,6 +74,8 @@ void RegisterAllClasses() {
   RegisterForestDataClasses();
   // The plan's record classes, on the record base.
   RegisterForestRecordClasses();
+  // The inventory databases, on the records they fill.
+  RegisterForestInventoryClasses();
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();

@@ -65,6 +65,7 @@ LIBRARY_ORDER = {
     "forestdata/codelists": ["core", "tables"],
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists"],
+    "forestdata/inventory": ["forestdata/records", "tables"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],

@@ -1,0 +1,18 @@
+#include "forestdata/inventory/registration.h"
+
+#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/records/model/switches.h"
+#include "forestdata/records/registration.h"
+
+namespace sulka {
+
+void RegisterForestInventoryClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterForestRecordClasses();
+  // The species rows' thinning proposal is computed here, above the records.
+  SetThinningPercentSource(&SpoctiN_ProcentoTV);
+}
+
+}  // namespace sulka

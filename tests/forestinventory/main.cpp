@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "core/registration.h"
+#include "forestdata/codelists/registration.h"
+#include "forestdata/inventory/registration.h"
+
+namespace {
+class ForestInventoryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    sulka::RegisterCoreClasses();
+    sulka::RegisterForestDataClasses();
+    sulka::RegisterForestInventoryClasses();
+  }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ForestInventoryEnvironment);
+  return RUN_ALL_TESTS();
+}
