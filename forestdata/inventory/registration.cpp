@@ -1,5 +1,6 @@
 #include "forestdata/inventory/registration.h"
 
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/registration.h"
 
 namespace sulka {
@@ -9,6 +10,7 @@ void RegisterForestInventoryClasses() {
   if (done) return;
   done = true;
   RegisterForestRecordClasses();
+  RegisterSourceSearchModule();
 }
 
 }  // namespace sulka
