@@ -177,7 +177,7 @@ bool SourceSearchDialog::Remember(const std::string& folder) {
   std::string naz;
   try {
     Table unit;
-    unit.SetDatabaseName(NativeFolder(folder));
+    unit.SetDatabaseName(NativeFolder(TrimSpaces(folder)));
     unit.SetTableName("LHC.DB");
     unit.ReadOnly = true;
     unit.Open();
@@ -203,7 +203,8 @@ bool SourceSearchDialog::Remember(const std::string& folder) {
 void SourceSearchDialog::Vybrat() {
   if (newFolderCreated_) PrepareNewSource(edit1_);
   confirmed_ = true;
-  if (IsFile(ResolvePath(edit1_ + "/LHC.DB"))) Remember(edit1_);
+  // The folder as the file system knows it; the entry keeps the text.
+  if (IsFile(ResolvePath(TrimSpaces(edit1_) + "/LHC.DB"))) Remember(edit1_);
   closed_ = true;
 }
 
