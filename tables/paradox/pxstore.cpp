@@ -451,7 +451,15 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   }
   const std::string temp = path + ".~new";
   std::string lastError;
-  FILE* fp = std::fopen(temp.c_str(), "w+b");
+  // pxlib seeks back and forth for nearly every byte it writes; on a file
+  // each of those is a system call. The table is built in memory and goes
+  // to disk in one write. The buffer holds any layout of blocks: at worst a
+  // block wastes almost half of itself.
+  int recordBytes = 0;
+  for (int l : lens) recordBytes += l;
+  const size_t capacity = rows.size() * size_t(recordBytes) * 2 + (size_t(1) << 20);
+  std::vector<char> memory(capacity);
+  FILE* fp = fmemopen(memory.data(), memory.size(), "w+b");
   if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: {}", path, std::strerror(errno)));
   pxdoc_t* doc = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
   // pxlib takes the field array and frees it with the document.
@@ -491,7 +499,25 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   PX_close(doc);
   PX_delete(doc);
   ok = std::fflush(fp) == 0 && ok;
+  long length = -1;
+  if (ok && std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
   std::fclose(fp);
+  if (ok && (length <= 0 || size_t(length) >= memory.size())) {
+    lastError = "tabulka se nevešla do paměti, v níž se skládá";
+    ok = false;
+  }
+  if (ok) {
+    FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) {
+      lastError = std::strerror(errno);
+      ok = false;
+    } else {
+      ok = std::fwrite(memory.data(), 1, size_t(length), out) == size_t(length);
+      ok = std::fflush(out) == 0 && ok;
+      if (!ok) lastError = std::strerror(errno);
+      ok = std::fclose(out) == 0 && ok;
+    }
+  }
   std::error_code ec;
   if (ok) fs::rename(temp, path, ec);
   if (!ok || ec) {

@@ -1,0 +1,39 @@
+#include "forestdata/inventory/kev98/kevtables.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
+#include "tables/database.h"
+#include "tables/errors.h"
+#include "tables/table.h"
+
+namespace sulka {
+
+std::string KevTablePath(const std::string& folder, std::string_view file) {
+  std::string path = folder;
+  AddBackslash(path);
+  path += file;
+  return ResolvePath(path);
+}
+
+bool KevTableExists(const std::string& folder, std::string_view file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(KevTablePath(folder, file), ec);
+}
+
+void CreateKevTable(const std::string& folder, const KevTable& table, const KevLayoutOptions& options) {
+  if (!table.ColumnsFixed)
+    throw EDatabaseError(fmt::format("Tabulku {} nelze vytvořit: její sloupce určují dodané číselníky.", table.File));
+  Table t;
+  t.SetTableName(KevTablePath(folder, table.File));
+  t.CreateTable(KevLayout(table, options), table.PrimaryKey);
+}
+
+void RegisterKevTablePassword() {
+  const std::string password = DefaultTablePassword();
+  if (!password.empty()) AddTablePassword(password);
+}
+
+}  // namespace sulka

@@ -1,0 +1,120 @@
+#include "tables/tablefiles.h"
+
+// pxlib's header declares C functions without saying so to C++.
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/base/codepage.h"
+#include "tables/errors.h"
+#include "tables/store.h"
+
+namespace sulka {
+
+namespace {
+
+FieldType LayoutType(char pxType) {
+  switch (pxType) {
+    case pxfAlpha: return FieldType::String;
+    case pxfDate: return FieldType::Date;
+    case pxfShort: return FieldType::SmallInt;
+    case pxfLong: return FieldType::Integer;
+    case pxfAutoInc: return FieldType::AutoInc;
+    case pxfCurrency: return FieldType::Currency;
+    case pxfNumber: return FieldType::Float;
+    case pxfLogical: return FieldType::Boolean;
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb: return FieldType::Memo;
+    case pxfBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+    case pxfBytes: return FieldType::Blob;
+    case pxfTime: return FieldType::Time;
+    case pxfTimestamp: return FieldType::DateTime;
+    case pxfBCD: return FieldType::Bcd;
+    default: return FieldType::Unknown;
+  }
+}
+
+void KeepError(pxdoc_t*, int, const char* msg, void* data) {
+  if (data && msg) *static_cast<std::string*>(data) = msg;
+}
+
+}  // namespace
+
+TableFileLayout ReadTableLayout(const std::string& path) {
+  // The same layout ReadTableFile gives, from the header alone (field names
+  // are plain ASCII in the inventory tables; others go through the code
+  // page as the rows do).
+  static const bool booted = (PX_boot(), true);
+  (void)booted;
+  std::FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", path, std::strerror(errno)));
+  std::string lastError;
+  pxdoc_t* doc = PX_new3(KeepError, nullptr, nullptr, nullptr, &lastError);
+  if (!doc || PX_open_fp(doc, fp) < 0) {
+    if (doc) PX_delete(doc);
+    std::fclose(fp);
+    RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}.", path,
+                                   lastError.empty() ? std::string("hlavička souboru není hlavička tabulky Paradoxu") : lastError));
+  }
+  const pxhead_t* h = doc->px_head;
+  TableFileLayout layout;
+  const CodePage page = h->px_doscodepage == 852 ? CodePage::Cp852 : CodePage::Win1250;
+  for (int i = 0; i < h->px_numfields; ++i) {
+    const pxfield_t& f = h->px_fields[i];
+    FieldDef def;
+    def.Name = CodePageToUtf8(f.px_fname ? f.px_fname : "", page);
+    def.Type = LayoutType(f.px_ftype);
+    def.Size = def.Type == FieldType::String || def.Type == FieldType::Memo || def.Type == FieldType::Blob ? f.px_flen : 0;
+    def.Decimals = f.px_fdc;
+    layout.Defs.push_back(def);
+  }
+  layout.KeyFields = std::min(h->px_primarykeyfields, h->px_numfields);
+  layout.RecordCount = h->px_numrecords;
+  PX_close(doc);
+  PX_delete(doc);
+  std::fclose(fp);
+  return layout;
+}
+
+TableFileContent ReadTableFile(const std::string& path) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (ext.size() != 3 || (ext[1] != 'D' && ext[1] != 'd') || (ext[2] != 'B' && ext[2] != 'b'))
+    RaiseDatabaseError(fmt::format("Soubor \"{}\" není tabulka Paradoxu (.DB).", path));
+  // A store of its own, so that tables open elsewhere are not disturbed.
+  std::shared_ptr<TableStore> store = OpenParadoxStore(path, true);
+  TableFileContent content;
+  content.Defs = store->Defs;
+  content.KeyFields = int(store->PrimaryKey.size());
+  content.CodePage = store->CodePageNumber;
+  content.password_ = store->Password;
+  content.Rows.reserve(store->Rows.size());
+  for (const auto& row : store->Rows)
+    if (!row->Deleted) content.Rows.push_back(row->Values);
+  return content;
+}
+
+void WriteTableFile(const std::string& path, const TableFileContent& content) {
+  WriteParadoxFile(path, content.Defs, content.KeyFields, content.Rows, content.password_, content.CodePage);
+}
+
+bool IsTableFileOpen(const std::string& path) {
+  auto store = FindOpenStore(StoreKey(path));
+  return store && store->OpenCount > 0;
+}
+
+void TableFileReplaced(const std::string& path) {
+  if (FindOpenStore(StoreKey(path))) ReloadOpenStore(StoreKey(path));
+}
+
+}  // namespace sulka

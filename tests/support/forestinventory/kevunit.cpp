@@ -1,0 +1,450 @@
+#include "support/forestinventory/kevunit.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include <stdlib.h>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/base/codepage.h"
+#include "core/base/text.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/species.h"
+#include "tables/tablefiles.h"
+
+namespace sulka {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rows of one table in a layout of the schema, set by column name.
+class Rows {
+ public:
+  Rows(std::string_view file, const KevLayoutOptions& options) : table_(*FindKevTable(file)) {
+    defs_ = KevLayout(table_, options);
+    for (size_t i = 0; i < defs_.size(); ++i) {
+      index_[AsciiUpperCase(defs_[i].Name)] = int(i);
+      const KevColumn* c = table_.FindColumn(defs_[i].Name);
+      if (c && !c->ColourOf.empty()) colours_.push_back(int(i));
+    }
+  }
+  Rows& Add() {
+    static const int kCodes[] = {0, 1, 2, 5, -1};
+    rows_.emplace_back(defs_.size());
+    for (int i : colours_) rows_.back()[size_t(i)] = int64_t(kCodes[rows_.size() % 5]);
+    return *this;
+  }
+  Rows& Set(std::string_view name, TableValue value) {
+    auto it = index_.find(AsciiUpperCase(name));
+    if (it != index_.end()) rows_.back()[size_t(it->second)] = std::move(value);
+    return *this;
+  }
+  void Write(const std::string& folder) {
+    // A keyed Paradox table holds its rows in key order.
+    const size_t keys = table_.PrimaryKey.size();
+    std::stable_sort(rows_.begin(), rows_.end(), [keys](const auto& a, const auto& b) {
+      for (size_t i = 0; i < keys; ++i)
+        if (const int c = CompareValues(a[i], b[i]); c != 0) return c < 0;
+      return false;
+    });
+    TableFileContent content;
+    content.Defs = defs_;
+    content.KeyFields = int(table_.PrimaryKey.size());
+    content.Rows = std::move(rows_);
+    fs::create_directories(folder);
+    WriteTableFile(KevTablePath(folder, table_.File), content);
+  }
+
+ private:
+  const KevTable& table_;
+  FieldDefs defs_;
+  std::unordered_map<std::string, int> index_;
+  std::vector<int> colours_;
+  std::vector<std::vector<TableValue>> rows_;
+};
+
+TableValue Txt(std::string text) { return TableValue(std::move(text)); }
+TableValue Num(double v) { return TableValue(v); }
+TableValue Int(int64_t v) { return TableValue(v); }
+
+double Hundredths(double v) { return ZaokrouhliNaSetiny(v); }
+
+const char* const kSpecies[] = {"SM ", "BK ", "JD ", "BO ", "MD ", "DB ", "JV ", "BR "};
+const int kShares[][4] = {{100, 0, 0, 0}, {70, 30, 0, 0}, {60, 30, 10, 0}, {50, 30, 10, 10}};
+
+int ShareOf(int species, int count) {
+  if (count <= 4) return kShares[count - 1][species];
+  // Equal shares, the first taking the remainder.
+  return 100 / count + (species == 0 ? 100 % count : 0);
+}
+
+const char* const kNotes[] = {"Porost poškozený větrem, nutná nahodilá těžba.", "Zmlazení buku ve světlinách.",
+                              "Okraj porostu podél potoka, ponechat výstavky.", "Kůrovec v roce 2019, asanace provedena."};
+
+}  // namespace
+
+KevSourceFolders::KevSourceFolders() {
+  std::string pattern = (fs::temp_directory_path() / "sulka-kev-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("temporary folder cannot be made");
+  root_ = pattern;
+  fs::create_directories(Data());
+  fs::create_directories(Phs());
+  fs::create_directories(Codes());
+}
+
+KevSourceFolders::~KevSourceFolders() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+KevUnitShape LargeKevUnitShape() {
+  KevUnitShape s;
+  s.Compartments = 50;
+  s.SubCompartments = 4;
+  s.Stands = 3;
+  s.StandGroups = 5;
+  s.Storeys = 2;
+  s.Species = 10;
+  return s;
+}
+
+int KevUnitRowCount(const KevUnitShape& s, std::string_view file) {
+  const int subs = s.Compartments * s.SubCompartments;
+  const int stands = subs * s.Stands;
+  const int groups = stands * s.StandGroups;
+  const int storeys = groups * s.Storeys;
+  const std::string f = AsciiUpperCase(file);
+  if (f == "LHC.DB") return 1;
+  if (f == "ODDELENI.DB" || f == "BEZLESI.DB" || f == "JINE_POZ.DB" || f == "OST_POZ.DB") return s.Compartments;
+  if (f == "DILEC.DB") return subs;
+  if (f == "POROST.DB" || f == "POR_POZN.DB" || f == "PREKRYV.DB") return stands;
+  if (f == "ZVLST.DB") return s.Layout == KevLayoutKind::Oldest ? 0 : (stands + 1) / 2;
+  if (f == "PS.DB") return groups;
+  if (f == "PS_POZN.DB") return (groups + 2) / 3;
+  if (f == "ETAZ.DB") return storeys;
+  if (f == "DREVINA.DB") return storeys * s.Species;
+  if (f == "POSKOZ.DB") return storeys;
+  if (f == "NAVRH.DB") return storeys * 3;
+  // One counter per identity name in use.
+  if (f == "ID.DB") return s.Layout == KevLayoutKind::Oldest ? 13 : 14;
+  return 0;
+}
+
+void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder, const KevUnitShape& s) {
+  const KevLayoutOptions o{s.Layout, s.Editions, s.OldStoreyLayout};
+  std::map<std::string, int64_t> lastId;
+  auto nextId = [&](const char* name) { return ++lastId[name]; };
+
+  Rows lhc("LHC.DB", o), odd("ODDELENI.DB", o), dil("DILEC.DB", o), por("POROST.DB", o), porPozn("POR_POZN.DB", o),
+      prekryv("PREKRYV.DB", o), zvl("ZvlSt.DB", o), ps("PS.DB", o), psPozn("PS_POZN.DB", o), bzl("BEZLESI.DB", o),
+      jine("JINE_POZ.DB", o), ost("OST_POZ.DB", o), etaz("ETAZ.DB", o), dr("DREVINA.DB", o), poskoz("POSKOZ.DB", o),
+      navrh("NAVRH.DB", o), id("ID.DB", o);
+
+  lhc.Add()
+      .Set("ID", Int(1))
+      .Set("LHC_KOD", Num(611001))
+      .Set("LHC_NAZ", Txt("Lesní celek Žďárské vrchy"))
+      .Set("LHP_OD", Txt("2021"))
+      .Set("LHP_DO", Txt("2030"))
+      .Set("LHP_TAX", Txt("Ing. Jiří Šťastný"))
+      .Set("LHP_LIC", Txt("LHP-1234"))
+      .Set("Puv_Dat", Txt("Kev98"))
+      .Set("ETAT", Int(12500))
+      .Set("ETAT_TO", Int(9800))
+      .Set("ETAT_TV", Int(2700))
+      .Set("TEZ_PROC", Int(80))
+      .Set("LHC_PN_PRO", Int(1))
+      .Set("LHC_IND", Int(1))
+      .Set("MVYCH_DO40", Num(12.5))
+      .Set("LHC_KOD_ID", Int(611001))
+      .Set("KU_DATUM", TableDate{2020, 12, 31})
+      .Set("LHO", Txt("N"));
+
+  int standNo = 0, groupNo = 0, storeyNo = 0;
+  for (int c = 1; c <= s.Compartments; ++c) {
+    const int64_t oddId = nextId("ODDELENI");
+    odd.Add().Set("VAZBA", Int(1)).Set("ID", Int(oddId)).Set("ODD", Int(c));
+    for (int d = 0; d < s.SubCompartments; ++d) {
+      const int64_t dilId = nextId("DILEC");
+      dil.Add().Set("VAZBA", Int(oddId)).Set("ID", Int(dilId)).Set("DIL", Txt(std::string(1, char('A' + d % 26))));
+      for (int p = 0; p < s.Stands; ++p, ++standNo) {
+        const int64_t porId = nextId("POROST");
+        por.Add()
+            .Set("VAZBA", Int(dilId))
+            .Set("ID", Int(porId))
+            .Set("POR", Txt(std::to_string(1 + p % 9)))
+            .Set("KATEGORIE", Int(standNo % 4 == 3 ? 32 : 10))
+            .Set("Ktg_str", Txt(standNo % 4 == 3 ? "32a" : "10a"))
+            .Set("PAS_OHR", Txt("A"))
+            .Set("LES_OBL", Txt("16"))
+            .Set("MAJ_KOD", Num(1 + standNo % 2))
+            .Set("MAJ_DRUH", Num(1))
+            .Set("ORG_UROVEN1", Num(1))
+            .Set("ORG_UROVEN2", Num(1 + c % 2))
+            .Set("SDR_POR", Txt("1"))
+            .Set("DRUH_POZ", Num(10))
+            .Set("OLH", Txt("1"))
+            .Set("LES_PODOBL", Txt("16a"));
+        porPozn.Add()
+            .Set("VAZBA", Int(porId))
+            .Set("ID", Int(nextId("POR_POZN")))
+            .Set("POZNAMKA", Txt(kNotes[standNo % 4]));
+        prekryv.Add()
+            .Set("VAZBA", Int(porId))
+            .Set("ID", Int(nextId("PREKRYV")))
+            .Set("Ktg_str", Txt(standNo % 4 == 3 ? "32a" : "10a"));
+        if (s.Layout != KevLayoutKind::Oldest && standNo % 2 == 0)
+          zvl.Add().Set("VAZBA", Int(porId)).Set("ID", Int(nextId("ZVL_STATUT"))).Set("ZVL_STATUT", Txt("12")).Set("IZVL_STAT", Int(12));
+        if (d == 0 && p == 0) {
+          // One piece of each non-stocked land per compartment.
+          bzl.Add()
+              .Set("VAZBA", Int(porId))
+              .Set("ID", Int(nextId("BEZLESI")))
+              .Set("BZL", Num(1))
+              .Set("BZL_DRUH", Txt("B"))
+              .Set("MAJ_KOD", Num(1))
+              .Set("MAJ_DRUH", Int(1))
+              .Set("KU_KOD", Num(712345))
+              .Set("BZL_P0", Num(0.35))
+              .Set("BZL_P", Num(0.35))
+              .Set("BZL_V", Num(0.35))
+              .Set("KVAL_P", Num(1))
+              // Exactly 30 characters: the whole width of the older column.
+              .Set("BZL_VYUZ", Txt("průsek pod elektrickým vedením"))
+              .Set("Vyuziti", Txt("P"))
+              .Set("LT", Txt("5S"))
+              .Set("EVL_KOD", Txt("CZ0614134"));
+          jine.Add()
+              .Set("VAZBA", Int(porId))
+              .Set("ID", Int(nextId("JINE_POZ")))
+              .Set("JP", Num(1))
+              .Set("JP_DRUH", Txt("J"))
+              .Set("JP_PUPFL", Txt("A"))
+              .Set("MAJ_KOD", Num(1))
+              .Set("MAJ_DRUH", Int(1))
+              .Set("JP_P", Num(0.12))
+              .Set("JP_VYUZ", Txt("lesní cesta"))
+              .Set("Vyuziti", Txt("C"))
+              .Set("Kategorie", Txt("cesta"));
+          ost.Add()
+              .Set("VAZBA", Int(porId))
+              .Set("ID", Int(nextId("OST_POZ")))
+              .Set("OST", Num(1))
+              .Set("MAJ_KOD", Num(1))
+              .Set("MAJ_DRUH", Int(1))
+              .Set("OST_P", Num(0.05))
+              .Set("OST_VYUZ", Txt("skládka dříví"))
+              .Set("Vyuziti", Txt("S"));
+        }
+        for (int g = 0; g < s.StandGroups; ++g, ++groupNo) {
+          const int64_t psId = nextId("PS");
+          const double area = Hundredths(0.8 + 0.37 * ((groupNo * 7) % 11));
+          ps.Add()
+              .Set("VAZBA", Int(porId))
+              .Set("ID", Int(psId))
+              .Set("PSK", Txt(s.StandGroups > 1 ? std::to_string(g + 1) : ""))
+              .Set("MAJ_KOD", Num(1))
+              .Set("KU_KOD", Int(712345 + c % 3))
+              .Set("LES_URAD", Int(6109))
+              .Set("LT", Txt(groupNo % 3 ? "5S" : "6K"))
+              .Set("SLT", Txt(groupNo % 3 ? "5S" : "6K"))
+              .Set("PRIB_VZD", Int(2))
+              .Set("HOSP_TVAR", Txt("V"))
+              .Set("TER_TYP", Int(1))
+              .Set("HOSP_ZP", Num(1))
+              .Set("PSK_P", Num(area))
+              .Set("PSK_P0", Num(area))
+              .Set("PSK_V", Num(area))
+              .Set("KVAL_P", Num(1))
+              .Set("POT_VLAST", Num(1))
+              .Set("SKUPPARC", Txt("12/3"))
+              .Set("DAN", Txt("A"))
+              .Set("CISLO_TEL", Txt("1234/5"))
+              .Set("PocCasti", Int(1))
+              .Set("LVS", Int(5))
+              .Set("PLT", Txt("5S"))
+              .Set("PO_KOD", Int(groupNo % 5 == 0 ? 1101 : 0));
+          if (groupNo % 3 == 0)
+            psPozn.Add()
+                .Set("VAZBA", Int(psId))
+                .Set("ID", Int(nextId("PS_POZN")))
+                .Set("POZNAMKA", Txt("Skupina s přirozeným zmlazením jedle a buku."));
+          for (int e = 0; e < s.Storeys; ++e, ++storeyNo) {
+            const int64_t etazId = nextId("ETAZ");
+            const int age = 15 + (storeyNo * 13) % 110;
+            const double storeyArea = Hundredths(area / s.Storeys);
+            etaz.Add()
+                .Set("VAZBA", Int(psId))
+                .Set("ID", Int(etazId))
+                .Set("ETAZ", Txt(std::to_string(e + 1)))
+                .Set("HS", Int(groupNo % 2 ? 21 : 45))
+                .Set("ETAZ_PP", Num(storeyArea))
+                .Set("ETAZ_PS", Num(storeyArea))
+                .Set("OBMYTI", Int(110))
+                .Set("OBN_DOBA", Int(30))
+                .Set("POC_OBNOVY", Int(80))
+                .Set("VEK", Int(age))
+                .Set("ZAKM", Int(9))
+                .Set("ZAKM_ET", Int(9))
+                .Set("PODIL_ET", Int(100 / s.Storeys))
+                .Set("Rok_zjisteni_zasoby", Int(2020))
+                .Set("MZD", Int(0))
+                .Set("HOSP_TV", Txt("V"))
+                .Set("TO_ZPUSOB", Txt("N"))
+                .Set("PROC_HS", Int(100))
+                .Set("KVAL_HS", Int(1));
+            int64_t firstSpecies = 0;
+            for (int k = 0; k < s.Species; ++k) {
+              const int64_t drId = nextId("DREVINA");
+              if (k == 0) firstSpecies = drId;
+              const int share = ShareOf(k, s.Species);
+              dr.Add()
+                  .Set("VAZBA", Int(etazId))
+                  .Set("ID", Int(drId))
+                  .Set("DR_ZKR", Txt(kSpecies[(k + storeyNo) % 8]))
+                  .Set("ZAST", Int(share))
+                  .Set("TLOUSTKA", Int(12 + age / 5))
+                  .Set("VYSKA", Int(8 + age / 6))
+                  .Set("BON_A", Int(28))
+                  .Set("BON_R", Int(2))
+                  .Set("ZAS_TAB_HA", Int(2 * age + 40))
+                  .Set("DR_ZAS_HA", Int((2 * age + 40) * share / 100))
+                  .Set("DR_ZAS_CELK", Num(Hundredths((2 * age + 40) * share / 100.0 * storeyArea)))
+                  .Set("POCET_KMENU", Int(900 - 5 * age))
+                  .Set("VYCETNI_ZAKLADNA", Num(31.5))
+                  .Set("GEN_KLAS", Txt("B"))
+                  .Set("PUVOD_DR", Txt("A"))
+                  .Set("IMISE", Txt("0"))
+                  .Set("PLOCHA_DREVINY", Num(Hundredths(storeyArea * share / 100)))
+                  .Set("ZPZADZAS", Txt("1"))
+                  .Set("GEN_PUVOD", Int(1))
+                  .Set("GEN_PUVOD_OBLAST", Txt("16 a"));
+            }
+            poskoz.Add().Set("Vazba", Int(firstSpecies)).Set("Druh_poskozeni", Int(1 + storeyNo % 3)).Set(
+                "Stupen_poskozeni", Int(10));
+            const std::string firstName = kSpecies[storeyNo % 8];
+            // A regeneration felling, a thinning and an afforestation row.
+            const struct {
+              int Kind;
+              double Volume;
+            } proposals[] = {{10, 35.0 + storeyNo % 20}, {11, 12.0}, {2, 0}};
+            for (const auto& pr : proposals)
+              navrh.Add()
+                  .Set("Vazba", Int(etazId))
+                  .Set("ID", Int(nextId("NAVRH")))
+                  .Set("N_Druh_vykonu", Int(pr.Kind))
+                  .Set("N_Zkratka_dreviny", Txt(firstName))
+                  .Set("N_Nalehavost", Int(age <= 40 ? 1 : 2))
+                  .Set("N_Objem", Num(pr.Volume))
+                  .Set("N_Plocha", Num(pr.Kind == 2 ? Hundredths(storeyArea / 4) : storeyArea))
+                  .Set("Pocet_Zasahu", Int(1))
+                  .Set("Duvod", Int(0));
+          }
+        }
+      }
+    }
+  }
+  for (const auto& [name, last] : lastId) id.Add().Set("Tabulka", Txt(KevIdentityKey(name))).Set("ID", Num(double(last)));
+
+  for (Rows* r : {&lhc, &odd, &dil, &por, &porPozn, &prekryv, &ps, &psPozn, &bzl, &jine, &ost, &etaz, &dr, &poskoz,
+                  &navrh, &id})
+    r->Write(dataFolder);
+  if (s.Layout != KevLayoutKind::Oldest) zvl.Write(dataFolder);
+
+  // The management-set folder.
+  Rows hs("TAB_HS.DB", o), mel("MEL_DREV.DB", o), olh("OLH.DB", o), maj("MAJETKY.DB", o), kat("KATASTRY.DB", o),
+      org1("ORGUR1.DB", o), org2("ORGUR2.DB", o), probir("Probir.DB", o);
+  for (const auto& [code, name] : {std::pair{21, "exponovaná stanoviště"}, std::pair{45, "živná stanoviště"}})
+    hs.Add()
+        .Set("CISLO_HS", Int(code))
+        .Set("NAZEV_HS", Txt(name))
+        .Set("OBMYTI", Num(110))
+        .Set("OBN_DOBA", Num(30))
+        .Set("POC_OBNOVY", Num(80))
+        .Set("ODVOZ_TEZ", Txt("A"))
+        .Set("SEST_DTO", Txt("SM"));
+  mel.Add().Set("Cislo_HS", Num(45)).Set("Mel_dr1", Txt("BK")).Set("Mel_dr2", Txt("JD")).Set("MZD", Int(20)).Set("LT", Txt("5S,5B"));
+  olh.Add().Set("KOD", Txt("1")).Set("POPIS", Txt("Ing. Petr Dvořák")).Set("OLH_LIC", Txt("OLH-77"));
+  maj.Add().Set("MAJ_KOD", Num(1)).Set("MAJ_DRUH", Num(1)).Set("OLH", Num(1)).Set("MAJ_NAZ", Txt("Obec Křižánky"));
+  maj.Add().Set("MAJ_KOD", Num(2)).Set("MAJ_DRUH", Num(2)).Set("OLH", Num(1)).Set("MAJ_NAZ", Txt("Lesní družstvo Škrdlovice"));
+  for (int k = 0; k < 3; ++k)
+    kat.Add().Set("Kod", Num(712345 + k)).Set("POPIS", Txt(std::vector<std::string>{"Křižánky", "Milovy", "Herálec"}[size_t(k)])).Set("ORP", Int(6109));
+  org1.Add().Set("KOD", Int(1)).Set("POPIS", Txt("Polesí Žďár"));
+  org2.Add().Set("KOD", Int(1)).Set("POPIS", Txt("Revír Milovy"));
+  org2.Add().Set("KOD", Int(2)).Set("POPIS", Txt("Revír Křižánky"));
+  probir.Add().Set("DREVINA", Txt("SM")).Set("PODMINKA", Txt("")).Set("Proc06_10", Int(25)).Set("ProcTV1", Int(20));
+  for (Rows* r : {&hs, &mel, &olh, &maj, &kat, &org1, &org2, &probir}) r->Write(phsFolder);
+  if (s.Layout != KevLayoutKind::Oldest)
+    for (const KevTable* t : KevTablesCreatedWhenMissing())
+      if (t->Database == KevDatabase::Phs) Rows(t->File, o).Write(phsFolder);
+  // The settings of the management-set folder.
+  std::ofstream ini(KevTablePath(phsFolder, "phs.ini"), std::ios::binary);
+  ini << Utf8ToCodePage(fmt::format("[ObecneParametry]\r\nVerzeProNarodniPark={}\r\nVerzeProCeskeSvycarsko={}\r\n"
+                                    "ZpusobVyplneniPovinnehoMZD=dleKorbaly2011\r\nZasetrovatHodnotnePrimesy=ANO\r\n",
+                                    s.Editions.NationalPark ? "ANO" : "NE", s.Editions.CeskeSvycarsko ? "ANO" : "NE"),
+                        CodePage::Win1250);
+}
+
+void WriteKevCodeLists(const std::string& folder) {
+  const KevLayoutOptions o;
+  // A few codes per list, the texts as the public code lists give them.
+  const std::map<std::string, std::vector<std::pair<TableValue, std::string>>> lists = {
+      {"ZPUSOB.DB", {{Num(1), "podrostní"}, {Num(2), "násečný"}, {Num(3), "holosečný"}, {Num(4), "výběrný"}}},
+      {"CIS_ZJZ.DB", {{Int(1), "odhad"}, {Int(2), "relaskop"}}},
+      {"ZVL_STAT.DB", {{Int(12), "ochranné pásmo vodního zdroje"}, {Int(21), "přírodní rezervace"}}},
+      {"DRUH_VLA.DB", {{Int(1), "obec"}, {Int(2), "lesní družstvo"}}},
+      {"CIS_PAOH.DB", {{Txt("A"), "pásmo ohrožení A"}, {Txt("B"), "pásmo ohrožení B"}}},
+      {"CIS_LEOB.DB", {{Txt("16"), "Českomoravská vrchovina"}}},
+      {"SDR_POR.DB", {{Txt("1"), "porost"}}},
+      {"DRUH_POZ.DB", {{Int(10), "lesní pozemek"}}},
+      {"POT_VLA.DB", {{Int(1), "bez potenciálních vlastností"}}},
+      {"CIS_LT.DB", {{Txt("5S"), "svěží bučina"}, {Txt("6K"), "kyselá smrková bučina"}}},
+      {"Cis_SLT.DB", {{Txt("5S"), "svěží bučina"}, {Txt("6K"), "kyselá smrková bučina"}}},
+      {"CIS_TETY.DB", {{Int(1), "rovina"}}},
+      {"CIS_LDU.DB", {{Int(1), "kolové"}}},
+      {"KVAL_P.DB", {{Int(1), "plocha zaměřená"}}},
+      {"DUV_TEZB.DB", {{Int(0), "bez důvodu"}, {Int(1), "kůrovec"}}},
+      {"DRUH_ZAL.DB", {{Int(1), "obnova"}, {Int(2), "zalesnění holiny"}}},
+      {"CIS_DAN.DB", {{Txt("A"), "daňová skupina A"}}},
+      {"TVAR.DB", {{Txt("V"), "vysoký"}, {Txt("N"), "nízký"}, {Txt("S"), "střední"}}},
+      {"CIS_NALEKomb.DB", {{Int(1), "naléhavé"}, {Int(2), "odložitelné"}}},
+      {"GEN_KLAS.DB", {{Txt("B"), "vhodný"}}},
+      {"IMISE.DB", {{Txt("0"), "bez poškození"}}},
+      {"PUVOD_DR.DB", {{Int(1), "autochtonní"}}},
+      {"CISPOSK1.DB", {{Int(1), "loupání zvěří"}, {Int(2), "hniloba"}, {Int(3), "vítr"}}},
+      {"Cis_jine.db", {{Txt("J"), "jiný pozemek"}}},
+      {"CIS_BEZL.DB", {{Txt("B"), "bezlesí"}}},
+  };
+  for (const auto& [file, rows] : lists) {
+    Rows r(file, o);
+    const KevTable* t = FindKevTable(file);
+    for (const auto& [code, text] : rows) r.Add().Set(t->Columns[0].Name, code).Set("POPIS", Txt(text));
+    r.Write(folder);
+  }
+  Rows kat("KATEGORI.DB", o);
+  kat.Add().Set("Kod", Txt("10a")).Set("POPIS", Txt("les hospodářský")).Set("KATEGOR", Txt("hospodářský"));
+  kat.Add().Set("Kod", Txt("32a")).Set("POPIS", Txt("les zvláštního určení: ochrana vod")).Set("KATEGOR", Txt("zvláštního určení"));
+  kat.Write(folder);
+  Rows drev("CIS_DREV.DB", o);
+  const auto& species = KevSpeciesTable();
+  const std::map<std::string, std::string> names = {{"SM ", "smrk ztepilý"}, {"JD ", "jedle bělokorá"},
+                                                    {"BO ", "borovice lesní"}, {"MD ", "modřín opadavý"},
+                                                    {"BK ", "buk lesní"}, {"DB ", "dub letní"},
+                                                    {"JV ", "javor klen"}, {"BR ", "bříza bělokorá"}};
+  for (const KevSpecies& sp : species) {
+    auto it = names.find(std::string(sp.Abbreviation));
+    if (it == names.end()) continue;
+    std::string code(sp.Abbreviation);
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    drev.Add().Set("CKOD", Txt(code)).Set("POPIS_CS", Txt(it->second)).Set("NKOD", Int(sp.OldNumber)).Set("CISLO_SLHP", Int(sp.OldNumber));
+  }
+  drev.Write(folder);
+}
+
+}  // namespace sulka

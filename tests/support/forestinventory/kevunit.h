@@ -1,0 +1,57 @@
+#pragma once
+// A Kev 98 source of our own, generated from the schema: the data folder of
+// a unit, its "PHS" folder and, when asked, a code-list folder. Every value
+// follows from the row's place in the tree, so two runs write the same
+// files. Tests, benchmarks and the sample unit in data/samples/kev98/ are
+// made with it.
+
+#include <string>
+
+#include "forestdata/inventory/kev98/schema.h"
+
+namespace sulka {
+
+struct KevUnitShape {
+  int Compartments = 2;
+  int SubCompartments = 2;  // per compartment
+  int Stands = 2;           // per sub-compartment
+  int StandGroups = 1;      // per stand
+  int Storeys = 1;          // per stand group
+  int Species = 3;          // per storey
+  KevLayoutKind Layout = KevLayoutKind::Current;
+  KevEditions Editions;
+  bool OldStoreyLayout = false;
+};
+
+// A temporary Kev 98 source: a folder holding the data folder "ZDROJ", its
+// management-set folder "PHS" and a code-list folder "CISELNIK"; removed
+// with the object.
+class KevSourceFolders {
+ public:
+  KevSourceFolders();
+  ~KevSourceFolders();
+  KevSourceFolders(const KevSourceFolders&) = delete;
+  KevSourceFolders& operator=(const KevSourceFolders&) = delete;
+  const std::string& Root() const { return root_; }
+  std::string Data() const { return root_ + "/ZDROJ"; }
+  std::string Phs() const { return root_ + "/PHS"; }
+  std::string Codes() const { return root_ + "/CISELNIK"; }
+
+ private:
+  std::string root_;
+};
+
+// The shape of the benchmark unit: 50 compartments, 60,000 species rows.
+KevUnitShape LargeKevUnitShape();
+
+// The number of rows a shape gives a table of the data folder.
+int KevUnitRowCount(const KevUnitShape& shape, std::string_view file);
+
+// Writes the data folder and the management-set folder (created when
+// missing; tables there are replaced). In the oldest layout the tables the
+// upgrades create when missing are left out.
+void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder, const KevUnitShape& shape = {});
+// Writes the code lists whose columns are fixed, a few rows each.
+void WriteKevCodeLists(const std::string& folder);
+
+}  // namespace sulka
