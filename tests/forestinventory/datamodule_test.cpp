@@ -51,7 +51,8 @@ struct OpeningCase {
 TEST_F(DataModule, OpensGeneratedSources) {
   const OpeningCase cases[] = {
       {"current layout", KevLayoutKind::Current, {}, ""},
-      {"oldest layout", KevLayoutKind::Oldest, {}, ""},
+      // Adding the column of other land's use is told: the user fills it.
+      {"oldest layout", KevLayoutKind::Oldest, {}, "V tabulce jiné vyplňte kolonku Vyuziti."},
       {"special statuses missing", KevLayoutKind::Current, {"ZvlSt.DB"}, ""},
       {"forest managers missing", KevLayoutKind::Current, {"OLH.DB"}, "Nelze otevřít tabulku OLH"},
       {"stand list missing", KevLayoutKind::Current, {"PorNP.DB"}, ""},
@@ -78,6 +79,14 @@ TEST_F(DataModule, OpensGeneratedSources) {
     // Tables the program makes when they are missing exist afterwards.
     EXPECT_TRUE(module.Tb_ZvlSt->Active());
     EXPECT_TRUE(module.Component("Tb_PorNP").Active());
+    // Every record table has the columns of the upgraded layout.
+    for (const KevTable* t : KevDataTables()) {
+      Table* table = module.FindComponent(t->Component);
+      ASSERT_NE(table, nullptr) << t->File;
+      ASSERT_TRUE(table->Active()) << t->File;
+      for (const FieldDef& d : KevLayout(*t, {KevLayoutKind::Upgraded}))
+        EXPECT_NE(table->FindField(d.Name), nullptr) << t->File << " " << d.Name;
+    }
     if (*c.report) {
       EXPECT_TRUE(ShownContaining(c.report)) << c.report;
     } else {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include <unistd.h>
@@ -27,21 +28,6 @@ std::string NewRoot() {
   return dir.string();
 }
 
-std::string FolderOf(const KevSourceFixture& f, KevDatabase db) {
-  switch (db) {
-    case KevDatabase::Data: return f.Data();
-    case KevDatabase::Phs: return f.Phs();
-    case KevDatabase::CodeLists: return f.Program() + "CISELNIK";
-  }
-  return {};
-}
-
-bool Missing(const KevSourceOptions& o, std::string_view file) {
-  for (const std::string& m : o.Missing)
-    if (SameTextAscii(m, file)) return true;
-  return false;
-}
-
 }  // namespace
 
 KevSourceFixture::KevSourceFixture(const KevSourceOptions& options) : root_(NewRoot()) {
@@ -61,24 +47,74 @@ KevSourceFixture::~KevSourceFixture() {
   fs::remove_all(root_, ec);
 }
 
+namespace {
+
+// The tables of every layout are made once per test process and copied for
+// each fixture: making them anew costs far more than copying the files.
+class Templates {
+ public:
+  ~Templates() {
+    std::error_code ec;
+    for (const auto& [kind, root] : roots_) fs::remove_all(root, ec);
+  }
+  // A folder holding "data", "phs" and "codes" in the layout.
+  const std::string& For(KevLayoutKind kind) {
+    auto it = roots_.find(kind);
+    if (it != roots_.end()) return it->second;
+    const std::string root = NewRoot();
+    for (const char* f : {"/data", "/phs", "/codes"}) fs::create_directories(root + f);
+    KevLayoutOptions layout;
+    layout.Kind = kind;
+    for (const KevTable& t : Kev98Tables()) {
+      // Tables the program makes itself when they are missing are left to
+      // it in the oldest layout.
+      if (kind == KevLayoutKind::Oldest && t.CreatedWhenMissing) continue;
+      Table table;
+      table.SetDatabaseName(root + (t.Database == KevDatabase::Data  ? "/data"
+                                    : t.Database == KevDatabase::Phs ? "/phs"
+                                                                     : "/codes"));
+      table.SetTableName(t.File);
+      if (t.ColumnsFixed) {
+        table.CreateTable(KevLayout(t, layout), t.PrimaryKey);
+      } else {
+        // Tables whose columns the program leaves open: a code, a text and
+        // the columns the cadastral lists are linked by.
+        table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
+                           {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
+      }
+    }
+    return roots_.emplace(kind, root).first->second;
+  }
+
+ private:
+  std::map<KevLayoutKind, std::string> roots_;
+};
+
+void CopyFiles(const std::string& from, const std::string& to) {
+  for (const auto& entry : fs::directory_iterator(from))
+    fs::copy_file(entry.path(), to + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
 void KevSourceFixture::CreateTables(const KevSourceOptions& options) {
-  KevLayoutOptions layout;
-  layout.Kind = options.Layout;
-  for (const KevTable& t : Kev98Tables()) {
-    if (Missing(options, t.File)) continue;
-    // Tables the program makes itself when they are missing are left to it
-    // in the oldest layout.
-    if (options.Layout == KevLayoutKind::Oldest && t.CreatedWhenMissing) continue;
-    Table table;
-    table.SetDatabaseName(FolderOf(*this, t.Database));
-    table.SetTableName(t.File);
-    if (t.ColumnsFixed) {
-      table.CreateTable(KevLayout(t, layout), t.PrimaryKey);
-    } else {
-      // Tables whose columns the program leaves open: a code, a text and
-      // the columns the cadastral lists are linked by.
-      table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
-                         {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
+  static Templates templates;
+  const std::string& from = templates.For(options.Layout);
+  CopyFiles(from + "/data", data_);
+  CopyFiles(from + "/phs", phs_);
+  CopyFiles(from + "/codes", program_ + "CISELNIK");
+  for (const std::string& missing : options.Missing) {
+    const KevTable* t = FindKevTable(missing);
+    if (!t) continue;
+    const std::string folder = t->Database == KevDatabase::Data ? data_
+                               : t->Database == KevDatabase::Phs ? phs_
+                                                                 : program_ + "CISELNIK";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      // The table file and its primary index.
+      if (SameTextAscii(name, missing) ||
+          SameTextAscii(name, missing.substr(0, missing.size() - 2) + "PX"))
+        fs::remove(entry.path());
     }
   }
 }

@@ -14,7 +14,9 @@
 #include "core/files/inifile.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/codes/sekvenfind.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
@@ -231,8 +233,9 @@ void TOvr98::Open() {
   std::string p = gmr.ReadString("DATABASE", key, kDefaultDataPath);
   const std::string manager = gmr.ReadString("DATABASE", "MANAGER", "ANO");
 
-  // 3. The table password: only what writes encrypted tables uses it.
-  AddTablePassword(DefaultTablePassword());
+  // 3. The table password: a setting of the engine, for tables of older
+  // data written encrypted.
+  RegisterKevTablePassword();
 
   // 4. Asking for the folder.
   if (manager != "NE" && !AdresarDatZnam) {
@@ -433,17 +436,18 @@ void TOvr98::OpenCodeLists() {
   } catch (const EDatabaseError&) {
     // The cadastral lists come with some installations only.
   }
-  // 16.
+  // 16. The management-set folder is brought up to date before its
+  // tables open: an upgrade puts a new table file in place of the old.
+  UpgradeManagementSet(*this);
   Component("TB_Majetky").Open();
   Component("TB_KATAStry").Open();
-  UpgradeManagementSet(*this);
   try {
     Component("TB_OLH").Open();
   } catch (const EDatabaseError&) {
     Report("Nelze otevřít tabulku OLH");
   }
   Component("TB_HS").Open();
-  CreateMissingManagementSetTables(*this);
+  OpenManagementSetLists(*this);
   // 17.
   for (std::string_view name : {"TB_MEL_DREV", "TB_GenKL", "tb_imise98", "TB_Imise99", "Tb_kategorie", "Tb_Puvod",
                                 "TB_POSK", "tb_DrevCis", "Tb_CIS_BEZL", "TB_Cis_Jine", "Tb_ZP_TEZBY",
@@ -453,8 +457,23 @@ void TOvr98::OpenCodeLists() {
 }
 
 void TOvr98::AktualizujTabulky() {
-  UpgradeDataTables(*this);
-  OpenRecordTables();
+  if (UpgradeDataTables(*this)) {
+    OpenRecordTables();
+    return;
+  }
+  // A storey-table step failed and was told: the tables before the storey
+  // table open, the others stay closed.
+  for (Table* t : {TB_SK}) {
+    try {
+      t->Open();
+    } catch (const EDatabaseError&) {
+      // Told already by the upgrade that stopped.
+    }
+  }
+}
+
+void TOvr98::PridejProcHS() {
+  if (TB_ETAZ->Active()) sulka::PridejProcHS(DejAdresarDat(), *TB_ETAZ, *TB_DL);
 }
 
 void TOvr98::OpenRecordTables() {

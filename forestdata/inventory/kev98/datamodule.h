@@ -189,6 +189,9 @@ class TOvr98 {
 
   // Upgrades and opens the record tables.
   void AktualizujTabulky();
+  // Adds PROC_HS to the storey table when it lacks it, keeping the current
+  // storey (for a writer about to store a storey).
+  void PridejProcHS();
   // Posts pending edits and closes the record tables.
   void PostAZavriTabulky();
   // Closes the code lists and management-set tables.

@@ -1,7 +1,9 @@
 #include "forestdata/inventory/kev98/upgradecalls.h"
 
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/upgrade.h"
 #include "platform/ui.h"
 #include "tables/errors.h"
 #include "tables/table.h"
@@ -10,44 +12,47 @@ namespace sulka {
 
 namespace {
 
-// A table made from its description, keyed as described.
-bool CreateFromSchema(Table& table, const KevTable& description) {
-  try {
-    table.Close();
-    table.CreateTable(KevLayout(description), description.PrimaryKey);
-    table.Open();
-    return true;
-  } catch (const EDatabaseError&) {
-    Report(std::string(kKevCreationFailed) + "\"" + description.CreationName + "\"");
-    return false;
-  }
+KevUpgradeOptions OptionsOf(const TOvr98& module) {
+  KevUpgradeOptions o;
+  o.Editions.NationalPark = module.Nastaveni.VerzeProNarodniPark;
+  o.Editions.CeskeSvycarsko = module.Nastaveni.VerzeProCeskeSvycarsko;
+  return o;
 }
 
 }  // namespace
 
-void UpgradeManagementSet(TOvr98&) {}
+void UpgradeManagementSet(TOvr98& module) {
+  for (const KevTable* t : KevTablesOf(KevDatabase::Phs))
+    if (Table* c = module.FindComponent(t->Component)) c->Close();
+  UpgradeKevPhsFolder(module.DejAdresarPHS(), OptionsOf(module));
+}
 
-void CreateMissingManagementSetTables(TOvr98& module) {
+void OpenManagementSetLists(TOvr98& module) {
   for (const KevTable* t : KevTablesCreatedWhenMissing()) {
     if (t->Database != KevDatabase::Phs) continue;
-    Table& table = module.Component(t->Component);
     try {
-      table.Open();
+      module.Component(t->Component).Open();
     } catch (const EDatabaseError&) {
-      CreateFromSchema(table, *t);
+      // Its creation failed and was told; the source opens without it.
     }
   }
 }
 
-void UpgradeDataTables(TOvr98& module) {
-  if (!module.Tb_ZvlSt->Exists()) CreateSpecialStatusTable(module);
+bool UpgradeDataTables(TOvr98& module) {
+  module.PostAZavriTabulky();
+  return !UpgradeKevDataFolder(module.DejAdresarDat(), OptionsOf(module)).Stopped;
 }
 
 void CreateSpecialStatusTable(TOvr98& module) {
-  if (const KevTable* t = FindKevTable("ZvlSt.DB")) {
-    const bool open = module.Tb_ZvlSt->Active();
-    if (CreateFromSchema(*module.Tb_ZvlSt, *t) && !open) module.Tb_ZvlSt->Close();
+  const KevTable* t = FindKevTable("ZvlSt.DB");
+  const bool open = module.Tb_ZvlSt->Active();
+  module.Tb_ZvlSt->Close();
+  try {
+    CreateKevTable(module.DejAdresarDat(), *t, {KevLayoutKind::Upgraded, OptionsOf(module).Editions});
+  } catch (const EDatabaseError&) {
+    Report(std::string(kKevCreationFailed) + "\"" + t->CreationName + "\"");
   }
+  if (open) module.Tb_ZvlSt->Open();
 }
 
 }  // namespace sulka
