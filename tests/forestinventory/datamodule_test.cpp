@@ -13,6 +13,7 @@
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 #include "sourcefixture.h"
 #include "core/base/strutil.h"
@@ -253,19 +254,32 @@ TEST_F(DataModule, AfforestationKindsOutsideOneToFiveAreRefusedAloud) {
   KevSourceFixture source;
   source.AddSmallUnit();
   TOvr98 module;
-  for (int64_t kind : {0, 1, 5, 6, 7}) {
-    SCOPED_TRACE(kind);
+  struct Case {
+    int64_t kind;
+    const char* species;
+    const char* refusal;  // empty when the row is written
+  };
+  const Case cases[] = {{0, "SM", "Druh zalesnění 0 nelze zapsat"}, {1, "SM", ""},     {5, "", ""},
+                        {6, "BK", "Druh zalesnění 6 nelze zapsat"}, {7, "SM", "Druh zalesnění 7"},
+                        {3, "XY", "Chybně zales.dřevina 1a1 1 \"XY\""}};
+  int64_t id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
     services.ui.Clear();
     const int before = module.TB_ZAL->RecordCount();
     module.TB_ZAL->Append();
     module.TB_ZAL->FieldByName("Vazba").SetAsInteger(1);
-    module.TB_ZAL->FieldByName("ID").SetAsInteger(100 + kind);
-    module.TB_ZAL->FieldByName("N_Druh_vykonu").SetAsInteger(kind);
+    module.TB_ZAL->FieldByName("ID").SetAsInteger(++id);
+    module.TB_ZAL->FieldByName("N_Druh_vykonu").SetAsInteger(c.kind);
+    module.TB_ZAL->FieldByName("N_Zkratka_dreviny").SetAsString(c.species);
     module.TB_ZAL->FieldByName("N_Plocha").SetAsFloat(0.126);
-    const bool accepted = kind >= 1 && kind <= 5;
+    const bool accepted = !*c.refusal;
     EXPECT_EQ(module.PostRow(*module.TB_ZAL), accepted);
     EXPECT_EQ(module.TB_ZAL->RecordCount(), before + (accepted ? 1 : 0));
-    EXPECT_EQ(ShownContaining("nelze zapsat"), !accepted);
+    if (!accepted) {
+      EXPECT_TRUE(ShownContaining(c.refusal)) << (Shown().empty() ? "" : Shown().front());
+    }
+    EXPECT_EQ(Shown().empty(), accepted);
     if (accepted) {
       EXPECT_DOUBLE_EQ(module.TB_ZAL->FieldByName("N_Plocha").AsFloat(), 0.13);
     }
@@ -407,6 +421,23 @@ TEST_F(DataModule, WhenTheFolderIsAskedFor) {
       EXPECT_EQ(caption, "Vyhledej adresář dat kevu ze kterého budeš načítat.");
     }
   }
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// Without a quit service of its own the request is the main tool's close,
+// posted: the main tool asks about unsaved work before the program ends.
+TEST(ProgramQuit, TheRequestIsACloseMessageToTheMainTool) {
+  ScopedHeadlessServices services;
+  sulka::testing::ScriptWorld script;
+  const size_t before = services.pump.Pending();
+  RequestProgramQuit();
+  EXPECT_EQ(services.pump.Pending(), before + 1);
+  services.pump.Discard();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/species.h"
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/programfolder.h"
@@ -753,6 +754,12 @@ bool TOvr98::PostRow(Table& table) {
                                 "nezapíše.",
                                 kind, kKevFirstAfforestationKind, kKevLastAfforestationKind,
                                 TrimmedText(table, "N_Zkratka_dreviny")));
+    }
+    const std::string species = TrimmedText(table, "N_Zkratka_dreviny");
+    if (!species.empty() && SkupinaDreviny(species) == kKevNoSpeciesGroup) {
+      auto current = [](Table* t, std::string_view name) { return t->Active() ? TrimmedText(*t, name) : std::string(); };
+      return refuse("Chybně zales.dřevina " + current(TB_ODD, "ODD") + current(TB_DL, "DIL") +
+                    current(TB_Porost, "POR") + " " + current(TB_ETAZ, "ETAZ") + " \"" + species + "\"");
     }
   } else if (&table == Tb_Poskoz) {
     // A species holds each kind of damage once: another row of the same
