@@ -248,6 +248,28 @@ TEST_F(DataModule, EachKindViewShowsTheStoreysRowsOfItsKindsWhateverTheirId) {
   EXPECT_EQ(module.TB_NAVRH->FieldByName("ID").AsInteger(), 6);
   EXPECT_TRUE(module.NajdiNavrhTV("SM "));
   EXPECT_FALSE(module.NajdiNavrhTO("SM"));
+  // Emptying a kind view deletes the storey's rows of that kind only.
+  module.TB_ODD->First();
+  module.VyprazdniNavrhyTV();
+  EXPECT_EQ(module.TB_NAVRH->RecordCount(), 0);
+  EXPECT_EQ(module.TB_TEZOB->RecordCount(), 2);
+  EXPECT_EQ(source.RowCount("NAVRH.DB"), 8);
+}
+
+TEST_F(DataModule, TwoModulesOpenOnceTheFirstHasRenamedItsDatabases) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TOvr98 first;
+  EXPECT_THROW(TOvr98 second, EDatabaseError);
+  first.PrejmenujDatabazi(first.DB_zr98, "DB_TX98_A");
+  first.PrejmenujDatabazi(first.DB_ph98, "DB_PHS98_A");
+  first.PrejmenujDatabazi(first.Db_cisel98, "DB_CIS98_A");
+  EXPECT_EQ(first.TB_ODD->DatabaseName(), "DB_TX98_A");
+  EXPECT_TRUE(first.TB_ODD->Active());
+  EXPECT_TRUE(first.Component("TB_HZ").Active());
+  TOvr98 second;
+  EXPECT_EQ(second.TB_ODD->RecordCount(), 2);
+  EXPECT_EQ(first.TB_ODD->RecordCount(), 2);
 }
 
 TEST_F(DataModule, AfforestationKindsOutsideOneToFiveAreRefusedAloud) {
