@@ -139,6 +139,47 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
   }
 }
 
+// A read-only pxlib document over the bytes of a table file held in
+// memory; no document (nullptr) when the file cannot be read so, and the
+// caller reads the file itself.
+class MemoryDoc {
+ public:
+  MemoryDoc(const std::string& path, std::string& lastError) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > 0) {
+      bytes_.resize(size_t(size));
+      if (std::fread(bytes_.data(), 1, bytes_.size(), in) != bytes_.size()) bytes_.clear();
+    }
+    std::fclose(in);
+    if (bytes_.empty()) return;
+    fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+    if (!fp_) return;
+    doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
+    if (doc_ && PX_open_fp(doc_, fp_) < 0) {
+      PX_delete(doc_);
+      doc_ = nullptr;
+    }
+  }
+  ~MemoryDoc() {
+    if (doc_) {
+      PX_close(doc_);
+      PX_delete(doc_);
+    }
+    if (fp_) std::fclose(fp_);
+  }
+  MemoryDoc(const MemoryDoc&) = delete;
+  MemoryDoc& operator=(const MemoryDoc&) = delete;
+  pxdoc_t* Doc() const { return doc_; }
+
+ private:
+  std::vector<char> bytes_;
+  std::FILE* fp_ = nullptr;
+  pxdoc_t* doc_ = nullptr;
+};
+
 class ParadoxStore : public TableStore {
  public:
   ~ParadoxStore() override { CloseDoc(); }
@@ -229,8 +270,13 @@ class ParadoxStore : public TableStore {
     const int n = PX_get_num_records(doc_);
     Rows.reserve(size_t(std::max(0, n)));
     std::vector<char> raw(size_t(std::max(1, h->px_recordsize)));
+    // The records are read from a copy of the file in memory: pxlib seeks
+    // before every record, and on the file itself each seek is a system
+    // call, which made reading a large table several times slower.
+    MemoryDoc memory(Path, lastError_);
+    pxdoc_t* from = memory.Doc() ? memory.Doc() : doc_;
     for (int r = 0; r < n; ++r) {
-      if (!PX_get_record(doc_, r, raw.data())) {
+      if (!PX_get_record(from, r, raw.data())) {
         const std::string why = lastError_;
         ClearRows();
         RaiseDatabaseError(fmt::format("Tabulku {} nelze přečíst, záznam {}: {}", Path, r + 1, why));

@@ -307,8 +307,23 @@ void TOvr98::Open() {
     finders_[i]->DataField = std::string(kFinders[i].second);
     finders_[i]->FindStyle = TFindStyle::FromTop;
   }
-  PostAZavriTabulky();
-  AktualizujTabulky();
+  {
+    // Meanwhile a second object on each record table keeps its rows in
+    // memory, so that reopening does not read them from disk again; an
+    // upgrade that rewrote a table makes them read it anew.
+    std::vector<std::unique_ptr<Table>> keepers;
+    for (std::string_view name : kRecordOrder) {
+      const Table& t = Component(name);
+      if (!t.Active()) continue;
+      auto keeper = std::make_unique<Table>();
+      keeper->SetDatabaseName(t.DatabaseName());
+      keeper->SetTableName(t.TableName());
+      keeper->Open();
+      keepers.push_back(std::move(keeper));
+    }
+    PostAZavriTabulky();
+    AktualizujTabulky();
+  }
   ReportInvisibleProposals();
 }
 
