@@ -8,6 +8,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,42 +140,44 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
   }
 }
 
-// A read-only pxlib document over the bytes of a table file held in
-// memory; no document (nullptr) when the file cannot be read so, and the
-// caller reads the file itself.
+// A read-only pxlib document over a copy of a table file in memory; no
+// document when the copy cannot be made (the caller reads the file).
 class MemoryDoc {
  public:
   MemoryDoc(const std::string& path, std::string& lastError) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return;
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > 0) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (size > 0) {
       bytes_.resize(size_t(size));
-      if (std::fread(bytes_.data(), 1, bytes_.size(), in) != bytes_.size()) bytes_.clear();
+      if (std::fread(bytes_.data(), 1, bytes_.size(), f) != bytes_.size()) bytes_.clear();
     }
-    std::fclose(in);
+    std::fclose(f);
     if (bytes_.empty()) return;
     fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
     if (!fp_) return;
     doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
-    if (doc_ && PX_open_fp(doc_, fp_) < 0) {
-      PX_delete(doc_);
-      doc_ = nullptr;
-    }
+    if (!doc_ || PX_open_fp(doc_, fp_) < 0) Release();
   }
-  ~MemoryDoc() {
-    if (doc_) {
-      PX_close(doc_);
-      PX_delete(doc_);
-    }
-    if (fp_) std::fclose(fp_);
-  }
+  ~MemoryDoc() { Release(); }
   MemoryDoc(const MemoryDoc&) = delete;
   MemoryDoc& operator=(const MemoryDoc&) = delete;
   pxdoc_t* Doc() const { return doc_; }
 
  private:
+  void Release() {
+    if (doc_) {
+      PX_close(doc_);
+      PX_delete(doc_);
+      doc_ = nullptr;
+    }
+    if (fp_) {
+      std::fclose(fp_);
+      fp_ = nullptr;
+    }
+  }
   std::vector<char> bytes_;
   std::FILE* fp_ = nullptr;
   pxdoc_t* doc_ = nullptr;
@@ -270,13 +273,12 @@ class ParadoxStore : public TableStore {
     const int n = PX_get_num_records(doc_);
     Rows.reserve(size_t(std::max(0, n)));
     std::vector<char> raw(size_t(std::max(1, h->px_recordsize)));
-    // The records are read from a copy of the file in memory: pxlib seeks
-    // before every record, and on the file itself each seek is a system
-    // call, which made reading a large table several times slower.
+    // pxlib seeks for every record; over the file each seek is a system
+    // call. The records are read from a copy of the file in memory.
     MemoryDoc memory(Path, lastError_);
-    pxdoc_t* from = memory.Doc() ? memory.Doc() : doc_;
+    pxdoc_t* source = memory.Doc() ? memory.Doc() : doc_;
     for (int r = 0; r < n; ++r) {
-      if (!PX_get_record(from, r, raw.data())) {
+      if (!PX_get_record(source, r, raw.data())) {
         const std::string why = lastError_;
         ClearRows();
         RaiseDatabaseError(fmt::format("Tabulku {} nelze přečíst, záznam {}: {}", Path, r + 1, why));
@@ -482,6 +484,56 @@ std::shared_ptr<TableStore> OpenParadoxStore(const std::string& path, bool readO
   return s;
 }
 
+namespace {
+
+uint32_t GetLE(const char* p, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+void PutLE(char* p, int n, uint32_t v) {
+  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<char>(v & 0xFF);
+}
+
+// The data blocks after a header pxlib wrote for an empty table, and the
+// header's counts of records and blocks set to match them.
+bool LayOutBlocks(char* header, size_t headerLength, int recordSize, size_t count, const std::string& records,
+                  std::string& blocks, std::string& why) {
+  const size_t headerSize = GetLE(header + 2, 2);
+  const size_t blockSize = size_t(static_cast<unsigned char>(header[5])) * 0x400;
+  if (headerLength != headerSize || int(GetLE(header, 2)) != recordSize || blockSize <= 6 ||
+      size_t(recordSize) > blockSize - 6) {
+    why = "hlavička tabulky nemá očekávanou podobu";
+    return false;
+  }
+  const size_t perBlock = (blockSize - 6) / size_t(recordSize);
+  const size_t blockCount = (count + perBlock - 1) / perBlock;
+  if (blockCount > 0xFFFF) {
+    why = "tabulka by měla víc bloků, než formát unese";
+    return false;
+  }
+  blocks.assign(blockCount * blockSize, '\0');
+  for (size_t b = 0; b < blockCount; ++b) {
+    char* block = blocks.data() + b * blockSize;
+    const size_t first = b * perBlock;
+    const size_t n = std::min(perBlock, count - first);
+    PutLE(block, 2, b + 1 < blockCount ? uint32_t(b + 2) : 0);
+    PutLE(block + 2, 2, uint32_t(b));
+    PutLE(block + 4, 2, uint32_t((n - 1) * size_t(recordSize)));
+    std::memcpy(block + 6, records.data() + first * size_t(recordSize), n * size_t(recordSize));
+  }
+  PutLE(header + 6, 4, uint32_t(count));
+  PutLE(header + 10, 2, uint32_t(blockCount));
+  PutLE(header + 12, 2, uint32_t(blockCount));
+  PutLE(header + 14, 2, blockCount > 0 ? 1 : 0);
+  PutLE(header + 16, 2, uint32_t(blockCount));
+  PutLE(header + 58, 2, uint32_t(blockCount));
+  return true;
+}
+
+}  // namespace
+
 void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields,
                       const std::vector<std::vector<TableValue>>& rows, const std::string& password, int codePage) {
   static PxBoot boot;
@@ -503,7 +555,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   // block wastes almost half of itself.
   int recordBytes = 0;
   for (int l : lens) recordBytes += l;
-  const size_t capacity = rows.size() * size_t(recordBytes) * 2 + (size_t(1) << 20);
+  const size_t capacity = (password.empty() ? 0 : rows.size() * size_t(recordBytes) * 2) + (size_t(1) << 20);
   std::vector<char> memory(capacity);
   FILE* fp = fmemopen(memory.data(), memory.size(), "w+b");
   if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: {}", path, std::strerror(errno)));
@@ -528,6 +580,14 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   for (int l : lens) recordSize += l;
   bool tooLong = false;
   std::vector<char> raw(static_cast<size_t>(recordSize));
+  // pxlib rewrites the whole header for every record it puts; a table of
+  // many rows would take seconds. Unless the blocks must be encrypted,
+  // pxlib writes only the header and the data blocks are laid out here as
+  // pxlib lays them out: full blocks in order, each linked to its
+  // neighbours.
+  const bool direct = password.empty();
+  std::string records;
+  if (direct) records.reserve(rows.size() * size_t(recordSize));
   for (size_t r = 0; ok && r < rows.size(); ++r) {
     std::vector<TableValue> values(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -539,7 +599,8 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
       }
     }
     EncodeRecord(types, lens, values, page, raw);
-    if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
+    if (direct) records.append(raw.data(), raw.size());
+    else if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
   }
   if (ok) px_flush(doc, doc->px_stream);
   PX_close(doc);
@@ -552,6 +613,8 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     lastError = "tabulka se nevešla do paměti, v níž se skládá";
     ok = false;
   }
+  std::string blocks;
+  if (ok && direct) ok = LayOutBlocks(memory.data(), size_t(length), recordSize, rows.size(), records, blocks, lastError);
   if (ok) {
     FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out) {
@@ -559,6 +622,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
       ok = false;
     } else {
       ok = std::fwrite(memory.data(), 1, size_t(length), out) == size_t(length);
+      ok = ok && std::fwrite(blocks.data(), 1, blocks.size(), out) == blocks.size();
       ok = std::fflush(out) == 0 && ok;
       if (!ok) lastError = std::strerror(errno);
       ok = std::fclose(out) == 0 && ok;

@@ -107,6 +107,9 @@ TEST_P(KevOldSourceTest, EndsInTheSchemaLayoutWithItsRows) {
   shape.Editions = GetParam().editions;
   shape.OldStoreyLayout = GetParam().oldStorey;
   Write(shape);
+  std::map<std::string, TableFileContent> before;
+  for (const KevTable* t : KevDataTables())
+    if (KevTableExists(src_.Data(), t->File)) before[t->File] = ReadTableFile(Path(t->File));
   KevUpgradeOptions options;
   options.Editions = GetParam().editions;
   const KevUpgradeResult r = UpgradeKevPhsFolder(src_.Phs(), options);
@@ -124,6 +127,17 @@ TEST_P(KevOldSourceTest, EndsInTheSchemaLayoutWithItsRows) {
       }
     }
     EXPECT_FALSE(HasLeftovers(folder));
+  }
+  // Every value of the old columns is where it was.
+  for (const auto& [file, old] : before) {
+    const TableFileContent now = ReadTableFile(Path(file));
+    ASSERT_EQ(now.Rows.size(), old.Rows.size()) << file;
+    for (size_t c = 0; c < old.Defs.size(); ++c) {
+      const int at = FindFieldDef(now.Defs, old.Defs[c].Name);
+      ASSERT_GE(at, 0) << file << " " << old.Defs[c].Name;
+      for (size_t r = 0; r < old.Rows.size(); ++r)
+        ASSERT_EQ(now.Rows[r][size_t(at)], old.Rows[r][c]) << file << " " << old.Defs[c].Name << " row " << r;
+    }
   }
   // The tables older data lack are there, empty, with their key.
   for (const KevTable* t : KevTablesCreatedWhenMissing()) {
@@ -297,6 +311,35 @@ TEST_F(KevUpgradeTest, AnEncryptedTableStaysEncryptedAndThePasswordIsNeverShown)
   SetDefaultTablePassword(before);
 }
 
+// In the national-park edition the structure class starts as a copy of the
+// ecological value of every storey; other editions never get the column.
+TEST_F(KevUpgradeTest, StructureClassStartsFromTheEcologicalValue) {
+  for (const bool nationalPark : {true, false}) {
+    SCOPED_TRACE(nationalPark);
+    KevSourceFolders src;
+    WriteKevUnit(src.Data(), src.Phs(), Oldest());
+    const std::string etaz = KevTablePath(src.Data(), "ETAZ.DB");
+    TableFileContent content = ReadTableFile(etaz);
+    content.Defs.push_back({"EKOL_HOD", FieldType::String, 2});
+    for (size_t i = 0; i < content.Rows.size(); ++i) content.Rows[i].push_back(std::string(i % 2 ? "A" : "B2"));
+    WriteTableFile(etaz, content);
+    KevUpgradeOptions options;
+    options.Editions.NationalPark = nationalPark;
+    UpgradeKevDataFolder(src.Data(), options);
+    Table t;
+    t.SetTableName(etaz);
+    t.Open();
+    ASSERT_EQ(t.FindField("STR_VRS") != nullptr, nationalPark);
+    EXPECT_EQ(ReadTableLayout(KevTablePath(src.Data(), "POROST.DB")).Defs.size(),
+              KevLayout(*FindKevTable("POROST.DB"), {KevLayoutKind::Upgraded, options.Editions}).size());
+    if (!nationalPark) continue;
+    int rows = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++rows)
+      EXPECT_EQ(t.FieldByName("STR_VRS").AsString(), t.FieldByName("EKOL_HOD").AsString());
+    EXPECT_EQ(rows, KevUnitRowCount(Oldest(), "ETAZ.DB"));
+  }
+}
+
 TEST_F(KevUpgradeTest, PridejProcHSKeepsTheStoreyRow) {
   KevUnitShape shape = Oldest();
   // An old storey table without PROC_HS.
@@ -311,7 +354,11 @@ TEST_F(KevUpgradeTest, PridejProcHSKeepsTheStoreyRow) {
   dilec.Open();
   etaz.MoveBy(2);
   const int64_t id = etaz.FieldByName("ID").AsInteger();
+  // An edit not yet posted is kept.
+  etaz.Edit();
+  etaz.FieldByName("VEK").SetAsInteger(77);
   EXPECT_TRUE(PridejProcHS(src_.Data(), etaz, dilec));
+  EXPECT_EQ(etaz.FieldByName("VEK").AsInteger(), 77);
   ASSERT_NE(etaz.FindField("PROC_HS"), nullptr);
   EXPECT_NE(etaz.FindField("PROC_HS_br"), nullptr);
   EXPECT_EQ(etaz.FieldByName("ID").AsInteger(), id);

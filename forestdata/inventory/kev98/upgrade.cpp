@@ -169,7 +169,9 @@ Outcome UpgradeTable(const std::string& folder, const KevTable& table, const std
     TableFileContent content = ReadTableFile(path);
     for (auto& row : content.Rows) {
       std::vector<TableValue> values(change.Defs.size());
-      for (size_t i = 0; i < values.size(); ++i) {
+      // From the last column back: the new columns copy their values
+      // before the old ones are moved over.
+      for (size_t i = values.size(); i-- > 0;) {
         const int from = change.From[i];
         if (from < 0 || size_t(from) >= row.size()) continue;
         values[i] = change.Defs[i].Type == FieldType::String && i >= layout.Defs.size()
@@ -306,6 +308,8 @@ bool PridejProcHS(const std::string& dataFolder, Table& etaz, const Dataset& dil
     if (SameTextAscii(s.Table, table->File) && SameTextAscii(s.Tested, "PROC_HS")) step = s;
   step.OnFailure = KevUpgradeFailure::Ignore;
   step.FailureMessage.clear();
+  // Closing would drop an edit not yet posted: it is posted first.
+  if (etaz.State() == DatasetState::Edit || etaz.State() == DatasetState::Insert) etaz.Post();
   Field* id = etaz.FindField("ID");
   const TableValue row = id && !etaz.IsEmpty() ? id->Value() : TableValue{};
   etaz.Close();

@@ -68,8 +68,9 @@ std::vector<std::string> RestoreInterruptedKevUpgrades(const std::string& folder
 // Adds PROC_HS (with its colour column) to the storey table of the data
 // folder when it lacks it, for a writer about to store a storey: when the
 // storey table is open and the sub-compartment table is neither closed nor
-// empty, the storey table is closed, upgraded and reopened on the row it
-// was on, which is put into edit state. Answers false (and tells the user
+// empty, a pending edit of the storey table is posted, the table is
+// closed, upgraded and reopened on the row it was on, which is put into
+// edit state. Answers false (and tells the user
 // "Do tabulky etaz nelze přidat kolonku PROC_HS.") when the column could not
 // be added; the table is then as it was.
 bool PridejProcHS(const std::string& dataFolder, Table& etaz, const Dataset& dilec);

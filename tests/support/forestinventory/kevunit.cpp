@@ -149,7 +149,7 @@ void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder, c
   lhc.Add()
       .Set("ID", Int(1))
       .Set("LHC_KOD", Num(611001))
-      .Set("LHC_NAZ", Txt("Lesní celek Žďárské vrchy"))
+      .Set("LHC_NAZ", Txt("LHC Vranov, lesní úsek Pod Kozí horou"))
       .Set("LHP_OD", Txt("2021"))
       .Set("LHP_DO", Txt("2030"))
       .Set("LHP_TAX", Txt("Ing. Jiří Šťastný"))
@@ -172,7 +172,7 @@ void WriteKevUnit(const std::string& dataFolder, const std::string& phsFolder, c
     odd.Add().Set("VAZBA", Int(1)).Set("ID", Int(oddId)).Set("ODD", Int(c));
     for (int d = 0; d < s.SubCompartments; ++d) {
       const int64_t dilId = nextId("DILEC");
-      dil.Add().Set("VAZBA", Int(oddId)).Set("ID", Int(dilId)).Set("DIL", Txt(std::string(1, char('A' + d % 26))));
+      dil.Add().Set("VAZBA", Int(oddId)).Set("ID", Int(dilId)).Set("DIL", Txt(std::string(1, char('a' + d % 26))));
       for (int p = 0; p < s.Stands; ++p, ++standNo) {
         const int64_t porId = nextId("POROST");
         por.Add()

@@ -1,0 +1,82 @@
+// The sample Kev 98 unit in data/samples/kev98: the data folder ZDROJ, its
+// management-set folder PHS and the code lists CISELNIK, written from the
+// schema by the generator of the tests. With the environment variable
+// SULKA_WRITE_SAMPLE set the first test writes it anew; the second checks
+// that the shipped files hold what the generator writes, in today's layout.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/codepage.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/upgrade.h"
+#include "support/forestinventory/kevunit.h"
+#include "support/platform/headlessservices.h"
+#include "tables/tablefiles.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+
+// Two compartments of two sub-compartments with one stand each (1a1, 1b1,
+// 2a1, 2b1, as on the sample block's map), two stand groups a stand, two
+// storeys a group, three species a storey.
+KevUnitShape SampleShape() {
+  KevUnitShape s;
+  s.Compartments = 2;
+  s.SubCompartments = 2;
+  s.Stands = 1;
+  s.StandGroups = 2;
+  s.Storeys = 2;
+  s.Species = 3;
+  return s;
+}
+
+TEST(KevSample, WrittenFromTheSchema) {
+  if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
+  fs::remove_all(kSample);
+  WriteKevUnit((kSample / "ZDROJ").string(), (kSample / "PHS").string(), SampleShape());
+  WriteKevCodeLists((kSample / "CISELNIK").string());
+}
+
+TEST(KevSample, HoldsWhatTheGeneratorWrites) {
+  ScopedHeadlessServices services;
+  KevSourceFolders fresh;
+  WriteKevUnit(fresh.Data(), fresh.Phs(), SampleShape());
+  WriteKevCodeLists(fresh.Codes());
+  for (const auto& [shipped, made] : {std::pair{kSample / "ZDROJ", fresh.Data()}, std::pair{kSample / "PHS", fresh.Phs()},
+                                      std::pair{kSample / "CISELNIK", fresh.Codes()}}) {
+    for (const auto& e : fs::directory_iterator(made)) {
+      const std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(fs::exists(shipped / name));
+      if (e.path().extension() != ".DB" && e.path().extension() != ".db") continue;
+      const TableFileContent a = ReadTableFile((shipped / name).string());
+      const TableFileContent b = ReadTableFile(e.path().string());
+      EXPECT_EQ(a.Defs, b.Defs);
+      EXPECT_EQ(a.KeyFields, b.KeyFields);
+      EXPECT_EQ(a.Rows, b.Rows);
+    }
+  }
+  // Czech texts are stored in code page 1250.
+  std::ifstream lhc(kSample / "ZDROJ" / "LHC.DB", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(lhc)), {});
+  EXPECT_NE(bytes.find(Utf8ToCodePage("lesní úsek Pod Kozí horou", CodePage::Win1250)), std::string::npos);
+  // It is a source of today: opening it upgrades nothing.
+  KevSourceFolders copy;
+  fs::copy(kSample / "ZDROJ", copy.Data(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(kSample / "PHS", copy.Phs(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  EXPECT_TRUE(UpgradeKevPhsFolder(copy.Phs()).Rewritten.empty());
+  const KevUpgradeResult r = UpgradeKevDataFolder(copy.Data());
+  EXPECT_TRUE(r.Rewritten.empty());
+  EXPECT_TRUE(r.Created.empty());
+}
+
+}  // namespace
+}  // namespace sulka
