@@ -96,17 +96,47 @@ TEST_F(DataModule, OpensGeneratedSources) {
   }
 }
 
-TEST_F(DataModule, ACodeListThatCannotBeOpenedEndsTheOpeningWithTheEnginesError) {
+TEST_F(DataModule, MissingCodeListsAreToldTheSourceOpensWithoutThem) {
   KevSourceOptions o;
-  o.Missing = {"CIS_LT.DB"};
+  o.Missing = {"CIS_LT.DB", "RustTab.db"};
+  KevSourceFixture source(o);
+  source.AddSmallUnit();
+  TOvr98 module;
+  EXPECT_EQ(module.TB_ODD->RecordCount(), 2);
+  EXPECT_FALSE(module.Component("Tb_LT").Active());
+  EXPECT_TRUE(module.Component("Tb_SLT").Active());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("nelze otevřít: CIS_LT.DB, RustTab.db."), std::string::npos) << Shown()[0];
+}
+
+TEST_F(DataModule, AManagementSetTableThatCannotBeOpenedEndsTheOpeningWithTheEnginesError) {
+  KevSourceOptions o;
+  o.Missing = {"MAJETKY.DB"};
   KevSourceFixture source(o);
   EXPECT_THROW(TOvr98 module, EDatabaseError);
-  // Nothing stays connected: a new module opens once the list is there.
-  Table lt;
-  lt.SetDatabaseName(source.Program() + "CISELNIK");
-  lt.SetTableName("CIS_LT.DB");
-  lt.CreateTable(KevLayout(*FindKevTable("CIS_LT.DB")), FindKevTable("CIS_LT.DB")->PrimaryKey);
+  // Nothing stays connected: a new module opens once the table is there.
+  const KevTable* majetky = FindKevTable("MAJETKY.DB");
+  Table t;
+  t.SetDatabaseName(source.Phs());
+  t.SetTableName("MAJETKY.DB");
+  t.CreateTable(KevLayout(*majetky), majetky->PrimaryKey);
   EXPECT_NO_THROW(TOvr98 module);
+}
+
+TEST_F(DataModule, OpensTheSampleUnit) {
+  KevSourceFixture place;
+  for (const char* folder : {"ZDROJ", "PHS", "CISELNIK"})
+    for (const auto& e : std::filesystem::directory_iterator(std::string(SULKA_SOURCE_DIR) + "/data/samples/kev98/" + folder))
+      std::filesystem::copy_file(e.path(),
+                                 (std::string(folder) == "ZDROJ"   ? place.Data()
+                                  : std::string(folder) == "PHS" ? place.Phs()
+                                                                 : place.Program() + "CISELNIK") +
+                                     "/" + e.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+  TOvr98 module;
+  EXPECT_EQ(module.TB_ODD->RecordCount(), 2);
+  EXPECT_GT(module.TB_DR->RecordCount(), 0);
+  EXPECT_FALSE(TrimSpaces(module.TB_LHC->FieldByName("LHC_NAZ").AsString()).empty());
 }
 
 TEST_F(DataModule, ReadsTheSettingsOfTheManagementSetFolder) {

@@ -420,16 +420,27 @@ void TOvr98::OpenCodeLists() {
       // The third level is optional: the unit opens without it.
     }
   }
-  // 14.
-  for (std::string_view name : {"Tb_Nal", "Tb_tvar", "TB_HZ", "TB_ZJZ"}) Component(name).Open();
+  // 14. The program's code lists give the codes their texts only: one
+  // that is missing or damaged is told (all of them in one report) and the
+  // unit opens without it, instead of refusing the whole source.
+  std::vector<std::string> missingCodeLists;
+  auto openCodeList = [&](std::string_view name) {
+    Table& t = Component(name);
+    try {
+      t.Open();
+    } catch (const EDatabaseError&) {
+      missingCodeLists.push_back(t.TableName());
+    }
+  };
+  for (std::string_view name : {"Tb_Nal", "Tb_tvar", "TB_HZ", "TB_ZJZ"}) openCodeList(name);
   Table& zvl = Component("Tb_Zvl_Stat");
   zvl.Close();
   zvl.SetTableName(Nastaveni.CiselnikZvlStBezOchrPrir ? "ZVL_STBzOchr.DB" : "ZVL_STAT.DB");
-  zvl.Open();
+  openCodeList("Tb_Zvl_Stat");
   for (std::string_view name : {"Tb_DRUH_VLA", "Tb_paoh", "Tb_leob98", "Tb_leob99", "Tb_sdr_por", "Tb_druh_poz",
                                 "Tb_pot_vla", "Tb_LT", "Tb_SLT", "Tb_tety1", "TB_LDU", "Tb_kval_p", "Tb_duv_tezb",
                                 "Tb_druh_zal", "Tb_dan"})
-    Component(name).Open();
+    openCodeList(name);
   // 15. The cadastral lists are optional: the first that fails ends the
   // step, and the unit opens without the rest.
   try {
@@ -465,10 +476,18 @@ void TOvr98::OpenCodeLists() {
   Component("TB_HS").Open();
   OpenManagementSetLists(*this);
   // 17.
-  for (std::string_view name : {"TB_MEL_DREV", "TB_GenKL", "tb_imise98", "TB_Imise99", "Tb_kategorie", "Tb_Puvod",
-                                "TB_POSK", "tb_DrevCis", "Tb_CIS_BEZL", "TB_Cis_Jine", "Tb_ZP_TEZBY",
-                                "Tb_ODVOZ_TEZ", "Tb_RustTab"})
-    Component(name).Open();
+  Component("TB_MEL_DREV").Open();
+  for (std::string_view name : {"TB_GenKL", "tb_imise98", "TB_Imise99", "Tb_kategorie", "Tb_Puvod", "TB_POSK",
+                                "tb_DrevCis", "Tb_CIS_BEZL", "TB_Cis_Jine", "Tb_ZP_TEZBY", "Tb_ODVOZ_TEZ",
+                                "Tb_RustTab"})
+    openCodeList(name);
+  if (!missingCodeLists.empty()) {
+    std::string names;
+    for (const std::string& n : missingCodeLists) names += (names.empty() ? "" : ", ") + n;
+    Report(fmt::format("Číselníky v adresáři {}CISELNIK nelze otevřít: {}. Kódy z nich zůstanou bez textů.",
+                       InventoryProgramFolder(), names),
+           MsgKind::Warning);
+  }
   // 18. The links of the stand's details were set when the module was built.
 }
 

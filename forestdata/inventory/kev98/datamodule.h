@@ -11,7 +11,10 @@
 // "gmr.ini" beside the program, or by asking the user), reads "phs.ini" of
 // the management-set folder, opens the code lists and the management-set
 // tables, upgrades old tables silently and opens the record tables. The
-// engine's error passes to the creator when a table cannot be opened.
+// engine's error passes to the creator when a record or management-set
+// table cannot be opened; the program's code lists only give codes their
+// texts, so one that cannot be opened is told and the source opens
+// without it.
 //
 // The module never ends the program itself. When the user gives up the
 // folder choice, or answers "ukončit" when a source is to be emptied, it
