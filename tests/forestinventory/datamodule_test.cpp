@@ -249,7 +249,7 @@ TEST_F(DataModule, EachKindViewShowsTheStoreysRowsOfItsKindsWhateverTheirId) {
     int64_t kind;
   };
   const Row rows[] = {{1, 1, 10}, {1, 2, 11}, {1, 3, 12}, {1, 4, 1},       {1, 5, 6},
-                      {1, 950000, 11}, {1, 900001, 10}, {1, 1200000, 3}, {2, 6, 11}, {1, 7, 13}};
+                      {1, 950000, 11}, {1, 900001, 10}, {1, 1200000, 3}, {2, 6, 11}, {1, 7, 13}, {1, 8, -2}};
   for (const Row& r : rows)
     source.AddRow("NAVRH.DB", {{"Vazba", r.vazba}, {"ID", r.id}, {"N_Druh_vykonu", r.kind},
                                {"N_Zkratka_dreviny", std::string("SM")}});
@@ -262,7 +262,7 @@ TEST_F(DataModule, EachKindViewShowsTheStoreysRowsOfItsKindsWhateverTheirId) {
                         {&TOvr98::TB_NAVRH, {2, 950000}},
                         {&TOvr98::TB_Pror, {3}},
                         {&TOvr98::TB_ZAL, {4, 5, 1200000}},
-                        {&TOvr98::Tb_navrh1, {1, 2, 3, 4, 5, 7, 900001, 950000, 1200000}}};
+                        {&TOvr98::Tb_navrh1, {1, 2, 3, 4, 5, 7, 8, 900001, 950000, 1200000}}};
   for (const View& v : views) {
     Table& t = *(module.*v.table);
     std::vector<int64_t> ids;
@@ -271,7 +271,7 @@ TEST_F(DataModule, EachKindViewShowsTheStoreysRowsOfItsKindsWhateverTheirId) {
     EXPECT_EQ(ids, v.ids) << t.TableName();
   }
   // The kind no view shows is told once, at the opening.
-  EXPECT_TRUE(ShownContaining("mimo 0 až 12 (13)"));
+  EXPECT_TRUE(ShownContaining("2 řádků s druhem výkonu mimo 0 až 12 (-2, 13)"));
   // The views follow the storey.
   module.TB_ODD->Next();
   EXPECT_EQ(module.TB_NAVRH->RecordCount(), 1);
@@ -283,7 +283,7 @@ TEST_F(DataModule, EachKindViewShowsTheStoreysRowsOfItsKindsWhateverTheirId) {
   module.VyprazdniNavrhyTV();
   EXPECT_EQ(module.TB_NAVRH->RecordCount(), 0);
   EXPECT_EQ(module.TB_TEZOB->RecordCount(), 2);
-  EXPECT_EQ(source.RowCount("NAVRH.DB"), 8);
+  EXPECT_EQ(source.RowCount("NAVRH.DB"), 9);
 }
 
 TEST_F(DataModule, TwoModulesOpenOnceTheFirstHasRenamedItsDatabases) {

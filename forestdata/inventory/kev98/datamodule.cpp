@@ -586,9 +586,10 @@ void TOvr98::ReportInvisibleProposals() {
   }
   Field* kind = all.FindField(kKindColumn);
   if (!kind) return;
+  constexpr int64_t kNoKind = std::numeric_limits<int64_t>::min();
   std::map<int64_t, int> outside;
   for (all.First(); !all.Eof(); all.Next()) {
-    const int64_t k = kind->IsNull() ? -1 : kind->AsInteger();
+    const int64_t k = kind->IsNull() ? kNoKind : kind->AsInteger();
     if (k < 0 || k > 12) ++outside[k];
   }
   if (outside.empty()) return;
@@ -596,7 +597,7 @@ void TOvr98::ReportInvisibleProposals() {
   int rows = 0;
   for (const auto& [k, n] : outside) {
     if (!kinds.empty()) kinds += ", ";
-    kinds += k < 0 && kind ? "prázdný" : std::to_string(k);
+    kinds += k == kNoKind ? "prázdný" : std::to_string(k);
     rows += n;
   }
   Report(fmt::format("Tabulka NAVRH.DB má {} řádků s druhem výkonu mimo 0 až 12 ({}); program je mezi návrhy ani "
