@@ -24,8 +24,10 @@ using namespace sulka;
 // The unit, its code lists (those whose columns the program leaves open
 // with a code and a text) and "gmr.ini" naming the data folder.
 const KevSourceFolders& LargeSource() {
+  // Removed with its folder when the benchmark ends.
+  static KevSourceFolders folders;
   static const KevSourceFolders* source = [] {
-    auto* s = new KevSourceFolders();
+    KevSourceFolders* s = &folders;
     WriteKevUnit(s->Data(), s->Phs(), LargeKevUnitShape());
     WriteKevCodeLists(s->Codes());
     for (const KevTable& t : Kev98Tables()) {
