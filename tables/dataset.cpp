@@ -440,8 +440,11 @@ void Dataset::Post() {
     for (size_t i = 0; i < old.size(); ++i)
       if (!(old[i] == row.Values[i])) ++st.FieldVersion[i];
     ++st.ChangeCount;
-    impl_->pendingRow = &row;
     impl_->boundsValid = impl_->boundsValid && !impl_->SortedStale();
+    // A row whose place did not change is where the cursor stands; only a
+    // row that moves is found again when the view is next placed. Left
+    // set, the remembered row would answer every later read.
+    impl_->pendingRow = impl_->boundsValid ? nullptr : &row;
   }
   state_ = DatasetState::Browse;
   impl_->buffer.clear();

@@ -6,6 +6,7 @@
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"
+#include "forestdata/inventory/qt/sourcesearchform.h"
 #include "forestui/qt/forestuiqt.h"
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
@@ -71,6 +72,7 @@ ServiceSet QtServices() {
       .With(QtPrinterServices())
       .With(QtShellServices())
       .With(QtForestUiServices())
+      .With(QtForestInventoryServices())
       .With(QtPrintDialogServices())
       .With(QtImageWindowServices())
       .With(QtPictureServices())

@@ -1,0 +1,874 @@
+#include "forestdata/inventory/kev98/datamodule.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/files/inifile.h"
+#include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/codes/sekvenfind.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/upgrade.h"
+#include "forestdata/inventory/kev98/upgradecalls.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
+#include "platform/ui.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDefaultDataPath = "path=\\kdm\\data\\zdroj";
+constexpr std::string_view kKindColumn = "N_Druh_vykonu";
+constexpr std::string_view kProposalIndex = "Vazba;N_Druh_vykonu;ID";
+
+// The record tables in the order PostAZavriTabulky posts and closes them.
+constexpr std::string_view kRecordOrder[] = {
+    "TB_SK",     "TB_ETAZ",     "TB_DR",      "TB_NAVRH",    "Tb_navrh1", "TB_TEZOB", "TB_ZAL",
+    "TB_Pror",   "Tb_Poskoz",   "TB_LHC",     "TB_ODD",      "TB_DL",     "TB_Porost", "TB_POR_POZN",
+    "TB_PS_POZN", "TB_PREKRYV1", "Tb_ZvlSt",  "Tb_BZL",      "Tb_jine",   "Tb_OST",   "TB_ID"};
+
+// The record tables' files VymazZdroj empties (NAVRH.DB once for its five
+// components).
+constexpr std::string_view kEmptiedFiles[] = {"PS.DB",       "ETAZ.DB",     "DREVINA.DB", "NAVRH.DB",
+                                              "POSKOZ.DB",   "LHC.DB",      "ODDELENI.DB", "DILEC.DB",
+                                              "POROST.DB",   "POR_POZN.DB", "PS_POZN.DB", "PREKRYV.DB",
+                                              "ZvlSt.DB",    "BEZLESI.DB",  "JINE_POZ.DB", "OST_POZ.DB"};
+
+// The kind views of NAVRH.DB: component and kinds.
+struct KindView {
+  std::string_view component;
+  int first, last;
+};
+constexpr KindView kKindViews[] = {{"TB_TEZOB", 10, 10}, {"TB_NAVRH", 11, 11}, {"TB_Pror", 12, 12}, {"TB_ZAL", 0, 7}};
+
+// Upper-cased, letters a to z only, as database names are compared when
+// they are renamed.
+std::string LettersOnlyUpper(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z') out += c;
+  }
+  return out;
+}
+
+std::string AfterFirstEquals(std::string_view line) {
+  const size_t eq = line.find('=');
+  return std::string(eq == std::string_view::npos ? line : line.substr(eq + 1));
+}
+
+bool IsAno(const std::string& text) { return AsciiUpperCase(RemoveSpaces(text)) == "ANO"; }
+
+bool FileThere(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(ResolvePath(path), ec);
+}
+
+double RoundToHundredths(double v) { return std::round(v * 100.0) / 100.0; }
+
+void RoundField(Table& t, std::string_view name) {
+  if (Field* f = t.FindField(name); f && !f->IsNull()) f->SetAsFloat(RoundToHundredths(f->AsFloat()));
+}
+
+std::string TrimmedText(Table& t, std::string_view name) {
+  Field* f = t.FindField(name);
+  return f ? TrimSpaces(f->AsString()) : std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Components
+
+Table& TOvr98::Add(std::string_view name, std::string_view database, std::string_view file) {
+  auto table = std::make_unique<Table>();
+  table->SetDatabaseName(database);
+  table->SetTableName(file);
+  Table& ref = *table;
+  components_.emplace(AsciiUpperCase(name), std::move(table));
+  order_.push_back(&ref);
+  return ref;
+}
+
+Table* TOvr98::FindComponent(std::string_view name) const {
+  auto it = components_.find(AsciiUpperCase(name));
+  return it == components_.end() ? nullptr : it->second.get();
+}
+
+Table& TOvr98::Component(std::string_view name) const {
+  Table* t = FindComponent(name);
+  if (!t) throw EDatabaseError(fmt::format("Datový modul Kevu nemá tabulku {}.", name));
+  return *t;
+}
+
+std::vector<std::string> TOvr98::ComponentNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, table] : components_) names.push_back(name);
+  return names;
+}
+
+void TOvr98::Build() {
+  DB_zr98.SetDatabaseName(KevDatabaseName(KevDatabase::Data));
+  DB_ph98.SetDatabaseName(KevDatabaseName(KevDatabase::Phs));
+  Db_cisel98.SetDatabaseName(KevDatabaseName(KevDatabase::CodeLists));
+  DB_zr98.KeepConnection = false;
+  DB_zr98.LoginPrompt = false;
+  for (Database* db : {&DB_zr98, &DB_ph98, &Db_cisel98}) db->Params() = {"PATH="};
+  // One component per table; tables two files serve (the special-status
+  // list, the technical types) keep the first file until the settings say.
+  for (const KevTable& t : Kev98Tables())
+    if (!FindComponent(t.Component)) Add(t.Component, KevDatabaseName(t.Database), t.File);
+  const std::string data(KevDatabaseName(KevDatabase::Data));
+  for (const KindView& v : kKindViews) Add(v.component, data, kKevProposalTable);
+  const std::string codes(KevDatabaseName(KevDatabase::CodeLists));
+  Add("TbKU6", codes, "KU.db");
+  Add("TbObce6", codes, "Obce.db");
+
+  TB_LHC = &Component("TB_LHC");
+  TB_ODD = &Component("TB_ODD");
+  TB_DL = &Component("TB_DL");
+  TB_Porost = &Component("TB_Porost");
+  TB_POR_POZN = &Component("TB_POR_POZN");
+  TB_PREKRYV1 = &Component("TB_PREKRYV1");
+  Tb_ZvlSt = &Component("Tb_ZvlSt");
+  TB_SK = &Component("TB_SK");
+  TB_PS_POZN = &Component("TB_PS_POZN");
+  Tb_BZL = &Component("Tb_BZL");
+  Tb_jine = &Component("Tb_jine");
+  Tb_OST = &Component("Tb_OST");
+  TB_ETAZ = &Component("TB_ETAZ");
+  TB_DR = &Component("TB_DR");
+  Tb_Poskoz = &Component("Tb_Poskoz");
+  TB_TEZOB = &Component("TB_TEZOB");
+  TB_NAVRH = &Component("TB_NAVRH");
+  TB_Pror = &Component("TB_Pror");
+  TB_ZAL = &Component("TB_ZAL");
+  Tb_navrh1 = &Component("Tb_navrh1");
+  TB_ID = &Component("TB_ID");
+
+  // The record tree: each detail shows the rows whose link column holds
+  // its master's current ID.
+  for (const KevTable* t : KevDataTables()) {
+    if (t->Parent.empty()) continue;
+    const KevTable* parent = FindKevTable(t->Parent);
+    if (!parent) continue;
+    Table& detail = Component(t->Component);
+    detail.SetIndexFieldNames(t->LinkColumn);
+    detail.SetMasterFields("ID");
+    detail.SetMasterSource(&Component(parent->Component));
+  }
+  // The kind views follow the storey through their range (the storey's ID
+  // and their kinds), never through a master link: a range alone decides
+  // which rows they show.
+  for (const KindView& v : kKindViews) Component(v.component).SetIndexFieldNames(kProposalIndex);
+  TB_ID->SetIndexFieldNames("Tabulka");
+  // Whatever moves the storey (the storey itself or a level above it)
+  // moves the kind views with it.
+  for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = [this](Dataset&) { OmezNavrhyNaEtaz(); };
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TOvr98::TOvr98() {
+  Build();
+  try {
+    Open();
+  } catch (...) {
+    CloseAll();
+    throw;
+  }
+}
+
+TOvr98::~TOvr98() { CloseAll(); }
+
+void TOvr98::CloseAll() noexcept {
+  try {
+    ZavriCiselniky();
+  } catch (const std::exception&) {
+    // Closing never fails the end of a module; each table closes below anyway.
+  }
+  try {
+    PostAZavriTabulky();
+  } catch (const std::exception& ex) {
+    Report(std::string("Změny tabulek Kevu nelze uložit: ") + ex.what());
+  }
+  for (Table* t : order_) {
+    try {
+      t->Close();
+    } catch (const std::exception&) {
+      // A table that cannot close holds nothing unsaved: PostAZavriTabulky posted it.
+    }
+  }
+  for (Database* db : {&DB_zr98, &DB_ph98, &Db_cisel98}) db->Disconnect();
+  for (TKSekvenFind*& f : finders_) {
+    if (f) f->Free();
+    f = nullptr;
+  }
+}
+
+void TOvr98::Open() {
+  // 1. The layout flags start as a new module has them.
+  StaraEtaz = false;
+  const std::string program = InventoryProgramFolder();
+
+  // 2. The data folder from "gmr.ini".
+  IniFile gmr(program + "gmr.ini");
+  const std::string key = RezimZdroje ? "DataNacist" : "DATA";
+  std::string p = gmr.ReadString("DATABASE", key, kDefaultDataPath);
+  const std::string manager = gmr.ReadString("DATABASE", "MANAGER", "ANO");
+
+  // 3. The table password: a setting of the engine, for tables of older
+  // data written encrypted.
+  RegisterKevTablePassword();
+
+  // 4. Asking for the folder.
+  if (manager != "NE" && !AdresarDatZnam) {
+    const std::string caption =
+        RezimZdroje ? "Vyhledej adresář dat kevu ze kterého budeš načítat." : "Vyhledej adresář dat kevu.";
+    const std::string start = p.size() > 5 ? p.substr(5) : std::string();
+    const std::string chosen = VyhledejAdresarDB(TlacitkoNovyAdresar, start, caption, 0);
+    if (chosen == kNicSeNevybralo) {
+      // Nothing is written back: the next start asks again from the
+      // folder used last.
+      Report("Neúspěšné otevření souboru s údaji.");
+      CloseAll();
+      RequestProgramQuit();
+      throw EKevSourceClosed("Neúspěšné otevření souboru s údaji.");
+    }
+    p = "PATH=" + chosen;
+    gmr.WriteString("DATABASE", key, p);
+    try {
+      gmr.Save();
+    } catch (const std::exception& ex) {
+      Report(std::string("Zvolený adresář dat nelze zapsat do gmr.ini: ") + ex.what(), MsgKind::Warning);
+    }
+  }
+
+  // 5. The data folder. A folder written relatively lies in the program
+  // folder, as the program's current folder always was.
+  std::string folder = AfterFirstEquals(p);
+  if (IsRelativePath(folder)) folder = ExpandPathFrom(program, folder);
+  DB_zr98.Disconnect();
+  DB_zr98.Params() = {"PATH=" + folder};
+  DB_zr98.Connect();
+  dataFolder_ = folder;
+
+  // 6. The management-set folder "PHS" beside it: the text up to its last
+  // separator and "PHS" (a trailing separator puts it inside).
+  const size_t cut = folder.find_last_of("\\/");
+  phsFolder_ = (cut == std::string::npos ? program : folder.substr(0, cut + 1)) + "PHS";
+  DB_ph98.Disconnect();
+  DB_ph98.Params() = {"PATH=" + phsFolder_};
+  DB_ph98.Connect();
+
+  // 7.-9. The settings.
+  OpenSettings();
+  ReadMelDRVyhl();
+  if (Nastaveni.VerzeProSLPKrtiny) {
+    Table& tety = Component("Tb_tety1");
+    tety.Close();
+    tety.SetTableName("TechnTyp.db");
+  }
+
+  // 10. The code lists.
+  Db_cisel98.Disconnect();
+  Db_cisel98.Params() = {"PATH=" + program + "CISELNIK"};
+  Db_cisel98.Connect();
+
+  // 11.-17.
+  OpenCodeLists();
+
+  // 19.-21. The record tables, upgraded; then closed and opened again, so
+  // that each starts on its first row with every link in place.
+  AktualizujTabulky();
+  static const std::pair<std::string_view, std::string_view> kFinders[] = {
+      {"TB_TEZOB", "N_Zkratka_Dreviny"}, {"TB_NAVRH", "N_Zkratka_Dreviny"}, {"TB_DR", "DR_ZKR"}};
+  for (size_t i = 0; i < 3; ++i) {
+    if (finders_[i]) continue;
+    finders_[i] = new TKSekvenFind();
+    finders_[i]->SetDataset(&Component(kFinders[i].first));
+    finders_[i]->DataField = std::string(kFinders[i].second);
+    finders_[i]->FindStyle = TFindStyle::FromTop;
+  }
+  {
+    // Meanwhile a second object on each record table keeps its rows in
+    // memory, so that reopening does not read them from disk again; an
+    // upgrade that rewrote a table makes them read it anew.
+    std::vector<std::unique_ptr<Table>> keepers;
+    for (std::string_view name : kRecordOrder) {
+      const Table& t = Component(name);
+      if (!t.Active()) continue;
+      auto keeper = std::make_unique<Table>();
+      keeper->SetDatabaseName(t.DatabaseName());
+      keeper->SetTableName(t.TableName());
+      keeper->Open();
+      keepers.push_back(std::move(keeper));
+    }
+    PostAZavriTabulky();
+    AktualizujTabulky();
+  }
+  ReportInvisibleProposals();
+}
+
+void TOvr98::OpenSettings() {
+  IniFile phs(phsFolder_ + "/phs.ini");
+  constexpr std::string_view s = "ObecneParametry";
+  Kev98Settings& n = Nastaveni;
+  n.VerzeProNarodniPark = IsAno(phs.ReadString(s, "VerzeProNarodniPark", "CHYB"));
+  n.VerzeProSLPKrtiny = IsAno(phs.ReadString(s, "VerzeProSLPKrtiny", "CHYB"));
+  n.VerzeProRADOR = IsAno(phs.ReadString(s, "VerzeProRADOR", "CHYB"));
+  n.VerzeProCeskeSvycarsko = IsAno(phs.ReadString(s, "VerzeProCeskeSvycarsko", "CHYB"));
+  const std::string mzd = phs.ReadString(s, "ZpusobVyplneniPovinnehoMZD", "dleKorbaly2011");
+  if (mzd == "normalne") n.ZpusobVyplneniPovinnehoMZD = 0;
+  else if (mzd == "dleVintaly") n.ZpusobVyplneniPovinnehoMZD = 1;
+  else if (mzd == "dleKorbaly2011") n.ZpusobVyplneniPovinnehoMZD = 2;
+  n.Katastr6mist9Mist = phs.ReadString(s, "Katastr6mist9Mist", "dleDat");
+  n.ProbirkyZTabulky = IsAno(phs.ReadString(s, "probirky_Z_Tabulky", "CHYB"));
+  n.ZasetrovatHodnotnePrimesy = IsAno(phs.ReadString(s, "ZasetrovatHodnotnePrimesy", "CHYB"));
+  n.PocitatHSdleKolbetPostaru = IsAno(phs.ReadString(s, "PocitatHSdleKolbetPostaru", "ANO"));
+  n.DoplnovatKtgZvlOchrZeSamostTabulek = IsAno(phs.ReadString(s, "DoplnovatKtgZvlOchrZeSamostTabulek", "ANO"));
+  n.CiselnikZvlStBezOchrPrir = IsAno(phs.ReadString(s, "CiselnikZvlStBezOchrPrir", "ANO"));
+  if (n.CiselnikZvlStBezOchrPrir && !FileThere(InventoryProgramFolder() + "CISELNIK/ZVL_STBzOchr.DB"))
+    n.CiselnikZvlStBezOchrPrir = false;
+}
+
+void TOvr98::ReadMelDRVyhl() {
+  MelDRVyhl.clear();
+  const std::string file = phsFolder_ + "/MelDRVyhl.DB";
+  if (!FileThere(file)) {
+    MelDRVyhlRow empty;
+    empty.LT = "PRAZDNY";
+    MelDRVyhl.push_back(empty);
+    return;
+  }
+  Table t;
+  t.SetDatabaseName(DB_ph98.DatabaseName());
+  t.SetTableName("MelDRVyhl.DB");
+  t.ReadOnly = true;
+  t.Open();
+  auto text = [&](std::string_view name) {
+    Field* f = t.FindField(name);
+    return f ? f->AsString() : std::string();
+  };
+  auto number = [&](std::string_view name) {
+    Field* f = t.FindField(name);
+    return f ? static_cast<int32_t>(f->AsInteger()) : 0;
+  };
+  for (t.First(); !t.Eof(); t.Next()) {
+    MelDRVyhlRow row;
+    row.oHS = number("oHS");
+    row.LT = AsciiUpperCase(RemoveSpaces(text("LT")));
+    if (!row.LT.empty() && row.LT.back() != ',') row.LT += ',';
+    row.hDR = text("hDR");
+    row.p = number("p");
+    row.DR = AsciiUpperCase(RemoveSpaces(text("DR")));
+    if (!row.DR.empty()) {
+      if (row.DR.front() != ',') row.DR.insert(row.DR.begin(), ',');
+      if (row.DR.back() != ',') row.DR += ',';
+    }
+    MelDRVyhl.push_back(std::move(row));
+  }
+}
+
+void TOvr98::CreateOrgLevel(Table& table, std::string_view label) {
+  FieldDefs defs;
+  defs.push_back({"KOD", FieldType::Integer, 0, 0, true});
+  defs.push_back({"POPIS", FieldType::String, 20, 0, true});
+  table.CreateTable(defs);
+  table.Open();
+  // The user fills the new list in the table form when one is installed;
+  // without it the list stays empty and says so.
+  Report(std::string(label), MsgKind::Information);
+}
+
+void TOvr98::OpenCodeLists() {
+  // 11.
+  TB_DL->SetMasterSource(TB_ODD);
+  TB_Porost->SetMasterSource(TB_DL);
+  // 12. The organisation levels 1 and 2 are made when missing.
+  for (const auto& [name, label] : {std::pair<std::string_view, std::string_view>{"TB_OrgUr1", "Zapiš čiselník správ( lesních závodů )."},
+                                    {"TB_OrgUr2", "Zapiš čiselník revírů"}}) {
+    Table& t = Component(name);
+    try {
+      t.Open();
+    } catch (const EDatabaseError&) {
+      CreateOrgLevel(t, label);
+    }
+  }
+  // 13.
+  if (FileThere(InventoryProgramFolder() + "ciselnik/ORGUR3.DB")) {
+    try {
+      Component("Tb_OrgUr3").Open();
+    } catch (const EDatabaseError&) {
+      // The third level is optional: the unit opens without it.
+    }
+  }
+  // 14. The program's code lists give the codes their texts only: one
+  // that is missing or damaged is told (all of them in one report) and the
+  // unit opens without it, instead of refusing the whole source.
+  std::vector<std::string> missingCodeLists;
+  auto openCodeList = [&](std::string_view name) {
+    Table& t = Component(name);
+    try {
+      t.Open();
+    } catch (const EDatabaseError&) {
+      missingCodeLists.push_back(t.TableName());
+    }
+  };
+  for (std::string_view name : {"Tb_Nal", "Tb_tvar", "TB_HZ", "TB_ZJZ"}) openCodeList(name);
+  Table& zvl = Component("Tb_Zvl_Stat");
+  zvl.Close();
+  zvl.SetTableName(Nastaveni.CiselnikZvlStBezOchrPrir ? "ZVL_STBzOchr.DB" : "ZVL_STAT.DB");
+  openCodeList("Tb_Zvl_Stat");
+  for (std::string_view name : {"Tb_DRUH_VLA", "Tb_paoh", "Tb_leob98", "Tb_leob99", "Tb_sdr_por", "Tb_druh_poz",
+                                "Tb_pot_vla", "Tb_LT", "Tb_SLT", "Tb_tety1", "TB_LDU", "Tb_kval_p", "Tb_duv_tezb",
+                                "Tb_druh_zal", "Tb_dan"})
+    openCodeList(name);
+  // 15. The cadastral lists are optional: the first that fails ends the
+  // step, and the unit opens without the rest.
+  try {
+    Component("Tb9_6Win").Open();
+    Component("TbKU").SetIndexFieldNames("identcis");
+    Component("TbKU").SetMasterFields("identcis");
+    Component("TbKU").SetMasterSource(&Component("Tb9_6Win"));
+    Component("TbKU").Open();
+    Component("TbObce").SetIndexFieldNames("KODOB");
+    Component("TbObce").SetMasterFields("KODOB");
+    Component("TbObce").SetMasterSource(&Component("TbKU"));
+    Component("TbObce").Open();
+    Component("TbORP").Open();
+    Component("Tb_KU6").Open();
+    Component("TbKU6").Open();
+    Component("TbObce6").SetIndexFieldNames("KODOB");
+    Component("TbObce6").SetMasterFields("KODOB");
+    Component("TbObce6").SetMasterSource(&Component("TbKU6"));
+    Component("TbObce6").Open();
+  } catch (const EDatabaseError&) {
+    // The cadastral lists come with some installations only.
+  }
+  // 16. The management-set folder is brought up to date before its
+  // tables open: an upgrade puts a new table file in place of the old.
+  UpgradeManagementSet(*this);
+  Component("TB_Majetky").Open();
+  Component("TB_KATAStry").Open();
+  try {
+    Component("TB_OLH").Open();
+  } catch (const EDatabaseError&) {
+    Report("Nelze otevřít tabulku OLH");
+  }
+  Component("TB_HS").Open();
+  OpenManagementSetLists(*this);
+  // 17.
+  Component("TB_MEL_DREV").Open();
+  for (std::string_view name : {"TB_GenKL", "tb_imise98", "TB_Imise99", "Tb_kategorie", "Tb_Puvod", "TB_POSK",
+                                "tb_DrevCis", "Tb_CIS_BEZL", "TB_Cis_Jine", "Tb_ZP_TEZBY", "Tb_ODVOZ_TEZ",
+                                "Tb_RustTab"})
+    openCodeList(name);
+  if (!missingCodeLists.empty()) {
+    std::string names;
+    for (const std::string& n : missingCodeLists) names += (names.empty() ? "" : ", ") + n;
+    Report(fmt::format("Číselníky v adresáři {}CISELNIK nelze otevřít: {}. Kódy z nich zůstanou bez textů.",
+                       InventoryProgramFolder(), names),
+           MsgKind::Warning);
+  }
+  // 18. The links of the stand's details were set when the module was built.
+}
+
+void TOvr98::AktualizujTabulky() {
+  if (UpgradeDataTables(*this)) {
+    OpenRecordTables();
+    return;
+  }
+  // A storey-table step failed and was told: the tables before the storey
+  // table open, the others stay closed.
+  for (Table* t : {TB_SK}) {
+    try {
+      t->Open();
+    } catch (const EDatabaseError&) {
+      // Told already by the upgrade that stopped.
+    }
+  }
+}
+
+void TOvr98::PridejProcHS() {
+  if (TB_ETAZ->Active()) sulka::PridejProcHS(DejAdresarDat(), *TB_ETAZ, *TB_DL);
+}
+
+void TOvr98::OpenRecordTables() {
+  // Parents before their details, so that each detail opens on its
+  // master's first row.
+  for (const char* name : {"TB_LHC", "TB_ODD", "TB_DL", "TB_Porost", "TB_POR_POZN", "TB_PREKRYV1", "TB_SK",
+                           "TB_PS_POZN", "Tb_BZL", "Tb_jine", "Tb_OST", "TB_ETAZ", "TB_DR", "Tb_Poskoz",
+                           "Tb_navrh1", "TB_TEZOB", "TB_NAVRH", "TB_Pror", "TB_ZAL", "TB_ID"})
+    Component(name).Open();
+  try {
+    Tb_ZvlSt->Open();
+  } catch (const EDatabaseError&) {
+    // Older sources have no special statuses; PridejZvlSt creates the table.
+  }
+  OmezNavrhyNaEtaz();
+}
+
+void TOvr98::PostAZavriTabulky() {
+  for (std::string_view name : kRecordOrder) {
+    Table& t = Component(name);
+    if (t.State() == DatasetState::Edit || t.State() == DatasetState::Insert) {
+      if (&t == Tb_ZvlSt) {
+        try {
+          t.Post();
+        } catch (const EDatabaseError& ex) {
+          Report(std::string("Zvláštní status porostu nelze uložit: ") + ex.what());
+        }
+      } else {
+        t.Post();
+      }
+    }
+    t.Close();
+  }
+}
+
+void TOvr98::ZavriCiselniky() {
+  std::set<const Table*> records;
+  for (std::string_view name : kRecordOrder) records.insert(FindComponent(name));
+  for (Table* t : order_) {
+    if (records.count(t)) continue;
+    try {
+      t->Close();
+    } catch (const std::exception&) {
+      // A code list holds nothing to save; the cadastral lists may be gone.
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Proposal views
+
+void TOvr98::OmezNavrhyNaEtaz() {
+  // A storey's ID, or a key no row has while there is no current storey.
+  TableValue vazba = std::numeric_limits<int64_t>::min();
+  if (TB_ETAZ->Active() && !TB_ETAZ->IsEmpty()) vazba = TB_ETAZ->FieldByName("ID").AsFloat();
+  for (const KindView& v : kKindViews) {
+    Table& t = Component(v.component);
+    if (!t.Active()) continue;
+    // The range covers every ID of the storey's rows of its kinds.
+    t.SetRange({vazba, int64_t{v.first}}, {vazba, int64_t{v.last}});
+  }
+}
+
+void TOvr98::ReportInvisibleProposals() {
+  // Rows of a kind no kind view shows are still in the general view; the
+  // user is told once per opening which kinds they are.
+  Table all;
+  all.SetDatabaseName(DB_zr98.DatabaseName());
+  all.SetTableName(kKevProposalTable);
+  all.ReadOnly = true;
+  try {
+    all.Open();
+  } catch (const EDatabaseError&) {
+    return;  // no proposal table: AktualizujTabulky has reported what it could not open
+  }
+  Field* kind = all.FindField(kKindColumn);
+  if (!kind) return;
+  constexpr int64_t kNoKind = std::numeric_limits<int64_t>::min();
+  std::map<int64_t, int> outside;
+  for (all.First(); !all.Eof(); all.Next()) {
+    const int64_t k = kind->IsNull() ? kNoKind : kind->AsInteger();
+    if (k < 0 || k > 12) ++outside[k];
+  }
+  if (outside.empty()) return;
+  std::string kinds;
+  int rows = 0;
+  for (const auto& [k, n] : outside) {
+    if (!kinds.empty()) kinds += ", ";
+    kinds += k == kNoKind ? "prázdný" : std::to_string(k);
+    rows += n;
+  }
+  Report(fmt::format("Tabulka NAVRH.DB má {} řádků s druhem výkonu mimo 0 až 12 ({}); program je mezi návrhy ani "
+                     "zalesněním nezobrazí, zůstávají v tabulce beze změny.",
+                     rows, kinds),
+         MsgKind::Warning);
+}
+
+void TOvr98::VyprazdniTabulku(Table& table) {
+  if (!table.Active()) table.Open();
+  if (table.State() == DatasetState::Edit || table.State() == DatasetState::Insert) table.Post();
+  while (!table.IsEmpty()) {
+    table.Last();
+    table.Delete();
+  }
+}
+
+void TOvr98::VyprazdniNavrhyTV() {
+  OmezNavrhyNaEtaz();
+  VyprazdniTabulku(*TB_NAVRH);
+}
+
+void TOvr98::VyprazdniProrezavky() {
+  OmezNavrhyNaEtaz();
+  VyprazdniTabulku(*TB_Pror);
+}
+
+void TOvr98::VyprazdniNavrhyTO() {
+  OmezNavrhyNaEtaz();
+  VyprazdniTabulku(*TB_TEZOB);
+}
+
+namespace {
+bool FindProposal(Table& view, std::string_view drZkr, std::string_view kind) {
+  const std::string wanted = TrimSpaces(drZkr);
+  for (view.First(); !view.Eof(); view.Next())
+    if (TrimmedText(view, "N_ZKRATKA_DREVINY") == wanted && TrimmedText(view, "N_DRUH_VYKONU") == kind) return true;
+  return false;
+}
+}  // namespace
+
+bool TOvr98::NajdiNavrhTV(std::string_view drZkr) { return FindProposal(*TB_NAVRH, drZkr, "11"); }
+bool TOvr98::NajdiNavrhTO(std::string_view drZkr) { return FindProposal(*TB_TEZOB, drZkr, "10"); }
+
+// ---------------------------------------------------------------------------
+// Folders and connections
+
+std::string TOvr98::DejAdresarDat() const {
+  return DB_zr98.Params().empty() ? std::string() : AfterFirstEquals(DB_zr98.Params().front());
+}
+
+std::string TOvr98::DejAdresarPHS() const { return phsFolder_; }
+
+void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
+  try {
+    const std::string old = LettersOnlyUpper(connection.DatabaseName());
+    std::vector<Table*> moved;
+    for (Table* t : order_)
+      if (LettersOnlyUpper(t->DatabaseName()) == old) moved.push_back(t);
+    std::vector<bool> wasOpen;
+    for (Table* t : moved) {
+      wasOpen.push_back(t->Active());
+      t->Close();
+    }
+    connection.Disconnect();
+    connection.SetDatabaseName(newName);
+    connection.Connect();
+    for (size_t i = 0; i < moved.size(); ++i) {
+      try {
+        moved[i]->SetDatabaseName(newName);
+        if (wasOpen[i]) moved[i]->Open();
+      } catch (const EDatabaseError&) {
+        // A table that does not open under the new name stays closed, as
+        // it would have been had it failed at the opening.
+      }
+    }
+  } catch (const EDatabaseError& ex) {
+    Report(std::string("Databázi nelze přejmenovat: ") + ex.what(), MsgKind::Warning);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Identities and new rows
+
+void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
+  if (!identity.Active()) identity.Open();
+  const std::string key = KevIdentityKey(name);
+  identity.SetRange({TableValue(key)}, {TableValue(key)});
+  if (identity.IsEmpty()) {
+    identity.Insert();
+    identity.FieldByName("Tabulka").SetAsString(key);
+    identity.FieldByName("ID").SetAsFloat(0);
+    identity.Post();
+  }
+  const int64_t n = identity.FieldByName("ID").AsInteger() + 1;
+  identity.Edit();
+  identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
+  identity.Post();
+  identity.CancelRange();
+  if (target.State() != DatasetState::Insert && target.State() != DatasetState::Edit) target.Edit();
+  target.FieldByName("ID").SetAsFloat(static_cast<double>(n));
+  target.Post();
+  if (target.IsEmpty())
+    Report(fmt::format("Po přidání ID nejsou v tabulce \"{} žádné řádky.", target.DisplayName()));
+  else
+    target.Edit();
+}
+
+void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
+  if (!table.Active()) table.Open();
+  table.Append();
+  if (parent) {
+    if (parent->IsEmpty())
+      throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat řádek: nadřízená tabulka {} je prázdná.",
+                                       table.DisplayName(), parent->DisplayName()));
+    Field* link = table.FindField("VAZBA");
+    if (link) link->SetAsString(parent->FieldByName("ID").AsString());
+  }
+  if (identity.empty()) {
+    table.Post();
+    table.Edit();
+  } else {
+    PridejID(*TB_ID, table, identity);
+  }
+}
+
+void TOvr98::PridejOddeleni() { AppendRow(*TB_ODD, TB_LHC, "ODDELENI"); }
+void TOvr98::PridejDilec() { AppendRow(*TB_DL, TB_ODD, "DILEC"); }
+void TOvr98::PridejPorost() { AppendRow(*TB_Porost, TB_DL, "POROST"); }
+void TOvr98::PridejSkupinu() { AppendRow(*TB_SK, TB_Porost, "PS"); }
+void TOvr98::PridejPoznamkuPorostu() { AppendRow(*TB_POR_POZN, TB_Porost, "POR_POZN"); }
+void TOvr98::PridejPoznamkuSkupiny() { AppendRow(*TB_PS_POZN, TB_SK, "PS_POZN"); }
+void TOvr98::PridejEtaz() { AppendRow(*TB_ETAZ, TB_SK, "ETAZ"); }
+void TOvr98::PridejDrevinu() { AppendRow(*TB_DR, TB_ETAZ, "DREVINA"); }
+void TOvr98::PridejNavrh() { AppendRow(*Tb_navrh1, TB_ETAZ, "NAVRH"); }
+void TOvr98::PridejKategorii() { AppendRow(*TB_PREKRYV1, TB_Porost, "PREKRYV"); }
+void TOvr98::PridejPoskozeni() { AppendRow(*Tb_Poskoz, TB_DR, ""); }
+void TOvr98::PridejJinyPozemek() { AppendRow(*Tb_jine, TB_Porost, "JINE_POZ"); }
+void TOvr98::PridejOstatni() { AppendRow(*Tb_OST, TB_Porost, "OST_POZ"); }
+void TOvr98::PridejBezlesi() { AppendRow(*Tb_BZL, TB_Porost, "BEZLESI"); }
+
+namespace {
+void NewProposal(TOvr98& m, Table& view, int kind) {
+  if (!view.Active()) view.Open();
+  if (m.TB_ETAZ->IsEmpty())
+    throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat návrh: žádná etáž.", view.DisplayName()));
+  view.Append();
+  view.FieldByName("VAZBA").SetAsString(m.TB_ETAZ->FieldByName("ID").AsString());
+  view.FieldByName(kKindColumn).SetAsInteger(kind);
+  m.PridejID(*m.TB_ID, view, "NAVRH");
+}
+}  // namespace
+
+void TOvr98::PridejNavrhTV() { NewProposal(*this, *TB_NAVRH, 11); }
+void TOvr98::PridejNavrhTO() { NewProposal(*this, *TB_TEZOB, 10); }
+
+void TOvr98::PridejZvlSt() {
+  if (!Tb_ZvlSt->Active()) {
+    CreateSpecialStatusTable(*this);
+    Tb_ZvlSt->Open();
+  }
+  AppendRow(*Tb_ZvlSt, TB_Porost, "ZVL_STATUT");
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+
+bool TOvr98::PostRow(Table& table) {
+  if (table.State() != DatasetState::Edit && table.State() != DatasetState::Insert) return true;
+  auto refuse = [&](const std::string& message) {
+    Report(message);
+    table.Cancel();
+    if (!table.IsEmpty()) table.Edit();
+    return false;
+  };
+  if (&table == TB_SK) {
+    if (Field* psk = table.FindField("PSK"); psk && TrimSpaces(psk->AsString()).empty()) psk->SetAsString("vv");
+    for (std::string_view name : {"PSK_P0", "PSK_V", "PSK_P"}) RoundField(table, name);
+  } else if (&table == TB_ETAZ) {
+    for (std::string_view name : {"ETAZ_PP", "ETAZ_PS"}) RoundField(table, name);
+  } else if (&table == TB_ZAL) {
+    RoundField(table, "N_PLOCHA");
+    const int64_t kind = table.FieldByName(kKindColumn).AsInteger();
+    if (kind < kKevFirstAfforestationKind || kind > kKevLastAfforestationKind) {
+      // The view shows kinds 0 to 7 while only 1 to 5 are afforestation
+      // the inventory accepts: a row of another kind is refused aloud, so
+      // the user knows it was not written.
+      return refuse(fmt::format("Druh zalesnění {} nelze zapsat (zalesnění má druhy {} až {}); řádek {} se "
+                                "nezapíše.",
+                                kind, kKevFirstAfforestationKind, kKevLastAfforestationKind,
+                                TrimmedText(table, "N_Zkratka_dreviny")));
+    }
+    const std::string species = TrimmedText(table, "N_Zkratka_dreviny");
+    if (!species.empty() && SkupinaDreviny(species) == kKevNoSpeciesGroup) {
+      auto current = [](Table* t, std::string_view name) { return t->Active() ? TrimmedText(*t, name) : std::string(); };
+      return refuse("Chybně zales.dřevina " + current(TB_ODD, "ODD") + current(TB_DL, "DIL") +
+                    current(TB_Porost, "POR") + " " + current(TB_ETAZ, "ETAZ") + " \"" + species + "\"");
+    }
+  } else if (&table == Tb_Poskoz) {
+    // A species holds each kind of damage once: another row of the same
+    // species and kind refuses this one.
+    Table others;
+    others.SetDatabaseName(table.DatabaseName());
+    others.SetTableName(table.TableName());
+    others.ReadOnly = true;
+    others.Open();
+    others.SetIndexFieldNames("Vazba;Druh_poskozeni");
+    const TableValue vazba = table.FieldByName("Vazba").Value();
+    const TableValue druh = table.FieldByName("Druh_poskozeni").Value();
+    const Bookmark self = table.State() == DatasetState::Edit ? table.GetBookmark() : Bookmark{};
+    if (others.FindKey({vazba, druh}) && (!self.IsValid() || others.GetBookmark().Row != self.Row)) {
+      // The row goes, as the message says: PridejPoskozeni has posted it
+      // already, without its kind.
+      Report("U jedné dřeviny se nemůže vyskytovat dvakrát stejny druh poškozeni. Ruším poslední řádek.");
+      table.Cancel();
+      if (self.IsValid() && table.GotoBookmark(self)) table.Delete();
+      if (!table.IsEmpty()) table.Edit();
+      return false;
+    }
+    table.Post();
+    table.Edit();
+    return true;
+  }
+  table.Post();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Emptying
+
+bool TOvr98::VymazZdroj(bool ask) {
+  if (!TB_ODD->Active()) TB_ODD->Open();
+  TB_ODD->First();
+  const int n = TB_ODD->RecordCount();
+  const bool nothing = n < 1 || (n == 1 && TB_ODD->FieldByName("ODD").AsInteger() == 0);
+  if (ask && !nothing) {
+    SourceQuestion q;
+    q.caption = "Dotaz na úplné vymazání zdroje";
+    q.lines = {DejAdresarDat(), fmt::format("Data obsahují {} různých oddělení.", n),
+               "Vymazat všechna data ze zdroje ?"};
+    q.buttons = {"Ano", "Ne", "ukončit"};
+    q.defaultButton = 0;
+    const int answer = AskSourceQuestion(q);
+    MessagePump().ProcessMessages();
+    if (answer == 2) {
+      // The user wants to stop: the source is left as it is, closed, and
+      // the program quits its normal way, asking about unsaved work.
+      PostAZavriTabulky();
+      ZavriCiselniky();
+      RequestProgramQuit();
+      throw EKevSourceClosed("Vymazání zdroje ukončeno, program končí.");
+    }
+    if (answer != 0) return false;
+  }
+  PostAZavriTabulky();
+  for (std::string_view file : kEmptiedFiles) {
+    Table t;
+    t.SetDatabaseName(DB_zr98.DatabaseName());
+    t.SetTableName(file);
+    if (file == "ZvlSt.DB") {
+      try {
+        t.EmptyTable();
+      } catch (const EDatabaseError&) {
+        // Older sources have no special statuses to empty.
+      }
+    } else {
+      t.EmptyTable();
+    }
+  }
+  AktualizujTabulky();
+  return true;
+}
+
+}  // namespace sulka

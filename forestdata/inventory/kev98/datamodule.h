@@ -1,0 +1,229 @@
+#pragma once
+// The Kev 98 data module: the three database connections of a Kev 98
+// source (the unit's data folder "DB_TX98", the management-set folder
+// "PHS" beside it "DB_PHS98", the program's code lists "DB_CIS98"), one
+// table component per table and view, and what works on them: the opening
+// steps, the master-detail links of the record tree, the proposal views
+// restricted to the current storey, rows appended with fresh identities
+// from ID.DB, emptying the whole source.
+//
+// Creating the module opens the source: it finds the data folder (from
+// "gmr.ini" beside the program, or by asking the user), reads "phs.ini" of
+// the management-set folder, opens the code lists and the management-set
+// tables, upgrades old tables silently and opens the record tables. The
+// engine's error passes to the creator when a record or management-set
+// table cannot be opened; the program's code lists only give codes their
+// texts, so one that cannot be opened is told and the source opens
+// without it.
+//
+// The module never ends the program itself. When the user gives up the
+// folder choice, or answers "ukončit" when a source is to be emptied, it
+// closes the source, asks the program to quit through its normal quit
+// path (which asks about unsaved changes) and raises EKevSourceClosed, so
+// that its caller stops where it stands.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/exceptions.h"
+#include "tables/database.h"
+
+namespace sulka {
+
+class Table;
+class TKSekvenFind;
+
+// The user ended the work with the source (gave up the folder choice or
+// chose to quit); the source is closed and the program's quit requested.
+// The user has been told; callers stop quietly.
+class EKevSourceClosed : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The settings of "phs.ini" (section "ObecneParametry").
+struct Kev98Settings {
+  bool VerzeProNarodniPark = false;
+  bool VerzeProSLPKrtiny = false;
+  bool VerzeProRADOR = false;
+  bool VerzeProCeskeSvycarsko = false;
+  // 0 "normalne", 1 "dleVintaly", 2 "dleKorbaly2011".
+  uint8_t ZpusobVyplneniPovinnehoMZD = 0;
+  std::string Katastr6mist9Mist = "dleDat";
+  bool ProbirkyZTabulky = false;
+  bool ZasetrovatHodnotnePrimesy = false;
+  bool PocitatHSdleKolbetPostaru = true;
+  bool DoplnovatKtgZvlOchrZeSamostTabulek = true;
+  bool CiselnikZvlStBezOchrPrir = true;
+};
+
+// One row of the optional minimum-share-of-species table "MelDRVyhl.DB".
+struct MelDRVyhlRow {
+  int32_t oHS = 0;
+  std::string LT;
+  std::string hDR;
+  int32_t p = 0;
+  std::string DR;
+};
+
+class TOvr98 {
+ public:
+  // --- process-wide flags (one per program; callers set them before they
+  // create a module, and they stay until cleared) ---
+  // The data folder is read from and written to "DataNacist" instead of
+  // "DATA" of "gmr.ini".
+  static inline bool RezimZdroje = false;
+  // The module does not ask the user for the data folder.
+  static inline bool AdresarDatZnam = false;
+  // The folder choice offers its button for a new folder.
+  static inline bool TlacitkoNovyAdresar = false;
+
+  // Runs the opening steps. Raises EKevSourceClosed when the user gives up
+  // the folder choice, the engine's error when a table cannot be opened.
+  TOvr98();
+  // Closes the code lists and the record tables and disconnects.
+  ~TOvr98();
+  TOvr98(const TOvr98&) = delete;
+  TOvr98& operator=(const TOvr98&) = delete;
+
+  Database DB_zr98;
+  Database DB_ph98;
+  Database Db_cisel98;
+
+  // A component by its name ("TB_ETAZ", "Tb_ZvlSt" ...; case ignored);
+  // Component raises for a name the module has not.
+  Table* FindComponent(std::string_view name) const;
+  Table& Component(std::string_view name) const;
+  std::vector<std::string> ComponentNames() const;
+
+  // The record tables and views, for the readers and writers.
+  Table* TB_LHC = nullptr;
+  Table* TB_ODD = nullptr;
+  Table* TB_DL = nullptr;
+  Table* TB_Porost = nullptr;
+  Table* TB_POR_POZN = nullptr;
+  Table* TB_PREKRYV1 = nullptr;
+  Table* Tb_ZvlSt = nullptr;
+  Table* TB_SK = nullptr;
+  Table* TB_PS_POZN = nullptr;
+  Table* Tb_BZL = nullptr;
+  Table* Tb_jine = nullptr;
+  Table* Tb_OST = nullptr;
+  Table* TB_ETAZ = nullptr;
+  Table* TB_DR = nullptr;
+  Table* Tb_Poskoz = nullptr;
+  Table* TB_TEZOB = nullptr;
+  Table* TB_NAVRH = nullptr;
+  Table* TB_Pror = nullptr;
+  Table* TB_ZAL = nullptr;
+  Table* Tb_navrh1 = nullptr;
+  Table* TB_ID = nullptr;
+
+  // --- state ---
+  // Set by the reader when ETAZ.DB has the older storey layout.
+  bool StaraEtaz = false;
+  // Read by the reader before it switches to the older layout.
+  const bool StaraEtazPovolena = true;
+  Kev98Settings Nastaveni;
+  // The rows of "MelDRVyhl.DB" of the management-set folder; one row whose
+  // LT is "PRAZDNY" when the file is missing (the built-in rows serve).
+  std::vector<MelDRVyhlRow> MelDRVyhl;
+  // The finders over TB_TEZOB and TB_NAVRH (column N_Zkratka_Dreviny) and
+  // over TB_DR (column DR_ZKR).
+  TKSekvenFind* FindTezob() const { return finders_[0]; }
+  TKSekvenFind* FindNavrh() const { return finders_[1]; }
+  TKSekvenFind* FindDr() const { return finders_[2]; }
+
+  // --- operations ---
+  // Restricts each open kind view of NAVRH.DB to the current storey's rows
+  // of its kinds, whatever their ID.
+  void OmezNavrhyNaEtaz();
+  // The data folder, and the management-set folder beside it.
+  std::string DejAdresarDat() const;
+  std::string DejAdresarPHS() const;
+  // Gives a connection of the module a new database name and moves its
+  // tables to it (two modules open at once); failures of single tables
+  // are passed over.
+  void PrejmenujDatabazi(Database& connection, std::string_view newName);
+  // Deletes every row the table shows (a view: the current storey's).
+  void VyprazdniTabulku(Table& table);
+  void VyprazdniNavrhyTV();
+  void VyprazdniProrezavky();
+  void VyprazdniNavrhyTO();
+  // Positions TB_NAVRH (TB_TEZOB) on the row of the species abbreviation
+  // and kind 11 (10); false at the end when there is none.
+  bool NajdiNavrhTV(std::string_view drZkr);
+  bool NajdiNavrhTO(std::string_view drZkr);
+
+  // A fresh identity under the name: the counter row of ID.DB (created at
+  // 0) goes up by one, and the target's row takes the number, posted and
+  // put back into edit state.
+  void PridejID(Table& identity, Table& target, std::string_view name);
+
+  // The row-insert family: a new row of the table, VAZBA := the parent's
+  // current ID, a fresh identity, posted and left in edit state.
+  void PridejOddeleni();
+  void PridejDilec();
+  void PridejPorost();
+  void PridejSkupinu();
+  void PridejPoznamkuPorostu();
+  void PridejPoznamkuSkupiny();
+  void PridejEtaz();
+  void PridejDrevinu();
+  void PridejNavrh();
+  void PridejNavrhTV();
+  void PridejNavrhTO();
+  void PridejKategorii();
+  void PridejZvlSt();
+  void PridejPoskozeni();
+  void PridejJinyPozemek();
+  void PridejOstatni();
+  void PridejBezlesi();
+
+  // Posts a row of a component with what the module checks before: the
+  // rounding of stand groups and storeys, the afforestation kinds and
+  // species, one damage of a kind per species. False (reported, the row's
+  // change cancelled and the row back in edit state) when it is refused.
+  bool PostRow(Table& table);
+
+  // Upgrades and opens the record tables.
+  void AktualizujTabulky();
+  // Adds PROC_HS to the storey table when it lacks it, keeping the current
+  // storey (for a writer about to store a storey).
+  void PridejProcHS();
+  // Posts pending edits and closes the record tables.
+  void PostAZavriTabulky();
+  // Closes the code lists and management-set tables.
+  void ZavriCiselniky();
+
+  // Empties the source (the record tables; ID.DB keeps its counters).
+  // With ask, and when there is data, the user is asked first: "Ne" keeps
+  // the data (false); "ukončit" closes the source, requests the program's
+  // quit and raises EKevSourceClosed.
+  bool VymazZdroj(bool ask);
+
+ private:
+  struct Component;
+  void Build();
+  void Open();
+  void CloseAll() noexcept;
+  void OpenSettings();
+  void OpenCodeLists();
+  void OpenRecordTables();
+  void CreateOrgLevel(Table& table, std::string_view label);
+  void ReadMelDRVyhl();
+  void ReportInvisibleProposals();
+  void AppendRow(Table& table, Table* parent, std::string_view identity);
+  Table& Add(std::string_view name, std::string_view database, std::string_view file);
+
+  std::map<std::string, std::unique_ptr<Table>, std::less<>> components_;
+  std::vector<Table*> order_;
+  TKSekvenFind* finders_[3] = {nullptr, nullptr, nullptr};
+  std::string dataFolder_, phsFolder_;
+};
+
+}  // namespace sulka
