@@ -16,34 +16,12 @@ extern "C" {
 
 #include "core/base/codepage.h"
 #include "tables/errors.h"
+#include "tables/paradox/pxtypes.h"
 #include "tables/store.h"
 
 namespace sulka {
 
 namespace {
-
-FieldType LayoutType(char pxType) {
-  switch (pxType) {
-    case pxfAlpha: return FieldType::String;
-    case pxfDate: return FieldType::Date;
-    case pxfShort: return FieldType::SmallInt;
-    case pxfLong: return FieldType::Integer;
-    case pxfAutoInc: return FieldType::AutoInc;
-    case pxfCurrency: return FieldType::Currency;
-    case pxfNumber: return FieldType::Float;
-    case pxfLogical: return FieldType::Boolean;
-    case pxfMemoBLOb:
-    case pxfFmtMemoBLOb: return FieldType::Memo;
-    case pxfBLOb:
-    case pxfOLE:
-    case pxfGraphic:
-    case pxfBytes: return FieldType::Blob;
-    case pxfTime: return FieldType::Time;
-    case pxfTimestamp: return FieldType::DateTime;
-    case pxfBCD: return FieldType::Bcd;
-    default: return FieldType::Unknown;
-  }
-}
 
 void KeepError(pxdoc_t*, int, const char* msg, void* data) {
   if (data && msg) *static_cast<std::string*>(data) = msg;
@@ -74,7 +52,7 @@ TableFileLayout ReadTableLayout(const std::string& path) {
     const pxfield_t& f = h->px_fields[i];
     FieldDef def;
     def.Name = CodePageToUtf8(f.px_fname ? f.px_fname : "", page);
-    def.Type = LayoutType(f.px_ftype);
+    def.Type = ParadoxFieldType(f.px_ftype);
     def.Size = def.Type == FieldType::String || def.Type == FieldType::Memo || def.Type == FieldType::Blob ? f.px_flen : 0;
     def.Decimals = f.px_fdc;
     layout.Defs.push_back(def);

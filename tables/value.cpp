@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/base/civildate.h"
+
 namespace sulka {
 namespace {
 
@@ -9,16 +11,6 @@ bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysInMonth(int y, int m) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
-// Days from 1.1.0001 to the civil date, counting that day as 1.
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 306 + 1;  // 0001-03-01 based shift: 1.1.0001 -> 1
 }
 
 }  // namespace
@@ -34,15 +26,8 @@ int32_t TableDate::ToSerial() const {
 
 TableDate TableDate::FromSerial(int32_t serial) {
   static const int64_t kBase = DaysFromCivil(1, 1, 1);
-  int64_t z = serial - 1 + kBase - 1 + 306;  // days since 0000-03-01
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  int y = 0, m = 0, d = 0;
+  CivilFromDays(serial - 1 + kBase, y, m, d);
   return {y, m, d};
 }
 

@@ -19,6 +19,7 @@ extern "C" {
 #include "core/base/codepage.h"
 #include "tables/database.h"
 #include "tables/errors.h"
+#include "tables/paradox/pxtypes.h"
 #include "tables/store.h"
 
 // pxlib keeps the block it last wrote in memory; these two are exported by
@@ -40,29 +41,6 @@ struct PxBoot {
 
 void ErrorHandler(pxdoc_t*, int, const char* msg, void* data) {
   if (data && msg) *static_cast<std::string*>(data) = msg;
-}
-
-FieldType TypeOf(char pxType) {
-  switch (pxType) {
-    case pxfAlpha: return FieldType::String;
-    case pxfDate: return FieldType::Date;
-    case pxfShort: return FieldType::SmallInt;
-    case pxfLong: return FieldType::Integer;
-    case pxfAutoInc: return FieldType::AutoInc;
-    case pxfCurrency: return FieldType::Currency;
-    case pxfNumber: return FieldType::Float;
-    case pxfLogical: return FieldType::Boolean;
-    case pxfMemoBLOb:
-    case pxfFmtMemoBLOb: return FieldType::Memo;
-    case pxfBLOb:
-    case pxfOLE:
-    case pxfGraphic:
-    case pxfBytes: return FieldType::Blob;
-    case pxfTime: return FieldType::Time;
-    case pxfTimestamp: return FieldType::DateTime;
-    case pxfBCD: return FieldType::Bcd;
-    default: return FieldType::Unknown;
-  }
 }
 
 bool PxTypeOf(const FieldDef& def, char& type, int& len, std::string& why) {
@@ -253,7 +231,7 @@ class ParadoxStore : public TableStore {
       const pxfield_t& f = h->px_fields[i];
       FieldDef def;
       def.Name = CodePageToUtf8(f.px_fname ? f.px_fname : "", page_);
-      def.Type = TypeOf(f.px_ftype);
+      def.Type = ParadoxFieldType(f.px_ftype);
       def.Size = def.Type == FieldType::String || def.Type == FieldType::Memo || def.Type == FieldType::Blob ? f.px_flen : 0;
       def.Decimals = f.px_fdc;
       Defs.push_back(def);
@@ -639,6 +617,29 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
 
 void CreateParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields) {
   WriteParadoxFile(path, defs, keyFields, {});
+}
+
+FieldType ParadoxFieldType(char pxType) {
+  switch (pxType) {
+    case pxfAlpha: return FieldType::String;
+    case pxfDate: return FieldType::Date;
+    case pxfShort: return FieldType::SmallInt;
+    case pxfLong: return FieldType::Integer;
+    case pxfAutoInc: return FieldType::AutoInc;
+    case pxfCurrency: return FieldType::Currency;
+    case pxfNumber: return FieldType::Float;
+    case pxfLogical: return FieldType::Boolean;
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb: return FieldType::Memo;
+    case pxfBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+    case pxfBytes: return FieldType::Blob;
+    case pxfTime: return FieldType::Time;
+    case pxfTimestamp: return FieldType::DateTime;
+    case pxfBCD: return FieldType::Bcd;
+    default: return FieldType::Unknown;
+  }
 }
 
 }  // namespace sulka
