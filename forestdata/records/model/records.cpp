@@ -991,7 +991,7 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.Integer<&C::GetZAKM_XML, &C::SetZAKM_XML>("ZAKM_XML").Never();
   b.Integer<&C::KVAL_HS, &C::KVAL_HS>("KVAL_HS");
   b.Integer<&C::M_Z_ZASOBY, &C::M_Z_ZASOBY>("M_Z_ZASOBY");
-  b.Integer<&C::GetM_TEZ_PROCValue, &C::M_TEZ_PROC>("M_TEZ_PROC");
+  b.Integer<&C::GetM_TEZ_PROCValue, &C::M_TEZ_PROC>("M_TEZ_PROC").StoredIf<&C::HasOwnM_TEZ_PROC>();
   b.String<&C::GetODVOZ_TEZValue, &C::ODVOZ_TEZ>("ODVOZ_TEZ");
   b.Integer<&C::Rok_zjisteni_zasoby, &C::Rok_zjisteni_zasoby>("Rok_zjisteni_zasoby");
   b.Integer<&C::MZD, &C::MZD>("MZD");

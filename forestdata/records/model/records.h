@@ -930,6 +930,9 @@ class TEtaz : public TLesniPrvek {
   int32_t GetPROC_HS() const;
   // The stored felling percentage, or PROC_HS for the stored -1.
   int32_t GetM_TEZ_PROCValue() const;
+  // An object file keeps only a percentage of the storey's own: the stored
+  // -1 keeps following the age, rotation and regeneration period.
+  bool HasOwnM_TEZ_PROC() const { return M_TEZ_PROC != -1; }
   std::string GetTO_NALText() const;
   std::string GetTO_DUVODText() const;
   std::string GetTO_ZPUSOBText() const;
