@@ -44,12 +44,12 @@ Owned<TOddeleni> MakeCompartment(std::vector<TEtaz*>& storeys) {
           etaz->TO_P = 0.5;
           etaz->TV_P = 1.0;
           const char* codes[] = {"SM", "BK", "JD"};
-          const char* modes[] = {"1", "0", "2"};
+          const TZpZadZas modes[] = {TZpZadZas::dleVsHA, TZpZadZas::dleZast, TZpZadZas::dleVsCel};
           for (int k = 0; k < 3; ++k) {
             etaz->GetDrevinaMN()->SetNovyPrvek(codes[k]);
             TDrevina* dr = etaz->GetDrevina();
             dr->SetDR_ZKR(codes[k]);
-            dr->ZPZADZAS = modes[k];
+            dr->SetZpZadZasT(modes[k]);
             dr->ZAST = k == 0 ? 50 : 25;
             dr->VYSKA = 24 + k;
             dr->TLOUSTKA = 28 + 2 * k;
@@ -57,7 +57,7 @@ Owned<TOddeleni> MakeCompartment(std::vector<TEtaz*>& storeys) {
             dr->DR_ZAS_HA = 220;
             dr->DR_ZAS_CEL = 110;
             dr->N_ProcentoTV = 8;
-            dr->ZpZadTO = "3";
+            dr->ZpZadTO.assign(1, '3');
           }
           storeys.push_back(etaz);
         }

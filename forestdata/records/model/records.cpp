@@ -1114,7 +1114,14 @@ void TEtaz::SetETAZ(const std::string& value) {
   Rename(this, etaz);
 }
 
-TPorostniSkupina* TEtaz::GetOwnerPorostniSkupina() { return OwnerOf<TPorostniSkupina>(this); }
+TPorostniSkupina* TEtaz::GetOwnerPorostniSkupina() {
+  // A storey held only by its group's collection, held only by the group,
+  // is what every species computation asks about; it needs no search.
+  if (GetOwnersCount() == 1)
+    if (TElement* m = GetOwner(0); m && m->GetOwnersCount() == 1 && m->As<TEtazMN>())
+      if (auto* s = AsRecord<TPorostniSkupina>(m->GetOwner(0))) return s;
+  return OwnerOf<TPorostniSkupina>(this);
+}
 
 std::string TEtaz::GetCeleOznaceni() {
   TPorostniSkupina* s = GetOwnerPorostniSkupina();

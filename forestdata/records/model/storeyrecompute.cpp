@@ -119,15 +119,26 @@ void TEtaz::RecomputeStock() {
     d->BylEditovan = true;
     StockFromEntryMode(d, this);
   }
+  // The sums over the rows read the list taken once above.
+  auto reduced = [&] {
+    double sum = 0;
+    for (TDrevina* d : rows) sum += d->GetRedukovanaPlochaDrDleZasoby();
+    return sum;
+  };
+  auto shares = [&] {
+    int32_t sum = 0;
+    for (TDrevina* d : rows) sum += d->ZAST;
+    return sum;
+  };
   if (kind == 1) {
-    const double s = GetRedukovanaPlochaEtDleZasoby();
+    const double s = reduced();
     if (s >= 0.003) {
       ZAKM = Round(s / ETAZ_PS * 10);
       for (TDrevina* d : rows) d->ZAST = Round(d->GetRedukovanaPlochaDrDleZasoby() / s * 100);
     }
-    if (TDrevina* t = LargestShare(rows, [](TDrevina*) { return true; })) t->ZAST += 100 - GetZastoupeniDrevin();
+    if (TDrevina* t = LargestShare(rows, [](TDrevina*) { return true; })) t->ZAST += 100 - shares();
   } else if (kind == 2) {
-    const double s = GetRedukovanaPlochaEtDleZasoby();
+    const double s = reduced();
     for (TDrevina* d : rows) {
       if (ByShare(d->GetZpZadZasT())) continue;
       if (s > 0.001)
@@ -136,14 +147,14 @@ void TEtaz::RecomputeStock() {
         Report("V etáži " + d->GetCeleOznaceni() + " je zpusob zjištění zasob různý od 0, ale SumaZasoby =0",
                MsgKind::Warning);
     }
-    const int32_t sum = GetZastoupeniDrevin();
+    const int32_t sum = shares();
     if (sum != 100)
       if (TDrevina* t = FindShareRemainderSpecies()) {
         t->ZAST += 100 - sum;
         StockFromShare(t, this);
       }
   }
-  RecomputeThinningAll();
+  for (TDrevina* d : rows) d->RecomputeThinning();
   RecomputeDR_TO();
 }
 

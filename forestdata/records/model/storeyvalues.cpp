@@ -174,13 +174,13 @@ int32_t TEtaz::GetZAKM_XML() {
 }
 
 std::string TEtaz::GetODVOZ_TEZValue() {
-  std::string result = "D";
+  char result = 'D';
   TPorostniSkupina* s = GetOwnerPorostniSkupina();
   if (TPorost* p = s ? s->GetOwnerPorost() : nullptr) {
     TKategorie1MN* kategorie = p->GetKategorie1MN();
     for (int i = 0; i < kategorie->GetCount(); ++i)
       if (auto* k = kategorie->GetElement(i)->As<TKategorie1>(); k && RemoveBlanks(k->KATEGORIE).starts_with("21"))
-        result = "I";
+        result = 'I';
     TLHC* lhc = GetOwnerLHC();
     const bool cesSvyc = lhc && lhc->VerzeProCesSvyc;
     TZvlStMN* statuty = p->GetZvlStMN();
@@ -188,13 +188,13 @@ std::string TEtaz::GetODVOZ_TEZValue() {
       auto* z = statuty->GetElement(i)->As<TZvlSt>();
       if (!z) continue;
       const int32_t n = DigitsToInt(RemoveBlanks(z->GetZVL_STATUT()));
-      if (n == 6 || n == 10 || n == 11 || (n == 2 && !cesSvyc)) result = "I";
+      if (n == 6 || n == 10 || n == 11 || (n == 2 && !cesSvyc)) result = 'I';
     }
   }
   if (s && (s->GetNPR_KOD().find_first_of("123456789") != std::string::npos || s->PR_KOD > 0 ||
             s->CHKO_Z_KOD == 1 || s->NP_Z_KOD == 1))
-    result = "I";
-  return result;
+    result = 'I';
+  return std::string(1, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -421,7 +421,7 @@ void TEtaz::SetTO_ZPUSOB_P0135(const std::string& code) {
 
 void TEtaz::SetEtVedle(const std::string& text) {
   const std::string t = RemoveBlanks(text);
-  if (UpperCase(t) == "A") EtVedle = "A";
+  if (UpperCase(t) == "A") EtVedle.assign(1, 'A');
   else if (t.empty()) EtVedle.clear();
 }
 
