@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "forestdata/records/model/records.h"
+#include "core/elements/classinfo.h"
+#include "forestdata/records/vocabulary/fieldtable.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "tables/table.h"
 #include "unitfixture.h"
@@ -32,6 +34,22 @@ TEST_F(VocabularyTest, AConditionReadsTheCurrentRecords) {
   EXPECT_TRUE(EvaluateOnUnit("DR_ZKR = 'SM' AND ZAKM > 5", *lhc));
   EXPECT_FALSE(EvaluateOnUnit("DR_ZKR = 'BK' AND ZAKM > 5", *lhc));
   EXPECT_FALSE(EvaluateOnUnit("DR_ZKR = 'SM' AND ZAKM > 8", *lhc));
+}
+
+// Every row of the forwarding table names a published record property of
+// its level, of the access the row asks for.
+TEST(VocabularyFields, EveryRowForwardsToARecordProperty) {
+  const ElementClass& cls = TLHCPrezCele::StaticClass();
+  for (const VocabularyField& f : VocabularyFields()) {
+    SCOPED_TRACE(f.name);
+    const PropInfo* target = VocabularyLevelClass(f.level).FindProp(f.RecordName());
+    EXPECT_NE(target, nullptr) << "no record property " << f.RecordName();
+    const PropInfo* p = cls.FindProp(f.name);
+    if (!target || !p) continue;
+    EXPECT_EQ(p->Kind, target->Kind);
+    EXPECT_TRUE(p->CanRead());
+    EXPECT_EQ(p->CanWrite(), f.writable);
+  }
 }
 
 }  // namespace
