@@ -10,12 +10,18 @@
 #include "core/elements/classinfo.h"
 #include "core/elements/owned.h"
 #include "core/walk/operator.h"
+#include "core/base/text.h"
+#include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/vocabulary/fieldtable.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "script/condcompiler.h"
 #include "tables/table.h"
+#include "support/core/scriptworld.h"
+#include "support/platform/headlessservices.h"
 #include "unitfixture.h"
 
 namespace sulka::testing {
@@ -259,6 +265,166 @@ TEST(VocabularyFields, EveryRowForwardsToARecordProperty) {
   EXPECT_EQ(VocabularyFields().size() + 1, 309u);  // and KategorieVcetnePrekryvu
   EXPECT_NE(cls.FindProp("KategorieVcetnePrekryvu"), nullptr);
   EXPECT_GE(published, 300);
+}
+
+// --- the derived getters ---------------------------------------------------------
+
+TEST_F(VocabularyTest, SpecialStatusTestsMatchTheStandsStatuses) {
+  por->SetPropertyText("ZVL_ST_Pridej", "3");
+  por->SetPropertyText("ZVL_ST_Pridej", "45");
+  for (int n = 1; n <= 62; ++n) {
+    const std::string name = "ExistujeZVL_ST_" + std::to_string(n);
+    EXPECT_EQ(Read(name), n == 3 || n == 45 ? "True" : "False") << name;
+  }
+}
+
+TEST_F(VocabularyTest, FieldColoursGiveTheirCodes) {
+  // Records without property descriptions: every colour is -1.
+  for (const char* name : {"MAJ_KOD_BAR", "HOSP_ZP_BAR", "ETAZ_PS_BAR", "MZDs_BAR", "ZAL_P_st_BAR"})
+    EXPECT_EQ(Read(name), "-1") << name;
+  EXPECT_EQ(Read("AlesponJednoZAL_P_st_BAR"), "0");
+
+  por->EnsureVlastnostiMN();
+  por->SetBarvaVlastnosti("MAJ_KOD", kClYellow);
+  EXPECT_EQ(Read("MAJ_KOD_BAR"), "2");
+
+  // Three afforestation rows: yellow, aqua, white; then without the aqua one.
+  std::vector<TZalesneni*> rows = {afforestation};
+  for (const char* key : {"2", "3"}) {
+    storey->GetZalesneniMN()->SetNovyPrvek(key);
+    rows.push_back(storey->GetZalesneniMN()->GetAktualni());
+  }
+  const TColor colours[] = {kClYellow, kClAqua, kClWhite};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i]->EnsureVlastnostiMN();
+    rows[i]->SetBarvaVlastnosti("ZAL_P_st", colours[i]);
+  }
+  EXPECT_EQ(Read("AlesponJednoZAL_P_st_BAR"), "5");
+  EXPECT_EQ(Read("ZAL_P_st_BAR"), "1");  // the current row is the last one made
+  rows[1]->SetBarvaVlastnosti("ZAL_P_st", kClInfoBk);
+  EXPECT_EQ(Read("AlesponJednoZAL_P_st_BAR"), "0");
+}
+
+TEST_F(VocabularyTest, OwnerValuesComeFromTheLastMatchingOwnerRow) {
+  por->MAJ_DRUH = 3;
+  por->MAJ_KOD = "12";
+  // No plan settings, then an owner list without the stand's owner.
+  const char* names[] = {"JmePrijm_C", "TEZB_VYP_C", "LesniPoz_C", "LES_URAD_nazev_C", "ODB_SPR_C"};
+  for (const char* name : names) EXPECT_EQ(Read(name), name == std::string("TEZB_VYP_C") || name == std::string("LesniPoz_C") ? "0" : "") << name;
+  TmajetkyMN* owners = PlanSet()->majetkyMN.get();
+  ASSERT_NE(owners, nullptr);
+  auto addRow = [&](const char* name, const char* druh, const char* kod, int32_t tezba) {
+    auto* row = new Tmajetky();
+    row->SetName(name);
+    row->MAJ_DRUH_C = druh;
+    row->MAJ_KOD_C = kod;
+    row->TEZB_VYP_C = tezba;
+    row->JmePrijm_C = name;
+    row->LES_URAD_nazev_C1 = "Úřad";
+    owners->SetNextElement(row);
+  };
+  addRow("jiny", "3", "13", 1);
+  EXPECT_EQ(Read("JmePrijm_C"), "");
+  EXPECT_EQ(Read("TEZB_VYP_C"), "0");
+  addRow("prvni", " 3", "12 ", 5);
+  addRow("druhy", "3", "12", 7);
+  EXPECT_EQ(Read("JmePrijm_C"), "druhy");
+  EXPECT_EQ(Read("TEZB_VYP_C"), "7");
+  EXPECT_EQ(Read("LES_URAD_nazev_C"), "Úřad");
+}
+
+TEST_F(VocabularyTest, OwnerNameIsCutInPiecesOf255Characters) {
+  TmajetkyMN* owners = PlanSet()->majetkyMN.get();
+  por->MAJ_KOD = "12";
+  auto* row = new Tmajetky();
+  row->SetName("vlastnik");
+  row->MAJ_KOD_C = "12";
+  owners->SetNextElement(row);
+  struct Case {
+    size_t length;
+    size_t piece1, piece2, piece3;
+  };
+  const Case cases[] = {{255, 255, 0, 0}, {256, 255, 1, 0}, {600, 255, 255, 90}, {800, 255, 255, 255}};
+  for (const Case& c : cases) {
+    std::string name;
+    for (size_t i = 0; i < c.length; ++i) name += i % 2 ? "ř" : "a";  // two-byte characters count once
+    row->MAJ_NAZ_C = name;
+    EXPECT_EQ(Utf8Length(Read("MAJ_NAZ1")), c.piece1) << c.length;
+    EXPECT_EQ(Utf8Length(Read("MAJ_NAZ2")), c.piece2) << c.length;
+    EXPECT_EQ(Utf8Length(Read("MAJ_NAZ3")), c.piece3) << c.length;
+    EXPECT_EQ(Read("MAJ_NAZ1") + Read("MAJ_NAZ2") + Read("MAJ_NAZ3"), Utf8Substr(name, 0, 765));
+  }
+}
+
+TEST_F(VocabularyTest, DesignationsJoinTheCurrentPath) {
+  EXPECT_EQ(Read("OddDilPorPskEtMinus"), "--123a 1  1 ");
+  EXPECT_EQ(Read("PSK_CELEOZNACENI"), "1231");
+  odd->SetODD(12345);
+  EXPECT_EQ(Read("OddDilPorPskEtMinus").substr(0, 5), "12345");
+}
+
+TEST_F(VocabularyTest, DamageDegreesOverTheStorey) {
+  spruce->GetPoskozeniMN()->SetNovyPrvek("17");
+  TPoskozeni* other = spruce->GetPoskozeniMN()->GetAktualni();
+  other->SetPOSKOZ_D(17);
+  other->POSKOZ_R = 10;
+  beech->GetPoskozeniMN()->SetNovyPrvek("26");
+  TPoskozeni* beech26 = beech->GetPoskozeniMN()->GetAktualni();
+  beech26->SetPOSKOZ_D(26);
+  beech26->POSKOZ_R = 25;
+
+  spruce->GetPoskozeniMN()->SetAktualniPrvek(damage);
+  EXPECT_EQ(Read("POSKOZ_R26"), "50");
+  EXPECT_EQ(Read("POSKOZ_R26ZaEtaz"), "40");     // 30 + 10
+  EXPECT_EQ(Read("POSKOZ_R26_17ZaEtaz"), "46");  // and 6 of the kind 17
+  EXPECT_EQ(Read("POSKOZ_RZaEtaz"), "40");       // the first row with the kind
+  storey->GetDrevinaMN()->SetAktualniPrvek(beech);
+  EXPECT_EQ(Read("POSKOZ_RZaEtaz"), "0");  // spruce before it carries the kind
+  EXPECT_EQ(Read("POSKOZ_R26"), "25");
+
+  // Halves round to the even integer.
+  struct Case {
+    int zast;
+    std::string sum;
+  };
+  for (const Case& c : {Case{5, "2"}, Case{7, "4"}}) {
+    spruce->ZAST = c.zast;
+    beech->ZAST = 0;
+    EXPECT_EQ(Read("POSKOZ_R26ZaEtaz"), c.sum) << c.zast;
+  }
+}
+
+TEST_F(VocabularyTest, BarkBeetleMonthsAndNameListWithoutTheirSources) {
+  for (const char* name : {"KonStavKurovce0", "KonStavKurovce12", "PrirustekKurovce1", "UbytekKurovce12"})
+    EXPECT_EQ(Read(name), "0") << name;
+  EXPECT_EQ(Read("ZkrUznDr"), "nil");
+  TLHCPrezCele v(lhc);
+  Owned<TOwnerEntity> set(new TOwnerEntity());
+  for (const char* item : {"SM", "BK", "SM", "JD"}) {
+    auto* e = new TOwnerEntity();
+    e->SetName(item);
+    set->SetNextElement(e);
+  }
+  v.SetZdrojZkrUznDr(set.get());
+  EXPECT_EQ(v.GetPropertyText("ZkrUznDr"), "SM,BK,JD");
+}
+
+// A command script makes the vocabulary by name, binds it to a unit and
+// reads and writes the unit's records through it.
+TEST(VocabularyScript, AScriptReachesTheVocabularyByName) {
+  ScopedHeadlessServices services;
+  ScriptWorld script;
+  for (const char* line : {"CREATEELEMENT(LHCMoje, U)", "CREATEELEMENT(LHCPrezCele, V)", "V.AktualniLHC = U"})
+    script.One(line);
+  EXPECT_EQ(script.One("V.ZAST"), "0");
+  const std::string afterFirstRead = script.One("U.WholeCount");
+  EXPECT_EQ(script.One("V.DR_ZKR"), "   ");
+  EXPECT_EQ(script.One("V.POSKOZ_R"), "0");
+  EXPECT_EQ(script.One("U.WholeCount"), afterFirstRead);  // reading added nothing
+  script.One("V.ZAKM = '7'");
+  EXPECT_NE(script.One("U.WholeCount"), afterFirstRead);
+  EXPECT_EQ(script.One("V.ZAKM"), "7");
+  EXPECT_EQ(script.One("V.ProvadetDrevinaExit"), "1");
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ template <int... Ms> void AddBarkBeetleMonths(VocabularyBuilder& b, std::integer
 // --- the name list -----------------------------------------------------------------
 
 std::string GetZkrUznDr(const TElement& e) {
-  TLesniMnozina* source = V(e).GetZdrojZkrUznDr();
+  TEntity* source = V(e).GetZdrojZkrUznDr();
   if (!source) return "nil";
   std::string text = ",";
   for (int i = 0; i < source->GetCount(); ++i) {

@@ -70,8 +70,8 @@ class TLHCPrezCele : public TObecnyLesniPrvek {
   TLHC* GetAktualniLHC() const { return unit_; }
   void SetAktualniLHC(TLHC* unit) { unit_ = unit; }
   // The set of named items behind ZkrUznDr; not owned, nothing assigns it.
-  TLesniMnozina* GetZdrojZkrUznDr() const { return zdrojZkrUznDr_; }
-  void SetZdrojZkrUznDr(TLesniMnozina* source) { zdrojZkrUznDr_ = source; }
+  TEntity* GetZdrojZkrUznDr() const { return zdrojZkrUznDr_; }
+  void SetZdrojZkrUznDr(TEntity* source) { zdrojZkrUznDr_ = source; }
 
   // The record of a level; nil without a bound unit, and in Read mode when
   // the path ends above the level.
@@ -93,7 +93,7 @@ class TLHCPrezCele : public TObecnyLesniPrvek {
 
  private:
   TLHC* unit_ = nullptr;
-  TLesniMnozina* zdrojZkrUznDr_ = nullptr;
+  TEntity* zdrojZkrUznDr_ = nullptr;
 };
 
 // The condition evaluated over the unit's current records through a fresh
