@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "core/elements/owned.h"
 #include "core/registration.h"
@@ -78,6 +79,32 @@ void BM_ConditionForEveryStandGroup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(BM_ConditionForEveryStandGroup)->Unit(benchmark::kMillisecond);
+
+// The same walk binding each instance to the group itself: the unit's
+// current path stays where it is.
+void BM_ConditionBoundToEveryStandGroup(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  RegisterCoreClasses();
+  RegisterForestDataClasses();
+  RegisterForestRecordClasses();
+  Owned<TLHC> lhc = MakeUnit();
+  Owned<TCondition> condition = CompileCondition("DR_ZKR = 'SM' AND ZAKM > 5");
+  TOddeleni* odd = lhc->GetOddeleni();
+  std::vector<TPorostniSkupina*> groups;
+  for (int d = 0; d < odd->GetDilecMN()->GetCount(); ++d) {
+    TDilec* dil = odd->GetDilecAt(d);
+    for (int p = 0; p < dil->GetPorostMN()->GetCount(); ++p) {
+      TPorost* por = dil->GetPorostAt(p);
+      for (int s = 0; s < por->GetPorostniSkupinaMN()->GetCount(); ++s) groups.push_back(por->GetPorostniSkupinaAt(s));
+    }
+  }
+  int64_t held = 0;
+  for (auto _ : state)
+    for (TPorostniSkupina* group : groups) held += EvaluateOnStandGroup(*condition, *lhc, *group) ? 1 : 0;
+  benchmark::DoNotOptimize(held);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(groups.size()));
+}
+BENCHMARK(BM_ConditionBoundToEveryStandGroup)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sulka

@@ -427,5 +427,51 @@ TEST(VocabularyScript, AScriptReachesTheVocabularyByName) {
   EXPECT_EQ(script.One("V.ProvadetDrevinaExit"), "1");
 }
 
+// A condition bound to a group reads that group's records as if it were
+// current, and moves nothing; the unit's own current path is untouched.
+TEST_F(VocabularyTest, AConditionBoundToAGroupReadsThatGroup) {
+  TPorost* other = Stand("b");
+  TPorostniSkupina* second = AddGroup(other, "2", 1.0);
+  second->GetEtazMN()->SetNovyPrvek("1");
+  TEtaz* e = second->GetEtaz();
+  e->ZAKM = 3;
+  e->GetDrevinaMN()->SetNovyPrvek("BO");
+  e->GetDrevina()->SetDR_ZKR("BO");
+  dil->GetPorostMN()->SetAktualniPrvek(por);
+  por->GetPorostniSkupinaMN()->SetAktualniPrvek(group);
+
+  struct Case {
+    const char* condition;
+    bool onFirst, onSecond;
+  };
+  const Case cases[] = {
+      {"DR_ZKR = 'SM' AND ZAKM > 5", true, false},
+      {"DR_ZKR = 'BO' AND ZAKM = 3", false, true},
+      {"POR = 'b' AND PSK = ' 2 ' AND ODDEL = 12", false, true},
+  };
+  for (const Case& c : cases) {
+    Owned<TCondition> condition = CompileCondition(c.condition);
+    EXPECT_EQ(EvaluateOnStandGroup(*condition, *lhc, *group), c.onFirst) << c.condition;
+    EXPECT_EQ(EvaluateOnStandGroup(*condition, *lhc, *second), c.onSecond) << c.condition;
+    EXPECT_EQ(EvaluateOnUnit(*condition, *lhc), c.onFirst) << c.condition;
+  }
+  EXPECT_EQ(dil->GetPorostMN()->GetAktualniPrvek(), por);
+  EXPECT_EQ(por->GetPorostniSkupinaMN()->GetAktualniPrvek(), group);
+}
+
+// An instance that keeps its path reads each level once; one that does not
+// follows the current elements as they move (an action reading after it
+// moved a row).
+TEST_F(VocabularyTest, OnlyAKeptPathIgnoresMovedCurrentElements) {
+  TLHCPrezCele plain(lhc);
+  EXPECT_EQ(plain.GetPropertyText("DR_ZKR"), "SM");
+  storey->GetDrevinaMN()->SetAktualniPrvek(beech);
+  EXPECT_EQ(plain.GetPropertyText("DR_ZKR"), "BK");
+  TLHCPrezCele kept(lhc);
+  kept.KeepReadPath();
+  EXPECT_EQ(kept.GetPropertyText("DR_ZKR"), "BK");
+  EXPECT_EQ(kept.GetPropertyText("ZAST"), "40");
+}
+
 }  // namespace
 }  // namespace sulka::testing

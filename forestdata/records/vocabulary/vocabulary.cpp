@@ -1,5 +1,7 @@
 #include "forestdata/records/vocabulary/vocabulary.h"
 
+#include <utility>
+
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/walk/operator.h"
@@ -18,6 +20,7 @@ namespace {
 // One step down the path from a collection.
 TElement* Step(TLesniMnozina* m, PathMode mode) {
   if (!m) return nullptr;
+  if (TElement* current = m->GetAktualniPrvek()) return current;
   return mode == PathMode::Write ? m->GetAktualniPrvekVzdy() : m->GetAktualniPrvekKdyzJe();
 }
 
@@ -52,58 +55,97 @@ TObecnyLesniPrvek* TLHCPrezCele::Record(VocabularyLevel level, PathMode mode) {
   return nullptr;
 }
 
+// One level below its parent record. While the instance keeps its path
+// (a condition, which changes nothing) a level is resolved once.
+template <class T, class P, class M>
+T* TLHCPrezCele::Down(VocabularyLevel level, PathMode mode, P* parent, M* (P::*collection)()) {
+  const auto i = static_cast<size_t>(level);
+  const bool keep = keepPath_ && mode == PathMode::Read;
+  if (keep && (known_ >> i & 1u)) return static_cast<T*>(path_[i]);
+  T* r = parent ? AsRecord<T>(Step((parent->*collection)(), mode)) : nullptr;
+  if (keep) {
+    path_[i] = r;
+    known_ |= 1u << i;
+  }
+  return r;
+}
+
+void TLHCPrezCele::KeepReadPathAt(TPorostniSkupina* group) {
+  KeepReadPath();
+  boundGroup_ = group;
+  path_[static_cast<size_t>(VocabularyLevel::StandGroup)] = group;
+  known_ |= 1u << static_cast<size_t>(VocabularyLevel::StandGroup);
+}
+
+// Above a bound group the levels are its owners, found when first asked.
+template <class T> T* TLHCPrezCele::Above(VocabularyLevel level) {
+  const auto i = static_cast<size_t>(level);
+  if (!(known_ >> i & 1u)) {
+    TPorost* p = boundGroup_->GetOwnerPorost();
+    TDilec* d = p ? p->GetOwnerDilec() : nullptr;
+    TOddeleni* o = d ? d->GetOwnerOddeleni() : nullptr;
+    path_[static_cast<size_t>(VocabularyLevel::Stand)] = p;
+    path_[static_cast<size_t>(VocabularyLevel::SubCompartment)] = d;
+    path_[static_cast<size_t>(VocabularyLevel::Compartment)] = o;
+    for (auto l : {VocabularyLevel::Compartment, VocabularyLevel::SubCompartment, VocabularyLevel::Stand})
+      known_ |= 1u << static_cast<size_t>(l);
+  }
+  return static_cast<T*>(path_[i]);
+}
+
 TOddeleni* TLHCPrezCele::Oddeleni(PathMode mode) {
-  return unit_ ? AsRecord<TOddeleni>(Step(unit_->GetOddeleniMN(), mode)) : nullptr;
+  if (boundGroup_ && mode == PathMode::Read) return Above<TOddeleni>(VocabularyLevel::Compartment);
+  return Down<TOddeleni>(VocabularyLevel::Compartment, mode, unit_, &TLHC::GetOddeleniMN);
 }
 TDilec* TLHCPrezCele::Dilec(PathMode mode) {
-  TOddeleni* o = Oddeleni(mode);
-  return o ? AsRecord<TDilec>(Step(o->GetDilecMN(), mode)) : nullptr;
+  if (boundGroup_ && mode == PathMode::Read) return Above<TDilec>(VocabularyLevel::SubCompartment);
+  return Down<TDilec>(VocabularyLevel::SubCompartment, mode, Oddeleni(mode), &TOddeleni::GetDilecMN);
 }
 TPorost* TLHCPrezCele::Porost(PathMode mode) {
-  TDilec* d = Dilec(mode);
-  return d ? AsRecord<TPorost>(Step(d->GetPorostMN(), mode)) : nullptr;
+  if (boundGroup_ && mode == PathMode::Read) return Above<TPorost>(VocabularyLevel::Stand);
+  return Down<TPorost>(VocabularyLevel::Stand, mode, Dilec(mode), &TDilec::GetPorostMN);
 }
 TPorostniSkupina* TLHCPrezCele::PorostniSkupina(PathMode mode) {
-  TPorost* p = Porost(mode);
-  return p ? AsRecord<TPorostniSkupina>(Step(p->GetPorostniSkupinaMN(), mode)) : nullptr;
+  if (boundGroup_ && mode == PathMode::Read) return boundGroup_;
+  return Down<TPorostniSkupina>(VocabularyLevel::StandGroup, mode, Porost(mode), &TPorost::GetPorostniSkupinaMN);
 }
 TEtaz* TLHCPrezCele::Etaz(PathMode mode) {
-  TPorostniSkupina* s = PorostniSkupina(mode);
-  return s ? AsRecord<TEtaz>(Step(s->GetEtazMN(), mode)) : nullptr;
+  return Down<TEtaz>(VocabularyLevel::Storey, mode, PorostniSkupina(mode), &TPorostniSkupina::GetEtazMN);
 }
 TDrevina* TLHCPrezCele::Drevina(PathMode mode) {
-  TEtaz* e = Etaz(mode);
-  return e ? AsRecord<TDrevina>(Step(e->GetDrevinaMN(), mode)) : nullptr;
+  return Down<TDrevina>(VocabularyLevel::Species, mode, Etaz(mode), &TEtaz::GetDrevinaMN);
 }
 TPoskozeni* TLHCPrezCele::Poskozeni(PathMode mode) {
-  TDrevina* d = Drevina(mode);
-  return d ? AsRecord<TPoskozeni>(Step(d->GetPoskozeniMN(), mode)) : nullptr;
+  return Down<TPoskozeni>(VocabularyLevel::Damage, mode, Drevina(mode), &TDrevina::GetPoskozeniMN);
 }
 TZalesneni* TLHCPrezCele::Zalesneni(PathMode mode) {
-  TEtaz* e = Etaz(mode);
-  return e ? AsRecord<TZalesneni>(Step(e->GetZalesneniMN(), mode)) : nullptr;
+  return Down<TZalesneni>(VocabularyLevel::Afforestation, mode, Etaz(mode), &TEtaz::GetZalesneniMN);
 }
 TRadekLHEvidence* TLHCPrezCele::RadekLHEvidence(PathMode mode) {
   // The rows are the unit's record book seen from the storey; nothing is
   // written through them, so a missing row is never made.
-  TEtaz* e = Etaz(mode);
-  return e ? AsRecord<TRadekLHEvidence>(Step(e->GetRadkyLHEvidenceEtaze(), PathMode::Read)) : nullptr;
+  return Down<TRadekLHEvidence>(VocabularyLevel::RecordBookRow, PathMode::Read, Etaz(mode),
+                                &TEtaz::GetRadkyLHEvidenceEtaze);
 }
 TBezlesi* TLHCPrezCele::Bezlesi(PathMode mode) {
-  TPorost* p = Porost(mode);
-  return p ? AsRecord<TBezlesi>(Step(p->GetBezlesiMN(), mode)) : nullptr;
+  return Down<TBezlesi>(VocabularyLevel::Unstocked, mode, Porost(mode), &TPorost::GetBezlesiMN);
 }
 TJinyPozemek* TLHCPrezCele::JinyPozemek(PathMode mode) {
-  TPorost* p = Porost(mode);
-  return p ? AsRecord<TJinyPozemek>(Step(p->GetJinyPozemekMN(), mode)) : nullptr;
+  return Down<TJinyPozemek>(VocabularyLevel::OtherLand, mode, Porost(mode), &TPorost::GetJinyPozemekMN);
 }
 TOstatni* TLHCPrezCele::Ostatni(PathMode mode) {
-  TPorost* p = Porost(mode);
-  return p ? AsRecord<TOstatni>(Step(p->GetOstatniMN(), mode)) : nullptr;
+  return Down<TOstatni>(VocabularyLevel::OtherArea, mode, Porost(mode), &TPorost::GetOstatniMN);
 }
 
 bool EvaluateOnUnit(TCondition& condition, TLHC& unit) {
   TLHCPrezCele vocabulary(&unit);
+  vocabulary.KeepReadPath();
+  return EvalCondition(&vocabulary, &condition);
+}
+
+bool EvaluateOnStandGroup(TCondition& condition, TLHC& unit, TPorostniSkupina& group) {
+  TLHCPrezCele vocabulary(&unit);
+  vocabulary.KeepReadPathAt(&group);
   return EvalCondition(&vocabulary, &condition);
 }
 

@@ -91,14 +91,38 @@ class TLHCPrezCele : public TObecnyLesniPrvek {
   TJinyPozemek* JinyPozemek(PathMode mode);
   TOstatni* Ostatni(PathMode mode);
 
+  // From now on each level is looked up once for reading and kept for the
+  // instance's life: for a condition, which changes no record and no
+  // current element it has already passed. An instance that writes, or
+  // moves current elements, keeps nothing (the default).
+  void KeepReadPath() {
+    keepPath_ = true;
+    known_ = 0;
+  }
+  // Keeps the path and reads as if the group were the current one: the
+  // compartment, sub-compartment and stand are the group's owners. Nothing
+  // current moves, so a walk over many groups evaluates each without
+  // touching the unit; for conditions only.
+  void KeepReadPathAt(TPorostniSkupina* group);
+
  private:
+  template <class T> T* Above(VocabularyLevel level);
+  template <class T, class P, class M>
+  T* Down(VocabularyLevel level, PathMode mode, P* parent, M* (P::*collection)());
+
   TLHC* unit_ = nullptr;
+  TPorostniSkupina* boundGroup_ = nullptr;
+  bool keepPath_ = false;
+  uint16_t known_ = 0;  // bit i: path_[i] holds level i
+  TObecnyLesniPrvek* path_[kVocabularyLevels] = {};
   TEntity* zdrojZkrUznDr_ = nullptr;
 };
 
 // The condition evaluated over the unit's current records through a fresh
 // vocabulary instance; compile the text once and evaluate it many times.
 bool EvaluateOnUnit(TCondition& condition, TLHC& unit);
+// The condition evaluated as if the group were the unit's current one.
+bool EvaluateOnStandGroup(TCondition& condition, TLHC& unit, TPorostniSkupina& group);
 // Compiles and evaluates a condition text once (SyntaxExcept on a bad text).
 bool EvaluateOnUnit(std::string_view conditionText, TLHC& unit);
 
