@@ -20,3 +20,14 @@ void SetThinningPercentSource(ThinningPercentFn fn) { gThinningPercent = fn; }
 ThinningPercentFn ThinningPercentSource() { return gThinningPercent; }
 
 }  // namespace sulka
+
+namespace sulka {
+
+namespace {
+bool gPocitatHSdleKolbetPostaru = true;
+}  // namespace
+
+bool PocitatHSdleKolbetPostaru() { return gPocitatHSdleKolbetPostaru; }
+void SetPocitatHSdleKolbetPostaru(bool on) { gPocitatHSdleKolbetPostaru = on; }
+
+}  // namespace sulka
