@@ -7,7 +7,7 @@
 #include "core/base/exceptions.h"
 #include "core/elements/owned.h"
 #include "core/walk/operator.h"
-#include "core/walk/scriptcompilers.h"
+#include "script/condcompiler.h"
 
 namespace sulka {
 
@@ -38,9 +38,13 @@ Cache& TheCache() {
 Owned<TCondition> Compile(std::string_view text, std::string& failure) {
   ++TheCache().compilations;
   failure.clear();
-  Owned<TCondition> c = CompileConditionText(text, failure);
-  if (!c && failure.empty()) failure = "Podmínka \"" + std::string(text) + "\" nejde přeložit.";
-  return c;
+  try {
+    return CompileCondition(text);
+  } catch (const std::exception& e) {
+    // Kept with the text: every later use raises the same reason.
+    failure = e.what();
+    return nullptr;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
+#include "forestdata/records/vocabulary/vocabulary.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -530,19 +531,16 @@ int32_t HsVote::Choice() const {
   return slots_[best].number;
 }
 
-int32_t ProcHsOf(TEtaz* etaz) { return LookupProcentoTO(etaz->VEK, etaz->OBMYTI, etaz->OBN_DOBA); }
-int32_t EtazToOf(TEtaz* etaz) { return etaz->SumaPodleProperty("DR_TO"); }
-std::string ZalDruhOf(TEtaz* etaz) { return etaz->GetPropertyText("ZAL_DRUH"); }
-int32_t EtazTvOf(TEtaz* etaz) { return etaz->SumaPodleProperty("DR_TV"); }
-std::string ToZpusobOf(TEtaz* etaz) {
-  const std::string v = RemoveBlanks(etaz->TO_ZPUSOB);
-  return v == "0" ? std::string() : v;
-}
-std::string ToNalOf(TEtaz* etaz) { return RemoveBlanks(etaz->TO_NAL); }
-std::string ToZpusobJenomNazevOf(TEtaz* etaz) { return etaz->GetPropertyText("TO_ZPUSOB_JenomNazev"); }
-std::string ZalDruhJenomNazevOf(TEtaz* etaz) { return etaz->GetPropertyText("ZAL_DRUH_JenomNazev"); }
+int32_t ProcHsOf(TEtaz* etaz) { return etaz->GetPROC_HS(); }
+int32_t EtazToOf(TEtaz* etaz) { return etaz->GetEtaz_TO(); }
+std::string ZalDruhOf(TEtaz* etaz) { return etaz->GetZAL_DRUH(); }
+int32_t EtazTvOf(TEtaz* etaz) { return etaz->GetEtaz_TV(); }
+std::string ToZpusobOf(TEtaz* etaz) { return etaz->GetTO_ZPUSOBText(); }
+std::string ToNalOf(TEtaz* etaz) { return etaz->GetTO_NALText(); }
+std::string ToZpusobJenomNazevOf(TEtaz* etaz) { return etaz->GetTO_ZPUSOB_JenomNazev(); }
+std::string ZalDruhJenomNazevOf(TEtaz* etaz) { return etaz->GetZAL_DRUH_JenomNazev(); }
 
-bool EvalOnUnit(TLHC* lhc, const ConditionLease& condition) { return condition.Holds(lhc); }
+bool EvalOnUnit(TLHC* lhc, const ConditionLease& condition) { return EvaluateOnUnit(*condition.Get(), *lhc); }
 
 void TellHsProblem(TEtaz* etaz, const std::string& text) {
   // Read by grids and conditions as often as they like: the protocol gets
