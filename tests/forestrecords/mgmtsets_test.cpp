@@ -176,6 +176,10 @@ TEST_F(MgmtSetTest, CategoryTextFallsBackToTheSingleStatusesAndCategories) {
   // "10/30:55/56", "10/30:55", "10/30:56" and "10/30" fit no row; with the
   // first category, "10:55" neither, "10:56" gives row 2.
   EXPECT_EQ(etaz->GetHSdleKolbetNas(), 22);
+  // A row's list changed since: read again, and "30:56" of the sixth
+  // attempt decides.
+  PlanSet()->DrKtgPhsMN->GetElement(1)->As<TDrKtgPhs>()->Ktg_ZvlSt = "99";
+  EXPECT_EQ(etaz->GetHSdleKolbetNas(), 21);
 }
 
 TEST_F(MgmtSetTest, DerivationErrorsAreToldOrCollected) {

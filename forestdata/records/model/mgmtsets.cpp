@@ -125,95 +125,159 @@ namespace mgmtsets {
 
 // --- parsed rows of the categories table ---------------------------------------------
 
-void ParsedDrKtgRow::Parse(const TDrKtgPhs& row) {
-  source.Ktg_ZvlSt = row.Ktg_ZvlSt;
-  source.KtgPhs = row.KtgPhs;
-  source.ZvlStPHS = row.ZvlStPHS;
-  source.ZkrDrev = row.ZkrDrev;
-  source.DrevPodpur = row.DrevPodpur;
-  source.SpecPodminka = row.SpecPodminka;
-  for (size_t i = 0; i < kOchrana; ++i) source.ochrana[i] = row.GetOchrana(static_cast<TDrKtgPhs::Ochrana>(i));
-  cisRadku = row.CisRadku;
+void ParsedDrKtgRow::Parse(const TDrKtgPhs& r) {
+  row = &r;
+  ParseTogether();
+  ParseSeparate();
+  ParseSpecies();
+  // Parsed just now: the next derivation still compares once, cheaply.
+  checkedTogether = checkedSeparate = checkedSpecies = 0;
+}
 
-  ktgZvlSt = CommaItems(row.Ktg_ZvlSt);
-  mainSpecies = CommaItems(row.ZkrDrev);
-  supportingSpecies = CommaItems(row.DrevPodpur);
-  hasCondition = !RemoveBlanks(row.SpecPodminka).empty();
-
+void ParsedDrKtgRow::ParseTogether() {
+  source.Ktg_ZvlSt = row->Ktg_ZvlSt;
+  ktgZvlSt = CommaItems(row->Ktg_ZvlSt);
   togetherCategories.clear();
   togetherStatuses.clear();
-  for (const std::string& item : SplitItems(row.Ktg_ZvlSt, ',', true)) {
+  for (const std::string& item : SplitItems(row->Ktg_ZvlSt, ',', true)) {
     const size_t colon = item.find(':');
     const std::string_view category = std::string_view(item).substr(0, colon);
     for (const std::string& c : SplitItems(category, '/', true)) togetherCategories.push_back(Norm(c));
     if (colon != std::string::npos)
-      for (const std::string& s : SplitItems(std::string_view(item).substr(colon + 1), '/', false))
-        togetherStatuses.push_back(Norm(s));
+      for (const std::string& st : SplitItems(std::string_view(item).substr(colon + 1), '/', false))
+        togetherStatuses.push_back(Norm(st));
   }
-  separateCategories.clear();
-  for (const std::string& c : SplitItems(row.KtgPhs, '/', true)) separateCategories.push_back(Norm(c));
-  separateStatuses.clear();
-  for (const std::string& s : SplitItems(row.ZvlStPHS, '/', false)) separateStatuses.push_back(Norm(s));
-  using O = TDrKtgPhs::Ochrana;
-  const O lists[3] = {O::EVL, O::NPP, O::NPR};
-  for (int i = 0; i < 3; ++i) protectionLists[i] = SplitItems(row.GetOchrana(lists[i]), '/', false);
 }
 
-bool ParsedDrKtgRow::SameSource(const TDrKtgPhs& row) const {
-  if (cisRadku != row.CisRadku || source.Ktg_ZvlSt != row.Ktg_ZvlSt || source.ZkrDrev != row.ZkrDrev ||
-      source.DrevPodpur != row.DrevPodpur || source.SpecPodminka != row.SpecPodminka || source.KtgPhs != row.KtgPhs ||
-      source.ZvlStPHS != row.ZvlStPHS)
-    return false;
-  for (size_t i = 0; i < kOchrana; ++i)
-    if (source.ochrana[i] != row.GetOchrana(static_cast<TDrKtgPhs::Ochrana>(i))) return false;
-  return true;
+void ParsedDrKtgRow::ParseSeparate() {
+  source.KtgPhs = row->KtgPhs;
+  source.ZvlStPHS = row->ZvlStPHS;
+  for (size_t i = 0; i < kOchrana; ++i) source.ochrana[i] = row->GetOchrana(static_cast<TDrKtgPhs::Ochrana>(i));
+  separateCategories.clear();
+  for (const std::string& c : SplitItems(row->KtgPhs, '/', true)) separateCategories.push_back(Norm(c));
+  separateStatuses.clear();
+  for (const std::string& st : SplitItems(row->ZvlStPHS, '/', false)) separateStatuses.push_back(Norm(st));
+  using O = TDrKtgPhs::Ochrana;
+  const O lists[3] = {O::EVL, O::NPP, O::NPR};
+  for (int i = 0; i < 3; ++i) protectionLists[i] = SplitItems(row->GetOchrana(lists[i]), '/', false);
+}
+
+void ParsedDrKtgRow::ParseSpecies() {
+  source.ZkrDrev = row->ZkrDrev;
+  source.DrevPodpur = row->DrevPodpur;
+  source.SpecPodminka = row->SpecPodminka;
+  cisRadku = row->CisRadku;
+  mainSpecies = CommaItems(row->ZkrDrev);
+  supportingSpecies = CommaItems(row->DrevPodpur);
+  hasCondition = !RemoveBlanks(row->SpecPodminka).empty();
+}
+
+// Each part is compared with the row's texts once per derivation and read
+// again only when they changed.
+void ParsedDrKtgRow::EnsureTogether(uint64_t derivation) {
+  if (checkedTogether == derivation) return;
+  checkedTogether = derivation;
+  if (source.Ktg_ZvlSt != row->Ktg_ZvlSt) ParseTogether();
+}
+
+void ParsedDrKtgRow::EnsureSeparate(uint64_t derivation) {
+  if (checkedSeparate == derivation) return;
+  checkedSeparate = derivation;
+  bool same = source.KtgPhs == row->KtgPhs && source.ZvlStPHS == row->ZvlStPHS;
+  for (size_t i = 0; same && i < kOchrana; ++i)
+    same = source.ochrana[i] == row->GetOchrana(static_cast<TDrKtgPhs::Ochrana>(i));
+  if (!same) ParseSeparate();
+}
+
+void ParsedDrKtgRow::EnsureSpecies(uint64_t derivation) {
+  if (checkedSpecies == derivation) return;
+  checkedSpecies = derivation;
+  if (cisRadku != row->CisRadku || source.ZkrDrev != row->ZkrDrev || source.DrevPodpur != row->DrevPodpur ||
+      source.SpecPodminka != row->SpecPodminka)
+    ParseSpecies();
 }
 
 const std::vector<std::string>& ParsedDrKtgRow::Species(bool supporting) const {
   return supporting ? supportingSpecies : mainSpecies;
 }
 
+uint64_t NextDerivation() {
+  static uint64_t counter = 0;
+  return ++counter;
+}
+
 namespace {
 
-// The parsed rows of the tables seen last; a few units may be open.
-struct ParsedTable {
-  std::vector<const TDrKtgPhs*> rows;
-  std::vector<ParsedDrKtgRow> parsed;
-};
-
-std::unordered_map<const TDrKtgPhsMN*, ParsedTable>& ParsedTables() {
+std::unordered_map<const TDrKtgPhsMN*, std::vector<ParsedDrKtgRow>>& ParsedTables() {
   // Kept to the end of the process like the compiled conditions.
-  static auto* tables = new std::unordered_map<const TDrKtgPhsMN*, ParsedTable>();
+  static auto* tables = new std::unordered_map<const TDrKtgPhsMN*, std::vector<ParsedDrKtgRow>>();
   return *tables;
 }
 
 }  // namespace
 
-const std::vector<ParsedDrKtgRow>& ParsedRowsOf(const TDrKtgPhsMN* table, std::vector<const TDrKtgPhs*>* rowsOut) {
+std::vector<ParsedDrKtgRow>& ParsedRowsOf(const TDrKtgPhsMN* table) {
   auto& tables = ParsedTables();
   if (tables.size() > 16 && !tables.contains(table)) tables.clear();
-  ParsedTable& t = tables[table];
+  std::vector<ParsedDrKtgRow>& parsed = tables[table];
   size_t n = 0;
   for (TElement* e : table->Children()) {
     const TDrKtgPhs* row = e ? e->As<TDrKtgPhs>() : nullptr;
     if (!row) continue;
-    if (n == t.rows.size()) {
-      t.rows.push_back(row);
-      t.parsed.emplace_back();
-      t.parsed.back().Parse(*row);
-    } else if (t.rows[n] != row || !t.parsed[n].SameSource(*row)) {
-      t.rows[n] = row;
-      t.parsed[n].Parse(*row);
+    if (n == parsed.size()) parsed.emplace_back().Parse(*row);
+    else if (parsed[n].row != row) parsed[n].Parse(*row);
+    ++n;
+  }
+  parsed.resize(n);
+  return parsed;
+}
+
+std::unordered_map<const THospSoubPhsMN*, SetRows>& SetTables();
+
+void ForgetParsedRows() {
+  ParsedTables().clear();
+  SetTables().clear();
+}
+
+// --- the management-set table by row number -------------------------------------------
+
+std::unordered_map<const THospSoubPhsMN*, SetRows>& SetTables() {
+  static auto* tables = new std::unordered_map<const THospSoubPhsMN*, SetRows>();
+  return *tables;
+}
+
+const THospSoubPhs* SetRows::Find(int32_t rowNumber) const {
+  auto it = byNumber.find(rowNumber);
+  return it == byNumber.end() ? nullptr : it->second;
+}
+
+const SetRows& SetRowsOf(const THospSoubPhsMN* table) {
+  auto& tables = SetTables();
+  if (tables.size() > 16 && !tables.contains(table)) tables.clear();
+  SetRows& t = tables[table];
+  // The same rows with the same numbers keep the index; any change builds
+  // it again (the last row of a number wins, as IndexOfCisRadku finds it).
+  size_t n = 0;
+  bool same = true;
+  for (TElement* e : table->Children()) {
+    const THospSoubPhs* row = e ? e->As<THospSoubPhs>() : nullptr;
+    if (!row) continue;
+    if (n >= t.rows.size() || t.rows[n].first != row || t.rows[n].second != row->CisRad1) {
+      same = false;
+      break;
     }
     ++n;
   }
-  t.rows.resize(n);
-  t.parsed.resize(n);
-  if (rowsOut) *rowsOut = t.rows;
-  return t.parsed;
+  if (same && n == t.rows.size()) return t;
+  t.rows.clear();
+  t.byNumber.clear();
+  for (TElement* e : table->Children())
+    if (const THospSoubPhs* row = e ? e->As<THospSoubPhs>() : nullptr) {
+      t.rows.emplace_back(row, row->CisRad1);
+      t.byNumber[row->CisRad1] = row;
+    }
+  return t;
 }
-
-void ForgetParsedRows() { ParsedTables().clear(); }
 
 // --- the stand as the row tests see it ------------------------------------------------
 
@@ -385,10 +449,22 @@ class Derivation {
   // species whose condition holds; -1 when none. Scanned from the end: the
   // first fit found there is the last one.
   int32_t FindDrKtgRow(TDrKtgPhsMN* table, std::string_view category, const std::string& species, bool supporting) {
-    const auto& rows = mgmtsets::ParsedRowsOf(table, nullptr);
-    for (size_t i = rows.size(); i-- > 0;) {
-      const ParsedDrKtgRow& r = rows[i];
-      if (!Contains(r.ktgZvlSt, category) || !Contains(r.Species(supporting), species)) continue;
+    auto& rows = Rows(table);
+    // Every species of one attempt asks with the same category text: the
+    // rows listing it are found once, the last first.
+    if (!categoryKnown_ || category != category_) {
+      category_ = std::string(category);
+      categoryKnown_ = true;
+      categoryRows_.clear();
+      for (size_t i = rows.size(); i-- > 0;) {
+        rows[i].EnsureTogether(generation_);
+        if (Contains(rows[i].ktgZvlSt, category)) categoryRows_.push_back(i);
+      }
+    }
+    for (size_t i : categoryRows_) {
+      ParsedDrKtgRow& r = rows[i];
+      r.EnsureSpecies(generation_);
+      if (!Contains(r.Species(supporting), species)) continue;
       if (r.hasCondition && !conditions_.Holds(r.source.SpecPodminka)) continue;
       return r.cisRadku;
     }
@@ -430,16 +506,21 @@ class Derivation {
 
   int32_t RowByTests(TDrKtgPhsMN* table, const std::string& species, bool supporting) {
     const bool together = table->GetKTGaZvlStDohromady();
-    const auto& rows = mgmtsets::ParsedRowsOf(table, nullptr);
+    auto& rows = Rows(table);
     // The stand's part of the tests is the same for every species: once.
     if (standPasses_.empty()) {
       standPasses_.resize(rows.size());
-      for (size_t i = 0; i < rows.size(); ++i)
+      for (size_t i = 0; i < rows.size(); ++i) {
+        if (together) rows[i].EnsureTogether(generation_);
+        else rows[i].EnsureSeparate(generation_);
         standPasses_[i] = together ? Stand().PassesTogether(rows[i]) : Stand().PassesSeparate(rows[i]);
+      }
     }
     for (size_t i = rows.size(); i-- > 0;) {
-      const ParsedDrKtgRow& r = rows[i];
-      if (!standPasses_[i] || !Contains(r.Species(supporting), species)) continue;
+      ParsedDrKtgRow& r = rows[i];
+      if (!standPasses_[i]) continue;
+      r.EnsureSpecies(generation_);
+      if (!Contains(r.Species(supporting), species)) continue;
       if (r.hasCondition && !conditions_.Holds(r.source.SpecPodminka)) continue;
       return r.cisRadku;
     }
@@ -449,6 +530,12 @@ class Derivation {
   void TellMissing(const std::string& text) { mgmtsets::TellHsProblem(etaz_, text); }
 
  private:
+  // The parsed rows, brought up to date once per derivation: the
+  // conditions it evaluates read the records and change none.
+  std::vector<ParsedDrKtgRow>& Rows(TDrKtgPhsMN* table) {
+    if (!rows_) rows_ = &mgmtsets::ParsedRowsOf(table);
+    return *rows_;
+  }
   const StandCodes& Stand() {
     if (!stand_) stand_ = std::make_unique<StandCodes>(etaz_);
     return *stand_;
@@ -461,17 +548,13 @@ class Derivation {
     return column_;
   }
   int32_t SetNumber(THospSoubPhsMN* sets, int32_t rowNumber, int column, std::string& error) {
-    auto it = setRows_.find(rowNumber);
-    if (it == setRows_.end()) {
-      const int32_t index = IndexOfCisRadku(sets, rowNumber);
-      const THospSoubPhs* row = index < 0 ? nullptr : AsRecord<THospSoubPhs>(sets->GetElement(index));
-      it = setRows_.emplace(rowNumber, row).first;
-    }
-    if (!it->second) {
+    if (!setRows_) setRows_ = &mgmtsets::SetRowsOf(sets);
+    const THospSoubPhs* row = setRows_->Find(rowNumber);
+    if (!row) {
       error = "V KolBet neexistuje řádek číslo " + std::to_string(rowNumber);
       return 0;
     }
-    return ManagementSetNumber(it->second, column, error);
+    return ManagementSetNumber(row, column, error);
   }
 
   TEtaz* etaz_;
@@ -479,10 +562,15 @@ class Derivation {
   std::string lt_;
   RowConditions conditions_;
   std::unique_ptr<StandCodes> stand_;
+  std::vector<ParsedDrKtgRow>* rows_ = nullptr;
+  std::string category_;
+  bool categoryKnown_ = false;
+  std::vector<size_t> categoryRows_;
+  const uint64_t generation_ = mgmtsets::NextDerivation();
   std::vector<char> standPasses_;
   bool columnKnown_ = false;
   int column_ = -1;
-  std::unordered_map<int32_t, const THospSoubPhs*> setRows_;
+  const mgmtsets::SetRows* setRows_ = nullptr;
 };
 
 // The error of a derivation that found no set: stored into ChybaHSDlePhs

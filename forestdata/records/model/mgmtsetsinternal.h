@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,28 +29,51 @@ inline constexpr size_t kOchrana = static_cast<size_t>(TDrKtgPhs::Ochrana::Count
 // (trimmed, a to z upper-cased), species lists as CommaListContains takes
 // them. Kept with the texts it was read from.
 struct ParsedDrKtgRow {
+  const TDrKtgPhs* row = nullptr;
   struct Source {
     std::string Ktg_ZvlSt, KtgPhs, ZvlStPHS, ZkrDrev, DrevPodpur, SpecPodminka;
     std::array<std::string, kOchrana> ochrana;
   } source;
   int32_t cisRadku = 0;
   std::vector<std::string> ktgZvlSt;            // items of Ktg_ZvlSt, blanks removed
-  std::vector<std::string> mainSpecies, supportingSpecies;
   std::vector<std::string> togetherCategories;  // every category item of Ktg_ZvlSt
   std::vector<std::string> togetherStatuses;    // every status item of Ktg_ZvlSt
   std::vector<std::string> separateCategories, separateStatuses;
   std::array<std::vector<std::string>, 3> protectionLists;  // EVL, NPP, NPR
+  std::vector<std::string> mainSpecies, supportingSpecies;
   bool hasCondition = false;
+  // The derivation that last compared each part with the row.
+  uint64_t checkedTogether = 0, checkedSeparate = 0, checkedSpecies = 0;
 
-  void Parse(const TDrKtgPhs& row);
-  bool SameSource(const TDrKtgPhs& row) const;
+  // Reads every part of the row.
+  void Parse(const TDrKtgPhs& r);
+  // Reads a part again when the row's texts of it changed; once per derivation.
+  void EnsureTogether(uint64_t derivation);
+  void EnsureSeparate(uint64_t derivation);
+  void EnsureSpecies(uint64_t derivation);
   const std::vector<std::string>& Species(bool supporting) const;
+
+ private:
+  void ParseTogether();
+  void ParseSeparate();
+  void ParseSpecies();
 };
 
-// The table's rows parsed, the rows whose texts changed since the last call
-// parsed again.
-const std::vector<ParsedDrKtgRow>& ParsedRowsOf(const TDrKtgPhsMN* table, std::vector<const TDrKtgPhs*>* rows);
+// A number for each derivation (the parts' checks are stamped with it).
+uint64_t NextDerivation();
+// The table's rows in parsed form; a row that is not the one parsed at its
+// place is parsed anew, the parts of the others are checked by Ensure*.
+std::vector<ParsedDrKtgRow>& ParsedRowsOf(const TDrKtgPhsMN* table);
 void ForgetParsedRows();
+
+// The management-set table's rows by row number.
+struct SetRows {
+  std::vector<std::pair<const THospSoubPhs*, int32_t>> rows;  // as indexed
+  std::unordered_map<int32_t, const THospSoubPhs*> byNumber;
+  const THospSoubPhs* Find(int32_t rowNumber) const;
+};
+// Indexed again when its rows or their numbers changed since the last call.
+const SetRows& SetRowsOf(const THospSoubPhsMN* table);
 
 // The storey's stand and stand group as the row tests see them.
 struct StandCodes {
