@@ -162,6 +162,15 @@ TEST_F(MgmtSetTest, CategoryTextVoteFromTheTables) {
     for (const auto& [code, share] : c.species) Share(code, share);
     EXPECT_EQ(etaz->GetHSdleKolbetNas(), c.expected) << c.species.size();
   }
+  // Without species rows the afforestation rows vote with their shares.
+  etaz->GetDrevinaMN()->FreeAllElements();
+  for (auto [code, share] : std::vector<std::pair<std::string, int32_t>>{{"SM", 30}, {"BK", 70}}) {
+    auto* z = new TZalesneni();
+    etaz->GetZalesneniMN()->SetNextElement(z);
+    z->SetZAL_DR(code);
+    z->ZAL_DR_P = share;
+  }
+  EXPECT_EQ(etaz->GetHSdleKolbetNas(), 33);
 }
 
 TEST_F(MgmtSetTest, CategoryTextFallsBackToTheSingleStatusesAndCategories) {
@@ -289,6 +298,11 @@ TEST_F(MgmtSetTest, RowTestDerivationTakesTheLastPassingRow) {
   SetRow(1, "21");
   SetRow(2, "22");
   Share("SM", 100);
+  EXPECT_EQ(etaz->GetHSdleKolbetNas(), 22);
+  // The last row gone, the other one decides; a new last row takes over.
+  PlanSet()->DrKtgPhsMN->GetElement(1)->Free();
+  EXPECT_EQ(etaz->GetHSdleKolbetNas(), 21);
+  CategoryRow(2, "10", "SM");
   EXPECT_EQ(etaz->GetHSdleKolbetNas(), 22);
   // Separate columns: the row tests read KtgPhs, not Ktg_ZvlSt.
   PlanSet()->DrKtgPhsMN->SetKTGaZvlStDohromady(false);
