@@ -18,6 +18,7 @@
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "standfixture.h"
 #include "support/core/scriptworld.h"
+#include "tables/fielddefs.h"
 
 namespace sulka::testing {
 namespace {
@@ -529,6 +530,199 @@ TEST_F(EditActionsTest, TheCurrentSpeciesRowMoves) {
   Act("NastavNaDalsiDrevinu");
   Act("NastavNaDalsiDrevinu");
   EXPECT_EQ(rows->GetAktualni(), jd);
+}
+
+// ---------------------------------------------------------------------------
+// Categories, special statuses and protection codes of the stand
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class StandListsTest : public EditActionsTest {
+ protected:
+  // The separate stand table: ODDELENI, DILEC, POROST, ID, the column.
+  void StandTable(CodeTable t, const std::string& file, const std::string& column, const Rows& rows) {
+    Holder()->SetTable(t, MakeTable(file,
+                                    {{"ODDELENI", FieldType::Integer}, {"DILEC", FieldType::String, 4},
+                                     {"POROST", FieldType::String, 4}, {"ID", FieldType::Integer},
+                                     {column, FieldType::String, 8}},
+                                    {"ODDELENI", "DILEC", "POROST", "ID"}, rows));
+  }
+  // The combined table: ODD, DIL, POR, ID, Kategorie, Org_Uroven2, SpecOchr, PskBzlJp, ochrPrir, ZONA.
+  void Combined(const Rows& rows) {
+    Holder()->SetTable(CodeTable::Tb_PorKtg1,
+                       MakeTable("PorKtg",
+                                 {{"ODD", FieldType::Integer},
+                                  {"DIL", FieldType::String, 4},
+                                  {"POR", FieldType::String, 4},
+                                  {"ID", FieldType::Integer},
+                                  {"Kategorie", FieldType::String, 4},
+                                  {"Org_Uroven2", FieldType::String, 4},
+                                  {"SpecOchr", FieldType::String, 10},
+                                  {"PskBzlJp", FieldType::String, 10},
+                                  {"ochrPrir", FieldType::String, 6},
+                                  {"ZONA", FieldType::String, 4}},
+                                 {"ODD", "DIL", "POR", "ID"}, rows));
+  }
+  std::string Categories() { return por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(); }
+  std::string Statuses() { return por->GetZvlStMN()->GetZvlStVcetnePrekryvu(); }
+};
+
+TEST_F(StandListsTest, CategoriesFromEitherTable) {
+  struct Case {
+    bool separate;
+    bool readFromData;
+    Rows rows;
+    const char* after;
+    int deleted;
+  };
+  const Case cases[] = {
+      {true, false, {{"12", "3", "a", "1", "32"}, {"12", "3", "a", "2", "10"}}, "32/10", 0},
+      {true, true, {{"12", "3", "a", "1", "32"}}, "32", 2},
+      {true, false, {{"12", "3", "a", "1", "21"}, {"12", "3", "a", "2", "10"}}, "21/10", 0},
+      {false, false, {{"12", "3", "a", "1", "32", "", "", "", "", ""}}, "32", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    por->Puvodni_oznaceni = c.readFromData ? "8" : std::string(kNovyPrvekOznaceni);
+    por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("21/10");
+    por->GetSmazanyKategorie1MN()->FreeAllElements();
+    DoplnovatKtgZvlOchrZeSamostTabulek = c.separate;
+    if (c.separate) StandTable(CodeTable::Tb_PorKtg, "Ktg" + std::to_string(++n), "KTG", c.rows);
+    else Combined(c.rows);
+    Act("DoplnKategorii");
+    EXPECT_EQ(Categories(), c.after);
+    EXPECT_EQ(por->GetSmazanyKategorie1MN()->GetCount(), c.deleted);
+    EXPECT_FALSE(por->BylEditovan);
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+// Without the table the source reads as the default category (or nothing):
+// the stand keeps its own and the user is told once.
+TEST_F(StandListsTest, WithoutTheTableTheStandKeepsItsLists) {
+  por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("21/32");
+  por->GetZvlStMN()->SetNovaZvlStVcetnePrekryvu("5");
+  const struct {
+    bool separate;
+    const char* action;
+    const char* message;
+  } cases[] = {
+      {true, "DoplnKategorii", "Chybí tabulka kategorií porostů, porost 123a zůstává beze změny."},
+      {false, "DoplnKategorii", "Chybí tabulka kategorií porostů, porost 123a zůstává beze změny."},
+      {true, "DoplnZvlSt", "Chybí tabulka zvláštních statutů porostů, porost 123a zůstává beze změny."},
+      {false, "DoplnZvlSt", "Chybí tabulka zvláštních statutů porostů, porost 123a zůstává beze změny."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + (c.separate ? " separate" : " combined"));
+    services.ui.Clear();
+    DoplnovatKtgZvlOchrZeSamostTabulek = c.separate;
+    Act(c.action);
+    EXPECT_EQ(Categories(), "21/32");
+    EXPECT_EQ(Statuses(), "5");
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+  }
+}
+
+// The status row the user is filling in (current, no code yet) stays in
+// the list and current while the others are replaced; it is never freed,
+// whether the stand is new (rows freed) or read (rows kept as deleted).
+TEST_F(StandListsTest, TheStatusRowBeingFilledInStays) {
+  Combined({{"12", "3", "a", "1", "10", "7", "", "", "", ""}});
+  DoplnovatKtgZvlOchrZeSamostTabulek = false;
+  for (bool readFromData : {false, true}) {
+    SCOPED_TRACE(readFromData ? "read" : "new");
+    por->Puvodni_oznaceni = readFromData ? "8" : std::string(kNovyPrvekOznaceni);
+    TZvlStMN* m = por->GetZvlStMN();
+    m->SetNovaZvlStVcetnePrekryvu("5");
+    por->GetSmazanyZvlStMN()->FreeAllElements();
+    m->SetNovyPrvek("novy");
+    TZvlSt* blank = m->GetAktualni();
+    ASSERT_NE(blank, nullptr);
+    Act("DoplnZvlSt");
+    ASSERT_EQ(m->GetCount(), 2);
+    EXPECT_EQ(m->GetAktualni(), blank);
+    EXPECT_TRUE(m->ContainsElement(blank));
+    EXPECT_EQ(static_cast<TZvlSt*>(m->GetElement(0))->GetZVL_STATUT(), "7");
+    EXPECT_EQ(por->GetSmazanyZvlStMN()->GetCount(), readFromData ? 1 : 0);
+    EXPECT_FALSE(por->GetSmazanyZvlStMN()->ContainsElement(blank));
+    blank->SetZVL_STATUT("9");  // still a live record
+  }
+}
+
+TEST_F(StandListsTest, ProtectionCodesForTheStandOrToldOnce) {
+  TPorostniSkupina* second = nullptr;
+  por->GetPorostniSkupinaMN()->SetNovyPrvek("2");
+  second = por->GetPorostniSkupina();
+  second->SetPSK("2");
+  DoplnovatKtgZvlOchrZeSamostTabulek = false;
+  // No table: one message for the whole stand, nothing changed.
+  Act("DoplnOchrPrirDleKategPor_DoPorostu");
+  Act("DoplnPoznamkuDleKategPor_PSK");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Chybí tabulky ochrany přírody, ochranu přírody ani poznámky nedoplňuji.",
+                            "Chybí tabulky ochrany přírody, ochranu přírody ani poznámky nedoplňuji."}));
+  EXPECT_EQ(psk->PR_KOD, 0);
+  services.ui.Clear();
+  Combined({{"12", "3", "a", "1", "", "", "123", "1", "PR", ""}, {"12", "3", "a", "2", "", "", "45", "2", "PP", ""}});
+  Act("DoplnOchrPrirDleKategPor_DoPorostu");
+  EXPECT_EQ(psk->PR_KOD, 123);
+  EXPECT_EQ(second->PP_KOD, 45);
+  // Only the current group for the group's own action.
+  psk->PR_KOD = 0;
+  second->PP_KOD = 0;
+  Act("DoplnOchrPrirDleKategPor_PSK");
+  EXPECT_EQ(second->PP_KOD, 45);
+  EXPECT_EQ(psk->PR_KOD, 0);
+  EXPECT_TRUE(Messages().empty());
+  // A stand without unstocked land has nothing to fill in and says nothing.
+  Act("DoplnOchrPrirDleKategPor_BZL");
+  EXPECT_EQ(por->GetBezlesiMN()->GetCount(), 0);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// ---------------------------------------------------------------------------
+// By name from scripts and with conditions
+
+TEST_F(EditActionsTest, EveryActionIsAWriteOnlyPropertyByName) {
+  const ElementClass& cls = TLHCPrezCele::StaticClass();
+  for (const char* name :
+       {"UpravDIL", "UpravPOR", "UpravDAN", "UpravPSK", "UpravETAZ", "UpravLT", "UpravDR_ZKR", "UpravGEN_KLAS",
+        "UpravZAL_DR", "UpravPlochyZalesneni", "UpravProcentaZalesneni", "DoplnKategorii", "DoplnZvlSt",
+        "DoplnEtaz_PSDlePODIL_ET", "DoplnPODIL_ETdleETAZ_PS", "DoplnOznPSKdleEtazi", "DoplnEtaz_PS", "DoplnEtazZPSK",
+        "DoplnSLT", "DoplnSLT1", "DoplnTerenniSkupinu", "DoplnMZD", "DoplnRok_zjisteni_zasoby",
+        "DoplnOchrPrirDleKategPor_PSK", "DoplnOchrPrirDleKategPor_BZL", "DoplnOchrPrirDleKategPor_JP",
+        "DoplnOchrPrirDleKategPor_OST", "DoplnOchrPrirDleKategPor_DoPorostu", "DoplnPoznamkuDleKategPor_PSK",
+        "DoplnPoznamkuDleKategPor_BZL", "DoplnPoznamkuDleKategPor_JP", "DoplnPoznamkuDleKategPor_OST",
+        "DuplicitaDIL", "DuplicitaPOR", "PridejZalesneni", "PridejZalesneniPL", "PridejPoskozeni", "PridejDrevinu",
+        "SmazPoskozeni0", "ZrusZalesneni", "NastavNaDalsiDrevinu", "NastavNaPrvniDrevinu", "NastavVedleDoEtaze",
+        "NastavZobrazovatPoskozeni", "NastavNeZobrazovatPoskozeni", "NastavProvadetExitDreviny",
+        "NastavNeProvadetExitDreviny", "NastavNabizetZast100", "ZpusobVyplneniPovinnehoMZD"}) {
+    SCOPED_TRACE(name);
+    const PropInfo* p = cls.FindProp(name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetOrd, nullptr);
+    EXPECT_NE(p->SetOrd, nullptr);
+  }
+}
+
+// A rule's condition reads what an action wrote: the action by name, the
+// condition over a fresh vocabulary.
+TEST_F(EditActionsTest, AConditionSeesWhatAnActionWrote) {
+  psk->TER_TYP = "14";
+  EXPECT_FALSE(EvaluateOnUnit("Terenni_skupina = 'B'", *lhc));
+  Act("DoplnTerenniSkupinu");
+  EXPECT_TRUE(EvaluateOnUnit("Terenni_skupina = 'B'", *lhc));
+}
+
+TEST_F(EditActionsTest, AScriptRunsAnActionByName) {
+  ScriptWorld script;
+  script.One("CREATEELEMENT(LHCPrezCele, V)");
+  script.One("V.NastavZobrazovatPoskozeni = 'True'");
+  EXPECT_EQ(ZobrazovatPoskozeni(), 1);
+  // Unbound, a record action finds no records and does nothing.
+  script.One("V.UpravDIL = 'True'");
+  EXPECT_EQ(dil->GetDIL(), "3");
 }
 
 // ---------------------------------------------------------------------------
