@@ -284,6 +284,22 @@ TEST_F(EditActionsTest, TheYearOfTheStockIsThisYear) {
   EXPECT_FALSE(e->BylEditovan);
 }
 
+TEST_F(EditActionsTest, AnEnteredMinimumShareKeptWhenTheUserSaysNo) {
+  TEtaz* e = Storey();
+  e->MZD = 25;
+  e->VEK = 90;
+  e->CreateVlastnostiMN();
+  e->SetBarvaVlastnosti("MZDs", kClAqua);
+  services.ui.QueueAnswer(MsgResult::No);
+  Act("DoplnMZD");
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  EXPECT_EQ(services.ui.shown[0].text, "V etáži už je MZD zadáno ručně.\nMám jej zrušit a navrhnout dle PHS?\n");
+  EXPECT_EQ(services.ui.shown[0].caption, "Dotaz");
+  EXPECT_EQ(e->MZD, 25);
+  EXPECT_EQ(e->GetBarvaVlastnosti("MZDs"), kClAqua);
+  EXPECT_FALSE(e->BylEditovan);
+}
+
 // ---------------------------------------------------------------------------
 // Duplicate keys
 

@@ -274,13 +274,6 @@ void DoplnTerenniSkupinu(TPorostniSkupina* s, bool krtiny) {
 
 void DoplnMZD(TEtaz* e) {
   if (!e) return;
-  // The minimum share by the management set is the storey's to compute; a
-  // storey that cannot is left as it is.
-  for (std::string_view name : {"MZDs", "MZDi", "MusiBytMZD", "MZDDleHS"})
-    if (!e->HasProperty(name)) {
-      BeepAndShowMessage("Etáž nemá hodnotu " + std::string(name) + ", MZD nedoplňuji.");
-      return;
-    }
   if (e->FieldIsUserEntered("MZDs")) {
     TdotazF1 q;
     q.Caption = "Dotaz";
@@ -290,6 +283,13 @@ void DoplnMZD(TEtaz* e) {
     if (!q.Answer) return;
     SetColour(e, "MZDs", kClWhite);
   }
+  // The minimum share by the management set is the storey's to compute; a
+  // storey that cannot is left as it is.
+  for (std::string_view name : {"MZDs", "MZDi", "MusiBytMZD", "MZDDleHS"})
+    if (!e->HasProperty(name)) {
+      BeepAndShowMessage("Etáž nemá hodnotu " + std::string(name) + ", MZD nedoplňuji.");
+      return;
+    }
   if (!e->GetPropertyBoolean("MusiBytMZD")) {
     e->SetPropertyText("MZDs", "");
     return;
