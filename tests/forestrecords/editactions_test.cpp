@@ -300,6 +300,44 @@ TEST_F(EditActionsTest, AnEnteredMinimumShareKeptWhenTheUserSaysNo) {
   EXPECT_FALSE(e->BylEditovan);
 }
 
+TEST_F(EditActionsTest, MinimumShareByTheManagementSet) {
+  struct Case {
+    const char* title;
+    int32_t vek;
+    bool entered;
+    MsgResult answer;
+    bool computed;  // MZD becomes MZDDleHS; else it becomes "none" (-1)
+  };
+  const Case cases[] = {
+      {"old storey", 90, false, MsgResult::Yes, true},
+      {"young storey needs none", 50, false, MsgResult::Yes, false},
+      {"entered share given up", 90, true, MsgResult::Yes, true},
+  };
+  lhc->ZpusobVyplneniPovinnehoMZD = 0;
+  psk->LT = "5K1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    services.ui.Clear();
+    TEtaz* e = Storey();
+    Species(e, "SM")->ZAST = 100;
+    e->VEK = c.vek;
+    e->MZD = 99;
+    e->CreateVlastnostiMN();
+    e->SetBarvaVlastnosti("MZDs", c.entered ? kClAqua : kClInfoBk);
+    if (c.entered) services.ui.QueueAnswer(c.answer);
+    // The built-in minimum-share table (no plan-setting rows here).
+    const int32_t byHs = e->GetMZDDleHS();
+    ASSERT_NE(byHs, 99);
+    e->BylEditovan = false;
+    Act("DoplnMZD");
+    EXPECT_EQ(e->MZD, c.computed ? byHs : -1);
+    EXPECT_EQ(e->BylEditovan, c.computed);
+    EXPECT_EQ(e->GetBarvaVlastnosti("MZDs"), c.entered ? kClWhite : kClInfoBk);
+    EXPECT_EQ(services.ui.shown.size(), c.entered ? 1u : 0u);
+    psk->GetEtazMN()->FreeAllElements();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Duplicate keys
 

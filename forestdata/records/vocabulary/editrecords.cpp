@@ -283,19 +283,12 @@ void DoplnMZD(TEtaz* e) {
     if (!q.Answer) return;
     SetColour(e, "MZDs", kClWhite);
   }
-  // The minimum share by the management set is the storey's to compute; a
-  // storey that cannot is left as it is.
-  for (std::string_view name : {"MZDs", "MZDi", "MusiBytMZD", "MZDDleHS"})
-    if (!e->HasProperty(name)) {
-      BeepAndShowMessage("Etáž nemá hodnotu " + std::string(name) + ", MZD nedoplňuji.");
-      return;
-    }
-  if (!e->GetPropertyBoolean("MusiBytMZD")) {
-    e->SetPropertyText("MZDs", "");
+  if (!e->GetMusiBytMZD()) {
+    e->SetMZDs("");
     return;
   }
-  const int32_t share = e->GetPropertyInteger("MZDDleHS");
-  if (e->GetPropertyInteger("MZDi") == share) return;
+  const int32_t share = e->GetMZDDleHS();
+  if (e->GetMZDi() == share) return;
   e->MZD = share;
   e->BylEditovan = true;
 }
