@@ -143,6 +143,8 @@ const ValueCase kNormalisers[] = {
      SkupinaOf, "2K", true},
     {"LT already normal", "UpravLT", [](F& f) { f.psk->LT = "2K"; }, [](F& f) { return f.psk->LT; }, SkupinaOf, "2K",
      false},
+    {"ETAZ already normal", "UpravETAZ", [](F& f) { f.Storey("2"); }, [](F& f) { return f.psk->GetEtaz()->GetETAZ(); },
+     EtazOf, " 2 ", false},
     {"PSK already normal", "UpravPSK", [](F&) {}, [](F& f) { return f.psk->GetPSK(); }, SkupinaOf, " 1 ", false},
     {"a species code of two letters is written padded", "UpravDR_ZKR",
      [](F& f) { f.Species(f.Storey(), " sm"); }, [](F& f) { return f.psk->GetEtaz()->GetDrevina()->GetDR_ZKR(); },
@@ -649,6 +651,20 @@ TEST_F(StandListsTest, CategoriesFromEitherTable) {
     EXPECT_EQ(por->GetSmazanyKategorie1MN()->GetCount(), c.deleted);
     EXPECT_FALSE(por->BylEditovan);
   }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StandListsTest, StatusesFromTheSeparateTable) {
+  por->Puvodni_oznaceni = "8";
+  por->GetZvlStMN()->SetNovaZvlStVcetnePrekryvu("5");
+  StandTable(CodeTable::Tb_PorZvl, "Zvl", "ZVL_KOD", {{"12", "3", "a", "1", "7"}, {"12", "3", "a", "2", "8"}});
+  DoplnovatKtgZvlOchrZeSamostTabulek = true;
+  Act("DoplnZvlSt");
+  EXPECT_EQ(Statuses(), "7/8");
+  EXPECT_EQ(por->GetSmazanyZvlStMN()->GetCount(), 1);
+  // The same statuses again: nothing is replaced.
+  Act("DoplnZvlSt");
+  EXPECT_EQ(por->GetSmazanyZvlStMN()->GetCount(), 1);
   EXPECT_TRUE(Messages().empty());
 }
 
