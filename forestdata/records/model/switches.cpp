@@ -20,3 +20,11 @@ void SetThinningPercentSource(ThinningPercentFn fn) { gThinningPercent = fn; }
 ThinningPercentFn ThinningPercentSource() { return gThinningPercent; }
 
 }  // namespace sulka
+
+namespace sulka {
+namespace {
+bool gProbirkyZTabulky = false;
+}  // namespace
+bool ProbirkyZTabulky() { return gProbirkyZTabulky; }
+void SetProbirkyZTabulky(bool on) { gProbirkyZTabulky = on; }
+}  // namespace sulka

@@ -130,4 +130,10 @@ using ThinningPercentFn = int32_t (*)(std::string_view code, int32_t zakm, int32
 void SetThinningPercentSource(ThinningPercentFn fn);
 ThinningPercentFn ThinningPercentSource();
 
+// Thinning is proposed from the plan-setting set's thinning table instead
+// of the species' computed percentages. Off at start; the inventory data
+// module sets it from its settings file.
+bool ProbirkyZTabulky();
+void SetProbirkyZTabulky(bool on);
+
 }  // namespace sulka

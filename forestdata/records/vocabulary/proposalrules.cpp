@@ -1,0 +1,128 @@
+// The arithmetic of the computing and proposing actions and the store of
+// compiled conditions.
+
+#include "forestdata/records/vocabulary/proposalrules.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/base/strutil.h"
+#include "core/base/exceptions.h"
+#include "core/walk/operator.h"
+#include "core/walk/scriptcompilers.h"
+
+namespace sulka::proposals {
+
+int32_t SafeRound(double x) {
+  if (!std::isfinite(x)) return 0;
+  if (x >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 0.5 ||
+      x <= static_cast<double>(std::numeric_limits<int32_t>::min()) - 0.5)
+    return 0;
+  return static_cast<int32_t>(RoundHalfEven(x));
+}
+
+int32_t RoundedRatio(double a, double b, double least) {
+  if (!std::isfinite(b) || !(b > least)) return 0;
+  return SafeRound(a / b);
+}
+
+namespace {
+constexpr std::array<std::string_view, 26> kConifers = {
+    "SM", "SMP", "SMC", "SMS", "SMO", "SME", "SMX", "JD", "JDO", "JDJ", "JDK", "JDV", "JDX",
+    "DG", "BO", "BOC", "VJ", "LMB", "BOP", "BOX", "BL", "MD", "MDX", "JX", "OR", "ORC"};
+constexpr std::array<std::string_view, 30> kValuable = {
+    "DB", "DBS", "DBZ", "DBC", "DBP", "DBB", "DBX", "CER", "BK", "HB", "JV", "KL", "BB", "JVJ", "JVX",
+    "JS", "JSA", "JSU", "JL", "JLH", "JLV", "LTX", "LP", "LPV", "LPS", "OL", "OLS", "OLZ", "VL", "VLC"};
+constexpr std::array<std::string_view, 13> kFast = {"AK", "BR", "BRP", "JR", "BRK", "MK", "TR",
+                                                    "STR", "HR", "JB", "OS", "JIV", "VR"};
+
+template <size_t N> bool In(const std::array<std::string_view, N>& list, std::string_view code) {
+  for (std::string_view c : list)
+    if (c == code) return true;
+  return false;
+}
+}  // namespace
+
+ThinningGroup ThinningGroupOf(std::string_view code) {
+  std::string key;
+  for (char c : code)
+    if (c != ' ') key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (In(kConifers, key)) return ThinningGroup::Conifer;
+  if (In(kValuable, key)) return ThinningGroup::ValuableBroadleaf;
+  if (In(kFast, key)) return ThinningGroup::FastBroadleaf;
+  return ThinningGroup::Other;
+}
+
+int32_t AdjustThinningPercent(std::string_view code, int32_t percent, int32_t zast, bool reduce) {
+  if (percent <= 0 || zast >= 25) return percent;
+  switch (ThinningGroupOf(code)) {
+    case ThinningGroup::Conifer:
+      if (reduce) percent /= 3;
+      break;
+    case ThinningGroup::ValuableBroadleaf:
+      if (reduce) percent /= 2;
+      break;
+    case ThinningGroup::FastBroadleaf:
+      percent = percent > 50 ? 100 : percent * 2;
+      break;
+    case ThinningGroup::Other:
+      break;
+  }
+  return percent > 100 ? 100 : percent;
+}
+
+double ProposedFellingArea(int32_t procHs, double etazPs) {
+  if (procHs <= 0) return etazPs;
+  return SafeRound(procHs * etazPs) / 100.0;
+}
+
+bool ConditionStore::Holds(std::string_view text, TElement* on) {
+  auto compile = [&]() {
+    std::string failure;
+    Owned<TCondition> c = CompileConditionText(text, failure);
+    if (!c) throw Exception("Podmínka \"" + std::string(text) + "\" nejde přeložit: " + failure);
+    ++compiled_;
+    return c;
+  };
+  auto it = entries_.find(std::string(text));
+  if (it == entries_.end()) {
+    // The tables are short; a store that has grown past any table's size
+    // holds texts of tables no longer loaded.
+    if (entries_.size() >= 4096 && depth_ == 0) entries_.clear();
+    it = entries_.emplace(std::string(text), Entry{compile(), false}).first;
+  }
+  Entry& entry = it->second;
+  if (entry.busy) {
+    // A condition that, through a property it reads, evaluates itself again:
+    // the compiled tree keeps its intermediate values, so the inner
+    // evaluation gets a tree of its own.
+    Owned<TCondition> own = compile();
+    return EvalCondition(on, own.get());
+  }
+  entry.busy = true;
+  ++depth_;
+  struct Release {
+    bool& busy;
+    int32_t& depth;
+    ~Release() {
+      busy = false;
+      --depth;
+    }
+  } release{entry.busy, depth_};
+  return EvalCondition(on, entry.condition.get());
+}
+
+void ConditionStore::Clear() {
+  if (depth_ == 0) entries_.clear();
+  compiled_ = 0;
+}
+
+ConditionStore& SharedConditions() {
+  // Never destroyed: compiled trees are elements, and the element registry
+  // may already be gone when static objects are destroyed at exit.
+  static ConditionStore* store = new ConditionStore();
+  return *store;
+}
+
+}  // namespace sulka::proposals
