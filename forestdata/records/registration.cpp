@@ -1,6 +1,7 @@
 #include "forestdata/records/registration.h"
 
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/vocabulary/vocabulary.h"
 
 namespace sulka {
 
@@ -9,6 +10,7 @@ void RegisterForestRecordClasses() {
   if (done) return;
   done = true;
   RegisterRecordModule();
+  RegisterVocabularyModule();
 }
 
 }  // namespace sulka

@@ -64,7 +64,7 @@ LIBRARY_ORDER = {
     "forestmodel": ["exchange", "geometry/spatial"],
     "forestdata/codelists": ["core", "tables"],
     "forestdata/codelists/qt": ["forestdata/codelists"],
-    "forestdata/records": ["forestdata/codelists"],
+    "forestdata/records": ["forestdata/codelists", "script"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],

@@ -19,6 +19,15 @@ void SetZasetrovatHodnotnePrimesy(bool on) { gZasetrovatHodnotnePrimesy = on; }
 void SetThinningPercentSource(ThinningPercentFn fn) { gThinningPercent = fn; }
 ThinningPercentFn ThinningPercentSource() { return gThinningPercent; }
 
+namespace {
+int32_t gProvadetDrevinaExit = 1;
+int32_t gZobrazovatPoskozeni = 0;
+}  // namespace
+int32_t ProvadetDrevinaExit() { return gProvadetDrevinaExit; }
+void SetProvadetDrevinaExit(int32_t value) { gProvadetDrevinaExit = value; }
+int32_t ZobrazovatPoskozeni() { return gZobrazovatPoskozeni; }
+void SetZobrazovatPoskozeni(int32_t value) { gZobrazovatPoskozeni = value; }
+
 }  // namespace sulka
 
 namespace sulka {

@@ -130,6 +130,14 @@ using ThinningPercentFn = int32_t (*)(std::string_view code, int32_t zakm, int32
 void SetThinningPercentSource(ThinningPercentFn fn);
 ThinningPercentFn ThinningPercentSource();
 
+// The rule vocabulary's switches: whether the exit rules of species rows
+// run (1 at start) and whether damage rows are shown (0 at start). Rule
+// actions set them; the vocabulary reads them as integers.
+int32_t ProvadetDrevinaExit();
+void SetProvadetDrevinaExit(int32_t value);
+int32_t ZobrazovatPoskozeni();
+void SetZobrazovatPoskozeni(int32_t value);
+
 // Thinning is proposed from the plan-setting set's thinning table instead
 // of the species' computed percentages. Off at start; the inventory data
 // module sets it from its settings file.

@@ -148,7 +148,7 @@ struct Run {
     return false;
   }
 
-  TEtaz* Etaz() { return lhc->GetEtazVzdy(); }
+  TEtaz* Etaz() { return v.Etaz(PathMode::Write); }
 };
 
 void Colour(TObecnyLesniPrvek* r, std::initializer_list<std::string_view> fields, TColor colour) {
@@ -162,7 +162,7 @@ template <class T, class Fn> void ForEachIn(TLesniMnozina* mn, Fn fn) {
 
 // --- storey-level computations ----------------------------------------------------
 
-void VypoctiParcialniPlochy(Run& r) { r.lhc->GetPorostniSkupinaVzdy()->ComputeETAZ_PP(); }
+void VypoctiParcialniPlochy(Run& r) { r.v.PorostniSkupina(PathMode::Write)->ComputeETAZ_PP(); }
 
 void VypoctiZakmeneni(Run& r) {
   TEtaz* e = r.Etaz();
@@ -306,7 +306,7 @@ void ObnovObrazovku(Run&) {}
 // --- species rows -------------------------------------------------------------------
 
 void VypoctiBonA(Run& r) {
-  TDrevina* d = r.lhc->GetDrevinaVzdy();
+  TDrevina* d = r.v.Drevina(PathMode::Write);
   const int32_t v = d->GetBON_AVypoctena();
   if (v == d->BON_A) return;
   d->BylEditovan = true;
@@ -388,8 +388,8 @@ void DopoctiPoVYCETNI_ZAKLADNA(Run& r) { DopoctiPo(r, "VYCETNI_ZAKLADNA"); }
 // --- afforestation and land ------------------------------------------------------------
 
 void SpoctiZAL_P(Run& r) {
-  TZalesneni* z = r.lhc->GetZalesneniKdyzJe();
-  TEtaz* e = r.lhc->GetEtazKdyzJe();
+  TZalesneni* z = r.v.Zalesneni(PathMode::Read);
+  TEtaz* e = r.v.Etaz(PathMode::Read);
   if (!z || !e) return;
   double kev = 0;
   if (!r.Float(e, "ZAL_P_KEV", kev)) return;
@@ -406,7 +406,7 @@ void DopoctiZAL_DR_P(Run& r) {
   if (!r.Float(e, "ZAL_P_KEV", kev)) return;
   // No afforestation area to take a share of: the shares stay as entered.
   if (!(kev >= 0.001)) return;
-  TZalesneni* z = r.lhc->GetZalesneniVzdy();
+  TZalesneni* z = r.v.Zalesneni(PathMode::Write);
   const int32_t share = SafeRound(z->ZAL_P / kev * 100);
   if (z->ZAL_DR_P == share) return;
   z->BylEditovan = true;
@@ -420,8 +420,8 @@ void SpoctiPLT(TLesniPlosnyPrvek* p) {
   p->PLT = std::move(plt);
   p->BylEditovan = true;
 }
-void SpoctiPLT_PSK(Run& r) { SpoctiPLT(r.lhc->GetPorostniSkupinaKdyzJe()); }
-void SpoctiPLT_BZL(Run& r) { SpoctiPLT(r.lhc->GetBezlesiKdyzJe()); }
+void SpoctiPLT_PSK(Run& r) { SpoctiPLT(r.v.PorostniSkupina(PathMode::Read)); }
+void SpoctiPLT_BZL(Run& r) { SpoctiPLT(r.v.Bezlesi(PathMode::Read)); }
 
 // --- proposals ----------------------------------------------------------------------------
 
@@ -605,20 +605,20 @@ constexpr Action kActions[] = {
 // The setter of action I: the value written is ignored, every write runs it.
 template <size_t I> void Act(TElement& e, int32_t) {
   auto& v = static_cast<TLHCPrezCele&>(e);
-  TLHC* lhc = v.AktualniLHC;
+  TLHC* lhc = v.GetAktualniLHC();
   if (!lhc) return;
   Run run{v, lhc, kActions[I].name};
   kActions[I].run(run);
 }
 
 template <size_t... I>
-void RegisterAll(ClassBuilder<TLHCPrezCele>& b, std::index_sequence<I...>) {
+void RegisterAll(VocabularyBuilder& b, std::index_sequence<I...>) {
   ((b.template Boolean<nullptr, nullptr>(kActions[I].name).SetOrd = &Act<I>), ...);
 }
 
 }  // namespace
 
-void RegisterComputingActions(ClassBuilder<TLHCPrezCele>& b) {
+void RegisterComputingActions(VocabularyBuilder& b) {
   RegisterAll(b, std::make_index_sequence<std::size(kActions)>());
 }
 
