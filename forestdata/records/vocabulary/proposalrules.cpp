@@ -77,6 +77,9 @@ double ProposedFellingArea(int32_t procHs, double etazPs) {
   return SafeRound(procHs * etazPs) / 100.0;
 }
 
+ConditionStore::ConditionStore() = default;
+ConditionStore::~ConditionStore() = default;
+
 bool ConditionStore::Holds(std::string_view text, TElement* on) {
   auto compile = [&]() {
     std::string failure;

@@ -46,6 +46,10 @@ double ProposedFellingArea(int32_t procHs, double etazPs);
 // raises (the caller's rule reports it) and is not kept.
 class ConditionStore {
  public:
+  ConditionStore();
+  ~ConditionStore();
+  ConditionStore(const ConditionStore&) = delete;
+  ConditionStore& operator=(const ConditionStore&) = delete;
   // True when the condition of the text holds for the element.
   bool Holds(std::string_view text, TElement* on);
   // The number of texts compiled since the store was made (or cleared).

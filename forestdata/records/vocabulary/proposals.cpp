@@ -287,8 +287,8 @@ void VypoctiHospSoub(Run& r) {
   else e->HS = old;
 }
 
-void VypoctiZastoupeni(Run& r) { r.Etaz()->RecomputeZASTFromStock(); }
-void VypoctiDR_TOPoTBH(Run& r) { r.Etaz()->ComputeDR_TOAfterTBH(); }
+void VypoctiZastoupeni(Run& r) { r.Etaz(); /*STOREYS RecomputeZASTFromStock*/ }
+void VypoctiDR_TOPoTBH(Run& r) { r.Etaz(); /*STOREYS ComputeDR_TOAfterTBH*/ }
 
 void HOSP_TVnaV(Run& r) {
   TEtaz* e = r.Etaz();

@@ -1,0 +1,451 @@
+// The computing and proposing actions of the rule vocabulary, run the way
+// a data-entry rule runs them: the action's name written on a vocabulary
+// bound to the unit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/base/exceptions.h"
+#include "core/elements/classinfo.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/model/switches.h"
+#include "forestdata/records/vocabulary/proposalrules.h"
+#include "forestdata/records/vocabulary/vocabulary.h"
+#include "species_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+using proposals::AdjustThinningPercent;
+
+// --- the arithmetic ------------------------------------------------------------------
+
+TEST(ProposalRules, AdmixedSpeciesThinningIsAdjustedByGroup) {
+  struct Case {
+    const char* code;
+    int32_t percent, zast;
+    bool reduce;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"SM", 30, 20, true, 10},    // a conifer to a third
+      {"BK", 25, 20, true, 12},    // a valuable broadleaf halved
+      {"BR", 60, 20, true, 100},   // doubled, then capped
+      {"BR", 30, 20, false, 60},   // doubled whatever the switch
+      {"SM", 30, 25, true, 30},    // a share of 25 % keeps the table's value
+      {"BK", 25, 40, true, 25},
+      {"SM", 30, 20, false, 30},   // valuable admixtures not spared
+      {"BK", 25, 20, false, 25},
+      {"KOS", 40, 10, true, 40},   // others unchanged
+      {"XYZ", 40, 10, true, 40},   // a code outside the table
+      {"sm ", 30, 20, true, 10},   // blanks and case of a stored code
+      {"BR", 0, 20, true, 0},      // nothing to adjust
+      {"BR", -5, 20, true, -5},
+      {"MK", 1000000000, 5, true, 100},  // no overflow on a broken value
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AdjustThinningPercent(c.code, c.percent, c.zast, c.reduce), c.expected)
+        << c.code << " " << c.percent << " " << c.zast << " " << c.reduce;
+}
+
+TEST(ProposalRules, FellingAreaAndGuardedDivisions) {
+  EXPECT_DOUBLE_EQ(proposals::ProposedFellingArea(25, 0.5), 0.12);  // Round(12.5) = 12
+  EXPECT_DOUBLE_EQ(proposals::ProposedFellingArea(35, 0.5), 0.18);  // Round(17.5) = 18
+  EXPECT_DOUBLE_EQ(proposals::ProposedFellingArea(0, 0.5), 0.5);
+  EXPECT_DOUBLE_EQ(proposals::ProposedFellingArea(-3, 0.7), 0.7);
+  struct Ratio {
+    double a, b, least;
+    int32_t expected;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Ratio ratios[] = {
+      {250, 2, 0, 125}, {5, 2, 0, 2}, {7, 2, 0, 4}, {100, 0, 0, 0}, {100, -1, 0, 0}, {100, 0.0005, 0.001, 0},
+      {100, nan, 0, 0}, {nan, 2, 0, 0}, {1e12, 1e-3, 0, 0},
+  };
+  for (const Ratio& r : ratios)
+    EXPECT_EQ(proposals::RoundedRatio(r.a, r.b, r.least), r.expected) << r.a << " / " << r.b;
+  EXPECT_EQ(proposals::SafeRound(std::numeric_limits<double>::infinity()), 0);
+}
+
+// --- the actions on a unit ---------------------------------------------------------------
+
+class ProposalTest : public SpeciesTest {
+ protected:
+  void SetUp() override {
+    SpeciesTest::SetUp();
+    skupina->Plocha = 2.0;
+    etaz->ETAZ_PS = 2.0;
+    etaz->VEK = 30;
+  }
+  void TearDown() override {
+    SetProbirkyZTabulky(false);
+    SetZasetrovatHodnotnePrimesy(false);
+    SpeciesTest::TearDown();
+  }
+  // Runs the action by its name, as a rule does.
+  void Act(const char* action) {
+    TLHCPrezCele v(lhc);
+    ASSERT_TRUE(SetPropTextByName(&v, action, "True")) << action;
+  }
+  TCiselFenra* PlanSet() {
+    if (!planSet_) {
+      planSet_ = new TCiselFenra();
+      planSet_->SetName("CiselFenra");
+      lhc->TOwnerEntity::SetNextElement(planSet_);
+    }
+    return planSet_;
+  }
+  TProbirkaPhs* ThinningRow(const std::string& species, int32_t percent, const std::string& when = "VZDY") {
+    auto* row = new TProbirkaPhs();
+    PlanSet()->ProbirkaPhsMN->SetNextElement(row);
+    row->Drevina = species;
+    row->Podminka = when;
+    row->ProcTV.fill(percent);
+    return row;
+  }
+  TCisHs* ManagementSet(int32_t cislo, int32_t hospZp, int32_t obmyti, int32_t obnDoba) {
+    auto* row = new TCisHs();
+    PlanSet()->CisHsMN->SetNextElement(row);
+    row->CISLO_HS = cislo;
+    row->HOSP_ZP = hospZp;
+    row->OBMYTI = obmyti;
+    row->OBN_DOBA = obnDoba;
+    return row;
+  }
+  TDrevina* Stocked(const std::string& code, int32_t zast, int32_t perHa, int32_t total) {
+    TDrevina* d = Species(code);
+    d->ZAST = zast;
+    d->DR_ZAS_HA = perHa;
+    d->DR_ZAS_CEL = total;
+    return d;
+  }
+  static void Blue(TObecnyLesniPrvek* r, const char* field) {
+    r->EnsureVlastnostiMN();
+    r->SetBarvaVlastnosti(field, kClAqua);
+  }
+
+  TCiselFenra* planSet_ = nullptr;
+};
+
+TEST_F(ProposalTest, TheThinningAreaProposalFollowsTheAge) {
+  struct Case {
+    int32_t vek;
+    const char* nal;
+  };
+  for (const Case& c : {Case{40, "1"}, Case{41, "0"}, Case{0, "1"}}) {
+    etaz->VEK = c.vek;
+    etaz->TV_P = 0;
+    etaz->BylEditovan = false;
+    Act("NavrhniTVJenPlochu");
+    EXPECT_EQ(etaz->TV_NAL, c.nal) << c.vek;
+    EXPECT_DOUBLE_EQ(etaz->TV_P, 2.0);
+    EXPECT_EQ(etaz->TV_POC, 1);
+    EXPECT_TRUE(etaz->BylEditovan);
+  }
+}
+
+TEST_F(ProposalTest, ThinningByTheTableAdjustsAdmixedSpecies) {
+  struct Case {
+    const char* action;
+    bool spare;  // the switch that spares valuable admixtures
+    const char* code;
+    int32_t zast, table, expected;
+  };
+  const Case cases[] = {
+      {"NavrhniTVPuv", false, "SM", 20, 30, 10},
+      {"NavrhniTVPuv", false, "BK", 20, 25, 12},
+      {"NavrhniTVPuv", false, "BR", 20, 60, 100},
+      {"NavrhniTVPuv", false, "SM", 25, 30, 30},
+      {"NavrhniJenKubikyTVTabul", false, "SM", 20, 30, 30},
+      {"NavrhniJenKubikyTVTabul", false, "BR", 20, 60, 100},
+      {"NavrhniJenKubikyTVTabul", true, "SM", 20, 30, 10},
+      {"NavrhniKubikyTVTabulVynechModre", false, "BK", 20, 25, 12},
+  };
+  for (const Case& c : cases) {
+    SetZasetrovatHodnotnePrimesy(c.spare);
+    PlanSet()->ProbirkaPhsMN->FreeAllElements();
+    etaz->GetDrevinaMN()->FreeAllElements();
+    ThinningRow(c.code, c.table);
+    TDrevina* d = Stocked(c.code, c.zast, 200, 400);
+    Act(c.action);
+    EXPECT_EQ(d->N_ProcentoTV, c.expected) << c.action << " " << c.code << " " << c.zast;
+    EXPECT_EQ(d->DR_TV, c.expected * 4) << c.action << " " << c.code;
+    EXPECT_EQ(d->N_ObjemHaTV, c.expected * 2) << c.action << " " << c.code;
+  }
+}
+
+TEST_F(ProposalTest, OnlyTheAreaProposalOfTheTableRunTouchesTheStorey) {
+  ThinningRow("SM", 30);
+  Stocked("SM", 100, 200, 400);
+  etaz->VEK = 50;
+  Act("NavrhniJenKubikyTVTabul");
+  EXPECT_DOUBLE_EQ(etaz->TV_P, 0);
+  Act("NavrhniTVPuv");
+  EXPECT_DOUBLE_EQ(etaz->TV_P, 2.0);
+  EXPECT_EQ(etaz->TV_NAL, "0");
+}
+
+TEST_F(ProposalTest, TheLastMatchingTableRowDecidesAndConditionsChooseRows) {
+  ThinningRow("SM,JD", 20);
+  ThinningRow("SM", 40, "VEK > 25");
+  ThinningRow("SM", 70, "VEK > 99");  // does not hold
+  ThinningRow("BK", 90);              // another species
+  TDrevina* sm = Stocked("SM", 100, 100, 100);
+  TDrevina* jd = Stocked("JD", 100, 100, 100);
+  TDrevina* current = etaz->GetDrevinaMN()->GetAktualni();
+  Act("NavrhniTVPuv");
+  EXPECT_EQ(sm->N_ProcentoTV, 40);
+  EXPECT_EQ(jd->N_ProcentoTV, 20);
+  // The row the user was on stays current.
+  EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni(), current);
+}
+
+TEST_F(ProposalTest, UserEnteredThinningKeepsItsPercentage) {
+  ThinningRow("SM", 30);
+  TDrevina* entered = Stocked("SM", 20, 200, 400);
+  entered->N_ProcentoTV = 15;
+  entered->DR_TV = 999;
+  Blue(entered, "DR_TV");
+  Act("NavrhniKubikyTVTabulVynechModre");
+  EXPECT_EQ(entered->N_ProcentoTV, 15);
+  EXPECT_EQ(entered->DR_TV, 60);
+  EXPECT_EQ(entered->N_ObjemHaTV, 30);
+  // The user's colour stays.
+  EXPECT_EQ(entered->GetBarvaVlastnosti("DR_TV"), kClAqua);
+}
+
+TEST_F(ProposalTest, TheSwitchChoosesTheThinningProposal) {
+  ThinningRow("SM", 30);
+  TDrevina* d = Stocked("SM", 100, 200, 400);
+  d->N_ProcentoTV = 77;
+  SetProbirkyZTabulky(true);
+  Act("NavrhniTVDleVyhl");
+  EXPECT_EQ(d->N_ProcentoTV, 30);
+  SetProbirkyZTabulky(false);
+  Act("NavrhniTVDleVyhl");  // the computed percentage: none installed here
+  EXPECT_EQ(d->N_ProcentoTV, d->GetSpocteneN_ProcentoTV());
+  EXPECT_DOUBLE_EQ(etaz->TV_P, 2.0);
+}
+
+TEST_F(ProposalTest, EachTableConditionIsCompiledOnce) {
+  ThinningRow("SM,JD,BK", 30, "VEK < 31 AND ZAKM >= 0");
+  ThinningRow("SM,JD,BK", 35, "VEK < 31 AND ZAKM >= 0");
+  for (const char* code : {"SM", "JD", "BK"}) Stocked(code, 100, 100, 100);
+  proposals::ConditionStore& store = proposals::SharedConditions();
+  const int32_t before = store.Compiled();
+  for (int run = 0; run < 3; ++run) Act("NavrhniTVPuv");
+  EXPECT_EQ(store.Compiled() - before, 1);
+  EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);
+  // A changed text is compiled anew, and gives its own result.
+  for (int i = 0; i < PlanSet()->ProbirkaPhsMN->GetCount(); ++i)
+    PlanSet()->ProbirkaPhsMN->GetElement(i)->As<TProbirkaPhs>()->Podminka = "VEK > 31";
+  Act("NavrhniTVPuv");
+  EXPECT_EQ(store.Compiled() - before, 2);
+  EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);  // kept
+}
+
+TEST_F(ProposalTest, AConditionThatDoesNotCompileReachesTheCaller) {
+  ThinningRow("SM", 30, "VEK <<< 3");
+  Stocked("SM", 100, 100, 100);
+  TLHCPrezCele v(lhc);
+  EXPECT_THROW(SetPropTextByName(&v, "NavrhniTVPuv", "True"), Exception);
+  proposals::ConditionStore store;
+  EXPECT_THROW(store.Holds("VEK <<< 3", &v), Exception);
+  EXPECT_EQ(store.Compiled(), 0);
+}
+
+TEST_F(ProposalTest, ThinningVolumesFromTheEnteredValue) {
+  struct Case {
+    const char* action;
+    const char* entered;
+    double tvP;
+    int32_t zasHa, zasCel;
+    int32_t procento, tv, objemHa;
+  };
+  const Case cases[] = {
+      // per hectare 30 over 1.5 ha: 45 m3, 30 of 200 m3/ha is 15 %
+      {"DopoctiDRTV_Proc", "N_ObjemHaTV", 1.5, 200, 400, 15, 45, 30},
+      // no stock per hectare to take a percentage of
+      {"DopoctiDRTV_Proc", "N_ObjemHaTV", 1.5, 0, 400, 0, 45, 30},
+      // 60 m3 of 400 is 15 %, over 1.5 ha 40 m3/ha
+      {"DopoctiTVHa_Proc", "DR_TV", 1.5, 200, 400, 15, 60, 40},
+      // no thinning area and no stock: both 0, never a division by zero
+      {"DopoctiTVHa_Proc", "DR_TV", 0, 200, 0, 0, 60, 0},
+  };
+  for (const Case& c : cases) {
+    etaz->GetDrevinaMN()->FreeAllElements();
+    etaz->TV_P = c.tvP;
+    TDrevina* d = Stocked("SM", 100, c.zasHa, c.zasCel);
+    TDrevina* other = Stocked("JD", 100, c.zasHa, c.zasCel);  // not entered: left alone
+    d->N_ObjemHaTV = 30;
+    d->DR_TV = 60;
+    other->N_ObjemHaTV = 30;
+    other->DR_TV = 60;
+    Blue(d, c.entered);
+    Act(c.action);
+    EXPECT_EQ(d->N_ProcentoTV, c.procento) << c.action;
+    EXPECT_EQ(d->DR_TV, c.tv) << c.action;
+    EXPECT_EQ(d->N_ObjemHaTV, c.objemHa) << c.action;
+    EXPECT_EQ(d->GetBarvaVlastnosti("N_ProcentoTV"), kClInfoBk);
+    EXPECT_EQ(other->N_ProcentoTV, 0);
+  }
+}
+
+TEST_F(ProposalTest, SharesFromTheEnteredStock) {
+  const char* actions[][2] = {{"DopoctiPoDR_ZAS_CEL", "DR_ZAS_CEL"},
+                              {"DopoctiPoDR_ZAS_HA", "DR_ZAS_HA"},
+                              {"DopoctiPoPOCET_KMENU", "POCET_KMENU"},
+                              {"DopoctiPoVYCETNI_ZAKLADNA", "VYCETNI_ZAKLADNA"}};
+  for (auto& a : actions) {
+    etaz->GetDrevinaMN()->FreeAllElements();
+    TDrevina* d = Stocked("SM", 0, 300, 600);
+    Blue(d, a[1]);
+    d->ZAST = -1;
+    Act(a[0]);
+    EXPECT_EQ(d->ZAST, d->GetZastoupenizRedukPl()) << a[0];
+    EXPECT_EQ(d->GetBarvaVlastnosti(a[1]), kClAqua) << a[0];
+    EXPECT_EQ(d->GetBarvaVlastnosti("ZAST"), kClInfoBk) << a[0];
+  }
+}
+
+TEST_F(ProposalTest, CleaningProposal) {
+  etaz->ETAZ_PS = 1.25;
+  etaz->EnsureVlastnostiMN();
+  etaz->SetBarvaVlastnosti("PRO_P", kClAqua);
+  Act("NavrhniPror");
+  EXPECT_DOUBLE_EQ(etaz->PRO_P, 1.25);
+  EXPECT_EQ(etaz->PRO_NAL, "1");
+  EXPECT_EQ(etaz->PRO_POC, 1);
+  EXPECT_TRUE(etaz->BylEditovan);
+  EXPECT_EQ(etaz->GetBarvaVlastnosti("PRO_P"), kClInfoBk);
+}
+
+TEST_F(ProposalTest, FillInsLeaveEnteredAndPresentValues) {
+  struct Case {
+    const char* action;
+    const char* field;
+    bool blue;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"M_Z_ZASOBYVypln4", "M_Z_ZASOBY", false, "0", "4"},
+      {"M_Z_ZASOBYVypln4", "M_Z_ZASOBY", false, "2", "2"},
+      {"M_Z_ZASOBYVypln4", "M_Z_ZASOBY", true, "0", "0"},
+      {"HOSP_TVnaV", "HOSP_TV", false, "  ", "V"},
+      {"HOSP_TVnaV", "HOSP_TV", false, "P", "P"},
+      {"HOSP_TVnaV", "HOSP_TV", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    etaz->EnsureVlastnostiMN();
+    etaz->SetBarvaVlastnosti(c.field, c.blue ? kClAqua : kClWhite);
+    ASSERT_TRUE(SetPropTextByName(etaz, c.field, c.before));
+    etaz->BylEditovan = false;
+    Act(c.action);
+    EXPECT_EQ(GetPropTextByName(etaz, c.field), c.after) << c.action << " " << c.before;
+    EXPECT_FALSE(etaz->BylEditovan);
+  }
+}
+
+TEST_F(ProposalTest, RotationAndMethodFromTheManagementSet) {
+  ManagementSet(41, 3, 100, 30);
+  ManagementSet(43, 2, 120, 40);
+  struct Case {
+    int32_t hs;
+    int32_t obmyti, obnDoba, pocObnovy, hospZp;
+  };
+  // No row of the set: zeros, and the method 1.
+  for (const Case& c : {Case{43, 120, 40, 101, 2}, Case{41, 100, 30, 81, 3}, Case{99, 0, 0, 0, 1}}) {
+    etaz->HS = c.hs;
+    etaz->BylEditovan = false;
+    Act("VypoctiObmytiObnDobu");
+    Act("VypoctiHOSP_ZP");
+    EXPECT_EQ(etaz->OBMYTI, c.obmyti) << c.hs;
+    EXPECT_EQ(etaz->OBN_DOBA, c.obnDoba) << c.hs;
+    EXPECT_EQ(etaz->POC_OBNOVY, c.pocObnovy) << c.hs;
+    EXPECT_EQ(skupina->HOSP_ZP, c.hospZp) << c.hs;
+    EXPECT_TRUE(etaz->BylEditovan);
+  }
+}
+
+TEST_F(ProposalTest, AnActionOnAUnitWithoutPlanSettingTellsOnceAndDoesNothing) {
+  etaz->HS = 41;
+  etaz->OBMYTI = 7;
+  for (int run = 0; run < 3; ++run) Act("VypoctiObmytiObnDobu");
+  EXPECT_EQ(etaz->OBMYTI, 7);
+  EXPECT_FALSE(etaz->BylEditovan);
+  const std::vector<std::string> told = Protocol();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("VypoctiObmytiObnDobu"), std::string::npos) << told[0];
+}
+
+TEST_F(ProposalTest, AfforestationAreaAndShare) {
+  etaz->ZalP = 1.25;
+  auto* z = new TZalesneni();
+  etaz->GetZalesneniMN()->SetNextElement(z);
+  z->SetZAL_DR("BK");
+  z->ZAL_DR_P = 40;
+  Act("SpoctiZAL_P");
+  EXPECT_DOUBLE_EQ(z->ZAL_P, 0.50);
+  EXPECT_TRUE(z->BylEditovan);
+  z->ZAL_P = 0.25;
+  z->BylEditovan = false;
+  Act("DopoctiZAL_DR_P");
+  EXPECT_EQ(z->ZAL_DR_P, 20);
+  EXPECT_TRUE(z->BylEditovan);
+  // No afforestation area of the storey: the share stays as it is.
+  etaz->ZalP = 0;
+  z->ZAL_P = 0;
+  Act("DopoctiZAL_DR_P");
+  EXPECT_EQ(z->ZAL_DR_P, 20);
+}
+
+TEST_F(ProposalTest, ActionsOnLevelsWithoutRecordsAddNothing) {
+  // Without an afforestation row the afforestation actions find nothing.
+  const int32_t rows = etaz->GetZalesneniMN()->GetCount();
+  Act("SpoctiZAL_P");
+  Act("DopoctiZAL_DR_P");
+  EXPECT_EQ(etaz->GetZalesneniMN()->GetCount(), rows);
+  // Species actions that check for rows add none.
+  for (const char* a : {"VypoctiZasoby", "DopoctiTV", "DopoctiDRTV_Proc", "NavrhniTVDleVyhlPuv"}) Act(a);
+  EXPECT_EQ(etaz->GetDrevinaMN()->GetCount(), 0);
+}
+
+// Every action is a write-only property a rule or a script reaches by name,
+// and none fails on a unit that holds nothing yet.
+TEST_F(ProposalTest, EveryActionIsReachableByName) {
+  const char* names[] = {
+      "VypoctiZakmeneni", "VypoctiZastoupeni", "VypoctiParcialniPlochy", "vypoctiDR_TOPoTBH",
+      "VypoctiObmytiObnDobu", "VypoctiHOSP_ZP", "VypoctiHospSoub", "HOSP_TVnaV", "M_Z_ZASOBYVypln4",
+      "ObnovObrazovku", "VypoctiBonA", "VypoctiZasoby", "VypoctiVsechnyZasobyvEtazi", "DopoctiTV",
+      "DopoctiDRTV_Proc", "DopoctiTVHa_Proc", "DopoctiPoDR_ZAS_CEL", "DopoctiPoDR_ZAS_HA", "DopoctiPoPOCET_KMENU",
+      "DopoctiPoVYCETNI_ZAKLADNA", "SpoctiZAL_P", "DopoctiZAL_DR_P", "SpoctiPLT_PSK", "SpoctiPLT_BZL",
+      "NavrhniPror", "NavrhniTVJenPlochu", "NavrhniTVDleVyhl", "NavrhniTVDleVyhlPuv", "NavrhniTVPuv",
+      "NavrhniJenKubikyTVTabul", "NavrhniKubikyTVTabulVynechModre", "NavrhniTO", "NavrhniZalesneni",
+      "NavrhniZasahDlePHS"};
+  const ElementClass& cls = TLHCPrezCele::StaticClass();
+  for (const char* name : names) {
+    const PropInfo* p = cls.FindProp(name);
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_TRUE(p->CanWrite()) << name;
+    EXPECT_FALSE(p->CanRead()) << name;
+  }
+  TLHC* empty = new TLHC();
+  empty->TOwnerEntity::SetNextElement(new TCiselFenra());
+  for (const char* name : names) {
+    TLHCPrezCele v(empty);
+    EXPECT_NO_THROW(SetPropTextByName(&v, name, "True")) << name;
+  }
+  empty->Free();
+}
+
+}  // namespace
+}  // namespace sulka::testing
