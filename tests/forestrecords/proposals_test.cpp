@@ -84,6 +84,7 @@ class ProposalTest : public SpeciesTest {
     skupina->Plocha = 2.0;
     etaz->ETAZ_PS = 2.0;
     etaz->VEK = 30;
+    etaz->ZAKM = 7;
   }
   void TearDown() override {
     SetProbirkyZTabulky(false);
@@ -93,7 +94,9 @@ class ProposalTest : public SpeciesTest {
   // Runs the action by its name, as a rule does.
   void Act(const char* action) {
     TLHCPrezCele v(lhc);
-    ASSERT_TRUE(SetPropTextByName(&v, action, "True")) << action;
+    const PropInfo* p = TLHCPrezCele::StaticClass().FindProp(action);
+    ASSERT_TRUE(p && p->SetOrd) << action;
+    p->SetOrd(v, 1);
   }
   TCiselFenra* PlanSet() {
     if (!planSet_) {
@@ -195,8 +198,8 @@ TEST_F(ProposalTest, OnlyTheAreaProposalOfTheTableRunTouchesTheStorey) {
 
 TEST_F(ProposalTest, TheLastMatchingTableRowDecidesAndConditionsChooseRows) {
   ThinningRow("SM,JD", 20);
-  ThinningRow("SM", 40, "VEK > 25");
-  ThinningRow("SM", 70, "VEK > 99");  // does not hold
+  ThinningRow("SM", 40, "ZAKM > 5");
+  ThinningRow("SM", 70, "ZAKM > 9");  // does not hold
   ThinningRow("BK", 90);              // another species
   TDrevina* sm = Stocked("SM", 100, 100, 100);
   TDrevina* jd = Stocked("JD", 100, 100, 100);
@@ -236,8 +239,8 @@ TEST_F(ProposalTest, TheSwitchChoosesTheThinningProposal) {
 }
 
 TEST_F(ProposalTest, EachTableConditionIsCompiledOnce) {
-  ThinningRow("SM,JD,BK", 30, "VEK < 31 AND ZAKM >= 0");
-  ThinningRow("SM,JD,BK", 35, "VEK < 31 AND ZAKM >= 0");
+  ThinningRow("SM,JD,BK", 30, "ZAKM < 8 AND ZAKM >= 0");
+  ThinningRow("SM,JD,BK", 35, "ZAKM < 8 AND ZAKM >= 0");
   for (const char* code : {"SM", "JD", "BK"}) Stocked(code, 100, 100, 100);
   proposals::ConditionStore& store = proposals::SharedConditions();
   const int32_t before = store.Compiled();
@@ -246,19 +249,19 @@ TEST_F(ProposalTest, EachTableConditionIsCompiledOnce) {
   EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);
   // A changed text is compiled anew, and gives its own result.
   for (int i = 0; i < PlanSet()->ProbirkaPhsMN->GetCount(); ++i)
-    PlanSet()->ProbirkaPhsMN->GetElement(i)->As<TProbirkaPhs>()->Podminka = "VEK > 31";
+    PlanSet()->ProbirkaPhsMN->GetElement(i)->As<TProbirkaPhs>()->Podminka = "ZAKM > 8";
   Act("NavrhniTVPuv");
   EXPECT_EQ(store.Compiled() - before, 2);
   EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);  // kept
 }
 
 TEST_F(ProposalTest, AConditionThatDoesNotCompileReachesTheCaller) {
-  ThinningRow("SM", 30, "VEK <<< 3");
+  ThinningRow("SM", 30, "ZAKM <<< 3");
   Stocked("SM", 100, 100, 100);
+  EXPECT_THROW(Act("NavrhniTVPuv"), Exception);
   TLHCPrezCele v(lhc);
-  EXPECT_THROW(SetPropTextByName(&v, "NavrhniTVPuv", "True"), Exception);
   proposals::ConditionStore store;
-  EXPECT_THROW(store.Holds("VEK <<< 3", &v), Exception);
+  EXPECT_THROW(store.Holds("ZAKM <<< 3", &v), Exception);
   EXPECT_EQ(store.Compiled(), 0);
 }
 

@@ -8,9 +8,8 @@
 #include <limits>
 
 #include "core/base/strutil.h"
-#include "core/base/exceptions.h"
 #include "core/walk/operator.h"
-#include "core/walk/scriptcompilers.h"
+#include "script/condcompiler.h"
 
 namespace sulka::proposals {
 
@@ -82,9 +81,7 @@ ConditionStore::~ConditionStore() = default;
 
 bool ConditionStore::Holds(std::string_view text, TElement* on) {
   auto compile = [&]() {
-    std::string failure;
-    Owned<TCondition> c = CompileConditionText(text, failure);
-    if (!c) throw Exception("Podmínka \"" + std::string(text) + "\" nejde přeložit: " + failure);
+    Owned<TCondition> c = CompileCondition(text);
     ++compiled_;
     return c;
   };

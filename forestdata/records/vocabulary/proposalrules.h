@@ -43,7 +43,7 @@ double ProposedFellingArea(int32_t procHs, double etazPs);
 // Conditions of the plan-setting tables are short texts that repeat over
 // every row and every species; each text is compiled once and the compiled
 // condition kept while the text is unchanged. A text that fails to compile
-// raises (the caller's rule reports it) and is not kept.
+// raises SyntaxExcept (the caller's rule reports it) and is not kept.
 class ConditionStore {
  public:
   ConditionStore();

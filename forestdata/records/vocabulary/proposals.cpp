@@ -85,12 +85,6 @@ int32_t OrdOf(const PropInfo* p, TElement* r) {
   if (p->GetStr) return DigitsToInt(p->GetStr(*r));
   return 0;
 }
-double FloatOf(const PropInfo* p, TElement* r) {
-  if (p->GetFloat) return static_cast<double>(p->GetFloat(*r));
-  if (p->GetOrd) return p->GetOrd(*r);
-  if (p->GetStr) return StrToFloatOrZero(p->GetStr(*r));
-  return 0;
-}
 std::string TextOf(const PropInfo* p, TElement* r) {
   if (p->GetStr) return p->GetStr(*r);
   return GetPropText(r, p);
@@ -111,31 +105,10 @@ struct Run {
     out = OrdOf(p, r);
     return true;
   }
-  bool Float(TElement* r, std::string_view prop, double& out) {
-    const PropInfo* p = Readable(r, prop);
-    if (!p) return Lacks(prop);
-    out = FloatOf(p, r);
-    return true;
-  }
   bool Text(TElement* r, std::string_view prop, std::string& out) {
     const PropInfo* p = Readable(r, prop);
     if (!p) return Lacks(prop);
     out = TextOf(p, r);
-    return true;
-  }
-  // Writes through the record property's own setter.
-  bool SetFloat(TElement* r, std::string_view prop, double value) {
-    const PropInfo* p = Writable(r, prop);
-    if (!p) return Lacks(prop);
-    if (p->SetFloat) p->SetFloat(*r, value);
-    else SetPropText(r, p, FloatToStr(value));
-    return true;
-  }
-  bool SetText(TElement* r, std::string_view prop, const std::string& value) {
-    const PropInfo* p = Writable(r, prop);
-    if (!p) return Lacks(prop);
-    if (p->SetStr) p->SetStr(*r, value);
-    else SetPropText(r, p, value);
     return true;
   }
   // Another action of the vocabulary, by name.
@@ -166,12 +139,9 @@ void VypoctiParcialniPlochy(Run& r) { r.v.PorostniSkupina(PathMode::Write)->Comp
 
 void VypoctiZakmeneni(Run& r) {
   TEtaz* e = r.Etaz();
-  int32_t computed = 0, fromShares = 0, total = 0;
-  if (!r.Int(e, "PocitaneZakmeneniInt", computed) || !r.Int(e, "EtazZAS_CELzeZASTaZAKM", fromShares) ||
-      !r.Int(e, "Etaz_ZAS_CELK", total))
-    return;
+  const int32_t computed = e->GetPocitaneZakmeneniInt();
   if (e->ZAKM == computed) return;
-  if (fromShares == total) return;
+  if (e->GetEtazZAS_CELzeZASTaZAKM() == e->GetEtaz_ZAS_CELK()) return;
   e->ZAKM = computed;
   e->BylEditovan = true;
   if (e->FieldIsUserEntered("ZAKM")) {
@@ -287,8 +257,8 @@ void VypoctiHospSoub(Run& r) {
   else e->HS = old;
 }
 
-void VypoctiZastoupeni(Run& r) { r.Etaz(); /*STOREYS RecomputeZASTFromStock*/ }
-void VypoctiDR_TOPoTBH(Run& r) { r.Etaz(); /*STOREYS ComputeDR_TOAfterTBH*/ }
+void VypoctiZastoupeni(Run& r) { r.Etaz()->RecomputeZASTFromStock(); }
+void VypoctiDR_TOPoTBH(Run& r) { r.Etaz()->ComputeDR_TOAfterTBH(); }
 
 void HOSP_TVnaV(Run& r) {
   TEtaz* e = r.Etaz();
@@ -391,19 +361,17 @@ void SpoctiZAL_P(Run& r) {
   TZalesneni* z = r.v.Zalesneni(PathMode::Read);
   TEtaz* e = r.v.Etaz(PathMode::Read);
   if (!z || !e) return;
-  double kev = 0;
-  if (!r.Float(e, "ZAL_P_KEV", kev)) return;
+  const double kev = e->GetZAL_P_KEV();
   const int32_t hundredths = SafeRound(z->ZAL_DR_P * kev);
   if (SafeRound(z->ZAL_P * 100) == hundredths) return;
-  if (!r.SetFloat(z, "ZAL_P", hundredths / 100.0)) return;
+  z->ZAL_P = hundredths / 100.0;
   z->BylEditovan = true;
 }
 
 void DopoctiZAL_DR_P(Run& r) {
   TEtaz* e = r.Etaz();
   if (e->GetZalesneniMN()->GetCount() == 0) return;
-  double kev = 0;
-  if (!r.Float(e, "ZAL_P_KEV", kev)) return;
+  const double kev = e->GetZAL_P_KEV();
   // No afforestation area to take a share of: the shares stay as entered.
   if (!(kev >= 0.001)) return;
   TZalesneni* z = r.v.Zalesneni(PathMode::Write);
@@ -514,10 +482,8 @@ void NavrhniTVDleVyhl(Run& r) {
 
 void NavrhniTO(Run& r) {
   TEtaz* e = r.Etaz();
-  int32_t procHs = 0;
-  if (!r.Int(e, "PROC_HS", procHs)) return;
   e->TO_NAL = "0";
-  e->TO_P = proposals::ProposedFellingArea(procHs, e->ETAZ_PS);
+  e->TO_P = proposals::ProposedFellingArea(e->GetPROC_HS(), e->ETAZ_PS);
   e->TO_DUVOD = "0";
   e->TO_ZPUSOB = "2";
   if (HasList(e)) Colour(e, {"TO_P_KEV", "TO_ZPUSOB", "TO_NAL"}, kClInfoBk);
@@ -534,20 +500,19 @@ void NavrhniTO(Run& r) {
 
 void NavrhniZalesneni(Run& r) {
   TEtaz* e = r.Etaz();
-  double kev = 0;
-  if (!r.Float(e, "ZAL_P_KEV", kev) || !(kev < 0.001)) return;
+  if (!(e->GetZAL_P_KEV() < 0.001)) return;
   if (!r.HasAction("PridejZalesneni")) return;
   r.Do("PridejZalesneni");
   TZalesneniMN* mn = e->GetZalesneniMN();
   if (mn->GetCount() > 0) mn->SetAktualniPrvek(mn->GetElement(0));
   if (e->TO_P > 0.001) {
-    if (!r.SetText(e, "ZAL_DRUH", "3") || !r.SetFloat(e, "ZAL_P_KEV", e->TO_P)) return;
+    e->SetZAL_DRUH("3");
+    e->SetZAL_P_KEV(e->TO_P);
   }
   if (e->VEK == 0) {
     TPorostniSkupina* s = e->GetOwnerPorostniSkupina();
-    const double area = s ? s->GetPSK_P() : 0;
-    if (!r.SetText(e, "ZAL_DRUH", "1")) return;
-    r.SetFloat(e, "ZAL_P_KEV", area);
+    e->SetZAL_DRUH("1");
+    e->SetZAL_P_KEV(s ? s->GetPSK_P() : 0);
   }
 }
 
