@@ -319,6 +319,60 @@ TEST_F(ProposalTest, SharesFromTheEnteredStock) {
   }
 }
 
+TEST_F(ProposalTest, RegenerationFellingProposal) {
+  struct Case {
+    int32_t obnDoba;  // with age 90 and rotation 100: 20 years give 25 %, 0 gives none
+    double etazPs, groupArea;
+    double toP;
+    int32_t drTo;
+  };
+  const Case cases[] = {
+      {20, 0.5, 2.0, 0.12, 24},  // Round(12.5) = 12: 0.12 ha; 400 m3 x 0.12 / 2 ha
+      {0, 0.5, 2.0, 0.5, 100},   // no percentage: the whole reduced area
+      {20, 0.5, 0.0, 0.12, 0},   // a group without area: no felling volume, no division by zero
+  };
+  for (const Case& c : cases) {
+    etaz->GetDrevinaMN()->FreeAllElements();
+    etaz->VEK = 90;
+    etaz->OBMYTI = 100;
+    etaz->OBN_DOBA = c.obnDoba;
+    etaz->ETAZ_PS = c.etazPs;
+    skupina->Plocha = c.groupArea;
+    etaz->EnsureVlastnostiMN();
+    etaz->SetBarvaVlastnosti("TO_NAL", kClAqua);
+    TDrevina* d = Stocked("SM", 100, 200, 400);
+    Act("NavrhniTO");
+    EXPECT_DOUBLE_EQ(etaz->TO_P, c.toP) << c.obnDoba << " " << c.groupArea;
+    EXPECT_EQ(d->DR_TO, c.drTo) << c.obnDoba << " " << c.groupArea;
+    EXPECT_EQ(etaz->TO_NAL, "0");
+    EXPECT_EQ(etaz->TO_DUVOD, "0");
+    EXPECT_EQ(etaz->TO_ZPUSOB, "2");
+    EXPECT_EQ(etaz->GetBarvaVlastnosti("TO_NAL"), kClInfoBk);
+    EXPECT_TRUE(etaz->BylEditovan && d->BylEditovan);
+  }
+}
+
+TEST_F(ProposalTest, StockingFollowsTheComputedValue) {
+  // A storey of no reduced area has a computed stocking of 0.
+  etaz->ETAZ_PS = 0;
+  Stocked("SM", 100, 200, 400);
+  etaz->EnsureVlastnostiMN();
+  etaz->SetBarvaVlastnosti("ZAKM", kClAqua);
+  ASSERT_EQ(etaz->GetPocitaneZakmeneniInt(), 0);
+  ASSERT_NE(etaz->GetEtazZAS_CELzeZASTaZAKM(), etaz->GetEtaz_ZAS_CELK());
+  Act("VypoctiZakmeneni");
+  EXPECT_EQ(etaz->ZAKM, 0);
+  EXPECT_TRUE(etaz->BylEditovan);
+  EXPECT_EQ(etaz->GetBarvaVlastnosti("ZAKM"), kClYellow);
+  ASSERT_EQ(services.ui.Texts().size(), 1u);
+  EXPECT_EQ(services.ui.Texts()[0], "Zakmenění bylo zadáno ručně, ale neodpovídá vypočítanému, bude změněno.");
+  // Once equal, nothing more happens.
+  etaz->BylEditovan = false;
+  Act("VypoctiZakmeneni");
+  EXPECT_FALSE(etaz->BylEditovan);
+  EXPECT_EQ(services.ui.Texts().size(), 1u);
+}
+
 TEST_F(ProposalTest, CleaningProposal) {
   etaz->ETAZ_PS = 1.25;
   etaz->EnsureVlastnostiMN();
