@@ -75,6 +75,24 @@ TEST(ProposalRules, FellingAreaAndGuardedDivisions) {
   EXPECT_EQ(proposals::SafeRound(std::numeric_limits<double>::infinity()), 0);
 }
 
+TEST(ProposalRules, TheSpecialConditionsVoteForAManagementSet) {
+  using Row = proposals::SpecialConditionShare;
+  struct Case {
+    std::vector<Row> rows;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{}, 41},                                       // no rows: the derived set stays
+      {{{30, 20, 51}, {10, 20, 52}}, 51},            // above its minimum
+      {{{30, 20, 51}, {25, 20, 52}}, 52},            // both above: the last decides
+      {{{30, 30, 51}, {10, 20, 52}}, 41},            // none above, the largest below 50
+      {{{60, 70, 51}, {60, 70, 52}}, 51},            // none above: the first of the largest
+      {{{50, 50, 51}, {40, 70, 52}}, 51},            // 50 is enough for the largest
+      {{{49, 50, 51}}, 41},
+  };
+  for (const Case& c : cases) EXPECT_EQ(proposals::HsFromSpecialConditions(c.rows, 41), c.expected);
+}
+
 // --- the actions on a unit ---------------------------------------------------------------
 
 class ProposalTest : public SpeciesTest {

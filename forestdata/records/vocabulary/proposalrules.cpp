@@ -76,6 +76,21 @@ double ProposedFellingArea(int32_t procHs, double etazPs) {
   return SafeRound(procHs * etazPs) / 100.0;
 }
 
+int32_t HsFromSpecialConditions(const std::vector<SpecialConditionShare>& rows, int32_t current) {
+  if (rows.empty()) return current;
+  bool decided = false;
+  for (const SpecialConditionShare& row : rows)
+    if (row.share > row.minimum) {
+      current = row.hs;
+      decided = true;
+    }
+  if (decided) return current;
+  const SpecialConditionShare* largest = &rows.front();
+  for (const SpecialConditionShare& row : rows)
+    if (row.share > largest->share) largest = &row;
+  return largest->share >= 50 ? largest->hs : current;
+}
+
 ConditionStore::ConditionStore() = default;
 ConditionStore::~ConditionStore() = default;
 

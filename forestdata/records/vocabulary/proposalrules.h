@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/elements/owned.h"
 
@@ -39,6 +40,17 @@ int32_t AdjustThinningPercent(std::string_view code, int32_t percent, int32_t za
 // the felling percentage is 0 or less, else that percentage of it, in
 // hundredths of a hectare.
 double ProposedFellingArea(int32_t procHs, double etazPs);
+
+// The management set the special conditions decide from the shares their
+// species add up to: every row whose share exceeds its minimum decides (the
+// last one wins); when none does, the row of the largest share (the first
+// of equal ones) when that share is at least 50; else `current` stays.
+struct SpecialConditionShare {
+  int32_t share = 0;    // ZastoupHS
+  int32_t minimum = 0;  // MinZastoupHS as a number
+  int32_t hs = 0;       // UrciHS as a number
+};
+int32_t HsFromSpecialConditions(const std::vector<SpecialConditionShare>& rows, int32_t current);
 
 // Conditions of the plan-setting tables are short texts that repeat over
 // every row and every species; each text is compiled once and the compiled

@@ -193,12 +193,12 @@ void VypoctiHospSoub(Run& r) {
   TEtaz* e = r.Etaz();
   int32_t computed = 0;
   if (!r.Int(e, "HSdleKolbetNas", computed)) return;
-  TCiselFenra* set = PlanSet(r);
-  if (!set) return;
+  // Without a plan setting there are no special conditions to apply.
+  auto* set = AsRecord<TCiselFenra>(r.lhc->GetCiselFenra());
   const int32_t old = e->HS;
   e->HS = computed;
   proposals::ConditionStore& conditions = proposals::SharedConditions();
-  TSpecPodHSPhsMN* spec = set->SpecPPhsMN.get();
+  TSpecPodHSPhsMN* spec = set ? set->SpecPPhsMN.get() : nullptr;
   std::vector<TSpecPodHSPhs*> rows;
   if (spec) ForEachIn<TSpecPodHSPhs>(spec, [&](TSpecPodHSPhs* row) { rows.push_back(row); });
   TDrevinaMN* species = e->GetDrevinaMN();
@@ -228,20 +228,10 @@ void VypoctiHospSoub(Run& r) {
         if (any) break;
       }
     }
-    if (!rows.empty()) {
-      bool decided = false;
-      for (TSpecPodHSPhs* row : rows)
-        if (row->ZastoupHS > DigitsToInt(row->MinZastoupHS)) {
-          e->HS = DigitsToInt(row->UrciHS);
-          decided = true;
-        }
-      if (!decided) {
-        TSpecPodHSPhs* largest = rows.front();
-        for (TSpecPodHSPhs* row : rows)
-          if (row->ZastoupHS > largest->ZastoupHS) largest = row;
-        if (largest->ZastoupHS >= 50) e->HS = DigitsToInt(largest->UrciHS);
-      }
-    }
+    std::vector<proposals::SpecialConditionShare> shares;
+    for (TSpecPodHSPhs* row : rows)
+      shares.push_back({row->ZastoupHS, DigitsToInt(row->MinZastoupHS), DigitsToInt(row->UrciHS)});
+    e->HS = proposals::HsFromSpecialConditions(shares, e->HS);
   }
   if (e->HS == old) return;
   e->BylEditovan = true;
