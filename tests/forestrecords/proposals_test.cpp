@@ -20,6 +20,7 @@
 #include "forestdata/records/vocabulary/proposalrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "species_fixture.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka::testing {
 namespace {
@@ -520,6 +521,20 @@ TEST_F(ProposalTest, EveryActionIsReachableByName) {
     EXPECT_NO_THROW(SetPropTextByName(&v, name, "True")) << name;
   }
   empty->Free();
+}
+
+// A command script binds the vocabulary to a unit and writes actions by
+// name; the actions that write make the path they need.
+TEST(ProposalScriptTest, ActionsAreWrittenFromAScript) {
+  ScopedHeadlessServices services;
+  ScriptWorld script;
+  for (const char* line : {"CREATEELEMENT(LHC, U)", "CREATEELEMENT(LHCPrezCele, V)", "V.AktualniLHC = U",
+                           "V.NavrhniPror = 'True'", "V.M_Z_ZASOBYVypln4 = 'True'"})
+    script.One(line);
+  const std::string storey = "U.Oddeleni.Dilec.Porost.PorostniSkupina.Etaz.";
+  EXPECT_EQ(script.One(storey + "PRO_NAL"), "1");
+  EXPECT_EQ(script.One(storey + "PRO_POC"), "1");
+  EXPECT_EQ(script.One(storey + "M_Z_ZASOBY"), "4");
 }
 
 }  // namespace
