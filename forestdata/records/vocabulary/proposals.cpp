@@ -114,7 +114,7 @@ struct Run {
   // Another action of the vocabulary, by name.
   bool HasAction(std::string_view action) { return Writable(&v, action) != nullptr || Lacks(action); }
   void Do(std::string_view action) {
-    if (const PropInfo* p = Writable(&v, action)) p->SetOrd(v, 1);
+    if (const PropInfo* p = Writable(&v, action); p && p->SetOrd) p->SetOrd(v, 1);
   }
   bool Lacks(std::string_view prop) {
     TellLacking(lhc, name, "vlastnost " + std::string(prop));
