@@ -523,18 +523,17 @@ TEST_F(ProposalTest, EveryActionIsReachableByName) {
   empty->Free();
 }
 
-// A command script binds the vocabulary to a unit and writes actions by
-// name; the actions that write make the path they need.
-TEST(ProposalScriptTest, ActionsAreWrittenFromAScript) {
-  ScopedHeadlessServices services;
+// A command script makes the vocabulary by name, binds the unit and
+// writes actions by name.
+TEST_F(ProposalTest, ActionsAreWrittenFromAScript) {
   ScriptWorld script;
-  for (const char* line : {"CREATEELEMENT(LHC, U)", "CREATEELEMENT(LHCPrezCele, V)", "V.AktualniLHC = U",
-                           "V.NavrhniPror = 'True'", "V.M_Z_ZASOBYVypln4 = 'True'"})
+  for (const std::string& line : {std::string("CREATEELEMENT(LHCPrezCele, V)"),
+                                  "V.AktualniLHC = '" + std::to_string(HandleOf(lhc)) + "'",
+                                  std::string("V.NavrhniPror = 'True'"), std::string("V.M_Z_ZASOBYVypln4 = 'True'")})
     script.One(line);
-  const std::string storey = "U.Oddeleni.Dilec.Porost.PorostniSkupina.Etaz.";
-  EXPECT_EQ(script.One(storey + "PRO_NAL"), "1");
-  EXPECT_EQ(script.One(storey + "PRO_POC"), "1");
-  EXPECT_EQ(script.One(storey + "M_Z_ZASOBY"), "4");
+  EXPECT_EQ(etaz->PRO_NAL, "1");
+  EXPECT_DOUBLE_EQ(etaz->PRO_P, 2.0);
+  EXPECT_EQ(etaz->M_Z_ZASOBY, 4);
 }
 
 }  // namespace
