@@ -15,6 +15,7 @@
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/records/model/conditioncache.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/vocabulary/proposalrules.h"
@@ -261,16 +262,15 @@ TEST_F(ProposalTest, EachTableConditionIsCompiledOnce) {
   ThinningRow("SM,JD,BK", 30, "ZAKM < 8 AND ZAKM >= 0");
   ThinningRow("SM,JD,BK", 35, "ZAKM < 8 AND ZAKM >= 0");
   for (const char* code : {"SM", "JD", "BK"}) Stocked(code, 100, 100, 100);
-  proposals::ConditionStore& store = proposals::SharedConditions();
-  const int32_t before = store.Compiled();
+  const size_t before = ConditionCompilations();
   for (int run = 0; run < 3; ++run) Act("NavrhniTVPuv");
-  EXPECT_EQ(store.Compiled() - before, 1);
+  EXPECT_EQ(ConditionCompilations() - before, 1u);
   EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);
   // A changed text is compiled anew, and gives its own result.
   for (int i = 0; i < PlanSet()->ProbirkaPhsMN->GetCount(); ++i)
     PlanSet()->ProbirkaPhsMN->GetElement(i)->As<TProbirkaPhs>()->Podminka = "ZAKM > 8";
   Act("NavrhniTVPuv");
-  EXPECT_EQ(store.Compiled() - before, 2);
+  EXPECT_EQ(ConditionCompilations() - before, 2u);
   EXPECT_EQ(etaz->GetDrevinaMN()->GetAktualni()->As<TDrevina>()->N_ProcentoTV, 35);  // kept
 }
 
@@ -278,10 +278,8 @@ TEST_F(ProposalTest, AConditionThatDoesNotCompileReachesTheCaller) {
   ThinningRow("SM", 30, "ZAKM <<< 3");
   Stocked("SM", 100, 100, 100);
   EXPECT_THROW(Act("NavrhniTVPuv"), Exception);
-  TLHCPrezCele v(lhc);
-  proposals::ConditionStore store;
-  EXPECT_THROW(store.Holds("ZAKM <<< 3", &v), Exception);
-  EXPECT_EQ(store.Compiled(), 0);
+  // Asked again, it fails again: nothing is kept for a text that fails.
+  EXPECT_THROW(Act("NavrhniTVPuv"), Exception);
 }
 
 TEST_F(ProposalTest, ThinningVolumesFromTheEnteredValue) {

@@ -31,6 +31,14 @@ void SetZobrazovatPoskozeni(int32_t value) { gZobrazovatPoskozeni = value; }
 }  // namespace sulka
 
 namespace sulka {
+
+namespace {
+bool gPocitatHSdleKolbetPostaru = true;
+}  // namespace
+
+bool PocitatHSdleKolbetPostaru() { return gPocitatHSdleKolbetPostaru; }
+void SetPocitatHSdleKolbetPostaru(bool on) { gPocitatHSdleKolbetPostaru = on; }
+
 namespace {
 bool gProbirkyZTabulky = false;
 }  // namespace

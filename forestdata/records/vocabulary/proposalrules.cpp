@@ -1,5 +1,4 @@
-// The arithmetic of the computing and proposing actions and the store of
-// compiled conditions.
+// The arithmetic of the computing and proposing actions.
 
 #include "forestdata/records/vocabulary/proposalrules.h"
 
@@ -8,8 +7,6 @@
 #include <limits>
 
 #include "core/base/strutil.h"
-#include "core/walk/operator.h"
-#include "script/condcompiler.h"
 
 namespace sulka::proposals {
 
@@ -89,55 +86,6 @@ int32_t HsFromSpecialConditions(const std::vector<SpecialConditionShare>& rows, 
   for (const SpecialConditionShare& row : rows)
     if (row.share > largest->share) largest = &row;
   return largest->share >= 50 ? largest->hs : current;
-}
-
-ConditionStore::ConditionStore() = default;
-ConditionStore::~ConditionStore() = default;
-
-bool ConditionStore::Holds(std::string_view text, TElement* on) {
-  auto compile = [&]() {
-    Owned<TCondition> c = CompileCondition(text);
-    ++compiled_;
-    return c;
-  };
-  auto it = entries_.find(std::string(text));
-  if (it == entries_.end()) {
-    // The tables are short; a store that has grown past any table's size
-    // holds texts of tables no longer loaded.
-    if (entries_.size() >= 4096 && depth_ == 0) entries_.clear();
-    it = entries_.emplace(std::string(text), Entry{compile(), false}).first;
-  }
-  Entry& entry = it->second;
-  if (entry.busy) {
-    // A condition that, through a property it reads, evaluates itself again:
-    // the compiled tree keeps its intermediate values, so the inner
-    // evaluation gets a tree of its own.
-    Owned<TCondition> own = compile();
-    return EvalCondition(on, own.get());
-  }
-  entry.busy = true;
-  ++depth_;
-  struct Release {
-    bool& busy;
-    int32_t& depth;
-    ~Release() {
-      busy = false;
-      --depth;
-    }
-  } release{entry.busy, depth_};
-  return EvalCondition(on, entry.condition.get());
-}
-
-void ConditionStore::Clear() {
-  if (depth_ == 0) entries_.clear();
-  compiled_ = 0;
-}
-
-ConditionStore& SharedConditions() {
-  // Never destroyed: compiled trees are elements, and the element registry
-  // may already be gone when static objects are destroyed at exit.
-  static ConditionStore* store = new ConditionStore();
-  return *store;
 }
 
 }  // namespace sulka::proposals

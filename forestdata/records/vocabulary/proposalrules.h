@@ -1,20 +1,12 @@
 #pragma once
 // The arithmetic of the computing and proposing actions, kept apart from
-// the records so that it can be checked on its own, and the store of the
-// compiled conditions of the plan-setting tables.
+// the records so that it can be checked on its own.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "core/elements/owned.h"
-
 namespace sulka {
-
-class TCondition;
-class TElement;
 
 namespace proposals {
 
@@ -51,35 +43,6 @@ struct SpecialConditionShare {
   int32_t hs = 0;       // UrciHS as a number
 };
 int32_t HsFromSpecialConditions(const std::vector<SpecialConditionShare>& rows, int32_t current);
-
-// Conditions of the plan-setting tables are short texts that repeat over
-// every row and every species; each text is compiled once and the compiled
-// condition kept while the text is unchanged. A text that fails to compile
-// raises SyntaxExcept (the caller's rule reports it) and is not kept.
-class ConditionStore {
- public:
-  ConditionStore();
-  ~ConditionStore();
-  ConditionStore(const ConditionStore&) = delete;
-  ConditionStore& operator=(const ConditionStore&) = delete;
-  // True when the condition of the text holds for the element.
-  bool Holds(std::string_view text, TElement* on);
-  // The number of texts compiled since the store was made (or cleared).
-  int32_t Compiled() const { return compiled_; }
-  void Clear();
-
- private:
-  struct Entry {
-    Owned<TCondition> condition;
-    bool busy = false;  // evaluating: a nested evaluation compiles its own
-  };
-  std::unordered_map<std::string, Entry> entries_;
-  int32_t compiled_ = 0;
-  int32_t depth_ = 0;  // evaluations in progress: entries are not dropped then
-};
-
-// The store the actions share for the running program.
-ConditionStore& SharedConditions();
 
 }  // namespace proposals
 }  // namespace sulka

@@ -33,6 +33,7 @@
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/records/model/conditioncache.h"
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -197,14 +198,13 @@ void VypoctiHospSoub(Run& r) {
   auto* set = AsRecord<TCiselFenra>(r.lhc->GetCiselFenra());
   const int32_t old = e->HS;
   e->HS = computed;
-  proposals::ConditionStore& conditions = proposals::SharedConditions();
   TSpecPodHSPhsMN* spec = set ? set->SpecPPhsMN.get() : nullptr;
   std::vector<TSpecPodHSPhs*> rows;
   if (spec) ForEachIn<TSpecPodHSPhs>(spec, [&](TSpecPodHSPhs* row) { rows.push_back(row); });
   TDrevinaMN* species = e->GetDrevinaMN();
   if (species->GetCount() == 0) {
     for (TSpecPodHSPhs* row : rows)
-      if (conditions.Holds(row->PodminHS, &r.v)) e->HS = DigitsToInt(row->UrciHS);
+      if (ConditionLease(row->PodminHS).Holds(&r.v)) e->HS = DigitsToInt(row->UrciHS);
   } else {
     for (TSpecPodHSPhs* row : rows) row->ZastoupHS = 0;
     for (int i = 0; i < species->GetCount(); ++i) {
@@ -214,14 +214,14 @@ void VypoctiHospSoub(Run& r) {
       TPoskozeniMN* damage = d->GetPoskozeniMN();
       if (damage->GetCount() == 0) {
         for (TSpecPodHSPhs* row : rows)
-          if (conditions.Holds(row->PodminHS, &r.v)) row->ZastoupHS += d->ZAST;
+          if (ConditionLease(row->PodminHS).Holds(&r.v)) row->ZastoupHS += d->ZAST;
         continue;
       }
       for (int k = 0; k < damage->GetCount(); ++k) {
         damage->SetAktualniPrvek(damage->GetElement(k));
         bool any = false;
         for (TSpecPodHSPhs* row : rows)
-          if (conditions.Holds(row->PodminHS, &r.v)) {
+          if (ConditionLease(row->PodminHS).Holds(&r.v)) {
             row->ZastoupHS += d->ZAST;
             any = true;
           }
@@ -434,7 +434,6 @@ void ThinningFromTable(Run& r, TableThinning how) {
   if (table) ForEachIn<TProbirkaPhs>(table, [&](TProbirkaPhs* row) { rows.push_back(row); });
   const bool list = HasList(e);
   const bool reduce = how != TableThinning::VolumesOnly || ZasetrovatHodnotnePrimesy();
-  proposals::ConditionStore& conditions = proposals::SharedConditions();
   TDrevinaMN* species = e->GetDrevinaMN();
   TElement* remembered = species->GetAktualniPrvek();
   for (int i = 0; i < species->GetCount(); ++i) {
@@ -446,7 +445,7 @@ void ThinningFromTable(Run& r, TableThinning how) {
     for (TProbirkaPhs* row : rows) {
       if (!row->HasDrevina(code)) continue;
       const std::string when = UpperCase(RemoveBlanks(row->Podminka));
-      if (!when.empty() && when != "VZDY" && !conditions.Holds(row->Podminka, &r.v)) continue;
+      if (!when.empty() && when != "VZDY" && !ConditionLease(row->Podminka).Holds(&r.v)) continue;
       const bool keep = how == TableThinning::SkipEntered &&
                         (d->FieldIsUserEntered("N_ProcentoTV") || d->FieldIsUserEntered("N_ObjemHaTV") ||
                          d->FieldIsUserEntered("DR_TV"));
