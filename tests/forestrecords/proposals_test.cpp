@@ -461,6 +461,100 @@ TEST_F(ProposalTest, AnActionOnAUnitWithoutPlanSettingTellsOnceAndDoesNothing) {
   EXPECT_NE(told[0].find("VypoctiObmytiObnDobu"), std::string::npos) << told[0];
 }
 
+TEST_F(ProposalTest, TheManagementSetFromTheSpecialConditions) {
+  PlanSet();
+  // Without tables the derivation gives no set; its error is kept, not shown.
+  etaz->ChybaHSDlePhs = "ZAPIS CHYBU";
+  auto special = [&](const char* when, const char* minimum, const char* hs) {
+    auto* row = new TSpecPodHSPhs();
+    PlanSet()->SpecPPhsMN->SetNextElement(row);
+    row->PodminHS = when;
+    row->MinZastoupHS = minimum;
+    row->UrciHS = hs;
+    row->ZastoupHS = 999;  // left from an earlier run
+  };
+  special("DR_ZKR = 'SM'", "50", "51");
+  special("DR_ZKR = 'BK'", "50", "52");
+  // A storey without species rows: the last row whose condition holds.
+  special("ZAKM > 5", "100", "45");
+  special("ZAKM > 9", "100", "46");
+  etaz->HS = 45;
+  Act("VypoctiHospSoub");
+  EXPECT_EQ(etaz->HS, 45);
+  EXPECT_FALSE(etaz->BylEditovan);  // unchanged: nothing marked, nothing asked
+  EXPECT_TRUE(services.ui.Texts().empty());
+  // With species rows the shares vote: SM's 60 exceed the minimum of 50.
+  Stocked("SM", 60, 100, 100);
+  Stocked("BK", 40, 100, 100);
+  Act("VypoctiHospSoub");
+  EXPECT_EQ(etaz->HS, 51);
+  EXPECT_TRUE(etaz->BylEditovan);
+  auto* first = PlanSet()->SpecPPhsMN->GetElement(0)->As<TSpecPodHSPhs>();
+  EXPECT_EQ(first->ZastoupHS, 60);
+  EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+TEST_F(ProposalTest, AUserEnteredManagementSetIsAskedAbout) {
+  etaz->ChybaHSDlePhs = "ZAPIS CHYBU";
+  auto* row = new TSpecPodHSPhs();
+  PlanSet()->SpecPPhsMN->SetNextElement(row);
+  row->PodminHS = "ZAKM > 5";
+  row->UrciHS = "45";
+  struct Case {
+    MsgResult answer;
+    int32_t hs;
+    TColor colour;
+  };
+  for (const Case& c : {Case{MsgResult::No, 41, kClAqua}, Case{MsgResult::Yes, 45, kClYellow}}) {
+    etaz->HS = 41;
+    etaz->BylEditovan = false;
+    etaz->EnsureVlastnostiMN();
+    etaz->SetBarvaVlastnosti("HS", kClAqua);
+    services.ui.Clear();
+    services.ui.QueueAnswer(c.answer);
+    Act("VypoctiHospSoub");
+    EXPECT_EQ(etaz->HS, c.hs);
+    EXPECT_TRUE(etaz->BylEditovan);  // marked whatever the answer
+    EXPECT_EQ(etaz->GetBarvaVlastnosti("HS"), c.colour);
+    ASSERT_EQ(services.ui.Texts().size(), 1u);
+    EXPECT_EQ(services.ui.Texts()[0],
+              "Hospodářský soubor 41 byl zadán ručně, ale dle Kolbet zde má být soubor 45.\n"
+              "Ma se soubor 41 přepsat na 45?\n");
+  }
+}
+
+TEST_F(ProposalTest, TheInterventionOfTheManagementSetChoosesTheProposal) {
+  // Management set 41: cleaning from 10 years, thinning from 30, rotation
+  // 100 with 20 years of regeneration.
+  TCisHs* set = ManagementSet(41, 1, 100, 20);
+  set->POC_PROR = 10;
+  set->POC_PROB = 30;
+  etaz->HS = 41;
+  Stocked("SM", 100, 200, 400);
+  struct Case {
+    int32_t vek;
+    const char* intervention;
+    bool cleaned, thinned, felled;
+  };
+  const Case cases[] = {
+      {5, "o", false, false, false},
+      {15, "p1", true, false, false},
+      {40, "v10", false, true, false},
+      {95, "t67", false, false, true},
+  };
+  for (const Case& c : cases) {
+    etaz->VEK = c.vek;
+    etaz->TV_P = 0;
+    etaz->TO_P = 0;
+    etaz->PRO_P = 0;
+    ASSERT_EQ(etaz->GetzasahDlePHS(), c.intervention);
+    Act("NavrhniZasahDlePHS");
+    EXPECT_EQ(etaz->PRO_P > 0, c.cleaned) << c.vek;
+    EXPECT_EQ(etaz->TV_P > 0, c.thinned) << c.vek;
+    EXPECT_EQ(etaz->TO_P > 0, c.felled) << c.vek;
+  }
+}
+
 TEST_F(ProposalTest, AfforestationAreaAndShare) {
   etaz->ZalP = 1.25;
   auto* z = new TZalesneni();

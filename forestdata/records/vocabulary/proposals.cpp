@@ -9,11 +9,12 @@
 // writes a level follows the path create-if-missing, one that only works
 // on a record when there is one follows it nil-if-missing.
 //
-// Values of the storey that belong to the storey's own computations, and
-// actions of the vocabulary's other families, are reached by their
-// published names: a record that lacks one (an older object file, a build
-// without that family) makes the action tell the user once per unit and
-// do nothing, instead of computing with a made-up value.
+// Getters and actions of the vocabulary's other families (the stock-colour
+// check, adding an afforestation row) are reached by their published names,
+// as a rule reaches them; what the vocabulary lacks, and a unit without the
+// plan setting the management-set actions need, makes the action tell the
+// protocol once per unit and do nothing, instead of computing with a
+// made-up value.
 
 #include <initializer_list>
 #include <iterator>
@@ -25,7 +26,6 @@
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
-#include "core/elements/propertytext.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
@@ -86,11 +86,6 @@ int32_t OrdOf(const PropInfo* p, TElement* r) {
   if (p->GetStr) return DigitsToInt(p->GetStr(*r));
   return 0;
 }
-std::string TextOf(const PropInfo* p, TElement* r) {
-  if (p->GetStr) return p->GetStr(*r);
-  return GetPropText(r, p);
-}
-
 // One action's run: the vocabulary object, its unit and the action's name
 // for what it tells the user.
 struct Run {
@@ -98,20 +93,6 @@ struct Run {
   TLHC* lhc;
   std::string_view name;
 
-  // The values the action needs, read by name; false (and the user told)
-  // when the record lacks one.
-  bool Int(TElement* r, std::string_view prop, int32_t& out) {
-    const PropInfo* p = Readable(r, prop);
-    if (!p) return Lacks(prop);
-    out = OrdOf(p, r);
-    return true;
-  }
-  bool Text(TElement* r, std::string_view prop, std::string& out) {
-    const PropInfo* p = Readable(r, prop);
-    if (!p) return Lacks(prop);
-    out = TextOf(p, r);
-    return true;
-  }
   // Another action of the vocabulary, by name.
   bool HasAction(std::string_view action) { return Writable(&v, action) != nullptr || Lacks(action); }
   void Do(std::string_view action) {
@@ -192,8 +173,7 @@ void VypoctiHOSP_ZP(Run& r) {
 
 void VypoctiHospSoub(Run& r) {
   TEtaz* e = r.Etaz();
-  int32_t computed = 0;
-  if (!r.Int(e, "HSdleKolbetNas", computed)) return;
+  const int32_t computed = e->GetHSdleKolbetNas();
   // Without a plan setting there are no special conditions to apply.
   auto* set = AsRecord<TCiselFenra>(r.lhc->GetCiselFenra());
   const int32_t old = e->HS;
@@ -506,8 +486,7 @@ void NavrhniZalesneni(Run& r) {
 }
 
 void NavrhniZasahDlePHS(Run& r) {
-  std::string t;
-  if (!r.Text(r.Etaz(), "zasahDlePHS", t)) return;
+  const std::string t = r.Etaz()->GetzasahDlePHS();
   if (t == "p1") NavrhniPror(r);
   else if (t == "v10") NavrhniTVDleVyhl(r);
   else if (!t.empty() && t[0] == 't') NavrhniTO(r);
