@@ -555,6 +555,27 @@ TEST_F(ProposalTest, TheInterventionOfTheManagementSetChoosesTheProposal) {
   }
 }
 
+TEST_F(ProposalTest, TheSiteTypeOfAGroupAndOfUnstockedLand) {
+  // Without code lists the computed site type says so.
+  TPorost* stand = skupina->GetOwnerPorost();
+  stand->GetBezlesiMN()->SetNovyPrvek("1");
+  TBezlesi* bezlesi = stand->GetBezlesi();
+  struct Case {
+    const char* action;
+    TLesniPlosnyPrvek* record;
+  };
+  for (const Case& c : {Case{"SpoctiPLT_PSK", skupina}, Case{"SpoctiPLT_BZL", bezlesi}}) {
+    c.record->PLT = "x";
+    c.record->BylEditovan = false;
+    Act(c.action);
+    EXPECT_EQ(c.record->PLT, "není čísel") << c.action;
+    EXPECT_TRUE(c.record->BylEditovan) << c.action;
+    c.record->BylEditovan = false;
+    Act(c.action);  // unchanged now: not marked again
+    EXPECT_FALSE(c.record->BylEditovan) << c.action;
+  }
+}
+
 TEST_F(ProposalTest, AfforestationAreaAndShare) {
   etaz->ZalP = 1.25;
   auto* z = new TZalesneni();
