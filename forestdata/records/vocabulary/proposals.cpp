@@ -178,9 +178,9 @@ void VypoctiHospSoub(Run& r) {
   auto* set = AsRecord<TCiselFenra>(r.lhc->GetCiselFenra());
   const int32_t old = e->HS;
   e->HS = computed;
-  TSpecPodHSPhsMN* spec = set ? set->SpecPPhsMN.get() : nullptr;
+  TSpecPodHSPhsMN* special = set ? set->SpecPPhsMN.get() : nullptr;
   std::vector<TSpecPodHSPhs*> rows;
-  if (spec) ForEachIn<TSpecPodHSPhs>(spec, [&](TSpecPodHSPhs* row) { rows.push_back(row); });
+  if (special) ForEachIn<TSpecPodHSPhs>(special, [&](TSpecPodHSPhs* row) { rows.push_back(row); });
   TDrevinaMN* species = e->GetDrevinaMN();
   if (species->GetCount() == 0) {
     for (TSpecPodHSPhs* row : rows)
