@@ -576,6 +576,18 @@ TEST_F(ProposalTest, TheSiteTypeOfAGroupAndOfUnstockedLand) {
   }
 }
 
+TEST_F(ProposalTest, TheSiteClassIsWrittenOnlyWhenItDiffers) {
+  TDrevina* d = Stocked("SM", 100, 200, 400);
+  const int32_t computed = d->GetBON_AVypoctena();
+  d->BON_A = computed;
+  Act("VypoctiBonA");
+  EXPECT_FALSE(d->BylEditovan);
+  d->BON_A = computed + 3;
+  Act("VypoctiBonA");
+  EXPECT_EQ(d->BON_A, computed);
+  EXPECT_TRUE(d->BylEditovan);
+}
+
 TEST_F(ProposalTest, AfforestationAreaAndShare) {
   etaz->ZalP = 1.25;
   auto* z = new TZalesneni();
