@@ -39,4 +39,9 @@ bool gPocitatHSdleKolbetPostaru = true;
 bool PocitatHSdleKolbetPostaru() { return gPocitatHSdleKolbetPostaru; }
 void SetPocitatHSdleKolbetPostaru(bool on) { gPocitatHSdleKolbetPostaru = on; }
 
+namespace {
+bool gProbirkyZTabulky = false;
+}  // namespace
+bool ProbirkyZTabulky() { return gProbirkyZTabulky; }
+void SetProbirkyZTabulky(bool on) { gProbirkyZTabulky = on; }
 }  // namespace sulka

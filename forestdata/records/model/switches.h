@@ -138,6 +138,12 @@ void SetProvadetDrevinaExit(int32_t value);
 int32_t ZobrazovatPoskozeni();
 void SetZobrazovatPoskozeni(int32_t value);
 
+// Thinning is proposed from the plan-setting set's thinning table instead
+// of the species' computed percentages. Off at start; the inventory data
+// module sets it from its settings file.
+bool ProbirkyZTabulky();
+void SetProbirkyZTabulky(bool on);
+
 }  // namespace sulka
 
 namespace sulka {
