@@ -113,13 +113,15 @@ TEST_F(AreaChangeTest, AfforestationFollowsTheFellingOrTheGroup) {
   struct Row {
     const char* name;
     double toP;
-    std::vector<double> rows;  // afforestation rows' areas
-    double expectSum;
+    std::vector<double> rows;  // afforestation rows' areas, each at half share
+    double expectSum;          // of the rows' areas
+    double expectStored;       // the storey's afforestation area
   };
   int group = 5;
-  for (const Row& r : {Row{"equal to the felling area", 0.5, {0.3, 0.2}, 0.75},
-                       Row{"equal to the group area", 0, {1.5, 0.5}, 3.0},
-                       Row{"neither: stays", 0.5, {0.4}, 0.4}}) {
+  // A lone row at half share holds half of the storey's afforestation area.
+  for (const Row& r : {Row{"equal to the felling area", 0.5, {0.3, 0.2}, 0.75, 0.75},
+                       Row{"equal to the group area", 0, {1.5, 0.5}, 3.0, 3.0},
+                       Row{"neither: stays", 0.5, {0.4}, 0.2, 0.4}}) {
     SCOPED_TRACE(r.name);
     TPorostniSkupina* s = AddGroup(por, std::to_string(group++));
     s->Plocha = 2.0;
@@ -129,7 +131,7 @@ TEST_F(AreaChangeTest, AfforestationFollowsTheFellingOrTheGroup) {
     for (double a : r.rows) AddAfforestation(e, i++ ? "BK" : "SM", a, 50);
     s->SetPSK_P_KEV(3.0);
     EXPECT_NEAR(e->GetZalesneniMN()->SumProperty("ZAL_P"), r.expectSum, 1e-9);
-    EXPECT_NEAR(e->ZalP, r.expectSum, 1e-9);
+    EXPECT_NEAR(e->ZalP, r.expectStored, 1e-9);
   }
 }
 

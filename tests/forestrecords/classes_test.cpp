@@ -81,7 +81,8 @@ TEST(RecordClasses, ConstructorsSetTheirValues) {
       {"TPorostniSkupina", "Plocha", "1"},
       {"TPorostniSkupinaMoje", "Plocha", "1"},
       {"TEtaz", "PODIL_ET", "100"},
-      {"TEtaz", "M_TEZ_PROC", "-1"},
+      // The stored -1 reads as the computed percentage (0 without an age).
+      {"TEtaz", "M_TEZ_PROC", "0"},
       {"TEtaz", "ZAL_DRUH", "-"},
       {"TLHC", "ExportProZAZ", "False"},
       {"TLesniMnozina", "PocetPrvku", "0"},
@@ -96,6 +97,8 @@ TEST(RecordClasses, ConstructorsSetTheirValues) {
   TLHC& lhc = *lhcOwned;
   EXPECT_EQ(lhc.ZpusobVyplneniPovinnehoMZD, 2);
   EXPECT_EQ(lhc.GetLHEvidence(), nullptr);
+  Owned<TEtaz> etaz = MakeOwned<TEtaz>();
+  EXPECT_EQ(etaz->M_TEZ_PROC, -1);
 }
 
 TEST(RecordClasses, TheAreaSumTableHasFortyRows) {

@@ -9,14 +9,11 @@
 #include "core/base/strutil.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
-#include "forestdata/records/model/groupneighbours.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/questions.h"
 
 namespace sulka {
-
-namespace gn = groupneighbours;
 
 AreaChangeQuestions& AreaChangeSwitches() {
   static AreaChangeQuestions switches;
@@ -41,6 +38,14 @@ std::vector<TDrevina*> SpeciesRows(TEtaz* e) {
   for (int i = 0; i < rows->GetCount(); ++i)
     if (auto* d = rows->GetElement(i)->As<TDrevina>()) out.push_back(d);
   return out;
+}
+
+// Bare land keeps its own area beside the stocked storeys: no age, no
+// species row, afforestation kind "1" or "4".
+bool IsBareLand(TEtaz* e) {
+  if (e->VEK != 0 || e->GetDrevinaMN()->GetCount() > 0) return false;
+  const std::string kind = RemoveBlanks(e->GetZAL_DRUH());
+  return kind == "1" || kind == "4";
 }
 
 // Whether a storey whose regeneration-felling area the user entered is to
@@ -96,7 +101,7 @@ void TPorostniSkupina::SetPSK_KVAL_BezVypoctu(int32_t value) {
 
 void TPorostniSkupina::RecomputeAfterAreaChange() {
   ApplyAreaChange();
-  for (TEtaz* e : Storeys(this)) gn::RecomputeStoreyStock(e);
+  for (TEtaz* e : Storeys(this)) e->RecomputeStock();
   ComputeETAZ_PP();
 }
 
@@ -167,18 +172,18 @@ void TPorostniSkupina::ApplyAreaChange() {
       // The fraction is kept from the first rescaling on, so that repeated
       // changes scale from the same fraction.
       if (e->Podil_TO_P < 0.0001) e->Podil_TO_P = e->TO_P / oldArea;
-      gn::SetStoreyTO_P_KEV(e, RoundTo2(newArea * e->Podil_TO_P));
+      e->SetTO_P_KEV(RoundTo2(newArea * e->Podil_TO_P));
     }
     if (e->PlochaZalesneniMenit) {
-      const double held = gn::AfforestationArea(e);
+      const double held = e->GetZAL_P();
       double area = held;
       if (SameValueToDecimals(4, held, oldTO) && held > 0.004) {
         if (oldTO > 0.004) area = RoundTo2(held / oldTO * e->TO_P);
       } else if (SameValueToDecimals(4, held, oldArea)) {
         area = newArea;
       }
-      if (area != held) gn::SetAfforestationArea(e, area);
-      gn::SetStoreyZAL_P_KEV(e, area);
+      if (area != held) e->SetZAL_P(area);
+      e->SetZAL_P_KEV(area);
     }
   }
 }
@@ -195,7 +200,7 @@ void TPorostniSkupina::ComputeETAZ_PP() {
   double weight = 0;      // stocking times area of the others
   for (size_t i = 0; i < etaze.size(); ++i) {
     TEtaz* e = etaze[i];
-    aside[i] = gn::StoreyIsBareLand(e) || e->EtVedle == "A";
+    aside[i] = IsBareLand(e) || e->EtVedle == "A";
     if (aside[i])
       besideArea += e->ETAZ_PS;
     else
@@ -240,7 +245,7 @@ void TOddeleni::SetMenitFromValues() {
           TDrevina* first = e->GetDrevinaMN()->GetCount() > 0 ? e->GetDrevinaAt(0) : nullptr;
           const std::string how = first ? TrimSpaces(first->ZpZadTO) : std::string();
           e->TO_PMenit = how == "1" || how == "3";
-          e->PlochaZalesneniMenit = SameValueToDecimals(4, gn::AfforestationArea(e), area);
+          e->PlochaZalesneniMenit = SameValueToDecimals(4, e->GetZAL_P(), area);
         }
       }
     }

@@ -988,15 +988,15 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.Integer<&C::POC_OBNOVY, &C::POC_OBNOVY>("POC_OBNOVY");
   b.Integer<&C::VEK, &C::VEK>("VEK");
   b.Integer<&C::ZAKM, &C::ZAKM>("ZAKM");
-  b.Integer<&C::ZAKM, &C::ZAKM>("ZAKM_XML");
+  b.Integer<&C::GetZAKM_XML, &C::SetZAKM_XML>("ZAKM_XML").Never();
   b.Integer<&C::KVAL_HS, &C::KVAL_HS>("KVAL_HS");
   b.Integer<&C::M_Z_ZASOBY, &C::M_Z_ZASOBY>("M_Z_ZASOBY");
-  b.Integer<&C::M_TEZ_PROC, &C::M_TEZ_PROC>("M_TEZ_PROC");
-  b.String<&C::ODVOZ_TEZ, &C::ODVOZ_TEZ>("ODVOZ_TEZ");
+  b.Integer<&C::GetM_TEZ_PROCValue, &C::M_TEZ_PROC>("M_TEZ_PROC");
+  b.String<&C::GetODVOZ_TEZValue, &C::ODVOZ_TEZ>("ODVOZ_TEZ");
   b.Integer<&C::Rok_zjisteni_zasoby, &C::Rok_zjisteni_zasoby>("Rok_zjisteni_zasoby");
   b.Integer<&C::MZD, &C::MZD>("MZD");
   b.String<&C::HOSP_TV, &C::HOSP_TV>("HOSP_TV");
-  b.String<&C::EtVedle, &C::EtVedle>("EtVedle");
+  b.String<&C::GetEtVedle, &C::SetEtVedle>("EtVedle");
   b.String<&C::EKOL_HOD, &C::EKOL_HOD>("EKOL_HOD");
   b.String<&C::STR_VRS, &C::STR_VRS>("STR_VRS");
   b.String<&C::STR_VRS, &C::STR_VRS>("STROMOVA_VRSTVA");
@@ -1005,16 +1005,16 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.String<&C::PRO_NAL, &C::PRO_NAL>("PRO_NAL");
   b.Integer<&C::PRO_POC, &C::PRO_POC>("PRO_POC");
   b.Float<&C::TV_P, &C::TV_P>("TV_P");
-  b.Float<&C::TV_P, &C::TV_P>("TV_P_KEV");
+  b.Float<&C::TV_P, &C::SetTV_P_KEV>("TV_P_KEV").Never();
   b.Boolean<&C::TV_PMenit, &C::TV_PMenit>("TV_PMenit");
   b.String<&C::TV_NAL, &C::TV_NAL>("TV_NAL");
   b.Integer<&C::TV_POC, &C::TV_POC>("TV_POC");
   b.Float<&C::TO_P, &C::TO_P>("TO_P");
-  b.Float<&C::TO_P, &C::TO_P>("TO_P_KEV");
+  b.Float<&C::TO_P, &C::SetTO_P_KEV>("TO_P_KEV").Never();
   b.Boolean<&C::TO_PMenit, &C::TO_PMenit>("TO_PMenit");
-  b.String<&C::TO_NAL, &C::TO_NAL>("TO_NAL");
-  b.String<&C::TO_DUVOD, &C::TO_DUVOD>("TO_DUVOD");
-  b.String<&C::TO_ZPUSOB, &C::TO_ZPUSOB>("TO_ZPUSOB");
+  b.String<&C::GetTO_NALText, &C::TO_NAL>("TO_NAL");
+  b.String<&C::GetTO_DUVODText, &C::TO_DUVOD>("TO_DUVOD");
+  b.String<&C::GetTO_ZPUSOBText, &C::TO_ZPUSOB>("TO_ZPUSOB");
   b.Float<&C::TBH_P, &C::TBH_P>("TBH_P");
   b.Float<&C::TBH_P, &C::TBH_P>("TBH_P_KEV");
   b.Integer<&C::ProcentoTBH, &C::ProcentoTBH>("ProcentoTBH");
@@ -1023,13 +1023,78 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.Integer<&C::ZP_TEZ_ST, &C::ZP_TEZ_ST>("ZP_TEZ_ST");
   b.Integer<&C::TER_TYP_ST, &C::TER_TYP_ST>("TER_TYP_ST");
   b.Integer<&C::NALEH_ST, &C::NALEH_ST>("NALEH_ST");
-  b.Float<&C::ZalP, &C::ZalP>("ZAL_P_KEV");
-  b.String<&C::ZalDruh, &C::ZalDruh>("ZAL_DRUH");
+  b.Float<&C::GetZAL_P_KEV, &C::SetZAL_P_KEV>("ZAL_P_KEV");
+  b.String<&C::GetZAL_DRUH, &C::SetZAL_DRUH>("ZAL_DRUH");
   b.String<&C::ChybaHSDlePhs, &C::ChybaHSDlePhs>("ChybaHSDlePhs");
   b.Boolean<&C::PlochaZalesneniMenit, &C::PlochaZalesneniMenit>("PlochaZalesneniMenit");
   b.Float<&C::Podil_TO_P, &C::Podil_TO_P>("Podil_TO_P");
   b.String<&C::GetCeleOznaceni>("CeleOznaceni");
   b.Object<TRadekLHEvidenceMN, &C::GetRadkyLHEvidenceEtaze>("RadkyLHEvidenceEtaze").Never();
+  // Sums over the species and afforestation rows, and derived values.
+  b.Integer<&C::GetEtaz_ZAS_CELK>("Etaz_ZAS_CELK");
+  b.Integer<&C::GetEtaz_ZAS_HA>("Etaz_ZAS_HA");
+  b.Integer<&C::GetEtaz_OBJ_SOUS>("Etaz_OBJ_SOUS");
+  b.Integer<&C::GetEtazN_ObjemHaTV>("EtazN_ObjemHaTV");
+  b.Integer<&C::GetEtaz_TV>("Etaz_TV");
+  b.Integer<&C::GetEtaz_TO>("Etaz_TO");
+  b.Integer<&C::GetEtazZAS_CELzeZASTaZAKM>("EtazZAS_CELzeZASTaZAKM");
+  b.Integer<&C::GetZastoupeniDrevin>("ZastoupeniDrevin");
+  b.Float<&C::GetRedukovanaPlochaT0>("RedukovanaPlochaT0");
+  b.Float<&C::GetRedukovanaPlochaEtDleZasoby>("RedukovanaPlochaEtDleZasoby");
+  b.Integer<&C::GetZastoupeniDrevinZal>("ZastoupeniDrevinZal");
+  b.Float<&C::GetZAL_P, &C::SetZAL_P>("ZAL_P").Never();
+  b.Float<&C::GetZAL_P>("ZAL_P_ETAZ");
+  b.Float<&C::GetPocitaneZakmeneniFlo>("PocitaneZakmeneniFlo");
+  b.Integer<&C::GetPocitaneZakmeneniInt>("PocitaneZakmeneniInt");
+  b.Integer<&C::GetVekovyStupen>("VekovyStupen");
+  b.Integer<&C::GetNejmensiTabulkovaZasoba>("NejmensiTabulkovaZasoba");
+  b.Integer<&C::GetDruhVykonu>("DruhVykonu");
+  b.Integer<&C::GetIEtaze>("IEtaze");
+  b.Boolean<&C::GetJeIndex_vxyz>("JeIndex_vxyz");
+  b.Integer<&C::GetPROC_HS>("PROC_HS");
+  b.Integer<&C::GetPROC_HS>("ProcentoTODleObmObn");
+  // Urgency codes in their other forms.
+  b.String<&C::GetPRO_NAL_XML, &C::SetPRO_NAL_XML>("PRO_NAL_XML").Never();
+  b.String<&C::GetTV_NAL_XML, &C::SetTV_NAL_XML>("TV_NAL_XML").Never();
+  b.String<&C::GetTO_NAL_XML, &C::SetTO_NAL_XML>("TO_NAL_XML").Never();
+  b.String<&C::GetTVYB_NAL_XML, &C::SetTVYB_NAL_XML>("TVYB_NAL_XML").Never();
+  b.String<&C::GetPRO_NAL_HOSP>("PRO_NAL_HOSP");
+  b.String<&C::GetTV_NAL_HOSP>("TV_NAL_HOSP");
+  b.String<&C::GetTO_NAL_HOSP>("TO_NAL_HOSP");
+  b.String<&C::GetTVYB_NAL_HOSP>("TVYB_NAL_HOSP");
+  b.Integer<&C::GetPRO_NALi>("PRO_NALi");
+  b.Integer<&C::GetTV_NALi>("TV_NALi");
+  // Code texts.
+  b.String<&C::GetHOSP_TV_nazev>("HOSP_TV_nazev");
+  b.String<&C::GetM_Z_ZASOBY_nazev>("M_Z_ZASOBY_nazev");
+  b.String<&C::GetPRO_NAL_nazev>("PRO_NAL_nazev");
+  b.String<&C::GetTV_NAL_nazev>("TV_NAL_nazev");
+  b.String<&C::GetTVYB_NAL_nazev>("TVYB_NAL_nazev");
+  b.String<&C::GetTO_NAL_nazev>("TO_NAL_nazev");
+  b.String<&C::GetTO_DUVOD_nazev>("TO_DUVOD_nazev");
+  b.String<&C::GetTO_ZPUSOB_nazev>("TO_ZPUSOB_nazev");
+  b.String<&C::GetZAL_DRUH_nazev>("ZAL_DRUH_nazev");
+  b.String<&C::GetTO_ZPUSOB_JenomNazev>("TO_ZPUSOB_JenomNazev");
+  b.String<&C::GetZAL_DRUH_JenomNazev>("ZAL_DRUH_JenomNazev");
+  // Exchange forms.
+  b.String<&C::GetPRO_P_XML, &C::SetPRO_P_XML>("PRO_P_XML").Never();
+  b.String<&C::GetTV_P_XML, &C::SetTV_P_XML>("TV_P_XML").Never();
+  b.String<&C::GetTO_P_XML, &C::SetTO_P_XML>("TO_P_XML").Never();
+  b.String<&C::GetETAZ_PP_XML, &C::SetETAZ_PP_XML>("ETAZ_PP_XML").Never();
+  b.String<&C::GetETAZ_PS_XML, &C::SetETAZ_PS_XML>("ETAZ_PS_XML").Never();
+  b.String<&C::GetTVYB_P_XML, &C::SetTVYB_P_XML>("TVYB_P_XML").Never();
+  b.String<&C::GetZAL_P_xml, &C::SetZAL_P_xml>("ZAL_P_xml").Never();
+  b.String<&C::GetETAZ_XML, &C::SetETAZ_XML>("ETAZ_XML").Never();
+  // Afforestation.
+  b.String<&C::GetZAL_DRUH>("ZAL_DRUH_ETAZ");
+  b.String<&C::GetZAL_DRUH_xml, &C::SetZAL_DRUH_xml>("ZAL_DRUH_xml").Never();
+  b.String<&C::GetZAL_DRUH_Sumav>("ZAL_DRUH_Sumav");
+  // Felling-area setters that write only.
+  b.Float<nullptr, &C::SetTO_P_ZAL>("TO_P_ZAL").Never();
+  b.String<nullptr, &C::SetTO_NAL_P0135>("TO_NAL_P0135").Never();
+  b.String<nullptr, &C::SetTO_ZPUSOB_P0135>("TO_ZPUSOB_P0135").Never();
+  b.Boolean<&C::GetExistujeJedinaProTO_P>("ExistujeJedinaProTO_P");
+  b.Boolean<&C::GetExistujeJedinaProTV_P>("ExistujeJedinaProTV_P");
 }
 
 TEtaz::TEtaz() {

@@ -904,6 +904,128 @@ class TEtaz : public TLesniPrvek {
   bool PlochaZalesneniMenit = false;
   double Podil_TO_P = 0;
 
+  // --- values of the storey (storeyvalues.cpp) ---
+  // Sums over the species rows (integers rounded) and the afforestation rows.
+  int32_t GetEtaz_ZAS_CELK();
+  int32_t GetEtaz_ZAS_HA();
+  int32_t GetEtaz_OBJ_SOUS();
+  int32_t GetEtazN_ObjemHaTV();
+  int32_t GetEtaz_TV();
+  int32_t GetEtaz_TO();
+  int32_t GetEtazZAS_CELzeZASTaZAKM();
+  int32_t GetZastoupeniDrevin();
+  double GetRedukovanaPlochaT0();
+  double GetRedukovanaPlochaEtDleZasoby();
+  int32_t GetZastoupeniDrevinZal();
+  double GetZAL_P();
+  void SetZAL_P(double value);
+  // Stocking from the stock and the storey area; 0 without an area.
+  double GetPocitaneZakmeneniFlo();
+  int32_t GetPocitaneZakmeneniInt();
+  int32_t GetVekovyStupen() const;
+  int32_t GetNejmensiTabulkovaZasoba();
+  int32_t GetDruhVykonu();
+  int32_t GetIEtaze();
+  bool GetJeIndex_vxyz() const;
+  int32_t GetPROC_HS() const;
+  // The stored felling percentage, or PROC_HS for the stored -1.
+  int32_t GetM_TEZ_PROCValue() const;
+  std::string GetTO_NALText() const;
+  std::string GetTO_DUVODText() const;
+  std::string GetTO_ZPUSOBText() const;
+  int32_t GetZAKM_XML();
+  void SetZAKM_XML(int32_t value) { ZAKM = value; }
+  // The transport code from the stand's categories and statuses and the
+  // group's protection codes; the stored one is not used.
+  std::string GetODVOZ_TEZValue();
+  // Urgency codes in their exchange and management forms.
+  std::string GetPRO_NAL_XML() const;
+  std::string GetTV_NAL_XML() const;
+  std::string GetTO_NAL_XML() const;
+  std::string GetTVYB_NAL_XML() const;
+  void SetPRO_NAL_XML(const std::string& value) { PRO_NAL = value; }
+  void SetTV_NAL_XML(const std::string& value) { TV_NAL = value; }
+  void SetTO_NAL_XML(const std::string& value) { TO_NAL = value; }
+  void SetTVYB_NAL_XML(const std::string& value) { TVYB_NAL = value; }
+  std::string GetPRO_NAL_HOSP() const;
+  std::string GetTV_NAL_HOSP() const;
+  std::string GetTO_NAL_HOSP() const;
+  std::string GetTVYB_NAL_HOSP() const;
+  // The urgency code as a number; EConvertError for a code that is none.
+  int32_t GetPRO_NALi() const;
+  int32_t GetTV_NALi() const;
+  // Code texts.
+  std::string GetHOSP_TV_nazev();
+  std::string GetM_Z_ZASOBY_nazev();
+  std::string GetPRO_NAL_nazev();
+  std::string GetTV_NAL_nazev();
+  std::string GetTVYB_NAL_nazev();
+  std::string GetTO_NAL_nazev();
+  std::string GetTO_DUVOD_nazev();
+  std::string GetTO_ZPUSOB_nazev();
+  std::string GetZAL_DRUH_nazev();
+  std::string GetTO_ZPUSOB_JenomNazev();
+  std::string GetZAL_DRUH_JenomNazev();
+  // Exchange forms of the areas ("." as the decimal point).
+  std::string GetPRO_P_XML() const;
+  void SetPRO_P_XML(const std::string& text);
+  std::string GetTV_P_XML() const;
+  void SetTV_P_XML(const std::string& text);
+  std::string GetTO_P_XML() const;
+  void SetTO_P_XML(const std::string& text);
+  std::string GetETAZ_PP_XML() const;
+  void SetETAZ_PP_XML(const std::string& text);
+  std::string GetETAZ_PS_XML() const;
+  void SetETAZ_PS_XML(const std::string& text);
+  std::string GetTVYB_P_XML() const;
+  void SetTVYB_P_XML(const std::string& text);
+  std::string GetZAL_P_xml();
+  void SetZAL_P_xml(const std::string& text);
+  std::string GetETAZ_XML() const;
+  void SetETAZ_XML(const std::string& text);
+  // Afforestation kind and area.
+  std::string GetZAL_DRUH();
+  void SetZAL_DRUH(const std::string& value);
+  std::string GetZAL_DRUH_xml();
+  void SetZAL_DRUH_xml(const std::string& text);
+  std::string GetZAL_DRUH_Sumav();
+  double GetZAL_P_KEV();
+  void SetZAL_P_KEV(double value);
+  // Felling-area setters that keep the species volumes and the afforestation
+  // consistent; values the user entered are left alone.
+  void SetTV_P_KEV(double value);
+  void SetTO_P_KEV(double value);
+  void SetTO_P_ZAL(double value);
+  void SetTO_NAL_P0135(const std::string& code);
+  void SetTO_ZPUSOB_P0135(const std::string& code);
+  void SetEtVedle(const std::string& text);
+  const std::string& GetEtVedle() const { return EtVedle; }
+  // True when a species row carries the flag; a second and further row is
+  // reported.
+  bool GetExistujeJedinaProTO_P();
+  bool GetExistujeJedinaProTV_P();
+  // Tops the afforestation shares up to 100 at the row with the largest one.
+  void BalanceZAL_DR_P();
+  // An afforestation row's share from its area and ZAL_P_KEV; the row keeps
+  // its share while the storey has no afforestation area. True when the
+  // share changed (the row is then marked edited).
+  bool DopoctiZAL_DR_P(TZalesneni* z);
+  void CancelAfforestation();
+  // Every species row's stock entry mode from M_Z_ZASOBY.
+  void ApplyStockEntryMode();
+
+  // --- recomputations (storeyrecompute.cpp) ---
+  // 0: no row entered by quantity; 1: no row entered by share; 2: both.
+  int32_t GetStockEntryKind();
+  TDrevina* FindShareRemainderSpecies();
+  void RecomputeStock();
+  void RecomputeThinningAll();
+  void RecomputeDR_TO();
+  void RecomputeZASTFromStock();
+  void ComputeDR_TOAfterTBH();
+  void ClearThinning();
+  void ClearRegenerationFelling();
+
  private:
   std::string etaz_;
   ElementRef<TZalesneniMN> zalesneni_;
@@ -913,6 +1035,10 @@ class TEtaz : public TLesniPrvek {
   // Not a child: the rows belong to the unit's book, and the storey only
   // lists them.
   ElementRef<TRadekLHEvidenceMN> lhEvidence_;
+  // Which felling-area warnings this storey has sent to the protocol: a
+  // getter is read on every repaint, so it tells once.
+  uint8_t toldTwice_ = 0;
+  friend struct StoreyTold;
 
  protected:
   void Destroying() override;
@@ -1375,6 +1501,9 @@ class TDrevinaMN : public TLesniMnozina {
   int32_t GetTO_jehlicnata() const { return SumTezby(false, true); }
   int32_t GetTV_listnata() const { return SumTezby(true, false); }
   int32_t GetTO_listnata() const { return SumTezby(false, false); }
+  // Species areas from the storey's partial area and the shares, adding up
+  // to the partial area (storeyrecompute.cpp).
+  void ComputePLOCHA_DREVINY();
 
  private:
   int32_t SumTezby(bool thinning, bool conifer) const;

@@ -10,14 +10,11 @@
 #include "core/base/text.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/util/routines.h"
-#include "forestdata/records/model/groupneighbours.h"
 #include "forestdata/records/model/records.h"
 #include "platform/ui.h"
 #include "tables/table.h"
 
 namespace sulka {
-
-namespace gn = groupneighbours;
 
 namespace {
 
@@ -133,21 +130,21 @@ void TPorostniSkupina::SetSkup_TO_P(double value) {
       if (!oldest || e->VEK > oldest->VEK) oldest = e;
     });
     if (!oldest) return;
-    gn::SetStoreyTO_P_KEV(oldest, value);
-    gn::SetStoreyTO_P_ZAL(oldest, value);
-    gn::RecomputeStoreyDR_TO(oldest);
+    oldest->SetTO_P_KEV(value);
+    oldest->SetTO_P_ZAL(value);
+    oldest->RecomputeDR_TO();
     return;
   }
   for (size_t i = 1; i < carrying.size(); ++i) {
     Report(" Ve skupině " + GetCeleOznaceni() +
                " je mytní těžba ve více etážích. Bude načtena do všech etáží, kde je nenulová plocha TO.",
            MsgKind::Information);
-    gn::SetStoreyTO_P_KEV(carrying[i], value);
-    gn::RecomputeStoreyDR_TO(carrying[i]);
+    carrying[i]->SetTO_P_KEV(value);
+    carrying[i]->RecomputeDR_TO();
   }
-  gn::SetStoreyTO_P_ZAL(carrying[0], value);
-  gn::SetStoreyTO_P_KEV(carrying[0], value);
-  gn::RecomputeStoreyDR_TO(carrying[0]);
+  carrying[0]->SetTO_P_ZAL(value);
+  carrying[0]->SetTO_P_KEV(value);
+  carrying[0]->RecomputeDR_TO();
 }
 
 namespace {
@@ -179,7 +176,7 @@ void TPorostniSkupina::SetSkup_TV_P(double value) {
                             " je předmýtní těžba ve více etážích. To neumím načíst.");
   if (!e) return;
   e->TV_P = value;
-  gn::RecomputeStoreyThinning(e);
+  e->RecomputeThinningAll();
 }
 
 void TPorostniSkupina::SetSkup_PRO_P(double value) {
