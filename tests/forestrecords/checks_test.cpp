@@ -16,6 +16,7 @@
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "platform/services.h"
 #include "standfixture.h"
+#include "support/core/scriptworld.h"
 
 namespace sulka::testing {
 namespace {
@@ -635,6 +636,23 @@ TEST_F(CheckTest, ConditionsReadTheChecksByName) {
   e->ZAKM = 3;
   EXPECT_TRUE(EvaluateOnUnit("Vek0aZakmvPoradku = 0 AND JeToHolina = 1", *lhc));
   EXPECT_FALSE(EvaluateOnUnit("HolinaAVek0vPoradku = 1", *lhc));
+}
+
+// A command script makes the vocabulary by name, binds a unit, reads a
+// check and runs a warning and a question.
+TEST(CheckScriptTest, ChecksAndActionsAreReachedFromAScript) {
+  ScopedHeadlessServices services;
+  ScriptWorld script;
+  for (const char* line : {"CREATEELEMENT(LHC, U)", "U.OddeleniMN.NovyPrvek = '1'", "CREATEELEMENT(LHCPrezCele, V)",
+                           "V.AktualniLHC = U"})
+    script.One(line);
+  EXPECT_EQ(script.One("V.JeToHolina"), "1");
+  EXPECT_EQ(script.One("V.KonfliktBarevVZasobach"), "0");
+  script.One("V.OzviSeNaLT = 'True'");
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Lesní typ není vyplněn správně!"});
+  services.ui.Clear();
+  script.One("V.ZeptejSeAPridejDrevinu = 'True'");
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Napřed přidej etáž"});
 }
 
 }  // namespace
