@@ -6,7 +6,8 @@
 // the current path without adding records, never open a box (whatever the
 // records they read would report goes to the protocol, once per record), and
 // a level the path does not reach answers as a new blank record would.
-// Actions show what they have to say when they end, each message once.
+// An action shows its one message, or asks before it changes anything; an
+// action that needs a record the path lacks says so and adds none.
 
 #include <cstdint>
 #include <mutex>
@@ -153,23 +154,23 @@ std::vector<std::string_view> StockFieldsInConflictWith(TZpZadZas mode) {
 }
 
 // Messages of the warnings.
-inline constexpr std::string_view kMsgCiselnik = "Hodnota není v číselníku!";
-inline constexpr std::string_view kMsgOznSkupiny = "Označení porostní skupiny není správné!";
-inline constexpr std::string_view kMsgOznEtaze = "Označení etáže není správné!";
-inline constexpr std::string_view kMsgLT = "Lesní typ není vyplněn správně!";
-inline constexpr std::string_view kMsgHolinaAVek0 =
+constexpr std::string_view kMsgCiselnik = "Hodnota není v číselníku!";
+constexpr std::string_view kMsgOznSkupiny = "Označení porostní skupiny není správné!";
+constexpr std::string_view kMsgOznEtaze = "Označení etáže není správné!";
+constexpr std::string_view kMsgLT = "Lesní typ není vyplněn správně!";
+constexpr std::string_view kMsgHolinaAVek0 =
     "Věk je roven 0 a etáž neni označena jako holina, nebo věk není roven 0 a etáž je označena jako holina.";
-inline constexpr std::string_view kMsgZakmAVek0 = "Pokud je věk je roven 0 a musí být zakmenění rovno 0, a naopak.";
-inline constexpr std::string_view kMsgZakmVetsi = "Zakmenění příliš vysoké.";
-inline constexpr std::string_view kMsgDR_ZKR = "Zkratka dřeviny je chybně.";
-inline constexpr std::string_view kMsgZnovuDR_ZKR = "Zkratka dřeviny je chybně. Zadej ji znovu.";
-inline constexpr std::string_view kMsgProcentaZalesneni = "Plocha zalesnění není rovna součtu plochy dřevin zalesnění.";
-inline constexpr std::string_view kMsgStihlKoef = "Výška neodpovídá tloušťce.";
-inline constexpr std::string_view kMsgVyskaAVek = "Výška neodpovídá věku.";
-inline constexpr std::string_view kMsgEtazVyplnena = "Etáž vyplněna.";
-inline constexpr std::string_view kMsgMZDNesmiByt = "MZD nesmí být vyplněno.";
-inline constexpr std::string_view kMsgMZDzeZales = "Navržené dřeviny k zalesnění nedosahují procenta MZD.";
-inline constexpr std::string_view kMsgBonitaChybne = "Absolutni bonita je chybně.";
+constexpr std::string_view kMsgZakmAVek0 = "Pokud je věk je roven 0 a musí být zakmenění rovno 0, a naopak.";
+constexpr std::string_view kMsgZakmVetsi = "Zakmenění příliš vysoké.";
+constexpr std::string_view kMsgDR_ZKR = "Zkratka dřeviny je chybně.";
+constexpr std::string_view kMsgZnovuDR_ZKR = "Zkratka dřeviny je chybně. Zadej ji znovu.";
+constexpr std::string_view kMsgProcentaZalesneni = "Plocha zalesnění není rovna součtu plochy dřevin zalesnění.";
+constexpr std::string_view kMsgStihlKoef = "Výška neodpovídá tloušťce.";
+constexpr std::string_view kMsgVyskaAVek = "Výška neodpovídá věku.";
+constexpr std::string_view kMsgEtazVyplnena = "Etáž vyplněna.";
+constexpr std::string_view kMsgMZDNesmiByt = "MZD nesmí být vyplněno.";
+constexpr std::string_view kMsgMZDzeZales = "Navržené dřeviny k zalesnění nedosahují procenta MZD.";
+constexpr std::string_view kMsgBonitaChybne = "Absolutni bonita je chybně.";
 
 std::string StockConflictMessage(const std::string& code) {
   return "Zásoba u dřeviny " + code +
@@ -179,20 +180,6 @@ std::string TwiceInStoreyMessage(const std::string& code) {
   return "Etáž obsahuje dvakrát dřevinu \"" + code + "\".";
 }
 
-// Whether the storey has an intervention the question would clear.
-struct StoreyIntervention {
-  double TV_P = 0;
-  int32_t Etaz_TV = 0;
-  double TO_P = 0;
-  std::string TO_NAL, TO_ZPUSOB, TO_DUVOD;
-  int32_t Etaz_TO = 0;
-  double ZAL_P_KEV = 0;
-  int AfforestationRows = 0;
-  bool Any() const {
-    return !(TV_P < 0.001 && Etaz_TV == 0 && TO_P < 0.001 && TO_NAL.empty() && TO_ZPUSOB.empty() &&
-             TO_DUVOD.empty() && Etaz_TO == 0 && ZAL_P_KEV < 0.001 && AfforestationRows == 0);
-  }
-};
 
 // --- code checks -------------------------------------------------------------------
 
@@ -462,50 +449,22 @@ int32_t KonfliktBarevVZasobach(const TElement& e) {
 
 // --- actions ----------------------------------------------------------------------------
 
-// One run of an action: what it and the records it changes have to say is
-// shown when it ends, each message once.
-class ActionRun {
- public:
-  ActionRun() = default;
-  ActionRun(const ActionRun&) = delete;
-  ActionRun& operator=(const ActionRun&) = delete;
-  ~ActionRun() {
-    std::vector<ReportItem> said = scope_.Take();
-    std::vector<ReportItem> once;
-    for (ReportItem& item : said) {
-      bool repeated = false;
-      for (const ReportItem& o : once) repeated = repeated || (o.text == item.text && o.kind == item.kind);
-      if (!repeated) once.push_back(std::move(item));
-    }
-    for (const ReportItem& item : once) Report(item.text, item.kind);
-  }
-
- private:
-  ReportScope scope_;
-};
-
-void Warn(std::string_view text) {
-  ActionRun run;
-  BeepAndShowMessage(text);
-}
 
 constexpr std::string_view kNejdrivEtaz = "Napřed přidej etáž";
 constexpr std::string_view kNejdrivDrevinu = "Napřed přidej dřevinu";
 
 template <const std::string_view& Text>
 void WarningAction(TLHCPrezCele&) {
-  Warn(Text);
+  BeepAndShowMessage(Text);
 }
 
 void OzviSeNaBON_AvPoradku(TLHCPrezCele& v) {
   TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
   if (!d) return;
-  ActionRun run;
   if (!d->BON_AvPoradku()) BeepAndShowMessage(kMsgBonitaChybne);
 }
 
 void OzviSeNaKonfliktBarev(TLHCPrezCele& v) {
-  ActionRun run;
   TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
   if (!d) {
     BeepAndShowMessage(kNejdrivDrevinu);
@@ -518,7 +477,6 @@ void OzviSeNaStejnouDR_ZKR(TLHCPrezCele& v) {
   TEtaz* et = v.Etaz(kRead);
   TDrevina* d = SpeciesRowOf(et);
   if (!d) return;
-  ActionRun run;
   const std::string code = d->GetDR_ZKRText();
   int same = 0;
   for (TDrevina* r : SpeciesRows(et))
@@ -536,24 +494,17 @@ bool AskDotaz(std::string line1, std::string line2 = {}) {
   return q.Answer;
 }
 
+// Whether the storey has an intervention the question would clear.
 bool HasIntervention(TEtaz* et) {
-  StoreyIntervention s;
-  s.TV_P = et->TV_P;
-  s.Etaz_TV = et->GetEtaz_TV();
-  s.TO_P = et->TO_P;
-  s.TO_NAL = TrimSpaces(et->TO_NAL);
-  s.TO_ZPUSOB = TrimSpaces(et->TO_ZPUSOB);
-  s.TO_DUVOD = TrimSpaces(et->TO_DUVOD);
-  s.Etaz_TO = et->GetEtaz_TO();
-  s.ZAL_P_KEV = et->GetZAL_P_KEV();
-  s.AfforestationRows = et->GetZalesneniMN()->GetCount();
-  return s.Any();
+  const bool none = et->TV_P < 0.001 && et->GetEtaz_TV() == 0 && et->TO_P < 0.001 && TrimSpaces(et->TO_NAL).empty() &&
+                    TrimSpaces(et->TO_ZPUSOB).empty() && TrimSpaces(et->TO_DUVOD).empty() && et->GetEtaz_TO() == 0 &&
+                    et->GetZAL_P_KEV() < 0.001 && et->GetZalesneniMN()->GetCount() == 0;
+  return !none;
 }
 
 void ZeptejZrusZasahy(TLHCPrezCele& v) {
   TEtaz* et = v.Etaz(kRead);
   if (!et) return;
-  ActionRun run;
   if (HasIntervention(et) && !AskDotaz("V etáži už je hospodářský zásah.", "Mám jej zrušit a navrhnout dle PHS?"))
     return;
   et->ClearThinning();
@@ -562,7 +513,6 @@ void ZeptejZrusZasahy(TLHCPrezCele& v) {
 }
 
 void ZeptejSeAPridejDrevinu(TLHCPrezCele& v) {
-  ActionRun run;
   TEtaz* et = v.Etaz(kRead);
   // Adding needs a storey: asking first would only lead to the refusal.
   if (!et) {
@@ -592,7 +542,6 @@ void RecomputeSiteClass(TDrevina* d) {
 }
 
 void ZeptejSeAVypoctiBonA(TLHCPrezCele& v) {
-  ActionRun run;
   TDrevina* d = SpeciesRowOf(v.Etaz(kRead));
   if (!d) {
     BeepAndShowMessage(kNejdrivDrevinu);
@@ -602,7 +551,6 @@ void ZeptejSeAVypoctiBonA(TLHCPrezCele& v) {
 }
 
 void ZeptejSeAVypoctiVsechnyBonAvEtazi(TLHCPrezCele& v) {
-  ActionRun run;
   TEtaz* et = v.Etaz(kRead);
   if (!et) {
     BeepAndShowMessage(kNejdrivEtaz);
