@@ -92,7 +92,7 @@ class CheckTest : public StandUnitTest {
 
 // --- code checks ---------------------------------------------------------------------------
 
-enum class On { Stand, Group, SpeciesRow, Unstocked };
+enum class On { Stand, Group, Storey, SpeciesRow, Unstocked };
 
 struct CodeCase {
   const char* getter;
@@ -114,6 +114,8 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
       {"CisKVAL_PvPoradku", On::Group, "KVAL_P", CodeTable::tb_Kval_P, "Kod", "1", "8", 0},
       {"CisDANvPoradku", On::Group, "DAN", CodeTable::tb_Dan, "Kod", "a", "q", 0},
       {"CisHOSP_ZPvPoradku", On::Group, "HOSP_ZP", CodeTable::tb_HZ, "Kod", "4", "6", 0},
+      {"CisTO_NALvPoradku", On::Storey, "TO_NAL", CodeTable::tb_nal, "Kod", "1", "9", 0},
+      {"CisM_Z_ZASOBYvPoradku", On::Storey, "M_Z_ZASOBY", CodeTable::tb_ZJZ, "Kod", "2", "8", 0},
       {"CisPLT_BZLvPoradku", On::Unstocked, "PLT", CodeTable::tb_PLT, "Kod", "1", "5", 0},
       {"CisBZL_DRUHvPoradku", On::Unstocked, "BZL_DRUH", CodeTable::TB_Cis_Bezl, "Kod", "11", "19", 0},
       // The emission zone reads "0" when empty: the list decides.
@@ -122,7 +124,10 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
   TBezlesi* bzl = nullptr;
   por->GetBezlesiMN()->SetNovyPrvek("1");
   bzl = por->GetBezlesi();
-  TDrevina* row = Row(Storey(), "SM");
+  TEtaz* storey = Storey();
+  TDrevina* row = Row(storey, "SM");
+  // Without a management set the storey's set has no name, which passes.
+  EXPECT_EQ(Get("CisHSvPoradku"), 1);
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.getter);
     if (c.table == CodeTable::tb_Majetky)
@@ -133,6 +138,7 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
     if (c.table == CodeTable::tb_Majetky) Holder()->SetTable(c.table, tables.back().get());
     TElement* r = c.on == On::Stand ? static_cast<TElement*>(por)
                   : c.on == On::Group ? static_cast<TElement*>(psk)
+                  : c.on == On::Storey    ? static_cast<TElement*>(storey)
                   : c.on == On::Unstocked ? static_cast<TElement*>(bzl)
                                           : static_cast<TElement*>(row);
     ASSERT_TRUE(SetPropTextByName(r, c.field, c.known));
