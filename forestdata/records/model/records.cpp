@@ -767,6 +767,7 @@ SULKA_DEFINE_CLASS(TPorostniSkupina, "E_LesOdd") {
   // Area changes (areachanges.cpp).
   b.Integer<nullptr, &C::SetPSK_KVAL_Vypocet>("PSK_KVAL_Vypocet");
   b.Integer<nullptr, &C::SetPSK_KVAL_BezVypoctu>("PSK_KVAL_BezVypoctu");
+  b.Integer<&C::GetPocetRadkuProPlanPece>("PocetRadkuProPlanPece");
 }
 
 TPorostniSkupina::TPorostniSkupina() { Plocha = 1.0; }
@@ -1095,6 +1096,35 @@ SULKA_DEFINE_CLASS(TEtaz, "E_LesOdd") {
   b.String<nullptr, &C::SetTO_ZPUSOB_P0135>("TO_ZPUSOB_P0135").Never();
   b.Boolean<&C::GetExistujeJedinaProTO_P>("ExistujeJedinaProTO_P");
   b.Boolean<&C::GetExistujeJedinaProTV_P>("ExistujeJedinaProTV_P");
+  // The management set and the minimum share (mgmtsets.cpp).
+  b.String<&C::GetHS_nazev>("HS_nazev");
+  b.Boolean<&C::GetHS_JdeDoSestavDTO>("HS_JdeDoSestavDTO");
+  b.String<&C::GetzasahDlePHS>("zasahDlePHS");
+  b.String<&C::GetODVOZ_TEZzHS>("ODVOZ_TEZzHS");
+  b.Integer<&C::GetHSdleKolbetNas>("HSdleKolbetNas");
+  b.Integer<&C::GetHSdleKolbetNasStary>("HSdleKolbetNasStary");
+  // Other forms of MZD, not stored: MZD_xml reads empty where no share is
+  // required, and writing that back would lose the stored value.
+  b.Integer<&C::GetMZDi, &C::SetMZDi>("MZDi").Never();
+  b.String<&C::GetMZDs, &C::SetMZDs>("MZDs").Never();
+  b.String<&C::GetMZD_xml, &C::SetMZDs>("MZD_xml").Never();
+  b.Boolean<&C::GetMusiBytMZD>("MusiBytMZD");
+  b.Integer<&C::GetMZDzeZales>("MZDzeZales");
+  b.String<&C::GetVsechnyMZDr>("VsechnyMZDr");
+  b.Integer<&C::GetMZDDleHS>("MZDDleHS");
+  b.String<&C::GetDrevinaSMaxZast>("DrevinaSMaxZast");
+  b.Boolean<&C::GetJeHolina>("JeHolina");
+  b.Boolean<&C::GetMusiBytDTO>("MusiBytDTO");
+  // Descriptions and care-plan values (storeytexts.cpp).
+  b.String<&C::GetPopisBonVekZakmZast>("PopisBonVekZakmZast");
+  b.String<&C::GetPopisZast>("PopisZast");
+  b.String<&C::GetETAZzkrPopis>("ETAZzkrPopis");
+  b.Integer<&C::GetPocetRadkuDrevVcetnePoskozeni>("PocetRadkuDrevVcetnePoskozeni");
+  b.Integer<&C::GetPocetPoskozeniVEtazi>("PocetPoskozeniVEtazi");
+  b.Integer<&C::GetPrumernaVyskaProPlanPece>("PrumernaVyskaProPlanPece");
+  b.String<&C::GetNalehavostProPlanPece>("NalehavostProPlanPece");
+  b.String<&C::GetPlanovanyZasah>("PlanovanyZasah");
+  b.String<&C::GetZalesneniDoPece>("ZalesneniDoPece");
 }
 
 TEtaz::TEtaz() {

@@ -52,6 +52,7 @@ class TPoskozeniMN;
 class TNasobny_LongIntMN;
 class TNasobny_VlastnikMN;
 class TRadekLHEvidenceMN;
+class TDrKtgPhs;
 
 // --- the area-sum table --------------------------------------------------------
 
@@ -750,6 +751,8 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   // A storey's share (PODIL_ET) of the group area for its own area, in whole
   // percent; the current share when the group has no area to divide by.
   int32_t ShareOfArea(double storeyArea, int32_t currentShare);
+  // The lines the group takes in the care plan (storeytexts.cpp).
+  int32_t GetPocetRadkuProPlanPece();
 
  private:
   std::string psk_;
@@ -1042,6 +1045,53 @@ class TEtaz : public TLesniPrvek {
 
  protected:
   void Destroying() override;
+
+ public:
+  // --- the management set and the minimum share (mgmtsets.cpp) ---
+  std::string GetHS_nazev();
+  bool GetHS_JdeDoSestavDTO();
+  std::string GetzasahDlePHS();
+  std::string GetODVOZ_TEZzHS();
+  // Whether the management set allows a regeneration felling below 80 years.
+  bool GetPovolenaTezbaPod80();
+  int32_t GetHSdleKolbetNas();
+  int32_t GetHSdleKolbetNasStary();
+  int32_t GetMZDi() const { return MZD == -1 ? 0 : MZD; }
+  void SetMZDi(int32_t value) { MZD = value; }
+  std::string GetMZDs() const;
+  void SetMZDs(const std::string& text);
+  std::string GetMZD_xml();
+  bool GetMusiBytMZD();
+  int32_t GetMZDzeZales();
+  std::string GetVsechnyMZDr();
+  int32_t GetMZDDleHS();
+  std::string GetDrevinaSMaxZast();
+  bool GetJeHolina();
+  bool GetMusiBytDTO();
+  // The category-text derivation: the first vote above 0 over the stand's
+  // categories and statuses; error texts of the first attempt go to error.
+  int32_t FindHSByCategories(std::string& error);
+  // The row-test derivation (the categories, statuses and protection codes
+  // are tested row by row).
+  int32_t DeriveHSByRowTests(std::string& error);
+  // Whether a row of the categories table fits the storey's stand for the
+  // species in the main (supporting = false) or supporting list.
+  bool MatchDrKtgRowTogether(TDrKtgPhs* row, std::string_view drevina, bool supporting);
+  bool MatchDrKtgRowSeparate(TDrKtgPhs* row, std::string_view drevina, bool supporting);
+
+  // --- descriptions and care-plan values (storeytexts.cpp) ---
+  std::string GetPopisBonVekZakmZast();
+  std::string GetPopisZast();
+  std::string GetETAZzkrPopis();
+  int32_t GetPocetRadkuDrevVcetnePoskozeni();
+  int32_t GetPocetPoskozeniVEtazi();
+  int32_t GetPrumernaVyskaProPlanPece();
+  std::string GetNalehavostProPlanPece();
+  std::string GetPlanovanyZasah();
+  std::string GetZalesneniDoPece();
+
+  // The last problem of the management-set derivation told to the protocol.
+  std::string HsToldText;
 };
 
 // How the growing stock of a species row was entered (stored in ZPZADZAS as

@@ -29,3 +29,14 @@ int32_t ZobrazovatPoskozeni() { return gZobrazovatPoskozeni; }
 void SetZobrazovatPoskozeni(int32_t value) { gZobrazovatPoskozeni = value; }
 
 }  // namespace sulka
+
+namespace sulka {
+
+namespace {
+bool gPocitatHSdleKolbetPostaru = true;
+}  // namespace
+
+bool PocitatHSdleKolbetPostaru() { return gPocitatHSdleKolbetPostaru; }
+void SetPocitatHSdleKolbetPostaru(bool on) { gPocitatHSdleKolbetPostaru = on; }
+
+}  // namespace sulka

@@ -139,3 +139,13 @@ int32_t ZobrazovatPoskozeni();
 void SetZobrazovatPoskozeni(int32_t value);
 
 }  // namespace sulka
+
+namespace sulka {
+
+// The management set of a storey is derived from the category texts (on)
+// or by testing the categories table row by row (off). On at start; the
+// inventory data module sets it from its settings file.
+bool PocitatHSdleKolbetPostaru();
+void SetPocitatHSdleKolbetPostaru(bool on);
+
+}  // namespace sulka

@@ -6,6 +6,7 @@
 #include "forestdata/records/model/recordbook.h"
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/vocabulary/querycolumns.h"
 #include "forestdata/records/vocabulary/registration_parts.h"
 #include "script/condcompiler.h"
 
@@ -116,6 +117,7 @@ void RegisterVocabularyModule() {
   // Scripts make the vocabulary by name and read it like any record.
   const ElementClass& cls = TLHCPrezCele::StaticClass();
   if (!FindElementClass(cls.Name)) RegisterElementClass(cls);
+  RegisterQueryColumnClasses();
 }
 
 }  // namespace sulka
