@@ -12,6 +12,8 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/codes/ciselnik.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "platform/services.h"
@@ -126,8 +128,6 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
   bzl = por->GetBezlesi();
   TEtaz* storey = Storey();
   TDrevina* row = Row(storey, "SM");
-  // Without a management set the storey's set has no name, which passes.
-  EXPECT_EQ(Get("CisHSvPoradku"), 1);
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.getter);
     if (c.table == CodeTable::tb_Majetky)
@@ -174,6 +174,62 @@ TEST_F(CheckTest, TheSpecialStatusAndDamageChecksPassWithoutAStatusOrDamage) {
     row->GetPoskozeni()->SetPOSKOZ_D(c.damage);
     EXPECT_EQ(Get("CisZVL_STATUTvPoradku"), c.statusOk);
     EXPECT_EQ(Get("CisPOSKOZ_DvPoradku"), c.damageOk);
+  }
+}
+
+// The management set's name, from the plan-setting set's list, else from the
+// code list; an empty name passes.
+TEST_F(CheckTest, TheManagementSetCheckPassesAnEmptyName) {
+  TEtaz* e = Storey();
+  MakeTable(std::string(CodeTableName(CodeTable::Tb_HS)) + ".DB",
+            {{"CISLO_HS", FieldType::String, 12}, {"NAZEV_HS", FieldType::String, 60}}, {}, {{"21", "smrkové"}});
+  Holder()->SetTable(CodeTable::Tb_HS, tables.back().get());
+  struct Case {
+    bool list;
+    int32_t hs;
+    int32_t ok;
+  };
+  for (const Case& c : {Case{false, 21, 1}, Case{false, 22, 0}, Case{true, 21, 1}, Case{true, 23, 1},
+                        Case{true, 22, 0}}) {
+    if (c.list && PlanSet()->CisHsMN->GetCount() == 0) {
+      for (const auto& [hs, name] : {std::pair{21, "smrkové"}, std::pair{23, ""}}) {
+        auto* row = new TCisHs();
+        row->CISLO_HS = hs;
+        row->NAZEV_HS = name;
+        PlanSet()->CisHsMN->SetNextElement(row);
+      }
+    }
+    e->HS = c.hs;
+    EXPECT_EQ(Get("CisHSvPoradku"), c.ok) << c.list << " " << c.hs;
+  }
+}
+
+TEST_F(CheckTest, MinimumShareAndThinningReportFollowTheStorey) {
+  TEtaz* e = Storey();
+  Row(e, "SM");
+  auto* set = new TCisHs();
+  set->CISLO_HS = 21;
+  PlanSet()->CisHsMN->SetNextElement(set);
+  e->HS = 21;
+  struct Case {
+    int32_t vek;
+    double toP;
+    const char* duvod;
+    const char* report;  // whether the set goes to the reports
+    int32_t mzd, dto;
+  };
+  const Case cases[] = {
+      {90, 0, "", "A", 1, 0},  {30, 0, "", "A", 0, 0},   {50, 0.5, "", "A", 1, 1},
+      {50, 0.5, "", "N", 1, 0}, {90, 0, "3", "A", 1, 1},  {30, 0, "7", "A", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vek) + " " + std::to_string(c.toP) + " " + c.duvod + " " + c.report);
+    e->VEK = c.vek;
+    e->TO_P = c.toP;
+    e->TO_DUVOD = c.duvod;
+    set->SetJdeDoSestavDTO(c.report);
+    EXPECT_EQ(Get("MusiBytMZDi"), c.mzd);
+    EXPECT_EQ(Get("MusiBytDTOi"), c.dto);
   }
 }
 
