@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,29 +114,44 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
       {"CisMAJ_DRUHvPoradku", On::Stand, "MAJ_DRUH", CodeTable::tb_Druh_vla, "KOD", "3", "7", 0},
       {"CisMAJ_KODvPoradku", On::Stand, "MAJ_KOD", CodeTable::tb_Majetky, "MAJ_KOD", "12", "99", 0},
       {"CisLES_OBLvPoradku", On::Stand, "LES_OBL", CodeTable::tb_LeOb98, "Kod", "31", "77", 0},
+      {"CisOLHvPoradku", On::Stand, "OLH_98", CodeTable::tb_OLH, "Kod", "5", "6", 0},
+      {"CisSDR_PORvPoradku", On::Stand, "SDR_POR", CodeTable::tb_sdr_por, "Kod", "1", "4", 0},
+      {"CisDRUH_POZvPoradku", On::Stand, "DRUH_POZ", CodeTable::tb_Druh_poz, "Kod", "10", "11", 0},
       {"CisKVAL_PvPoradku", On::Group, "KVAL_P", CodeTable::tb_Kval_P, "Kod", "1", "8", 0},
       {"CisDANvPoradku", On::Group, "DAN", CodeTable::tb_Dan, "Kod", "a", "q", 0},
       {"CisHOSP_ZPvPoradku", On::Group, "HOSP_ZP", CodeTable::tb_HZ, "Kod", "4", "6", 0},
+      {"CisTER_TYPvPoradku", On::Group, "TER_TYP", CodeTable::tb_TeTy1, "Kod", "A", "B", 0},
+      {"CisPOT_VLASTvPoradku", On::Group, "POT_VLAST", CodeTable::tb_Pot_vla, "Kod", "2", "3", 0},
+      {"CisPLT_PSKvPoradku", On::Group, "PLT", CodeTable::tb_PLT, "Kod", "1", "5", 0},
       {"CisTO_NALvPoradku", On::Storey, "TO_NAL", CodeTable::tb_nal, "Kod", "1", "9", 0},
+      {"CisPRO_NALvPoradku", On::Storey, "PRO_NAL", CodeTable::tb_nal, "Kod", "1", "9", 0},
+      {"CisTV_NALvPoradku", On::Storey, "TV_NAL", CodeTable::tb_nal, "Kod", "1", "9", 0},
+      {"CisTO_ZPUSOBvPoradku", On::Storey, "TO_ZPUSOB", CodeTable::TB_Zp_TEZBY, "Kod", "P", "Q", 0},
+      {"CisTO_DUVOD_nazevvPoradku", On::Storey, "TO_DUVOD", CodeTable::tb_Duv_tezb, "Kod", "3", "8", 0},
+      {"CisHOSP_TVvPoradku", On::Storey, "HOSP_TV", CodeTable::tb_tvar, "Kod", "V", "W", 0},
       {"CisM_Z_ZASOBYvPoradku", On::Storey, "M_Z_ZASOBY", CodeTable::tb_ZJZ, "Kod", "2", "8", 0},
       {"CisPLT_BZLvPoradku", On::Unstocked, "PLT", CodeTable::tb_PLT, "Kod", "1", "5", 0},
       {"CisBZL_DRUHvPoradku", On::Unstocked, "BZL_DRUH", CodeTable::TB_Cis_Bezl, "Kod", "11", "19", 0},
       // The emission zone reads "0" when empty: the list decides.
       {"CisIMISEvPoradku", On::SpeciesRow, "IMISE", CodeTable::tb_imise98, "Kod", "A", "Z", 0},
   };
-  TBezlesi* bzl = nullptr;
   por->GetBezlesiMN()->SetNovyPrvek("1");
-  bzl = por->GetBezlesi();
+  TBezlesi* bzl = por->GetBezlesi();
   TEtaz* storey = Storey();
   TDrevina* row = Row(storey, "SM");
+  std::set<CodeTable> made;
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.getter);
-    if (c.table == CodeTable::tb_Majetky)
-      MakeTable(std::string(CodeTableName(c.table)) + ".DB",
-                {{"MAJ_KOD", FieldType::String, 12}, {"MAJ_NAZ", FieldType::String, 60}}, {}, {{c.known, "Obec"}});
-    else
-      CodeList(c.table, {{c.known, "text"}}, c.keyField);
-    if (c.table == CodeTable::tb_Majetky) Holder()->SetTable(c.table, tables.back().get());
+    // A list made for an earlier row holds this row's known code too.
+    if (made.insert(c.table).second) {
+      if (c.table == CodeTable::tb_Majetky) {
+        MakeTable(std::string(CodeTableName(c.table)) + ".DB",
+                  {{"MAJ_KOD", FieldType::String, 12}, {"MAJ_NAZ", FieldType::String, 60}}, {}, {{c.known, "Obec"}});
+        Holder()->SetTable(c.table, tables.back().get());
+      } else {
+        CodeList(c.table, {{c.known, "text"}}, c.keyField);
+      }
+    }
     TElement* r = c.on == On::Stand ? static_cast<TElement*>(por)
                   : c.on == On::Group ? static_cast<TElement*>(psk)
                   : c.on == On::Storey    ? static_cast<TElement*>(storey)
