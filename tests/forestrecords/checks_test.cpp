@@ -95,7 +95,7 @@ class CheckTest : public StandUnitTest {
 
 // --- code checks ---------------------------------------------------------------------------
 
-enum class On { Stand, Group, Storey, SpeciesRow, Unstocked };
+enum class On { Stand, Group, Storey, SpeciesRow, Unstocked, OtherLand, OtherArea };
 
 struct CodeCase {
   const char* getter;
@@ -132,13 +132,18 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
       {"CisM_Z_ZASOBYvPoradku", On::Storey, "M_Z_ZASOBY", CodeTable::tb_ZJZ, "Kod", "2", "8", 0},
       {"CisPLT_BZLvPoradku", On::Unstocked, "PLT", CodeTable::tb_PLT, "Kod", "1", "5", 0},
       {"CisBZL_DRUHvPoradku", On::Unstocked, "BZL_DRUH", CodeTable::TB_Cis_Bezl, "Kod", "11", "19", 0},
+      {"CisJP_DRUHvPoradku", On::OtherLand, "JP_DRUH", CodeTable::TB_Cis_Jine, "Kod", "21", "29", 0},
+      {"CisOP_DRUHvPoradku", On::OtherArea, "OP_DRUH", CodeTable::TB_Cis_Ost, "Kod", "31", "39", 0},
       // The emission zone reads "0" when empty: the list decides.
       {"CisIMISEvPoradku", On::SpeciesRow, "IMISE", CodeTable::tb_imise98, "Kod", "A", "Z", 0},
   };
   por->GetBezlesiMN()->SetNovyPrvek("1");
-  TBezlesi* bzl = por->GetBezlesi();
+  por->GetJinyPozemekMN()->SetNovyPrvek("2");
+  por->GetOstatniMN()->SetNovyPrvek("3");
   TEtaz* storey = Storey();
-  TDrevina* row = Row(storey, "SM");
+  // In the order of On.
+  TElement* const records[] = {por, psk, storey, Row(storey, "SM"), por->GetBezlesi(), por->GetJinyPozemek(),
+                               por->GetOstatni()};
   std::set<CodeTable> made;
   for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.getter);
@@ -152,11 +157,7 @@ TEST_F(CheckTest, CodeChecksTellKnownUnknownAndEmptyCodes) {
         CodeList(c.table, {{c.known, "text"}}, c.keyField);
       }
     }
-    TElement* r = c.on == On::Stand ? static_cast<TElement*>(por)
-                  : c.on == On::Group ? static_cast<TElement*>(psk)
-                  : c.on == On::Storey    ? static_cast<TElement*>(storey)
-                  : c.on == On::Unstocked ? static_cast<TElement*>(bzl)
-                                          : static_cast<TElement*>(row);
+    TElement* r = records[static_cast<int>(c.on)];
     ASSERT_TRUE(SetPropTextByName(r, c.field, c.known));
     EXPECT_EQ(Get(c.getter), 1) << "known " << c.known;
     ASSERT_TRUE(SetPropTextByName(r, c.field, c.unknown));
