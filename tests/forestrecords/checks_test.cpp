@@ -184,8 +184,10 @@ TEST_F(CheckTest, TheSpecialStatusAndDamageChecksPassWithoutAStatusOrDamage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     por->GetZvlStMN()->FreeAllElements();
-    por->SetZVL_ST_Pridej(c.status);
-    if (auto* z = por->GetZvlStMN()->GetAktualni(); z && std::string(c.status) == "  ") z->SetZVL_STATUT("  ");
+    auto* status = new TZvlSt();
+    por->GetZvlStMN()->SetNextElement(status);
+    status->SetZVL_STATUT(c.status);
+    ASSERT_EQ(por->GetZvlStMN()->GetCount(), 1);
     row->GetPoskozeniMN()->FreeAllElements();
     row->GetPoskozeniMN()->SetNovyPrvek(std::to_string(c.damage));
     row->GetPoskozeni()->SetPOSKOZ_D(c.damage);
