@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/records/model/switches.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "support/core/scriptworld.h"
@@ -169,6 +170,27 @@ TEST_F(DataModule, ReadsTheSettingsOfTheManagementSetFolder) {
     EXPECT_FALSE(module.Nastaveni.CiselnikZvlStBezOchrPrir);
     EXPECT_EQ(module.Component("Tb_Zvl_Stat").TableName(), "ZVL_STAT.DB");
   }
+}
+
+TEST_F(DataModule, HandsTheSettingsToTheRecordModelsSwitches) {
+  const bool tables = DoplnovatKtgZvlOchrZeSamostTabulek;
+  KevSourceFixture source;
+  source.WritePhsIni({{"probirky_Z_Tabulky", "ano"}, {"ZasetrovatHodnotnePrimesy", "ano"},
+                      {"PocitatHSdleKolbetPostaru", "ne"}, {"DoplnovatKtgZvlOchrZeSamostTabulek", "ne"},
+                      {"Katastr6mist9Mist", "ku6mist"}});
+  {
+    TOvr98 module;
+    EXPECT_TRUE(ProbirkyZTabulky());
+    EXPECT_TRUE(ZasetrovatHodnotnePrimesy());
+    EXPECT_FALSE(PocitatHSdleKolbetPostaru());
+    EXPECT_FALSE(DoplnovatKtgZvlOchrZeSamostTabulek);
+    EXPECT_EQ(Katastr6mist9Mist(), "KU6MIST");
+  }
+  SetProbirkyZTabulky(false);
+  SetZasetrovatHodnotnePrimesy(false);
+  SetPocitatHSdleKolbetPostaru(true);
+  SetKatastr6mist9Mist("");
+  DoplnovatKtgZvlOchrZeSamostTabulek = tables;
 }
 
 TEST_F(DataModule, TheManagementSetFolderIsTheSiblingPhs) {

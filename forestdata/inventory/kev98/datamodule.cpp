@@ -22,6 +22,7 @@
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
 #include "tables/errors.h"
 #include "tables/field.h"
@@ -347,6 +348,12 @@ void TOvr98::OpenSettings() {
   n.CiselnikZvlStBezOchrPrir = IsAno(phs.ReadString(s, "CiselnikZvlStBezOchrPrir", "ANO"));
   if (n.CiselnikZvlStBezOchrPrir && !FileThere(InventoryProgramFolder() + "CISELNIK/ZVL_STBzOchr.DB"))
     n.CiselnikZvlStBezOchrPrir = false;
+  // The record model reads these as program-wide switches.
+  SetKatastr6mist9Mist(n.Katastr6mist9Mist);
+  SetProbirkyZTabulky(n.ProbirkyZTabulky);
+  SetZasetrovatHodnotnePrimesy(n.ZasetrovatHodnotnePrimesy);
+  SetPocitatHSdleKolbetPostaru(n.PocitatHSdleKolbetPostaru);
+  DoplnovatKtgZvlOchrZeSamostTabulek = n.DoplnovatKtgZvlOchrZeSamostTabulek;
 }
 
 void TOvr98::ReadMelDRVyhl() {
