@@ -239,23 +239,15 @@ TEST_F(VocabularyTest, ModuleSwitchesReadAsIntegers) {
 }
 
 // Every row of the forwarding table names a published record property of
-// its level, of the access the row asks for. The minimum-share values of
-// the storey come with the management sets; until the storey publishes
-// them the vocabulary leaves them out.
+// its level, of the access the row asks for.
 TEST(VocabularyFields, EveryRowForwardsToARecordProperty) {
-  const std::set<std::string> comeWithManagementSets = {"MZDi",       "MZDs",       "MZDDleHS",   "MZDzeZales",
-                                                        "MusiBytMZD", "zasahDlePHS", "VsechnyMZDr"};
   const ElementClass& cls = TLHCPrezCele::StaticClass();
   int published = 0;
   for (const VocabularyField& f : VocabularyFields()) {
     SCOPED_TRACE(f.name);
     const PropInfo* target = VocabularyLevelClass(f.level).FindProp(f.RecordName());
     const PropInfo* p = cls.FindProp(f.name);
-    if (!target) {
-      EXPECT_TRUE(comeWithManagementSets.count(f.name)) << "no record property " << f.RecordName();
-      EXPECT_EQ(p, nullptr);
-      continue;
-    }
+    ASSERT_NE(target, nullptr) << "no record property " << f.RecordName();
     ASSERT_NE(p, nullptr);
     ++published;
     EXPECT_EQ(p->Kind, target->Kind);
