@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "forestdata/codelists/tables/transfer.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
@@ -267,15 +268,7 @@ template <int... Ms> void AddBarkBeetleMonths(VocabularyBuilder& b, std::integer
 
 std::string GetZkrUznDr(const TElement& e) {
   TEntity* source = V(e).GetZdrojZkrUznDr();
-  if (!source) return "nil";
-  std::string text = ",";
-  for (int i = 0; i < source->GetCount(); ++i) {
-    const std::string item = source->GetElement(i)->GetName();
-    if (text.find("," + item + ",") == std::string::npos) text += item + ",";
-  }
-  text.erase(0, 1);
-  if (!text.empty()) text.pop_back();
-  return text;
+  return source ? DistinctNamesList(source) : "nil";
 }
 
 }  // namespace
