@@ -310,6 +310,21 @@ TEST_F(WorkbookTest, TheSavedWorkbookReadsBackCellByCell) {
   EXPECT_EQ(read.cells.at({4, 1}).text, "konec");
 }
 
+TEST_F(WorkbookTest, TheReportPathUsesTheFoldersSeparator) {
+  struct Case {
+    const char* folder;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"C:\\data\\lhc", "C:\\data\\lhc\\vypocty\\plochy.xlsx"},
+      {"C:\\data\\lhc\\", "C:\\data\\lhc\\vypocty\\plochy.xlsx"},
+      {"/data/lhc", "/data/lhc/vypocty/plochy.xlsx"},
+      {"/data/lhc/", "/data/lhc/vypocty/plochy.xlsx"},
+      {"lhc", "lhc/vypocty/plochy.xlsx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VypoctyPath(c.folder, "plochy"), c.path) << c.folder;
+}
+
 TEST_F(WorkbookTest, SavingReplacesAnOlderReportOnlyWhenTheNewOneIsWhole) {
   TWorksheet& s = Sheet();
   const fs::path file = dir / "vypocty" / "vymery.xlsx";

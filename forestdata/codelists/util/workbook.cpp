@@ -485,9 +485,12 @@ void ExcelSaveAs(const std::string& path) {
 }
 
 std::string VypoctyPath(const std::string& folder, const std::string& name) {
+  // One separator throughout, the one the folder uses, so the path in a
+  // message reads as the user wrote the folder.
   std::string path = folder;
   IncludeBackslash(path);
-  return path + "vypocty\\" + name + ".xlsx";
+  const char sep = path.back();
+  return path + "vypocty" + sep + name + ".xlsx";
 }
 
 bool ExcelSaveVypocty(const std::string& folder, const std::string& name) {
