@@ -12,6 +12,7 @@ packages=(
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
   pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
+  libxlsxwriter-dev zlib1g-dev  # spreadsheet reports as .xlsx; the tests read them back with zlib
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
 )
 

@@ -1,0 +1,517 @@
+#include "forestdata/codelists/util/workbook.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+
+void CheckCell(int row, int col) {
+  if (row < 1 || row > kMaxSheetRows || col < 1 || col > kMaxSheetColumns)
+    throw Exception(fmt::format("Buňka mimo list: řádek {}, sloupec {}.", row, col));
+}
+
+bool IsBlankFormat(const WorkbookCellFormat& f) { return f == WorkbookCellFormat{}; }
+
+// "A" is 1, "Z" 26, "AA" 27; 0 for anything that is no column name.
+int ColumnFromLetters(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return 0;
+  int col = 0;
+  for (char c : letters) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return 0;
+    col = col * 26 + (c - 'A' + 1);
+  }
+  return col <= kMaxSheetColumns ? col : 0;
+}
+
+// Splits a template line into words; a word in double quotes keeps its
+// blanks and takes "" as one quote. false for an unclosed quote.
+bool SplitTemplateWords(std::string_view line, std::vector<std::string>& words) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+      if (line[i] == '"') {
+        if (word.empty()) quoted = true;
+        ++i;
+        bool closed = false;
+        while (i < line.size()) {
+          if (line[i] == '"') {
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+              word += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            closed = true;
+            break;
+          }
+          word += line[i++];
+        }
+        if (!closed) return false;
+      } else {
+        word += line[i++];
+      }
+    }
+    // A quoted word is marked so that "-" in quotes stays a text.
+    words.push_back(quoted ? "\x01" + word : word);
+  }
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+uint8_t BorderStyleFor(const WorkbookBorder& b) {
+  if (b.lineStyle != 1) return LXW_BORDER_NONE;
+  switch (b.weight) {
+    case kBorderHairline: return LXW_BORDER_HAIR;
+    case kBorderMedium: return LXW_BORDER_MEDIUM;
+    case kBorderThick: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_THIN;
+  }
+}
+
+// One writer format per distinct cell format.
+class FormatCache {
+ public:
+  explicit FormatCache(lxw_workbook* wb) : wb_(wb) {}
+  lxw_format* Get(const WorkbookCellFormat& f) {
+    if (IsBlankFormat(f)) return nullptr;
+    for (auto& [known, format] : formats_)
+      if (known == f) return format;
+    lxw_format* format = workbook_add_format(wb_);
+    if (f.bold) format_set_bold(format);
+    if (f.italic) format_set_italic(format);
+    if (!f.numberFormat.empty()) format_set_num_format(format, f.numberFormat.c_str());
+    if (f.align == "left") format_set_align(format, LXW_ALIGN_LEFT);
+    if (f.align == "center") format_set_align(format, LXW_ALIGN_CENTER);
+    if (f.align == "right") format_set_align(format, LXW_ALIGN_RIGHT);
+    if (uint8_t style = BorderStyleFor(f.bottom); style != LXW_BORDER_NONE) format_set_bottom(format, style);
+    formats_.emplace_back(f, format);
+    return format;
+  }
+
+ private:
+  lxw_workbook* wb_;
+  std::vector<std::pair<WorkbookCellFormat, lxw_format*>> formats_;
+};
+
+}  // namespace
+
+// --- TWorksheet -------------------------------------------------------------
+
+const WorkbookCell* TWorksheet::Cell(int row, int col) const {
+  auto it = cells_.find({row, col});
+  return it == cells_.end() ? nullptr : &it->second;
+}
+
+WorkbookCell& TWorksheet::At(int row, int col) {
+  CheckCell(row, col);
+  return cells_[{row, col}];
+}
+
+void TWorksheet::SetText(int row, int col, std::string_view text) {
+  WorkbookCell& c = At(row, col);
+  // An empty text empties the cell, as the spreadsheet does.
+  c.kind = text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
+  c.text = std::string(text);
+  c.number = 0;
+}
+
+void TWorksheet::SetNumber(int row, int col, double value) {
+  WorkbookCell& c = At(row, col);
+  c.kind = WorkbookCell::Kind::Number;
+  c.text.clear();
+  c.number = value;
+}
+
+void TWorksheet::CopyRange(int r1, int c1, int r2, int c2, TWorksheet& dst, int dr, int dc) const {
+  if (r1 > r2) std::swap(r1, r2);
+  if (c1 > c2) std::swap(c1, c2);
+  CheckCell(r1, c1);
+  CheckCell(r2, c2);
+  CheckCell(dr, dc);
+  CheckCell(dr + (r2 - r1), dc + (c2 - c1));
+  // Taken first: source and destination may overlap.
+  std::vector<std::pair<std::pair<int, int>, WorkbookCell>> block;
+  for (auto it = cells_.lower_bound({r1, c1}); it != cells_.end() && it->first.first <= r2; ++it)
+    if (it->first.second >= c1 && it->first.second <= c2)
+      block.emplace_back(std::make_pair(it->first.first - r1, it->first.second - c1), it->second);
+  for (int r = 0; r <= r2 - r1; ++r)
+    for (int c = 0; c <= c2 - c1; ++c) dst.cells_.erase({dr + r, dc + c});
+  for (auto& [at, cell] : block) dst.cells_[{dr + at.first, dc + at.second}] = std::move(cell);
+}
+
+void TWorksheet::DeleteRows(int a, int b) {
+  if (a > b) std::swap(a, b);
+  CheckCell(a, 1);
+  CheckCell(b, 1);
+  const int n = b - a + 1;
+  std::map<std::pair<int, int>, WorkbookCell> kept;
+  for (auto& [at, cell] : cells_) {
+    if (at.first < a)
+      kept.emplace(at, std::move(cell));
+    else if (at.first > b)
+      kept.emplace(std::make_pair(at.first - n, at.second), std::move(cell));
+  }
+  cells_ = std::move(kept);
+}
+
+void TWorksheet::SetColumnWidth(int col, double width) {
+  CheckCell(1, col);
+  widths_[col] = width;
+}
+
+double TWorksheet::ColumnWidth(int col) const {
+  auto it = widths_.find(col);
+  return it == widths_.end() ? 0 : it->second;
+}
+
+// --- TWorkbook ------------------------------------------------------------------
+
+TWorksheet& TWorkbook::AddWorksheet(std::string name) {
+  sheets_.push_back(std::make_unique<TWorksheet>(std::move(name)));
+  return *sheets_.back();
+}
+
+TWorksheet* TWorkbook::Worksheet(std::string_view name) {
+  for (auto& s : sheets_)
+    if (SameTextUpper(s->Name(), name)) return s.get();
+  return nullptr;
+}
+
+std::unique_ptr<TWorkbook> TWorkbook::LoadTemplate(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(resolved, ec) || !ReadRegularFile(resolved, bytes, 16u << 20))
+    throw Exception("Soubor \"" + path + "\" nelze otevřít.");
+  auto wb = std::make_unique<TWorkbook>();
+  wb->path_ = path;
+  TWorksheet* sheet = nullptr;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto bad = [&](std::string_view why) {
+      return Exception(fmt::format("Šablona \"{}\", řádek {}: {}", path, lineNo, why));
+    };
+    std::vector<std::string> words;
+    if (!SplitTemplateWords(line, words)) throw bad("neuzavřené uvozovky");
+    if (words.empty() || words[0][0] == '#') continue;
+    if (words[0] == "sheet") {
+      if (words.size() != 2) throw bad("list bez jména");
+      sheet = &wb->AddWorksheet(words[1][0] == '\x01' ? words[1].substr(1) : words[1]);
+      continue;
+    }
+    if (!sheet) throw bad("chybí řádek sheet");
+    if (words[0] == "width") {
+      double w = 0;
+      const int col = words.size() == 3 ? ColumnFromLetters(words[1]) : 0;
+      if (!col || !ParseNumber(words[2], w) || w < 0 || w > 255) throw bad("chybná šířka sloupce");
+      sheet->SetColumnWidth(col, w);
+      continue;
+    }
+    // A cell: letters then digits.
+    const std::string& ref = words[0];
+    size_t split = 0;
+    while (split < ref.size() && std::isalpha(static_cast<unsigned char>(ref[split]))) ++split;
+    const int col = ColumnFromLetters(std::string_view(ref).substr(0, split));
+    double rowValue = 0;
+    const std::string digits = ref.substr(split);
+    if (!col || digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+        !ParseNumber(digits, rowValue) || rowValue < 1 || rowValue > kMaxSheetRows)
+      throw bad("neznámý řádek \"" + ref + "\"");
+    if (words.size() < 2) throw bad("buňka bez hodnoty");
+    WorkbookCell& cell = sheet->At(static_cast<int>(rowValue), col);
+    const std::string& value = words[1];
+    if (value[0] == '\x01') {
+      sheet->SetText(static_cast<int>(rowValue), col, std::string_view(value).substr(1));
+    } else if (value != "-") {
+      if (!ParseNumber(value, cell.number)) throw bad("hodnota není číslo ani text v uvozovkách");
+      cell.kind = WorkbookCell::Kind::Number;
+    }
+    for (size_t i = 2; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (w[0] == '\x01') throw bad("text navíc");
+      const size_t eq = w.find('=');
+      const std::string key = w.substr(0, eq);
+      const std::string arg = eq == std::string::npos ? "" : w.substr(eq + 1);
+      if (key == "bold" && eq == std::string::npos) {
+        cell.format.bold = true;
+      } else if (key == "italic" && eq == std::string::npos) {
+        cell.format.italic = true;
+      } else if (key == "align" && (arg == "left" || arg == "center" || arg == "right")) {
+        cell.format.align = arg;
+      } else if (key == "numfmt" && !arg.empty()) {
+        cell.format.numberFormat = arg;
+      } else if (key == "bottom") {
+        double weight = 0;
+        if (!ParseNumber(arg, weight) ||
+            (weight != kBorderHairline && weight != kBorderThin && weight != kBorderMedium && weight != kBorderThick))
+          throw bad("chybná tloušťka čáry");
+        cell.format.bottom = {1, static_cast<int>(weight), kColorIndexAutomatic};
+      } else {
+        throw bad("neznámý formát \"" + key + "\"");
+      }
+    }
+  }
+  if (!wb->WorksheetCount()) throw Exception("Šablona \"" + path + "\" nemá žádný list.");
+  return wb;
+}
+
+void TWorkbook::SaveXlsx(const std::string& path) const {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  // Beside the target, so that the rename is one step on one file system.
+  const fs::path temp = target.parent_path() / fmt::format(".{}.{}.tmp", target.filename().string(), getpid());
+  lxw_workbook* wb = workbook_new(temp.c_str());
+  if (!wb) throw Exception("Soubor \"" + temp.string() + "\" nelze vytvořit.");
+  lxw_error failure = LXW_NO_ERROR;
+  std::string failureWhere;
+  FormatCache formats(wb);
+  for (const auto& sheet : sheets_) {
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet->Name().c_str());
+    if (!ws) {
+      failure = LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED;
+      failureWhere = "list \"" + sheet->Name() + "\"";
+      break;
+    }
+    for (const auto& [col, width] : sheet->ColumnWidths())
+      worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width, nullptr);
+    for (const auto& [at, cell] : sheet->Cells()) {
+      const auto row = static_cast<lxw_row_t>(at.first - 1);
+      const auto col = static_cast<lxw_col_t>(at.second - 1);
+      lxw_format* format = formats.Get(cell.format);
+      lxw_error e = LXW_NO_ERROR;
+      switch (cell.kind) {
+        case WorkbookCell::Kind::Text: e = worksheet_write_string(ws, row, col, cell.text.c_str(), format); break;
+        case WorkbookCell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, format); break;
+        case WorkbookCell::Kind::Empty:
+          if (format) e = worksheet_write_blank(ws, row, col, format);
+          break;
+      }
+      if (e != LXW_NO_ERROR) {
+        failure = e;
+        failureWhere = fmt::format("list \"{}\", řádek {}, sloupec {}", sheet->Name(), at.first, at.second);
+        break;
+      }
+    }
+    if (failure != LXW_NO_ERROR) break;
+  }
+  // Closing writes the file; it also frees the writer, so it runs on failure too.
+  const lxw_error closed = workbook_close(wb);
+  std::error_code ec;
+  if (failure == LXW_NO_ERROR && closed != LXW_NO_ERROR) {
+    failure = closed;
+    failureWhere = temp.string();
+  }
+  if (failure != LXW_NO_ERROR) {
+    fs::remove(temp, ec);  // what is left of it is of no use; a failure here changes nothing
+    throw Exception(fmt::format("Sešit nelze zapsat ({}): {}", failureWhere, lxw_strerror(failure)));
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove(temp, ec);  // the older file is still in place; the copy is of no use
+    throw Exception("Soubor \"" + target.string() + "\" nelze nahradit: " + why);
+  }
+}
+
+// --- TExcelApplication -----------------------------------------------------------
+
+TWorkbook* TExcelApplication::Item(int index) const {
+  if (index < 1 || index > Count()) throw EListError(fmt::format("Sešit {} není otevřen.", index));
+  return workbooks_[index - 1].get();
+}
+
+TWorkbook* TExcelApplication::Open(const std::string& path) { return Adopt(TWorkbook::LoadTemplate(path)); }
+
+TWorkbook* TExcelApplication::Adopt(std::unique_ptr<TWorkbook> workbook) {
+  workbooks_.push_back(std::move(workbook));
+  return workbooks_.back().get();
+}
+
+void TExcelApplication::Close(TWorkbook* workbook) {
+  std::erase_if(workbooks_, [&](const std::unique_ptr<TWorkbook>& w) { return w.get() == workbook; });
+}
+
+// --- Generic helpers ---------------------------------------------------------------
+
+namespace {
+std::unique_ptr<TExcelApplication> g_excel;
+TWorkbook* g_workbook = nullptr;
+}  // namespace
+
+bool IsVariantAssigned(const TExcelApplication* app) { return app != nullptr; }
+bool IsVariantAssigned(const TWorkbook* workbook) { return workbook != nullptr; }
+
+void CreateExcelApplication(std::unique_ptr<TExcelApplication>& app) { app = std::make_unique<TExcelApplication>(); }
+
+void ExcelOpenWorkbook(TExcelApplication& app, const std::string& path, TWorkbook*& workbook) {
+  app.Visible = true;
+  workbook = nullptr;
+  try {
+    workbook = app.Open(path);
+  } catch (const std::exception& e) {
+    Report(e.what());
+  }
+}
+
+void ExcelCloseWorkbook(TExcelApplication& app, TWorkbook* workbook) {
+  if (workbook == g_workbook) g_workbook = nullptr;  // never left pointing at a closed workbook
+  app.Close(workbook);
+  if (app.Count() == 0) app.Visible = false;
+}
+
+void ExcelDeleteRowRange(TWorksheet& sheet, int firstRow, int lastRow) { sheet.DeleteRows(firstRow, lastRow); }
+
+void ExcelCopyRange(TWorksheet& src, int r1, int c1, int r2, int c2, TWorksheet& dst, int dr, int dc) {
+  try {
+    src.CopyRange(r1, c1, r2, c2, dst, dr, dc);
+  } catch (const Exception&) {
+    Report(fmt::format("  srow1={}  scol1={}  srow2={}  scol2={}  drow={}  dcol={}", r1, c1, r2, c2, dr, dc));
+  }
+}
+
+// --- The report layer ----------------------------------------------------------
+
+namespace {
+
+TWorksheet& ReportSheet() {
+  if (!g_workbook) throw Exception("Není otevřen žádný sešit.");
+  TWorksheet* sheet = g_workbook->Worksheet("List1");
+  if (!sheet) throw Exception("Sešit nemá list \"List1\".");
+  return *sheet;
+}
+
+}  // namespace
+
+void ExcelOpenTemplate(const std::string& path, bool visible) {
+  if (g_excel && g_excel->Count() == 0) {
+    g_excel->Visible = false;
+    g_excel.reset();
+    g_workbook = nullptr;
+    CreateExcelApplication(g_excel);
+  } else if (!g_excel) {
+    CreateExcelApplication(g_excel);
+  }
+  if (!IsVariantAssigned(g_excel.get())) {
+    Report("chybí excel");
+    return;
+  }
+  TWorkbook* opened = nullptr;
+  ExcelOpenWorkbook(*g_excel, path, opened);
+  g_workbook = opened;
+  if (opened) opened->OpenedByReports = true;
+  if (!visible) g_excel->Visible = false;
+}
+
+void ExcelCloseWorkbooks() {
+  if (!g_excel) return;
+  const int n = g_excel->Count();
+  for (int i = 0; i < n; ++i) {
+    TWorkbook* w = g_excel->Item(n - i);
+    if (w->OpenedByReports) ExcelCloseWorkbook(*g_excel, w);
+  }
+}
+
+void ExcelSetText(int row, int col, std::string_view text) { ReportSheet().SetText(row, col, text); }
+
+void ExcelSetNumber(int row, int col, bool skipZero, double x) {
+  if (skipZero && std::fabs(x) < 0.00001) return;
+  ReportSheet().SetNumber(row, col, x);
+}
+
+void ExcelSetBorders(int row, int col, int weight, int count) {
+  if (weight != kBorderHairline && weight != kBorderThin && weight != kBorderMedium && weight != kBorderThick)
+    throw Exception(fmt::format("Neznámá tloušťka čáry {}.", weight));
+  TWorksheet& sheet = ReportSheet();
+  for (int i = 0; i < count; ++i) sheet.At(row, col + i).format.bottom = {1, weight, kColorIndexAutomatic};
+}
+
+void kopirujVExceluZem(int r1, int c1, int r2, int c2, int dr, int dc) {
+  TWorksheet* sheet = nullptr;
+  try {
+    sheet = &ReportSheet();
+  } catch (const Exception&) {
+    Report("chyba v kopirujVExceluZem");
+    return;
+  }
+  ExcelCopyRange(*sheet, r1, c1, r2, c2, *sheet, dr, dc);
+}
+
+void ExcelCopyRow(int a, int b) { kopirujVExceluZem(a, 1, a, 40, b, 1); }
+
+void ExcelDeleteRows(int a, int b, int& counter) {
+  counter = counter + a - b - 1;
+  ExcelDeleteRowRange(ReportSheet(), a, b);
+}
+
+void ExcelSaveAs(const std::string& path) {
+  if (!g_workbook) throw Exception("Není otevřen žádný sešit.");
+  std::string resolved = ResolvePath(path);
+  const std::filesystem::path folder = std::filesystem::path(resolved).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
+  g_workbook->SaveXlsx(resolved);
+}
+
+std::string VypoctyPath(const std::string& folder, const std::string& name) {
+  // One separator throughout, the one the folder uses, so the path in a
+  // message reads as the user wrote the folder.
+  std::string path = folder;
+  IncludeBackslash(path);
+  const char sep = path.back();
+  return path + "vypocty" + sep + name + ".xlsx";
+}
+
+bool ExcelSaveVypocty(const std::string& folder, const std::string& name) {
+  const std::string path = VypoctyPath(folder, name);
+  // No deleting first: the new file replaces the old one only once it is whole.
+  try {
+    ExcelSaveAs(path);
+    return true;
+  } catch (const std::exception&) {
+    // The reason stays behind: the message says which file, as users know it.
+    Report("Nepodařilo se uložení do souboru " + path);
+    return false;
+  }
+}
+
+TExcelApplication* HeldExcelApplication() { return g_excel.get(); }
+TWorkbook* HeldWorkbook() { return g_workbook; }
+
+void ReleaseExcelReport() {
+  g_workbook = nullptr;
+  g_excel.reset();
+}
+
+}  // namespace sulka
