@@ -18,7 +18,7 @@ namespace {
 // The marks are kept in lower case here and raised when used, so that the
 // reader's own constants are never taken for a block in the file.
 constexpr std::string_view kOpenLower = "\x02sulkaverinfo\x02";
-constexpr std::string_view kCloseLower = "\x02end\x02";
+constexpr std::string_view kCloseLower = "\x02" "end\x02";
 constexpr size_t kMaxBlock = 64 * 1024;
 constexpr size_t kFixedWords = 13;
 
