@@ -142,9 +142,14 @@ TEST_F(CursorRulesTest, TheJumpSearchInBothPasses) {
        {{Kind::Jump, std::string(kFalse) + "::NAPRED", "A"}, {Kind::Jump, std::string(kTrue) + "::NAPRED", "B"},
         {Kind::Jump, "VZDY::NAPRED", "C"}},
        "B", "", 0},
-      // Pass 0 stops at the first second-pass rule; pass 1 stops at once
-      // and evaluates nothing (the bad condition would show a message).
+      // Pass 0 stops at the first second-pass rule with an empty target;
+      // pass 1 stops at once and evaluates nothing (in the next case the bad
+      // condition shows its message in pass 0 only).
       {"two first-pass rules, then two second-pass ones",
+       {{Kind::Jump, std::string(kFalse) + "::NAPRED", "A"}, {Kind::Jump, std::string(kFalse) + "::NAPRED", "B"},
+        {Kind::Jump, "VZDY::ZPET", "C"}, {Kind::Jump, "VZDY", "D"}},
+       "", "", 0},
+      {"pass 1 evaluates no first-pass rule",
        {{Kind::Jump, std::string(kBad) + "::NAPRED", "A"}, {Kind::Jump, std::string(kFalse) + "::NAPRED", "B"},
         {Kind::Jump, "VZDY::ZPET", "C"}, {Kind::Jump, "VZDY", "D"}},
        "in", "", 1},
