@@ -34,11 +34,8 @@
 #include "core/elements/message.h"
 #include "core/files/inifile.h"
 #include "core/tools/world.h"
+#include "forestdata/codelists/util/fileversion.h"
 #include "platform/ui.h"
-
-#ifndef SULKA_FILE_VERSION
-#define SULKA_FILE_VERSION "0.0.0.0"
-#endif
 
 namespace sulka {
 
@@ -99,7 +96,11 @@ template <class F> void Guarded(F&& f) {
 
 // The blank at the end parts the version from the project's name that the
 // main tool puts after "- ".
-std::string MainWindowCaption() { return std::string("Sulka verze ") + SULKA_FILE_VERSION + " "; }
+std::string MainWindowCaption() {
+  // Read once: the program file does not change while it runs.
+  static const std::string version = GetProgramVersion();
+  return "Sulka verze " + version + " ";
+}
 
 TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
     : TFENRAForm(parent), optionsFile_(setup.optionsFile) {

@@ -9,6 +9,7 @@
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
 #include "forestdata/codelists/tables/transfer.h"
+#include "forestdata/codelists/util/fileversion.h"
 
 namespace sulka {
 
@@ -25,6 +26,7 @@ void RegisterForestDataClasses() {
   RegisterPlanSetsModule();
   RegisterOraZazModule();
   RegisterTransferModule();
+  RegisterFileVersionModule();
 }
 
 }  // namespace sulka

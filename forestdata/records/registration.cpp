@@ -1,6 +1,7 @@
 #include "forestdata/records/registration.h"
 
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/rules/cursorrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 
 namespace sulka {
@@ -11,6 +12,7 @@ void RegisterForestRecordClasses() {
   done = true;
   RegisterRecordModule();
   RegisterVocabularyModule();
+  RegisterCursorRuleClasses();
 }
 
 }  // namespace sulka
