@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,11 +13,18 @@
 
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/records/model/records.h"
+#include "tables/field.h"
+#include "tables/table.h"
+#include "tables/tablefiles.h"
+#include "tests/support/forestinventory/kevunit.h"
 
 namespace sulka {
 namespace {
@@ -114,6 +122,146 @@ TEST(KevFieldMaps, ColourPairsNameDataColumnsOfTheirTable) {
     }
   }
 }
+
+// Colour names of the maps that the records' field lists do not have: the
+// record drops a colour set under them, so those "_br" columns are written
+// back as "none". The lists are the grids' shown fields and stay as they are.
+const std::set<std::string>& ColoursTheRecordsDrop() {
+  static const std::set<std::string> names = {
+      "TPorost.KATEGORIE",         "TPorost.KTG_STR",          "TPorost.OLH",
+      "TPorostniSkupina.HOSP_TVAR", "TPorostniSkupina.PSK_P0", "TBezlesi.BZL_P0",
+      "TJinyPozemek.JP_P0",        "TJinyPozemek.JP_PUPFL",    "TJinyPozemek.LT_JP",
+      "TOstatni.OST_P0",           "TDrevina.BON_R",           "TDrevina.PLOCHA_DREVINY",
+      "TDrevina.POC_JEHL",         "TDrevina.Vi",              "TEtaz.EKOL_HOD",
+      "TEtaz.POC_OBNOVY",          "TEtaz.PROC_HS",            "TEtaz.TO_POC",
+      "TZalesneni.ZAL_P"};
+  return names;
+}
+
+bool RecordKeepsColour(TObecnyLesniPrvek& record, const std::string& name) {
+  record.SetBarvaVlastnosti(name, CisloToBarva(5));
+  const bool aqua = BarvaToCislo(record.GetBarvaVlastnosti(name)) == 5;
+  record.SetBarvaVlastnosti(name, CisloToBarva(1));
+  return aqua && BarvaToCislo(record.GetBarvaVlastnosti(name)) == 1;
+}
+
+// A colour read from a "_br" column is kept only under a name the record's
+// field list has: under any other name it would be dropped without a word.
+TEST(KevFieldMaps, EveryColourNameIsAFieldOfTheRecord) {
+  for (const KevFieldMap& m : KevFieldMaps()) {
+    for (const KevColourPair& p : m.Colours) {
+      const ElementClass* cls = p.OnOwner ? &TEtaz::StaticClass() : KevMapRecordClass(m);
+      // The shared site colours are checked on the stand group; treeless and
+      // other land keep them under their class-named fields.
+      if (m.Kind == KevMapKind::SiteProtection) cls = &TPorostniSkupina::StaticClass();
+      Owned<TElement> e(cls->Create());
+      auto* record = e ? e->As<TObecnyLesniPrvek>() : nullptr;
+      ASSERT_NE(record, nullptr) << m.Name << " " << cls->Name;
+      record->EnsureVlastnostiMN();
+      std::vector<std::string> names = p.Properties;
+      if (!p.WriteProperty.empty()) names.push_back(p.WriteProperty);
+      for (const std::string& name : names) {
+        const std::string key = cls->Name + "." + name;
+        if (ColoursTheRecordsDrop().count(key)) continue;
+        EXPECT_TRUE(RecordKeepsColour(*record, name)) << m.Name << " " << p.Column << " -> " << key;
+      }
+    }
+  }
+}
+
+// --- through a table --------------------------------------------------------------------
+
+// Entries whose two directions undo each other, so a value written and read
+// back must come back unchanged. Setters are left out: they normalise and
+// reach the record's neighbours, which a lone record does not have.
+bool RoundTrips(const KevFieldEntry& e) {
+  if (!KevIsPlainEntry(e) || e.Setter) return false;
+  using C = KevConv;
+  const std::pair<C, C> pair{e.Read, e.Write};
+  return pair == std::pair{C::Integer, C::Integer} || pair == std::pair{C::Text, C::Text} ||
+         pair == std::pair{C::RealRounded, C::Real} || pair == std::pair{C::AsHeld, C::Text} ||
+         pair == std::pair{C::Date, C::Date} || pair == std::pair{C::TwoDigitYear, C::TwoDigitYear};
+}
+
+enum class Extent { Empty, Extreme };
+
+// A value for the column: Czech text cut to the column's width, the
+// largest number of its type, or empty and zero.
+std::string ValueFor(const KevColumn& c, const PropInfo& p, Extent extent) {
+  const bool empty = extent == Extent::Empty;
+  switch (c.Type) {
+    case KevType::Alpha:
+      if (!p.IsString()) return empty ? "0" : "9";
+      return empty ? "" : Utf8Substr("Příliš žluťoučký kůň úpěl ďábelské ódy. Šťastný Ďábel ŘEŽE", 0, size_t(c.Width));
+    case KevType::Short: return empty ? "0" : "32767";
+    case KevType::Long: return empty ? "0" : "2147483647";
+    case KevType::Date: return empty ? "" : "29.2.2024";
+    case KevType::Number:
+      if (p.Kind == tkFloat) return empty ? "0" : "123456.123456";
+      return empty ? "0" : "999999";
+  }
+  return {};
+}
+
+class KevFieldRoundTrip : public ::testing::TestWithParam<Extent> {};
+
+TEST_P(KevFieldRoundTrip, EveryPlainColumnOfEveryMapComesBackAsWritten) {
+  KevSourceFolders folders;
+  for (const KevFieldMap& m : KevFieldMaps()) {
+    if (m.Kind == KevMapKind::SiteProtection) continue;
+    const KevTable* table = FindKevTable(m.Table);
+    ASSERT_NE(table, nullptr);
+    // A fresh table per map: the proposal views share NAVRH.DB.
+    const std::string folder = folders.Data() + "/" + std::to_string(&m - &KevFieldMaps()[0]);
+    std::filesystem::create_directories(folder);
+    TableFileContent content;
+    KevLayoutOptions every;
+    every.Editions = KevEditions{true, true};
+    content.Defs = KevLayout(*table, every);
+    content.KeyFields = int(table->PrimaryKey.size());
+    WriteTableFile(KevTablePath(folder, table->File), content);
+
+    const ElementClass* cls = KevMapRecordClass(m);
+    Owned<TElement> source(cls->Create());
+    Owned<TElement> target(cls->Create());
+    auto* from = source->As<TObecnyLesniPrvek>();
+    auto* to = target->As<TObecnyLesniPrvek>();
+    std::vector<const KevFieldEntry*> entries;
+    for (const KevFieldEntry& e : m.Entries) {
+      if (!RoundTrips(e) || e.Storey == KevStoreyLayout::Old) continue;
+      const KevColumn* c = table->FindColumn(e.Column);
+      ASSERT_NE(c, nullptr) << m.Name << " " << e.Column;
+      const PropInfo* p = cls->FindProp(e.Property);
+      ASSERT_NE(p, nullptr);
+      SetPropText(from, p, ValueFor(*c, *p, GetParam()));
+      entries.push_back(&e);
+    }
+    if (entries.empty()) continue;
+    {
+      Table t;
+      t.SetDatabaseName(folder);
+      t.SetTableName(table->File);
+      t.Open();
+      t.Append();
+      for (const KevFieldEntry* e : entries) KevWriteEntry(*e, *from, t.FieldByName(e->Column));
+      t.Post();
+      t.Close();
+    }
+    Table t;
+    t.SetDatabaseName(folder);
+    t.SetTableName(table->File);
+    t.Open();
+    t.First();
+    ASSERT_FALSE(t.Eof()) << m.Name;
+    for (const KevFieldEntry* e : entries) {
+      KevReadEntry(*e, t.FieldByName(e->Column), *to);
+      EXPECT_EQ(GetPropTextByName(to, e->Property), GetPropTextByName(from, e->Property))
+          << m.Name << " " << e->Column << " -> " << e->Property;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyAndExtreme, KevFieldRoundTrip, ::testing::Values(Extent::Empty, Extent::Extreme));
 
 // --- conversions ---------------------------------------------------------------------------
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
+#include "core/elements/propertytext.h"
 #include "core/base/strutil.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
+#include "tables/field.h"
 
 namespace sulka {
 
@@ -104,6 +109,10 @@ KevColourPair BrPresent(KevColourPair p) {
   p.WhenPresent = true;
   return p;
 }
+KevColourPair BrOwner(KevColourPair p) {
+  p.OnOwner = true;
+  return p;
+}
 KevColourPair BrLay(KevColourPair p, KevStoreyLayout layout) {
   p.Storey = layout;
   return p;
@@ -190,7 +199,9 @@ KevFieldMap StandMap() {
                Br("KAT_SPEC_br", "KAT_SPEC"),
                Br("ZVL_STATUT_br", "ZVL_STATUT"),
                Br("MAJ_KOD_br", "MAJ_KOD"),
-               Br("OLH_br", "OLH"),
+               // The stand keeps the owner's colour under OLH_98, the name
+               // its field list has.
+               BrMany("OLH_br", {"OLH", "OLH_98"}, "OLH_98"),
                Br("MAJ_DRUH_br", "MAJ_DRUH"),
                Br("KTG_STR_br", "KTG_STR"),
                Br("ORG_UROVEN1_br", "ORG_UROVEN1"),
@@ -487,9 +498,10 @@ KevFieldMap AfforestationMap() {
                Set(Txt("N_Zkratka_dreviny", "ZAL_DR")),
                Int("N_Procento", "ZAL_DR_P"),
                F("ZpZadTV", "ZpZadZal", C::DigitsToInt, C::Integer)};
-  m.Colours = {Br("N_Plocha_br", "ZAL_P"), Br("N_Zkratka_dreviny_br", "ZAL_DR"), Br("N_Procento_br", "ZAL_DR_P")};
-  // N_Druh_vykonu_br <-> ZAL_DRUH of the owning storey: the reader and writer
-  // carry that pair on the storey, not on the element.
+  // The area's colour is kept under ZAL_P_st, the name the element's field
+  // list has; the kind's colour is the storey's.
+  m.Colours = {BrMany("N_Plocha_br", {"ZAL_P", "ZAL_P_st"}, "ZAL_P_st"), Br("N_Zkratka_dreviny_br", "ZAL_DR"),
+               Br("N_Procento_br", "ZAL_DR_P"), BrOwner(Br("N_Druh_vykonu_br", "ZAL_DRUH"))};
   m.ReadFailure = "Chyba při načítání zalesnění : ";
   return m;
 }
@@ -572,7 +584,8 @@ KevFieldMap SpeciesProposalMap(bool thinning) {
          Sp(F("N_Nalehavost", "TV_NAL", C::None, C::Trimmed), S::StoreyValue, "the storey's TV_NAL trimmed"),
          Sp(F("Pocet_Zasahu", "TV_POC", C::None, C::Integer), S::StoreyValue, "the storey's TV_POC")};
     c = {Br("N_Objem_br", "DR_TV"), Br("N_Procento_br", "N_ProcentoTV"), Br("N_ObjemHa_br", "N_ObjemHaTV"),
-         BrWrite("N_Plocha_br", "TV_P_KEV"), BrWrite("N_Nalehavost_br", "TV_NAL"), BrWrite("Pocet_Zasahu_br", "TV_POC")};
+         BrOwner(BrWrite("N_Plocha_br", "TV_P_KEV")), BrOwner(BrWrite("N_Nalehavost_br", "TV_NAL")),
+         BrOwner(BrWrite("Pocet_Zasahu_br", "TV_POC"))};
     m.ReadFailure = "Chyba při načítání těžby výchovné : ";
   } else {
     e = {Sp(Set(Int("N_Objem", "DR_TO")), S::None, volume),
@@ -583,8 +596,8 @@ KevFieldMap SpeciesProposalMap(bool thinning) {
             "true when above 0.001; writing: the storey's TO_P in the one marked row, else 0"),
          Sp(F("N_Nalehavost", "TO_NAL", C::None, C::NoBlanks), S::StoreyValue, "the storey's TO_NAL without blanks"),
          Sp(F("Duvod", "TO_DUVOD", C::None, C::Text), S::StoreyValue, "the storey's TO_DUVOD")};
-    c = {Br("N_Objem_br", "DR_TO"), BrWrite("N_Plocha_br", "TO_P_KEV"), BrWrite("N_Nalehavost_br", "TO_NAL"),
-         BrWrite("Duvod_br", "TO_DUVOD")};
+    c = {Br("N_Objem_br", "DR_TO"), BrOwner(BrWrite("N_Plocha_br", "TO_P_KEV")),
+         BrOwner(BrWrite("N_Nalehavost_br", "TO_NAL")), BrOwner(BrWrite("Duvod_br", "TO_DUVOD"))};
     m.ReadFailure = "Chyba při načítání těžby obnovní : ";
   }
   return m;
@@ -712,6 +725,106 @@ std::string KevConvertText(KevConv conv, std::string_view text) {
     case KevConv::Empty: return {};
     default: return std::string(text);
   }
+}
+
+// --- the generic copy ----------------------------------------------------------------------
+
+namespace {
+
+const PropInfo& PropertyOf(const KevFieldEntry& entry, const TObecnyLesniPrvek& record) {
+  const PropInfo* p = record.ClassType().FindProp(entry.Property);
+  if (!p) throw std::runtime_error("Kev 98: " + record.ClassType().Name + " has no property " + entry.Property);
+  return *p;
+}
+
+void SetWhole(const PropInfo& p, TObecnyLesniPrvek& record, int64_t value) {
+  if (p.IsOrdinal()) p.SetOrd(record, static_cast<int32_t>(value));
+  else if (p.Kind == tkFloat) p.SetFloat(record, static_cast<long double>(value));
+  else SetPropText(&record, &p, std::to_string(value));
+}
+
+void SetText(const PropInfo& p, TObecnyLesniPrvek& record, const std::string& text) {
+  if (p.IsString()) p.SetStr(record, text);
+  else SetPropText(&record, &p, text);
+}
+
+std::string GetText(const PropInfo& p, const TObecnyLesniPrvek& record) {
+  return p.IsString() ? p.GetStr(record) : GetPropText(&record, &p);
+}
+
+int64_t GetWhole(const PropInfo& p, const TObecnyLesniPrvek& record) {
+  if (p.IsOrdinal()) return p.GetOrd(record);
+  if (p.Kind == tkFloat) return std::llround(static_cast<double>(p.GetFloat(record)));
+  return DigitsToInt(p.GetStr(record));
+}
+
+double GetReal(const PropInfo& p, const TObecnyLesniPrvek& record) {
+  if (p.Kind == tkFloat) return static_cast<double>(p.GetFloat(record));
+  if (p.IsOrdinal()) return p.GetOrd(record);
+  return std::stod(CommaToDot(p.GetStr(record)));
+}
+
+}  // namespace
+
+bool KevIsPlainEntry(const KevFieldEntry& entry) {
+  return entry.Special == KevSpecial::None && !entry.Property.empty() && !entry.Column.empty();
+}
+
+bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record) {
+  if (!KevIsPlainEntry(entry) || entry.Read == KevConv::None) return false;
+  const PropInfo& p = PropertyOf(entry, record);
+  switch (entry.Read) {
+    case KevConv::Integer: SetWhole(p, record, field.AsInteger()); break;
+    case KevConv::TwoDigitYear:
+      // An empty field is a year never written (the writer leaves 0 out), not 2000.
+      SetWhole(p, record, field.IsNull() ? 0 : KevReadSurveyYear(static_cast<int32_t>(field.AsInteger())));
+      break;
+    case KevConv::DigitsToInt: SetWhole(p, record, DigitsToInt(field.AsString())); break;
+    case KevConv::Real:
+    case KevConv::RealRounded: {
+      const double v = entry.Read == KevConv::RealRounded ? RoundTo6Decimals(field.AsFloat()) : field.AsFloat();
+      if (p.Kind == tkFloat) p.SetFloat(record, v);
+      else SetPropText(&record, &p, std::to_string(v));
+      break;
+    }
+    default: SetText(p, record, KevConvertText(entry.Read, field.AsString())); break;
+  }
+  return true;
+}
+
+bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field) {
+  if (!KevIsPlainEntry(entry) || entry.Write == KevConv::None) return false;
+  const PropInfo& p = PropertyOf(entry, record);
+  switch (entry.Write) {
+    case KevConv::Integer: field.SetAsInteger(GetWhole(p, record)); break;
+    case KevConv::TwoDigitYear: {
+      const std::optional<int32_t> y = KevWriteSurveyYear(static_cast<int32_t>(GetWhole(p, record)));
+      if (!y) return false;
+      field.SetAsInteger(*y);
+      break;
+    }
+    case KevConv::DigitsToInt: field.SetAsInteger(DigitsToInt(GetText(p, record))); break;
+    case KevConv::Real: field.SetAsFloat(GetReal(p, record)); break;
+    case KevConv::Hundredths: field.SetAsFloat(RoundToPowerOf10(-2, GetReal(p, record))); break;
+    case KevConv::Date: {
+      const std::string text = GetText(p, record);
+      if (TrimSpaces(text).empty()) field.Clear();
+      else field.SetAsString(text);
+      break;
+    }
+    default: field.SetAsString(KevConvertText(entry.Write, GetText(p, record))); break;
+  }
+  return true;
+}
+
+void KevReadColour(const KevColourPair& pair, const Field& field, TObecnyLesniPrvek& record) {
+  const TColor colour = CisloToBarva(static_cast<int32_t>(field.AsInteger()));
+  for (const std::string& name : pair.Properties) record.SetBarvaVlastnosti(name, colour);
+}
+
+void KevWriteColour(const KevColourPair& pair, TObecnyLesniPrvek& record, Field& field) {
+  if (pair.WriteProperty.empty()) return;
+  field.SetAsInteger(BarvaToCislo(record.GetBarvaVlastnosti(pair.WriteProperty)));
 }
 
 }  // namespace sulka

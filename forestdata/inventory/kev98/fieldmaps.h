@@ -19,6 +19,8 @@
 namespace sulka {
 
 class ElementClass;
+class Field;
+class TObecnyLesniPrvek;
 
 // What one direction does with a column.
 enum class KevConv : uint8_t {
@@ -103,6 +105,8 @@ struct KevColourPair {
   std::vector<std::string> Properties;  // colours set on reading (empty: not read)
   std::string WriteProperty;            // colour written (empty: not written)
   bool WhenPresent = false;
+  // The colour belongs to the owning storey, not to the row's element.
+  bool OnOwner = false;
   KevEdition Edition = KevEdition::Any;
   KevStoreyLayout Storey = KevStoreyLayout::Both;
 };
@@ -156,7 +160,8 @@ std::string KevReadPuvDat(std::string_view text);
 // older data hold two digits. Reading keeps a value from 100 up whole and
 // windows a two-digit one: 0 to 49 are 2000 to 2049, 50 to 99 are 1950 to
 // 1999. Writing stores the year whole, so 2050 reads back as 2050; a year
-// of 0 or less is not written (nullopt).
+// of 0 or less is not written (nullopt), and an empty field reads as 0 (no
+// year) while a stored 0 stays 2000, as older writers stored that year.
 int32_t KevReadSurveyYear(int32_t stored);
 std::optional<int32_t> KevWriteSurveyYear(int32_t year);
 // TER_TYP: "0" without blanks reads as empty; writing keeps the digits ("0" for none).
@@ -171,5 +176,24 @@ bool KevProposalAreaMarks(double area);
 // Text conversions of a direction that are more than a copy (Text, AsHeld
 // and Date give the text unchanged).
 std::string KevConvertText(KevConv conv, std::string_view text);
+
+// --- the generic copy ----------------------------------------------------------------------
+
+// Whether the entry is carried by the generic copy below: no special
+// handling, and a published property to go through.
+bool KevIsPlainEntry(const KevFieldEntry& entry);
+// Reads the entry's column of the current row into the record's property,
+// converted as the entry says. False (nothing done) for an entry that is not
+// plain or does nothing on reading. What the field or the property's setter
+// raises passes on: the callers' guards decide what a failure ends.
+bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record);
+// Writes the record's property into the entry's column of the row being
+// edited. False (nothing done) for an entry that is not plain, does nothing
+// on writing, or whose value is not written (a survey year of 0).
+bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field);
+// Colours: the code of the "_br" column as the field colour of every name
+// read, and the colour of the written name as a code (-1 for none).
+void KevReadColour(const KevColourPair& pair, const Field& field, TObecnyLesniPrvek& record);
+void KevWriteColour(const KevColourPair& pair, TObecnyLesniPrvek& record, Field& field);
 
 }  // namespace sulka
