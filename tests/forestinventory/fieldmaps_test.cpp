@@ -263,6 +263,105 @@ TEST_P(KevFieldRoundTrip, EveryPlainColumnOfEveryMapComesBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndExtreme, KevFieldRoundTrip, ::testing::Values(Extent::Empty, Extent::Extreme));
 
+// The conversions that change a value, each through a real table: what the
+// record holds, what the column then holds, and what reading it gives.
+TEST(KevFieldRoundTrip, ConvertingColumnsStoreAndReadBackAsTheMapsSay) {
+  struct Case {
+    const char* map;
+    const char* column;
+    const char* property;
+    const char* held;    // set on the record before writing
+    const char* stored;  // the column's text afterwards
+    const char* read;    // the property after reading back; nullptr: not read
+  };
+  // Numbers show with the program's decimal comma.
+  const std::vector<Case> cases = {
+      {"LHC.DB", "Puv_Dat", "PUVOD_DAT", "0", "0", "KEV 98"},
+      {"LHC.DB", "Puv_Dat", "PUVOD_DAT", "", "", "KEV 98"},
+      {"LHC.DB", "Puv_Dat", "PUVOD_DAT", "ÚHÚL Brandýs n. L.", "ÚHÚL Brandýs n. L.",
+       "ÚHÚL Brandýs n. L."},
+      {"POROST.DB", "PAS_OHR", "PAS_OHR", " a", "A", "A"},
+      {"POROST.DB", "OLH", "OLH_98", "12a", "12", "12"},
+      {"POROST.DB", "SDR_POR", "SDR_POR", "Ž", "Ž", "Ž"},
+      {"PS.DB", "PSK_P0", "PSK_P0", "1,23456", "1,23", "1,23"},
+      {"PS.DB", "PSK_V", "PSK_V", "1,23456", "1,23456", "1,23456"},
+      {"PS.DB", "TER_TYP", "TER_TYP", "0", "0", ""},
+      {"PS.DB", "TER_TYP", "TER_TYP", "a1", "1", "1"},
+      {"PS.DB", "TER_TYP", "TER_TYP", "", "0", ""},
+      {"ETAZ.DB", "Rok_zjisteni_zasoby", "Rok_zjisteni_zasoby", "2050", "2050", "2050"},
+      {"ETAZ.DB", "Rok_zjisteni_zasoby", "Rok_zjisteni_zasoby", "1987", "1987", "1987"},
+      {"ETAZ.DB", "Rok_zjisteni_zasoby", "Rok_zjisteni_zasoby", "0", "", "0"},
+      {"DREVINA.DB", "STAV_ZPRAC", "DR_STAV_ZPRAC", "7", "", ""},
+      {"ZvlSt.DB", "IZVL_STAT", "ZVL_STATUT", "12a", "12", nullptr},
+      {"JINE_POZ.DB", "DRUH_POZ", "DRUH_POZ_JP", "x3", "3", "3"},
+  };
+  KevSourceFolders folders;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.map) + " " + c.column + " '" + c.held + "'");
+    const KevFieldMap* m = FindKevFieldMap(c.map);
+    ASSERT_NE(m, nullptr);
+    const KevFieldEntry* e = nullptr;
+    for (const KevFieldEntry& x : m->Entries)
+      if (SameTextAscii(x.Column, c.column) && x.Property == c.property) e = &x;
+    ASSERT_NE(e, nullptr);
+    const KevTable* table = FindKevTable(m->Table);
+    const std::string folder = folders.Data() + "/c" + std::to_string(n++);
+    std::filesystem::create_directories(folder);
+    TableFileContent content;
+    content.Defs = KevLayout(*table);
+    content.KeyFields = int(table->PrimaryKey.size());
+    WriteTableFile(KevTablePath(folder, table->File), content);
+
+    const ElementClass* cls = KevMapRecordClass(*m);
+    Owned<TElement> source(cls->Create());
+    Owned<TElement> target(cls->Create());
+    auto* from = source->As<TObecnyLesniPrvek>();
+    ASSERT_TRUE(SetPropTextByName(from, c.property, c.held));
+    Table t;
+    t.SetDatabaseName(folder);
+    t.SetTableName(table->File);
+    t.Open();
+    t.Append();
+    KevWriteEntry(*e, *from, t.FieldByName(c.column));
+    t.Post();
+    t.First();
+    EXPECT_EQ(t.FieldByName(c.column).AsString(), c.stored);
+    if (!c.read) continue;
+    auto* to = target->As<TObecnyLesniPrvek>();
+    EXPECT_TRUE(KevReadEntry(*e, t.FieldByName(c.column), *to));
+    EXPECT_EQ(GetPropTextByName(to, c.property), c.read);
+  }
+}
+
+TEST(KevFieldMaps, UnitGuardedBlocksKeepTheirOrder) {
+  const KevFieldMap* unit = FindKevFieldMap("LHC.DB");
+  ASSERT_NE(unit, nullptr);
+  // Reading: a missing ETAT_TVYB ends the block there, so the columns after
+  // it in this order stay unread.
+  std::vector<std::string> readBlock;
+  for (const KevFieldEntry& e : unit->Entries)
+    if (e.ReadGuard == 1) readBlock.push_back(e.Column);
+  EXPECT_EQ(readBlock, (std::vector<std::string>{"ETAT_TO", "ETAT_TV", "ETAT", "ETAT_TVYB", "LHP_Z_OD", "LHP_Z_DO",
+                                                 "LHP_Z_TAX", "LHP_TAX", "TEZ_PROC", "NOR_PAS", "LHC_PN_PRO",
+                                                 "LHC_IND", "LHC_MAX"}));
+  // Writing walks every written column once, LHO last.
+  std::multiset<std::string> written, ordered;
+  for (const KevFieldEntry& e : unit->Entries)
+    if (HasDir(e.Directions(), KevDir::Write)) written.insert(e.Column);
+  for (const std::string& c : KevUnitWriteOrder()) ordered.insert(c);
+  EXPECT_EQ(written, ordered);
+  EXPECT_EQ(KevUnitWriteOrder().back(), "LHO");
+  // Only the unit row's first columns are written outside the guard.
+  for (const KevFieldEntry& e : unit->Entries) {
+    const bool head = e.Column == "ID" || e.Column == "LHC_KOD" || e.Column == "LHC_NAZ" || e.Column == "LHP_OD" ||
+                      e.Column == "LHP_DO" || e.Column == "Puv_Dat";
+    if (HasDir(e.Directions(), KevDir::Write)) {
+      EXPECT_EQ(e.WriteGuard, head ? 0 : 1) << e.Column;
+    }
+  }
+}
+
 // --- conversions ---------------------------------------------------------------------------
 
 TEST(KevFieldConversions, SurveyYearKeepsWholeYearsAndWindowsTwoDigits) {
