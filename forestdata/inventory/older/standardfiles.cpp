@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/classinfo.h"
 #include "core/elements/valueelements.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/tables/ownerrows.h"
@@ -319,7 +320,7 @@ void TPrenasecZeStandarduCiselnik::NextRow() {
     if (lineEnded) {
       // A row with too few values: the missing ones are empty.
       shortRow = true;
-      SetFieldValue(i, "");
+      GetNosicHlavicka()->SetValue(i, "");
       continue;
     }
     for (;;) {
@@ -346,18 +347,25 @@ void TPrenasecZeStandarduCiselnik::NextRow() {
 
 namespace {
 
-// Sets a property from a file's value; a refused value is reported without
-// the value when it is personal data, and the row's other fields go on.
+// Sets a property from a file's value. A number property given a text that
+// is no number would silently take 0: that is reported (without the value
+// when it is personal data), and the row's other fields go on.
 void SetFromFile(TElement& e, const std::string& property, const std::string& value, std::string_view fileName,
                  int row) {
-  try {
-    e.SetPropertyText(property, value);
-  } catch (const std::exception& ex) {
-    const auto* record = e.As<TObecnyLesniPrvek>();
-    const bool personal = record && record->IsPersonalData(property);
-    Report("Soubor " + Quoted(fileName) + ", řádek " + IntToStr(row) + ": do vlastnosti " + Quoted(property) +
-           " nejde načíst hodnota" + (personal ? std::string() : " " + Quoted(value)) + " (" + ex.what() + ").");
+  const PropInfo* p = e.ClassType().FindProp(property);
+  const std::string trimmed = TrimSpaces(value);
+  int32_t number = 0;
+  const bool refused = p && !trimmed.empty() &&
+                       ((p->Kind == tkInteger && !TryStrToInt(trimmed, number)) ||
+                        (p->Kind == tkFloat && !IsFloatStr(trimmed)));
+  if (!refused) {
+    e.SetPropertyText(property, p && (p->Kind == tkInteger || p->Kind == tkFloat) ? trimmed : value);
+    return;
   }
+  const auto* record = e.As<TObecnyLesniPrvek>();
+  const bool personal = record && record->IsPersonalData(property);
+  Report("Soubor " + Quoted(fileName) + ", řádek " + IntToStr(row) + ": do vlastnosti " + Quoted(property) +
+         " nejde načíst hodnota" + (personal ? std::string() : " " + Quoted(value)) + ", není to číslo.");
 }
 
 }  // namespace

@@ -158,8 +158,8 @@ class TPrenasecZeStandarduCiselnik : public TPrenasecZeStandarduBase {
 
 // Fills a code-list collection: one element per row (NovyPrvekVzdy with the
 // row number), each field that names a published property of the element
-// set from its value. A value the property refuses is reported and the
-// row's other fields are kept.
+// set from its value. A number field whose text is no number is reported
+// (it would read as 0) and the row's other fields are kept.
 void LoadCodeListFST(std::string_view fileName, TLesniMnozina& collection);
 // Fills the owners from a data file: field F goes to property F + "_C".
 void LoadOwnersFST(std::string_view fileName, TmajetkyMN& owners);
