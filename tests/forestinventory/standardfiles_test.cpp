@@ -69,6 +69,9 @@ std::string Join(const std::vector<std::string>& values) {
   return s;
 }
 
+std::string CodeListText(const std::vector<std::string>& fields, const std::string& rowsLine,
+                         const std::vector<std::string>& rows);
+
 int StandardNumber(std::string_view name) {
   for (int k = 0; k < kStandardFieldCount; ++k)
     if (kStandardFields[k] == name) return k;
@@ -208,6 +211,22 @@ TEST_F(StandardFiles, ValueLayout) {
   }
 }
 
+TEST_F(StandardFiles, RowsWithoutFieldsEndWithTheFile) {
+  const std::string path = Write("N.FST", DataText({}, 2000000000, {"a", "b", "c"}, "žádné pole"));
+  Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(path);
+  int rows = 0;
+  while (true) {
+    reader->NextRecord();
+    if (reader->GetKonec()) break;
+    ASSERT_LT(++rows, 10);
+  }
+  EXPECT_EQ(rows, 3);
+  const std::string list = Write("Cis_051.FST", CodeListText({}, "2000000000", {"a", "b"}));
+  auto codes = MakeOwned<TKodPopisMN>();
+  LoadCodeListFST(list, *codes);
+  EXPECT_EQ(codes->GetCount(), 2);
+}
+
 TEST_F(StandardFiles, HeaderLineBreaks) {
   // CR LF ends a header line, CR with another character drops both, a lone
   // LF belongs to the line.
@@ -281,10 +300,13 @@ TEST_F(StandardFiles, DataFilesThatCannotBeRead) {
     bool write;
     std::string bytes;
     bool reported;
+    const char* words;
   } cases[] = {
-      {"a missing file", false, "", false},
-      {"an empty file", true, "", true},
-      {"an empty first line", true, "\r\n|\r\n1\r\nODD\r\n1\r\n1\r\n", true},
+      {"a missing file", false, "", false, ""},
+      {"an empty file", true, "", true, "nemá záhlaví výměnného souboru"},
+      {"an empty first line", true, "\r\n|\r\n1\r\nODD\r\n1\r\n1\r\n", true, "nemá záhlaví výměnného souboru"},
+      {"fewer field names than counted", true, ";\r\n|\r\n999999999\r\nODD\r\nDIL\r\n", true,
+       "má v záhlaví jen 2 z 999999999 názvů polí"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,7 +323,7 @@ TEST_F(StandardFiles, DataFilesThatCannotBeRead) {
     if (c.reported) {
       ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find("X.FST"), std::string::npos);
-      EXPECT_NE(texts[0].find("nemá záhlaví výměnného souboru"), std::string::npos) << texts[0];
+      EXPECT_NE(texts[0].find(c.words), std::string::npos) << texts[0];
     } else {
       EXPECT_TRUE(texts.empty());
     }
@@ -404,6 +426,16 @@ TEST_F(StandardFiles, CodeListsThatCannotBeRead) {
       EXPECT_NE(std::string(e.what()).find("Cis_053.FST"), std::string::npos) << e.what();
     }
     EXPECT_EQ(list->GetCount(), 0);
+  }
+  // A field count beyond the names the file holds.
+  {
+    services_.ui.shown.clear();
+    const std::string path = Write("Cis_055.FST", "Číselník\r\n4000000\r\nKOD\r\n");
+    Owned<TPrenasecZeStandarduCiselnik> reader = TPrenasecZeStandarduCiselnik::Create(path);
+    EXPECT_EQ(reader->PocetHodnotHlavicky, 0);
+    EXPECT_TRUE(reader->GetKonec());
+    ASSERT_EQ(services_.ui.Texts().size(), 1u);
+    EXPECT_NE(services_.ui.Texts()[0].find("má v záhlaví jen 1 z 4000000 názvů polí"), std::string::npos);
   }
   // Fewer rows than the count promises: no empty elements for the missing ones.
   const std::string path = Write("Cis_054.FST", CodeListText({"KOD", "POPIS"}, "5", {"A;a", "B;b"}));

@@ -103,8 +103,19 @@ void TPrenasecZeStandarduData::Open(std::string_view fileName) {
   separator_ = line1[0];
   const std::string line2 = ReadLine();
   OddelovacMeziNasobnymiHodnotami = line2.empty() ? std::string() : std::string(1, line2[0]);
-  PocetHodnotHlavicky = DigitsToInt(ReadLine());
-  for (int i = 0; i < PocetHodnotHlavicky; ++i) AddField(UpperName(ReadLine()));
+  const int32_t n = DigitsToInt(ReadLine());
+  for (int i = 0; i < n; ++i) {
+    // A count beyond the names the file holds is a damaged header, not a
+    // reason to make millions of empty fields.
+    if (AtDataEnd()) {
+      PocetDatovychRadku = -1;
+      Report("Soubor " + Quoted(FileName) + " má v záhlaví jen " + IntToStr(i) + " z " + IntToStr(n) +
+             " názvů polí.");
+      return;
+    }
+    AddField(UpperName(ReadLine()));
+  }
+  PocetHodnotHlavicky = n;
   PocetDatovychRadku = DigitsToInt(ReadLine());
   TStringListElement* header = GetNosicHlavicka();
   for (int k = 0; k < kStandardFieldCount; ++k) {
@@ -188,6 +199,11 @@ void TPrenasecZeStandarduData::NextRecord() {
   }
   TStringListElement* header = GetNosicHlavicka();
   const int n = PocetHodnotHlavicky;
+  if (n == 0) {
+    // A row without fields still takes its line, so rows end with the file.
+    ReadLine();
+    return;
+  }
   std::string raw;
   bool reportedLong = false;
   for (int i = 0; i < n; ++i) {
@@ -278,23 +294,27 @@ void TPrenasecZeStandarduCiselnik::Open(std::string_view fileName) {
   std::string line;
   if (!file_ || !ReadTextLine(line)) return;
   JmenoCiselniku = Cp852ToCp1250(line);
-  const auto count = [&](const char* what) {
+  const auto count = [&](const char* what, bool fields) {
     ReadTextLine(line);
     int32_t value = 0;
-    if (!TryStrToInt(TrimSpaces(line), value))
+    if (!TryStrToInt(TrimSpaces(line), value) || (value < 0 && fields))
       throw EConvertError("Číselník " + Quoted(FileName) + ": " + what + " " + Quoted(Cp852ToCp1250(line)) +
                           " není celé číslo.");
     return value;
   };
-  const int32_t n = count("počet polí");
+  const int32_t n = count("počet polí", true);
   for (int i = 0; i < n; ++i) {
-    ReadTextLine(line);
+    if (!ReadTextLine(line)) {
+      Report("Číselník " + Quoted(FileName) + " má v záhlaví jen " + IntToStr(i) + " z " + IntToStr(n) +
+             " názvů polí.");
+      return;
+    }
     AddField(UpperName(line));
   }
   PocetHodnotHlavicky = n;
   ReadTextLine(line);
   separator_ = line.empty() ? '\0' : line[0];
-  PocetDatovychRadku = count("počet řádků");
+  PocetDatovychRadku = count("počet řádků", false);
 }
 
 bool TPrenasecZeStandarduCiselnik::GetKonec() const { return PocetDatovychRadku < CisloNactenehoRadku || ended_; }
@@ -311,6 +331,12 @@ void TPrenasecZeStandarduCiselnik::NextRow() {
   }
   std::ungetc(first, file_);
   const int n = PocetHodnotHlavicky;
+  if (n == 0) {
+    // A row without fields still takes its line, so rows end with the file.
+    std::string line;
+    ReadTextLine(line);
+    return;
+  }
   std::string raw;
   bool lineEnded = false;
   bool shortRow = false;
