@@ -22,7 +22,7 @@ constexpr int kFields = 40;
 
 const std::string& LargeStandFile() {
   static const std::string path = [] {
-    const std::filesystem::path p =
+    static const std::filesystem::path p =
         std::filesystem::temp_directory_path() / ("sulka-bench-pp-" + std::to_string(::getpid()) + ".FST");
     std::ofstream out(p, std::ios::binary);
     out << ";\r\n|\r\n" << kFields << "\r\nODD\r\nDIL\r\nPOR\r\nPSK\r\n";

@@ -497,7 +497,7 @@ TEST_F(StandardFiles, ReadersReachableByName) {
   EXPECT_EQ(reader->GetPropertyText("Konec"), "False");
   reader->NextRecord();
   EXPECT_EQ(reader->GetPropertyText("CisloOddeleni"), "4");
-  EXPECT_EQ(reader->GetPropertyText("CtenyStr"), "B");  // the rest of the row, skipped
+  EXPECT_EQ(reader->GetPropertyText("CtenyStr"), "4");  // the last value read; the rest was skipped
   EXPECT_EQ(reader->GetNosicHlavicka()->GetName(), "NosicHlavicka");
   EXPECT_EQ(reader->GetPropertyInteger("CisloNactenehoRadku"), 1);
 }

@@ -41,6 +41,13 @@ namespace {
 // Field names are compared in upper case whatever case the file uses.
 std::string UpperName(std::string_view raw) { return AsciiUpperCase(TrimSpaces(Cp852ToCp1250(raw))); }
 
+// Most values are plain ASCII: they need no conversion.
+std::string FromFile(std::string_view raw) {
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return Cp852ToCp1250(raw);
+  return std::string(raw);
+}
+
 std::string Quoted(std::string_view text) {
   std::string s = "\"";
   s += text;
@@ -168,6 +175,17 @@ bool TPrenasecZeStandarduData::GetKonec() const {
   return ReadPosition() > fileSize_;
 }
 
+void TPrenasecZeStandarduData::SkipLine() {
+  // As ReadLine, without keeping the text: the compartment index skips most
+  // of every row this way.
+  if (GetKonec()) return;
+  while (readIndex_ < bufferLength_ || !AtDataEnd()) {
+    if (buffer_[readIndex_++] != '\r') continue;
+    if (AtDataEnd()) break;
+    if (buffer_[readIndex_++] == '\n') break;
+  }
+}
+
 std::string TPrenasecZeStandarduData::ReadLine() {
   std::string raw;
   if (GetKonec()) {
@@ -183,7 +201,7 @@ std::string TPrenasecZeStandarduData::ReadLine() {
     if (AtDataEnd()) break;
     if (ReadChar() == '\n') break;
   }
-  CtenyStr = Cp852ToCp1250(raw);
+  CtenyStr = FromFile(raw);
   return CtenyStr;
 }
 
@@ -211,8 +229,8 @@ void TPrenasecZeStandarduData::NextRecord() {
     bool endedByCr = false;
     // The file's end ends the value too, so that a last row without CR LF
     // is read whole and kept.
-    while (static_cast<int>(raw.size()) < kMaxStandardValue && !AtDataEnd()) {
-      const char c = ReadChar();
+    while (static_cast<int>(raw.size()) < kMaxStandardValue && (readIndex_ < bufferLength_ || !AtDataEnd())) {
+      const char c = buffer_[readIndex_++];
       if (c == separator_) break;
       if (c == '\r') {
         if (i == n - 1) {
@@ -230,9 +248,9 @@ void TPrenasecZeStandarduData::NextRecord() {
              Quoted(header->GetItemName(i)) + " je delší než " + IntToStr(kMaxStandardValue) +
              " znaků; zbytek se čte jako další hodnota.");
     }
-    SetFieldValue(i, Cp852ToCp1250(raw));
+    SetFieldValue(i, FromFile(raw));
     if (cistJenPoODD && i == oddItem_) {
-      ReadLine();
+      SkipLine();
       return;
     }
     if (endedByCr && !AtDataEnd()) ReadChar();
@@ -390,8 +408,13 @@ void SetFromFile(TElement& e, const std::string& property, const std::string& va
   }
   const auto* record = e.As<TObecnyLesniPrvek>();
   const bool personal = record && record->IsPersonalData(property);
-  Report("Soubor " + Quoted(fileName) + ", řádek " + IntToStr(row) + ": do vlastnosti " + Quoted(property) +
-         " nejde načíst hodnota" + (personal ? std::string() : " " + Quoted(value)) + ", není to číslo.");
+  std::string text = "Soubor " + Quoted(fileName);
+  text += ", řádek " + IntToStr(row);
+  text += ": do vlastnosti " + Quoted(property);
+  text += " nejde načíst hodnota";
+  if (!personal) text += " " + Quoted(value);
+  text += ", není to číslo.";
+  Report(text);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   char ReadChar();
   // No byte is left to read (the buffer refilled when it was full).
   bool AtDataEnd();
+  void SkipLine();
 
   char buffer_[kStandardBufferSize];
   int64_t bufferStart_ = 0;
