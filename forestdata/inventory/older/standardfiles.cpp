@@ -248,7 +248,8 @@ void TPrenasecZeStandarduData::NextRecord() {
              Quoted(header->GetItemName(i)) + " je delší než " + IntToStr(kMaxStandardValue) +
              " znaků; zbytek se čte jako další hodnota.");
     }
-    SetFieldValue(i, FromFile(raw));
+    CtenyStr = FromFile(raw);
+    header->SetValue(i, CtenyStr);
     if (cistJenPoODD && i == oddItem_) {
       SkipLine();
       return;
