@@ -1,6 +1,7 @@
 #include "forestdata/inventory/registration.h"
 
 #include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/registration.h"
@@ -15,6 +16,7 @@ void RegisterForestInventoryClasses() {
   // The species rows' thinning proposal is computed here, above the records.
   SetThinningPercentSource(&SpoctiN_ProcentoTV);
   RegisterSourceSearchModule();
+  RegisterStandardFilesModule();
 }
 
 }  // namespace sulka
