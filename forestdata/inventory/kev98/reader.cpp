@@ -51,6 +51,12 @@ int64_t Int(Table& t, std::string_view column) {
 
 void Tell(const std::string& text) { Report(text, MsgKind::Information); }
 
+// The column's text as stored, blanks kept.
+std::string RawText(Table& t, std::string_view column) {
+  sulka::Field* f = t.FindField(column);
+  return f ? f->AsString() : std::string();
+}
+
 std::string Ids(Table& t) {
   return "vazba=" + std::to_string(Int(t, "VAZBA")) + "  id=" + std::to_string(Int(t, "ID"));
 }
@@ -109,6 +115,86 @@ void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
 
 namespace {
 
+void ReadNotes(TPorost& stand, TOvr98& dm, bool bezBarev) {
+  Table* t = dm.TB_POR_POZN;
+  if (!t || !t->Active()) return;
+  t->First();
+  if (!bezBarev && !t->Eof() && t->FindField("Poznamka_br")) {
+    stand.EnsureVlastnostiMN();
+    stand.SetBarvaVlastnosti("POR_TEXT_Vse", CisloToBarva(static_cast<int32_t>(Int(*t, "Poznamka_br"))));
+  }
+  for (; !t->Eof(); t->Next()) stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
+}
+
+void ReadCategories(TPorost& stand, TOvr98& dm) {
+  Table* t = dm.TB_PREKRYV1;
+  if (!t || !t->Active()) return;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = Text(*t, "KTG_Str");
+    TKategorie1MN* list = stand.GetKategorie1MN();
+    list->SetNovyPrvek(code);
+    auto* k = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+    if (!k) {
+      Tell(stand.GetCeleOznaceni() + code + " vyskytuje se duplicitní označení kategorie v překryvu." + Ids(*t));
+      continue;
+    }
+    NactiRadek_DB98(*k, *t, true);
+    k->Puvodni_oznaceni = code;
+  }
+}
+
+void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
+  if (Table* t = dm.Tb_BZL; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      const std::string bzl = Text(*t, "BZL");
+      if (Int(*t, "BZL") == 0) {
+        Tell(stand.GetCeleOznaceni() + " vyskytuje se chybné označení bezlesi.");
+        continue;
+      }
+      TBezlesiMN* list = stand.GetBezlesiMN();
+      list->SetNovyPrvek(bzl);
+      for (char c = 'a'; !list->GetAktualniPrvek() && c <= 'z'; ++c) list->SetNovyPrvek(bzl + c);
+      auto* b = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+      if (!b) continue;
+      NactiRadek_DB98(*b, *t, bezBarev);
+      b->Puvodni_oznaceni = bzl;
+    }
+  }
+  if (Table* t = dm.Tb_jine; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      stand.GetJinyPozemekMN()->SetNovyPrvekVzdy(Text(*t, "JP"));
+      auto* j = dynamic_cast<TObecnyLesniPrvek*>(stand.GetJinyPozemekMN()->GetAktualniPrvek());
+      NactiRadek_DB98(*j, *t, bezBarev);
+      j->Puvodni_oznaceni = Text(*t, "JP");
+    }
+  }
+  if (Table* t = dm.Tb_OST; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      stand.GetOstatniMN()->SetNovyPrvekVzdy(Text(*t, "OST"));
+      auto* o = dynamic_cast<TObecnyLesniPrvek*>(stand.GetOstatniMN()->GetAktualniPrvek());
+      NactiRadek_DB98(*o, *t, bezBarev);
+      o->Puvodni_oznaceni = Text(*t, "OST");
+    }
+  }
+}
+
+void ReadAfforestation(TEtaz& storey, TOvr98& dm, bool bezBarev) {
+  Table* t = dm.TB_ZAL;
+  if (!t || !t->Active()) return;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = Text(*t, "N_Zkratka_Dreviny");
+    TZalesneniMN* list = storey.GetZalesneniMN();
+    list->SetNovyPrvek(code);
+    auto* z = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+    if (!z) {
+      Tell(storey.GetCeleOznaceni() + code + " vyskytuje se duplicitní drevina k zalesnění. " + Ids(*t));
+      continue;
+    }
+    NactiRadek_DB98(*z, *t, bezBarev);
+    z->Puvodni_oznaceni = code;
+  }
+}
+
 void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
   Table* t = dm.Tb_ZvlSt;
   if (!t || !t->Active()) return;
@@ -134,6 +220,63 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
   // The stand's own status without a row of its own stays as it is: it is
   // the stand's record, and a row of another code never takes its place.
   list->SortByCisloZvlSt();
+}
+
+// The position of the current species row among the storey's rows of its
+// code, counted from 1.
+int OccurrenceOfCurrentRow(Table& t, const std::string& code) {
+  const int64_t id = Int(t, "ID");
+  const Bookmark mark = t.GetBookmark();
+  int k = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (Text(t, "DR_ZKR") == code) ++k;
+    if (Int(t, "ID") == id) break;
+  }
+  t.GotoBookmark(mark);
+  return k == 0 ? 1 : k;
+}
+
+// Positions the view on its k-th row of the species code; false when the
+// view has fewer.
+bool FindProposalRow(Table& view, const std::string& code, int k) {
+  int seen = 0;
+  for (view.First(); !view.Eof(); view.Next())
+    if (Text(view, "N_Zkratka_Dreviny") == code && ++seen == k) return true;
+  return false;
+}
+
+// The species' thinning and regeneration-felling values from the rows of
+// the storey's proposal views that belong to it.
+void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
+  const int k = OccurrenceOfCurrentRow(*dm.TB_DR, code);
+  Table* tv = dm.TB_NAVRH;
+  if (tv && tv->Active() && !tv->IsEmpty() && FindProposalRow(*tv, code, k)) {
+    const int32_t stav = DigitsToInt(Text(*tv, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TV", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_Objem")), stav, code)));
+    SetPropTextByName(&sp, "N_ObjemHaTV",
+                      std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_ObjemHa")), stav, code)));
+    sp.TV_STAV_ZPRAC = Text(*tv, "STAV_ZPRAC");
+  } else {
+    SetPropTextByName(&sp, "DR_TV", "0");
+    SetPropTextByName(&sp, "N_ObjemHaTV", "0");
+    sp.N_ProcentoTV = 0;
+    sp.ZpZadTV.clear();
+    sp.TV_STAV_ZPRAC.clear();
+  }
+  Table* to = dm.TB_TEZOB;
+  if (to && to->Active() && !to->IsEmpty() && FindProposalRow(*to, code, k)) {
+    const int32_t stav = DigitsToInt(Text(*to, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TO", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*to, "N_Objem")), stav, code)));
+    sp.TO_STAV_ZPRAC = Text(*to, "STAV_ZPRAC");
+  } else {
+    if (to && to->Active() && !to->IsEmpty())
+      Tell(sp.GetCeleOznaceni() + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
+    SetPropTextByName(&sp, "DR_TO", "0");
+    sp.DR_TVYB = 0;
+    sp.ZpZadTO.clear();
+    sp.TO_STAV_ZPRAC.clear();
+    sp.JedinaProTO_P = false;
+  }
 }
 
 void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
@@ -162,6 +305,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
       ObjemyBezKuryGuard plain(false);
       NactiRadek_DB98(*sp, t, bezBarev);
       sp->Puvodni_oznaceni = code;
+      ReadSpeciesProposals(*sp, dm, code);
       const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
       SetPropTextByName(sp, "DR_ZAS_CEL",
                         std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_CELK")), stav, code)));
@@ -229,7 +373,10 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
       }
       NactiRadek_DB98(*por, pt, bezBarev);
       por->Puvodni_oznaceni = porKey;
+      ReadNotes(*por, dm, bezBarev);
+      ReadCategories(*por, dm);
       ReadStatuses(*por, dm, bezBarev);
+      ReadNonStocked(*por, dm, bezBarev);
       if (dm.TB_SK && dm.TB_SK->Active()) {
         Table& sk = *dm.TB_SK;
         for (sk.First(); !sk.Eof(); sk.Next()) {
@@ -256,6 +403,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
             }
             ReadStorey(*e, dm, bezBarev);
             e->Puvodni_oznaceni = ek;
+            ReadAfforestation(*e, dm, bezBarev);
             ReadSpecies(*e, dm, bezBarev);
           }
         }
