@@ -16,6 +16,8 @@
 #include "support/platform/headlessservices.h"
 #include "tables/table.h"
 #include "core/base/strutil.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/schema.h"
 
 namespace sulka {
 namespace {
@@ -220,6 +222,113 @@ TEST_F(KevReader, StandStatusesKeepTheirCodes) {
         EXPECT_EQ(st->RId, 10);
       }
     }
+  }
+}
+
+// Non-stocked land rows of one code take the next free letter; a row
+// without a code is told and left out.
+TEST_F(KevReader, NonStockedLandKeys) {
+  KevSourceFixture src;
+  AddOneStorey(src);
+  double id = 1;
+  for (int bzl : {3, 3, 0, 3})
+    src.AddRow("BEZLESI.DB", {{"VAZBA", 1.0}, {"ID", id++}, {"BZL", double(bzl)}});
+  TOvr98 dm;
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 1u);
+  TBezlesiMN* list = odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetBezlesiMN();
+  // The letters only serve to create each element; every one keeps its
+  // code.
+  ASSERT_EQ(list->GetPocetPrvku(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TBezlesi*>(list->GetElement(i))->GetBZL(), 3);
+  EXPECT_TRUE(ShownContaining(" vyskytuje se chybné označení bezlesi."));
+}
+
+// Thinning and felling rows are matched to the species by the occurrence
+// of its code among the storey's species rows.
+TEST_F(KevReader, SpeciesTakeTheirProposalRows) {
+  struct Row {
+    const char* code;
+    int sous;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> species;
+    std::vector<std::pair<int, std::string>> proposals;  // kind, code; volumes 10, 20 ...
+    std::vector<int> tv, to;                              // per species
+    bool toMissingTold;
+  };
+  const Case cases[] = {
+      {"one species, one thinning row", {{"SM", 0}}, {{11, "SM"}}, {10}, {0}, false},
+      {"two SM species, two thinning rows", {{"SM", 0}, {"SM", 100}}, {{11, "SM"}, {11, "SM"}}, {10, 20}, {0, 0},
+       false},
+      {"thinning of another species", {{"BK", 0}}, {{11, "SM"}}, {0}, {0}, false},
+      {"felling of another species", {{"BK", 0}}, {{10, "SM"}}, {0}, {0}, true},
+      {"felling of the species", {{"BK", 0}}, {{10, "BK"}}, {0}, {10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    KevSourceFixture src;
+    AddOneStorey(src);
+    double id = 1;
+    for (const Row& r : c.species)
+      src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", id++}, {"DR_ZKR", std::string(r.code)},
+                                {"PROC_SOUS", int64_t{r.sous}}});
+    id = 1;
+    int volume = 10;
+    for (const auto& [kind, code] : c.proposals) {
+      src.AddRow("NAVRH.DB", {{"Vazba", 1.0}, {"ID", id++}, {"N_Druh_vykonu", int64_t{kind}},
+                              {"N_Zkratka_dreviny", code}, {"N_Objem", double(volume)}});
+      volume += 10;
+    }
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TDrevinaMN* list = FirstStorey(*odds[0])->GetDrevinaMN();
+    ASSERT_EQ(list->GetPocetPrvku(), static_cast<int>(c.species.size()));
+    for (int i = 0; i < list->GetPocetPrvku(); ++i) {
+      auto* dr = static_cast<TDrevina*>(list->GetElement(i));
+      EXPECT_EQ(dr->DR_TV, c.tv[i]) << i;
+      EXPECT_EQ(dr->DR_TO, c.to[i]) << i;
+    }
+    EXPECT_EQ(ShownContaining(" chybí v TO dřevina. Zruš TO a navrhni jej znovu."), c.toMissingTold);
+  }
+}
+
+// Data whose storey table lacks the stocking column are read without it and
+// the missing column is told; the program goes on.
+TEST_F(KevReader, StoreyWithoutStockingColumnIsRead) {
+  KevSourceFixture src;
+  KevTable etaz = *FindKevTable("ETAZ.DB");
+  std::erase_if(etaz.Columns, [](const KevColumn& c) { return c.Name == "ZAKM_ET" || c.Name == "ZAKM_ET_br"; });
+  CreateKevTable(src.Data(), etaz);
+  AddOneStorey(src);
+  src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DR_ZKR", std::string("SM")}});
+  TOvr98 dm;
+  ASSERT_EQ(dm.TB_ETAZ->FindField("ZAKM_ET"), nullptr);
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 1u);
+  TEtaz* e = FirstStorey(*odds[0]);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetDrevinaMN()->GetPocetPrvku(), 1);
+  EXPECT_TRUE(ShownContaining("ZAKM_ET"));
+}
+
+TEST_F(KevReader, UnitRowOriginAndOwnerKind) {
+  struct Case {
+    const char* puv;
+    const char* expected;
+  };
+  const Case cases[] = {{"", "KEV 98"}, {"0", "KEV 98"}, {"ÚHÚL Brandýs", "ÚHÚL Brandýs"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.puv);
+    KevSourceFixture src;
+    src.AddRow("LHC.DB", {{"ID", 1.0}, {"Puv_Dat", std::string(c.puv)}});
+    TOvr98 dm;
+    Owned<TLHC> lhc = MakeOwned<TLHC>();
+    NactiLHC_DB98(*lhc, dm);
+    EXPECT_EQ(lhc->PUVOD_DAT, c.expected);
   }
 }
 
