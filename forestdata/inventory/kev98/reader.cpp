@@ -12,6 +12,8 @@
 #include "forestdata/codelists/tables/speciesgroups.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
+#include <fmt/format.h>
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
@@ -66,12 +68,81 @@ bool SpeciesOwnColumn(std::string_view upper) {
   return upper == "DR_ZAS_CELK" || upper == "DR_ZAS_HA" || upper == "STAV_ZPRAC";
 }
 
+
+// The value of a column as the property's text, converted as the map says.
+std::string ReadValue(KevConv conv, sulka::Field& f) {
+  switch (conv) {
+    case KevConv::Integer:
+      return std::to_string(f.IsNull() ? 0 : f.AsInteger());
+    case KevConv::Real:
+      return fmt::format("{}", f.IsNull() ? 0.0 : f.AsFloat());
+    case KevConv::RealRounded:
+      return fmt::format("{:.6f}", f.IsNull() ? 0.0 : f.AsFloat());
+    case KevConv::PuvDat:
+      return KevReadPuvDat(TrimSpaces(f.AsString()));
+    case KevConv::TwoDigitYear:
+      return std::to_string(KevReadSurveyYear(static_cast<int32_t>(f.IsNull() ? 0 : f.AsInteger())));
+    case KevConv::TerTyp:
+      return KevReadTerTyp(f.AsString());
+    case KevConv::DigitsToInt:
+      return std::to_string(DigitsToInt(f.AsString()));
+    default:
+      return KevConvertText(conv, f.AsString());
+  }
+}
+
+bool LayoutApplies(KevStoreyLayout layout, bool oldStorey) {
+  return layout == KevStoreyLayout::Both || (layout == KevStoreyLayout::Old) == oldStorey;
+}
+
+bool EditionApplies(KevEdition e, const TOvr98& dm) {
+  KevEditions ed;
+  ed.NationalPark = dm.Nastaveni.VerzeProNarodniPark;
+  ed.CeskeSvycarsko = dm.Nastaveni.VerzeProCeskeSvycarsko;
+  return ed.Has(e);
+}
+
 }  // namespace
 
-int32_t RokZeDvouCislic(int32_t value) {
-  if (value < 0 || value >= 100) return value;
-  return value < 50 ? 2000 + value : 1900 + value;
+void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view mapName, TOvr98& dm, bool bezBarev) {
+  const KevFieldMap* map = FindKevFieldMap(mapName);
+  if (!map) {
+    NactiRadek_DB98(record, table, bezBarev);
+    return;
+  }
+  for (const KevFieldEntry& e : map->Entries) {
+    if (e.Read == KevConv::None || e.Special != KevSpecial::None || e.Property.empty()) continue;
+    if (!LayoutApplies(e.Storey, dm.StaraEtaz) || !EditionApplies(e.Edition, dm)) continue;
+    sulka::Field* f = table.FindField(e.Column);
+    if (!f) {
+      // A storey without its stocking column is read on; ReadStorey tells.
+      if (e.ReadWhenPresent || e.ReadGuard > 0 || UpperCase(e.Column) == "ZAKM_ET") continue;
+      if (!map->ReadFailure.empty()) {
+        Tell(map->ReadFailure + GetPropTextByName(&record, "CeleOznaceni"));
+        break;
+      }
+      // A column the row cannot be read without: the engine's error.
+      table.FieldByName(e.Column);
+      continue;
+    }
+    SetPropTextByName(&record, e.Property, ReadValue(e.Read, *f));
+  }
+  if (!bezBarev) {
+    record.EnsureVlastnostiMN();
+    for (const KevColourPair& c : map->Colours) {
+      if (c.Properties.empty() || !LayoutApplies(c.Storey, dm.StaraEtaz) || !EditionApplies(c.Edition, dm)) continue;
+      sulka::Field* f = table.FindField(c.Column);
+      if (!f || f->IsNull()) continue;
+      const TColor colour = CisloToBarva(static_cast<int32_t>(f->AsInteger()));
+      for (const std::string& prop : c.Properties) record.SetBarvaVlastnosti(prop, colour);
+    }
+  }
+  if (table.FindField("ID")) record.RId = static_cast<int32_t>(Int(table, "ID"));
+  if (table.FindField("VAZBA")) record.Vazba = static_cast<int32_t>(Int(table, "VAZBA"));
 }
+
+
+int32_t RokZeDvouCislic(int32_t value) { return KevReadSurveyYear(value); }
 
 int32_t ObjemZeStavu(int32_t volume, int32_t stav, const std::string& drZkr) {
   if (stav == 0) return volume;
@@ -106,7 +177,7 @@ void NactiRadek_DB98(TObecnyLesniPrvek& record, Table& table, bool bezBarev) {
 
 void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
   Table& t = *dm.TB_LHC;
-  NactiRadek_DB98(lhc, t, true);
+  NactiMapou_DB98(lhc, t, "LHC.DB", dm, true);
   lhc.LHO = t.FindField("LHO") ? Text(t, "LHO") : std::string("N");
   if (lhc.LHO.empty() && !t.FindField("LHO")) lhc.LHO = "N";
   const std::string puv = Text(t, "Puv_Dat");
@@ -138,7 +209,7 @@ void ReadCategories(TPorost& stand, TOvr98& dm) {
       Tell(stand.GetCeleOznaceni() + code + " vyskytuje se duplicitní označení kategorie v překryvu." + Ids(*t));
       continue;
     }
-    NactiRadek_DB98(*k, *t, true);
+    NactiMapou_DB98(*k, *t, "PREKRYV.DB", dm, true);
     k->Puvodni_oznaceni = code;
   }
 }
@@ -156,7 +227,8 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
       for (char c = 'a'; !list->GetAktualniPrvek() && c <= 'z'; ++c) list->SetNovyPrvek(bzl + c);
       auto* b = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
       if (!b) continue;
-      NactiRadek_DB98(*b, *t, bezBarev);
+      NactiMapou_DB98(*b, *t, "BEZLESI.DB", dm, bezBarev);
+      NactiMapou_DB98(*b, *t, "site and protection", dm, bezBarev);
       b->Puvodni_oznaceni = bzl;
     }
   }
@@ -164,7 +236,8 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
     for (t->First(); !t->Eof(); t->Next()) {
       stand.GetJinyPozemekMN()->SetNovyPrvekVzdy(Text(*t, "JP"));
       auto* j = dynamic_cast<TObecnyLesniPrvek*>(stand.GetJinyPozemekMN()->GetAktualniPrvek());
-      NactiRadek_DB98(*j, *t, bezBarev);
+      NactiMapou_DB98(*j, *t, "JINE_POZ.DB", dm, bezBarev);
+      NactiMapou_DB98(*j, *t, "site and protection", dm, bezBarev);
       j->Puvodni_oznaceni = Text(*t, "JP");
     }
   }
@@ -172,7 +245,8 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
     for (t->First(); !t->Eof(); t->Next()) {
       stand.GetOstatniMN()->SetNovyPrvekVzdy(Text(*t, "OST"));
       auto* o = dynamic_cast<TObecnyLesniPrvek*>(stand.GetOstatniMN()->GetAktualniPrvek());
-      NactiRadek_DB98(*o, *t, bezBarev);
+      NactiMapou_DB98(*o, *t, "OST_POZ.DB", dm, bezBarev);
+      NactiMapou_DB98(*o, *t, "site and protection", dm, bezBarev);
       o->Puvodni_oznaceni = Text(*t, "OST");
     }
   }
@@ -190,7 +264,7 @@ void ReadAfforestation(TEtaz& storey, TOvr98& dm, bool bezBarev) {
       Tell(storey.GetCeleOznaceni() + code + " vyskytuje se duplicitní drevina k zalesnění. " + Ids(*t));
       continue;
     }
-    NactiRadek_DB98(*z, *t, bezBarev);
+    NactiMapou_DB98(*z, *t, "NAVRH.DB/afforestation", dm, bezBarev);
     z->Puvodni_oznaceni = code;
   }
 }
@@ -214,7 +288,7 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
     }
     auto* status = dynamic_cast<TZvlSt*>(list->GetAktualniPrvek());
     if (!status) continue;
-    NactiRadek_DB98(*status, *t, bezBarev);
+    NactiMapou_DB98(*status, *t, "ZvlSt.DB", dm, bezBarev);
     status->Puvodni_oznaceni = code;
   }
   // The stand's own status without a row of its own stays as it is: it is
@@ -245,12 +319,23 @@ bool FindProposalRow(Table& view, const std::string& code, int k) {
   return false;
 }
 
+// A proposal row's values of the species; its identity stays the species
+// row's.
+void ReadSpeciesRow(TDrevina& sp, Table& view, std::string_view map, TOvr98& dm) {
+  const int32_t rid = sp.RId, vazba = sp.Vazba;
+  NactiMapou_DB98(sp, view, map, dm, true);
+  sp.RId = rid;
+  sp.Vazba = vazba;
+}
+
 // The species' thinning and regeneration-felling values from the rows of
 // the storey's proposal views that belong to it.
 void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
+  ObjemyBezKuryGuard plain(false);
   const int k = OccurrenceOfCurrentRow(*dm.TB_DR, code);
   Table* tv = dm.TB_NAVRH;
   if (tv && tv->Active() && !tv->IsEmpty() && FindProposalRow(*tv, code, k)) {
+    ReadSpeciesRow(sp, *tv, "NAVRH.DB/species thinning", dm);
     const int32_t stav = DigitsToInt(Text(*tv, "STAV_ZPRAC"));
     SetPropTextByName(&sp, "DR_TV", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_Objem")), stav, code)));
     SetPropTextByName(&sp, "N_ObjemHaTV",
@@ -265,6 +350,7 @@ void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
   }
   Table* to = dm.TB_TEZOB;
   if (to && to->Active() && !to->IsEmpty() && FindProposalRow(*to, code, k)) {
+    ReadSpeciesRow(sp, *to, "NAVRH.DB/species regeneration", dm);
     const int32_t stav = DigitsToInt(Text(*to, "STAV_ZPRAC"));
     SetPropTextByName(&sp, "DR_TO", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*to, "N_Objem")), stav, code)));
     sp.TO_STAV_ZPRAC = Text(*to, "STAV_ZPRAC");
@@ -276,6 +362,21 @@ void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
     sp.ZpZadTO.clear();
     sp.TO_STAV_ZPRAC.clear();
     sp.JedinaProTO_P = false;
+  }
+}
+
+// The storey's own values from the first row of its cleaning, thinning and
+// regeneration-felling views.
+void ReadStoreyProposals(TEtaz& storey, TOvr98& dm, bool bezBarev) {
+  const std::pair<Table*, std::string_view> views[] = {
+      {dm.TB_Pror, "NAVRH.DB/cleaning"}, {dm.TB_NAVRH, "NAVRH.DB/thinning"}, {dm.TB_TEZOB, "NAVRH.DB/regeneration"}};
+  for (const auto& [view, map] : views) {
+    if (!view || !view->Active() || view->IsEmpty()) continue;
+    view->First();
+    const int32_t rid = storey.RId, vazba = storey.Vazba;
+    NactiMapou_DB98(storey, *view, map, dm, bezBarev);
+    storey.RId = rid;
+    storey.Vazba = vazba;
   }
 }
 
@@ -303,7 +404,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
     if (!sp) continue;
     {
       ObjemyBezKuryGuard plain(false);
-      NactiRadek_DB98(*sp, t, bezBarev);
+      NactiMapou_DB98(*sp, t, "DREVINA.DB", dm, bezBarev);
       sp->Puvodni_oznaceni = code;
       ReadSpeciesProposals(*sp, dm, code);
       const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
@@ -324,7 +425,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
           continue;
         }
         auto* d = dynamic_cast<TObecnyLesniPrvek*>(dl->GetAktualniPrvek());
-        NactiRadek_DB98(*d, p, bezBarev);
+        NactiMapou_DB98(*d, p, "POSKOZ.DB", dm, bezBarev);
         d->RId = 0;
       }
     }
@@ -335,7 +436,8 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
 void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
   Table& t = *dm.TB_ETAZ;
   if (!dm.StaraEtaz && !t.FindField("PODIL_ET") && dm.StaraEtazPovolena) dm.StaraEtaz = true;
-  NactiRadek_DB98(storey, t, bezBarev);
+  NactiMapou_DB98(storey, t, "ETAZ.DB", dm, bezBarev);
+  ReadStoreyProposals(storey, dm, bezBarev);
   if (dm.StaraEtaz) {
     storey.ZAKM = static_cast<int32_t>(Int(t, "ZAKM"));
   } else if (!t.FindField("ZAKM_ET")) {
@@ -353,13 +455,14 @@ void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
 void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   auto* odd = new TOddeleni();
   out = odd;
-  NactiRadek_DB98(*odd, *dm.TB_ODD, bezBarev);
+  NactiMapou_DB98(*odd, *dm.TB_ODD, "ODDELENI.DB", dm, bezBarev);
+  if (odd->GetODD() == 0) odd->SetODD(static_cast<int32_t>(Int(*dm.TB_ODD, "ODD")));
   Table& dl = *dm.TB_DL;
   for (dl.First(); !dl.Eof(); dl.Next()) {
     TDilecMN* dils = odd->GetDilecMN();
     dils->SetNovyPrvekVzdy(Text(dl, "DIL"));
     auto* dil = dynamic_cast<TDilec*>(dils->GetAktualniPrvek());
-    NactiRadek_DB98(*dil, dl, bezBarev);
+    NactiMapou_DB98(*dil, dl, "DILEC.DB", dm, bezBarev);
     dil->Puvodni_oznaceni = Text(dl, "DIL");
     Table& pt = *dm.TB_Porost;
     for (pt.First(); !pt.Eof(); pt.Next()) {
@@ -371,7 +474,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
         Tell(dil->GetCeleOznaceni() + porKey + " vyskytuje se duplicitní označení porostu." + Ids(pt));
         continue;
       }
-      NactiRadek_DB98(*por, pt, bezBarev);
+      NactiMapou_DB98(*por, pt, "POROST.DB", dm, bezBarev);
       por->Puvodni_oznaceni = porKey;
       ReadNotes(*por, dm, bezBarev);
       ReadCategories(*por, dm);
@@ -388,7 +491,8 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
             Tell(por->GetCeleOznaceni() + psk + " vyskytuje se duplicitní označení porostní skupiny." + Ids(sk));
             continue;
           }
-          NactiRadek_DB98(*g, sk, bezBarev);
+          NactiMapou_DB98(*g, sk, "PS.DB", dm, bezBarev);
+          NactiMapou_DB98(*g, sk, "site and protection", dm, bezBarev);
           g->Puvodni_oznaceni = psk;
           Table& et = *dm.TB_ETAZ;
           for (et.First(); !et.Eof(); et.Next()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sulka {
 
@@ -29,6 +30,13 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev);
 // unless bezBarev, each colour column as the colour of its data property.
 // Null columns leave the property as it is.
 void NactiRadek_DB98(TObecnyLesniPrvek& record, Table& table, bool bezBarev);
+
+// Fills a record from the current row of a table through the named field
+// map (fieldmaps.h): each read entry the table holds, converted as the map
+// says, and unless bezBarev the colours of its colour pairs. A missing
+// column of a guarded map shows the map's failure text and ends the row; of
+// an unguarded map it raises the engine's error.
+void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view mapName, TOvr98& dm, bool bezBarev);
 
 // A two-digit year of the storey table's stocking year: 0 to 49 are this
 // century, 50 to 99 the last one. Years written whole (100 and more) are
