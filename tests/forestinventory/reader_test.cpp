@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,10 @@
 #include "support/platform/headlessservices.h"
 #include "tables/table.h"
 #include "core/base/strutil.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/kevtables.h"
+#include "support/forestinventory/kevunit.h"
+#include "tables/field.h"
 #include "forestdata/inventory/kev98/schema.h"
 
 namespace sulka {
@@ -330,6 +335,124 @@ TEST_F(KevReader, UnitRowOriginAndOwnerKind) {
     NactiLHC_DB98(*lhc, dm);
     EXPECT_EQ(lhc->PUVOD_DAT, c.expected);
   }
+}
+
+// Every row of a table, by its ID.
+std::map<int64_t, std::map<std::string, std::string>> RowsById(const std::string& folder, std::string_view file,
+                                                               const KevFieldMap& map) {
+  Table t;
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.ReadOnly = true;
+  t.Open();
+  std::map<int64_t, std::map<std::string, std::string>> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    auto& row = rows[t.FieldByName("ID").AsInteger()];
+    for (const KevFieldEntry& e : map.Entries) {
+      Field* f = t.FindField(e.Column);
+      if (!f) continue;
+      if (e.Read == KevConv::Integer) row[e.Property] = std::to_string(f->IsNull() ? 0 : f->AsInteger());
+      if (e.Read == KevConv::Text) row[e.Property] = f->AsString();
+    }
+  }
+  return rows;
+}
+
+// The mapped plain columns (whole numbers and texts stored without an
+// accessor) of every record of a generated unit hold the table's values:
+// Czech texts, empty texts and the largest values the generator writes.
+TEST_F(KevReader, GeneratedUnitsReadIntoEveryMappedColumn) {
+  KevUnitShape shapes[2];
+  shapes[1].Compartments = 1;
+  shapes[1].Species = 5;
+  shapes[1].Layout = KevLayoutKind::Upgraded;
+  for (const KevUnitShape& shape : shapes) {
+    SCOPED_TRACE(static_cast<int>(shape.Layout));
+    KevSourceFixture src;
+    WriteKevUnit(src.Data(), src.Phs(), shape);
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(static_cast<int>(odds.size()), shape.Compartments);
+    struct Level {
+      const char* map;
+      std::vector<TObecnyLesniPrvek*> records;
+    };
+    Level levels[] = {{"ODDELENI.DB", {}}, {"DILEC.DB", {}}, {"POROST.DB", {}},
+                      {"PS.DB", {}},       {"ETAZ.DB", {}},  {"DREVINA.DB", {}}};
+    for (auto& odd : odds) {
+      levels[0].records.push_back(odd.get());
+      for (int d = 0; d < odd->GetDilecMN()->GetPocetPrvku(); ++d) {
+        TDilec* dil = odd->GetDilecAt(d);
+        levels[1].records.push_back(dil);
+        for (int p = 0; p < dil->GetPorostMN()->GetPocetPrvku(); ++p) {
+          TPorost* por = dil->GetPorostAt(p);
+          levels[2].records.push_back(por);
+          for (int g = 0; g < por->GetPorostniSkupinaMN()->GetPocetPrvku(); ++g) {
+            TPorostniSkupina* psk = por->GetPorostniSkupinaAt(g);
+            levels[3].records.push_back(psk);
+            for (int e = 0; e < psk->GetEtazMN()->GetPocetPrvku(); ++e) {
+              TEtaz* etaz = psk->GetEtazAt(e);
+              levels[4].records.push_back(etaz);
+              for (int k = 0; k < etaz->GetDrevinaMN()->GetPocetPrvku(); ++k)
+                levels[5].records.push_back(static_cast<TObecnyLesniPrvek*>(etaz->GetDrevinaMN()->GetElement(k)));
+            }
+          }
+        }
+      }
+    }
+    for (const Level& level : levels) {
+      SCOPED_TRACE(level.map);
+      const KevFieldMap* map = FindKevFieldMap(level.map);
+      ASSERT_NE(map, nullptr);
+      const auto rows = RowsById(src.Data(), map->Table, *map);
+      EXPECT_EQ(level.records.size(), rows.size());
+      int compared = 0;
+      for (TObecnyLesniPrvek* r : level.records) {
+        auto it = rows.find(r->RId);
+        ASSERT_NE(it, rows.end()) << r->RId;
+        for (const KevFieldEntry& e : map->Entries) {
+          if (e.Setter || e.Special != KevSpecial::None || e.Property.empty()) continue;
+          if (e.Read != KevConv::Integer && e.Read != KevConv::Text) continue;
+          auto v = it->second.find(e.Property);
+          if (v == it->second.end()) continue;
+          // The parcel numbers are held as a list behind accessors, not as
+          // a plain value.
+          if (e.Column == "CISLO_TEL") continue;
+          EXPECT_EQ(GetPropTextByName(r, e.Property), v->second) << e.Column << " id " << r->RId;
+          ++compared;
+        }
+      }
+      EXPECT_GT(compared, 0);
+    }
+  }
+}
+
+TEST_F(KevReader, ReadsTheSampleUnit) {
+  namespace fs = std::filesystem;
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  KevSourceFixture src;
+  for (const char* sub : {"ZDROJ", "PHS"})
+    for (const auto& e : fs::directory_iterator(sample / sub))
+      fs::copy_file(e.path(), fs::path(std::string(sub) == "ZDROJ" ? src.Data() : src.Phs()) / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  TOvr98 dm;
+  Owned<TLHC> lhc = MakeOwned<TLHC>();
+  NactiLHC_DB98(*lhc, dm);
+  EXPECT_FALSE(lhc->LHC_NAZ.empty());
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 2u);
+  int species = 0;
+  for (auto& odd : odds)
+    for (int d = 0; d < odd->GetDilecMN()->GetPocetPrvku(); ++d) {
+      TPorost* por = odd->GetDilecAt(d)->GetPorostAt(0);
+      ASSERT_NE(por, nullptr);
+      for (int g = 0; g < por->GetPorostniSkupinaMN()->GetPocetPrvku(); ++g)
+        for (int e = 0; e < por->GetPorostniSkupinaAt(g)->GetEtazMN()->GetPocetPrvku(); ++e)
+          species += por->GetPorostniSkupinaAt(g)->GetEtazAt(e)->GetDrevinaMN()->GetPocetPrvku();
+    }
+  // Two compartments of two sub-compartments, one stand, two groups, two
+  // storeys and three species each.
+  EXPECT_EQ(species, 2 * 2 * 2 * 2 * 3);
 }
 
 }  // namespace
