@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
 #include <paradox.h>
+}
 
 #include <chrono>
 #include <cstdio>
