@@ -296,20 +296,6 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
   list->SortByCisloZvlSt();
 }
 
-// The position of the current species row among the storey's rows of its
-// code, counted from 1.
-int OccurrenceOfCurrentRow(Table& t, const std::string& code) {
-  const int64_t id = Int(t, "ID");
-  const Bookmark mark = t.GetBookmark();
-  int k = 0;
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (Text(t, "DR_ZKR") == code) ++k;
-    if (Int(t, "ID") == id) break;
-  }
-  t.GotoBookmark(mark);
-  return k == 0 ? 1 : k;
-}
-
 // Positions the view on its k-th row of the species code; false when the
 // view has fewer.
 bool FindProposalRow(Table& view, const std::string& code, int k) {
@@ -330,9 +316,11 @@ void ReadSpeciesRow(TDrevina& sp, Table& view, std::string_view map, TOvr98& dm)
 
 // The species' thinning and regeneration-felling values from the rows of
 // the storey's proposal views that belong to it.
-void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
+// k: the position of the species row among the storey's rows of its code,
+// counted from 1 while the rows are walked (moving the species table back
+// and forth would rebuild the damage rows' link each time).
+void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code, int k) {
   ObjemyBezKuryGuard plain(false);
-  const int k = OccurrenceOfCurrentRow(*dm.TB_DR, code);
   Table* tv = dm.TB_NAVRH;
   if (tv && tv->Active() && !tv->IsEmpty() && FindProposalRow(*tv, code, k)) {
     ReadSpeciesRow(sp, *tv, "NAVRH.DB/species thinning", dm);
@@ -383,8 +371,10 @@ void ReadStoreyProposals(TEtaz& storey, TOvr98& dm, bool bezBarev) {
 void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
   Table& t = *dm.TB_DR;
   TDrevinaMN* list = storey.GetDrevinaMN();
+  std::unordered_map<std::string, int> occurrence;
   for (t.First(); !t.Eof(); t.Next()) {
     const std::string code = Text(t, "DR_ZKR");
+    const int k = ++occurrence[code];
     const int64_t sous = Int(t, "PROC_SOUS");
     // The species of this code already read: a living one and a row of
     // dead standing trees (PROC_SOUS 100) are two species of one code.
@@ -406,7 +396,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
       ObjemyBezKuryGuard plain(false);
       NactiMapou_DB98(*sp, t, "DREVINA.DB", dm, bezBarev);
       sp->Puvodni_oznaceni = code;
-      ReadSpeciesProposals(*sp, dm, code);
+      ReadSpeciesProposals(*sp, dm, code, k);
       const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
       SetPropTextByName(sp, "DR_ZAS_CEL",
                         std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_CELK")), stav, code)));
