@@ -337,6 +337,27 @@ TEST_F(KevReader, UnitRowOriginAndOwnerKind) {
   }
 }
 
+// The stocking year read from a storey row: whole years as they stand, two
+// digits through the window.
+TEST_F(KevReader, StoreySurveyYearRead) {
+  const int cases[][2] = {{2050, 2050}, {1995, 1995}, {7, 2007}, {87, 1987}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    KevSourceFixture src;
+    src.AddRow("LHC.DB", {{"ID", 1.0}});
+    src.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
+    src.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
+    src.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")}});
+    src.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}});
+    src.AddRow("ETAZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ETAZ", std::string("1")},
+                           {"Rok_zjisteni_zasoby", int64_t{c[0]}}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    EXPECT_EQ(FirstStorey(*odds[0])->Rok_zjisteni_zasoby, c[1]);
+  }
+}
+
 // Every row of a table, by its ID.
 std::map<int64_t, std::map<std::string, std::string>> RowsById(const std::string& folder, std::string_view file,
                                                                const KevFieldMap& map) {
