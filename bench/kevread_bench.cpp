@@ -1,0 +1,172 @@
+// Reading a Kev 98 unit of 50 compartments with 60,000 species rows into
+// the forest-plan records, compartment by compartment, and how much of that
+// is the table engine: the same walk through the linked tables touching
+// every value without building records, and a plain pxlib loop reading
+// every row of the same table files.
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "core/elements/owned.h"
+#include "core/files/inifile.h"
+#include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/reader.h"
+#include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/records/model/records.h"
+#include "support/forestinventory/kevunit.h"
+#include "support/platform/headlessservices.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace {
+
+using namespace sulka;
+
+const KevSourceFolders& LargeSource() {
+  static KevSourceFolders folders;
+  static const KevSourceFolders* source = [] {
+    KevSourceFolders* s = &folders;
+    WriteKevUnit(s->Data(), s->Phs(), LargeKevUnitShape());
+    WriteKevCodeLists(s->Codes());
+    for (const KevTable& t : Kev98Tables()) {
+      if (t.Database != KevDatabase::CodeLists || t.ColumnsFixed) continue;
+      Table table;
+      table.SetDatabaseName(s->Codes());
+      table.SetTableName(t.File);
+      table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
+                         {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
+    }
+    IniFile gmr(s->Root() + "/gmr.ini");
+    gmr.WriteString("DATABASE", "DATA", "PATH=" + s->Data());
+    gmr.WriteString("DATABASE", "MANAGER", "NE");
+    gmr.Save();
+    return s;
+  }();
+  return *source;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TouchRow(Table& t, double& sum) {
+  for (int i = 0; i < t.FieldCount(); ++i) {
+    const Field& f = t.FieldAt(i);
+    sum += double(f.AsString().size());
+  }
+}
+
+// The reader's walk through the linked tables, every value read as text,
+// no records.
+double EngineWalk(TOvr98& dm, double& sum) {
+  const auto start = std::chrono::steady_clock::now();
+  Table* stand[] = {dm.TB_POR_POZN, dm.TB_PREKRYV1, dm.Tb_ZvlSt, dm.Tb_BZL, dm.Tb_jine, dm.Tb_OST};
+  for (dm.TB_ODD->First(); !dm.TB_ODD->Eof(); dm.TB_ODD->Next()) {
+    TouchRow(*dm.TB_ODD, sum);
+    for (dm.TB_DL->First(); !dm.TB_DL->Eof(); dm.TB_DL->Next()) {
+      TouchRow(*dm.TB_DL, sum);
+      for (dm.TB_Porost->First(); !dm.TB_Porost->Eof(); dm.TB_Porost->Next()) {
+        TouchRow(*dm.TB_Porost, sum);
+        for (Table* t : stand)
+          if (t && t->Active())
+            for (t->First(); !t->Eof(); t->Next()) TouchRow(*t, sum);
+        for (dm.TB_SK->First(); !dm.TB_SK->Eof(); dm.TB_SK->Next()) {
+          TouchRow(*dm.TB_SK, sum);
+          for (dm.TB_ETAZ->First(); !dm.TB_ETAZ->Eof(); dm.TB_ETAZ->Next()) {
+            dm.OmezNavrhyNaEtaz();
+            TouchRow(*dm.TB_ETAZ, sum);
+            for (Table* v : {dm.TB_Pror, dm.TB_NAVRH, dm.TB_TEZOB, dm.TB_ZAL})
+              if (v && v->Active())
+                for (v->First(); !v->Eof(); v->Next()) TouchRow(*v, sum);
+            for (dm.TB_DR->First(); !dm.TB_DR->Eof(); dm.TB_DR->Next()) {
+              TouchRow(*dm.TB_DR, sum);
+              if (dm.Tb_Poskoz && dm.Tb_Poskoz->Active())
+                for (dm.Tb_Poskoz->First(); !dm.Tb_Poskoz->Eof(); dm.Tb_Poskoz->Next()) TouchRow(*dm.Tb_Poskoz, sum);
+            }
+          }
+        }
+      }
+    }
+  }
+  return Seconds(start);
+}
+
+// Every row of every record table file, through pxlib alone.
+double PlainPxlib(const std::string& folder, double& sum) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const KevTable* t : KevDataTables()) {
+    const std::string path = KevTablePath(folder, t->File);
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) continue;
+    pxdoc_t* doc = PX_new();
+    if (PX_open_fp(doc, fp) < 0) {
+      PX_delete(doc);
+      std::fclose(fp);
+      continue;
+    }
+    const int n = PX_get_num_records(doc);
+    const int nf = PX_get_num_fields(doc);
+    for (int r = 0; r < n; ++r) {
+      pxval_t** v = PX_retrieve_record(doc, r);
+      if (!v) continue;
+      for (int i = 0; i < nf; ++i) {
+        if (v[i]->type == pxfAlpha && v[i]->value.str.val) {
+          sum += double(v[i]->value.str.len);
+          doc->free(doc, v[i]->value.str.val);
+        }
+        doc->free(doc, v[i]);
+      }
+      doc->free(doc, v);
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    std::fclose(fp);
+  }
+  return Seconds(start);
+}
+
+void BM_KevReadWholeUnit(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  const KevSourceFolders& source = LargeSource();
+  SetInventoryProgramFolder(source.Root());
+  TOvr98 dm;
+  double read = 0, engine = 0, plain = 0, sum = 0;
+  int64_t compartments = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    Owned<TLHC> lhc = MakeOwned<TLHC>();
+    dm.TB_LHC->First();
+    NactiLHC_DB98(*lhc, dm);
+    for (dm.TB_ODD->First(); !dm.TB_ODD->Eof();) {
+      TOddeleni* odd = nullptr;
+      NactiOddeleni_DB98(odd, dm, false);
+      Owned<TOddeleni> held(odd);
+      ++compartments;
+    }
+    read += Seconds(start);
+    state.PauseTiming();
+    engine += EngineWalk(dm, sum);
+    plain += PlainPxlib(source.Data(), sum);
+    state.ResumeTiming();
+  }
+  SetInventoryProgramFolder("");
+  benchmark::DoNotOptimize(sum);
+  const double n = double(state.iterations());
+  state.counters["compartments"] = double(compartments) / n;
+  state.counters["read_s"] = read / n;
+  state.counters["engine_walk_s"] = engine / n;
+  state.counters["pxlib_s"] = plain / n;
+  state.counters["engine_share"] = engine / read;
+}
+BENCHMARK(BM_KevReadWholeUnit)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

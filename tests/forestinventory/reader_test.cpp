@@ -1,0 +1,480 @@
+// Reading Kev 98 sources into the forest-plan records, compartment by
+// compartment, over small sources made in the test.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/reader.h"
+#include "forestdata/records/model/records.h"
+#include "sourcefixture.h"
+#include "support/platform/headlessservices.h"
+#include "tables/table.h"
+#include "core/base/strutil.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "support/forestinventory/kevunit.h"
+#include "tables/field.h"
+#include "forestdata/inventory/kev98/schema.h"
+
+namespace sulka {
+namespace {
+
+class KevReader : public ::testing::Test {
+ protected:
+  bool ShownContaining(std::string_view part) const {
+    for (const std::string& t : services.ui.Texts())
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Every compartment of the source, in table order.
+  std::vector<Owned<TOddeleni>> ReadAll(TOvr98& dm) {
+    std::vector<Owned<TOddeleni>> out;
+    dm.TB_ODD->First();
+    while (!dm.TB_ODD->Eof()) {
+      TOddeleni* odd = nullptr;
+      NactiOddeleni_DB98(odd, dm, false);
+      out.emplace_back(odd);
+    }
+    return out;
+  }
+  // The compartment 1 / "a" / "1" / "1a" / storey "1" source with extra
+  // rows under it.
+  static void AddOneStorey(KevSourceFixture& source) {
+    source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}, {"LHC_NAZ", std::string("Hájenka Žďár")}});
+    source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
+    source.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
+    source.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")}});
+    source.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}});
+    source.AddRow("ETAZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ETAZ", std::string("1")}});
+  }
+  static TEtaz* FirstStorey(TOddeleni& odd) {
+    return odd.GetDilecAt(0)->GetPorostAt(0)->GetPorostniSkupinaAt(0)->GetEtazAt(0);
+  }
+
+  ScopedHeadlessServices services;
+};
+
+TEST_F(KevReader, ReadsTheUnitAndEachCompartment) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TOvr98 dm;
+  Owned<TLHC> lhc = MakeOwned<TLHC>();
+  NactiLHC_DB98(*lhc, dm);
+  EXPECT_EQ(lhc->LHC_KOD, 312);
+  EXPECT_EQ(lhc->LHC_NAZ, "Hájenka Žďár");
+  EXPECT_EQ(lhc->PUVOD_DAT, "KEV 98");
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 2u);
+  const char* species[] = {"SM", "BK"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TOddeleni& odd = *odds[i];
+    EXPECT_EQ(odd.GetODD(), i + 1);
+    EXPECT_EQ(odd.RId, i + 1);
+    TDilec* dil = odd.GetDilecAt(0);
+    ASSERT_NE(dil, nullptr);
+    EXPECT_EQ(dil->GetDIL(), "a");
+    TPorost* por = dil->GetPorostAt(0);
+    ASSERT_NE(por, nullptr);
+    EXPECT_EQ(por->GetPOR(), "1");
+    TEtaz* e = FirstStorey(odd);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->VEK, 40 * (i + 1));
+    ASSERT_EQ(e->GetDrevinaMN()->GetPocetPrvku(), 1);
+    auto* dr = static_cast<TDrevina*>(e->GetDrevinaMN()->GetElement(0));
+    EXPECT_EQ(TrimSpaces(dr->GetDR_ZKR()), species[i]);
+    EXPECT_EQ(dr->ZAST, 100);
+  }
+  // The reader leaves ODDELENI.DB after the last compartment read.
+  EXPECT_TRUE(dm.TB_ODD->Eof());
+}
+
+TEST_F(KevReader, CompartmentWithoutSubCompartmentsGetsTheDashPath) {
+  KevSourceFixture source;
+  source.AddRow("LHC.DB", {{"ID", 1.0}});
+  source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{7}}});
+  TOvr98 dm;
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 1u);
+  ASSERT_EQ(odds[0]->GetDilecMN()->GetPocetPrvku(), 1);
+  EXPECT_EQ(odds[0]->GetDilecAt(0)->GetDIL(), "-");
+  EXPECT_EQ(odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetPOR(), "-");
+}
+
+// A second living row of a species already read used to overwrite the
+// first without a word; it is now told and the first row's values stay.
+// A dead-standing row (PROC_SOUS 100) beside a living one of the same code
+// is a species of its own, in either order.
+TEST_F(KevReader, SpeciesRowsOfOneCode) {
+  struct Case {
+    const char* name;
+    int firstSous, secondSous;
+    int speciesCount;
+    bool told;
+  };
+  const Case cases[] = {
+      {"two living rows", 0, 0, 1, true},
+      {"living then dead standing", 0, 100, 2, false},
+      {"dead standing then living", 100, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    KevSourceFixture src;
+    AddOneStorey(src);
+    src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DR_ZKR", std::string("SM")},
+                              {"ZAST", int64_t{60}}, {"PROC_SOUS", int64_t{c.firstSous}}});
+    src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", 2.0}, {"DR_ZKR", std::string("SM")},
+                              {"ZAST", int64_t{40}}, {"PROC_SOUS", int64_t{c.secondSous}}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TDrevinaMN* list = FirstStorey(*odds[0])->GetDrevinaMN();
+    ASSERT_EQ(list->GetPocetPrvku(), c.speciesCount);
+    EXPECT_EQ(ShownContaining("vyskytuje se duplicitní drevina"), c.told);
+    int sous100 = 0;
+    for (int i = 0; i < list->GetPocetPrvku(); ++i) {
+      auto* dr = static_cast<TDrevina*>(list->GetElement(i));
+      EXPECT_EQ(TrimSpaces(dr->GetDR_ZKR()), "SM");
+      if (dr->PROC_SOUS == 100) ++sous100;
+    }
+    EXPECT_EQ(sous100, c.firstSous + c.secondSous == 100 ? 1 : 0);
+    if (c.speciesCount == 1) {
+      EXPECT_EQ(static_cast<TDrevina*>(list->GetElement(0))->ZAST, 60);
+    }
+  }
+}
+
+// A processing status marks volumes stored under bark; the reader gives
+// them back over bark and never mixes the status itself into the volume.
+TEST_F(KevReader, BarkStatusConvertsVolumesOnly) {
+  struct Case {
+    const char* stav;
+    int stored;
+    int expected;
+  };
+  const Case cases[] = {
+      {"", 100, 100},
+      {"0", 100, 100},
+      {"7", 100, ZasobaSKurou(100, "SM")},
+      {"3", 250, ZasobaSKurou(250, "SM")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stav);
+    KevSourceFixture src;
+    AddOneStorey(src);
+    src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DR_ZKR", std::string("SM")},
+                              {"DR_ZAS_CELK", int64_t{c.stored}}, {"DR_ZAS_HA", int64_t{c.stored}},
+                              {"STAV_ZPRAC", std::string(c.stav)}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    auto* dr = static_cast<TDrevina*>(FirstStorey(*odds[0])->GetDrevinaMN()->GetElement(0));
+    EXPECT_EQ(GetPropTextByName(dr, "DR_ZAS_CEL"), std::to_string(c.expected));
+    EXPECT_EQ(GetPropTextByName(dr, "DR_ZAS_HA"), std::to_string(c.expected));
+  }
+}
+
+TEST(KevReaderYears, TwoDigitYearsAreWindowedWholeYearsKept) {
+  const int cases[][2] = {{7, 2007}, {87, 1987}, {0, 2000}, {49, 2049}, {50, 1950},
+                          {1995, 1995}, {2050, 2050}, {2007, 2007}};
+  for (const auto& c : cases) EXPECT_EQ(RokZeDvouCislic(c[0]), c[1]) << c[0];
+}
+
+// The stand's own status (its ZVL_STATUS column) and the rows of the
+// status table: each row gives the status of its own code, and the stand's
+// own status stays even when no row fills it.
+TEST_F(KevReader, StandStatusesKeepTheirCodes) {
+  struct Case {
+    const char* name;
+    std::vector<int> rows;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"own status has a row", {3, 5}, {"3", "5"}},
+      {"own status without a row", {4, 5}, {"3", "4", "5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KevSourceFixture src;
+    src.AddRow("LHC.DB", {{"ID", 1.0}});
+    src.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
+    src.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
+    src.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")},
+                             {"ZVL_STATUS", std::string("3")}});
+    double id = 10;
+    for (int code : c.rows)
+      src.AddRow("ZvlSt.DB", {{"VAZBA", 1.0}, {"ID", id++}, {"ZVL_STATUT", std::to_string(code)}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TZvlStMN* list = odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetZvlStMN();
+    std::vector<std::string> codes;
+    for (int i = 0; i < list->GetPocetPrvku(); ++i)
+      codes.push_back(static_cast<TZvlSt*>(list->GetElement(i))->GetZVL_STATUT());
+    EXPECT_EQ(codes, c.expected);
+    // A row keeps its own identity under its own code.
+    for (int i = 0; i < list->GetPocetPrvku(); ++i) {
+      auto* st = static_cast<TZvlSt*>(list->GetElement(i));
+      if (st->GetZVL_STATUT() == "4") {
+        EXPECT_EQ(st->RId, 10);
+      }
+    }
+  }
+}
+
+// Non-stocked land rows of one code take the next free letter; a row
+// without a code is told and left out.
+TEST_F(KevReader, NonStockedLandKeys) {
+  KevSourceFixture src;
+  AddOneStorey(src);
+  double id = 1;
+  for (int bzl : {3, 3, 0, 3})
+    src.AddRow("BEZLESI.DB", {{"VAZBA", 1.0}, {"ID", id++}, {"BZL", double(bzl)}});
+  TOvr98 dm;
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 1u);
+  TBezlesiMN* list = odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetBezlesiMN();
+  // The letters only serve to create each element; every one keeps its
+  // code.
+  ASSERT_EQ(list->GetPocetPrvku(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TBezlesi*>(list->GetElement(i))->GetBZL(), 3);
+  EXPECT_TRUE(ShownContaining(" vyskytuje se chybné označení bezlesi."));
+}
+
+// Thinning and felling rows are matched to the species by the occurrence
+// of its code among the storey's species rows.
+TEST_F(KevReader, SpeciesTakeTheirProposalRows) {
+  struct Row {
+    const char* code;
+    int sous;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> species;
+    std::vector<std::pair<int, std::string>> proposals;  // kind, code; volumes 10, 20 ...
+    std::vector<int> tv, to;                              // per species
+    bool toMissingTold;
+  };
+  const Case cases[] = {
+      {"one species, one thinning row", {{"SM", 0}}, {{11, "SM"}}, {10}, {0}, false},
+      {"two SM species, two thinning rows", {{"SM", 0}, {"SM", 100}}, {{11, "SM"}, {11, "SM"}}, {10, 20}, {0, 0},
+       false},
+      {"thinning of another species", {{"BK", 0}}, {{11, "SM"}}, {0}, {0}, false},
+      {"felling of another species", {{"BK", 0}}, {{10, "SM"}}, {0}, {0}, true},
+      {"felling of the species", {{"BK", 0}}, {{10, "BK"}}, {0}, {10}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    KevSourceFixture src;
+    AddOneStorey(src);
+    double id = 1;
+    for (const Row& r : c.species)
+      src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", id++}, {"DR_ZKR", std::string(r.code)},
+                                {"PROC_SOUS", int64_t{r.sous}}});
+    id = 1;
+    int volume = 10;
+    for (const auto& [kind, code] : c.proposals) {
+      src.AddRow("NAVRH.DB", {{"Vazba", 1.0}, {"ID", id++}, {"N_Druh_vykonu", int64_t{kind}},
+                              {"N_Zkratka_dreviny", code}, {"N_Objem", double(volume)}});
+      volume += 10;
+    }
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TDrevinaMN* list = FirstStorey(*odds[0])->GetDrevinaMN();
+    ASSERT_EQ(list->GetPocetPrvku(), static_cast<int>(c.species.size()));
+    for (int i = 0; i < list->GetPocetPrvku(); ++i) {
+      auto* dr = static_cast<TDrevina*>(list->GetElement(i));
+      EXPECT_EQ(dr->DR_TV, c.tv[i]) << i;
+      EXPECT_EQ(dr->DR_TO, c.to[i]) << i;
+    }
+    EXPECT_EQ(ShownContaining(" chybí v TO dřevina. Zruš TO a navrhni jej znovu."), c.toMissingTold);
+  }
+}
+
+// Data whose storey table lacks the stocking column are read without it and
+// the missing column is told; the program goes on.
+TEST_F(KevReader, StoreyWithoutStockingColumnIsRead) {
+  KevSourceFixture src;
+  KevTable etaz = *FindKevTable("ETAZ.DB");
+  std::erase_if(etaz.Columns, [](const KevColumn& c) { return c.Name == "ZAKM_ET" || c.Name == "ZAKM_ET_br"; });
+  CreateKevTable(src.Data(), etaz);
+  AddOneStorey(src);
+  src.AddRow("DREVINA.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DR_ZKR", std::string("SM")}});
+  TOvr98 dm;
+  ASSERT_EQ(dm.TB_ETAZ->FindField("ZAKM_ET"), nullptr);
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 1u);
+  TEtaz* e = FirstStorey(*odds[0]);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetDrevinaMN()->GetPocetPrvku(), 1);
+  EXPECT_TRUE(ShownContaining("ZAKM_ET"));
+}
+
+TEST_F(KevReader, UnitRowOriginAndOwnerKind) {
+  struct Case {
+    const char* puv;
+    const char* expected;
+  };
+  const Case cases[] = {{"", "KEV 98"}, {"0", "KEV 98"}, {"ÚHÚL Brandýs", "ÚHÚL Brandýs"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.puv);
+    KevSourceFixture src;
+    src.AddRow("LHC.DB", {{"ID", 1.0}, {"Puv_Dat", std::string(c.puv)}});
+    TOvr98 dm;
+    Owned<TLHC> lhc = MakeOwned<TLHC>();
+    NactiLHC_DB98(*lhc, dm);
+    EXPECT_EQ(lhc->PUVOD_DAT, c.expected);
+  }
+}
+
+// The stocking year read from a storey row: whole years as they stand, two
+// digits through the window.
+TEST_F(KevReader, StoreySurveyYearRead) {
+  const int cases[][2] = {{2050, 2050}, {1995, 1995}, {7, 2007}, {87, 1987}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    KevSourceFixture src;
+    src.AddRow("LHC.DB", {{"ID", 1.0}});
+    src.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
+    src.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
+    src.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")}});
+    src.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}});
+    src.AddRow("ETAZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ETAZ", std::string("1")},
+                           {"Rok_zjisteni_zasoby", int64_t{c[0]}}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    EXPECT_EQ(FirstStorey(*odds[0])->Rok_zjisteni_zasoby, c[1]);
+  }
+}
+
+// Every row of a table, by its ID.
+std::map<int64_t, std::map<std::string, std::string>> RowsById(const std::string& folder, std::string_view file,
+                                                               const KevFieldMap& map) {
+  Table t;
+  t.SetDatabaseName(folder);
+  t.SetTableName(file);
+  t.ReadOnly = true;
+  t.Open();
+  std::map<int64_t, std::map<std::string, std::string>> rows;
+  for (t.First(); !t.Eof(); t.Next()) {
+    auto& row = rows[t.FieldByName("ID").AsInteger()];
+    for (const KevFieldEntry& e : map.Entries) {
+      Field* f = t.FindField(e.Column);
+      if (!f) continue;
+      if (e.Read == KevConv::Integer) row[e.Property] = std::to_string(f->IsNull() ? 0 : f->AsInteger());
+      if (e.Read == KevConv::Text) row[e.Property] = f->AsString();
+    }
+  }
+  return rows;
+}
+
+// The mapped plain columns (whole numbers and texts stored without an
+// accessor) of every record of a generated unit hold the table's values:
+// Czech texts, empty texts and the largest values the generator writes.
+TEST_F(KevReader, GeneratedUnitsReadIntoEveryMappedColumn) {
+  KevUnitShape shapes[2];
+  shapes[1].Compartments = 1;
+  shapes[1].Species = 5;
+  shapes[1].Layout = KevLayoutKind::Upgraded;
+  for (const KevUnitShape& shape : shapes) {
+    SCOPED_TRACE(static_cast<int>(shape.Layout));
+    KevSourceFixture src;
+    WriteKevUnit(src.Data(), src.Phs(), shape);
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(static_cast<int>(odds.size()), shape.Compartments);
+    struct Level {
+      const char* map;
+      std::vector<TObecnyLesniPrvek*> records;
+    };
+    Level levels[] = {{"ODDELENI.DB", {}}, {"DILEC.DB", {}}, {"POROST.DB", {}},
+                      {"PS.DB", {}},       {"ETAZ.DB", {}},  {"DREVINA.DB", {}}};
+    for (auto& odd : odds) {
+      levels[0].records.push_back(odd.get());
+      for (int d = 0; d < odd->GetDilecMN()->GetPocetPrvku(); ++d) {
+        TDilec* dil = odd->GetDilecAt(d);
+        levels[1].records.push_back(dil);
+        for (int p = 0; p < dil->GetPorostMN()->GetPocetPrvku(); ++p) {
+          TPorost* por = dil->GetPorostAt(p);
+          levels[2].records.push_back(por);
+          for (int g = 0; g < por->GetPorostniSkupinaMN()->GetPocetPrvku(); ++g) {
+            TPorostniSkupina* psk = por->GetPorostniSkupinaAt(g);
+            levels[3].records.push_back(psk);
+            for (int e = 0; e < psk->GetEtazMN()->GetPocetPrvku(); ++e) {
+              TEtaz* etaz = psk->GetEtazAt(e);
+              levels[4].records.push_back(etaz);
+              for (int k = 0; k < etaz->GetDrevinaMN()->GetPocetPrvku(); ++k)
+                levels[5].records.push_back(static_cast<TObecnyLesniPrvek*>(etaz->GetDrevinaMN()->GetElement(k)));
+            }
+          }
+        }
+      }
+    }
+    for (const Level& level : levels) {
+      SCOPED_TRACE(level.map);
+      const KevFieldMap* map = FindKevFieldMap(level.map);
+      ASSERT_NE(map, nullptr);
+      const auto rows = RowsById(src.Data(), map->Table, *map);
+      EXPECT_EQ(level.records.size(), rows.size());
+      int compared = 0;
+      for (TObecnyLesniPrvek* r : level.records) {
+        auto it = rows.find(r->RId);
+        ASSERT_NE(it, rows.end()) << r->RId;
+        for (const KevFieldEntry& e : map->Entries) {
+          if (e.Setter || e.Special != KevSpecial::None || e.Property.empty()) continue;
+          if (e.Read != KevConv::Integer && e.Read != KevConv::Text) continue;
+          auto v = it->second.find(e.Property);
+          if (v == it->second.end()) continue;
+          // The parcel numbers are held as a list behind accessors, not as
+          // a plain value.
+          if (e.Column == "CISLO_TEL") continue;
+          EXPECT_EQ(GetPropTextByName(r, e.Property), v->second) << e.Column << " id " << r->RId;
+          ++compared;
+        }
+      }
+      EXPECT_GT(compared, 0);
+    }
+  }
+}
+
+TEST_F(KevReader, ReadsTheSampleUnit) {
+  namespace fs = std::filesystem;
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  KevSourceFixture src;
+  for (const char* sub : {"ZDROJ", "PHS"})
+    for (const auto& e : fs::directory_iterator(sample / sub))
+      fs::copy_file(e.path(), fs::path(std::string(sub) == "ZDROJ" ? src.Data() : src.Phs()) / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  TOvr98 dm;
+  Owned<TLHC> lhc = MakeOwned<TLHC>();
+  NactiLHC_DB98(*lhc, dm);
+  EXPECT_FALSE(lhc->LHC_NAZ.empty());
+  auto odds = ReadAll(dm);
+  ASSERT_EQ(odds.size(), 2u);
+  int species = 0;
+  for (auto& odd : odds)
+    for (int d = 0; d < odd->GetDilecMN()->GetPocetPrvku(); ++d) {
+      TPorost* por = odd->GetDilecAt(d)->GetPorostAt(0);
+      ASSERT_NE(por, nullptr);
+      for (int g = 0; g < por->GetPorostniSkupinaMN()->GetPocetPrvku(); ++g)
+        for (int e = 0; e < por->GetPorostniSkupinaAt(g)->GetEtazMN()->GetPocetPrvku(); ++e)
+          species += por->GetPorostniSkupinaAt(g)->GetEtazAt(e)->GetDrevinaMN()->GetPocetPrvku();
+    }
+  // Two compartments of two sub-compartments, one stand, two groups, two
+  // storeys and three species each.
+  EXPECT_EQ(species, 2 * 2 * 2 * 2 * 3);
+}
+
+}  // namespace
+}  // namespace sulka
