@@ -1,5 +1,6 @@
 #include "forestdata/records/registration.h"
 
+#include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 
@@ -11,6 +12,7 @@ void RegisterForestRecordClasses() {
   done = true;
   RegisterRecordModule();
   RegisterVocabularyModule();
+  RegisterRecordGridModule();
 }
 
 }  // namespace sulka
