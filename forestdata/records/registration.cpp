@@ -2,6 +2,7 @@
 
 #include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/rules/cursorrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 
 namespace sulka {
@@ -12,6 +13,7 @@ void RegisterForestRecordClasses() {
   done = true;
   RegisterRecordModule();
   RegisterVocabularyModule();
+  RegisterCursorRuleClasses();
   RegisterRecordGridModule();
 }
 
