@@ -1,15 +1,19 @@
 #include "forestdata/records/grid/gridrules.h"
 
+#include "forestdata/records/rules/cursorrules.h"
+
 namespace sulka {
 
 namespace {
 
-class NoRules final : public IGridRules {
+class CursorRules final : public IGridRules {
  public:
-  void GetKursorTarget(const std::string&, int, std::string& target) override { target = kNoCursorRules; }
-  bool RunAkcePoEntru(const std::string&) override { return false; }
-  bool RunAkcePoEntruIhned(const std::string&) override { return false; }
-  bool RunAkcePoExitu(const std::string&) override { return false; }
+  void GetKursorTarget(const std::string& key, int pass, std::string& target) override {
+    sulka::GetKursorTarget(key, pass, target);
+  }
+  bool RunAkcePoEntru(const std::string& key) override { return sulka::RunAkcePoEntru(key); }
+  bool RunAkcePoEntruIhned(const std::string& key) override { return sulka::RunAkcePoEntruIhned(key); }
+  bool RunAkcePoExitu(const std::string& key) override { return sulka::RunAkcePoExitu(key); }
 };
 
 IGridRules* gRules = nullptr;
@@ -17,8 +21,8 @@ IGridRules* gRules = nullptr;
 }  // namespace
 
 IGridRules& GridRules() {
-  static NoRules none;
-  return gRules ? *gRules : none;
+  static CursorRules rules;
+  return gRules ? *gRules : rules;
 }
 
 void SetGridRules(IGridRules* rules) { gRules = rules; }

@@ -1,15 +1,12 @@
 #pragma once
 // The data-entry cursor rules as the record grid calls them: the jump
 // target after Enter in two passes and the three kinds of actions. The
-// default answers from the rule tree of the running object model; a test
-// may put its own in place.
+// default asks the cursor rules of the running object model; a test may
+// put its own in place.
 
 #include <string>
 
 namespace sulka {
-
-// The target that says the key has no rules.
-inline constexpr const char* kNoCursorRules = "PohybKurzoru=nil";
 
 class IGridRules {
  public:

@@ -499,21 +499,18 @@ void TStringGridMuj::EnterSequence() {
     target = col_ < colCount_ - 1 ? GetName() + "#" + TVlastnostiSloupcu::GetPropName(ColumnDescription(col_ + 1))
                                   : std::string();
   }
-  if (target.empty()) return;
-  if (Form) Form->FocusTarget(this, target);
-  else FocusTarget(target);
+  std::vector<IKursorFocusable*> components;
+  if (Form) components = Form->Components();
+  else components.push_back(this);
+  FocusKursorTarget(components, target, true);
 }
 
-void TStringGridMuj::FocusTarget(const std::string& target) {
-  const size_t hash = target.find('#');
-  const std::string control = target.substr(0, hash);
-  if (!SameTextAscii(control, GetName())) return;
+bool TStringGridMuj::FocusRecordCell(std::string_view property) {
   SetLRow(GetRowOfAktualniPrvek());
-  if (hash != std::string::npos) {
-    // A property no column shows leaves the column where it is.
-    const int32_t c = ColumnOfProperty(std::string_view(target).substr(hash + 1));
-    if (c >= 0) MoveTo(c, row_);
-  }
+  // A property no column shows leaves the column where it is.
+  const int32_t c = ColumnOfProperty(property);
+  if (c >= 0) MoveTo(c, row_);
+  return true;
 }
 
 void TStringGridMuj::MouseMove() {

@@ -16,6 +16,7 @@
 
 #include "core/elements/element.h"
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/records/rules/cursorrules.h"
 
 namespace sulka {
 
@@ -88,18 +89,18 @@ struct GridPoint {
 };
 std::vector<GridPoint> MarkerWedge(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
-// Where the grid sends the focus after Enter: the owning form moves the
-// focus to the named control ("<component>" or "<component>#<property>").
-// Without one, targets in this grid are followed by the grid itself.
-class IGridFocusTarget {
+// The form that holds a grid, as the grid needs it: its components in
+// order, among which the cursor rules look for a jump target, and its
+// refresh after rule actions ran. Without a form the grid is the only
+// component.
+class IGridForm {
  public:
-  virtual ~IGridFocusTarget() = default;
-  virtual void FocusTarget(TStringGridMuj* grid, const std::string& target) = 0;
-  // The form shows its records anew after rule actions ran.
+  virtual ~IGridForm() = default;
+  virtual std::vector<IKursorFocusable*> Components() = 0;
   virtual void Refresh() {}
 };
 
-class TStringGridMuj : public TOwnerElement {
+class TStringGridMuj : public TOwnerElement, public IKursorFocusable {
   SULKA_CLASS(TStringGridMuj, TOwnerElement)
  public:
   TStringGridMuj();
@@ -152,8 +153,13 @@ class TStringGridMuj : public TOwnerElement {
   bool MoveTo(int32_t col, int32_t row);
   void DoExit();
   void EnterSequence();
-  // The focus after Enter: into this grid when the target names it.
-  void FocusTarget(const std::string& target);
+
+  // --- as a component of its form ---
+  std::string ComponentName() const override { return GetName(); }
+  bool IsShown() const override { return Visible; }
+  void Show() override { Visible = true; }
+  void MakeActive() override { Active = true; }
+  bool FocusRecordCell(std::string_view property) override;
 
   // --- published ---
   int32_t GetLRow() const { return row_; }
@@ -191,6 +197,7 @@ class TStringGridMuj : public TOwnerElement {
   int32_t EditorSelLength = 0;
   // The grid is its form's active control.
   bool Active = false;
+  bool Visible = true;
 
   // --- fields set by forms ---
   uint8_t HighlightMode = 0;
@@ -205,7 +212,7 @@ class TStringGridMuj : public TOwnerElement {
   bool DrzetRowVOknePoMnozineDoGridu = false;
   bool VybiraloSe = false;
   bool Changed = false;
-  IGridFocusTarget* Form = nullptr;  // not owned
+  IGridForm* Form = nullptr;  // not owned
   // Ceiling of a row grown to fit its text.
   static constexpr int32_t kMaxGrownRowHeight = 2000;
 
