@@ -294,6 +294,11 @@ bool IsAscii(std::string_view s) {
 // A letter that code page 1250 can hold keeps a partner it can hold too
 // (micro sign stays itself instead of becoming Greek capital mu), so that
 // upper-casing a text never turns it into something a 1250 file loses.
+bool IsLetterChar(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z');
+  return u_isalpha(static_cast<UChar32>(cp));
+}
+
 char32_t UpperChar(char32_t cp) {
   if (cp < 0x80) return static_cast<char32_t>(AsciiUpper(static_cast<char>(cp)));
   const auto up = static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp)));

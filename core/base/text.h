@@ -39,6 +39,8 @@ bool IsAscii(std::string_view s);
 // it: one character in, one character out.
 char32_t UpperChar(char32_t cp);
 char32_t LowerChar(char32_t cp);
+// A letter of any script (Czech letters with their marks included).
+bool IsLetterChar(char32_t cp);
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 // ASCII letters only; other bytes unchanged.

@@ -1,5 +1,6 @@
 #include "forestdata/records/registration.h"
 
+#include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/rules/cursorrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
@@ -13,6 +14,7 @@ void RegisterForestRecordClasses() {
   RegisterRecordModule();
   RegisterVocabularyModule();
   RegisterCursorRuleClasses();
+  RegisterRecordGridModule();
 }
 
 }  // namespace sulka

@@ -214,7 +214,7 @@ std::string CodeTable3ToCp1250(std::string_view bytes) { return BytesToLetters(b
 bool IsLettersBlanksDashes(std::string_view text) {
   const std::u32string s = Decode(text);
   for (char32_t c : TrimBlanks(s))
-    if (!IsAsciiLetter(c) && c != U' ' && c != U'-') return false;
+    if (!IsLetterChar(c) && c != U' ' && c != U'-') return false;
   return true;
 }
 
