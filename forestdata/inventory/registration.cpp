@@ -1,7 +1,9 @@
 #include "forestdata/inventory/registration.h"
 
 #include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "forestdata/inventory/unit/unitlist.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/registration.h"
 
@@ -15,6 +17,8 @@ void RegisterForestInventoryClasses() {
   // The species rows' thinning proposal is computed here, above the records.
   SetThinningPercentSource(&SpoctiN_ProcentoTV);
   RegisterSourceSearchModule();
+  RegisterForestUnitModule();
+  RegisterUnitListModule();
 }
 
 }  // namespace sulka

@@ -65,7 +65,7 @@ LIBRARY_ORDER = {
     "forestdata/codelists": ["core", "tables"],
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists", "script"],
-    "forestdata/inventory": ["forestdata/records", "tables"],
+    "forestdata/inventory": ["forestdata/records", "tables", "geometry"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
