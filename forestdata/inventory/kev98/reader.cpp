@@ -1,0 +1,420 @@
+#include "forestdata/inventory/kev98/reader.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/classinfo.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/model/switches.h"
+#include "platform/ui.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka {
+namespace {
+
+// Columns whose property carries another name. Everything else is read
+// into the property of the column's own name.
+std::string_view MappedName(std::string_view column) {
+  static const std::unordered_map<std::string, std::string_view> kNames = {
+      {"ZAKM_ET", "ZAKM"},          {"DR_ZAS_CELK", "DR_ZAS_CEL"}, {"ZVL_STATUS", "ZVL_STATUT"},
+      {"PUV_DAT", "PUVOD_DAT"},     {"ODD", "ODD"},
+  };
+  auto it = kNames.find(UpperCase(column));
+  return it == kNames.end() ? column : it->second;
+}
+
+bool EndsWithBr(std::string_view name) {
+  return name.size() > 3 && UpperCase(name.substr(name.size() - 3)) == "_BR";
+}
+
+bool IsIdentityColumn(std::string_view upper) { return upper == "ID" || upper == "VAZBA"; }
+
+std::string Text(Table& t, std::string_view column) {
+  Field* f = t.FindField(column);
+  return f ? TrimSpaces(f->AsString()) : std::string();
+}
+
+int64_t Int(Table& t, std::string_view column) {
+  Field* f = t.FindField(column);
+  return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+void Tell(const std::string& text) { Report(text, MsgKind::Information); }
+
+// The column's text as stored, blanks kept.
+std::string RawText(Table& t, std::string_view column) {
+  sulka::Field* f = t.FindField(column);
+  return f ? f->AsString() : std::string();
+}
+
+std::string Ids(Table& t) {
+  return "vazba=" + std::to_string(Int(t, "VAZBA")) + "  id=" + std::to_string(Int(t, "ID"));
+}
+
+// The columns the reader handles itself on a species row.
+bool SpeciesOwnColumn(std::string_view upper) {
+  return upper == "DR_ZAS_CELK" || upper == "DR_ZAS_HA" || upper == "STAV_ZPRAC";
+}
+
+}  // namespace
+
+int32_t RokZeDvouCislic(int32_t value) {
+  if (value < 0 || value >= 100) return value;
+  return value < 50 ? 2000 + value : 1900 + value;
+}
+
+int32_t ObjemZeStavu(int32_t volume, int32_t stav, const std::string& drZkr) {
+  if (stav == 0) return volume;
+  return ZasobaSKurou(volume, drZkr);
+}
+
+void NactiRadek_DB98(TObecnyLesniPrvek& record, Table& table, bool bezBarev) {
+  if (!bezBarev) record.EnsureVlastnostiMN();
+  const ElementClass& cls = record.ClassType();
+  const bool skipSpecies = record.Is<TDrevina>();
+  const int n = table.FieldCount();
+  for (int i = 0; i < n; ++i) {
+    Field& f = table.FieldAt(i);
+    const std::string& name = f.FieldName();
+    const std::string upper = UpperCase(name);
+    if (IsIdentityColumn(upper) || (skipSpecies && SpeciesOwnColumn(upper))) continue;
+    if (EndsWithBr(name)) {
+      if (bezBarev || f.IsNull()) continue;
+      std::string_view data = std::string_view(name).substr(0, name.size() - 3);
+      const PropInfo* p = cls.FindProp(MappedName(data));
+      if (p) record.SetBarvaVlastnosti(p->Name, CisloToBarva(static_cast<int32_t>(f.AsInteger())));
+      continue;
+    }
+    if (f.IsNull()) continue;
+    const PropInfo* p = cls.FindProp(MappedName(name));
+    if (!p) continue;
+    SetPropText(&record, p, TrimSpaces(f.AsString()));
+  }
+  record.RId = static_cast<int32_t>(Int(table, "ID"));
+  record.Vazba = static_cast<int32_t>(Int(table, "VAZBA"));
+}
+
+void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
+  Table& t = *dm.TB_LHC;
+  NactiRadek_DB98(lhc, t, true);
+  lhc.LHO = t.FindField("LHO") ? Text(t, "LHO") : std::string("N");
+  if (lhc.LHO.empty() && !t.FindField("LHO")) lhc.LHO = "N";
+  const std::string puv = Text(t, "Puv_Dat");
+  lhc.PUVOD_DAT = puv.empty() || puv == "0" ? std::string("KEV 98") : puv;
+}
+
+namespace {
+
+void ReadNotes(TPorost& stand, TOvr98& dm, bool bezBarev) {
+  Table* t = dm.TB_POR_POZN;
+  if (!t || !t->Active()) return;
+  t->First();
+  if (!bezBarev && !t->Eof() && t->FindField("Poznamka_br")) {
+    stand.EnsureVlastnostiMN();
+    stand.SetBarvaVlastnosti("POR_TEXT_Vse", CisloToBarva(static_cast<int32_t>(Int(*t, "Poznamka_br"))));
+  }
+  for (; !t->Eof(); t->Next()) stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
+}
+
+void ReadCategories(TPorost& stand, TOvr98& dm) {
+  Table* t = dm.TB_PREKRYV1;
+  if (!t || !t->Active()) return;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = Text(*t, "KTG_Str");
+    TKategorie1MN* list = stand.GetKategorie1MN();
+    list->SetNovyPrvek(code);
+    auto* k = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+    if (!k) {
+      Tell(stand.GetCeleOznaceni() + code + " vyskytuje se duplicitní označení kategorie v překryvu." + Ids(*t));
+      continue;
+    }
+    NactiRadek_DB98(*k, *t, true);
+    k->Puvodni_oznaceni = code;
+  }
+}
+
+void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
+  if (Table* t = dm.Tb_BZL; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      const std::string bzl = Text(*t, "BZL");
+      if (Int(*t, "BZL") == 0) {
+        Tell(stand.GetCeleOznaceni() + " vyskytuje se chybné označení bezlesi.");
+        continue;
+      }
+      TBezlesiMN* list = stand.GetBezlesiMN();
+      list->SetNovyPrvek(bzl);
+      for (char c = 'a'; !list->GetAktualniPrvek() && c <= 'z'; ++c) list->SetNovyPrvek(bzl + c);
+      auto* b = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+      if (!b) continue;
+      NactiRadek_DB98(*b, *t, bezBarev);
+      b->Puvodni_oznaceni = bzl;
+    }
+  }
+  if (Table* t = dm.Tb_jine; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      stand.GetJinyPozemekMN()->SetNovyPrvekVzdy(Text(*t, "JP"));
+      auto* j = dynamic_cast<TObecnyLesniPrvek*>(stand.GetJinyPozemekMN()->GetAktualniPrvek());
+      NactiRadek_DB98(*j, *t, bezBarev);
+      j->Puvodni_oznaceni = Text(*t, "JP");
+    }
+  }
+  if (Table* t = dm.Tb_OST; t && t->Active()) {
+    for (t->First(); !t->Eof(); t->Next()) {
+      stand.GetOstatniMN()->SetNovyPrvekVzdy(Text(*t, "OST"));
+      auto* o = dynamic_cast<TObecnyLesniPrvek*>(stand.GetOstatniMN()->GetAktualniPrvek());
+      NactiRadek_DB98(*o, *t, bezBarev);
+      o->Puvodni_oznaceni = Text(*t, "OST");
+    }
+  }
+}
+
+void ReadAfforestation(TEtaz& storey, TOvr98& dm, bool bezBarev) {
+  Table* t = dm.TB_ZAL;
+  if (!t || !t->Active()) return;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = Text(*t, "N_Zkratka_Dreviny");
+    TZalesneniMN* list = storey.GetZalesneniMN();
+    list->SetNovyPrvek(code);
+    auto* z = dynamic_cast<TObecnyLesniPrvek*>(list->GetAktualniPrvek());
+    if (!z) {
+      Tell(storey.GetCeleOznaceni() + code + " vyskytuje se duplicitní drevina k zalesnění. " + Ids(*t));
+      continue;
+    }
+    NactiRadek_DB98(*z, *t, bezBarev);
+    z->Puvodni_oznaceni = code;
+  }
+}
+
+void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
+  Table* t = dm.Tb_ZvlSt;
+  if (!t || !t->Active()) return;
+  TZvlStMN* list = stand.GetZvlStMN();
+  for (t->First(); !t->Eof(); t->Next()) {
+    const std::string code = Text(*t, "ZVL_STATUT");
+    list->SetNovyPrvek(code);
+    if (!list->GetAktualniPrvek()) {
+      list->SetJmenoAktualnihoPrvku(code);
+      auto* found = dynamic_cast<TZvlSt*>(list->GetAktualniPrvek());
+      if (!found) continue;
+      if (!found->GetBylNoveVytvoren() && found->RId != 0) {
+        Tell(stand.GetCeleOznaceni() + " vyskytuje se duplicitní označení násobného zvl. statutu \"" + code +
+             "\" " + Ids(*t));
+        continue;
+      }
+    }
+    auto* status = dynamic_cast<TZvlSt*>(list->GetAktualniPrvek());
+    if (!status) continue;
+    NactiRadek_DB98(*status, *t, bezBarev);
+    status->Puvodni_oznaceni = code;
+  }
+  // The stand's own status without a row of its own stays as it is: it is
+  // the stand's record, and a row of another code never takes its place.
+  list->SortByCisloZvlSt();
+}
+
+// The position of the current species row among the storey's rows of its
+// code, counted from 1.
+int OccurrenceOfCurrentRow(Table& t, const std::string& code) {
+  const int64_t id = Int(t, "ID");
+  const Bookmark mark = t.GetBookmark();
+  int k = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    if (Text(t, "DR_ZKR") == code) ++k;
+    if (Int(t, "ID") == id) break;
+  }
+  t.GotoBookmark(mark);
+  return k == 0 ? 1 : k;
+}
+
+// Positions the view on its k-th row of the species code; false when the
+// view has fewer.
+bool FindProposalRow(Table& view, const std::string& code, int k) {
+  int seen = 0;
+  for (view.First(); !view.Eof(); view.Next())
+    if (Text(view, "N_Zkratka_Dreviny") == code && ++seen == k) return true;
+  return false;
+}
+
+// The species' thinning and regeneration-felling values from the rows of
+// the storey's proposal views that belong to it.
+void ReadSpeciesProposals(TDrevina& sp, TOvr98& dm, const std::string& code) {
+  const int k = OccurrenceOfCurrentRow(*dm.TB_DR, code);
+  Table* tv = dm.TB_NAVRH;
+  if (tv && tv->Active() && !tv->IsEmpty() && FindProposalRow(*tv, code, k)) {
+    const int32_t stav = DigitsToInt(Text(*tv, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TV", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_Objem")), stav, code)));
+    SetPropTextByName(&sp, "N_ObjemHaTV",
+                      std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*tv, "N_ObjemHa")), stav, code)));
+    sp.TV_STAV_ZPRAC = Text(*tv, "STAV_ZPRAC");
+  } else {
+    SetPropTextByName(&sp, "DR_TV", "0");
+    SetPropTextByName(&sp, "N_ObjemHaTV", "0");
+    sp.N_ProcentoTV = 0;
+    sp.ZpZadTV.clear();
+    sp.TV_STAV_ZPRAC.clear();
+  }
+  Table* to = dm.TB_TEZOB;
+  if (to && to->Active() && !to->IsEmpty() && FindProposalRow(*to, code, k)) {
+    const int32_t stav = DigitsToInt(Text(*to, "STAV_ZPRAC"));
+    SetPropTextByName(&sp, "DR_TO", std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(*to, "N_Objem")), stav, code)));
+    sp.TO_STAV_ZPRAC = Text(*to, "STAV_ZPRAC");
+  } else {
+    if (to && to->Active() && !to->IsEmpty())
+      Tell(sp.GetCeleOznaceni() + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
+    SetPropTextByName(&sp, "DR_TO", "0");
+    sp.DR_TVYB = 0;
+    sp.ZpZadTO.clear();
+    sp.TO_STAV_ZPRAC.clear();
+    sp.JedinaProTO_P = false;
+  }
+}
+
+void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
+  Table& t = *dm.TB_DR;
+  TDrevinaMN* list = storey.GetDrevinaMN();
+  for (t.First(); !t.Eof(); t.Next()) {
+    const std::string code = Text(t, "DR_ZKR");
+    const int64_t sous = Int(t, "PROC_SOUS");
+    // The species of this code already read: a living one and a row of
+    // dead standing trees (PROC_SOUS 100) are two species of one code.
+    TDrevina* same = nullptr;
+    for (int i = 0; i < list->GetPocetPrvku(); ++i) {
+      auto* d = dynamic_cast<TDrevina*>(list->GetElement(i));
+      if (d && TrimSpaces(d->GetDR_ZKR()) == code && (d->PROC_SOUS == 100) == (sous == 100)) same = d;
+    }
+    if (same) {
+      // A second row of a species already read is a duplicate: the first
+      // row's values stay and the row is told, as any other duplicate is.
+      Tell(storey.GetCeleOznaceni() + code + " vyskytuje se duplicitní drevina. " + Ids(t));
+      continue;
+    }
+    list->SetNovyPrvekVzdy(code);
+    auto* sp = dynamic_cast<TDrevina*>(list->GetAktualniPrvek());
+    if (!sp) continue;
+    {
+      ObjemyBezKuryGuard plain(false);
+      NactiRadek_DB98(*sp, t, bezBarev);
+      sp->Puvodni_oznaceni = code;
+      ReadSpeciesProposals(*sp, dm, code);
+      const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
+      SetPropTextByName(sp, "DR_ZAS_CEL",
+                        std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_CELK")), stav, code)));
+      SetPropTextByName(sp, "DR_ZAS_HA",
+                        std::to_string(ObjemZeStavu(static_cast<int32_t>(Int(t, "DR_ZAS_HA")), stav, code)));
+    }
+    if (dm.Tb_Poskoz && dm.Tb_Poskoz->Active()) {
+      Table& p = *dm.Tb_Poskoz;
+      for (p.First(); !p.Eof(); p.Next()) {
+        if (Int(p, "Druh_poskozeni") == 0 && Int(p, "Stupen_poskozeni") == 0) continue;
+        const std::string druh = Text(p, "Druh_Poskozeni");
+        TPoskozeniMN* dl = sp->GetPoskozeniMN();
+        dl->SetNovyPrvek(druh);
+        if (!dl->GetAktualniPrvek()) {
+          Tell(sp->GetCeleOznaceni() + druh + " vyskytuje se duplicitní označení poškození. " + Ids(p));
+          continue;
+        }
+        auto* d = dynamic_cast<TObecnyLesniPrvek*>(dl->GetAktualniPrvek());
+        NactiRadek_DB98(*d, p, bezBarev);
+        d->RId = 0;
+      }
+    }
+  }
+  if (list->GetPocetPrvku() > 0) list->SetAktualniPrvek(list->GetElement(0));
+}
+
+void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
+  Table& t = *dm.TB_ETAZ;
+  if (!dm.StaraEtaz && !t.FindField("PODIL_ET") && dm.StaraEtazPovolena) dm.StaraEtaz = true;
+  NactiRadek_DB98(storey, t, bezBarev);
+  if (dm.StaraEtaz) {
+    storey.ZAKM = static_cast<int32_t>(Int(t, "ZAKM"));
+  } else if (!t.FindField("ZAKM_ET")) {
+    // Data without the stocking column are still read; the user learns
+    // which column is missing instead of losing the program.
+    Tell("V tabulce ETAZ chybí kolonka ZAKM_ET; zakmenění etáže " + storey.GetCeleOznaceni() +
+         " není načteno.");
+  }
+  if (t.FindField("Rok_zjisteni_zasoby"))
+    storey.Rok_zjisteni_zasoby = RokZeDvouCislic(static_cast<int32_t>(Int(t, "Rok_zjisteni_zasoby")));
+}
+
+}  // namespace
+
+void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
+  auto* odd = new TOddeleni();
+  out = odd;
+  NactiRadek_DB98(*odd, *dm.TB_ODD, bezBarev);
+  Table& dl = *dm.TB_DL;
+  for (dl.First(); !dl.Eof(); dl.Next()) {
+    TDilecMN* dils = odd->GetDilecMN();
+    dils->SetNovyPrvekVzdy(Text(dl, "DIL"));
+    auto* dil = dynamic_cast<TDilec*>(dils->GetAktualniPrvek());
+    NactiRadek_DB98(*dil, dl, bezBarev);
+    dil->Puvodni_oznaceni = Text(dl, "DIL");
+    Table& pt = *dm.TB_Porost;
+    for (pt.First(); !pt.Eof(); pt.Next()) {
+      const std::string porKey = Text(pt, "POR");
+      TPorostMN* pors = dil->GetPorostMN();
+      pors->SetNovyPrvek(porKey);
+      auto* por = dynamic_cast<TPorost*>(pors->GetAktualniPrvek());
+      if (!por) {
+        Tell(dil->GetCeleOznaceni() + porKey + " vyskytuje se duplicitní označení porostu." + Ids(pt));
+        continue;
+      }
+      NactiRadek_DB98(*por, pt, bezBarev);
+      por->Puvodni_oznaceni = porKey;
+      ReadNotes(*por, dm, bezBarev);
+      ReadCategories(*por, dm);
+      ReadStatuses(*por, dm, bezBarev);
+      ReadNonStocked(*por, dm, bezBarev);
+      if (dm.TB_SK && dm.TB_SK->Active()) {
+        Table& sk = *dm.TB_SK;
+        for (sk.First(); !sk.Eof(); sk.Next()) {
+          const std::string psk = Text(sk, "PSK");
+          TPorostniSkupinaMN* groups = por->GetPorostniSkupinaMN();
+          groups->SetNovyPrvek(psk);
+          auto* g = dynamic_cast<TPorostniSkupina*>(groups->GetAktualniPrvek());
+          if (!g) {
+            Tell(por->GetCeleOznaceni() + psk + " vyskytuje se duplicitní označení porostní skupiny." + Ids(sk));
+            continue;
+          }
+          NactiRadek_DB98(*g, sk, bezBarev);
+          g->Puvodni_oznaceni = psk;
+          Table& et = *dm.TB_ETAZ;
+          for (et.First(); !et.Eof(); et.Next()) {
+            dm.OmezNavrhyNaEtaz();
+            const std::string ek = Text(et, "Etaz");
+            TEtazMN* storeys = g->GetEtazMN();
+            storeys->SetNovyPrvek(ek);
+            auto* e = dynamic_cast<TEtaz*>(storeys->GetAktualniPrvek());
+            if (!e) {
+              Tell(g->GetCeleOznaceni() + ek + " vyskytuje se duplicitní označení etáže." + Ids(et));
+              continue;
+            }
+            ReadStorey(*e, dm, bezBarev);
+            e->Puvodni_oznaceni = ek;
+            ReadAfforestation(*e, dm, bezBarev);
+            ReadSpecies(*e, dm, bezBarev);
+          }
+        }
+      }
+    }
+  }
+  dl.First();
+  dm.TB_Porost->First();
+  odd->PrepareCurrentPath();
+  odd->RemoveZeroMultiCodes();
+  dm.TB_ODD->Next();
+}
+
+}  // namespace sulka
