@@ -258,7 +258,19 @@ TEST_F(ForestUnit, AScriptReadsValuesDownTheRecordTree) {
   EXPECT_EQ(GetTextByPath(&unit, "JakBylNacten"), "Kev98-Paradox");
   EXPECT_EQ(GetTextByPath(&unit, "LHC.LHC_KOD"), "312");
   EXPECT_EQ(GetTextByPath(&unit, "TypDat"), "2");
-  EXPECT_EQ(GetTextByPath(&unit, "LHC.FINDELEMENTBYCLASS(TOddeleniMN).AktualniPrvek.ODD"), "1");
+  EXPECT_EQ(GetTextByPath(&unit, "LHC.LHC_NAZ"), "Hájenka Žďár");
+  const std::string odd = "LHC.FINDELEMENTBYCLASS(TOddeleniMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, odd + ".ODD"), "1");
+  const std::string psk = odd + ".Dilec.FINDELEMENTBYCLASS(TPorostMN).AktualniPrvek" +
+                          ".FINDELEMENTBYCLASS(TPorostniSkupinaMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, psk + ".PSK_P"), "2,5");
+  const std::string etaz = psk + ".FINDELEMENTBYCLASS(TEtazMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".VEK"), "40");
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".FINDELEMENTBYCLASS(TDrevinaMN).AktualniPrvek.DR_ZKR"), "SM");
+  // The next compartment replaces the first one down the same paths.
+  ASSERT_TRUE(unit.LoadOddeleni(false));
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".VEK"), "80");
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".FINDELEMENTBYCLASS(TDrevinaMN).AktualniPrvek.DR_ZKR"), "BK");
 }
 
 // --- The list of forest units ---------------------------------------------------------------

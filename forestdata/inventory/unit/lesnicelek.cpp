@@ -14,6 +14,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
@@ -30,9 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Kev98Readers& Readers() {
-  static Kev98Readers r;
-  return r;
+Kev98CodeListLoader& CodeListLoader() {
+  static Kev98CodeListLoader l;
+  return l;
 }
 
 constexpr std::string_view kKev98 = "Kev98-Paradox";
@@ -104,7 +105,7 @@ bool ExchangeHeaderHasField(const std::string& path, std::string_view field) {
 
 }  // namespace
 
-void SetKev98Readers(Kev98Readers readers) { Readers() = std::move(readers); }
+void SetKev98CodeListLoader(Kev98CodeListLoader loader) { CodeListLoader() = std::move(loader); }
 
 std::string CompartmentListEntry(std::string_view odd) {
   std::string t = Trim(odd);
@@ -286,17 +287,10 @@ bool TLesniCelek::Reload() {
   TOvr98* m = GetOvr98();
   TLHC* lhc = GetLHC();
   JakBylNacten = kKev98;
-  if (Readers().Header) {
-    Readers().Header(*lhc, *m);
-  } else if (m->TB_LHC) {
-    m->TB_LHC->First();
-    if (!m->TB_LHC->Eof()) {
-      if (Field* f = m->TB_LHC->FindField("LHC_KOD")) lhc->LHC_KOD = DigitsToInt(f->AsString());
-      if (Field* f = m->TB_LHC->FindField("LHC_NAZ")) lhc->LHC_NAZ = f->AsString();
-    }
-  }
-  if (Readers().CodeLists)
-    if (auto* c = dynamic_cast<tciselnik*>(GetCiselnik())) Readers().CodeLists(*c, *m);
+  m->TB_LHC->First();
+  NactiLHC_DB98(*lhc, *m);
+  if (CodeListLoader())
+    if (auto* c = dynamic_cast<tciselnik*>(GetCiselnik())) CodeListLoader()(*c, *m);
   lhc->VerzeProPark1 = m->Nastaveni.VerzeProNarodniPark;
   lhc->VerzeProSLPKrtiny = m->Nastaveni.VerzeProSLPKrtiny;
   lhc->VerzeProRador = m->Nastaveni.VerzeProRADOR;
@@ -315,13 +309,9 @@ bool TLesniCelek::LoadOddeleni(bool /*showProgress*/) {
   }
   TOvr98* m = GetOvr98();
   if (m->TB_ODD->Eof()) return false;
-  auto* odd = new TOddeleni();
-  if (Readers().Compartment) {
-    Readers().Compartment(*odd, *m, BezBarevnychSloupcu);
-  } else {
-    odd->SetODD(static_cast<int32_t>(m->TB_ODD->FieldByName("ODD").AsInteger()));
-    m->TB_ODD->Next();
-  }
+  TOddeleni* odd = nullptr;
+  NactiOddeleni_DB98(odd, *m, BezBarevnychSloupcu);
+  if (!odd) return false;
   ShowStatusText("Z kevu 98 načteno oddělení " + std::to_string(odd->GetODD()), StatusControl);
   GetLHC()->GetOddeleniMN()->SetNextElement(odd);
   AfterLoad(odd);

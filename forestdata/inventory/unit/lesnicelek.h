@@ -12,10 +12,8 @@
 // here (said once to the user); callers stop then instead of walking the
 // same compartment again.
 //
-// The Kev 98 tables are read through the unit's TOvr98; what fills a
-// compartment from them is plugged in by the Kev 98 reader
-// (SetKev98Readers). Without one only the header's identity and each
-// compartment's number are read.
+// The Kev 98 tables are read through the unit's TOvr98 by the Kev 98
+// reader.
 
 #include <cstdint>
 #include <functional>
@@ -34,16 +32,11 @@ class TOvr98;
 class TLesniStringListElement;
 class tciselnik;
 
-// The Kev 98 reader's entry points: the header row into the record, and the
-// current compartment row of TB_ODD with everything below it, leaving
-// TB_ODD on the next row. The flag is the unit's colour-column switch.
-struct Kev98Readers {
-  std::function<void(TLHC&, TOvr98&)> Header;
-  std::function<void(TOddeleni&, TOvr98&, bool)> Compartment;
-  // The unit's code lists from the module's code-list tables.
-  std::function<void(tciselnik&, TOvr98&)> CodeLists;
-};
-void SetKev98Readers(Kev98Readers readers);
+// What fills the unit's code lists from the Kev 98 module's code-list
+// tables; plugged in by the code lists' module. Without one the unit's
+// code lists stay as they are.
+using Kev98CodeListLoader = std::function<void(tciselnik&, TOvr98&)>;
+void SetKev98CodeListLoader(Kev98CodeListLoader loader);
 
 // The compartment designation as the list holds it: right-aligned with
 // blanks to 3 characters.
