@@ -17,7 +17,7 @@ void RegisterForestInventoryClasses() {
   // The species rows' thinning proposal is computed here, above the records.
   SetThinningPercentSource(&SpoctiN_ProcentoTV);
   RegisterSourceSearchModule();
-  RegisterForestUnitModule();
+  RegisterInventoryUnitModule();
   RegisterUnitListModule();
 }
 

@@ -18,6 +18,7 @@
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/field.h"
@@ -187,6 +188,7 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
   folder = Trim(folder);
   if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/') && folder.size() > 1) folder.pop_back();
 
+  examined_ = folder;
   uint8_t kind = kTypDatNeurceno;
   SetTypDat(kind);
   if (folder == kAliasAnswer) kind = kTypDatAlias;
@@ -421,8 +423,49 @@ TLesniStringListElement* TLesniCelek::GetSeznamExportStandard() {
   return list;
 }
 
-void RegisterForestUnitModule() {
-  if (!FindElementClass(TLesniCelek::StaticClass().Name)) RegisterElementClass(TLesniCelek::StaticClass());
+bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd) {
+  const std::string wanted = Trim(odd);
+  auto current = [&] {
+    TOddeleni* o = unit.GetLHC()->GetOddeleni();
+    return o && std::to_string(o->GetODD()) == wanted;
+  };
+  if (current()) return true;
+  if (!unit.Reload()) return false;
+  while (!current())
+    if (!unit.LoadOddeleni(false)) return false;
+  return true;
+}
+
+SULKA_DEFINE_CLASS(TOtevreniLesnihoCelku, "E_LesCel") {
+  using C = TOtevreniLesnihoCelku;
+  b.String<&C::Adresar, &C::Adresar>("Adresar");
+  b.Boolean<&C::Otevreno, &C::Otevreno>("Otevreno");
+  b.Object<TLesniCelek, &C::GetLesniCelek>("LesniCelek");
+}
+
+TOtevreniLesnihoCelku::TOtevreniLesnihoCelku() = default;
+TOtevreniLesnihoCelku::~TOtevreniLesnihoCelku() = default;
+
+void TOtevreniLesnihoCelku::DoIt() {
+  Otevreno = false;
+  if (TLesniCelek* old = unit_.get()) old->Free();
+  auto* unit = new TLesniCelek();
+  SetNextElement(unit);
+  unit_ = unit;
+  unit->DetectDataKind(true, Adresar, false);
+  if (unit->GetTypDat() == kTypDatNeurceno) {
+    if (unit->ZkoumanyAdresar() != kNicSeNevybralo)
+      Report("Vybraný adresář neobsahuje data lesního celku.", MsgKind::Warning);
+    return;
+  }
+  if (!unit->Reload()) return;
+  Otevreno = true;
+  if (const auto& show = Services().Get<ForestUnitBrowseService>()) show(*unit);
+}
+
+void RegisterInventoryUnitModule() {
+  for (const ElementClass* c : {&TLesniCelek::StaticClass(), &TOtevreniLesnihoCelku::StaticClass()})
+    if (!FindElementClass(c->Name)) RegisterElementClass(*c);
 }
 
 }  // namespace sulka

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tools/tool.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 
 namespace sulka {
@@ -99,6 +100,9 @@ class TLesniCelek : public TObecnyLesniPrvek {
   std::string AdresarMapy;
   // False: the reader carries the per-field colour columns as well.
   bool BezBarevnychSloupcu = true;
+  // The folder text the last DetectDataKind settled on ("NicSeNevybralo"
+  // when the user gave up the choice).
+  const std::string& ZkoumanyAdresar() const { return examined_; }
   // Where status texts go; dropped when empty.
   std::function<void(std::string_view)> StatusControl;
 
@@ -113,8 +117,45 @@ class TLesniCelek : public TObecnyLesniPrvek {
   ElementRef<TOwnerEntity> ciselnik_;
   std::vector<std::pair<std::string, ElementRef<TLesniStringListElement>>> lists_;
   bool notLoadableTold_ = false;
+  std::string examined_;
 };
 
-void RegisterForestUnitModule();
+void RegisterInventoryUnitModule();
+
+}  // namespace sulka
+
+namespace sulka {
+
+// How the windowed program shows an opened unit: its compartments, and the
+// records of the one chosen. Empty (batch runs): nothing is shown.
+struct ForestUnitBrowseService {
+  using Value = std::function<void(TLesniCelek&)>;
+  static constexpr std::string_view kName = "ForestUnitBrowse";
+};
+
+// Loads the compartment of that designation (the list's entry, blanks
+// ignored): from the first one in source order onwards. False when the
+// unit has no such compartment or its records cannot be loaded.
+bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd);
+
+// Opens a forest unit's folder for scripts and the main window: the folder
+// (asked for when empty), its kind, the header and the first compartment,
+// then the unit is shown. Said to the user when the folder holds no plan
+// data or its kind cannot be loaded.
+class TOtevreniLesnihoCelku : public TTool {
+  SULKA_CLASS(TOtevreniLesnihoCelku, TTool)
+ public:
+  TOtevreniLesnihoCelku();
+  ~TOtevreniLesnihoCelku() override;
+  void DoIt() override;
+  TLesniCelek* GetLesniCelek() const { return unit_.get(); }
+
+  std::string Adresar;
+  // Whether the unit was opened (a folder of a kind loaded here).
+  bool Otevreno = false;
+
+ private:
+  ElementRef<TLesniCelek> unit_;
+};
 
 }  // namespace sulka
