@@ -214,8 +214,9 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
         firstUnit = unit;
         GetLHC()->LHC_KOD = unit;
       } else if (unit != firstUnit) {
-        Ui().ShowMessage("V adresáři " + folder + "jsou data lhc č." + std::to_string(firstUnit) + " i lhc č." +
-                         std::to_string(unit) + ". Načítám pouze lhc č." + std::to_string(firstUnit) + " .");
+        Report("V adresáři " + folder + "jsou data lhc č." + std::to_string(firstUnit) + " i lhc č." +
+                         std::to_string(unit) + ". Načítám pouze lhc č." + std::to_string(firstUnit) + " .",
+               MsgKind::Information);
       }
       kind = kTypDatStare;
     }
@@ -390,7 +391,7 @@ TLesniStringListElement* TLesniCelek::StandardList(std::string_view property) {
   if (JakBylNacten != kKev98 && JakBylNacten != kKev97) {
     if (property != "SeznamStandardBZL_FST" && property != "SeznamStandardCPP_FST" &&
         property != "SeznamStandardCPB_FST" && property != "SeznamStandardCPJ_FST")
-      Ui().ShowMessage(kNevimJak);
+      Report(kNevimJak, MsgKind::Information);
     return nullptr;
   }
   std::string section = "PolozkyStandardu" + std::string(property.substr(std::string_view("SeznamStandard").size()));
@@ -405,7 +406,7 @@ TLesniStringListElement* TLesniCelek::GetSeznamExportStandard() {
   for (auto& [name, list] : lists_)
     if (name == "SeznamExportStandard" && list.get()) return list.get();
   if (JakBylNacten != kKev98 && JakBylNacten != kKev97) {
-    Ui().ShowMessage(kNevimJak);
+    Report(kNevimJak, MsgKind::Information);
     return nullptr;
   }
   std::string file = InventoryProgramFolder() + "UnivExp.ini";
