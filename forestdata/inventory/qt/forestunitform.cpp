@@ -106,7 +106,7 @@ void TLesniCelekForm::ShowCurrent() {
   TOddeleni* o = unit_.GetLHC()->GetOddeleni();
   if (!o) return;
   auto* top = new QTreeWidgetItem(tree_);
-  top->setText(0, Q(o->GetName()));
+  top->setText(0, Q("Oddělení " + std::to_string(o->GetODD())));
   AddRecords(o, top, tree_, 0);
   tree_->expandAll();
 }
