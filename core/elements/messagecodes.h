@@ -19,6 +19,7 @@ enum class MessageCode : int32_t {
   ProtocolText = 8,         // error or warning text for the protocol window
   StopDrawing = 9,          // stop the drawing in progress
   ProgressStart = 10,
+  RecordGridRule = 10,      // to a record grid's message element: "<kind>,<key>", rules to run
   ProgressPosition = 11,
   ProgressMaximum = 12,     // a new maximum
   ProgressEnd = 13,

@@ -8,6 +8,7 @@
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
+#include "forestdata/codelists/util/fileversion.h"
 
 namespace sulka {
 
@@ -23,6 +24,7 @@ void RegisterForestDataClasses() {
   RegisterCiselnikModule();
   RegisterPlanSetsModule();
   RegisterOraZazModule();
+  RegisterFileVersionModule();
 }
 
 }  // namespace sulka

@@ -1,6 +1,8 @@
 #include "forestdata/records/registration.h"
 
+#include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/rules/cursorrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
 
 namespace sulka {
@@ -11,6 +13,8 @@ void RegisterForestRecordClasses() {
   done = true;
   RegisterRecordModule();
   RegisterVocabularyModule();
+  RegisterCursorRuleClasses();
+  RegisterRecordGridModule();
 }
 
 }  // namespace sulka

@@ -65,6 +65,7 @@ LIBRARY_ORDER = {
     "forestdata/codelists": ["core", "tables"],
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists", "script"],
+    "forestdata/records/qt": ["forestdata/records"],
     "forestdata/inventory": ["forestdata/records", "tables", "geometry"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
