@@ -8,8 +8,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <set>
+
+#include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/qt/recordgridview.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -43,6 +48,7 @@ void AddRecords(TEntity* from, QTreeWidgetItem* parent, QTreeWidget* tree, int d
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(0, Q(c->GetName()));
     item->setText(1, ValuesOf(c));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
     AddRecords(record, item, tree, depth + 1);
   }
 }
@@ -53,7 +59,7 @@ TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(p
   setObjectName("TLesniCelekForm");
   TLHC* lhc = unit.GetLHC();
   setWindowTitle(Q("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
-  resize(820, 520);
+  resize(900, 680);
   auto* layout = new QVBoxLayout(this);
   header_ = new QLabel(Q("LHC " + std::to_string(lhc->LHC_KOD) + "  " + lhc->LHC_NAZ + "  (" + unit.JakBylNacten +
                          ", " + unit.adresarObecnychDatLHP + ")"),
@@ -72,7 +78,14 @@ TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(p
   tree_->setHeaderLabels({Q("Záznam"), Q("Hodnoty")});
   tree_->header()->resizeSection(0, 220);
   row->addWidget(tree_, 1);
-  layout->addLayout(row, 1);
+  layout->addLayout(row, 2);
+  layout->addWidget(new QLabel(Q("Porostní skupiny vybraného porostu"), this));
+  gridView_ = nullptr;
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!item) return;
+    auto* e = reinterpret_cast<TElement*>(item->data(0, Qt::UserRole).value<quintptr>());
+    if (auto* stand = dynamic_cast<TPorost*>(e)) ShowStandGroups(stand);
+  });
   auto* close = new QPushButton(Q("Zavřít"), this);
   close->setObjectName("Zavrit");
   layout->addWidget(close, 0, Qt::AlignRight);
@@ -109,6 +122,32 @@ void TLesniCelekForm::ShowCurrent() {
   top->setText(0, Q("Oddělení " + std::to_string(o->GetODD())));
   AddRecords(o, top, tree_, 0);
   tree_->expandAll();
+  ShowStandGroups(unit_.GetLHC()->GetPorostKdyzJe());
+}
+
+void TLesniCelekForm::ShowStandGroups(TPorost* stand) {
+  if (gridView_) {
+    layout()->removeWidget(gridView_);
+    delete gridView_;
+    gridView_ = nullptr;
+  }
+  grid_.reset();
+  if (!stand) return;
+  grid_ = MakeOwned<TStringGridMuj>();
+  grid_->SetName("GridPsk");
+  grid_->SetDefaultLook();
+  grid_->FObLesMN = stand->GetPorostniSkupinaMN();
+  grid_->BuildColumnsIfMissing();
+  // The group's own fields, not the bookkeeping every record publishes.
+  static const std::set<std::string> kShown = {"PSK", "PSK_P", "PSK_P0", "SLT", "LT", "HOSP_TVAR", "HOSP_ZP",
+                                               "PRIB_VZD", "TER_TYP", "KVAL_P", "PSK_TEXT"};
+  for (TElement* e : grid_->Columns()->Children())
+    if (auto* d = dynamic_cast<TVlastnostiSloupcu*>(e)) d->Visible = kShown.count(d->PropName) > 0;
+  grid_->BuildColumns();
+  grid_->RecomputeAndRefill();
+  gridView_ = new RecordGridView(grid_.get(), this);
+  gridView_->setObjectName("Mrizka");
+  static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, gridView_, 1);
 }
 
 void ShowForestUnit(TLesniCelek& unit) {

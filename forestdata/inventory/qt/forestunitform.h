@@ -1,17 +1,25 @@
 #pragma once
 // The window of an opened forest unit: its compartments in list order on
 // the left, the records of the chosen compartment as a tree on the right.
-// Choosing a compartment loads it through the unit.
+// Choosing a compartment loads it through the unit; a stand chosen in the
+// tree shows its stand groups in the record grid below.
 
 #include <QDialog>
+
+#include "core/elements/owned.h"
+#include "forestdata/records/grid/recordgrid.h"
 
 class QLabel;
 class QListWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace sulka {
 
 class TLesniCelek;
+class TPorost;
+class TStringGridMuj;
+class RecordGridView;
 
 class TLesniCelekForm : public QDialog {
   Q_OBJECT
@@ -23,12 +31,17 @@ class TLesniCelekForm : public QDialog {
   void ChooseRow(int row);
   // Shows the records of the compartment the unit holds.
   void ShowCurrent();
+  // The stand's stand groups in the record grid.
+  void ShowStandGroups(TPorost* stand);
+  RecordGridView* Mrizka() const { return gridView_; }
 
  private:
   TLesniCelek& unit_;
   QLabel* header_;
   QListWidget* list_;
   QTreeWidget* tree_;
+  Owned<TStringGridMuj> grid_;
+  RecordGridView* gridView_ = nullptr;
 };
 
 // Shows the unit's window modally.
