@@ -67,6 +67,7 @@ LIBRARY_ORDER = {
     "forestdata/records": ["forestdata/codelists", "script"],
     "forestdata/records/qt": ["forestdata/records"],
     "forestdata/inventory": ["forestdata/records", "tables", "geometry"],
+    "forestdata/inventory/qt": ["forestdata/inventory", "forestdata/records/qt"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
