@@ -59,6 +59,7 @@ const char* const kMapWindowScript = "$SCRIPT\\Mapa_Okno.zof";
 const char* const kForestModelScript = "$SCRIPT\\Model_Lesy.zof";
 // The table synchronisations: each opens its form on the model of the data.
 const char* const kSyncForestScript = "$SCRIPT\\Model_SynchroLes.zof";
+const char* const kForestUnitScript = "$SCRIPT\\Inventar_LesniCelek.zof";
 const char* const kSyncParcelsScript = "$SCRIPT\\Model_SynchroParcely.zof";
 const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
 
@@ -68,6 +69,7 @@ const char* ScriptOfItem(const std::string& name) {
       {"a_MapWindow", kMapWindowScript},
       {"a_ForestModel", kForestModelScript},
       {"a_SyncForest", kSyncForestScript},
+      {"a_ForestUnit", kForestUnitScript},
       {"a_SyncParcels", kSyncParcelsScript},
       {"a_SyncOwners", kSyncOwnersScript},
   };
@@ -189,6 +191,7 @@ void TMainForm::BuildMenu() {
       {"&Model", "a_SyncForest", "Synchronizace lesa s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncParcels", "Synchronizace parcel s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncOwners", "Synchronizace majitelů s tabulkou", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_ForestUnit", "Otevřít lesní celek (inventář)", "", MessageCode::RunScriptFile, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
   QMenu* menu = nullptr;

@@ -2,7 +2,9 @@
 
 #include "forestdata/inventory/kev98/species.h"
 #include "forestdata/inventory/older/standardfiles.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "forestdata/inventory/unit/unitlist.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/registration.h"
 
@@ -17,6 +19,8 @@ void RegisterForestInventoryClasses() {
   SetThinningPercentSource(&SpoctiN_ProcentoTV);
   RegisterSourceSearchModule();
   RegisterStandardFilesModule();
+  RegisterInventoryUnitModule();
+  RegisterUnitListModule();
 }
 
 }  // namespace sulka

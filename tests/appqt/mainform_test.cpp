@@ -110,7 +110,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
        {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
-      {"&Model", {"a_ForestModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners"}},
+      {"&Model", {"a_ForestModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();

@@ -111,6 +111,14 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
     return;
   }
   for (const KevFieldEntry& e : map->Entries) {
+    if (e.Special == KevSpecial::StoredArea) {
+      // The area goes behind Plocha as stored: the accessor would drop an
+      // area the user made almost nil.
+      sulka::Field* f = table.FindField(e.Column);
+      auto* area = record.As<TLesniPlosnyPrvek>();
+      if (f && area) area->Plocha = f->IsNull() ? 0.0 : f->AsFloat();
+      continue;
+    }
     if (e.Read == KevConv::None || e.Special != KevSpecial::None || e.Property.empty()) continue;
     if (!LayoutApplies(e.Storey, dm.StaraEtaz) || !EditionApplies(e.Edition, dm)) continue;
     sulka::Field* f = table.FindField(e.Column);

@@ -1,5 +1,8 @@
 #include "forestdata/inventory/qt/sourcesearchform.h"
 
+#include "forestdata/inventory/qt/forestunitform.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -220,7 +223,10 @@ int AskQuestion(const SourceQuestion& q) {
 }  // namespace
 
 ServiceSet QtForestInventoryServices() {
-  return ServiceSet().With<SourceSearchRunService>(&RunSourceSearch).With<SourceQuestionService>(&AskQuestion);
+  return ServiceSet()
+      .With<SourceSearchRunService>(&RunSourceSearch)
+      .With<SourceQuestionService>(&AskQuestion)
+      .With<ForestUnitBrowseService>(&ShowForestUnit);
 }
 
 }  // namespace sulka

@@ -1,0 +1,158 @@
+#include "forestdata/inventory/qt/forestunitform.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/grid/recordgrid.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/qt/recordgridview.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The values a planner looks for first in each kind of record.
+constexpr const char* kShownValues[] = {"PSK_P", "ETAZ_PP", "VEK",  "ZAKM",      "HS",   "OBMYTI", "ZAST",
+                                        "VYSKA", "TLOUSTKA", "BON_A", "KATEGORIE", "BZL_P", "JP_P",   "OST_P"};
+
+QString ValuesOf(TElement* e) {
+  QStringList parts;
+  for (const char* name : kShownValues)
+    if (e->HasProperty(name)) parts << Q(std::string(name) + "=" + e->GetPropertyText(name));
+  return parts.join("  ");
+}
+
+// The records below the element: a collection's elements, not the
+// collection itself; lists of properties and other helpers are passed over.
+void AddRecords(TEntity* from, QTreeWidgetItem* parent, QTreeWidget* tree, int depth) {
+  if (depth > 12) return;
+  for (TElement* c : from->ChildElements()) {
+    if (auto* mn = dynamic_cast<TLesniMnozina*>(c)) {
+      AddRecords(mn, parent, tree, depth + 1);
+      continue;
+    }
+    auto* record = dynamic_cast<TLesniPrvek*>(c);
+    if (!record) continue;
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, Q(c->GetName()));
+    item->setText(1, ValuesOf(c));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
+    AddRecords(record, item, tree, depth + 1);
+  }
+}
+
+}  // namespace
+
+TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(parent), unit_(unit) {
+  setObjectName("TLesniCelekForm");
+  TLHC* lhc = unit.GetLHC();
+  setWindowTitle(Q("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
+  resize(900, 680);
+  auto* layout = new QVBoxLayout(this);
+  header_ = new QLabel(Q("LHC " + std::to_string(lhc->LHC_KOD) + "  " + lhc->LHC_NAZ + "  (" + unit.JakBylNacten +
+                         ", " + unit.adresarObecnychDatLHP + ")"),
+                       this);
+  layout->addWidget(header_);
+  auto* row = new QHBoxLayout();
+  auto* left = new QVBoxLayout();
+  left->addWidget(new QLabel(Q("Oddělení"), this));
+  list_ = new QListWidget(this);
+  list_->setObjectName("SeznamOddeleni");
+  list_->setMaximumWidth(110);
+  left->addWidget(list_);
+  row->addLayout(left);
+  tree_ = new QTreeWidget(this);
+  tree_->setObjectName("Zaznamy");
+  tree_->setHeaderLabels({Q("Záznam"), Q("Hodnoty")});
+  tree_->header()->resizeSection(0, 220);
+  row->addWidget(tree_, 1);
+  layout->addLayout(row, 2);
+  layout->addWidget(new QLabel(Q("Porostní skupiny vybraného porostu"), this));
+  gridView_ = nullptr;
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!item) return;
+    auto* e = reinterpret_cast<TElement*>(item->data(0, Qt::UserRole).value<quintptr>());
+    if (auto* stand = dynamic_cast<TPorost*>(e)) ShowStandGroups(stand);
+  });
+  auto* close = new QPushButton(Q("Zavřít"), this);
+  close->setObjectName("Zavrit");
+  layout->addWidget(close, 0, Qt::AlignRight);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  if (const std::vector<std::string>* odd = unit.GetSeznamOddeleni())
+    for (const std::string& e : *odd) list_->addItem(Q(e));
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int r) { ChooseRow(r); });
+  ShowCurrent();
+  if (TOddeleni* o = lhc->GetOddeleni()) {
+    const auto found = list_->findItems(Q(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly);
+    if (!found.isEmpty()) {
+      const QSignalBlocker block(list_);
+      list_->setCurrentItem(found.first());
+    }
+  }
+}
+
+void TLesniCelekForm::ChooseRow(int row) {
+  if (row < 0 || row >= list_->count()) return;
+  try {
+    LoadOddeleniByName(unit_, list_->item(row)->text().toStdString());
+  } catch (const std::exception& e) {
+    Report(e.what());
+  }
+  ShowCurrent();
+}
+
+void TLesniCelekForm::ShowCurrent() {
+  tree_->clear();
+  TOddeleni* o = unit_.GetLHC()->GetOddeleni();
+  if (!o) return;
+  auto* top = new QTreeWidgetItem(tree_);
+  top->setText(0, Q("Oddělení " + std::to_string(o->GetODD())));
+  AddRecords(o, top, tree_, 0);
+  tree_->expandAll();
+  ShowStandGroups(unit_.GetLHC()->GetPorostKdyzJe());
+}
+
+void TLesniCelekForm::ShowStandGroups(TPorost* stand) {
+  if (gridView_) {
+    layout()->removeWidget(gridView_);
+    delete gridView_;
+    gridView_ = nullptr;
+  }
+  grid_.reset();
+  if (!stand) return;
+  grid_ = MakeOwned<TStringGridMuj>();
+  grid_->SetName("GridPsk");
+  grid_->SetDefaultLook();
+  grid_->FObLesMN = stand->GetPorostniSkupinaMN();
+  grid_->BuildColumnsIfMissing();
+  // The group's own fields, not the bookkeeping every record publishes.
+  static const std::set<std::string> kShown = {"PSK", "PSK_P", "PSK_P0", "SLT", "LT", "HOSP_TVAR", "HOSP_ZP",
+                                               "PRIB_VZD", "TER_TYP", "KVAL_P", "PSK_TEXT"};
+  for (TElement* e : grid_->Columns()->Children())
+    if (auto* d = dynamic_cast<TVlastnostiSloupcu*>(e)) d->Visible = kShown.count(d->PropName) > 0;
+  grid_->BuildColumns();
+  grid_->RecomputeAndRefill();
+  gridView_ = new RecordGridView(grid_.get(), this);
+  gridView_->setObjectName("Mrizka");
+  static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, gridView_, 1);
+}
+
+void ShowForestUnit(TLesniCelek& unit) {
+  TLesniCelekForm form(unit);
+  form.exec();
+}
+
+}  // namespace sulka

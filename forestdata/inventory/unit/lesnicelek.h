@@ -1,0 +1,161 @@
+#pragma once
+// The forest management unit as a source of plan data. It is handed a
+// folder (or asks the user for one), recognises which kind of plan data the
+// folder holds, and loads the unit's header record and then its
+// compartments one at a time into the plan record TLHC, whose compartment
+// collection holds one compartment at a time.
+//
+// A caller creates a unit, calls DetectDataKind, checks that the kind is not
+// kTypDatNeurceno, calls Reload (header and first compartment), takes
+// GetSeznamOddeleni and calls LoadOddeleni for every further entry. Reload
+// and LoadOddeleni answer false when the kind's records cannot be loaded
+// here (said once to the user); callers stop then instead of walking the
+// same compartment again.
+//
+// The Kev 98 tables are read through the unit's TOvr98 by the Kev 98
+// reader.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/tools/tool.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+
+namespace sulka {
+
+class TLHC;
+class TOddeleni;
+class TOvr98;
+class TLesniStringListElement;
+class tciselnik;
+
+// What fills the unit's code lists from the Kev 98 module's code-list
+// tables; plugged in by the code lists' module. Without one the unit's
+// code lists stay as they are.
+using Kev98CodeListLoader = std::function<void(tciselnik&, TOvr98&)>;
+void SetKev98CodeListLoader(Kev98CodeListLoader loader);
+
+// The compartment designation as the list holds it: right-aligned with
+// blanks to 3 characters.
+std::string CompartmentListEntry(std::string_view odd);
+// The order of the compartment list: numbers by value, before any other
+// designation; other designations by text.
+bool CompartmentListLess(const std::string& a, const std::string& b);
+
+class TLesniCelek : public TObecnyLesniPrvek {
+  SULKA_CLASS(TLesniCelek, TObecnyLesniPrvek)
+ public:
+  TLesniCelek();
+  explicit TLesniCelek(RawInit r);
+  ~TLesniCelek() override;
+
+  // Recognises the folder (asks for one when empty) and sets the kind;
+  // "gmr.ini" beside the program remembers it for every kind but
+  // kTypDatNeurceno. writeManager writes "MANAGER=NE" for a Kev folder.
+  void DetectDataKind(bool newFolderButton, std::string_view folder, bool writeManager);
+  // Rebuilds the compartment list and loads the header and the first
+  // compartment. False (said to the user) when the kind cannot be loaded.
+  bool Reload();
+  // Loads the next compartment in source order in place of the one held.
+  // False (said once to the user) when the kind's records cannot be loaded:
+  // the caller stops walking.
+  bool LoadOddeleni(bool showProgress);
+  // Built on first call; nil (said) for a kind that has none.
+  const std::vector<std::string>* GetSeznamOddeleni();
+  void RebuildSeznamOddeleni();
+
+  TOvr98* GetOvr98();
+  void SetOvr98(std::unique_ptr<TOvr98> module);
+
+  TLHC* GetLHC();
+  TOwnerEntity* GetCiselnik() override;
+  std::string GetAdresarIshulu() const;
+  std::string GetAdresarTabulky_TBSepMaj();
+  std::string GetZdrojNazev();
+  std::string GetPHSNazev();
+  int32_t GetstareOddeleni();
+  int32_t GetTypDatInt() { return GetTypDat(); }
+
+  // The standard field lists (nil, and for some said, for a unit that was
+  // not loaded from Kev tables).
+  TLesniStringListElement* StandardList(std::string_view property);
+  TLesniStringListElement* GetSeznamExportStandard() override;
+  TLesniStringListElement* GetSeznamStandardPP_FST() { return StandardList("SeznamStandardPP_FST"); }
+  TLesniStringListElement* GetSeznamStandardCPP_FST() { return StandardList("SeznamStandardCPP_FST"); }
+  TLesniStringListElement* GetSeznamStandardCPJ_FST() { return StandardList("SeznamStandardCPJ_FST"); }
+  TLesniStringListElement* GetSeznamStandardCPB_FST() { return StandardList("SeznamStandardCPB_FST"); }
+  TLesniStringListElement* GetSeznamStandardBZL_FST() { return StandardList("SeznamStandardBZL_FST"); }
+  TLesniStringListElement* GetSeznamStandardJP_FST() { return StandardList("SeznamStandardJP_FST"); }
+  TLesniStringListElement* GetSeznamStandardOST_FST() { return StandardList("SeznamStandardOST_FST"); }
+  TLesniStringListElement* GetSeznamStandardLHC_FST() { return StandardList("SeznamStandardLHC_FST"); }
+
+  std::string JakBylNacten;
+  std::string AdresarStandardu;
+  std::string adresarObecnychDatLHP;
+  std::string AdrStandardIniFile;
+  std::string AdresarMapy;
+  // False: the reader carries the per-field colour columns as well.
+  bool BezBarevnychSloupcu = true;
+  // The folder text the last DetectDataKind settled on ("NicSeNevybralo"
+  // when the user gave up the choice).
+  const std::string& ZkoumanyAdresar() const { return examined_; }
+  // Where status texts go; dropped when empty.
+  std::function<void(std::string_view)> StatusControl;
+
+ private:
+  bool ReadOnlyKind(uint8_t kind);
+  void BuildSeznamOddeleni();
+  void AfterLoad(TOddeleni* compartment);
+
+  std::unique_ptr<TOvr98> ovr98_;
+  std::unique_ptr<std::vector<std::string>> seznam_;
+  ElementRef<TLHC> lhc_;
+  ElementRef<TOwnerEntity> ciselnik_;
+  std::vector<std::pair<std::string, ElementRef<TLesniStringListElement>>> lists_;
+  bool notLoadableTold_ = false;
+  std::string examined_;
+};
+
+void RegisterInventoryUnitModule();
+
+}  // namespace sulka
+
+namespace sulka {
+
+// How the windowed program shows an opened unit: its compartments, and the
+// records of the one chosen. Empty (batch runs): nothing is shown.
+struct ForestUnitBrowseService {
+  using Value = std::function<void(TLesniCelek&)>;
+  static constexpr std::string_view kName = "ForestUnitBrowse";
+};
+
+// Loads the compartment of that designation (the list's entry, blanks
+// ignored): from the first one in source order onwards. False when the
+// unit has no such compartment or its records cannot be loaded.
+bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd);
+
+// Opens a forest unit's folder for scripts and the main window: the folder
+// (asked for when empty), its kind, the header and the first compartment,
+// then the unit is shown. Said to the user when the folder holds no plan
+// data or its kind cannot be loaded.
+class TOtevreniLesnihoCelku : public TTool {
+  SULKA_CLASS(TOtevreniLesnihoCelku, TTool)
+ public:
+  TOtevreniLesnihoCelku();
+  ~TOtevreniLesnihoCelku() override;
+  void DoIt() override;
+  TLesniCelek* GetLesniCelek() const { return unit_.get(); }
+
+  std::string Adresar;
+  // Whether the unit was opened (a folder of a kind loaded here).
+  bool Otevreno = false;
+
+ private:
+  ElementRef<TLesniCelek> unit_;
+};
+
+}  // namespace sulka

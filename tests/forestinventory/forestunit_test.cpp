@@ -1,0 +1,316 @@
+// The forest unit over folders made in the test: what kind of plan data a
+// folder holds and what "gmr.ini" keeps of it, the compartment list's
+// order, a Kev 98 unit walked compartment by compartment, kinds whose
+// records cannot be loaded here, and a script reading values down the
+// record tree; and the list of forest units' entries.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/elements/element.h"
+#include "core/elements/pathlang.h"
+#include "core/files/inifile.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/unitlist.h"
+#include "forestdata/records/model/records.h"
+#include "geometry/rectentity.h"
+#include "sourcefixture.h"
+#include "support/platform/headlessservices.h"
+#include "tables/tablefiles.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// An exchange data file with the fields and no rows.
+std::string ExchangeFile(const std::vector<std::string>& fields) {
+  std::string s = "|\r\n#\r\n" + std::to_string(fields.size()) + "\r\n";
+  for (const std::string& f : fields) s += f + "\r\n";
+  return s + "0\r\n";
+}
+
+// A unit table of the older Kev layout (no LHC_PN_PRO) with one row.
+void WriteOldUnitTable(const fs::path& folder, const std::string& lhcKod) {
+  TableFileContent c;
+  c.Defs = {{"LHC_KOD", FieldType::String, 6}, {"LHC_NAZ", FieldType::String, 30}};
+  c.Rows = {{std::string(lhcKod), std::string("Starý celek")}};
+  WriteTableFile((folder / "LHC.DB").string(), c);
+  TableFileContent o;
+  o.Defs = {{"ODD", FieldType::String, 4}};
+  WriteTableFile((folder / "OST_POZ.DB").string(), o);
+}
+
+class ForestUnit : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterForestInventoryClasses(); }
+  std::vector<std::string> Shown() const { return services.ui.Texts(); }
+  int ShownCount(std::string_view part) const {
+    int n = 0;
+    for (const std::string& t : Shown())
+      if (t.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  ScopedHeadlessServices services;
+};
+
+// --- Recognising the kind of a folder ----------------------------------------------------
+
+struct KindCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
+  bool kev98 = false;                                     // a generated Kev 98 unit besides
+  bool kev97 = false;                                     // an older unit table besides
+  const char* folderText = nullptr;                       // instead of the folder
+  uint8_t kind;
+  int32_t lhcKod = -1;  // the record's LHC_KOD afterwards; -1 not checked
+};
+
+TEST_F(ForestUnit, DetectDataKindRecognisesEveryKind) {
+  const std::string noPor = ExchangeFile({"LHC_KOD", "ODD", "DIL", "JP"});
+  const std::string withPor = ExchangeFile({"LHC_KOD", "ODD", "DIL", "por", "JP"});
+  const KindCase cases[] = {
+      {"empty folder", {}, false, false, nullptr, kTypDatNeurceno},
+      {"alias", {}, false, false, "ALIAS", kTypDatAlias},
+      {"alias in lower case", {}, false, false, "alias", kTypDatNeurceno},
+      {"oracle", {}, false, false, "spojeni ZAZ-Oracle", kTypDatOracle},
+      {"version file", {{"123.01V", "x"}}, false, false, nullptr, kTypDatStare, 123},
+      {"not version files", {{"123.XV", "x"}, {"12a.01V", "x"}}, false, false, nullptr, kTypDatNeurceno},
+      {"standard 1997", {{"PP.FST", noPor}, {"JP.FST", noPor}}, false, false, nullptr, kTypDatStandard1},
+      {"standard without JP.FST", {{"PP.FST", noPor}}, false, false, nullptr, kTypDatStandard1},
+      {"standard 1998", {{"PP.FST", noPor}, {"JP.FST", withPor}, {"KATALOG.FST", "2001\r\n"}}, false, false,
+       nullptr, kTypDatStandard2},
+      {"standard 2000", {{"PP.FST", noPor}, {"JP.FST", withPor}, {"KATALOG.FST", "  2000  \r\nx\r\n"}}, false,
+       false, nullptr, kTypDatStandard3},
+      {"version files and standard", {{"123.01V", "x"}, {"PP.FST", noPor}}, false, false, nullptr,
+       kTypDatStandard1},
+      {"Kev 98", {}, true, false, nullptr, kTypDatKev98, 312},
+      {"Kev 98 and standard", {{"PP.FST", noPor}}, true, false, nullptr, kTypDatKev98},
+      {"Kev 97", {}, false, true, nullptr, kTypDatKev97, 123},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KevSourceFixture source;  // the program folder with its gmr.ini
+    if (c.kev98) source.AddSmallUnit();
+    const fs::path folder = c.kev98 ? fs::path(source.Data()) : fs::path(source.Root()) / "data";
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : c.files) WriteFile(folder / name, bytes);
+    if (c.kev97) WriteOldUnitTable(folder, "0123");
+    source.SetGmr("DATA_OBECNE", "puvodni");
+    source.SetGmr("DATA", "PATH=puvodni");
+    auto unit = std::make_unique<TLesniCelek>();
+    unit->DetectDataKind(false, c.folderText ? std::string(c.folderText) : folder.string() + "/", true);
+    EXPECT_EQ(unit->GetTypDat(), c.kind);
+    if (c.lhcKod >= 0) {
+      EXPECT_EQ(unit->GetLHC()->LHC_KOD, c.lhcKod);
+    }
+    const std::string expected = c.folderText ? std::string(c.folderText) : folder.string();
+    const bool kev = c.kind == kTypDatKev97 || c.kind == kTypDatKev98;
+    // Nothing is written for an unknown folder; every other kind keeps the
+    // folder (without its trailing separator), the Kev kinds as "DATA" too.
+    EXPECT_EQ(source.Gmr("DATA_OBECNE"), c.kind == kTypDatNeurceno ? "puvodni" : expected);
+    EXPECT_EQ(source.Gmr("DATA"), kev ? "PATH=" + expected : "PATH=puvodni");
+    if (kev) {
+      EXPECT_EQ(source.Gmr("MANAGER"), "NE");
+    }
+    if (c.kind != kTypDatNeurceno) {
+      EXPECT_EQ(unit->adresarObecnychDatLHP, expected);
+    }
+  }
+}
+
+TEST_F(ForestUnit, MoreUnitsOfVersionFilesAreToldAndTheFirstIsUsed) {
+  KevSourceFixture source;
+  const fs::path folder = fs::path(source.Root()) / "lhp";
+  WriteFile(folder / "123.01V", "x");
+  WriteFile(folder / "456.02V", "x");
+  TLesniCelek unit;
+  unit.DetectDataKind(false, folder.string(), false);
+  EXPECT_EQ(unit.GetTypDat(), kTypDatStare);
+  EXPECT_EQ(unit.GetLHC()->LHC_KOD, 123);
+  EXPECT_EQ(ShownCount("jsou data lhc č.123 i lhc č.456. Načítám pouze lhc č.123 ."), 1);
+}
+
+TEST_F(ForestUnit, AKevFolderIsReadWithoutTouchingItsLocksOrItsNameInAStatement) {
+  // A folder name with a quote would break a statement built from it; lock
+  // files may be another program's (a shared folder) and stay.
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  const fs::path folder = fs::path(source.Root()) / "Kev 'sdílený'";
+  fs::copy(source.Data(), folder, fs::copy_options::recursive);
+  WriteFile(folder / "Paradox.lck", "lock");
+  WriteFile(folder / "Pdoxusrs.lck", "lock");
+  TLesniCelek unit;
+  unit.DetectDataKind(false, folder.string(), false);
+  EXPECT_EQ(unit.GetTypDat(), kTypDatKev98);
+  EXPECT_EQ(unit.GetLHC()->LHC_KOD, 312);
+  EXPECT_TRUE(fs::exists(folder / "Paradox.lck"));
+  EXPECT_TRUE(fs::exists(folder / "Pdoxusrs.lck"));
+}
+
+// --- The compartment list ------------------------------------------------------------------
+
+TEST_F(ForestUnit, CompartmentListOrdersNumbersByValue) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool less;
+  } const cases[] = {
+      {"  7", " 12", true}, {" 12", "123", true}, {" 200", "1000", true}, {"1000", "200", false},
+      {"007", " 12", true}, {"  5", "  5", false}, {" 99", " 1a", true},  {" 1a", " 1b", true},
+      {" 1b", " 99", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " < " + c.b);
+    EXPECT_EQ(CompartmentListLess(CompartmentListEntry(c.a), CompartmentListEntry(c.b)), c.less);
+  }
+  EXPECT_EQ(CompartmentListEntry("5"), "  5");
+  EXPECT_EQ(CompartmentListEntry("1000"), "1000");
+}
+
+TEST_F(ForestUnit, AKevUnitsCompartmentsComeInNumericOrderOnce) {
+  KevSourceFixture source;
+  source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}});
+  int id = 1;
+  for (int odd : {1000, 200, 7, 12, 200})
+    source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", double(id++)}, {"ODD", int64_t{odd}}});
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_EQ(unit.GetTypDat(), kTypDatKev98);
+  const std::vector<std::string>* list = unit.GetSeznamOddeleni();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(*list, (std::vector<std::string>{"  7", " 12", "200", "1000"}));
+}
+
+// --- Loading ---------------------------------------------------------------------------------
+
+TEST_F(ForestUnit, AKevUnitIsWalkedCompartmentByCompartment) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TLesniCelek unit;
+  std::vector<std::string> status;
+  unit.StatusControl = [&](std::string_view t) { status.emplace_back(t); };
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_EQ(unit.GetTypDat(), kTypDatKev98);
+  EXPECT_EQ(unit.GetstareOddeleni(), -1);
+  ASSERT_TRUE(unit.Reload());
+  EXPECT_EQ(unit.JakBylNacten, "Kev98-Paradox");
+  EXPECT_EQ(unit.GetLHC()->LHC_KOD, 312);
+  ASSERT_NE(unit.GetLHC()->GetOddeleni(), nullptr);
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+  const std::vector<std::string>* list = unit.GetSeznamOddeleni();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 2u);
+  // The caller loads every entry but the first.
+  ASSERT_TRUE(unit.LoadOddeleni(false));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 2);
+  EXPECT_EQ(unit.GetLHC()->GetOddeleniMN()->GetPocetPrvku(), 1);
+  // Past the last compartment nothing more is loaded.
+  EXPECT_FALSE(unit.LoadOddeleni(false));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 2);
+  EXPECT_EQ(status, (std::vector<std::string>{"Z kevu 98 načteno oddělení 1", "Z kevu 98 načteno oddělení 2"}));
+  EXPECT_EQ(unit.GetZdrojNazev(), unit.GetOvr98()->DejAdresarDat());
+  EXPECT_EQ(unit.AdresarStandardu, unit.GetZdrojNazev());
+}
+
+TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
+  KevSourceFixture source;
+  const fs::path folder = fs::path(source.Root()) / "std";
+  WriteFile(folder / "PP.FST", ExchangeFile({"ODD"}));
+  for (const char* text : {static_cast<const char*>("ALIAS"), "spojeni ZAZ-Oracle", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(text ? text : "standard folder");
+    TLesniCelek unit;
+    unit.DetectDataKind(false, text ? std::string(text) : folder.string(), false);
+    ASSERT_NE(unit.GetTypDat(), kTypDatNeurceno);
+    const int before = ShownCount("Záznamy tohoto druhu dat nelze načíst.");
+    EXPECT_FALSE(unit.Reload());
+    // A caller walking a list stops at the first refusal; asked again the
+    // unit still refuses, without telling it twice.
+    EXPECT_FALSE(unit.LoadOddeleni(false));
+    EXPECT_FALSE(unit.LoadOddeleni(false));
+    EXPECT_EQ(ShownCount("Záznamy tohoto druhu dat nelze načíst.") - before, 1);
+    EXPECT_EQ(unit.GetZdrojNazev(), "Pěkná blbost");
+    EXPECT_EQ(unit.GetPHSNazev(), "");
+    EXPECT_EQ(unit.GetAdresarTabulky_TBSepMaj(), "");
+  }
+}
+
+TEST_F(ForestUnit, AScriptReadsValuesDownTheRecordTree) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_TRUE(unit.Reload());
+  EXPECT_EQ(GetTextByPath(&unit, "JakBylNacten"), "Kev98-Paradox");
+  EXPECT_EQ(GetTextByPath(&unit, "LHC.LHC_KOD"), "312");
+  EXPECT_EQ(GetTextByPath(&unit, "TypDat"), "2");
+  EXPECT_EQ(GetTextByPath(&unit, "LHC.LHC_NAZ"), "Hájenka Žďár");
+  const std::string odd = "LHC.FINDELEMENTBYCLASS(TOddeleniMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, odd + ".ODD"), "1");
+  const std::string psk = odd + ".Dilec.FINDELEMENTBYCLASS(TPorostMN).AktualniPrvek" +
+                          ".FINDELEMENTBYCLASS(TPorostniSkupinaMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, psk + ".PSK_P"), "2,5");
+  const std::string etaz = psk + ".FINDELEMENTBYCLASS(TEtazMN).AktualniPrvek";
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".VEK"), "40");
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".FINDELEMENTBYCLASS(TDrevinaMN).AktualniPrvek.DR_ZKR"), "SM");
+  // The next compartment replaces the first one down the same paths.
+  ASSERT_TRUE(unit.LoadOddeleni(false));
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".VEK"), "80");
+  EXPECT_EQ(GetTextByPath(&unit, etaz + ".FINDELEMENTBYCLASS(TDrevinaMN).AktualniPrvek.DR_ZKR"), "BK");
+}
+
+// --- The list of forest units ---------------------------------------------------------------
+
+TEST_F(ForestUnit, UnitListEntriesReadTheirValuesAsWritten) {
+  TpolozkaSeznamuCelku e;
+  EXPECT_EQ(e.GetPropertyText("ColorStr_SC"), "neznam");
+  const std::pair<const char*, const char*> colours[] = {
+      {"žlutá", "žlutá"}, {"zelená", "zelená"}, {"šedá", "šedá"}, {"bílá", "bílá"}, {"modrá", "bílá"}};
+  for (const auto& [written, read] : colours) {
+    e.SetPropertyText("ColorStr_SC", written);
+    EXPECT_EQ(e.GetPropertyText("ColorStr_SC"), read) << written;
+  }
+  e.SetPropertyInteger("LHC_KOD_Sc", 312);
+  EXPECT_EQ(e.GetPropertyInteger("LHC_KOD_nebo_P0110_KOD_SC"), 312);
+  e.SetPropertyInteger("LHC_KOD_P0110_SC", 9);
+  EXPECT_EQ(e.GetPropertyInteger("LHC_KOD_nebo_P0110_KOD_SC"), 9);
+  const std::pair<const char*, const char*> choices[] = {
+      {"NETISKNOUT", "netisknout"}, {"tisknout", "tisknout"}, {"cokoli", "podle dat"}};
+  for (const char* p : {"VychDo40Str_SC", "RamcSmerStr_SC", "AdresaNeniSoucastiJmenaStr_SC"})
+    for (const auto& [written, read] : choices) {
+      e.SetPropertyText(p, written);
+      EXPECT_EQ(e.GetPropertyText(p), read) << p << " " << written;
+    }
+  TAdresarRastru r;
+  r.SetPropertyText("BarvaRastru", "FF00FF");
+  EXPECT_EQ(r.GetPropertyText("BarvaRastru"), "$FF00FF");
+  EXPECT_EQ(r.GetPropertyText("BarvaRastru"), "$FF00FF");
+  TObdelniky o;
+  TRectEntity* rect = o.GetRecEnti();
+  EXPECT_NE(rect, nullptr);
+  EXPECT_EQ(o.GetRecEnti(), rect);
+}
+
+TEST_F(ForestUnit, UnitListReportsAMissingSectionOfGmrIni) {
+  KevSourceFixture source;
+  auto list = std::make_unique<TpolozkaSeznamuCelkuMN>();
+  list->GetNacitaneFormaty();
+  EXPECT_FALSE(Shown().empty());
+}
+
+}  // namespace
+}  // namespace sulka
