@@ -21,35 +21,9 @@ namespace {
 
 using namespace sulka;
 
-// The unit, its code lists (those whose columns the program leaves open
-// with a code and a text) and "gmr.ini" naming the data folder.
-const KevSourceFolders& LargeSource() {
-  // Removed with its folder when the benchmark ends.
-  static KevSourceFolders folders;
-  static const KevSourceFolders* source = [] {
-    KevSourceFolders* s = &folders;
-    WriteKevUnit(s->Data(), s->Phs(), LargeKevUnitShape());
-    WriteKevCodeLists(s->Codes());
-    for (const KevTable& t : Kev98Tables()) {
-      if (t.Database != KevDatabase::CodeLists || t.ColumnsFixed) continue;
-      Table table;
-      table.SetDatabaseName(s->Codes());
-      table.SetTableName(t.File);
-      table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
-                         {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
-    }
-    IniFile gmr(s->Root() + "/gmr.ini");
-    gmr.WriteString("DATABASE", "DATA", "PATH=" + s->Data());
-    gmr.WriteString("DATABASE", "MANAGER", "NE");
-    gmr.Save();
-    return s;
-  }();
-  return *source;
-}
-
 void BM_KevOpenLargeUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
-  const KevSourceFolders& source = LargeSource();
+  const KevSourceFolders& source = LargeKevSource();
   SetInventoryProgramFolder(source.Root());
   int64_t species = 0;
   for (auto _ : state) {

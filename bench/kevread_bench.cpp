@@ -31,29 +31,6 @@ namespace {
 
 using namespace sulka;
 
-const KevSourceFolders& LargeSource() {
-  static KevSourceFolders folders;
-  static const KevSourceFolders* source = [] {
-    KevSourceFolders* s = &folders;
-    WriteKevUnit(s->Data(), s->Phs(), LargeKevUnitShape());
-    WriteKevCodeLists(s->Codes());
-    for (const KevTable& t : Kev98Tables()) {
-      if (t.Database != KevDatabase::CodeLists || t.ColumnsFixed) continue;
-      Table table;
-      table.SetDatabaseName(s->Codes());
-      table.SetTableName(t.File);
-      table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
-                         {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
-    }
-    IniFile gmr(s->Root() + "/gmr.ini");
-    gmr.WriteString("DATABASE", "DATA", "PATH=" + s->Data());
-    gmr.WriteString("DATABASE", "MANAGER", "NE");
-    gmr.Save();
-    return s;
-  }();
-  return *source;
-}
-
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -136,7 +113,7 @@ double PlainPxlib(const std::string& folder, double& sum) {
 
 void BM_KevReadWholeUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
-  const KevSourceFolders& source = LargeSource();
+  const KevSourceFolders& source = LargeKevSource();
   SetInventoryProgramFolder(source.Root());
   TOvr98 dm;
   double read = 0, engine = 0, plain = 0, sum = 0;

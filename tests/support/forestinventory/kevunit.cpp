@@ -13,8 +13,11 @@
 
 #include "core/base/codepage.h"
 #include "core/base/text.h"
+#include "core/files/inifile.h"
 #include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/schema.h"
 #include "forestdata/inventory/kev98/species.h"
+#include "tables/table.h"
 #include "tables/tablefiles.h"
 
 namespace sulka {
@@ -445,6 +448,29 @@ void WriteKevCodeLists(const std::string& folder) {
     drev.Add().Set("CKOD", Txt(code)).Set("POPIS_CS", Txt(it->second)).Set("NKOD", Int(sp.OldNumber)).Set("CISLO_SLHP", Int(sp.OldNumber));
   }
   drev.Write(folder);
+}
+
+const KevSourceFolders& LargeKevSource() {
+  static KevSourceFolders folders;
+  static const KevSourceFolders* source = [] {
+    KevSourceFolders* s = &folders;
+    WriteKevUnit(s->Data(), s->Phs(), LargeKevUnitShape());
+    WriteKevCodeLists(s->Codes());
+    for (const KevTable& t : Kev98Tables()) {
+      if (t.Database != KevDatabase::CodeLists || t.ColumnsFixed) continue;
+      Table table;
+      table.SetDatabaseName(s->Codes());
+      table.SetTableName(t.File);
+      table.CreateTable({{"Kod", FieldType::String, 10}, {"POPIS", FieldType::String, 40},
+                         {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
+    }
+    IniFile gmr(s->Root() + "/gmr.ini");
+    gmr.WriteString("DATABASE", "DATA", "PATH=" + s->Data());
+    gmr.WriteString("DATABASE", "MANAGER", "NE");
+    gmr.Save();
+    return s;
+  }();
+  return *source;
 }
 
 }  // namespace sulka

@@ -44,6 +44,12 @@ class KevSourceFolders {
 // The shape of the benchmark unit: 50 compartments, 60,000 species rows.
 KevUnitShape LargeKevUnitShape();
 
+// The benchmark unit written once per program into a temporary source, with
+// its code lists (those whose columns the program leaves open take a code
+// and a text) and "gmr.ini" naming the data folder; removed when the
+// program ends.
+const KevSourceFolders& LargeKevSource();
+
 // The number of rows a shape gives a table of the data folder.
 int KevUnitRowCount(const KevUnitShape& shape, std::string_view file);
 
