@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "forestdata/inventory/registration.h"
 
-#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/sourcesearch.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/paths.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 
 namespace sulka {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/records/model/records.h"

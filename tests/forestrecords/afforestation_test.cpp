@@ -9,7 +9,7 @@
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/records/model/records.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 #include "tables/table.h"
 
 namespace sulka::testing {

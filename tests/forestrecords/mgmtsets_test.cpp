@@ -13,7 +13,7 @@
 #include "forestdata/records/model/mgmtsetsinternal.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 #include "tables/field.h"
 #include "tables/table.h"
 

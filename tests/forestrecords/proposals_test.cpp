@@ -20,7 +20,7 @@
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/vocabulary/proposalrules.h"
 #include "forestdata/records/vocabulary/vocabulary.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 #include "support/core/scriptworld.h"
 
 namespace sulka::testing {

@@ -9,11 +9,11 @@
 
 #include "core/base/strutil.h"
 #include "forestdata/codelists/base/propertydesc.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 
 namespace sulka::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/elements/owned.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/vocabulary/querycolumns.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {

@@ -10,7 +10,7 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/files/inifile.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/util/routines.h"
 
 namespace sulka {

@@ -16,7 +16,7 @@
 #include "forestdata/codelists/codes/sekvenfind.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
-#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/programfolder.h"

@@ -9,7 +9,7 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"

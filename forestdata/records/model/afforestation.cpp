@@ -8,11 +8,11 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "forestdata/codelists/codes/ciselnik.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
-#include "forestdata/records/model/speciesinternal.h"
+#include "forestdata/records/model/drevinyinternal.h"
 #include "tables/field.h"
 #include "tables/table.h"
 

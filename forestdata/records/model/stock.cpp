@@ -10,11 +10,11 @@
 #include "core/base/text.h"
 #include "core/elements/message.h"
 #include "forestdata/codelists/base/propertydesc.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
-#include "forestdata/records/model/speciesinternal.h"
+#include "forestdata/records/model/drevinyinternal.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/ui.h"
 

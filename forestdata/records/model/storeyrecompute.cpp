@@ -12,7 +12,7 @@
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
-#include "forestdata/records/model/speciesinternal.h"
+#include "forestdata/records/model/drevinyinternal.h"
 #include "forestdata/records/model/storeyinternal.h"
 #include "forestdata/records/model/switches.h"
 #include "platform/questions.h"

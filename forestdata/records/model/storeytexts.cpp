@@ -11,7 +11,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/mgmtsetsinternal.h"
 #include "forestdata/records/model/records.h"
-#include "forestdata/records/model/speciesinternal.h"
+#include "forestdata/records/model/drevinyinternal.h"
 
 namespace sulka {
 

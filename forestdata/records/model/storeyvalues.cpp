@@ -20,7 +20,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
-#include "forestdata/records/model/speciesinternal.h"
+#include "forestdata/records/model/drevinyinternal.h"
 #include "forestdata/records/model/storeyinternal.h"
 #include "platform/ui.h"
 #include "tables/table.h"

@@ -16,7 +16,7 @@
 #include "core/files/inifile.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
-#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/dreviny.h"
 #include "tables/table.h"
 #include "tables/tablefiles.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/base/exceptions.h"
-#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/dreviny.h"
 #include "support/platform/headlessservices.h"
 #include "tables/field.h"
 #include "tables/table.h"

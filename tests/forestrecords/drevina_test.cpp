@@ -9,10 +9,10 @@
 #include "core/base/exceptions.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/codes/ciselnik.h"
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 
 namespace sulka::testing {
 namespace {

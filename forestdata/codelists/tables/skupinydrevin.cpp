@@ -1,4 +1,4 @@
-#include "forestdata/codelists/tables/speciesgroups.h"
+#include "forestdata/codelists/tables/skupinydrevin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "forestdata/inventory/kev98/species.h"
+#include "forestdata/inventory/kev98/dreviny.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "species_fixture.h"
+#include "drevina_fixture.h"
 
 #include <unistd.h>
 
