@@ -19,6 +19,7 @@
 #include "forestdata/records/vocabulary/vocabulary.h"
 #include "script/registration.h"
 #include "support/platform/headlessservices.h"
+#include "compartmentfill.h"
 
 namespace sulka {
 namespace {
@@ -57,37 +58,22 @@ Owned<TLHC> MakeUnit() {
   }
   lhc->GetOddeleniMN()->SetNovyPrvek("1");
   TOddeleni* odd = lhc->GetOddeleni();
-  odd->SetODD(1);
-  for (int d = 0; d < 50; ++d) {
-    odd->GetDilecMN()->SetNovyPrvek(std::to_string(d));
-    TDilec* dil = odd->GetDilec();
-    for (int p = 0; p < 10; ++p) {
-      dil->GetPorostMN()->SetNovyPrvek(std::string(1, static_cast<char>('a' + p)));
-      TPorost* por = dil->GetPorost();
-      for (int s = 0; s < 10; ++s) {
-        por->GetPorostniSkupinaMN()->SetNovyPrvek(std::to_string(s + 1));
-        TPorostniSkupina* psk = por->GetPorostniSkupina();
-        psk->Plocha = 2.0;
-        for (int e = 0; e < 2; ++e) {
-          psk->GetEtazMN()->SetNovyPrvek(std::to_string(e + 1));
-          TEtaz* etaz = psk->GetEtaz();
-          etaz->ETAZ_PS = 1.0;
-          etaz->ZAKM = 7 - e;
-          etaz->VEK = 90 - 40 * e;
-          etaz->HS = 1 + (d + s) % 60;
-          etaz->OBMYTI = 100;
-          etaz->OBN_DOBA = 20;
-          for (const char* dr : {"SM", "BK", "BR"}) {
-            etaz->GetDrevinaMN()->SetNovyPrvek(dr);
-            TDrevina* drevina = etaz->GetDrevina();
-            drevina->DR_ZAS_HA = 300;
-            drevina->DR_ZAS_CEL = 300;
-            drevina->ZAST = dr[1] == 'R' ? 20 : 40;
-          }
-        }
-      }
+  FillBenchCompartment(odd, [&](int d, int s, int e, TEtaz& storey) {
+    TEtaz* etaz = &storey;
+    etaz->ETAZ_PS = 1.0;
+    etaz->ZAKM = 7 - e;
+    etaz->VEK = 90 - 40 * e;
+    etaz->HS = 1 + (d + s) % 60;
+    etaz->OBMYTI = 100;
+    etaz->OBN_DOBA = 20;
+    for (const char* dr : {"SM", "BK", "BR"}) {
+      etaz->GetDrevinaMN()->SetNovyPrvek(dr);
+      TDrevina* drevina = etaz->GetDrevina();
+      drevina->DR_ZAS_HA = 300;
+      drevina->DR_ZAS_CEL = 300;
+      drevina->ZAST = dr[1] == 'R' ? 20 : 40;
     }
-  }
+  });
   return lhc;
 }
 

@@ -15,6 +15,7 @@
 #include "forestdata/records/model/switches.h"
 #include "forestdata/records/registration.h"
 #include "support/platform/headlessservices.h"
+#include "compartmentfill.h"
 
 namespace sulka {
 namespace {
@@ -29,37 +30,22 @@ void RegisterAll() {
 // each (5,000 groups), every group with two storeys of two species rows.
 Owned<TOddeleni> MakeCompartment() {
   Owned<TOddeleni> odd = MakeOwned<TOddeleni>();
-  odd->SetODD(1);
-  for (int d = 0; d < 50; ++d) {
-    odd->GetDilecMN()->SetNovyPrvek(std::to_string(d));
-    TDilec* dil = odd->GetDilec();
-    for (int p = 0; p < 10; ++p) {
-      dil->GetPorostMN()->SetNovyPrvek(std::string(1, static_cast<char>('a' + p)));
-      TPorost* por = dil->GetPorost();
-      for (int s = 0; s < 10; ++s) {
-        por->GetPorostniSkupinaMN()->SetNovyPrvek(std::to_string(s + 1));
-        TPorostniSkupina* psk = por->GetPorostniSkupina();
-        psk->Plocha = 2.0;
-        for (int e = 0; e < 2; ++e) {
-          psk->GetEtazMN()->SetNovyPrvek(std::to_string(e + 1));
-          TEtaz* etaz = psk->GetEtaz();
-          etaz->ETAZ_PS = 2.0;
-          etaz->PODIL_ET = 50;
-          etaz->ZAKM = 7 - e;
-          etaz->VEK = 80 - 40 * e;
-          etaz->TO_P = 0.5 - 0.5 * e;
-          etaz->PRO_P = 0.5 * e;
-          for (const char* dr : {"SM", "BK"}) {
-            etaz->GetDrevinaMN()->SetNovyPrvek(dr);
-            TDrevina* drevina = etaz->GetDrevina();
-            drevina->DR_ZAS_HA = 300;
-            drevina->DR_ZAS_CEL = 600;
-            drevina->ZAST = 50;
-          }
-        }
-      }
+  FillBenchCompartment(odd.get(), [&](int /*d*/, int /*s*/, int e, TEtaz& storey) {
+    TEtaz* etaz = &storey;
+    etaz->ETAZ_PS = 2.0;
+    etaz->PODIL_ET = 50;
+    etaz->ZAKM = 7 - e;
+    etaz->VEK = 80 - 40 * e;
+    etaz->TO_P = 0.5 - 0.5 * e;
+    etaz->PRO_P = 0.5 * e;
+    for (const char* dr : {"SM", "BK"}) {
+      etaz->GetDrevinaMN()->SetNovyPrvek(dr);
+      TDrevina* drevina = etaz->GetDrevina();
+      drevina->DR_ZAS_HA = 300;
+      drevina->DR_ZAS_CEL = 600;
+      drevina->ZAST = 50;
     }
-  }
+  });
   return odd;
 }
 

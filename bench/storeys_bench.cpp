@@ -13,6 +13,7 @@
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/registration.h"
 #include "support/platform/headlessservices.h"
+#include "compartmentfill.h"
 
 namespace sulka {
 namespace {
@@ -22,48 +23,33 @@ namespace {
 // share and one as a total, so every kind of row is recomputed.
 Owned<TOddeleni> MakeCompartment(std::vector<TEtaz*>& storeys) {
   Owned<TOddeleni> odd = MakeOwned<TOddeleni>();
-  odd->SetODD(1);
-  for (int d = 0; d < 50; ++d) {
-    odd->GetDilecMN()->SetNovyPrvek(std::to_string(d));
-    TDilec* dil = odd->GetDilec();
-    for (int p = 0; p < 10; ++p) {
-      dil->GetPorostMN()->SetNovyPrvek(std::string(1, static_cast<char>('a' + p)));
-      TPorost* por = dil->GetPorost();
-      for (int s = 0; s < 10; ++s) {
-        por->GetPorostniSkupinaMN()->SetNovyPrvek(std::to_string(s + 1));
-        TPorostniSkupina* psk = por->GetPorostniSkupina();
-        psk->Plocha = 2.0;
-        for (int e = 0; e < 2; ++e) {
-          psk->GetEtazMN()->SetNovyPrvek(std::to_string(e + 1));
-          TEtaz* etaz = psk->GetEtaz();
-          etaz->ETAZ_PS = 1.0;
-          etaz->ETAZ_PP = 1.0;
-          etaz->ZAKM = 8;
-          etaz->VEK = 90 - 40 * e;
-          etaz->M_Z_ZASOBY = 4;
-          etaz->TO_P = 0.5;
-          etaz->TV_P = 1.0;
-          const char* codes[] = {"SM", "BK", "JD"};
-          const TZpZadZas modes[] = {TZpZadZas::dleVsHA, TZpZadZas::dleZast, TZpZadZas::dleVsCel};
-          for (int k = 0; k < 3; ++k) {
-            etaz->GetDrevinaMN()->SetNovyPrvek(codes[k]);
-            TDrevina* dr = etaz->GetDrevina();
-            dr->SetDR_ZKR(codes[k]);
-            dr->SetZpZadZasT(modes[k]);
-            dr->ZAST = k == 0 ? 50 : 25;
-            dr->VYSKA = 24 + k;
-            dr->TLOUSTKA = 28 + 2 * k;
-            dr->ZAS_TAB_HA = 420;
-            dr->DR_ZAS_HA = 220;
-            dr->DR_ZAS_CEL = 110;
-            dr->N_ProcentoTV = 8;
-            dr->ZpZadTO.assign(1, '3');
-          }
-          storeys.push_back(etaz);
-        }
-      }
+  FillBenchCompartment(odd.get(), [&](int /*d*/, int /*s*/, int e, TEtaz& storey) {
+    TEtaz* etaz = &storey;
+    etaz->ETAZ_PS = 1.0;
+    etaz->ETAZ_PP = 1.0;
+    etaz->ZAKM = 8;
+    etaz->VEK = 90 - 40 * e;
+    etaz->M_Z_ZASOBY = 4;
+    etaz->TO_P = 0.5;
+    etaz->TV_P = 1.0;
+    const char* codes[] = {"SM", "BK", "JD"};
+    const TZpZadZas modes[] = {TZpZadZas::dleVsHA, TZpZadZas::dleZast, TZpZadZas::dleVsCel};
+    for (int k = 0; k < 3; ++k) {
+      etaz->GetDrevinaMN()->SetNovyPrvek(codes[k]);
+      TDrevina* dr = etaz->GetDrevina();
+      dr->SetDR_ZKR(codes[k]);
+      dr->SetZpZadZasT(modes[k]);
+      dr->ZAST = k == 0 ? 50 : 25;
+      dr->VYSKA = 24 + k;
+      dr->TLOUSTKA = 28 + 2 * k;
+      dr->ZAS_TAB_HA = 420;
+      dr->DR_ZAS_HA = 220;
+      dr->DR_ZAS_CEL = 110;
+      dr->N_ProcentoTV = 8;
+      dr->ZpZadTO.assign(1, '3');
     }
-  }
+    storeys.push_back(etaz);
+  });
   return odd;
 }
 
