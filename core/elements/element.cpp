@@ -5,8 +5,8 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -39,6 +39,11 @@ int32_t NewVisitGeneration() {
 // ---------------------------------------------------------------------------
 // Handles
 
+// Handles are given in rising order and never reused, so the live ones sit
+// in a table indexed by the number itself, cut into pages: a look-up is two
+// array reads instead of a hash, and a page goes as soon as the last element
+// it lists is gone and no new handle can land in it. A dead or never given
+// handle finds an empty slot or no page and reads nil.
 class HandleRegistry {
  public:
   static HandleRegistry& Get() {
@@ -52,21 +57,42 @@ class HandleRegistry {
     if (e->handle_ == 0) {
       std::lock_guard lock(mutex_);
       if (next_ == INT32_MAX) throw Exception("Došla čísla objektů");
-      e->handle_ = next_++;
-      live_.emplace(e->handle_, e);
+      const int32_t h = next_;
+      const size_t p = PageOf(h);
+      if (p == pages_.size()) {
+        // The page before is complete now; nothing left in it keeps it.
+        if (p > 0 && pages_[p - 1] && pages_[p - 1]->live == 0) pages_[p - 1].reset();
+        pages_.emplace_back(std::make_unique<Page>());
+      }
+      Page& page = *pages_[p];
+      page.slots[SlotOf(h)] = e;
+      ++page.live;
+      ++count_;
+      next_ = h + 1;
+      e->handle_ = h;
     }
     return e->handle_;
   }
   TElement* Find(int32_t h) const {
     if (h <= 0) return nullptr;
     std::lock_guard lock(mutex_);
-    auto it = live_.find(h);
-    return it == live_.end() ? nullptr : it->second;
+    const size_t p = PageOf(h);
+    if (p >= pages_.size() || !pages_[p]) return nullptr;
+    return pages_[p]->slots[SlotOf(h)];
   }
   void Forget(TElement* e) {
     if (e->handle_ <= 0) return;
+    const int32_t h = e->handle_;
     std::lock_guard lock(mutex_);
-    live_.erase(e->handle_);
+    const size_t p = PageOf(h);
+    if (p >= pages_.size() || !pages_[p]) return;
+    Page& page = *pages_[p];
+    // A retired handle is forgotten once more when its element goes.
+    TElement*& slot = page.slots[SlotOf(h)];
+    if (slot != e) return;
+    slot = nullptr;
+    --count_;
+    if (--page.live == 0 && p + 1 < pages_.size()) pages_[p].reset();
   }
   // From now on the element's handle resolves to nil.
   void BeginFree(TElement* e) {
@@ -75,15 +101,25 @@ class HandleRegistry {
   }
   size_t Count() const {
     std::lock_guard lock(mutex_);
-    return live_.size();
+    return count_;
   }
 
  private:
+  static constexpr int kPageBits = 9;  // 512 slots: little held by a page a few survivors keep
+  static constexpr size_t kPageSize = size_t{1} << kPageBits;
+  struct Page {
+    TElement* slots[kPageSize] = {};
+    size_t live = 0;
+  };
+  static size_t PageOf(int32_t h) { return static_cast<size_t>(h) >> kPageBits; }
+  static size_t SlotOf(int32_t h) { return static_cast<size_t>(h) & (kPageSize - 1); }
+
   // Messages are made and posted on worker threads too, and they hold their
   // sender, receiver and data by handle.
   mutable std::mutex mutex_;
   int32_t next_ = 1;
-  std::unordered_map<int32_t, TElement*> live_;
+  size_t count_ = 0;
+  std::vector<std::unique_ptr<Page>> pages_;
 };
 
 int32_t HandleOf(TElement* e) { return HandleRegistry::Get().Of(e); }

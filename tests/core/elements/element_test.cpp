@@ -580,6 +580,48 @@ TEST_F(ElementTest, HandlesResolveLiveElementsOnly) {
   c->Free();
 }
 
+// The live handles are kept in pages of consecutive numbers, and a page goes
+// when its last element does. Survivors among many freed neighbours, a
+// retired handle forgotten a second time when its element goes, and numbers
+// never given must all still answer as the handles' contract says.
+TEST_F(ElementTest, HandlesAnswerTheSameOverManyPages) {
+  const size_t liveBefore = LiveHandleCount();
+  constexpr int kCount = 3000;  // several pages of the table whatever the first number is
+  std::vector<TNameElement*> elements;
+  std::vector<int32_t> handles;
+  for (int i = 0; i < kCount; ++i) {
+    elements.push_back(new TNameElement());
+    handles.push_back(HandleOf(elements.back()));
+    if (i > 0) {
+      ASSERT_EQ(handles[i], handles[i - 1] + 1);  // one thread gives consecutive numbers
+    }
+  }
+  EXPECT_EQ(LiveHandleCount(), liveBefore + kCount);
+  // Survivors: the first, one in the middle, the last; a retired one beside
+  // the middle one, freed like the others.
+  const std::set<int> kept = {0, kCount / 2, kCount - 1};
+  const int retired = kCount / 2 + 1;
+  RetireHandle(elements[retired]);
+  EXPECT_EQ(ElementByHandle(handles[retired]), nullptr);
+  for (int i = kCount - 1; i >= 0; --i)
+    if (!kept.count(i)) elements[i]->Free();
+  for (int i = 0; i < kCount; ++i)
+    EXPECT_EQ(ElementByHandle(handles[i]), kept.count(i) ? elements[i] : nullptr) << "element " << i;
+  EXPECT_EQ(LiveHandleCount(), liveBefore + kept.size());
+
+  auto* later = new TNameElement();
+  const int32_t hLater = HandleOf(later);
+  EXPECT_GT(hLater, handles.back());  // never reused
+  EXPECT_EQ(ElementByHandle(hLater), later);
+  EXPECT_EQ(ElementByHandle(hLater + 1), nullptr);  // not given yet
+  EXPECT_EQ(ElementByHandle(INT32_MAX), nullptr);
+  for (int i : kept) elements[i]->Free();
+  later->Free();
+  for (int i : kept) EXPECT_EQ(ElementByHandle(handles[i]), nullptr);
+  EXPECT_EQ(ElementByHandle(hLater), nullptr);
+  EXPECT_EQ(LiveHandleCount(), liveBefore);
+}
+
 // The owner list keeps its first entry in the element itself and moves to
 // the heap from the second on: the order, the duplicates and the removal of
 // the last equal entry must come out the same on either side of that step.
