@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/sums.h"
 #include "forestdata/codelists/util/routines.h"
 #include "records_fixture.h"
@@ -73,6 +75,44 @@ TEST_F(CollectionTest, NovyPrvekRefusesAnExistingKey) {
   m->SetJmenoAktualnihoPrvku("zz");
   EXPECT_EQ(m->GetAktualniPrvek(), nullptr);
   EXPECT_EQ(m->GetJmenoAktualnihoPrvku(), "PrvekNeni");
+}
+
+// The key of the current element is its name past the prefix and the
+// blank, counted in characters, whatever kind of element it is; making
+// another element current keeps the key it had.
+TEST_F(CollectionTest, KeyOfTheCurrentElementForEveryKindOfElement) {
+  struct Case {
+    const char* what;
+    const char* prefix;
+    std::function<TElement*()> make;
+    const char* key;
+  };
+  auto named = [](TElement* e, const char* name) {
+    e->SetName(name);
+    return e;
+  };
+  const Case cases[] = {
+      {"record", "ČŘ", [&] { return named(new TTestPrvek(), "ČŘ abc"); }, "abc"},
+      {"unnamed record", "", [] { return new TTestPrvek(); }, "TestPrvek"},
+      {"field", "VLAS", [&] { return named(new TVlastnosti(), "VLAS Plocha"); }, "Plocha"},
+      {"other container", "X", [&] { return named(new TOwnerEntity(), "X žluť"); }, "žluť"},
+      {"plain element", "X", [&] { return named(new TNameElement(), "X b"); }, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestMnozina* m = Collection({});
+    m->TridaPrvku = &TElement::StaticClass();
+    m->PredponaName = c.prefix;
+    TElement* e = c.make();
+    m->SetNextElement(e);
+    ASSERT_EQ(m->GetAktualniPrvek(), e);
+    EXPECT_EQ(m->GetJmenoAktualnihoPrvku(), c.key);
+    m->SetAktualniPrvek(nullptr);
+    EXPECT_EQ(m->JmenoStarehoPrvku, c.key);
+    EXPECT_EQ(m->GetJmenoAktualnihoPrvku(), "PrvekNeni");
+    m->SetAktualniPrvek(nullptr);
+    EXPECT_EQ(m->JmenoStarehoPrvku, "PrvekNeni");
+  }
 }
 
 // The search by name compares a record's kept name in place; it must

@@ -312,6 +312,37 @@ TEST_F(PropertyDescTest, FieldLookUpFollowsChangesOfTheList) {
   }
 }
 
+// A field names a property when its kept name is "VLAS <property>", case
+// ignored per character as the search by name ignores it.
+TEST_F(PropertyDescTest, FieldNamesItsPropertyCaseIgnored) {
+  struct Case {
+    const char* kept;
+    const char* property;
+    bool names;
+  };
+  const Case cases[] = {
+      {"VLAS PSK", "PSK", true},
+      {"vlas psk_p", "PSK_P", true},
+      {"VLAS PSK", "PSK_P", false},
+      {"VLAS PSK_P", "PSK", false},
+      {"VLAS PSX", "PSK", false},
+      {"VLAZ PSK", "PSK", false},
+      {"VLAS", "", false},
+      {"VLAS ", "", true},
+      {"", "", false},
+      {"VLAS Čára", "čÁRA", true},
+      {"VLAS Čára", "Cara", false},
+      {"vlas ŽLUŤ", "žluť", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kept) + "/" + c.property);
+    auto* f = new TVlastnosti();
+    f->SetName(c.kept);
+    EXPECT_EQ(f->NamesProperty(c.property), c.names);
+    f->Free();
+  }
+}
+
 TEST_F(PropertyDescTest, KeptListIsForgottenWhenFreedAndAChildListIsFound) {
   auto* r = Make<TTestPrvek>();
   // A list read from a file is a child the record has not kept yet.

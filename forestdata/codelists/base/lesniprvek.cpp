@@ -313,17 +313,36 @@ std::string TLesniMnozina::KeyName(std::string_view key) const {
 }
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
-  JmenoStarehoPrvku = GetJmenoAktualnihoPrvku();
+  KeyOfCurrent(JmenoStarehoPrvku);
   aktualni_ = e;
 }
 
 std::string TLesniMnozina::GetJmenoAktualnihoPrvku() const {
+  std::string key;
+  KeyOfCurrent(key);
+  return key;
+}
+
+void TLesniMnozina::KeyOfCurrent(std::string& out) const {
   TElement* e = aktualni_.get();
-  if (!e || !IsChildOf(e, this)) return std::string(kPrvekNeni);
+  if (!e || !IsChildOf(e, this)) {
+    out = kPrvekNeni;
+    return;
+  }
   try {
-    return Utf8Substr(e->GetName(), Utf8Length(PredponaName) + 1);
+    // Records and fields answer their name in place; another class may
+    // build it.
+    std::string built;
+    std::string_view name;
+    if (typeid(*e) == typeid(TVlastnosti))
+      name = static_cast<const TVlastnosti*>(e)->KeptName();
+    else if (const auto* r = dynamic_cast<const TObecnyLesniPrvek*>(e))
+      name = r->KeptName();
+    else
+      name = built = e->GetName();
+    out.assign(name.substr(Utf8Offset(name, Utf8Length(PredponaName) + 1)));
   } catch (const std::exception&) {
-    return std::string(kPrvekNeni);  // a name that is not valid UTF-8 names no key
+    out = kPrvekNeni;  // a name that is not valid UTF-8 names no key
   }
 }
 

@@ -50,6 +50,8 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // compared in place (HasKeptName), so no record class names itself
   // otherwise.
   std::string GetName() const final { return TOwnerEntity::GetName(); }
+  // What GetName() answers, without the copy.
+  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : std::string_view(name_); }
   // Whether GetName() equals the text, case ignored as SameTextUpper does.
   bool HasKeptName(std::string_view name) const;
 
@@ -205,6 +207,9 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void Destroying() override;
   // The element's name with the prefix and the blank.
   std::string KeyName(std::string_view key) const;
+  // GetJmenoAktualnihoPrvku into the text, reusing its storage: the current
+  // element changes on every look-up of a field colour.
+  void KeyOfCurrent(std::string& out) const;
 
  private:
   friend void ReleaseSharingLock(TLesniMnozina* collection);

@@ -24,6 +24,14 @@ namespace {
 
 constexpr std::string_view kDivnaBarva = "To je ale divná barva políčka.";
 
+bool IsAsciiText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
 std::string VlasName(std::string_view property) {
   std::string name = "VLAS ";
   name += property;
@@ -182,8 +190,24 @@ bool TVlastnosti::HasKeptName(std::string_view name) const {
 bool TVlastnosti::NamesProperty(std::string_view property) const {
   constexpr std::string_view kPrefix = "VLAS ";
   const std::string_view kept = name_;
-  return kept.size() >= kPrefix.size() && SameTextUpper(kept.substr(0, kPrefix.size()), kPrefix) &&
-         SameTextUpper(kept.substr(kPrefix.size()), property);
+  if (kept.size() < kPrefix.size()) return false;
+  // Every colour look-up checks its field so. Mostly the field was named
+  // from the very text asked with; for other plain ASCII names, where a-z
+  // is all the case SameTextUpper ignores, the bytes say it at once.
+  if (kept.substr(0, kPrefix.size()) == kPrefix && kept.substr(kPrefix.size()) == property) return true;
+  bool ascii = true;
+  if (kept.size() == kPrefix.size() + property.size()) {
+    for (size_t i = 0; i < kept.size() && ascii; ++i) {
+      const char k = kept[i];
+      const char p = i < kPrefix.size() ? kPrefix[i] : property[i - kPrefix.size()];
+      if ((static_cast<unsigned char>(k) | static_cast<unsigned char>(p)) >= 0x80)
+        ascii = false;
+      else if (UpperAscii(k) != UpperAscii(p))
+        return false;
+    }
+    if (ascii) return true;
+  }
+  return SameTextUpper(kept.substr(0, kPrefix.size()), kPrefix) && SameTextUpper(kept.substr(kPrefix.size()), property);
 }
 
 void TVlastnosti::SetName(std::string_view name) {
@@ -195,14 +219,6 @@ void TVlastnosti::SetName(std::string_view name) {
 SULKA_DEFINE_CLASS(TVlastnostiMN, "Vlastnosti") {}
 
 namespace {
-
-bool IsAsciiText(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 struct AsciiNoCaseHash {
   size_t operator()(std::string_view s) const {

@@ -58,6 +58,8 @@ class TVlastnosti : public TOwnerEntity {
   // A record's colour look-ups search its list by name, comparing the kept
   // name in place.
   std::string GetName() const final { return TOwnerEntity::GetName(); }
+  // What GetName() answers, without the copy.
+  std::string_view KeptName() const { return name_.empty() ? std::string_view(ClassName()) : std::string_view(name_); }
   bool HasKeptName(std::string_view name) const;
   // Whether the field is the property's: the kept name is "VLAS <name>".
   bool NamesProperty(std::string_view property) const;
