@@ -312,6 +312,65 @@ TEST_F(PropertyDescTest, FieldLookUpFollowsChangesOfTheList) {
   }
 }
 
+// A list's fields are made together; each must stay whole as long as
+// anything holds it, whichever goes first, the record or the other holder,
+// and whatever order the fields are freed in (the sanitizer build sees any
+// field used after its memory went, and any memory left behind).
+TEST_F(PropertyDescTest, FieldsLiveAsLongAsTheirHolders) {
+  struct Case {
+    const char* what;
+    std::vector<int> moved;  // fields taken into another holder
+    bool holderFirst;        // the holder freed before the record
+    bool freeFieldsFirst;    // the list's own fields freed one by one, from the front
+  };
+  const Case cases[] = {
+      {"record alone", {}, false, false},
+      {"fields freed one by one", {}, false, true},
+      {"one kept past the record", {3}, false, false},
+      {"first and last kept", {0, 28}, false, true},
+      {"holder goes first", {1, 2}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* r = new TPorostniSkupina();
+    r->EnsureVlastnostiMN();
+    TVlastnostiMN* list = r->GetVlastnostiMN();
+    ASSERT_GT(list->GetCount(), 28);
+    auto* holder = new TOwnerEntity();
+    std::vector<TVlastnosti*> moved;
+    TColor colour = 0x010101;
+    for (int i : c.moved) {
+      auto* f = list->Children()[static_cast<size_t>(i)]->As<TVlastnosti>();
+      ASSERT_NE(f, nullptr);
+      f->UklBarva = ++colour;
+      moved.push_back(f);
+    }
+    for (TVlastnosti* f : moved) {
+      list->SetElementToRemove(f);
+      holder->SetNextElement(f);
+    }
+    if (c.freeFieldsFirst)
+      while (list->GetCount() > 0) list->FreeElementAt(0);
+    if (c.holderFirst) {
+      holder->Free();
+      r->Free();
+      continue;
+    }
+    r->Free();
+    colour = 0x010101;
+    for (TVlastnosti* f : moved) {
+      EXPECT_EQ(f->UklBarva, ++colour);
+      EXPECT_TRUE(f->NamesProperty(f->GetName().substr(5)));
+    }
+    holder->Free();
+  }
+  // A field made alone lives and goes by itself.
+  auto* alone = new TVlastnosti();
+  alone->SetName("VLAS PSK");
+  EXPECT_TRUE(alone->NamesProperty("psk"));
+  alone->Free();
+}
+
 // A field names a property when its kept name is "VLAS <property>", case
 // ignored per character as the search by name ignores it.
 TEST_F(PropertyDescTest, FieldNamesItsPropertyCaseIgnored) {

@@ -1,6 +1,9 @@
 #include "forestdata/codelists/base/propertydesc.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
@@ -17,6 +20,10 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/columnsets.h"
 #include "platform/ui.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace sulka {
 
@@ -177,6 +184,94 @@ int ForestPropStart(const ElementClass& cls) { return cls.IndexOfProp("LastIndex
 
 // ---------------------------------------------------------------------------
 // The classes
+
+// ---------------------------------------------------------------------------
+// The memory of fields
+
+namespace {
+
+// Fields made together: the count of those still there, then their places,
+// each a head naming the block (nil for a field made alone) and the field.
+struct alignas(16) FieldBlock {
+  explicit FieldBlock(size_t size) : bytes(size) {}
+  std::atomic<size_t> live{0};
+  size_t bytes;  // the whole block's
+};
+struct alignas(16) FieldHead {
+  FieldBlock* block;
+};
+constexpr size_t kFieldHead = sizeof(FieldHead);
+constexpr size_t kFieldPlace = kFieldHead + (sizeof(TVlastnosti) + alignof(FieldHead) - 1) / alignof(FieldHead) * alignof(FieldHead);
+
+char* FieldPlaces(FieldBlock* block) { return reinterpret_cast<char*>(block + 1); }
+
+// What the sanitizer checks: a place given back is not to be touched.
+void PoisonPlace([[maybe_unused]] void* place, [[maybe_unused]] size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_POISON_MEMORY_REGION(place, size);
+#endif
+}
+
+void ReleaseFieldBlock(FieldBlock* block) {
+#ifdef __SANITIZE_ADDRESS__
+  ASAN_UNPOISON_MEMORY_REGION(block, block->bytes);
+#endif
+  block->~FieldBlock();
+  ::operator delete(block);
+}
+
+// Makes the fields of one list in one block; a block no field was made in
+// goes with the maker.
+class FieldBlockMaker {
+ public:
+  explicit FieldBlockMaker(size_t count) : count_(count) {
+    if (count_ == 0) return;
+    const size_t bytes = sizeof(FieldBlock) + count_ * kFieldPlace;
+    block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
+  }
+  ~FieldBlockMaker() {
+    if (block_ && made_ == 0) ReleaseFieldBlock(block_);
+  }
+  FieldBlockMaker(const FieldBlockMaker&) = delete;
+  FieldBlockMaker& operator=(const FieldBlockMaker&) = delete;
+
+  TVlastnosti* Make(std::string name) {
+    if (made_ >= count_) return new TVlastnosti(std::move(name));
+    char* place = FieldPlaces(block_) + made_ * kFieldPlace;
+    ::new (place) FieldHead{block_};
+    auto* field = ::new (place + kFieldHead) TVlastnosti(std::move(name));
+    ++made_;
+    block_->live.fetch_add(1, std::memory_order_relaxed);
+    return field;
+  }
+
+ private:
+  FieldBlock* block_ = nullptr;
+  size_t count_ = 0;
+  size_t made_ = 0;
+};
+
+}  // namespace
+
+void* TVlastnosti::operator new(size_t size) {
+  char* raw = static_cast<char*>(::operator new(kFieldHead + size));
+  ::new (raw) FieldHead{nullptr};
+  return raw + kFieldHead;
+}
+
+void TVlastnosti::operator delete(void* p) {
+  if (!p) return;
+  char* place = static_cast<char*>(p) - kFieldHead;
+  FieldBlock* block = reinterpret_cast<FieldHead*>(place)->block;
+  if (!block) {
+    ::operator delete(place);
+    return;
+  }
+  PoisonPlace(place, kFieldPlace);
+  // Fields of one block may be freed on different threads (a tree handed to
+  // a worker to free); the last one out frees the block.
+  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseFieldBlock(block);
+}
 
 SULKA_DEFINE_CLASS(TVlastnosti, "Vlastnosti") {
   b.Integer<&TVlastnosti::UklBarva, &TVlastnosti::UklBarva>("UklBarva");
@@ -422,16 +517,23 @@ void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view>
   // A fixed column set lives as long as the program: what it makes of a
   // list is worked out once and shared.
   const TVlastnostiMN::FieldIndex* shared = IsFixedColumnSet(names) ? SharedFieldIndex(names) : nullptr;
-  std::unordered_set<std::string> taken;
-  if (!shared) taken.reserve(names.size());
+  std::vector<bool> ownAdded;
+  if (!shared) {
+    std::unordered_set<std::string> taken;
+    taken.reserve(names.size());
+    ownAdded.reserve(names.size());
+    for (std::string_view name : names) ownAdded.push_back(taken.insert(UpperCase(VlasName(name))).second);
+  }
+  const std::vector<bool>& added = shared ? shared->Added : ownAdded;
+  const size_t count = static_cast<size_t>(std::count(added.begin(), added.end(), true));
+  list->children_.reserve(count);
+  FieldBlockMaker maker(count);
   TElement* last = nullptr;
   bool lastAdded = false;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string key = VlasName(names[i]);
-    lastAdded = shared ? bool(shared->Added[i]) : taken.insert(UpperCase(key)).second;
+    lastAdded = added[i];
     if (!lastAdded) continue;
-    auto* field = new TVlastnosti();
-    field->SetName(key);
+    TVlastnosti* field = maker.Make(VlasName(names[i]));
     list->TObecnyLesniPrvek::SetNextElement(field);
     last = field;
   }

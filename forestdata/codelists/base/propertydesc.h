@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "forestdata/codelists/base/lesniprvek.h"
 
@@ -54,6 +55,14 @@ class TVlastnosti : public TOwnerEntity {
   SULKA_CLASS(TVlastnosti, TOwnerEntity)
  public:
   TVlastnosti() = default;
+  explicit TVlastnosti(std::string name) { name_ = std::move(name); }
+
+  // Fields come and go by the thousand with the records that read them, so
+  // a record's list makes its fields in one block of memory; a field freed
+  // gives its place back, and the block goes with the last of them. A field
+  // made alone (a script, a file) has memory of its own.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 
   // A record's colour look-ups search its list by name, comparing the kept
   // name in place.
