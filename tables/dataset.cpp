@@ -611,10 +611,14 @@ void Dataset::Post() {
         buf[i] = top + 1;
       }
     const uint64_t layoutBefore = st.LayoutVersion;
-    TableRow& row = st.AddRow(buf);
+    // The buffer becomes the row: a row of many fields is a large block,
+    // and copying it for every post costs more than the rest of the post.
+    TableRow& row = st.AddRow(std::move(buf));
     try {
       st.WriteInsert(row);
     } catch (...) {
+      // The insert stays pending with its values, as before the post.
+      buf = row.Values;
       st.RemoveRow(&row);
       throw;
     }
@@ -628,20 +632,22 @@ void Dataset::Post() {
     impl_->boundsValid = false;
   } else {
     TableRow& row = *impl_->editing;
-    // The row's values are replaced whole: the old ones move aside for
-    // the views and for a failed write to restore, uncopied.
+    // The row's values are replaced whole: the buffer and the row trade
+    // places, so the old values stay in the buffer for the views and for a
+    // failed write to restore, and their block serves the next edit.
     st.KeyIndex.erase(&row);
-    std::vector<TableValue> old = std::move(row.Values);
-    row.Values = buf;
+    row.Values.swap(buf);
+    const std::vector<TableValue>& old = buf;
     try {
       st.WriteUpdate(row);
     } catch (...) {
-      row.Values = std::move(old);
+      row.Values.swap(buf);
       if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
       throw;
     }
     if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
-    std::vector<DatasetImpl*> current;
+    std::vector<DatasetImpl*>& current = st.CurrentViews;
+    current.clear();
     ForEachSorted(st, [&](DatasetImpl* v) {
       if (v->Current(st)) current.push_back(v);
     });

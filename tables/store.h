@@ -115,6 +115,8 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
     void operator()(DatasetImpl* p) const;
   };
   std::vector<std::unique_ptr<DatasetImpl, ParkedDelete>> Parked;
+  // Room for the views a post finds up to date, kept between posts.
+  std::vector<DatasetImpl*> CurrentViews;
 
   // Primary key uniqueness.
   // A row's values looked up by key without a row made for them.
