@@ -1,6 +1,7 @@
 #include "tables/dataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -14,23 +15,55 @@ namespace sulka {
 namespace {
 const TableValue kNull;
 
+// Names are looked at eight bytes at a time: readers look a field up by
+// name for every value they read or write.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+
+uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The last n < 8 bytes from p, the rest of the word zero.
+uint64_t ShortWord(const char* p, size_t n) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < n; ++i) w |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8)
+    if (Word(s.data() + i) & kHighBits) return false;
+  return (ShortWord(s.data() + i, s.size() - i) & kHighBits) == 0;
 }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 }  // namespace
 
 size_t FieldNameHash::operator()(std::string_view s) const {
-  size_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
-  return h;
+  // The length and eight bytes from each end tell field names apart. Setting
+  // 0x20 in every byte folds the case of ASCII letters (and merges a few
+  // other bytes too), so names FieldNameEqual takes as one hash alike.
+  const size_t n = s.size();
+  uint64_t head = 0, tail = 0;
+  if (n >= 8) {
+    head = Word(s.data());
+    tail = Word(s.data() + n - 8);
+  } else {
+    head = ShortWord(s.data(), n);
+  }
+  uint64_t h = ((head | kCaseBits) * 0x9E3779B97F4A7C15ull) ^ (((tail | kCaseBits) + n) * 0xC2B2AE3D27D4EB4Full);
+  h ^= h >> 29;
+  return size_t(h);
 }
 
 bool FieldNameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
+  // Most callers spell a name as the table does.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
