@@ -629,10 +629,18 @@ void Dataset::Post() {
   for (size_t i = 0; i < st.Defs.size(); ++i)
     if (st.Defs[i].Required && IsNull(buf[i]) && st.Defs[i].Type != FieldType::AutoInc)
       RaiseDatabaseError(fmt::format("Pole {} tabulky {} musí mít hodnotu.", st.Defs[i].Name, DisplayName()));
+  // The key is looked up once: the place found serves the new row's
+  // entry, and an edited row found under its own key keeps its entry.
+  auto keyAt = st.KeyIndex.end();
+  bool keyKept = false;
+  const uint64_t goneBefore = st.RowsGone;
   if (!st.PrimaryKey.empty()) {
-    const TableRow* other = st.FindByPrimaryKey(buf);
+    const TableStore::KeyProbe probe{&buf};
+    keyAt = st.KeyIndex.lower_bound(probe);
+    const TableRow* other = keyAt != st.KeyIndex.end() && !st.KeyIndex.key_comp()(probe, *keyAt) ? *keyAt : nullptr;
     if (other && other != impl_->editing)
       RaiseDatabaseError(fmt::format("Klíč řádku už v tabulce {} je (duplicitní klíč).", DisplayName()));
+    keyKept = other != nullptr;
   }
   st.NoteBeforeWrite();
   if (state_ == DatasetState::Insert) {
@@ -655,7 +663,12 @@ void Dataset::Post() {
       st.RemoveRow(&row);
       throw;
     }
-    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+    if (!st.PrimaryKey.empty()) {
+      // The key index empties only with the rows; while none went, the
+      // place found before the write still stands.
+      if (st.RowsGone == goneBefore) st.KeyIndex.emplace_hint(keyAt, &row);
+      else st.KeyIndex.insert(&row);
+    }
     if (st.LayoutVersion == layoutBefore + 1)
       ForEachSorted(st, [&](DatasetImpl* v) {
         if (v->sortedLayout == layoutBefore && v->FieldsCurrent(st)) v->RowAdded(st, &row);
@@ -668,17 +681,20 @@ void Dataset::Post() {
     // The row's values are replaced whole: the buffer and the row trade
     // places, so the old values stay in the buffer for the views and for a
     // failed write to restore, and their block serves the next edit.
-    st.KeyIndex.erase(&row);
+    // A row found under its own key stays where it is in the key index:
+    // its key compares as before.
+    const bool reindex = !st.PrimaryKey.empty() && !keyKept;
+    if (reindex) st.KeyIndex.erase(&row);
     row.Values.swap(buf);
     const std::vector<TableValue>& old = buf;
     try {
       st.WriteUpdate(row);
     } catch (...) {
       row.Values.swap(buf);
-      if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+      if (reindex) st.KeyIndex.insert(&row);
       throw;
     }
-    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+    if (reindex) st.KeyIndex.insert(&row);
     std::vector<DatasetImpl*>& current = st.CurrentViews;
     current.clear();
     ForEachSorted(st, [&](DatasetImpl* v) {
