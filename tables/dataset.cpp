@@ -87,6 +87,11 @@ TableRow* DatasetImpl::Pending() {
 
 DatasetImpl::~DatasetImpl() { Detach(); }
 
+void DatasetImpl::Touch() {
+  if (hasDetails) TouchTableViews();
+  else viewEpoch = 0;
+}
+
 void TableStore::ParkedDelete::operator()(DatasetImpl* p) const { delete p; }
 
 void DatasetImpl::Attach(std::shared_ptr<TableStore> rows) {
@@ -267,6 +272,11 @@ bool DatasetImpl::MasterKeyChanged() {
       if (i < 0) RaiseDatabaseError(fmt::format("Nadřízená tabulka {} nemá pole {}.", master->DisplayName(), n));
       masterFieldIdx.push_back(i);
     }
+    std::vector<bool>& followed = master->impl_->followedFields;
+    for (int f : masterFieldIdx) {
+      if (followed.size() <= size_t(f)) followed.resize(size_t(f) + 1);
+      followed[size_t(f)] = true;
+    }
   }
   if (masterPrimed && has == masterHasRow) {
     // Compared in place: most looks find the key unchanged.
@@ -385,7 +395,7 @@ void Dataset::Close() {
   impl_->sortedLayout = 0;
   impl_->viewEpoch = 0;
   state_ = DatasetState::Inactive;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::RequireActive() const {
@@ -429,7 +439,7 @@ void Dataset::LeaveEditing() {
 }
 
 void Dataset::Scrolled() {
-  TouchTableViews();
+  impl_->Touch();
   if (AfterScroll) AfterScroll(*this);
 }
 
@@ -577,7 +587,7 @@ void Dataset::Edit() {
   impl_->editingId = r->Id;
   impl_->editingGone = impl_->store->RowsGone;
   state_ = DatasetState::Edit;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::Insert() {
@@ -598,7 +608,7 @@ void Dataset::Insert() {
     }
   impl_->editing = nullptr;
   state_ = DatasetState::Insert;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::Append() { Insert(); }
@@ -608,7 +618,7 @@ void Dataset::Cancel() {
     state_ = DatasetState::Browse;
     impl_->buffer.clear();
     impl_->editing = nullptr;
-    TouchTableViews();
+    impl_->Touch();
   }
 }
 
@@ -714,7 +724,7 @@ void Dataset::Post() {
   state_ = DatasetState::Browse;
   impl_->buffer.clear();
   impl_->editing = nullptr;
-  TouchTableViews();
+  st.TouchViews();
 }
 
 void Dataset::Delete() {
@@ -755,7 +765,7 @@ void Dataset::Delete() {
         v->boundsValid = false;
       }
   impl_->boundsValid = false;
-  TouchTableViews();
+  st.TouchViews();
 }
 
 const TableValue& Dataset::CurrentValue(int field) const {
@@ -774,8 +784,10 @@ void Dataset::SetCurrentValue(int field, TableValue value) {
   TableValue v = ConvertForField(st.Defs[size_t(field)], value, DisplayName());
   st.CheckValue(field, v);
   impl_->buffer[size_t(field)] = std::move(v);
-  // A detail of this dataset follows the edited values.
-  TouchTableViews();
+  // A detail of this dataset follows the edited values of its link; the
+  // other values move no view, and every view placed stays placed.
+  const std::vector<bool>& followed = impl_->followedFields;
+  if (size_t(field) < followed.size() && followed[size_t(field)]) TouchTableViews();
 }
 
 void Dataset::BuildFields() {
@@ -822,7 +834,7 @@ DatasetStateGuard::~DatasetStateGuard() {
     d.rangeEnd = saved_->end;
     d.boundsValid = false;
     d.pendingRow = nullptr;
-    TouchTableViews();
+    d.Touch();
     d.EnsureView();
     if (!dataset_->GotoBookmark(saved_->mark)) dataset_->First();
   } catch (const std::exception&) {

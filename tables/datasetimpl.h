@@ -54,6 +54,15 @@ struct DatasetImpl {
   bool masterMoved = false;  // seen by Insert, not yet by the view
   std::vector<TableValue> masterKey;
   bool masterHasRow = false;
+  // Fields of this dataset a detail has followed: a value set in one of
+  // them moves the detail's rows; a value set elsewhere moves no view.
+  // Never unmarked, so a detail linked anew is never missed.
+  std::vector<bool> followedFields;
+  // Some table took this dataset for its master (never unset). A change of
+  // what a dataset shows then makes every view look again; without a
+  // detail it concerns the dataset alone, and the views placed elsewhere
+  // (a chain of masters above all) stay placed.
+  bool hasDetails = false;
 
   bool hasRange = false;
   std::vector<TableValue> rangeStart, rangeEnd;
@@ -71,6 +80,8 @@ struct DatasetImpl {
   int64_t editingId = 0;
   uint64_t editingGone = 0;  // the store's RowsGone when the edit began
 
+  // After a change of what this dataset shows (not of its store's rows).
+  void Touch();
   // The row just posted, or nullptr once rows were freed since (a reload or
   // another table's delete may have taken it).
   TableRow* Pending();

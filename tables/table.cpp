@@ -133,7 +133,7 @@ void Table::Open() {
   ++store->OpenCount;
   impl_->Attach(store);
   state_ = DatasetState::Browse;
-  TouchTableViews();
+  impl_->Touch();
   BuildFields();
   try {
     SetIndexFieldNames(indexFieldNames_);
@@ -181,7 +181,7 @@ void Table::SetIndexFieldNames(std::string_view names) {
     impl_->sortedLayout = 0;
     impl_->boundsValid = false;
     impl_->sortedFieldVersions.clear();
-    TouchTableViews();
+    impl_->Touch();
   }
 }
 
@@ -195,9 +195,11 @@ std::vector<std::string> Table::PrimaryKeyFields() const {
 void Table::SetMasterSource(Dataset* master) {
   if (master == this) RaiseDatabaseError(fmt::format("Tabulka {} nemůže být sama sobě nadřízenou.", DisplayName()));
   master_ = master;
+  // From now on every change of what the master shows concerns this table.
+  if (master) master->impl_->hasDetails = true;
   impl_->master = nullptr;
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
   if (Active()) {
     SetIndexFieldNames(indexFieldNames_);
     if (master_) SetMasterFields(masterFields_);
@@ -217,7 +219,7 @@ void Table::SetMasterFields(std::string_view names) {
   impl_->masterHasRow = false;
   impl_->masterPrimed = false;
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 namespace {
@@ -243,7 +245,7 @@ void Table::SetRange(const std::vector<TableValue>& start, const std::vector<Tab
   impl_->hasRange = true;
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
-  TouchTableViews();
+  impl_->Touch();
   First();
 }
 
@@ -258,7 +260,7 @@ void Table::CancelRange() {
   impl_->rangeStart.clear();
   impl_->rangeEnd.clear();
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
   if (Active()) First();
 }
 
@@ -327,7 +329,7 @@ void Table::EmptyTable() {
   st.ClearRows();
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
-  TouchTableViews();
+  st.TouchViews();
   if (!wasActive) Close();
   else First();
 }
