@@ -87,9 +87,12 @@ TableRow* DatasetImpl::Pending() {
 
 DatasetImpl::~DatasetImpl() { Detach(); }
 
-void DatasetImpl::Touch() {
-  if (hasDetails) TouchTableViews();
-  else viewEpoch = 0;
+void DatasetImpl::Touch() { changedAt = TouchTableViews(); }
+
+uint64_t DatasetImpl::ChainChange() const {
+  uint64_t latest = changedAt;
+  for (const Dataset* m = master; m; m = m->impl_->master) latest = std::max(latest, m->impl_->changedAt);
+  return latest;
 }
 
 void TableStore::ParkedDelete::operator()(DatasetImpl* p) const { delete p; }
@@ -300,9 +303,14 @@ void DatasetImpl::EnsureView() {
   if (!store) return;
   const uint64_t epoch = TableViewEpoch();
   if (viewEpoch == epoch) return;
-  // Placing the view never moves the epoch: a master placed on the way up
-  // is placed for this epoch too.
-  PlaceView();
+  // Something changed somewhere: the view is placed again only when it or
+  // a master up its chain changed. Placing never moves the epoch, so a
+  // master placed on the way up is placed for this epoch too.
+  const uint64_t change = ChainChange();
+  if (change != placedFor) {
+    PlaceView();
+    placedFor = change;
+  }
   viewEpoch = epoch;
 }
 
@@ -394,6 +402,7 @@ void Dataset::Close() {
   impl_->pendingRow = nullptr;
   impl_->sortedLayout = 0;
   impl_->viewEpoch = 0;
+  impl_->placedFor = 0;
   state_ = DatasetState::Inactive;
   impl_->Touch();
 }
@@ -787,7 +796,7 @@ void Dataset::SetCurrentValue(int field, TableValue value) {
   // A detail of this dataset follows the edited values of its link; the
   // other values move no view, and every view placed stays placed.
   const std::vector<bool>& followed = impl_->followedFields;
-  if (size_t(field) < followed.size() && followed[size_t(field)]) TouchTableViews();
+  if (size_t(field) < followed.size() && followed[size_t(field)]) impl_->Touch();
 }
 
 void Dataset::BuildFields() {

@@ -58,17 +58,17 @@ struct DatasetImpl {
   // them moves the detail's rows; a value set elsewhere moves no view.
   // Never unmarked, so a detail linked anew is never missed.
   std::vector<bool> followedFields;
-  // Some table took this dataset for its master (never unset). A change of
-  // what a dataset shows then makes every view look again; without a
-  // detail it concerns the dataset alone, and the views placed elsewhere
-  // (a chain of masters above all) stay placed.
-  bool hasDetails = false;
 
   bool hasRange = false;
   std::vector<TableValue> rangeStart, rangeEnd;
 
   bool boundsValid = false;
-  uint64_t viewEpoch = 0;  // the view was placed at this TableViewEpoch()
+  uint64_t viewEpoch = 0;  // the view was last checked at this TableViewEpoch()
+  // The epoch of the last change of what this dataset shows: a move, an
+  // edit state, a range, a link, a row of its store. The view depends on
+  // these and on its masters' up the chain.
+  uint64_t changedAt = 1;
+  uint64_t placedFor = 0;  // ChainChange() when the view was placed
   size_t lo = 0, hi = 0;
   ptrdiff_t pos = -1;  // inside [lo, hi)
   bool eof = true, bof = true;
@@ -82,6 +82,8 @@ struct DatasetImpl {
 
   // After a change of what this dataset shows (not of its store's rows).
   void Touch();
+  // The latest change of this dataset and its masters.
+  uint64_t ChainChange() const;
   // The row just posted, or nullptr once rows were freed since (a reload or
   // another table's delete may have taken it).
   TableRow* Pending();

@@ -62,12 +62,8 @@ void TableStore::ClearRows() {
 }
 
 void TableStore::TouchViews() {
-  for (const DatasetImpl* v : Views)
-    if (v->hasDetails) {
-      TouchTableViews();
-      return;
-    }
-  for (DatasetImpl* v : Views) v->viewEpoch = 0;
+  const uint64_t now = TouchTableViews();
+  for (DatasetImpl* v : Views) v->changedAt = now;
 }
 
 void TableStore::BumpAll() {

@@ -23,13 +23,14 @@ struct DatasetImpl;
 // an edit state, a row added, changed or removed, a range, an index, a
 // master link, a table opened or closed. A dataset that placed its view at
 // the current value needs no second look, so reading the fields of a row
-// costs nothing per master up its chain. A change that concerns only
-// datasets no table follows as its master (a look-up table moved, ranged or
-// written) resets their own views instead (DatasetImpl::Touch,
-// TableStore::TouchViews), and the chains of masters stay placed.
+// costs nothing per master up its chain. Each change is also stamped on
+// the datasets it concerns (DatasetImpl::Touch, TableStore::TouchViews): a
+// view looks again only when it or a master up its chain changed, so a
+// look-up table moved or a detail written leaves the other views placed.
 inline std::atomic<uint64_t> tableViewEpoch{1};
 inline uint64_t TableViewEpoch() { return tableViewEpoch.load(std::memory_order_relaxed); }
-inline void TouchTableViews() { tableViewEpoch.fetch_add(1, std::memory_order_relaxed); }
+// Moves the epoch; answers the new value, which stamps the change.
+inline uint64_t TouchTableViews() { return tableViewEpoch.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 struct TableRow {
   int64_t Id = 0;
@@ -107,8 +108,8 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   void RemoveRow(TableRow* row);
   void ClearRows();
   void BumpAll();
-  // After a change of the rows: the views over them look again, and with
-  // them every view when one of them is some table's master.
+  // After a change of the rows: the views over them (and their details)
+  // look again.
   void TouchViews();
   int64_t NextId = 1;
 

@@ -195,8 +195,6 @@ std::vector<std::string> Table::PrimaryKeyFields() const {
 void Table::SetMasterSource(Dataset* master) {
   if (master == this) RaiseDatabaseError(fmt::format("Tabulka {} nemůže být sama sobě nadřízenou.", DisplayName()));
   master_ = master;
-  // From now on every change of what the master shows concerns this table.
-  if (master) master->impl_->hasDetails = true;
   impl_->master = nullptr;
   impl_->boundsValid = false;
   impl_->Touch();
