@@ -1,6 +1,7 @@
 #include "tables/dataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -14,23 +15,55 @@ namespace sulka {
 namespace {
 const TableValue kNull;
 
+// Names are looked at eight bytes at a time: readers look a field up by
+// name for every value they read or write.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+
+uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The last n < 8 bytes from p, the rest of the word zero.
+uint64_t ShortWord(const char* p, size_t n) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < n; ++i) w |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8)
+    if (Word(s.data() + i) & kHighBits) return false;
+  return (ShortWord(s.data() + i, s.size() - i) & kHighBits) == 0;
 }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 }  // namespace
 
 size_t FieldNameHash::operator()(std::string_view s) const {
-  size_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
-  return h;
+  // The length and eight bytes from each end tell field names apart. Setting
+  // 0x20 in every byte folds the case of ASCII letters (and merges a few
+  // other bytes too), so names FieldNameEqual takes as one hash alike.
+  const size_t n = s.size();
+  uint64_t head = 0, tail = 0;
+  if (n >= 8) {
+    head = Word(s.data());
+    tail = Word(s.data() + n - 8);
+  } else {
+    head = ShortWord(s.data(), n);
+  }
+  uint64_t h = ((head | kCaseBits) * 0x9E3779B97F4A7C15ull) ^ (((tail | kCaseBits) + n) * 0xC2B2AE3D27D4EB4Full);
+  h ^= h >> 29;
+  return size_t(h);
 }
 
 bool FieldNameEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
+  // Most callers spell a name as the table does.
+  if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
@@ -53,6 +86,14 @@ TableRow* DatasetImpl::Pending() {
 }
 
 DatasetImpl::~DatasetImpl() { Detach(); }
+
+void DatasetImpl::Touch() { changedAt = TouchTableViews(); }
+
+uint64_t DatasetImpl::ChainChange() const {
+  uint64_t latest = changedAt;
+  for (const Dataset* m = master; m; m = m->impl_->master) latest = std::max(latest, m->impl_->changedAt);
+  return latest;
+}
 
 void TableStore::ParkedDelete::operator()(DatasetImpl* p) const { delete p; }
 
@@ -234,6 +275,11 @@ bool DatasetImpl::MasterKeyChanged() {
       if (i < 0) RaiseDatabaseError(fmt::format("Nadřízená tabulka {} nemá pole {}.", master->DisplayName(), n));
       masterFieldIdx.push_back(i);
     }
+    std::vector<bool>& followed = master->impl_->followedFields;
+    for (int f : masterFieldIdx) {
+      if (followed.size() <= size_t(f)) followed.resize(size_t(f) + 1);
+      followed[size_t(f)] = true;
+    }
   }
   if (masterPrimed && has == masterHasRow) {
     // Compared in place: most looks find the key unchanged.
@@ -257,9 +303,14 @@ void DatasetImpl::EnsureView() {
   if (!store) return;
   const uint64_t epoch = TableViewEpoch();
   if (viewEpoch == epoch) return;
-  // Placing the view never moves the epoch: a master placed on the way up
-  // is placed for this epoch too.
-  PlaceView();
+  // Something changed somewhere: the view is placed again only when it or
+  // a master up its chain changed. Placing never moves the epoch, so a
+  // master placed on the way up is placed for this epoch too.
+  const uint64_t change = ChainChange();
+  if (change != placedFor) {
+    PlaceView();
+    placedFor = change;
+  }
   viewEpoch = epoch;
 }
 
@@ -351,8 +402,9 @@ void Dataset::Close() {
   impl_->pendingRow = nullptr;
   impl_->sortedLayout = 0;
   impl_->viewEpoch = 0;
+  impl_->placedFor = 0;
   state_ = DatasetState::Inactive;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::RequireActive() const {
@@ -396,7 +448,7 @@ void Dataset::LeaveEditing() {
 }
 
 void Dataset::Scrolled() {
-  TouchTableViews();
+  impl_->Touch();
   if (AfterScroll) AfterScroll(*this);
 }
 
@@ -544,7 +596,7 @@ void Dataset::Edit() {
   impl_->editingId = r->Id;
   impl_->editingGone = impl_->store->RowsGone;
   state_ = DatasetState::Edit;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::Insert() {
@@ -565,7 +617,7 @@ void Dataset::Insert() {
     }
   impl_->editing = nullptr;
   state_ = DatasetState::Insert;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 void Dataset::Append() { Insert(); }
@@ -575,7 +627,7 @@ void Dataset::Cancel() {
     state_ = DatasetState::Browse;
     impl_->buffer.clear();
     impl_->editing = nullptr;
-    TouchTableViews();
+    impl_->Touch();
   }
 }
 
@@ -596,10 +648,18 @@ void Dataset::Post() {
   for (size_t i = 0; i < st.Defs.size(); ++i)
     if (st.Defs[i].Required && IsNull(buf[i]) && st.Defs[i].Type != FieldType::AutoInc)
       RaiseDatabaseError(fmt::format("Pole {} tabulky {} musí mít hodnotu.", st.Defs[i].Name, DisplayName()));
+  // The key is looked up once: the place found serves the new row's
+  // entry, and an edited row found under its own key keeps its entry.
+  auto keyAt = st.KeyIndex.end();
+  bool keyKept = false;
+  const uint64_t goneBefore = st.RowsGone;
   if (!st.PrimaryKey.empty()) {
-    const TableRow* other = st.FindByPrimaryKey(buf);
+    const TableStore::KeyProbe probe{&buf};
+    keyAt = st.KeyIndex.lower_bound(probe);
+    const TableRow* other = keyAt != st.KeyIndex.end() && !st.KeyIndex.key_comp()(probe, *keyAt) ? *keyAt : nullptr;
     if (other && other != impl_->editing)
       RaiseDatabaseError(fmt::format("Klíč řádku už v tabulce {} je (duplicitní klíč).", DisplayName()));
+    keyKept = other != nullptr;
   }
   st.NoteBeforeWrite();
   if (state_ == DatasetState::Insert) {
@@ -611,14 +671,23 @@ void Dataset::Post() {
         buf[i] = top + 1;
       }
     const uint64_t layoutBefore = st.LayoutVersion;
-    TableRow& row = st.AddRow(buf);
+    // The buffer becomes the row: a row of many fields is a large block,
+    // and copying it for every post costs more than the rest of the post.
+    TableRow& row = st.AddRow(std::move(buf));
     try {
       st.WriteInsert(row);
     } catch (...) {
+      // The insert stays pending with its values, as before the post.
+      buf = row.Values;
       st.RemoveRow(&row);
       throw;
     }
-    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+    if (!st.PrimaryKey.empty()) {
+      // The key index empties only with the rows; while none went, the
+      // place found before the write still stands.
+      if (st.RowsGone == goneBefore) st.KeyIndex.emplace_hint(keyAt, &row);
+      else st.KeyIndex.insert(&row);
+    }
     if (st.LayoutVersion == layoutBefore + 1)
       ForEachSorted(st, [&](DatasetImpl* v) {
         if (v->sortedLayout == layoutBefore && v->FieldsCurrent(st)) v->RowAdded(st, &row);
@@ -628,20 +697,25 @@ void Dataset::Post() {
     impl_->boundsValid = false;
   } else {
     TableRow& row = *impl_->editing;
-    // The row's values are replaced whole: the old ones move aside for
-    // the views and for a failed write to restore, uncopied.
-    st.KeyIndex.erase(&row);
-    std::vector<TableValue> old = std::move(row.Values);
-    row.Values = buf;
+    // The row's values are replaced whole: the buffer and the row trade
+    // places, so the old values stay in the buffer for the views and for a
+    // failed write to restore, and their block serves the next edit.
+    // A row found under its own key stays where it is in the key index:
+    // its key compares as before.
+    const bool reindex = !st.PrimaryKey.empty() && !keyKept;
+    if (reindex) st.KeyIndex.erase(&row);
+    row.Values.swap(buf);
+    const std::vector<TableValue>& old = buf;
     try {
       st.WriteUpdate(row);
     } catch (...) {
-      row.Values = std::move(old);
-      if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
+      row.Values.swap(buf);
+      if (reindex) st.KeyIndex.insert(&row);
       throw;
     }
-    if (!st.PrimaryKey.empty()) st.KeyIndex.insert(&row);
-    std::vector<DatasetImpl*> current;
+    if (reindex) st.KeyIndex.insert(&row);
+    std::vector<DatasetImpl*>& current = st.CurrentViews;
+    current.clear();
     ForEachSorted(st, [&](DatasetImpl* v) {
       if (v->Current(st)) current.push_back(v);
     });
@@ -659,7 +733,7 @@ void Dataset::Post() {
   state_ = DatasetState::Browse;
   impl_->buffer.clear();
   impl_->editing = nullptr;
-  TouchTableViews();
+  st.TouchViews();
 }
 
 void Dataset::Delete() {
@@ -700,7 +774,7 @@ void Dataset::Delete() {
         v->boundsValid = false;
       }
   impl_->boundsValid = false;
-  TouchTableViews();
+  st.TouchViews();
 }
 
 const TableValue& Dataset::CurrentValue(int field) const {
@@ -719,8 +793,10 @@ void Dataset::SetCurrentValue(int field, TableValue value) {
   TableValue v = ConvertForField(st.Defs[size_t(field)], value, DisplayName());
   st.CheckValue(field, v);
   impl_->buffer[size_t(field)] = std::move(v);
-  // A detail of this dataset follows the edited values.
-  TouchTableViews();
+  // A detail of this dataset follows the edited values of its link; the
+  // other values move no view, and every view placed stays placed.
+  const std::vector<bool>& followed = impl_->followedFields;
+  if (size_t(field) < followed.size() && followed[size_t(field)]) impl_->Touch();
 }
 
 void Dataset::BuildFields() {
@@ -767,7 +843,7 @@ DatasetStateGuard::~DatasetStateGuard() {
     d.rangeEnd = saved_->end;
     d.boundsValid = false;
     d.pendingRow = nullptr;
-    TouchTableViews();
+    d.Touch();
     d.EnsureView();
     if (!dataset_->GotoBookmark(saved_->mark)) dataset_->First();
   } catch (const std::exception&) {

@@ -113,6 +113,7 @@ class Dataset {
   friend class Table;
   friend class Query;
   friend class DatasetStateGuard;
+  friend struct DatasetImpl;
 };
 
 // Keeps a dataset's shown rows and position as they were: a look-up that

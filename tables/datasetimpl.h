@@ -54,12 +54,21 @@ struct DatasetImpl {
   bool masterMoved = false;  // seen by Insert, not yet by the view
   std::vector<TableValue> masterKey;
   bool masterHasRow = false;
+  // Fields of this dataset a detail has followed: a value set in one of
+  // them moves the detail's rows; a value set elsewhere moves no view.
+  // Never unmarked, so a detail linked anew is never missed.
+  std::vector<bool> followedFields;
 
   bool hasRange = false;
   std::vector<TableValue> rangeStart, rangeEnd;
 
   bool boundsValid = false;
-  uint64_t viewEpoch = 0;  // the view was placed at this TableViewEpoch()
+  uint64_t viewEpoch = 0;  // the view was last checked at this TableViewEpoch()
+  // The epoch of the last change of what this dataset shows: a move, an
+  // edit state, a range, a link, a row of its store. The view depends on
+  // these and on its masters' up the chain.
+  uint64_t changedAt = 1;
+  uint64_t placedFor = 0;  // ChainChange() when the view was placed
   size_t lo = 0, hi = 0;
   ptrdiff_t pos = -1;  // inside [lo, hi)
   bool eof = true, bof = true;
@@ -71,6 +80,10 @@ struct DatasetImpl {
   int64_t editingId = 0;
   uint64_t editingGone = 0;  // the store's RowsGone when the edit began
 
+  // After a change of what this dataset shows (not of its store's rows).
+  void Touch();
+  // The latest change of this dataset and its masters.
+  uint64_t ChainChange() const;
   // The row just posted, or nullptr once rows were freed since (a reload or
   // another table's delete may have taken it).
   TableRow* Pending();

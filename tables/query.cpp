@@ -71,7 +71,7 @@ void Query::Open() {
   impl_->Attach(run.Rows);
   impl_->order.clear();
   state_ = DatasetState::Browse;
-  TouchTableViews();
+  impl_->Touch();
   BuildFields();
   First();
 }

@@ -13,6 +13,7 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "tables/database.h"
+#include "tables/datasetimpl.h"
 #include "tables/errors.h"
 
 namespace sulka {
@@ -29,7 +30,7 @@ void RaiseDatabaseError(const std::string& message) { throw EDatabaseError(messa
 void TableStore::CheckValue(int, const TableValue&) const {}
 
 TableRow& TableStore::AddRow(std::vector<TableValue> values) {
-  TouchTableViews();
+  TouchViews();
   auto row = std::make_unique<TableRow>();
   row->Id = NextId++;
   row->Pos = static_cast<uint32_t>(Rows.size());
@@ -41,7 +42,7 @@ TableRow& TableStore::AddRow(std::vector<TableValue> values) {
 }
 
 void TableStore::RemoveRow(TableRow* row) {
-  TouchTableViews();
+  TouchViews();
   KeyIndex.erase(row);
   const size_t pos = row->Pos;
   Rows.erase(Rows.begin() + static_cast<ptrdiff_t>(pos));
@@ -52,7 +53,7 @@ void TableStore::RemoveRow(TableRow* row) {
 }
 
 void TableStore::ClearRows() {
-  TouchTableViews();
+  TouchViews();
   KeyIndex.clear();
   Rows.clear();
   ++RowsGone;
@@ -60,8 +61,13 @@ void TableStore::ClearRows() {
   ++ChangeCount;
 }
 
+void TableStore::TouchViews() {
+  const uint64_t now = TouchTableViews();
+  for (DatasetImpl* v : Views) v->changedAt = now;
+}
+
 void TableStore::BumpAll() {
-  TouchTableViews();
+  TouchViews();
   ++LayoutVersion;
   ++ChangeCount;
   FieldVersion.assign(Defs.size(), LayoutVersion);

@@ -23,10 +23,14 @@ struct DatasetImpl;
 // an edit state, a row added, changed or removed, a range, an index, a
 // master link, a table opened or closed. A dataset that placed its view at
 // the current value needs no second look, so reading the fields of a row
-// costs nothing per master up its chain.
+// costs nothing per master up its chain. Each change is also stamped on
+// the datasets it concerns (DatasetImpl::Touch, TableStore::TouchViews): a
+// view looks again only when it or a master up its chain changed, so a
+// look-up table moved or a detail written leaves the other views placed.
 inline std::atomic<uint64_t> tableViewEpoch{1};
 inline uint64_t TableViewEpoch() { return tableViewEpoch.load(std::memory_order_relaxed); }
-inline void TouchTableViews() { tableViewEpoch.fetch_add(1, std::memory_order_relaxed); }
+// Moves the epoch; answers the new value, which stamps the change.
+inline uint64_t TouchTableViews() { return tableViewEpoch.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 struct TableRow {
   int64_t Id = 0;
@@ -104,6 +108,9 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   void RemoveRow(TableRow* row);
   void ClearRows();
   void BumpAll();
+  // After a change of the rows: the views over them (and their details)
+  // look again.
+  void TouchViews();
   int64_t NextId = 1;
 
   // The open datasets over these rows: a row posted through one of them is
@@ -115,6 +122,8 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
     void operator()(DatasetImpl* p) const;
   };
   std::vector<std::unique_ptr<DatasetImpl, ParkedDelete>> Parked;
+  // Room for the views a post finds up to date, kept between posts.
+  std::vector<DatasetImpl*> CurrentViews;
 
   // Primary key uniqueness.
   // A row's values looked up by key without a row made for them.

@@ -133,7 +133,7 @@ void Table::Open() {
   ++store->OpenCount;
   impl_->Attach(store);
   state_ = DatasetState::Browse;
-  TouchTableViews();
+  impl_->Touch();
   BuildFields();
   try {
     SetIndexFieldNames(indexFieldNames_);
@@ -181,7 +181,7 @@ void Table::SetIndexFieldNames(std::string_view names) {
     impl_->sortedLayout = 0;
     impl_->boundsValid = false;
     impl_->sortedFieldVersions.clear();
-    TouchTableViews();
+    impl_->Touch();
   }
 }
 
@@ -197,7 +197,7 @@ void Table::SetMasterSource(Dataset* master) {
   master_ = master;
   impl_->master = nullptr;
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
   if (Active()) {
     SetIndexFieldNames(indexFieldNames_);
     if (master_) SetMasterFields(masterFields_);
@@ -217,7 +217,7 @@ void Table::SetMasterFields(std::string_view names) {
   impl_->masterHasRow = false;
   impl_->masterPrimed = false;
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
 }
 
 namespace {
@@ -243,7 +243,7 @@ void Table::SetRange(const std::vector<TableValue>& start, const std::vector<Tab
   impl_->hasRange = true;
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
-  TouchTableViews();
+  impl_->Touch();
   First();
 }
 
@@ -258,7 +258,7 @@ void Table::CancelRange() {
   impl_->rangeStart.clear();
   impl_->rangeEnd.clear();
   impl_->boundsValid = false;
-  TouchTableViews();
+  impl_->Touch();
   if (Active()) First();
 }
 
@@ -327,7 +327,7 @@ void Table::EmptyTable() {
   st.ClearRows();
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
-  TouchTableViews();
+  st.TouchViews();
   if (!wasActive) Close();
   else First();
 }

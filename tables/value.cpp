@@ -34,6 +34,13 @@ TableDate TableDate::FromSerial(int32_t serial) {
 int CompareValues(const TableValue& a, const TableValue& b) {
   const bool an = IsNull(a), bn = IsNull(b);
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  // Keys are mostly identities kept as numbers: two of them compare
+  // without the general path.
+  if (a.index() == b.index())
+    if (auto* x = std::get_if<double>(&a)) {
+      const double y = *std::get_if<double>(&b);
+      return *x < y ? -1 : (*x > y ? 1 : 0);
+    }
   auto num = [](const TableValue& v, double& out) {
     if (auto* i = std::get_if<int64_t>(&v)) { out = double(*i); return true; }
     if (auto* f = std::get_if<double>(&v)) { out = *f; return true; }

@@ -167,11 +167,12 @@ bool LayOutBlocks(char* header, size_t headerLength, int recordSize, size_t coun
   return true;
 }
 
-// A read-only pxlib document over a copy of a table file in memory; no
-// document when the copy cannot be made (the caller reads the file).
+// A copy of a table file in memory, and a read-only pxlib document over
+// it when asked for; no document when the copy cannot be made (the caller
+// reads the file).
 class MemoryDoc {
  public:
-  MemoryDoc(const std::string& path, std::string& lastError) {
+  MemoryDoc(const std::string& path, std::string& lastError) : lastError_(lastError) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
     std::fseek(f, 0, SEEK_END);
@@ -182,16 +183,20 @@ class MemoryDoc {
       if (std::fread(bytes_.data(), 1, bytes_.size(), f) != bytes_.size()) bytes_.clear();
     }
     std::fclose(f);
-    if (bytes_.empty()) return;
-    fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
-    if (!fp_) return;
-    doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
-    if (!doc_ || PX_open_fp(doc_, fp_) < 0) Release();
   }
   ~MemoryDoc() { Release(); }
   MemoryDoc(const MemoryDoc&) = delete;
   MemoryDoc& operator=(const MemoryDoc&) = delete;
-  pxdoc_t* Doc() const { return doc_; }
+  const std::vector<char>& Bytes() const { return bytes_; }
+  pxdoc_t* Doc() {
+    if (doc_ || bytes_.empty() || opened_) return doc_;
+    opened_ = true;
+    fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
+    if (!fp_) return nullptr;
+    doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError_);
+    if (!doc_ || PX_open_fp(doc_, fp_) < 0) Release();
+    return doc_;
+  }
 
  private:
   void Release() {
@@ -205,10 +210,45 @@ class MemoryDoc {
       fp_ = nullptr;
     }
   }
+  std::string& lastError_;
   std::vector<char> bytes_;
+  bool opened_ = false;
   std::FILE* fp_ = nullptr;
   pxdoc_t* doc_ = nullptr;
 };
+
+// Where each of the first count records of an unencrypted table stands in
+// a copy of its file, found the way pxlib finds them: the data blocks in
+// their chain's order from the first, each holding the records its header
+// counts. False when the file holds anything pxlib might read otherwise
+// (a block of no or odd size, a block outside the file, too few records);
+// the caller then reads the records through pxlib.
+bool RecordsInPlace(const pxhead_t& h, const std::vector<char>& bytes, size_t count, std::vector<const char*>& out) {
+  out.clear();
+  if (h.px_encryption != 0 || (h.px_filetype != pxfFileTypIndexDB && h.px_filetype != pxfFileTypNonIndexDB))
+    return false;
+  const size_t recordSize = size_t(std::max(0, h.px_recordsize));
+  const size_t blockSize = size_t(std::max(0, h.px_maxtablesize)) * 0x400;
+  const size_t headerSize = size_t(std::max(0, h.px_headersize));
+  if (recordSize == 0 || blockSize <= 6 || recordSize > blockSize - 6) return false;
+  const size_t perBlock = (blockSize - 6) / recordSize;
+  const size_t fileBlocks = h.px_fileblocks;
+  out.reserve(count);
+  size_t block = h.px_firstblock;
+  for (size_t walked = 0; out.size() < count; ++walked) {
+    if (walked >= fileBlocks || block == 0 || block > fileBlocks || block >= 0x8000) return false;
+    const size_t at = headerSize + (block - 1) * blockSize;
+    if (at + 6 > bytes.size()) return false;
+    const char* head = bytes.data() + at;
+    const size_t used = GetLE(head + 4, 2);
+    if (used >= 0x8000 || used % recordSize != 0 || used / recordSize + 1 > perBlock) return false;
+    const size_t n = std::min(used / recordSize + 1, count - out.size());
+    if (at + 6 + n * recordSize > bytes.size()) return false;
+    for (size_t i = 0; i < n; ++i) out.push_back(head + 6 + i * recordSize);
+    block = GetLE(head, 2);
+  }
+  return true;
+}
 
 class ParadoxStore : public TableStore {
  public:
@@ -310,10 +350,21 @@ class ParadoxStore : public TableStore {
     Rows.reserve(size_t(std::max(0, n)));
     std::vector<char> raw(size_t(std::max(1, h->px_recordsize)));
     // pxlib seeks for every record; over the file each seek is a system
-    // call. The records are read from a copy of the file in memory.
+    // call. The records are read from a copy of the file in memory, where
+    // they stand, as long as pxlib would find them there too.
     MemoryDoc memory(Path, lastError_);
-    pxdoc_t* source = memory.Doc() ? memory.Doc() : doc_;
-    for (int r = 0; r < n; ++r) {
+    std::vector<const char*> records;
+    const bool inPlace = RecordsInPlace(*h, memory.Bytes(), size_t(std::max(0, n)), records);
+    if (inPlace) {
+      for (const char* record : records) {
+        std::vector<TableValue> row(Defs.size());
+        for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, record + offsets_[i], h->px_fields[i].px_flen);
+        AddRow(std::move(row));
+      }
+      records = {};
+    }
+    pxdoc_t* source = inPlace ? nullptr : memory.Doc() ? memory.Doc() : doc_;
+    for (int r = 0; source && r < n; ++r) {
       if (!PX_get_record(source, r, raw.data())) {
         const std::string why = lastError_;
         ClearRows();

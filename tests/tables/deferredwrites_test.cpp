@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -199,6 +200,43 @@ TEST_F(DeferredWrites, RowsAppendedOverManyWritesAndARollbackMatchTheTableWritte
 
 // An encrypted table is written whole through pxlib, encrypted again with
 // its password.
+// The rows are read in the order of the block chain, which need not be the
+// order of the blocks in the file: here the first two blocks trade places
+// in the file and the chain is linked to match.
+TEST_F(DeferredWrites, RowsAreReadInTheOrderOfTheBlockChain) {
+  Add(*Make("RETEZ"), 1, 150);
+  const std::vector<std::string> written = OnDisk("RETEZ");
+  ASSERT_EQ(written.size(), 150u);
+  const std::string path = folder_.File("RETEZ.DB");
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  auto le = [&](size_t at) { return size_t(static_cast<unsigned char>(bytes[at])) | size_t(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+  auto put = [&](size_t at, size_t v) {
+    bytes[at] = char(v & 0xFF);
+    bytes[at + 1] = char(v >> 8);
+  };
+  const size_t headerSize = le(2), blockSize = size_t(static_cast<unsigned char>(bytes[5])) * 0x400;
+  ASSERT_EQ(le(14), 1u);
+  ASSERT_GE(le(12), 3u);  // blocks in the file
+  const size_t first = headerSize, second = headerSize + blockSize, third = headerSize + 2 * blockSize;
+  std::string swapped = bytes.substr(second, blockSize) + bytes.substr(first, blockSize);
+  bytes.replace(first, 2 * blockSize, swapped);
+  // The chain: block 2 (the old first), block 1 (the old second), block 3.
+  put(14, 2);
+  put(second, 1);
+  put(second + 2, 0);
+  put(first, 3);
+  put(first + 2, 2);
+  put(third + 2, 1);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  EXPECT_EQ(OnDisk("RETEZ"), written);
+}
+
 TEST_F(DeferredWrites, AnEncryptedTableStaysEncryptedAfterAFlush) {
   const std::string path = folder_.File("TAJNA.DB");
   WriteParadoxFile(path, {{"ID", FieldType::Integer}, {"TEXT", FieldType::String, 60}, {"HODN", FieldType::Float}}, 1,

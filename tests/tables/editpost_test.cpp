@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "tables/errors.h"
 #include "tables/field.h"
 
 namespace sulka {
@@ -62,6 +63,51 @@ TEST_P(EditPost, RowsReadTheirOwnValuesAfterAnEditIsPosted) {
       }
     EXPECT_EQ(named, 1);
   }
+}
+
+// The key index follows every post: a row edited under its own key, or
+// given a new one, is found by its key afterwards, and only by it.
+TEST_P(EditPost, KeysStayUniqueThroughEdits) {
+  // dBASE files hold no primary index.
+  if (GetParam() == Backend::DBase) GTEST_SKIP();
+  auto t = MakeCodes("epkeys", 3);
+  t->SetIndexFieldNames("KOD");
+  struct Step {
+    const char* what;
+    int64_t row;  // edited (found by its key), or 0 for a new row
+    int64_t code;  // the key it is given, or 0 to change only the name
+    bool refused;
+  };
+  const Step steps[] = {
+      {"name of 20 changed", 20, 0, false},
+      {"new row under 20", 0, 20, true},
+      {"20 becomes 25", 20, 25, false},
+      {"new row under 25", 0, 25, true},
+      {"new row, freed 20", 0, 20, false},
+      {"10 takes key 30", 10, 30, true},
+      {"10 keeps its key", 10, 10, false},
+      {"new row under 10", 0, 10, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.row) {
+      ASSERT_TRUE(t->FindKey({step.row}));
+      t->Edit();
+    } else {
+      t->Append();
+    }
+    if (step.code) t->FieldByName("KOD").SetAsInteger(step.code);
+    t->FieldByName("NAZEV").SetAsString(step.what);
+    if (step.refused) {
+      EXPECT_THROW(t->Post(), EDatabaseError);
+      t->Cancel();
+    } else {
+      EXPECT_NO_THROW(t->Post());
+    }
+  }
+  EXPECT_EQ(Codes(*t), (std::vector<int64_t>{10, 20, 25, 30}));
+  for (int64_t code : {10, 20, 25, 30}) EXPECT_TRUE(t->FindKey({code})) << code;
+  EXPECT_FALSE(t->FindKey({int64_t(15)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EditPost, ::testing::Values(Backend::Paradox, Backend::DBase, Backend::Sqlite),

@@ -237,6 +237,89 @@ TEST_P(EngineTest, DetailsFollowTheirMastersThroughEveryChange) {
   }
 }
 
+// Tables no other table follows (look-ups) move and write without making
+// the chains of masters look again; a detail still follows its master when
+// the master's rows change through another table of the master's file.
+TEST_P(EngineTest, DetailsFollowMastersChangedThroughLookUpTables) {
+  const bool dbase = GetParam() == Backend::DBase;
+  {
+    auto t = NewTable("DIL2");
+    t->CreateTable({{"VAZBA", FieldType::Integer, dbase ? 6 : 0}, {"ID", FieldType::Integer, dbase ? 6 : 0}},
+                   {"VAZBA", "ID"});
+    t->Open();
+    for (auto [vazba, id] : {std::pair{10, 1}, {20, 2}, {20, 3}}) {
+      t->Append();
+      t->FieldByName("VAZBA").SetAsInteger(vazba);
+      t->FieldByName("ID").SetAsInteger(id);
+      t->Post();
+    }
+  }
+  auto master = MakeCodes("HLAVNI2", 3);
+  master->SetIndexFieldNames("KOD");
+  auto masterLookUp = NewTable("HLAVNI2");
+  auto detail = NewTable("DIL2");
+  auto detailLookUp = NewTable("DIL2");
+  for (Table* t : {masterLookUp.get(), detail.get(), detailLookUp.get()}) {
+    t->SetIndexFieldNames(t == masterLookUp.get() ? "KOD" : "VAZBA;ID");
+    t->Open();
+  }
+  detail->SetMasterSource(master.get());
+  detail->SetMasterFields("KOD");
+  auto shown = [&] {
+    std::string out;
+    for (detail->First(); !detail->Eof(); detail->Next()) out += detail->FieldByName("ID").AsString() + " ";
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"opened", [&] { master->First(); }, "1 "},
+      {"look-up of the details moved", [&] { detailLookUp->Last(); }, "1 "},
+      {"master moved", [&] { master->Next(); }, "2 3 "},
+      {"look-up of the details ranged", [&] { detailLookUp->SetRange({int64_t(10)}, {int64_t(10)}); }, "2 3 "},
+      {"master's row given another key through its look-up",
+       [&] {
+         ASSERT_TRUE(masterLookUp->FindKey({int64_t(20)}));
+         masterLookUp->Edit();
+         masterLookUp->FieldByName("KOD").SetAsInteger(25);
+         masterLookUp->Post();
+       },
+       // A row that moved away under a view leaves the view on its first row.
+       "1 "},
+      {"master found by the new key", [&] { ASSERT_TRUE(master->FindKey({int64_t(25)})); }, ""},
+      {"detail row added through its look-up",
+       [&] {
+         detailLookUp->CancelRange();
+         detailLookUp->Append();
+         detailLookUp->FieldByName("VAZBA").SetAsInteger(25);
+         detailLookUp->FieldByName("ID").SetAsInteger(4);
+         detailLookUp->Post();
+       },
+       "4 "},
+      {"master's look-up moved", [&] { masterLookUp->Last(); }, "4 "},
+      {"master's row deleted through its look-up",
+       [&] {
+         ASSERT_TRUE(masterLookUp->FindKey({int64_t(25)}));
+         masterLookUp->Delete();
+       },
+       nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.action();
+    if (step.expected) {
+      EXPECT_EQ(shown(), step.expected);
+    } else {
+      // The master stands on a neighbour of the deleted row.
+      const int64_t code = master->FieldByName("KOD").AsInteger();
+      EXPECT_EQ(shown(), code == 10 ? "1 " : "");
+    }
+  }
+}
+
 TEST_P(EngineTest, DuplicatePrimaryKeyIsRefused) {
   // dBASE files hold no primary index.
   if (GetParam() == Backend::DBase) GTEST_SKIP();
