@@ -669,8 +669,29 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
     for (Table* t : order_)
       if (LettersOnlyUpper(t->DatabaseName()) == old) moved.push_back(t);
     std::vector<bool> wasOpen;
+    // The name changes, the files do not: a second object on each open
+    // shared table keeps its rows in memory meanwhile, so that reopening
+    // does not read them from disk again. An exclusive table cannot have
+    // one, nor can a table of an SQL connection, whose rows go with it.
+    std::vector<std::unique_ptr<Table>> keepers;
+    for (Table* t : moved) {
+      if (!t->Active() || t->Exclusive || connection.IsSql()) continue;
+      auto keeper = std::make_unique<Table>();
+      keeper->SetDatabaseName(t->DatabaseName());
+      keeper->SetTableName(t->TableName());
+      keeper->ReadOnly = t->ReadOnly;
+      try {
+        keeper->Open();
+      } catch (const EDatabaseError&) {
+        continue;  // the table is read from disk when it reopens, as without a keeper
+      }
+      keepers.push_back(std::move(keeper));
+    }
     for (Table* t : moved) {
       wasOpen.push_back(t->Active());
+      // What the last close would have written goes to disk as before,
+      // although the keeper now makes this close not the last.
+      if (t->Active() && !connection.InTransaction()) t->FlushBuffers();
       t->Close();
     }
     connection.Disconnect();
