@@ -1,6 +1,7 @@
 #include "forestdata/inventory/kev98/writer.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,68 @@ void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
   WriteEntries(record, t, map, dm, [](std::string_view) {});
 }
 
+// Reads the colours of one record for a run of colour columns. Reading a
+// colour makes its field the current one of the record's colour list, and
+// making a field current costs more than finding it; only the last two
+// reads leave a trace (the current field and the name of the one before
+// it), so the run finds each field and makes current at its end just what
+// the reads one by one would have left.
+class ColourReads {
+ public:
+  explicit ColourReads(TObecnyLesniPrvek& record) : record_(record) {}
+  ~ColourReads() {
+    try {
+      Settle();
+    } catch (const std::exception&) {
+      // Only the list's current field is left behind, which no written
+      // value depends on; the failure that ends the run is on its way.
+    }
+  }
+  ColourReads(const ColourReads&) = delete;
+  ColourReads& operator=(const ColourReads&) = delete;
+
+  TColor Get(std::string_view property) {
+    if (!looked_) {
+      list_ = record_.GetVlastnostiMN();
+      // A list of another naming goes the general way, read by read.
+      plain_ = list_ && list_->PredponaName == "VLAS";
+      looked_ = true;
+    }
+    if (!plain_) return record_.GetBarvaVlastnosti(property);
+    TElement* e = list_->FindVlastnost(property);
+    beforeLast_ = last_;
+    last_ = e;
+    ++reads_;
+    auto* field = e ? e->As<TVlastnosti>() : nullptr;
+    return field ? field->UklBarva : kCl3DLight;
+  }
+  void Settle() {
+    if (!plain_ || reads_ == 0) return;
+    if (reads_ > 1) list_->SetAktualniPrvek(beforeLast_);
+    list_->SetAktualniPrvek(last_);
+    reads_ = 0;
+  }
+
+ private:
+  TObecnyLesniPrvek& record_;
+  TVlastnostiMN* list_ = nullptr;
+  bool looked_ = false;
+  bool plain_ = false;
+  TElement* last_ = nullptr;
+  TElement* beforeLast_ = nullptr;
+  int reads_ = 0;
+};
+
+void WriteColour(const KevColourPair& p, ColourReads& colours, Field& f) {
+  f.SetAsInteger(BarvaToCislo(colours.Get(p.WriteProperty)));
+}
+
 template <class Step>
 void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm,
                   TObecnyLesniPrvek* owner, Step&& step) {
+  ColourReads own(record);
+  std::optional<ColourReads> owners;
+  if (owner && owner != &record) owners.emplace(*owner);
   for (const KevColourPair& p : map.Colours) {
     if (p.WriteProperty.empty() || !LayoutApplies(p.Storey) || !EditionApplies(p.Edition, dm)) continue;
     step(p.Column);
@@ -115,9 +175,10 @@ void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
       if (p.WhenPresent) continue;
       f = &Col(t, p.Column);
     }
-    TObecnyLesniPrvek* source = p.OnOwner && owner ? owner : &record;
-    KevWriteColour(p, *source, *f);
+    WriteColour(p, p.OnOwner && owners ? *owners : own, *f);
   }
+  if (owners) owners->Settle();
+  own.Settle();
 }
 void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm,
                   TObecnyLesniPrvek* owner = nullptr) {
@@ -659,13 +720,16 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   if (bezBarev) return;
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;
   static const char* const kSite[] = {"LVS_br", "LT_br", "PLT_br", "SLT_br"};
+  ColourReads colours(r);
   for (const KevColourPair& p : map.Colours) {
     bool site = false;
     for (const char* s : kSite) site = site || SameTextAscii(p.Column, s);
     if (otherArea && site && !SameTextAscii(p.Column, "LVS_br")) continue;
     if (!site && !protectionColours) continue;
-    if (Field* f = t.FindField(p.Column)) KevWriteColour(p, r, *f);
+    if (p.WriteProperty.empty()) continue;
+    if (Field* f = t.FindField(p.Column)) WriteColour(p, colours, *f);
   }
+  colours.Settle();
 }
 
 // --- stand groups and storeys ----------------------------------------------------------------
