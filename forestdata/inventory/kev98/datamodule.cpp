@@ -717,12 +717,21 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
 void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   if (!identity.Active()) identity.Open();
   const std::string key = KevIdentityKey(name);
-  identity.SetRange({TableValue(key)}, {TableValue(key)});
-  if (identity.IsEmpty()) {
-    identity.Insert();
-    identity.FieldByName("Tabulka").SetAsString(key);
-    identity.FieldByName("ID").SetAsFloat(0);
-    identity.Post();
+  // A counter row already there is found by its key; a range over it would
+  // cost more than the row's own change. Without the key as the first
+  // index field, or with a range or master link of its own, the table is
+  // narrowed to the key as always.
+  const bool direct = !identity.HasRange() && !identity.MasterSource() &&
+                      SameTextAscii(identity.IndexFieldNames(), "Tabulka") &&
+                      identity.FindKey({TableValue(key)});
+  if (!direct) {
+    identity.SetRange({TableValue(key)}, {TableValue(key)});
+    if (identity.IsEmpty()) {
+      identity.Insert();
+      identity.FieldByName("Tabulka").SetAsString(key);
+      identity.FieldByName("ID").SetAsFloat(0);
+      identity.Post();
+    }
   }
   int64_t n = identity.FieldByName("ID").AsInteger() + 1;
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
@@ -733,7 +742,9 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   identity.Edit();
   identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
   identity.Post();
-  identity.CancelRange();
+  // The table is left whole and on its first row either way.
+  if (direct) identity.First();
+  else identity.CancelRange();
   if (target.State() != DatasetState::Insert && target.State() != DatasetState::Edit) target.Edit();
   target.FieldByName("ID").SetAsFloat(static_cast<double>(n));
   target.Post();
