@@ -1,8 +1,11 @@
 #include "forestdata/inventory/kev98/writer.h"
 
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -85,15 +88,92 @@ void SetText(Table& t, std::string_view column, std::string_view text) { Col(t, 
 void SetInt(Table& t, std::string_view column, int64_t v) { Col(t, column).SetAsInteger(v); }
 void SetReal(Table& t, std::string_view column, double v) { Col(t, column).SetAsFloat(v); }
 
+// --- the columns of a map on a table, looked up once per compartment ----------------------------
+
+// A compartment's rows all go through the same open tables, so each column
+// of a map is looked up once per compartment rather than once per row. A
+// table's fields are rebuilt when it reopens: a table that meanwhile shows
+// other rows (another file, or none while closed) or another field count,
+// as a table rebuilt with a new column does, is looked up anew.
+struct MapColumns {
+  uint64_t Content = 0;
+  int FieldCount = -1;
+  const Field* First = nullptr;
+  std::vector<Field*> Entries;  // by the map's entries
+  std::vector<Field*> Colours;  // by the map's colour pairs
+};
+
+const Field* FirstField(const Table& t) { return t.FieldCount() > 0 ? &t.FieldAt(0) : nullptr; }
+
+class CompartmentColumns {
+ public:
+  const MapColumns& Of(const KevFieldMap& map, Table& table) {
+    MapColumns& c = maps_[{&map, &table}];
+    if (c.FieldCount < 0 || c.Content != table.ContentIdentity() || c.FieldCount != table.FieldCount() ||
+        c.First != FirstField(table)) {
+      c.Content = table.ContentIdentity();
+      c.FieldCount = table.FieldCount();
+      c.First = FirstField(table);
+      c.Entries.clear();
+      c.Colours.clear();
+      for (const KevFieldEntry& e : map.Entries) c.Entries.push_back(table.FindField(e.Column));
+      for (const KevColourPair& p : map.Colours) c.Colours.push_back(table.FindField(p.Column));
+    }
+    return c;
+  }
+  // After a table was rebuilt in place: nothing known is trusted.
+  void Forget() { maps_.clear(); }
+
+ private:
+  std::map<std::pair<const KevFieldMap*, const Table*>, MapColumns> maps_;
+};
+
+// The look-ups of the compartment being written on this thread; nil
+// outside, where each column is looked up as it is written.
+thread_local CompartmentColumns* tCompartmentColumns = nullptr;
+
+class CompartmentColumnsScope {
+ public:
+  CompartmentColumnsScope() : outer_(tCompartmentColumns) { tCompartmentColumns = &columns_; }
+  ~CompartmentColumnsScope() { tCompartmentColumns = outer_; }
+  CompartmentColumnsScope(const CompartmentColumnsScope&) = delete;
+  CompartmentColumnsScope& operator=(const CompartmentColumnsScope&) = delete;
+
+ private:
+  CompartmentColumns columns_;
+  CompartmentColumns* outer_;
+};
+
+// The columns of the map's entries (entries true) or colour pairs on the
+// table: the compartment's look-ups, or each by its name.
+class ColumnsOf {
+ public:
+  ColumnsOf(const KevFieldMap& map, Table& t, bool entries) : t_(t) {
+    if (tCompartmentColumns) {
+      const MapColumns& c = tCompartmentColumns->Of(map, t);
+      known_ = entries ? &c.Entries : &c.Colours;
+    }
+  }
+  Field* operator()(size_t i, std::string_view column) const {
+    return known_ ? (*known_)[i] : t_.FindField(column);
+  }
+
+ private:
+  Table& t_;
+  const std::vector<Field*>* known_ = nullptr;
+};
+
 // Walks the plain write entries of a map; each is announced to step before
 // it is written (for the numbered messages of the guarded writers).
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
-  for (const KevFieldEntry& e : map.Entries) {
+  const ColumnsOf columns(map, t, true);
+  for (size_t i = 0; i < map.Entries.size(); ++i) {
+    const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !KevIsPlainEntry(e)) continue;
     if (!LayoutApplies(e.Storey) || !EditionApplies(e.Edition, dm)) continue;
     step(e.Column);
-    Field* f = t.FindField(e.Column);
+    Field* f = columns(i, e.Column);
     if (!f) {
       if (e.WriteWhenPresent) continue;
       f = &Col(t, e.Column);
@@ -167,10 +247,12 @@ void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
   ColourReads own(record);
   std::optional<ColourReads> owners;
   if (owner && owner != &record) owners.emplace(*owner);
-  for (const KevColourPair& p : map.Colours) {
+  const ColumnsOf columns(map, t, false);
+  for (size_t i = 0; i < map.Colours.size(); ++i) {
+    const KevColourPair& p = map.Colours[i];
     if (p.WriteProperty.empty() || !LayoutApplies(p.Storey) || !EditionApplies(p.Edition, dm)) continue;
     step(p.Column);
-    Field* f = t.FindField(p.Column);
+    Field* f = columns(i, p.Column);
     if (!f) {
       if (p.WhenPresent) continue;
       f = &Col(t, p.Column);
@@ -523,6 +605,7 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   // and proposal tables: the data module binds none to them, so there is
   // nothing to detach here and nothing left detached when writing fails.
   CompartmentWork work(dm, odd);
+  CompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
   dm.PridejOddeleni();
   odd.RId = static_cast<int32_t>(Col(*dm.TB_ODD, "ID").AsInteger());
@@ -709,11 +792,13 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const KevFieldMap& map = MapOf("site and protection");
   const bool otherArea = r.Is<TOstatni>();
   const bool protection = t.FindField("EVL_KOD") != nullptr;
-  for (const KevFieldEntry& e : map.Entries) {
+  const ColumnsOf entryColumns(map, t, true);
+  for (size_t i = 0; i < map.Entries.size(); ++i) {
+    const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
     if (otherArea && e.Note.find("not for other areas") != std::string::npos) continue;
     if (!protection && e.Note.find("EVL_KOD") != std::string::npos) continue;
-    Field* f = t.FindField(e.Column);
+    Field* f = entryColumns(i, e.Column);
     if (!f) continue;
     KevWriteEntry(e, r, *f);
   }
@@ -721,13 +806,15 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;
   static const char* const kSite[] = {"LVS_br", "LT_br", "PLT_br", "SLT_br"};
   ColourReads colours(r);
-  for (const KevColourPair& p : map.Colours) {
+  const ColumnsOf colourColumns(map, t, false);
+  for (size_t i = 0; i < map.Colours.size(); ++i) {
+    const KevColourPair& p = map.Colours[i];
     bool site = false;
     for (const char* s : kSite) site = site || SameTextAscii(p.Column, s);
     if (otherArea && site && !SameTextAscii(p.Column, "LVS_br")) continue;
     if (!site && !protectionColours) continue;
     if (p.WriteProperty.empty()) continue;
-    if (Field* f = t.FindField(p.Column)) WriteColour(p, colours, *f);
+    if (Field* f = colourColumns(i, p.Column)) WriteColour(p, colours, *f);
   }
   colours.Settle();
 }
@@ -764,7 +851,10 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
+  // A storey table given its new column reopens with new fields.
+  const bool rebuilt = tCompartmentColumns && dm.TB_ETAZ->Active() && !dm.TB_ETAZ->FindField("PROC_HS");
   dm.PridejProcHS();
+  if (rebuilt) tCompartmentColumns->Forget();
   dm.PridejEtaz();
   UlozPolozkyEtaze_DB98(e, dm, bezBarev);
   e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
