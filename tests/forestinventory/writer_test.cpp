@@ -805,6 +805,41 @@ TEST_F(KevWriter, AGuardedRecordThatCannotBeWrittenIsToldAndWritingGoesOn) {
   }
 }
 
+// A storey table without PROC_HS is given it before the first storey is
+// written; when that cannot be done, each storey tries again, the table
+// reopened every time. The compartment's columns follow the reopened table.
+TEST_F(KevWriter, StoreysAreWrittenIntoAStoreyTableReopenedMidCompartment) {
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked);
+    services.ui.Clear();
+    KevSourceFixture source;
+    source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}});
+    TOvr98 dm;
+    dm.TB_LHC->First();
+    dm.TB_ETAZ->Close();
+    DropColumn(source.Data(), "ETAZ.DB", "PROC_HS_br");
+    DropColumn(source.Data(), "ETAZ.DB", "PROC_HS");
+    dm.TB_ETAZ->Open();
+    if (blocked) std::ofstream(fs::path(source.Data()) / ".sulka-upgrade") << "not a folder";
+    Tree t = MakeCompartment(1);
+    t.etaz->VEK = 40;
+    AddSpecies(*t.etaz, "SM", 100);
+    t.psk->GetEtazMN()->SetNovyPrvek("2");
+    TEtaz* second = t.psk->GetEtaz();
+    second->SetETAZ("2");
+    second->VEK = 90;
+    AddSpecies(*second, "BK", 100);
+    UlozOddeleni_DB98(*t.odd, dm, false);
+    EXPECT_EQ(ShownContaining("Do tabulky etaz nelze přidat kolonku PROC_HS"), blocked);
+    std::vector<Row> storeys = RowsOf(source.Data(), "ETAZ.DB");
+    ASSERT_EQ(storeys.size(), 2u);
+    std::sort(storeys.begin(), storeys.end(), [](Row& a, Row& b) { return a["ETAZ"] < b["ETAZ"]; });
+    EXPECT_EQ(storeys[0]["VEK"], "40");
+    EXPECT_EQ(storeys[1]["VEK"], "90");
+    EXPECT_EQ(storeys[0].count("PROC_HS"), blocked ? 0u : 1u);
+    EXPECT_EQ(RowsOf(source.Data(), "DREVINA.DB").size(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace sulka
-
