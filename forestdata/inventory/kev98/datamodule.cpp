@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <set>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -91,6 +93,28 @@ void RoundField(Table& t, std::string_view name) {
 std::string TrimmedText(Table& t, std::string_view name) {
   Field* f = t.FindField(name);
   return f ? TrimSpaces(f->AsString()) : std::string();
+}
+
+// The parent's ID into a row's link column, as its text would put it
+// there. A whole number between columns of one numeric type needs no
+// text: it comes out of the text as it went in, so it is copied. Anything
+// else (a zero, whose sign the text drops, a fraction, another type) goes
+// through the text.
+void CopyId(const Field& id, Field& link) {
+  const FieldType type = link.DataType();
+  if (type == id.DataType() && (type == FieldType::Float || type == FieldType::Integer)) {
+    constexpr double kLimit = 2147483647.0;
+    const TableValue& v = id.Value();
+    if (const auto* d = std::get_if<double>(&v); d && *d != 0 && std::trunc(*d) == *d && std::fabs(*d) <= kLimit) {
+      link.SetValue(v);
+      return;
+    }
+    if (const auto* i = std::get_if<int64_t>(&v); i && *i != 0 && std::llabs(*i) <= int64_t(kLimit)) {
+      link.SetValue(v);
+      return;
+    }
+  }
+  link.SetAsString(id.AsString());
 }
 
 }  // namespace
@@ -776,7 +800,7 @@ void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
       throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat řádek: nadřízená tabulka {} je prázdná.",
                                        table.DisplayName(), parent->DisplayName()));
     Field* link = table.FindField("VAZBA");
-    if (link) link->SetAsString(parent->FieldByName("ID").AsString());
+    if (link) CopyId(parent->FieldByName("ID"), *link);
   }
   if (identity.empty()) {
     table.Post();
@@ -807,7 +831,8 @@ void NewProposal(TOvr98& m, Table& view, int kind) {
   if (m.TB_ETAZ->IsEmpty())
     throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat návrh: žádná etáž.", view.DisplayName()));
   view.Append();
-  view.FieldByName("VAZBA").SetAsString(m.TB_ETAZ->FieldByName("ID").AsString());
+  Field& link = view.FieldByName("VAZBA");
+  CopyId(m.TB_ETAZ->FieldByName("ID"), link);
   view.FieldByName(kKindColumn).SetAsInteger(kind);
   m.PridejID(*m.TB_ID, view, "NAVRH");
 }
