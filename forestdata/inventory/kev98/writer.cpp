@@ -12,6 +12,7 @@
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
@@ -121,11 +122,29 @@ class CompartmentColumns {
     }
     return c;
   }
+  // The entries' properties on a record class (a class that gained
+  // properties since is looked up anew); nil for an entry without one.
+  const std::vector<const PropInfo*>& Props(const KevFieldMap& map, const ElementClass& cls) {
+    ClassProps& c = props_[{&map, &cls}];
+    if (c.Count != cls.Props.size() || c.Data != cls.Props.data() || c.Props.size() != map.Entries.size()) {
+      c.Count = cls.Props.size();
+      c.Data = cls.Props.data();
+      c.Props.clear();
+      for (const KevFieldEntry& e : map.Entries) c.Props.push_back(e.Property.empty() ? nullptr : cls.FindProp(e.Property));
+    }
+    return c.Props;
+  }
   // After a table was rebuilt in place: nothing known is trusted.
   void Forget() { maps_.clear(); }
 
  private:
+  struct ClassProps {
+    const PropInfo* Data = nullptr;
+    size_t Count = 0;
+    std::vector<const PropInfo*> Props;
+  };
   std::map<std::pair<const KevFieldMap*, const Table*>, MapColumns> maps_;
+  std::map<std::pair<const KevFieldMap*, const ElementClass*>, ClassProps> props_;
 };
 
 // The look-ups of the compartment being written on this thread; nil
@@ -168,6 +187,8 @@ class ColumnsOf {
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
   const ColumnsOf columns(map, t, true);
+  const std::vector<const PropInfo*>* props =
+      tCompartmentColumns ? &tCompartmentColumns->Props(map, record.ClassType()) : nullptr;
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !KevIsPlainEntry(e)) continue;
@@ -178,7 +199,9 @@ void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
       if (e.WriteWhenPresent) continue;
       f = &Col(t, e.Column);
     }
-    KevWriteEntry(e, record, *f);
+    // A property the class lacks is told by the plain call.
+    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, record, *f, *p);
+    else KevWriteEntry(e, record, *f);
   }
 }
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm) {
@@ -793,6 +816,8 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const bool otherArea = r.Is<TOstatni>();
   const bool protection = t.FindField("EVL_KOD") != nullptr;
   const ColumnsOf entryColumns(map, t, true);
+  const std::vector<const PropInfo*>* props =
+      tCompartmentColumns ? &tCompartmentColumns->Props(map, r.ClassType()) : nullptr;
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
@@ -800,7 +825,8 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
     if (!protection && e.Note.find("EVL_KOD") != std::string::npos) continue;
     Field* f = entryColumns(i, e.Column);
     if (!f) continue;
-    KevWriteEntry(e, r, *f);
+    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, r, *f, *p);
+    else KevWriteEntry(e, r, *f);
   }
   if (bezBarev) return;
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;
