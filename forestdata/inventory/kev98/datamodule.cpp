@@ -84,6 +84,13 @@ bool FileThere(const std::string& path) {
   return fs::is_regular_file(ResolvePath(path), ec);
 }
 
+// What moving a level above the proposal views does: the views follow the
+// storey. A type of its own, so that the module knows its own handler.
+struct FollowStorey {
+  TOvr98* module;
+  void operator()(Dataset&) const { module->OmezNavrhyNaEtaz(); }
+};
+
 double RoundToHundredths(double v) { return std::round(v * 100.0) / 100.0; }
 
 void RoundField(Table& t, std::string_view name) {
@@ -206,7 +213,7 @@ void TOvr98::Build() {
   TB_ID->SetIndexFieldNames("Tabulka");
   // Whatever moves the storey (the storey itself or a level above it)
   // moves the kind views with it.
-  for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = [this](Dataset&) { OmezNavrhyNaEtaz(); };
+  for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = FollowStorey{this};
 }
 
 // ---------------------------------------------------------------------------
@@ -605,6 +612,11 @@ void TOvr98::OmezNavrhyNaEtaz() {
     // The range covers every ID of the storey's rows of its kinds.
     t.SetRange({vazba, int64_t{v.first}}, {vazba, int64_t{v.last}});
   }
+}
+
+bool TOvr98::ViewsFollowScrolling(const Dataset& table) const {
+  const auto* handler = table.AfterScroll.target<FollowStorey>();
+  return handler && handler->module == this;
 }
 
 void TOvr98::ReportInvisibleProposals() {
