@@ -23,6 +23,7 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/schema.h"
@@ -838,6 +839,62 @@ TEST_F(KevWriter, StoreysAreWrittenIntoAStoreyTableReopenedMidCompartment) {
     EXPECT_EQ(storeys[1]["VEK"], "90");
     EXPECT_EQ(storeys[0].count("PROC_HS"), blocked ? 0u : 1u);
     EXPECT_EQ(RowsOf(source.Data(), "DREVINA.DB").size(), 2u);
+  }
+}
+
+// Writing a record's colours leaves its colour lists (and the owning
+// storey's) as reading each colour one by one leaves them: the last one
+// read current, the one read before it remembered as the old one.
+struct ColourListCase {
+  const char* file;
+  const char* map;
+};
+
+TEST_F(KevWriter, WritingColoursLeavesTheColourListsAsReadingThemOneByOne) {
+  EmptySource target;
+  auto colour = [](TObecnyLesniPrvek& r) {
+    r.EnsureVlastnostiMN();
+    r.SetBarvaVlastnosti("DR_ZKR", kClAqua);
+    r.SetBarvaVlastnosti("TV_P_KEV", kClAqua);
+  };
+  auto state = [](TObecnyLesniPrvek& r) {
+    TVlastnostiMN* list = r.GetVlastnostiMN();
+    TElement* current = list ? list->GetAktualniPrvek() : nullptr;
+    return (current ? current->GetName() : std::string("<none>")) + " after " +
+           (list ? list->JmenoStarehoPrvku : std::string("<no list>"));
+  };
+  const ColourListCase cases[] = {{"DREVINA.DB", "DREVINA.DB"}, {"NAVRH.DB", "NAVRH.DB/species thinning"}};
+  for (const ColourListCase& c : cases) {
+    SCOPED_TRACE(c.map);
+    const KevFieldMap* map = FindKevFieldMap(c.map);
+    ASSERT_NE(map, nullptr);
+    Tree written = MakeCompartment(1), oneByOne = MakeCompartment(1);
+    TDrevina* a = AddSpecies(*written.etaz, "SM", 100);
+    TDrevina* b = AddSpecies(*oneByOne.etaz, "SM", 100);
+    for (TObecnyLesniPrvek* r : {static_cast<TObecnyLesniPrvek*>(a), static_cast<TObecnyLesniPrvek*>(b),
+                                 static_cast<TObecnyLesniPrvek*>(written.etaz), static_cast<TObecnyLesniPrvek*>(oneByOne.etaz)})
+      colour(*r);
+    Table t;
+    t.SetDatabaseName(target.source.Data());
+    t.SetTableName(c.file);
+    t.Open();
+    t.Append();
+    UlozMapou_DB98(*a, t, c.map, *target.dm, false, written.etaz);
+    std::vector<std::string> values;
+    int reads = 0;
+    for (const KevColourPair& p : map->Colours) {
+      if (p.WriteProperty.empty() || p.Storey == KevStoreyLayout::Old || p.Edition != KevEdition::Any) continue;
+      Field* f = t.FindField(p.Column);
+      ASSERT_NE(f, nullptr) << p.Column;
+      values.push_back(f->AsString());
+      KevWriteColour(p, p.OnOwner ? *static_cast<TObecnyLesniPrvek*>(oneByOne.etaz) : *b, *f);
+      EXPECT_EQ(f->AsString(), values.back()) << p.Column;
+      ++reads;
+    }
+    t.Cancel();
+    EXPECT_GT(reads, 2);
+    EXPECT_EQ(state(*a), state(*b));
+    EXPECT_EQ(state(*written.etaz), state(*oneByOne.etaz));
   }
 }
 
