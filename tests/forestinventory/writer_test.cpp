@@ -23,6 +23,7 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/schema.h"
@@ -805,6 +806,97 @@ TEST_F(KevWriter, AGuardedRecordThatCannotBeWrittenIsToldAndWritingGoesOn) {
   }
 }
 
+// A storey table without PROC_HS is given it before the first storey is
+// written; when that cannot be done, each storey tries again, the table
+// reopened every time. The compartment's columns follow the reopened table.
+TEST_F(KevWriter, StoreysAreWrittenIntoAStoreyTableReopenedMidCompartment) {
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked);
+    services.ui.Clear();
+    KevSourceFixture source;
+    source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}});
+    TOvr98 dm;
+    dm.TB_LHC->First();
+    dm.TB_ETAZ->Close();
+    DropColumn(source.Data(), "ETAZ.DB", "PROC_HS_br");
+    DropColumn(source.Data(), "ETAZ.DB", "PROC_HS");
+    dm.TB_ETAZ->Open();
+    if (blocked) std::ofstream(fs::path(source.Data()) / ".sulka-upgrade") << "not a folder";
+    Tree t = MakeCompartment(1);
+    t.etaz->VEK = 40;
+    AddSpecies(*t.etaz, "SM", 100);
+    t.psk->GetEtazMN()->SetNovyPrvek("2");
+    TEtaz* second = t.psk->GetEtaz();
+    second->SetETAZ("2");
+    second->VEK = 90;
+    AddSpecies(*second, "BK", 100);
+    UlozOddeleni_DB98(*t.odd, dm, false);
+    EXPECT_EQ(ShownContaining("Do tabulky etaz nelze přidat kolonku PROC_HS"), blocked);
+    std::vector<Row> storeys = RowsOf(source.Data(), "ETAZ.DB");
+    ASSERT_EQ(storeys.size(), 2u);
+    std::sort(storeys.begin(), storeys.end(), [](Row& a, Row& b) { return a["ETAZ"] < b["ETAZ"]; });
+    EXPECT_EQ(storeys[0]["VEK"], "40");
+    EXPECT_EQ(storeys[1]["VEK"], "90");
+    EXPECT_EQ(storeys[0].count("PROC_HS"), blocked ? 0u : 1u);
+    EXPECT_EQ(RowsOf(source.Data(), "DREVINA.DB").size(), 2u);
+  }
+}
+
+// Writing a record's colours leaves its colour lists (and the owning
+// storey's) as reading each colour one by one leaves them: the last one
+// read current, the one read before it remembered as the old one.
+struct ColourListCase {
+  const char* file;
+  const char* map;
+};
+
+TEST_F(KevWriter, WritingColoursLeavesTheColourListsAsReadingThemOneByOne) {
+  EmptySource target;
+  auto colour = [](TObecnyLesniPrvek& r) {
+    r.EnsureVlastnostiMN();
+    r.SetBarvaVlastnosti("DR_ZKR", kClAqua);
+    r.SetBarvaVlastnosti("TV_P_KEV", kClAqua);
+  };
+  auto state = [](TObecnyLesniPrvek& r) {
+    TVlastnostiMN* list = r.GetVlastnostiMN();
+    TElement* current = list ? list->GetAktualniPrvek() : nullptr;
+    return (current ? current->GetName() : std::string("<none>")) + " after " +
+           (list ? list->JmenoStarehoPrvku : std::string("<no list>"));
+  };
+  const ColourListCase cases[] = {{"DREVINA.DB", "DREVINA.DB"}, {"NAVRH.DB", "NAVRH.DB/species thinning"}};
+  for (const ColourListCase& c : cases) {
+    SCOPED_TRACE(c.map);
+    const KevFieldMap* map = FindKevFieldMap(c.map);
+    ASSERT_NE(map, nullptr);
+    Tree written = MakeCompartment(1), oneByOne = MakeCompartment(1);
+    TDrevina* a = AddSpecies(*written.etaz, "SM", 100);
+    TDrevina* b = AddSpecies(*oneByOne.etaz, "SM", 100);
+    for (TObecnyLesniPrvek* r : {static_cast<TObecnyLesniPrvek*>(a), static_cast<TObecnyLesniPrvek*>(b),
+                                 static_cast<TObecnyLesniPrvek*>(written.etaz), static_cast<TObecnyLesniPrvek*>(oneByOne.etaz)})
+      colour(*r);
+    Table t;
+    t.SetDatabaseName(target.source.Data());
+    t.SetTableName(c.file);
+    t.Open();
+    t.Append();
+    UlozMapou_DB98(*a, t, c.map, *target.dm, false, written.etaz);
+    std::vector<std::string> values;
+    int reads = 0;
+    for (const KevColourPair& p : map->Colours) {
+      if (p.WriteProperty.empty() || p.Storey == KevStoreyLayout::Old || p.Edition != KevEdition::Any) continue;
+      Field* f = t.FindField(p.Column);
+      ASSERT_NE(f, nullptr) << p.Column;
+      values.push_back(f->AsString());
+      KevWriteColour(p, p.OnOwner ? *static_cast<TObecnyLesniPrvek*>(oneByOne.etaz) : *b, *f);
+      EXPECT_EQ(f->AsString(), values.back()) << p.Column;
+      ++reads;
+    }
+    t.Cancel();
+    EXPECT_GT(reads, 2);
+    EXPECT_EQ(state(*a), state(*b));
+    EXPECT_EQ(state(*written.etaz), state(*oneByOne.etaz));
+  }
+}
+
 }  // namespace
 }  // namespace sulka
-

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <set>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -82,6 +84,13 @@ bool FileThere(const std::string& path) {
   return fs::is_regular_file(ResolvePath(path), ec);
 }
 
+// What moving a level above the proposal views does: the views follow the
+// storey. A type of its own, so that the module knows its own handler.
+struct FollowStorey {
+  TOvr98* module;
+  void operator()(Dataset&) const { module->OmezNavrhyNaEtaz(); }
+};
+
 double RoundToHundredths(double v) { return std::round(v * 100.0) / 100.0; }
 
 void RoundField(Table& t, std::string_view name) {
@@ -91,6 +100,28 @@ void RoundField(Table& t, std::string_view name) {
 std::string TrimmedText(Table& t, std::string_view name) {
   Field* f = t.FindField(name);
   return f ? TrimSpaces(f->AsString()) : std::string();
+}
+
+// The parent's ID into a row's link column, as its text would put it
+// there. A whole number between columns of one numeric type needs no
+// text: it comes out of the text as it went in, so it is copied. Anything
+// else (a zero, whose sign the text drops, a fraction, another type) goes
+// through the text.
+void CopyId(const Field& id, Field& link) {
+  const FieldType type = link.DataType();
+  if (type == id.DataType() && (type == FieldType::Float || type == FieldType::Integer)) {
+    constexpr double kLimit = 2147483647.0;
+    const TableValue& v = id.Value();
+    if (const auto* d = std::get_if<double>(&v); d && *d != 0 && std::trunc(*d) == *d && std::fabs(*d) <= kLimit) {
+      link.SetValue(v);
+      return;
+    }
+    if (const auto* i = std::get_if<int64_t>(&v); i && *i != 0 && std::llabs(*i) <= int64_t(kLimit)) {
+      link.SetValue(v);
+      return;
+    }
+  }
+  link.SetAsString(id.AsString());
 }
 
 }  // namespace
@@ -182,7 +213,7 @@ void TOvr98::Build() {
   TB_ID->SetIndexFieldNames("Tabulka");
   // Whatever moves the storey (the storey itself or a level above it)
   // moves the kind views with it.
-  for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = [this](Dataset&) { OmezNavrhyNaEtaz(); };
+  for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = FollowStorey{this};
 }
 
 // ---------------------------------------------------------------------------
@@ -583,6 +614,11 @@ void TOvr98::OmezNavrhyNaEtaz() {
   }
 }
 
+bool TOvr98::ViewsFollowScrolling(const Dataset& table) const {
+  const auto* handler = table.AfterScroll.target<FollowStorey>();
+  return handler && handler->module == this;
+}
+
 void TOvr98::ReportInvisibleProposals() {
   // Rows of a kind no kind view shows are still in the general view; the
   // user is told once per opening which kinds they are.
@@ -669,8 +705,29 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
     for (Table* t : order_)
       if (LettersOnlyUpper(t->DatabaseName()) == old) moved.push_back(t);
     std::vector<bool> wasOpen;
+    // The name changes, the files do not: a second object on each open
+    // shared table keeps its rows in memory meanwhile, so that reopening
+    // does not read them from disk again. An exclusive table cannot have
+    // one, nor can a table of an SQL connection, whose rows go with it.
+    std::vector<std::unique_ptr<Table>> keepers;
+    for (Table* t : moved) {
+      if (!t->Active() || t->Exclusive || connection.IsSql()) continue;
+      auto keeper = std::make_unique<Table>();
+      keeper->SetDatabaseName(t->DatabaseName());
+      keeper->SetTableName(t->TableName());
+      keeper->ReadOnly = t->ReadOnly;
+      try {
+        keeper->Open();
+      } catch (const EDatabaseError&) {
+        continue;  // the table is read from disk when it reopens, as without a keeper
+      }
+      keepers.push_back(std::move(keeper));
+    }
     for (Table* t : moved) {
       wasOpen.push_back(t->Active());
+      // What the last close would have written goes to disk as before,
+      // although the keeper now makes this close not the last.
+      if (t->Active() && !connection.InTransaction()) t->FlushBuffers();
       t->Close();
     }
     connection.Disconnect();
@@ -696,12 +753,21 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
 void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   if (!identity.Active()) identity.Open();
   const std::string key = KevIdentityKey(name);
-  identity.SetRange({TableValue(key)}, {TableValue(key)});
-  if (identity.IsEmpty()) {
-    identity.Insert();
-    identity.FieldByName("Tabulka").SetAsString(key);
-    identity.FieldByName("ID").SetAsFloat(0);
-    identity.Post();
+  // A counter row already there is found by its key; a range over it would
+  // cost more than the row's own change. Without the key as the first
+  // index field, or with a range or master link of its own, the table is
+  // narrowed to the key as always.
+  const bool direct = !identity.HasRange() && !identity.MasterSource() &&
+                      SameTextAscii(identity.IndexFieldNames(), "Tabulka") &&
+                      identity.FindKey({TableValue(key)});
+  if (!direct) {
+    identity.SetRange({TableValue(key)}, {TableValue(key)});
+    if (identity.IsEmpty()) {
+      identity.Insert();
+      identity.FieldByName("Tabulka").SetAsString(key);
+      identity.FieldByName("ID").SetAsFloat(0);
+      identity.Post();
+    }
   }
   int64_t n = identity.FieldByName("ID").AsInteger() + 1;
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
@@ -712,7 +778,9 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   identity.Edit();
   identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
   identity.Post();
-  identity.CancelRange();
+  // The table is left whole and on its first row either way.
+  if (direct) identity.First();
+  else identity.CancelRange();
   if (target.State() != DatasetState::Insert && target.State() != DatasetState::Edit) target.Edit();
   target.FieldByName("ID").SetAsFloat(static_cast<double>(n));
   target.Post();
@@ -744,7 +812,7 @@ void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
       throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat řádek: nadřízená tabulka {} je prázdná.",
                                        table.DisplayName(), parent->DisplayName()));
     Field* link = table.FindField("VAZBA");
-    if (link) link->SetAsString(parent->FieldByName("ID").AsString());
+    if (link) CopyId(parent->FieldByName("ID"), *link);
   }
   if (identity.empty()) {
     table.Post();
@@ -775,7 +843,8 @@ void NewProposal(TOvr98& m, Table& view, int kind) {
   if (m.TB_ETAZ->IsEmpty())
     throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat návrh: žádná etáž.", view.DisplayName()));
   view.Append();
-  view.FieldByName("VAZBA").SetAsString(m.TB_ETAZ->FieldByName("ID").AsString());
+  Field& link = view.FieldByName("VAZBA");
+  CopyId(m.TB_ETAZ->FieldByName("ID"), link);
   view.FieldByName(kKindColumn).SetAsInteger(kind);
   m.PridejID(*m.TB_ID, view, "NAVRH");
 }

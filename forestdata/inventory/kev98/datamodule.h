@@ -35,6 +35,7 @@
 
 namespace sulka {
 
+class Dataset;
 class Table;
 class TKSekvenFind;
 
@@ -143,6 +144,10 @@ class TOvr98 {
   // Restricts each open kind view of NAVRH.DB to the current storey's rows
   // of its kinds, whatever their ID.
   void OmezNavrhyNaEtaz();
+  // Whether moving the table's cursor restricts the views by itself (the
+  // module's own handler is in place): a caller that has just moved it
+  // need not restrict them again.
+  bool ViewsFollowScrolling(const Dataset& table) const;
   // The data folder, and the management-set folder beside it.
   std::string DejAdresarDat() const;
   std::string DejAdresarPHS() const;

@@ -798,7 +798,11 @@ bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPr
 
 bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field) {
   if (!KevIsPlainEntry(entry) || entry.Write == KevConv::None) return false;
-  const PropInfo& p = PropertyOf(entry, record);
+  return KevWriteEntry(entry, record, field, PropertyOf(entry, record));
+}
+
+bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field, const PropInfo& p) {
+  if (!KevIsPlainEntry(entry) || entry.Write == KevConv::None) return false;
   switch (entry.Write) {
     case KevConv::Integer: field.SetAsInteger(GetWhole(p, record)); break;
     case KevConv::TwoDigitYear: {

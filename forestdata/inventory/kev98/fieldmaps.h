@@ -19,6 +19,7 @@
 namespace sulka {
 
 class ElementClass;
+struct PropInfo;
 class Field;
 class TObecnyLesniPrvek;
 
@@ -191,6 +192,9 @@ bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPr
 // edited. False (nothing done) for an entry that is not plain, does nothing
 // on writing, or whose value is not written (a survey year of 0).
 bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field);
+// The same with the entry's property of the record's class already found
+// (a writer of many records of one class finds it once).
+bool KevWriteEntry(const KevFieldEntry& entry, TObecnyLesniPrvek& record, Field& field, const PropInfo& property);
 // Colours: the code of the "_br" column as the field colour of every name
 // read, and the colour of the written name as a code (-1 for none).
 void KevReadColour(const KevColourPair& pair, const Field& field, TObecnyLesniPrvek& record);

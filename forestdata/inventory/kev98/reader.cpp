@@ -267,13 +267,22 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
   }
   if (!bezBarev) {
     record.EnsureVlastnostiMN();
+    // The record's colour list, found once for all its colours.
+    TVlastnostiMN* list = nullptr;
+    bool listFound = false;
     for (size_t ci = 0; ci < map->Colours.size(); ++ci) {
       const KevColourPair& c = map->Colours[ci];
       if (c.Properties.empty() || !LayoutApplies(c.Storey, dm.StaraEtaz) || !EditionApplies(c.Edition, dm)) continue;
       sulka::Field* f = columns.Colours[ci];
       if (!f || f->IsNull()) continue;
       const TColor colour = CisloToBarva(static_cast<int32_t>(f->AsInteger()));
-      for (const std::string& prop : c.Properties) record.SetBarvaVlastnosti(prop, colour);
+      if (!listFound) {
+        list = record.GetVlastnostiMN();
+        listFound = true;
+      }
+      for (const std::string& prop : c.Properties)
+        if (TElement* e = list ? list->FindVlastnost(prop) : nullptr)
+          if (auto* field = e->As<TVlastnosti>()) field->UklBarva = colour;
     }
   }
   if (columns.Id) record.RId = static_cast<int32_t>(columns.Id->IsNull() ? 0 : columns.Id->AsInteger());
@@ -691,7 +700,9 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
           ReadGroupNotes(*g, dm, bezBarev);
           Table& et = *dm.TB_ETAZ;
           for (et.First(); !et.Eof(); et.Next()) {
-            dm.OmezNavrhyNaEtaz();
+            // Moving to the storey has restricted the views already when
+            // the module follows the storey table.
+            if (!dm.ViewsFollowScrolling(et)) dm.OmezNavrhyNaEtaz();
             const std::string ek = Text(et, "Etaz");
             TEtazMN* storeys = g->GetEtazMN();
             storeys->SetNovyPrvek(ek);

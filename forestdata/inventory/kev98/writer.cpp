@@ -1,13 +1,18 @@
 #include "forestdata/inventory/kev98/writer.h"
 
+#include <cstdint>
 #include <exception>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
@@ -84,40 +89,201 @@ void SetText(Table& t, std::string_view column, std::string_view text) { Col(t, 
 void SetInt(Table& t, std::string_view column, int64_t v) { Col(t, column).SetAsInteger(v); }
 void SetReal(Table& t, std::string_view column, double v) { Col(t, column).SetAsFloat(v); }
 
+// --- the columns of a map on a table, looked up once per compartment ----------------------------
+
+// A compartment's rows all go through the same open tables, so each column
+// of a map is looked up once per compartment rather than once per row. A
+// table's fields are rebuilt when it reopens: a table that meanwhile shows
+// other rows (another file, or none while closed) or another field count,
+// as a table rebuilt with a new column does, is looked up anew.
+struct MapColumns {
+  uint64_t Content = 0;
+  int FieldCount = -1;
+  const Field* First = nullptr;
+  std::vector<Field*> Entries;  // by the map's entries
+  std::vector<Field*> Colours;  // by the map's colour pairs
+};
+
+const Field* FirstField(const Table& t) { return t.FieldCount() > 0 ? &t.FieldAt(0) : nullptr; }
+
+class CompartmentColumns {
+ public:
+  const MapColumns& Of(const KevFieldMap& map, Table& table) {
+    MapColumns& c = maps_[{&map, &table}];
+    if (c.FieldCount < 0 || c.Content != table.ContentIdentity() || c.FieldCount != table.FieldCount() ||
+        c.First != FirstField(table)) {
+      c.Content = table.ContentIdentity();
+      c.FieldCount = table.FieldCount();
+      c.First = FirstField(table);
+      c.Entries.clear();
+      c.Colours.clear();
+      for (const KevFieldEntry& e : map.Entries) c.Entries.push_back(table.FindField(e.Column));
+      for (const KevColourPair& p : map.Colours) c.Colours.push_back(table.FindField(p.Column));
+    }
+    return c;
+  }
+  // The entries' properties on a record class (a class that gained
+  // properties since is looked up anew); nil for an entry without one.
+  const std::vector<const PropInfo*>& Props(const KevFieldMap& map, const ElementClass& cls) {
+    ClassProps& c = props_[{&map, &cls}];
+    if (c.Count != cls.Props.size() || c.Data != cls.Props.data() || c.Props.size() != map.Entries.size()) {
+      c.Count = cls.Props.size();
+      c.Data = cls.Props.data();
+      c.Props.clear();
+      for (const KevFieldEntry& e : map.Entries) c.Props.push_back(e.Property.empty() ? nullptr : cls.FindProp(e.Property));
+    }
+    return c.Props;
+  }
+  // After a table was rebuilt in place: nothing known is trusted.
+  void Forget() { maps_.clear(); }
+
+ private:
+  struct ClassProps {
+    const PropInfo* Data = nullptr;
+    size_t Count = 0;
+    std::vector<const PropInfo*> Props;
+  };
+  std::map<std::pair<const KevFieldMap*, const Table*>, MapColumns> maps_;
+  std::map<std::pair<const KevFieldMap*, const ElementClass*>, ClassProps> props_;
+};
+
+// The look-ups of the compartment being written on this thread; nil
+// outside, where each column is looked up as it is written.
+thread_local CompartmentColumns* tCompartmentColumns = nullptr;
+
+class CompartmentColumnsScope {
+ public:
+  CompartmentColumnsScope() : outer_(tCompartmentColumns) { tCompartmentColumns = &columns_; }
+  ~CompartmentColumnsScope() { tCompartmentColumns = outer_; }
+  CompartmentColumnsScope(const CompartmentColumnsScope&) = delete;
+  CompartmentColumnsScope& operator=(const CompartmentColumnsScope&) = delete;
+
+ private:
+  CompartmentColumns columns_;
+  CompartmentColumns* outer_;
+};
+
+// The columns of the map's entries (entries true) or colour pairs on the
+// table: the compartment's look-ups, or each by its name.
+class ColumnsOf {
+ public:
+  ColumnsOf(const KevFieldMap& map, Table& t, bool entries) : t_(t) {
+    if (tCompartmentColumns) {
+      const MapColumns& c = tCompartmentColumns->Of(map, t);
+      known_ = entries ? &c.Entries : &c.Colours;
+    }
+  }
+  Field* operator()(size_t i, std::string_view column) const {
+    return known_ ? (*known_)[i] : t_.FindField(column);
+  }
+
+ private:
+  Table& t_;
+  const std::vector<Field*>* known_ = nullptr;
+};
+
 // Walks the plain write entries of a map; each is announced to step before
 // it is written (for the numbered messages of the guarded writers).
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
-  for (const KevFieldEntry& e : map.Entries) {
+  const ColumnsOf columns(map, t, true);
+  const std::vector<const PropInfo*>* props =
+      tCompartmentColumns ? &tCompartmentColumns->Props(map, record.ClassType()) : nullptr;
+  for (size_t i = 0; i < map.Entries.size(); ++i) {
+    const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !KevIsPlainEntry(e)) continue;
     if (!LayoutApplies(e.Storey) || !EditionApplies(e.Edition, dm)) continue;
     step(e.Column);
-    Field* f = t.FindField(e.Column);
+    Field* f = columns(i, e.Column);
     if (!f) {
       if (e.WriteWhenPresent) continue;
       f = &Col(t, e.Column);
     }
-    KevWriteEntry(e, record, *f);
+    // A property the class lacks is told by the plain call.
+    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, record, *f, *p);
+    else KevWriteEntry(e, record, *f);
   }
 }
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm) {
   WriteEntries(record, t, map, dm, [](std::string_view) {});
 }
 
+// Reads the colours of one record for a run of colour columns. Reading a
+// colour makes its field the current one of the record's colour list, and
+// making a field current costs more than finding it; only the last two
+// reads leave a trace (the current field and the name of the one before
+// it), so the run finds each field and makes current at its end just what
+// the reads one by one would have left.
+class ColourReads {
+ public:
+  explicit ColourReads(TObecnyLesniPrvek& record) : record_(record) {}
+  ~ColourReads() {
+    try {
+      Settle();
+    } catch (const std::exception&) {
+      // Only the list's current field is left behind, which no written
+      // value depends on; the failure that ends the run is on its way.
+    }
+  }
+  ColourReads(const ColourReads&) = delete;
+  ColourReads& operator=(const ColourReads&) = delete;
+
+  TColor Get(std::string_view property) {
+    if (!looked_) {
+      list_ = record_.GetVlastnostiMN();
+      // A list of another naming goes the general way, read by read.
+      plain_ = list_ && list_->PredponaName == "VLAS";
+      looked_ = true;
+    }
+    if (!plain_) return record_.GetBarvaVlastnosti(property);
+    TElement* e = list_->FindVlastnost(property);
+    beforeLast_ = last_;
+    last_ = e;
+    ++reads_;
+    auto* field = e ? e->As<TVlastnosti>() : nullptr;
+    return field ? field->UklBarva : kCl3DLight;
+  }
+  void Settle() {
+    if (!plain_ || reads_ == 0) return;
+    if (reads_ > 1) list_->SetAktualniPrvek(beforeLast_);
+    list_->SetAktualniPrvek(last_);
+    reads_ = 0;
+  }
+
+ private:
+  TObecnyLesniPrvek& record_;
+  TVlastnostiMN* list_ = nullptr;
+  bool looked_ = false;
+  bool plain_ = false;
+  TElement* last_ = nullptr;
+  TElement* beforeLast_ = nullptr;
+  int reads_ = 0;
+};
+
+void WriteColour(const KevColourPair& p, ColourReads& colours, Field& f) {
+  f.SetAsInteger(BarvaToCislo(colours.Get(p.WriteProperty)));
+}
+
 template <class Step>
 void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm,
                   TObecnyLesniPrvek* owner, Step&& step) {
-  for (const KevColourPair& p : map.Colours) {
+  ColourReads own(record);
+  std::optional<ColourReads> owners;
+  if (owner && owner != &record) owners.emplace(*owner);
+  const ColumnsOf columns(map, t, false);
+  for (size_t i = 0; i < map.Colours.size(); ++i) {
+    const KevColourPair& p = map.Colours[i];
     if (p.WriteProperty.empty() || !LayoutApplies(p.Storey) || !EditionApplies(p.Edition, dm)) continue;
     step(p.Column);
-    Field* f = t.FindField(p.Column);
+    Field* f = columns(i, p.Column);
     if (!f) {
       if (p.WhenPresent) continue;
       f = &Col(t, p.Column);
     }
-    TObecnyLesniPrvek* source = p.OnOwner && owner ? owner : &record;
-    KevWriteColour(p, *source, *f);
+    WriteColour(p, p.OnOwner && owners ? *owners : own, *f);
   }
+  if (owners) owners->Settle();
+  own.Settle();
 }
 void WriteColours(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm,
                   TObecnyLesniPrvek* owner = nullptr) {
@@ -462,6 +628,7 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   // and proposal tables: the data module binds none to them, so there is
   // nothing to detach here and nothing left detached when writing fails.
   CompartmentWork work(dm, odd);
+  CompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
   dm.PridejOddeleni();
   odd.RId = static_cast<int32_t>(Col(*dm.TB_ODD, "ID").AsInteger());
@@ -648,24 +815,34 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const KevFieldMap& map = MapOf("site and protection");
   const bool otherArea = r.Is<TOstatni>();
   const bool protection = t.FindField("EVL_KOD") != nullptr;
-  for (const KevFieldEntry& e : map.Entries) {
+  const ColumnsOf entryColumns(map, t, true);
+  const std::vector<const PropInfo*>* props =
+      tCompartmentColumns ? &tCompartmentColumns->Props(map, r.ClassType()) : nullptr;
+  for (size_t i = 0; i < map.Entries.size(); ++i) {
+    const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
     if (otherArea && e.Note.find("not for other areas") != std::string::npos) continue;
     if (!protection && e.Note.find("EVL_KOD") != std::string::npos) continue;
-    Field* f = t.FindField(e.Column);
+    Field* f = entryColumns(i, e.Column);
     if (!f) continue;
-    KevWriteEntry(e, r, *f);
+    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, r, *f, *p);
+    else KevWriteEntry(e, r, *f);
   }
   if (bezBarev) return;
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;
   static const char* const kSite[] = {"LVS_br", "LT_br", "PLT_br", "SLT_br"};
-  for (const KevColourPair& p : map.Colours) {
+  ColourReads colours(r);
+  const ColumnsOf colourColumns(map, t, false);
+  for (size_t i = 0; i < map.Colours.size(); ++i) {
+    const KevColourPair& p = map.Colours[i];
     bool site = false;
     for (const char* s : kSite) site = site || SameTextAscii(p.Column, s);
     if (otherArea && site && !SameTextAscii(p.Column, "LVS_br")) continue;
     if (!site && !protectionColours) continue;
-    if (Field* f = t.FindField(p.Column)) KevWriteColour(p, r, *f);
+    if (p.WriteProperty.empty()) continue;
+    if (Field* f = colourColumns(i, p.Column)) WriteColour(p, colours, *f);
   }
+  colours.Settle();
 }
 
 // --- stand groups and storeys ----------------------------------------------------------------
@@ -700,7 +877,10 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
+  // A storey table given its new column reopens with new fields.
+  const bool rebuilt = tCompartmentColumns && dm.TB_ETAZ->Active() && !dm.TB_ETAZ->FindField("PROC_HS");
   dm.PridejProcHS();
+  if (rebuilt) tCompartmentColumns->Forget();
   dm.PridejEtaz();
   UlozPolozkyEtaze_DB98(e, dm, bezBarev);
   e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
