@@ -185,6 +185,12 @@ void InitFromOvr98(tciselnik& ciselnik, TOvr98& dm) {
   }
 }
 
+std::vector<CodeTable> Ovr98CodeTables() {
+  std::vector<CodeTable> tables;
+  for (const auto& [table, component] : kCodeTables) tables.push_back(table);
+  return tables;
+}
+
 std::string MzdLtSlt(std::string_view lt) {
   std::string out;
   bool blank = false;

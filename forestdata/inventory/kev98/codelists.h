@@ -3,11 +3,14 @@
 // holders: the table-based holder takes the data module's code tables, the
 // plan-setting holder loads the management-set tables into its sets.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sulka {
 
+enum class CodeTable : uint8_t;
 class TOvr98;
 class tciselnik;
 class TCiselFenra;
@@ -17,6 +20,9 @@ class TOddeleni;
 // the holder opens them on first use. Tables the module has not keep the
 // holder's own (from the program's code folder).
 void InitFromOvr98(tciselnik& ciselnik, TOvr98& dm);
+// The holder's tables InitFromOvr98 may hand over: the only ones that can
+// hold a table of the module.
+std::vector<CodeTable> Ovr98CodeTables();
 
 // Loads the forest managers and management sets (only into empty sets; a
 // set the holder lacks is made), then adds the minimum shares of

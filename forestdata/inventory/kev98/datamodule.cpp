@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -116,7 +115,7 @@ void CopyId(const Field& id, Field& link) {
       link.SetValue(v);
       return;
     }
-    if (const auto* i = std::get_if<int64_t>(&v); i && *i != 0 && std::llabs(*i) <= int64_t(kLimit)) {
+    if (const auto* i = std::get_if<int64_t>(&v); i && *i != 0 && *i >= -int64_t(kLimit) && *i <= int64_t(kLimit)) {
       link.SetValue(v);
       return;
     }

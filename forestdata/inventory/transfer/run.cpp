@@ -141,8 +141,10 @@ void ReleaseCodeTables(TLesniCelek& unit, const std::vector<TOvr98*>& modules) {
   for (TOvr98* m : modules)
     if (m)
       for (const std::string& name : m->ComponentNames()) owned.insert(m->FindComponent(name));
-  for (int i = 0; i < kCodeTableCount; ++i)
-    if (owned.count(holder->GetTable(CodeTable(i)))) holder->SetTable(CodeTable(i), nullptr);
+  // Only the tables the module handed over are looked at: asking the
+  // holder for any other would open it from the code folder for nothing.
+  for (const CodeTable t : Ovr98CodeTables())
+    if (owned.count(holder->GetTable(t))) holder->SetTable(t, nullptr);
 }
 
 TCiselFenra& CiselFenraOf(TLesniCelek& unit) {
