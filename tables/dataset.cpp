@@ -719,8 +719,17 @@ void Dataset::Post() {
     ForEachSorted(st, [&](DatasetImpl* v) {
       if (v->Current(st)) current.push_back(v);
     });
-    for (size_t i = 0; i < old.size(); ++i)
-      if (!(old[i] == row.Values[i])) ++st.FieldVersion[i];
+    // Versions count only for the fields some sorted rows are ordered by: a
+    // view stays current while the versions of its order fields hold, and
+    // sorted rows live only among the views and the parked ones.
+    std::vector<int>& ordered = st.OrderedFields;
+    ordered.clear();
+    ForEachSorted(st, [&](DatasetImpl* v) {
+      for (int f : v->order)
+        if (std::find(ordered.begin(), ordered.end(), f) == ordered.end()) ordered.push_back(f);
+    });
+    for (int f : ordered)
+      if (!(old[size_t(f)] == row.Values[size_t(f)])) ++st.FieldVersion[size_t(f)];
     for (DatasetImpl* v : current) v->RowChanged(st, &row, old);
     ++st.ChangeCount;
     impl_->boundsValid = impl_->boundsValid && !impl_->SortedStale();

@@ -250,7 +250,13 @@ TableValue IntegerFor(const FieldDef& def, int64_t v, const std::string& table) 
 std::string ValueToText(const TableValue& value) {
   if (auto* s = std::get_if<std::string>(&value)) return *s;
   if (auto* i = std::get_if<int64_t>(&value)) return IntToStr(*i);
-  if (auto* f = std::get_if<double>(&value)) return FloatToStr(*f);
+  if (auto* f = std::get_if<double>(&value)) {
+    // Identities and links are whole numbers kept as doubles; below 1e15
+    // the general conversion writes them as the integer they are, with no
+    // separator.
+    if (std::fabs(*f) < 1e15 && *f == std::trunc(*f)) return IntToStr(int64_t(*f));
+    return FloatToStr(*f);
+  }
   if (auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
   if (auto* d = std::get_if<TableDate>(&value)) return fmt::format("{}.{}.{}", d->Day, d->Month, d->Year);
   if (auto* t = std::get_if<TableDateTime>(&value)) {

@@ -60,7 +60,8 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
 
   // Rows added or removed: every view rebuilds.
   uint64_t LayoutVersion = 1;
-  // Per field: a value of that field changed in some row.
+  // Per field: a value of that field changed in some row (counted for the
+  // fields some sorted rows are ordered by).
   std::vector<uint64_t> FieldVersion;
   // Any of the above changed.
   uint64_t ChangeCount = 0;
@@ -122,8 +123,10 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
     void operator()(DatasetImpl* p) const;
   };
   std::vector<std::unique_ptr<DatasetImpl, ParkedDelete>> Parked;
-  // Room for the views a post finds up to date, kept between posts.
+  // Room for the views a post finds up to date, and for the fields their
+  // rows are ordered by, kept between posts.
   std::vector<DatasetImpl*> CurrentViews;
+  std::vector<int> OrderedFields;
 
   // Primary key uniqueness.
   // A row's values looked up by key without a row made for them.

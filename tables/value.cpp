@@ -31,7 +31,7 @@ TableDate TableDate::FromSerial(int32_t serial) {
   return {y, m, d};
 }
 
-int CompareValues(const TableValue& a, const TableValue& b) {
+int CompareOtherValues(const TableValue& a, const TableValue& b) {
   const bool an = IsNull(a), bn = IsNull(b);
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
   // Keys are mostly identities kept as numbers: two of them compare

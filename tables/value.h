@@ -32,6 +32,21 @@ inline bool IsNull(const TableValue& v) { return std::holds_alternative<std::mon
 
 // Ordering of two values of one column for indexes and ranges: null first,
 // numbers by value, texts byte-wise (UTF-8 keeps code-point order).
-int CompareValues(const TableValue& a, const TableValue& b);
+int CompareOtherValues(const TableValue& a, const TableValue& b);
+inline int CompareValues(const TableValue& a, const TableValue& b) {
+  // Keys and links are mostly numbers of one type: compared inline, as
+  // every search of a sorted view or key index compares them many times.
+  if (a.index() == b.index()) {
+    if (const auto* x = std::get_if<double>(&a)) {
+      const double y = *std::get_if<double>(&b);
+      return *x < y ? -1 : (*x > y ? 1 : 0);
+    }
+    if (const auto* i = std::get_if<int64_t>(&a)) {
+      const int64_t j = *std::get_if<int64_t>(&b);
+      return *i < j ? -1 : (*i > j ? 1 : 0);
+    }
+  }
+  return CompareOtherValues(a, b);
+}
 
 }  // namespace sulka
