@@ -24,6 +24,7 @@
 #include "app/qt/mainform.h"
 #include "app/qt/program.h"
 #include "app/registerall.h"
+#include "core/base/heap.h"
 #include "core/commands/threadtools.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
@@ -119,6 +120,7 @@ int RunWithWindows(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sulka::PrepareHeap();
   sulka::RegisterAllClasses();
   if (!sulka::HasScriptCompilers()) {
     std::fprintf(stderr, "%s\n", sulka::kNoScriptCompilers);
