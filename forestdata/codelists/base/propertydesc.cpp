@@ -219,15 +219,18 @@ void ReleaseFieldBlock(FieldBlock* block) {
   ::operator delete(block);
 }
 
-// Makes the fields of one list in one block; a block no field was made in
-// goes with the maker.
+// Blocks stay under a kilobyte: the heap keeps freed chunks of such sizes
+// in lists of equal ones, while every larger request first sorts all small
+// freed chunks into its general free memory, which slows every later small
+// request down.
+constexpr size_t kFieldsPerBlock = (1000 - sizeof(FieldBlock)) / kFieldPlace;
+static_assert(kFieldsPerBlock >= 1);
+
+// Makes the fields of one list, a few to a block; a block no field was made
+// in goes with the maker.
 class FieldBlockMaker {
  public:
-  explicit FieldBlockMaker(size_t count) : count_(count) {
-    if (count_ == 0) return;
-    const size_t bytes = sizeof(FieldBlock) + count_ * kFieldPlace;
-    block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
-  }
+  explicit FieldBlockMaker(size_t count) : left_(count) {}
   ~FieldBlockMaker() {
     if (block_ && made_ == 0) ReleaseFieldBlock(block_);
   }
@@ -235,7 +238,14 @@ class FieldBlockMaker {
   FieldBlockMaker& operator=(const FieldBlockMaker&) = delete;
 
   TVlastnosti* Make(std::string name) {
-    if (made_ >= count_) return new TVlastnosti(std::move(name));
+    if (!block_ || made_ == capacity_) {
+      if (left_ == 0) return new TVlastnosti(std::move(name));
+      capacity_ = std::min(left_, kFieldsPerBlock);
+      const size_t bytes = sizeof(FieldBlock) + capacity_ * kFieldPlace;
+      block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
+      made_ = 0;
+      left_ -= capacity_;
+    }
     char* place = FieldPlaces(block_) + made_ * kFieldPlace;
     ::new (place) FieldHead{block_};
     auto* field = ::new (place + kFieldHead) TVlastnosti(std::move(name));
@@ -246,8 +256,9 @@ class FieldBlockMaker {
 
  private:
   FieldBlock* block_ = nullptr;
-  size_t count_ = 0;
-  size_t made_ = 0;
+  size_t capacity_ = 0;  // of the block being filled
+  size_t made_ = 0;      // in it
+  size_t left_ = 0;      // fields still to be given a block
 };
 
 }  // namespace
