@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -220,15 +219,18 @@ void ReleaseFieldBlock(FieldBlock* block) {
   ::operator delete(block);
 }
 
-// Makes the fields of one list in one block; a block no field was made in
-// goes with the maker.
+// Blocks stay under a kilobyte: the heap keeps freed chunks of such sizes
+// in lists of equal ones, while every larger request first sorts all small
+// freed chunks into its general free memory, which slows every later small
+// request down.
+constexpr size_t kFieldsPerBlock = (1000 - sizeof(FieldBlock)) / kFieldPlace;
+static_assert(kFieldsPerBlock >= 1);
+
+// Makes the fields of one list, a few to a block; a block no field was made
+// in goes with the maker.
 class FieldBlockMaker {
  public:
-  explicit FieldBlockMaker(size_t count) : count_(count) {
-    if (count_ == 0) return;
-    const size_t bytes = sizeof(FieldBlock) + count_ * kFieldPlace;
-    block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
-  }
+  explicit FieldBlockMaker(size_t count) : left_(count) {}
   ~FieldBlockMaker() {
     if (block_ && made_ == 0) ReleaseFieldBlock(block_);
   }
@@ -236,7 +238,14 @@ class FieldBlockMaker {
   FieldBlockMaker& operator=(const FieldBlockMaker&) = delete;
 
   TVlastnosti* Make(std::string name) {
-    if (made_ >= count_) return new TVlastnosti(std::move(name));
+    if (!block_ || made_ == capacity_) {
+      if (left_ == 0) return new TVlastnosti(std::move(name));
+      capacity_ = std::min(left_, kFieldsPerBlock);
+      const size_t bytes = sizeof(FieldBlock) + capacity_ * kFieldPlace;
+      block_ = ::new (::operator new(bytes)) FieldBlock(bytes);
+      made_ = 0;
+      left_ -= capacity_;
+    }
     char* place = FieldPlaces(block_) + made_ * kFieldPlace;
     ::new (place) FieldHead{block_};
     auto* field = ::new (place + kFieldHead) TVlastnosti(std::move(name));
@@ -247,8 +256,9 @@ class FieldBlockMaker {
 
  private:
   FieldBlock* block_ = nullptr;
-  size_t count_ = 0;
-  size_t made_ = 0;
+  size_t capacity_ = 0;  // of the block being filled
+  size_t made_ = 0;      // in it
+  size_t left_ = 0;      // fields still to be given a block
 };
 
 }  // namespace
@@ -315,10 +325,20 @@ SULKA_DEFINE_CLASS(TVlastnostiMN, "Vlastnosti") {}
 
 namespace {
 
+// Every colour look-up hashes its name: the length and up to three
+// characters at either end tell the few names of a column set apart well
+// enough, and names that share a hash are compared whole anyway.
 struct AsciiNoCaseHash {
   size_t operator()(std::string_view s) const {
-    size_t h = 1469598103934665603ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 1099511628211ull;
+    const size_t n = s.size();
+    size_t h = 1469598103934665603ull ^ n;
+    auto mix = [&](size_t i) { h = (h ^ static_cast<unsigned char>(UpperAscii(s[i]))) * 1099511628211ull; };
+    if (n <= 6) {
+      for (size_t i = 0; i < n; ++i) mix(i);
+    } else {
+      for (size_t i = 0; i < 3; ++i) mix(i);
+      for (size_t i = n - 3; i < n; ++i) mix(i);
+    }
     return h;
   }
 };
@@ -341,9 +361,41 @@ struct TVlastnostiMN::FieldIndex {
   std::vector<bool> Added;  // per name of the set
   bool LastAdded = false;
   // Property name -> place in the list; only sets of plain ASCII names,
-  // where a-z is all the case the search by name ignores.
-  std::unordered_map<std::string_view, int, AsciiNoCaseHash, AsciiNoCaseEqual> Place;
+  // where a-z is all the case the search by name ignores. An open table,
+  // at most half full, of the names with their hashes: a look-up mostly
+  // reads one slot.
+  struct Slot {
+    size_t hash = 0;
+    std::string_view name;
+    int place = -1;  // -1: empty
+  };
+  std::vector<Slot> Slots;
   bool Usable = false;
+
+  // The place of the name; -1 when the set has no such name.
+  int PlaceOf(std::string_view name) const {
+    if (Slots.empty()) return -1;
+    const size_t hash = AsciiNoCaseHash()(name);
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = Slots[i];
+      if (slot.place < 0) return -1;
+      if (slot.hash == hash && AsciiNoCaseEqual()(slot.name, name)) return slot.place;
+    }
+  }
+  // The first place given to a name counts.
+  void Add(std::string_view name, int place) {
+    const size_t hash = AsciiNoCaseHash()(name);
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = Slots[i];
+      if (slot.place < 0) {
+        slot = {hash, name, place};
+        return;
+      }
+      if (slot.hash == hash && AsciiNoCaseEqual()(slot.name, name)) return;
+    }
+  }
 };
 
 namespace {
@@ -360,12 +412,15 @@ const TVlastnostiMN::FieldIndex* SharedFieldIndex(std::span<const std::string_vi
   std::unordered_set<std::string> taken;
   bool ascii = true;
   int place = 0;
+  size_t size = 8;
+  while (size < names.size() * 2) size *= 2;
+  slot->Slots.resize(size);
   for (std::string_view name : names) {
     const bool added = taken.insert(UpperCase(VlasName(name))).second;
     slot->Added.push_back(added);
     slot->LastAdded = added;
     ascii = ascii && IsAsciiText(name);
-    if (added) slot->Place.emplace(name, place++);
+    if (added) slot->Add(name, place++);
   }
   slot->Usable = ascii;
   return slot.get();
@@ -380,11 +435,13 @@ bool IsFixedColumnSet(std::span<const std::string_view> names) {
 }  // namespace
 
 TElement* TVlastnostiMN::FindVlastnost(std::string_view property) const {
-  if (index_ && index_->Usable && IsAsciiText(property)) {
-    auto it = index_->Place.find(property);
-    if (it == index_->Place.end()) {
+  // The index holds only plain ASCII names, compared as the search by name
+  // compares them; a name it does not hold, plain or not, is searched for.
+  if (index_ && index_->Usable) {
+    const int place = index_->PlaceOf(property);
+    if (place < 0) {
       // Only fields added after the building can have the name.
-    } else if (const size_t at = static_cast<size_t>(it->second); at < Children().size()) {
+    } else if (const size_t at = static_cast<size_t>(place); at < Children().size()) {
       TElement* e = Children()[at];
       if (e && typeid(*e) == typeid(TVlastnosti) && static_cast<TVlastnosti*>(e)->NamesProperty(property))
         return e;

@@ -58,9 +58,9 @@ class TVlastnosti : public TOwnerEntity {
   explicit TVlastnosti(std::string name) { name_ = std::move(name); }
 
   // Fields come and go by the thousand with the records that read them, so
-  // a record's list makes its fields in one block of memory; a field freed
-  // gives its place back, and the block goes with the last of them. A field
-  // made alone (a script, a file) has memory of its own.
+  // a record's list makes its fields a few to a block of memory; a field
+  // freed gives its place back, and the block goes with the last of them. A
+  // field made alone (a script, a file) has memory of its own.
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
