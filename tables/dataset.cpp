@@ -1,6 +1,7 @@
 #include "tables/dataset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -75,6 +76,14 @@ int DatasetImpl::CompareRowKey(const TableRow* row, const std::vector<TableValue
   const size_t n = std::min(key.size(), order.size());
   for (size_t i = 0; i < n; ++i) {
     const int c = CompareValues(row->Values[size_t(order[i])], key[i]);
+    if (c) return c;
+  }
+  return 0;
+}
+
+int DatasetImpl::CompareRowOrder(const TableRow* row, const TableRow* other) const {
+  for (int f : order) {
+    const int c = CompareValues(row->Values[size_t(f)], other->Values[size_t(f)]);
     if (c) return c;
   }
   return 0;
@@ -266,7 +275,6 @@ size_t DatasetImpl::UpperBound(const std::vector<TableValue>& key, size_t from, 
 
 bool DatasetImpl::MasterKeyChanged() {
   if (!master) return false;
-  std::vector<TableValue> key;
   bool has = master->Active() && !master->IsEmpty();
   if (has && masterFieldIdx.size() != masterFieldNames.size()) {
     masterFieldIdx.clear();
@@ -289,13 +297,11 @@ bool DatasetImpl::MasterKeyChanged() {
         same = i < masterKey.size() && master->CurrentValue(masterFieldIdx[i]) == masterKey[i];
     if (same) return false;
   }
-  if (has) {
-    key.reserve(masterFieldIdx.size());
-    for (int f : masterFieldIdx) key.push_back(master->CurrentValue(f));
-  }
+  // Taken in place: the key's block serves every master row.
+  masterKey.resize(has ? masterFieldIdx.size() : 0);
+  for (size_t i = 0; i < masterKey.size(); ++i) masterKey[i] = master->CurrentValue(masterFieldIdx[i]);
   masterPrimed = true;
   masterHasRow = has;
-  masterKey = std::move(key);
   return true;
 }
 
@@ -316,6 +322,8 @@ void DatasetImpl::EnsureView() {
 
 void DatasetImpl::PlaceView() {
   TableRow* keep = pos >= 0 && size_t(pos) < hi - lo && boundsValid && !SortedStale() ? sorted[lo + size_t(pos)] : nullptr;
+  // Where that row stood; only a hint, checked against the row itself.
+  const size_t keptAt = keep ? lo + size_t(pos) : SIZE_MAX;
   if (Pending()) keep = pendingRow;
   bool moved = false;
   if (SortedStale()) RebuildSorted();
@@ -334,10 +342,13 @@ void DatasetImpl::PlaceView() {
     if (!masterHasRow) {
       hi = 0;
     } else {
-      // The master's values converted to the detail fields' types.
-      std::vector<TableValue> key;
-      for (size_t i = 0; i < masterKey.size() && i < order.size(); ++i)
-        key.push_back(ConvertForField(store->Defs[size_t(order[i])], masterKey[i], store->Name));
+      // The master's values converted to the detail fields' types, in a
+      // buffer kept between placings: a detail is placed after every row
+      // posted under its master.
+      std::vector<TableValue>& key = boundKey;
+      key.resize(std::min(masterKey.size(), order.size()));
+      for (size_t i = 0; i < key.size(); ++i)
+        key[i] = ConvertForField(store->Defs[size_t(order[i])], masterKey[i], store->Name);
       lo = LowerBound(key, lo, hi);
       hi = UpperBound(key, lo, hi);
     }
@@ -351,12 +362,15 @@ void DatasetImpl::PlaceView() {
   pendingRow = nullptr;
   const ptrdiff_t size = ptrdiff_t(hi - lo);
   if (keep && !moved) {
-    // The row the cursor stood on, found by its key among equal keys.
+    // The row the cursor stood on: mostly still at its old place, else
+    // found by its key among equal keys.
     ptrdiff_t found = -1;
-    if (!order.empty()) {
-      std::vector<TableValue> key;
-      for (int f : order) key.push_back(keep->Values[size_t(f)]);
-      for (size_t i = LowerBound(key, lo, hi); i < hi && CompareRowKey(sorted[i], key) == 0; ++i)
+    if (keptAt >= lo && keptAt < hi && sorted[keptAt] == keep) {
+      found = ptrdiff_t(keptAt - lo);
+    } else if (!order.empty()) {
+      const auto keyLess = [this, keep](const TableRow* r) { return CompareRowOrder(r, keep) < 0; };
+      auto it = std::partition_point(sorted.begin() + ptrdiff_t(lo), sorted.begin() + ptrdiff_t(hi), keyLess);
+      for (size_t i = size_t(it - sorted.begin()); i < hi && CompareRowOrder(sorted[i], keep) == 0; ++i)
         if (sorted[i] == keep) { found = ptrdiff_t(i - lo); break; }
     } else {
       for (size_t i = lo; i < hi; ++i)

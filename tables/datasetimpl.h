@@ -69,6 +69,7 @@ struct DatasetImpl {
   // these and on its masters' up the chain.
   uint64_t changedAt = 1;
   uint64_t placedFor = 0;  // ChainChange() when the view was placed
+  std::vector<TableValue> boundKey;  // the master's key as the detail's fields hold it
   size_t lo = 0, hi = 0;
   ptrdiff_t pos = -1;  // inside [lo, hi)
   bool eof = true, bof = true;
@@ -109,6 +110,8 @@ struct DatasetImpl {
   void PlaceView();
   TableRow* CurrentRow();
   int CompareRowKey(const TableRow* row, const std::vector<TableValue>& key) const;
+  // Two rows by the order fields.
+  int CompareRowOrder(const TableRow* row, const TableRow* other) const;
   size_t LowerBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
   size_t UpperBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
 };
