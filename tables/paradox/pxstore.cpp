@@ -84,7 +84,10 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
     auto* u = reinterpret_cast<unsigned char*>(raw.data() + at);
     const int len = lens[i];
     at += size_t(len);
-    const TableValue& v = i < values.size() ? values[i] : TableValue{};
+    // Both arms name a value, so none is copied: a field's value copied for
+    // every field of every record written cost more than encoding it.
+    static const TableValue kAbsent;
+    const TableValue& v = i < values.size() ? values[i] : kAbsent;
     if (IsNull(v)) continue;
     auto putBE = [&](uint64_t bits, int n) {
       for (int k = n - 1; k >= 0; --k, bits >>= 8) u[k] = static_cast<unsigned char>(bits & 0xFF);
