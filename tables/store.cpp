@@ -73,32 +73,6 @@ void TableStore::BumpAll() {
   FieldVersion.assign(Defs.size(), LayoutVersion);
 }
 
-bool TableStore::KeyLess::operator()(const TableRow* a, const TableRow* b) const {
-  for (int f : Store->PrimaryKey) {
-    const int c = CompareValues(a->Values[size_t(f)], b->Values[size_t(f)]);
-    if (c) return c < 0;
-  }
-  return false;
-}
-
-namespace {
-int CompareKeys(const std::vector<int>& key, const std::vector<TableValue>& a, const std::vector<TableValue>& b) {
-  for (int f : key) {
-    const int c = CompareValues(a[size_t(f)], b[size_t(f)]);
-    if (c) return c;
-  }
-  return 0;
-}
-}  // namespace
-
-bool TableStore::KeyLess::operator()(const TableRow* a, KeyProbe b) const {
-  return CompareKeys(Store->PrimaryKey, a->Values, *b.Values) < 0;
-}
-
-bool TableStore::KeyLess::operator()(KeyProbe a, const TableRow* b) const {
-  return CompareKeys(Store->PrimaryKey, *a.Values, b->Values) < 0;
-}
-
 const TableRow* TableStore::FindByPrimaryKey(const std::vector<TableValue>& values) const {
   if (PrimaryKey.empty()) return nullptr;
   // No row is made for the probe: every post looks its key up.

@@ -133,12 +133,20 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   struct KeyProbe {
     const std::vector<TableValue>* Values;
   };
+  // Inline: every post walks the key index, a dozen comparisons deep.
   struct KeyLess {
     using is_transparent = void;
     const TableStore* Store;
-    bool operator()(const TableRow* a, const TableRow* b) const;
-    bool operator()(const TableRow* a, KeyProbe b) const;
-    bool operator()(KeyProbe a, const TableRow* b) const;
+    bool operator()(const TableRow* a, const TableRow* b) const { return Compare(a->Values, b->Values) < 0; }
+    bool operator()(const TableRow* a, KeyProbe b) const { return Compare(a->Values, *b.Values) < 0; }
+    bool operator()(KeyProbe a, const TableRow* b) const { return Compare(*a.Values, b->Values) < 0; }
+    int Compare(const std::vector<TableValue>& a, const std::vector<TableValue>& b) const {
+      for (int f : Store->PrimaryKey) {
+        const int c = CompareValues(a[size_t(f)], b[size_t(f)]);
+        if (c) return c;
+      }
+      return 0;
+    }
   };
   std::set<const TableRow*, KeyLess> KeyIndex{KeyLess{this}};
   const TableRow* FindByPrimaryKey(const std::vector<TableValue>& values) const;
