@@ -813,7 +813,7 @@ void Dataset::SetCurrentValue(int field, TableValue value) {
     RaiseDatabaseError(fmt::format("Tabulka {} není v režimu úprav ani vkládání.", DisplayName()));
   }
   const TableStore& st = *impl_->store;
-  TableValue v = ConvertForField(st.Defs[size_t(field)], value, DisplayName());
+  TableValue v = ConvertForField(st.Defs[size_t(field)], value, impl_->displayName);
   st.CheckValue(field, v);
   impl_->buffer[size_t(field)] = std::move(v);
   // A detail of this dataset follows the edited values of its link; the
@@ -826,6 +826,9 @@ void Dataset::BuildFields() {
   impl_->fields.clear();
   impl_->fieldIndex.clear();
   impl_->otherNames = false;
+  // The name cannot change while the dataset is open; every value set
+  // would otherwise build it anew for messages it seldom raises.
+  impl_->displayName = DisplayName();
   const FieldDefs& defs = impl_->store->Defs;
   for (size_t i = 0; i < defs.size(); ++i) {
     // The first of equal names wins, as in FindFieldDef.

@@ -41,6 +41,7 @@ struct DatasetImpl {
   // hash; a name with other letters the slow way.
   std::unordered_map<std::string, int, FieldNameHash, FieldNameEqual> fieldIndex;
   bool otherNames = false;
+  std::string displayName;  // the dataset's DisplayName while it is open
 
   std::vector<int> order;  // fields the rows are sorted by
   std::vector<TableRow*> sorted;
