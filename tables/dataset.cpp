@@ -202,6 +202,9 @@ struct RowPlaceLess {
 
 size_t DatasetImpl::PlaceFor(const TableRow* row) const {
   const RowPlaceLess less{order};
+  // A table is mostly written in its own order: a row that sorts after
+  // the last goes at the end without a search.
+  if (sorted.empty() || !less(row, row->Values, sorted.back())) return sorted.size();
   auto it = std::upper_bound(sorted.begin(), sorted.end(), row,
                              [&less](const TableRow* probe, const TableRow* r) { return less(probe, probe->Values, r); });
   return size_t(it - sorted.begin());
