@@ -327,6 +327,7 @@ class ParadoxStore : public TableStore {
     const pxhead_t* h = doc_->px_head;
     Defs.clear();
     pxTypes_.clear();
+    writable_ = true;
     for (int i = 0; i < h->px_numfields; ++i) {
       const pxfield_t& f = h->px_fields[i];
       FieldDef def;
@@ -336,6 +337,7 @@ class ParadoxStore : public TableStore {
       def.Decimals = f.px_fdc;
       Defs.push_back(def);
       pxTypes_.push_back(f.px_ftype);
+      writable_ = writable_ && !Unwritable(f.px_ftype);
     }
     PrimaryKey.clear();
     for (int i = 0; i < h->px_primarykeyfields && i < h->px_numfields; ++i) PrimaryKey.push_back(i);
@@ -486,15 +488,12 @@ class ParadoxStore : public TableStore {
 
   void RequireWritable() {
     if (ReadOnly || !doc_) RaiseDatabaseError(fmt::format("Tabulka {} je otevřená jen pro čtení.", Path));
-    if (!Writable())
+    if (!writable_)
       RaiseDatabaseError(fmt::format("Do tabulky {} tu nelze zapisovat: má pole poznámek nebo BCD.", Path));
   }
 
-  bool Writable() const {
-    for (char t : pxTypes_)
-      if (t == pxfMemoBLOb || t == pxfFmtMemoBLOb || t == pxfBLOb || t == pxfOLE || t == pxfGraphic || t == pxfBCD)
-        return false;
-    return true;
+  static bool Unwritable(char t) {
+    return t == pxfMemoBLOb || t == pxfFmtMemoBLOb || t == pxfBLOb || t == pxfOLE || t == pxfGraphic || t == pxfBCD;
   }
 
   // Posts only note what changed; Flush writes it. Writing row by row made
@@ -856,6 +855,8 @@ class ParadoxStore : public TableStore {
   std::string chainHead_;
   std::vector<std::pair<uint32_t, size_t>> chainCache_;
   std::set<uint32_t> updated_;
+  // No field of a type the store cannot write (memos, BCD); every post asks.
+  bool writable_ = false;
   bool rewrite_ = false;
   Savepoint save_;
 };
