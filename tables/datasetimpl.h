@@ -62,6 +62,8 @@ struct DatasetImpl {
 
   bool hasRange = false;
   std::vector<TableValue> rangeStart, rangeEnd;
+  // Room for keys being converted, kept between look-ups.
+  std::vector<TableValue> nextStart, nextEnd, probeKey;
 
   bool boundsValid = false;
   uint64_t viewEpoch = 0;  // the view was last checked at this TableViewEpoch()

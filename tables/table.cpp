@@ -221,14 +221,14 @@ void Table::SetMasterFields(std::string_view names) {
 }
 
 namespace {
-std::vector<TableValue> KeyFor(const DatasetImpl& d, const std::vector<TableValue>& key, const std::string& name) {
+// Into a buffer the dataset keeps: look-ups set a range or find a key for
+// every row they read.
+void KeyFor(const DatasetImpl& d, const std::vector<TableValue>& key, std::vector<TableValue>& out) {
   if (key.size() > d.order.size())
-    RaiseDatabaseError(fmt::format("Tabulka {}: klíč má víc hodnot ({}) než index polí ({}).", name, key.size(), d.order.size()));
-  std::vector<TableValue> out;
-  out.reserve(key.size());
+    RaiseDatabaseError(fmt::format("Tabulka {}: klíč má víc hodnot ({}) než index polí ({}).", d.displayName, key.size(), d.order.size()));
+  out.resize(key.size());
   for (size_t i = 0; i < key.size(); ++i)
-    out.push_back(ConvertForField(d.store->Defs[size_t(d.order[i])], key[i], name));
-  return out;
+    out[i] = ConvertForField(d.store->Defs[size_t(d.order[i])], key[i], d.displayName);
 }
 std::vector<TableValue> TextKey(const std::vector<std::string>& key) {
   return std::vector<TableValue>(key.begin(), key.end());
@@ -238,8 +238,12 @@ std::vector<TableValue> TextKey(const std::vector<std::string>& key) {
 void Table::SetRange(const std::vector<TableValue>& start, const std::vector<TableValue>& end) {
   RequireActive();
   LeaveEditing();
-  impl_->rangeStart = KeyFor(*impl_, start, DisplayName());
-  impl_->rangeEnd = KeyFor(*impl_, end, DisplayName());
+  // Both converted before either is taken: a value that does not convert
+  // leaves the range as it was.
+  KeyFor(*impl_, start, impl_->nextStart);
+  KeyFor(*impl_, end, impl_->nextEnd);
+  impl_->rangeStart.swap(impl_->nextStart);
+  impl_->rangeEnd.swap(impl_->nextEnd);
   impl_->hasRange = true;
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
@@ -267,7 +271,8 @@ bool Table::HasRange() const { return impl_->hasRange; }
 bool Table::FindKey(const std::vector<TableValue>& key) {
   RequireActive();
   LeaveEditing();
-  const std::vector<TableValue> k = KeyFor(*impl_, key, DisplayName());
+  std::vector<TableValue>& k = impl_->probeKey;
+  KeyFor(*impl_, key, k);
   impl_->EnsureView();
   const size_t i = impl_->LowerBound(k, impl_->lo, impl_->hi);
   if (i >= impl_->hi || impl_->CompareRowKey(impl_->sorted[i], k) != 0) return false;
@@ -282,7 +287,8 @@ bool Table::FindKeyText(const std::vector<std::string>& key) { return FindKey(Te
 void Table::FindNearest(const std::vector<TableValue>& key) {
   RequireActive();
   LeaveEditing();
-  const std::vector<TableValue> k = KeyFor(*impl_, key, DisplayName());
+  std::vector<TableValue>& k = impl_->probeKey;
+  KeyFor(*impl_, key, k);
   impl_->EnsureView();
   const size_t size = impl_->hi - impl_->lo;
   if (size == 0) return;
