@@ -174,17 +174,6 @@ bool DatasetImpl::TakeSortedFromPeer() {
   return false;
 }
 
-bool DatasetImpl::FieldsCurrent(const TableStore& st) const {
-  if (sortedFieldVersions.size() != order.size()) return false;
-  for (size_t i = 0; i < order.size(); ++i)
-    if (sortedFieldVersions[i] != st.FieldVersion[size_t(order[i])]) return false;
-  return true;
-}
-
-bool DatasetImpl::Current(const TableStore& st) const { return sortedLayout == st.LayoutVersion && FieldsCurrent(st); }
-
-bool DatasetImpl::SortedStale() const { return store && !Current(*store); }
-
 namespace {
 // The sorted rows' order: by the order fields, equal keys in file order as
 // the stable sort leaves them.
@@ -324,12 +313,13 @@ void DatasetImpl::EnsureView() {
 }
 
 void DatasetImpl::PlaceView() {
-  TableRow* keep = pos >= 0 && size_t(pos) < hi - lo && boundsValid && !SortedStale() ? sorted[lo + size_t(pos)] : nullptr;
+  const bool stale = SortedStale();
+  TableRow* keep = pos >= 0 && size_t(pos) < hi - lo && boundsValid && !stale ? sorted[lo + size_t(pos)] : nullptr;
   // Where that row stood; only a hint, checked against the row itself.
   const size_t keptAt = keep ? lo + size_t(pos) : SIZE_MAX;
   if (Pending()) keep = pendingRow;
   bool moved = false;
-  if (SortedStale()) RebuildSorted();
+  if (stale) RebuildSorted();
   if (MasterKeyChanged() || masterMoved) {
     masterMoved = false;
     boundsValid = false;

@@ -98,9 +98,15 @@ struct DatasetImpl {
   // table of the same order.
   void Park();
   bool TakeSortedFromPeer();
-  bool SortedStale() const;
-  bool Current(const TableStore& st) const;
-  bool FieldsCurrent(const TableStore& st) const;
+  // Inline: every placing and every post asks each view.
+  bool SortedStale() const { return store && !Current(*store); }
+  bool Current(const TableStore& st) const { return sortedLayout == st.LayoutVersion && FieldsCurrent(st); }
+  bool FieldsCurrent(const TableStore& st) const {
+    if (sortedFieldVersions.size() != order.size()) return false;
+    for (size_t i = 0; i < order.size(); ++i)
+      if (sortedFieldVersions[i] != st.FieldVersion[size_t(order[i])]) return false;
+    return true;
+  }
   // Keeping the sorted rows up to date one row at a time; each answers
   // for a view that was up to date before the change.
   size_t PlaceFor(const TableRow* row) const;
