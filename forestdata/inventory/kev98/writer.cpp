@@ -464,13 +464,14 @@ void WriteSpeciesProposal(TDrevina& d, TEtaz& storey, Table& v, const KevFieldMa
 // message has always carried, and the table and column of that step.
 struct DrevinaWriteStep {
   int Step = -1;
-  std::string Label = "0";
   std::string_view TableName, Column;
   void Next(std::string_view table, std::string_view column) {
-    Label = std::to_string(++Step);
+    ++Step;
     TableName = table;
     Column = column;
   }
+  // Made only for a failure: every column written takes a step.
+  std::string Label() const { return std::to_string(Step < 0 ? 0 : Step); }
 };
 
 void WriteThinning(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, DrevinaWriteStep& at) {
@@ -521,8 +522,10 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
   if (!bezBarev) {
     // How the felling volume was entered follows from who entered the
     // storey's area and the species' volume.
-    d.ZpZadTO = "1";
-    if (e.GetBarvaVlastnosti("TO_P_KEV") == kClAqua) d.ZpZadTO = d.GetBarvaVlastnosti("DR_TO") == kClAqua ? "2" : "3";
+    // One character set as a count and a character: assigning the literal
+    // draws GCC 12's false -Wrestrict once this is inlined.
+    d.ZpZadTO.assign(1, '1');
+    if (e.GetBarvaVlastnosti("TO_P_KEV") == kClAqua) d.ZpZadTO.assign(1, d.GetBarvaVlastnosti("DR_TO") == kClAqua ? '2' : '3');
   }
   next("N_Plocha");
   SetReal(v, "N_Plocha", AreaForSpecies(e.GetExistujeJedinaProTO_P(), d.JedinaProTO_P, e.TO_P));
@@ -967,7 +970,7 @@ void UlozDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {
     }
   } catch (const std::exception& ex) {
     // The step number stays first: it is what users quote when they report it.
-    Report(fmt::format("{}: dřevinu {} nelze uložit do {}{} ({})", at.Label, d.GetCeleOznaceni(), at.TableName,
+    Report(fmt::format("{}: dřevinu {} nelze uložit do {}{} ({})", at.Label(), d.GetCeleOznaceni(), at.TableName,
                        at.Column.empty() ? std::string() : ", sloupec " + std::string(at.Column), ex.what()),
            MsgKind::Error);
     for (Table* v : {dm.TB_NAVRH, dm.TB_TEZOB}) KeepWritten(dm, *v);
