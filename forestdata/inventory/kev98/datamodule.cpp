@@ -774,14 +774,18 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
       identity.Post();
     }
   }
-  int64_t n = identity.FieldByName("ID").AsInteger() + 1;
+  Field& counter = identity.FieldByName("ID");
+  int64_t n = counter.AsInteger() + 1;
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
   // copied in) would hand out a number a row already has, and that row's
   // children would show under the new one too. The first number of a
   // name in a module is therefore also above every ID the table holds.
-  if (identitiesChecked_.insert(key + "\x1f" + target.TableName()).second) n = std::max(n, HighestId(target) + 1);
+  if (const IdentityOfTable checked{key, target.TableName()}; !identitiesChecked_.count(checked)) {
+    identitiesChecked_.emplace(checked.first, checked.second);
+    n = std::max(n, HighestId(target) + 1);
+  }
   identity.Edit();
-  identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
+  counter.SetAsFloat(static_cast<double>(n));
   identity.Post();
   // The table is left whole and on its first row either way.
   if (direct) identity.First();
