@@ -54,11 +54,17 @@ constexpr std::string_view kEmptiedFiles[] = {"PS.DB",       "ETAZ.DB",     "DRE
                                               "ZvlSt.DB",    "BEZLESI.DB",  "JINE_POZ.DB", "OST_POZ.DB"};
 
 // The kind views of NAVRH.DB: component and kinds.
+// The member holds the component once it is built, so that following the
+// storey need not find each view by its name.
 struct KindView {
   std::string_view component;
+  Table* TOvr98::*member;
   int first, last;
 };
-constexpr KindView kKindViews[] = {{"TB_TEZOB", 10, 10}, {"TB_NAVRH", 11, 11}, {"TB_Pror", 12, 12}, {"TB_ZAL", 0, 7}};
+constexpr KindView kKindViews[] = {{"TB_TEZOB", &TOvr98::TB_TEZOB, 10, 10},
+                                   {"TB_NAVRH", &TOvr98::TB_NAVRH, 11, 11},
+                                   {"TB_Pror", &TOvr98::TB_Pror, 12, 12},
+                                   {"TB_ZAL", &TOvr98::TB_ZAL, 0, 7}};
 
 // Upper-cased, letters a to z only, as database names are compared when
 // they are renamed.
@@ -606,7 +612,7 @@ void TOvr98::OmezNavrhyNaEtaz() {
   TableValue vazba = std::numeric_limits<int64_t>::min();
   if (TB_ETAZ->Active() && !TB_ETAZ->IsEmpty()) vazba = TB_ETAZ->FieldByName("ID").AsFloat();
   for (const KindView& v : kKindViews) {
-    Table& t = Component(v.component);
+    Table& t = *(this->*v.member);
     if (!t.Active()) continue;
     // The range covers every ID of the storey's rows of its kinds.
     t.SetRange({vazba, int64_t{v.first}}, {vazba, int64_t{v.last}});
@@ -768,14 +774,18 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
       identity.Post();
     }
   }
-  int64_t n = identity.FieldByName("ID").AsInteger() + 1;
+  Field& counter = identity.FieldByName("ID");
+  int64_t n = counter.AsInteger() + 1;
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
   // copied in) would hand out a number a row already has, and that row's
   // children would show under the new one too. The first number of a
   // name in a module is therefore also above every ID the table holds.
-  if (identitiesChecked_.insert(key + "\x1f" + target.TableName()).second) n = std::max(n, HighestId(target) + 1);
+  if (const IdentityOfTable checked{key, target.TableName()}; !identitiesChecked_.count(checked)) {
+    identitiesChecked_.emplace(checked.first, checked.second);
+    n = std::max(n, HighestId(target) + 1);
+  }
   identity.Edit();
-  identity.FieldByName("ID").SetAsFloat(static_cast<double>(n));
+  counter.SetAsFloat(static_cast<double>(n));
   identity.Post();
   // The table is left whole and on its first row either way.
   if (direct) identity.First();

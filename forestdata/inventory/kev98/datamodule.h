@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -232,8 +233,17 @@ class TOvr98 {
   TKSekvenFind* finders_[3] = {nullptr, nullptr, nullptr};
   std::string dataFolder_, phsFolder_;
   // Identity names (with their table) whose counter was checked against
-  // the table's highest ID in this module.
-  std::set<std::string> identitiesChecked_;
+  // the table's highest ID in this module; asked by views, so that a
+  // name checked already costs no copies.
+  using IdentityOfTable = std::pair<std::string_view, std::string_view>;
+  struct IdentityLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return IdentityOfTable(a.first, a.second) < IdentityOfTable(b.first, b.second);
+    }
+  };
+  std::set<std::pair<std::string, std::string>, IdentityLess> identitiesChecked_;
 };
 
 }  // namespace sulka

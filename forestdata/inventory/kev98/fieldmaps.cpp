@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
@@ -662,10 +664,25 @@ const std::vector<KevFieldMap>& KevFieldMaps() {
   return maps;
 }
 
-const KevFieldMap* FindKevFieldMap(std::string_view name) {
+namespace {
+const KevFieldMap* FirstMapNamed(std::string_view name) {
   for (const KevFieldMap& m : KevFieldMaps())
     if (SameTextAscii(m.Name, name)) return &m;
   return nullptr;
+}
+}  // namespace
+
+const KevFieldMap* FindKevFieldMap(std::string_view name) {
+  // Callers name maps as they are spelt: each spelling leads straight to
+  // the map the walk below finds for it (the first of its name, case
+  // ignored), and only another spelling walks the maps.
+  static const auto bySpelling = [] {
+    std::unordered_map<std::string_view, const KevFieldMap*> index;
+    for (const KevFieldMap& m : KevFieldMaps()) index.emplace(m.Name, FirstMapNamed(m.Name));
+    return index;
+  }();
+  if (const auto it = bySpelling.find(name); it != bySpelling.end()) return it->second;
+  return FirstMapNamed(name);
 }
 
 const std::vector<std::string>& KevUnitWriteOrder() {

@@ -1,7 +1,9 @@
 #include "forestdata/inventory/kev98/reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -79,9 +81,15 @@ std::string ReadValue(KevConv conv, sulka::Field& f) {
     case KevConv::Integer:
       return std::to_string(f.IsNull() ? 0 : f.AsInteger());
     case KevConv::Real:
-      return fmt::format("{}", f.IsNull() ? 0.0 : f.AsFloat());
-    case KevConv::RealRounded:
-      return fmt::format("{:.6f}", f.IsNull() ? 0.0 : f.AsFloat());
+      return fmt::to_string(f.IsNull() ? 0.0 : f.AsFloat());
+    case KevConv::RealRounded: {
+      // The same correctly rounded digits as "{:.6f}" gives, without the
+      // format string's general machinery (every area and share read).
+      char text[400];
+      const auto end = std::to_chars(text, text + sizeof text, f.IsNull() ? 0.0 : f.AsFloat(),
+                                     std::chars_format::fixed, 6);
+      return std::string(text, end.ptr);
+    }
     case KevConv::PuvDat:
       return KevReadPuvDat(TrimSpaces(f.AsString()));
     case KevConv::TwoDigitYear:

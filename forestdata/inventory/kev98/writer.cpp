@@ -297,13 +297,15 @@ int32_t ColourCode(TObecnyLesniPrvek& record, std::string_view property) {
 // A text into an A n column: refused whole, with a message naming the
 // record, when it is longer than the column (the engine would refuse it
 // too, without saying whose text it was).
-void SetNoteText(Table& t, std::string_view column, const std::string& text, const std::string& whose) {
+// Whose note it is gets named only when the note does not fit.
+template <class Whose>
+void SetNoteText(Table& t, std::string_view column, const std::string& text, Whose&& whose) {
   Field& f = Col(t, column);
   const size_t length = Utf8Length(text);
   if (f.Size() > 0 && length > size_t(f.Size()))
     throw EFieldValueError(fmt::format("Poznámka {} má {} znaků, do kolonky {} tabulky {} se vejde nejvýš {}; "
                                        "nezkracuji ji a oddělení neukládám.",
-                                       whose, length, column, t.DisplayName(), f.Size()));
+                                       whose(), length, column, t.DisplayName(), f.Size()));
   f.SetAsString(text);
 }
 
@@ -464,13 +466,14 @@ void WriteSpeciesProposal(TDrevina& d, TEtaz& storey, Table& v, const KevFieldMa
 // message has always carried, and the table and column of that step.
 struct DrevinaWriteStep {
   int Step = -1;
-  std::string Label = "0";
   std::string_view TableName, Column;
   void Next(std::string_view table, std::string_view column) {
-    Label = std::to_string(++Step);
+    ++Step;
     TableName = table;
     Column = column;
   }
+  // Made only for a failure: every column written takes a step.
+  std::string Label() const { return std::to_string(Step < 0 ? 0 : Step); }
 };
 
 void WriteThinning(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, DrevinaWriteStep& at) {
@@ -521,8 +524,10 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
   if (!bezBarev) {
     // How the felling volume was entered follows from who entered the
     // storey's area and the species' volume.
-    d.ZpZadTO = "1";
-    if (e.GetBarvaVlastnosti("TO_P_KEV") == kClAqua) d.ZpZadTO = d.GetBarvaVlastnosti("DR_TO") == kClAqua ? "2" : "3";
+    // One character set as a count and a character: assigning the literal
+    // draws GCC 12's false -Wrestrict once this is inlined.
+    d.ZpZadTO.assign(1, '1');
+    if (e.GetBarvaVlastnosti("TO_P_KEV") == kClAqua) d.ZpZadTO.assign(1, d.GetBarvaVlastnosti("DR_TO") == kClAqua ? '2' : '3');
   }
   next("N_Plocha");
   SetReal(v, "N_Plocha", AreaForSpecies(e.GetExistujeJedinaProTO_P(), d.JedinaProTO_P, e.TO_P));
@@ -703,7 +708,7 @@ void WriteStandNotes(TPorost& por, TOvr98& dm, bool bezBarev) {
     if (n.Eof()) dm.PridejPoznamkuPorostu();
     else n.Edit();
     SetNoteText(n, "Poznamka", por.POR_TEXT[size_t(i)],
-                fmt::format("porostu {}, řádek {}", por.GetCeleOznaceni(), i + 1));
+                [&] { return fmt::format("porostu {}, řádek {}", por.GetCeleOznaceni(), i + 1); });
     SetInt(n, "ID", i);
     if (!bezBarev) SetInt(n, "Poznamka_br", colour);
     PostForce(dm, n);
@@ -871,7 +876,7 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   Table& n = *dm.TB_PS_POZN;
   if (!n.Active()) n.Open();
   n.Edit();
-  SetNoteText(n, "POZNAMKA", g.PSK_TEXT, "porostní skupiny " + g.GetCeleOznaceni());
+  SetNoteText(n, "POZNAMKA", g.PSK_TEXT, [&] { return "porostní skupiny " + g.GetCeleOznaceni(); });
   if (!bezBarev) WriteColours(g, n, MapOf("PS_POZN.DB"), dm);
   PostForce(dm, n);
 }
@@ -967,7 +972,7 @@ void UlozDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {
     }
   } catch (const std::exception& ex) {
     // The step number stays first: it is what users quote when they report it.
-    Report(fmt::format("{}: dřevinu {} nelze uložit do {}{} ({})", at.Label, d.GetCeleOznaceni(), at.TableName,
+    Report(fmt::format("{}: dřevinu {} nelze uložit do {}{} ({})", at.Label(), d.GetCeleOznaceni(), at.TableName,
                        at.Column.empty() ? std::string() : ", sloupec " + std::string(at.Column), ex.what()),
            MsgKind::Error);
     for (Table* v : {dm.TB_NAVRH, dm.TB_TEZOB}) KeepWritten(dm, *v);
@@ -998,11 +1003,16 @@ void UlozNoveZalesneni_DB98(TZalesneni& z, TOvr98& dm, bool bezBarev) {
 
 void UlozZalesneni_DB98(TZalesneni& z, TOvr98& dm, bool bezBarev) {
   Table& t = *dm.Tb_navrh1;
-  std::string ozn;
-  bool named = false;
+  // The label is made only for a failure message: writing changes nothing
+  // it is made of. A label that cannot be made leaves the message without.
+  auto ozn = [&z] {
+    try {
+      return z.GetCeleOznaceni();
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  };
   try {
-    ozn = z.GetCeleOznaceni();
-    named = true;
     const KevFieldMap& map = MapOf("NAVRH.DB/afforestation");
     WriteEntries(z, t, map, dm);
     if (!bezBarev) {
@@ -1011,13 +1021,13 @@ void UlozZalesneni_DB98(TZalesneni& z, TOvr98& dm, bool bezBarev) {
         WriteColours(z, t, map, dm, z.GetOwnerEtaz(), [&](std::string_view) { ++step; });
       } catch (const std::exception&) {
         Report(fmt::format("Chyba při uložení barev zalesneni b{}", step), MsgKind::Error);
-        if (named) Report("Chyba při uložení zalesneni " + ozn, MsgKind::Error);
+        Report("Chyba při uložení zalesneni " + ozn(), MsgKind::Error);
       }
     }
     z.Puvodni_oznaceni = GetPropTextByName(&z, "ZAL_DR");
     PostForce(dm, t);
   } catch (const std::exception&) {
-    Report("Chyba při ukládání zalesnění :" + ozn, MsgKind::Error);
+    Report("Chyba při ukládání zalesnění :" + ozn(), MsgKind::Error);
     KeepWritten(dm, t);
   }
 }
