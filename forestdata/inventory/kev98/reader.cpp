@@ -19,6 +19,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
+#include "forestdata/inventory/kev98/mapcolumns.h"
 #include <fmt/format.h>
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -142,80 +143,6 @@ void ReadForestOffice(TLesniPlosnyPrvek& area, Table& table, sulka::Field& f) {
     area.SetNactiORPzKU6(std::to_string(ku));
 }
 
-// The columns of a map looked up on one table. A compartment's rows all go
-// through the same open tables, so each column is looked up once per
-// compartment rather than once per row. A table's fields are rebuilt when
-// it reopens, and nothing reopens a table while a compartment is read, so
-// the look-ups live only for one compartment; a table that shows other
-// rows or another field count meanwhile is looked up anew all the same.
-struct MapColumns {
-  uint64_t Content = 0;
-  int FieldCount = -1;
-  std::vector<Field*> Entries;  // by the map's entries
-  std::vector<Field*> Colours;  // by the map's colour pairs
-  Field* Id = nullptr;
-  Field* Vazba = nullptr;
-  // The entries' properties on the record class last read through the map
-  // (a class that gained properties since is looked up anew).
-  const ElementClass* Class = nullptr;
-  const PropInfo* ClassProps = nullptr;
-  size_t ClassPropCount = 0;
-  std::vector<const PropInfo*> Props;  // by the map's entries
-};
-
-void LookUpColumns(const KevFieldMap& map, Table& table, MapColumns& out) {
-  out.Content = table.ContentIdentity();
-  out.FieldCount = table.FieldCount();
-  out.Entries.clear();
-  out.Colours.clear();
-  for (const KevFieldEntry& e : map.Entries) out.Entries.push_back(table.FindField(e.Column));
-  for (const KevColourPair& c : map.Colours) out.Colours.push_back(table.FindField(c.Column));
-  out.Id = table.FindField("ID");
-  out.Vazba = table.FindField("VAZBA");
-}
-
-void LookUpProps(const KevFieldMap& map, const ElementClass& cls, MapColumns& out) {
-  if (out.Class == &cls && out.ClassProps == cls.Props.data() && out.ClassPropCount == cls.Props.size()) return;
-  out.Class = &cls;
-  out.ClassProps = cls.Props.data();
-  out.ClassPropCount = cls.Props.size();
-  out.Props.clear();
-  for (const KevFieldEntry& e : map.Entries) out.Props.push_back(e.Property.empty() ? nullptr : cls.FindProp(e.Property));
-}
-
-class CompartmentColumns {
- public:
-  const MapColumns& Of(const KevFieldMap& map, Table& table, const ElementClass& cls) {
-    MapColumns& c = maps_[{&map, &table}];
-    if (c.FieldCount < 0 || c.Content != table.ContentIdentity() || c.FieldCount != table.FieldCount())
-      LookUpColumns(map, table, c);
-    LookUpProps(map, cls, c);
-    return c;
-  }
-
- private:
-  struct KeyHash {
-    size_t operator()(const std::pair<const KevFieldMap*, const Table*>& k) const {
-      return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
-    }
-  };
-  std::unordered_map<std::pair<const KevFieldMap*, const Table*>, MapColumns, KeyHash> maps_;
-};
-
-// The look-ups of the compartment being read on this thread; nil outside.
-thread_local CompartmentColumns* tCompartmentColumns = nullptr;
-
-class CompartmentColumnsScope {
- public:
-  CompartmentColumnsScope() : outer_(tCompartmentColumns) { tCompartmentColumns = &columns_; }
-  ~CompartmentColumnsScope() { tCompartmentColumns = outer_; }
-  CompartmentColumnsScope(const CompartmentColumnsScope&) = delete;
-  CompartmentColumnsScope& operator=(const CompartmentColumnsScope&) = delete;
-
- private:
-  CompartmentColumns columns_;
-  CompartmentColumns* outer_;
-};
 
 }  // namespace
 
@@ -225,9 +152,17 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
     NactiRadek_DB98(record, table, bezBarev);
     return;
   }
-  MapColumns own;
-  const MapColumns& columns = tCompartmentColumns ? tCompartmentColumns->Of(*map, table, record.ClassType())
-                                                  : (LookUpColumns(*map, table, own), LookUpProps(*map, record.ClassType(), own), own);
+  // Inside a compartment its look-ups answer; a record read alone looks its
+  // columns up itself.
+  KevCompartmentColumns* const compartment = KevCompartmentColumns::Current();
+  KevMapColumns ownColumns;
+  std::vector<const PropInfo*> ownProps;
+  if (!compartment) {
+    LookUpKevMapColumns(*map, table, ownColumns);
+    LookUpKevMapProps(*map, record.ClassType(), ownProps);
+  }
+  const KevMapColumns& columns = compartment ? compartment->Of(*map, table) : ownColumns;
+  const std::vector<const PropInfo*>& props = compartment ? compartment->Props(*map, record.ClassType()) : ownProps;
   for (size_t ei = 0; ei < map->Entries.size(); ++ei) {
     const KevFieldEntry& e = map->Entries[ei];
     sulka::Field* const column = columns.Entries[ei];
@@ -271,7 +206,7 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
       table.FieldByName(e.Column);
       continue;
     }
-    SetPropText(&record, columns.Props[ei], ReadValue(e.Read, *f));
+    SetPropText(&record, props[ei], ReadValue(e.Read, *f));
   }
   if (!bezBarev) {
     record.EnsureVlastnostiMN();
@@ -659,7 +594,7 @@ void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
 }  // namespace
 
 void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
-  CompartmentColumnsScope columns;
+  KevCompartmentColumnsScope columns;
   auto* odd = new TOddeleni();
   out = odd;
   NactiMapou_DB98(*odd, *dm.TB_ODD, "ODDELENI.DB", dm, bezBarev);

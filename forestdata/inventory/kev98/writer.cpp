@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
+#include "forestdata/inventory/kev98/mapcolumns.h"
 #include "forestdata/inventory/kev98/schema.h"
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
@@ -91,85 +91,21 @@ void SetReal(Table& t, std::string_view column, double v) { Col(t, column).SetAs
 
 // --- the columns of a map on a table, looked up once per compartment ----------------------------
 
-// A compartment's rows all go through the same open tables, so each column
-// of a map is looked up once per compartment rather than once per row. A
-// table's fields are rebuilt when it reopens: a table that meanwhile shows
-// other rows (another file, or none while closed) or another field count,
-// as a table rebuilt with a new column does, is looked up anew.
-struct MapColumns {
-  uint64_t Content = 0;
-  int FieldCount = -1;
-  const Field* First = nullptr;
-  std::vector<Field*> Entries;  // by the map's entries
-  std::vector<Field*> Colours;  // by the map's colour pairs
-};
 
-const Field* FirstField(const Table& t) { return t.FieldCount() > 0 ? &t.FieldAt(0) : nullptr; }
-
-class CompartmentColumns {
- public:
-  const MapColumns& Of(const KevFieldMap& map, Table& table) {
-    MapColumns& c = maps_[{&map, &table}];
-    if (c.FieldCount < 0 || c.Content != table.ContentIdentity() || c.FieldCount != table.FieldCount() ||
-        c.First != FirstField(table)) {
-      c.Content = table.ContentIdentity();
-      c.FieldCount = table.FieldCount();
-      c.First = FirstField(table);
-      c.Entries.clear();
-      c.Colours.clear();
-      for (const KevFieldEntry& e : map.Entries) c.Entries.push_back(table.FindField(e.Column));
-      for (const KevColourPair& p : map.Colours) c.Colours.push_back(table.FindField(p.Column));
-    }
-    return c;
-  }
-  // The entries' properties on a record class (a class that gained
-  // properties since is looked up anew); nil for an entry without one.
-  const std::vector<const PropInfo*>& Props(const KevFieldMap& map, const ElementClass& cls) {
-    ClassProps& c = props_[{&map, &cls}];
-    if (c.Count != cls.Props.size() || c.Data != cls.Props.data() || c.Props.size() != map.Entries.size()) {
-      c.Count = cls.Props.size();
-      c.Data = cls.Props.data();
-      c.Props.clear();
-      for (const KevFieldEntry& e : map.Entries) c.Props.push_back(e.Property.empty() ? nullptr : cls.FindProp(e.Property));
-    }
-    return c.Props;
-  }
-  // After a table was rebuilt in place: nothing known is trusted.
-  void Forget() { maps_.clear(); }
-
- private:
-  struct ClassProps {
-    const PropInfo* Data = nullptr;
-    size_t Count = 0;
-    std::vector<const PropInfo*> Props;
-  };
-  std::map<std::pair<const KevFieldMap*, const Table*>, MapColumns> maps_;
-  std::map<std::pair<const KevFieldMap*, const ElementClass*>, ClassProps> props_;
-};
-
-// The look-ups of the compartment being written on this thread; nil
-// outside, where each column is looked up as it is written.
-thread_local CompartmentColumns* tCompartmentColumns = nullptr;
-
-class CompartmentColumnsScope {
- public:
-  CompartmentColumnsScope() : outer_(tCompartmentColumns) { tCompartmentColumns = &columns_; }
-  ~CompartmentColumnsScope() { tCompartmentColumns = outer_; }
-  CompartmentColumnsScope(const CompartmentColumnsScope&) = delete;
-  CompartmentColumnsScope& operator=(const CompartmentColumnsScope&) = delete;
-
- private:
-  CompartmentColumns columns_;
-  CompartmentColumns* outer_;
-};
+// The entries' properties on the class as the compartment knows them; nil
+// outside a compartment, where each is found by its name.
+const std::vector<const PropInfo*>* CompartmentProps(const KevFieldMap& map, const ElementClass& cls) {
+  KevCompartmentColumns* const compartment = KevCompartmentColumns::Current();
+  return compartment ? &compartment->Props(map, cls) : nullptr;
+}
 
 // The columns of the map's entries (entries true) or colour pairs on the
 // table: the compartment's look-ups, or each by its name.
 class ColumnsOf {
  public:
   ColumnsOf(const KevFieldMap& map, Table& t, bool entries) : t_(t) {
-    if (tCompartmentColumns) {
-      const MapColumns& c = tCompartmentColumns->Of(map, t);
+    if (KevCompartmentColumns* compartment = KevCompartmentColumns::Current()) {
+      const KevMapColumns& c = compartment->Of(map, t);
       known_ = entries ? &c.Entries : &c.Colours;
     }
   }
@@ -187,8 +123,7 @@ class ColumnsOf {
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
   const ColumnsOf columns(map, t, true);
-  const std::vector<const PropInfo*>* props =
-      tCompartmentColumns ? &tCompartmentColumns->Props(map, record.ClassType()) : nullptr;
+  const std::vector<const PropInfo*>* props = CompartmentProps(map, record.ClassType());
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !KevIsPlainEntry(e)) continue;
@@ -633,7 +568,7 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   // and proposal tables: the data module binds none to them, so there is
   // nothing to detach here and nothing left detached when writing fails.
   CompartmentWork work(dm, odd);
-  CompartmentColumnsScope columns;
+  KevCompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
   dm.PridejOddeleni();
   odd.RId = static_cast<int32_t>(Col(*dm.TB_ODD, "ID").AsInteger());
@@ -821,8 +756,7 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
   const bool otherArea = r.Is<TOstatni>();
   const bool protection = t.FindField("EVL_KOD") != nullptr;
   const ColumnsOf entryColumns(map, t, true);
-  const std::vector<const PropInfo*>* props =
-      tCompartmentColumns ? &tCompartmentColumns->Props(map, r.ClassType()) : nullptr;
+  const std::vector<const PropInfo*>* props = CompartmentProps(map, r.ClassType());
   for (size_t i = 0; i < map.Entries.size(); ++i) {
     const KevFieldEntry& e = map.Entries[i];
     if (e.Write == KevConv::None || !EditionApplies(e.Edition, dm)) continue;
@@ -883,9 +817,10 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
 
 void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
   // A storey table given its new column reopens with new fields.
-  const bool rebuilt = tCompartmentColumns && dm.TB_ETAZ->Active() && !dm.TB_ETAZ->FindField("PROC_HS");
+  KevCompartmentColumns* const compartment = KevCompartmentColumns::Current();
+  const bool rebuilt = compartment && dm.TB_ETAZ->Active() && !dm.TB_ETAZ->FindField("PROC_HS");
   dm.PridejProcHS();
-  if (rebuilt) tCompartmentColumns->Forget();
+  if (rebuilt) compartment->Forget();
   dm.PridejEtaz();
   UlozPolozkyEtaze_DB98(e, dm, bezBarev);
   e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
