@@ -11,6 +11,7 @@
 #include "forestdata/codelists/tables/skupinydrevin.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/drevinyinternal.h"
 #include "tables/field.h"
@@ -77,13 +78,10 @@ bool TZalesneni::GetZAL_DRjeMelioracni() {
   TPorostniSkupina* skupina = etaz ? etaz->GetOwnerPorostniSkupina() : nullptr;
   const std::string lt = skupina ? skupina->LT : std::string();
   const std::string code = RemoveBlanks(GetZAL_DRText());
-  Table* t = CodeTableOf(this, CodeTable::TB_Mel_Drev);
+  records::MelDrevView view(this);
+  Table* t = view.get();
   auto builtIn = [&] { return etaz && IsMelioracniDrevina(code, lt, MainSpeciesOf(etaz)); };
-  if (!t) return builtIn();
-  if (!t->Active()) t->Open();
-  if (t->IndexFieldNames().empty()) t->SetIndexFieldNames("Cislo_HS;Mel_DR1");
-  t->SetRangeText({std::to_string(kMelDrevHsFirst), "AAA"}, {std::to_string(kMelDrevHsLast), "ZZZ"});
-  if (t->IsEmpty()) return builtIn();
+  if (!t || t->IsEmpty()) return builtIn();
   const std::string hs = std::to_string(etaz ? etaz->HS : 0);
   t->SetRangeText({hs, "AAA"}, {hs, "ZZZ"});
 

@@ -6,6 +6,8 @@
 // beginning with "*" marks a code its list does not know; the validity
 // tests rely on that mark.
 
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/recordhelpers.h"
 #include "forestdata/records/model/records.h"
+#include "tables/dataset.h"
 #include "tables/table.h"
 #include "platform/ui.h"
 
@@ -39,6 +42,31 @@ tciselnik* CodeListsOf(TObecnyLesniPrvek* r) {
 Table* CodeTableOf(TObecnyLesniPrvek* r, CodeTable t) {
   tciselnik* c = CodeListsOf(r);
   return c ? c->GetTable(t) : nullptr;
+}
+
+MelDrevView::MelDrevView(TObecnyLesniPrvek* r) {
+  Table* t = CodeTableOf(r, CodeTable::TB_Mel_Drev);
+  if (!t) return;
+  if (!t->Active()) t->Open();
+  keep_ = std::make_unique<DatasetStateGuard>(*t);
+  order_ = t->IndexFieldNames();
+  table_ = t;
+  if (order_.empty()) t->SetIndexFieldNames("Cislo_HS;Mel_DR1");
+  t->SetRangeText({std::to_string(kMelDrevHsFirst), "AAA"}, {std::to_string(kMelDrevHsLast), "ZZZ"});
+}
+
+MelDrevView::~MelDrevView() {
+  if (!table_) return;
+  // The order goes back first, so that the guard's range is placed in the
+  // order it was taken in.
+  if (table_->IndexFieldNames() != order_) {
+    try {
+      table_->SetIndexFieldNames(order_);
+    } catch (const std::exception&) {
+      // The order was the table's before the view; putting it back cannot
+      // meet a missing field, and a destructor must not throw.
+    }
+  }
 }
 
 std::string StandText(const TPorost* p) {

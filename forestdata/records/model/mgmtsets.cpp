@@ -832,20 +832,11 @@ template <class Visit> bool MelDrevPasses(TEtaz* etaz, Table* t, bool everyPass,
   return true;
 }
 
-// TB_Mel_Drev open and ranged over every management set; nil without it.
-Table* MelDrevTable(TEtaz* etaz) {
-  Table* t = CodeTableOf(etaz, CodeTable::TB_Mel_Drev);
-  if (!t) return nullptr;
-  if (!t->Active()) t->Open();
-  if (t->IndexFieldNames().empty()) t->SetIndexFieldNames("Cislo_HS;Mel_DR1");
-  t->SetRangeText({std::to_string(kMelDrevHsFirst), "AAA"}, {std::to_string(kMelDrevHsLast), "ZZZ"});
-  return t;
-}
-
 }  // namespace
 
 int32_t TEtaz::GetMZDDleHS() {
-  Table* t = MelDrevTable(this);
+  records::MelDrevView view(this);
+  Table* t = view.get();
   if (!t || t->IsEmpty()) {
     TPorostniSkupina* s = GetOwnerPorostniSkupina();
     return FindMzdForHs(s ? s->LT : std::string(), GetDrevinaSMaxZast()).MinPodil;
@@ -856,7 +847,8 @@ int32_t TEtaz::GetMZDDleHS() {
 }
 
 std::string TEtaz::GetVsechnyMZDr() {
-  Table* t = MelDrevTable(this);
+  records::MelDrevView view(this);
+  Table* t = view.get();
   if (!t) return {};
   std::string result;
   MelDrevPasses(this, t, true, [&](Table* row) {
