@@ -1,10 +1,14 @@
 #include "forestmodel/tools/lhcdivider.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "core/base/numtext.h"
 #include "core/base/paths.h"
@@ -43,6 +47,39 @@ bool FolderExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_directory(ResolvePath(ExpandPath(path)), ec);
 }
+
+// What lies at a path, so that what the export script wrote can be told
+// from what was there before it: a file by its identity, size and time of
+// writing; a folder by those of the files of a block in it (a folder
+// without them, such as the district folder the run made, is no block).
+struct WrittenState {
+  using FileState = std::tuple<std::string, dev_t, ino_t, off_t, int64_t, int64_t>;
+  bool file = false;
+  std::vector<FileState> files;
+
+  static bool StateOf(const fs::path& p, const std::string& name, FileState& out) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out = {name, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return true;
+  }
+  static WrittenState Of(const fs::path& path) {
+    WrittenState w;
+    FileState f;
+    if (StateOf(path, {}, f)) {
+      w.file = true;
+      w.files.push_back(f);
+      return w;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return w;
+    for (const char* member : {"INFO.TXT", "TN.CRD", "TN.LIN", "TN.ARE", "TN.PNT", "TN.TBX", "TN.TTX"})
+      if (StateOf(path / member, member, f)) w.files.push_back(f);
+    return w;
+  }
+  bool Holds() const { return !files.empty(); }
+  bool operator==(const WrittenState&) const = default;
+};
 
 // Whether a reference point of the area (of any part of a multi-area) lies
 // in the district.
@@ -182,13 +219,17 @@ void TLHCDivider::Run() {
     MessagePump().ProcessMessages();
     if (ElementByHandle(self) != this) return;
     if (!ExportScript.empty() && PrepareDistrictFolder()) {
+      // The district counts when the script wrote its data set, not because
+      // the folder is there (an empty BlockName names the folder itself) or
+      // an earlier run left a file of that name.
+      const std::string written = GetFullBlockName();
+      const WrittenState before = WrittenState::Of(ResolvePath(written));
       PostText(this, MessageCode::RunScriptFile, ExportScript);
       MessagePump().ProcessMessages();
       MessagePump().ProcessMessages();
       if (ElementByHandle(self) != this) return;
-      std::error_code ec;
-      const std::string written = GetFullBlockName();
-      if (fs::exists(ResolvePath(written), ec)) {
+      const WrittenState after = WrittenState::Of(ResolvePath(written));
+      if (after.Holds() && after != before) {
         exported_.push_back(code_);
       } else {
         notDone_.push_back("revír " + code_ + ": exportní skript nezapsal " + written);

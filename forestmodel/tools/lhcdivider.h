@@ -52,8 +52,9 @@ class TLHCDivider : public TTool {
 
   // The district being gathered or exported (its code as the data has it).
   const std::string& GetDistrictCode() const { return code_; }
-  // What the last run did: the districts the export script wrote
-  // (FullBlockName exists after it), and what was left out with the reason.
+  // What the last run did: the districts the export script wrote (during
+  // the script FullBlockName was written as a file, or as a block's files
+  // in that folder), and what was left out with the reason.
   const std::vector<std::string>& Exported() const { return exported_; }
   const std::vector<std::string>& NotDone() const { return notDone_; }
 

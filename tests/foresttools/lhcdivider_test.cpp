@@ -287,6 +287,77 @@ TEST_F(LHCDividerTest, ADistrictTheScriptDidNotWriteIsNamed) {
   EXPECT_EQ(services.ui.Texts()[0], "Dělení LHC po revírech: zapsáno revírů 0\r\nNeprovedeno:\r\n" + divider->NotDone()[0]);
 }
 
+// A district counts when its script wrote FullBlockName, as a file or as a
+// block's files in that folder: never because the folder is there (the run
+// made it, and an empty block name names it) or an earlier run left it.
+TEST_F(LHCDividerTest, ADistrictCountsOnlyWhenTheScriptWroteItsBlock) {
+  enum class Left { Nothing, File, Block };
+  enum class Script { Nothing, EmptyFolder, File, Block };
+  const struct {
+    const char* name;
+    const char* block;
+    Left before;
+    Script script;
+    bool counted;
+  } rows[] = {
+      {"empty block name, nothing written", "", Left::Nothing, Script::Nothing, false},
+      {"empty block name, a block written into the folder", "", Left::Nothing, Script::Block, true},
+      {"empty block name, an old block left", "", Left::Block, Script::Nothing, false},
+      {"empty block name, the old block written again", "", Left::Block, Script::Block, true},
+      {"a file written", "BLOK", Left::Nothing, Script::File, true},
+      {"an empty folder made", "BLOK", Left::Nothing, Script::EmptyFolder, false},
+      {"a block folder written", "BLOK", Left::Nothing, Script::Block, true},
+      {"an old file left", "BLOK", Left::File, Script::Nothing, false},
+      {"the old file written again", "BLOK", Left::File, Script::File, true},
+  };
+  District("01", 0, 100);
+  main->writes = false;
+  auto writeBlock = [](const fs::path& dir, const std::string& text) {
+    fs::create_directories(dir);
+    for (const char* member : {"INFO.TXT", "TN.LIN", "TN.ARE"}) {
+      // As every file the program writes: beside the target, then renamed.
+      std::ofstream(dir / (std::string(member) + ".tmp")) << text;
+      fs::rename(dir / (std::string(member) + ".tmp"), dir / member);
+    }
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    fs::remove_all(root / "dest");
+    fs::create_directories(root / "dest" / "01");
+    const fs::path target = root / "dest" / "01" / r.block;
+    if (r.before == Left::File) std::ofstream(target) << "old";
+    if (r.before == Left::Block) writeBlock(target, "old");
+    main->exports.clear();
+    services.ui.Clear();
+    main->onExport = [&](TLHCDivider* d) {
+      const fs::path written = ResolvePath(d->GetFullBlockName());
+      switch (r.script) {
+        case Script::Nothing: break;
+        case Script::EmptyFolder: fs::create_directories(written); break;
+        case Script::File: std::ofstream(written) << "new data"; break;
+        case Script::Block: writeBlock(written, "new data"); break;
+      }
+    };
+    divider->BlockName = r.block;
+    divider->DoIt();
+    ASSERT_EQ(main->exports.size(), 1u);
+    const std::string fullBlockName = Dest() + "\\01\\" + r.block;
+    EXPECT_EQ(main->exports[0].fullBlockName, fullBlockName);
+    ASSERT_EQ(services.ui.Texts().size(), 1u);
+    if (r.counted) {
+      EXPECT_EQ(divider->Exported(), (std::vector<std::string>{"01"}));
+      EXPECT_TRUE(divider->NotDone().empty());
+      EXPECT_EQ(services.ui.Texts()[0], "Dělení LHC po revírech: zapsáno revírů 1: 01");
+    } else {
+      EXPECT_TRUE(divider->Exported().empty());
+      EXPECT_EQ(divider->NotDone(), (std::vector<std::string>{"revír 01: exportní skript nezapsal " + fullBlockName}));
+      EXPECT_EQ(services.ui.Texts()[0].rfind("Dělení LHC po revírech: zapsáno revírů 0\r\n", 0), 0u)
+          << services.ui.Texts()[0];
+    }
+  }
+  main->onExport = nullptr;
+}
+
 TEST_F(LHCDividerTest, BrzdaStopsAfterTheFirstDistricts) {
   for (int i = 0; i < 5; ++i) District("0" + std::to_string(i + 1), i * 100.0, i * 100.0 + 100);
   divider->Brzda = 2;
