@@ -171,14 +171,20 @@ void TCreateLHCGeometry::DoIt() {
   ProgressEnd progressEnd(this);
 
   // Worked out first, on the model as it is: the units of the level, the
-  // boundary lines, the areas and the unit under each of them.
-  std::vector<Tgis_ForestUnit*> units;
-  for (TElement* e : model->Children())
-    if (auto* lhc = e ? e->As<Tgis_LHC>() : nullptr) CollectUnits(lhc, unitClass, units, 0);
+  // boundary lines, the areas and the unit under each of them. Pending
+  // window messages run in between and may free any of them, so each is
+  // held by its handle and looked up again once they have run.
+  std::vector<ElementRef<Tgis_ForestUnit>> units;
+  {
+    std::vector<Tgis_ForestUnit*> found;
+    for (TElement* e : model->Children())
+      if (auto* lhc = e ? e->As<Tgis_LHC>() : nullptr) CollectUnits(lhc, unitClass, found, 0);
+    units.assign(found.begin(), found.end());
+  }
 
   ProgressText("Přenos linií z DET...");
   Owned<TRectEntity> working(new TRectEntity());
-  std::vector<std::pair<TGeometryElement*, TPolyLineElement*>> boundary;
+  std::vector<std::pair<ElementRef<TGeometryElement>, ElementRef<TPolyLineElement>>> boundary;
   const int count = linDet->GetCount();
   SetProgressMax(count - 1);
   SetProgress(0);
@@ -202,7 +208,7 @@ void TCreateLHCGeometry::DoIt() {
   ProgressText("Tvorba ploch Jednotek PRL ...");
   MessagePump().ProcessMessages();
   if (!alive()) return;
-  std::vector<std::pair<TAreaElement*, Tgis_ForestUnit*>> assigned;
+  std::vector<std::pair<ElementRef<TAreaElement>, ElementRef<Tgis_ForestUnit>>> assigned;
   TElement* built = nullptr;
   {
     Owned<TAreasFromClearLines> builder(new TAreasFromClearLines());
@@ -214,7 +220,9 @@ void TCreateLHCGeometry::DoIt() {
   OwnedUnlessFreed<TElement> areas(built);
   model->SetUpdateAll(true);
   if (built && built->AsEntity()) {
-    const std::unordered_set<Tgis_ForestUnit*> level(units.begin(), units.end());
+    std::unordered_set<Tgis_ForestUnit*> level;
+    for (const auto& u : units)
+      if (Tgis_ForestUnit* unit = u.get()) level.insert(unit);
     Owned<TForestModelSelector> selector(new TForestModelSelector());
     selector->SetFrameClass(&Tgis_PorostniSkupina::StaticClass());
     selector->SetReferenceFrameClass(unitClass);
@@ -242,14 +250,20 @@ void TCreateLHCGeometry::DoIt() {
   ProgressText("Rušení stávajících Jednotek PRL Plochy ...");
   if (!DontRemoveOldGeometry) areUnit->FreeAll();
   MessagePump().ProcessMessages();
+  if (!alive()) return;
   ProgressText("Rušení stávajících Jednotek PRL Linie ...");
   if (!DontRemoveOldGeometry && copyLines) linUnit->FreeAll();
   MessagePump().ProcessMessages();
+  if (!alive()) return;
   ProgressText("Inicializace jednotek PRL: ");
   SetProgress(0);
   MessagePump().ProcessMessages();
   if (!alive()) return;
-  for (Tgis_ForestUnit* u : units) {
+  // From here to the end no window messages run.
+  std::vector<Tgis_ForestUnit*> present;
+  for (const auto& ref : units)
+    if (Tgis_ForestUnit* u = ref.get()) present.push_back(u);
+  for (Tgis_ForestUnit* u : present) {
     if (!DontRemoveOldGeometry) u->SetGeometry(nullptr);
     u->Barva = UnitColor;
     u->Znacka = 1;
@@ -261,20 +275,24 @@ void TCreateLHCGeometry::DoIt() {
   SetProgressMax(0);
   ProgressText("kopie linií...");
   if (copyLines) {
-    for (const auto& [f, line] : boundary) layers::Append(linUnit.get(), layers::CopyLineFeature(f, line));
+    for (const auto& [f, line] : boundary)
+      if (f && line) layers::Append(linUnit.get(), layers::CopyLineFeature(f.get(), line.get()));
     layers::ExtendBox(linUnit.get());
   }
   std::unordered_set<Tgis_ForestUnit*> updated;
-  for (const auto& [a, unit] : assigned) {
+  for (const auto& [area, ref] : assigned) {
+    TAreaElement* a = area.get();
+    Tgis_ForestUnit* unit = ref.get();
+    if (!a || !unit) continue;  // an area no unit takes goes with its collection
     unit->SetNextGeometry(a);
     updated.insert(unit);
+    ++AssignedAreas;
   }
-  AssignedAreas = static_cast<int32_t>(assigned.size());
   UpdatedUnits = static_cast<int32_t>(updated.size());
   model->SetUpdateAll(true);
 
   std::vector<std::string> bare;
-  for (Tgis_ForestUnit* u : units)
+  for (Tgis_ForestUnit* u : present)
     if (u->GetNoGeometry()) bare.push_back(ForestUnitLabel(u));
   for (const std::string& b : bare) UnitsWithoutGeometry += b + "\n";
 
@@ -283,7 +301,7 @@ void TCreateLHCGeometry::DoIt() {
   std::string text = bare.empty() ? "Operace se podařila (patrně)..."
                                   : "Operace skončila, ale některé jednotky PRL nemají geometrii.";
   text += std::string(kCrLf) + "jednotek PRL s novou geometrií: " + IntToStr(UpdatedUnits) + " z " +
-          IntToStr(static_cast<int64_t>(units.size()));
+          IntToStr(static_cast<int64_t>(present.size()));
   text += std::string(kCrLf) + "hraničních linií: " + IntToStr(BoundaryLines);
   if (DroppedAreas > 0)
     text += std::string(kCrLf) + "ploch mimo porostní skupiny, vynechány: " + IntToStr(DroppedAreas);

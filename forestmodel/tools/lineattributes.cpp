@@ -73,18 +73,23 @@ void TTransferLineAttributes::Run() {
     Report("Nejsou definovány atributy pro přenos - The end", MsgKind::Error);
     return;
   }
+  // Pending messages may run scripts that free any of these: they are held
+  // by handle and looked up again after every run of the messages.
   const int32_t self = Handle();
   const int32_t sourceHandle = source->Handle();
   const int32_t targetHandle = target->Handle();
+  const int32_t modelHandle = model->Handle();
   const std::string sourceName = source->GetName();
   const std::string targetName = target->GetName();
 
   TRectEntityQTree* tree = nullptr;
+  int32_t treeHandle = 0;
   {
     ProgressEnd end(this);
     StartProgress("Příprava zdrojové vrstvy...", 0, 0);
     // A tree of an earlier run may hold lines that have gone since.
     tree = Child<TRectEntityQTree>(this, kTreeName, true);
+    treeHandle = tree->Handle();
     Owned<TAddEntityToQTree> add(new TAddEntityToQTree());
     add->SetInput(source);
     add->SetOutput(tree);
@@ -92,8 +97,7 @@ void TTransferLineAttributes::Run() {
     add->SetOutput(nullptr);
     add->EndProgress();
   }
-  if (ElementByHandle(self) != this) return;
-  const int32_t treeHandle = tree->Handle();
+  if (ElementByHandle(self) != this || ElementByHandle(treeHandle) != tree) return;
   auto* finder = Child<TFindRectEntityInQTreeByXY>(this, kFinderName, false);
   finder->SetInput(tree);
   finder->Tolerance = Tolerance;
@@ -111,6 +115,9 @@ void TTransferLineAttributes::Run() {
         ElementByHandle(finderHandle) != finder || !ElementByHandle(sourceHandle) ||
         ElementByHandle(targetHandle) != target || n >= target->GetCount())
       break;
+    TElement* modelElement = ElementByHandle(modelHandle);
+    model = modelElement ? modelElement->As<TStringListElement>() : nullptr;
+    if (!model) break;
     auto* line = target->GetElement(n)->As<TGeometryElement>();
     if (!line) {
       ++notFeatures_;

@@ -41,6 +41,11 @@ std::vector<Tgis_Katastr*> AreasOf(Tgis_ParcelModel* model) {
   return out;
 }
 
+std::vector<ElementRef<Tgis_Katastr>> AreaRefsOf(Tgis_ParcelModel* model) {
+  const std::vector<Tgis_Katastr*> areas = AreasOf(model);
+  return {areas.begin(), areas.end()};
+}
+
 using layers::MembersOf;
 
 // Every part of the area's parcels, in parcel order.
@@ -91,7 +96,8 @@ class GroupGeometryStep {
 
 bool GroupGeometryStep::Run() {
   auto alive = [&] { return model_ && linPar_ && areSkp_ && linSkp_; };
-  std::vector<std::pair<TGeometryElement*, TPolyLineElement*>> boundary;
+  // Held by handle: window messages run while they are gathered.
+  std::vector<std::pair<ElementRef<TGeometryElement>, ElementRef<TPolyLineElement>>> boundary;
   const int count = linPar_->GetCount();
   tool_.SetProgressMax(count - 1);
   for (int i = 0; i < count; ++i) {
@@ -108,8 +114,11 @@ bool GroupGeometryStep::Run() {
   tool_.SetProgress(0);
   tool_.SetProgressMax(0);
   tool_.ProgressText("kopie linií...");
-  for (const auto& [f, line] : boundary) Append(linSkp_.get(), CopyLineFeature(f, line));
-  counts.boundaryLines = static_cast<int>(boundary.size());
+  for (const auto& [f, line] : boundary)
+    if (f && line) {
+      Append(linSkp_.get(), CopyLineFeature(f.get(), line.get()));
+      ++counts.boundaryLines;
+    }
 
   tool_.ProgressText("Tvorba ploch skupin ...");
   Owned<TCreateAreasFromLinesTool> builder(new TCreateAreasFromLinesTool());
@@ -342,7 +351,9 @@ void TCreateSKPfromPAR::DoIt() {
     tell("žádná z parcel nemá přiřazen katastr - operace končí!", MsgKind::Error);
     return;
   }
-  const std::vector<Tgis_Katastr*> areas = AreasOf(model.get());
+  // The cadastral areas, parcels and groups are held by handle: window
+  // messages run between them and may free any.
+  const std::vector<ElementRef<Tgis_Katastr>> areas = AreaRefsOf(model.get());
   if (areas.empty()) {
     Error = 5;
     tell("Model parcel není modelem parcel nebo neobsahuje žádné katastry!", MsgKind::Error);
@@ -370,24 +381,30 @@ void TCreateSKPfromPAR::DoIt() {
   ProgressText("Změna struktury dle Parametru... ");
   SetProgress(0);
   for (size_t n = 0; n < areas.size(); ++n) {
-    Tgis_Katastr* k = areas[n];
+    Tgis_Katastr* k = areas[n].get();
+    if (!k) continue;
     ProgressText("Změna struktury dle Parametru... " + AreaLabel(k, n, areas.size()));
     for (auto* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) ListLinks(k, g, dropped);
     if (Tgis_SkupinyParcel* groups = k->GetSkupinyParcel()) groups->FreeAll();
     if (k->NoParcely()) continue;
     model->SetActualKatastr(k);
-    std::vector<Tgis_Parcela*> parcels = MembersOf<Tgis_Parcela>(k->GetParcely());
+    std::vector<ElementRef<Tgis_Parcela>> parcels;
+    for (Tgis_Parcela* parcel : MembersOf<Tgis_Parcela>(k->GetParcely())) parcels.emplace_back(parcel);
     SetProgressMax(static_cast<int32_t>(parcels.size()) - 1);
     // Keys are matched without regard to case; the area's own find scans
     // its groups, so a key met before is answered here.
-    std::unordered_map<std::string, Tgis_SkupinaParcel*> byKey;
+    std::unordered_map<std::string, ElementRef<Tgis_SkupinaParcel>> byKey;
     for (size_t i = 0; i < parcels.size(); ++i) {
       if (i % kPumpStep == 0) {
         SetProgress(static_cast<int32_t>(i));
         MessagePump().ProcessMessages();
         if (!alive()) return;
+        k = areas[n].get();
+        if (!k) break;
       }
-      for (TElement* e : std::vector<TElement*>(parcels[i]->Children())) {
+      Tgis_Parcela* parcel = parcels[i].get();
+      if (!parcel) continue;
+      for (TElement* e : std::vector<TElement*>(parcel->Children())) {
         auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
         if (!part) continue;
         Tgis_SkupinaParcel* g = nullptr;
@@ -396,15 +413,16 @@ void TCreateSKPfromPAR::DoIt() {
           g->Comment = "NPZ";
         } else {
           const std::string key = GroupingKey(part);
-          Tgis_SkupinaParcel*& known = byKey[UpperCase(key)];
+          ElementRef<Tgis_SkupinaParcel>& known = byKey[UpperCase(key)];
           if (!known) known = k->FindOrCreateSkupinaParcelByComment(key);
-          g = known;
+          g = known.get();
           g->SetCislo(1);
         }
         part->SetSkupinaParcel(g);
         g->KATPAR_KOD = part->KATPAR_KOD;
       }
     }
+    if (!k) continue;
     // Numbered in the order their keys first appeared.
     int32_t counter = 1;
     for (auto* g : MembersOf<Tgis_SkupinaParcel>(k->GetSkupinyParcel())) {
@@ -435,6 +453,7 @@ void TCreateSKPfromPAR::DoIt() {
     search->Comment = Comment;
     search->SetInput(arePar.get());
     search->DoIt();
+    if (!alive()) return;
     if (ParzarByKATPAR_KOD13) {
       ProgressText("Solve parzar: KATPAR_KOD 13");
       for (TElement* e : arePar->Children())
@@ -442,12 +461,15 @@ void TCreateSKPfromPAR::DoIt() {
     }
     SetProgressMax(static_cast<int32_t>(areas.size()) - 1);
     for (size_t n = 0; n < areas.size(); ++n) {
-      Tgis_Katastr* k = areas[n];
+      Tgis_Katastr* k = areas[n].get();
+      if (!k) continue;
       model->SetActualKatastr(k);
       ProgressText("PARZAR false do 0:" + AreaLabel(k, n, areas.size()));
       SetProgress(static_cast<int32_t>(n));
       MessagePump().ProcessMessages();
       if (!alive()) return;
+      k = areas[n].get();
+      if (!k) continue;
       for (Tgis_ParcelaCast* p : PartsOf(k))
         if (!p->ParZar) {
           Tgis_SkupinaParcel* zero = k->FindSkupinaParcel(0);
@@ -463,9 +485,10 @@ void TCreateSKPfromPAR::DoIt() {
         }
     }
   }
-  for (Tgis_Katastr* k : areas)
-    for (Tgis_ParcelaCast* p : PartsOf(k))
-      if (!p->ParZar) ++outsidePlan;
+  for (const auto& ref : areas)
+    if (Tgis_Katastr* k = ref.get())
+      for (Tgis_ParcelaCast* p : PartsOf(k))
+        if (!p->ParZar) ++outsidePlan;
 
   GroupGeometryCounts counts;
   bool geometry = false;
@@ -481,8 +504,8 @@ void TCreateSKPfromPAR::DoIt() {
   }
   model->SetUpdateAll(true);
 
-  std::string text = "Skupiny parcel vytvořeny: " + IntToStr(groupCount) + " v " + IntToStr(areas.size()) +
-                     " katastrech";
+  std::string text = "Skupiny parcel vytvořeny: " + IntToStr(groupCount) + " v " +
+                     IntToStr(AreasOf(model.get()).size()) + " katastrech";
   text += std::string(kCrLf) + "částí mimo plán (skupina 0): " + IntToStr(outsidePlan);
   if (geometry) text += GeometryLines(counts);
   else text += std::string(kCrLf) + "geometrie skupin nevytvořena: chybí vrstva LIN_PAR";
@@ -522,8 +545,7 @@ void TCreateSKPGeometry::DoIt() {
   }
   ElementRef<TEntity> linPar(GetLIN_PAR()), areSkp(GetARE_SKP()), linSkp(GetLIN_SKP());
   ElementRef<Tgis_ParcelModel> model(GetParcelModel());
-  const std::vector<Tgis_Katastr*> areas = AreasOf(model.get());
-  if (areas.empty()) {
+  if (AreasOf(model.get()).empty()) {
     Error = 5;
     tell("Model parcel není modelem parcel nebo neobsahuje žádné katastry!", MsgKind::Error);
     return;
@@ -531,6 +553,9 @@ void TCreateSKPGeometry::DoIt() {
   if (!linSkp->IsEmpty() &&
       !AskYesNo("Skupiny parcel už jakousi geometrii mají, ta bude zrušena a nahrazena novou. Pokračovat?"))
     return;
+  // The question's window lets other messages run.
+  if (!linPar || !areSkp || !linSkp || !model) return;
+  const std::vector<Tgis_Katastr*> areas = AreasOf(model.get());
 
   StartProgress(Comment, 0, 0);
   ProgressEnd progressEnd(this);

@@ -1637,8 +1637,19 @@ void TAddEntityToQTree::DoIt() {
   }
   auto* tree = GetOutput()->As<TRectEntityQTree>();
   if (!tree || input->GetCount() == 0) return;
+  // Window messages run with the progress and may free the layer or the
+  // tree: both are looked up again by handle after every run.
+  const int32_t inputHandle = HandleOf(input), treeHandle = HandleOf(tree);
+  auto lookUp = [&] {
+    TElement* in = ElementByHandle(inputHandle);
+    TElement* out = ElementByHandle(treeHandle);
+    input = in ? in->AsEntity() : nullptr;
+    tree = out ? out->As<TRectEntityQTree>() : nullptr;
+    return input && tree;
+  };
   const int last = input->GetLastIndex();
   StartProgress("Tvorba QTree", 0, last);
+  if (!lookUp()) return;
   ProgressText("Bude se ukládat " + IntToStr(input->GetCount()) + " elementů");
   const int step = std::max(last / 30, 10);
   ThrottledPump pump;
@@ -1646,7 +1657,7 @@ void TAddEntityToQTree::DoIt() {
     if (auto* re = input->GetElement(i)->As<TRectEntity>()) tree->SetNextRectEntity(re);
     if (i % step == 0) {
       SetProgress(i);
-      pump.Pump();
+      if (pump.Pump() && !lookUp()) return;
     }
   }
   ProgressText("OK.");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,10 +90,33 @@ class ToolsWorldTest : public ::testing::Test {
   void Deliver() { services.pump.ProcessMessages(); }
   std::string LastBox() const { return services.ui.shown.empty() ? std::string() : services.ui.shown.back().text; }
 
+  // As a script run by a window message would: frees the element which()
+  // answers when pending window messages run for the call-th time from
+  // now. The answer reads true once that has happened.
+  std::shared_ptr<bool> FreeOnPumpCall(int call, std::function<TElement*()> which) {
+    auto freed = std::make_shared<bool>(false);
+    QueueFreeStep(call, std::move(which), freed);
+    return freed;
+  }
+
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
   ToolsMainTool* main = nullptr;
   TOwnerEntity* holder = nullptr;
+
+ private:
+  // Each run of the messages takes one step; a task queued while they run
+  // waits for the next run.
+  void QueueFreeStep(int left, std::function<TElement*()> which, std::shared_ptr<bool> freed) {
+    services.pump.Queue([this, left, which = std::move(which), freed]() mutable {
+      if (left > 1) {
+        QueueFreeStep(left - 1, std::move(which), freed);
+        return;
+      }
+      if (TElement* e = which()) e->Free();
+      *freed = true;
+    });
+  }
 };
 
 // The line tests draw their maps in four-character tokens.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,58 @@ TEST_F(LHCGeometryTest, UnitsWithoutAnAreaAreNamedAndAreasOutsideEveryGroupDropp
   // lines stay.
   EXPECT_EQ(g.linUnit->GetCount(), 0);
   EXPECT_EQ(g.linDet->GetCount(), 24);
+}
+
+// Window messages run while the tool works (a script, a closed window):
+// whenever they free a unit or a detail line, the tool passes it over and
+// never uses it.
+TEST_F(LHCGeometryTest, AUnitOrLineFreedWhileMessagesRunIsPassedOver) {
+  auto tool = [&](const DetailGrid& g) {
+    auto t = Tool(g);
+    t->UnitClassName = "Tgis_Porost";
+    t->WithoutFinishPrompt = true;
+    return t;
+  };
+  // How often an undisturbed run lets the messages run.
+  int calls = 0;
+  {
+    DetailGrid g = Grid(kMap);
+    const int before = services.pump.calls;
+    tool(g)->DoIt();
+    calls = services.pump.calls - before;
+  }
+  ASSERT_GT(calls, 3);
+  enum class Freed { Stand, BoundaryLine };
+  for (Freed kind : {Freed::Stand, Freed::BoundaryLine}) {
+    for (int call = 1; call <= calls; ++call) {
+      SCOPED_TRACE((kind == Freed::Stand ? "stand 1Ab freed at run " : "a boundary line freed at run ") +
+                   std::to_string(call));
+      DetailGrid g = Grid(kMap);
+      ElementRef<TElement> victim;
+      if (kind == Freed::Stand) {
+        victim = g.Group(2, 0)->Get_Porost();
+      } else {
+        TPolyLineElement* outline = g.LineAt(5, 0);
+        for (TElement* e : g.linDet->Children())
+          if (auto* f = e->As<TGeometryElement>(); f && f->GetGeometry() == outline) victim = f;
+      }
+      ASSERT_TRUE(victim);
+      std::shared_ptr<bool> freed = FreeOnPumpCall(call, [victim] { return victim.get(); });
+      auto t = tool(g);
+      t->DoIt();
+      ASSERT_TRUE(*freed);
+      EXPECT_FALSE(victim);
+      EXPECT_EQ(t->Error, 0);
+      std::vector<std::string> labels;
+      for (Tgis_ForestUnit* u : Units(g.areUnit)) labels.push_back(ForestUnitLabel(u));
+      if (kind == Freed::Stand) {
+        EXPECT_EQ(labels, (std::vector<std::string>{"1Aa", "1Ba"}));
+      } else {
+        EXPECT_EQ(labels, (std::vector<std::string>{"1Aa", "1Ab", "1Ba"}));
+        EXPECT_LE(g.linUnit->GetCount(), t->BoundaryLines);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,57 @@ TEST_F(TransferLineAttributesTest, TargetLinesTakeTheAttributesOfTheSourceLineAt
   services.pump.ProcessMessages();
   EXPECT_EQ(main->modified, 1);
   EXPECT_EQ(main->starts, main->ends);
+}
+
+// Window messages run while the attributes are carried (a script, a closed
+// window): whenever they free the transfer model, the source layer's tree or
+// a target line, the run ends or passes it over, never uses it.
+TEST_F(TransferLineAttributesTest, WhatWindowMessagesFreeDuringARunIsNeverUsed) {
+  auto layers = [&] {
+    source->FreeAll();
+    target->FreeAll();
+    source->AddElement(Line("s1", 0, 0, 100, 0, {{"DRUH", "31"}}));
+    source->AddElement(Line("s2", 0, 50, 100, 50, {{"DRUH", "41"}}));
+    for (const char* name : {"t1", "t2", "t3"}) target->AddElement(Line(name, 20, 0, 80, 0));
+    tool->SilentMode = true;
+    if (tool->GetTransferModel()->GetCount() == 0) tool->GetTransferModel()->AddValue("DRUH", "KIND");
+  };
+  // How often an undisturbed run lets the messages run.
+  layers();
+  const int before = services.pump.calls;
+  tool->DoIt();
+  const int calls = services.pump.calls - before;
+  ASSERT_EQ(tool->Transferred(), 3);
+  ASSERT_GT(calls, 3);
+  enum class Freed { TransferModel, Tree, TargetLine };
+  const struct {
+    const char* name;
+    Freed freed;
+  } kinds[] = {{"the transfer model", Freed::TransferModel},
+               {"the source layer's tree", Freed::Tree},
+               {"a target line", Freed::TargetLine}};
+  for (const auto& k : kinds) {
+    for (int call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(std::string(k.name) + " freed at run " + std::to_string(call));
+      layers();
+      ElementRef<TTransferLineAttributes> self(tool);
+      auto which = [self, k, this]() -> TElement* {
+        if (!self) return nullptr;
+        switch (k.freed) {
+          case Freed::TransferModel: return self->FindElementByName("TransferModel");
+          case Freed::Tree: return self->FindElementByName("Source QT");
+          case Freed::TargetLine: return target->FindElementByName("t2");
+        }
+        return nullptr;
+      };
+      std::shared_ptr<bool> freed = FreeOnPumpCall(call, which);
+      tool->DoIt();
+      Deliver();
+      ASSERT_TRUE(*freed);
+      EXPECT_EQ(tool->Error, 0);
+      EXPECT_LE(tool->Transferred(), 3);
+    }
+  }
 }
 
 TEST_F(TransferLineAttributesTest, ARunWithoutLayersLinesOrModelTellsWhyAndStops) {

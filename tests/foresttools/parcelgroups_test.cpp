@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,60 @@ TEST_F(ParcelGroupsTest, GroupGeometryIsRedrawnFromTheParcelLines) {
     EXPECT_EQ(LastBox().find("zrušené vazby prázdných skupin na porosty a porostní skupiny: 1") != std::string::npos,
               c.freeEmpty)
         << LastBox();
+  }
+}
+
+// Window messages run while the parts are regrouped (a script, a closed
+// window): whenever they free a parcel, the cadastral area or a parcel
+// line, the tool passes it over and never uses it.
+TEST_F(ParcelGroupsTest, WhatWindowMessagesFreeDuringARunIsPassedOver) {
+  auto tool = [&](const ParcelGrid& g) {
+    auto t = FromPar(g);
+    t->SolveParZar = true;
+    return t;
+  };
+  // How often an undisturbed run lets the messages run.
+  int calls = 0;
+  {
+    ParcelGrid g = Grid({"121"});
+    const int before = services.pump.calls;
+    tool(g)->DoIt();
+    calls = services.pump.calls - before;
+  }
+  ASSERT_GT(calls, 3);
+  enum class Freed { Parcel, Area, Line };
+  const struct {
+    const char* name;
+    Freed freed;
+  } kinds[] = {{"the middle parcel", Freed::Parcel}, {"the cadastral area", Freed::Area}, {"a parcel line", Freed::Line}};
+  for (const auto& k : kinds) {
+    for (int call = 1; call <= calls; ++call) {
+      SCOPED_TRACE(std::string(k.name) + " freed at run " + std::to_string(call));
+      ParcelGrid g = Grid({"121"});
+      ElementRef<Tgis_Katastr> area(g.katastr);
+      ElementRef<TElement> victim;
+      switch (k.freed) {
+        case Freed::Parcel: victim = g.Part(1, 0)->GetParcela(); break;
+        case Freed::Area: victim = g.katastr; break;
+        case Freed::Line: {
+          TPolyLineElement* between = g.LineAt(10, 5);
+          for (TElement* e : g.linPar->Children())
+            if (auto* f = e->As<TGeometryElement>(); f && f->GetGeometry() == between) victim = f;
+          break;
+        }
+      }
+      ASSERT_TRUE(victim);
+      std::shared_ptr<bool> freed = FreeOnPumpCall(call, [victim] { return victim.get(); });
+      auto t = tool(g);
+      t->DoIt();
+      ASSERT_TRUE(*freed);
+      EXPECT_FALSE(victim);
+      EXPECT_EQ(area.get() != nullptr, k.freed != Freed::Area);
+      // The parts left have their groups.
+      if (area) {
+        for (int column : {0, 2}) EXPECT_NE(g.Part(column, 0)->GetSkupinaParcel(), nullptr) << column;
+      }
+    }
   }
 }
 
