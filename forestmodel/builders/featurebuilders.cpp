@@ -198,9 +198,10 @@ void TCreateTEZModel::Areas() {
   ShapeIndex inLayer;
   inLayer.Fill(layerRef.get(), TTEZPlocha::StaticClass());
   ElementRef<TForestModelSelector> selectorRef(GetSelector());
-  // The selector searches the model this run fills, also when the tool is
-  // run again over another one, and keeps no unit of an earlier run.
-  selectorRef->SetForestModel(modelRef.get());
+  // The selector searches the project's forest model as it is now (a
+  // project opened since the last run brings another one), whatever model
+  // this run fills, and keeps no unit of an earlier run.
+  selectorRef->RefreshModel();
   selectorRef->SetActualFrame(nullptr);
   selectorRef->SetFrameClass(&Tgis_PorostniSkupina::StaticClass());
 

@@ -124,7 +124,6 @@ void TCreateForestModel::SetOutput(TElement* e) {
 TForestModelSelector* TCreateForestModel::GetSelector() {
   if (TForestModelSelector* s = selector_.get()) return s;
   auto* s = new TForestModelSelector();
-  s->SetForestModel(GetForestModel());
   SetNextElement(s);
   selector_ = s;
   return s;

@@ -84,7 +84,8 @@ class TCreateForestModel : public TCreateModelFromLayer {
   void TransferToModel() override;
 
   // The selector the felling-area variant finds stand groups with: made on
-  // first use as a child of the tool, over the tool's forest model.
+  // first use as a child of the tool, over the project's forest model (the
+  // first one in the object model's data), not the tool's ForestModel.
   TForestModelSelector* GetSelector();
 
   // The keys of the feature, read through the property names and

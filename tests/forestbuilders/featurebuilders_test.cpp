@@ -55,12 +55,17 @@ TGeometryElement* HolderOf(TEntity* container, const TGeometry* g) {
 }
 
 // A forest model with the stand groups 1a1 (0..100) and 1a2 (100..200) of
-// stand 1 in sub-compartment A of compartment 12, and the target layers.
+// stand 1 in sub-compartment A of compartment 12, the project's forest model
+// (in the object model's data), and the target layers.
 class FeatureBuilderTest : public BuilderTest {
  protected:
   void SetUp() override {
     BuilderTest::SetUp();
+    data = new TOwnerEntity();
+    data->SetName("DATA");
+    world->GetObjectModel()->SetNextElement(data);
     model = new Tgis_ForestModel();
+    data->SetNextElement(model);
     ResetModel();
     areas = new TRectEntity();
     points = new TRectEntity();
@@ -112,6 +117,7 @@ class FeatureBuilderTest : public BuilderTest {
     return c ? c->AsEntity()->GetCount() : 0;
   }
 
+  TOwnerEntity* data = nullptr;
   Tgis_ForestModel* model = nullptr;
   Tgis_PorostniSkupina* g1 = nullptr;
   Tgis_PorostniSkupina* g2 = nullptr;
@@ -266,20 +272,45 @@ TEST_F(TezTest, ASecondRunTakesNothingTwice) {
   }
 }
 
-TEST_F(TezTest, ARunOverAnotherModelFindsItsStandGroups) {
-  Tez(true);
-  Run();
-  ASSERT_EQ(Felling(g1), 1);
-  // The same tool, now over a model whose group 5 lies where 1a1 does.
-  Owned<Tgis_ForestModel> other(new Tgis_ForestModel());
-  Tgis_PorostniSkupina* g5 = other->FindOrCreateSkupinaByPath(7, 1, 12, "A", "1", "5");
-  g5->SetGeometry(SquareRing(0, 0, 100));
-  other->SetUpdateAll(true);
-  static_cast<TCreateTEZModel*>(tool)->SetForestModel(other.get());
-  areas->FreeAll();
-  Run();
-  EXPECT_EQ(Felling(g5), 1);
-  EXPECT_EQ(Felling(g1), 1);
+// The selector places the areas in the stand groups of the project's forest
+// model (the first in the object model's data), whatever model the tool
+// fills, and follows the project from run to run.
+TEST_F(TezTest, TheSelectorSearchesTheProjectsForestModel) {
+  enum class Project { Model, Other, None };
+  const struct {
+    const char* name;
+    bool toolOverOther;  // ForestModel: the other model instead of the project's
+    Project project;     // the project's forest model
+    const char* area11;  // who holds area 11 (inside 1a1 and group 5, no attributes)
+    int g5;              // felling areas of group 5 of the other model
+  } rows[] = {
+      {"the tool over the project's model", false, Project::Model, "1a1", 0},
+      {"the tool over another model", true, Project::Model, "1a1", 0},
+      {"the project's model is another one", false, Project::Other, "layer", 1},
+      {"a project without a forest model", false, Project::None, "layer", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    areas->FreeAll();
+    ResetModel();
+    // Another model whose group 5 lies where 1a1 does.
+    Owned<Tgis_ForestModel> other(new Tgis_ForestModel());
+    Tgis_PorostniSkupina* g5 = other->FindOrCreateSkupinaByPath(7, 1, 12, "A", "1", "5");
+    g5->SetGeometry(SquareRing(0, 0, 100));
+    other->SetUpdateAll(true);
+    if (data->IndexOf(model) >= 0) data->SetElementToRemove(model);
+    if (r.project == Project::Model) data->SetNextElement(model);
+    if (r.project == Project::Other) data->SetNextElement(other.get());
+    // One tool for every run: the selector it made in the first stays.
+    auto* t = tool ? static_cast<TCreateTEZModel*>(tool) : Tez(true);
+    t->SetLayerModel(Map());
+    t->SetForestModel(r.toolOverOther ? other.get() : model);
+    Run();
+    EXPECT_EQ(tool->Error, 0);
+    EXPECT_EQ(Holder(11), r.area11);
+    EXPECT_EQ(Felling(g5), r.g5);
+    if (data->IndexOf(other.get()) >= 0) data->SetElementToRemove(other.get());
+  }
 }
 
 TEST_F(TezTest, TransferItemsCannotMoveAnAreaToAnotherGroup) {

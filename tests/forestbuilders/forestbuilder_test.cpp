@@ -148,12 +148,20 @@ TEST_F(ForestBuilderTest, KeysAreNormalised) {
   }
 }
 
-TEST_F(ForestBuilderTest, TheSelectorIsMadeOnceOverTheModel) {
+// The selector searches the project's forest model (the first in the
+// object model's data), not the model the tool fills.
+TEST_F(ForestBuilderTest, TheSelectorIsMadeOnceOverTheProjectsModel) {
+  auto* data = new TOwnerEntity();
+  data->SetName("DATA");
+  world->GetObjectModel()->SetNextElement(data);
+  auto* project = new Tgis_ForestModel();
+  data->SetNextElement(project);
   NewTool();
   TForestModelSelector* s = tool->GetSelector();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(tool->GetSelector(), s);
-  EXPECT_EQ(s->GetForestModel(), model);
+  EXPECT_EQ(s->GetForestModel(), project);
+  EXPECT_NE(s->GetForestModel(), model);
   EXPECT_GE(tool->IndexOf(s), 0);
 }
 
