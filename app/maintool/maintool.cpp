@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -33,6 +35,7 @@
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"
@@ -412,6 +415,12 @@ void RegisterMainToolModule() {
   (void)TMainTool::StaticClass();
   RegisterOptionsModule();
   RegisterProjectModule();
+  // Scripts save the data with a plain TSave: every object file written
+  // passes the running main tool, whoever writes it.
+  Services().Set<ObjectFileWriteGuardService>([](const std::string& path) {
+    TWorld* world = World();
+    if (auto* tool = world ? dynamic_cast<TMainTool*>(world->GetMainTool()) : nullptr) tool->KeepUnreadDataFile(path);
+  });
 }
 
 void TMainTool::Destroying() {
@@ -693,6 +702,7 @@ void TMainTool::SetProject(TFENRALHCProject* project) {
     project_ = nullptr;
     FreeElement(old);
   }
+  if (project != project_.get()) unreadDataFile_.clear();
   project_ = project;
   if (project && IndexOf(project) < 0) SetNextElement(project);
   if (window_ && project) window_->SetCaption(titlePrefix_ + project->GetName());
@@ -943,10 +953,14 @@ void TMainTool::ReadProjectData() {
   auto confirm = [this](const std::string& caption, const std::string& text) { return Confirm(caption, text); };
   const std::string dataFile = project->GetDataFileName();
   bool restore = false;
-  auto takeData = [world](Owned<TElement> root) {
+  // Until a read succeeds, the data in memory are not what the data file
+  // holds: a save must not put them in its place unasked.
+  unreadDataFile_ = dataFile;
+  auto takeData = [this, world](Owned<TElement> root) {
     TObjectModel* model = world->GetObjectModel();
     if (TElement* old = model->FindElementByName("DATA")) model->FreeElement(old);
     world->GetObjectModel()->SetNextElement(root.release());
+    unreadDataFile_.clear();
   };
   if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {
     takeData(std::move(root));
@@ -980,6 +994,40 @@ void TMainTool::ReadProjectData() {
           "ohledu na Vaši odpověď. Obraťte se s důvěrou na autory programu, naděje umírá poslední.");
   if (std::string why = SwapDataAndBackup(dataFile, backup, temp); !why.empty())
     Ui().ShowError(why + ". Datový soubor je nyní pod jménem " + temp + ".");
+}
+
+void TMainTool::KeepUnreadDataFile(const std::string& path) {
+  if (unreadDataFile_.empty()) return;
+  std::error_code ec;
+  const fs::path unread = ResolvePath(unreadDataFile_);
+  // Only the file itself, by whatever name it is reached; a data file gone
+  // since holds nothing to keep.
+  if (!fs::equivalent(unread, fs::path(path), ec)) return;
+  const std::string backup = ChangeFileExt(unreadDataFile_, ".FN_");
+  if (FileExists(backup))
+    throw Exception("Data nelze uložit do souboru " + unreadDataFile_ +
+                    ": při otevření projektu se ho nepodařilo načíst a uložení by ho nahradilo tím, co se z něj "
+                    "nenačetlo. Záložní soubor " + backup +
+                    " už existuje, takže poškozený soubor nelze uschovat jako zálohu. Uschovejte jeden z nich "
+                    "jinam a uložte znovu.");
+  // A copy, so that the data file stays as it is should the save fail.
+  {
+    std::ifstream in(unread, std::ios::binary);
+    AtomicFile out(ResolvePath(backup));
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      if (in.gcount() > 0) out.Write(buffer.data(), static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad() || !in.eof())
+      throw Exception("Data nelze uložit: soubor " + unreadDataFile_ + " nelze uschovat jako zálohu " + backup + ".");
+    out.Commit();
+  }
+  const std::string kept = unreadDataFile_;
+  unreadDataFile_.clear();
+  Ui().ShowMessage("Datový soubor " + kept +
+                   " se při otevření projektu nepodařilo načíst. Jeho původní obsah je uschován jako záloha " + backup +
+                   " a do datového souboru se zapíší ukládaná data.");
 }
 
 void TMainTool::ChooseStartProject() {

@@ -139,6 +139,16 @@ class TMainTool : public TOldMainTool {
   // Writes the project file and the project's data file; false (and a
   // box) when one cannot be written.
   bool SaveProject();
+  // Asked before any object file is written over the file at the path
+  // (resolved). While the open project's data file could not be read, the
+  // data in memory are not what it holds: the first write over it keeps it
+  // as the backup ".FN_" (which a failed read offers to restore from) and
+  // tells the user; with a backup there already the write is refused with
+  // an exception saying why.
+  void KeepUnreadDataFile(const std::string& path);
+  // The data file whose read failed and that no save has kept yet; empty
+  // when the open data are those of the data file.
+  const std::string& UnreadDataFile() const { return unreadDataFile_; }
   void ImportLayers();
   void Import();
   // The main window shows the open data's map.
@@ -193,6 +203,7 @@ class TMainTool : public TOldMainTool {
   bool starting_ = false;
   // The project file the open project came from or was saved to.
   std::string projectFile_;
+  std::string unreadDataFile_;
   std::string titlePrefix_;
   std::vector<std::string> lastResults_;
   size_t lastErrors_ = 0;

@@ -14,6 +14,7 @@
 #include "core/files/objectloader.h"
 #include "core/files/objectstream.h"
 #include "core/base/paths.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -24,8 +25,10 @@ namespace {
 // complete.
 AtomicFile CreateObjectFile(const std::string& name) {
   if (name.empty()) throw EFCreateError("Cannot create file \"\".");
+  const std::string path = ResolvePath(name);
+  if (const auto& guard = Services().Get<ObjectFileWriteGuardService>()) guard(path);
   try {
-    return AtomicFile(ResolvePath(name));
+    return AtomicFile(path);
   } catch (const EFCreateError&) {
     throw;
   } catch (const std::exception& e) {

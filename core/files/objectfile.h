@@ -15,7 +15,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +29,16 @@ namespace sulka {
 
 class TFenraInstance;
 class ValueWriter;
+
+// Asked before an object file of either format is written over the file at
+// the path (resolved, as it will be replaced): it may keep what the file
+// holds first, or refuse the write by raising an exception whose text says
+// why. The main tool installs it so that a project's data file that could
+// not be read is never replaced unasked by what was not read from it.
+struct ObjectFileWriteGuardService {
+  using Value = std::function<void(const std::string& path)>;
+  static constexpr std::string_view kName = "ObjectFileWriteGuard";
+};
 
 class TFenraSaver : public TRecursor {
   SULKA_CLASS(TFenraSaver, TRecursor)

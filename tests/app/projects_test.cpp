@@ -368,6 +368,89 @@ TEST_F(DataBackupTest, SwapChecksEveryRename) {
   EXPECT_EQ(Read(base / "d.FN_"), "data");
 }
 
+// The sample project with its data file cut short: a save after the failed
+// read never puts what was not read in the data file's place unasked. It
+// keeps the damaged file as the backup the restore question looks for and
+// says so, or, with a backup there already, refuses.
+TEST_F(ProjectTest, ASaveAfterAFailedReadKeepsTheDataFileOrRefuses) {
+  enum class Backup { None, Readable, Damaged };
+  const struct {
+    const char* name;
+    Backup backup;
+    std::vector<MsgResult> answers;  // to the restore and container questions
+    bool script;                     // the save button's script, else the main tool's save
+    bool kept;                       // else refused
+  } rows[] = {
+      {"no backup, restore asked for, the save button", Backup::None, {MsgResult::Yes}, true, true},
+      {"no backup, restore asked for, the main tool's save", Backup::None, {MsgResult::Yes}, false, true},
+      {"no backup, the container kept", Backup::None, {MsgResult::No, MsgResult::Yes}, true, true},
+      {"a backup, no restore", Backup::Readable, {MsgResult::No, MsgResult::No}, true, false},
+      {"a backup, no restore, the main tool's save", Backup::Readable, {MsgResult::No, MsgResult::No}, false, false},
+      {"a damaged backup, swapped back", Backup::Damaged, {MsgResult::Yes, MsgResult::Yes}, true, false},
+  };
+  const fs::path samples = fs::path(SULKA_SOURCE_DIR) / "data/samples";
+  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data/Projekt_Ulozit.zof", base / "Projekt_Ulozit.zof");
+  auto boxes = [&] {
+    std::string all;
+    for (const auto& b : services.ui.shown) all += b.text + "\n";
+    return all;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    MakeTool()->DoIt();
+    fs::remove_all(base / "vzor");
+    fs::create_directories(base / "vzor");
+    fs::copy_file(samples / "VRANOV.FPR", base / "vzor/VRANOV.FPR");
+    fs::copy_file(samples / "VRANOV.fnr", base / "vzor/VRANOV.fnr");
+    fs::resize_file(base / "vzor/VRANOV.fnr", 20000);
+    const std::string damaged = Read(base / "vzor/VRANOV.fnr");
+    if (r.backup == Backup::Readable) SaveData("vzor/VRANOV.FN_", {"zaloha"});
+    if (r.backup == Backup::Damaged) Write("vzor/VRANOV.FN_", "FNR0 ani tohle");
+    const bool hadBackup = r.backup != Backup::None;
+    const std::string backup = hadBackup ? Read(base / "vzor/VRANOV.FN_") : std::string();
+    services.ui.Clear();
+    for (MsgResult a : r.answers) services.ui.QueueAnswer(a);
+    tool->OpenProjectFile((base / "vzor/VRANOV.FPR").string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    ASSERT_EQ(Read(base / "vzor/VRANOV.fnr"), damaged);
+    EXPECT_NE(tool->UnreadDataFile(), "");
+    // Something is done to the data, and saved.
+    if (TElement* data = Model()->FindElementByName("DATA"))
+      data->AsEntity()->SetNextElement(TStringElement::CreateNamed("nove", ""));
+    services.ui.Clear();
+    Window()->status.clear();
+    bool saved = false;
+    if (r.script) {
+      tool->ExecuteScript("Projekt_Ulozit.zof");
+      saved = Window()->status == "Projekt uložen";
+    } else {
+      saved = tool->SaveProject();
+    }
+    EXPECT_EQ(saved, r.kept);
+    if (r.kept) {
+      // The damaged file is the backup now, and the data file holds what was saved.
+      EXPECT_EQ(Read(base / "vzor/VRANOV.FN_"), damaged);
+      EXPECT_TRUE(HasBox("je uschován jako záloha")) << boxes();
+      EXPECT_EQ(tool->UnreadDataFile(), "");
+      Owned<TLoad> load(new TLoad());
+      load->FileName = (base / "vzor/VRANOV.fnr").string();
+      EXPECT_NO_THROW(load->DoIt());
+      Owned<TElement> root(load->GetOutput());
+      ASSERT_NE(root.get(), nullptr);
+      // A second save writes the data file alone, without a word.
+      services.ui.Clear();
+      EXPECT_TRUE(tool->SaveProject());
+      EXPECT_TRUE(services.ui.shown.empty()) << boxes();
+      EXPECT_EQ(Read(base / "vzor/VRANOV.FN_"), damaged);
+    } else {
+      EXPECT_EQ(Read(base / "vzor/VRANOV.fnr"), damaged);
+      EXPECT_EQ(Read(base / "vzor/VRANOV.FN_"), backup);
+      EXPECT_TRUE(HasBox("už existuje, takže poškozený soubor nelze uschovat jako zálohu")) << boxes();
+      EXPECT_NE(tool->UnreadDataFile(), "");
+    }
+  }
+}
+
 TEST_F(ProjectTest, SaveWritesProjectAndData) {
   MakeProject("lhc", "vranov", {"a"});
   tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
