@@ -6,16 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/elements/classinfo.h"
 #include "core/elements/element.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "core/elements/pathlang.h"
 #include "core/files/inifile.h"
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
@@ -24,6 +31,7 @@
 #include "forestdata/records/model/records.h"
 #include "geometry/rectentity.h"
 #include "sourcefixture.h"
+#include "platform/services.h"
 #include "support/platform/headlessservices.h"
 #include "tables/tablefiles.h"
 
@@ -133,6 +141,55 @@ TEST_F(ForestUnit, DetectDataKindRecognisesEveryKind) {
   }
 }
 
+// The program's own spelling of a folder (scripts and settings write
+// backslashes, and the case of a letter may differ from the disk's): each
+// spelling names the same folder, and the unit keeps it as found on disk.
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+std::string Upper(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+  return path;
+}
+
+TEST_F(ForestUnit, EverySpellingOfAFolderIsRecognised) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  const std::string data = source.Data();
+  const fs::path standard = fs::path(source.Root()) / "Standard";
+  WriteFile(standard / "PP.FST", ExchangeFile({"ODD"}));
+  const std::string std1 = standard.string();
+  struct Case {
+    const char* name;
+    std::string text;
+    uint8_t kind;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"Kev 98 with slashes", data, kTypDatKev98, data},
+      {"Kev 98 with backslashes", Backslashed(data), kTypDatKev98, data},
+      {"Kev 98 with a trailing backslash", Backslashed(data) + "\\", kTypDatKev98, data},
+      {"Kev 98 mixed", Backslashed(data.substr(0, data.rfind('/'))) + "/" + data.substr(data.rfind('/') + 1),
+       kTypDatKev98, data},
+      {"Kev 98 in other case", Upper(Backslashed(data)), kTypDatKev98, data},
+      {"standard with backslashes", Backslashed(std1), kTypDatStandard1, std1},
+      {"standard in other case", Upper(std1), kTypDatStandard1, std1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLesniCelek unit;
+    unit.DetectDataKind(false, c.text, false);
+    EXPECT_EQ(unit.GetTypDat(), c.kind);
+    EXPECT_EQ(unit.adresarObecnychDatLHP, c.kept);
+    EXPECT_EQ(source.Gmr("DATA_OBECNE"), c.kept);
+    if (c.kind == kTypDatKev98) {
+      EXPECT_EQ(unit.GetLHC()->LHC_KOD, 312);
+      EXPECT_EQ(source.Gmr("DATA"), "PATH=" + c.kept);
+    }
+  }
+}
+
 TEST_F(ForestUnit, MoreUnitsOfVersionFilesAreToldAndTheFirstIsUsed) {
   KevSourceFixture source;
   const fs::path folder = fs::path(source.Root()) / "lhp";
@@ -196,6 +253,57 @@ TEST_F(ForestUnit, AKevUnitsCompartmentsComeInNumericOrderOnce) {
   EXPECT_EQ(*list, (std::vector<std::string>{"  7", " 12", "200", "1000"}));
 }
 
+// What the progress messages of a run said, in order.
+std::vector<std::string>& ProgressSeen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+bool RecordProgress(TFenraMessage* msg) {
+  if (auto* p = msg->As<TProgressMessage>()) {
+    if (p->Message == CodeOf(MessageCode::ProgressStart))
+      ProgressSeen().push_back(p->ProcessName + " 0.." + std::to_string(p->MaxProgress));
+    if (p->Message == CodeOf(MessageCode::ProgressPosition)) ProgressSeen().push_back(std::to_string(p->Progress));
+  } else if (msg->Message == CodeOf(MessageCode::ProgressEnd)) {
+    ProgressSeen().push_back("end");
+  }
+  return false;
+}
+
+TEST_F(ForestUnit, TheCompartmentListIsReadUnderAProgressWindow) {
+  KevSourceFixture source;
+  source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}});
+  for (int odd = 1; odd <= 25; ++odd)
+    source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", double(odd)}, {"ODD", int64_t{odd}}});
+  ProgressSeen().clear();
+  ScopedServices router(ServiceSet().With<MessageRouterService>(&RecordProgress));
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_NE(unit.GetSeznamOddeleni(), nullptr);
+  EXPECT_EQ(unit.GetSeznamOddeleni()->size(), 25u);
+  services.pump.ProcessMessages();
+  EXPECT_EQ(ProgressSeen(), (std::vector<std::string>{"Načítám  seznam oddělení z kevu98 0..25", "10", "20", "end"}));
+}
+
+// Scripts fill the owner-transform rows through the published property;
+// an empty set leaves every loaded compartment as it was read.
+TEST_F(ForestUnit, TheOwnerTransformRowsArePublished) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TLesniCelek unit;
+  const PropInfo* prop = TLesniCelek::StaticClass().FindProp("TransforDleMajiteleMN");
+  ASSERT_NE(prop, nullptr);
+  TElement* rows = prop->GetObj(unit);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->Is<TTransforDleMajiteleMN>());
+  EXPECT_EQ(prop->GetObj(unit), rows);
+  EXPECT_EQ(rows->GetOwner(0), &unit);
+  EXPECT_EQ(GetTextByPath(&unit, "TransforDleMajiteleMN.Count"), "0");
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_TRUE(unit.Reload());
+  EXPECT_EQ(unit.GetTransforDleMajiteleMN(), rows);
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+}
+
 // --- Loading ---------------------------------------------------------------------------------
 
 TEST_F(ForestUnit, AKevUnitIsWalkedCompartmentByCompartment) {
@@ -247,6 +355,49 @@ TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
     EXPECT_EQ(unit.GetPHSNazev(), "");
     EXPECT_EQ(unit.GetAdresarTabulky_TBSepMaj(), "");
   }
+}
+
+// Scripts open the tables of the unit that is open, and of no other.
+TEST_F(ForestUnit, TheOpenedUnitsFoldersAreRegisteredWhileItIsOpen) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  KevSourceFixture second;
+  second.AddSmallUnit();
+  SetOpenedUnitFolders({});
+  const std::string table = source.Data() + "/LHC.DB";
+  {
+    Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+    open->Adresar = Backslashed(source.Data());
+    open->DoIt();
+    ASSERT_TRUE(open->Otevreno);
+    TLesniCelek* unit = open->GetLesniCelek();
+    EXPECT_EQ(OpenedUnitFolders(), (std::vector<std::string>{unit->GetZdrojNazev(), unit->GetPHSNazev()}));
+    EXPECT_TRUE(IsAllowedTableFile(table));
+    EXPECT_FALSE(IsAllowedTableFile(second.Data() + "/LHC.DB"));
+    // Another unit opened in its place: only its folders.
+    open->Adresar = second.Data();
+    open->DoIt();
+    ASSERT_TRUE(open->Otevreno);
+    EXPECT_FALSE(IsAllowedTableFile(table));
+    EXPECT_TRUE(IsAllowedTableFile(second.Data() + "/LHC.DB"));
+    // A folder without plan data closes the unit held before.
+    open->Adresar = source.Root();
+    open->DoIt();
+    EXPECT_FALSE(open->Otevreno);
+    EXPECT_TRUE(OpenedUnitFolders().empty());
+    open->Adresar = source.Data();
+    open->DoIt();
+    EXPECT_TRUE(IsAllowedTableFile(table));
+    // A unit made by another tool registers nothing and, going, leaves the
+    // open unit's folders.
+    auto other = std::make_unique<TLesniCelek>();
+    other->DetectDataKind(false, second.Data(), false);
+    other.reset();
+    EXPECT_TRUE(IsAllowedTableFile(table));
+  }
+  // The tool went with its unit: the unit is closed.
+  EXPECT_TRUE(OpenedUnitFolders().empty());
+  EXPECT_FALSE(IsAllowedTableFile(table));
 }
 
 TEST_F(ForestUnit, AScriptReadsValuesDownTheRecordTree) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -327,6 +329,75 @@ TEST_F(KevTools, ConvertLesniCelekRefusals) {
     tool->DoIt();
     EXPECT_TRUE(Shown(c.message));
     EXPECT_EQ(Snapshot({src.Data(), out}), before);
+  }
+}
+
+// --- folders written the program's own way --------------------------------------------------------
+
+// Scripts write folders with backslashes, sometimes in another case than
+// the disk's; the tools take every spelling for the same folder.
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+std::string Upper(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+  return path;
+}
+
+TEST_F(KevTools, EverySpellingOfTheFoldersIsTaken) {
+  using Spell = std::string (*)(const std::string&);
+  struct Spelling {
+    const char* name;
+    Spell spell;
+  };
+  const Spelling spellings[] = {
+      {"slashes", [](const std::string& p) { return p; }},
+      {"backslashes", [](const std::string& p) { return Backslashed(p); }},
+      {"trailing backslash", [](const std::string& p) { return Backslashed(p) + "\\"; }},
+      {"other case", [](const std::string& p) { return Upper(Backslashed(p)); }},
+  };
+  for (const Spelling& sp : spellings) {
+    SCOPED_TRACE(sp.name);
+    // Tables to dBASE, into a relative output folder written the same way.
+    const std::string tables = NewFolder(std::string("tabulky_") + sp.name);
+    fs::copy_file(KevTablePath(src.Data(), "LHC.DB"), tables + "/LHC.DB");
+    {
+      Owned<TConvert_DB_to_DBF_InDirectory> tool = MakeOwned<TConvert_DB_to_DBF_InDirectory>();
+      tool->Directory = sp.spell(tables);
+      tool->OutDirectory = "vystup\\dbf";
+      tool->DoIt();
+      EXPECT_EQ(tool->Error, 0);
+      EXPECT_EQ(tool->OutDirectory, tables + "/vystup/dbf");
+      EXPECT_EQ(CountWithExtension(tables + "/vystup/dbf", ".DBF"), 1);
+    }
+    // A unit converted into another folder.
+    const std::string out = NewFolder(std::string("vystup_") + sp.name + "/zdroj");
+    KevUnitShape other = SmallShape();
+    other.Compartments = 1;
+    WriteKevUnit(out, src.Root() + "/vystup_" + sp.name + "/PHS", other);
+    {
+      services.ui.Clear();
+      Owned<TConvertLesniCelek> tool = MakeOwned<TConvertLesniCelek>();
+      tool->KEVDirectory = sp.spell(src.Data());
+      tool->KEVOutputDirectory = sp.spell(out);
+      tool->DoIt();
+      EXPECT_FALSE(Shown("nejsou data LHP"));
+      EXPECT_FALSE(Shown("neobsahuje tabulky Kev 98"));
+      EXPECT_EQ(ReadTableFile(KevTablePath(out, "ODDELENI.DB")).Rows.size(),
+                ReadTableFile(KevTablePath(src.Data(), "ODDELENI.DB")).Rows.size());
+    }
+    // One folder in two spellings is still one folder: nothing is emptied.
+    {
+      services.ui.Clear();
+      const auto before = Snapshot({src.Data()});
+      Owned<TConvertLesniCelek> tool = MakeOwned<TConvertLesniCelek>();
+      tool->KEVDirectory = src.Data();
+      tool->KEVOutputDirectory = sp.spell(src.Data());
+      tool->DoIt();
+      EXPECT_TRUE(Shown("jsou týž"));
+      EXPECT_EQ(Snapshot({src.Data()}), before);
+    }
   }
 }
 

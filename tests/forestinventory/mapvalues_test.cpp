@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/elements/classinfo.h"
+#include "core/elements/element.h"
 #include "core/elements/owned.h"
 #include "forestdata/codelists/tables/transfer.h"
 #include "forestdata/codelists/codes/ciselnik.h"
@@ -421,6 +424,210 @@ TEST_F(MapTransferTest, MissingNonStandLandIsAddedAndNothingDeleted) {
     ASSERT_EQ(protocol.size(), 5u);
     EXPECT_EQ(protocol[1], "123a " + bezlesi + " " + bezlesi);
   }
+}
+
+// Every stored value of the records below the compartment, by the path
+// of names from the compartment and the property's name.
+using Values = std::map<std::string, std::string>;
+void Collect(TElement* e, const std::string& path, Values& out) {
+  std::set<std::string> seen;
+  // A collection's own properties are bookkeeping (its file, its prefix);
+  // its rows are what it holds.
+  if (e->Is<TLesniMnozina>()) seen.insert("*");
+  for (const ElementClass* c = &e->ClassType(); c; c = c->Parent)
+    for (const PropInfo& p : c->Props) {
+      if (seen.count("*")) break;
+      if (p.Kind == tkClass || p.Kind == tkMethod || p.Stored == StoredRule::Never || !p.CanRead() || !p.CanWrite())
+        continue;
+      if (!seen.insert(p.Name).second) continue;
+      out[path + "." + p.Name] = e->GetPropertyText(p.Name);
+    }
+  if (TEntity* holder = e->AsEntity())
+    for (TElement* child : holder->Children())
+      if (child) Collect(child, path + "/" + child->ClassType().Name + ":" + child->GetName(), out);
+}
+Values Snapshot(Records& r) {
+  Values v;
+  Collect(r.odd, "odd", v);
+  return v;
+}
+// The values changed, added or gone, as "path.property".
+std::set<std::string> Changed(const Values& before, const Values& after) {
+  std::set<std::string> out;
+  for (const auto& [k, v] : before)
+    if (auto it = after.find(k); it == after.end() || it->second != v) out.insert(k);
+  for (const auto& [k, v] : after)
+    if (!before.count(k)) out.insert(k);
+  return out;
+}
+// The property names of the changed values (the part after the last ".").
+std::set<std::string> ChangedNames(const std::set<std::string>& changed) {
+  std::set<std::string> names;
+  for (const std::string& k : changed) names.insert(k.substr(k.rfind('.') + 1));
+  return names;
+}
+
+// Records whose values differ from anything the map gives, so that every
+// value a transfer writes shows.
+void GiveOwnValues(Records& r) {
+  for (TLesniPlosnyPrvek* e : std::initializer_list<TLesniPlosnyPrvek*>{r.psk, r.bzl, r.jp, r.ost}) {
+    e->KU_KOD = 611001;
+    e->SKUPPARC = "9";
+    e->POT_VLAST = 2;
+    e->KVAL_P = 1;
+    e->LVS = 3;
+    e->SetLLES_URAD(204000);
+    e->SetCISLO_TEL_XML("77");
+  }
+  for (TLesniPlosnyPrvek* e : std::initializer_list<TLesniPlosnyPrvek*>{r.psk, r.bzl, r.jp, r.ost}) {
+    e->LT = "1A1";
+    e->SLT = "1A";
+  }
+  r.psk->PSK_TEXT = "Pozn.";
+  r.psk->PocetCasti = 3;
+  r.bzl->VYUZITI = "LOUKA";
+  r.jp->DRUH_POZ = "2";
+  r.ost->DRUH_POZ = "3";
+  r.por->MAJ_KOD = "1";
+  r.por->MAJ_DRUH = 1;
+  r.por->SetPAS_OHR("1A");
+  r.por->SetORG_UROVEN2("9");
+  r.por->GetZvlStMN()->SetNovaZvlStVcetnePrekryvuSCarkama("31");
+  r.por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvuSCarkama("21");
+}
+
+TEST_F(MapTransferTest, NothingTickedChangesNoRecordValue) {
+  for (const char* name : {"1", "801", "802", "803"}) FullFeature(name);
+  SetGuard::Only({});
+  Records r;
+  GiveOwnValues(r);
+  const Values before = Snapshot(r);
+  ASSERT_GT(before.size(), 100u);
+  Run(r);
+  EXPECT_EQ(Changed(before, Snapshot(r)), std::set<std::string>{});
+  EXPECT_TRUE(ErrorTexts().empty());
+  EXPECT_TRUE(protocol.empty());
+}
+
+// Each item ticked alone changes the values it names and nothing else.
+TEST_F(MapTransferTest, EachItemChangesOnlyItsOwnValues) {
+  for (const char* name : {"1", "801", "802", "803"}) FullFeature(name);
+  using Names = std::set<std::string>;
+  // A value is seen under each of its names (a field and its aliases); a
+  // row made anew shows all its own values.
+  auto with = [](Names a, const Names& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  const Names row = {"BylEditovan", "Name", "Puvodni_oznaceni", "RId", "Vazba"};
+  const Names standRow = with(row, {"JeNactenCely", "KontrolaP0110"});
+  struct Case {
+    V value;
+    Names names;
+  };
+  const Case cases[] = {
+      {V::PLOCHAdoPlocha0PSK, {"Plocha0", "PSK_P0"}},
+      {V::VYMERAdoVymeraPSK, {"Vymera", "PSK_V"}},
+      {V::PLOCHAdoPlocha0BZL, {"Plocha0", "BZL_P0"}},
+      {V::VYMERAdoVymeraBZL, {"Vymera", "BZL_V", "BZL_V_st"}},
+      {V::PLOCHAdoPlocha0JP, {"Plocha0", "JP_P0"}},
+      {V::VYMERAdoVymeraJP, {"Vymera", "JP_V", "JP_V_st"}},
+      {V::PLOCHAdoPlocha0OST, {"Plocha0", "OST_P0", "OP_P0"}},
+      {V::VYMERAdoVymeraOST, {"Vymera", "OST_V", "OST_V_st", "OP_V"}},
+      {V::MAJ_KODdoMAJ_KOD, {"MAJ_KOD", "VLASTNIK"}},
+      {V::MAJ_DRUHdoMAJ_DRUH, {"MAJ_DRUH", "VLASTNIK"}},
+      // The area recomputed from the quality, and the area it had.
+      {V::KVAL_PdoPSK_KVAL_Vypocet, {"KVAL_P", "Plocha", "StaraPlocha"}},
+      {V::KVAL_PdoBZL_KVAL_Vypocet, {"KVAL_P", "KVAL_P_BZL", "Plocha", "StaraPlocha", "BZL_P", "BZL_P_st"}},
+      {V::KVAL_PdoJP_KVAL_Vypocet, {"KVAL_P", "KVAL_P_JP", "Plocha", "StaraPlocha", "JP_P", "JP_P_st"}},
+      {V::KVAL_PdoOST_KVAL_Vypocet,
+       {"KVAL_P", "KVAL_P_OST", "Plocha", "StaraPlocha", "OST_P", "OST_P_st", "OP_P"}},
+      {V::KU_KODdoKU_KODPSK, {"KU_KOD", "KU_KOD_xml", "KATUZE_KOD"}},
+      {V::KU_KODdoORPzKU6PSK, {}},  // no code lists: the office stays
+      {V::SK_PARCdoSKUPPARCPSK, {"SKUPPARC"}},
+      {V::KATPAR_KODdoPOT_VLASTPSK, {"POT_VLAST", "KAT_PAR_KOD"}},
+      {V::KU_KODdoKU_KODBZL, {"KU_KOD", "KU_KOD_xml", "KATUZE_KOD", "KU_KOD_BZL"}},
+      {V::KU_KODdoORPzKU6BZL, {}},
+      {V::SK_PARCdoSKUPPARCBZL, {"SKUPPARC", "SKUPPARC_BZL"}},
+      {V::KATPAR_KODdoPOT_VLASTBZL, {"POT_VLAST", "KAT_PAR_KOD", "POT_VLAST_BZL", "KAT_PAR_KOD_BZL"}},
+      {V::KU_KODdoKU_KODJP, {"KU_KOD", "KU_KOD_xml", "KATUZE_KOD", "KU_KOD_JP"}},
+      {V::KU_KODdoORPzKU6JP, {}},
+      {V::SK_PARCdoSKUPPARCJP, {"SKUPPARC", "SKUPPARC_JP"}},
+      {V::KATPAR_KODdoPOT_VLASTJP, {"POT_VLAST", "KAT_PAR_KOD", "POT_VLAST_JP", "KAT_PAR_KOD_JP"}},
+      {V::KU_KODdoKU_KODOST, {"KU_KOD", "KU_KOD_xml", "KATUZE_KOD", "KU_KOD_OST"}},
+      {V::KU_KODdoORPzKU6OST, {}},
+      {V::SK_PARCdoSKUPPARCOST, {"SKUPPARC", "SKUPPARC_OST"}},
+      {V::KATPAR_KODdoPOT_VLASTOST, {"POT_VLAST", "KAT_PAR_KOD", "POT_VLAST_OST", "KAT_PAR_KOD_OST"}},
+      {V::ZVL_STATUTdoZvlStVcetnePrekryvu, with(standRow, {"ZVL_STATUT", "Z_Porostu"})},
+      {V::KATSdoKategorieVcetnePrekryvu, with(standRow, {"KATEGORIE"})},
+      {V::KATSdoTB_PorKtg, {}},  // the run's, not the compartment's
+      {V::ZVL_STATUTdoTB_PorZvl, {}},
+      {V::LTdoLTPsk, {"LT"}},
+      {V::LTdoLTBzlJPOst, {"LT", "LT_BZL"}},
+      {V::SLTDoSLTPsk, {"SLT"}},
+      {V::SLTDoSLTBzlJPOst, {"SLT", "SLT_BZL", "SLT_XML"}},
+      {V::LES_OBLDoLES_OBL, {"LES_OBL", "LES_OBL_XML"}},
+      {V::LO_CASTDoLES_PODOBL, {"LES_PODOBL", "LES_PODOBL_XML"}},
+      {V::DalsiLTdoPSK_TEXT, {"PSK_TEXT"}},
+      {V::PocetCastiDoPocetCasti, {"PocetCasti"}},
+      {V::PocetCastiDoPSK_TEXT, {"PocetCasti", "PSK_TEXT"}},
+      {V::LVSdoLVSPSK, {"LVS"}},
+      {V::LVSdoLVSBzlJPOst, {"LVS", "LVS_BZL", "LVS_JP"}},
+      {V::LVdoCislo_Tel, with(row, {"CISLO_TEL"})},
+      {V::BLABLABLAdoBZL_DRUH, {"BZL_DRUH", "JP_DRUH", "OP_DRUH"}},
+      {V::LS_KODDoOrgUr, {"ORG_UROVEN"}},
+      {V::KULTURAdoDRUH_POZJP, {"DRUH_POZ", "DRUH_POZ_JP"}},
+      {V::KULTURAdoDRUH_POZOST, {"DRUH_POZ", "DRUH_POZ_OST"}},
+      {V::PAS_OHRdoPAS_OHR, {"PAS_OHR", "PAS_OHR_XML"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(PozadovaneNacteniKey(c.value)));
+    SetGuard::Only({c.value});
+    Records r;
+    GiveOwnValues(r);
+    const Values before = Snapshot(r);
+    Run(r);
+    const std::set<std::string> changed = Changed(before, Snapshot(r));
+    EXPECT_EQ(ChangedNames(changed), c.names) << ::testing::PrintToString(changed);
+  }
+}
+
+// A feature that the parcel link, the levelling of areas and the overlays
+// have not reached yet gives no cadastral code, office, parcel group,
+// official area, area quality, ownership kind or overlay value: with every
+// item ticked the records keep theirs, and only what the map does give
+// (the drawn area, the part count, the district) is written. One part
+// needs no words in the note.
+TEST_F(MapTransferTest, ValuesTheMapCannotGiveLeaveTheRecordsAsTheyWere) {
+  for (const char* name : {"1", "801", "802", "803"}) map.Feature(7, 4, 12, "3", "a", name, 0.75);
+  SetGuard::Only({});
+  // All but the two that add the non-stand land the map has and the records
+  // lack (their own test above).
+  for (int i = 0; i < kPocetPozadovanychNacteni; ++i)
+    if (V(i) != V::DoplnBezlJinOSTKdyzNeni && V(i) != V::SmazADoplnBezlJinOST) PozadovaneNacteni().Include(V(i));
+  Records r;
+  GiveOwnValues(r);
+  const Values before = Snapshot(r);
+  Run(r);
+  const std::set<std::string> changed = Changed(before, Snapshot(r));
+  EXPECT_EQ(ChangedNames(changed), (std::set<std::string>{"Plocha0", "PSK_P0", "BZL_P0", "JP_P0", "OST_P0", "OP_P0", "PocetCasti", "ORG_UROVEN"}))
+      << ::testing::PrintToString(changed);
+  for (TLesniPlosnyPrvek* e : std::initializer_list<TLesniPlosnyPrvek*>{r.psk, r.bzl, r.jp, r.ost}) {
+    SCOPED_TRACE(e->GetName());
+    EXPECT_EQ(e->KU_KOD, 611001);
+    EXPECT_EQ(e->GetLLES_URAD(), 204000);
+    EXPECT_EQ(e->SKUPPARC, "9");
+    EXPECT_EQ(e->POT_VLAST, 2);
+    EXPECT_EQ(e->KVAL_P, 1);
+    EXPECT_DOUBLE_EQ(e->Vymera, 1.1);
+    EXPECT_DOUBLE_EQ(e->Plocha, 2.0);
+    EXPECT_DOUBLE_EQ(e->Plocha0, 0.75);
+  }
+  EXPECT_EQ(r.por->MAJ_KOD, "1");
+  EXPECT_EQ(r.por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "21");
+  EXPECT_EQ(r.psk->PSK_TEXT, "Pozn.");
+  EXPECT_EQ(r.psk->LT, "1A1");
+  EXPECT_EQ(r.por->GetORG_UROVEN2(), "4");
 }
 
 }  // namespace

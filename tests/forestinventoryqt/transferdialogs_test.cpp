@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -161,6 +163,27 @@ TEST(BackupQuestionForm, ButtonsAnswerAndTheWindowButtonKeepsTheOldData) {
     else form.close();
     EXPECT_TRUE(logic.Closed());
     EXPECT_EQ(logic.Answer(), c.answer) << (c.button ? c.button : "closed");
+  }
+}
+
+// Enter presses the button that keeps the old data, never the one that
+// deletes them.
+TEST(BackupQuestionForm, EnterKeepsTheOldData) {
+  for (bool zalXVisible : {true, false}) {
+    SCOPED_TRACE(zalXVisible);
+    TFDotNaZal logic;
+    logic.ButZal1 = "Původní zdroj ponechat v \"/data/zdroj(1)\"";
+    logic.ButZalX = "Původní zdroj ponechat v \"/data/zdroj(2)\"";
+    logic.ButZalXVisible = zalXVisible;
+    TFDotNaZalForm form(logic);
+    form.show();
+    QPushButton* keep = zalXVisible ? form.ButZalX() : form.ButZal1();
+    EXPECT_TRUE(keep->isDefault());
+    EXPECT_FALSE(form.ButBezZal()->isDefault());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(logic.Closed());
+    EXPECT_EQ(logic.Answer(), zalXVisible ? kZalX : kZal1);
   }
 }
 

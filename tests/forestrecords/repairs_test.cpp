@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strutil.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "groupfixture.h"
 
@@ -98,6 +102,108 @@ TEST_F(RepairsTest, NonStandLandOfACode) {
   EXPECT_EQ(d7->GetPorostAt(0)->GetPOR(), "x");
   EXPECT_EQ(d7->GetPorostAt(0)->GetBezlesiMN()->GetCount(), 1);
   EXPECT_TRUE(Shown().empty());
+}
+
+// The clean-ups before the forest-plan XML.
+
+TEST_F(RepairsTest, TheStatusesTheExportLeavesOutAreFreed) {
+  struct Row {
+    std::string statuses;
+    std::string kept;
+  };
+  const Row rows[] = {
+      {"1,2,29,31", "1/31"},
+      {"3,4,6,7,8,10,11,12,13,30,55,56,57", ""},
+      {"5,9,14,28,31,54,58", "5/9/14/28/31/54/58"},
+      {"", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.statuses);
+    por->GetZvlStMN()->SetNovaZvlStVcetnePrekryvuSCarkama(r.statuses);
+    odd->RemoveSelectedZvlSt();
+    EXPECT_EQ(por->GetZvlStMN()->GetZvlStVcetnePrekryvu(), r.kept);
+  }
+}
+
+TEST_F(RepairsTest, AStandWithoutACategoryGetsCategoryTen) {
+  dil->GetPorostMN()->SetNovyPrvek("b");
+  TPorost* b = dil->GetPorost();
+  b->SetPOR("b");
+  b->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvuSCarkama("21,32a");
+  odd->FillMissingKategorie();
+  EXPECT_EQ(por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "10");
+  EXPECT_EQ(b->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "21/32a");
+  odd->FillMissingKategorie();
+  EXPECT_EQ(por->GetKategorie1MN()->GetCount(), 1);
+}
+
+TEST_F(RepairsTest, AfforestationRowsWithoutASpeciesAreFreed) {
+  TEtaz* e1 = AddStorey(psk, "1");
+  TEtaz* e2 = AddStorey(psk, "2");
+  AddAfforestation(e1, "SM", 0.5, 60);
+  AddAfforestation(e1, "  ", 0.1, 0);
+  AddAfforestation(e1, "BK", 0.3, 40);
+  AddAfforestation(e2, "", 0.2, 0);
+  odd->RemoveEmptyZalesneni();
+  ASSERT_EQ(e1->GetZalesneniMN()->GetCount(), 2);
+  EXPECT_EQ(TrimSpaces(e1->GetZalesneniAt(0)->GetZAL_DR()), "SM");
+  EXPECT_EQ(TrimSpaces(e1->GetZalesneniAt(1)->GetZAL_DR()), "BK");
+  EXPECT_EQ(e2->GetZalesneniMN()->GetCount(), 0);
+}
+
+TEST_F(RepairsTest, MinimumSharePairsAreAddedOnceInOrder) {
+  auto* fenra = new TCiselFenra();
+  fenra->SetName("CiselFenra");
+  lhc->TOwnerEntity::SetNextElement(fenra);
+  TMZDHospSoubMN* list = fenra->MZDHospSoubMN.get();
+  ASSERT_NE(list, nullptr);
+  struct Storey {
+    const char* group;  // one storey in each group
+    const char* lt;
+    int hs;
+  };
+  struct Row {
+    std::vector<std::string> before;  // CISLO_HS and LT_SLT of rows already listed
+    std::vector<Storey> storeys;
+    std::vector<std::string> after;
+  };
+  const Row rows[] = {
+      {{}, {{"1", "3K", 13}, {"2", "3K", 13}, {"3", "4B", 2}}, {"000024B ", "000133K "}},
+      {{"000024B "}, {{"1", "4B", 2}}, {"000024B "}},
+      {{"000024B ", "000133K "}, {{"1", "5A", 1}, {"2", "3K1", 13}, {"3", "9Z", 99}},
+       {"000015A ", "000024B ", "000133K ", "000133K1", "000999Z "}},
+  };
+  for (const Row& r : rows) {
+    list->FreeAll();
+    por->GetPorostniSkupinaMN()->FreeAll();
+    for (const std::string& key : r.before) {
+      auto* row = new TMZDHospSoub();
+      row->CISLO_HS = std::stoi(key.substr(0, 5));
+      row->LT_SLT = key.substr(5);
+      list->SetNextElement(row);
+    }
+    for (const Storey& s : r.storeys) {
+      TPorostniSkupina* g = AddGroup(por, s.group);
+      g->LT = s.lt;
+      AddStorey(g, "1")->HS = s.hs;
+    }
+    odd->CollectMZDHospSoub();
+    std::vector<std::string> keys;
+    for (int i = 0; i < list->GetCount(); ++i) keys.push_back(list->GetElement(i)->GetPropertyText("CISLOHS_LTSLT"));
+    EXPECT_EQ(keys, r.after);
+  }
+  // A compartment whose unit has no plan-setting set has no list to fill.
+  Owned<TOddeleni> alone = MakeOwned<TOddeleni>();
+  alone->CollectMZDHospSoub();
+}
+
+TEST_F(RepairsTest, TheOwnerTransformLeavesTheCompartment) {
+  TTransforDleMajiteleMN rows;
+  por->MAJ_KOD = "1";
+  TOddeleni::ApplyTransforDleMajitele(odd, &rows);
+  TOddeleni::ApplyTransforDleMajitele(nullptr, &rows);
+  EXPECT_EQ(por->MAJ_KOD, "1");
+  EXPECT_EQ(dil->GetPorostMN()->GetCount(), 1);
 }
 
 }  // namespace

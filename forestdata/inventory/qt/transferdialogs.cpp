@@ -226,6 +226,11 @@ TFDotNaZalForm::TFDotNaZalForm(TFDotNaZal& logic, QWidget* parent) : QDialog(par
   zal1_ = button("ButZal1", logic.ButZal1);
   zalX_ = button("ButZalX", logic.ButZalX);
   zalX_->setVisible(logic.ButZalXVisible);
+  // Enter keeps the old data, as closing the window does: the button that
+  // keeps them in the new folder, or in the first copy when it is the only one.
+  QPushButton* keep = logic.ButZalXVisible ? zalX_ : zal1_;
+  keep->setDefault(true);
+  keep->setFocus();
   connect(bezZal_, &QPushButton::clicked, this, [this] {
     logic_.ClickBezZal();
     accept();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/base/paths.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "forestdata/codelists/base/lesniprvek.h"
@@ -63,14 +64,16 @@ void TConvertLesniCelek::DoIt() {
     }
   } freeUnit{unit_};
 
+  // The folders come from scripts, written the program's own way.
+  const std::string source = KEVDirectory.empty() ? std::string() : ResolvePath(KEVDirectory);
+  const std::string target = KEVOutputDirectory.empty() ? std::string() : ResolvePath(KEVOutputDirectory);
   std::error_code ec;
-  if (!KEVDirectory.empty() && !KEVOutputDirectory.empty() && fs::is_directory(KEVDirectory, ec) &&
-      SameFolder(KEVDirectory, KEVOutputDirectory)) {
+  if (!source.empty() && !target.empty() && fs::is_directory(source, ec) && SameFolder(source, target)) {
     // Emptying the output would empty the source.
     Report("Zdrojový a výstupní adresář jsou týž: " + KEVOutputDirectory + ". Konverze neproběhla.", MsgKind::Warning);
     return;
   }
-  unit->DetectDataKind(false, KEVOutputDirectory, false);
+  unit->DetectDataKind(false, target, false);
   if (unit->GetTypDat() != kTypDatKev98) {
     Report("Výstupní adresář " + KEVOutputDirectory + " neobsahuje tabulky Kev 98. Konverze neproběhla.",
            MsgKind::Warning);
@@ -79,7 +82,7 @@ void TConvertLesniCelek::DoIt() {
   auto output = std::make_unique<TOvr98>();
   MoveAside(*output);
 
-  unit->DetectDataKind(false, KEVDirectory, false);
+  unit->DetectDataKind(false, source, false);
   if (unit->GetTypDat() == kTypDatNeurceno) {
     Report(kNejsouDataLHP, MsgKind::Warning);
     return;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -133,16 +134,18 @@ void CopyToDbf(const fs::path& source, const fs::path& target) {
 void TConvert_DB_to_DBF_InDirectory::DoIt() {
   Error = 0;
   std::error_code ec;
-  if (Directory.empty() || !fs::is_directory(Directory, ec)) {
+  // The folders come from scripts, written the program's own way; a
+  // relative output folder lies below the tables' folder.
+  const std::string directory = Directory.empty() ? std::string() : ResolvePath(Directory);
+  if (directory.empty() || !fs::is_directory(directory, ec)) {
     Error = 1;
     return;
   }
   StartProgress(Comment + " " + Directory, 0, 0);
   if (OutDirectory.empty()) OutDirectory = "DBF";
-  fs::path out(OutDirectory);
-  if (out.is_relative()) out = fs::path(Directory) / out;
+  fs::path out(IsRelativePath(OutDirectory) ? ResolvePath(directory + "/" + OutDirectory) : ResolvePath(OutDirectory));
   OutDirectory = out.string();
-  const std::vector<fs::path> tables = ParadoxTables(Directory);
+  const std::vector<fs::path> tables = ParadoxTables(directory);
   SetProgressMax(static_cast<int32_t>(tables.size()));
   fs::create_directories(out);
   // The tables encrypted by older data open with the engine's password.

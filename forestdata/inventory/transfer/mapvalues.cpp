@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -208,6 +210,38 @@ template <class T> std::vector<T*> ItemsOf(TEntity* list) {
 
 int32_t IntOf(const std::string& text) { return StrToIntDef(TrimSpaces(text), 0); }
 
+// What the map gives for an item. A feature the step that computes a value
+// has not reached yet (no parcel link, areas not levelled, an attribute the
+// layer lacks) answers an empty text or 0; that is no value, and the record
+// keeps its own: a transfer never zeroes what it could not compute.
+std::optional<int32_t> MapCode(const Tgis_PorostniSkupina& f, std::string_view property) {
+  const int32_t code = IntOf(f.GetPropertyText(property));
+  if (code == 0) return std::nullopt;
+  return code;
+}
+std::optional<std::string> MapText(const Tgis_PorostniSkupina& f, std::string_view property) {
+  if (!f.HasProperty(property)) return std::nullopt;
+  std::string text = f.GetPropertyText(property);
+  // "0" is the model's answer for no owner, no status.
+  const std::string trimmed = TrimSpaces(text);
+  if (trimmed.empty() || trimmed == "0") return std::nullopt;
+  return text;
+}
+std::optional<double> MapArea(double hectares) {
+  if (!(hectares > 0)) return std::nullopt;
+  return hectares;
+}
+
+// The municipality's office of the cadastral code; a code the code lists do
+// not know leaves the office the element had.
+void SetOfficeFromKu6(TLesniPlosnyPrvek& e, const Tgis_PorostniSkupina& f) {
+  const std::optional<int32_t> ku = MapCode(f, "KU_KOD");
+  if (!ku) return;
+  const int32_t before = e.GetLLES_URAD();
+  e.SetNactiORPzKU6(std::to_string(*ku));
+  if (e.GetLES_URAD() == 0) e.SetLLES_URAD(before);
+}
+
 class OddeleniTransfer {
  public:
   OddeleniTransfer(TOddeleni& odd, TOznaceniPorSkupinyHlaskaChybyMN& errors, const TransferLines& protocol,
@@ -358,53 +392,76 @@ void OddeleniTransfer::Neporostni(TPorost& stand, TLesniPlosnyNeporostniPrvek& e
 void OddeleniTransfer::ApplySkupina(V v, TPorostniSkupina& psk, Tgis_PorostniSkupina& f, const std::string& dil,
                                     const std::string& por) {
   switch (v) {
-    case V::PLOCHAdoPlocha0PSK: psk.Plocha0 = f.GetPlocha(); break;
-    case V::VYMERAdoVymeraPSK: psk.Vymera = f.GetVymera(); break;
-    case V::KVAL_PdoPSK_KVAL_Vypocet: psk.SetPSK_KVAL_Vypocet(IntOf(f.GetPropertyText("KVAL_P"))); break;
-    case V::KU_KODdoKU_KODPSK: psk.KU_KOD = IntOf(f.GetPropertyText("KU_KOD")); break;
-    case V::KU_KODdoORPzKU6PSK: psk.SetNactiORPzKU6(f.GetPropertyText("KU_KOD")); break;
-    case V::SK_PARCdoSKUPPARCPSK: psk.SKUPPARC = std::to_string(IntOf(f.GetPropertyText("SK_PARC"))); break;
-    case V::KATPAR_KODdoPOT_VLASTPSK: psk.POT_VLAST = IntOf(f.GetPropertyText("KATPAR_KOD")); break;
+    case V::PLOCHAdoPlocha0PSK:
+      if (auto x = MapArea(f.GetPlocha())) psk.Plocha0 = *x;
+      break;
+    case V::VYMERAdoVymeraPSK:
+      if (auto x = MapArea(f.GetVymera())) psk.Vymera = *x;
+      break;
+    case V::KVAL_PdoPSK_KVAL_Vypocet:
+      if (auto x = MapCode(f, "KVAL_P")) psk.SetPSK_KVAL_Vypocet(*x);
+      break;
+    case V::KU_KODdoKU_KODPSK:
+      if (auto x = MapCode(f, "KU_KOD")) psk.KU_KOD = *x;
+      break;
+    case V::KU_KODdoORPzKU6PSK: SetOfficeFromKu6(psk, f); break;
+    case V::SK_PARCdoSKUPPARCPSK:
+      if (auto x = MapCode(f, "SK_PARC")) psk.SKUPPARC = std::to_string(*x);
+      break;
+    case V::KATPAR_KODdoPOT_VLASTPSK:
+      if (auto x = MapCode(f, "KATPAR_KOD")) psk.POT_VLAST = *x;
+      break;
     case V::LTdoLTPsk: Overlay(f, "LT", [&](const std::string& x) { psk.SetLT(x); }); break;
     case V::SLTDoSLTPsk: Overlay(f, "SLT", [&](const std::string& x) { psk.SetSLT(x); }); break;
     case V::DalsiLTdoPSK_TEXT: DalsiLT(psk, f, dil, por); break;
     case V::PocetCastiDoPocetCasti: {
-      psk.PocetCasti = CountSkupinaParts(&f);
+      const int32_t parts = CountSkupinaParts(&f);
+      if (parts == 0) break;
+      psk.PocetCasti = parts;
       Line("--------- PocetCasti ---" + std::to_string(psk.PocetCasti));
       break;
     }
     case V::PocetCastiDoPSK_TEXT: PocetCastiText(psk, f, dil, por); break;
-    case V::LVSdoLVSPSK: psk.LVS = IntOf(f.GetPropertyText("LVS")); break;
-    case V::LVdoCislo_Tel: psk.SetCISLO_TEL_XML(std::to_string(IntOf(f.GetPropertyText("LV")))); break;
+    case V::LVSdoLVSPSK:
+      if (auto x = MapCode(f, "LVS")) psk.LVS = *x;
+      break;
+    case V::LVdoCislo_Tel:
+      if (auto x = MapCode(f, "LV")) psk.SetCISLO_TEL_XML(std::to_string(*x));
+      break;
     default: break;
   }
 }
 
 void OddeleniTransfer::ApplyPorost(V v, TPorost& stand, Tgis_PorostniSkupina& f, bool fromSkupina) {
   switch (v) {
-    case V::MAJ_KODdoMAJ_KOD: stand.MAJ_KOD = f.GetPropertyText("MAJ_KOD"); break;
-    case V::MAJ_DRUHdoMAJ_DRUH: stand.MAJ_DRUH = IntOf(f.GetPropertyText("MAJ_DRUH")); break;
-    case V::PAS_OHRdoPAS_OHR: {
-      const std::string pasmo = f.GetPropertyText("PAS_OHR");
-      stand.SetPAS_OHR(pasmo);
-      if (f.HasProperty("PAS_OHR")) Line("*" + pasmo + "*");
+    case V::MAJ_KODdoMAJ_KOD:
+      if (auto x = MapText(f, "MAJ_KOD")) stand.MAJ_KOD = *x;
       break;
-    }
+    case V::MAJ_DRUHdoMAJ_DRUH:
+      if (auto x = MapCode(f, "MAJ_DRUH")) stand.MAJ_DRUH = *x;
+      break;
+    case V::PAS_OHRdoPAS_OHR:
+      if (auto x = MapText(f, "PAS_OHR")) {
+        stand.SetPAS_OHR(*x);
+        Line("*" + *x + "*");
+      }
+      break;
     case V::LS_KODDoOrgUr: {
       const std::string level = RemoveBlanks(choices_.OrgUroven);
-      const std::string code = std::to_string(IntOf(f.GetPropertyText("LS_Kod")));
-      if (level.empty()) break;
+      const std::optional<int32_t> district = MapCode(f, "LS_Kod");
+      if (level.empty() || !district) break;
+      const std::string code = std::to_string(*district);
       if (level[0] == '1') stand.SetORG_UROVEN1(code);
       else if (level[0] == '2') stand.SetORG_UROVEN2(code);
       else if (level[0] == '3') stand.SetORG_UROVEN3(code);
       break;
     }
     case V::ZVL_STATUTdoZvlStVcetnePrekryvu:
-      stand.GetZvlStMN()->SetNovaZvlStVcetnePrekryvuSCarkama(f.GetPropertyText("ZVL_STATUT"));
+      if (auto x = MapText(f, "ZVL_STATUT")) stand.GetZvlStMN()->SetNovaZvlStVcetnePrekryvuSCarkama(*x);
       break;
     case V::KATSdoKategorieVcetnePrekryvu:
-      stand.GetKategorie1MN()->SetNovaKategorieVcetnePrekryvuSCarkama(
-          f.GetPropertyText(fromSkupina ? "KATS" : "KAT"));
+      if (auto x = MapText(f, fromSkupina ? "KATS" : "KAT"))
+        stand.GetKategorie1MN()->SetNovaKategorieVcetnePrekryvuSCarkama(*x);
       break;
     case V::LES_OBLDoLES_OBL: Overlay(f, "LES_OBL", [&](const std::string& x) { stand.SetLES_OBL(x); }); break;
     case V::LO_CASTDoLES_PODOBL:
@@ -420,30 +477,48 @@ void OddeleniTransfer::ApplyNeporostni(V v, TLesniPlosnyNeporostniPrvek& e, Tgis
   switch (v) {
     case V::PLOCHAdoPlocha0BZL:
     case V::PLOCHAdoPlocha0JP:
-    case V::PLOCHAdoPlocha0OST: e.Plocha0 = f.GetPlocha(); break;
+    case V::PLOCHAdoPlocha0OST:
+      if (auto x = MapArea(f.GetPlocha())) e.Plocha0 = *x;
+      break;
     case V::VYMERAdoVymeraBZL:
     case V::VYMERAdoVymeraJP:
-    case V::VYMERAdoVymeraOST: e.Vymera = f.GetVymera(); break;
+    case V::VYMERAdoVymeraOST:
+      if (auto x = MapArea(f.GetVymera())) e.Vymera = *x;
+      break;
     case V::KVAL_PdoBZL_KVAL_Vypocet:
     case V::KVAL_PdoJP_KVAL_Vypocet:
-    case V::KVAL_PdoOST_KVAL_Vypocet: e.SetKVAL_Vypocet(IntOf(f.GetPropertyText("KVAL_P"))); break;
+    case V::KVAL_PdoOST_KVAL_Vypocet:
+      if (auto x = MapCode(f, "KVAL_P")) e.SetKVAL_Vypocet(*x);
+      break;
     case V::KU_KODdoKU_KODBZL:
     case V::KU_KODdoKU_KODJP:
-    case V::KU_KODdoKU_KODOST: e.KU_KOD = IntOf(f.GetPropertyText("KU_KOD")); break;
+    case V::KU_KODdoKU_KODOST:
+      if (auto x = MapCode(f, "KU_KOD")) e.KU_KOD = *x;
+      break;
     case V::KU_KODdoORPzKU6BZL:
     case V::KU_KODdoORPzKU6JP:
-    case V::KU_KODdoORPzKU6OST: e.SetNactiORPzKU6(f.GetPropertyText("KU_KOD")); break;
+    case V::KU_KODdoORPzKU6OST: SetOfficeFromKu6(e, f); break;
     case V::SK_PARCdoSKUPPARCBZL:
     case V::SK_PARCdoSKUPPARCJP:
-    case V::SK_PARCdoSKUPPARCOST: e.SKUPPARC = std::to_string(IntOf(f.GetPropertyText("SK_PARC"))); break;
+    case V::SK_PARCdoSKUPPARCOST:
+      if (auto x = MapCode(f, "SK_PARC")) e.SKUPPARC = std::to_string(*x);
+      break;
     case V::KATPAR_KODdoPOT_VLASTBZL:
     case V::KATPAR_KODdoPOT_VLASTJP:
-    case V::KATPAR_KODdoPOT_VLASTOST: e.POT_VLAST = IntOf(f.GetPropertyText("KATPAR_KOD")); break;
+    case V::KATPAR_KODdoPOT_VLASTOST:
+      if (auto x = MapCode(f, "KATPAR_KOD")) e.POT_VLAST = *x;
+      break;
     case V::LTdoLTBzlJPOst: Overlay(f, "LT", [&](const std::string& x) { e.SetLT(x); }); break;
     case V::SLTDoSLTBzlJPOst: Overlay(f, "SLT", [&](const std::string& x) { e.SetSLT(x); }); break;
-    case V::LVSdoLVSBzlJPOst: e.LVS = IntOf(f.GetPropertyText("LVS")); break;
-    case V::LVdoCislo_Tel: e.SetCISLO_TEL_XML(std::to_string(IntOf(f.GetPropertyText("LV")))); break;
-    case V::BLABLABLAdoBZL_DRUH: e.VYUZITI = UpperCase(f.GetPropertyText(choices_.DruhProperty)); break;
+    case V::LVSdoLVSBzlJPOst:
+      if (auto x = MapCode(f, "LVS")) e.LVS = *x;
+      break;
+    case V::LVdoCislo_Tel:
+      if (auto x = MapCode(f, "LV")) e.SetCISLO_TEL_XML(std::to_string(*x));
+      break;
+    case V::BLABLABLAdoBZL_DRUH:
+      if (auto x = MapText(f, choices_.DruhProperty)) e.VYUZITI = UpperCase(*x);
+      break;
     case V::KULTURAdoDRUH_POZJP:
       if (auto* jp = e.As<TJinyPozemek>()) Kultura(f, [&](const std::string& x) { jp->DRUH_POZ = x; });
       break;
@@ -458,6 +533,9 @@ void OddeleniTransfer::DalsiLT(TPorostniSkupina& psk, Tgis_PorostniSkupina& f, c
                                const std::string& por) {
   TPoleOvrl pole;
   SortedOverlayByA2(&f, "LT", pole);
+  // Without the forest-type overlay there is nothing to say about further
+  // types: the note stays as it is.
+  if (pole.Pole.empty()) return;
   std::string list;
   for (const TPoleOvrlPolozka& p : pole.Pole) {
     const size_t len = Utf8Length(p.Text);
@@ -486,7 +564,9 @@ void OddeleniTransfer::DalsiLT(TPorostniSkupina& psk, Tgis_PorostniSkupina& f, c
 
 void OddeleniTransfer::PocetCastiText(TPorostniSkupina& psk, Tgis_PorostniSkupina& f, const std::string& dil,
                                       const std::string& por) {
-  psk.PocetCasti = CountSkupinaParts(&f);
+  const int32_t parts = CountSkupinaParts(&f);
+  if (parts == 0) return;  // no area geometry: nothing counted
+  psk.PocetCasti = parts;
   const std::string wording = psk.GetPocetCastiSlovne();
   std::string note = psk.PSK_TEXT;
   if (note.find(wording) != std::string::npos) return;

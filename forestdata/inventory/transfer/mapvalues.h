@@ -108,7 +108,10 @@ struct TransferChoices {
 void AddMissingNeporostni(TOddeleni& oddeleni, TElement* gisOddeleni, const TransferLines& protocol);
 
 // Copies the map values of the program's transfer set into the records of
-// the compartment. Elements without a map feature go into the error set
+// the compartment; nothing else of the records changes. A value the map
+// does not give yet (no overlay pieces, no parcel link, areas not levelled,
+// an attribute the layer lacks: an empty text or 0) leaves the record's
+// value as it was. Elements without a map feature go into the error set
 // (number 1), notes that would outgrow their 255-character column too
 // (number 2).
 void TransferOddeleni(TOddeleni& oddeleni, TOznaceniPorSkupinyHlaskaChybyMN& errors, const TransferLines& protocol,

@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
 #include "core/files/inifile.h"
 #include "forestdata/codelists/codes/ciselnik.h"
+#include "forestdata/codelists/codes/databaseclass.h"
+#include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
 #include "forestdata/codelists/util/paradoxfolders.h"
@@ -105,6 +109,39 @@ bool ExchangeHeaderHasField(const std::string& path, std::string_view field) {
   return false;
 }
 
+// A progress window of the running world's monitor, shown while the
+// object lives; nothing off the main thread.
+class ProgressWindow {
+ public:
+  ProgressWindow(TElement* owner, std::string_view caption, int32_t max) : owner_(owner), shown_(IsMainThread()) {
+    if (!shown_) return;
+    auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
+    m->ProcessName = std::string(caption);
+    m->MinProgress = 0;
+    m->MaxProgress = max;
+    m->Post();
+    MessagePump().ProcessMessages();
+  }
+  ~ProgressWindow() {
+    // Posted only: the window closes when the queue runs next, and no
+    // handler runs inside a destructor.
+    if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  void Position(int32_t position) {
+    if (!shown_) return;
+    auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
+    m->Progress = position;
+    m->Post();
+    MessagePump().ProcessMessages();
+  }
+
+ private:
+  TElement* owner_;
+  bool shown_;
+};
+
 }  // namespace
 
 void SetKev98CodeListLoader(Kev98CodeListLoader loader) { CodeListLoader() = std::move(loader); }
@@ -137,6 +174,7 @@ SULKA_DEFINE_CLASS(TLesniCelek, "E_LesCel") {
   using C = TLesniCelek;
   b.Object<TLHC, &C::GetLHC>("LHC");
   b.Object<TOwnerEntity, &C::GetCiselnik>("Ciselnik");
+  b.Object<TTransforDleMajiteleMN, &C::GetTransforDleMajiteleMN>("TransforDleMajiteleMN");
   b.String<&C::JakBylNacten, &C::JakBylNacten>("JakBylNacten");
   b.String<&C::adresarObecnychDatLHP, &C::adresarObecnychDatLHP>("adresarObecnychDatLHP");
   b.String<&C::AdresarStandardu, &C::AdresarStandardu>("AdresarStandardu");
@@ -161,7 +199,18 @@ SULKA_DEFINE_CLASS(TLesniCelek, "E_LesCel") {
 
 TLesniCelek::TLesniCelek() = default;
 TLesniCelek::TLesniCelek(RawInit r) : TObecnyLesniPrvek(r) {}
-TLesniCelek::~TLesniCelek() = default;
+TLesniCelek::~TLesniCelek() {
+  if (!registered_.empty() && OpenedUnitFolders() == registered_) SetOpenedUnitFolders({});
+}
+
+void TLesniCelek::RegisterOpenedFolders() {
+  std::vector<std::string> folders;
+  if (ovr98_)
+    for (std::string folder : {GetZdrojNazev(), GetPHSNazev()})
+      if (!folder.empty()) folders.push_back(std::move(folder));
+  registered_ = folders;
+  SetOpenedUnitFolders(std::move(folders));
+}
 
 TLHC* TLesniCelek::GetLHC() {
   if (TLHC* l = lhc_.get()) return l;
@@ -196,6 +245,14 @@ TCiselFenra* TLesniCelek::GetCiselFenra() {
 
 TOwnerEntity* TLesniCelek::GetCiselFenraOwnEnt() { return GetCiselFenra(); }
 
+TTransforDleMajiteleMN* TLesniCelek::GetTransforDleMajiteleMN() {
+  if (TTransforDleMajiteleMN* t = transfor_.get()) return t;
+  auto* t = new TTransforDleMajiteleMN();
+  SetNextElement(t);
+  transfor_ = t;
+  return t;
+}
+
 void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderText, bool writeManager) {
   IniFile gmr(InventoryProgramFolder() + "gmr.ini");
   std::string folder(folderText);
@@ -213,6 +270,10 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
   if (folder.find("ZAZ-Oracle") != std::string::npos) kind = kTypDatOracle;
 
   std::error_code ec;
+  if (kind == kTypDatNeurceno && folder != kNicSeNevybralo && !folder.empty()) {
+    folder = ResolvePath(folder);
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  }
   const bool isFolder = kind == kTypDatNeurceno && folder != kNicSeNevybralo && fs::is_directory(folder, ec);
   if (isFolder) {
     // Version files of the older plan records: "<unit>.<two digits>V".
@@ -342,8 +403,7 @@ bool TLesniCelek::LoadOddeleni(bool /*showProgress*/) {
 }
 
 void TLesniCelek::AfterLoad(TOddeleni* compartment) {
-  // The owner transform does nothing while its switch is off, and nothing
-  // switches it on; the compartment only needs its first elements current.
+  TOddeleni::ApplyTransforDleMajitele(compartment, GetTransforDleMajiteleMN());
   if (auto* m = dynamic_cast<TLesniMnozina*>(compartment->GetDilecMN())) m->SelectFirstRecursive();
 }
 
@@ -366,10 +426,13 @@ void TLesniCelek::BuildSeznamOddeleni() {
   auto list = std::make_unique<std::vector<std::string>>();
   Table& t = *m->TB_ODD;
   if (!t.Active()) t.Open();
+  ProgressWindow progress(this, "Načítám  seznam oddělení z kevu98", t.RecordCount());
+  int32_t rows = 0;
   t.First();
   while (!t.Eof()) {
     std::string e = CompartmentListEntry(t.FieldByName("ODD").AsString());
     if (std::find(list->begin(), list->end(), e) == list->end()) list->push_back(std::move(e));
+    if (++rows % 10 == 0) progress.Position(rows);
     t.Next();
   }
   std::sort(list->begin(), list->end(), CompartmentListLess);
@@ -480,6 +543,7 @@ void TOtevreniLesnihoCelku::DoIt() {
     return;
   }
   if (!unit->Reload()) return;
+  unit->RegisterOpenedFolders();
   Otevreno = true;
   if (const auto& show = Services().Get<ForestUnitBrowseService>()) show(*unit);
 }

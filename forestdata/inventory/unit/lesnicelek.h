@@ -34,6 +34,7 @@ class TOvr98;
 class TLesniStringListElement;
 class tciselnik;
 class TCiselFenra;
+class TTransforDleMajiteleMN;
 
 // What fills the unit's code lists from the Kev 98 module's code-list
 // tables; plugged in by the code lists' module. Without one the unit's
@@ -58,6 +59,8 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // Recognises the folder (asks for one when empty) and sets the kind;
   // "gmr.ini" beside the program remembers it for every kind but
   // kTypDatNeurceno. writeManager writes "MANAGER=NE" for a Kev folder.
+  // A folder written the program's own way (backslashes, a drive letter,
+  // another case) is taken as ResolvePath finds it, and kept so.
   void DetectDataKind(bool newFolderButton, std::string_view folder, bool writeManager);
   // Rebuilds the compartment list and loads the header and the first
   // compartment. False (said to the user) when the kind cannot be loaded.
@@ -83,6 +86,9 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // missing).
   TCiselFenra* GetCiselFenra();
   TOwnerEntity* GetCiselFenraOwnEnt() override;
+  // The owner-transform rows handed with every loaded compartment to the
+  // records' owner transform; made empty on first read (scripts fill it).
+  TTransforDleMajiteleMN* GetTransforDleMajiteleMN();
   std::string GetAdresarIshulu() const;
   std::string GetAdresarTabulky_TBSepMaj();
   std::string GetZdrojNazev();
@@ -115,6 +121,10 @@ class TLesniCelek : public TObecnyLesniPrvek {
   const std::string& ZkoumanyAdresar() const { return examined_; }
   // Where status texts go; dropped when empty.
   std::function<void(std::string_view)> StatusControl;
+  // Makes the unit's data and management-set folders the opened unit's
+  // folders, whose tables scripts may open; they are cleared when this
+  // unit goes, unless another unit registered its own since.
+  void RegisterOpenedFolders();
 
  private:
   bool ReadOnlyKind(uint8_t kind);
@@ -126,9 +136,11 @@ class TLesniCelek : public TObecnyLesniPrvek {
   ElementRef<TLHC> lhc_;
   ElementRef<TOwnerEntity> ciselnik_;
   ElementRef<TCiselFenra> ciselFenra_;
+  ElementRef<TTransforDleMajiteleMN> transfor_;
   std::vector<std::pair<std::string, ElementRef<TLesniStringListElement>>> lists_;
   bool notLoadableTold_ = false;
   std::string examined_;
+  std::vector<std::string> registered_;
 };
 
 void RegisterInventoryUnitModule();

@@ -48,6 +48,7 @@ class TOrg_UrovenMN;
 class TEtazMN;
 class TDrevinaMN;
 class TZalesneniMN;
+class TTransforDleMajiteleMN;
 class TPoskozeniMN;
 class TNasobny_LongIntMN;
 class TNasobny_VlastnikMN;
@@ -272,6 +273,21 @@ class TOddeleni : public TLesniSlozenyPrvek {
   // Non-stand land of the code in the stand (dil, por); nothing for a code
   // that names no kind of non-stand land.
   void AddNeporostniPrvek(const std::string& dil, const std::string& por, const std::string& code);
+  // The clean-ups before a compartment goes into the forest-plan XML
+  // (repairs.cpp). Frees the special statuses the export leaves out.
+  void RemoveSelectedZvlSt();
+  // A stand without any category gets category "10".
+  void FillMissingKategorie();
+  // Frees the afforestation rows without a species.
+  void RemoveEmptyZalesneni();
+  // Adds each pair of a storey's management set and its group's forest
+  // type that the minimum-share list of the unit's plan-setting set lacks,
+  // keeping the list sorted; nothing without such a list.
+  void CollectMZDHospSoub();
+  // The owner-dependent renaming of designations: the record model's owner
+  // transform is switched off and nothing switches it on, so the rows are
+  // taken and the compartment stays as it was (also for nil).
+  static void ApplyTransforDleMajitele(TOddeleni* compartment, TTransforDleMajiteleMN* rows);
 
   bool Ulozeno = false;
 

@@ -1,11 +1,15 @@
 // Repairs that bring a compartment's records into the shape the next step
 // expects: a current path after loading, non-stand land found on the map,
-// and a free stand letter for a new stand.
+// a free stand letter for a new stand, and the clean-ups before the
+// forest-plan XML.
 
 #include <string>
+#include <vector>
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/codelists/tables/yieldtables.h"
 #include "forestdata/records/model/records.h"
@@ -31,7 +35,86 @@ bool HasKey(TLesniMnozina* m, const char* property, int32_t key) {
   return m->ExistujePrvekPodleHodnotyProperty(property, std::to_string(key));
 }
 
+// The elements of the class in the collection, in order.
+template <class T> std::vector<T*> ItemsOf(TLesniMnozina* m) {
+  std::vector<T*> out;
+  if (!m) return out;
+  for (int i = 0; i < m->GetCount(); ++i)
+    if (TElement* e = m->GetElement(i))
+      if (auto* t = e->As<T>()) out.push_back(t);
+  return out;
+}
+
+// Every stand of the compartment, sub-compartment by sub-compartment.
+std::vector<TPorost*> StandsOf(TOddeleni& odd) {
+  std::vector<TPorost*> out;
+  for (TDilec* d : ItemsOf<TDilec>(odd.GetDilecMN()))
+    for (TPorost* p : ItemsOf<TPorost>(d->GetPorostMN())) out.push_back(p);
+  return out;
+}
+
+// The special statuses the forest-plan XML leaves out.
+bool LeftOutOfExport(int32_t code) {
+  switch (code) {
+    case 2: case 3: case 4: case 6: case 7: case 8: case 10: case 11: case 12: case 13:
+    case 29: case 30: case 55: case 56: case 57:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+void TOddeleni::RemoveSelectedZvlSt() {
+  for (TPorost* p : StandsOf(*this)) {
+    TZvlStMN* statuty = p->GetZvlStMN();
+    for (int i = statuty->GetCount() - 1; i >= 0; --i) {
+      auto* z = statuty->GetElement(i) ? statuty->GetElement(i)->As<TZvlSt>() : nullptr;
+      if (z && LeftOutOfExport(DigitsToInt(z->GetZVL_STATUT()))) statuty->FreeElement(z);
+    }
+  }
+}
+
+void TOddeleni::FillMissingKategorie() {
+  for (TPorost* p : StandsOf(*this))
+    if (p->GetKategorie1MN()->GetCount() == 0) p->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("10");
+}
+
+void TOddeleni::RemoveEmptyZalesneni() {
+  for (TPorost* p : StandsOf(*this))
+    for (TPorostniSkupina* s : ItemsOf<TPorostniSkupina>(p->GetPorostniSkupinaMN()))
+      for (TEtaz* e : ItemsOf<TEtaz>(s->GetEtazMN())) {
+        TZalesneniMN* rows = e->GetZalesneniMN();
+        for (TZalesneni* z : ItemsOf<TZalesneni>(rows))
+          if (RemoveBlanks(z->GetZAL_DR()).empty()) rows->FreeElement(z);
+      }
+}
+
+void TOddeleni::CollectMZDHospSoub() {
+  TOwnerEntity* owner = GetCiselFenraOwnEnt();
+  auto* fenra = owner ? owner->As<TCiselFenra>() : nullptr;
+  TMZDHospSoubMN* list = fenra ? fenra->MZDHospSoubMN.get() : nullptr;
+  if (!list) return;
+  for (TPorost* p : StandsOf(*this))
+    for (TPorostniSkupina* s : ItemsOf<TPorostniSkupina>(p->GetPorostniSkupinaMN()))
+      for (TEtaz* e : ItemsOf<TEtaz>(s->GetEtazMN())) {
+        const std::string key = PadLeft(std::to_string(e->HS), 5, U'0') + PadRight(s->LT, 3, U' ');
+        int32_t at = 0;
+        if (list->GetCount() > 0) {
+          const int32_t b = list->FindSortedText("CISLOHS_LTSLT", key);
+          if (list->GetElement(b)->GetPropertyText("CISLOHS_LTSLT") == key) continue;
+          at = key < list->GetElement(0)->GetPropertyText("CISLOHS_LTSLT") ? b : b + 1;
+        }
+        auto* row = new TMZDHospSoub();
+        row->SetName(list->PredponaName + " " + key);
+        row->CISLO_HS = e->HS;
+        row->LT_SLT = s->LT;
+        list->InsertElement(at, row);
+      }
+}
+
+void TOddeleni::ApplyTransforDleMajitele(TOddeleni* /*compartment*/, TTransforDleMajiteleMN* /*rows*/) {}
 
 void TOddeleni::PrepareCurrentPath() {
   TDilecMN* dilce = GetDilecMN();
