@@ -67,6 +67,22 @@ bool PxTypeOf(const FieldDef& def, char& type, int& len, std::string& why) {
     case FieldType::Date: type = pxfDate, len = 4; return true;
     case FieldType::Time: type = pxfTime, len = 4; return true;
     case FieldType::DateTime: type = pxfTimestamp, len = 8; return true;
+    case FieldType::Memo:
+      // The field's bytes in a record: the leader (the memo's first
+      // characters) and ten bytes pointing into the memo file.
+      if (def.Size < 11 || def.Size > 250) {
+        why = fmt::format("pole poznámky {} musí mít v záznamu 11 až 250 bajtů", def.Name);
+        return false;
+      }
+      type = pxfMemoBLOb, len = def.Size;
+      return true;
+    case FieldType::Bcd:
+      if (def.Decimals < 0 || def.Decimals > 32) {
+        why = fmt::format("pole BCD {} musí mít 0 až 32 desetinných míst", def.Name);
+        return false;
+      }
+      type = pxfBCD, len = 17;
+      return true;
     default:
       why = fmt::format("pole {} typu {} tabulka Paradoxu tu neumí", def.Name, FieldTypeName(def.Type));
       return false;
@@ -1072,7 +1088,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     fields[i].px_fname = PX_strdup(doc, Utf8ToCodePage(defs[i].Name, page).c_str());
     fields[i].px_ftype = types[i];
     fields[i].px_flen = lens[i];
-    fields[i].px_fdc = 0;
+    fields[i].px_fdc = types[i] == pxfBCD ? defs[i].Decimals : 0;
   }
   bool ok = PX_create_fp(doc, fields, int(defs.size()), fp, keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) >= 0;
   if (ok) {
@@ -1098,6 +1114,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     std::vector<TableValue> values(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
       values[i] = i < rows[r].size() ? ConvertForField(defs[i], rows[r][i], path) : TableValue{};
+      if (types[i] == pxfMemoBLOb) continue;
       if (auto* text = std::get_if<std::string>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
         lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", *text, defs[i].Name, lens[i]);
         ok = false;
@@ -1105,6 +1122,33 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
       }
     }
     EncodeRecord(types, lens, values, page, raw);
+    // BCD numbers, and memos short enough to stand wholly in the record: a
+    // whole table is not written with a memo file here, so a longer memo
+    // refuses the write rather than losing its text.
+    for (size_t i = 0, at = 0; ok && i < defs.size(); at += size_t(lens[i]), ++i) {
+      auto* u = reinterpret_cast<unsigned char*>(raw.data() + at);
+      if (types[i] == pxfBCD) {
+        if (auto* d = std::get_if<double>(&values[i]); d && !EncodeBcd(*d, defs[i].Decimals, u)) {
+          lastError = fmt::format("číslo {} se nevejde do pole {}", ValueToText(values[i]), defs[i].Name);
+          ok = false;
+          tooLong = true;
+        }
+      } else if (types[i] == pxfMemoBLOb) {
+        if (auto* text = std::get_if<std::string>(&values[i])) {
+          const std::string bytes = Utf8ToCodePage(*text, page);
+          if (bytes.size() > size_t(lens[i] - 10)) {
+            lastError = fmt::format("poznámka \"{}\" v poli {} je delší než {} znaků, které pole drží v záznamu, a "
+                                    "tabulka se tu celá zapisuje bez souboru poznámek",
+                                    *text, defs[i].Name, lens[i] - 10);
+            ok = false;
+            tooLong = true;
+          } else {
+            std::memcpy(u, bytes.data(), bytes.size());
+            PutLE(raw.data() + at + size_t(lens[i]) - 6, 4, uint32_t(bytes.size()));
+          }
+        }
+      }
+    }
     if (direct) records.append(raw.data(), raw.size());
     else if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
   }
