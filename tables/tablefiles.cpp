@@ -55,7 +55,13 @@ TableFileLayout ReadTableLayout(const std::string& path) {
   std::string lastError;
   pxdoc_t* doc = PX_new3(KeepError, nullptr, nullptr, nullptr, &lastError);
   if (!doc || PX_open_fp(doc, fp) < 0) {
-    if (doc) PX_delete(doc);
+    if (doc) {
+      // pxlib frees its list of data blocks when it cannot read one but
+      // keeps pointing at it.
+      doc->px_indexdata = nullptr;
+      doc->px_indexdatalen = 0;
+      PX_delete(doc);
+    }
     std::fclose(fp);
     RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}.", path,
                                    lastError.empty() ? std::string("hlavička souboru není hlavička tabulky Paradoxu") : lastError));

@@ -235,6 +235,13 @@ bool LayOutBlocks(char* header, size_t headerLength, int recordSize, size_t coun
   return true;
 }
 
+// After a failed open: pxlib frees its list of data blocks when it cannot
+// read one but keeps pointing at it, and would free it again on closing.
+void ForgetBlockList(pxdoc_t* doc) {
+  doc->px_indexdata = nullptr;
+  doc->px_indexdatalen = 0;
+}
+
 // A copy of a table file in memory, and a read-only pxlib document over
 // it when asked for; no document when the copy cannot be made (the caller
 // reads the file).
@@ -262,7 +269,10 @@ class MemoryDoc {
     fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
     if (!fp_) return nullptr;
     doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError_);
-    if (!doc_ || PX_open_fp(doc_, fp_) < 0) Release();
+    if (!doc_ || PX_open_fp(doc_, fp_) < 0) {
+      if (doc_) ForgetBlockList(doc_);
+      Release();
+    }
     return doc_;
   }
 
@@ -344,6 +354,7 @@ class ParadoxStore : public TableStore {
     lastError_.clear();
     doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError_);
     if (!doc_ || PX_open_fp(doc_, fp_) < 0) {
+      if (doc_) ForgetBlockList(doc_);
       const std::string why = lastError_.empty() ? std::string("hlavička souboru není hlavička tabulky Paradoxu") : lastError_;
       CloseDoc();
       RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}.", Path, why));

@@ -216,6 +216,44 @@ TEST(HostileTables, MemosAndBcdNumbersAreWrittenAndReadBack) {
   }
 }
 
+// A memo table pxlib wrote (with its memo file): values within the record,
+// in blocks of small values and in blocks of their own.
+TEST(HostileTables, AMemoTableWrittenByPxlibReadsWhole) {
+  std::string seed;
+  ASSERT_TRUE(ReadFileBytes(std::string(SULKA_SOURCE_DIR) + "/tests/fuzz/seeds/tables/memos-written-by-pxlib", seed));
+  const size_t cut = seed.find("\n==\n");
+  ASSERT_NE(cut, std::string::npos);
+  TempFolder folder;
+  ReplaceFileContents(folder.File("P.DB"), seed.substr(0, cut));
+  ReplaceFileContents(folder.File("P.MB"), seed.substr(cut + 4));
+  Table t;
+  t.SetTableName(folder.File("P.DB"));
+  t.Open();
+  const size_t lengths[] = {0, 5, 10, 11, 100, 2048, 2049, 5000, 300};
+  ASSERT_EQ(t.RecordCount(), int(std::size(lengths)));
+  int i = 0;
+  for (t.First(); !t.Eof(); t.Next(), ++i) {
+    std::string want;
+    for (size_t k = 0; k < lengths[i]; ++k) want += char('a' + (k + size_t(i)) % 26);
+    EXPECT_EQ(t.FieldByName("POZN").AsString(), want) << "row " << i;
+  }
+  // Written back with a row fewer: the table is written whole, its memos
+  // pointing where they were.
+  t.First();
+  t.Next();
+  t.Delete();
+  t.Close();
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), int(std::size(lengths)) - 1);
+  i = 0;
+  for (t.First(); !t.Eof(); t.Next(), ++i) {
+    const int row = i == 0 ? 0 : i + 1;
+    std::string want;
+    for (size_t k = 0; k < lengths[row]; ++k) want += char('a' + (k + size_t(row)) % 26);
+    EXPECT_EQ(t.FieldByName("POZN").AsString(), want) << "row " << row;
+  }
+}
+
 TEST(HostileTables, ABcdNumberTooLongForItsFieldIsRefused) {
   TempFolder folder;
   auto t = MemoTable(folder.File("BCD.DB"));
