@@ -22,9 +22,36 @@ bool ReadAt(std::FILE* f, uint64_t offset, void* data, size_t length) {
   return std::fseek(f, long(offset), SEEK_SET) == 0 && std::fread(data, 1, length, f) == length;
 }
 
-// The type codes of the data fields a table may hold (pxlib's pxf…).
-bool KnownFieldType(unsigned char t) {
-  return (t >= 0x01 && t <= 0x06) || t == 0x09 || (t >= 0x0C && t <= 0x10) || (t >= 0x14 && t <= 0x18);
+// The length a field of a type must have in a record (pxlib's pxf… type
+// codes): the bytes of its number, 17 for BCD (whose header gives its
+// decimals, at most 32), texts and bytes 1 to 255, memos and other BLOBs
+// at least the ten bytes pointing into the memo file; -1 for a type no
+// table holds.
+int FieldBytes(unsigned char type, unsigned char size) {
+  switch (type) {
+    case 0x01:  // text
+    case 0x18:  // bytes
+      return size >= 1 ? size : -1;
+    case 0x02:  // date
+    case 0x04:  // long
+    case 0x14:  // time
+    case 0x16:  // autoincrement
+      return size == 4 ? 4 : -1;
+    case 0x03: return size == 2 ? 2 : -1;  // short
+    case 0x05:  // currency
+    case 0x06:  // number
+    case 0x15:  // timestamp
+      return size == 8 ? 8 : -1;
+    case 0x09: return size == 1 ? 1 : -1;  // logical
+    case 0x0C:  // memo
+    case 0x0D:  // BLOB
+    case 0x0E:  // formatted memo
+    case 0x0F:  // OLE
+    case 0x10:  // graphic
+      return size >= 10 ? size : -1;
+    case 0x17: return size <= 32 ? 17 : -1;  // BCD
+    default: return -1;
+  }
 }
 
 }  // namespace
@@ -68,11 +95,8 @@ std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& h)
   if (!ReadAt(f, infoAt, info.data(), info.size())) return "popis polí nelze přečíst";
   for (int i = 0; i < h.Fields; ++i) {
     const unsigned char type = info[size_t(i) * 2], len = info[size_t(i) * 2 + 1];
-    if (!KnownFieldType(type)) return fmt::format("pole {} má neznámý typ {}", i + 1, int(type));
-    // A BCD field takes 17 bytes whatever its precision; the header gives
-    // the precision.
-    const int bytes = type == 0x17 ? 17 : int(len);
-    if (bytes == 0) return fmt::format("pole {} má nulovou délku", i + 1);
+    const int bytes = FieldBytes(type, len);
+    if (bytes < 0) return fmt::format("pole {} má neznámý typ {} nebo délku {}, kterou jeho typ mít nemůže", i + 1, int(type), int(len));
     h.FieldBytes += bytes;
   }
   if (h.FieldBytes > h.RecordSize)

@@ -86,7 +86,7 @@ void ParadoxMemoFile::Open(const std::string& path, uint32_t encryption) {
 bool ParadoxMemoFile::Read(const unsigned char* field, int len, bool graphic, std::string& value,
                            std::string& why) const {
   value.clear();
-  if (len <= 10) {
+  if (len < 10) {
     why = fmt::format("pole má jen {} bajtů", len);
     return false;
   }
@@ -158,7 +158,7 @@ void ParadoxMemoFile::Place(int64_t row, int field, int len, std::string_view va
     return;
   }
   if (it != placed_.end()) placed_.erase(it);
-  if (value.empty() || len <= 10) return;
+  if (value.empty() || len < 10) return;
   const size_t leader = size_t(len - 10);
   unsigned char* tail = out + leader;
   PutLE(tail + 4, 4, value.size());

@@ -77,6 +77,12 @@ TEST(HostileTables, ADamagedTableIsRefusedBeforeAnyRecordIsReadAndStaysAsItWas) 
       {"a negative count of fields", "DILEC.DB", [](std::string& b) { PutLE(b, 0x21, 2, 0xFFF0); },
        "je poškozená: hlavička udává -16 polí"},
       {"a field of unknown type", "DILEC.DB", [](std::string& b) { b[0x78] = 0x33; }, "je poškozená: pole 1 má neznámý typ"},
+      {"the last field, an integer, one byte long, the record shorter by its other bytes", "POR_POZN.DB",
+       [](std::string& b) {
+         b[0x7F] = 1;
+         PutLE(b, 0, 2, GetLE(b, 0, 2) - 3);
+       },
+       "je poškozená: pole 4 má neznámý typ 4 nebo délku 1"},
       {"a header longer than the file", "ID.DB", [](std::string& b) { PutLE(b, 2, 2, 0xF000); },
        "je poškozená: hlavička udává délku"},
       {"more records than the blocks hold", "ID.DB", [](std::string& b) { PutLE(b, 6, 4, 100000); },
