@@ -79,9 +79,10 @@ std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& h)
   if (h.RecordSize <= 0 || h.RecordSize > h.BlockSize - 6)
     return fmt::format("délka záznamu {} se nevejde do bloku o {} bajtech", h.RecordSize, h.BlockSize);
   if (h.Fields <= 0) return fmt::format("hlavička udává {} polí", h.Fields);
-  // Tables of version 4 and later carry a second header part, with the key
-  // of the encryption when the first part says so.
-  const bool dataHead = version >= 5;
+  // Tables of version 4 to 7 carry a second header part, with the key of
+  // the encryption when the first part says so (pxlib knows no later
+  // version and reads none).
+  const bool dataHead = version >= 5 && version <= 12;
   if (dataHead && !ReadAt(f, 0x58, b + 0x58, 0x20)) return "soubor je kratší než hlavička tabulky";
   h.Encryption = LE(b + 0x25, 4);
   if (h.Encryption == 0xFF00FF00u) {

@@ -64,6 +64,8 @@ void ParadoxMemoFile::Open(const std::string& path, uint32_t encryption) {
   size_ = 0;
   bytes_.clear();
   modCount_ = 0;
+  // Values placed into blocks never written are placed again.
+  if (!pending_.empty()) placed_.clear();
   pending_.clear();
   small_ = std::string::npos;
   std::error_code ec;
