@@ -201,6 +201,34 @@ bool ParseDate(std::string_view text, TableDate& d) {
   return d.IsValid();
 }
 
+// "h:mm", "h:mm:ss" or "h:mm:ss.fff" into milliseconds since midnight: a
+// time of day (0:00 to 23:59:59.999); anything else is refused, so that no
+// count of hours overflows on its way to milliseconds.
+bool ParseTimeOfDay(std::string_view text, int64_t& ms) {
+  int parts[3] = {0, 0, 0};
+  int n = 0;
+  size_t i = 0;
+  for (;;) {
+    size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j == i || j - i > 2 || n == 3) return false;
+    parts[n++] = int(text[i] - '0') * (j - i == 2 ? 10 : 1) + (j - i == 2 ? int(text[i + 1] - '0') : 0);
+    if (j == text.size() || text[j] != ':') {
+      i = j;
+      break;
+    }
+    i = j + 1;
+  }
+  int64_t fraction = 0;
+  if (n == 3 && i < text.size() && text[i] == '.') {
+    int scale = 100;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) fraction += (text[i] - '0') * scale;
+  }
+  if (n < 2 || i != text.size() || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
+  ms = (int64_t(parts[0]) * 3600 + parts[1] * 60 + parts[2]) * 1000 + fraction;
+  return true;
+}
+
 bool ParseBool(std::string_view text, bool& b) {
   const std::string t = AsciiUpperCase(TrimBlanks(text));
   if (t == "TRUE" || t == "T" || t == "ANO" || t == "A" || t == "Y" || t == "YES" || t == "1") return b = true, true;
@@ -288,16 +316,16 @@ TableValue TextToFieldValue(const FieldDef& def, std::string_view text, const st
       if (!ParseDate(t.substr(0, blank), d)) BadValue(def, table, t);
       double frac = 0;
       if (blank != std::string_view::npos) {
-        int h = 0, m = 0, s = 0;
-        if (std::sscanf(std::string(t.substr(blank + 1)).c_str(), "%d:%d:%d", &h, &m, &s) < 2) BadValue(def, table, t);
-        frac = (h * 3600 + m * 60 + s) / 86400.0;
+        int64_t ms = 0;
+        if (!ParseTimeOfDay(t.substr(blank + 1), ms)) BadValue(def, table, t);
+        frac = double(ms) / 86400000.0;
       }
       return TableDateTime{d.ToSerial() + frac};
     }
     case FieldType::Time: {
-      int h = 0, m = 0, s = 0;
-      if (std::sscanf(std::string(t).c_str(), "%d:%d:%d", &h, &m, &s) < 2) BadValue(def, table, t);
-      return int64_t((h * 3600 + m * 60 + s) * 1000);
+      int64_t ms = 0;
+      if (!ParseTimeOfDay(t, ms)) BadValue(def, table, t);
+      return ms;
     }
     default: break;
   }

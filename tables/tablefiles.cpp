@@ -16,6 +16,7 @@ extern "C" {
 
 #include "core/base/codepage.h"
 #include "tables/errors.h"
+#include "tables/paradox/pxcheck.h"
 #include "tables/paradox/pxtypes.h"
 #include "tables/store.h"
 
@@ -38,10 +39,29 @@ TableFileLayout ReadTableLayout(const std::string& path) {
   FlushOpenStore(StoreKey(path));
   std::FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", path, std::strerror(errno)));
+  {
+    // pxlib trusts the header and the block chain; a damaged file never
+    // reaches it.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    ParadoxFileHead head;
+    std::string why = ec ? ec.message() : ReadParadoxFileHead(fp, size, head);
+    if (why.empty()) why = CheckParadoxBlockChain(fp, size, head);
+    if (!why.empty()) {
+      std::fclose(fp);
+      RaiseDatabaseError(fmt::format("Tabulka {} je poškozená: {}. Tabulka se neotevře a zůstane, jak je.", path, why));
+    }
+  }
   std::string lastError;
   pxdoc_t* doc = PX_new3(KeepError, nullptr, nullptr, nullptr, &lastError);
   if (!doc || PX_open_fp(doc, fp) < 0) {
-    if (doc) PX_delete(doc);
+    if (doc) {
+      // pxlib frees its list of data blocks when it cannot read one but
+      // keeps pointing at it.
+      doc->px_indexdata = nullptr;
+      doc->px_indexdatalen = 0;
+      PX_delete(doc);
+    }
     std::fclose(fp);
     RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}.", path,
                                    lastError.empty() ? std::string("hlavička souboru není hlavička tabulky Paradoxu") : lastError));

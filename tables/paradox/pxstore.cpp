@@ -20,8 +20,11 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "core/base/codepage.h"
+#include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
+#include "tables/paradox/pxcheck.h"
+#include "tables/paradox/pxmemo.h"
 #include "tables/paradox/pxtypes.h"
 #include "tables/store.h"
 
@@ -64,6 +67,22 @@ bool PxTypeOf(const FieldDef& def, char& type, int& len, std::string& why) {
     case FieldType::Date: type = pxfDate, len = 4; return true;
     case FieldType::Time: type = pxfTime, len = 4; return true;
     case FieldType::DateTime: type = pxfTimestamp, len = 8; return true;
+    case FieldType::Memo:
+      // The field's bytes in a record: the leader (the memo's first
+      // characters) and ten bytes pointing into the memo file.
+      if (def.Size < 11 || def.Size > 250) {
+        why = fmt::format("pole poznámky {} musí mít v záznamu 11 až 250 bajtů", def.Name);
+        return false;
+      }
+      type = pxfMemoBLOb, len = def.Size;
+      return true;
+    case FieldType::Bcd:
+      if (def.Decimals < 0 || def.Decimals > 32) {
+        why = fmt::format("pole BCD {} musí mít 0 až 32 desetinných míst", def.Name);
+        return false;
+      }
+      type = pxfBCD, len = 17;
+      return true;
     default:
       why = fmt::format("pole {} typu {} tabulka Paradoxu tu neumí", def.Name, FieldTypeName(def.Type));
       return false;
@@ -73,6 +92,52 @@ bool PxTypeOf(const FieldDef& def, char& type, int& len, std::string& why) {
 CodePage PageOf(int number) { return number == 852 ? CodePage::Cp852 : CodePage::Win1250; }
 
 constexpr double kMsPerDay = 86400000.0;
+// 31. 12. 9999, the last day a date of the table engine holds.
+constexpr int32_t kLastSerial = 3652059;
+
+// A BCD number (pxlib's layout): 17 bytes, the first the sign (0x80 for
+// not negative) with the count of decimals, then 32 digits of 4 bits,
+// the decimals last; a negative number has every digit inverted.
+TableValue DecodeBcd(const unsigned char* u, int decimals) {
+  if (u[0] == 0) return {};
+  if ((u[0] & 0x3F) != decimals || decimals > 32) return {};
+  const bool negative = !(u[0] & 0x80);
+  double v = 0;
+  for (int i = 2; i < 34; ++i) {
+    int digit = i % 2 ? (u[i / 2] & 0x0F) : (u[i / 2] >> 4);
+    if (negative) digit ^= 0x0F;
+    if (digit > 9) return {};
+    v = v * 10 + digit;
+  }
+  v /= std::pow(10.0, decimals);
+  return negative ? -v : v;
+}
+
+// The number into out (when given) in BCD; false when it does not fit the
+// digits the field leaves before its decimals.
+bool EncodeBcd(double value, int decimals, unsigned char* out) {
+  if (!std::isfinite(value) || decimals < 0 || decimals > 32) return false;
+  std::string digits = fmt::format("{:.{}f}", std::fabs(value), decimals);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  if (digits.size() > 32) {
+    const size_t lead = digits.find_first_not_of('0');
+    if (lead != std::string::npos && digits.size() - lead > 32) return false;
+    digits.erase(0, digits.size() - 32);
+  }
+  if (!out) return true;
+  const bool negative = value < 0 && digits.find_first_not_of('0') != std::string::npos;
+  std::memset(out, negative ? 0xFF : 0, 17);
+  out[0] = static_cast<unsigned char>((negative ? 0x40 : 0xC0) + decimals);
+  const int first = 34 - int(digits.size());
+  for (size_t k = 0; k < digits.size(); ++k) {
+    const int i = first + int(k);
+    int digit = digits[k] - '0';
+    if (negative) digit ^= 0x0F;
+    if (i % 2) out[i / 2] = static_cast<unsigned char>((out[i / 2] & 0xF0) | digit);
+    else out[i / 2] = static_cast<unsigned char>((out[i / 2] & 0x0F) | (digit << 4));
+  }
+  return true;
+}
 
 // One record in the file's own form (the inverse of ParadoxStore::Decode);
 // empty fields stay all zero bytes. Texts are already in the code page.
@@ -170,6 +235,13 @@ bool LayOutBlocks(char* header, size_t headerLength, int recordSize, size_t coun
   return true;
 }
 
+// After a failed open: pxlib frees its list of data blocks when it cannot
+// read one but keeps pointing at it, and would free it again on closing.
+void ForgetBlockList(pxdoc_t* doc) {
+  doc->px_indexdata = nullptr;
+  doc->px_indexdatalen = 0;
+}
+
 // A copy of a table file in memory, and a read-only pxlib document over
 // it when asked for; no document when the copy cannot be made (the caller
 // reads the file).
@@ -197,7 +269,10 @@ class MemoryDoc {
     fp_ = fmemopen(bytes_.data(), bytes_.size(), "rb");
     if (!fp_) return nullptr;
     doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError_);
-    if (!doc_ || PX_open_fp(doc_, fp_) < 0) Release();
+    if (!doc_ || PX_open_fp(doc_, fp_) < 0) {
+      if (doc_) ForgetBlockList(doc_);
+      Release();
+    }
     return doc_;
   }
 
@@ -275,9 +350,11 @@ class ParadoxStore : public TableStore {
       fp_ = std::fopen(Path.c_str(), "rb");
     }
     if (!fp_) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", Path, std::strerror(errno)));
+    CheckBeforePxlib();
     lastError_.clear();
     doc_ = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError_);
     if (!doc_ || PX_open_fp(doc_, fp_) < 0) {
+      if (doc_) ForgetBlockList(doc_);
       const std::string why = lastError_.empty() ? std::string("hlavička souboru není hlavička tabulky Paradoxu") : lastError_;
       CloseDoc();
       RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}.", Path, why));
@@ -296,19 +373,35 @@ class ParadoxStore : public TableStore {
           "Tabulka {} je poškozená: soubor má {} bajtů, jeho hlavička jich udává {}. Tabulka se neotevře a zůstane, jak je.",
           Path, size, needed));
     }
-    if (h->px_encryption != 0) {
+    CodePageNumber = h->px_doscodepage == 852 ? 852 : 1250;
+    page_ = PageOf(CodePageNumber);
+    // pxlib's own opening of a memo file overflows the stack: memos are
+    // read by our own code (pxmemo.h).
+    memo_.Open(fs::path(Path).replace_extension(".MB").string(), h->px_encryption);
+  }
+
+  // The header and the block chain checked on the file's bytes, and the
+  // password found, before pxlib reads anything: pxlib loops for ever on a
+  // chain that links back and frees twice on a link past the file.
+  void CheckBeforePxlib() {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(Path, ec);
+    ParadoxFileHead head;
+    std::string why = ec ? ec.message() : ReadParadoxFileHead(fp_, size, head);
+    if (why.empty() && head.Encryption != 0) {
       Password.clear();
       for (const std::string& pw : TablePasswords())
-        if (static_cast<uint32_t>(px_passwd_checksum(pw.c_str())) == static_cast<uint32_t>(h->px_encryption)) Password = pw;
+        if (static_cast<uint32_t>(px_passwd_checksum(pw.c_str())) == head.Encryption) Password = pw;
       if (Password.empty()) {
         CloseDoc();
         RaiseDatabaseError(fmt::format("Tabulka {} je chráněná heslem a žádné zaregistrované heslo k ní nepatří.", Path));
       }
     }
-    CodePageNumber = h->px_doscodepage == 852 ? 852 : 1250;
-    page_ = PageOf(CodePageNumber);
-    const std::string mb = fs::path(Path).replace_extension(".MB").string();
-    if (fs::exists(mb, ec)) PX_set_blob_file(doc_, mb.c_str());
+    if (why.empty()) why = CheckParadoxBlockChain(fp_, size, head);
+    if (!why.empty()) {
+      CloseDoc();
+      RaiseDatabaseError(fmt::format("Tabulka {} je poškozená: {}. Tabulka se neotevře a zůstane, jak je.", Path, why));
+    }
   }
 
   void CloseDoc() {
@@ -327,7 +420,14 @@ class ParadoxStore : public TableStore {
     const pxhead_t* h = doc_->px_head;
     Defs.clear();
     pxTypes_.clear();
+    decimals_.clear();
     writable_ = true;
+    memo_.Forget();
+    unreadMemos_ = 0;
+    outOfCalendar_ = 0;
+    memoWhy_.clear();
+    hasMemo_ = false;
+    hasBcd_ = false;
     for (int i = 0; i < h->px_numfields; ++i) {
       const pxfield_t& f = h->px_fields[i];
       FieldDef def;
@@ -337,7 +437,10 @@ class ParadoxStore : public TableStore {
       def.Decimals = f.px_fdc;
       Defs.push_back(def);
       pxTypes_.push_back(f.px_ftype);
+      decimals_.push_back(f.px_fdc);
       writable_ = writable_ && !Unwritable(f.px_ftype);
+      hasMemo_ = hasMemo_ || IsMemoType(f.px_ftype);
+      hasBcd_ = hasBcd_ || f.px_ftype == pxfBCD;
     }
     PrimaryKey.clear();
     for (int i = 0; i < h->px_primarykeyfields && i < h->px_numfields; ++i) PrimaryKey.push_back(i);
@@ -364,7 +467,8 @@ class ParadoxStore : public TableStore {
       for (const char* record : records) {
         std::vector<TableValue> row(Defs.size());
         for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, record + offsets_[i], h->px_fields[i].px_flen);
-        AddRow(std::move(row));
+        TableRow& added = AddRow(std::move(row));
+        if (hasMemo_) RememberMemos(added, record);
       }
       records = {};
     }
@@ -377,8 +481,10 @@ class ParadoxStore : public TableStore {
       }
       std::vector<TableValue> row(Defs.size());
       for (size_t i = 0; i < Defs.size(); ++i) row[i] = Decode(i, raw.data() + offsets_[i], h->px_fields[i].px_flen);
-      AddRow(std::move(row));
+      TableRow& added = AddRow(std::move(row));
+      if (hasMemo_) RememberMemos(added, raw.data());
     }
+    ReportUnreadValues();
     BumpAll();
     RebuildKeyIndex();
     raw_.resize(size_t(std::max(1, h->px_recordsize)));
@@ -416,7 +522,11 @@ class ParadoxStore : public TableStore {
         if (allZero()) return {};
         const uint32_t v = ((uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | u[3]) ^ 0x80000000u;
         const int32_t i = int32_t(v);
-        if (pxTypes_[field] == pxfDate) return i > 0 ? TableValue(TableDate::FromSerial(i)) : TableValue{};
+        if (pxTypes_[field] == pxfDate) {
+          if (i > 0 && i <= kLastSerial) return TableDate::FromSerial(i);
+          ++outOfCalendar_;
+          return {};
+        }
         return int64_t(i);
       }
       case pxfNumber:
@@ -428,7 +538,14 @@ class ParadoxStore : public TableStore {
         bits = (bits & 0x8000000000000000ull) ? (bits & 0x7FFFFFFFFFFFFFFFull) : ~bits;
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        if (pxTypes_[field] == pxfTimestamp) return TableDateTime{d / kMsPerDay};
+        if (pxTypes_[field] == pxfTimestamp) {
+          // A day outside the calendar would become a date through a
+          // conversion to an integer that cannot hold it.
+          const double days = d / kMsPerDay;
+          if (days >= 1 && days < kLastSerial + 1.0) return TableDateTime{days};
+          ++outOfCalendar_;
+          return {};
+        }
         return d;
       }
       case pxfLogical:
@@ -437,33 +554,21 @@ class ParadoxStore : public TableStore {
       case pxfBytes:
         if (allZero()) return {};
         return std::string(p, size_t(len));
-      case pxfBCD: {
-        char* text = nullptr;
-        if (PX_get_data_bcd(doc_, const_cast<unsigned char*>(u), len, &text) > 0 && text) {
-          double d = 0;
-          const bool ok = std::sscanf(text, "%lf", &d) == 1;
-          doc_->free(doc_, text);
-          if (ok) return d;
-        }
-        return {};
-      }
+      case pxfBCD: return DecodeBcd(u, decimals_[field]);
       case pxfMemoBLOb:
       case pxfFmtMemoBLOb:
       case pxfBLOb:
       case pxfOLE:
       case pxfGraphic: {
-        char* data = nullptr;
-        int mod = 0, size = 0;
-        if (!doc_->px_blob || PX_get_data_blob(doc_, p, len, &mod, &size, &data) <= 0 || !data) {
-          // A memo's first bytes stand in the record itself.
-          size_t n = 0;
-          const int inRecord = len > 10 ? len - 10 : 0;
-          while (n < size_t(inRecord) && p[n]) ++n;
-          return n ? TableValue(CodePageToUtf8(std::string_view(p, n), page_)) : TableValue{};
+        std::string bytes, why;
+        if (!memo_.Read(u, len, pxTypes_[field] == pxfGraphic, bytes, why)) {
+          // Read as empty, and the table not written: a write would leave
+          // the value lost.
+          ++unreadMemos_;
+          if (memoWhy_.empty()) memoWhy_ = why;
+          return {};
         }
-        std::string bytes(data, size_t(size));
-        doc_->free(doc_, data);
-        if (pxTypes_[field] == pxfBLOb || pxTypes_[field] == pxfOLE || pxTypes_[field] == pxfGraphic) return bytes;
+        if (IsBinary(pxTypes_[field])) return bytes.empty() ? TableValue{} : TableValue(std::move(bytes));
         const size_t nul = bytes.find('\0');
         if (nul != std::string::npos) bytes.resize(nul);
         return bytes.empty() ? TableValue{} : TableValue(CodePageToUtf8(bytes, page_));
@@ -474,6 +579,12 @@ class ParadoxStore : public TableStore {
 
   void CheckValue(int field, const TableValue& value) const override {
     const FieldDef& def = Defs[size_t(field)];
+    if (def.Type == FieldType::Bcd) {
+      if (auto* d = std::get_if<double>(&value); d && !EncodeBcd(*d, decimals_[size_t(field)], nullptr))
+        throw EFieldValueError(fmt::format("Číslo {} se nevejde do pole {} tabulky {} ({} desetinných míst).",
+                                           ValueToText(value), def.Name, Name, decimals_[size_t(field)]));
+      return;
+    }
     if (def.Type != FieldType::String) return;
     if (auto* s = std::get_if<std::string>(&value)) {
       // A character takes at least one byte of UTF-8 and one in the code
@@ -489,11 +600,83 @@ class ParadoxStore : public TableStore {
   void RequireWritable() {
     if (ReadOnly || !doc_) RaiseDatabaseError(fmt::format("Tabulka {} je otevřená jen pro čtení.", Path));
     if (!writable_)
-      RaiseDatabaseError(fmt::format("Do tabulky {} tu nelze zapisovat: má pole poznámek nebo BCD.", Path));
+      RaiseDatabaseError(fmt::format(
+          "Do tabulky {} tu nelze zapisovat: má pole formátované poznámky, objektu OLE nebo obrázku.", Path));
+    if (hasMemo_ && !Password.empty())
+      RaiseDatabaseError(fmt::format("Do tabulky {} tu nelze zapisovat: je chráněná heslem a má pole poznámek.", Path));
+    if (unreadMemos_ > 0)
+      RaiseDatabaseError(fmt::format(
+          "Do tabulky {} nelze zapisovat: {} hodnot poznámek nešlo přečíst ze souboru poznámek ({}) a zápis by je ztratil.",
+          Path, unreadMemos_, memoWhy_));
   }
 
-  static bool Unwritable(char t) {
-    return t == pxfMemoBLOb || t == pxfFmtMemoBLOb || t == pxfBLOb || t == pxfOLE || t == pxfGraphic || t == pxfBCD;
+  // Formatted memos, OLE objects and pictures are read, but their layouts
+  // are not written here.
+  static bool Unwritable(char t) { return t == pxfFmtMemoBLOb || t == pxfOLE || t == pxfGraphic; }
+  static bool IsMemoType(char t) {
+    return t == pxfMemoBLOb || t == pxfFmtMemoBLOb || t == pxfBLOb || t == pxfOLE || t == pxfGraphic;
+  }
+  static bool IsBinary(char t) { return t == pxfBLOb || t == pxfOLE || t == pxfGraphic; }
+
+  // A memo's or BLOB's value as the memo file holds it.
+  std::string MemoBytes(size_t field, const TableValue& v) const {
+    const auto* s = std::get_if<std::string>(&v);
+    if (!s) return {};
+    return IsBinary(pxTypes_[field]) ? *s : Utf8ToCodePage(*s, page_);
+  }
+
+  // Where the memos of a row just read stand, so that a row written back
+  // with its memos unchanged points where they are.
+  void RememberMemos(const TableRow& row, const char* record) {
+    for (size_t i = 0; i < pxTypes_.size(); ++i)
+      if (IsMemoType(pxTypes_[i]))
+        memo_.Remember(row.Id, int(i), reinterpret_cast<const unsigned char*>(record + offsets_[i]), lens_[i],
+                       MemoBytes(i, row.Values[i]));
+  }
+
+  // One report for a read that found values it could not read.
+  void ReportUnreadValues() const {
+    if (unreadMemos_ > 0)
+      Report(fmt::format("Tabulka {}: {} hodnot poznámek nelze přečíst ze souboru poznámek ({}); čtou se jako prázdné "
+                         "a do tabulky se nebude zapisovat.",
+                         Path, unreadMemos_, memoWhy_),
+             MsgKind::Warning);
+    if (outOfCalendar_ > 0)
+      Report(fmt::format("Tabulka {}: {} hodnot data nebo času leží mimo kalendář (1. 1. 1 až 31. 12. 9999); čtou se "
+                         "jako prázdné.",
+                         Path, outOfCalendar_),
+             MsgKind::Warning);
+  }
+
+  // One record in the file's form into raw_: the fields pxlib's layout
+  // gives plainly, then BCD numbers and memos, whose values stand where
+  // PlaceMemos put them.
+  void EncodeRow(const TableRow& row) {
+    EncodeRecord(pxTypes_, lens_, row.Values, page_, raw_);
+    if (!hasBcd_ && !hasMemo_) return;
+    for (size_t i = 0; i < pxTypes_.size(); ++i) {
+      auto* at = reinterpret_cast<unsigned char*>(raw_.data() + offsets_[i]);
+      const TableValue& v = i < row.Values.size() ? row.Values[i] : TableValue{};
+      if (pxTypes_[i] == pxfBCD) {
+        if (auto* d = std::get_if<double>(&v)) EncodeBcd(*d, decimals_[i], at);
+      } else if (IsMemoType(pxTypes_[i])) {
+        memo_.Place(row.Id, int(i), lens_[i], MemoBytes(i, v), at);
+      }
+    }
+  }
+
+  // Every row's memos placed, and the new ones written into the memo file
+  // before any record pointing at them is.
+  void PlaceMemos() {
+    if (!hasMemo_) return;
+    std::vector<unsigned char> scratch(raw_.size());
+    for (auto& r : Rows)
+      for (size_t i = 0; i < pxTypes_.size(); ++i)
+        if (IsMemoType(pxTypes_[i]))
+          memo_.Place(r->Id, int(i), lens_[i], MemoBytes(i, i < r->Values.size() ? r->Values[i] : TableValue{}),
+                      scratch.data() + offsets_[i]);
+    const std::string why = memo_.Commit();
+    if (!why.empty()) RaiseDatabaseError(fmt::format("Soubor poznámek tabulky {} nelze zapsat: {}", Path, why));
   }
 
   // Posts only note what changed; Flush writes it. Writing row by row made
@@ -521,6 +704,7 @@ class ParadoxStore : public TableStore {
   // whole beside the file and renamed over it.
   void Flush() override {
     if (ReadOnly || !doc_ || !Dirty()) return;
+    PlaceMemos();
     if (rewrite_ || !Password.empty() || !WriteInPlace()) RewriteWhole();
     diskRows_ = Rows.size();
     updated_.clear();
@@ -686,7 +870,7 @@ class ParadoxStore : public TableStore {
       for (uint32_t pos : updated_) {
         while (c < chain.size() && pos >= first + chain[c].second) first += chain[c++].second;
         if (c == chain.size()) return false;
-        EncodeRecord(pxTypes_, lens_, Rows[pos]->Values, page_, raw_);
+        EncodeRow(*Rows[pos]);
         ok = ok && WriteAt(blockAt(chain[c].first) + 6 + uint64_t(pos - first) * uint64_t(recordSize), raw_.data(), raw_.size());
       }
     }
@@ -699,7 +883,7 @@ class ParadoxStore : public TableStore {
         std::string bytes;
         bytes.reserve(intoLast * size_t(recordSize));
         for (size_t i = 0; i < intoLast; ++i, ++next) {
-          EncodeRecord(pxTypes_, lens_, Rows[next]->Values, page_, raw_);
+          EncodeRow(*Rows[next]);
           bytes.append(raw_.data(), raw_.size());
         }
         ok = WriteAt(blockAt(tail) + 6 + inLast * size_t(recordSize), bytes.data(), bytes.size());
@@ -720,7 +904,7 @@ class ParadoxStore : public TableStore {
           PutLE(block + 2, 2, k == 0 ? tail : number - 1);
           PutLE(block + 4, 2, uint32_t((n - 1) * size_t(recordSize)));
           for (size_t i = 0; i < n; ++i, ++next) {
-            EncodeRecord(pxTypes_, lens_, Rows[next]->Values, page_, raw_);
+            EncodeRow(*Rows[next]);
             std::memcpy(block + 6 + i * size_t(recordSize), raw_.data(), raw_.size());
           }
         }
@@ -792,7 +976,7 @@ class ParadoxStore : public TableStore {
     std::string records;
     records.reserve(Rows.size() * size_t(recordSize));
     for (auto& r : Rows) {
-      EncodeRecord(pxTypes_, lens_, r->Values, page_, raw_);
+      EncodeRow(*r);
       records.append(raw_.data(), raw_.size());
     }
     std::string blocks, why;
@@ -842,6 +1026,7 @@ class ParadoxStore : public TableStore {
   std::string lastError_;
   CodePage page_ = CodePage::Win1250;
   std::vector<char> pxTypes_;
+  std::vector<int> decimals_;  // of BCD fields
   std::vector<int> offsets_;
   std::vector<int> lens_;
   std::vector<char> raw_;
@@ -857,6 +1042,14 @@ class ParadoxStore : public TableStore {
   std::set<uint32_t> updated_;
   // No field of a type the store cannot write (memos, BCD); every post asks.
   bool writable_ = false;
+  bool hasMemo_ = false;
+  bool hasBcd_ = false;
+  ParadoxMemoFile memo_;
+  // Of the last read: memos that could not be read (with why, for the
+  // message), and dates outside the calendar, each read as empty.
+  mutable size_t unreadMemos_ = 0;
+  mutable std::string memoWhy_;
+  mutable size_t outOfCalendar_ = 0;
   bool rewrite_ = false;
   Savepoint save_;
 };
@@ -906,7 +1099,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     fields[i].px_fname = PX_strdup(doc, Utf8ToCodePage(defs[i].Name, page).c_str());
     fields[i].px_ftype = types[i];
     fields[i].px_flen = lens[i];
-    fields[i].px_fdc = 0;
+    fields[i].px_fdc = types[i] == pxfBCD ? defs[i].Decimals : 0;
   }
   bool ok = PX_create_fp(doc, fields, int(defs.size()), fp, keyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) >= 0;
   if (ok) {
@@ -932,6 +1125,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     std::vector<TableValue> values(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
       values[i] = i < rows[r].size() ? ConvertForField(defs[i], rows[r][i], path) : TableValue{};
+      if (types[i] == pxfMemoBLOb) continue;
       if (auto* text = std::get_if<std::string>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
         lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", *text, defs[i].Name, lens[i]);
         ok = false;
@@ -939,6 +1133,33 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
       }
     }
     EncodeRecord(types, lens, values, page, raw);
+    // BCD numbers, and memos short enough to stand wholly in the record: a
+    // whole table is not written with a memo file here, so a longer memo
+    // refuses the write rather than losing its text.
+    for (size_t i = 0, at = 0; ok && i < defs.size(); at += size_t(lens[i]), ++i) {
+      auto* u = reinterpret_cast<unsigned char*>(raw.data() + at);
+      if (types[i] == pxfBCD) {
+        if (auto* d = std::get_if<double>(&values[i]); d && !EncodeBcd(*d, defs[i].Decimals, u)) {
+          lastError = fmt::format("číslo {} se nevejde do pole {}", ValueToText(values[i]), defs[i].Name);
+          ok = false;
+          tooLong = true;
+        }
+      } else if (types[i] == pxfMemoBLOb) {
+        if (auto* text = std::get_if<std::string>(&values[i])) {
+          const std::string bytes = Utf8ToCodePage(*text, page);
+          if (bytes.size() > size_t(lens[i] - 10)) {
+            lastError = fmt::format("poznámka \"{}\" v poli {} je delší než {} znaků, které pole drží v záznamu, a "
+                                    "tabulka se tu celá zapisuje bez souboru poznámek",
+                                    *text, defs[i].Name, lens[i] - 10);
+            ok = false;
+            tooLong = true;
+          } else {
+            std::memcpy(u, bytes.data(), bytes.size());
+            PutLE(raw.data() + at + size_t(lens[i]) - 6, 4, uint32_t(bytes.size()));
+          }
+        }
+      }
+    }
     if (direct) records.append(raw.data(), raw.size());
     else if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
   }

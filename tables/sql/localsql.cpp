@@ -19,6 +19,7 @@
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
+#include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
 #include "tables/sql/sqlconnection.h"
@@ -157,6 +158,10 @@ void WriteBack(SqlConnection& conn, const std::string& sqlName, LoadedTable& inf
     for (size_t i = 0; i < defs.size(); ++i) row[i] = sel.Column(int(i), defs[i]);
     rows.push_back(std::move(row));
   }
+  if (sel.OutOfRange() > 0)
+    Report(fmt::format("Tabulka {}: {} hodnot data nebo času leží mimo kalendář nebo den; zapisují se jako prázdné.",
+                       info.Path, sel.OutOfRange()),
+           MsgKind::Warning);
   if (db && db->InTransaction()) {
     std::error_code ec;
     if (fs::exists(info.Path, ec)) db->NoteFileBeforeWrite(info.Path);
@@ -213,6 +218,10 @@ std::shared_ptr<TableStore> CollectRows(SqlStatement& st, bool firstStepDone, bo
     raw.push_back(std::move(values));
     row = st.Step();
   }
+  if (st.OutOfRange() > 0)
+    Report(fmt::format("Dotaz: {} hodnot data nebo času leží mimo kalendář nebo den; čtou se jako prázdné.",
+                       st.OutOfRange()),
+           MsgKind::Warning);
   for (FieldDef& d : defs)
     if (d.Type == FieldType::Unknown) d.Type = FieldType::String, d.Size = 255;
   auto store = MakeMemoryStore("dotaz", defs);

@@ -194,6 +194,12 @@ TableValue SqlStatement::Column(int i, const FieldDef& def) const {
       try {
         return TextToFieldValue(def, s, "");
       } catch (const EDatabaseError&) {
+        if (def.Type == FieldType::Time || def.Type == FieldType::Date || def.Type == FieldType::DateTime) {
+          ++outOfRange_;
+          return {};
+        }
+        // SQLite keeps any text in any column: a text that is no number
+        // stays the text it is.
         return s;
       }
     }

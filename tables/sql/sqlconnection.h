@@ -55,13 +55,16 @@ class SqlStatement {
   // True while there is a row; raises on failure.
   bool Step();
   void Reset();
-  // The column's value as the field wants it.
+  // The column's value as the field wants it. A date or time text outside
+  // the calendar or the day is read as empty and counted.
   TableValue Column(int index, const FieldDef& def) const;
   int ColumnCount() const;
+  size_t OutOfRange() const { return outOfRange_; }
 
  private:
   SqlConnection& conn_;
   sqlite3_stmt* stmt_ = nullptr;
+  mutable size_t outOfRange_ = 0;
 };
 
 }  // namespace sulka

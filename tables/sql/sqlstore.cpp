@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
 #include "tables/sql/sqlconnection.h"
@@ -37,6 +38,10 @@ class SqlStore : public TableStore {
       TableRow& r = AddRow(std::move(row));
       rowids_[r.Id] = sqlite3_rowid(st);
     }
+    if (st.OutOfRange() > 0)
+      Report(fmt::format("Tabulka {}: {} hodnot data nebo času leží mimo kalendář nebo den; čtou se jako prázdné.", Name,
+                         st.OutOfRange()),
+             MsgKind::Warning);
     BumpAll();
     RebuildKeyIndex();
   }
