@@ -102,8 +102,6 @@ std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& h)
   }
   if (h.FieldBytes > h.RecordSize)
     return fmt::format("délky polí dávají záznam o {} bajtech, hlavička udává {}", h.FieldBytes, h.RecordSize);
-  const uint64_t needed = uint64_t(h.HeaderSize) + uint64_t(h.FileBlocks) * uint64_t(h.BlockSize);
-  if (size < needed) return fmt::format("soubor má {} bajtů, jeho hlavička jich udává {}", size, needed);
   if (h.FirstBlock > h.FileBlocks || h.LastBlock > h.FileBlocks || (h.FileBlocks > 0) != (h.FirstBlock > 0))
     return fmt::format("první nebo poslední blok ({}, {}) není blokem souboru o {} blocích", h.FirstBlock, h.LastBlock,
                        h.FileBlocks);

@@ -30,7 +30,9 @@ struct ParadoxFileHead {
 };
 
 // Reads and checks the header of the file open as f, of size bytes.
-// Answers why it is damaged (Czech, for a message), or empty.
+// Answers why it is damaged (Czech, for a message), or empty. A file
+// shorter than its blocks passes (its layout can still be read); the
+// store refuses it before reading rows.
 std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& head);
 
 // Walks the data blocks from the first along their links, at most as many
