@@ -592,6 +592,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
   if (DET) forestSelector->SetFrameClassName("Tgis_Porost");
 
   filling_ = true;
+  srafaRead_.reset();
   SetItems("ed_NewKAT", SplitItems(KATSList));
   std::vector<std::string> rows;
   for (const std::string& name : SplitItems(DynamicProps)) {
@@ -655,6 +656,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
     if (group) {
       SetText("ed_Skupina", group->GetSkupina());
       SetText("ed_Srafa", IntToStr(group->Znacka));
+      srafaRead_ = Text("ed_Srafa");
       if (group->GetSkupinaParcel() != ElementByHandle(parcelGroup_))
         for (const char* name : {"l_ku", "l_SKP", "l_katparkod", "l_vlastnik"}) SetLabelColor(name, kRed);
       const int32_t kval = group->GetKVAL_P();
@@ -1058,12 +1060,17 @@ void TLHCPDialog::File(TAreaElement* area, Tgis_ForestUnit* feature) {
       g->SetSkupina(name);
       g->SetVEK_ST(IntOrZero(Text("ed_VS")));
       g->LVS = static_cast<uint8_t>(IntOrZero(Text("ed_LVS")));
-      g->Znacka = IntOrZero(Text("ed_Srafa"));
       g->SetKATS(Text("ed_KATS"));
       g->SetZVL_STATUT(Text("ed_ZVL_STATUT"));
       g->SetKAT_Poznamka(Text("ed_KAT_Poznamka"));
-      // Codes of 999 and above are hatchings of their own; below, plain.
-      if (g->Znacka < 999) g->Znacka = 1;
+      // A hatching the user left alone stays as the group had it; one typed
+      // (or set by the age-class rules) is filed, codes of 999 and above as
+      // hatchings of their own, those below as plain.
+      const std::string srafa = Text("ed_Srafa");
+      if (!f || !srafaRead_ || srafa != *srafaRead_) {
+        g->Znacka = IntOrZero(srafa);
+        if (g->Znacka < 999) g->Znacka = 1;
+      }
       g->Barva = GetColor();
       if (parcelGroup) g->SetSkupinaParcel(parcelGroup);
     }

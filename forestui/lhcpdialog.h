@@ -20,6 +20,7 @@
 // naming the field.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +134,9 @@ class TLHCPDialog : public TFenraDialog {
   int32_t parcelGroup_ = 0;  // the parcel group under the area, 0 when none
   bool newArea_ = false;
   int32_t iferColor_ = 15;
+  // The hatching text shown for an existing group when it was read; a text
+  // still the same on OK was not touched and the group keeps its code.
+  std::optional<std::string> srafaRead_;
   bool guard_ = false;    // the categories' re-entry guard
   bool filling_ = false;  // the form fills its controls: no change events
   std::string cursorMovingName_;

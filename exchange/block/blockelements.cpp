@@ -1,7 +1,5 @@
 #include "exchange/block/blockelements.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 
@@ -41,12 +39,6 @@ std::string IndexNameOf(const std::string& table) {
   const size_t dot = table.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return table + ".IND";
   return table.substr(0, dot) + ".IND";
-}
-
-bool FolderWritable(const std::string& file) {
-  std::filesystem::path p(file);
-  std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-  return ::access(dir.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -335,23 +327,9 @@ bool TMavelDBFTable::BuildIndex() {
   }
   index_ = std::move(index);
   indexOpen_ = true;
-  // Kept beside the table for the next run only where the folder is ours
-  // to write: reading a block never changes a folder the user cannot write.
-  // Only a missing index or a plain file of its own is replaced; a link or
-  // anything else in its place may lead out of the block and stays untouched.
-  if (FolderWritable(indexName)) {
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(indexName, ec);
-    const bool ours = status.type() == std::filesystem::file_type::not_found ||
-                      status.type() == std::filesystem::file_type::regular;
-    bool written = false;
-    try {
-      if (ours) ReplaceFileContents(indexName, index_, false), written = true;
-    } catch (const std::exception&) {
-      // Reported below: the index in memory serves this run all the same.
-    }
-    if (!written) Report("Index " + indexName + " nelze vytvořit");
-  }
+  // The index lives in memory only: reading a block never writes into the
+  // block's folder, which is the user's source (and may be another
+  // program's).
   return true;
 }
 

@@ -49,10 +49,11 @@ class TMovedItemContainer : public TEntity {
 };
 
 // A block's attribute table of one type and kind ("P0110.DBF"), rows found
-// by CISLO through the companion index ".IND". The index is built in memory
-// from the table and written beside it only where the folder can be written;
-// it holds numbers up to kMaxIndexedNumber, so outside data cannot make it
-// grow beyond 2 MB.
+// by CISLO through the companion index ".IND". An index beside the table
+// (another program's) is read; a missing or stale one is built in memory
+// from the table and never written, since reading a block leaves its folder
+// as it was. It holds numbers up to kMaxIndexedNumber, so outside data
+// cannot make it grow beyond 2 MB.
 class TMavelDBFTable : public TDatasetElement {
   SULKA_CLASS(TMavelDBFTable, TDatasetElement)
  public:
@@ -65,6 +66,8 @@ class TMavelDBFTable : public TDatasetElement {
   void SetCislo(int32_t number) { Locate(number); }
   int32_t GetCislo() const { return cislo_; }
   bool GetIndexRebuilt() const { return indexRebuilt_; }
+  // The bytes of the index in use (4 per number up to the highest).
+  size_t IndexSize() const { return index_.size(); }
 
   int32_t GetCisloValue();
   // A name "TABLE.FIELD" must name this table; the field part is answered.

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenuBar>
@@ -37,7 +38,14 @@
 #include "app/qt/program.h"
 #include "core/base/appsettings.h"
 #include "core/base/paths.h"
+#include "core/elements/message.h"
 #include "core/tools/world.h"
+#include "forestdata/inventory/qt/forestunitform.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/records/grid/recordgrid.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/qt/recordgridview.h"
+#include "geometry/printer.h"
 #include "geometry/projection.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "geometry/rectentity.h"
@@ -50,6 +58,8 @@
 #include "shell/graphicform.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
+#include "tables/field.h"
+#include "tables/table.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 #include "ui/widgets.h"
@@ -323,9 +333,11 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
           if (a->text() == "&Tiskni") print = a;
     ASSERT_NE(print, nullptr);
     print->trigger();
-    ASSERT_TRUE(RunUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << Boxes();
+    // The file takes its name when the job has written it whole; the job's
+    // end is waited for all the same, never a span of time.
+    ASSERT_TRUE(RunUntil([&] { return !Printer().GetPrinting() && fs::exists(pdf) && fs::file_size(pdf) > 0; }))
+        << Boxes();
     if (HavePdfToPpm()) {
-      RunUntil([&] { return false; }, 300);  // the job's last bytes
       const std::string raster =
           "pdftoppm -r 60 -png -singlefile '" + pdf.string() + "' '" + (base_ / "strana").string() + "'";
       ASSERT_EQ(std::system(raster.c_str()), 0);
@@ -423,6 +435,95 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
   EXPECT_TRUE(RunUntil([&] { return squareFilled(map); }));
   Shot(mapWindow, "06_reopened");
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+}
+
+// A planner opens the sample Kev 98 unit with the tool of the main window's
+// menu item, types a stand group's area into the grid and closes the unit's
+// window:
+// the program asks whether to save, and "Ano" puts the value into the
+// unit's table on disk; "Storno" first keeps the window open.
+TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
+  TMainTool* tool = Start();
+  ASSERT_NE(tool, nullptr);
+  const fs::path zdroj = base_ / "samples" / "kev98" / "ZDROJ";
+  ASSERT_TRUE(fs::exists(zdroj / "PS.DB"));
+  // The area of a stand group as the table holds it, read afresh.
+  auto storedArea = [&](int64_t id) {
+    Table t;
+    t.SetDatabaseName(zdroj.string());
+    t.SetTableName("PS.DB");
+    t.ReadOnly = true;
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+      if (t.FieldByName("ID").AsInteger() == id) return t.FieldByName("PSK_P0").AsFloat();
+    return -1.0;
+  };
+
+  // The unit opened by the tool the menu item runs, its folder given (the
+  // source search runs only where a user can answer it, not off screen).
+  // The program's inventory folder with its code lists: the sample's.
+  SetInventoryProgramFolder((base_ / "samples" / "kev98").string() + "/");
+  struct Restore {
+    ~Restore() { SetInventoryProgramFolder(""); }
+  } restore;
+  const fs::path script = base_ / "otevri_kev.zof";
+  std::ofstream(script, std::ios::binary) << "nastroj : TOtevreniLesnihoCelku\nnastroj = CREATE(OtevreniLesnihoCelku)\n"
+                                          << "nastroj.Adresar = '" << zdroj.string() << "'\nnastroj.DOIT()\nnastroj.FREE()\n";
+  // The unit's window: a value typed into the stand groups' grid, then
+  // "Zavřít" twice, answered "Storno" and "Ano".
+  bool edited = false, kept = false, closed = false;
+  int64_t groupId = 0;
+  double before = 0;
+  WhenModal<TLesniCelekForm>([&](TLesniCelekForm* unitForm) {
+    unitForm->resize(1000, 700);
+    unitForm->activateWindow();
+    QTest::qWaitForWindowActive(unitForm);
+    RecordGridView* view = unitForm->Mrizka();
+    if (!view) {
+      unitForm->reject();
+      return;
+    }
+    TStringGridMuj* grid = view->Grid();
+    const int col = grid->ColumnOfProperty("PSK_P0");
+    auto* group = grid->RowRecord(1) ? grid->RowRecord(1)->As<TPorostniSkupina>() : nullptr;
+    if (col < 0 || !group) {
+      unitForm->reject();
+      return;
+    }
+    groupId = group->RId;
+    before = storedArea(groupId);
+    Shot(unitForm, "11_unit");
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->GridModel()->index(0, col)).center());
+    // A letter in a number field is refused and says which field it is.
+    QTest::keyClicks(view, "x");
+    if (auto* editor = view->findChild<QLineEdit*>()) {
+      editor->selectAll();
+      QTest::keyClicks(editor, "7,5");
+    }
+    edited = grid->Cell(col, 1) == "7,5";
+    Shot(unitForm, "12_edited");
+    auto* close = unitForm->findChild<QPushButton*>("Zavrit");
+    ui_.QueueAnswer(MsgResult::Cancel);
+    QTest::mouseClick(close, Qt::LeftButton);
+    kept = unitForm->isVisible();
+    ui_.QueueAnswer(MsgResult::Yes);
+    QTest::mouseClick(close, Qt::LeftButton);
+    closed = !unitForm->isVisible();
+  });
+  PostText(tool, MessageCode::RunScriptFile, script.string(), tool);
+  ASSERT_TRUE(RunUntil([&] { return closed; })) << Boxes();
+  EXPECT_TRUE(edited);
+  EXPECT_TRUE(kept);
+  EXPECT_NE(before, 7.5);
+  EXPECT_DOUBLE_EQ(storedArea(groupId), 7.5) << Boxes();
+  const std::vector<std::string> boxes = ui_.Texts();
+  ASSERT_GE(boxes.size(), 3u) << Boxes();
+  EXPECT_EQ(boxes[0], "Uložit změny?") << Boxes();
+  EXPECT_EQ(boxes[1], "Uložit změny?") << Boxes();
+  // The refused letter is told with the run's other reports, naming the field.
+  EXPECT_NE(boxes.back().find("Do pole PSK_P0 patří číslo, \"x\""), std::string::npos) << Boxes();
 }
 
 }  // namespace

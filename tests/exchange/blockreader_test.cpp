@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "core/base/fileio.h"
 #include "exchange/block/blockelements.h"
@@ -306,17 +308,28 @@ TEST_F(BlockReadTest, ABadConditionIsReportedOncePerRun) {
   EXPECT_EQ(ProtocolCount("Condition processing Error"), 1) << Protocol();
 }
 
+// Every file of the folder with its bytes, to tell that a read left it alone.
+std::map<std::string, std::string> FolderListing(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string bytes;
+    if (e.is_regular_file()) ReadFileBytes(e.path().string(), bytes);
+    files[e.path().filename().string()] = bytes;
+  }
+  return files;
+}
+
 TEST_F(BlockReadTest, AnAttributeTableIndexIsBuiltOnceAndRebuiltWhenStale) {
   const std::string dir = WriteSmall();
+  const auto before = FolderListing(dir);
   TMaveLBlokReader* r = Reader(dir);
   Keep(r->ReadAreas());
   TElement* a1 = r->GetRegister()->GetElement('P', 1);
   EXPECT_EQ(a1->GetPropertyText("POR"), "1a");
-  std::string index;
-  ASSERT_TRUE(ReadFileBytes(dir + "/P0110.IND", index));
-  EXPECT_EQ(index.size(), 16u);
-  EXPECT_EQ(IndexEntry(index, 3), 3);
-  EXPECT_EQ(IndexEntry(index, 0), -1);
+  // The index is kept in memory: reading leaves the block's folder as it was.
+  EXPECT_EQ(FolderListing(dir), before);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/P0110.IND"));
+  EXPECT_EQ(r->GetRegister()->GetObjectRegister('P')->GetDBF()->As<TMavelDBFTable>()->IndexSize(), 16u);
 
   // Rows reordered outside the program: the index is stale, rebuilt, found.
   DbfTable t;
@@ -331,9 +344,12 @@ TEST_F(BlockReadTest, AnAttributeTableIndexIsBuiltOnceAndRebuiltWhenStale) {
   reordered.Save(dir + "/P0110.DBF");
   auto* table = r->GetRegister()->GetObjectRegister('P')->GetDBF()->As<TMavelDBFTable>();
   table->Close();
-  EXPECT_TRUE(table->OpenAndLocate(dir + "\\P0110.DBF", 1));
+  EXPECT_TRUE(table->Locate(1));
   EXPECT_EQ(table->GetFieldText("POR"), "1a");
   EXPECT_TRUE(table->GetIndexRebuilt());
+  EXPECT_TRUE(table->OpenAndLocate(dir + "\\P0110.DBF", 1));
+  EXPECT_EQ(table->GetFieldText("POR"), "1a");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/P0110.IND"));
 }
 
 TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
@@ -352,6 +368,7 @@ TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
   std::string staleOne;  // P0111 has one row
   SetIndexEntry(staleOne, 3, 2);
   ReplaceFileContents(dir + "/P0111.IND", staleOne);
+  const auto before = FolderListing(dir);
   TMaveLBlokReader* r = Reader(dir);
   Keep(r->ReadAreas());
   Keep(r->ReadLines());
@@ -369,6 +386,8 @@ TEST_F(BlockReadTest, EachStaleIndexIsRebuiltOncePerTable) {
     EXPECT_EQ(reg->GetElement(row.letter, row.no)->GetPropertyText(row.field), row.value);
   }
   EXPECT_EQ(ProtocolCount("nenalezen"), 0) << Protocol();
+  // The stale indexes are another program's files: rebuilt in memory, left as they were.
+  EXPECT_EQ(FolderListing(dir), before);
 }
 
 // Marks row rec (from 1) of a dBASE file deleted, as dBASE does: "*" in
@@ -482,7 +501,7 @@ TEST_F(BlockReadTest, AnIndexThatIsALinkIsNeitherFollowedNorWrittenThrough) {
   ASSERT_TRUE(ReadFileBytes(outside, kept));
   EXPECT_EQ(kept, "keep");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/P0110.IND"));
-  EXPECT_EQ(ProtocolCount("P0110.IND nelze vytvořit"), 1) << Protocol();
+  EXPECT_EQ(ProtocolCount("P0110.IND"), 0) << Protocol();
 }
 
 TEST_F(BlockReadTest, AHugeNumberInATableDoesNotGrowTheIndex) {
@@ -492,8 +511,10 @@ TEST_F(BlockReadTest, AHugeNumberInATableDoesNotGrowTheIndex) {
   TMaveLBlokReader* r = Reader(dir);
   Keep(r->ReadAreas());
   EXPECT_EQ(r->GetRegister()->GetElement('P', 3)->GetPropertyText("POR"), "1c");
-  EXPECT_LE(std::filesystem::file_size(dir + "/P0110.IND"), 4u * (kMaxIndexedNumber + 1));
-  EXPECT_EQ(std::filesystem::file_size(dir + "/P0110.IND"), 16u);
+  const auto* table = r->GetRegister()->GetObjectRegister('P')->GetDBF()->As<TMavelDBFTable>();
+  EXPECT_LE(table->IndexSize(), 4u * (kMaxIndexedNumber + 1));
+  EXPECT_EQ(table->IndexSize(), 16u);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/P0110.IND"));
 }
 
 TEST_F(BlockReadTest, AMissingTableOrRowIsReportedAndReadingGoesOn) {

@@ -228,9 +228,9 @@ TEST_F(ParcelArea, EachDistrictGetsAWorkbookWithASumRowPerCadastralArea) {
   Compute();
   ExportPlochovkaToExcel();
   EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
-  // The district's name "Revír Pod/Horou" is one file name; "zzz" is the
-  // template saved before any row was written.
-  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx", "zzz.xlsx"}));
+  // The district's name "Revír Pod/Horou" is one file name; nothing but
+  // the districts' workbooks is written.
+  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx"}));
 
   struct Cell {
     int row, col;
@@ -335,7 +335,29 @@ TEST_F(ParcelArea, AnOlderWorkbookIsReplacedOnlyByAWholeNewOne) {
   // The next district goes on, and its older file is replaced.
   EXPECT_EQ(ReadXlsx(twelve.string()).cells.at({6, 3}).text, "131");
   fs::remove_all(blocked);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx", "zzz.xlsx"}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx"}));
+}
+
+TEST_F(ParcelArea, AnOutputFolderThatCannotBeWrittenStopsTheListBeforeAnyFile) {
+  Compute();
+  fs::remove_all(Vypocty());
+  // A file where the reports' folder should be: no folder can be made there.
+  std::ofstream(Vypocty(), std::ios::binary) << "not a folder";
+  const std::vector<std::string> before = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Vypocty().parent_path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  ExportPlochovkaToExcel();
+  EXPECT_EQ(services.ui.Texts(),
+            std::vector<std::string>{"Sestavy nebudou uloženy v XLS. Nepodařilo se navázat spojení sExcelem"});
+  std::vector<std::string> after;
+  for (const auto& e : fs::directory_iterator(Vypocty().parent_path())) after.push_back(e.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Bytes(Vypocty()), "not a folder");
+  fs::remove(Vypocty());
 }
 
 TEST_F(ParcelArea, WithoutTheTemplateNothingIsWritten) {
@@ -360,7 +382,7 @@ TEST_F(ParcelArea, ScriptsRunBothOperationsByName) {
   TPlochovkaParcelySULKAmn* table = CurrentPlochovka();
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetCount(), int(Elements().size()));
-  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx", "zzz.xlsx"}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{"Revír Pod_Horou.xlsx", "Revír Zámek.xlsx"}));
 }
 
 TEST_F(ParcelArea, ExportingWithoutATableSaysSo) {

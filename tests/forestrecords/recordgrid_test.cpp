@@ -208,6 +208,58 @@ INSTANTIATE_TEST_SUITE_P(Table, GridEditTest,
                                            EditCase{'F', 4, 0, "12.55", false}, EditCase{0, 2, 0, "ab", true},
                                            EditCase{0, 2, 0, "čřž", false}, EditCase{0, 0, 0, "cokoli 1,2", true}));
 
+// A number field refuses what no number of its type begins with, whatever
+// the column's own rules, names the field and keeps the old value; a text
+// begun as a number but not one is refused when it is written back.
+struct TypeCase {
+  const char* column;
+  const char* typed;
+  bool taken;    // by the keystroke check
+  bool written;  // by the write-back
+};
+
+class GridFieldTypeTest : public RecordGridTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(GridFieldTypeTest, ANumberFieldRefusesWhatItCannotHold) {
+  const TypeCase& c = GetParam();
+  TGridRow* r = AddRow("1", "SM", 16.8, 3);
+  Show();
+  Resetwrites();
+  const int32_t col = grid->ColumnOfProperty(c.column);
+  const std::string before = grid->Cell(col, 1);
+  grid->SetCol(col);
+  grid->SetRow(1);
+  EXPECT_EQ(grid->SetEditText(col, 1, c.typed), c.taken);
+  if (!c.taken) {
+    EXPECT_EQ(grid->Cell(col, 1), before);
+    EXPECT_FALSE(r->BylEditovan);
+    EXPECT_EQ(r->GetBarvaVlastnosti(c.column), kClInfoBk);
+  }
+  grid->WriteBackAllCells();
+  const std::string column = c.column;
+  const int writes = column == "Objem" ? r->objemWrites : column == "Pocet" ? r->pocetWrites : r->kodWrites;
+  EXPECT_EQ(writes, c.written ? 1 : 0);
+  if (!c.written) {
+    EXPECT_EQ(grid->Cell(col, 1), before);
+    EXPECT_DOUBLE_EQ(r->objem, 16.8);
+    EXPECT_EQ(r->pocet, 3);
+    ASSERT_EQ(services.ui.shown.size(), 1u);
+    EXPECT_NE(services.ui.shown.front().text.find(c.column), std::string::npos) << services.ui.shown.front().text;
+    EXPECT_NE(services.ui.shown.front().text.find(c.typed), std::string::npos) << services.ui.shown.front().text;
+  } else {
+    EXPECT_TRUE(services.ui.shown.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridFieldTypeTest,
+                         ::testing::Values(TypeCase{"Objem", "abc", false, false}, TypeCase{"Objem", "1x", false, false},
+                                           TypeCase{"Objem", "12,5", true, true}, TypeCase{"Objem", "-0.25", true, true},
+                                           TypeCase{"Objem", "1e3", true, true}, TypeCase{"Objem", "", true, true},
+                                           TypeCase{"Objem", "-", true, false}, TypeCase{"Pocet", "abc", false, false},
+                                           TypeCase{"Pocet", "2.5", false, false}, TypeCase{"Pocet", "12", true, true},
+                                           TypeCase{"Pocet", "99999999999", true, false}, TypeCase{"Kod", "abc", true, true}),
+                         [](const ::testing::TestParamInfo<TypeCase>& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(RecordGridTest, TheSameTextTypedAgainLeavesTheColourAlone) {
   TGridRow* r = AddRow("1", "SM", 1, 1);
   Show();

@@ -211,6 +211,33 @@ TEST_F(LHCPTest, RefusedFilingChangesNothing) {
   }
 }
 
+// A hatching the user did not touch is filed as it was read, whatever
+// other fields changed; one the user typed follows the plain-code rule.
+TEST_F(LHCPTest, UntouchedHatchingStaysAsRead) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> texts;
+    int32_t expected;
+  };
+  const std::vector<Row> rows = {
+      {"OtherFieldsOnly", Codes("1", "2", "3", "A", "a", {{"ed_KATS", "20"}, {"ed_LVS", "3"}}), 110},
+      {"NothingChanged", Codes("1", "2", "3", "A", "a", {}), 110},
+      {"HatchingTyped", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "120"}}), 1},
+      {"HatchingOfItsOwnTyped", Codes("1", "2", "3", "A", "a", {{"ed_Srafa", "1200"}}), 1200},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dialog->DET = true;
+    g1a->Znacka = 110;
+    DialogAnswer answer;
+    for (const auto& [control, text] : row.texts) answer.SetText(control, text);
+    answer.Click("b_OK");
+    Run(static_cast<TAreaElement*>(g1a->GetGeometry()), g1a, std::move(answer));
+    ASSERT_EQ(dialog->Result, kResultOK);
+    EXPECT_EQ(g1a->Znacka, row.expected);
+  }
+}
+
 TEST_F(LHCPTest, StornoFilesNothingButKeepsTheLimitAndTheIferChoice) {
   TAreaElement* area = NewArea(10, 10, 20, 20);
   const std::string before = Snapshot(forest, taxators, area, dialog);

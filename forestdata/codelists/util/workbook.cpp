@@ -493,6 +493,13 @@ std::string VypoctyPath(const std::string& folder, const std::string& name) {
   return path + "vypocty" + sep + name + ".xlsx";
 }
 
+bool VypoctyLzeZapsat(const std::string& folder) {
+  const std::filesystem::path vypocty = std::filesystem::path(ResolvePath(VypoctyPath(folder, "x"))).parent_path();
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::exists(vypocty, ec) ? vypocty : vypocty.parent_path();
+  return std::filesystem::is_directory(target, ec) && ::access(target.c_str(), W_OK) == 0;
+}
+
 bool ExcelSaveVypocty(const std::string& folder, const std::string& name) {
   const std::string path = VypoctyPath(folder, name);
   // No deleting first: the new file replaces the old one only once it is whole.

@@ -195,6 +195,10 @@ void ExcelSaveAs(const std::string& path);
 bool ExcelSaveVypocty(const std::string& folder, const std::string& name);
 // The path ExcelSaveVypocty writes.
 std::string VypoctyPath(const std::string& folder, const std::string& name);
+// Whether reports can be saved into "<folder>\vypocty\", told without
+// writing anything: the folder, or (while it is missing) the folder it
+// would be made in, is a folder the program may write.
+bool VypoctyLzeZapsat(const std::string& folder);
 
 // The held application and workbook (nullptr when none).
 TExcelApplication* HeldExcelApplication();

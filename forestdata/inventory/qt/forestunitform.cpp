@@ -12,6 +12,7 @@
 
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/unitsave.h"
 #include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/qt/recordgridview.h"
@@ -104,8 +105,27 @@ TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(p
   }
 }
 
+TLesniCelekForm::~TLesniCelekForm() {
+  // The grid's view (and an editor open in it) asks the grid while the
+  // dialog hides its children: it goes before the grid does.
+  delete gridView_;
+  gridView_ = nullptr;
+}
+
 void TLesniCelekForm::ChooseRow(int row) {
   if (row < 0 || row >= list_->count()) return;
+  // Another compartment replaces the records shown: their edits are saved
+  // or dropped first, or the choice goes back.
+  if (!ZeptejSeNaUlozeni()) {
+    TOddeleni* o = unit_.GetLHC()->GetOddeleni();
+    const auto found =
+        o ? list_->findItems(Q(CompartmentListEntry(std::to_string(o->GetODD()))), Qt::MatchExactly)
+          : QList<QListWidgetItem*>();
+    const QSignalBlocker block(list_);
+    if (!found.isEmpty()) list_->setCurrentItem(found.first());
+    return;
+  }
+  edited_.clear();
   try {
     LoadOddeleniByName(unit_, list_->item(row)->text().toStdString());
   } catch (const std::exception& e) {
@@ -126,6 +146,7 @@ void TLesniCelekForm::ShowCurrent() {
 }
 
 void TLesniCelekForm::ShowStandGroups(TPorost* stand) {
+  CommitGridEdits();
   if (gridView_) {
     layout()->removeWidget(gridView_);
     delete gridView_;
@@ -144,10 +165,58 @@ void TLesniCelekForm::ShowStandGroups(TPorost* stand) {
   for (TElement* e : grid_->Columns()->Children())
     if (auto* d = dynamic_cast<TVlastnostiSloupcu*>(e)) d->Visible = kShown.count(d->PropName) > 0;
   grid_->BuildColumns();
+  grid_->RecordChanged = [this](TElement& record) {
+    auto* group = record.As<TPorostniSkupina>();
+    if (!group) return;
+    for (const ElementRef<TPorostniSkupina>& e : edited_)
+      if (e.get() == group) return;
+    edited_.emplace_back(group);
+  };
   grid_->RecomputeAndRefill();
   gridView_ = new RecordGridView(grid_.get(), this);
   gridView_->setObjectName("Mrizka");
   static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->count() - 1, gridView_, 1);
+}
+
+void TLesniCelekForm::CommitGridEdits() {
+  // A cell typed into and not left yet holds an edit too.
+  if (grid_ && grid_->Editing) grid_->WriteBackAllCells();
+}
+
+bool TLesniCelekForm::MaNeulozeneZmeny() const {
+  for (const ElementRef<TPorostniSkupina>& e : edited_)
+    if (e.get()) return true;
+  return false;
+}
+
+bool TLesniCelekForm::UlozZmeny() {
+  CommitGridEdits();
+  std::vector<TPorostniSkupina*> groups;
+  for (const ElementRef<TPorostniSkupina>& e : edited_)
+    if (e.get()) groups.push_back(e.get());
+  try {
+    UlozUpraveneSkupiny(unit_, groups);
+  } catch (const std::exception& e) {
+    Ui().ShowError(e.what());
+    return false;
+  }
+  edited_.clear();
+  return true;
+}
+
+bool TLesniCelekForm::ZeptejSeNaUlozeni() {
+  CommitGridEdits();
+  if (!MaNeulozeneZmeny()) return true;
+  switch (Ui().Ask("Uložit změny?", windowTitle().toStdString(), true)) {
+    case MsgResult::Yes: return UlozZmeny();
+    case MsgResult::No: edited_.clear(); return true;
+    default: return false;
+  }
+}
+
+void TLesniCelekForm::done(int result) {
+  if (!ZeptejSeNaUlozeni()) return;
+  QDialog::done(result);
 }
 
 void ShowForestUnit(TLesniCelek& unit) {

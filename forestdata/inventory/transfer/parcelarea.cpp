@@ -296,12 +296,13 @@ constexpr int kVzorovyRadek = 7;
 // The first sheet row written; the template's rows 6 to 8 go before saving.
 constexpr int kPrvniRadek = 9;
 
-// A fresh workbook from the template, saved at once as "zzz" so that an
-// output folder that cannot be written shows before any work is done.
+// A fresh workbook from the template. An output folder that cannot be
+// written shows before any work is done; it is asked, not written into, so
+// that a list that fails leaves no file behind.
 bool ZacniSesit(const std::string& folder) {
   if (HeldExcelApplication()) ExcelCloseWorkbooks();
   ExcelOpenTemplate(InventoryProgramFolder() + std::string(kSablona), false);
-  if (!HeldWorkbook() || !ExcelSaveVypocty(folder, "zzz")) {
+  if (!HeldWorkbook() || !VypoctyLzeZapsat(folder)) {
     Report(kBezExcelu, MsgKind::Warning);
     return false;
   }

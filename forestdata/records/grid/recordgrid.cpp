@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
@@ -23,6 +24,62 @@ constexpr std::string_view kParagraphBreak = "@$&";
 const std::string kEmpty;
 
 TObecnyLesniPrvek* AsRecord(TElement* e) { return e ? e->As<TObecnyLesniPrvek>() : nullptr; }
+
+// The number a field holds, by its property's kind; texts, enumerations
+// and references are not checked here.
+enum class FieldNumber { None, Integer, Float };
+
+FieldNumber NumberOfField(const TElement* record, const TVlastnostiSloupcu* d) {
+  if (!record || !d) return FieldNumber::None;
+  switch (GetPropKindByIndex(record, d->PropIndex)) {
+    case tkInteger: return FieldNumber::Integer;
+    case tkFloat: return FieldNumber::Float;
+    default: return FieldNumber::None;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether typing on can still make a number of the kind: a sign, digits,
+// for a real number one decimal separator and an exponent after a digit.
+bool BeginsNumber(std::string_view text, FieldNumber kind) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    ++i;
+    digits = true;
+  }
+  if (kind == FieldNumber::Integer) return i == text.size();
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      ++i;
+      digits = true;
+    }
+  }
+  if (digits && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+  }
+  return i == text.size();
+}
+
+// Whether the text is a value of the kind (an empty text is an empty value).
+bool HoldsNumber(std::string_view text, FieldNumber kind) {
+  if (text.empty() || kind == FieldNumber::None) return true;
+  if (kind == FieldNumber::Integer) {
+    int32_t value = 0;
+    return TryStrToInt(text, value);
+  }
+  return IsFloatStr(text);
+}
+
+std::string NotANumberText(const TVlastnostiSloupcu& d, FieldNumber kind, std::string_view text) {
+  return std::string("Do pole ") + d.PropName + " patří " + (kind == FieldNumber::Integer ? "celé číslo" : "číslo") +
+         ", \"" + std::string(text) + "\" do něj zapsat nelze.";
+}
 
 }  // namespace
 
@@ -328,8 +385,16 @@ void TStringGridMuj::WriteBackAllCells() {
       const TVlastnostiSloupcu* d = colDescriptions_[static_cast<size_t>(c)];
       const std::string& text = row[static_cast<size_t>(c)];
       if (!d || text == matched[static_cast<size_t>(c)]) continue;
+      // A text begun as a number but not one ("-", "1e") is refused here:
+      // the field keeps its value and the cell shows it again.
+      if (const FieldNumber kind = NumberOfField(record, d); !HoldsNumber(text, kind)) {
+        Report(NotANumberText(*d, kind, text), MsgKind::Warning);
+        row[static_cast<size_t>(c)] = matched[static_cast<size_t>(c)];
+        continue;
+      }
       SetPropTextByIndex(record, d->PropIndex, text);
       matched[static_cast<size_t>(c)] = text;
+      if (RecordChanged) RecordChanged(*record);
     }
   }
 }
@@ -448,6 +513,14 @@ bool TStringGridMuj::SetEditText(int32_t col, int32_t row, std::string_view text
     BeepAlarm();
     return false;
   }
+  // A field holding a number refuses a text no number begins with, and
+  // says which field it is.
+  if (const FieldNumber kind = NumberOfField(RowRecord(row), d);
+      kind != FieldNumber::None && text != Cell(col, row) && !BeginsNumber(text, kind)) {
+    BeepAlarm();
+    Report(NotANumberText(*d, kind, text), MsgKind::Warning);
+    return false;
+  }
   if (text != Cell(col, row)) {
     if (auto* r = AsRecord(RowRecord(row)); r && d) {
       r->SetBarvaVlastnosti(d->PropName, kClAqua);
@@ -471,6 +544,7 @@ char32_t TStringGridMuj::KeyPress(char32_t key) {
       const TColor now = r->GetBarvaVlastnosti(d->PropName);
       r->SetBarvaVlastnosti(d->PropName, now == kClAqua ? kClYellow : kClAqua);
       r->BylEditovan = true;
+      if (RecordChanged) RecordChanged(*r);
     }
     key = 0;
   } else if (key == U'\r') {

@@ -10,6 +10,7 @@
 // drive it directly.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,8 @@ class TStringGridMuj : public TOwnerElement, public IKursorFocusable {
   void FillFromMnozina();
   void RecomputeAndRefill();
   // Writes the cells the user changed since they were filled into their
-  // records; a cell showing its record's value is left alone.
+  // records; a cell showing its record's value is left alone, and one whose
+  // text its field's type cannot hold is told and shows the value again.
   void WriteBackAllCells();
   void DeleteCurrentRow();
   void KeepCurrentRowVisible();
@@ -138,8 +140,9 @@ class TStringGridMuj : public TOwnerElement, public IKursorFocusable {
 
   // --- the user's input ---
   // The editor's text changes to the new text: refused (with a beep) when
-  // it breaks the column's rules, else taken; only a taken change marks
-  // the field as the user's.
+  // it breaks the column's rules, and with a message naming the field when
+  // no value of the field's type begins so ("abc" in a number field); else
+  // taken. Only a taken change marks the field as the user's.
   bool SetEditText(int32_t col, int32_t row, std::string_view text);
   // A typed character; '\r' is Enter. Answers the key left after the
   // handling (0: consumed, or turned into the Enter sequence).
@@ -213,6 +216,9 @@ class TStringGridMuj : public TOwnerElement, public IKursorFocusable {
   bool VybiraloSe = false;
   bool Changed = false;
   IGridForm* Form = nullptr;  // not owned
+  // Called for a record whose value or field colour the user changed, once
+  // the change is in the record: the form keeps what it has to save.
+  std::function<void(TElement& record)> RecordChanged;
   // Ceiling of a row grown to fit its text.
   static constexpr int32_t kMaxGrownRowHeight = 2000;
 

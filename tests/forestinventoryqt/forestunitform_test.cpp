@@ -1,0 +1,115 @@
+// The forest unit's window with a Kev 98 unit: a value typed into the stand
+// groups' grid is asked about when the window closes ("Uložit změny?"),
+// and only "Ano" writes it into the unit's table; "Storno" keeps the window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+
+#include "forestdata/inventory/qt/forestunitform.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/grid/recordgrid.h"
+#include "forestdata/records/qt/recordgridview.h"
+#include "forestinventory/sourcefixture.h"
+#include "support/platform/headlessservices.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka {
+namespace {
+
+// PSK_P0 of the group with the identity, read afresh from the table.
+double StoredArea(const KevSourceFixture& source, int id) {
+  Table t;
+  t.SetDatabaseName(source.Data());
+  t.SetTableName("PS.DB");
+  t.ReadOnly = true;
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("ID").AsInteger() == id) return t.FieldByName("PSK_P0").AsFloat();
+  return -1;
+}
+
+struct CloseCase {
+  const char* name;
+  MsgResult answer;
+  bool closed;
+  bool written;
+};
+
+class ForestUnitFormClose : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(ForestUnitFormClose, AnEditedGridAsksBeforeTheWindowCloses) {
+  const CloseCase& c = GetParam();
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_TRUE(unit.Reload());
+  const double before = StoredArea(source, 1);
+  TLesniCelekForm form(unit);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  RecordGridView* view = form.Mrizka();
+  ASSERT_NE(view, nullptr);
+  TStringGridMuj* grid = view->Grid();
+  const int col = grid->ColumnOfProperty("PSK_P0");
+  ASSERT_GE(col, 0);
+  view->setFocus();
+  grid->MoveTo(col, 1);
+  view->SyncCurrent();
+  // Typed and not confirmed with Enter: still an edit.
+  QTest::keyClicks(view, "3");
+  auto* editor = view->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, ",25");
+  services.ui.QueueAnswer(c.answer);
+  form.findChild<QPushButton*>("Zavrit")->click();
+  ASSERT_EQ(services.ui.shown.size(), 1u);
+  EXPECT_EQ(services.ui.shown.front().text, "Uložit změny?");
+  EXPECT_EQ(services.ui.shown.front().buttons, MsgButtons::YesNoCancel);
+  EXPECT_EQ(form.isVisible(), !c.closed);
+  EXPECT_DOUBLE_EQ(StoredArea(source, 1), c.written ? 3.25 : before);
+  // The other compartment's group is never touched.
+  EXPECT_DOUBLE_EQ(StoredArea(source, 2), before);
+  if (!c.closed) {
+    // Asked again, "Ne" lets the window close without writing.
+    services.ui.QueueAnswer(MsgResult::No);
+    form.findChild<QPushButton*>("Zavrit")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_DOUBLE_EQ(StoredArea(source, 1), before);
+  } else if (c.written) {
+    // Saved: nothing is left to ask about.
+    EXPECT_FALSE(form.MaNeulozeneZmeny());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ForestUnitFormClose,
+                         ::testing::Values(CloseCase{"Ano", MsgResult::Yes, true, true},
+                                           CloseCase{"Ne", MsgResult::No, true, false},
+                                           CloseCase{"Storno", MsgResult::Cancel, false, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_TRUE(unit.Reload());
+  TLesniCelekForm form(unit);
+  form.show();
+  form.findChild<QPushButton*>("Zavrit")->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(services.ui.shown.size(), 0u);
+}
+
+}  // namespace
+}  // namespace sulka
