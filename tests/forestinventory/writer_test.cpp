@@ -399,7 +399,10 @@ class EmptySource {
   Owned<TLHC> lhc = MakeOwned<TLHC>();
 };
 
-TEST_F(KevWriter, WritesNoteLinesNumberedPerStand) {
+// Note lines made in the program are rows with identities of their own
+// (the counter of POR_POZN), in line order; a line number as the ID would
+// repeat the identities of other stands' lines.
+TEST_F(KevWriter, WritesNoteLinesInOrderUnderIdentitiesOfTheirOwn) {
   EmptySource target;
   Tree t = MakeCompartment(1);
   t.por->POR_TEXT = {"Porost poškozený větrem.", "Zmlazení buku.", "Ponechat výstavky."};
@@ -418,8 +421,8 @@ TEST_F(KevWriter, WritesNoteLinesNumberedPerStand) {
   for (Row& r : notes) byStand[r["VAZBA"]].emplace_back(r["ID"], r["POZNAMKA"]);
   ASSERT_EQ(byStand.size(), 2u);
   const std::vector<std::pair<std::string, std::string>> first = {
-      {"0", "Porost poškozený větrem."}, {"1", "Zmlazení buku."}, {"2", "Ponechat výstavky."}};
-  const std::vector<std::pair<std::string, std::string>> second = {{"0", "Druhý porost."}, {"1", "Řádek dva."}};
+      {"1", "Porost poškozený větrem."}, {"2", "Zmlazení buku."}, {"3", "Ponechat výstavky."}};
+  const std::vector<std::pair<std::string, std::string>> second = {{"4", "Druhý porost."}, {"5", "Řádek dva."}};
   EXPECT_EQ(byStand.begin()->second, first);
   EXPECT_EQ(std::next(byStand.begin())->second, second);
   EXPECT_EQ(notes[0]["POZNAMKA_BR"], "5");
