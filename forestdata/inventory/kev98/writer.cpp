@@ -684,7 +684,12 @@ void UlozPorost_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
   dm.PridejPorost();
   UlozPolozkyPorostu_DB98(por, dm, bezBarev);
   for (TKategorie1* k : ElementsOf<TKategorie1>(por.GetKategorie1MN())) UlozKategorie_DB98(*k, dm, bezBarev);
-  for (TZvlSt* s : ElementsOf<TZvlSt>(por.GetZvlStMN())) UlozZvlStatuty_DB98(*s, dm, bezBarev);
+  for (TZvlSt* s : ElementsOf<TZvlSt>(por.GetZvlStMN())) {
+    // The status a stand read has from its own row's column, without a row
+    // of its own, stays in that column.
+    if (s->Z_Porostu && !KeptRows(*s) && KeptRows(por)) continue;
+    UlozZvlStatuty_DB98(*s, dm, bezBarev);
+  }
   for (TBezlesi* b : ElementsOf<TBezlesi>(por.GetBezlesiMN())) UlozNoveBezlesi_DB98(*b, dm, bezBarev);
   for (TPorostniSkupina* g : ElementsOf<TPorostniSkupina>(por.GetPorostniSkupinaMN())) UlozSkupinu_DB98(*g, dm, bezBarev);
   for (TJinyPozemek* j : ElementsOf<TJinyPozemek>(por.GetJinyPozemekMN())) UlozNovyJinyPozemek_DB98(*j, dm, bezBarev);
@@ -711,7 +716,9 @@ std::string StoredNoteText(const TZdrojoveRadky::Radek& row) {
 // Whether a stored colour code is the colour the record has now.
 bool SameColour(const TZdrojoveRadky::Radek& row, std::string_view column, int32_t code) {
   const TableValue* v = row.Find(column);
-  if (!v || IsNull(*v)) return false;
+  if (!v) return false;
+  // An empty colour reads as code 0.
+  if (IsNull(*v)) return BarvaToCislo(CisloToBarva(0)) == code;
   const auto* d = std::get_if<double>(v);
   const auto* i = std::get_if<int64_t>(v);
   const int64_t stored = d ? static_cast<int64_t>(*d) : i ? *i : 0;
