@@ -89,7 +89,8 @@ std::string Differences(const std::string& before, const std::string& after, con
     const KeyedTable a = ReadKeyed(entry.path().string());
     const KeyedTable b = ReadKeyed((fs::path(after) / file).string());
     if (a.Columns != b.Columns) out += file + ": columns differ\n";
-    if (a.Rows.size() != b.Rows.size()) out += fmt::format("{}: {} rows before, {} after\n", file, a.Rows.size(), b.Rows.size());
+    if (a.Rows.size() != b.Rows.size())
+      out += fmt::format("{}: {} rows before, {} after\n", file, a.Rows.size(), b.Rows.size());
     std::map<std::string, int> shown;  // per column (or "row"): lines given
     std::map<std::string, int> more;
     auto tell = [&](const std::string& what, const std::string& line) {
@@ -107,7 +108,8 @@ std::string Differences(const std::string& before, const std::string& after, con
         for (const auto& [column, value] : ab->second) {
           auto found = bb->second.find(column);
           const std::string now = found == bb->second.end() ? "<no column>" : found->second;
-          if (now != value && !except.count(file + " " + column)) tell(column, fmt::format("{} [{}] {}: {} -> {}\n", file, it->first, column, value, now));
+          if (now != value && !except.count(file + " " + column))
+            tell(column, fmt::format("{} [{}] {}: {} -> {}\n", file, it->first, column, value, now));
         }
     }
     for (auto it = b.Rows.begin(); it != b.Rows.end(); it = b.Rows.upper_bound(it->first))

@@ -1047,7 +1047,8 @@ void TOvr98::NewSpeciesProposal(Table& view, std::string_view kind, std::string_
   if (ClosedOrEmpty(*TB_ETAZ))
     throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat návrh: žádná etáž.", view.DisplayName()));
   CopyId(TB_ETAZ->FieldByName("ID"), view.FieldByName("VAZBA"));
-  view.FieldByName("N_ZKRATKA_DREVINY").SetAsString(ClosedOrEmpty(*TB_DR) ? std::string() : TrimmedText(*TB_DR, "DR_ZKR"));
+  const std::string species = ClosedOrEmpty(*TB_DR) ? std::string() : TrimmedText(*TB_DR, "DR_ZKR");
+  view.FieldByName("N_ZKRATKA_DREVINY").SetAsString(species);
   view.FieldByName(kKindColumn).SetAsString(kind);
   view.FieldByName("N_NALEHAVOST").SetAsString(urgency);
   view.FieldByName("N_OBJEM").SetAsString("0");

@@ -395,7 +395,8 @@ bool ReadWithoutProposal(TDrevina& d, std::string_view mapName) {
   const TZdrojoveRadky* kept = KeptRows(d);
   if (!kept || kept->Rows.count(mapName)) return false;
   const bool thinning = mapName == "NAVRH.DB/species thinning";
-  if (thinning) return d.DR_TV == 0 && d.N_ProcentoTV == 0 && d.N_ObjemHaTV == 0 && Blank(d.ZpZadTV) && !d.JedinaProTV_P;
+  if (thinning)
+    return d.DR_TV == 0 && d.N_ProcentoTV == 0 && d.N_ObjemHaTV == 0 && Blank(d.ZpZadTV) && !d.JedinaProTV_P;
   return d.DR_TO == 0 && Blank(d.ZpZadTO) && !d.JedinaProTO_P;
 }
 
