@@ -1,5 +1,11 @@
 #include "forestdata/inventory/kev98/storedrows.h"
 
+#include <exception>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/base/strutil.h"
@@ -110,27 +116,67 @@ const KevFieldMap* SharedMap(const KevFieldMap& map) {
   return FindKevFieldMap("site and protection");
 }
 
+// Per map, the entries and colour pairs that write each column (upper-cased):
+// every column of every row read is looked up, so each map is indexed once.
+struct Writers {
+  std::vector<const KevFieldEntry*> Entries;
+  std::vector<const KevColourPair*> Colours;
+};
+using ColumnWriters = std::unordered_map<std::string, Writers>;
+
+const ColumnWriters& WritersOf(const KevFieldMap& map) {
+  static const std::unordered_map<const KevFieldMap*, ColumnWriters> kIndex = [] {
+    std::unordered_map<const KevFieldMap*, ColumnWriters> index;
+    for (const KevFieldMap& m : KevFieldMaps()) {
+      ColumnWriters& w = index[&m];
+      for (const KevFieldEntry& e : m.Entries)
+        if (e.Write != KevConv::None && !e.Column.empty()) w[AsciiUpperCase(e.Column)].Entries.push_back(&e);
+      for (const KevColourPair& p : m.Colours)
+        if (!p.WriteProperty.empty()) w[AsciiUpperCase(p.Column)].Colours.push_back(&p);
+    }
+    return index;
+  }();
+  static const ColumnWriters kNone;
+  auto it = kIndex.find(&map);
+  return it == kIndex.end() ? kNone : it->second;
+}
+
 // What the writer derives from the record for a column of the map: every
-// entry and colour pair that writes it.
+// entry and colour pair that writes it. Empty for a column the map does not
+// write.
 std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
   std::string out;
   if (const KevFieldMap* shared = SharedMap(map)) out = DerivedValue(record, *shared, column);
+  const std::string upper = AsciiUpperCase(column);
+  // A species' proposal rows carry its code, written by the writer itself.
+  if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
+      upper == "N_ZKRATKA_DREVINY")
+    if (auto* sp = record.As<TDrevina>()) out += "|" + sp->GetDR_ZKR();
+  const ColumnWriters& writers = WritersOf(map);
+  auto found = writers.find(upper);
+  if (found == writers.end()) return out;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
-  for (const KevFieldEntry& e : map.Entries)
-    if (e.Write != KevConv::None && SameTextAscii(e.Column, column)) out += "|" + EntryValue(record, e);
-  for (const KevColourPair& p : map.Colours) {
-    if (p.WriteProperty.empty() || !SameTextAscii(p.Column, column)) continue;
+  for (const KevFieldEntry* e : found->second.Entries) out += "|" + EntryValue(record, *e);
+  for (const KevColourPair* pair : found->second.Colours) {
+    const KevColourPair& p = *pair;
     TObecnyLesniPrvek* holder = &record;
     if (p.OnOwner)
       if (TEtaz* storey = StoreyOf(record)) holder = storey;
     out += "|c" + ColourCode(*holder, p.WriteProperty);
   }
-  // A species' proposal rows carry its code, written by the writer itself.
-  if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
-      SameTextAscii(column, "N_Zkratka_Dreviny"))
-    if (auto* sp = record.As<TDrevina>()) out += "|" + sp->GetDR_ZKR();
   return out;
+}
+
+// The derived value, or nothing when the record cannot give it (a property
+// whose computation fails): such a column is then never taken as unchanged.
+std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
+                                           std::string_view column) {
+  try {
+    return DerivedValue(record, map, column);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 void NoteRecord(TObecnyLesniPrvek& record) {
@@ -138,8 +184,11 @@ void NoteRecord(TObecnyLesniPrvek& record) {
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
-    for (const auto& [column, value] : row.Values)
-      if (!IsIdentity(column)) row.Derived[AsciiUpperCase(column)] = DerivedValue(record, *map, column);
+    for (const auto& [column, value] : row.Values) {
+      if (IsIdentity(column)) continue;
+      if (std::optional<std::string> derived = TryDerivedValue(record, *map, column))
+        row.Derived[AsciiUpperCase(column)] = std::move(*derived);
+    }
   }
 }
 
@@ -197,14 +246,14 @@ bool KeptValueAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::str
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return false;
   auto derived = row->Derived.find(AsciiUpperCase(column));
-  return derived != row->Derived.end() && derived->second == DerivedValue(record, map, column);
+  return derived != row->Derived.end() && derived->second == TryDerivedValue(record, map, column);
 }
 
 bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view except) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row || row->Derived.empty()) return false;
   for (const auto& [column, derived] : row->Derived)
-    if (!SameTextAscii(column, except) && derived != DerivedValue(record, map, column)) return false;
+    if (!SameTextAscii(column, except) && derived != TryDerivedValue(record, map, column)) return false;
   return true;
 }
 
@@ -222,9 +271,10 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     }
     // A column the records do not carry is written as it was stored; one
     // they carry only while the record still gives what it gave when read.
-    const std::string now = DerivedValue(record, map, column);
+    const std::optional<std::string> now = TryDerivedValue(record, map, column);
+    if (!now) continue;
     auto derived = row->Derived.find(AsciiUpperCase(column));
-    if (now.empty() || (derived != row->Derived.end() && derived->second == now)) f->SetValue(value);
+    if (now->empty() || (derived != row->Derived.end() && derived->second == *now)) f->SetValue(value);
   }
 }
 
