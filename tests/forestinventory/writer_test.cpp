@@ -231,32 +231,8 @@ class KevWriter : public ::testing::Test {
 // what the records or the tables themselves do with the value.
 const std::map<std::string, std::set<std::string>>& KnownChanges() {
   static const std::map<std::string, std::set<std::string>> known = {
-      // Written only, from the unit's own identity.
-      {"LHC.DB", {"LHC_KOD_ID"}},
-      // KATEGORIE is written as the records' number of the main category
-      // ("10a" is 101) and never read back; the stand's KTG_STR column has no
-      // map (its colour has); the stand's own status follows its ZvlSt rows.
-      {"POROST.DB", {"KATEGORIE", "KTG_STR", "ZVL_STATUS"}},
-      // The category's colour is not read from its own row but from the
-      // stand's KTG_STR_br.
-      {"PREKRYV.DB", {"KTG_STR_BR"}},
-      // MAJ_KOD of a stand group has no map (the owner is the stand's); the
-      // group table posts an empty PSK as "vv" and rounds areas to hundredths.
-      {"PS.DB", {"MAJ_KOD", "PSK"}},
-      // SLT is written through its accessor, which follows LT when empty;
-      // VYUZITI of treeless and other land and KATEGORIE of other land have
-      // no map.
-      {"BEZLESI.DB", {"SLT", "VYUZITI"}},
-      {"JINE_POZ.DB", {"VYUZITI", "KATEGORIE"}},
-      // BON_R and DR_ZAS_CELK are written through their accessors, which
-      // compute them; the drevina areas are recomputed before writing.
-      {"DREVINA.DB", {"BON_R", "DR_ZAS_CELK", "PLOCHA_DREVINY"}},
-      // PROC_HS and its colour are computed by the records and written only.
-      {"ETAZ.DB", {"PROC_HS", "PROC_HS_BR"}},
-      // Every drevina of a storey with a thinning or regeneration felling
-      // gets its own row, where the generated unit has one row per storey:
-      // the proposal rows are compared by writing twice (below).
-      {"NAVRH.DB", {"*"}},
+      // The group table posts an empty PSK as "vv".
+      {"PS.DB", {"PSK"}},
   };
   return known;
 }
@@ -399,7 +375,10 @@ class EmptySource {
   Owned<TLHC> lhc = MakeOwned<TLHC>();
 };
 
-TEST_F(KevWriter, WritesNoteLinesNumberedPerStand) {
+// Note lines made in the program are rows with identities of their own
+// (the counter of POR_POZN), in line order; a line number as the ID would
+// repeat the identities of other stands' lines.
+TEST_F(KevWriter, WritesNoteLinesInOrderUnderIdentitiesOfTheirOwn) {
   EmptySource target;
   Tree t = MakeCompartment(1);
   t.por->POR_TEXT = {"Porost poškozený větrem.", "Zmlazení buku.", "Ponechat výstavky."};
@@ -418,8 +397,8 @@ TEST_F(KevWriter, WritesNoteLinesNumberedPerStand) {
   for (Row& r : notes) byStand[r["VAZBA"]].emplace_back(r["ID"], r["POZNAMKA"]);
   ASSERT_EQ(byStand.size(), 2u);
   const std::vector<std::pair<std::string, std::string>> first = {
-      {"0", "Porost poškozený větrem."}, {"1", "Zmlazení buku."}, {"2", "Ponechat výstavky."}};
-  const std::vector<std::pair<std::string, std::string>> second = {{"0", "Druhý porost."}, {"1", "Řádek dva."}};
+      {"1", "Porost poškozený větrem."}, {"2", "Zmlazení buku."}, {"3", "Ponechat výstavky."}};
+  const std::vector<std::pair<std::string, std::string>> second = {{"4", "Druhý porost."}, {"5", "Řádek dva."}};
   EXPECT_EQ(byStand.begin()->second, first);
   EXPECT_EQ(std::next(byStand.begin())->second, second);
   EXPECT_EQ(notes[0]["POZNAMKA_BR"], "5");

@@ -8,6 +8,7 @@
 // property name: sums, maxima, look-ups, sorting and binary search.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ class TLesniMnozina;
 class TLesniStringListElement;
 class TStringListElement;
 class TVlastnostiMN;
+// The table rows a record was read from, kept by the reader of its source
+// for the writer of that source (defined there).
+struct TZdrojoveRadky;
 
 // A window colour value (see propertydesc.h for the colours a record uses).
 using TColor = int32_t;
@@ -113,6 +117,10 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   std::string Puvodni_oznaceni;
   int32_t RId = 0;
   int32_t Vazba = 0;
+  // The rows the record was read from, so that writing it back keeps what
+  // the record does not hold (empty fields, stored digits, other columns);
+  // nil for a record made in the program.
+  std::shared_ptr<TZdrojoveRadky> ZdrojoveRadky;
   // Diagnostic text of the record; shown with failures of collection files.
   std::string Historie;
 

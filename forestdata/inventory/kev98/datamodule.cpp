@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -219,6 +220,10 @@ void TOvr98::Build() {
   // Whatever moves the storey (the storey itself or a level above it)
   // moves the kind views with it.
   for (Table* t : {TB_ODD, TB_DL, TB_Porost, TB_SK, TB_ETAZ}) t->AfterScroll = FollowStorey{this};
+  // The data-entry behaviour as the module binds it: the regeneration
+  // felling's after-insert only the unit writer binds.
+  PripojUdalosti();
+  udalosti_[TB_TEZOB] &= static_cast<uint8_t>(~(1u << static_cast<unsigned>(Udalost::AfterInsert)));
 }
 
 // ---------------------------------------------------------------------------
@@ -756,6 +761,7 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
 // Identities and new rows
 
 void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
+  const int64_t wanted = std::exchange(wantedId_, 0);
   if (!identity.Active()) identity.Open();
   const std::string key = KevIdentityKey(name);
   // A counter row already there is found by its key; a range over it would
@@ -775,18 +781,25 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
     }
   }
   Field& counter = identity.FieldByName("ID");
-  int64_t n = counter.AsInteger() + 1;
+  const int64_t last = counter.AsInteger();
+  int64_t n = last + 1;
+  std::set<int64_t>& taken = TakenIds(target);
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
   // copied in) would hand out a number a row already has, and that row's
   // children would show under the new one too. The first number of a
   // name in a module is therefore also above every ID the table holds.
   if (const IdentityOfTable checked{key, target.TableName()}; !identitiesChecked_.count(checked)) {
     identitiesChecked_.emplace(checked.first, checked.second);
-    n = std::max(n, HighestId(target) + 1);
+    if (!taken.empty()) n = std::max(n, *taken.rbegin() + 1);
   }
-  identity.Edit();
-  counter.SetAsFloat(static_cast<double>(n));
-  identity.Post();
+  if (wanted > 0 && !taken.count(wanted)) n = wanted;
+  // The counter never goes back: a kept identity below it leaves it.
+  if (n > last) {
+    identity.Edit();
+    counter.SetAsFloat(static_cast<double>(n));
+    identity.Post();
+  }
+  taken.insert(n);
   // The table is left whole and on its first row either way.
   if (direct) identity.First();
   else identity.CancelRange();
@@ -799,18 +812,20 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
     target.Edit();
 }
 
-int64_t TOvr98::HighestId(const Table& target) const {
+std::set<int64_t>& TOvr98::TakenIds(const Table& target) {
+  const std::string file = AsciiUpperCase(target.TableName());
+  if (auto it = takenIds_.find(file); it != takenIds_.end()) return it->second;
+  std::set<int64_t>& ids = takenIds_[file];
   Table all;
   all.SetDatabaseName(target.DatabaseName());
   all.SetTableName(target.TableName());
   all.ReadOnly = true;
   all.Open();
-  int64_t top = 0;
   Field* id = all.FindField("ID");
-  if (!id) return top;
+  if (!id) return ids;
   for (all.First(); !all.Eof(); all.Next())
-    if (!id->IsNull()) top = std::max(top, id->AsInteger());
-  return top;
+    if (!id->IsNull()) ids.insert(id->AsInteger());
+  return ids;
 }
 
 void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
@@ -951,7 +966,128 @@ bool TOvr98::PostRow(Table& table) {
     return true;
   }
   table.Post();
+  if (MaUdalost(table, Udalost::AfterPost)) RunAfterPost(table);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Data-entry behaviour of the species table and the proposal views
+
+namespace {
+
+constexpr uint8_t Bit(TOvr98::Udalost e) { return static_cast<uint8_t>(1u << static_cast<unsigned>(e)); }
+
+bool ClosedOrEmpty(const Table& t) { return !t.Active() || t.IsEmpty(); }
+
+bool Editing(const Table& t) { return t.State() == DatasetState::Edit || t.State() == DatasetState::Insert; }
+
+// A row left without its species is not kept when the next one comes.
+void DeleteRowWithoutSpecies(Table& t, std::string_view column) {
+  if (ClosedOrEmpty(t) || !TrimmedText(t, column).empty()) return;
+  if (t.State() == DatasetState::Insert) t.Cancel();
+  else t.Delete();
+}
+
+}  // namespace
+
+bool TOvr98::MaUdalost(const Table& table, Udalost event) const {
+  auto it = udalosti_.find(&table);
+  return it != udalosti_.end() && (it->second & Bit(event)) != 0;
+}
+
+void TOvr98::OdpojUdalosti() { udalosti_.clear(); }
+
+void TOvr98::PripojUdalosti() {
+  const uint8_t all = Bit(Udalost::AfterInsert) | Bit(Udalost::AfterOpen) | Bit(Udalost::AfterPost) |
+                      Bit(Udalost::BeforeInsert);
+  udalosti_[TB_DR] = all;
+  udalosti_[TB_NAVRH] = all;
+  udalosti_[TB_TEZOB] = all;
+  udalosti_[TB_ZAL] = Bit(Udalost::AfterOpen) | Bit(Udalost::AfterPost);
+}
+
+void TOvr98::VlozRadek(Table& table) {
+  if (!table.Active()) table.Open();
+  if (MaUdalost(table, Udalost::BeforeInsert)) {
+    if (&table == TB_DR) TB_DRBeforeInsert();
+    else if (&table == TB_NAVRH) TB_NAVRHBeforeInsert();
+    else if (&table == TB_TEZOB) TB_TEZOBBeforeInsert();
+  }
+  table.Append();
+  if (MaUdalost(table, Udalost::AfterInsert)) {
+    if (&table == TB_NAVRH) TB_NAVRHAfterInsert();
+    else if (&table == TB_TEZOB) TB_TEZOBAfterInsert();
+  }
+}
+
+void TOvr98::RunAfterPost(Table& table) {
+  if (&table == TB_DR) TB_DRAfterPost();
+  else if (&table == TB_NAVRH) TB_NAVRHAfterPost();
+  else if (&table == TB_TEZOB) TB_TEZOBAfterPost();
+  else if (&table == TB_ZAL) TB_ZALAfterPost();
+}
+
+void TOvr98::TB_DRAfterOpen() { OmezNavrhyNaEtaz(); }
+void TOvr98::TB_NAVRHAfterOpen() { OmezNavrhyNaEtaz(); }
+void TOvr98::TB_TEZOBAfterOpen() { OmezNavrhyNaEtaz(); }
+void TOvr98::TB_ZALAfterOpen() { OmezNavrhyNaEtaz(); }
+
+void TOvr98::TB_DRBeforeInsert() { DeleteRowWithoutSpecies(*TB_DR, "Dr_zkr"); }
+void TOvr98::TB_TEZOBBeforeInsert() { DeleteRowWithoutSpecies(*TB_TEZOB, "N_Zkratka_Dreviny"); }
+void TOvr98::TB_NAVRHBeforeInsert() {
+  try {
+    DeleteRowWithoutSpecies(*TB_NAVRH, "N_Zkratka_Dreviny");
+  } catch (const EDatabaseError& ex) {
+    // The empty row stays; the new one is inserted all the same.
+    Report(std::string("Prázdný řádek výchovného zásahu nelze smazat: ") + ex.what(), MsgKind::Warning);
+  }
+}
+
+void TOvr98::NewSpeciesProposal(Table& view, std::string_view kind, std::string_view urgency, bool entryMode) {
+  if (ClosedOrEmpty(*TB_ETAZ))
+    throw EDatabaseError(fmt::format("Do tabulky {} nelze přidat návrh: žádná etáž.", view.DisplayName()));
+  CopyId(TB_ETAZ->FieldByName("ID"), view.FieldByName("VAZBA"));
+  const std::string species = ClosedOrEmpty(*TB_DR) ? std::string() : TrimmedText(*TB_DR, "DR_ZKR");
+  view.FieldByName("N_ZKRATKA_DREVINY").SetAsString(species);
+  view.FieldByName(kKindColumn).SetAsString(kind);
+  view.FieldByName("N_NALEHAVOST").SetAsString(urgency);
+  view.FieldByName("N_OBJEM").SetAsString("0");
+  view.FieldByName("N_PLOCHA").SetAsString("0");
+  view.FieldByName("POCET_ZASAHU").SetAsString("1");
+  view.FieldByName("DUVOD").SetAsString("0");
+  if (entryMode) view.FieldByName("ZpZadTV").SetAsString("1");
+  PridejID(*TB_ID, view, "NAVRH");
+}
+
+void TOvr98::TB_NAVRHAfterInsert() {
+  const Field* age = ClosedOrEmpty(*TB_ETAZ) ? nullptr : TB_ETAZ->FindField("VEK");
+  const bool young = age && !age->IsNull() && age->AsInteger() <= 40;
+  NewSpeciesProposal(*TB_NAVRH, "11", young ? "1" : "2", false);
+}
+
+void TOvr98::TB_TEZOBAfterInsert() { NewSpeciesProposal(*TB_TEZOB, "10", "2", true); }
+
+void TOvr98::TB_DRAfterPost() {
+  // Each species of the storey has its row in a proposal the storey has.
+  for (Table* view : {TB_NAVRH, TB_TEZOB})
+    if (!ClosedOrEmpty(*view) && view->RecordCount() < TB_DR->RecordCount()) VlozRadek(*view);
+  if (Editing(*TB_ID)) TB_ID->Post();
+  if (!DB_zr98.InTransaction()) TB_DR->FlushBuffers();
+}
+
+void TOvr98::TB_NAVRHAfterPost() {
+  if (Editing(*TB_ID)) TB_ID->Post();
+  if (!DB_zr98.InTransaction()) TB_NAVRH->FlushBuffers();
+}
+
+void TOvr98::TB_TEZOBAfterPost() {
+  if (Editing(*TB_ID)) TB_ID->Post();
+  if (!DB_zr98.InTransaction()) TB_TEZOB->FlushBuffers();
+}
+
+void TOvr98::TB_ZALAfterPost() {
+  if (Editing(*TB_ID)) TB_ID->Post();
+  if (!DB_zr98.InTransaction()) TB_ZAL->FlushBuffers();
 }
 
 // ---------------------------------------------------------------------------
@@ -996,6 +1132,8 @@ bool TOvr98::VymazZdroj(bool ask) {
       t.EmptyTable();
     }
   }
+  // The emptied tables hold no identity any more.
+  takenIds_.clear();
   AktualizujTabulky();
   return true;
 }

@@ -170,6 +170,11 @@ class TOvr98 {
   // 0) goes up by one, and the target's row takes the number, posted and
   // put back into edit state.
   void PridejID(Table& identity, Table& target, std::string_view name);
+  // The identity the next row PridejID numbers takes instead of a fresh
+  // one, when no row of its table has it yet: a record written back keeps
+  // the identity of the row it was read from, and the counter only rises
+  // to it. 0 (or a number taken) gives a fresh identity as always.
+  void PristiID(int64_t id) { wantedId_ = id; }
 
   // The row-insert family: a new row of the table, VAZBA := the parent's
   // current ID, a fresh identity, posted and left in edit state.
@@ -196,6 +201,36 @@ class TOvr98 {
   // species, one damage of a kind per species. False (reported, the row's
   // change cancelled and the row back in edit state) when it is refused.
   bool PostRow(Table& table);
+
+  // --- the data-entry behaviour of the species table TB_DR and of the
+  // proposal views TB_TEZOB, TB_NAVRH and TB_ZAL ---
+  // The module binds it at creation (the regeneration-felling view without
+  // its after-insert behaviour); the unit writer detaches it while it
+  // appends rows and binds it whole afterwards. The table engine has no
+  // events of its own: VlozRadek, PostRow and the opening of the record
+  // tables run what is bound.
+  enum class Udalost : uint8_t { AfterInsert, AfterOpen, AfterPost, BeforeInsert };
+  bool MaUdalost(const Table& table, Udalost event) const;
+  void OdpojUdalosti();
+  // Binds all four events of the three tables, the regeneration felling's
+  // after-insert too.
+  void PripojUdalosti();
+  // Inserts a row into a component with its bound before- and after-insert
+  // behaviour.
+  void VlozRadek(Table& table);
+  void TB_DRAfterOpen();
+  void TB_DRBeforeInsert();
+  void TB_DRAfterPost();
+  void TB_NAVRHAfterOpen();
+  void TB_NAVRHBeforeInsert();
+  void TB_NAVRHAfterInsert();
+  void TB_NAVRHAfterPost();
+  void TB_TEZOBAfterOpen();
+  void TB_TEZOBBeforeInsert();
+  void TB_TEZOBAfterInsert();
+  void TB_TEZOBAfterPost();
+  void TB_ZALAfterOpen();
+  void TB_ZALAfterPost();
 
   // Upgrades and opens the record tables.
   void AktualizujTabulky();
@@ -225,7 +260,9 @@ class TOvr98 {
   void ReadMelDRVyhl();
   void ReportInvisibleProposals();
   void AppendRow(Table& table, Table* parent, std::string_view identity);
-  int64_t HighestId(const Table& target) const;
+  // The identities the rows of the target's table hold, read once per
+  // module and kept up with the identities it gives out.
+  std::set<int64_t>& TakenIds(const Table& target);
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
   std::map<std::string, std::unique_ptr<Table>, std::less<>> components_;
@@ -244,6 +281,13 @@ class TOvr98 {
     }
   };
   std::set<std::pair<std::string, std::string>, IdentityLess> identitiesChecked_;
+  int64_t wantedId_ = 0;
+  // Bound events per table (TB_DR, TB_NAVRH, TB_TEZOB, TB_ZAL), one bit
+  // per Udalost.
+  std::map<const Table*, uint8_t> udalosti_;
+  void RunAfterPost(Table& table);
+  void NewSpeciesProposal(Table& view, std::string_view kind, std::string_view urgency, bool entryMode);
+  std::map<std::string, std::set<int64_t>, std::less<>> takenIds_;
 };
 
 }  // namespace sulka

@@ -20,6 +20,7 @@
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/mapcolumns.h"
+#include "forestdata/inventory/kev98/storedrows.h"
 #include <fmt/format.h>
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -230,6 +231,12 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
   }
   if (columns.Id) record.RId = static_cast<int32_t>(columns.Id->IsNull() ? 0 : columns.Id->AsInteger());
   if (columns.Vazba) record.Vazba = static_cast<int32_t>(columns.Vazba->IsNull() ? 0 : columns.Vazba->AsInteger());
+  // The row goes with the record for its writer; the site columns are in
+  // the row of the record's own table, and the storey's thinning and
+  // felling values are written into its species' rows.
+  if (map->Kind != KevMapKind::SiteProtection && map->Kind != KevMapKind::StoreyThinning &&
+      map->Kind != KevMapKind::StoreyRegeneration)
+    KeepReadRow(record, map->Name, table);
 }
 
 
@@ -291,10 +298,12 @@ std::vector<std::string> RadkyPoznamkySkupiny(std::string_view pskText) {
 void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
   Table& t = *dm.TB_LHC;
   NactiMapou_DB98(lhc, t, "LHC.DB", dm, true);
+  lhc.Puvodni_oznaceni = RawText(t, "LHC_KOD");
   lhc.LHO = t.FindField("LHO") ? Text(t, "LHO") : std::string("N");
   if (lhc.LHO.empty() && !t.FindField("LHO")) lhc.LHO = "N";
   const std::string puv = Text(t, "Puv_Dat");
   lhc.PUVOD_DAT = puv.empty() || puv == "0" ? std::string("KEV 98") : puv;
+  NoteDerivedValues(lhc);
 }
 
 namespace {
@@ -307,7 +316,10 @@ void ReadNotes(TPorost& stand, TOvr98& dm, bool bezBarev) {
     stand.EnsureVlastnostiMN();
     stand.SetBarvaVlastnosti("POR_TEXT_Vse", CisloToBarva(static_cast<int32_t>(Int(*t, "Poznamka_br"))));
   }
-  for (; !t->Eof(); t->Next()) stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
+  for (; !t->Eof(); t->Next()) {
+    stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
+    KeepReadNoteRow(stand, *t);
+  }
 }
 
 // The group's note: one line per PS_POZN.DB row the link shows, in line
@@ -323,10 +335,15 @@ void ReadGroupNotes(TPorostniSkupina& group, TOvr98& dm, bool bezBarev) {
   };
   std::vector<Line> lines;
   const bool colours = !bezBarev && t->FindField("Poznamka_br");
-  for (t->First(); !t->Eof(); t->Next())
+  for (t->First(); !t->Eof(); t->Next()) {
     lines.push_back({Int(*t, "ID"), TrimSpaces(RawText(*t, "POZNAMKA")),
                      colours ? static_cast<int32_t>(Int(*t, "Poznamka_br")) : 0});
+    KeepReadNoteRow(group, *t);
+  }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.id < b.id; });
+  if (group.ZdrojoveRadky)
+    std::stable_sort(group.ZdrojoveRadky->NoteLines.begin(), group.ZdrojoveRadky->NoteLines.end(),
+                     [](const auto& a, const auto& b) { return a.Id() < b.Id(); });
   if (colours && !lines.empty()) {
     group.EnsureVlastnostiMN();
     group.SetBarvaVlastnosti("PSK_TEXT", CisloToBarva(lines.front().colour));
@@ -349,7 +366,7 @@ void ReadCategories(TPorost& stand, TOvr98& dm) {
       continue;
     }
     NactiMapou_DB98(*k, *t, "PREKRYV.DB", dm, true);
-    k->Puvodni_oznaceni = code;
+    k->Puvodni_oznaceni = RawText(*t, "KTG_Str");
   }
 }
 
@@ -368,7 +385,7 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
       if (!b) continue;
       NactiMapou_DB98(*b, *t, "BEZLESI.DB", dm, bezBarev);
       NactiMapou_DB98(*b, *t, "site and protection", dm, bezBarev);
-      b->Puvodni_oznaceni = bzl;
+      b->Puvodni_oznaceni = RawText(*t, "BZL");
     }
   }
   if (Table* t = dm.Tb_jine; t && t->Active()) {
@@ -377,7 +394,7 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
       auto* j = dynamic_cast<TObecnyLesniPrvek*>(stand.GetJinyPozemekMN()->GetAktualniPrvek());
       NactiMapou_DB98(*j, *t, "JINE_POZ.DB", dm, bezBarev);
       NactiMapou_DB98(*j, *t, "site and protection", dm, bezBarev);
-      j->Puvodni_oznaceni = Text(*t, "JP");
+      j->Puvodni_oznaceni = RawText(*t, "JP");
     }
   }
   if (Table* t = dm.Tb_OST; t && t->Active()) {
@@ -386,7 +403,7 @@ void ReadNonStocked(TPorost& stand, TOvr98& dm, bool bezBarev) {
       auto* o = dynamic_cast<TObecnyLesniPrvek*>(stand.GetOstatniMN()->GetAktualniPrvek());
       NactiMapou_DB98(*o, *t, "OST_POZ.DB", dm, bezBarev);
       NactiMapou_DB98(*o, *t, "site and protection", dm, bezBarev);
-      o->Puvodni_oznaceni = Text(*t, "OST");
+      o->Puvodni_oznaceni = RawText(*t, "OST");
     }
   }
 }
@@ -404,7 +421,8 @@ void ReadAfforestation(TEtaz& storey, TOvr98& dm, bool bezBarev) {
       continue;
     }
     NactiMapou_DB98(*z, *t, "NAVRH.DB/afforestation", dm, bezBarev);
-    z->Puvodni_oznaceni = code;
+    // An afforestation is known by its kind, not by its species.
+    z->Puvodni_oznaceni = RawText(*t, "N_Druh_vykonu");
   }
 }
 
@@ -428,7 +446,7 @@ void ReadStatuses(TPorost& stand, TOvr98& dm, bool bezBarev) {
     auto* status = dynamic_cast<TZvlSt*>(list->GetAktualniPrvek());
     if (!status) continue;
     NactiMapou_DB98(*status, *t, "ZvlSt.DB", dm, bezBarev);
-    status->Puvodni_oznaceni = code;
+    status->Puvodni_oznaceni = RawText(*t, "ZVL_STATUT");
   }
   // The stand's own status without a row of its own stays as it is: it is
   // the stand's record, and a row of another code never takes its place.
@@ -546,7 +564,7 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
     {
       ObjemyBezKuryGuard plain(false);
       NactiMapou_DB98(*sp, t, "DREVINA.DB", dm, bezBarev);
-      sp->Puvodni_oznaceni = code;
+      sp->Puvodni_oznaceni = RawText(t, "DR_ZKR");
       ReadSpeciesProposals(*sp, dm, code, k);
       const int32_t stav = DigitsToInt(Text(t, "STAV_ZPRAC"));
       SetPropTextByName(sp, "DR_ZAS_CEL",
@@ -568,10 +586,27 @@ void ReadSpecies(TEtaz& storey, TOvr98& dm, bool bezBarev) {
         auto* d = dynamic_cast<TObecnyLesniPrvek*>(dl->GetAktualniPrvek());
         NactiMapou_DB98(*d, p, "POSKOZ.DB", dm, bezBarev);
         d->RId = 0;
+        // A damage row has no key of its own: its kind designates it, and a
+        // row read is never one the program made.
+        d->Puvodni_oznaceni = std::to_string(Int(p, "Druh_poskozeni"));
       }
     }
   }
   if (list->GetPocetPrvku() > 0) list->SetAktualniPrvek(list->GetElement(0));
+}
+
+// The status the stand row's own ZVL_STATUS made is the stand's: a stand
+// holding more than that one already is told.
+void MarkStandStatus(TPorost& stand) {
+  const std::vector<TZvlSt*> statuses = [&] {
+    std::vector<TZvlSt*> out;
+    TZvlStMN* list = stand.GetZvlStMN();
+    for (int i = 0; list && i < list->GetCount(); ++i)
+      if (auto* s = dynamic_cast<TZvlSt*>(list->GetElement(i))) out.push_back(s);
+    return out;
+  }();
+  if (statuses.size() == 1) statuses.front()->Z_Porostu = true;
+  else if (statuses.size() > 1) Tell(" V porostu " + stand.GetCeleOznaceni() + " už jsou zvláštní statuty.");
 }
 
 void ReadStorey(TEtaz& storey, TOvr98& dm, bool bezBarev) {
@@ -603,13 +638,14 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   // collection gives its elements ("ODD 1"): a collection taking it in keeps
   // that name, finds it by its number, and its stands are designated by it.
   odd->SetName("ODD " + std::to_string(odd->GetODD()));
+  odd->Puvodni_oznaceni = RawText(*dm.TB_ODD, "ODD");
   Table& dl = *dm.TB_DL;
   for (dl.First(); !dl.Eof(); dl.Next()) {
     TDilecMN* dils = odd->GetDilecMN();
     dils->SetNovyPrvekVzdy(Text(dl, "DIL"));
     auto* dil = dynamic_cast<TDilec*>(dils->GetAktualniPrvek());
     NactiMapou_DB98(*dil, dl, "DILEC.DB", dm, bezBarev);
-    dil->Puvodni_oznaceni = Text(dl, "DIL");
+    dil->Puvodni_oznaceni = RawText(dl, "DIL");
     Table& pt = *dm.TB_Porost;
     for (pt.First(); !pt.Eof(); pt.Next()) {
       const std::string porKey = Text(pt, "POR");
@@ -621,7 +657,8 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
         continue;
       }
       NactiMapou_DB98(*por, pt, "POROST.DB", dm, bezBarev);
-      por->Puvodni_oznaceni = porKey;
+      por->Puvodni_oznaceni = RawText(pt, "POR");
+      MarkStandStatus(*por);
       ReadNotes(*por, dm, bezBarev);
       ReadCategories(*por, dm);
       ReadStatuses(*por, dm, bezBarev);
@@ -639,7 +676,8 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
           }
           NactiMapou_DB98(*g, sk, "PS.DB", dm, bezBarev);
           NactiMapou_DB98(*g, sk, "site and protection", dm, bezBarev);
-          g->Puvodni_oznaceni = psk;
+          // The designation as the table holds it, blanks and all.
+          g->Puvodni_oznaceni = RawText(sk, "PSK");
           ReadGroupNotes(*g, dm, bezBarev);
           Table& et = *dm.TB_ETAZ;
           for (et.First(); !et.Eof(); et.Next()) {
@@ -655,7 +693,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
               continue;
             }
             ReadStorey(*e, dm, bezBarev);
-            e->Puvodni_oznaceni = ek;
+            e->Puvodni_oznaceni = RawText(et, "Etaz");
             ReadAfforestation(*e, dm, bezBarev);
             ReadSpecies(*e, dm, bezBarev);
           }
@@ -667,6 +705,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   dm.TB_Porost->First();
   odd->PrepareCurrentPath();
   odd->RemoveZeroMultiCodes();
+  NoteDerivedValues(*odd);
   dm.TB_ODD->Next();
 }
 

@@ -19,7 +19,9 @@
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
 #include "forestdata/inventory/kev98/mapcolumns.h"
+#include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/storedrows.h"
 #include "forestdata/inventory/kev98/upgrade.h"
 #include "forestdata/inventory/kev98/upgradecalls.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
@@ -341,6 +343,19 @@ class CompartmentWork {
   bool done_ = false;
 };
 
+// The data module's data-entry behaviour detached for the guard's life;
+// afterwards all of it is bound, the regeneration felling's after-insert too.
+class DataEntryDetached {
+ public:
+  explicit DataEntryDetached(TOvr98& dm) : dm_(dm) { dm_.OdpojUdalosti(); }
+  ~DataEntryDetached() { dm_.PripojUdalosti(); }
+  DataEntryDetached(const DataEntryDetached&) = delete;
+  DataEntryDetached& operator=(const DataEntryDetached&) = delete;
+
+ private:
+  TOvr98& dm_;
+};
+
 // --- proposal rows of a species ------------------------------------------------------------
 
 // The position (from 1) of the species among the storey's species of its
@@ -371,6 +386,18 @@ bool FindOwnRow(Table& view, std::string_view code, std::string_view kind, int k
     if (TrimSpaces(c->AsString()) == wanted && TrimSpaces(d->AsString()) == kind && ++seen == k) return true;
   }
   return false;
+}
+
+// A species read without a row of the operation, whose values of it are
+// still as read (none), gets none: the storey's values are in the row of
+// the species that carries them.
+bool ReadWithoutProposal(TDrevina& d, std::string_view mapName) {
+  const TZdrojoveRadky* kept = KeptRows(d);
+  if (!kept || kept->Rows.count(mapName)) return false;
+  const bool thinning = mapName == "NAVRH.DB/species thinning";
+  if (thinning)
+    return d.DR_TV == 0 && d.N_ProcentoTV == 0 && d.N_ObjemHaTV == 0 && Blank(d.ZpZadTV) && !d.JedinaProTV_P;
+  return d.DR_TO == 0 && Blank(d.ZpZadTO) && !d.JedinaProTO_P;
 }
 
 // The storey's area of an operation goes to exactly one species row: the
@@ -417,14 +444,19 @@ void WriteThinning(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, Drev
   if (!v.Active()) v.Open();
   next({});
   const bool found = FindOwnRow(v, d.GetDR_ZKR(), "11", k);
-  const bool wanted = !Zero3(e.TV_P) || !Blank(e.TV_NAL) || e.TV_POC != 0 || e.GetEtaz_TV() > 0;
+  const bool wanted = (!Zero3(e.TV_P) || !Blank(e.TV_NAL) || e.TV_POC != 0 || e.GetEtaz_TV() > 0) &&
+                      !ReadWithoutProposal(d, "NAVRH.DB/species thinning");
   if (!wanted) {
     if (found) v.Delete();
     return;
   }
   next({});
-  if (found) v.Edit();
-  else dm.PridejNavrhTV();
+  if (found) {
+    v.Edit();
+  } else {
+    dm.PristiID(KeptIdentity(d, "NAVRH.DB/species thinning"));
+    dm.PridejNavrhTV();
+  }
   next("N_Zkratka_Dreviny");
   SetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
   SetInt(v, "N_Druh_Vykonu", 11);
@@ -434,8 +466,10 @@ void WriteThinning(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, Drev
   SetText(v, "N_Nalehavost", TrimSpaces(e.TV_NAL));
   next("Pocet_Zasahu");
   SetInt(v, "Pocet_Zasahu", e.TV_POC);
-  WriteSpeciesProposal(d, e, v, MapOf("NAVRH.DB/species thinning"), dm, bezBarev, next);
+  const KevFieldMap& map = MapOf("NAVRH.DB/species thinning");
+  WriteSpeciesProposal(d, e, v, map, dm, bezBarev, next);
   next({});
+  WriteKeptValues(d, map, v);
   PostForce(dm, v);
 }
 
@@ -445,18 +479,26 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
   if (!v.Active()) v.Open();
   next({});
   const bool found = FindOwnRow(v, d.GetDR_ZKR(), "10", k);
-  if (Zero3(e.TO_P) && Blank(e.TO_NAL) && Blank(e.TO_DUVOD) && Blank(e.TO_ZPUSOB)) {
+  // The felling method as the storey gives it: a stored "0" is no method.
+  if ((Zero3(e.TO_P) && Blank(e.TO_NAL) && Blank(e.TO_DUVOD) && Blank(e.GetTO_ZPUSOBText())) ||
+      ReadWithoutProposal(d, "NAVRH.DB/species regeneration")) {
     if (found) v.Delete();
     return;
   }
   next({});
-  if (found) v.Edit();
-  else dm.PridejNavrhTO();
+  if (found) {
+    v.Edit();
+  } else {
+    dm.PristiID(KeptIdentity(d, "NAVRH.DB/species regeneration"));
+    dm.PridejNavrhTO();
+  }
   next("N_Zkratka_Dreviny");
   SetText(v, "N_Zkratka_Dreviny", d.GetDR_ZKR());
   SetInt(v, "N_Druh_Vykonu", 10);
   next({});
-  if (!bezBarev) {
+  const KevFieldMap& map = MapOf("NAVRH.DB/species regeneration");
+  // A row read keeps its entry mode while the colours it follows are as read.
+  if (!bezBarev && !(KeptValueAsRead(d, map, "N_Plocha_br") && KeptValueAsRead(d, map, "N_Objem_br"))) {
     // How the felling volume was entered follows from who entered the
     // storey's area and the species' volume.
     // One character set as a count and a character: assigning the literal
@@ -470,9 +512,17 @@ void WriteRegeneration(TDrevina& d, TEtaz& e, TOvr98& dm, bool bezBarev, int k, 
   SetText(v, "N_Nalehavost", RemoveBlanks(e.TO_NAL));
   next("Duvod");
   SetText(v, "Duvod", e.TO_DUVOD);
-  WriteSpeciesProposal(d, e, v, MapOf("NAVRH.DB/species regeneration"), dm, bezBarev, next);
+  WriteSpeciesProposal(d, e, v, map, dm, bezBarev, next);
   next({});
+  WriteKeptValues(d, map, v);
   PostForce(dm, v);
+}
+
+bool StoreyAsRead(TEtaz& e) {
+  if (!KeptRowAsRead(e, MapOf("ETAZ.DB"))) return false;
+  for (TDrevina* d : ElementsOf<TDrevina>(e.GetDrevinaMN()))
+    if (!KeptRowAsRead(*d, MapOf("DREVINA.DB"), "PLOCHA_DREVINY")) return false;
+  return true;
 }
 
 // --- shared by the per-record writers of non-stocked land --------------------------------------
@@ -501,6 +551,7 @@ void WriteNonStocked(T& r, Table& t, std::string_view mapName, TOvr98& dm, bool 
     WriteNonStockedSpecials(r, t, map);
     UlozStanovisteAOchranu_DB98(r, dm, bezBarev);
     if (!bezBarev) WriteColours(r, t, map, dm);
+    WriteKeptValues(r, map, t);
     r.Puvodni_oznaceni = key;
   } catch (const std::exception&) {
     Report(map.WriteFailure + r.GetCeleOznaceni(), MsgKind::Error);
@@ -555,6 +606,7 @@ void UlozLHC_DB98(TLHC& lhc, TOvr98& dm) {
     // the first one, and what was written before it stays.
     if (!guarded) throw;
   }
+  WriteKeptValues(lhc, map, t);
   PostForce(dm, t);
 }
 
@@ -565,11 +617,13 @@ void UlozOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   const std::string n = std::to_string(odd.GetODD());
   status("V UlozOddeleni_DB98 " + n);
   // Appending rows runs none of the data-entry behaviour of the species
-  // and proposal tables: the data module binds none to them, so there is
-  // nothing to detach here and nothing left detached when writing fails.
+  // and proposal tables (a species row posted would append proposal rows
+  // of its own); the behaviour is bound again, whole, however writing ends.
+  const DataEntryDetached detached(dm);
   CompartmentWork work(dm, odd);
   KevCompartmentColumnsScope columns;
   status("Pred uloz polozky " + n);
+  dm.PristiID(KeptIdentity(odd, "ODDELENI.DB"));
   dm.PridejOddeleni();
   odd.RId = static_cast<int32_t>(Col(*dm.TB_ODD, "ID").AsInteger());
   odd.Vazba = static_cast<int32_t>(Col(*dm.TB_ODD, "VAZBA").AsInteger());
@@ -590,13 +644,18 @@ void UlozPolozkyOddeleni_DB98(TOddeleni& odd, TOvr98& dm, bool bezBarev) {
   const KevFieldMap& map = MapOf("ODDELENI.DB");
   WriteEntries(odd, t, map, dm);
   odd.Puvodni_oznaceni = std::to_string(odd.GetODD());
+  WriteKeptValues(odd, map, t);
   PostForce(dm, t);
   // The colour follows the post; the compartment's unit of work posts it
   // before it ends.
-  if (!bezBarev) WriteColours(odd, t, map, dm);
+  if (!bezBarev) {
+    WriteColours(odd, t, map, dm);
+    WriteKeptValues(odd, map, t);
+  }
 }
 
 void UlozDilec_DB98(TDilec& dil, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(dil, "DILEC.DB"));
   dm.PridejDilec();
   UlozPolozkyDilce_DB98(dil, dm, bezBarev);
   for (TPorost* por : ElementsOf<TPorost>(dil.GetPorostMN())) {
@@ -613,15 +672,25 @@ void UlozPolozkyDilce_DB98(TDilec& dil, TOvr98& dm, bool bezBarev) {
   const KevFieldMap& map = MapOf("DILEC.DB");
   WriteEntries(dil, t, map, dm);
   dil.Puvodni_oznaceni = dil.GetDIL();
+  WriteKeptValues(dil, map, t);
   PostForce(dm, t);
-  if (!bezBarev) WriteColours(dil, t, map, dm);
+  if (!bezBarev) {
+    WriteColours(dil, t, map, dm);
+    WriteKeptValues(dil, map, t);
+  }
 }
 
 void UlozPorost_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(por, "POROST.DB"));
   dm.PridejPorost();
   UlozPolozkyPorostu_DB98(por, dm, bezBarev);
   for (TKategorie1* k : ElementsOf<TKategorie1>(por.GetKategorie1MN())) UlozKategorie_DB98(*k, dm, bezBarev);
-  for (TZvlSt* s : ElementsOf<TZvlSt>(por.GetZvlStMN())) UlozZvlStatuty_DB98(*s, dm, bezBarev);
+  for (TZvlSt* s : ElementsOf<TZvlSt>(por.GetZvlStMN())) {
+    // The status a stand read has from its own row's column, without a row
+    // of its own, stays in that column.
+    if (s->Z_Porostu && !KeptRows(*s) && KeptRows(por)) continue;
+    UlozZvlStatuty_DB98(*s, dm, bezBarev);
+  }
   for (TBezlesi* b : ElementsOf<TBezlesi>(por.GetBezlesiMN())) UlozNoveBezlesi_DB98(*b, dm, bezBarev);
   for (TPorostniSkupina* g : ElementsOf<TPorostniSkupina>(por.GetPorostniSkupinaMN())) UlozSkupinu_DB98(*g, dm, bezBarev);
   for (TJinyPozemek* j : ElementsOf<TJinyPozemek>(por.GetJinyPozemekMN())) UlozNovyJinyPozemek_DB98(*j, dm, bezBarev);
@@ -630,32 +699,100 @@ void UlozPorost_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
 
 namespace {
 
-// The stand's note, one line per row of POR_POZN.DB: line i goes into the
-// row whose ID is i (the table's key is the stand's link and the line), so
-// the lines keep their order and number in every target.
+// A note row read with the record: its columns as they were stored (the
+// row's link and identity stay as the insert set them).
+void PutStoredNoteRow(Table& n, const TZdrojoveRadky::Radek& row) {
+  for (const auto& [column, value] : row.Values) {
+    if (SameTextAscii(column, "ID") || SameTextAscii(column, "VAZBA")) continue;
+    if (Field* f = n.FindField(column)) f->SetValue(value);
+  }
+}
+
+std::string StoredNoteText(const TZdrojoveRadky::Radek& row) {
+  const TableValue* v = row.Find("POZNAMKA");
+  const auto* text = v ? std::get_if<std::string>(v) : nullptr;
+  return text ? TrimSpaces(*text) : std::string();
+}
+
+// Whether a stored colour code is the colour the record has now.
+bool SameColour(const TZdrojoveRadky::Radek& row, std::string_view column, int32_t code) {
+  const TableValue* v = row.Find(column);
+  if (!v) return false;
+  // An empty colour reads as code 0.
+  if (IsNull(*v)) return BarvaToCislo(CisloToBarva(0)) == code;
+  const auto* d = std::get_if<double>(v);
+  const auto* i = std::get_if<int64_t>(v);
+  const int64_t stored = d ? static_cast<int64_t>(*d) : i ? *i : 0;
+  return BarvaToCislo(CisloToBarva(static_cast<int32_t>(stored))) == code;
+}
+
+// The stand's note, one line per row of POR_POZN.DB in line order. A line
+// read from a row keeps that row's identity, and the row its stored text
+// and colour while the line and its colour are as read; a new line gets a
+// fresh identity.
 void WriteStandNotes(TPorost& por, TOvr98& dm, bool bezBarev) {
   Table& n = *dm.TB_POR_POZN;
   if (!n.Active()) n.Open();
   const int32_t colour = bezBarev ? 0 : ColourCode(por, "POR_TEXT_Vse");
+  const TZdrojoveRadky* kept = KeptRows(por);
   const int lines = static_cast<int>(por.POR_TEXT.size());
   n.First();
   for (int i = 0; i < lines; ++i) {
-    if (n.Eof()) dm.PridejPoznamkuPorostu();
-    else n.Edit();
-    SetNoteText(n, "Poznamka", por.POR_TEXT[size_t(i)],
-                [&] { return fmt::format("porostu {}, řádek {}", por.GetCeleOznaceni(), i + 1); });
-    SetInt(n, "ID", i);
-    if (!bezBarev) SetInt(n, "Poznamka_br", colour);
+    const TZdrojoveRadky::Radek* row =
+        kept && size_t(i) < kept->NoteLines.size() ? &kept->NoteLines[size_t(i)] : nullptr;
+    if (n.Eof()) {
+      dm.PristiID(row ? row->Id() : 0);
+      dm.PridejPoznamkuPorostu();
+    } else {
+      n.Edit();
+    }
+    if (row) PutStoredNoteRow(n, *row);
+    if (!row || StoredNoteText(*row) != por.POR_TEXT[size_t(i)])
+      SetNoteText(n, "Poznamka", por.POR_TEXT[size_t(i)],
+                  [&] { return fmt::format("porostu {}, řádek {}", por.GetCeleOznaceni(), i + 1); });
+    if (!bezBarev && !(row && SameColour(*row, "Poznamka_br", colour))) SetInt(n, "Poznamka_br", colour);
     PostForce(dm, n);
     n.Next();
   }
+  // Rows past the last line go.
   n.First();
-  while (!n.Eof()) {
-    if (Col(n, "ID").AsInteger() >= lines) n.Delete();
+  for (int i = 0; !n.Eof(); ++i) {
+    if (i >= lines) n.Delete();
     else n.Next();
   }
   n.First();
   if (!n.IsEmpty()) n.Edit();
+}
+
+// The note of a stand group read with its rows: the rows as they were
+// while the note is as read, else the note in one row (the first row's
+// identity kept). A group read without a note row gets none while its
+// note stays empty.
+void WriteKeptGroupNotes(TPorostniSkupina& g, const TZdrojoveRadky& kept, TOvr98& dm, bool bezBarev) {
+  const std::vector<TZdrojoveRadky::Radek>& rows = kept.NoteLines;
+  if (rows.empty() && g.PSK_TEXT.empty()) return;
+  Table& n = *dm.TB_PS_POZN;
+  if (!n.Active()) n.Open();
+  std::vector<std::string> texts;
+  for (const auto& row : rows) texts.push_back(StoredNoteText(row));
+  const int32_t colour = bezBarev ? 0 : ColourCode(g, "PSK_TEXT");
+  const bool colourAsRead = bezBarev || (!rows.empty() && SameColour(rows.front(), "Poznamka_br", colour));
+  if (!rows.empty() && SpojRadkyPoznamkySkupiny(texts) == g.PSK_TEXT) {
+    for (const auto& row : rows) {
+      dm.PristiID(row.Id());
+      dm.PridejPoznamkuSkupiny();
+      PutStoredNoteRow(n, row);
+      if (!colourAsRead && n.FindField("Poznamka_br")) SetInt(n, "Poznamka_br", colour);
+      PostForce(dm, n);
+    }
+    return;
+  }
+  dm.PristiID(rows.empty() ? 0 : rows.front().Id());
+  dm.PridejPoznamkuSkupiny();
+  if (!rows.empty()) PutStoredNoteRow(n, rows.front());
+  SetNoteText(n, "POZNAMKA", g.PSK_TEXT, [&] { return "porostní skupiny " + g.GetCeleOznaceni(); });
+  if (!bezBarev && !colourAsRead) WriteColours(g, n, MapOf("PS_POZN.DB"), dm);
+  PostForce(dm, n);
 }
 
 }  // namespace
@@ -674,6 +811,7 @@ void UlozPolozkyPorostu_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
     }
   }
   if (!bezBarev) WriteColours(por, t, map, dm);
+  WriteKeptValues(por, map, t);
   por.Puvodni_oznaceni = por.GetPOR();
   PostForce(dm, t);
   WriteStandNotes(por, dm, bezBarev);
@@ -682,6 +820,7 @@ void UlozPolozkyPorostu_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
 // --- satellites of a stand -------------------------------------------------------------------
 
 void UlozKategorie_DB98(TKategorie1& k, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(k, "PREKRYV.DB"));
   dm.PridejKategorii();
   UlozKategorii_DB98(k, dm, bezBarev);
 }
@@ -692,6 +831,7 @@ void UlozKategorii_DB98(TKategorie1& k, TOvr98& dm, bool bezBarev) {
   try {
     WriteEntries(k, t, map, dm);
     if (!bezBarev) WriteColours(k, t, map, dm);
+    WriteKeptValues(k, map, t);
     k.Puvodni_oznaceni = GetPropTextByName(&k, "KATEGORIE");
   } catch (const std::exception&) {
     Report(map.WriteFailure + k.GetCeleOznaceni(), MsgKind::Error);
@@ -700,6 +840,7 @@ void UlozKategorii_DB98(TKategorie1& k, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozZvlStatuty_DB98(TZvlSt& status, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(status, "ZvlSt.DB"));
   dm.PridejZvlSt();
   UlozZvlSt_DB98(status, dm, bezBarev);
 }
@@ -717,6 +858,7 @@ void UlozZvlSt_DB98(TZvlSt& status, TOvr98& dm, bool bezBarev) {
     }
     WriteEntries(status, t, map, dm, next);
     if (!bezBarev) WriteColours(status, t, map, dm, nullptr, next);
+    WriteKeptValues(status, map, t);
     next({});
     status.Puvodni_oznaceni = GetPropTextByName(&status, "ZVL_STATUT");
     next({});
@@ -727,6 +869,7 @@ void UlozZvlSt_DB98(TZvlSt& status, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozNoveBezlesi_DB98(TBezlesi& b, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(b, "BEZLESI.DB"));
   dm.PridejBezlesi();
   UlozBezlesi_DB98(b, dm, bezBarev);
 }
@@ -735,6 +878,7 @@ void UlozBezlesi_DB98(TBezlesi& b, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozNovyJinyPozemek_DB98(TJinyPozemek& j, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(j, "JINE_POZ.DB"));
   dm.PridejJinyPozemek();
   UlozJinyPozemek_DB98(j, dm, bezBarev);
 }
@@ -743,6 +887,7 @@ void UlozJinyPozemek_DB98(TJinyPozemek& j, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozNoveOstatni_DB98(TOstatni& o, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(o, "OST_POZ.DB"));
   dm.PridejOstatni();
   UlozOstatni_DB98(o, dm, bezBarev);
 }
@@ -787,8 +932,11 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
 // --- stand groups and storeys ----------------------------------------------------------------
 
 void UlozSkupinu_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(g, "PS.DB"));
   dm.PridejSkupinu();
-  dm.PridejPoznamkuSkupiny();
+  // A group read from a table gets its note rows as it had them, after
+  // its own row.
+  if (!KeptRows(g)) dm.PridejPoznamkuSkupiny();
   UlozPolozkySkupiny_DB98(g, dm, bezBarev);
   for (TEtaz* e : ElementsOf<TEtaz>(g.GetEtazMN())) UlozEtaz_DB98(*e, dm, bezBarev);
 }
@@ -804,8 +952,13 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   }
   UlozStanovisteAOchranu_DB98(g, dm, bezBarev);
   if (!bezBarev) WriteColours(g, t, map, dm);
+  WriteKeptValues(g, map, t);
   g.Puvodni_oznaceni = g.GetPSK();
   PostForce(dm, t);
+  if (const TZdrojoveRadky* kept = KeptRows(g)) {
+    WriteKeptGroupNotes(g, *kept, dm, bezBarev);
+    return;
+  }
   // The group's note, in the row appended beside the group's.
   Table& n = *dm.TB_PS_POZN;
   if (!n.Active()) n.Open();
@@ -821,9 +974,12 @@ void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
   const bool rebuilt = compartment && dm.TB_ETAZ->Active() && !dm.TB_ETAZ->FindField("PROC_HS");
   dm.PridejProcHS();
   if (rebuilt) compartment->Forget();
+  dm.PristiID(KeptIdentity(e, "ETAZ.DB"));
   dm.PridejEtaz();
   UlozPolozkyEtaze_DB98(e, dm, bezBarev);
-  e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
+  // The species' areas follow the storey's area and their shares: a storey
+  // whose rows are as read keeps the areas they were stored with.
+  if (!StoreyAsRead(e)) e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
   for (TDrevina* d : ElementsOf<TDrevina>(e.GetDrevinaMN())) UlozNovouDrevinu_DB98(*d, dm, bezBarev);
   for (TZalesneni* z : ElementsOf<TZalesneni>(e.GetZalesneniMN())) UlozNoveZalesneni_DB98(*z, dm, bezBarev);
 }
@@ -836,6 +992,7 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
     const KevFieldMap& map = MapOf("ETAZ.DB");
     WriteEntries(e, t, map, dm, next);
     if (!bezBarev) WriteColours(e, t, map, dm, nullptr, next);
+    WriteKeptValues(e, map, t);
     e.Puvodni_oznaceni = e.GetETAZ();
     ic = 60;
     PostForce(dm, t);
@@ -854,13 +1011,18 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
         }
       }
       ic = 62;
-      if (found) general.Edit();
-      else dm.PridejNavrh();
+      if (found) {
+        general.Edit();
+      } else {
+        dm.PristiID(KeptIdentity(e, "NAVRH.DB/cleaning"));
+        dm.PridejNavrh();
+      }
       const KevFieldMap& cleaning = MapOf("NAVRH.DB/cleaning");
       SetText(general, "N_Zkratka_Dreviny", "000");
       SetInt(general, "N_Druh_Vykonu", 12);
       WriteEntries(e, general, cleaning, dm);
       if (!bezBarev) WriteColours(e, general, cleaning, dm);
+      WriteKeptValues(e, cleaning, general);
       PostForce(dm, general);
     } else if (!dm.TB_Pror->IsEmpty()) {
       dm.VyprazdniProrezavky();
@@ -868,7 +1030,8 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
     ic = 63;
     if (Zero3(e.TV_P) && Blank(e.TV_NAL) && e.TV_POC == 0 && !dm.TB_NAVRH->IsEmpty()) dm.VyprazdniNavrhyTV();
     ic = 64;
-    if (Zero3(e.TO_P) && Blank(e.TO_NAL) && Blank(e.TO_DUVOD) && Blank(e.TO_ZPUSOB) && !dm.TB_TEZOB->IsEmpty())
+    if (Zero3(e.TO_P) && Blank(e.TO_NAL) && Blank(e.TO_DUVOD) && Blank(e.GetTO_ZPUSOBText()) &&
+        !dm.TB_TEZOB->IsEmpty())
       dm.VyprazdniNavrhyTO();
   } catch (const std::exception&) {
     Report(fmt::format("Nemohu uložit etáž \"{}\" do tabulky DB ic={}", e.GetCeleOznaceni(), ic), MsgKind::Error);
@@ -879,6 +1042,7 @@ void UlozPolozkyEtaze_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
 // --- species, damage, afforestation ----------------------------------------------------------
 
 void UlozNovouDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(d, "DREVINA.DB"));
   dm.PridejDrevinu();
   UlozDrevinu_DB98(d, dm, bezBarev);
   for (TPoskozeni* p : ElementsOf<TPoskozeni>(d.GetPoskozeniMN())) UlozNovePoskozeni_DB98(*p, dm, bezBarev);
@@ -896,6 +1060,7 @@ void UlozDrevinu_DB98(TDrevina& d, TOvr98& dm, bool bezBarev) {
       WriteEntries(d, t, map, dm, next);
     }
     if (!bezBarev) WriteColours(d, t, map, dm, nullptr, next);
+    WriteKeptValues(d, map, t);
     d.Puvodni_oznaceni = TrimSpaces(d.GetDR_ZKR());
     next({});
     PostForce(dm, t);
@@ -925,6 +1090,7 @@ void UlozPoskozeni_DB98(TPoskozeni& p, TOvr98& dm, bool bezBarev) {
   const KevFieldMap& map = MapOf("POSKOZ.DB");
   WriteEntries(p, t, map, dm);
   if (!bezBarev) WriteColours(p, t, map, dm);
+  WriteKeptValues(p, map, t);
   p.Puvodni_oznaceni = GetPropTextByName(&p, "POSKOZ_D");
   // A second damage of a kind the species has is refused and its row
   // deleted by the module's check.
@@ -932,6 +1098,7 @@ void UlozPoskozeni_DB98(TPoskozeni& p, TOvr98& dm, bool bezBarev) {
 }
 
 void UlozNoveZalesneni_DB98(TZalesneni& z, TOvr98& dm, bool bezBarev) {
+  dm.PristiID(KeptIdentity(z, "NAVRH.DB/afforestation"));
   dm.PridejNavrh();
   UlozZalesneni_DB98(z, dm, bezBarev);
 }
@@ -959,7 +1126,8 @@ void UlozZalesneni_DB98(TZalesneni& z, TOvr98& dm, bool bezBarev) {
         Report("Chyba při uložení zalesneni " + ozn(), MsgKind::Error);
       }
     }
-    z.Puvodni_oznaceni = GetPropTextByName(&z, "ZAL_DR");
+    WriteKeptValues(z, map, t);
+    z.Puvodni_oznaceni = GetPropTextByName(&z, "ZAL_DRUH");
     PostForce(dm, t);
   } catch (const std::exception&) {
     Report("Chyba při ukládání zalesnění :" + ozn(), MsgKind::Error);

@@ -1,0 +1,281 @@
+#include "forestdata/inventory/kev98/storedrows.h"
+
+#include <exception>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/classinfo.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/inventory/kev98/fieldmaps.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/model/switches.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka {
+
+namespace {
+
+bool IsIdentity(std::string_view column) { return SameTextAscii(column, "ID") || SameTextAscii(column, "VAZBA"); }
+
+TZdrojoveRadky& RowsOf(TObecnyLesniPrvek& record) {
+  if (!record.ZdrojoveRadky) record.ZdrojoveRadky = std::make_shared<TZdrojoveRadky>();
+  return *record.ZdrojoveRadky;
+}
+
+TZdrojoveRadky::Radek RowOf(const Table& table) {
+  TZdrojoveRadky::Radek r;
+  const int n = table.FieldCount();
+  r.Values.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const Field& f = table.FieldAt(i);
+    r.Values.emplace_back(f.FieldName(), f.Value());
+  }
+  return r;
+}
+
+// The colour code of a property as the writer would store it, without
+// making its field the current one of the record's colour list.
+std::string ColourCode(TObecnyLesniPrvek& record, std::string_view property) {
+  TColor colour = kCl3DLight;
+  if (TVlastnostiMN* list = record.GetVlastnostiMN())
+    if (TElement* e = list->FindVlastnost(property))
+      if (auto* field = e->As<TVlastnosti>()) colour = field->UklBarva;
+  return std::to_string(BarvaToCislo(colour));
+}
+
+std::string PropertyText(TObecnyLesniPrvek& record, std::string_view property) {
+  const PropInfo* p = record.ClassType().FindProp(property);
+  return p ? GetPropText(&record, p) : std::string();
+}
+
+TEtaz* StoreyOf(TObecnyLesniPrvek& record) {
+  if (auto* e = record.As<TEtaz>()) return e;
+  if (auto* d = record.As<TDrevina>()) return d->GetOwnerEtaz();
+  if (auto* z = record.As<TZalesneni>()) return z->GetOwnerEtaz();
+  return nullptr;
+}
+
+// What the writer derives from the record for one entry.
+std::string EntryValue(TObecnyLesniPrvek& record, const KevFieldEntry& e) {
+  switch (e.Special) {
+    case KevSpecial::None: return PropertyText(record, e.Property);
+    case KevSpecial::MainCategory:
+      if (auto* stand = record.As<TPorost>()) return std::to_string(stand->GetKategorie1MN()->GetKATEGORIEint());
+      return {};
+    case KevSpecial::OrgLevel:
+      if (auto* stand = record.As<TPorost>()) {
+        TOrg_UrovenMN* list = stand->GetOrg_UrovenMN();
+        int seen = 0;
+        for (int i = 0; list && i < list->GetCount(); ++i)
+          if (auto* level = dynamic_cast<TOrg_Uroven*>(list->GetElement(i)); level && ++seen == e.Index)
+            return std::to_string(level->ORG_UROVEN);
+      }
+      return "-";
+    case KevSpecial::StoredArea:
+      if (auto* area = record.As<TLesniPlosnyPrvek>()) return fmt::format("{}", area->GetPlocha());
+      return {};
+    case KevSpecial::ForestOffice:
+      if (auto* area = record.As<TLesniPlosnyPrvek>()) return std::to_string(area->LLES_URAD);
+      return {};
+    case KevSpecial::OwnerFromStand:
+      if (auto* land = record.As<TLesniPlosnyNeporostniPrvek>())
+        return e.Write == KevConv::Text ? land->GetMAJ_KOD() : std::to_string(land->GetMAJ_DRUH());
+      return {};
+    case KevSpecial::ProposalFlag:
+      // The marked row carries the storey's area of the operation.
+      if (auto* sp = record.As<TDrevina>()) {
+        TEtaz* storey = sp->GetOwnerEtaz();
+        const bool thinning = e.Property == "JedinaProTV_P";
+        const bool marked = thinning ? sp->JedinaProTV_P : sp->JedinaProTO_P;
+        return fmt::format("{}/{}", marked, storey ? (thinning ? storey->TV_P : storey->TO_P) : 0.0);
+      }
+      return {};
+    case KevSpecial::StoreyValue:
+      if (TEtaz* storey = StoreyOf(record)) return PropertyText(*storey, e.Property);
+      return {};
+    default: return "=";
+  }
+}
+
+std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column);
+
+// The site and nature-protection columns share the row of a stand group or
+// of non-stocked land with that table's own map.
+const KevFieldMap* SharedMap(const KevFieldMap& map) {
+  if (map.Name != "PS.DB" && map.Name != "BEZLESI.DB" && map.Name != "JINE_POZ.DB" && map.Name != "OST_POZ.DB")
+    return nullptr;
+  return FindKevFieldMap("site and protection");
+}
+
+// Per map, the entries and colour pairs that write each column (upper-cased):
+// every column of every row read is looked up, so each map is indexed once.
+struct Writers {
+  std::vector<const KevFieldEntry*> Entries;
+  std::vector<const KevColourPair*> Colours;
+};
+using ColumnWriters = std::unordered_map<std::string, Writers>;
+
+const ColumnWriters& WritersOf(const KevFieldMap& map) {
+  static const std::unordered_map<const KevFieldMap*, ColumnWriters> kIndex = [] {
+    std::unordered_map<const KevFieldMap*, ColumnWriters> index;
+    for (const KevFieldMap& m : KevFieldMaps()) {
+      ColumnWriters& w = index[&m];
+      for (const KevFieldEntry& e : m.Entries)
+        if (e.Write != KevConv::None && !e.Column.empty()) w[AsciiUpperCase(e.Column)].Entries.push_back(&e);
+      for (const KevColourPair& p : m.Colours)
+        if (!p.WriteProperty.empty()) w[AsciiUpperCase(p.Column)].Colours.push_back(&p);
+    }
+    return index;
+  }();
+  static const ColumnWriters kNone;
+  auto it = kIndex.find(&map);
+  return it == kIndex.end() ? kNone : it->second;
+}
+
+// What the writer derives from the record for a column of the map: every
+// entry and colour pair that writes it. Empty for a column the map does not
+// write.
+std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
+  std::string out;
+  if (const KevFieldMap* shared = SharedMap(map)) out = DerivedValue(record, *shared, column);
+  const std::string upper = AsciiUpperCase(column);
+  // A species' proposal rows carry its code, written by the writer itself.
+  if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
+      upper == "N_ZKRATKA_DREVINY")
+    if (auto* sp = record.As<TDrevina>()) out += "|" + sp->GetDR_ZKR();
+  const ColumnWriters& writers = WritersOf(map);
+  auto found = writers.find(upper);
+  if (found == writers.end()) return out;
+  // The volumes are derived as the writer takes them, over bark.
+  ObjemyBezKuryGuard plain(false);
+  for (const KevFieldEntry* e : found->second.Entries) out += "|" + EntryValue(record, *e);
+  for (const KevColourPair* pair : found->second.Colours) {
+    const KevColourPair& p = *pair;
+    TObecnyLesniPrvek* holder = &record;
+    if (p.OnOwner)
+      if (TEtaz* storey = StoreyOf(record)) holder = storey;
+    out += "|c" + ColourCode(*holder, p.WriteProperty);
+  }
+  return out;
+}
+
+// The derived value, or nothing when the record cannot give it (a property
+// whose computation fails): such a column is then never taken as unchanged.
+std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
+                                           std::string_view column) {
+  try {
+    return DerivedValue(record, map, column);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void NoteRecord(TObecnyLesniPrvek& record) {
+  if (!record.ZdrojoveRadky) return;
+  for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
+    const KevFieldMap* map = FindKevFieldMap(mapName);
+    if (!map) continue;
+    for (const auto& [column, value] : row.Values) {
+      if (IsIdentity(column)) continue;
+      if (std::optional<std::string> derived = TryDerivedValue(record, *map, column))
+        row.Derived[AsciiUpperCase(column)] = std::move(*derived);
+    }
+  }
+}
+
+void NoteTree(TElement& element) {
+  if (auto* record = element.As<TObecnyLesniPrvek>()) NoteRecord(*record);
+  auto* entity = element.As<TEntity>();
+  for (int i = 0; entity && i < entity->GetCount(); ++i)
+    if (TElement* child = entity->GetElement(i)) NoteTree(*child);
+}
+
+}  // namespace
+
+const TableValue* TZdrojoveRadky::Radek::Find(std::string_view column) const {
+  for (const auto& [name, value] : Values)
+    if (SameTextAscii(name, column)) return &value;
+  return nullptr;
+}
+
+int64_t TZdrojoveRadky::Radek::Id() const {
+  const TableValue* v = Find("ID");
+  if (!v || IsNull(*v)) return 0;
+  if (const auto* d = std::get_if<double>(v)) return static_cast<int64_t>(*d);
+  if (const auto* i = std::get_if<int64_t>(v)) return *i;
+  return 0;
+}
+
+const TZdrojoveRadky* KeptRows(const TObecnyLesniPrvek& record) {
+  if (!record.ZdrojoveRadky || record.GetBylNoveVytvoren()) return nullptr;
+  return record.ZdrojoveRadky.get();
+}
+
+const TZdrojoveRadky::Radek* KeptRow(const TObecnyLesniPrvek& record, std::string_view mapName) {
+  const TZdrojoveRadky* rows = KeptRows(record);
+  if (!rows) return nullptr;
+  auto it = rows->Rows.find(mapName);
+  return it == rows->Rows.end() ? nullptr : &it->second;
+}
+
+void KeepReadRow(TObecnyLesniPrvek& record, std::string_view mapName, const Table& table) {
+  RowsOf(record).Rows.insert_or_assign(std::string(mapName), RowOf(table));
+}
+
+void KeepReadNoteRow(TObecnyLesniPrvek& record, const Table& table) {
+  RowsOf(record).NoteLines.push_back(RowOf(table));
+}
+
+void NoteDerivedValues(TObecnyLesniPrvek& record) { NoteTree(record); }
+
+int64_t KeptIdentity(const TObecnyLesniPrvek& record, std::string_view mapName) {
+  const TZdrojoveRadky::Radek* row = KeptRow(record, mapName);
+  return row ? row->Id() : 0;
+}
+
+bool KeptValueAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
+  const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
+  if (!row) return false;
+  auto derived = row->Derived.find(AsciiUpperCase(column));
+  return derived != row->Derived.end() && derived->second == TryDerivedValue(record, map, column);
+}
+
+bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view except) {
+  const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
+  if (!row || row->Derived.empty()) return false;
+  for (const auto& [column, derived] : row->Derived)
+    if (!SameTextAscii(column, except) && derived != TryDerivedValue(record, map, column)) return false;
+  return true;
+}
+
+void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& table) {
+  const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
+  if (!row) return;
+  for (const auto& [column, value] : row->Values) {
+    Field* f = table.FindField(column);
+    if (!f) continue;
+    if (IsIdentity(column)) {
+      // A row without an identity of its own (a damage row) keeps the one
+      // it was stored with.
+      if (f->IsNull() && !IsNull(value)) f->SetValue(value);
+      continue;
+    }
+    // A column the records do not carry is written as it was stored; one
+    // they carry only while the record still gives what it gave when read.
+    const std::optional<std::string> now = TryDerivedValue(record, map, column);
+    if (!now) continue;
+    auto derived = row->Derived.find(AsciiUpperCase(column));
+    if (now->empty() || (derived != row->Derived.end() && derived->second == *now)) f->SetValue(value);
+  }
+}
+
+}  // namespace sulka

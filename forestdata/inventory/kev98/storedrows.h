@@ -1,0 +1,76 @@
+#pragma once
+// The Kev 98 rows a record was read from, kept on the record so that
+// writing it back leaves what it does not change as it was stored: the
+// row's identity, an empty field (the records hold 0 or an empty text), a
+// number's stored digits (the records hold whole numbers or six decimals),
+// a key's blanks, and the columns no field map carries.
+//
+// The reader keeps each row it reads a record from, under the name of the
+// map it reads it with, and when the whole compartment is read notes for
+// every column the value the writer would derive from the record then.
+// The writer, having filled a row from the record, puts back the stored
+// value of every column whose derived value is still the one noted: the
+// record has not changed there since it was read. A column the records do
+// not carry at all always gets its stored value back.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tables/value.h"
+
+namespace sulka {
+
+class Table;
+class TObecnyLesniPrvek;
+struct KevFieldMap;
+
+struct TZdrojoveRadky {
+  struct Radek {
+    // Every column of the row as the table names it, with its value.
+    std::vector<std::pair<std::string, TableValue>> Values;
+    // Upper-cased column -> what the writer would derive from the record
+    // for it right after the compartment was read.
+    std::map<std::string, std::string, std::less<>> Derived;
+    const TableValue* Find(std::string_view column) const;  // case ignored
+    // The row's ID, 0 when it has none.
+    int64_t Id() const;
+  };
+  // By the name of the map the row was read with ("DREVINA.DB",
+  // "NAVRH.DB/species thinning" ...).
+  std::map<std::string, Radek, std::less<>> Rows;
+  // The note rows of a stand (POR_POZN.DB) or a stand group (PS_POZN.DB),
+  // in line order.
+  std::vector<Radek> NoteLines;
+};
+
+// The rows kept for the record, or nil: a record made in the program, or
+// a copy, which counts as new, has none.
+const TZdrojoveRadky* KeptRows(const TObecnyLesniPrvek& record);
+const TZdrojoveRadky::Radek* KeptRow(const TObecnyLesniPrvek& record, std::string_view mapName);
+
+// Reading: the current row of the table, under the map's name.
+void KeepReadRow(TObecnyLesniPrvek& record, std::string_view mapName, const Table& table);
+// Reading: the current row of a note table as the record's next note line.
+void KeepReadNoteRow(TObecnyLesniPrvek& record, const Table& table);
+// Reading: notes what the writer would derive from the record and every
+// record below it that keeps rows (a compartment once it is read whole).
+void NoteDerivedValues(TObecnyLesniPrvek& record);
+
+// Writing: the identity the record's row had under the map (0 for none).
+int64_t KeptIdentity(const TObecnyLesniPrvek& record, std::string_view mapName);
+// Writing: whether the record still gives for the column of the map's
+// row what it gave when it was read; for every column of that row but
+// the one excepted. False for a record without a row of the map.
+bool KeptValueAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column);
+bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view except = {});
+// Writing: puts the stored value back into every column of the row being
+// edited that the record has not changed since reading (see above). The
+// row's identity and link are left as the row insert set them, unless the
+// row has none.
+void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& table);
+
+}  // namespace sulka
