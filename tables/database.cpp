@@ -10,6 +10,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "tables/errors.h"
+#include "tables/journal.h"
 #include "tables/sql/sqlconnection.h"
 #include "tables/store.h"
 
@@ -40,6 +41,8 @@ struct Database::Journal {
   // the transaction keeps its savepoint until Commit or Rollback.
   std::vector<std::shared_ptr<TableStore>> Savepoints;
   std::string Folder;
+  // What the files held, on disk; made at the first write.
+  std::unique_ptr<FolderJournal> Disk;
 };
 
 Database::Database() = default;
@@ -131,6 +134,7 @@ void Database::StartTransaction() {
   if (inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} už má otevřenou transakci.", name_));
   if (sql_) sql_->Exec("BEGIN");
   journal_ = std::make_unique<Journal>();
+  if (!sql_) journal_->Disk = std::make_unique<FolderJournal>(Folder());
   inTransaction_ = true;
 }
 
@@ -141,6 +145,9 @@ void Database::Commit() {
   for (auto& store : journal_->Savepoints) store->Flush();
   for (auto& [file, copy] : journal_->Copies) FlushOpenStore(StoreKey(file));
   if (sql_) sql_->Exec("COMMIT");
+  // Every file is written: from here on the transaction stands, also for
+  // a program that dies before the copies are gone.
+  if (journal_->Disk) journal_->Disk->Finish();
   for (auto& store : journal_->Savepoints) store->CommitSavepoint();
   std::error_code ec;
   for (auto& [file, copy] : journal_->Copies) fs::remove(copy, ec);
@@ -172,6 +179,9 @@ void Database::Rollback() {
     if (ec) failed = file;
     ReloadOpenStore(StoreKey(file));
   }
+  // A file that could not be put back keeps the journal on disk for the
+  // next open of the folder.
+  if (failed.empty() && journal_->Disk) journal_->Disk->Finish();
   journal_.reset();
   if (!failed.empty()) RaiseDatabaseError(fmt::format("Tabulku {} se nepodařilo vrátit do stavu před transakcí.", failed));
 }
@@ -203,7 +213,12 @@ void Database::NoteFileBeforeWrite(const std::string& path) {
   std::error_code ec;
   fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
   if (ec) RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat v transakci: {}", path, ec.message()));
+  if (journal_->Disk) journal_->Disk->NoteCopy(path, copy);
   journal_->Copies.emplace_back(path, copy);
+}
+
+FolderJournal* Database::WriteJournal() const {
+  return inTransaction_ && journal_ ? journal_->Disk.get() : nullptr;
 }
 
 Database* FindDatabase(std::string_view name) {

@@ -19,6 +19,7 @@
 namespace sulka {
 
 class Dataset;
+class FolderJournal;
 class SqlConnection;
 class TableStore;
 
@@ -66,7 +67,10 @@ class Database {
   // every table file written inside the transaction is restored by
   // Rollback to what it held at its first write, with the rows of its open
   // tables. Paradox tables write their rows at Commit; a Commit that
-  // cannot write them raises and leaves the transaction open.
+  // cannot write them raises and leaves the transaction open. What the
+  // files held goes into a journal in the folder before they change
+  // (journal.h): a program that dies before Commit ends leaves every file
+  // of the transaction to be put back by the next open of the folder.
   void StartTransaction();
   void Commit();
   void Rollback();
@@ -80,6 +84,9 @@ class Database {
   // store of an open table (its savepoint, else a copy of its file).
   void NoteFileBeforeWrite(const std::string& path);
   void NoteStoreBeforeWrite(TableStore& store);
+  // The journal on disk of a folder transaction, into which a store puts
+  // the bytes its writes replace before it writes them; null outside one.
+  FolderJournal* WriteJournal() const;
 
  private:
   std::string name_, driver_, alias_;

@@ -791,6 +791,7 @@ void Dataset::Delete() {
       }
   impl_->boundsValid = false;
   st.TouchViews();
+  st.WriteDone();
 }
 
 const TableValue& Dataset::CurrentValue(int field) const {

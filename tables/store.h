@@ -79,6 +79,9 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   virtual void WriteUpdate(TableRow& row) = 0;
   virtual void WriteDelete(TableRow& row) = 0;  // before it leaves Rows
   virtual void WriteEmpty() = 0;
+  // A delete or an emptying is done with the rows: a back end that writes
+  // at once writes it now.
+  virtual void WriteDone() {}
   // Puts every noted change in the file; raises, the file left whole (the
   // old table or the new one), when it cannot.
   virtual void Flush() {}

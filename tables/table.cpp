@@ -334,6 +334,7 @@ void Table::EmptyTable() {
   impl_->boundsValid = false;
   impl_->pendingRow = nullptr;
   st.TouchViews();
+  st.WriteDone();
   if (!wasActive) Close();
   else First();
 }

@@ -13,6 +13,7 @@
 #include "core/base/fileio.h"
 #include "tables/dbase/dbffile.h"
 #include "tables/errors.h"
+#include "tables/journal.h"
 #include "tables/store.h"
 
 namespace sulka {
@@ -221,6 +222,7 @@ class DbaseStore : public TableStore {
 }  // namespace
 
 std::shared_ptr<TableStore> OpenDbaseStore(const std::string& path, bool readOnly) {
+  RecoverFolderOf(path);
   auto s = std::make_shared<DbaseStore>();
   s->Path = path;
   s->Name = fs::path(path).filename().string();

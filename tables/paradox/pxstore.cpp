@@ -17,12 +17,16 @@ extern "C" {
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "core/base/codepage.h"
 #include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
+#include "tables/journal.h"
 #include "tables/paradox/pxcheck.h"
 #include "tables/paradox/pxmemo.h"
 #include "tables/paradox/pxtypes.h"
@@ -679,13 +683,21 @@ class ParadoxStore : public TableStore {
     if (!why.empty()) RaiseDatabaseError(fmt::format("Soubor poznámek tabulky {} nelze zapsat: {}", Path, why));
   }
 
-  // Posts only note what changed; Flush writes it. Writing row by row made
-  // a table of many rows take minutes, pxlib rewriting its header and the
-  // block for every record.
-  void WriteInsert(TableRow&) override { RequireWritable(); }
+  // A post reaches the file at once, as the record it changed and the
+  // headers that count it (a failure leaves the file as before the post and
+  // the post raises). Inside a transaction posts only note what changed:
+  // the commit writes them together, the journal on disk making it whole.
+  void WriteInsert(TableRow&) override {
+    RequireWritable();
+    if (!save_.Active) Flush();
+  }
   void WriteUpdate(TableRow& row) override {
     RequireWritable();
     if (row.Pos < diskRows_) updated_.insert(row.Pos);
+    if (!save_.Active) Flush();
+  }
+  void WriteDone() override {
+    if (!save_.Active) Flush();
   }
   void WriteDelete(TableRow&) override {
     RequireWritable();
@@ -705,7 +717,7 @@ class ParadoxStore : public TableStore {
   void Flush() override {
     if (ReadOnly || !doc_ || !Dirty()) return;
     PlaceMemos();
-    if (rewrite_ || !Password.empty() || !WriteInPlace()) RewriteWhole();
+    if (rewrite_ || !Password.empty() || !WriteInPlaceWhole()) RewriteWhole();
     diskRows_ = Rows.size();
     updated_.clear();
     rewrite_ = false;
@@ -733,6 +745,7 @@ class ParadoxStore : public TableStore {
     std::error_code ec;
     const uintmax_t size = fs::file_size(Path, ec);
     if (ec) RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat v transakci: {}", Path, ec.message()));
+    if (FolderJournal* journal = Db ? Db->WriteJournal() : nullptr) journal->NoteSize(Path, size);
     save_ = Savepoint{};
     save_.Active = true;
     save_.Size = size;
@@ -778,6 +791,7 @@ class ParadoxStore : public TableStore {
     if (!save_.Active || save_.Whole) return;
     Flush();
     save_.Bytes = OriginalBytes();
+    if (FolderJournal* journal = Db ? Db->WriteJournal() : nullptr) journal->NoteWhole(Path, save_.Bytes);
     save_.Whole = true;
     save_.Undo.clear();
     // The file is about to change behind the store.
@@ -810,14 +824,61 @@ class ParadoxStore : public TableStore {
   // Writes bytes at an offset of the open file, remembering inside a
   // savepoint what they replace.
   bool WriteAt(uint64_t offset, const char* data, size_t length) {
-    if (save_.Active && !save_.Whole && offset < save_.Size) {
-      const size_t keep = size_t(std::min<uint64_t>(length, save_.Size - offset));
+    const bool saving = save_.Active && !save_.Whole && offset < save_.Size;
+    if (saving || offset < flushSize_) {
+      const uint64_t end = std::max(saving ? save_.Size : 0, flushSize_);
+      const size_t keep = size_t(std::min<uint64_t>(length, end - offset));
       std::string old(keep, '\0');
       if (std::fseek(fp_, long(offset), SEEK_SET) != 0 || std::fread(old.data(), 1, keep, fp_) != keep) return false;
-      save_.Undo.emplace_back(offset, std::move(old));
+      if (saving) {
+        // On disk before the file changes: a program that dies in the
+        // commit leaves the journal to put it back.
+        if (FolderJournal* journal = Db ? Db->WriteJournal() : nullptr) journal->NoteRange(Path, offset, old);
+        save_.Undo.emplace_back(offset, old);
+      }
+      if (offset < flushSize_) flushUndo_.emplace_back(offset, std::move(old));
     }
     save_.Touched = true;
-    return std::fseek(fp_, long(offset), SEEK_SET) == 0 && std::fwrite(data, 1, length, fp_) == length;
+    const bool ok = std::fseek(fp_, long(offset), SEEK_SET) == 0 && std::fwrite(data, 1, length, fp_) == length;
+    if (ok && saving && JournalWriteHooked()) {
+      // Tests end the program between two writes of a commit here.
+      std::fflush(fp_);
+      JournalWriteMade();
+    }
+    return ok;
+  }
+
+  // A write in place that fails part-way (a full disk, a quota) puts back
+  // what it had written, so the file stays the old table: the bytes it
+  // replaced are kept until it ends and the file is cut back to its size.
+  bool WriteInPlaceWhole() {
+    std::fflush(fp_);
+    struct stat st {};
+    if (::fstat(fileno(fp_), &st) != 0) return false;
+    flushSize_ = uint64_t(st.st_size);
+    flushUndo_.clear();
+    try {
+      const bool done = WriteInPlace();
+      flushSize_ = 0;
+      flushUndo_.clear();
+      return done;
+    } catch (const EDatabaseError&) {
+      std::clearerr(fp_);
+      bool ok = true;
+      for (auto it = flushUndo_.rbegin(); ok && it != flushUndo_.rend(); ++it)
+        ok = std::fseek(fp_, long(it->first), SEEK_SET) == 0 &&
+             std::fwrite(it->second.data(), 1, it->second.size(), fp_) == it->second.size();
+      ok = std::fflush(fp_) == 0 && ok;
+      ok = ::ftruncate(fileno(fp_), off_t(flushSize_)) == 0 && ok;
+      std::clearerr(fp_);
+      chainHead_.clear();
+      flushSize_ = 0;
+      flushUndo_.clear();
+      if (!ok)
+        RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat a nepodařilo se ji vrátit do předchozího stavu: {}", Path,
+                                       std::strerror(errno)));
+      throw;
+    }
   }
 
   bool ReadAt(uint64_t offset, char* data, size_t length) {
@@ -950,6 +1011,7 @@ class ParadoxStore : public TableStore {
     chainHead_.clear();
     if (save_.Active && !save_.Whole) {
       save_.Bytes = OriginalBytes();
+      if (FolderJournal* journal = Db ? Db->WriteJournal() : nullptr) journal->NoteWhole(Path, save_.Bytes);
       save_.Whole = true;
       save_.Undo.clear();
     }
@@ -985,6 +1047,7 @@ class ParadoxStore : public TableStore {
     CloseDoc();
     why = ReplaceFile(header.data(), header.size(), blocks);
     if (why.empty()) save_.Touched = true;
+    if (why.empty() && save_.Active && JournalWriteHooked()) JournalWriteMade();
     OpenDoc();
     if (!why.empty()) RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, why));
   }
@@ -1040,6 +1103,10 @@ class ParadoxStore : public TableStore {
   std::string chainHead_;
   std::vector<std::pair<uint32_t, size_t>> chainCache_;
   std::set<uint32_t> updated_;
+  // While a write in place runs: the file's size before it and the bytes
+  // it replaced.
+  uint64_t flushSize_ = 0;
+  std::vector<std::pair<uint64_t, std::string>> flushUndo_;
   // No field of a type the store cannot write (memos, BCD); every post asks.
   bool writable_ = false;
   bool hasMemo_ = false;
@@ -1057,6 +1124,9 @@ class ParadoxStore : public TableStore {
 }  // namespace
 
 std::shared_ptr<TableStore> OpenParadoxStore(const std::string& path, bool readOnly) {
+  // A transaction a dead program left unfinished in the folder is undone
+  // before any of its tables is read.
+  RecoverFolderOf(path);
   auto s = std::make_shared<ParadoxStore>();
   s->Path = path;
   s->Name = fs::path(path).filename().string();
@@ -1090,9 +1160,29 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   for (int l : lens) recordBytes += l;
   const size_t capacity = (password.empty() ? 0 : rows.size() * size_t(recordBytes) * 2) + (size_t(1) << 20);
   std::vector<char> memory(capacity);
-  FILE* fp = fmemopen(memory.data(), memory.size(), "w+b");
+  // The stream writes into the buffer above until it is closed: a value
+  // refused part-way must not leave it open over the freed buffer, where
+  // the next flush of every stream would write.
+  struct StreamGuard {
+    FILE* fp = nullptr;
+    pxdoc_t* doc = nullptr;
+    ~StreamGuard() { Close(); }
+    void Close() {
+      if (doc) {
+        PX_close(doc);
+        PX_delete(doc);
+        doc = nullptr;
+      }
+      if (fp) {
+        std::fclose(fp);
+        fp = nullptr;
+      }
+    }
+  } guard;
+  FILE* fp = guard.fp = fmemopen(memory.data(), memory.size(), "w+b");
   if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: {}", path, std::strerror(errno)));
-  pxdoc_t* doc = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
+  pxdoc_t* doc = guard.doc = PX_new3(ErrorHandler, nullptr, nullptr, nullptr, &lastError);
+  if (!doc) RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: knihovna pxlib nemá paměť.", path));
   // pxlib takes the field array and frees it with the document.
   auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * defs.size(), "fields"));
   for (size_t i = 0; i < defs.size(); ++i) {
@@ -1166,10 +1256,11 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   if (ok) px_flush(doc, doc->px_stream);
   PX_close(doc);
   PX_delete(doc);
+  guard.doc = nullptr;
   ok = std::fflush(fp) == 0 && ok;
   long length = -1;
   if (ok && std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
-  std::fclose(fp);
+  guard.Close();
   if (ok && (length <= 0 || size_t(length) >= memory.size())) {
     lastError = "tabulka se nevešla do paměti, v níž se skládá";
     ok = false;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +38,7 @@
 #include "support/forestinventory/kevunit.h"
 #include "support/platform/headlessservices.h"
 #include "tables/errors.h"
+#include "tables/journal.h"
 #include "tables/field.h"
 #include "tables/table.h"
 #include "tables/tablefiles.h"
@@ -466,6 +471,67 @@ TEST_F(KevWriter, ACompartmentIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(odds[0]["ODD_BR"], "5");
   EXPECT_EQ(odds[1]["ODD"], "3");
   EXPECT_EQ(RowsOf(target.source.Data(), "DREVINA.DB").size(), 1u);
+}
+
+// A program killed between two writes of a compartment's commit leaves
+// the folder to be put back: the next open of its tables finds every table
+// as before the compartment.
+int g_stopUp = -1;
+uint64_t g_stopAt = 0;
+void StopAtWrite(uint64_t n) {
+  if (n != g_stopAt) return;
+  const char c = 's';
+  if (::write(g_stopUp, &c, 1) != 1) ::_exit(4);
+  for (;;) ::pause();  // until the parent kills
+}
+
+TEST_F(KevWriter, ACompartmentKilledInItsCommitIsPutBackWholeAtTheNextOpen) {
+  for (uint64_t stopAt : {uint64_t(1), uint64_t(6), uint64_t(20)}) {
+    SCOPED_TRACE(fmt::format("killed at write {}", stopAt));
+    auto target = std::make_unique<EmptySource>();
+    const std::string data = target->source.Data();
+    Tree one = MakeCompartment(1);
+    AddSpecies(*one.etaz, "SM", 100);
+    UlozOddeleni_DB98(*one.odd, *target->dm, false);
+    const std::string after = target->source.Root() + "/after-one";
+    CopyFolder(data, after);
+    Tree two = MakeCompartment(2);
+    AddSpecies(*two.etaz, "BK", 100);
+    two.por->POR_TEXT = {"Krátká poznámka.", "Druhý řádek."};
+    int up[2];
+    ASSERT_EQ(::pipe(up), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(up[0]);
+      g_stopUp = up[1];
+      g_stopAt = stopAt;
+      SetJournalWriteHook(&StopAtWrite);
+      try {
+        UlozOddeleni_DB98(*two.odd, *target->dm, false);
+      } catch (const std::exception&) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    ::close(up[1]);
+    char c = 0;
+    const bool stopped = ::read(up[0], &c, 1) == 1;
+    if (stopped) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(up[0]);
+    ASSERT_TRUE(stopped) << status;
+    EXPECT_TRUE(fs::exists(data + "/" + std::string(kJournalFileName)));
+    // This process's tables are clean: closing them writes nothing.
+    target->dm.reset();
+    for (const char* file : {"ODDELENI.DB", "DILEC.DB", "POROST.DB", "POR_POZN.DB", "PS.DB", "PS_POZN.DB", "ETAZ.DB",
+                             "DREVINA.DB", "NAVRH.DB", "ID.DB"}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(RowsOf(data, file), RowsOf(after, file));
+    }
+    EXPECT_FALSE(fs::exists(data + "/" + std::string(kJournalFileName)));
+  }
 }
 
 TEST_F(KevWriter, NewIdentitiesStayAboveTheRowsOfTheTable) {

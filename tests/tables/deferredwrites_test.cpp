@@ -1,7 +1,7 @@
-// Paradox tables keep posted rows in memory and write them at a flush, the
-// last close or a commit: what the file holds on disk at each of those
-// points, what a rollback restores, and that a failed write leaves the old
-// table whole.
+// Paradox tables write a post at once, and inside a transaction keep posted
+// rows in memory until the commit: what the file holds on disk at each of
+// those points, what a rollback restores, and that a failed write leaves
+// the old table whole.
 
 #include <gtest/gtest.h>
 
@@ -398,8 +398,8 @@ TEST_F(DeferredWrites, AFailedWriteLeavesTheOldFileWhole) {
   ASSERT_TRUE(ReadFileBytes(folder_.File("CHYBA.DB"), before));
   // The place of the new file is taken.
   fs::create_directories(folder_.File("CHYBA.DB.~new/x"));
-  DeleteRow(*t, 7);
-  EXPECT_THROW(t->FlushBuffers(), EDatabaseError);
+  // The delete is written at once: it raises, the row gone from memory.
+  EXPECT_THROW(DeleteRow(*t, 7), EDatabaseError);
   std::string after;
   ASSERT_TRUE(ReadFileBytes(folder_.File("CHYBA.DB"), after));
   EXPECT_TRUE(after == before);
