@@ -10,6 +10,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "tables/errors.h"
+#include "tables/paradox/pxindex.h"
 #include "tables/sql/sqlconnection.h"
 #include "tables/store.h"
 
@@ -171,6 +172,13 @@ void Database::Rollback() {
     fs::rename(copy, file, ec);
     if (ec) failed = file;
     ReloadOpenStore(StoreKey(file));
+    try {
+      // An index written inside the transaction belongs to rows now gone.
+      if (AsciiUpperCase(fs::path(file).extension().string()) == ".DB") RefreshPrimaryIndex(file);
+    } catch (const std::exception&) {
+      // Reported below by name with the tables not restored.
+      failed = file;
+    }
   }
   journal_.reset();
   if (!failed.empty()) RaiseDatabaseError(fmt::format("Tabulku {} se nepodařilo vrátit do stavu před transakcí.", failed));

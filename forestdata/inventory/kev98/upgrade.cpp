@@ -124,6 +124,10 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
   const fs::path backup = dbPath.parent_path() / (std::string(kBackupPrefix) + dbPath.filename().string());
   fs::create_directory(backup);
   std::vector<fs::path> moved;
+  // The primary index the engine wrote beside the new file goes with it.
+  std::vector<fs::path> newIndexes, placedIndexes;
+  for (const fs::path& f : FamilyOf(newFile))
+    if (f != newFile) newIndexes.push_back(f);
   bool placed = false;
   try {
     for (const fs::path& f : FamilyOf(dbPath)) {
@@ -131,6 +135,11 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
       moved.push_back(f);
     }
     Stage(options, name, kKevStageMovedAside);
+    for (const fs::path& f : newIndexes) {
+      const fs::path target = dbPath.parent_path() / f.filename();
+      fs::rename(f, target);
+      placedIndexes.push_back(target);
+    }
     fs::rename(newFile, dbPath);
     placed = true;
     Stage(options, name, kKevStagePlaced);
@@ -139,6 +148,7 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
   } catch (...) {
     std::error_code ec;
     if (placed) fs::remove(dbPath, ec);
+    for (const fs::path& f : placedIndexes) fs::remove(f, ec);
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(backup / it->filename(), *it, ec);
     fs::remove_all(backup, ec);
     throw;
