@@ -640,6 +640,9 @@ class ParadoxStore : public TableStore {
     keyOrderKnown_ = false;
     if (RowsInKeyOrder(*this, whole, diskRows_, updated_, key)) return false;
     SortRowsByKey(*this, key);
+    // The rows no longer stand where the file has them: only a whole write
+    // puts them there, also when this one fails.
+    rewrite_ = true;
     return true;
   }
 
