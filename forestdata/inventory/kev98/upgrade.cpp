@@ -280,8 +280,14 @@ std::vector<std::string> RestoreInterruptedKevUpgrades(const std::string& folder
       continue;
     }
     // The old table and its indexes: whatever took their names is the
-    // unfinished new table.
+    // unfinished new table. An index of the new table that the old one did
+    // not have goes too, or it would describe rows that are not there.
     bool complete = true;
+    const std::string tableFile = backup.filename().string().substr(kBackupPrefix.size());
+    for (const fs::path& f : FamilyOf(fs::path(folder) / tableFile)) {
+      std::error_code one;
+      if (f.filename() != tableFile && !fs::exists(backup / f.filename(), one)) fs::remove(f, one);
+    }
     for (const auto& entry : fs::directory_iterator(backup, ec)) {
       const fs::path target = fs::path(folder) / entry.path().filename();
       std::error_code one;
