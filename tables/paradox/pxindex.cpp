@@ -7,13 +7,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
 
-#include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/text.h"
 #include "tables/errors.h"
@@ -58,6 +58,36 @@ struct IndexRecord {
   uint32_t Target = 0;  // level 1: a data block; above: the index block's place in its level
   uint32_t Records = 0;
 };
+
+// The file written beside its place and renamed into it when whole, like
+// the table it indexes (whose flushes do not wait for the disk either: a
+// table written compartment by compartment writes its index as often).
+// The old file goes just before the rename: renamed over it, the new one
+// would be written out to the disk first (ext4 does so for a file replaced
+// by rename), milliseconds at every flush. A crash in between leaves no
+// index, never a stale one. Answers why it could not be written, the old
+// file then untouched.
+std::string WriteBeside(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".~new";
+  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  if (!out) return std::strerror(errno);
+  std::string why;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  ok = std::fflush(out) == 0 && ok;
+  if (!ok) why = std::strerror(errno);
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok && why.empty()) why = std::strerror(errno);
+  std::error_code ec;
+  if (ok) {
+    fs::remove(path, ec);
+    if (!ec) fs::rename(temp, path, ec);
+  }
+  if (!ok || ec) {
+    if (why.empty()) why = ec.message();
+    fs::remove(temp, ec);
+  }
+  return why;
+}
 
 [[noreturn]] void Fail(const std::string& tablePath, const std::string& why) {
   const std::string px = PrimaryIndexPath(tablePath);
@@ -232,7 +262,10 @@ void WritePrimaryIndex(const std::string& tablePath, const char* tableHead, cons
                        const std::vector<PxBlockEntry>& blocks) {
   const size_t keyLength = key.Length();
   const size_t recordSize = keyLength + 6;
-  const unsigned blockCode = static_cast<unsigned char>(tableHead[5]);
+  // Index blocks as large as pxlib makes them for records of this size:
+  // the index of a table of large blocks is written at every flush and
+  // stays small.
+  const unsigned blockCode = recordSize < 80 ? 2 : recordSize < 140 ? 3 : 16;
   const size_t blockSize = size_t(blockCode) * 0x400;
   const size_t perBlock = blockSize > 6 ? (blockSize - 6) / recordSize : 0;
   if (key.Empty() || perBlock < 2) Fail(tablePath, "klíč je na blok indexu příliš dlouhý");
@@ -313,11 +346,7 @@ void WritePrimaryIndex(const std::string& tablePath, const char* tableHead, cons
       }
     }
   }
-  try {
-    ReplaceFileContents(PrimaryIndexPath(tablePath), bytes);
-  } catch (const Exception& e) {
-    Fail(tablePath, e.what());
-  }
+  if (const std::string why = WriteBeside(PrimaryIndexPath(tablePath), bytes); !why.empty()) Fail(tablePath, why);
 }
 
 void RefreshPrimaryIndex(const std::string& tablePath) {

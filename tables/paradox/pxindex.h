@@ -70,7 +70,7 @@ std::vector<PxBlockEntry> FullBlockEntries(const char* records, size_t count, si
 
 // Writes the table's .PX whole (beside it, renamed when complete) for its
 // data blocks in chain order. tableHead: the table file's first 0x58 bytes
-// (block size, sort order and version are taken from it). When the index
+// (sort order and version are taken from it). When the index
 // cannot be written, an older .PX is removed rather than left stale, and
 // EDatabaseError says so.
 void WritePrimaryIndex(const std::string& tablePath, const char* tableHead, const PxKeyShape& key,
