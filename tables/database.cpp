@@ -11,6 +11,7 @@
 #include "core/base/text.h"
 #include "tables/errors.h"
 #include "tables/journal.h"
+#include "tables/paradox/pxindex.h"
 #include "tables/sql/sqlconnection.h"
 #include "tables/store.h"
 
@@ -178,6 +179,13 @@ void Database::Rollback() {
     fs::rename(copy, file, ec);
     if (ec) failed = file;
     ReloadOpenStore(StoreKey(file));
+    try {
+      // An index written inside the transaction belongs to rows now gone.
+      if (AsciiUpperCase(fs::path(file).extension().string()) == ".DB") RefreshPrimaryIndex(file);
+    } catch (const std::exception&) {
+      // Reported below by name with the tables not restored.
+      failed = file;
+    }
   }
   // A file that could not be put back keeps the journal on disk for the
   // next open of the folder.

@@ -171,7 +171,8 @@ void ReloadOpenStoresOf(const Database* db);
 // Back ends.
 std::shared_ptr<TableStore> OpenParadoxStore(const std::string& path, bool readOnly);
 void CreateParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields);
-// Writes a complete Paradox file (a new file renamed over the old).
+// Writes a complete Paradox file (a new file renamed over the old); a keyed
+// table in key order, with its primary index (.PX) beside it.
 void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields,
                       const std::vector<std::vector<TableValue>>& rows, const std::string& password = {},
                       int codePage = 1250);

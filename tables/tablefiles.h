@@ -43,7 +43,8 @@ TableFileLayout ReadTableLayout(const std::string& path);
 TableFileContent ReadTableFile(const std::string& path);
 // Writes the content as a complete Paradox file at path: written beside it
 // under another name and renamed over it, so path is either the old file or
-// the whole new one. Raises EDatabaseError (EFieldValueError for a text
+// the whole new one. A keyed table's rows go in key order and its primary
+// index (.PX) is written beside it; a keyless one loses an old .PX. Raises EDatabaseError (EFieldValueError for a text
 // longer than its field), leaving path as it was.
 void WriteTableFile(const std::string& path, const TableFileContent& content);
 // True while a table object of this process has the file open.

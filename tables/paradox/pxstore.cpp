@@ -29,6 +29,7 @@ extern "C" {
 #include "tables/journal.h"
 #include "tables/paradox/pxcheck.h"
 #include "tables/paradox/pxmemo.h"
+#include "tables/paradox/pxindex.h"
 #include "tables/paradox/pxtypes.h"
 #include "tables/store.h"
 
@@ -448,6 +449,7 @@ class ParadoxStore : public TableStore {
     }
     PrimaryKey.clear();
     for (int i = 0; i < h->px_primarykeyfields && i < h->px_numfields; ++i) PrimaryKey.push_back(i);
+    NoteKey();
     offsets_.clear();
     lens_.clear();
     int offset = 0;
@@ -612,6 +614,7 @@ class ParadoxStore : public TableStore {
       RaiseDatabaseError(fmt::format(
           "Do tabulky {} nelze zapisovat: {} hodnot poznámek nešlo přečíst ze souboru poznámek ({}) a zápis by je ztratil.",
           Path, unreadMemos_, memoWhy_));
+    if (!keyProblem_.empty()) RaiseDatabaseError(fmt::format("Do tabulky {} tu nelze zapisovat: {}.", Path, keyProblem_));
   }
 
   // Formatted memos, OLE objects and pictures are read, but their layouts
@@ -717,10 +720,12 @@ class ParadoxStore : public TableStore {
   void Flush() override {
     if (ReadOnly || !doc_ || !Dirty()) return;
     PlaceMemos();
-    if (rewrite_ || !Password.empty() || !WriteInPlaceWhole()) RewriteWhole();
+    const bool reordered = !PrimaryKey.empty() && PutRowsInKeyOrder();
+    if (reordered || rewrite_ || !Password.empty() || !WriteInPlaceWhole()) RewriteWhole();
     diskRows_ = Rows.size();
     updated_.clear();
     rewrite_ = false;
+    KeepPrimaryIndex();
   }
 
   void Reload() override {
@@ -785,6 +790,14 @@ class ParadoxStore : public TableStore {
     }
     OpenDoc();
     ReadAll();
+    if (save.Touched && !PrimaryKey.empty()) {
+      // The index written since matches rows that are gone again.
+      try {
+        RefreshPrimaryIndex(Path);
+      } catch (const EDatabaseError& e) {
+        if (why.empty()) why = e.what();
+      }
+    }
     if (!why.empty()) RaiseDatabaseError(fmt::format("Tabulku {} se nepodařilo vrátit do stavu před transakcí: {}", Path, why));
   }
   void KeepSavepointWhole() override {
@@ -799,6 +812,76 @@ class ParadoxStore : public TableStore {
   }
 
  private:
+  // --- The primary index: rows in key order, the .PX matching the blocks ---
+  void NoteKey() {
+    key_ = PxKeyShape{};
+    for (int f : PrimaryKey) {
+      key_.Types.push_back(pxTypes_[size_t(f)]);
+      key_.Lens.push_back(doc_->px_head->px_fields[f].px_flen);
+    }
+    keyRaw_.assign(key_.Length(), 0);
+    keyProblem_ = UnindexableKey(key_, Defs);
+    keyOrderKnown_ = false;
+  }
+
+  void KeyBytes(const std::vector<TableValue>& values, std::string& out) {
+    EncodeRecord(key_.Types, key_.Lens, values, page_, keyRaw_);
+    out.assign(keyRaw_.data(), keyRaw_.size());
+  }
+
+  // True when the rows had to move: the table is then written whole. Rows
+  // appended in key order, the common way of writing a table, cost a
+  // comparison each.
+  bool PutRowsInKeyOrder() {
+    const PxKeyEncoder key = [this](const std::vector<TableValue>& values, std::string& out) { KeyBytes(values, out); };
+    const bool whole = !keyOrderKnown_ || rewrite_;
+    keyOrderKnown_ = false;
+    if (RowsInKeyOrder(*this, whole, diskRows_, updated_, key)) return false;
+    SortRowsByKey(*this, key);
+    // The rows no longer stand where the file has them: only a whole write
+    // puts them there, also when this one fails.
+    rewrite_ = true;
+    return true;
+  }
+
+  // After a flush: the .PX for the blocks as the flush left them (an
+  // encrypted table got its index where it was written whole).
+  void KeepPrimaryIndex() {
+    if (PrimaryKey.empty()) return;
+    keyOrderKnown_ = true;
+    if (!Password.empty()) return;
+    char head[0x58];
+    if (!ReadAt(0, head, sizeof head)) {
+      RefreshPrimaryIndex(Path);
+      return;
+    }
+    std::vector<std::pair<uint32_t, size_t>> chain;
+    if (chainHead_ == std::string_view(head, sizeof head)) {
+      chain = chainCache_;
+    } else if (chainHead_.empty()) {
+      // Written whole: full blocks from the first, in order.
+      const size_t recordSize = GetLE(head, 2);
+      const size_t blockSize = size_t(static_cast<unsigned char>(head[5])) * 0x400;
+      const size_t perBlock = recordSize > 0 && blockSize > 6 ? (blockSize - 6) / recordSize : 0;
+      for (size_t first = 0, b = 1; perBlock > 0 && first < Rows.size(); first += perBlock, ++b)
+        chain.emplace_back(uint32_t(b), std::min(perBlock, Rows.size() - first));
+    } else {
+      RefreshPrimaryIndex(Path);
+      return;
+    }
+    std::vector<PxBlockEntry> blocks;
+    blocks.reserve(chain.size());
+    size_t first = 0;
+    for (const auto& [block, n] : chain) {
+      if (n == 0) continue;
+      if (first >= Rows.size()) break;
+      blocks.push_back({block, uint32_t(n), {}});
+      KeyBytes(Rows[first]->Values, blocks.back().FirstKey);
+      first += n;
+    }
+    WritePrimaryIndex(Path, head, key_, blocks);
+  }
+
   // What the file held when the savepoint began: the file now with every
   // replaced range put back and the appended tail cut off.
   std::string OriginalBytes() {
@@ -1119,6 +1202,13 @@ class ParadoxStore : public TableStore {
   mutable size_t outOfCalendar_ = 0;
   bool rewrite_ = false;
   Savepoint save_;
+  // The key fields in the file's form; why their index cannot be kept
+  // (writes are then refused); whether the rows on disk are known to be in
+  // key order (checked whole once after each read).
+  PxKeyShape key_;
+  std::string keyProblem_;
+  bool keyOrderKnown_ = false;
+  std::vector<char> keyRaw_;
 };
 
 }  // namespace
@@ -1150,6 +1240,13 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     if (defs[i].Name.empty() || Utf8ToCodePage(defs[i].Name, page).size() > 25)
       RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: jméno pole \"{}\" musí mít 1 až 25 znaků.", path, defs[i].Name));
   }
+  if (keyFields < 0 || size_t(keyFields) > defs.size())
+    RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: klíč má víc polí ({}) než tabulka.", path, keyFields));
+  PxKeyShape key;
+  key.Types.assign(types.begin(), types.begin() + keyFields);
+  key.Lens.assign(lens.begin(), lens.begin() + keyFields);
+  if (const std::string why = UnindexableKey(key, defs); !why.empty())
+    RaiseDatabaseError(fmt::format("Tabulku {} nelze vytvořit: {}.", path, why));
   const std::string temp = path + ".~new";
   std::string lastError;
   // pxlib seeks back and forth for nearly every byte it writes; on a file
@@ -1210,7 +1307,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
   // neighbours.
   const bool direct = password.empty();
   std::string records;
-  if (direct) records.reserve(rows.size() * size_t(recordSize));
+  records.reserve(rows.size() * size_t(recordSize));
   for (size_t r = 0; ok && r < rows.size(); ++r) {
     std::vector<TableValue> values(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -1250,9 +1347,12 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
         }
       }
     }
-    if (direct) records.append(raw.data(), raw.size());
-    else if (ok && PX_put_recordn(doc, raw.data(), int(r)) < 0) ok = false;
+    records.append(raw.data(), raw.size());
   }
+  // A keyed table holds its records in key order.
+  if (ok && keyFields > 0) SortRecordsByKey(records, size_t(recordSize), key.Length());
+  for (size_t r = 0; ok && !direct && r < rows.size(); ++r)
+    if (PX_put_recordn(doc, records.data() + r * size_t(recordSize), int(r)) < 0) ok = false;
   if (ok) px_flush(doc, doc->px_stream);
   PX_close(doc);
   PX_delete(doc);
@@ -1287,6 +1387,16 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     if (tooLong) throw EFieldValueError(fmt::format("Tabulku {} nelze zapsat: {}", path, lastError));
     RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", path, lastError.empty() ? ec.message() : lastError));
   }
+  if (keyFields == 0) {
+    RemoveStalePrimaryIndex(path);
+    return;
+  }
+  // The blocks are full from the first, in order, as laid out above or as
+  // pxlib put them.
+  const size_t blockSize = size_t(static_cast<unsigned char>(memory[5])) * 0x400;
+  const size_t perBlock = blockSize > 6 && recordSize > 0 ? (blockSize - 6) / size_t(recordSize) : 0;
+  WritePrimaryIndex(path, memory.data(), key,
+                    FullBlockEntries(records.data(), rows.size(), size_t(recordSize), perBlock, key.Length()));
 }
 
 void CreateParadoxFile(const std::string& path, const FieldDefs& defs, int keyFields) {

@@ -254,7 +254,11 @@ TEST_F(KevUpgradeTest, AFailureMidwayLeavesTheOriginal) {
     EXPECT_FALSE(HasLeftovers(copy.Data()));
   }
   UpgradeKevDataFolder(src_.Data());
-  EXPECT_FALSE(fs::exists(folder / "DREVINA.PX"));
+  // The new table has a primary index of its own in place of the stale one.
+  ASSERT_TRUE(fs::exists(folder / "DREVINA.PX"));
+  const std::string index = Bytes((folder / "DREVINA.PX").string());
+  ASSERT_GT(index.size(), 4u);
+  EXPECT_EQ(index[4], 1) << "no primary index file";
   EXPECT_FALSE(fs::exists(folder / "DREVINA.X02"));
   EXPECT_TRUE(fs::exists(folder / "DREVINA.VAL"));
   EXPECT_EQ(ReadTableLayout(db).RecordCount, KevUnitRowCount(Oldest(), "DREVINA.DB"));
@@ -265,10 +269,13 @@ TEST_F(KevUpgradeTest, AnUpgradeACrashInterruptedIsPutBack) {
   const fs::path folder(src_.Data());
   const std::string etaz = Path("ETAZ.DB");
   const std::string original = Bytes(etaz);
-  // The old table moved aside, a half-written new one in its place.
+  // The old table (without a primary index) moved aside, a half-written
+  // new one in its place with its index.
+  fs::remove(folder / "ETAZ.PX");
   fs::create_directory(folder / ".sulka-upgrade-old-ETAZ.DB");
   fs::rename(etaz, folder / ".sulka-upgrade-old-ETAZ.DB" / "ETAZ.DB");
   std::ofstream(etaz) << "half";
+  std::ofstream(folder / "ETAZ.PX") << "index of the new table";
   // A finished one whose backup was not cleaned away stays finished.
   fs::create_directory(folder / ".sulka-upgrade-old-PS.DB");
   std::ofstream(folder / ".sulka-upgrade-old-PS.DB" / "PS.DB") << "old";
@@ -276,6 +283,7 @@ TEST_F(KevUpgradeTest, AnUpgradeACrashInterruptedIsPutBack) {
   const std::string ps = Bytes(Path("PS.DB"));
   EXPECT_EQ(RestoreInterruptedKevUpgrades(src_.Data()), std::vector<std::string>{"ETAZ.DB"});
   EXPECT_EQ(Bytes(etaz), original);
+  EXPECT_FALSE(fs::exists(folder / "ETAZ.PX"));
   EXPECT_EQ(Bytes(Path("PS.DB")), ps);
   EXPECT_FALSE(HasLeftovers(src_.Data()));
   ASSERT_EQ(services_.ui.shown.size(), 1u);

@@ -124,6 +124,10 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
   const fs::path backup = dbPath.parent_path() / (std::string(kBackupPrefix) + dbPath.filename().string());
   fs::create_directory(backup);
   std::vector<fs::path> moved;
+  // The primary index the engine wrote beside the new file goes with it.
+  std::vector<fs::path> newIndexes, placedIndexes;
+  for (const fs::path& f : FamilyOf(newFile))
+    if (f != newFile) newIndexes.push_back(f);
   bool placed = false;
   try {
     for (const fs::path& f : FamilyOf(dbPath)) {
@@ -131,6 +135,11 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
       moved.push_back(f);
     }
     Stage(options, name, kKevStageMovedAside);
+    for (const fs::path& f : newIndexes) {
+      const fs::path target = dbPath.parent_path() / f.filename();
+      fs::rename(f, target);
+      placedIndexes.push_back(target);
+    }
     fs::rename(newFile, dbPath);
     placed = true;
     Stage(options, name, kKevStagePlaced);
@@ -139,6 +148,7 @@ void PutInPlace(const fs::path& dbPath, const fs::path& newFile, const KevUpgrad
   } catch (...) {
     std::error_code ec;
     if (placed) fs::remove(dbPath, ec);
+    for (const fs::path& f : placedIndexes) fs::remove(f, ec);
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(backup / it->filename(), *it, ec);
     fs::remove_all(backup, ec);
     throw;
@@ -270,8 +280,14 @@ std::vector<std::string> RestoreInterruptedKevUpgrades(const std::string& folder
       continue;
     }
     // The old table and its indexes: whatever took their names is the
-    // unfinished new table.
+    // unfinished new table. An index of the new table that the old one did
+    // not have goes too, or it would describe rows that are not there.
     bool complete = true;
+    const std::string tableFile = backup.filename().string().substr(kBackupPrefix.size());
+    for (const fs::path& f : FamilyOf(fs::path(folder) / tableFile)) {
+      std::error_code one;
+      if (f.filename() != tableFile && !fs::exists(backup / f.filename(), one)) fs::remove(f, one);
+    }
     for (const auto& entry : fs::directory_iterator(backup, ec)) {
       const fs::path target = fs::path(folder) / entry.path().filename();
       std::error_code one;

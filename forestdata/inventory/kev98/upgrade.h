@@ -10,8 +10,9 @@
 // new file in a working folder beside it, read back, and then put in the
 // place of the old table together with its companion files: the old table
 // file and its indexes (.PX, .Xnn, .Ynn), which no longer fit the new
-// records, move into a backup folder, the new file takes the table's name,
-// and the backup goes only when all of that succeeded. Any failure on the
+// records, move into a backup folder, the new file takes the table's name
+// with the primary index the engine wrote beside it, and the backup goes
+// only when all of that succeeded. Any failure on the
 // way puts the old files back, so the table is either the old one or the
 // whole new one, and the user is told which table stayed as it was. A
 // backup folder that a crash left behind is put back the next time the
