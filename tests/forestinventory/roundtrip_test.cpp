@@ -24,6 +24,7 @@
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/records/model/records.h"
 #include "sourcefixture.h"
+#include "tablecompare.h"
 #include "support/forestinventory/kevunit.h"
 #include "support/platform/headlessservices.h"
 #include "tables/table.h"
@@ -34,90 +35,11 @@ namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Differences;
+using testing::KeyedTable;
+using testing::ReadKeyed;
 
 const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
-
-// A value exactly as stored: an empty field apart from 0 and from the
-// empty text, a real with every digit it holds, a text with its blanks.
-std::string Exact(const TableValue& v) {
-  if (IsNull(v)) return "<empty>";
-  if (const auto* d = std::get_if<double>(&v)) return fmt::format("{}", *d);
-  if (const auto* i = std::get_if<int64_t>(&v)) return fmt::format("{}", *i);
-  if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (const auto* t = std::get_if<std::string>(&v)) return "\"" + *t + "\"";
-  if (const auto* d = std::get_if<TableDate>(&v)) return fmt::format("{}.{}.{}", d->Day, d->Month, d->Year);
-  return "<datetime>";
-}
-
-// The rows of a table by their primary key (a table without one: by the
-// whole row), each column's exact value by its upper-cased name.
-struct KeyedTable {
-  std::vector<std::string> Columns;
-  std::multimap<std::string, std::map<std::string, std::string>> Rows;
-};
-
-KeyedTable ReadKeyed(const std::string& path) {
-  const TableFileContent content = ReadTableFile(path);
-  KeyedTable out;
-  for (const FieldDef& d : content.Defs) out.Columns.push_back(AsciiUpperCase(d.Name));
-  const size_t keyFields = content.KeyFields > 0 ? size_t(content.KeyFields) : content.Defs.size();
-  for (const auto& row : content.Rows) {
-    std::string key;
-    std::map<std::string, std::string> values;
-    for (size_t i = 0; i < content.Defs.size(); ++i) {
-      const std::string value = Exact(row[i]);
-      if (i < keyFields) key += (key.empty() ? "" : ", ") + out.Columns[i] + "=" + value;
-      values[out.Columns[i]] = value;
-    }
-    out.Rows.emplace(key, std::move(values));
-  }
-  return out;
-}
-
-// What differs between two data folders, one line per row or value (at
-// most a few per table and column, with the count of the rest).
-// except: "FILE COLUMN" entries not compared.
-std::string Differences(const std::string& before, const std::string& after, const std::set<std::string>& except = {}) {
-  std::string out;
-  for (const auto& entry : fs::directory_iterator(before)) {
-    const std::string file = entry.path().filename().string();
-    if (AsciiUpperCase(entry.path().extension().string()) != ".DB") continue;
-    if (!fs::exists(fs::path(after) / file)) {
-      out += file + ": missing\n";
-      continue;
-    }
-    const KeyedTable a = ReadKeyed(entry.path().string());
-    const KeyedTable b = ReadKeyed((fs::path(after) / file).string());
-    if (a.Columns != b.Columns) out += file + ": columns differ\n";
-    if (a.Rows.size() != b.Rows.size())
-      out += fmt::format("{}: {} rows before, {} after\n", file, a.Rows.size(), b.Rows.size());
-    std::map<std::string, int> shown;  // per column (or "row"): lines given
-    std::map<std::string, int> more;
-    auto tell = [&](const std::string& what, const std::string& line) {
-      if (shown[what]++ < 3) out += line;
-      else ++more[what];
-    };
-    for (auto it = a.Rows.begin(); it != a.Rows.end(); it = a.Rows.upper_bound(it->first)) {
-      auto [ab, ae] = a.Rows.equal_range(it->first);
-      auto [bb, be] = b.Rows.equal_range(it->first);
-      if (bb == be) {
-        tell("row", fmt::format("{} [{}]: row gone\n", file, it->first));
-        continue;
-      }
-      for (; ab != ae && bb != be; ++ab, ++bb)
-        for (const auto& [column, value] : ab->second) {
-          auto found = bb->second.find(column);
-          const std::string now = found == bb->second.end() ? "<no column>" : found->second;
-          if (now != value && !except.count(file + " " + column))
-            tell(column, fmt::format("{} [{}] {}: {} -> {}\n", file, it->first, column, value, now));
-        }
-    }
-    for (auto it = b.Rows.begin(); it != b.Rows.end(); it = b.Rows.upper_bound(it->first))
-      if (!a.Rows.count(it->first)) tell("row", fmt::format("{} [{}]: row added\n", file, it->first));
-    for (const auto& [what, n] : more) out += fmt::format("{} {}: {} more\n", file, what, n);
-  }
-  return out;
-}
 
 void CopyInto(const fs::path& from, const std::string& to) {
   for (const auto& entry : fs::directory_iterator(to)) fs::remove_all(entry.path());

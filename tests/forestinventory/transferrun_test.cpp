@@ -28,6 +28,7 @@
 #include "forestdata/inventory/transfer/run.h"
 #include "forestmodel/forestunits.h"
 #include "sourcefixture.h"
+#include "tablecompare.h"
 #include "transferfixture.h"
 #include "platform/services.h"
 #include "support/forestinventory/kevunit.h"
@@ -533,6 +534,25 @@ TEST_F(TransferRun, TheSampleUnitTransfersWithoutABox) {
   Run();
   EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{});
   EXPECT_EQ(Column(target, "DREVINA.DB", "DR_ZKR").size(), 30u);
+}
+
+// The planner's run over the sample unit with every item unticked, into
+// the unit's own folder, the old data kept beside it: the unit comes back
+// table by table, key by key, value by value.
+TEST_F(TransferRun, NothingTickedGivesTheSampleUnitBackAsItWas) {
+  const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  for (const std::string& folder : {src.Data(), src.Phs()})
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+  fs::copy(sample / "ZDROJ", src.Data(), fs::copy_options::recursive);
+  fs::copy(sample / "PHS", src.Phs(), fs::copy_options::recursive);
+  SetGuard::Only({});
+  answer = std::string(kZal1);
+  const std::string S = src.Data();
+  src.SetGmr("DATA", "PATH=" + S);
+  Run();
+  EXPECT_EQ(questions, 1);
+  ASSERT_TRUE(fs::exists(S + "(1)"));
+  EXPECT_EQ(testing::Differences(S + "(1)", S), "");
 }
 
 }  // namespace run
