@@ -1,8 +1,10 @@
 #include "tables/paradox/pxcheck.h"
 
+#include <vector>
+
 #include <fmt/format.h>
 
-#include <vector>
+#include "tables/paradox/pxtypes.h"
 
 // pxlib exports its block decryption without declaring it in its header.
 extern "C" void px_decrypt_db_block(unsigned char* src, unsigned char* dest, unsigned long encryption,
@@ -11,12 +13,6 @@ extern "C" void px_decrypt_db_block(unsigned char* src, unsigned char* dest, uns
 namespace sulka {
 
 namespace {
-
-uint32_t LE(const unsigned char* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 bool ReadAt(std::FILE* f, uint64_t offset, void* data, size_t length) {
   return std::fseek(f, long(offset), SEEK_SET) == 0 && std::fread(data, 1, length, f) == length;
@@ -60,15 +56,15 @@ std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& h)
   h = ParadoxFileHead{};
   unsigned char b[0x78] = {};
   if (size < 0x58 || !ReadAt(f, 0, b, 0x58)) return "soubor je kratší než hlavička tabulky";
-  h.RecordSize = int(LE(b, 2));
-  h.HeaderSize = int(LE(b + 2, 2));
+  h.RecordSize = int(GetLE(b, 2));
+  h.HeaderSize = int(GetLE(b + 2, 2));
   h.FileType = b[4];
   h.BlockSize = int(b[5]) * 0x400;
-  h.Records = LE(b + 6, 4);
-  h.FileBlocks = LE(b + 0x0C, 2);
-  h.FirstBlock = LE(b + 0x0E, 2);
-  h.LastBlock = LE(b + 0x10, 2);
-  h.Fields = int(int16_t(LE(b + 0x21, 2)));
+  h.Records = GetLE(b + 6, 4);
+  h.FileBlocks = GetLE(b + 0x0C, 2);
+  h.FirstBlock = GetLE(b + 0x0E, 2);
+  h.LastBlock = GetLE(b + 0x10, 2);
+  h.Fields = int(int16_t(GetLE(b + 0x21, 2)));
   const int version = b[0x39];
   // Only data tables are opened as tables: keyed or not.
   if (h.FileType != 0 && h.FileType != 2) return fmt::format("soubor není tabulka dat (druh souboru {})", h.FileType);
@@ -84,10 +80,10 @@ std::string ReadParadoxFileHead(std::FILE* f, uint64_t size, ParadoxFileHead& h)
   // version and reads none).
   const bool dataHead = version >= 5 && version <= 12;
   if (dataHead && !ReadAt(f, 0x58, b + 0x58, 0x20)) return "soubor je kratší než hlavička tabulky";
-  h.Encryption = LE(b + 0x25, 4);
+  h.Encryption = GetLE(b + 0x25, 4);
   if (h.Encryption == 0xFF00FF00u) {
     if (!dataHead) return "hlavička odkazuje na šifrování, které neobsahuje";
-    h.Encryption = LE(b + 0x5C, 4);
+    h.Encryption = GetLE(b + 0x5C, 4);
   }
   const uint64_t infoAt = dataHead ? 0x78 : 0x58;
   if (infoAt + uint64_t(h.Fields) * 2 > uint64_t(h.HeaderSize))
@@ -133,10 +129,10 @@ std::string CheckParadoxBlockChain(std::FILE* f, uint64_t size, const ParadoxFil
     }
     // Where the block's last record starts; an empty block says one record
     // before its first.
-    const int used = int16_t(LE(head + 4, 2));
+    const int used = int16_t(GetLE(head + 4, 2));
     if (used % h.RecordSize != 0 || used < -h.RecordSize || uint64_t(used / h.RecordSize + 1) > perBlock)
       return fmt::format("blok {} udává víc záznamů, než se do něj vejde", b);
-    b = LE(head, 2);
+    b = GetLE(head, 2);
   }
   return {};
 }

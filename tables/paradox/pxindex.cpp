@@ -30,16 +30,6 @@ constexpr size_t kIndexHeaderSize = 0x800;
 // A statistic or a block number is a short integer in the file.
 constexpr uint32_t kShortMax = 0x7FFF;
 
-uint32_t GetLE(const char* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
-void PutLE(char* p, int n, uint32_t v) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<char>(v & 0xFF);
-}
-
 // A short integer in the records' own form: big-endian, sign bit flipped.
 void PutShort(char* p, uint32_t v) {
   const uint32_t bits = (std::min(v, kShortMax) & 0xFFFF) ^ 0x8000u;

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "tables/paradox/pxtypes.h"
+
 // pxlib exports its memo-file decryption without declaring it in its header.
 extern "C" void px_decrypt_mb_block(unsigned char* src, unsigned char* dest, unsigned long encryption,
                                     unsigned long blocksize);
@@ -28,16 +30,6 @@ constexpr int kChunks = int(kBlock / 16);
 // Values longer than this get blocks of their own, as pxlib and Paradox
 // place them.
 constexpr size_t kSmall = 2048;
-
-uint32_t LE(const unsigned char* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void PutLE(unsigned char* p, int n, uint64_t v) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<unsigned char>(v & 0xFF);
-}
 
 // The first block of a memo file: its kind (0), its length in blocks, the
 // modification count and the sizes of blocks and chunks.
@@ -82,7 +74,7 @@ void ParadoxMemoFile::Open(const std::string& path, uint32_t encryption) {
   size_ = bytes_.size();
   if (encryption != 0 && bytes_.size() >= 256)
     px_decrypt_mb_block(bytes_.data(), bytes_.data(), encryption, (unsigned long)(bytes_.size() & ~size_t(0xFF)));
-  if (bytes_.size() >= 5 && bytes_[0] == 0) modCount_ = LE(bytes_.data() + 3, 2);
+  if (bytes_.size() >= 5 && bytes_[0] == 0) modCount_ = GetLE(bytes_.data() + 3, 2);
 }
 
 bool ParadoxMemoFile::Read(const unsigned char* field, int len, bool graphic, std::string& value,
@@ -94,9 +86,9 @@ bool ParadoxMemoFile::Read(const unsigned char* field, int len, bool graphic, st
   }
   const size_t leader = size_t(len - 10);
   const unsigned char* tail = field + leader;
-  const uint64_t size = LE(tail + 4, 4);
+  const uint64_t size = GetLE(tail + 4, 4);
   const unsigned index = tail[0];
-  const uint64_t offset = LE(tail, 4) & 0xFFFFFF00u;
+  const uint64_t offset = GetLE(tail, 4) & 0xFFFFFF00u;
   const uint64_t extra = graphic ? 8 : 0;
   if (size <= extra) return true;
   const uint64_t length = size - extra;
@@ -115,7 +107,7 @@ bool ParadoxMemoFile::Read(const unsigned char* field, int len, bool graphic, st
   const unsigned char* block = bytes_.data() + offset;
   if (block[0] == 2) {
     const uint64_t head = graphic ? 17 : 9;
-    if (index != 0xFF || offset + head > bytes_.size() || LE(block + 3, 4) != size) {
+    if (index != 0xFF || offset + head > bytes_.size() || GetLE(block + 3, 4) != size) {
       why = fmt::format("blok na pozici {} neodpovídá hodnotě o {} bajtech", offset, size);
       return false;
     }

@@ -194,16 +194,6 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
   }
 }
 
-uint32_t GetLE(const char* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
-void PutLE(char* p, int n, uint32_t v) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<char>(v & 0xFF);
-}
-
 // The data blocks after a header pxlib wrote for an empty table, and the
 // header's counts of records and blocks set to match them.
 bool LayOutBlocks(char* header, size_t headerLength, int recordSize, size_t count, const std::string& records,
