@@ -477,7 +477,9 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
   WhenModal<TLesniCelekForm>([&](TLesniCelekForm* unitForm) {
     unitForm->resize(1000, 700);
     unitForm->activateWindow();
-    QTest::qWaitForWindowActive(unitForm);
+    // Off screen a window need not become active; the events below go to
+    // the widgets themselves.
+    static_cast<void>(QTest::qWaitForWindowActive(unitForm));
     RecordGridView* view = unitForm->Mrizka();
     if (!view) {
       unitForm->reject();
