@@ -471,13 +471,15 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
                                           << "nastroj.Adresar = '" << zdroj.string() << "'\nnastroj.DOIT()\nnastroj.FREE()\n";
   // The unit's window: a value typed into the stand groups' grid, then
   // "Zavřít" twice, answered "Storno" and "Ano".
-  bool edited = false, kept = false, closed = false;
+  bool edited = false, kept = false, closed = false, refusedAtOnce = false;
   int64_t groupId = 0;
   double before = 0;
   WhenModal<TLesniCelekForm>([&](TLesniCelekForm* unitForm) {
     unitForm->resize(1000, 700);
     unitForm->activateWindow();
-    QTest::qWaitForWindowActive(unitForm);
+    // Off screen a window need not become active; the events below go to
+    // the widgets themselves.
+    static_cast<void>(QTest::qWaitForWindowActive(unitForm));
     RecordGridView* view = unitForm->Mrizka();
     if (!view) {
       unitForm->reject();
@@ -496,8 +498,11 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
     view->setFocus();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(view->GridModel()->index(0, col)).center());
-    // A letter in a number field is refused and says which field it is.
+    // A letter in a number field is refused and says which field it is,
+    // while the planner types, though the menu's script still runs.
     QTest::keyClicks(view, "x");
+    refusedAtOnce = RunUntil([&] { return !ui_.Texts().empty(); }) &&
+                    ui_.Texts().front().find("Do pole PSK_P0 patří číslo, \"x\"") != std::string::npos;
     if (auto* editor = view->findChild<QLineEdit*>()) {
       editor->selectAll();
       QTest::keyClicks(editor, "7,5");
@@ -518,12 +523,13 @@ TEST_F(Journey, APlannersGridEditIsSavedWhenTheUnitCloses) {
   EXPECT_TRUE(kept);
   EXPECT_NE(before, 7.5);
   EXPECT_DOUBLE_EQ(storedArea(groupId), 7.5) << Boxes();
+  EXPECT_TRUE(refusedAtOnce) << Boxes();
   const std::vector<std::string> boxes = ui_.Texts();
   ASSERT_GE(boxes.size(), 3u) << Boxes();
-  EXPECT_EQ(boxes[0], "Uložit změny?") << Boxes();
   EXPECT_EQ(boxes[1], "Uložit změny?") << Boxes();
-  // The refused letter is told with the run's other reports, naming the field.
-  EXPECT_NE(boxes.back().find("Do pole PSK_P0 patří číslo, \"x\""), std::string::npos) << Boxes();
+  EXPECT_EQ(boxes[2], "Uložit změny?") << Boxes();
+  // The refusal is not told a second time when the script ends.
+  for (size_t i = 1; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].find("Do pole PSK_P0"), std::string::npos) << Boxes();
 }
 
 }  // namespace

@@ -94,6 +94,52 @@ TEST_F(UnitSave, AnEditedGroupIsWrittenIntoItsOwnRow) {
   EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 2);
 }
 
+// The group's note is saved with the group: its row stays as it was while
+// the note is untouched, no second row and no new identity.
+TEST(UnitSaveNote, TheNoteKeepsItsOneRow) {
+  ScopedHeadlessServices services;
+  RegisterForestInventoryClasses();
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  source.AddRow("PS_POZN.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POZNAMKA", std::string("Skupina s přirozeným zmlazením")}});
+  source.AddRow("ID.DB", {{"Tabulka", std::string("PS_POZN")}, {"ID", 1.0}});
+  auto notes = [&] {
+    Table t;
+    t.SetDatabaseName(source.Data());
+    t.SetTableName("PS_POZN.DB");
+    t.ReadOnly = true;
+    t.Open();
+    std::vector<std::string> rows;
+    for (t.First(); !t.Eof(); t.Next())
+      rows.push_back(t.FieldByName("VAZBA").AsString() + "|" + t.FieldByName("ID").AsString() + "|" +
+                     t.FieldByName("POZNAMKA").AsString());
+    return rows;
+  };
+  const std::vector<std::string> before = notes();
+  const int64_t counter = source.Counter("PS_POZN");
+  TLesniCelek unit;
+  unit.DetectDataKind(false, source.Data(), false);
+  ASSERT_TRUE(unit.Reload());
+  TPorost* stand = unit.GetLHC()->GetPorostKdyzJe();
+  ASSERT_NE(stand, nullptr);
+  auto* g = stand->GetPorostniSkupinaMN()->GetAktualniPrvek()->As<TPorostniSkupina>();
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->PSK_TEXT, "Skupina s přirozeným zmlazením");
+  for (int save = 0; save < 2; ++save) {
+    SetPropTextByName(g, "PSK_P0", save == 0 ? "3,25" : "4");
+    g->BylEditovan = true;
+    UlozUpraveneSkupiny(unit, {g});
+    EXPECT_EQ(notes(), before);
+    EXPECT_EQ(source.Counter("PS_POZN"), counter);
+  }
+  // A note the planner changed replaces the text in the same row.
+  g->PSK_TEXT = "Nová poznámka";
+  g->BylEditovan = true;
+  UlozUpraveneSkupiny(unit, {g});
+  EXPECT_EQ(notes(), std::vector<std::string>{"1|1|Nová poznámka"});
+  EXPECT_EQ(source.Counter("PS_POZN"), counter);
+}
+
 TEST_F(UnitSave, AGroupWhoseRowIsMissingChangesNothingAndSaysWhich) {
   TPorostniSkupina* g = FirstGroup();
   ASSERT_NE(g, nullptr);

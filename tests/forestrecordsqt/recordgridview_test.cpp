@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -58,7 +59,7 @@ class RecordGridViewTest : public ::testing::Test {
     for (TElement* e : grid->Columns()->Children()) {
       auto* d = e->As<TVlastnostiSloupcu>();
       d->Visible = d->PropName == "PSK" || d->PropName == "TER_TYP" || d->PropName == "HOSP_ZP" ||
-                   d->PropName == "PSK_TEXT" || d->PropName == "BotanLok";
+                   d->PropName == "PSK_TEXT" || d->PropName == "BotanLok" || d->PropName == "PSK_P0";
       if (d->PropName == "PSK_TEXT") d->Width = 150;
       if (d->PropName == "PSK") d->Caption = "Skupina";
       if (d->PropName == "TER_TYP") d->Caption = "Terénní typ";
@@ -89,6 +90,7 @@ class RecordGridViewTest : public ::testing::Test {
     g->PSK_TEXT = text;
     g->BotanLok = lok;
     g->HOSP_ZP = 2;
+    g->Plocha0 = 1.5;
     g->EnsureVlastnostiMN();
   }
   static void MarkField(TPorostniSkupina* g, const char* name, int32_t marker) {
@@ -193,6 +195,49 @@ TEST_F(RecordGridViewTest, ARefusedKeystrokeChangesNothing) {
   EXPECT_EQ(editor->text(), "21");
   QTest::keyClick(editor, Qt::Key_Return);
   EXPECT_EQ(Group(1)->HOSP_ZP, 21);
+}
+
+// A window opened from a menu script gathers reports until the script ends;
+// the refusal of a text is shown while the planner types, not then.
+TEST_F(RecordGridViewTest, ARefusedTextIsShownAtOnceInsideAMenuScript) {
+  struct Case {
+    const char* typed;
+    bool enter;
+    const char* shown;  // the refused text the box names
+  };
+  const Case cases[] = {{"abc", false, "\"a\""}, {"-", true, "\"-\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    services.ui.Clear();
+    ReportScope menuScript;
+    view->setFocus();
+    grid->MoveTo(Col("PSK_P0"), 1);
+    view->SyncCurrent();
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    const QString before = editor->text();
+    editor->selectAll();  // typing replaces the value
+    QTest::keyClicks(editor, c.typed);
+    if (c.enter) QTest::keyClick(editor, Qt::Key_Return);
+    const QDeadlineTimer deadline(5000);
+    while (services.ui.shown.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(services.ui.shown.empty());
+    const std::string& text = services.ui.shown.front().text;
+    EXPECT_NE(text.find("PSK_P0"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_TRUE(menuScript.Reports().empty());
+    // The old value stays, in the record and in the cell.
+    EXPECT_DOUBLE_EQ(Group(0)->Plocha0, 1.5);
+    if (!c.enter) {
+      EXPECT_FALSE(Group(0)->BylEditovan);
+    }
+    EXPECT_EQ(QString::fromUtf8(grid->Cell(Col("PSK_P0"), 1)), before);
+    if (!c.enter) {
+      EXPECT_EQ(editor->text(), before);
+      QTest::keyClick(editor, Qt::Key_Escape);
+    }
+  }
 }
 
 TEST_F(RecordGridViewTest, DollarTurnsTheCellUserEntered) {

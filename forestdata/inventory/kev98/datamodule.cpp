@@ -828,6 +828,15 @@ std::set<int64_t>& TOvr98::TakenIds(const Table& target) {
   return ids;
 }
 
+void TOvr98::SmazRadek(Table& table) {
+  Field* id = table.FindField("ID");
+  const bool hasId = id && !id->IsNull();
+  const int64_t value = hasId ? id->AsInteger() : 0;
+  table.Delete();
+  if (!hasId) return;
+  if (auto it = takenIds_.find(AsciiUpperCase(table.TableName())); it != takenIds_.end()) it->second.erase(value);
+}
+
 void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {
   if (!table.Active()) table.Open();
   table.Append();

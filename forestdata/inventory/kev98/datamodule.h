@@ -175,6 +175,9 @@ class TOvr98 {
   // the identity of the row it was read from, and the counter only rises
   // to it. 0 (or a number taken) gives a fresh identity as always.
   void PristiID(int64_t id) { wantedId_ = id; }
+  // Deletes the table's current row; its identity is free again for the
+  // row written back in its place.
+  void SmazRadek(Table& table);
 
   // The row-insert family: a new row of the table, VAZBA := the parent's
   // current ID, a fresh identity, posted and left in edit state.

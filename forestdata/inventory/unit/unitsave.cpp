@@ -4,6 +4,7 @@
 
 #include "core/base/exceptions.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/storedrows.h"
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
@@ -53,7 +54,14 @@ void WriteGroup(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   Table& note = *dm.TB_PS_POZN;
   if (!note.Active()) note.Open();
   note.First();
-  if (note.IsEmpty()) dm.PridejPoznamkuSkupiny();
+  if (KeptRows(g)) {
+    // A group read with its note rows gets them written again as read
+    // (their identities kept): the rows on disk go first, or every save
+    // would add the note once more.
+    while (!note.Eof()) dm.SmazRadek(note);
+  } else if (note.IsEmpty()) {
+    dm.PridejPoznamkuSkupiny();
+  }
   dm.TB_SK->Edit();
   UlozPolozkySkupiny_DB98(g, dm, bezBarev);
 }

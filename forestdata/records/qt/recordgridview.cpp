@@ -11,7 +11,10 @@
 #include <QPolygon>
 #include <QTimer>
 
+#include <vector>
+
 #include "forestdata/codelists/base/propertydesc.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -82,6 +85,28 @@ class RecordGridHeader final : public QHeaderView {
  private:
   TStringGridMuj* grid_;
 };
+
+// Runs a step of the grid and shows what it refused (a text its field
+// cannot hold) as soon as the step is over. A window opened from a menu
+// script gathers reports until the script ends, long after the planner
+// typed; the box is shown from the event loop, not from inside the
+// keystroke, so that the cell editor it takes the focus from is not closed
+// under the key handling. The application owns the wait: a window closed
+// meanwhile does not lose the box.
+template <class Step>
+auto ShowingRefusals(Step&& step) {
+  ReportScope scope;
+  struct ShowAfter {
+    ReportScope& scope;
+    ~ShowAfter() {
+      std::vector<ReportItem> refused = scope.Take();
+      if (refused.empty()) return;
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [refused = std::move(refused)] { Ui().ShowReports(refused); });
+    }
+  } show{scope};
+  return step();
+}
 
 }  // namespace
 
@@ -160,7 +185,7 @@ QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   TStringGridMuj* grid = grid_;
   // Every change is offered to the grid first; one it refuses is undone.
   connect(editor, &QLineEdit::textEdited, editor, [grid, editor, col, row](const QString& text) {
-    if (grid->SetEditText(col, row, text.toStdString())) return;
+    if (ShowingRefusals([&] { return grid->SetEditText(col, row, text.toStdString()); })) return;
     const int pos = editor->cursorPosition();
     editor->setText(Q(grid->Cell(col, row)));
     editor->setCursorPosition(std::max(0, pos - 1));
@@ -187,7 +212,7 @@ bool RecordGridDelegate::eventFilter(QObject* object, QEvent* event) {
     const QString text = key->text();
     if (enter || text == QStringLiteral("$")) {
       emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-      grid_->KeyPress(enter ? U'\r' : U'$');
+      ShowingRefusals([&] { return grid_->KeyPress(enter ? U'\r' : U'$'); });
       emit EnterSequenceRan();
       return true;
     }
@@ -285,7 +310,7 @@ void RecordGridView::currentChanged(const QModelIndex& current, const QModelInde
   // Arrow keys, Tab and the mouse move the view; the grid decides and the
   // view follows it.
   syncing_ = true;
-  grid_->MoveTo(current.column(), current.row() + 1);
+  ShowingRefusals([&] { return grid_->MoveTo(current.column(), current.row() + 1); });
   syncing_ = false;
   if (grid_->Col() != current.column() || grid_->Row() != current.row() + 1) SyncCurrent();
   else viewport()->update();
@@ -295,7 +320,7 @@ void RecordGridView::keyPressEvent(QKeyEvent* event) {
   grid_->KeyDown();
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (state() != QAbstractItemView::EditingState && (enter || event->text() == QStringLiteral("$"))) {
-    grid_->KeyPress(enter ? U'\r' : U'$');
+    ShowingRefusals([&] { return grid_->KeyPress(enter ? U'\r' : U'$'); });
     AfterEnter();
     event->accept();
     return;
@@ -336,7 +361,7 @@ void RecordGridView::focusOutEvent(QFocusEvent* event) {
   QWidget* next = QApplication::focusWidget();
   if (next && isAncestorOf(next)) return;
   grid_->Active = false;
-  grid_->DoExit();
+  ShowingRefusals([&] { grid_->DoExit(); });
   viewport()->update();
 }
 
