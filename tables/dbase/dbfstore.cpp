@@ -272,17 +272,24 @@ class DbaseStore : public TableStore {
   void CloseFile() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    knownHead_.clear();
   }
 
-  // The open file is the one at the path (someone may have replaced it).
+  // The open file is the one at the path: someone may have replaced it.
   bool OpenFile() {
     struct stat atPath {};
     if (::stat(Path.c_str(), &atPath) != 0) return false;
+    if (fd_ >= 0 && (atPath.st_ino != ino_ || atPath.st_dev != dev_)) CloseFile();
+    if (fd_ >= 0) return true;
+    fd_ = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
     struct stat open {};
-    if (fd_ >= 0 && (::fstat(fd_, &open) != 0 || open.st_ino != atPath.st_ino || open.st_dev != atPath.st_dev))
+    if (fd_ < 0 || ::fstat(fd_, &open) != 0) {
       CloseFile();
-    if (fd_ < 0) fd_ = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
-    return fd_ >= 0;
+      return false;
+    }
+    ino_ = open.st_ino;
+    dev_ = open.st_dev;
+    return true;
   }
 
   // Tests end the program between two writes of a commit here.
@@ -290,14 +297,20 @@ class DbaseStore : public TableStore {
     if (JournalWriteHooked() && Db && Db->WriteJournal()) JournalWriteMade();
   }
 
-  bool WriteAt(uint64_t offset, const char* data, size_t length) {
+  // Bytes written at an offset, remembering those they replace; known: the
+  // bytes the file holds there, when the caller knows them.
+  bool WriteAt(uint64_t offset, const char* data, size_t length, const char* known = nullptr) {
     if (offset < undoSize_) {
       std::string old(size_t(std::min<uint64_t>(length, undoSize_ - offset)), '\0');
-      if (::pread(fd_, old.data(), old.size(), off_t(offset)) != ssize_t(old.size())) return false;
+      if (known) old.assign(known, old.size());
+      else if (::pread(fd_, old.data(), old.size(), off_t(offset)) != ssize_t(old.size())) return false;
       undo_.emplace_back(offset, std::move(old));
     }
     const bool ok = ::pwrite(fd_, data, length, off_t(offset)) == ssize_t(length);
-    if (ok) WriteMade();
+    if (ok) {
+      written_ = std::max(written_, offset + length);
+      WriteMade();
+    }
     return ok;
   }
 
@@ -305,12 +318,26 @@ class DbaseStore : public TableStore {
   // it replaced and cuts the file back to its size: the old table.
   bool WriteInPlaceWhole() {
     if (!OpenFile()) return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return false;
-    undoSize_ = uint64_t(st.st_size);
+    char head[12];
+    if (::pread(fd_, head, sizeof head, 0) != ssize_t(sizeof head)) return false;
+    // A post after a post of ours finds the header as it left it: the
+    // file's size and end are known without asking.
+    const bool known = knownHead_ == std::string_view(head, sizeof head);
+    if (!known) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) return false;
+      knownSize_ = uint64_t(st.st_size);
+    }
+    undoSize_ = knownSize_;
     undo_.clear();
+    written_ = 0;
+    knownHead_.clear();
     std::string why;
-    const int done = WriteInPlace(why);
+    const int done = WriteInPlace(head, known, why);
+    if (done > 0) {
+      knownHead_.assign(head, sizeof head);
+      knownSize_ = std::max(knownSize_, written_);
+    }
     if (done >= 0) {
       undo_.clear();
       return done > 0;
@@ -326,11 +353,10 @@ class DbaseStore : public TableStore {
     RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, why));
   }
 
-  // 1: written; 0: nothing written, the header does not describe the rows
-  // as read (the caller writes the file whole); -1: failed part-way.
-  int WriteInPlace(std::string& why) {
-    char head[12];
-    if (::pread(fd_, head, sizeof head, 0) != ssize_t(sizeof head)) return 0;
+  // 1: written (head then holds the header written); 0: nothing written,
+  // the header does not describe the rows as read (the caller writes the
+  // file whole); -1: failed part-way.
+  int WriteInPlace(char* head, bool known, std::string& why) {
     auto le = [&](size_t at, size_t n) {
       uint32_t v = 0;
       for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(head[at + i])) << (8 * i);
@@ -338,8 +364,9 @@ class DbaseStore : public TableStore {
     };
     const size_t length = table_.RecordLength();
     const uint64_t headerLength = table_.HeaderLength();
+    const uint64_t rowsEnd = headerLength + uint64_t(diskRows_) * length;
     if (le(4, 4) != uint32_t(diskRows_) || le(8, 2) != headerLength || le(10, 2) != length || headerLength == 0 ||
-        headerLength + uint64_t(diskRows_) * length > undoSize_)
+        rowsEnd > undoSize_)
       return 0;
     auto fail = [&] {
       why = std::strerror(errno);
@@ -355,11 +382,14 @@ class DbaseStore : public TableStore {
       bytes.reserve(size_t(count - diskRows_) * length + 1);
       for (int rec = diskRows_ + 1; rec <= count; ++rec) bytes += table_.RowBytes(rec);
       bytes += '\x1A';
-      if (!WriteAt(headerLength + uint64_t(diskRows_) * length, bytes.data(), bytes.size())) return fail();
+      // After a post of ours the file ends with the end mark it wrote.
+      const char* end = known && undoSize_ == rowsEnd + 1 ? "\x1A" : nullptr;
+      if (!WriteAt(rowsEnd, bytes.data(), bytes.size(), end)) return fail();
       // The count only once the rows it counts are in the file.
       char n[4];
       for (int i = 0; i < 4; ++i) n[i] = char(uint32_t(count) >> (8 * i));
-      if (!WriteAt(4, n, sizeof n)) return fail();
+      if (!WriteAt(4, n, sizeof n, head + 4)) return fail();
+      std::memcpy(head + 4, n, sizeof n);
     }
     return 1;
   }
@@ -374,7 +404,14 @@ class DbaseStore : public TableStore {
   // While a write in place runs: the file's size before it and the bytes it
   // replaced.
   uint64_t undoSize_ = 0;
+  uint64_t written_ = 0;  // the end of the last byte written
   std::vector<std::pair<uint64_t, std::string>> undo_;
+  // The open file's identity, and its header and size as the last write
+  // in place left them (empty: not known).
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  std::string knownHead_;
+  uint64_t knownSize_ = 0;
 };
 
 }  // namespace
