@@ -762,6 +762,16 @@ void Dataset::Delete() {
   TableRow* r = impl_->CurrentRow();
   if (!r) RaiseDatabaseError(fmt::format("Tabulka {} je prázdná, není co smazat.", DisplayName()));
   TableStore& st = *impl_->store;
+  // The cursor goes to the row that followed the deleted one in this view,
+  // or to the new last row (at the end, as Last leaves it) when the last
+  // one went, so that a loop deleting some rows as it goes sees each row.
+  const size_t at = impl_->lo + size_t(impl_->pos);
+  TableRow* const after = at + 1 < impl_->hi ? impl_->sorted[at + 1] : nullptr;
+  TableRow* const before = at > impl_->lo ? impl_->sorted[at - 1] : nullptr;
+  auto placeCursor = [&] {
+    impl_->pendingRow = after ? after : before;
+    impl_->pendingGone = st.RowsGone;
+  };
   st.NoteBeforeWrite();
   // Where the row stands in each up-to-date view, found while it is there.
   const uint64_t layoutBefore = st.LayoutVersion;
@@ -790,8 +800,12 @@ void Dataset::Delete() {
         v->boundsValid = false;
       }
   impl_->boundsValid = false;
+  placeCursor();
   st.TouchViews();
   st.WriteDone();
+  placeCursor();
+  impl_->EnsureView();
+  if (!after) impl_->eof = true;
 }
 
 const TableValue& Dataset::CurrentValue(int field) const {

@@ -138,6 +138,7 @@ bool DbfTable::Load(const std::string& path, std::string& error) {
   }
   SetFields(std::move(fields));
   level7_ = level7;
+  headerLength_ = headerLength;
   rows_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) rows_.push_back(bytes.substr(headerLength + i * recordLength, recordLength));
   return true;
@@ -211,6 +212,7 @@ void DbfTable::Save(const std::string& path) const {
   chunk += '\x1A';
   out.Write(chunk);
   out.Commit();
+  headerLength_ = headerLength;
 }
 
 void DbfTable::Create(const std::string& path, const std::vector<DbfField>& fields) {

@@ -6,7 +6,8 @@
 // Both layouts are read. A table is read whole into memory, rows are
 // changed in memory, and saving writes a complete new file beside the old
 // one that replaces it only when it is whole, so a failed save never leaves
-// a half-written row or table behind.
+// a half-written row or table behind. (The engine's store writes a posted
+// row into the file in place; see dbfstore.cpp.)
 //
 // Field types: C character, N numeric, L logical, D date (YYYYMMDD). Other
 // types found in a file are read as plain text and written back unchanged.
@@ -99,14 +100,18 @@ class DbfTable {
   void SetDeleted(int rec, bool deleted);
   void RemoveAllRecords();
 
-  // The bytes of one row (deletion mark first), for tests.
+  // The bytes of one row (deletion mark first).
   const std::string& RowBytes(int rec) const { return rows_[size_t(rec - 1)]; }
+  size_t RecordLength() const { return recordLength_; }
+  // Where the rows begin in the file last read or saved (0 for neither).
+  size_t HeaderLength() const { return headerLength_; }
 
  private:
   std::vector<DbfField> fields_;
   std::vector<size_t> offsets_;  // of each field inside a row
   size_t recordLength_ = 1;
   std::vector<std::string> rows_;
+  mutable size_t headerLength_ = 0;
   DbfTextEncoding encoding_;
   bool level7_ = false;
 };

@@ -1,16 +1,25 @@
 // dBASE tables through the project's own dBASE file code. The file is held
-// in memory; posts change it there and a flush (FlushBuffers, the last
-// close, a commit, or anyone reading the file) writes a complete new file
-// that replaces the old one only when whole. A deleted row keeps its record
-// number, marked, as dBASE keeps it.
+// in memory and each post writes the records it changed into the file in
+// place (see DbaseStore::WriteInsert); an emptied table is written whole, a
+// new file that replaces the old one only when whole. A deleted row keeps
+// its record number, marked, as dBASE keeps it.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "core/base/codepage.h"
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
+#include "tables/database.h"
 #include "tables/dbase/dbffile.h"
 #include "tables/errors.h"
 #include "tables/journal.h"
@@ -101,6 +110,7 @@ class DbaseStore : public TableStore {
     }
     if (!t.Load(Path, error)) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", Path, error));
     table_ = std::move(t);
+    Loaded();
   }
 
   void ReadAll() {
@@ -148,18 +158,24 @@ class DbaseStore : public TableStore {
     if (ReadOnly) RaiseDatabaseError(fmt::format("Tabulka {} je otevřená jen pro čtení.", Path));
   }
 
-  // Writing the whole file at every post made appending quadratic: the
-  // changes stay in memory until Flush.
+  // A post reaches the file at once and writes only what it changed: an
+  // appended row as one record after the last (with the end mark) and the
+  // header's record count, an edited row in its record's place, a deleted
+  // row its deletion mark. A failure puts back what it wrote (the file stays
+  // the old table) and the post raises, its row as before the post. Inside a
+  // folder transaction posts only change the rows in memory: the commit
+  // writes them, the transaction's copy of the file (in the folder's
+  // journal) making it whole.
   void WriteInsert(TableRow& row) override {
     RequireWritable();
     const int rec = table_.AppendRecord();
     try {
       SetCells(rec, row);
+      if (!Deferred()) Flush();
     } catch (...) {
       table_.RemoveLastRecord();
       throw;
     }
-    dirty_ = true;
   }
 
   void WriteUpdate(TableRow& row) override {
@@ -168,39 +184,68 @@ class DbaseStore : public TableStore {
     std::string old = table_.RawRecord(rec);
     try {
       SetCells(rec, row);
+      if (rec <= diskRows_) updated_.insert(rec);
+      if (!Deferred()) Flush();
     } catch (...) {
       table_.SetRawRecord(rec, std::move(old));
       throw;
     }
-    dirty_ = true;
   }
 
   void WriteDelete(TableRow& row) override {
     RequireWritable();
-    table_.SetDeleted(int(row.Pos) + 1, true);
-    dirty_ = true;
+    const int rec = int(row.Pos) + 1;
+    table_.SetDeleted(rec, true);
+    try {
+      if (rec <= diskRows_) updated_.insert(rec);
+      if (!Deferred()) Flush();
+    } catch (...) {
+      table_.SetDeleted(rec, false);
+      throw;
+    }
     row.Deleted = true;
   }
 
   void WriteEmpty() override {
     RequireWritable();
+    DbfTable old = table_;
     table_.RemoveAllRecords();
-    dirty_ = true;
+    rewrite_ = true;
+    try {
+      if (!Deferred()) Flush();
+    } catch (...) {
+      table_ = std::move(old);
+      throw;
+    }
   }
 
+  bool Dirty() const { return rewrite_ || !updated_.empty() || diskRows_ != table_.RecordCount(); }
+
+  // Changes go into the file in place; a table that lost its rows, or a
+  // file whose header no longer describes the rows as read, is written
+  // whole beside itself and renamed over it.
   void Flush() override {
-    if (!dirty_ || ReadOnly) return;
-    try {
-      table_.Save(Path);
-    } catch (const Exception& e) {
-      // The file is the old table; the rows stay in memory for a later flush.
-      RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, e.Message()));
+    if (!Dirty() || ReadOnly) return;
+    if (rewrite_ || !WriteInPlaceWhole()) {
+      CloseFile();
+      try {
+        table_.Save(Path);
+      } catch (const Exception& e) {
+        // The file is the old table; the rows stay in memory for a later flush.
+        RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, e.Message()));
+      }
+      WriteMade();
     }
-    dirty_ = false;
+    diskRows_ = table_.RecordCount();
+    updated_.clear();
+    rewrite_ = false;
   }
 
   void Reload() override {
-    dirty_ = false;  // dropped: the file is read as it is
+    // Dropped: the file is read as it is (and the read asks this store to
+    // write first).
+    Loaded();
+    CloseFile();
     Load();
     ReadAll();
   }
@@ -212,11 +257,161 @@ class DbaseStore : public TableStore {
       // A destructor cannot report: the file stays the whole old table.
       // Tables flush on their last close, where a failure is reported.
     }
+    CloseFile();
+  }
+
+  void Loaded() {
+    diskRows_ = table_.RecordCount();
+    updated_.clear();
+    rewrite_ = false;
   }
 
  private:
+  bool Deferred() const { return Db && Db->InTransaction(); }
+
+  void CloseFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    knownHead_.clear();
+  }
+
+  // The open file is the one at the path: someone may have replaced it.
+  bool OpenFile() {
+    struct stat atPath {};
+    if (::stat(Path.c_str(), &atPath) != 0) return false;
+    if (fd_ >= 0 && (atPath.st_ino != ino_ || atPath.st_dev != dev_)) CloseFile();
+    if (fd_ >= 0) return true;
+    fd_ = ::open(Path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat open {};
+    if (fd_ < 0 || ::fstat(fd_, &open) != 0) {
+      CloseFile();
+      return false;
+    }
+    ino_ = open.st_ino;
+    dev_ = open.st_dev;
+    return true;
+  }
+
+  // Tests end the program between two writes of a commit here.
+  void WriteMade() const {
+    if (JournalWriteHooked() && Db && Db->WriteJournal()) JournalWriteMade();
+  }
+
+  // Bytes written at an offset, remembering those they replace; known: the
+  // bytes the file holds there, when the caller knows them.
+  bool WriteAt(uint64_t offset, const char* data, size_t length, const char* known = nullptr) {
+    if (offset < undoSize_) {
+      std::string old(size_t(std::min<uint64_t>(length, undoSize_ - offset)), '\0');
+      if (known) old.assign(known, old.size());
+      else if (::pread(fd_, old.data(), old.size(), off_t(offset)) != ssize_t(old.size())) return false;
+      undo_.emplace_back(offset, std::move(old));
+    }
+    const bool ok = ::pwrite(fd_, data, length, off_t(offset)) == ssize_t(length);
+    if (ok) {
+      written_ = std::max(written_, offset + length);
+      WriteMade();
+    }
+    return ok;
+  }
+
+  // A write that fails part-way (a full disk, a quota) puts back the bytes
+  // it replaced and cuts the file back to its size: the old table.
+  bool WriteInPlaceWhole() {
+    if (!OpenFile()) return false;
+    char head[12];
+    if (::pread(fd_, head, sizeof head, 0) != ssize_t(sizeof head)) return false;
+    // A post after a post of ours finds the header as it left it: the
+    // file's size and end are known without asking.
+    const bool known = knownHead_ == std::string_view(head, sizeof head);
+    if (!known) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) return false;
+      knownSize_ = uint64_t(st.st_size);
+    }
+    undoSize_ = knownSize_;
+    undo_.clear();
+    written_ = 0;
+    knownHead_.clear();
+    std::string why;
+    const int done = WriteInPlace(head, known, why);
+    if (done > 0) {
+      knownHead_.assign(head, sizeof head);
+      knownSize_ = std::max(knownSize_, written_);
+    }
+    if (done >= 0) {
+      undo_.clear();
+      return done > 0;
+    }
+    bool ok = true;
+    for (auto it = undo_.rbegin(); ok && it != undo_.rend(); ++it)
+      ok = ::pwrite(fd_, it->second.data(), it->second.size(), off_t(it->first)) == ssize_t(it->second.size());
+    ok = ::ftruncate(fd_, off_t(undoSize_)) == 0 && ok;
+    undo_.clear();
+    if (!ok)
+      RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat a nepodařilo se ji vrátit do předchozího stavu: {}", Path,
+                                     std::strerror(errno)));
+    RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, why));
+  }
+
+  // 1: written (head then holds the header written); 0: nothing written,
+  // the header does not describe the rows as read (the caller writes the
+  // file whole); -1: failed part-way.
+  int WriteInPlace(char* head, bool known, std::string& why) {
+    auto le = [&](size_t at, size_t n) {
+      uint32_t v = 0;
+      for (size_t i = 0; i < n; ++i) v |= uint32_t(uint8_t(head[at + i])) << (8 * i);
+      return v;
+    };
+    const size_t length = table_.RecordLength();
+    const uint64_t headerLength = table_.HeaderLength();
+    const uint64_t rowsEnd = headerLength + uint64_t(diskRows_) * length;
+    if (le(4, 4) != uint32_t(diskRows_) || le(8, 2) != headerLength || le(10, 2) != length || headerLength == 0 ||
+        rowsEnd > undoSize_)
+      return 0;
+    auto fail = [&] {
+      why = std::strerror(errno);
+      return -1;
+    };
+    for (int rec : updated_) {
+      const std::string& row = table_.RowBytes(rec);
+      if (!WriteAt(headerLength + uint64_t(rec - 1) * length, row.data(), row.size())) return fail();
+    }
+    const int count = table_.RecordCount();
+    if (count > diskRows_) {
+      std::string bytes;
+      bytes.reserve(size_t(count - diskRows_) * length + 1);
+      for (int rec = diskRows_ + 1; rec <= count; ++rec) bytes += table_.RowBytes(rec);
+      bytes += '\x1A';
+      // After a post of ours the file ends with the end mark it wrote.
+      const char* end = known && undoSize_ == rowsEnd + 1 ? "\x1A" : nullptr;
+      if (!WriteAt(rowsEnd, bytes.data(), bytes.size(), end)) return fail();
+      // The count only once the rows it counts are in the file.
+      char n[4];
+      for (int i = 0; i < 4; ++i) n[i] = char(uint32_t(count) >> (8 * i));
+      if (!WriteAt(4, n, sizeof n, head + 4)) return fail();
+      std::memcpy(head + 4, n, sizeof n);
+    }
+    return 1;
+  }
+
   DbfTable table_;
-  bool dirty_ = false;
+  // The first diskRows_ records are in the file; those changed since, by
+  // record number, in updated_. rewrite_: the table is written whole.
+  int diskRows_ = 0;
+  std::set<int> updated_;
+  bool rewrite_ = false;
+  int fd_ = -1;
+  // While a write in place runs: the file's size before it and the bytes it
+  // replaced.
+  uint64_t undoSize_ = 0;
+  uint64_t written_ = 0;  // the end of the last byte written
+  std::vector<std::pair<uint64_t, std::string>> undo_;
+  // The open file's identity, and its header and size as the last write
+  // in place left them (empty: not known).
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  std::string knownHead_;
+  uint64_t knownSize_ = 0;
 };
 
 }  // namespace

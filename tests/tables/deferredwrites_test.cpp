@@ -421,8 +421,8 @@ TEST_F(DeferredWrites, AFailedWriteLeavesTheOldFileWhole) {
   fs::remove_all(folder_.File("CHYBA.DB.~new"));
 }
 
-// dBASE tables keep their posts in memory too; each flush writes the file
-// whole. Which rows the file on disk holds after each step.
+// dBASE tables write a post at once and, inside a transaction, at the
+// commit. Which rows the file on disk holds after each step.
 TEST_F(DeferredWrites, DbaseRowsReachTheFileAtEveryWritingPoint) {
   auto t = std::make_unique<Table>();
   t->SetDatabaseName("TESTDB");
@@ -454,12 +454,13 @@ TEST_F(DeferredWrites, DbaseRowsReachTheFileAtEveryWritingPoint) {
     const char* expected;
   };
   const Step steps[] = {
-      {"posted only", [&] { add(1); add(2); }, ""},
+      {"posted only", [&] { add(1); add(2); }, "1=řádek 1 2=řádek 2 "},
       {"flushed", [&] { t->FlushBuffers(); }, "1=řádek 1 2=řádek 2 "},
       {"read by path", [&] { add(3); DbfTable d; std::string e; EXPECT_TRUE(d.Load(path, e)); EXPECT_EQ(d.RecordCount(), 3); }, "1=řádek 1 2=řádek 2 3=řádek 3 "},
       {"a too wide value refused", [&] { t->Append(); t->FieldByName("ID").SetAsInteger(1234567); EXPECT_THROW(t->Post(), EDatabaseError); t->Cancel(); t->FlushBuffers(); }, "1=řádek 1 2=řádek 2 3=řádek 3 "},
       {"rolled back", [&] { db_->StartTransaction(); add(4); t->First(); t->Delete(); db_->Rollback(); }, "1=řádek 1 2=řádek 2 3=řádek 3 "},
-      {"committed", [&] { db_->StartTransaction(); add(5); db_->Commit(); }, "1=řádek 1 2=řádek 2 3=řádek 3 5=řádek 5 "},
+      {"posted in a transaction", [&] { db_->StartTransaction(); add(5); }, "1=řádek 1 2=řádek 2 3=řádek 3 "},
+      {"committed", [&] { db_->Commit(); }, "1=řádek 1 2=řádek 2 3=řádek 3 5=řádek 5 "},
       {"closed", [&] { t->First(); t->Delete(); t->Close(); }, "2=řádek 2 3=řádek 3 5=řádek 5 "},
   };
   for (const Step& step : steps) {

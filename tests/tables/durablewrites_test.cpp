@@ -1,5 +1,5 @@
-// What a Paradox table's file holds when the program dies: a post is in the
-// file when it returns; a folder transaction killed in its commit is put
+// What a Paradox or dBASE table's file holds when the program dies: a post
+// is in the file when it returns; a folder transaction killed in its commit is put
 // back whole at the next open; a write the disk refuses part-way leaves the
 // old table; and a table file refused part-way while it is composed leaves
 // no stream behind.
@@ -21,6 +21,7 @@
 
 #include "core/base/fileio.h"
 #include "engine_fixture.h"
+#include "tables/dbase/dbffile.h"
 #include "tables/errors.h"
 #include "tables/field.h"
 #include "tables/journal.h"
@@ -361,6 +362,206 @@ TEST_F(DurableWrites, AValueRefusedWhileATableIsComposedLeavesNoStreamBehind) {
   WriteParadoxFile(path, kDefs, 1, rows);
   std::fflush(nullptr);
   EXPECT_EQ(ReadTableFile(path).Rows.size(), 3u);
+}
+
+// --- dBASE tables ------------------------------------------------------------
+
+class DurableDbase : public DurableWrites {
+ public:
+  std::string File(const std::string& name) const { return folder_.File(name + ".DBF"); }
+
+  void MakeDbf(const std::string& name, int rows) const {
+    std::vector<std::vector<TableValue>> content;
+    for (int i = 1; i <= rows; ++i) content.push_back(Row(i));
+    WriteDbaseFile(File(name), kDefs, content);
+  }
+
+  std::unique_ptr<Table> OpenDbf(const std::string& name) const {
+    auto t = std::make_unique<Table>();
+    t->SetDatabaseName("TESTDB");
+    t->SetTableName(name + ".DBF");
+    t->SetIndexFieldNames("ID");
+    t->Open();
+    return t;
+  }
+
+  // The rows of the file as it lies, read from a copy by the dBASE file
+  // reader the exports use: "id:text" per row not marked deleted. The
+  // file must read back and be, byte for byte, the file a whole write of
+  // those records makes: a valid dBASE table with nothing left over.
+  std::vector<std::string> DbfOnDisk(const std::string& name) const {
+    const std::string copy = folder_.File("copy/" + name + ".DBF");
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file(File(name), copy, fs::copy_options::overwrite_existing);
+    DbfTable d;
+    std::string error;
+    EXPECT_TRUE(d.Load(copy, error)) << error;
+    std::vector<std::string> out;
+    for (int r = 1; r <= d.RecordCount(); ++r)
+      if (!d.IsDeleted(r)) out.push_back(d.GetText(r, 0) + ":" + d.GetText(r, 1));
+    std::string bytes, whole;
+    EXPECT_TRUE(ReadFileBytes(copy, bytes));
+    d.Save(copy + ".whole");
+    EXPECT_TRUE(ReadFileBytes(copy + ".whole", whole));
+    EXPECT_TRUE(bytes == whole) << name << ": " << bytes.size() << " bytes, written whole " << whole.size();
+    return out;
+  }
+
+  std::string DbfBytes(const std::string& name) const {
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(File(name), bytes));
+    return bytes;
+  }
+};
+
+void EditDbf(Table& t, int id, const std::string& text) {
+  ASSERT_TRUE(t.FindKey({int64_t(id)}));
+  t.Edit();
+  t.FieldByName("TEXT").SetAsString(text);
+  t.Post();
+}
+
+void DeleteDbf(Table& t, int id) {
+  ASSERT_TRUE(t.FindKey({int64_t(id)}));
+  t.Delete();
+}
+
+// A post is in the file when it returns, written where it belongs: a
+// program killed right after its posts keeps every row it posted, read
+// back by a fresh open and by the dBASE file reader.
+TEST_F(DurableDbase, APostIsInTheFileWhenAKilledProgramComesBack) {
+  struct Case {
+    const char* what;
+    std::function<void(Table&)> work;
+    std::vector<std::string> expected;  // the rows after the kill, in part
+    std::vector<std::string> gone;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"an append", [](Table& t) { Add(t, 11, 11); }, {"11:řádek č. 11"}, {}, 11},
+      {"many appends", [](Table& t) { Add(t, 11, 2000); }, {"2000:řádek č. 2000"}, {}, 2000},
+      {"an edit", [](Table& t) { EditDbf(t, 4, "změněný"); }, {"4:změněný"}, {"4:řádek č. 4"}, 10},
+      {"the last row edited", [](Table& t) { EditDbf(t, 10, "poslední"); }, {"10:poslední"}, {}, 10},
+      {"a delete", [](Table& t) { DeleteDbf(t, 2); }, {"1:řádek č. 1", "3:řádek č. 3"}, {"2:řádek č. 2"}, 9},
+      {"an appended row edited and deleted",
+       [](Table& t) {
+         Add(t, 11, 12);
+         EditDbf(t, 11, "nový");
+         DeleteDbf(t, 12);
+         EditDbf(t, 1, "první");
+       },
+       {"11:nový", "1:první"}, {"12:řádek č. 12"}, 11},
+      {"every row deleted",
+       [](Table& t) {
+         for (t.First(); !t.Eof();) t.Delete();
+       },
+       {}, {}, 0},
+      {"emptied and refilled",
+       [](Table& t) {
+         t.EmptyTable();
+         Add(t, 21, 22);
+       },
+       {"21:řádek č. 21", "22:řádek č. 22"}, {"1:řádek č. 1"}, 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = fmt::format("POST{}", n++);
+    MakeDbf(name, 10);
+    Child child;
+    ASSERT_TRUE(child.Run([&] {
+      auto t = OpenDbf(name);
+      c.work(*t);
+      Child::Stop();
+    })) << child.Code();
+    const std::vector<std::string> rows = DbfOnDisk(name);
+    EXPECT_EQ(rows.size(), c.count);
+    for (const std::string& row : c.expected) EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    for (const std::string& row : c.gone) EXPECT_EQ(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+    EXPECT_EQ(OpenDbf(name)->RecordCount(), int(c.count));
+  }
+}
+
+// A post the disk refuses part-way (a file size limit) leaves the old
+// table, raises, and the table shows what the file holds.
+TEST_F(DurableDbase, AWriteRefusedPartWayLeavesTheOldTable) {
+  MakeDbf("PLNY", 150);
+  const std::string old = DbfBytes("PLNY");
+  Child child;
+  EXPECT_FALSE(child.Run([&] {
+    auto t = OpenDbf("PLNY");
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(old.size() + 300), rlim_t(old.size() + 300)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    EditDbf(*t, 1, "změněný");
+    bool refused = false;
+    try {
+      Add(*t, 151, 400);
+    } catch (const EDatabaseError& e) {
+      refused = std::string(e.what()).find("nelze zapsat") != std::string::npos;
+    }
+    if (!refused) ::_exit(11);
+    if (t->RecordCount() < 151 || t->RecordCount() >= 400) ::_exit(12);
+    // What the table shows is what the file holds.
+    if (DbfOnDisk("PLNY").size() != size_t(t->RecordCount())) ::_exit(13);
+    ::_exit(0);
+  }));
+  EXPECT_EQ(child.Code(), 0);
+  const std::vector<std::string> rows = DbfOnDisk("PLNY");
+  ASSERT_GT(rows.size(), 150u);
+  EXPECT_LT(rows.size(), 400u);
+  EXPECT_EQ(rows[0], "1:změněný");
+  EXPECT_EQ(rows.back(), fmt::format("{}:řádek č. {}", rows.size(), rows.size()));
+  EXPECT_EQ(OpenDbf("PLNY")->RecordCount(), int(rows.size()));
+}
+
+// Inside a transaction the file stays as it was until the commit; a commit
+// killed between any two of its writes is put back whole at the next open.
+TEST_F(DurableDbase, ACommitKilledPartWayIsPutBackWholeAtTheNextOpen) {
+  auto transaction = [this] {
+    auto t = OpenDbf("TR");
+    db_->StartTransaction();
+    EditDbf(*t, 1, "první změněný");
+    Add(*t, 21, 30);
+    DeleteDbf(*t, 5);
+    EditDbf(*t, 25, "přidaný změněný");
+    if (DbfOnDisk("TR").size() != 20u) ::_exit(20);
+    db_->Commit();
+  };
+  MakeDbf("TR", 20);
+  const std::string old = DbfBytes("TR");
+  uint64_t writes = 0;
+  {
+    Child counting;
+    ASSERT_FALSE(counting.Run([&] {
+      SetJournalWriteHook(+[](uint64_t n) { Child::stopAtWrite = n; });
+      transaction();
+      ::_exit(int(std::min<uint64_t>(Child::stopAtWrite, 250)));
+    }));
+    writes = uint64_t(counting.Code());
+  }
+  ASSERT_GE(writes, 2u);
+  ASSERT_LT(writes, 250u);
+  const std::vector<std::string> committed = DbfOnDisk("TR");
+  ASSERT_EQ(committed.size(), 29u);
+  EXPECT_EQ(committed[0], "1:první změněný");
+  EXPECT_FALSE(fs::exists(folder_.File(std::string(kJournalFileName))));
+
+  for (uint64_t stopAt : {uint64_t(1), writes}) {
+    SCOPED_TRACE(fmt::format("killed at write {} of {}", stopAt, writes));
+    ReplaceFileContents(File("TR"), old);
+    Child child;
+    ASSERT_TRUE(child.Run([&] {
+      Child::stopAtWrite = stopAt;
+      SetJournalWriteHook(&StopAtJournaledWrite);
+      transaction();
+    })) << child.Code();
+    EXPECT_TRUE(fs::exists(folder_.File(std::string(kJournalFileName))));
+    Connect();
+    EXPECT_EQ(OpenDbf("TR")->RecordCount(), 20);
+    EXPECT_TRUE(DbfBytes("TR") == old);
+    EXPECT_FALSE(fs::exists(folder_.File(std::string(kJournalFileName))));
+  }
 }
 
 }  // namespace

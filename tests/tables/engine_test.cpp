@@ -6,6 +6,8 @@
 #include <functional>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "core/base/fileio.h"
 #include "engine_fixture.h"
 #include "tables/errors.h"
@@ -455,6 +457,101 @@ TEST_P(EngineTest, QueriesCountSelectDistinctAndChangeRows) {
   t->Next();
   t->Next();
   EXPECT_EQ(t->FieldByName("NAZEV").AsString(), "O'Brien; drop");
+}
+
+// After a delete the cursor stands on the row that followed the deleted
+// one in the view (the new last row, at the end, when the last one went;
+// at the end of an empty view when none is left).
+TEST_P(EngineTest, DeleteLeavesTheCursorOnTheNextRowOfTheView) {
+  struct Case {
+    const char* what;
+    int rows;                      // keys 10, 20 ...
+    std::pair<int, int> range;     // of keys; {0, 0} for none
+    int64_t deleted;
+    int64_t current;               // 0: none (an empty view)
+    bool eof;
+    std::vector<int64_t> left;     // in the view
+  };
+  const Case cases[] = {
+      {"the first row", 5, {0, 0}, 10, 20, false, {20, 30, 40, 50}},
+      {"a middle row", 5, {0, 0}, 30, 40, false, {10, 20, 40, 50}},
+      {"the last row", 5, {0, 0}, 50, 40, true, {10, 20, 30, 40}},
+      {"the only row", 1, {0, 0}, 10, 0, true, {}},
+      {"the first row of a range", 8, {25, 60}, 30, 40, false, {40, 50, 60}},
+      {"the last row of a range", 8, {25, 60}, 60, 50, true, {30, 40, 50}},
+      {"the only row of a range", 8, {25, 35}, 30, 0, true, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = MakeCodes(fmt::format("SMAZ{}", n++), c.rows);
+    t->SetIndexFieldNames("KOD");
+    if (c.range.first) t->SetRange({int64_t(c.range.first)}, {int64_t(c.range.second)});
+    ASSERT_TRUE(t->FindKey({c.deleted}));
+    t->Delete();
+    EXPECT_EQ(t->Eof(), c.eof);
+    if (c.current) EXPECT_EQ(t->FieldByName("KOD").AsInteger(), c.current);
+    else EXPECT_EQ(t->RecordCount(), 0);
+    std::vector<int64_t> left;
+    for (t->First(); !t->Eof(); t->Next()) left.push_back(t->FieldByName("KOD").AsInteger());
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// The usual loop over a table that deletes the rows it does not want as it
+// goes sees every row once: here every other one goes, in a table, in a
+// range and under a master row.
+TEST_P(EngineTest, ALoopDeletingAsItGoesDeletesExactlyTheRowsItChose) {
+  // Chosen by place, not by value: a row seen twice or skipped shows.
+  auto loop = [](Table& t) {
+    bool drop = false;
+    for (t.First(); !t.Eof(); drop = !drop) {
+      if (drop) t.Delete();
+      else t.Next();
+    }
+  };
+  auto keys = [](Table& t) {
+    std::vector<int64_t> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("KOD").AsInteger());
+    return out;
+  };
+  {
+    auto t = MakeCodes("SUDE", 9);
+    t->SetIndexFieldNames("KOD");
+    loop(*t);
+    EXPECT_EQ(keys(*t), (std::vector<int64_t>{10, 30, 50, 70, 90}));
+  }
+  {
+    auto t = MakeCodes("ROZSAH", 10);
+    t->SetIndexFieldNames("KOD");
+    t->SetRange({int64_t(25)}, {int64_t(80)});
+    loop(*t);
+    t->CancelRange();
+    EXPECT_EQ(keys(*t), (std::vector<int64_t>{10, 20, 30, 50, 70, 90, 100}));
+  }
+  {
+    auto master = MakeCodes("PAN", 2);
+    auto detail = NewTable("DETAILY");
+    const bool dbase = GetParam() == Backend::DBase;
+    detail->CreateTable({{"VAZBA", FieldType::Integer, dbase ? 6 : 0}, {"KOD", FieldType::Integer, dbase ? 6 : 0}},
+                        {"VAZBA", "KOD"});
+    detail->SetIndexFieldNames("VAZBA;KOD");
+    detail->Open();
+    for (int m : {10, 20})
+      for (int k = 1; k <= 6; ++k) {
+        detail->Append();
+        detail->FieldByName("VAZBA").SetAsInteger(m);
+        detail->FieldByName("KOD").SetAsInteger(k * 10);
+        detail->Post();
+      }
+    detail->SetMasterSource(master.get());
+    detail->SetMasterFields("KOD");
+    master->First();
+    loop(*detail);
+    EXPECT_EQ(keys(*detail), (std::vector<int64_t>{10, 30, 50}));
+    master->Next();
+    EXPECT_EQ(keys(*detail), (std::vector<int64_t>{10, 20, 30, 40, 50, 60}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EngineTest, ::testing::Values(Backend::Paradox, Backend::DBase, Backend::Sqlite),
