@@ -555,6 +555,20 @@ TEST_F(TransferRun, NothingTickedGivesTheSampleUnitBackAsItWas) {
   EXPECT_EQ(testing::Differences(S + "(1)", S), "");
 }
 
+// One item ticked (the map's areas into PSK_P0): of the whole unit only that
+// column of the stand groups the map has changes, table by table, key by key.
+TEST_F(TransferRun, OneItemTickedChangesOnlyItsColumn) {
+  SetGuard::Only({V::PLOCHAdoPlocha0PSK});
+  answer = std::string(kZal1);
+  const std::string S = src.Data();
+  src.SetGmr("DATA", "PATH=" + S);
+  Run();
+  ExpectTransferred(S);
+  ASSERT_TRUE(fs::exists(S + "(1)"));
+  EXPECT_EQ(testing::Differences(S + "(1)", S, {"PS.DB PSK_P0"}), "");
+  EXPECT_NE(testing::Differences(S + "(1)", S), "");
+}
+
 }  // namespace run
 
 }  // namespace
