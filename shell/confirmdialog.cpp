@@ -1,5 +1,7 @@
 #include "shell/confirmdialog.h"
 
+#include <algorithm>
+
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -30,8 +32,14 @@ void Place(IControl* c, int32_t left, int32_t top, int32_t width, int32_t height
 // ---------------------------------------------------------------------------
 // Confirmation
 
+namespace {
+// The form as designed; a longer question makes the message and the form
+// taller, never narrower.
+constexpr int32_t kConfirmWidth = 265, kConfirmHeight = 146, kMessageTop = 16, kMessageHeight = 81;
+}  // namespace
+
 void TFenraConfirmDialog::CreateForm() {
-  IForm* f = NewDialogForm("FenraConfirmDialog_Form", "FenraConfirmDialog_Form", 265, 146, 333, 215);
+  IForm* f = NewDialogForm("FenraConfirmDialog_Form", "FenraConfirmDialog_Form", kConfirmWidth, kConfirmHeight, 333, 215);
   IControl* panel = f->FindControl("Panel1");
   Place(panel, 0, 104, 265, 42);
   if (IControl* no = Make(ControlKind::Button, "b_No", panel, 96, 5, 75, 28, 2)) {
@@ -39,7 +47,7 @@ void TFenraConfirmDialog::CreateForm() {
     no->SetModalResult(kResultNo);
   }
   if (IControl* image = Make(ControlKind::Image, "Image1", f, 0, 0, 265, 104)) image->SetAlign(TAlign::alClient);
-  if (IControl* label = Make(ControlKind::Label, "l_Message", f, 8, 16, 249, 81)) {
+  if (IControl* label = Make(ControlKind::Label, "l_Message", f, 8, kMessageTop, 249, kMessageHeight)) {
     label->SetTextAlign(TTextAlign::taCenter);
     label->SetAutoSize(false);
     TControlFont font = label->Font();
@@ -58,7 +66,13 @@ std::string TFenraConfirmDialog::GetText() {
 }
 
 void TFenraConfirmDialog::SetText(const std::string& text) {
-  if (IControl* c = FindFormControl("l_Message")) c->SetCaption(text);
+  IControl* c = FindFormControl("l_Message");
+  if (!c) return;
+  c->SetCaption(text);
+  // Every line of the question shows, however long it is.
+  const int32_t grow = std::max(0, c->TextHeight() - kMessageHeight);
+  c->SetBounds(c->Left(), kMessageTop, c->Width(), kMessageHeight + grow);
+  if (IForm* f = GetForm()) f->SetClientSize(kConfirmWidth, kConfirmHeight + grow);
 }
 
 int32_t FenraConfirmEx(std::string_view caption, std::string_view text) {

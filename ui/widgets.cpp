@@ -52,6 +52,40 @@ IControl::IControl() : life_(std::make_shared<int>(0)) {}
 
 IControl::~IControl() = default;
 
+int32_t IControl::TextHeight() const {
+  constexpr int32_t kLine = 16, kChar = 7;
+  const int32_t perLine = std::max<int32_t>(1, Width() / kChar);
+  const std::string text = Caption();
+  int32_t lines = 1, used = 0, word = 0;
+  auto endWord = [&] {
+    if (word == 0) return;
+    if (used > 0 && used + 1 + word > perLine) {
+      ++lines;
+      used = 0;
+    }
+    used += (used > 0 ? 1 : 0) + word;
+    // A word longer than a line takes lines of its own.
+    while (used > perLine) {
+      ++lines;
+      used -= perLine;
+    }
+    word = 0;
+  };
+  for (const char c : text) {
+    if (c == '\n') {
+      endWord();
+      ++lines;
+      used = 0;
+    } else if (c == ' ') {
+      endWord();
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++word;  // one character, however many bytes it takes
+    }
+  }
+  endWord();
+  return lines * kLine;
+}
+
 int32_t IControl::ColumnWidth(int32_t column) const {
   return column >= 0 && column < static_cast<int32_t>(columnWidths_.size()) ? columnWidths_[static_cast<size_t>(column)]
                                                                              : 64;

@@ -246,6 +246,9 @@ class IControl {
   virtual int32_t ColumnWidth(int32_t column) const;
   virtual void SetColumnWidth(int32_t column, int32_t width);
   virtual int32_t ClientWidth() const { return Width(); }
+  // Labels: the height the caption needs at the control's width, wrapped
+  // at blanks. Headless: lines of 16 pixels, a character 7 pixels wide.
+  virtual int32_t TextHeight() const;
 
   // Tree views: replaces the rows. Elsewhere, and headless, the rows'
   // texts become the items.

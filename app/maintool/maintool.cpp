@@ -906,6 +906,9 @@ void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
 }
 
 namespace {
+// The title of the questions after a failed load: what happened, not "?".
+constexpr const char* kLoadErrorCaption = "Chyba při načítání projektu";
+
 // Reads a data file; the loaded root (owned by the caller) or nil when the
 // load failed.
 Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offerContainer,
@@ -922,10 +925,10 @@ Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offe
     // The failure is told below: the user is offered the backup, or the caller says the file is damaged.
   }
   if (!offerContainer) return {};
-  restore = confirm("?",
+  restore = confirm(kLoadErrorCaption,
                     "Při načítání dat Projektu došlo k Chybě, přejete si obnovu ze záložní souboru?(ANO) "
                     "Osobně bych doporučoval ukončit aplikaci a zkusit načtení znovu (NE,STORNO)");
-  if (!restore && confirm("?", "Odložit Container do ObjectModel? (nevíte-li očem je řeč, volte NE!)")) {
+  if (!restore && confirm(kLoadErrorCaption, "Odložit Container do ObjectModel? (nevíte-li očem je řeč, volte NE!)")) {
     // What a failed load read is dropped by the loader (its links cannot be
     // trusted); what is left of it is handed over as it stands.
     if (TQuickEntity* c = loader->GetContainer()) {

@@ -38,6 +38,7 @@
 #include "core/tools/world.h"
 #include "forestdata/codelists/tables/transfer.h"
 #include "forestdata/codelists/util/fileversion.h"
+#include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/transfer/dialogs.h"
 #include "forestdata/inventory/transfer/lookups.h"
 #include "forestdata/inventory/transfer/run.h"
@@ -294,10 +295,10 @@ void TMainForm::BuildPanel() {
       ChooseTransfer(confirmed);
     });
   });
-  connect(Button("Button2"), &QPushButton::clicked, this, [this] { Guarded([this] { TransferToKev(); }); });
-  connect(Button("ButSest"), &QPushButton::clicked, this, [this] { Guarded([this] { ParcelAreaReports(); }); });
+  connect(Button("Button2"), &QPushButton::clicked, this, [this] { RunProcedure([this] { TransferToKev(); }); });
+  connect(Button("ButSest"), &QPushButton::clicked, this, [this] { RunProcedure([this] { ParcelAreaReports(); }); });
   connect(Button("ButNactOchrPrir"), &QPushButton::clicked, this,
-          [this] { Guarded([this] { TransferProtectionToKev(); }); });
+          [this] { RunProcedure([this] { TransferProtectionToKev(); }); });
   connect(Button("ButEXPXML"), &QPushButton::clicked, this, [this] {
     Guarded([this] {
       memo1_->clear();
@@ -495,7 +496,26 @@ TransferLog TMainForm::PanelLog() {
   TransferLog log;
   log.Protocol = [this](std::string_view line) { Log(line); };
   log.Status = [this](std::string_view text) { edit1_->setText(Q(text)); };
+  log.Progress = [this](int done, int total) {
+    gauge1_->setRange(0, std::max(1, total));
+    gauge1_->setValue(std::clamp(done, 0, std::max(1, total)));
+    // Painted now: the run holds the event loop until it ends.
+    gauge1_->repaint();
+  };
   return log;
+}
+
+void TMainForm::RunProcedure(const std::function<void()>& procedure) {
+  Guarded([&] {
+    try {
+      procedure();
+    } catch (const EKevSourceClosed& e) {
+      // The user ended it (a folder choice given up): no box, the log says
+      // where the procedure stopped.
+      Log(std::string(" ! Ukončeno: ") + e.what());
+      edit1_->clear();
+    }
+  });
 }
 
 bool TMainForm::QarProjectLoaded() {
@@ -506,7 +526,10 @@ bool TMainForm::QarProjectLoaded() {
 }
 
 TLesniCelek* TMainForm::NewForestUnit() {
+  // The unit of the last procedure is done with: its tables and records go.
+  if (TLesniCelek* last = unit_.get()) last->Free();
   auto* unit = new TLesniCelek();
+  unit_ = unit;
   unit->StatusControl = [this](std::string_view text) { edit1_->setText(Q(text)); };
   World()->GetObjectModel()->SetNextElement(unit);
   return unit;
@@ -542,15 +565,17 @@ void TMainForm::MakeOverlay(std::string_view startScript, std::string_view conta
   TElement* found = model ? model->FindElementByName(container) : nullptr;
   TEntity* pieces = found ? found->AsEntity() : nullptr;
   if (!pieces) {
+    // No closing line then: the log would say both that the overlay was
+    // not made and that it is done.
     Log(" ! Překryv nebyl vytvořen !");
-  } else {
-    const int count = pieces->GetCount();
-    gauge1_->setRange(0, std::max(0, count - 1));
-    for (int i = 0; i < count; ++i) {
-      gauge1_->setValue(i);
-      auto* piece = pieces->GetElement(i) ? pieces->GetElement(i)->As<TOverlayGeometryElement>() : nullptr;
-      if (piece && piece->GetIsFull()) Log(line(*piece));
-    }
+    return;
+  }
+  const int count = pieces->GetCount();
+  gauge1_->setRange(0, std::max(0, count - 1));
+  for (int i = 0; i < count; ++i) {
+    gauge1_->setValue(i);
+    auto* piece = pieces->GetElement(i) ? pieces->GetElement(i)->As<TOverlayGeometryElement>() : nullptr;
+    if (piece && piece->GetIsFull()) Log(line(*piece));
   }
   Log(closingLine);
 }
@@ -644,7 +669,14 @@ void TMainForm::ParcelAreaReports() {
   MakeOverlay(Overlay::Parcels);
   provedVypoctySulka(*unit, [this](std::string_view text) { edit1_->setText(Q(text)); });
   FinishOverlay(Overlay::Parcels);
-  ExportPlochovkaToExcel();
+  const std::vector<std::string> files = ExportPlochovkaToExcel();
+  for (const std::string& file : files) Log(" Sestava uložena do " + file);
+  if (files.empty()) {
+    Log(" ! Žádná sestava nebyla uložena.");
+  } else {
+    const std::string folder = std::filesystem::path(files.front()).parent_path().string();
+    edit1_->setText(Q("Sestavy uloženy v adresáři " + folder));
+  }
 }
 
 void TMainForm::TransferProtectionToKev() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/maintool/mainwindow.h"
+#include "core/elements/element.h"
 #include "forestdata/inventory/transfer/run.h"
 #include "core/qt/fenraform.h"
 #include "platform/services.h"
@@ -103,8 +104,12 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   void Log(std::string_view line);
   // Whether the object model holds a forest map (said in the log when not).
   bool QarProjectLoaded();
-  // A forest unit reporting into Edit1, appended to the object model.
+  // A forest unit reporting into Edit1, appended to the object model in
+  // place of the one the panel made last, which goes.
   TLesniCelek* NewForestUnit();
+  // Runs a procedure of the panel; a source the user gave up ends it with
+  // one line in the log.
+  void RunProcedure(const std::function<void()>& procedure);
   // The saved transfer choice, the choice dialog and the choice saved
   // again; true when it was confirmed.
   std::unique_ptr<TFSPPolNactQAR> ChooseTransfer(bool& confirmed);
@@ -133,6 +138,8 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   QPlainTextEdit* memo1_ = nullptr;
   QProgressBar* gauge1_ = nullptr;
   QLineEdit* edit1_ = nullptr;
+  // The forest unit the panel made last.
+  ElementRef<TLesniCelek> unit_;
   QFileDialog* openDialog_ = nullptr;
   QFileDialog* saveDialog_ = nullptr;
   QFileDialog* openZOF_ = nullptr;

@@ -414,8 +414,9 @@ TEST_F(TransferPanelTest, TheProtectionTransferWithNothingChosenDoesNothingMore)
 }
 
 TEST_F(TransferPanelTest, AnOverlayThatMakesNoContainerIsSaid) {
-  // No Kev source is set up, so the transfer after the overlay fails and
-  // says so; the overlay's lines come first.
+  // No Kev source is set up and nobody answers its folder choice, so the
+  // transfer after the overlay ends there; the overlay's lines come first,
+  // without a closing line that would say it was made.
   AddMap();
   Services().Set<NatureProtectionRunService>([](TFSpNactQarOchrPrir& f) {
     f.Select(0);
@@ -424,11 +425,9 @@ TEST_F(TransferPanelTest, AnOverlayThatMakesNoContainerIsSaid) {
   TMainForm form(Setup());
   form.Button("ButNactOchrPrir")->click();
   const std::vector<std::string> memo = Memo(form);
-  ASSERT_GE(memo.size(), 3u);
-  EXPECT_EQ(memo[0], " - Tvorba překryvu ");
-  EXPECT_EQ(memo[1], " ! Překryv nebyl vytvořen !");
-  EXPECT_EQ(memo[2], " prekryv ochr hotov ");
-  EXPECT_FALSE(services.ui.shown.empty());
+  EXPECT_EQ(memo, (std::vector<std::string>{" - Tvorba překryvu ", " ! Překryv nebyl vytvořen !",
+                                            " ! Ukončeno: Adresář dat kevu nebyl vybrán."}));
+  EXPECT_TRUE(services.ui.shown.empty());
 }
 
 TEST_F(MainFormTest, TheFileDialogsAreSetUpForProjectsAndScripts) {

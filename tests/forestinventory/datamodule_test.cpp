@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/elements/owned.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/unit/recentsources.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
@@ -466,7 +468,7 @@ TEST_F(DataModule, EmptyingASource) {
 
 // --- The folder choice ----------------------------------------------------------------------
 
-TEST_F(DataModule, GivingUpTheFolderChoiceClosesAndAsksTheProgramToQuit) {
+TEST_F(DataModule, GivingUpTheFolderChoiceClosesAndEndsOnlyTheWork) {
   KevSourceOptions o;
   o.ManagerNe = false;
   KevSourceFixture source(o);
@@ -477,9 +479,12 @@ TEST_F(DataModule, GivingUpTheFolderChoiceClosesAndAsksTheProgramToQuit) {
     d.Opustit();
   });
   EXPECT_THROW(TOvr98 module, EKevSourceClosed);
-  EXPECT_EQ(quits, 1);
-  EXPECT_TRUE(ShownContaining("Neúspěšné otevření souboru s údaji."));
+  // A cancel is the user's own decision: no message, and no quit question.
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(Shown().empty()) << (Shown().empty() ? "" : Shown().front());
   EXPECT_EQ(captions, (std::vector<std::string>{"Vyhledej adresář dat kevu."}));
+  // Nothing opened, so nothing joined the recent sources.
+  EXPECT_FALSE(std::filesystem::exists(RecentSourcesFile()));
   // The answer that chose nothing is never written to gmr.ini.
   EXPECT_EQ(source.Gmr("DATA"), "PATH=" + source.Root() + "/kev/jinde");
   // Nothing stays connected: the next module can open.
@@ -489,6 +494,10 @@ TEST_F(DataModule, GivingUpTheFolderChoiceClosesAndAsksTheProgramToQuit) {
   });
   TOvr98 module;
   EXPECT_EQ(source.Gmr("DATA"), "PATH=" + source.Data());
+  // The folder that opened is among the recent sources.
+  Owned<TZdrojeMN> recent(LoadRecentSources(RecentSourcesFile()));
+  ASSERT_EQ(recent->Count(), 1);
+  EXPECT_EQ(recent->EntryAt(0)->ZDROJ_ADR, source.Data());
 }
 
 TEST_F(DataModule, WhenTheFolderIsAskedFor) {

@@ -27,6 +27,8 @@
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/recentsources.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/inventory/unit/unitlist.h"
 #include "forestdata/records/model/records.h"
 #include "geometry/rectentity.h"
@@ -398,6 +400,56 @@ TEST_F(ForestUnit, TheOpenedUnitsFoldersAreRegisteredWhileItIsOpen) {
   // The tool went with its unit: the unit is closed.
   EXPECT_TRUE(OpenedUnitFolders().empty());
   EXPECT_FALSE(IsAllowedTableFile(table));
+}
+
+// The unit's folder typed into the choice: the typed folder is the one
+// opened, and a folder joins the recent sources only once it opened.
+TEST_F(ForestUnit, OpeningAUnitByTheFolderTypedIntoTheChoice) {
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  KevSourceFixture other;
+  other.AddSmallUnit();
+  struct Case {
+    const char* what;
+    std::string typed;  // empty: "Opustit"
+    bool opened;
+    const char* told;
+    std::vector<std::string> recent;
+  };
+  const Case cases[] = {
+      {"the unit's folder", Backslashed(source.Data()), true, nullptr, {source.Data()}},
+      {"a folder without plan data", source.Root(), false, "Vybraný adresář neobsahuje data lesního celku.", {}},
+      {"given up", "", false, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(RecentSourcesFile());
+    services.ui.Clear();
+    Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) {
+      EXPECT_EQ(d.Caption, "Obecné hledání");
+      // The list stands on another unit; the user types over its folder.
+      d.ChooseFolder(other.Data());
+      if (c.typed.empty()) {
+        d.Opustit();
+        return;
+      }
+      d.SetEdit1(c.typed);
+      d.Vybrat();
+    });
+    Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+    open->DoIt();
+    EXPECT_EQ(open->Otevreno, c.opened);
+    if (c.opened) {
+      EXPECT_EQ(open->GetLesniCelek()->adresarObecnychDatLHP, source.Data());
+    }
+    // Said when the folder holds no unit; nothing at all for a cancel.
+    EXPECT_EQ(Shown(), c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    std::vector<std::string> recent;
+    Owned<TZdrojeMN> list(LoadRecentSources(RecentSourcesFile()));
+    for (int i = 0; i < list->Count(); ++i) recent.push_back(list->EntryAt(i)->ZDROJ_ADR);
+    EXPECT_EQ(recent, c.recent);
+  }
+  Services().Set<SourceSearchRunService>(nullptr);
 }
 
 TEST_F(ForestUnit, AScriptReadsValuesDownTheRecordTree) {

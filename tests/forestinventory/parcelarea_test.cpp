@@ -297,6 +297,27 @@ TEST_F(ParcelArea, EachDistrictGetsAWorkbookWithASumRowPerCadastralArea) {
   EXPECT_EQ(twelve.cells.at({8, 16}).kind, XlsxCell::Kind::Blank);
 }
 
+// Without the program's list of all cadastral areas the sum rows take the
+// names from the unit's own list of its areas, never a code marker.
+TEST_F(ParcelArea, WithoutTheProgramsListTheUnitsOwnNamesTheAreas) {
+  const fs::path list = fs::path(source_->folders.Codes()) / "KU6.DB";
+  const fs::path kept = fs::path(Root()) / "KU6.kept";
+  fs::rename(list, kept);
+  Compute();
+  ExportPlochovkaToExcel();
+  fs::rename(kept, list);
+  const XlsxContent five = ReadXlsx((Vypocty() / "Revír Pod_Horou.xlsx").string());
+  EXPECT_EQ(five.cells.at({7, 1}).text, "Katastr:Křižánky");
+  EXPECT_EQ(five.cells.at({10, 1}).text, "Katastr:Milovy");
+}
+
+// The files written are named to the caller, in order.
+TEST_F(ParcelArea, TheExportNamesTheWorkbooksItWrote) {
+  Compute();
+  EXPECT_EQ(ExportPlochovkaToExcel(), (std::vector<std::string>{(Vypocty() / "Revír Pod_Horou.xlsx").string(),
+                                                                (Vypocty() / "Revír Zámek.xlsx").string()}));
+}
+
 TEST(ParcelAreaFileName, TheDistrictsNameBecomesOneFileNameComponent) {
   struct Case {
     const char* name;

@@ -54,17 +54,14 @@ class SourceSearch : public ::testing::Test {
     t.Post();
     return folder;
   }
-  // Chooses the folder in a fresh dialog and confirms it.
-  std::string Choose(const std::string& folder, bool throughEdit = false) {
+  // Chooses the folder in a fresh dialog, confirms it and, as a caller
+  // does once the folder opened, records it among the recent sources.
+  std::string Choose(const std::string& folder) {
     SourceSearchDialog d(RecentSourcesFile());
     d.Activate();
-    if (throughEdit) {
-      d.ChooseFolder(folder);
-      d.SetEdit1(folder);
-    } else {
-      d.ChooseFolder(folder);
-    }
+    d.ChooseFolder(folder);
     d.Vybrat();
+    RememberRecentSource(d.Result());
     return d.Result();
   }
   std::vector<std::string> RecentFolders() {
@@ -121,15 +118,10 @@ TEST_F(SourceSearch, NineSourcesAtMostTheOldestGivingWay) {
   // own row, no new one.
   std::string shouted = folders[0];
   for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  {
-    SourceSearchDialog d(RecentSourcesFile());
-    d.ChooseFolder(folders[0]);
-    d.SetEdit1("  " + shouted + " ");
-    d.Vybrat();
-  }
+  EXPECT_TRUE(RememberRecentSource("  " + shouted + " "));
   std::vector<std::string> now = RecentFolders();
   ASSERT_EQ(now.size(), 9u);
-  EXPECT_EQ(now[0], "  " + shouted + " ");
+  EXPECT_EQ(now[0], folders[0]);
   // The tenth takes the place of the one used longest ago (the second,
   // now that the first was used again).
   Choose(folders[9]);
@@ -210,16 +202,51 @@ TEST_F(SourceSearch, ARecentSourceWhoseFolderIsGone) {
   SourceSearchDialog d(RecentSourcesFile());
   d.ChooseFolder(root);
   d.ClickRecentRow(1);
-  // The edit line shows it, the folder list stays where it stood.
+  // The edit line shows it, the folder list stays where it stood; the
+  // edit line is the choice, which its caller then finds empty.
   EXPECT_EQ(d.Edit1(), gone);
   EXPECT_EQ(d.CurrentFolder(), root);
   d.Vybrat();
-  EXPECT_EQ(d.Result(), root);
+  EXPECT_EQ(d.Result(), gone);
+  EXPECT_FALSE(RememberRecentSource(d.Result()));
   EXPECT_EQ(RecentFolders(), (std::vector<std::string>{a, gone}));
   // A present one moves the list.
   SourceSearchDialog e(RecentSourcesFile());
   e.ClickRecentRow(0);
   EXPECT_EQ(e.CurrentFolder(), a);
+}
+
+// The edit line is what "Vybrat" takes, however it got its text; nothing
+// joins the recent sources before its caller opened the folder.
+TEST_F(SourceSearch, VybratTakesTheEditLine) {
+  const std::string a = Source("a", 1, "A");
+  const std::string b = Source("b", 2, "B");
+  std::string shouted = b;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"a folder typed over the list's", b, b},
+      {"with blanks and a trailing separator", "  " + b + "/ ", b},
+      {"in other letters", shouted, b},
+      {"a file names its folder", b + "/LHC.DB", b},
+      {"an empty line is the list's folder", "", a},
+      {"a folder that is not there", root + "/nic", root + "/nic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SourceSearchDialog d(RecentSourcesFile());
+    d.Activate();
+    d.ChooseFolder(a);
+    d.SetEdit1(c.typed);
+    d.Vybrat();
+    EXPECT_TRUE(d.Confirmed());
+    EXPECT_EQ(d.Result(), c.result);
+    EXPECT_FALSE(fs::exists(RecentSourcesFile()));
+  }
 }
 
 TEST_F(SourceSearch, TheAnswers) {

@@ -42,7 +42,7 @@ TEST(TransferChoice, OpensWithTheBoxesOfTheSetTicked) {
   EXPECT_EQ(dialog.Box(Item::PAS_OHRdoPAS_OHR)->Caption, "52.PAS_OHR-->PAS_OHR");
   EXPECT_EQ(dialog.CmbOrgUrText(), "2 - revír");
   EXPECT_EQ(dialog.Ed1Text(), "BLABLABLA");
-  EXPECT_EQ(dialog.Caption, "FSPPolNactQAR");
+  EXPECT_EQ(dialog.Caption, "Výběr přenášených údajů");
 }
 
 TEST(TransferChoice, EveryBoxCarriesItsItemNameAndExplanation) {

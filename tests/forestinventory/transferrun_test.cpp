@@ -75,9 +75,12 @@ std::string MarkOf(const std::string& folder) {
 
 struct Lines {
   std::vector<std::string> protocol;
+  // Each step of the run's progress as "done/total".
+  std::vector<std::string> progress;
   TransferLog Log() {
     TransferLog log;
     log.Protocol = [this](std::string_view t) { protocol.emplace_back(t); };
+    log.Progress = [this](int done, int total) { progress.push_back(std::to_string(done) + "/" + std::to_string(total)); };
     return log;
   }
 };
@@ -420,6 +423,8 @@ TEST_F(TransferRun, IntoAnotherFolderLeavesTheSourceAndAsksNothing) {
   Owned<TOznaceniPorSkupinyHlaskaChybyMN> errors = Run();
   ExpectTransferred(target);
   EXPECT_EQ(Column(target, "ODDELENI.DB", "ODD").size(), 2u);
+  // The progress moves with every compartment written, to the end.
+  EXPECT_EQ(lines.progress, (std::vector<std::string>{"0/2", "1/2", "2/2"}));
   EXPECT_EQ(Old(), before);
   EXPECT_EQ(questions, 0);
   EXPECT_EQ(src.Gmr("DATA"), "PATH=" + target);

@@ -41,7 +41,7 @@ TEST(TransferChoiceForm, ShowsTheBoxesOfTheSetTheComboAndTheEdit) {
   TPozadovaneNacteni set = SetOf({Item::PLOCHAdoPlocha0PSK, Item::PAS_OHRdoPAS_OHR});
   TFSPPolNactQAR logic(set);
   TFSPPolNactQARForm form(logic);
-  EXPECT_EQ(form.windowTitle(), "FSPPolNactQAR");
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Výběr přenášených údajů"));
   int ticked = 0;
   for (int n = 0; n < kPocetPozadovanychNacteni; ++n) ticked += form.Box(n)->isChecked() ? 1 : 0;
   EXPECT_EQ(ticked, 2);

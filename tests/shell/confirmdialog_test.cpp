@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <QTimer>
 
@@ -160,6 +161,44 @@ TEST_F(QtShellDialogTest, ConfirmAsTheUserSeesIt) {
   QImage img(QString::fromStdString(png));
   EXPECT_EQ(img.width(), 265);
   EXPECT_EQ(img.height(), 146);
+}
+
+// A long question grows the form downwards until every line shows; a short
+// one keeps the designed size.
+TEST_F(QtShellDialogTest, EveryLineOfTheQuestionShows) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool grows;
+  };
+  const Case cases[] = {
+      {"short", "Pokračovat?", false},
+      {"the restore question",
+       "Při načítání dat Projektu došlo k Chybě, přejete si obnovu ze záložní souboru?(ANO) "
+       "Osobně bych doporučoval ukončit aplikaci a zkusit načtení znovu (NE,STORNO)",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int needed = -1, shown = -1, messageBottom = -1, panelTop = -1, formHeight = -1;
+    driver->Queue()
+        .Do([&](IForm& f) {
+          auto* label = qobject_cast<QLabel*>(WidgetOf(f.FindControl("l_Message")));
+          IControl* panel = f.FindControl("Panel1");
+          if (!label || !panel) return;
+          needed = label->heightForWidth(label->width());
+          shown = label->height();
+          messageBottom = label->geometry().bottom();
+          panelTop = panel->Top();
+          formHeight = f.Height();
+        })
+        .Click("b_No");
+    EXPECT_EQ(FenraConfirmEx("Chyba při načítání projektu", c.text), 3);
+    ASSERT_GT(needed, 0);
+    EXPECT_LE(needed, shown);
+    EXPECT_LT(messageBottom, panelTop);
+    EXPECT_EQ(formHeight > 146, c.grows) << formHeight;
+  }
 }
 
 TEST_F(QtShellDialogTest, ConfirmClickedByTheUser) {

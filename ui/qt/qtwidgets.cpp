@@ -588,6 +588,11 @@ class QtControlImpl : public QtControlObject, public Base {
     if (width < 0) t->resizeColumnToContents(column);
     else t->setColumnWidth(column, width);
   }
+  int32_t TextHeight() const override {
+    auto* l = qobject_cast<QLabel*>(widget_);
+    if (!l) return IControl::TextHeight();
+    return l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+  }
   int32_t ClientWidth() const override {
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
       return t->viewport()->width();

@@ -282,19 +282,20 @@ void TOvr98::Open() {
   RegisterKevTablePassword();
 
   // 4. Asking for the folder.
+  bool chosenByUser = false;
   if (manager != "NE" && !AdresarDatZnam) {
     const std::string caption =
         RezimZdroje ? "Vyhledej adresář dat kevu ze kterého budeš načítat." : "Vyhledej adresář dat kevu.";
     const std::string start = p.size() > 5 ? p.substr(5) : std::string();
     const std::string chosen = VyhledejAdresarDB(TlacitkoNovyAdresar, start, caption, 0);
     if (chosen == kNicSeNevybralo) {
-      // Nothing is written back: the next start asks again from the
-      // folder used last.
-      Report("Neúspěšné otevření souboru s údaji.");
+      // Giving up the choice ends the work that wanted the source, and
+      // nothing more: no message, no quit. Nothing is written back, so the
+      // next time asks again from the folder used last.
       CloseAll();
-      RequestProgramQuit();
-      throw EKevSourceClosed("Neúspěšné otevření souboru s údaji.");
+      throw EKevSourceClosed("Adresář dat kevu nebyl vybrán.");
     }
+    chosenByUser = true;
     p = "PATH=" + chosen;
     gmr.WriteString("DATABASE", key, p);
     try {
@@ -371,6 +372,8 @@ void TOvr98::Open() {
     AktualizujTabulky();
   }
   ReportInvisibleProposals();
+  // Only a folder that opened joins the recent sources.
+  if (chosenByUser) RememberRecentSource(folder);
 }
 
 void TOvr98::OpenSettings() {

@@ -17,10 +17,11 @@
 // without it.
 //
 // The module never ends the program itself. When the user gives up the
-// folder choice, or answers "ukončit" when a source is to be emptied, it
-// closes the source, asks the program to quit through its normal quit
-// path (which asks about unsaved changes) and raises EKevSourceClosed, so
-// that its caller stops where it stands.
+// folder choice it closes the source and raises EKevSourceClosed, so that
+// its caller stops where it stands and nothing else happens. When the
+// user answers "ukončit" as a source is to be emptied, it also asks the
+// program to quit through its normal quit path (which asks about unsaved
+// changes).
 
 #include <cstdint>
 #include <map>
@@ -40,9 +41,9 @@ class Dataset;
 class Table;
 class TKSekvenFind;
 
-// The user ended the work with the source (gave up the folder choice or
-// chose to quit); the source is closed and the program's quit requested.
-// The user has been told; callers stop quietly.
+// The user ended the work with the source: gave up the folder choice, or
+// chose to quit (the program's quit is then requested). Callers stop; the
+// text says which it was, for a log that wants a line.
 class EKevSourceClosed : public Exception {
  public:
   using Exception::Exception;

@@ -66,6 +66,7 @@ void TCreateLesniCelek::DoIt() {
       unit->Free();
       return;
     }
+    unit->RememberChosenSource();
     TCiselFenra* fenra = unit->GetCiselFenra();
     fenra->LoadFromDir(unit->GetPHSNazev(), false);
     NactiCiselniky_DB98(*fenra, *unit->GetOvr98());

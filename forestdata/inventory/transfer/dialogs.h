@@ -71,7 +71,7 @@ class TFSPPolNactQAR {
   TFSPPolNactQAR(const TFSPPolNactQAR&) = delete;
   TFSPPolNactQAR& operator=(const TFSPPolNactQAR&) = delete;
 
-  std::string Caption = "FSPPolNactQAR";
+  std::string Caption = "Výběr přenášených údajů";
 
   // The form shown: "OKBtn" takes the focus and the result is false.
   void Show();

@@ -345,23 +345,47 @@ void ZapisRadek(int row, const TPlochovkaParcelySULKA& r) {
   ZapisPlochy(row, one);
 }
 
+// What LookupCodeText answers for a code it cannot give a text for.
+bool NoCodeText(const std::string& text) { return text.rfind("**", 0) == 0 || text.find("*zz") != std::string::npos; }
+
 std::string Popis(TLesniCelek* unit, CodeTable list, int32_t code) {
   auto* codes = unit ? dynamic_cast<tciselnik*>(unit->GetCiselnik()) : nullptr;
   Table* table = codes ? codes->GetTable(list) : nullptr;
   return RemoveChar(LookupCodeText(table, "Kod", std::to_string(code), "POPIS"), U'*');
 }
 
+// The cadastral area's name: from the program's list of all areas, else
+// from the unit's own list of its areas (its management-set folder), which
+// every unit has; the code itself when neither knows it.
+std::string KatastrNazev(TLesniCelek* unit, int32_t code) {
+  auto* codes = unit ? dynamic_cast<tciselnik*>(unit->GetCiselnik()) : nullptr;
+  const std::string key = std::to_string(code);
+  for (const CodeTable list : {CodeTable::tb_KU6a, CodeTable::tb_Katastry}) {
+    Table* table = codes ? codes->GetTable(list) : nullptr;
+    std::string text;
+    try {
+      text = LookupCodeText(table, "Kod", key, "POPIS");
+    } catch (const std::exception&) {
+      // A list that cannot be opened names nothing; the next one may.
+      continue;
+    }
+    if (!NoCodeText(text)) return RemoveChar(text, U'*');
+  }
+  return key;
+}
+
 }  // namespace
 
-void ExportPlochovkaToExcel() {
+std::vector<std::string> ExportPlochovkaToExcel() {
+  std::vector<std::string> saved;
   TPlochovkaParcelySULKAmn* table = CurrentPlochovka();
   TLesniCelek* unit = table ? table->GetLesniCelek() : nullptr;
   if (!unit) {
     Report("Tabulka ploch po parcelách není spočtena.", MsgKind::Warning);
-    return;
+    return saved;
   }
   const std::string folder = unit->GetZdrojNazev();
-  if (!ZacniSesit(folder)) return;
+  if (!ZacniSesit(folder)) return saved;
 
   std::vector<TPlochovkaParcelySULKA*> rows;
   for (TElement* e : table->Children())
@@ -382,7 +406,7 @@ void ExportPlochovkaToExcel() {
     if (konecKatastru) {
       const int d = n + kPrvniRadek + 1;
       ExcelCopyRow(kVzorovyRadek, d);
-      ExcelSetText(d, 1, "Katastr:" + Popis(unit, CodeTable::tb_KU6a, row.NKatastr));
+      ExcelSetText(d, 1, "Katastr:" + KatastrNazev(unit, row.NKatastr));
       ZapisPlochy(d, soucty);
       // A medium line closes the cadastral area.
       ExcelSetBorders(r, 1, kBorderMedium, 22);
@@ -401,14 +425,16 @@ void ExportPlochovkaToExcel() {
       // only when whole: a failed save leaves the older report as it was.
       try {
         ExcelSaveAs(file);
+        saved.push_back(file);
       } catch (const std::exception&) {
         // The message names the file; the reason adds nothing the user can act on.
         Report("Nepodařilo se uložení do souboru ** " + file, MsgKind::Warning);
       }
-      if (next && !ZacniSesit(folder)) return;
+      if (next && !ZacniSesit(folder)) return saved;
       n = 0;
     }
   }
+  return saved;
 }
 
 // --- tools ------------------------------------------------------------------------------

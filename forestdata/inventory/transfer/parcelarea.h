@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/tools/tool.h"
@@ -97,7 +98,8 @@ TPlochovkaParcelySULKAmn* CurrentPlochovka();
 // folder of the unit's source, each named by the district's name from the
 // code list of level 2. A workbook that cannot be saved is told; the next
 // district goes on. An older file is replaced only by a complete new one.
-void ExportPlochovkaToExcel();
+// The files written, in order.
+std::vector<std::string> ExportPlochovkaToExcel();
 
 // The district's name as one file-name component: every character that
 // cannot stand in a file name ("/", "\", ":", "*", "?", """, "<", ">", "|"

@@ -502,6 +502,9 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
     // 13.
     modules.MakeCurrent(RunModules::Source);
     src.TB_ODD->First();
+    const int total = src.TB_ODD->RecordCount();
+    int done = 0;
+    log.Step(done, total);
     while (!src.TB_ODD->Eof()) {
       TOddeleni* odd = nullptr;
       NactiOddeleni_DB98(odd, src, unit.BezBarevnychSloupcu);
@@ -514,6 +517,7 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
       ShowStatusText("Ukládám oddělení " + number, status);
       UlozOddeleni_DB98(*odd, tgt, unit.BezBarevnychSloupcu);
       modules.MakeCurrent(RunModules::Source);
+      log.Step(++done, total);
     }
   } catch (...) {
     // The source was only read. A new folder holds an incomplete transfer:

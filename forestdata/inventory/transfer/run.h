@@ -37,11 +37,16 @@ struct TransferLog {
   std::function<void(std::string_view)> Protocol;
   // The one-line status.
   std::function<void(std::string_view)> Status;
+  // How far the run is: done of total compartments (a gauge).
+  std::function<void(int done, int total)> Progress;
   void Line(std::string_view text) const {
     if (Protocol) Protocol(text);
   }
   void Show(std::string_view text) const {
     if (Status) Status(text);
+  }
+  void Step(int done, int total) const {
+    if (Progress) Progress(done, total);
   }
 };
 // Both to standard error (batch runs).

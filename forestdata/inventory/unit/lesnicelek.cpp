@@ -256,6 +256,7 @@ TTransforDleMajiteleMN* TLesniCelek::GetTransforDleMajiteleMN() {
 void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderText, bool writeManager) {
   IniFile gmr(InventoryProgramFolder() + "gmr.ini");
   std::string folder(folderText);
+  chosenInDialog_ = folder.empty();
   if (folder.empty()) {
     const std::string start = gmr.ReadString("DATABASE", "DATA_OBECNE", "C:");
     folder = VyhledejAdresar(newFolderButton, start, "Obecné hledání", 0, true, "*.*");
@@ -507,6 +508,11 @@ TLesniStringListElement* TLesniCelek::GetSeznamExportStandard() {
   return list;
 }
 
+void TLesniCelek::RememberChosenSource() {
+  if (chosenInDialog_ && GetTypDat() != kTypDatNeurceno && !adresarObecnychDatLHP.empty())
+    RememberRecentSource(adresarObecnychDatLHP);
+}
+
 bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd) {
   const std::string wanted = Trim(odd);
   auto current = [&] {
@@ -544,6 +550,7 @@ void TOtevreniLesnihoCelku::DoIt() {
   }
   if (!unit->Reload()) return;
   unit->RegisterOpenedFolders();
+  unit->RememberChosenSource();
   Otevreno = true;
   if (const auto& show = Services().Get<ForestUnitBrowseService>()) show(*unit);
 }

@@ -119,6 +119,10 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // The folder text the last DetectDataKind settled on ("NicSeNevybralo"
   // when the user gave up the choice).
   const std::string& ZkoumanyAdresar() const { return examined_; }
+  // Records the folder the user chose in the last DetectDataKind among the
+  // recent sources; callers call it once the unit opened. A folder given
+  // by the caller is not the user's choice and is not recorded.
+  void RememberChosenSource();
   // Where status texts go; dropped when empty.
   std::function<void(std::string_view)> StatusControl;
   // Makes the unit's data and management-set folders the opened unit's
@@ -140,6 +144,7 @@ class TLesniCelek : public TObecnyLesniPrvek {
   std::vector<std::pair<std::string, ElementRef<TLesniStringListElement>>> lists_;
   bool notLoadableTold_ = false;
   std::string examined_;
+  bool chosenInDialog_ = false;
   std::vector<std::string> registered_;
 };
 

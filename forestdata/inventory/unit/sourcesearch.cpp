@@ -9,6 +9,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/elements/owned.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/recentsources.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
@@ -157,7 +158,9 @@ void SourceSearchDialog::ClickRecentRow(int32_t row) {
 }
 
 void SourceSearchDialog::RemoveRecentRow(int32_t row) {
-  if (recent_ && RecentAt(row)) recent_->FreeElementAt(row);
+  if (!recent_ || !RecentAt(row)) return;
+  recent_->FreeElementAt(row);
+  rowsRemoved_ = true;
 }
 
 bool SourceSearchDialog::CreateNewFolder(std::string_view name) {
@@ -172,39 +175,21 @@ bool SourceSearchDialog::CreateNewFolder(std::string_view name) {
   return true;
 }
 
-bool SourceSearchDialog::Remember(const std::string& folder) {
-  int32_t kod = 0;
-  std::string naz;
-  try {
-    Table unit;
-    unit.SetDatabaseName(NativeFolder(TrimSpaces(folder)));
-    unit.SetTableName("LHC.DB");
-    unit.ReadOnly = true;
-    unit.Open();
-    unit.First();
-    if (!unit.Eof()) {
-      if (Field* f = unit.FindField("LHC_KOD")) kod = static_cast<int32_t>(f->AsInteger());
-      if (Field* f = unit.FindField("LHC_NAZ")) naz = f->AsString();
-    }
-    unit.Close();
-  } catch (const std::exception& ex) {
-    Report("Tabulku jednotky v adresáři \"" + folder + "\" nelze přečíst, zdroj se mezi posledními nezapíše: " +
-           ex.what());
-    return false;
-  }
-  TZdroje* entry = recent_->EntryToRecord(folder);
-  if (!entry) return false;
-  entry->LHC_KOD = kod;
-  entry->LHC_NAZ = naz;
-  entry->MDateTime = NowAsDateTime();
-  return SaveRecentSources(recent_, file_);
-}
-
 void SourceSearchDialog::Vybrat() {
   if (newFolderCreated_) PrepareNewSource(edit1_);
   confirmed_ = true;
-  // The folder as the file system knows it; the entry keeps the text.
-  if (IsFile(ResolvePath(TrimSpaces(edit1_) + "/LHC.DB"))) Remember(edit1_);
+  // The edit line is the choice, whether the lists or the user's typing
+  // put it there; a file names its folder.
+  const std::string text = TrimSpaces(edit1_);
+  std::string chosen = text.empty() ? folder_ : NativeFolder(text);
+  if (IsFile(chosen)) {
+    const size_t cut = chosen.find_last_of('/');
+    chosen = cut == 0 ? "/" : chosen.substr(0, cut);
+  }
+  chosen_ = chosen;
+  // Rows the user removed go now; the chosen folder is recorded once its
+  // caller has opened it.
+  if (rowsRemoved_ && recent_) SaveRecentSources(recent_, file_);
   closed_ = true;
 }
 
@@ -222,7 +207,39 @@ void SourceSearchDialog::Alias() {
 std::string SourceSearchDialog::Result() const {
   if (!confirmed_) return std::string(kNicSeNevybralo);
   if (aliasChosen_) return std::string(kAliasAnswer);
-  return folder_;
+  return chosen_;
+}
+
+bool RememberRecentSource(std::string_view folderText) {
+  const std::string folder = NativeFolder(TrimSpaces(folderText));
+  if (folder.empty() || !IsFile(ResolvePath(folder + "/LHC.DB"))) return false;
+  int32_t kod = 0;
+  std::string naz;
+  try {
+    Table unit;
+    unit.SetDatabaseName(folder);
+    unit.SetTableName("LHC.DB");
+    unit.ReadOnly = true;
+    unit.Open();
+    unit.First();
+    if (!unit.Eof()) {
+      if (Field* f = unit.FindField("LHC_KOD")) kod = static_cast<int32_t>(f->AsInteger());
+      if (Field* f = unit.FindField("LHC_NAZ")) naz = f->AsString();
+    }
+    unit.Close();
+  } catch (const std::exception& ex) {
+    Report("Tabulku jednotky v adresáři \"" + folder + "\" nelze přečíst, zdroj se mezi posledními nezapíše: " +
+           ex.what());
+    return false;
+  }
+  const std::string file = RecentSourcesFile();
+  Owned<TZdrojeMN> recent(LoadRecentSources(file));
+  TZdroje* entry = recent ? recent->EntryToRecord(folder) : nullptr;
+  if (!entry) return false;
+  entry->LHC_KOD = kod;
+  entry->LHC_NAZ = naz;
+  entry->MDateTime = NowAsDateTime();
+  return SaveRecentSources(recent.get(), file);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,6 +334,8 @@ std::string UniqueFolderName(std::string_view base) {
 
 void TS_VyhlSoub1::DoIt() {
   Vysledek = VyhledejAdresar(NovyAdresar, PocatecniAdresar, Titulek, Rezim, TlacitkoAlias, Maska);
+  // A script opens nothing itself: the folder it was given counts as used.
+  if (Vysledek != kNicSeNevybralo && Vysledek != kAliasAnswer) RememberRecentSource(Vysledek);
 }
 
 SULKA_DEFINE_CLASS(TS_VyhlSoub1, "S_VyhlSoub") {

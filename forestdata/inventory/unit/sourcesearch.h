@@ -2,8 +2,10 @@
 // The source search dialog "Vyhledávání souboru": whenever the program
 // needs the folder of a plan-data source and has none, the user browses to
 // it (drives, folders, the files of a mask, an edit line with the choice)
-// or picks one of the recent sources (the wide layout). A confirmed folder
-// that holds a unit table is remembered among the recent sources. The
+// or picks one of the recent sources (the wide layout). The folder of the
+// edit line is the choice; the caller that opened it records it among the
+// recent sources (RememberRecentSource), so a folder that did not open is
+// never remembered. The
 // dialog can also create a new source folder, which "Vybrat" then fills
 // from the empty-source template beside the program.
 //
@@ -117,19 +119,16 @@ class SourceSearchDialog {
   bool AliasChosen() const { return aliasChosen_; }
   bool NewFolderCreated() const { return newFolderCreated_; }
   // "NicSeNevybralo" when not confirmed, "ALIAS" for the alias answer,
-  // otherwise the folder list's folder.
+  // otherwise the folder the edit line named when "Vybrat" was pressed (the
+  // folder of a file; the folder list's folder when the line was empty).
   std::string Result() const;
 
  private:
-  // Records a confirmed folder that holds a unit table; false (reported)
-  // when its unit table cannot be read.
-  bool Remember(const std::string& folder);
-
   std::string file_;
   TZdrojeMN* recent_ = nullptr;
   int32_t mode_ = 0;
-  std::string edit1_, folder_;
-  bool closed_ = false, confirmed_ = false, aliasChosen_ = false, newFolderCreated_ = false;
+  std::string edit1_, folder_, chosen_;
+  bool closed_ = false, confirmed_ = false, aliasChosen_ = false, newFolderCreated_ = false, rowsRemoved_ = false;
 };
 
 // How a dialog is shown modally: the windowed program shows its window,
@@ -149,6 +148,12 @@ std::string VyhledejAdresarDB(bool newFolderButton, std::string_view startFolder
 // Neither "ALIAS" nor the new-folder button: a folder or "NicSeNevybralo".
 std::string VyberAdresar(std::string_view startFolder, std::string_view caption, std::string_view fileMask,
                          int32_t layoutMode);
+
+// Records a folder that was opened as a source among the recent sources
+// (the file RecentSourcesFile()), with the unit number and name of its unit
+// table; a folder without a unit table is not recorded. False when nothing
+// was recorded (an unreadable unit table or file is reported).
+bool RememberRecentSource(std::string_view folder);
 
 // Fills a new source folder from the template "PRAZDDATA/ZDROJ" beside the
 // program, after asking when it holds compartment data already; a missing
