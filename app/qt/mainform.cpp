@@ -506,6 +506,8 @@ TransferLog TMainForm::PanelLog() {
 }
 
 void TMainForm::RunProcedure(const std::function<void()>& procedure) {
+  // The bar starts empty: it shows this procedure's progress.
+  gauge1_->setValue(gauge1_->minimum());
   Guarded([&] {
     try {
       procedure();
@@ -670,6 +672,9 @@ void TMainForm::ParcelAreaReports() {
   provedVypoctySulka(*unit, [this](std::string_view text) { edit1_->setText(Q(text)); });
   FinishOverlay(Overlay::Parcels);
   const std::vector<std::string> files = ExportPlochovkaToExcel();
+  // The workbooks are written: the source's tables are not held open, so
+  // that a unit opened next can open its own.
+  CloseUnitSource(*unit);
   for (const std::string& file : files) Log(" Sestava uložena do " + file);
   if (files.empty()) {
     Log(" ! Žádná sestava nebyla uložena.");

@@ -23,6 +23,7 @@
 #include "core/elements/element.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
+#include "core/elements/owned.h"
 #include "core/files/inifile.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
@@ -203,6 +204,13 @@ TEST_F(TransferJourney, SestavySaysWhereTheWorkbooksWent) {
     EXPECT_EQ(fs::path(file).parent_path(), folder);
   }
   EXPECT_EQ(form.Edit1()->text().toStdString(), "Sestavy uloženy v adresáři " + folder.string());
+  // Its unit holds no tables open afterwards: a unit opened next ("Model ->
+  // Otevřít lesní celek") opens its source.
+  Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+  open->Adresar = (tmp / "ZDROJ").string();
+  open->DoIt();
+  EXPECT_TRUE(open->Otevreno);
+  for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
 }
 
 }  // namespace

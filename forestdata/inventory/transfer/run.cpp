@@ -553,6 +553,11 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
   return errors;
 }
 
+void CloseUnitSource(TLesniCelek& unit) {
+  std::unique_ptr<TOvr98> module = unit.ReleaseOvr98();
+  if (module) ReleaseCodeTables(unit, {module.get()});
+}
+
 Owned<Errors> TransferQarToKev(TLesniCelek& unit, const TransferLog& log, const TransferChoices& choices) {
   return RunKevTransfer(
       unit,

@@ -94,6 +94,12 @@ void UniformValueInOddeleni(std::string_view property, Tgis_Oddeleni& compartmen
 void UniformValueInDilec(std::string_view property, Tgis_Dilec& dilec, bool& uniform, const TransferLog& log,
                          std::string& value);
 
+// Closes the unit's Kev 98 data module, once the work that needed it is
+// done, so that the next unit can open its source under the same
+// connection names; the code tables the module lent the unit's code-list
+// holder are taken back first. Nothing for a unit without a module.
+void CloseUnitSource(TLesniCelek& unit);
+
 // The folder "gmr.ini" names as "DATA": after a run, the one holding the
 // transferred data.
 std::string TransferredDataFolder();
