@@ -1,6 +1,8 @@
 #include "shell/extendedformtool.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/base/text.h"
@@ -94,6 +96,20 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   panel0->SetBounds(2, 2, 300, 15);
   panel0->SetCaption("Ahoj");
   NewControl(ControlKind::Label, "StatusPanel1", statusBar)->SetBounds(302, 2, 300, 15);
+  // The status bar shows the hint of the button under the mouse; the text
+  // it covered comes back when the mouse leaves.
+  f->OnHint = [f, shown = std::make_shared<std::pair<bool, std::string>>()](const std::string& hint) {
+    IControl* panel = f->FindControl("StatusPanel0");
+    if (!panel) return;
+    if (!hint.empty()) {
+      if (!shown->first) shown->second = panel->Caption();
+      shown->first = true;
+      panel->SetCaption(hint);
+    } else if (shown->first) {
+      shown->first = false;
+      panel->SetCaption(shown->second);
+    }
+  };
   IControl* bottom = NewControl(ControlKind::ControlBar, "BottomBar", f);
   bottom->SetAlign(TAlign::alBottom);
   bottom->SetAutoSize(true);
