@@ -323,7 +323,8 @@ void TScaleMonitorFrame::Confirm(const char* property, const std::string& text) 
   const double value = IsFloatStr(trimmed) ? StrToFloatAny(trimmed) : 0;
   if (!(value > 0) || !std::isfinite(value)) {
     ShowProjection();
-    if (auto* window = FindOwnerByClass<TExtendedFormTool>())
+    TElement* owner = FindOwnerByClass(TExtendedFormTool::StaticClass());
+    if (auto* window = owner ? owner->As<TExtendedFormTool>() : nullptr)
       window->SetText("Měřítko \"" + trimmed + "\" není kladné číslo, zůstává " +
                       FormatWhole(std::string_view(property) == "Scale" ? p->GetScale() : p->GetVirtualScale()) + ".");
     return;
