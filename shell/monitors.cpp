@@ -323,7 +323,7 @@ void TScaleMonitorFrame::Confirm(const char* property, const std::string& text) 
   const double value = IsFloatStr(trimmed) ? StrToFloatAny(trimmed) : 0;
   if (!(value > 0) || !std::isfinite(value)) {
     ShowProjection();
-    TElement* owner = FindOwnerByClass(TExtendedFormTool::StaticClass());
+    TElement* owner = FindUpByClass(TExtendedFormTool::StaticClass());
     if (auto* window = owner ? owner->As<TExtendedFormTool>() : nullptr)
       window->SetText("Měřítko \"" + trimmed + "\" není kladné číslo, zůstává " +
                       FormatWhole(std::string_view(property) == "Scale" ? p->GetScale() : p->GetVirtualScale()) + ".");

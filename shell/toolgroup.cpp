@@ -47,6 +47,7 @@ void FlowBar(IControl* bar, int32_t room) {
   int32_t lineHeight = 0;
   for (int i = 0; i < bar->ChildCount(); ++i)
     if (IControl* b = bar->Child(i); b->Visible()) lineHeight = std::max(lineHeight, b->Height());
+  if (lineHeight == 0) return;  // nothing in it to place: the bar keeps its size
   int32_t x = kIndent, y = 0, widest = kIndent;
   for (int i = 0; i < bar->ChildCount(); ++i) {
     IControl* b = bar->Child(i);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -112,6 +113,7 @@ Owned<TElement> ReadProjectMap(const std::string& file) {
     loader->SetOutput(nullptr);
     return root;
   };
+  if (!std::filesystem::is_regular_file(file)) return {};
   Owned<TElement> root = load(file);
   auto* project = root ? root->As<TFENRALHCProject>() : nullptr;
   if (!project) return root;
@@ -172,7 +174,12 @@ int RunBlockMap(int argc, char** argv) {
   auto* tool = new TBlockMapTool();
   tool->SetName("MainTool");
   world->SetMainTool(tool);
-  TElement* map = (project ? ReadProjectMap(args.map) : ReadBlockMap(args.map)).release();
+  TElement* map = nullptr;
+  try {
+    map = (project ? ReadProjectMap(args.map) : ReadBlockMap(args.map)).release();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
   if (!map) {
     std::fprintf(stderr, "Soubor \"%s\" neobsahuje data k zobrazení.\n", args.map.c_str());
     world->Free();

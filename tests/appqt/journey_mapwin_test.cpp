@@ -31,6 +31,7 @@
 #include "forestmodel/tools/skplevelling.h"
 #include "forestmodel/tools/skpwalk.h"
 #include "geometry/rectentity.h"
+#include "render/drawing/strokefont.h"
 #include "samplemap_fixture.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
@@ -83,16 +84,16 @@ TEST_F(MapWindowJourneyTest, WheelAndKeysZoomTheMapWindow) {
          if (!e.isAccepted()) QApplication::sendEvent(form, &e);
        }, 1.5},
       {"F5 where the focus is", [&] {
+         // A key goes up from the focus to its window as the user's would.
          QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
          QKeyEvent e(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
          QApplication::sendEvent(focus, &e);
-         if (!e.isAccepted() && focus != form) QApplication::sendEvent(form, &e);
        }, 0.5},
       {"F6 where the focus is", [&] {
+         // A key goes up from the focus to its window as the user's would.
          QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
          QKeyEvent e(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
          QApplication::sendEvent(focus, &e);
-         if (!e.isAccepted() && focus != form) QApplication::sendEvent(form, &e);
        }, 2},
   };
   // With no tool chosen, and with a tool that uses neither keys nor the
@@ -115,6 +116,7 @@ TEST_F(MapWindowJourneyTest, WheelAndKeysZoomTheMapWindow) {
 }
 
 TEST_F(MapWindowJourneyTest, TheWheelZoomsTheViewWindow) {
+  Services().Install(QtImageWindowServices());
   RunButton("Okno_Pohled.zof");
   TStandardImageForm* view = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -230,6 +232,20 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
     EXPECT_TRUE(item->Checked());
   }
   for (const char* gone : {"Posun", "ParcelyHledani", "LesModel"}) EXPECT_EQ(Group(gone), nullptr) << gone;
+  // The bars wrap inside the window and the picture starts below them.
+  QWidget* window = FormWidget();
+  QWidget* top = WidgetOf(form->FindControl("TopBar"));
+  ASSERT_NE(top, nullptr);
+  auto picturePlaced = [&] {
+    const QRect bars(top->mapTo(window, QPoint(0, 0)), top->size());
+    EXPECT_LE(bars.right(), window->width());
+    for (QWidget* bar : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (bar->isVisible()) {
+        EXPECT_LE(bar->geometry().right(), top->width()) << bar->objectName().toStdString();
+      }
+    EXPECT_GE(ImageWidget()->mapTo(window, QPoint(0, 0)).y(), bars.bottom());
+  };
+  picturePlaced();
 
   // Hiding a bar through its menu item gives its room to the picture, and
   // showing it takes the room back.
@@ -244,6 +260,7 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
   Deliver();
   EXPECT_TRUE(Group("Kontroly")->GetVisible());
   EXPECT_EQ(Window()->Image()->Height(), height);
+  picturePlaced();
 
   // The hint of the button under the mouse shows in the status bar and
   // the text it covered comes back as the mouse leaves.
@@ -309,8 +326,8 @@ TEST_F(MapWindowJourneyTest, WithoutADisplayTheProjectIsDrawnAsTheWindowDrawsIt)
   };
   Owned<TElement> project = ReadProjectMap((base / "samples/VRANOV.FPR").string());
   ASSERT_TRUE(project);
-  EXPECT_NE(project->FindElementByName("LESY"), nullptr);
-  EXPECT_NE(project->FindElementByName("ARE_TEZ"), nullptr);
+  EXPECT_NE(project->AsEntity()->FindElementByName("LESY"), nullptr);
+  EXPECT_NE(project->AsEntity()->FindElementByName("ARE_TEZ"), nullptr);
   Owned<TElement> block = ReadBlockMap((base / "samples/VRANOV.BLK").string());
   ASSERT_TRUE(block);
   const QImage drawn = DrawMapPicture(project.get(), 600, 400);

@@ -1296,6 +1296,11 @@ QWidget* WidgetOf(IControl* control) {
   return nullptr;
 }
 
+bool ShowsOwnHints(QWidget* window) {
+  auto* f = dynamic_cast<QtForm*>(window ? ControlOf(window) : nullptr);
+  return f && f->OnHint;
+}
+
 bool LoadScreenCursor(int number, const std::string& path) {
   QPixmap picture;
   if (number <= 0 || !picture.load(Q(path))) return false;
