@@ -240,8 +240,12 @@ void TGraphicForm::SetVisible(bool v) {
   if (!f) return;
   try {
     f->SetVisible(v);
-    // The window lays its image out as it appears; the picture follows.
-    if (v) SyncBitmapSize();
+    // The window lays its bars and image out as it appears (the bars wrap
+    // to its width only now); the picture follows.
+    if (v) {
+      ArrangeBars();
+      SyncBitmapSize();
+    }
     if (TDevice* d = GetDevice()) d->UpdatePage(0);
   } catch (const std::exception&) {
     // The window shows or hides all the same; the page follows at the next drawing.

@@ -101,13 +101,13 @@ void ArrangeToolBars(IControl* container) {
     pos += along;
     lineDepth = std::max(lineDepth, depth);
   }
-  // An empty bar container takes no room.
+  // An empty bar container takes no room. The size is set even when it
+  // looks unchanged: an auto-sized container may have followed its bars
+  // by itself, and setting it is what lays out the window's other parts
+  // (the picture below the bars) again.
   const int32_t across = line + lineDepth;
-  if (vertical) {
-    if (container->Width() != across) container->SetWidth(across);
-  } else if (container->Height() != across) {
-    container->SetHeight(across);
-  }
+  if (vertical) container->SetWidth(across);
+  else container->SetHeight(across);
 }
 
 // ---------------------------------------------------------------------------
