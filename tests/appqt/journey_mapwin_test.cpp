@@ -274,6 +274,11 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
   QStatusTipEvent leave{QString()};
   QApplication::sendEvent(button, &leave);
   EXPECT_EQ(Status(), "Hotovo");
+  // A text written while the hint shows stays when the mouse leaves.
+  QApplication::sendEvent(button, &enter);
+  Window()->SetText("Nový text");
+  QApplication::sendEvent(button, &leave);
+  EXPECT_EQ(Status(), "Nový text");
 }
 
 TEST_F(MapWindowJourneyTest, TheParcelBarChecksAreasAndLevelsOntoAnAreaLayer) {
