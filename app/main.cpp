@@ -7,8 +7,8 @@
 // script given as an argument runs at start-up, and when it ends with
 // CLOSE() the program ends. The exit status is 0 only when that script ran
 // without an error. Without arguments a batch run lists the class catalogue.
-// With "--map <block folder>" the program opens the main window on that
-// block's map (without a display it writes the map to a PNG file).
+// With "--map <block folder or project file>" the program opens the main
+// window on that map (without a display it writes the map to a PNG file).
 
 #include <QApplication>
 #include <QGuiApplication>

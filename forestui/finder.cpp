@@ -655,7 +655,13 @@ void TLHCFinderFrame::HandleMessage(TFenraMessage*& msg, bool& handled) {
     TFenraFrame::HandleMessage(msg, handled);
     return;
   }
-  // The window's own messages: the finder only watches the mouse.
+  // The window's own messages: the finder watches the mouse, and a new
+  // input of the window (a model built again) makes an open finder search
+  // the project's models as they are now.
+  if (msg->Message == CodeOf(MessageCode::NewInputKeepView)) {
+    if (form_) Open();
+    return;
+  }
   if (msg->Message != CodeOf(MessageCode::MouseMove)) return;
   bool watched = false;
   OnMouseMove(msg, watched);

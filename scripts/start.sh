@@ -26,7 +26,7 @@ if [ $# -eq 0 ]; then
     # the source tree.
     set -- build/release/app/samples/VRANOV.FPR build/release/app/Start.Zof
   else
-    set -- --map data/samples/VRANOV.BLK
+    set -- --map data/samples/VRANOV.FPR
   fi
 fi
 exec build/release/app/sulka "$@"

@@ -1,6 +1,8 @@
 #include "shell/extendedformtool.h"
 
 #include <exception>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/text.h"
@@ -94,6 +96,27 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   panel0->SetBounds(2, 2, 300, 15);
   panel0->SetCaption("Ahoj");
   NewControl(ControlKind::Label, "StatusPanel1", statusBar)->SetBounds(302, 2, 300, 15);
+  // The status bar shows the hint of the button under the mouse; the text
+  // it covered comes back when the mouse leaves, unless a newer text took
+  // the hint's place meanwhile.
+  struct Shown {
+    bool on = false;
+    std::string hint;
+    std::string covered;
+  };
+  f->OnHint = [f, shown = std::make_shared<Shown>()](const std::string& hint) {
+    IControl* panel = f->FindControl("StatusPanel0");
+    if (!panel) return;
+    if (!hint.empty()) {
+      if (!shown->on) shown->covered = panel->Caption();
+      shown->on = true;
+      shown->hint = hint;
+      panel->SetCaption(hint);
+    } else if (shown->on) {
+      shown->on = false;
+      if (panel->Caption() == shown->hint) panel->SetCaption(shown->covered);
+    }
+  };
   IControl* bottom = NewControl(ControlKind::ControlBar, "BottomBar", f);
   bottom->SetAlign(TAlign::alBottom);
   bottom->SetAutoSize(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/base/numtext.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -18,6 +19,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
 #include "shell/selectedgeometry.h"
+#include "shell/toolgroup.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -99,12 +101,8 @@ void TGraphicForm::Destroying() {
 
 void TGraphicForm::CreateForm() {
   IForm* f = NewExtendedForm("Graphic_Form", "Graphic_Form");
-  // The map window shows no view menu of its own; the status bar has two
-  // panels of 300 pixels.
-  if (IControl* view = f->FindControl("View")) {
-    view->SetEnabled(false);
-    view->SetVisible(false);
-  }
+  // The view menu lists the window's tool bars, each shown or hidden by
+  // its item (BarsMenu); the status bar has two panels of 300 pixels.
   if (IControl* panel0 = f->FindControl("StatusPanel0")) panel0->SetCaption("");
   IControl* panel = WidgetFactory().CreateControl(ControlKind::Panel, "Panel1", f);
   panel->SetAlign(TAlign::alClient);
@@ -117,6 +115,9 @@ void TGraphicForm::CreateForm() {
   };
   image->OnInput = [tool](const InputEvent& e) {
     if (TGraphicForm* t = tool()) t->ImageInput(e);
+  };
+  image->OnDropElements = [tool](const std::vector<int32_t>& handles, int32_t, int32_t) {
+    if (TGraphicForm* t = tool()) t->DropElements(handles);
   };
   f->OnInput = [tool](const InputEvent& e) {
     if (TGraphicForm* t = tool()) t->FormInput(e);
@@ -239,8 +240,12 @@ void TGraphicForm::SetVisible(bool v) {
   if (!f) return;
   try {
     f->SetVisible(v);
-    // The window lays its image out as it appears; the picture follows.
-    if (v) SyncBitmapSize();
+    // The window lays its bars and image out as it appears (the bars wrap
+    // to its width only now); the picture follows.
+    if (v) {
+      ArrangeBars();
+      SyncBitmapSize();
+    }
     if (TDevice* d = GetDevice()) d->UpdatePage(0);
   } catch (const std::exception&) {
     // The window shows or hides all the same; the page follows at the next drawing.
@@ -250,8 +255,42 @@ void TGraphicForm::SetVisible(bool v) {
 // ---------------------------------------------------------------------------
 // Running, closing and drawing
 
+void TGraphicForm::BarsMenu() {
+  IForm* f = GetForm();
+  IControl* view = f ? f->FindControl("View") : nullptr;
+  if (!view) return;
+  const int32_t self = HandleOf(this);
+  for (int i = 0; i < ToolCount(); ++i) {
+    auto* group = GetTool(i) ? GetTool(i)->As<TExtendedToolGroup>() : nullptr;
+    if (!group || group->As<TMenuGroup>() || group == GetTasks() || group == GetTaskTools() || !group->GetForm())
+      continue;
+    const std::string name = "bar_" + group->GetName();
+    IControl* item = f->FindControl(name);
+    if (!item) item = WidgetFactory().CreateControl(ControlKind::MenuItem, name, view);
+    if (!item) continue;
+    const std::string caption = group->GetCaption();
+    item->SetCaption(caption.empty() ? group->GetName() : caption);
+    item->SetHint("Ukázat nebo skrýt lištu " + (caption.empty() ? group->GetName() : caption));
+    item->SetChecked(group->GetVisible());
+    const int32_t groupHandle = HandleOf(group);
+    item->OnClick = [self, groupHandle, item] {
+      auto* w = ElementByHandle(self) ? ElementByHandle(self)->As<TGraphicForm>() : nullptr;
+      auto* g = ElementByHandle(groupHandle) ? ElementByHandle(groupHandle)->As<TExtendedToolGroup>() : nullptr;
+      if (w && g) w->ShowBar(g, item->Checked());
+    };
+  }
+}
+
+void TGraphicForm::ShowBar(TExtendedToolGroup* group, bool show) {
+  if (!group || group->GetVisible() == show) return;
+  group->SetVisible(show);
+  // The bars take more or less room: the picture follows the image.
+  FormResize();
+}
+
 void TGraphicForm::DoIt() {
   SetVisible(true);
+  BarsMenu();
   if (!GetIdle()) PostMessageTo(this, MessageCode::Redraw, this, nullptr);
 }
 
@@ -439,6 +478,49 @@ void TGraphicForm::SetInput(TElement* e) {
   FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
   TExtendedFormTool::SetInput(envelope);
   if (activeHadIt && active == GetActiveTool()) active->SetInput(envelope);
+}
+
+namespace {
+
+// Whether the element holds the other among its owners, however far up:
+// an envelope put into itself would never end a drawing.
+bool OwnedBy(TElement* inner, TElement* outer) {
+  std::vector<TElement*> pending{inner};
+  std::vector<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    if (e == outer) return true;
+    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+    seen.push_back(e);
+    for (int i = 0; i < e->GetOwnersCount(); ++i)
+      if (TElement* o = e->GetOwner(i)) pending.push_back(o);
+  }
+  return false;
+}
+
+}  // namespace
+
+int TGraphicForm::DropElements(const std::vector<int32_t>& handles) {
+  int added = 0;
+  std::string last;
+  for (const int32_t h : handles) {
+    TElement* e = ElementByHandle(h);
+    if (!e) continue;
+    auto* envelope = GetInput() ? GetInput()->As<TRectEntity>() : nullptr;
+    if (!envelope) {
+      SetInput(e);
+    } else {
+      if (e == envelope || OwnedBy(envelope, e) || envelope->IndexOf(e) >= 0) continue;
+      envelope->AddElement(e);
+    }
+    last = e->GetName();
+    ++added;
+  }
+  if (added == 0) return 0;
+  SetText(added == 1 ? "Do mapy přidáno: " + last : "Do mapy přidáno prvků: " + IntToStr(added));
+  if (!GetIdle()) PostRestart();
+  return added;
 }
 
 void TGraphicForm::FitToInput() {

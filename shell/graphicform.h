@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/extendedformtool.h"
 #include "ui/drawingcontrol.h"
@@ -22,6 +23,7 @@ class TProjection;
 class TPageProjection;
 class TInterpretScript;
 class TBitmap;
+class TExtendedToolGroup;
 
 class TGraphicForm : public TExtendedFormTool {
   SULKA_CLASS(TGraphicForm, TExtendedFormTool)
@@ -101,6 +103,16 @@ class TGraphicForm : public TExtendedFormTool {
   IControl* Image();
   // Fits the view to the input (ViewAll, message 49, Ctrl+F5).
   void FitToInput();
+  // Elements dropped on the image (from an explorer) join the input's
+  // envelope and the window redraws; the input they already hold or that
+  // holds the envelope are left out. Answers how many joined.
+  int DropElements(const std::vector<int32_t>& handles);
+  // The view menu's items for the window's tool bars, one a bar, each
+  // checked while its bar shows; made again at each run, so a bar added
+  // since gets its item.
+  void BarsMenu();
+  // Shows or hides a tool bar; the picture takes the room it leaves.
+  void ShowBar(TExtendedToolGroup* group, bool show);
 
  protected:
   void Destroying() override;

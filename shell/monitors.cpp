@@ -10,6 +10,7 @@
 #include "geometry/geodesy.h"
 #include "geometry/projection.h"
 #include "render/drawing/device.h"
+#include "shell/extendedformtool.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -316,8 +317,19 @@ void TScaleMonitorFrame::ConfirmVirtualScale() {
 void TScaleMonitorFrame::Confirm(const char* property, const std::string& text) {
   TPageProjection* p = ProjectionOf(this);
   if (!p) return;
-  // A text that is no number is reported by the property conversion.
-  p->SetPropertyText(property, text);
+  // Only a positive number is a scale: anything else would read as 0 and
+  // blank the map. The field shows the window's scale again instead.
+  const std::string trimmed = TrimSpaces(text);
+  const double value = IsFloatStr(trimmed) ? StrToFloatAny(trimmed) : 0;
+  if (!(value > 0) || !std::isfinite(value)) {
+    ShowProjection();
+    TElement* owner = FindUpByClass(TExtendedFormTool::StaticClass());
+    if (auto* window = owner ? owner->As<TExtendedFormTool>() : nullptr)
+      window->SetText("Měřítko \"" + trimmed + "\" není kladné číslo, zůstává " +
+                      FormatWhole(std::string_view(property) == "Scale" ? p->GetScale() : p->GetVirtualScale()) + ".");
+    return;
+  }
+  p->SetPropertyText(property, trimmed);
   const int32_t self = HandleOf(this);
   PostToOwners(this, MessageCode::RedrawRestart, nullptr);
   if (!ElementByHandle(self)) return;

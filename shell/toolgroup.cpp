@@ -38,6 +38,37 @@ bool Vertical(IControl* container) {
   return container && (container->Name() == "LeftBar" || container->Name() == "RightBar");
 }
 
+// Places the visible controls of a tool bar left to right, each line as
+// high as the highest of them; a control that would pass the room (none
+// when it is 0) starts a new line, so that a long bar wraps instead of
+// leaving its last buttons outside the window. The bar takes the size of
+// its lines.
+void FlowBar(IControl* bar, int32_t room) {
+  int32_t lineHeight = 0;
+  for (int i = 0; i < bar->ChildCount(); ++i)
+    if (IControl* b = bar->Child(i); b->Visible()) lineHeight = std::max(lineHeight, b->Height());
+  if (lineHeight == 0) return;  // nothing in it to place: the bar keeps its size
+  int32_t x = kIndent, y = 0, widest = kIndent;
+  for (int i = 0; i < bar->ChildCount(); ++i) {
+    IControl* b = bar->Child(i);
+    if (!b->Visible()) continue;
+    if (x > kIndent && room > 0 && x + b->Width() + kIndent > room) {
+      y += lineHeight;
+      x = kIndent;
+    }
+    b->SetBounds(x, y + (lineHeight - b->Height()) / 2, b->Width(), b->Height());
+    x += b->Width();
+    widest = std::max(widest, x);
+  }
+  bar->SetBounds(bar->Left(), bar->Top(), widest + kIndent, y + lineHeight);
+}
+
+// The width a horizontal bar container's bars may take: its window's.
+int32_t RoomOf(const IControl* container) {
+  const IControl* span = container->Parent() ? container->Parent() : container;
+  return span->Width();
+}
+
 }  // namespace
 
 void ArrangeToolBars(IControl* container) {
@@ -49,6 +80,11 @@ void ArrangeToolBars(IControl* container) {
   // before the container itself has been laid out.
   const IControl* span = container->Parent() ? container->Parent() : container;
   const int32_t room = vertical ? span->Height() : span->Width();
+  if (!vertical)
+    for (int i = 0; i < container->ChildCount(); ++i)
+      if (IControl* bar = container->Child(i);
+          bar && bar->Visible() && bar->Kind() == ControlKind::ToolBar && bar->Align() != TAlign::alClient)
+        FlowBar(bar, room);
   int32_t pos = 0, line = 0, lineDepth = 0;
   for (int i = 0; i < container->ChildCount(); ++i) {
     IControl* bar = container->Child(i);
@@ -65,13 +101,13 @@ void ArrangeToolBars(IControl* container) {
     pos += along;
     lineDepth = std::max(lineDepth, depth);
   }
-  // An empty bar container takes no room.
+  // An empty bar container takes no room. The size is set even when it
+  // looks unchanged: an auto-sized container may have followed its bars
+  // by itself, and setting it is what lays out the window's other parts
+  // (the picture below the bars) again.
   const int32_t across = line + lineDepth;
-  if (vertical) {
-    if (container->Width() != across) container->SetWidth(across);
-  } else if (container->Height() != across) {
-    container->SetHeight(across);
-  }
+  if (vertical) container->SetWidth(across);
+  else container->SetHeight(across);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +199,9 @@ void TExtendedToolGroup::Relayout() {
     x += w;
   }
   bar->SetBounds(bar->Left(), bar->Top(), x + kIndent, height);
-  ArrangeToolBars(bar->Parent());
+  IControl* container = bar->Parent();
+  if (wrapable_ && container && !Vertical(container)) FlowBar(bar, RoomOf(container));
+  ArrangeToolBars(container);
 }
 
 TTool* TExtendedToolGroup::AddTool(TTool* tool) {

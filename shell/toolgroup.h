@@ -36,6 +36,9 @@ class TExtendedToolGroup : public TControlTool {
   void LoadFromModel() override;
   TTool* CreateToolByModel(TToolModel* model) override;
   void SetAlign(int32_t align) override;
+  // The bar's title, as its window lists it among the bars to show.
+  std::string GetCaption() override { return caption_; }
+  void SetCaption(const std::string& text) override { caption_ = text; }
   // Adds the tool; a frame or control it has goes into the bar.
   TTool* AddTool(TTool* tool) override;
   // Empties the group: buttons, actions, images and child tools.
@@ -106,6 +109,7 @@ class TExtendedToolGroup : public TControlTool {
   std::unique_ptr<TActionList> actions_;
   std::unique_ptr<TImageList> images_;
   TFenraAction* actual_ = nullptr;
+  std::string caption_;
   int32_t align_ = 0;
   bool flat_ = false;
   int32_t buttonHeight_ = 22;

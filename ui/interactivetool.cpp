@@ -687,6 +687,15 @@ void TFormToolManager::OnKeyDown(TFenraMessage*& msg, bool& handled) {
   }
 }
 
+void TFormToolManager::OnWheel(TFenraMessage*& msg, bool& handled) {
+  // As in the map window: towards the user zooms in by a quarter, away
+  // out by a half.
+  handled = true;
+  if (GetScale() <= 0) return;
+  SetScale(GetScale() * (msg->Message == MessageCode::WheelDown ? 0.75 : 1.5));
+  PostMessageTo(this, MessageCode::RedrawRestart, this, nullptr);
+}
+
 void TFormToolManager::OnMouseMove(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseEvent(msg);
@@ -737,6 +746,8 @@ void TFormToolManager::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case MessageCode::FitToInput: OnFitToInput(msg, handled); break;
     case MessageCode::PictureChanged: OnPictureChanged(msg, handled); break;
     case MessageCode::ToggleQuickView: OnQuickView(msg, handled); break;
+    case MessageCode::WheelUp:
+    case MessageCode::WheelDown: OnWheel(msg, handled); break;
     default: handled = false; break;
   }
 }

@@ -214,6 +214,8 @@ class TFormToolManager : public TInteractiveTool {
   void OnMouseMove(TFenraMessage*& msg, bool& handled) override;
   void OnReView(TFenraMessage*& msg, bool& handled) override;
   void OnResize(TFenraMessage*& msg, bool& handled) override;
+  // The mouse wheel (70 away from the user, 71 towards) zooms.
+  void OnWheel(TFenraMessage*& msg, bool& handled);
 
  protected:
   void Destroying() override;

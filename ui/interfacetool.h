@@ -36,11 +36,14 @@ class TInterfaceTool : public TDeviceTool {
   // --- handlers; each gets the message and the handled flag, which the
   // dispatch has set ---
   virtual void OnCursorEvent(TFenraMessage*&, bool&) {}
-  virtual void OnKeyDown(TFenraMessage*&, bool&) {}
+  // Keys and the wheel that a tool does not use stay unhandled: they go on
+  // to its window, which zooms, pans and stops drawings with them whatever
+  // tool is active.
+  virtual void OnKeyDown(TFenraMessage*&, bool& handled) { handled = false; }
   virtual void OnMouseDown(TFenraMessage*&, bool&) {}
   virtual void OnMouseUp(TFenraMessage*&, bool&) {}
-  virtual void OnWheelDown(TFenraMessage*&, bool&) {}
-  virtual void OnWheelUp(TFenraMessage*&, bool&) {}
+  virtual void OnWheelDown(TFenraMessage*&, bool& handled) { handled = false; }
+  virtual void OnWheelUp(TFenraMessage*&, bool& handled) { handled = false; }
   virtual void OnMouseMove(TFenraMessage*&, bool&) {}
   virtual void OnStartDrag(TFenraMessage*&, bool&) {}
   virtual void OnDragOver(TFenraMessage*&, bool&) {}

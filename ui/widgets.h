@@ -260,6 +260,9 @@ class IControl {
   // the handles of the elements it carries (empty: no drag). Image windows
   // take such drags.
   std::function<std::vector<int32_t>(const std::vector<int32_t>& rows)> OnDragElements;
+  // Images: elements of such a drag dropped on the image, by handle, with
+  // the point they were let go at. Without it the image takes no drops.
+  std::function<void(const std::vector<int32_t>& handles, int32_t x, int32_t y)> OnDropElements;
 
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
@@ -330,6 +333,9 @@ class IForm : public IControl {
   std::function<void()> OnClose;
   std::function<void()> OnShow;
   std::function<void()> OnResize;
+  // The hint of the control under the mouse as the pointer enters it, ""
+  // as it leaves (a status bar shows it).
+  std::function<void(const std::string& hint)> OnHint;
   // May change the new size; answers whether the resize goes ahead.
   std::function<bool(int32_t& width, int32_t& height)> OnCanResize;
   std::function<void(int32_t& minWidth, int32_t& minHeight, int32_t& maxWidth, int32_t& maxHeight)>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -11,9 +12,11 @@
 
 #include "app/qt/mainform.h"
 #include "app/qt/mapview.h"
+#include "app/maintool/project.h"
 #include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/files/objectloader.h"
 #include "core/tools/tool.h"
 #include "exchange/block/blockreader.h"
 #include "geometry/features.h"
@@ -101,6 +104,26 @@ bool HasDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+Owned<TElement> ReadProjectMap(const std::string& file) {
+  auto load = [](const std::string& name) {
+    Owned<TLoad> loader(new TLoad());
+    loader->FileName = name;
+    loader->DoIt();
+    Owned<TElement> root(loader->GetOutput());
+    loader->SetOutput(nullptr);
+    return root;
+  };
+  if (!std::filesystem::is_regular_file(file)) return {};
+  Owned<TElement> root = load(file);
+  auto* project = root ? root->As<TFENRALHCProject>() : nullptr;
+  if (!project) return root;
+  // The project's data file lies beside the project file, as the program
+  // opens it.
+  project->DataDirectory = std::filesystem::absolute(file).parent_path().string();
+  if (!project->GetDataFileExists()) return {};
+  return load(project->GetDataFileName());
+}
+
 Owned<TElement> ReadBlockMap(const std::string& folder) {
   Owned<TRectEntity> root = MakeOwned<TRectEntity>();
   root->SetName("DATA");
@@ -116,10 +139,11 @@ Owned<TElement> ReadBlockMap(const std::string& folder) {
 int RunBlockMap(int argc, char** argv) {
   const Arguments args = ParseArguments(argc, argv);
   if (!args.ok) {
-    std::fprintf(stderr, "Použití: sulka --map <složka bloku> [--png <soubor>]\n");
+    std::fprintf(stderr, "Použití: sulka --map <složka bloku nebo soubor projektu> [--png <soubor>]\n");
     return 2;
   }
-  if (!std::filesystem::is_directory(args.map)) {
+  const bool project = std::filesystem::is_regular_file(args.map);
+  if (!project && !std::filesystem::is_directory(args.map)) {
     std::fprintf(stderr, "Složka bloku \"%s\" neexistuje!\n", args.map.c_str());
     return 1;
   }
@@ -150,7 +174,18 @@ int RunBlockMap(int argc, char** argv) {
   auto* tool = new TBlockMapTool();
   tool->SetName("MainTool");
   world->SetMainTool(tool);
-  TElement* map = ReadBlockMap(args.map).release();
+  TElement* map = nullptr;
+  try {
+    map = (project ? ReadProjectMap(args.map) : ReadBlockMap(args.map)).release();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (!map) {
+    std::fprintf(stderr, "Soubor \"%s\" neobsahuje data k zobrazení.\n", args.map.c_str());
+    world->Free();
+    Services().Reset();
+    return 1;
+  }
   world->GetObjectModel()->SetNextElement(map);
   MessagePump().ProcessMessages();
 
@@ -169,8 +204,8 @@ int RunBlockMap(int argc, char** argv) {
       std::fprintf(stderr, "Mapu se nepodařilo uložit%s%s\n", file.empty() ? "" : " do souboru ", file.c_str());
       status = 1;
     } else {
-      std::printf("Displej není k dispozici, okno programu se neotevře. Mapa bloku je uložena v souboru:\n%s\n",
-                  std::filesystem::absolute(file).string().c_str());
+      std::printf("Displej není k dispozici, okno programu se neotevře. Mapa %s je uložena v souboru:\n%s\n",
+                  project ? "projektu" : "bloku", std::filesystem::absolute(file).string().c_str());
     }
   }
 

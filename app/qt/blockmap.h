@@ -1,7 +1,8 @@
 #pragma once
-// The program started on the map of a block folder: the main window shows
-// the folder's map, or, on a machine without a display, the map is written
-// to a PNG file whose path the program prints.
+// The program started on the map of a block folder or of a project: the
+// main window shows the map, or, on a machine without a display, the map
+// is written to a PNG file whose path the program prints. A project's map
+// is its data as the map window draws them (the same interpret script).
 
 #include <string>
 
@@ -20,7 +21,13 @@ bool HasDisplay();
 // go to the protocol of the running world's main tool.
 Owned<TElement> ReadBlockMap(const std::string& folder);
 
-// Arguments after the program's name: --map <block folder> [--png <file>].
+// The data of a project file (.FPR: its data file beside it), as the
+// program opens them, or what another object file holds; nil when the file
+// holds nothing or the project has no data file.
+Owned<TElement> ReadProjectMap(const std::string& file);
+
+// Arguments after the program's name: --map <block folder or project file>
+// [--png <file>].
 // The symbol, font and style files come from the folder "data" of the
 // current folder. Without a display the map goes to the given PNG file (a
 // new private folder under the temporary folder when none is given).

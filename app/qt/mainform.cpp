@@ -47,6 +47,7 @@
 #include "forestmodel/parcels.h"
 #include "geometry/features.h"
 #include "tables/qt/errorwindow.h"
+#include "ui/qt/qtwidgets.h"
 #include "tables/table.h"
 #include "platform/ui.h"
 
@@ -157,8 +158,11 @@ TMainForm::~TMainForm() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::StatusTip:
-      // Menu items and tool buttons of every window; an empty tip ends
-      // the hint. The status bar's own passing message is not used.
+      // Menu items and tool buttons of every window without a status bar
+      // of its own; an empty tip ends the hint. The status bar's own
+      // passing message is not used. A script-built window shows its
+      // buttons' hints in its own status bar.
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() != this && ShowsOwnHints(w->window())) break;
       ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
       return true;
     case QEvent::Show:

@@ -1,5 +1,5 @@
 // The forest-model maintenance from the sample's map window: its
-// "LesModel" bar runs the unit geometry and the clean-up on the open
+// "Les" bar runs the unit geometry and the clean-up on the open
 // project and tells what they did.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The forest map's line tools from the sample's map window: its "LesModel"
+// The forest map's line tools from the sample's map window: its "Les"
 // bar derives the boundary lines into the project's boundary layer and
 // joins line ends, and both tell what they did or could not do.
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The parcel-group levelling and the parcel-model check from the sample's
-// map window: its "ParcelyHledani" bar runs them on the open project and hatches
-// the groups they report.
+// map window: its "Parcely" and "Kontroly" bars run them on the open
+// project and hatch the groups they report.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -127,7 +127,7 @@ TEST_F(ParcelMapTest, TheParcelySearchesHatchWhatTheyFind) {
     ASSERT_NE(part, nullptr);
     EXPECT_TRUE(part->ParZar);
   }
-  // The levelling and the check of the "ParcelyHledani" bar take the search's
+  // The levelling and the check of the "Parcely" and "Kontroly" bars take the search's
   // place, so that only one tool's findings are hatched.
   RunButton("Mapa_KontrolaSKP.zof");
   EXPECT_TRUE(ToolsNamed("HledaniParcel").empty());

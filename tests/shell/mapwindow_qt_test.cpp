@@ -120,11 +120,9 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(form->Caption(), "Mapa");
   auto* view = w->FindTool("Zobrazeni")->As<TExtendedToolGroup>();
-  auto* pan = w->FindTool("Posun")->As<TExtendedToolGroup>();
   ASSERT_NE(view, nullptr);
-  ASSERT_NE(pan, nullptr);
-  EXPECT_EQ(view->ButtonCount(), 3);
-  EXPECT_EQ(pan->ButtonCount(), 5);  // a divider and four buttons
+  EXPECT_EQ(view->ButtonCount(), 8);  // three zooms, a divider and four pans
+  EXPECT_EQ(view->Button(4)->Caption(), "Vlevo");
   EXPECT_EQ(view->Button(1)->Caption(), "Zvětšit");
   view->SetFindActionName("");
   EXPECT_EQ(view->GetActualScript(), "Mapa_Cela.zof");

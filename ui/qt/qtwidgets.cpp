@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QStatusTipEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
@@ -35,6 +36,7 @@
 #include <QWheelEvent>
 
 #include <QCursor>
+#include <QDropEvent>
 #include <QFile>
 
 #include <algorithm>
@@ -448,6 +450,7 @@ class QtControlImpl : public QtControlObject, public Base {
       a->setToolTip(Q(text));
     } else if (widget_) {
       widget_->setToolTip(Q(text));
+      widget_->setStatusTip(Q(text));
     }
   }
   TTextAlign TextAlign() const override { return textAlign_; }
@@ -708,6 +711,20 @@ class QtControlImpl : public QtControlObject, public Base {
   QAction* Action() const { return widget_ ? nullptr : qobject_cast<QAction*>(target_); }
 
  protected:
+  // Explorer elements dragged over or dropped on a control that takes them
+  // (OnDropElements); true when the event was taken.
+  bool TakeDrop(QEvent* event) {
+    if (!this->OnDropElements) return false;
+    auto* de = static_cast<QDropEvent*>(event);
+    if (!CarriesElements(de->mimeData())) return false;
+    de->acceptProposedAction();
+    if (event->type() != QEvent::Drop) return true;
+    std::vector<int32_t> handles;
+    for (TElement* e : DraggedElements(de->mimeData())) handles.push_back(HandleOf(e));
+    const QPoint at = de->position().toPoint();
+    Guarded([&] { this->OnDropElements(handles, at.x(), at.y()); });
+    return true;
+  }
 
   // The child controls, in the order they were put in.
   virtual std::vector<IControl*> Children() const {
@@ -730,6 +747,9 @@ class QtControlImpl : public QtControlObject, public Base {
       case QEvent::MouseMove:
       case QEvent::Wheel:
       case QEvent::KeyPress: break;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: return watched == widget_ && TakeDrop(event);
       default: return false;  // also every event of a window being torn down
     }
     if (watched == Container() && event->type() == QEvent::Resize) {
@@ -923,6 +943,16 @@ class QtForm final : public QtControlImpl<IForm> {
   }
 
   QWidget* Container() const override { return central_; }
+
+  bool HandleEvent(QObject* watched, QEvent* event) override {
+    // Hints of the controls under the mouse reach the window as status tips.
+    if (watched == window_ && event->type() == QEvent::StatusTip && OnHint) {
+      const std::string tip = S(static_cast<QStatusTipEvent*>(event)->tip());
+      RunEvent([&] { OnHint(tip); });
+      return true;
+    }
+    return QtControlImpl<IForm>::HandleEvent(watched, event);
+  }
 
   void SetTool(TElement* tool) override {
     QtControlImpl<IForm>::SetTool(tool);
@@ -1171,9 +1201,11 @@ QWidget* MakeWidget(ControlKind kind) {
     case ControlKind::CheckBox: return new QCheckBox();
     case ControlKind::RadioButton: return new QRadioButton();
     case ControlKind::Image: {
-      // Moves without a button pressed reach the tools too.
+      // Moves without a button pressed reach the tools too; drops are
+      // taken only when the control asks for them (OnDropElements).
       auto* l = new QLabel();
       l->setMouseTracking(true);
+      l->setAcceptDrops(true);
       l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return l;
     }
@@ -1267,6 +1299,11 @@ QWidget* WidgetOf(IControl* control) {
   if (auto* f = dynamic_cast<QtForm*>(control)) return f->Widget();
   if (auto* c = dynamic_cast<QtControl*>(control)) return c->Widget();
   return nullptr;
+}
+
+bool ShowsOwnHints(QWidget* window) {
+  auto* f = dynamic_cast<QtForm*>(window ? ControlOf(window) : nullptr);
+  return f && f->OnHint;
 }
 
 bool LoadScreenCursor(int number, const std::string& path) {

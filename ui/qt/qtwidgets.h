@@ -45,6 +45,9 @@ void PlaceOnScreen(QWidget* window);
 // The widget a control of the Qt factory wraps (nil for other controls and
 // for menu items).
 QWidget* WidgetOf(IControl* control);
+// Whether the window is a form that shows the hints of its controls in a
+// status bar of its own (OnHint), rather than the main window's.
+bool ShowsOwnHints(QWidget* window);
 
 // The Qt side of a control: a QObject child of its widget, so it ends with
 // the widget. It also lays out the controls inside its widget by their

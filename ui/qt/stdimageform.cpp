@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/base/text.h"
 #include "core/elements/message.h"
@@ -63,6 +64,19 @@ void TImageView::mousePressEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(Messa
 void TImageView::mouseReleaseEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(MessageCode::MouseUp), e); }
 
 void TImageView::mouseMoveEvent(QMouseEvent* e) { form_->PostMouse(CodeOf(MessageCode::MouseMove), e); }
+
+void TImageView::wheelEvent(QWheelEvent* e) {
+  auto* m = ManagerOf(form_->Manager());
+  const int dy = e->angleDelta().y();
+  if (!m || dy == 0) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  const QPoint at = e->position().toPoint();
+  m->PostMouseEvent(dy > 0 ? CodeOf(MessageCode::WheelUp) : CodeOf(MessageCode::WheelDown), m, 2,
+                    ShiftOf(e->modifiers(), e->buttons()), at.x(), at.y(), form_->Activated());
+}
 
 void TImageView::dragEnterEvent(QDragEnterEvent* e) {
   if (!CarriesElements(e->mimeData())) {

@@ -40,6 +40,7 @@ class TImageView : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   // Explorer objects dropped on the picture, while "Objekty z Exploreru"
   // is checked.

@@ -1,0 +1,351 @@
+// The sample's map window as a planner uses it, through Qt events on the
+// real window: the wheel and F5/F6 zoom, explorer rows dropped on the
+// picture join the map, the scale field refuses what is no scale, the
+// "Zobrazení" menu shows and hides the bars whose hints reach the status
+// bar, the parcel bar's area checks and levelling onto an area layer say
+// what they did, and a map rebuilt from the main window keeps the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "app/qt/blockmap.h"
+#include "app/qt/mapview.h"
+#include "core/elements/element.h"
+#include "forestmodel/tools/skplevelling.h"
+#include "forestmodel/tools/skpwalk.h"
+#include "geometry/rectentity.h"
+#include "render/drawing/strokefont.h"
+#include "samplemap_fixture.h"
+#include "shell/monitors.h"
+#include "shell/toolgroup.h"
+#include "ui/interactivetool.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/qt/stdimageform.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+namespace {
+
+class MapWindowJourneyTest : public testing::SampleMapWindowTest {
+ protected:
+  MapWindowJourneyTest() : SampleMapWindowTest("sulka-journey-mapwin") {}
+
+  QWidget* ImageWidget() { return WidgetOf(Window()->Image()); }
+  QWidget* FormWidget() { return WidgetOf(Window()->GetForm()); }
+  TExtendedToolGroup* Group(const char* name) {
+    TTool* t = Window()->FindTool(name);
+    return t ? t->As<TExtendedToolGroup>() : nullptr;
+  }
+  std::string Status() { return Window()->GetText(); }
+};
+
+TEST_F(MapWindowJourneyTest, WheelAndKeysZoomTheMapWindow) {
+  ASSERT_NE(Window(), nullptr);
+  QWidget* image = ImageWidget();
+  QWidget* form = FormWidget();
+  ASSERT_NE(image, nullptr);
+  ASSERT_GT(Window()->GetScale(), 0);
+  const QPointF at(100, 100);
+  // A spontaneous wheel goes from the image up to its window; a sent one
+  // stays where it is sent, so each is sent where the user's would act.
+  struct Row {
+    const char* name;
+    std::function<void()> send;
+    double factor;
+  };
+  const std::vector<Row> rows = {
+      {"wheel towards the user on the image", [&] {
+         QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+         QApplication::sendEvent(image, &e);
+         if (!e.isAccepted()) QApplication::sendEvent(form, &e);
+       }, 0.75},
+      {"wheel away from the user on the image", [&] {
+         QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+         QApplication::sendEvent(image, &e);
+         if (!e.isAccepted()) QApplication::sendEvent(form, &e);
+       }, 1.5},
+      {"F5 where the focus is", [&] {
+         // A key goes up from the focus to its window as the user's would.
+         QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+         QApplication::sendEvent(focus, &e);
+       }, 0.5},
+      {"F6 where the focus is", [&] {
+         // A key goes up from the focus to its window as the user's would.
+         QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+         QApplication::sendEvent(focus, &e);
+       }, 2},
+  };
+  // With no tool chosen, and with a tool that uses neither keys nor the
+  // wheel (the stand group selection): the window zooms all the same.
+  for (const char* tool : {"", "Vyber"}) {
+    SCOPED_TRACE(tool);
+    if (*tool) {
+      Window()->SetActiveToolName(tool);
+      Deliver();
+      ASSERT_EQ(Window()->GetActiveToolName(), tool);
+    }
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      const double before = Window()->GetScale();
+      r.send();
+      Deliver();
+      EXPECT_NEAR(Window()->GetScale(), before * r.factor, before * 1e-9);
+    }
+  }
+}
+
+TEST_F(MapWindowJourneyTest, TheWheelZoomsTheViewWindow) {
+  Services().Install(QtImageWindowServices());
+  RunButton("Okno_Pohled.zof");
+  TStandardImageForm* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TStandardImageForm*>(w); f && f->isVisible()) view = f;
+  ASSERT_NE(view, nullptr);
+  auto* manager = view->Manager() ? view->Manager()->As<TFormToolManager>() : nullptr;
+  ASSERT_NE(manager, nullptr);
+  ASSERT_GT(manager->GetScale(), 0);
+  const QPointF at(60, 60);
+  for (const auto& [dy, factor] : std::vector<std::pair<int, double>>{{-120, 0.75}, {120, 1.5}}) {
+    SCOPED_TRACE(dy);
+    const double before = manager->GetScale();
+    QWheelEvent e(at, view->Image()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->Image(), &e);
+    Deliver();
+    EXPECT_NEAR(manager->GetScale(), before * factor, before * 1e-9);
+  }
+}
+
+TEST_F(MapWindowJourneyTest, ExplorerRowsDroppedOnTheMapJoinIt) {
+  ASSERT_NE(Window(), nullptr);
+  QWidget* image = ImageWidget();
+  ASSERT_NE(image, nullptr);
+  auto* envelope = Window()->GetInput() ? Window()->GetInput()->As<TRectEntity>() : nullptr;
+  ASSERT_NE(envelope, nullptr);
+  const int before = envelope->GetCount();
+  // A layer of another holder than the project's data, as an explorer row
+  // of the world would carry it.
+  auto* layer = new TRectEntity();
+  layer->SetName("Vlastní vrstva");
+  World()->GetObjectModel()->SetNextElement(layer);
+
+  std::unique_ptr<QMimeData> data(ElementsMimeData({HandleOf(layer)}));
+  const QPointF at(50, 50);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(image, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(image, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  Deliver();
+  EXPECT_EQ(envelope->GetCount(), before + 1);
+  EXPECT_GE(envelope->IndexOf(layer), 0);
+  EXPECT_EQ(Status(), "Do mapy přidáno: Vlastní vrstva");
+  // The same row again adds nothing.
+  QApplication::sendEvent(image, &drop);
+  Deliver();
+  EXPECT_EQ(envelope->GetCount(), before + 1);
+}
+
+TEST_F(MapWindowJourneyTest, TheScaleFieldRefusesWhatIsNoScale) {
+  ASSERT_NE(Window(), nullptr);
+  auto* monitor = Window()->GetMonitors()->FindTool("Meritko")->As<TScaleMonitorFrame>();
+  ASSERT_NE(monitor, nullptr);
+  IControl* frame = monitor->MonitorFrame()->Control();
+  auto* field = qobject_cast<QComboBox*>(WidgetOf(frame->FindControl("ed_Scale")));
+  auto* confirm = qobject_cast<QAbstractButton*>(WidgetOf(frame->FindControl("BitBtn1")));
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(confirm, nullptr);
+  struct Row {
+    const char* typed;
+    double scale;  // 0: the scale stays
+  };
+  const std::vector<Row> rows = {
+      {"abc", 0}, {"0", 0}, {"-500", 0}, {"", 0}, {"2500", 2500}, {" 10000 ", 10000}, {"1e400", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    const double before = Window()->GetScale();
+    field->setEditText(QString::fromUtf8(r.typed));
+    confirm->click();
+    Deliver();
+    if (r.scale == 0) {
+      EXPECT_DOUBLE_EQ(Window()->GetScale(), before);
+      EXPECT_NE(Status().find("není kladné číslo"), std::string::npos) << Status();
+      EXPECT_EQ(field->currentText().toStdString(), frame->FindControl("ed_Scale")->Caption());
+      EXPECT_NE(field->currentText().toStdString(), r.typed);
+    } else {
+      EXPECT_DOUBLE_EQ(Window()->GetScale(), r.scale);
+    }
+  }
+}
+
+TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
+  ASSERT_NE(Window(), nullptr);
+  IForm* form = Window()->GetForm();
+  // The bars as a planner works, every button where its script finds it.
+  struct Bar {
+    const char* group;
+    const char* caption;
+    std::vector<std::string> buttons;
+  };
+  const std::vector<Bar> bars = {
+      {"Zobrazeni", "Zobrazení", {"Celá mapa", "Zvětšit", "Dolů"}},
+      {"Prohlizeni", "Nástroje", {"Lupa", "Výběr", "Výběr parcel"}},
+      {"Projekt", "Projekt", {"Nový", "Uložit", "Pohled"}},
+      {"Les", "Les", {"Atributy", "Těžba", "Geometrie porostů", "Těžba ke skupinám"}},
+      {"Parcely", "Parcely", {"Katastr", "Skupiny z parcel", "Vyrovnání SKP", "Vyrovnání na plochy", "Výměry SKP"}},
+      {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK"}},
+  };
+  for (const Bar& b : bars) {
+    SCOPED_TRACE(b.group);
+    TExtendedToolGroup* g = Group(b.group);
+    ASSERT_NE(g, nullptr);
+    std::vector<std::string> captions;
+    for (int i = 0; i < g->ButtonCount(); ++i) captions.push_back(g->Button(i)->Caption());
+    for (const std::string& c : b.buttons)
+      EXPECT_NE(std::find(captions.begin(), captions.end(), c), captions.end()) << c;
+    IControl* item = form->FindControl(std::string("bar_") + b.group);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Caption(), b.caption);
+    EXPECT_TRUE(item->Checked());
+  }
+  for (const char* gone : {"Posun", "ParcelyHledani", "LesModel"}) EXPECT_EQ(Group(gone), nullptr) << gone;
+  // The bars wrap inside the window and the picture starts below them.
+  QWidget* window = FormWidget();
+  QWidget* top = WidgetOf(form->FindControl("TopBar"));
+  ASSERT_NE(top, nullptr);
+  auto picturePlaced = [&] {
+    const QRect bars(top->mapTo(window, QPoint(0, 0)), top->size());
+    EXPECT_LE(bars.right(), window->width());
+    for (QWidget* bar : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (bar->isVisible()) {
+        EXPECT_LE(bar->geometry().right(), top->width()) << bar->objectName().toStdString();
+      }
+    EXPECT_GE(ImageWidget()->mapTo(window, QPoint(0, 0)).y(), bars.bottom());
+  };
+  picturePlaced();
+
+  // Hiding a bar through its menu item gives its room to the picture, and
+  // showing it takes the room back.
+  const int height = Window()->Image()->Height();
+  IControl* kontroly = form->FindControl("bar_Kontroly");
+  kontroly->Click();
+  Deliver();
+  EXPECT_FALSE(Group("Kontroly")->GetVisible());
+  EXPECT_FALSE(kontroly->Checked());
+  EXPECT_GE(Window()->Image()->Height(), height);
+  kontroly->Click();
+  Deliver();
+  EXPECT_TRUE(Group("Kontroly")->GetVisible());
+  EXPECT_EQ(Window()->Image()->Height(), height);
+  picturePlaced();
+
+  // The hint of the button under the mouse shows in the status bar and
+  // the text it covered comes back as the mouse leaves.
+  Window()->SetText("Hotovo");
+  TExtendedToolGroup* view = Group("Zobrazeni");
+  QWidget* button = WidgetOf(view->Button(0));
+  ASSERT_NE(button, nullptr);
+  QStatusTipEvent enter(button->statusTip());
+  QApplication::sendEvent(button, &enter);
+  EXPECT_EQ(Status(), "Zobrazit celou mapu");
+  QStatusTipEvent leave{QString()};
+  QApplication::sendEvent(button, &leave);
+  EXPECT_EQ(Status(), "Hotovo");
+  // A text written while the hint shows stays when the mouse leaves.
+  QApplication::sendEvent(button, &enter);
+  Window()->SetText("Nový text");
+  QApplication::sendEvent(button, &leave);
+  EXPECT_EQ(Status(), "Nový text");
+}
+
+TEST_F(MapWindowJourneyTest, TheParcelBarChecksAreasAndLevelsOntoAnAreaLayer) {
+  ASSERT_NE(Window(), nullptr);
+  struct Row {
+    const char* script;
+    const char* status;
+  };
+  const std::vector<Row> rows = {
+      {"Parcely_KontrolaPloch.zof", "Kontrola výměr SKP: skupin s chybou "},
+      {"Parcely_VyrovnaniPlochy.zof", "Vyrovnání SKP na plochy ARE_Unit hotovo, nevyrovnaných položek "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.script);
+    Window()->SetText("");
+    RunButton(r.script);
+    EXPECT_EQ(Status().rfind(r.status, 0), 0u) << Status();
+    // The tool stays in the window for the hatching, one at a time.
+    EXPECT_EQ(ToolsNamed("HledaniParcel").size(), 1u);
+  }
+  EXPECT_EQ(ToolsOfWindow<TVyrovnani_SKP_ARES>().size(), 1u);
+}
+
+TEST_F(MapWindowJourneyTest, AModelBuiltAgainKeepsTheWindowItsSizeAndView) {
+  ASSERT_NE(Window(), nullptr);
+  TGraphicForm* before = Window();
+  IForm* form = before->GetForm();
+  form->SetBounds(form->Left(), form->Top(), 700, 500);
+  Deliver();
+  before->SetScale(before->GetScale() / 2);
+  const double scale = before->GetScale();
+  const int width = form->Width(), height = form->Height();
+  RunButton("Mapa_Okno.zof");
+  ASSERT_EQ(Window(), before);
+  EXPECT_EQ(Window()->GetForm(), form);
+  EXPECT_EQ(form->Width(), width);
+  EXPECT_EQ(form->Height(), height);
+  EXPECT_DOUBLE_EQ(Window()->GetScale(), scale);
+  EXPECT_TRUE(form->Visible());
+}
+
+// What the program writes without a display: the project's data drawn as
+// the map window draws them, not the bare block under them.
+TEST_F(MapWindowJourneyTest, WithoutADisplayTheProjectIsDrawnAsTheWindowDrawsIt) {
+  auto colours = [](const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
+    return seen;
+  };
+  Owned<TElement> project = ReadProjectMap((base / "samples/VRANOV.FPR").string());
+  ASSERT_TRUE(project);
+  EXPECT_NE(project->AsEntity()->FindElementByName("LESY"), nullptr);
+  EXPECT_NE(project->AsEntity()->FindElementByName("ARE_TEZ"), nullptr);
+  Owned<TElement> block = ReadBlockMap((base / "samples/VRANOV.BLK").string());
+  ASSERT_TRUE(block);
+  const QImage drawn = DrawMapPicture(project.get(), 600, 400);
+  const QImage bare = DrawMapPicture(block.get(), 600, 400);
+  ASSERT_FALSE(drawn.isNull());
+  ASSERT_FALSE(bare.isNull());
+  // The stand groups' colours and the felling fills come on top of the
+  // block's few line and text colours.
+  EXPECT_GT(colours(drawn).size(), colours(bare).size() + 3);
+  // An object file that is no project gives what it holds; a missing one
+  // nothing.
+  EXPECT_FALSE(ReadProjectMap((base / "samples/NENI.FPR").string()));
+}
+
+}  // namespace
+}  // namespace sulka
