@@ -107,15 +107,16 @@ void TFindingsList::Fill() {
       }
     }
   }
-  if (texts.empty()) {
-    texts.push_back("Žádné nálezy");
-    rows_.push_back(0);
-  }
+  // The first row leads nowhere and is the current one, so that the list
+  // taking the focus (which makes a row current) zooms nowhere: only a
+  // finding the user chooses does.
+  texts.insert(texts.begin(), texts.empty() ? "Žádné nálezy" : "Vyberte nález, mapa se na něj přiblíží:");
+  rows_.insert(rows_.begin(), 0);
   IControl* list = form_ ? form_->FindControl("Nalezy") : nullptr;
   if (!list) return;
   filling_ = true;
   list->SetItems(texts);
-  list->SetItemIndex(-1);
+  list->SetItemIndex(0);
   filling_ = false;
 }
 

@@ -322,5 +322,121 @@ TEST_F(ForestToolsJourney, ParcelGroupColoursLeaveTheStandColours) {
   }
 }
 
+// "Kontrola SKP" lists its findings in a window: each error layer with its
+// count, then its groups; choosing a group zooms the map to it. Nothing is
+// hatched over the map, so a group chosen by "Výběr" afterwards draws
+// selected as before the check.
+TEST_F(ForestToolsJourney, TheParcelCheckListsItsFindings) {
+  ASSERT_TRUE(Start());
+  Choose(Group(1, "b", "1b1"));
+  const QImage selected = Picture("kontrola_selected");
+  Press("Celá mapa");
+  const QImage whole = Picture("kontrola_whole");
+  const double wholeScale = Map()->GetScale();
+  ui_.Clear();
+  Press("Kontrola SKP");
+  ASSERT_EQ(ui_.Texts().size(), 1u);
+  EXPECT_EQ(ui_.Texts()[0], "Kontrola SKP: skupin parcel 2, počet chyb 4");
+  EXPECT_EQ(Picture("kontrola_checked"), whole);
+  TFindingsList* findings = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    TElement* check = Map()->FindTool("KontrolaSKP");
+    TElement* e = check ? check->AsEntity()->FindElementByName("Nalezy") : nullptr;
+    findings = e ? e->As<TFindingsList>() : nullptr;
+    return findings && findings->Form() && WidgetOf(findings->Form())->isVisible();
+  }));
+  QWidget* window = WidgetOf(findings->Form());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Nálezy: Kontrola SKP");
+  auto* list = window->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> rows;
+  for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "Vyberte nález, mapa se na něj přiblíží:");
+  EXPECT_EQ(rows[1].rfind("SKP obsahuje PARZAR NE! (", 0), 0u) << rows[1];
+  Shot(window, "nalezy");
+  // A group of a layer: the map zooms in on it.
+  int entry = -1;
+  for (int i = 0; i < list->count() && entry < 0; ++i)
+    if (rows[static_cast<size_t>(i)].rfind("    KÚ ", 0) == 0) entry = i;
+  ASSERT_GE(entry, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(entry)).center());
+  EXPECT_TRUE(RunUntil([&] { return Map()->GetScale() < wholeScale; })) << Map()->GetScale();
+  Picture("kontrola_finding");
+  // A choice by "Výběr" after the check draws as before it.
+  Press("Celá mapa");
+  Choose(Group(1, "b", "1b1"));
+  EXPECT_EQ(Picture("kontrola_selected_after"), selected);
+  // The next press of a parcel tool frees the check and its window.
+  Press("Vícedílné");
+  EXPECT_TRUE(RunUntil([&] { return !Map()->FindTool("KontrolaSKP"); }));
+}
+
+// The parcel searches and the levelling end with one line of what they
+// did.
+TEST_F(ForestToolsJourney, TheParcelSearchesSayWhatTheyDid) {
+  ASSERT_TRUE(Start());
+  struct Row {
+    const char* button;
+    const char* said;
+  };
+  for (const Row& row : {Row{"Vyrovnání SKP", "Vyrovnání SKP: skupin parcel 2, počet chyb 0"},
+                         Row{"Malé části", "Malé části parcel: částí parcel vyřazených z plánu: 0"},
+                         Row{"Přesnost", "Plochy podle přesnosti hranic: ploch s hranicí přesnosti 0: 3 z 3"},
+                         Row{"Vícedílné", "Vícedílné skupiny parcel: objektů s plochou o více dílech: 0 z 2"}}) {
+    SCOPED_TRACE(row.button);
+    ui_.Clear();
+    Press(row.button);
+    EXPECT_EQ(ui_.Texts(), std::vector<std::string>{row.said});
+  }
+}
+
+// The finder's window is captioned in Czech; a sub-compartment that the
+// model lacks is told and the view stays; the finder goes on finding.
+TEST_F(ForestToolsJourney, TheFinderTellsAUnitThatDoesNotExist) {
+  ASSERT_TRUE(Start());
+  TLHCFinderFrame* finder = nullptr;
+  for (int i = 0; Map() && i < Map()->ToolCount() && !finder; ++i)
+    if (auto* bar = Map()->GetTool(i) ? Map()->GetTool(i)->As<TExtendedToolGroup>() : nullptr)
+      if (TElement* e = bar->FindTool("Hledani")) finder = e->As<TLHCFinderFrame>();
+  ASSERT_NE(finder, nullptr);
+  IControl* toggle = finder->GetFrame() ? finder->GetFrame()->FindControl("But") : nullptr;
+  ASSERT_NE(toggle, nullptr);
+  QTest::mouseClick(WidgetOf(toggle), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return finder->GetActive(); }));
+  QWidget* window = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->windowTitle() == QString::fromUtf8("Hledání v lesním a parcelním modelu")) window = top;
+    return window != nullptr;
+  }));
+  Shot(window, "hledani");
+  auto box = [&](const char* name) { return qobject_cast<QComboBox*>(WidgetOf(finder->FinderForm()->Ctl(name))); };
+  ASSERT_NE(box("ed_Dilec"), nullptr);
+  const double scale = Map()->GetScale();
+  struct Row {
+    const char* dilec;
+    const char* said;
+    bool zooms;
+  };
+  for (const Row& row : {Row{"x", "Dílec x v lesním modelu neexistuje.", false}, Row{"b", "", true}}) {
+    SCOPED_TRACE(row.dilec);
+    ui_.Clear();
+    box("ed_LHC")->setEditText("412");
+    box("ed_LS")->setEditText("1");
+    box("ed_Oddeleni")->setEditText("2");
+    box("ed_Dilec")->setEditText(row.dilec);
+    box("ed_Porost")->setEditText("");
+    box("ed_Skupina")->setEditText("");
+    auto* find = qobject_cast<QAbstractButton*>(WidgetOf(finder->FinderForm()->Ctl("BitBtn1")));
+    ASSERT_NE(find, nullptr);
+    QTest::mouseClick(find, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(ui_.Texts(), *row.said ? std::vector<std::string>{row.said} : std::vector<std::string>{});
+    if (row.zooms) EXPECT_TRUE(RunUntil([&] { return Map()->GetScale() < scale; }));
+    else EXPECT_EQ(Map()->GetScale(), scale);
+  }
+}
+
 }  // namespace
 }  // namespace sulka
