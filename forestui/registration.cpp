@@ -3,7 +3,6 @@
 #include "forestmodel/registration.h"
 #include "forestui/areadialogs.h"
 #include "forestui/finder.h"
-#include "forestui/findings.h"
 #include "forestui/katastrpdialog.h"
 #include "forestui/kupdialog.h"
 #include "forestui/lhcpdialog.h"
@@ -28,7 +27,6 @@ void RegisterForestUiClasses() {
   RegisterTezPDialogModule();
   RegisterSimplePointDialogModule();
   RegisterTableSyncFormsModule();
-  RegisterFindingsModule();
 }
 
 }  // namespace sulka

@@ -260,7 +260,7 @@ TEST_F(FinderTest, FindsTheLowestUnitTheBoxesName) {
       {"1", "2", "3", "A", "a", "2b", "2b", ""},
       {"1", "", "7", "B", "c", "", "c", ""},
       {"1", "2", "7", "", "", "", "2", "Oddělení 7 v lesním modelu neexistuje."},  // not in district 2
-      {"1", "5", "7", "B", "x", "", "B", "LS 5 v lesním modelu neexistuje."},
+      {"1", "5", "7", "B", "x", "", "B", "Porost x v lesním modelu neexistuje."},
       {"1", "", "3", "Z", "", "", "3", "Dílec Z v lesním modelu neexistuje."},
       {"x", "2", "3", "A", "a", "1a", "-", "LHC x v lesním modelu neexistuje."},
       {"9", "", "", "", "", "", "-", "LHC 9 v lesním modelu neexistuje."},
