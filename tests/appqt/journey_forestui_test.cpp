@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
+#include <ios>
 #include <string>
 #include <tuple>
 #include <vector>
