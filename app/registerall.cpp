@@ -9,6 +9,7 @@
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
+#include "forestui/findings.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -79,6 +80,9 @@ void RegisterAllClasses() {
   // The map window's hatching of what those tools find, after them for the
   // same reason.
   RegisterPatternMonitorModule();
+  // The findings window of the map window's checks, after them for the
+  // same reason.
+  RegisterFindingsModule();
 }
 
 }  // namespace sulka

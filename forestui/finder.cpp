@@ -1,5 +1,6 @@
 #include "forestui/finder.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ void TLHCFinder_Form::Build() {
   IForm* f = WidgetFactory().CreateForm("LHCFinder_Form");
   form_ = f;
   if (!f) return;
-  f->SetCaption("LHCFinder_Form");
+  f->SetCaption("Hledání v lesním a parcelním modelu");
   f->SetBounds(0, 0, kWidth, kHeight);
   f->SetClientSize(kWidth, kClientHeight);
   f->SetStayOnTop(true);
@@ -417,12 +418,20 @@ void TLHCFinder_Form::FindForestUnit(bool highlightOnly) {
   if (!m) return;
   // Finds only: the model's AutoCreate would make the units the boxes
   // name. Each level is looked up, so the cursor ends where the boxes say.
-  m->FindLHC(NumberOr(Text("ed_LHC"), -1));
-  m->FindLS(NumberOr(Text("ed_LS"), -1));
-  m->FindOddeleni(NumberOr(Text("ed_Oddeleni"), -1));
-  m->FindDilec(Text("ed_Dilec"));
-  m->FindPorost(Text("ed_Porost"));
-  m->FindSkupina(Text("ed_Skupina"));
+  const TElement* found[] = {m->FindLHC(NumberOr(Text("ed_LHC"), -1)),
+                             m->FindLS(NumberOr(Text("ed_LS"), -1)),
+                             m->FindOddeleni(NumberOr(Text("ed_Oddeleni"), -1)),
+                             m->FindDilec(Text("ed_Dilec")),
+                             m->FindPorost(Text("ed_Porost")),
+                             m->FindSkupina(Text("ed_Skupina"))};
+  // A unit typed that the model lacks is told, not replaced by the unit
+  // above it: a view of the whole compartment would look like an answer.
+  for (size_t level = 0; level < std::size(found); ++level) {
+    const std::string typed = TrimSpaces(Text(kForestBoxes[level]));
+    if (typed.empty() || found[level]) continue;
+    Report(std::string(kForestCaptions[level]) + " " + typed + " v lesním modelu neexistuje.", MsgKind::Information);
+    return;
+  }
   TElement* target = m->GetActualSkupina();
   if (!target) target = m->GetActualPorost();
   if (!target) target = m->GetActualDilec();

@@ -593,6 +593,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
 
   filling_ = true;
   srafaRead_.reset();
+  skupinaSeen_.clear();
   SetItems("ed_NewKAT", SplitItems(KATSList));
   std::vector<std::string> rows;
   for (const std::string& name : SplitItems(DynamicProps)) {
@@ -655,6 +656,7 @@ void TLHCPDialog::Prepare(TAreaElement* area, Tgis_ForestUnit* feature) {
     SetText("l_vlastnik", feature->GetPropertyText("VLASTNIK"));
     if (group) {
       SetText("ed_Skupina", group->GetSkupina());
+      skupinaSeen_ = LowerCase(Text("ed_Skupina"));
       SetText("ed_Srafa", IntToStr(group->Znacka));
       srafaRead_ = Text("ed_Srafa");
       if (group->GetSkupinaParcel() != ElementByHandle(parcelGroup_))
@@ -858,6 +860,8 @@ void TLHCPDialog::SkupinaChanged() {
     SetText("ed_Skupina", LowerCase(name));
     filling_ = false;
   }
+  if (LowerCase(name) == skupinaSeen_) return;
+  skupinaSeen_ = LowerCase(name);
   if (Ctl("cb_Ifer")->Checked()) SetIferChange(true);
   else ApplyPlainRules();
 }

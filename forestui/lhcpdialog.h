@@ -137,6 +137,11 @@ class TLHCPDialog : public TFenraDialog {
   // The hatching text shown for an existing group when it was read; a text
   // still the same on OK was not touched and the group keeps its code.
   std::optional<std::string> srafaRead_;
+  // The group name the age-class rules last saw: a list box that announces
+  // the same text again (the combo box settling its item when the focus
+  // leaves it) is no change of the name, and must not overwrite an age
+  // class the user typed.
+  std::string skupinaSeen_;
   bool guard_ = false;    // the categories' re-entry guard
   bool filling_ = false;  // the form fills its controls: no change events
   std::string cursorMovingName_;

@@ -452,7 +452,7 @@ void TCreateSKPfromPAR::DoIt() {
     search->Test = true;
     search->Comment = Comment;
     search->SetInput(arePar.get());
-    search->DoIt();
+    search->Search();
     if (!alive()) return;
     if (ParzarByKATPAR_KOD13) {
       ProgressText("Solve parzar: KATPAR_KOD 13");

@@ -156,9 +156,21 @@ bool TFindParcelyNoParZar::LargeEnough(Tgis_ParcelaCast* start, double minArea,
 }
 
 void TFindParcelyNoParZar::DoIt() {
+  if (!GetInput() || !GetInput()->AsEntity()) {
+    ResultLayer();
+    return;
+  }
+  const int32_t marked = Search();
+  Report((Comment.empty() ? std::string("Malé části parcel") : Comment) + ": částí parcel vyřazených z plánu: " +
+             IntToStr(marked),
+         MsgKind::Information);
+}
+
+int32_t TFindParcelyNoParZar::Search() {
   TRectEntity* marked = ResultLayer();
   auto* input = GetInput() ? GetInput()->AsEntity() : nullptr;
-  if (!input) return;
+  if (!input) return 0;
+  int32_t count = 0;
   const double minArea = MinArea > 0 ? MinArea : 50.0;
   ElementRef<TEntity> inputRef(input);
   ElementRef<TRectEntity> markedRef(marked);
@@ -180,10 +192,14 @@ void TFindParcelyNoParZar::DoIt() {
     if (LargeEnough(part, minArea, collected)) continue;
     for (Tgis_ParcelaCast* p : collected) {
       p->ParZar = false;
-      if (!p->IsOwnedBy(marked)) marked->SetNextElement(p);
+      if (!p->IsOwnedBy(marked)) {
+        marked->SetNextElement(p);
+        ++count;
+      }
     }
   }
   EndProgress();
+  return count;
 }
 
 // ---------------------------------------------------------------------------
@@ -197,6 +213,7 @@ void TFindAreasWithLinePresnost::DoIt() {
   TEntity* areas = GetAreas();
   TEntity* lines = GetLines();
   if (!areas || !lines) return;
+  int32_t hits = 0;
   TRectEntity* found = ResultLayer();
   ElementRef<TEntity> areasRef(areas), linesRef(lines);
   ElementRef<TRectEntity> foundRef(found);
@@ -234,9 +251,13 @@ void TFindAreasWithLinePresnost::DoIt() {
     }
     if (!hit) continue;
     if (!feature->IsOwnedBy(found)) found->SetNextElement(feature);
+    ++hits;
     ProgressText(IntToStr(found->GetCount()) + "/" + IntToStr(count));
   }
   EndProgress();
+  Report((Comment.empty() ? std::string("Plochy podle přesnosti hranic") : Comment) + ": ploch s hranicí přesnosti " +
+             IntToStr(Presnost) + ": " + IntToStr(hits) + " z " + IntToStr(count),
+         MsgKind::Information);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,12 +269,18 @@ void TFindMultiAreas::DoIt() {
   TRectEntity* found = ResultLayer();
   auto* input = GetInput() ? GetInput()->AsEntity() : nullptr;
   if (!input) return;
+  int32_t hits = 0;
   for (TElement* e : input->Children()) {
     auto* feature = e ? e->As<TGeometryElement>() : nullptr;
     TGeometry* g = feature ? feature->GetGeometry() : nullptr;
     auto* multi = g ? g->As<TMultiAreaElement>() : nullptr;
-    if (multi && multi->GetCount() > 1 && !feature->IsOwnedBy(found)) found->SetNextElement(feature);
+    if (!multi || multi->GetCount() <= 1) continue;
+    ++hits;
+    if (!feature->IsOwnedBy(found)) found->SetNextElement(feature);
   }
+  Report((Comment.empty() ? std::string("Vícedílné plochy") : Comment) + ": objektů s plochou o více dílech: " +
+             IntToStr(hits) + " z " + IntToStr(input->GetCount()),
+         MsgKind::Information);
 }
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,11 @@ class TFindParcelyNoParZar : public TTool {
   // Square metres; 0 reads as 50.
   double MinArea = 0;
   std::string Comment;
+  // The search, then one line that tells how many parts it marked.
   void DoIt() override;
+  // The search alone, for a tool that runs it as one of its steps; answers
+  // the number of parts newly marked.
+  int32_t Search();
   // "PARZAR-": the parts marked, created on first use.
   TRectEntity* ResultLayer();
 

@@ -81,13 +81,17 @@ bool TFindSKPInParcelModel::LetMessagesRun(TElement* keep) {
 
 void TFindSKPInParcelModel::DoIt() {
   findings_ = 0;
+  groupsWalked_ = 0;
   {
     ProgressEnd end(this);
     Run();
   }
-  if (findings_ > 0)
-    Report((Comment.empty() ? DefaultProcessName() : Comment) + ": počet chyb " + IntToStr(findings_),
-           MsgKind::Warning);
+  // A run without findings says so too: the user must tell a clean model
+  // from a run that did nothing.
+  if (Error == 0)
+    Report((Comment.empty() ? DefaultProcessName() : Comment) + ": skupin parcel " + IntToStr(groupsWalked_) +
+               ", počet chyb " + IntToStr(findings_),
+           findings_ > 0 ? MsgKind::Warning : MsgKind::Information);
 }
 
 void TFindSKPInParcelModel::Run() {
@@ -130,7 +134,10 @@ void TFindSKPInParcelModel::Walk(Tgis_ParcelModel* model) {
       if (!LetMessagesRun(groups)) break;
       if (j >= groups->GetCount()) break;
       TElement* e = groups->Children()[static_cast<size_t>(j)];
-      if (auto* group = e ? e->As<Tgis_SkupinaParcel>() : nullptr) ProcessSkupinaParcel(group);
+      if (auto* group = e ? e->As<Tgis_SkupinaParcel>() : nullptr) {
+        ++groupsWalked_;
+        ProcessSkupinaParcel(group);
+      }
     }
   }
 }

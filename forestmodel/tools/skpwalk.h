@@ -92,6 +92,7 @@ class TFindSKPInParcelModel : public TTool {
   std::vector<std::pair<std::string, ElementRef<TRectEntity>>> layers_;
   std::string katastrText_;
   int32_t findings_ = 0;
+  int32_t groupsWalked_ = 0;
   ThrottledPump pump_;
 };
 

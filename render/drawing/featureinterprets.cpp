@@ -23,6 +23,8 @@ constexpr const char* kUnit = "R_FeatureInterprets";
 constexpr double kMinPixels = 3;
 constexpr double kMaxGridLines = 1000;
 constexpr TColor kVertexMarkColour = 255;
+// The pen of an area whose colour is drawn as its outline, in pixels.
+constexpr int32_t kOutlineWidth = 3;
 
 bool IsExactly(const TElement* e, const ElementClass& c) { return e && &e->ClassType() == &c; }
 bool IsExactly(const TElement* e, const ElementClass* c) { return e && c && &e->ClassType() == c; }
@@ -226,6 +228,11 @@ void TGeometryAreaElementInterpret::DrawArea(TAreaElement* area, int32_t colour,
       d->PolyPolygon(area);
     } else if (symbol >= 1000) {
       if (symbols_) symbols_->HatchArea(area, symbol, ColorCodeToColor(colour));
+    } else if (symbol > 0 && !FillsArea()) {
+      brush.Style = TBrushStyle::bsClear;
+      d->SetBrush(brush);
+      d->SetPen(TDevicePen{ColorCodeToColor(colour), kOutlineWidth, TPenStyle::psSolid});
+      d->PolyPolygon(area);
     } else if (symbol > 0) {
       brush.Color = ColorCodeToColor(colour);
       d->SetBrush(brush);

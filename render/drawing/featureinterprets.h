@@ -49,6 +49,11 @@ class TGeometryAreaElementInterpret : public TRectInterpret {
   void Start(TDevice* device) override;
   void Finish() override;
 
+ protected:
+  // Whether a plain symbol fills the area with its colour; otherwise the
+  // colour goes to the area's outline and what lies under it stays seen.
+  virtual bool FillsArea() const { return true; }
+
  private:
   bool MeetsVisible(TElement* e) const;
   void DrawArea(TAreaElement* area, int32_t colour, int32_t symbol);
@@ -200,7 +205,18 @@ SULKA_FEATURE_INTERPRET(Tgis_UserAreaElementInterpret, Tgis_ForestUnitInterpret,
 SULKA_FEATURE_INTERPRET(Tgis_LTInterpret, Tgis_ForestUnitInterpret, "Tgis_LT")
 SULKA_FEATURE_INTERPRET(Tgis_KatastralElementInterpret, TFeatureByNameInterpret, "Tgis_KatastralElement")
 SULKA_FEATURE_INTERPRET(Tgis_KatastrInterpret, Tgis_KatastralElementInterpret, "Tgis_Katastr")
-SULKA_FEATURE_INTERPRET(Tgis_SkupinaParcelInterpret, Tgis_KatastralElementInterpret, "Tgis_SkupinaParcel")
+// Parcel groups cover the forest they belong to: their colour (one per
+// cadastral territory, or the colour the groups were built with) is drawn
+// as their outline, so the stand groups' colours under them stay seen.
+class Tgis_SkupinaParcelInterpret : public Tgis_KatastralElementInterpret {
+  SULKA_CLASS(Tgis_SkupinaParcelInterpret, Tgis_KatastralElementInterpret)
+ public:
+  Tgis_SkupinaParcelInterpret() = default;
+
+ protected:
+  const char* FeatureClassName() const override { return "Tgis_SkupinaParcel"; }
+  bool FillsArea() const override { return false; }
+};
 SULKA_FEATURE_INTERPRET(Tgis_ParcelaInterpret, Tgis_KatastralElementInterpret, "Tgis_Parcela")
 SULKA_FEATURE_INTERPRET(Tgis_ParcelaCastInterpret, Tgis_KatastralElementInterpret, "Tgis_ParcelaCast")
 

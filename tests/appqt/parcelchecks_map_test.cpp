@@ -1,6 +1,7 @@
 // The parcel-group levelling and the parcel-model check from the sample's
 // map window: its "Parcely" and "Kontroly" bars run them on the open
-// project and hatch the groups they report.
+// project; the levelling hatches the groups it reports, the check lists its
+// findings.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/skpcheck.h"
 #include "forestmodel/tools/skplevelling.h"
+#include "forestui/findings.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
@@ -68,10 +70,17 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   EXPECT_EQ(checks[0]->ErrorLayerOf(TKontrola_SKP::kSKPParzar)->GetCount(), 2);
   EXPECT_EQ(checks[0]->GetOutput()->AsEntity()->FindElementByName("ARE_PAR není nastavena!"), nullptr);
   const QImage checked = Picture("parcelchecks_map_checked.png");
-  EXPECT_NE(checked, levelled);
-  EXPECT_NE(checked, before);
-  // A later full redraw paints the map over the hatch; the window's
-  // hatching monitor draws it again once the drawing has ended.
+  // Nothing is hatched over the map (a hatch of whole groups would swallow
+  // the selections drawn over it): the findings are listed in the check's
+  // window, which leads to each of them.
+  EXPECT_EQ(checked, levelled);
+  TElement* list = checks[0]->FindElementByName("Nalezy");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->As<TFindingsList>(), nullptr);
+  const std::vector<std::string> rows = list->As<TFindingsList>()->Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "SKP obsahuje PARZAR NE! (2)");
+  // A later full redraw leaves the map as it was.
   PostMessageTo(nullptr, MessageCode::Redraw, Window(), nullptr);
   Deliver();
   EXPECT_EQ(Picture("parcelchecks_map_redrawn.png"), checked);
@@ -80,8 +89,10 @@ TEST_F(ParcelChecksMapTest, TheKatastrBarLevelsAndChecksTheOpenProject) {
   RunButton("Mapa_VyrovnaniSKP.zof");
   EXPECT_EQ(ToolsOfWindow<TVyrovnani_SKP_DET>().size(), 1u);
   EXPECT_EQ(services.ui.Texts(),
-            // A levelling that finds nothing says nothing.
-            (std::vector<std::string>{"Kontrola SKP: počet chyb 2"}));
+            // A levelling that finds nothing says so too.
+            (std::vector<std::string>{"Vyrovnání SKP: skupin parcel 2, počet chyb 0",
+                                      "Kontrola SKP: skupin parcel 2, počet chyb 2",
+                                      "Vyrovnání SKP: skupin parcel 2, počet chyb 0"}));
 }
 
 }  // namespace

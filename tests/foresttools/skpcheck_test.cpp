@@ -239,7 +239,7 @@ TEST_F(SkpCheckTest, TheProgressEndsAndTheFindingsAreCounted) {
   EXPECT_FALSE(tool->GetInProgress());
   EXPECT_EQ(main->starts, 1);
   EXPECT_EQ(main->ends, 1);
-  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Kontrola parcelního modelu: počet chyb 2"}));
+  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Kontrola parcelního modelu: skupin parcel 2, počet chyb 2"}));
   // The check changed nothing.
   EXPECT_EQ(g1->KVAL_P, 1);
   EXPECT_EQ(g1->GetVymera(), 0);

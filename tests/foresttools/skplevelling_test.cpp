@@ -196,7 +196,7 @@ TEST_F(SkpLevellingTest, TheProgressEndsAndTheFindingsAreCounted) {
   services.pump.ProcessMessages();
   EXPECT_FALSE(tool->GetInProgress());
   EXPECT_EQ(main->starts, main->ends);
-  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Vyrovnání SKP na porostní skupiny: počet chyb 2"}));
+  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Vyrovnání SKP na porostní skupiny: skupin parcel 2, počet chyb 2"}));
 }
 
 // --- onto the areas of a layer ----------------------------------------------

@@ -156,7 +156,8 @@ TEST_F(SkpWalkTest, AModelWithoutGroupsLeavesAnEmptyResultContainer) {
   EXPECT_EQ(tool->GetOutput()->GetName(), "SKP");
   EXPECT_TRUE(tool->GetOutput()->AsEntity()->IsEmpty());
   EXPECT_EQ(tool->FindingCount(), 0);
-  EXPECT_TRUE(services.ui.Texts().empty());
+  // A clean run says so too.
+  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Kontrola skupin parcel: skupin parcel 0, počet chyb 0"}));
 }
 
 TEST_F(SkpWalkTest, AnInputThatIsNoParcelModelGivesNoOutput) {
@@ -177,7 +178,7 @@ TEST_F(SkpWalkTest, TheProgressEndsAndTheFindingsAreCounted) {
   EXPECT_FALSE(tool->GetInProgress());
   EXPECT_EQ(main->starts, 1);
   EXPECT_EQ(main->ends, 1);
-  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Kontrola výměr: počet chyb 3"}));
+  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"Kontrola výměr: skupin parcel 3, počet chyb 3"}));
 
   // A second run adds to the same layers.
   tool->DoIt();

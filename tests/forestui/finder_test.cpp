@@ -33,7 +33,7 @@ TEST_F(FinderTest, ItsButtonOpensAndClosesTheWindowAndTheCloseBoxKeepsThePositio
   ASSERT_TRUE(finder->GetActive());
   EXPECT_TRUE(but->Checked());
   IForm* f = Form().Form();
-  EXPECT_EQ(f->Caption(), "LHCFinder_Form");
+  EXPECT_EQ(f->Caption(), "Hledání v lesním a parcelním modelu");
   EXPECT_TRUE(f->StayOnTop());
   EXPECT_TRUE(f->Visible());
   EXPECT_EQ(Form().ActivePage(), TLHCFinder_Form::kLHCPage);
@@ -253,15 +253,17 @@ TEST_F(FinderTest, FindsTheLowestUnitTheBoxesName) {
     const char* porost;
     const char* skupina;
     const char* target;  // the name of the lowest current unit, "-" for none
+    const char* said;    // what the user is told instead of a view of the unit above
   };
   const Row rows[] = {
-      {"1", "", "", "", "", "", "1"},
-      {"1", "2", "3", "A", "a", "2b", "2b"},
-      {"1", "", "7", "B", "c", "", "c"},
-      {"1", "2", "7", "", "", "", "2"},  // no compartment 7 in district 2
-      {"1", "5", "7", "B", "x", "", "B"},
-      {"x", "2", "3", "A", "a", "1a", "-"},
-      {"9", "", "", "", "", "", "-"},
+      {"1", "", "", "", "", "", "1", ""},
+      {"1", "2", "3", "A", "a", "2b", "2b", ""},
+      {"1", "", "7", "B", "c", "", "c", ""},
+      {"1", "2", "7", "", "", "", "2", "Oddělení 7 v lesním modelu neexistuje."},  // not in district 2
+      {"1", "5", "7", "B", "x", "", "B", "Porost x v lesním modelu neexistuje."},
+      {"1", "", "3", "Z", "", "", "3", "Dílec Z v lesním modelu neexistuje."},
+      {"x", "2", "3", "A", "a", "1a", "-", "LHC x v lesním modelu neexistuje."},
+      {"9", "", "", "", "", "", "-", "LHC 9 v lesním modelu neexistuje."},
   };
   finder->SetActive(true);
   for (const Row& r : rows) {
@@ -271,6 +273,7 @@ TEST_F(FinderTest, FindsTheLowestUnitTheBoxesName) {
     for (int i = 0; i < 6; ++i) Form().Ctl(boxes[i])->SetCaption(texts[i]);
     for (bool onlyHighlight : {false, true}) {
       forest->SetActualLHC(nullptr);
+      services.ui.Clear();
       if (onlyHighlight) Form().BitBtn3Click();
       else Form().BitBtn1Click();
       TElement* target = forest->GetActualSkupina();
@@ -279,6 +282,7 @@ TEST_F(FinderTest, FindsTheLowestUnitTheBoxesName) {
                            static_cast<TElement*>(forest->GetActualLHC())})
         if (!target) target = up;
       EXPECT_EQ(target ? target->GetName() : "-", r.target);
+      EXPECT_EQ(services.ui.Texts(), *r.said ? std::vector<std::string>{r.said} : std::vector<std::string>{});
     }
   }
 }

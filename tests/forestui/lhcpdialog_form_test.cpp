@@ -116,6 +116,32 @@ TEST_F(LHCPTest, ExistingGroupShowsItsValues) {
   EXPECT_TRUE(areaOnly);
 }
 
+// The age class typed for an existing group is filed: the group's name
+// announced again unchanged (a combo box settling its item as the focus
+// leaves it) is no new name, while a new name still gives its class.
+TEST_F(LHCPTest, ATypedAgeClassOutlivesTheSameGroupNameAnnouncedAgain) {
+  g2b->SetVEK_ST(4);
+  struct Row {
+    const char* group;  // what the name box announces after the age class is typed
+    int32_t filed;
+  };
+  for (const Row& row : {Row{"2b", 7}, Row{"5b", 5}}) {
+    SCOPED_TRACE(row.group);
+    g2b->SetVEK_ST(4);
+    Run(static_cast<TAreaElement*>(g2b->GetGeometry()), g2b,
+        DialogAnswer()
+            .SetText("ed_VS", "7")
+            .Do([&](IForm& f) {
+              IControl* name = f.FindControl("ed_Skupina");
+              if (name->Caption() == row.group) name->RunOnChange();
+              else name->SetCaption(row.group);
+            })
+            .Click("b_OK"));
+    EXPECT_EQ(g2b->VEK_ST, row.filed);
+    g2b->SetSkupina("2b");
+  }
+}
+
 // The code boxes, typed top down: each offers the units below the one
 // typed above it.
 TEST_F(LHCPTest, CodeBoxesCascade) {
