@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -498,7 +499,17 @@ void TMainTool::ExecuteScript(const std::string& name) {
     // that judge the run (batch use).
     ReportScope reports;
     Owned<TCommandLine> cl(new TCommandLine());
-    cl->SetFileName(ExpandPath(fileName));
+    // A script finds the files beside it through its own folder
+    // (SELF.ActualDirectory).
+    const std::string path = ExpandPath(fileName);
+    const std::string resolved = ResolvePath(path);
+    const size_t slash = resolved.find_last_of('/');
+    if (slash != std::string::npos && FileExists(resolved)) {
+      cl->SetActualDirectory(resolved.substr(0, slash + 1));
+      cl->SetFileName(resolved.substr(slash + 1));
+    } else {
+      cl->SetFileName(path);
+    }
     const int32_t handle = cl->Handle();
     cl->DoIt();
     if (ElementByHandle(handle) == cl.get()) lastResults_ = cl->Results();
@@ -544,6 +555,11 @@ void TMainTool::DoIt() {
   if (!held_.empty()) MessagePump().Post(std::make_unique<HeldCommandTask>(Handle()));
   // A project named on the command line with no start script to open it
   // opens as a start script would open it.
+  if (!deferredStart_.empty()) {
+    ChooseStartProject();
+    RunStartScript(std::exchange(deferredStart_, std::string()));
+    return;
+  }
   if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
       UpperExt(ProgramArguments().front()) == ".FPR")
     PostMessageTo(this, MessageCode::ChooseStartProject, this, nullptr);
@@ -579,10 +595,11 @@ void TMainTool::InitScripts() {
     // that same file, not one of the name in the base folder.
     std::error_code ec;
     const fs::path absolute = fs::absolute(ResolvePath(start), ec);
-    ExecuteScript(ec ? start : absolute.string());
-    startRan_ = true;
-    startErrors_ = lastErrors_;
-    startResults_ = lastResults_;
+    const std::string script = ec ? start : absolute.string();
+    // A script given with a project works on that project's data: it runs
+    // once the project is open, after the start-up.
+    if (!ProgramArguments().empty() && UpperExt(ProgramArguments().front()) == ".FPR") deferredStart_ = script;
+    else RunStartScript(script);
   } else {
     ExecuteScript(GetOptions()->StartScript);
   }
@@ -593,6 +610,13 @@ void TMainTool::InitScripts() {
     if (FileExists(path)) ExecuteScript(path);
     else Ui().ShowError(std::string("Nelze nalézt soubor ") + path);
   }
+}
+
+void TMainTool::RunStartScript(const std::string& script) {
+  ExecuteScript(script);
+  startRan_ = true;
+  startErrors_ = lastErrors_;
+  startResults_ = lastResults_;
 }
 
 void TMainTool::ShowHelp() { ExecuteScript(GetOptions()->HelpScript); }
@@ -1166,6 +1190,15 @@ void TMainTool::OpenToolWindow(int32_t code, TElement* data) {
   tool->DoIt();
 }
 
+// The options are the application's settings: what the editor changes
+// is written with them when the program ends.
+void TMainTool::OpenApplicationOptions() {
+  OpenToolWindow(CodeOf(MessageCode::OpenPropertyEditor), GetOptions());
+  TTool* editor = ToolCount() > 0 ? GetTool(ToolCount() - 1) : nullptr;
+  if (editor && editor->ClassName() == "TObjectPropertyEditor" && editor->GetInput() == GetOptions())
+    editor->SetPropertyText("Caption", "Vlastnosti aplikace");
+}
+
 namespace {
 // Commands that need the finished start-up (the model, the register, the
 // title): posted while it runs, they wait until it has ended.
@@ -1175,6 +1208,7 @@ bool HeldDuringStartUp(int32_t code) {
     case MessageCode::OpenExplorer:
     case MessageCode::OpenExplorer2:
     case MessageCode::OpenPropertyEditor:
+    case MessageCode::ApplicationOptions:
     case MessageCode::ScriptDialog:
     case MessageCode::NewProject:
     case MessageCode::OpenProject:
@@ -1224,6 +1258,7 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::OpenExplorer):
     case CodeOf(MessageCode::OpenExplorer2):
     case CodeOf(MessageCode::OpenPropertyEditor): OpenToolWindow(msg->Message, data); break;
+    case CodeOf(MessageCode::ApplicationOptions): OpenApplicationOptions(); break;
     case CodeOf(MessageCode::StatusText):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) SetStatus(t->Text);
       handled = true;
