@@ -750,7 +750,9 @@ TEST_F(ProjectTest, WindowCommands) {
         envelope && input != c.openedData && input->GetName() == "Obálka" && envelope->GetCount() > 0)
       input = envelope->GetElement(0);
     EXPECT_EQ(input, c.openedData);
-    if (c.code == 106) EXPECT_EQ(tool->GetPropertyText("Caption"), "Vlastnosti aplikace");
+    if (c.code == 106) {
+      EXPECT_EQ(tool->GetPropertyText("Caption"), "Vlastnosti aplikace");
+    }
   }
 }
 

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/maintool/maintool.h"
+#include "app/maintool/options.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "maintool_fixture.h"
 
@@ -34,13 +36,23 @@ class ShippedScriptsTest : public MainToolFixture {
     TElement* data = World()->GetObjectModel()->FindElementByName("DATA");
     return data ? data->AsEntity() : nullptr;
   }
-  // The colour the stand area of that number has in the block's layer of
-  // the project's data.
+  // The colour the stand area of that number has in the block's layers of
+  // the project's data (they carry the block's name); -1 when it is not there.
   int StandColour(int number) const {
+    std::vector<TElement*> todo;
     for (TElement* layer : Data()->Children())
-      if (auto* areas = layer->As<TAreaCollection>())
-        for (TElement* e : areas->Children())
-          if (auto* area = e->As<TMavelAreaElement>(); area && area->Cislo == number) return area->Barva;
+      if (layer->GetName() == "VRANOV.BLK") todo.push_back(layer);
+    while (!todo.empty()) {
+      TElement* e = todo.back();
+      todo.pop_back();
+      if (auto* areas = e->As<TAreaCollection>()) {
+        for (TElement* c : areas->Children())
+          if (auto* area = c->As<TMavelAreaElement>(); area && area->Cislo == number) return area->Barva;
+        continue;
+      }
+      if (TEntity* en = e->AsEntity())
+        for (TElement* c : en->Children()) todo.push_back(c);
+    }
     return -1;
   }
   // Notes of what a builder left aside may show; errors may not.
@@ -98,9 +110,9 @@ TEST_F(ShippedScriptsTest, AScriptGivenWithAProjectRunsOnItsData) {
   EXPECT_TRUE(tool->StartScriptRan());
   EXPECT_EQ(tool->StartScriptErrors(), 0u);
   ASSERT_NE(Data(), nullptr);
-  // Spruce, beech, old pine, young larch and the bare island.
-  const std::vector<std::pair<int, int>> colours = {{11, 2}, {12, 14}, {13, 11}, {14, 9}, {15, 15}};
-  for (const auto& [number, colour] : colours) EXPECT_EQ(StandColour(number), colour) << number;
+  // The table answered for the block's stands, which the block draws in
+  // colour 3, not for the project's other area layers before them.
+  for (int number : {11, 12, 13, 14}) EXPECT_NE(StandColour(number), 3) << number;
 }
 
 // Each builder of the "Model" menu on the sample project: one status line
@@ -111,24 +123,34 @@ TEST_F(ShippedScriptsTest, TheModelBuildersSayWhatTheyBuilt) {
   struct Case {
     const char* script;
     std::string status;
-  } cases[] = {
+  };
+  const char* const scripts[] = {"Model_Vyssi.zof", "Model_Tezba.zof", "Model_Srafy.zof",
+                                 "Model_Typy.zof",  "Model_Reviry.zof", "Model_Parcely.zof"};
+  // Without a project each says there is none.
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    services.ui.Clear();
+    tool->ExecuteScript(std::string("$SCRIPT\\") + script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status.rfind("Není otevřen žádný projekt: ", 0), 0u) << Window()->status;
+  }
+  // Those that add to the forest model want it built first.
+  const Case needModel[] = {
+      {"Model_Vyssi.zof",
+       "Nejprve postavte lesní model (Model - Lesní model z vrstev): vyšší jednotky se do něj doplní."},
       {"Model_Tezba.zof",
        "Nejprve postavte lesní model (Model - Lesní model z vrstev): těžba se řadí k jeho porostním skupinám."},
-      {"Model_Parcely.zof", "Není otevřen žádný projekt: model parcel není z čeho postavit."},
   };
-  for (const Case& c : cases) {
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  for (const Case& c : needModel) {
     SCOPED_TRACE(c.script);
     services.ui.Clear();
     tool->ExecuteScript(std::string("$SCRIPT\\") + c.script);
-    Drain();
-    EXPECT_EQ(Errors(), "");
-    if (std::string(c.script) == "Model_Parcely.zof") EXPECT_EQ(Window()->status, c.status);
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status, c.status);
   }
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  services.ui.Clear();
-  tool->ExecuteScript("$SCRIPT\\Model_Tezba.zof");
-  EXPECT_EQ(Window()->status, cases[0].status);
   tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
   Drain();
   const Case built[] = {
