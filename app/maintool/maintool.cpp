@@ -107,6 +107,19 @@ class HeldCommandTask : public PumpTask {
   int32_t tool_;
 };
 
+// Opens the project of the arguments, then runs the script given with it.
+class DeferredStartTask : public PumpTask {
+ public:
+  explicit DeferredStartTask(int32_t tool) : tool_(tool) {}
+  void Run() override {
+    TElement* e = ElementByHandle(tool_);
+    if (auto* tool = e ? e->As<TMainTool>() : nullptr) tool->RunDeferredStart();
+  }
+
+ private:
+  int32_t tool_;
+};
+
 constexpr const char* kPlugInEntry = "SulkaRegisterPlugIn";
 }  // namespace
 
@@ -556,8 +569,7 @@ void TMainTool::DoIt() {
   // A project named on the command line with no start script to open it
   // opens as a start script would open it.
   if (!deferredStart_.empty()) {
-    ChooseStartProject();
-    RunStartScript(std::exchange(deferredStart_, std::string()));
+    MessagePump().Post(std::make_unique<DeferredStartTask>(Handle()));
     return;
   }
   if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
@@ -610,6 +622,14 @@ void TMainTool::InitScripts() {
     if (FileExists(path)) ExecuteScript(path);
     else Ui().ShowError(std::string("Nelze nalézt soubor ") + path);
   }
+}
+
+void TMainTool::RunDeferredStart() {
+  if (deferredStart_.empty()) return;
+  const std::string script = std::exchange(deferredStart_, std::string());
+  const int32_t self = Handle();
+  ChooseStartProject();
+  if (ElementByHandle(self) == this) RunStartScript(script);
 }
 
 void TMainTool::RunStartScript(const std::string& script) {

@@ -159,6 +159,9 @@ class TMainTool : public TOldMainTool {
   // Runs the first command held during start-up and posts the run of the
   // next; the commands run one after another in the order they came.
   void RunHeldCommand();
+  // Once start-up has ended: the project of the arguments opens and the
+  // script given with it runs on its data.
+  void RunDeferredStart();
 
   std::string ScriptFolder();
   // The results of the last line of the last script ExecuteScript ran, and
