@@ -566,12 +566,13 @@ void TMainTool::DoIt() {
   // What the start script asked for runs on the finished start-up: the
   // model, the register (symbols, cursors) and the title are in place.
   if (!held_.empty()) MessagePump().Post(std::make_unique<HeldCommandTask>(Handle()));
-  // A project named on the command line with no start script to open it
-  // opens as a start script would open it.
+  // The script given after a project: that project opens, then it runs.
   if (!deferredStart_.empty()) {
     MessagePump().Post(std::make_unique<DeferredStartTask>(Handle()));
     return;
   }
+  // A project named on the command line with no start script to open it
+  // opens as a start script would open it.
   if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
       UpperExt(ProgramArguments().front()) == ".FPR")
     PostMessageTo(this, MessageCode::ChooseStartProject, this, nullptr);
