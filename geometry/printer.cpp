@@ -275,6 +275,7 @@ void TPrinter::BeginDoc() {
   printing_ = true;
   aborted_ = false;
   pageNumber_ = 1;
+  writtenFile_.clear();
   bool started = false;
   {
     BusyScope busy(busy_);
@@ -309,6 +310,7 @@ void TPrinter::EndDoc() {
     IPrintContext* c = Context();
     c->EndPage();
     if (!aborted_) completed = c->EndDoc();
+    if (completed && !aborted_) writtenFile_ = c->WrittenFile();
   }
   printing_ = false;
   if (aborted_ || !completed) {

@@ -89,6 +89,9 @@ class IPrintContext {
   virtual void AbortDoc() = 0;
   // The surface of the page being printed; nil outside a page.
   virtual TCanvas* Surface() = 0;
+  // The file the last finished job was written to; empty when it went to
+  // a printer.
+  virtual std::string WrittenFile() const { return {}; }
 };
 
 class IPrintSpooler {
@@ -176,6 +179,9 @@ class TPrinter {
   void NewPage();
 
   bool GetPrinting() const { return printing_; }
+  // The file the last completed job was written to; empty when it went to
+  // a printer or did not complete.
+  const std::string& GetWrittenFile() const { return writtenFile_; }
   bool GetAborted() const { return aborted_; }
   // 1 for the first page of a job, 0 outside a job.
   int32_t GetPageNumber() const { return pageNumber_; }
@@ -226,6 +232,7 @@ class TPrinter {
   std::optional<TDeviceMode> mode_;
   uint32_t capabilities_ = 0;
   int busy_ = 0;  // context calls in progress
+  std::string writtenFile_;
 };
 
 // The global printer, created on first use.

@@ -5,7 +5,8 @@
 namespace sulka {
 
 bool AskYesNo(std::string_view text) {
-  return Ui().MessageBox(text, "Dialog", MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
+  // A Czech title: the user sees it over the question.
+  return Ui().MessageBox(text, "Dotaz", MsgKind::Confirmation, MsgButtons::YesNo) == MsgResult::Yes;
 }
 
 void TdotazF1::ShowModal() {

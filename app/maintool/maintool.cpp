@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -100,6 +101,19 @@ class HeldCommandTask : public PumpTask {
   void Run() override {
     TElement* e = ElementByHandle(tool_);
     if (auto* tool = e ? e->As<TMainTool>() : nullptr) tool->RunHeldCommand();
+  }
+
+ private:
+  int32_t tool_;
+};
+
+// Opens the project of the arguments, then runs the script given with it.
+class DeferredStartTask : public PumpTask {
+ public:
+  explicit DeferredStartTask(int32_t tool) : tool_(tool) {}
+  void Run() override {
+    TElement* e = ElementByHandle(tool_);
+    if (auto* tool = e ? e->As<TMainTool>() : nullptr) tool->RunDeferredStart();
   }
 
  private:
@@ -498,7 +512,17 @@ void TMainTool::ExecuteScript(const std::string& name) {
     // that judge the run (batch use).
     ReportScope reports;
     Owned<TCommandLine> cl(new TCommandLine());
-    cl->SetFileName(ExpandPath(fileName));
+    // A script finds the files beside it through its own folder
+    // (SELF.ActualDirectory).
+    const std::string path = ExpandPath(fileName);
+    const std::string resolved = ResolvePath(path);
+    const size_t slash = resolved.find_last_of('/');
+    if (slash != std::string::npos && FileExists(resolved)) {
+      cl->SetActualDirectory(resolved.substr(0, slash + 1));
+      cl->SetFileName(resolved.substr(slash + 1));
+    } else {
+      cl->SetFileName(path);
+    }
     const int32_t handle = cl->Handle();
     cl->DoIt();
     if (ElementByHandle(handle) == cl.get()) lastResults_ = cl->Results();
@@ -542,6 +566,11 @@ void TMainTool::DoIt() {
   // What the start script asked for runs on the finished start-up: the
   // model, the register (symbols, cursors) and the title are in place.
   if (!held_.empty()) MessagePump().Post(std::make_unique<HeldCommandTask>(Handle()));
+  // The script given after a project: that project opens, then it runs.
+  if (!deferredStart_.empty()) {
+    MessagePump().Post(std::make_unique<DeferredStartTask>(Handle()));
+    return;
+  }
   // A project named on the command line with no start script to open it
   // opens as a start script would open it.
   if (!startRan_ && GetOptions()->StartScript.empty() && !ProgramArguments().empty() &&
@@ -579,10 +608,11 @@ void TMainTool::InitScripts() {
     // that same file, not one of the name in the base folder.
     std::error_code ec;
     const fs::path absolute = fs::absolute(ResolvePath(start), ec);
-    ExecuteScript(ec ? start : absolute.string());
-    startRan_ = true;
-    startErrors_ = lastErrors_;
-    startResults_ = lastResults_;
+    const std::string script = ec ? start : absolute.string();
+    // A script given with a project works on that project's data: it runs
+    // once the project is open, after the start-up.
+    if (!ProgramArguments().empty() && UpperExt(ProgramArguments().front()) == ".FPR") deferredStart_ = script;
+    else RunStartScript(script);
   } else {
     ExecuteScript(GetOptions()->StartScript);
   }
@@ -593,6 +623,21 @@ void TMainTool::InitScripts() {
     if (FileExists(path)) ExecuteScript(path);
     else Ui().ShowError(std::string("Nelze nalézt soubor ") + path);
   }
+}
+
+void TMainTool::RunDeferredStart() {
+  if (deferredStart_.empty()) return;
+  const std::string script = std::exchange(deferredStart_, std::string());
+  const int32_t self = Handle();
+  ChooseStartProject();
+  if (ElementByHandle(self) == this) RunStartScript(script);
+}
+
+void TMainTool::RunStartScript(const std::string& script) {
+  ExecuteScript(script);
+  startRan_ = true;
+  startErrors_ = lastErrors_;
+  startResults_ = lastResults_;
 }
 
 void TMainTool::ShowHelp() { ExecuteScript(GetOptions()->HelpScript); }
@@ -1169,6 +1214,15 @@ void TMainTool::OpenToolWindow(int32_t code, TElement* data) {
   tool->DoIt();
 }
 
+// The options are the application's settings: what the editor changes
+// is written with them when the program ends.
+void TMainTool::OpenApplicationOptions() {
+  OpenToolWindow(CodeOf(MessageCode::OpenPropertyEditor), GetOptions());
+  TTool* editor = ToolCount() > 0 ? GetTool(ToolCount() - 1) : nullptr;
+  if (editor && editor->ClassName() == "TObjectPropertyEditor" && editor->GetInput() == GetOptions())
+    editor->SetPropertyText("Caption", "Vlastnosti aplikace");
+}
+
 namespace {
 // Commands that need the finished start-up (the model, the register, the
 // title): posted while it runs, they wait until it has ended.
@@ -1178,6 +1232,7 @@ bool HeldDuringStartUp(int32_t code) {
     case MessageCode::OpenExplorer:
     case MessageCode::OpenExplorer2:
     case MessageCode::OpenPropertyEditor:
+    case MessageCode::ApplicationOptions:
     case MessageCode::ScriptDialog:
     case MessageCode::NewProject:
     case MessageCode::OpenProject:
@@ -1227,6 +1282,7 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::OpenExplorer):
     case CodeOf(MessageCode::OpenExplorer2):
     case CodeOf(MessageCode::OpenPropertyEditor): OpenToolWindow(msg->Message, data); break;
+    case CodeOf(MessageCode::ApplicationOptions): OpenApplicationOptions(); break;
     case CodeOf(MessageCode::StatusText):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) SetStatus(t->Text);
       handled = true;

@@ -159,6 +159,9 @@ class TMainTool : public TOldMainTool {
   // Runs the first command held during start-up and posts the run of the
   // next; the commands run one after another in the order they came.
   void RunHeldCommand();
+  // Once start-up has ended: the project of the arguments opens and the
+  // script given with it runs on its data.
+  void RunDeferredStart();
 
   std::string ScriptFolder();
   // The results of the last line of the last script ExecuteScript ran, and
@@ -187,6 +190,10 @@ class TMainTool : public TOldMainTool {
   bool Confirm(const std::string& caption, const std::string& text);
   void OpenViewWindow(TElement* data);
   void OpenToolWindow(int32_t code, TElement* data);
+  // The property editor on the options, captioned as the menu item.
+  void OpenApplicationOptions();
+  // Runs the script of the arguments and keeps what its run gave.
+  void RunStartScript(const std::string& script);
   // The map and view windows whose input holds the object model's DATA.
   std::vector<int32_t> WindowsShowingData() const;
   // Those windows show the object model's DATA now, fitted to it.
@@ -210,6 +217,8 @@ class TMainTool : public TOldMainTool {
   size_t startErrors_ = 0;
   bool startRan_ = false;
   std::vector<std::string> startResults_;
+  // The script of the arguments while it waits for their project to open.
+  std::string deferredStart_;
   int32_t actualAction_ = 0;
   ElementRef<TOptions> options_;
   ElementRef<TCommandLine> commandLine_;

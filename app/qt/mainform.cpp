@@ -71,11 +71,19 @@ const char* const kMapWindowScript = "$SCRIPT\\Mapa_Okno.zof";
 // The model commands: each builds a model of the open project's data by its
 // script and shows it in the map window.
 const char* const kForestModelScript = "$SCRIPT\\Model_Lesy.zof";
+const char* const kParcelModelScript = "$SCRIPT\\Model_Parcely.zof";
+const char* const kFellingModelScript = "$SCRIPT\\Model_Tezba.zof";
+const char* const kHatchingModelScript = "$SCRIPT\\Model_Srafy.zof";
+const char* const kForestTypeModelScript = "$SCRIPT\\Model_Typy.zof";
+const char* const kDistrictModelScript = "$SCRIPT\\Model_Reviry.zof";
+const char* const kUpperLevelModelScript = "$SCRIPT\\Model_Vyssi.zof";
 // The table synchronisations: each opens its form on the model of the data.
 const char* const kSyncForestScript = "$SCRIPT\\Model_SynchroLes.zof";
 const char* const kForestUnitScript = "$SCRIPT\\Inventar_LesniCelek.zof";
 const char* const kSyncParcelsScript = "$SCRIPT\\Model_SynchroParcely.zof";
 const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
+const char* const kNoScriptEditor =
+    "Editor skriptů zatím není k dispozici; skript spustíte příkazem „ZOF v tichém módu“ (Ctrl+X).";
 // The transfer panel: the hint after a failed Qar check and the key of
 // "gmr.ini" naming the file of the saved transfer choice.
 const char* const kNoQarProject =
@@ -87,6 +95,12 @@ const char* ScriptOfItem(const std::string& name) {
   static const std::pair<const char*, const char*> kScripts[] = {
       {"a_MapWindow", kMapWindowScript},
       {"a_ForestModel", kForestModelScript},
+      {"a_ParcelModel", kParcelModelScript},
+      {"a_FellingModel", kFellingModelScript},
+      {"a_HatchingModel", kHatchingModelScript},
+      {"a_ForestTypeModel", kForestTypeModelScript},
+      {"a_DistrictModel", kDistrictModelScript},
+      {"a_UpperLevelModel", kUpperLevelModelScript},
       {"a_SyncForest", kSyncForestScript},
       {"a_ForestUnit", kForestUnitScript},
       {"a_SyncParcels", kSyncParcelsScript},
@@ -210,6 +224,12 @@ void TMainForm::BuildMenu() {
       {"&Zobrazení", "a_MapWindow", "Okno mapy", "Ctrl+M", MessageCode::RunScriptFile, Data::None},
       {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
       {"&Model", "a_ForestModel", "Lesní model z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_UpperLevelModel", "Vyšší jednotky z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_FellingModel", "Těžba z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_HatchingModel", "Šrafy z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_ForestTypeModel", "Lesní typy z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_DistrictModel", "Revíry z vrstev", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_ParcelModel", "Model parcel z vrstev", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncForest", "Synchronizace lesa s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncParcels", "Synchronizace parcel s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncOwners", "Synchronizace majitelů s tabulkou", "", MessageCode::RunScriptFile, Data::None},
@@ -222,6 +242,8 @@ void TMainForm::BuildMenu() {
     if (!menu || menuTitle != Q(item.menu)) {
       menuTitle = Q(item.menu);
       menu = menuBar()->addMenu(menuTitle);
+      // Items that cannot run yet tell why on their hint.
+      menu->setToolTipsVisible(true);
     }
     auto* action = new QAction(Q(item.caption), this);
     action->setObjectName(item.name);
@@ -239,6 +261,12 @@ void TMainForm::BuildMenu() {
       });
     } else if (name == "a_SilentZof") {
       connect(action, &QAction::triggered, this, [this] { Guarded([this] { RunSilentScript(); }); });
+    } else if (name == "a_ZOF") {
+      // The script editor is not there yet: the item says so instead of
+      // doing nothing.
+      action->setEnabled(false);
+      action->setToolTip(Q(kNoScriptEditor));
+      action->setStatusTip(Q(kNoScriptEditor));
     } else if (name == "a_StatusBar") {
       action->setCheckable(true);
       action->setChecked(true);

@@ -87,12 +87,15 @@ class QtPrintContext final : public IPrintContext {
     abortProc_ = std::move(abortProc);
     firstPage_ = true;
     stopped_ = false;
+    target_.clear();
+    written_.clear();
     QPaintDevice* target = nullptr;
     // The PDF printer's own file takes a job that names none.
     const std::string file = outputFile.empty() && pdfPrinter_ ? PdfPrinterFile() : outputFile;
     if (!file.empty()) {
       try {
-        file_ = std::make_unique<AtomicFile>(ResolvePath(file));
+        target_ = ResolvePath(file);
+      file_ = std::make_unique<AtomicFile>(target_);
       } catch (const std::exception&) {
         return false;
       }
@@ -149,8 +152,11 @@ class QtPrintContext final : public IPrintContext {
       return false;
     }
     file_.reset();
+    written_ = target_;
     return true;
   }
+
+  std::string WrittenFile() const override { return written_; }
 
   void AbortDoc() override {
     pageOpen_ = false;
@@ -169,6 +175,8 @@ class QtPrintContext final : public IPrintContext {
   TDeviceMode mode_;
   QPageLayout layout_;
   bool pdfPrinter_ = false;
+  // The file of the running job and of the last one written whole.
+  std::string target_, written_;
   int32_t dpi_ = kPdfResolution;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<AtomicFile> file_;

@@ -628,6 +628,10 @@ void TPrint::DoIt() {
       i->SetDevice(nullptr);
   }
   printer->Free();
+  // A job the printer wrote to a file would otherwise end without a word
+  // of where it is.
+  if (const std::string& file = Printer().GetWrittenFile(); !file.empty() && !Printer().GetPrinting())
+    PostText(nullptr, MessageCode::StatusText, "Tisk uložen do souboru " + file);
   if (TInterpret* i = interpretRef.get()) PostToOwners(i, MessageCode::PrintingFinished, nullptr);
   // The job has ended with the printer device: the dialog need not wait
   // for its timer to close.

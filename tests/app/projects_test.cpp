@@ -572,7 +572,7 @@ TEST_F(ProjectTest, CommandTable) {
 TEST_F(ProjectTest, IgnoredCodesDoNothing) {
   MakeProject("lhc", "vranov", {"a"});
   tool->OpenProjectFile((base / "lhc/vranov.FPR").string());
-  for (int32_t code : {22, 30, 99, 100, 101, 105, 106, 107, 116, 77, 250}) {
+  for (int32_t code : {22, 30, 99, 100, 101, 105, 107, 116, 77, 250}) {
     SCOPED_TRACE(code);
     services.ui.Clear();
     const std::string status = Window()->status;
@@ -721,6 +721,7 @@ TEST_F(ProjectTest, WindowCommands) {
       {"explorer", 39, data, 0, data, "TExplorer"},
       {"owners explorer", 40, data, 0, data, "TExplorer"},
       {"property editor", 63, data, 0, data, "TObjectPropertyEditor"},
+      {"application options", 106, nullptr, 0, tool->GetOptions(), "TObjectPropertyEditor"},
       {"script dialog", 87, nullptr, 87, World(), nullptr},
       {"palette editor", 120, data, 120, nullptr, nullptr},
       {"map-sheet explorer", 151, nullptr, 0, sheets, "TExplorer"},
@@ -749,6 +750,9 @@ TEST_F(ProjectTest, WindowCommands) {
         envelope && input != c.openedData && input->GetName() == "Obálka" && envelope->GetCount() > 0)
       input = envelope->GetElement(0);
     EXPECT_EQ(input, c.openedData);
+    if (c.code == 106) {
+      EXPECT_EQ(tool->GetPropertyText("Caption"), "Vlastnosti aplikace");
+    }
   }
 }
 

@@ -116,7 +116,9 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
        {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
-      {"&Model", {"a_ForestModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit"}},
+      {"&Model",
+       {"a_ForestModel", "a_UpperLevelModel", "a_FellingModel", "a_HatchingModel", "a_ForestTypeModel",
+        "a_DistrictModel", "a_ParcelModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -144,7 +146,6 @@ TEST_F(MainFormTest, EachMenuCommandPostsItsCodeToTheTool) {
   const Row rows[] = {
       {"a_OpenProject", "&Otevřít Projekt QARu", "", MessageCode::OpenProject, Data::None},
       {"a_Exit", "&Konec aplikace", "", MessageCode::Close, Data::None},
-      {"a_ZOF", "Editor jazyka ZOF", "Ctrl+E", MessageCode::ScriptDialog, Data::None},
       {"a_WorldModel", "Struktura světa", "Ctrl+W", MessageCode::OpenExplorer, Data::World},
       {"a_ToolModel", "Struktura nástrojů", "Ctrl+T", MessageCode::OpenExplorer, Data::Tool},
       {"a_ObjectModel", "Struktura objektového modelu", "Ctrl+O", MessageCode::OpenExplorer, Data::ObjectModel},
@@ -171,6 +172,22 @@ TEST_F(MainFormTest, EachMenuCommandPostsItsCodeToTheTool) {
     EXPECT_EQ(notes[0].data, data);
   }
   EXPECT_TRUE(main->notes.empty()) << "nothing goes past the window's tool";
+}
+
+// Until there is a script editor its item cannot be chosen and its hint
+// says how to run a script instead.
+TEST_F(MainFormTest, TheScriptEditorItemIsDisabledWithAHint) {
+  TMainForm form(Setup());
+  QAction* action = form.Action("a_ZOF");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text().toStdString(), "Editor jazyka ZOF");
+  EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+E"));
+  EXPECT_FALSE(action->isEnabled());
+  EXPECT_NE(action->toolTip().toStdString().find("ZOF v tichém módu"), std::string::npos);
+  EXPECT_EQ(action->statusTip(), action->toolTip());
+  action->trigger();
+  Deliver();
+  EXPECT_TRUE(Taken().empty());
 }
 
 TEST_F(MainFormTest, ACommandWithoutAToolPostsNothing) {
@@ -613,6 +630,12 @@ TEST_F(MainFormTest, TheScriptItemsRunTheirScripts) {
   };
   for (const Row& r : {Row{"a_MapWindow", "Okno mapy", "$SCRIPT\\Mapa_Okno.zof"},
                        Row{"a_ForestModel", "Lesní model z vrstev", "$SCRIPT\\Model_Lesy.zof"},
+                       Row{"a_UpperLevelModel", "Vyšší jednotky z vrstev", "$SCRIPT\\Model_Vyssi.zof"},
+                       Row{"a_FellingModel", "Těžba z vrstev", "$SCRIPT\\Model_Tezba.zof"},
+                       Row{"a_HatchingModel", "Šrafy z vrstev", "$SCRIPT\\Model_Srafy.zof"},
+                       Row{"a_ForestTypeModel", "Lesní typy z vrstev", "$SCRIPT\\Model_Typy.zof"},
+                       Row{"a_DistrictModel", "Revíry z vrstev", "$SCRIPT\\Model_Reviry.zof"},
+                       Row{"a_ParcelModel", "Model parcel z vrstev", "$SCRIPT\\Model_Parcely.zof"},
                        Row{"a_SyncForest", "Synchronizace lesa s tabulkou", "$SCRIPT\\Model_SynchroLes.zof"},
                        Row{"a_SyncParcels", "Synchronizace parcel s tabulkou", "$SCRIPT\\Model_SynchroParcely.zof"},
                        Row{"a_SyncOwners", "Synchronizace majitelů s tabulkou", "$SCRIPT\\Model_SynchroMajitele.zof"}}) {

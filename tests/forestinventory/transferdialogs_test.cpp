@@ -41,7 +41,7 @@ TEST(TransferChoice, OpensWithTheBoxesOfTheSetTicked) {
   EXPECT_EQ(dialog.Box(Item::PLOCHAdoPlocha0PSK)->Caption, "0.PLOCHA-->Plocha0PSK");
   EXPECT_EQ(dialog.Box(Item::PAS_OHRdoPAS_OHR)->Caption, "52.PAS_OHR-->PAS_OHR");
   EXPECT_EQ(dialog.CmbOrgUrText(), "2 - revír");
-  EXPECT_EQ(dialog.Ed1Text(), "BLABLABLA");
+  EXPECT_EQ(dialog.Ed1Text(), "");
   EXPECT_EQ(dialog.Caption, "Výběr přenášených údajů");
 }
 

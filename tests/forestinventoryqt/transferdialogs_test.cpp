@@ -57,7 +57,7 @@ TEST(TransferChoiceForm, ShowsTheBoxesOfTheSetTheComboAndTheEdit) {
   EXPECT_EQ(form.Box(8)->x(), form.Box(32)->x());
   EXPECT_EQ(form.CmbOrgUr()->currentText(), QString::fromUtf8("2 - revír"));
   EXPECT_EQ(form.CmbOrgUr()->count(), 3);
-  EXPECT_EQ(form.findChild<QLineEdit*>("Ed1BLABLABLAdoBZL_DRUH")->text(), "BLABLABLA");
+  EXPECT_EQ(form.findChild<QLineEdit*>("Ed1BLABLABLAdoBZL_DRUH")->text(), "");
   EXPECT_EQ(form.OKBtn()->text(), QString::fromUtf8("Načíst z Qaru"));
   for (const char* label : {"Porost", "Porostní skupina", "Bezlesí", "Jiný pozemek", "Ostatní",
                             "Tabulky ktg, zvlst a ochr. prir."}) {

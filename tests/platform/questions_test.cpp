@@ -16,6 +16,8 @@ TEST(QuestionsTest, AskYesNoAnswersTheChosenButton) {
   EXPECT_TRUE(AskYesNo("x"));
   ASSERT_EQ(services.ui.Texts().size(), 2u);
   EXPECT_EQ(services.ui.Texts()[0], "Obsah souboru byl změněn ... uložit?");
+  // The title is Czech, as every window's.
+  EXPECT_EQ(services.ui.shown[0].caption, "Dotaz");
 }
 
 TEST(QuestionsTest, RepeatedQuestionAnswers) {

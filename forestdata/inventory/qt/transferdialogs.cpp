@@ -108,6 +108,7 @@ TFSPPolNactQARForm::TFSPPolNactQARForm(TFSPPolNactQAR& logic, QWidget* parent) :
 
   ed1_ = new QLineEdit(Q(logic.Ed1Text()), this);
   ed1_->setObjectName(Q(TFSPPolNactQAR::kEd1Name));
+  ed1_->setPlaceholderText(Q("název vlastnosti v DET"));
   Place(ed1_, logic.Ed1Place());
   connect(ed1_, &QLineEdit::textChanged, this, [this](const QString& t) { logic_.SetEd1Text(S(t)); });
 

@@ -103,7 +103,7 @@ const std::array<NactQarBoxText, kPocetPozadovanychNacteni> kBoxTexts = {{
     {"CHBxmSmazADoplnBezlJinOST", "SmazADoplnBezlJinOST",
      "Stejné jako DoplnBezlJinOSTKdyzNeni: pokud bezlesí, jiný poz. nebo ostatní je v Qaru a není v Kevu, tak se v "
      "Kevu vytvoří. Nic se nemaže."},
-    {"CHBxmBLABLABLAdoBZL_DRUH", "(BLABLABLA)-->BZL_DRUH",
+    {"CHBxmBLABLABLAdoBZL_DRUH", "(vlastnost DET)-->BZL_DRUH",
      "Dle retezce uvedeného v Pol.DETu 1 najde  ve vrstvě DET vlastnost a její hodnotu doplní do druhu v bezlesí a "
      "jiném pozemku v Kevu"},
     {"CHBxmLS_KODDoOrgUr", "LS_KOD-->Org_Uroven",

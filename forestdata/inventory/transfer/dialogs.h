@@ -125,7 +125,8 @@ class TFSPPolNactQAR {
   DialogPlace orgUrPlace_, ed1Place_;
   std::vector<std::string> memo_;
   std::string orgUr_ = "2 - revír";
-  std::string ed1_ = "BLABLABLA";
+  // Empty until the user names the property: no placeholder shows.
+  std::string ed1_;
   std::string active_;
   bool closed_ = false, result_ = false;
 };

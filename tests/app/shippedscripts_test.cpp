@@ -1,0 +1,216 @@
+// Shipped scripts run through the main tool as the menus and the command
+// line run them: a script's folder is the folder of its file, a script given
+// with a project works on that project's data, the model builders of the
+// "Model" menu say what they built, and commands that need a selection or
+// a project say so instead of failing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/maintool/maintool.h"
+#include "app/maintool/options.h"
+#include "core/tools/tool.h"
+#include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
+#include "geometry/features.h"
+#include "maintool_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShippedScriptsTest : public MainToolFixture {
+ protected:
+  // A copy of what the program ships: reading the block writes its table
+  // indexes beside the tables. The stroke fonts lie beside the program.
+  void CopyShippedData() {
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::copy(fs::path(SULKA_SOURCE_DIR) / "data", base, options);
+    fs::copy(fs::path(SULKA_SOURCE_DIR) / "data/fonts", base, options);
+  }
+  TEntity* Data() const {
+    TElement* data = World()->GetObjectModel()->FindElementByName("DATA");
+    return data ? data->AsEntity() : nullptr;
+  }
+  // The colour the stand area of that number has in the block's layers of
+  // the project's data (they carry the block's name); -1 when it is not there.
+  int StandColour(int number) const {
+    std::vector<TElement*> todo;
+    for (TElement* layer : Data()->Children())
+      if (layer->GetName() == "VRANOV.BLK") todo.push_back(layer);
+    while (!todo.empty()) {
+      TElement* e = todo.back();
+      todo.pop_back();
+      if (auto* areas = e->As<TAreaCollection>()) {
+        for (TElement* c : areas->Children())
+          if (auto* area = c->As<TMavelAreaElement>(); area && area->Cislo == number) return area->Barva;
+        continue;
+      }
+      if (TEntity* en = e->AsEntity())
+        for (TElement* c : en->Children()) todo.push_back(c);
+    }
+    return -1;
+  }
+  // Notes of what a builder left aside may show; errors may not.
+  std::string Errors() const {
+    std::string all;
+    for (const auto& b : services.ui.shown)
+      if (b.kind == MsgKind::Error) all += b.text + "\n";
+    return all;
+  }
+  std::string BoxTexts() const {
+    std::string all;
+    for (const auto& b : services.ui.shown) all += b.text + "\n";
+    return all;
+  }
+};
+
+TEST_F(ShippedScriptsTest, AScriptsFolderIsTheFolderOfItsFile) {
+  const std::string script = "slozka : STRING\nslozka = SELF.ActualDirectory\nWORLD.MainTool.Text = slozka\n";
+  Write("skripty/kde.zof", script);
+  Write("jinde/kde.zof", script);
+  MakeTool()->DoIt();
+  struct Case {
+    const char* name;
+    std::string run;
+    std::string folder;
+  } cases[] = {
+      {"from the script folder", "$SCRIPT\\kde.zof", (base / "skripty").string() + "/"},
+      {"by its full name", (base / "jinde/kde.zof").string(), (base / "jinde").string() + "/"},
+      {"relative to the program folder", "jinde\\kde.zof", (base / "jinde").string() + "/"},
+  };
+  tool->GetOptions()->ScriptDirectory = (base / "skripty").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    tool->ExecuteScript(c.run);
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status, c.folder);
+  }
+}
+
+// The sample script colours the block's stands through the table beside it;
+// given with the sample project it runs once the project is open.
+TEST_F(ShippedScriptsTest, AScriptGivenWithAProjectRunsOnItsData) {
+  CopyShippedData();
+  const fs::path elsewhere = base / "jinde";
+  fs::create_directories(elsewhere);
+  const fs::path was = fs::current_path();
+  fs::current_path(elsewhere);
+  SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "samples/barvy_drevin.zof").string()});
+  MakeTool()->DoIt();
+  Drain();
+  fs::current_path(was);
+  EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+  ASSERT_NE(tool->GetProject(), nullptr);
+  EXPECT_TRUE(tool->StartScriptRan());
+  EXPECT_EQ(tool->StartScriptErrors(), 0u);
+  ASSERT_NE(Data(), nullptr);
+  // The table answered for the block's stands, which the block draws in
+  // colour 3, not for the project's other area layers before them.
+  for (int number : {11, 12, 13, 14}) EXPECT_NE(StandColour(number), 3) << number;
+}
+
+// Each builder of the "Model" menu on the sample project: one status line
+// with what it built, no box; a second run builds anew, not on top.
+TEST_F(ShippedScriptsTest, TheModelBuildersSayWhatTheyBuilt) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  struct Case {
+    const char* script;
+    std::string status;
+  };
+  const char* const scripts[] = {"Model_Vyssi.zof", "Model_Tezba.zof", "Model_Srafy.zof",
+                                 "Model_Typy.zof",  "Model_Reviry.zof", "Model_Parcely.zof"};
+  // Without a project each says there is none.
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    services.ui.Clear();
+    tool->ExecuteScript(std::string("$SCRIPT\\") + script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status.rfind("Není otevřen žádný projekt: ", 0), 0u) << Window()->status;
+  }
+  // Those that add to the forest model want it built first.
+  const Case needModel[] = {
+      {"Model_Vyssi.zof",
+       "Nejprve postavte lesní model (Model - Lesní model z vrstev): vyšší jednotky se do něj doplní."},
+      {"Model_Tezba.zof",
+       "Nejprve postavte lesní model (Model - Lesní model z vrstev): těžba se řadí k jeho porostním skupinám."},
+  };
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  for (const Case& c : needModel) {
+    SCOPED_TRACE(c.script);
+    services.ui.Clear();
+    tool->ExecuteScript(std::string("$SCRIPT\\") + c.script);
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status, c.status);
+  }
+  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
+  Drain();
+  const Case built[] = {
+      {"Model_Vyssi.zof", "Vyšší jednotky z vrstev: lesních celků 1, oddělení 2, dílců 4"},
+      {"Model_Tezba.zof", "Těžba z vrstev: těžebních ploch 0, těžebních bodů 3"},
+      {"Model_Srafy.zof", "Šrafy z vrstev: ploch šraf 0, bodů šraf 3"},
+      {"Model_Typy.zof", "Lesní typy z vrstev: polygonů lesních typů 0"},
+      {"Model_Reviry.zof", "Revíry z vrstev: revírů 0"},
+      {"Model_Parcely.zof", "Model parcel z vrstev: katastrálních území 0, skupin parcel 0, parcel 0"},
+  };
+  for (int run = 0; run < 2; ++run)
+    for (const Case& c : built) {
+      SCOPED_TRACE(std::string(c.script) + " run " + std::to_string(run));
+      services.ui.Clear();
+      tool->ExecuteScript(std::string("$SCRIPT\\") + c.script);
+      Drain();
+      EXPECT_EQ(Errors(), "");
+      EXPECT_EQ(Window()->status, c.status);
+    }
+  // Each layer once, whatever the number of runs.
+  for (const char* layer : {"TEZ_PLOCHY", "TEZ_BODY", "SRF_PLOCHY", "SRF_BODY", "TYPY", "REVIRY", "KN"}) {
+    int n = 0;
+    for (TElement* e : Data()->Children()) n += e->GetName() == layer;
+    EXPECT_EQ(n, 1) << layer;
+  }
+}
+
+// The map window's commands that work on a selection, and saving, say what
+// is missing instead of failing on it.
+TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  services.ui.Clear();
+  tool->ExecuteScript("$SCRIPT\\Projekt_Ulozit.zof");
+  EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+  EXPECT_EQ(Window()->status, "Není otevřen žádný projekt, není co uložit. Projekt založte tlačítkem Nový nebo "
+                              "otevřete tlačítkem Otevřít.");
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+  Drain();
+  ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+  struct Case {
+    const char* script;
+    const char* status;
+  } cases[] = {
+      {"Mapa_Atributy.zof", "Nejprve vyberte porostní skupinu nástrojem Výběr (kliknutím do mapy)."},
+      {"Mapa_AtributyKU.zof", "Nejprve vyberte katastrální území nástrojem Výběr KÚ (kliknutím do mapy)."},
+      {"Mapa_AtributyParcel.zof", "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."},
+      {"Parcely_KopieSkupiny.zof", "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    services.ui.Clear();
+    tool->ExecuteScript(std::string("$SCRIPT\\") + c.script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Window()->status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -1,0 +1,243 @@
+// The main window's menus and the messages a planner can act on, walked
+// through the real windows with Qt's test events on the sample project:
+// the script editor's item says it is not there yet, the application's
+// properties open, the builders of the "Model" menu say what they built,
+// the map window's commands without a selection say what to select, and
+// printing to a file says where the file went.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QTest>
+
+#include "app/maintool/maintool.h"
+#include "app/qt/mainform.h"
+#include "app/qt/mapview.h"
+#include "app/qt/program.h"
+#include "core/base/paths.h"
+#include "core/tools/world.h"
+#include "geometry/printer.h"
+#include "geometry/qt/qtprintspooler.h"
+#include "platform/qt/qtservices.h"
+#include "platform/ui.h"
+#include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
+#include "shell/graphicform.h"
+#include "shell/toolgroup.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/qt/stdimageform.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+
+// Lets the program run until the condition holds or a generous time has
+// passed.
+bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class MenusJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedData_ = DataFolder();
+    savedService_ = ServiceDirectory();
+    base_ = fs::temp_directory_path() / ("sulka-menus-journey-" + std::to_string(::getpid()));
+    fs::remove_all(base_);
+    fs::copy(kData, base_, fs::copy_options::recursive);
+    for (const auto& font : fs::directory_iterator(kData / "fonts"))
+      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
+    SetDataFolder(base_.string());
+    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
+  }
+  void TearDown() override {
+    if (TWorld* w = World()) w->Free();
+    QApplication::processEvents();
+    ResetProgramServices();
+    Services().Set<UiService>(&services_.ui);
+    SetProgramArguments({});
+    SetDataFolder(savedData_);
+    SetServiceDirectory(savedService_);
+    if (GlobalPalette()) GlobalPalette()->Free();
+    SetPdfPrinterFile("");
+    fs::remove_all(base_);
+  }
+
+  // The program started as the README's first command starts it.
+  TMainTool* Start() {
+    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
+    auto* tool = new TMainTool();
+    if (!World() || World()->GetMainTool() != tool) return nullptr;
+    tool->DoIt();
+    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
+    if (!form_) return nullptr;
+    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
+    return tool;
+  }
+  static TGraphicForm* MapWindow() {
+    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
+    return e ? e->As<TGraphicForm>() : nullptr;
+  }
+  static QAbstractButton* Button(TGraphicForm* w, const char* group, const std::string& caption) {
+    auto* tools = w->FindTool(group) ? w->FindTool(group)->As<TExtendedToolGroup>() : nullptr;
+    for (int i = 0; tools && i < tools->ButtonCount(); ++i)
+      if (tools->Button(i)->Caption() == caption) return qobject_cast<QAbstractButton*>(WidgetOf(tools->Button(i)));
+    return nullptr;
+  }
+  // An item of the main window's menu by its caption.
+  QAction* MenuItem(const std::string& menu, const std::string& caption) const {
+    for (QAction* m : form_->menuBar()->actions())
+      if (m->text().toStdString() == menu && m->menu())
+        for (QAction* a : m->menu()->actions())
+          if (a->text().toStdString() == caption) return a;
+    return nullptr;
+  }
+  std::string Status() const { return form_->StatusText(); }
+  QWidget* WindowTitled(const std::string& title) const {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->windowTitle().toStdString() == title) return top;
+    return nullptr;
+  }
+  void Shot(QWidget* window, const std::string& name) {
+    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+      window->grab().save(QString::fromStdString(std::string(dir) + "/menus_" + name + ".png"));
+  }
+  std::string Boxes() const {
+    std::string all;
+    for (const std::string& t : ui_.Texts()) all += t + "\n";
+    return all;
+  }
+
+  ScopedQtServices services_;
+  HeadlessUi ui_;
+  fs::path base_;
+  TMainForm* form_ = nullptr;
+
+ private:
+  std::string savedData_;
+  std::string savedService_;
+};
+
+TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
+  TMainTool* tool = Start();
+  ASSERT_NE(tool, nullptr);
+  TGraphicForm* map = MapWindow();
+  ASSERT_NE(map, nullptr);
+
+  // The script editor is not there yet: its item cannot be chosen, its
+  // hint says how to run a script, and its key opens nothing.
+  QAction* editor = MenuItem("&Zobrazení", "Editor jazyka ZOF");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->isEnabled());
+  EXPECT_NE(editor->toolTip().toStdString().find("ZOF v tichém módu"), std::string::npos);
+  const qsizetype windows = QApplication::topLevelWidgets().size();
+  form_->activateWindow();
+  QTest::keyClick(form_, Qt::Key_E, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+
+  // The application's properties open in the property editor.
+  QAction* options = MenuItem("&Nastavení", "Vlastnosti aplikace");
+  ASSERT_NE(options, nullptr);
+  options->trigger();
+  QWidget* properties = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (properties = WindowTitled("Vlastnosti aplikace")) != nullptr; })) << Boxes();
+  Shot(properties, "01_options");
+  properties->close();
+
+  // The builders of the "Model" menu each say what they built.
+  struct Build {
+    const char* item;
+    const char* status;
+  };
+  for (const Build& b : {Build{"Lesní model z vrstev", "Lesní model z vrstev postaven"},
+                         Build{"Vyšší jednotky z vrstev", "Vyšší jednotky z vrstev: lesních celků 1, oddělení 2, dílců 4"},
+                         Build{"Těžba z vrstev", "Těžba z vrstev: těžebních ploch 0, těžebních bodů 3"},
+                         Build{"Šrafy z vrstev", "Šrafy z vrstev: ploch šraf 0, bodů šraf 3"},
+                         Build{"Lesní typy z vrstev", "Lesní typy z vrstev: polygonů lesních typů 0"},
+                         Build{"Revíry z vrstev", "Revíry z vrstev: revírů 0"},
+                         Build{"Model parcel z vrstev",
+                               "Model parcel z vrstev: katastrálních území 0, skupin parcel 0, parcel 0"}}) {
+    SCOPED_TRACE(b.item);
+    QAction* item = MenuItem("&Model", b.item);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_TRUE(RunUntil([&] { return Status() == b.status; })) << Status();
+  }
+  Shot(form_, "02_model_built");
+  map = MapWindow();
+  ASSERT_NE(map, nullptr);
+
+  // Without a selection the map window's commands say what to select.
+  struct Select {
+    const char* group;
+    const char* button;
+    const char* status;
+  };
+  for (const Select& s :
+       {Select{"Prohlizeni", "Atributy", "Nejprve vyberte porostní skupinu nástrojem Výběr (kliknutím do mapy)."},
+        Select{"Prohlizeni", "Katastr", "Nejprve vyberte katastrální území nástrojem Výběr KÚ (kliknutím do mapy)."},
+        Select{"Prohlizeni", "Atributy parcel",
+               "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."},
+        Select{"Parcely", "Kopie skupiny",
+               "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."}}) {
+    SCOPED_TRACE(s.button);
+    QAbstractButton* button = Button(map, s.group, s.button);
+    ASSERT_NE(button, nullptr);
+    ui_.Clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(RunUntil([&] { return Status() == s.status; })) << Status();
+    EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+  }
+
+  // Printing to the PDF printer says where the file went.
+  if (QPrinterInfo::defaultPrinter().isNull()) {
+    const fs::path pdf = base_ / "tisk.pdf";
+    SetPdfPrinterFile(pdf.string());
+    QAbstractButton* view = Button(map, "Projekt", "Pohled");
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton);
+    TStandardImageForm* viewer = nullptr;
+    ASSERT_TRUE(RunUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TStandardImageForm*>(top); f && f->isVisible()) viewer = f;
+      return viewer != nullptr;
+    }));
+    QAction* print = nullptr;
+    for (QAction* menu : viewer->menuBar()->actions())
+      if (menu->menu())
+        for (QAction* a : menu->menu()->actions())
+          if (a->text() == "&Tiskni") print = a;
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_TRUE(RunUntil([&] { return Status() == "Tisk uložen do souboru " + ResolvePath(pdf.string()); }))
+        << Status() << "\n" << Boxes();
+    EXPECT_TRUE(fs::exists(pdf));
+    Shot(form_, "03_printed");
+    viewer->close();
+  }
+}
+
+}  // namespace
+}  // namespace sulka
