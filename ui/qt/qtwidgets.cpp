@@ -1031,6 +1031,7 @@ class QtForm final : public QtControlImpl<IForm> {
     return result_ ? result_ : kModalClosed;
   }
   void DrivenShow() override {
+    KeepAboveStayOnTop(window_, true);
     window_->show();
     QApplication::processEvents();
   }
