@@ -44,7 +44,6 @@ constexpr Command kCommands[] = {
     {"Load1", "Load", MessageCode::LoadElement, true},
     {"Save1", "Save", MessageCode::SaveElement, true},
     {"Zof1", "Zof", MessageCode::ScriptDialog, false},
-    {"N2", "-", MessageCode::None, false},
     // Sent, not posted: the tree is rebuilt once the element is gone.
     {"Delete1", "Odstranit", MessageCode::RemoveDataElement, true},
 };
