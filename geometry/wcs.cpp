@@ -3,6 +3,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/strutil.h"
+#include "core/base/text.h"
 
 namespace sulka {
 
@@ -98,6 +99,54 @@ TWCS* TWCSLibrary::GetWCS(int type) {
   }
   SetNextElement(wcs);
   return wcs;
+}
+
+// ---------------------------------------------------------------------------
+// Coordinate systems named by well-known text
+
+namespace {
+
+// The first quoted text after the first of the keywords found (followed by
+// "[" or "("), empty when none is.
+std::string QuotedNameAfter(std::string_view wkt, std::initializer_list<std::string_view> keywords) {
+  const std::string upper = AsciiUpperCase(wkt);
+  for (std::string_view key : keywords) {
+    size_t at = 0;
+    while ((at = upper.find(key, at)) != std::string::npos) {
+      size_t p = at + key.size();
+      while (p < upper.size() && (upper[p] == ' ' || upper[p] == '\t')) ++p;
+      if (p < upper.size() && (upper[p] == '[' || upper[p] == '(')) {
+        const size_t open = wkt.find('"', p);
+        if (open == std::string_view::npos) return {};
+        const size_t close = wkt.find('"', open + 1);
+        if (close == std::string_view::npos) return {};
+        return std::string(wkt.substr(open + 1, close - open - 1));
+      }
+      at = p;
+    }
+  }
+  return {};
+}
+
+bool Mentions(const std::string& upper, std::initializer_list<std::string_view> marks) {
+  for (std::string_view m : marks)
+    if (upper.find(m) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+NamedCoordinateSystem CoordinateSystemOfWkt(std::string_view wkt) {
+  NamedCoordinateSystem out;
+  out.Name = QuotedNameAfter(wkt, {"PROJCRS", "PROJCS", "GEOGCRS", "GEOGCS", "GEODCRS", "BASEGEOGCRS"});
+  // The name, the datum or the projection says which of ours it is; the
+  // EPSG and ESRI forms differ only around these marks.
+  const std::string upper = AsciiUpperCase(wkt);
+  if (Mentions(upper, {"JTSK", "KROVAK"}))
+    out.Type = 1;
+  else if (Mentions(upper, {"GAUSS", "PULKOVO", "S-42"}))
+    out.Type = 2;
+  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,18 @@ class TGauss_Kruger : public TGeographic_WCS {
   void FromGeographic(double, double, double, double&, double&, double&) const override {}
 };
 
+// The coordinate system a layer's well-known text (the content of a .prj
+// file, WKT 1 or 2) names: the name it gives (the projected system's, else
+// the geographic one's; empty when it names none) and the type of ours it is
+// (1 S-JTSK, 2 Gauss-Krüger, 0 another or none).
+struct NamedCoordinateSystem {
+  std::string Name;
+  uint8_t Type = 0;
+};
+NamedCoordinateSystem CoordinateSystemOfWkt(std::string_view wkt);
+// What the model's data are in; a layer in any other system lies elsewhere.
+inline constexpr const char* kModelSystemName = "S-JTSK";
+
 // The coordinate systems in use; at most one of each type is made here.
 class TWCSLibrary : public TOwnerEntity {
   SULKA_CLASS(TWCSLibrary, TOwnerEntity)

@@ -44,6 +44,8 @@ constexpr Command kCommands[] = {
     {"Load1", "Load", MessageCode::LoadElement, true},
     {"Save1", "Save", MessageCode::SaveElement, true},
     {"Zof1", "Zof", MessageCode::ScriptDialog, false},
+    // Sent, not posted: the tree is rebuilt once the element is gone.
+    {"Delete1", "Odstranit", MessageCode::RemoveDataElement, true},
 };
 
 // What an owners-mode node lists: the element an envelope stands for, else
@@ -396,9 +398,41 @@ void TExplorer::RunCommand(std::string_view item) {
   for (const Command& c : kCommands) {
     if (item != c.item || c.code == MessageCode::None) continue;
     TElement* receiver = c.toMainTool && World() ? World()->GetMainTool() : nullptr;
+    if (c.code == MessageCode::RemoveDataElement) {
+      RemoveSelected(receiver);
+      return;
+    }
     PostMessageTo(this, c.code, receiver, e);
     return;
   }
+}
+
+void TExplorer::RemoveSelected(TElement* receiver) {
+  TElement* e = selected_ ? selected_->Element() : nullptr;
+  if (!e || !receiver) return;
+  const int32_t self = HandleOf(this);
+  const int32_t removed = HandleOf(e);
+  SendMessageTo(this, MessageCode::RemoveDataElement, receiver, e);
+  if (ElementByHandle(self) != this || ElementByHandle(removed)) return;
+  // Gone: every expanded node that showed it is built again from the live
+  // model, and its holder becomes the selection.
+  const int32_t holder = selected_ && selected_->parent ? selected_->parent->element : 0;
+  selected_ = nullptr;
+  for (;;) {
+    ExplorerNode* parent = nullptr;
+    for (ExplorerNode* n : VisibleNodes())
+      if (n->element == removed && n->parent) parent = n->parent;
+    if (!parent) break;
+    Decorate(parent);
+    Expand(parent);
+  }
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](const auto& r) { return !r->Element(); }),
+               roots_.end());
+  ShowTree();
+  ExplorerNode* select = nullptr;
+  for (ExplorerNode* n : VisibleNodes())
+    if (!select && holder && n->element == holder) select = n;
+  Select(select);
 }
 
 void TExplorer::DoIt() {

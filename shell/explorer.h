@@ -90,8 +90,8 @@ class TExplorer : public TTool {
   std::string StatusText();
 
   // A context-menu command by its item name (Zobraz1, EditProperties,
-  // ExploreFromHere, ExploreOwners, Zof1, Load1, Save1) on the selected
-  // node's element; nothing when no node is selected.
+  // ExploreFromHere, ExploreOwners, Zof1, Load1, Save1, Delete1) on the
+  // selected node's element; nothing when no node is selected.
   void RunCommand(std::string_view item);
 
  protected:
@@ -99,6 +99,9 @@ class TExplorer : public TTool {
 
  private:
   void BuildForm();
+  // Asks the main tool to remove the selected element from the project's
+  // data; when it is gone, the tree shows its holder without it.
+  void RemoveSelected(TElement* receiver);
   std::unique_ptr<ExplorerNode> MakeNode(TElement* e, ExplorerNode* parent);
   void Decorate(ExplorerNode* node);
   void ShowTree();

@@ -18,6 +18,7 @@
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
+#include "render/models/modelbuilder.h"
 #include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
 #include "ui/inputevents.h"
@@ -38,10 +39,65 @@ constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze zm
 // Fits the projection to a rectangle entity's box or a coordinate's
 // bounds; false, and the view as it was, for an element without extent
 // (an empty box, an element of no geometry) and on a failure.
+// Extends the box by what of the rectangle entity lies in the model's
+// coordinate system, going the given number of levels further down (a
+// window's envelope holds the data, the data hold the layers); answers whether a
+// layer in another system was left out. Found is set once something
+// extended the box.
+bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels) {
+  bool leftOut = false;
+  auto extend = [&](double minX, double minY, double maxX, double maxY) {
+    if (!(minX <= maxX && minY <= maxY)) return;
+    if (!found) box = {minX, minY, maxX, maxY};
+    box = {std::min(box.MinX, minX), std::min(box.MinY, minY), std::max(box.MaxX, maxX), std::max(box.MaxY, maxY)};
+    found = true;
+  };
+  for (TElement* c : r->Children()) {
+    if (!c) continue;
+    if (auto* point = c->As<TCoordinate>()) {
+      TRectRec b;
+      point->GetBounds(b);
+      extend(b.MinX, b.MinY, b.MaxX, b.MaxY);
+      continue;
+    }
+    auto* child = c->As<TRectEntity>();
+    if (!child) continue;
+    if (OtherSystemOfLayer(child)) {
+      leftOut = true;
+      continue;
+    }
+    if (levels > 0) {
+      TRectRec inner;
+      bool innerFound = false;
+      if (ExtendByModelSystem(child, inner, innerFound, levels - 1)) {
+        leftOut = true;
+        if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
+        continue;
+      }
+    }
+    if (child->GetIsValid()) extend(child->GetMinX(), child->GetMinY(), child->GetMaxX(), child->GetMaxY());
+  }
+  return leftOut;
+}
+
+}  // namespace
+
+bool ModelSystemExtent(TRectEntity* r, TRectRec& box) {
+  bool found = false;
+  return r && ExtendByModelSystem(r, box, found, 1) && found;
+}
+
+namespace {
+
 bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
   if (!p || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
+      TRectRec own;
+      if (ModelSystemExtent(r, own)) {
+        p->FitRectToPage(own, page);
+        return true;
+      }
       if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
       p->FitRectangleToPage(r->GetRectangle(), page);
       return true;

@@ -24,6 +24,15 @@ class TPageProjection;
 class TInterpretScript;
 class TBitmap;
 class TExtendedToolGroup;
+class TRectEntity;
+struct TRectRec;
+
+// A layer that came in another coordinate system lies far from the others
+// and would shrink the map to a dot. When the rectangle entity (or a
+// container it holds) holds such a layer beside layers in the model's
+// system, the box of the latter; false otherwise, the entity's own box
+// being the one to show.
+bool ModelSystemExtent(TRectEntity* r, TRectRec& box);
 
 class TGraphicForm : public TExtendedFormTool {
   SULKA_CLASS(TGraphicForm, TExtendedFormTool)

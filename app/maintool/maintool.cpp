@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -1132,6 +1134,19 @@ void TMainTool::ImportLayers() {
     Owned<TElement> model(builder->GetOutput());
     builder->SetOutput(nullptr);
     if (!model) return;
+    std::vector<std::string> foreign;
+    if (TEntity* layers = model->AsEntity())
+      for (TElement* layer : layers->Children())
+        if (auto system = OtherSystemOfLayer(layer)) {
+          const auto* l = layer->As<TInterpretLayer>();
+          std::string file = l ? l->Path : layer->GetName();
+          file.erase(0, file.find_last_of("/\\") + 1);
+          foreign.push_back("Vrstva \"" + file +
+                            "\" je podle souboru .prj v souřadnicovém systému \"" + system->Name + "\", ne v " +
+                            kModelSystemName +
+                            " jako data projektu. Vrstva se nepřevádí a leží mimo ostatní data; "
+                            "\"Celá mapa\" ukazuje vrstvy v " + kModelSystemName + ".");
+        }
     TObjectModel* objectModel = World()->GetObjectModel();
     const std::vector<int32_t> windows = WindowsShowingData();
     TElement* old = objectModel->FindElementByName("DATA");
@@ -1155,12 +1170,72 @@ void TMainTool::ImportLayers() {
     if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
     FollowData(windows);
     ShowData();
+    // Nothing is converted: a layer in another system is kept as it came,
+    // and the user learns why it lies away from the rest.
+    for (const std::string& warning : foreign) Ui().MessageBox(warning, "Import vrstev", MsgKind::Warning, MsgButtons::Ok);
   } catch (const std::exception& e) {
     // The model stays as it was; the user learns why nothing came in.
     Report(std::string("Import vrstev se nezdařil: ") + e.what());
   } catch (...) {
     Report("Import vrstev se nezdařil.");
   }
+}
+
+namespace {
+// The containers from the data down to the one that lists the element, the
+// data first; empty when the element is not below the data.
+std::vector<TEntity*> PathInData(TEntity* data, const TElement* e) {
+  if (!data || !e || e == data) return {};
+  std::unordered_map<TEntity*, TEntity*> parent{{data, nullptr}};
+  std::deque<TEntity*> queue{data};
+  while (!queue.empty()) {
+    TEntity* c = queue.front();
+    queue.pop_front();
+    for (TElement* child : c->Children()) {
+      if (!child) continue;
+      if (child == e) {
+        std::vector<TEntity*> path;
+        for (TEntity* p = c; p; p = parent[p]) path.insert(path.begin(), p);
+        return path;
+      }
+      if (TEntity* ce = child->AsEntity(); ce && parent.emplace(ce, c).second) queue.push_back(ce);
+    }
+  }
+  return {};
+}
+}  // namespace
+
+void TMainTool::RemoveDataElement(TElement* e) {
+  if (!e || !World() || !World()->GetObjectModel()) return;
+  TElement* found = World()->GetObjectModel()->FindElementByName("DATA");
+  TEntity* data = found ? found->AsEntity() : nullptr;
+  const std::string name = e->GetName();
+  const std::vector<TEntity*> path = PathInData(data, e);
+  if (path.empty()) {
+    Ui().ShowMessage("Odstranit lze jen prvek dat projektu (DATA); \"" + name + "\" mezi ně nepatří.");
+    return;
+  }
+  if (!Confirm("Odstranit", "Odstranit \"" + name + "\" z dat projektu?")) return;
+  const int32_t handle = HandleOf(e);
+  const std::vector<int32_t> windows = WindowsShowingData();
+  // Out of its holder first, then freed: its destruction takes it out of
+  // every other list that still holds it (a selection, a second layer), so
+  // none keeps a freed element.
+  path.back()->SetElementToRemove(e);
+  if (ElementByHandle(handle) == e) e->Free();
+  // The boxes shrink to what is left, up to the windows' envelopes, so that
+  // "Celá mapa" fits the rest.
+  for (auto it = path.rbegin(); it != path.rend(); ++it)
+    if (auto* box = (*it)->As<TRectEntity>()) box->RecalculateBounds();
+  for (int32_t w : windows) {
+    auto* t = ElementByHandle(w) ? ElementByHandle(w)->As<TTool>() : nullptr;
+    if (!t) continue;
+    if (auto* envelope = t->GetInput() ? t->GetInput()->As<TRectEntity>() : nullptr) envelope->RecalculateBounds();
+    PostMessageTo(this, MessageCode::RedrawRestart, t, nullptr);
+  }
+  if (TFENRALHCProject* project = GetProject()) project->SetModified(true);
+  ShowData();
+  SetStatus("Z dat projektu odstraněno: " + name);
 }
 
 void TMainTool::Import() {
@@ -1237,6 +1312,7 @@ bool HeldDuringStartUp(int32_t code) {
     case MessageCode::NewProject:
     case MessageCode::OpenProject:
     case MessageCode::LayerImport:
+    case MessageCode::RemoveDataElement:
     case MessageCode::RunScriptFile:
     case MessageCode::ChooseStartProject:
     case MessageCode::Import:
@@ -1293,6 +1369,7 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::NewProject): NewProject(); break;
     case CodeOf(MessageCode::OpenProject): OpenProjectDialog(); break;
     case CodeOf(MessageCode::LayerImport): ImportLayers(); break;
+    case CodeOf(MessageCode::RemoveDataElement): RemoveDataElement(data); break;
     case CodeOf(MessageCode::RunScriptFile):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
         SetScriptSender(msg->GetSender());

@@ -150,6 +150,9 @@ class TMainTool : public TOldMainTool {
   // when the open data are those of the data file.
   const std::string& UnreadDataFile() const { return unreadDataFile_; }
   void ImportLayers();
+  // Removes the element from the project's data after asking; an element
+  // outside the data is refused with a word why.
+  void RemoveDataElement(TElement* e);
   void Import();
   // The main window shows the open data's map.
   void ShowData();

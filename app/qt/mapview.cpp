@@ -17,6 +17,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/universal.h"
+#include "shell/graphicform.h"
 
 namespace sulka {
 
@@ -41,6 +42,7 @@ void Extend(TRectRec& box, bool& any, double minX, double minY, double maxX, dou
 }  // namespace
 
 bool MapExtent(TElement* e, TRectRec& box) {
+  if (auto* r = e ? e->As<TRectEntity>() : nullptr; r && ModelSystemExtent(r, box)) return true;
   bool any = false;
   // Containers may be shared or even hold themselves: each is looked at once.
   std::unordered_set<TElement*> seen;

@@ -75,6 +75,7 @@ enum class MessageCode : int32_t {
   Ignored100 = 100,
   Ignored101 = 101,
   LayerImport = 102,        // import layers by the layer-import dialog
+  RemoveDataElement = 103,  // remove an element from the project's data (asks first); data: the element
   Ignored105 = 105,
   Ignored106 = 106,
   ApplicationOptions = 106, // the main window's application options

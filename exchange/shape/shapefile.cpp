@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include <fmt/format.h>
@@ -173,6 +174,21 @@ SULKA_DEFINE_CLASS(TShapeFileImport, kUnit) {
   b.String<&C::Condition, &C::Condition>("Condition");
   b.Integer<&C::GetFileLength>("FileLength").Never();
   b.Object<TBlockRegister, &C::GetRegister>("Register").Never();
+}
+
+std::optional<NamedCoordinateSystem> LayerFileSystem(std::string_view path) {
+  std::string prj(path);
+  const size_t slash = prj.find_last_of("/\\");
+  const size_t dot = prj.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  prj.replace(dot, std::string::npos, ".prj");
+  // Patterns of several files have no one file beside them.
+  if (prj.find_first_of("*?") != std::string::npos) return std::nullopt;
+  const std::string resolved = ResolvePath(prj);
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(resolved, ec) || !ReadFileBytes(resolved, bytes)) return std::nullopt;
+  return CoordinateSystemOfWkt(bytes);
 }
 
 void RegisterShapefileClasses() {

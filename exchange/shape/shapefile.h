@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "exchange/registers.h"
 #include "exchange/sourcereader.h"
 #include "geometry/coordinate.h"
+#include "geometry/wcs.h"
 
 namespace sulka {
 
@@ -225,6 +227,11 @@ class TShapeFileImport : public TSourceReader {
   int32_t shortParts_ = 0;
   uint64_t holderTests_ = 0;
 };
+
+// The coordinate system that the .prj file beside a layer file names (the
+// file's name with the extension .prj); nil when there is no such file or
+// it cannot be read.
+std::optional<NamedCoordinateSystem> LayerFileSystem(std::string_view path);
 
 void RegisterShapefileClasses();
 

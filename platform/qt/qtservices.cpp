@@ -73,6 +73,18 @@ void OnGuiThreadLater(QObject* context, std::function<void()> work) {
 
 }  // namespace
 
+void KeepAboveStayOnTop(QWidget* window, bool modal) {
+  if (!window || window->isVisible() || (window->windowFlags() & Qt::WindowStaysOnTopHint)) return;
+  auto staysOnTop = [window](const QWidget* w) {
+    return w && w != window && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint);
+  };
+  bool above = staysOnTop(QApplication::activeWindow());
+  if (!above && modal)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (staysOnTop(top)) above = true;
+  if (above) window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) {
   // A box waits for its answer; a worker waiting on the main thread could
   // wait for ever while the main thread waits for the worker. Work off the
@@ -93,6 +105,7 @@ MsgResult QtUi::MessageBox(std::string_view text, std::string_view caption, MsgK
   body.replace("\r\n", "\n");
   QMessageBox box(icon, caption.empty() ? Q(applicationTitle) : Q(caption), QString(), ButtonsOf(buttons),
                   QApplication::activeWindow());
+  KeepAboveStayOnTop(&box, true);
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
   if (buttons == MsgButtons::YesNoForAll) box.setDefaultButton(QMessageBox::No);

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 #include "platform/ui.h"
 
 namespace sulka {
@@ -15,6 +17,13 @@ namespace sulka {
 // wait cursor and the status text to the main thread without waiting, and
 // refuses a message box (std::logic_error): a box waits for an answer.
 // What is still queued when the service goes is dropped.
+// Called before a window of the program is shown. When it opens from a
+// window that stays on top of the others (the active window), or is modal
+// while such a window is shown, it stays on top as well: a dialog or box
+// never opens hidden behind the window it came from. A window shown
+// already is left as it is (changing its flags would hide it).
+void KeepAboveStayOnTop(QWidget* window, bool modal);
+
 class QtUi : public IUserInterface {
  public:
   MsgResult MessageBox(std::string_view text, std::string_view caption, MsgKind kind, MsgButtons buttons) override;

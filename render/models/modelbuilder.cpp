@@ -7,6 +7,8 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
+#include "core/base/text.h"
+#include "exchange/shape/shapefile.h"
 #include "geometry/features.h"
 #include "platform/ui.h"
 #include "render/drawing/interpret.h"
@@ -214,6 +216,19 @@ void TModelScriptToDynamicModel::DoIt() {
       part->ShareOptions(layer->GetOptions());
     }
   }
+}
+
+std::optional<NamedCoordinateSystem> OtherSystemOfLayer(TElement* layer) {
+  if (!layer) return std::nullopt;
+  std::string file;
+  if (auto* l = layer->As<TInterpretLayer>())
+    file = l->Path;
+  else if (const std::string name = layer->GetName(); AsciiUpperCase(name).ends_with(".SHP"))
+    file = name;
+  if (file.empty()) return std::nullopt;
+  std::optional<NamedCoordinateSystem> system = LayerFileSystem(file);
+  if (!system || system->Name.empty() || system->Type == 1) return std::nullopt;
+  return system;
 }
 
 void RegisterModelBuilderModule() {

@@ -11,11 +11,13 @@
 // runs a tool, touches the file system or saves.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/tools/tool.h"
 #include "exchange/readers.h"
+#include "geometry/wcs.h"
 
 namespace sulka {
 
@@ -96,6 +98,12 @@ class TModelScriptToDynamicModel : public TTool {
   TModelScriptToDynamicModel() = default;
   void DoIt() override;
 };
+
+// The coordinate system a layer of the data came in, when the .prj file
+// beside its file (the path of an imported layer, the name of a shapefile
+// layer read alone) names one other than the model's; nil for a layer in
+// the model's system, without a .prj, or whose .prj names no system.
+std::optional<NamedCoordinateSystem> OtherSystemOfLayer(TElement* layer);
 
 void RegisterModelBuilderModule();
 

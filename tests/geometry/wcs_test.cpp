@@ -26,6 +26,37 @@ class TPlainWCS : public TWCS {
 };
 SULKA_DEFINE_CLASS(TPlainWCS, "T_Tests") {}
 
+// The system a layer's .prj names: its name as written and which of ours it is.
+TEST(WCS, CoordinateSystemOfWellKnownText) {
+  struct Row {
+    const char* what;
+    const char* wkt;
+    const char* name;
+    int type;
+  } rows[] = {
+      {"British grid (ESRI)",
+       "PROJCS[\"OSGB 1936 / British National Grid\",GEOGCS[\"OSGB 1936\",DATUM[\"D_OSGB_1936\"]],"
+       "PROJECTION[\"Transverse_Mercator\"]]",
+       "OSGB 1936 / British National Grid", 0},
+      {"S-JTSK (ESRI)",
+       "PROJCS[\"S-JTSK_Krovak_East_North\",GEOGCS[\"GCS_S_JTSK\"],PROJECTION[\"Krovak\"]]",
+       "S-JTSK_Krovak_East_North", 1},
+      {"S-JTSK (WKT 2)", "PROJCRS[\"S-JTSK / Krovak East North\",BASEGEOGCRS[\"S-JTSK\"]]",
+       "S-JTSK / Krovak East North", 1},
+      {"Krovak by its projection only", "PROJCS [ \"Local\", PROJECTION[\"Krovak\"]]", "Local", 1},
+      {"Gauss-Krüger", "PROJCS[\"Pulkovo 1942 / Gauss-Kruger zone 3\",GEOGCS[\"Pulkovo 1942\"]]",
+       "Pulkovo 1942 / Gauss-Kruger zone 3", 2},
+      {"geographic only", "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\"]]", "WGS 84", 0},
+      {"empty file", "", "", 0},
+      {"no name", "PROJCS[", "", 0},
+  };
+  for (const Row& r : rows) {
+    const NamedCoordinateSystem s = CoordinateSystemOfWkt(r.wkt);
+    EXPECT_EQ(s.Name, r.name) << r.what;
+    EXPECT_EQ(s.Type, r.type) << r.what;
+  }
+}
+
 TEST(WCS, SJTSKNegatesEveryAxis) {
   TJTSK* jtsk = new TJTSK();
   struct Case {

@@ -139,6 +139,42 @@ TEST_F(ModelBuilder, SampleBlockLayersBecomeInterpretLayers) {
   EXPECT_GE(model->GetMaxX(), -720600);
 }
 
+// A layer's system is read from the .prj beside its file; only a named
+// system other than S-JTSK sets it apart.
+TEST_F(ModelBuilder, LayersInAnotherSystemAreKnownByTheirPrj) {
+  struct Row {
+    const char* what;
+    const char* prjName;  // nullptr: no .prj
+    const char* prj;
+    bool other;
+  } rows[] = {
+      {"British grid", "a.prj", "PROJCS[\"OSGB 1936 / British National Grid\",GEOGCS[\"OSGB 1936\"]]", true},
+      {"upper-case extension", "a.PRJ", "GEOGCS[\"WGS 84\"]", true},
+      {"S-JTSK", "a.prj", "PROJCS[\"S-JTSK / Krovak East North\",PROJECTION[\"Krovak\"]]", false},
+      {"no system named", "a.prj", "", false},
+      {"no .prj", nullptr, "", false},
+  };
+  for (const Row& r : rows) {
+    fs::remove(root_ / "shp/a.prj");
+    fs::remove(root_ / "shp/a.PRJ");
+    if (r.prjName) std::ofstream(root_ / "shp" / r.prjName) << r.prj;
+    Owned<TModelScript> script = Script({"ARE=" + (root_ / "shp/a.shp").string()}, root_.string());
+    TModelByScriptCreator builder;
+    Owned<TRectEntity> model = Build(script.get(), builder);
+    ASSERT_TRUE(model && model->GetCount() == 1) << r.what;
+    EXPECT_EQ(OtherSystemOfLayer(model->GetElement(0)).has_value(), r.other) << r.what;
+    // The shapefile layer inside names the same file.
+    auto* layer = model->GetElement(0)->AsEntity();
+    ASSERT_TRUE(layer && layer->GetCount() == 1) << r.what;
+    EXPECT_EQ(OtherSystemOfLayer(layer->GetElement(0)).has_value(), r.other) << r.what;
+  }
+  // A pattern of several files, and an element of no file.
+  Owned<TInterpretLayer> pattern(new TInterpretLayer());
+  pattern->Path = (root_ / "shp/*.shp").string();
+  EXPECT_FALSE(OtherSystemOfLayer(pattern.get()));
+  EXPECT_FALSE(OtherSystemOfLayer(nullptr));
+}
+
 TEST_F(ModelBuilder, WindowChoosesBlocksAndZeroEdgesStillCount) {
   struct Row {
     const char* name;

@@ -226,6 +226,23 @@ TEST_F(ExplorerTest, CommandsPostTheSelectedElement) {
   EXPECT_TRUE(main->seen.empty());
 }
 
+// "Odstranit" asks the main tool at once, so the tree can follow; an
+// element the main tool keeps stays in the tree as it was.
+TEST_F(ExplorerTest, RemovingSendsTheSelectedElementAtOnce) {
+  TExplorer* x = Explore(root);
+  x->Expand(Node(x, "Root"));
+  x->Select(Node(x, "E"));
+  main->seen.clear();
+  x->GetForm()->FindControl("Delete1")->Click();
+  ASSERT_EQ(main->seen.size(), 1u);
+  EXPECT_EQ(main->seen[0].code, 103);
+  EXPECT_EQ(main->seen[0].sender, HandleOf(x));
+  EXPECT_EQ(main->seen[0].data, HandleOf(e));
+  EXPECT_EQ(Shape(x), (std::vector<std::string>{"Root", ".A+", ".B+", ".E"}));
+  EXPECT_EQ(x->Selected(), Node(x, "E"));
+  EXPECT_EQ(x->GetForm()->FindControl("Delete1")->Caption(), "Odstranit");
+}
+
 TEST_F(ExplorerTest, HidingTheListNeverLeavesTheTreeTooNarrow) {
   TExplorer* x = Explore(root);
   IControl* tree = x->GetForm()->FindControl("TreeView");

@@ -49,6 +49,7 @@
 #include "core/elements/messagecodes.h"
 #include "core/qt/fenraform.h"
 #include "geometry/qt/qtcanvas.h"
+#include "platform/qt/qtservices.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -972,6 +973,10 @@ class QtForm final : public QtControlImpl<IForm> {
   }
   bool InRealModal() const override { return loop_ != nullptr; }
   void Close() override { window_->close(); }
+  void SetVisible(bool v) override {
+    if (v) KeepAboveStayOnTop(window_, false);
+    QtControlImpl<IForm>::SetVisible(v);
+  }
 
   bool StayOnTop() const override { return stayOnTop_; }
   void SetStayOnTop(bool v) override {
@@ -1049,6 +1054,7 @@ class QtForm final : public QtControlImpl<IForm> {
     loop_ = &loop;
     ControlRef self(this);
     window_->setWindowModality(Qt::ApplicationModal);
+    KeepAboveStayOnTop(window_, true);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -1060,6 +1066,7 @@ class QtForm final : public QtControlImpl<IForm> {
     return result_ ? result_ : kModalClosed;
   }
   void DrivenShow() override {
+    KeepAboveStayOnTop(window_, true);
     window_->show();
     QApplication::processEvents();
   }
