@@ -196,9 +196,9 @@ TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
     const char* status;
   };
   for (const Select& s :
-       {Select{"Prohlizeni", "Atributy", "Nejprve vyberte porostní skupinu nástrojem Výběr (kliknutím do mapy)."},
-        Select{"Prohlizeni", "Katastr", "Nejprve vyberte katastrální území nástrojem Výběr KÚ (kliknutím do mapy)."},
-        Select{"Prohlizeni", "Atributy parcel",
+       {Select{"Les", "Atributy", "Nejprve vyberte porostní skupinu nástrojem Výběr (kliknutím do mapy)."},
+        Select{"Parcely", "Katastr", "Nejprve vyberte katastrální území nástrojem Výběr KÚ (kliknutím do mapy)."},
+        Select{"Parcely", "Atributy parcel",
                "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."},
         Select{"Parcely", "Kopie skupiny",
                "Nejprve vyberte skupinu parcel nástrojem Výběr parcel (kliknutím do mapy)."}}) {
