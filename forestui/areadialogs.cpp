@@ -190,7 +190,7 @@ TElement* TTypPDialog::GetFrame() const { return ElementByHandle(frame_); }
 void TTypPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }
 
 void TTypPDialog::CreateForm() {
-  IForm* f = NewDialogForm("TypPDialog_Form", "TypPDialog_Form", 229, 215, 497, 229);
+  IForm* f = NewDialogForm("TypPDialog_Form", "Typologická plocha", 229, 215, 497, 229);
   FormMaker m{f, SmallFace(f)};
   m.Label("Label6", 8, 1, "Plocha:");
   m.Label("l_Area", 63, 1, "0", 95);
@@ -314,7 +314,7 @@ void TTypPDialog::File(TGeometry* area, TGeometryElement* feature) {
 // TRevPDialog
 
 void TRevPDialog::CreateForm() {
-  IForm* f = NewDialogForm("RevPDialog_Form", "RevPDialog_Form", 187, 122, 662, 240);
+  IForm* f = NewDialogForm("RevPDialog_Form", "Revír", 187, 122, 662, 240);
   FormMaker m{f, SmallFace(f)};
   m.Label("Label1", 8, 8, "číslo:");
   // The number is typed as text and checked on OK (0 to 1000).
@@ -455,7 +455,7 @@ TElement* TVodPDialog::GetFrame() const { return ElementByHandle(frame_); }
 void TVodPDialog::SetFrame(TElement* e) { frame_ = e ? HandleOf(e) : 0; }
 
 void TVodPDialog::CreateForm() {
-  IForm* f = NewDialogForm("VODPDialog_Form", "VODPDialog_Form", 238, 99, 686, 195);
+  IForm* f = NewDialogForm("VODPDialog_Form", "Vodní plocha", 238, 99, 686, 195);
   FormMaker m{f, SmallFace(f)};
   m.Label("Label1", 4, 12, "REKA_NADRZ:");
   m.Label("Label2", 133, 12, "Plocha:");

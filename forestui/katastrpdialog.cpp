@@ -88,7 +88,7 @@ std::string OwnerText(const Tgis_KatastralElement* e) { return e->GetMAJ_Name() 
 // The form
 
 void TKatastrPDialog::CreateForm() {
-  IForm* f = NewDialogForm("KatastrPDialog_Form", "KatastrPDialog_Form", kFormWidth, 372, 613, 156);
+  IForm* f = NewDialogForm("KatastrPDialog_Form", "Parcely", kFormWidth, 372, 613, 156);
   TFormMaker m(f, kFormWidth);
   auto check = [&](std::string_view name, IControl* parent, int32_t l, int32_t t, int32_t w,
                    std::string_view caption) {

@@ -61,7 +61,7 @@ int32_t CheckedNumber(std::string_view text, const char* field) {
 // The form
 
 void TKUPDialog::CreateForm() {
-  IForm* f = NewDialogForm("KUPDialog_Form", "KUPDialog_Form", kFormWidth, 230, 582, 172);
+  IForm* f = NewDialogForm("KUPDialog_Form", "Katastrální území", kFormWidth, 230, 582, 172);
   // The small face also keeps "Vlastník" and "(Celé KU)" apart.
   TFormMaker m(f, kFormWidth);
 

@@ -114,7 +114,7 @@ int32_t CheckedCode(std::string_view text, const char* field) {
 // The form
 
 void TLHCPDialog::CreateForm() {
-  IForm* f = NewDialogForm("LHCPDIalog_Form", "LHCPDIalog_Form", kFormWidth, 457, 414, 159);
+  IForm* f = NewDialogForm("LHCPDIalog_Form", "Porostní skupina", kFormWidth, 457, 414, 159);
   creationOrder_.clear();
   TFormMaker m(f, kFormWidth, &creationOrder_);
 

@@ -44,7 +44,7 @@ SULKA_DEFINE_CLASS(TSimplePointDialog, kUnit) {
 }
 
 void TSimplePointDialog::CreateForm() {
-  IForm* f = NewDialogForm("SimplePointDialog_Form", "SimplePointDialog_Form", 118, 175, 400, 200);
+  IForm* f = NewDialogForm("SimplePointDialog_Form", "Bod", 118, 175, 400, 200);
   TFormMaker m(f, 118);
   if (IControl* label = m.Label("Label1", f, 2, 6, valueCaption_, 114)) {
     TControlFont font = label->Font();

@@ -229,7 +229,7 @@ double MeasuredArea(TGeometry* g) {
 }  // namespace
 
 void TTezPDialog::CreateForm() {
-  IForm* f = NewDialogForm("TezPDialog_Form", "TezPDialog_Form", 235, 212, 375, 182);
+  IForm* f = NewDialogForm("TezPDialog_Form", "Těžba a šrafy", 235, 212, 375, 182);
   TFormMaker m(f, 235);
   m.Label("Label6", f, 8, 4, "Plocha:");
   m.Label("l_Area", f, 63, 4, "0", 95);

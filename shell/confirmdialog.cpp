@@ -39,7 +39,7 @@ constexpr int32_t kConfirmWidth = 265, kConfirmHeight = 146, kMessageTop = 16, k
 }  // namespace
 
 void TFenraConfirmDialog::CreateForm() {
-  IForm* f = NewDialogForm("FenraConfirmDialog_Form", "FenraConfirmDialog_Form", kConfirmWidth, kConfirmHeight, 333, 215);
+  IForm* f = NewDialogForm("FenraConfirmDialog_Form", "Dotaz", kConfirmWidth, kConfirmHeight, 333, 215);
   IControl* panel = f->FindControl("Panel1");
   Place(panel, 0, 104, 265, 42);
   if (IControl* no = Make(ControlKind::Button, "b_No", panel, 96, 5, 75, 28, 2)) {

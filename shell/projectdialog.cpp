@@ -72,7 +72,7 @@ std::string TLHCProjectDialog::ProposedName(const std::string& folder) {
 }
 
 void TLHCProjectDialog::CreateForm() {
-  IForm* f = NewDialogForm("LHCProjectDialog_Form", "LHCProjectDialog_Form", 434, 310, 268, 181);
+  IForm* f = NewDialogForm("LHCProjectDialog_Form", "Projekt", 434, 310, 268, 181);
   f->SetStayOnTop(true);
   if (IControl* panel = f->FindControl("Panel1")) panel->SetBounds(0, 267, 434, 43);
   MakeLabel(f, "Label1", 8, 8, 80, "Název projektu:");
@@ -262,7 +262,7 @@ void TLHCProjectDialog::DoIt() {
 }
 
 void TLHCProjectManager::CreateForm() {
-  IForm* f = NewDialogForm("LHCProjectManager_Form", "LHCProjectManager_Form", 472, 325, 316, 175);
+  IForm* f = NewDialogForm("LHCProjectManager_Form", "Správce projektů", 472, 325, 316, 175);
   if (IControl* panel = f->FindControl("Panel1")) panel->SetBounds(0, 282, 472, 43);
   SetForm(f);
 }

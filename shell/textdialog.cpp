@@ -41,7 +41,7 @@ IControl* MakeButton(IControl* parent, std::string_view name, int32_t left, int3
 // Text dialog
 
 void TSimpleTextDialog::CreateForm() {
-  IForm* f = NewDialogForm("SimpleTextDialog_Form", "SimpleTextDialog_Form", 115, 237, 661, 199);
+  IForm* f = NewDialogForm("SimpleTextDialog_Form", "Text", 115, 237, 661, 199);
   IControl* panel = f->FindControl("Panel1");
   if (panel) panel->SetBounds(0, 52, 115, 185);
   CreateControlAt(ControlKind::Edit, "Edit", f, 1, 3, 98, 21);

@@ -11,7 +11,7 @@ namespace sulka {
 SULKA_DEFINE_CLASS(TD_TxtBlkTool, "D_txtblk") {}
 
 void TD_TxtBlkTool::CreateForm() {
-  IForm* f = NewDialogForm("D_txtblkForm", "D_txtblkForm", 320, 260, 320, 200);
+  IForm* f = NewDialogForm("D_txtblkForm", "Text bloku", 320, 260, 320, 200);
   if (IControl* memo = WidgetFactory().CreateControl(ControlKind::Memo, "ListBox", f)) {
     memo->SetAlign(TAlign::alClient);
     memo->SetBounds(0, 0, 320, 260 - 43);

@@ -368,7 +368,7 @@ TEST_F(ProjectDialogTest, ProjectManagerShowsTheButtonsOnly) {
   manager->SetInput(anything.get());
   IForm* f = manager->GetForm();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->Caption(), "LHCProjectManager_Form");
+  EXPECT_EQ(f->Caption(), "Správce projektů");
   EXPECT_EQ(f->FindControl("Panel1")->Top(), 282);
   for (int32_t result : {1, 2}) {
     SCOPED_TRACE(result);
