@@ -536,27 +536,6 @@ void TGraphicForm::SetInput(TElement* e) {
   if (activeHadIt && active == GetActiveTool()) active->SetInput(envelope);
 }
 
-namespace {
-
-// Whether the element holds the other among its owners, however far up:
-// an envelope put into itself would never end a drawing.
-bool OwnedBy(TElement* inner, TElement* outer) {
-  std::vector<TElement*> pending{inner};
-  std::vector<TElement*> seen;
-  while (!pending.empty()) {
-    TElement* e = pending.back();
-    pending.pop_back();
-    if (e == outer) return true;
-    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-    seen.push_back(e);
-    for (int i = 0; i < e->GetOwnersCount(); ++i)
-      if (TElement* o = e->GetOwner(i)) pending.push_back(o);
-  }
-  return false;
-}
-
-}  // namespace
-
 int TGraphicForm::DropElements(const std::vector<int32_t>& handles) {
   int added = 0;
   std::string last;
@@ -567,7 +546,7 @@ int TGraphicForm::DropElements(const std::vector<int32_t>& handles) {
     if (!envelope) {
       SetInput(e);
     } else {
-      if (e == envelope || OwnedBy(envelope, e) || envelope->IndexOf(e) >= 0) continue;
+      if (e == envelope || IsHeldBy(envelope, e) || envelope->IndexOf(e) >= 0) continue;
       envelope->AddElement(e);
     }
     last = e->GetName();

@@ -575,30 +575,10 @@ void TFormToolManager::SetInput(TElement* e) {
   MessagePump().ProcessMessages();
 }
 
-namespace {
-
-// Whether the element holds the other one, directly or further down.
-bool Holds(TElement* outer, TElement* inner) {
-  std::vector<TElement*> pending{inner};
-  std::vector<TElement*> seen;
-  while (!pending.empty()) {
-    TElement* e = pending.back();
-    pending.pop_back();
-    if (e == outer) return true;
-    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-    seen.push_back(e);
-    for (int i = 0; i < e->GetOwnersCount(); ++i)
-      if (TElement* o = e->GetOwner(i)) pending.push_back(o);
-  }
-  return false;
-}
-
-}  // namespace
-
 bool TFormToolManager::AddDroppedElement(TElement* e) {
   if (!e) return false;
   if (TRectEntity* envelope = GetInput() ? GetInput()->As<TRectEntity>() : nullptr) {
-    if (Holds(e, envelope) || envelope->IndexOf(e) >= 0) return false;
+    if (IsHeldBy(envelope, e) || envelope->IndexOf(e) >= 0) return false;
     envelope->AddElement(e);
   }
   PostMessageTo(this, MessageCode::RedrawRestart, this, e);

@@ -1060,4 +1060,19 @@ bool NameEquals(const TElement* e, std::string_view text) {
   return e && SameTextUpper(e->GetName(), text);
 }
 
+bool IsHeldBy(TElement* inner, TElement* outer) {
+  std::vector<TElement*> pending{inner};
+  std::vector<TElement*> seen;
+  while (!pending.empty()) {
+    TElement* e = pending.back();
+    pending.pop_back();
+    if (e == outer) return true;
+    if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+    seen.push_back(e);
+    for (int i = 0; i < e->GetOwnersCount(); ++i)
+      if (TElement* o = e->GetOwner(i)) pending.push_back(o);
+  }
+  return false;
+}
+
 }  // namespace sulka

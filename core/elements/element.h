@@ -459,4 +459,9 @@ class ElementRef {
 
 void RegisterElementModule();
 
+// Whether outer is the element itself or one of its owners, however far
+// up: an element put into something it already holds would never end a
+// walk (a drawing, a drop).
+bool IsHeldBy(TElement* inner, TElement* outer);
+
 }  // namespace sulka

@@ -6,6 +6,8 @@
 // printing to a file says where the file went.
 #include <gtest/gtest.h>
 
+#include "journey_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,68 +45,13 @@ namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgramJourney;
+using testing::RunUntil;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
-
-// Lets the program run until the condition holds or a generous time has
-// passed.
-bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-class MenusJourney : public ::testing::Test {
+class MenusJourney : public ProgramJourney {
  protected:
-  void SetUp() override {
-    savedData_ = DataFolder();
-    savedService_ = ServiceDirectory();
-    base_ = fs::temp_directory_path() / ("sulka-menus-journey-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::copy(kData, base_, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
-      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
-    SetDataFolder(base_.string());
-    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
-  }
-  void TearDown() override {
-    if (TWorld* w = World()) w->Free();
-    QApplication::processEvents();
-    ResetProgramServices();
-    Services().Set<UiService>(&services_.ui);
-    SetProgramArguments({});
-    SetDataFolder(savedData_);
-    SetServiceDirectory(savedService_);
-    if (GlobalPalette()) GlobalPalette()->Free();
-    SetPdfPrinterFile("");
-    fs::remove_all(base_);
-  }
+  MenusJourney() : ProgramJourney("menus") {}
 
-  // The program started as the README's first command starts it.
-  TMainTool* Start() {
-    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
-    auto* tool = new TMainTool();
-    if (!World() || World()->GetMainTool() != tool) return nullptr;
-    tool->DoIt();
-    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
-    if (!form_) return nullptr;
-    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
-    return tool;
-  }
-  static TGraphicForm* MapWindow() {
-    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
-    return e ? e->As<TGraphicForm>() : nullptr;
-  }
-  static QAbstractButton* Button(TGraphicForm* w, const char* group, const std::string& caption) {
-    auto* tools = w->FindTool(group) ? w->FindTool(group)->As<TExtendedToolGroup>() : nullptr;
-    for (int i = 0; tools && i < tools->ButtonCount(); ++i)
-      if (tools->Button(i)->Caption() == caption) return qobject_cast<QAbstractButton*>(WidgetOf(tools->Button(i)));
-    return nullptr;
-  }
   // An item of the main window's menu by its caption.
   QAction* MenuItem(const std::string& menu, const std::string& caption) const {
     for (QAction* m : form_->menuBar()->actions())
@@ -119,24 +66,6 @@ class MenusJourney : public ::testing::Test {
       if (top->isVisible() && top->windowTitle().toStdString() == title) return top;
     return nullptr;
   }
-  void Shot(QWidget* window, const std::string& name) {
-    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
-      window->grab().save(QString::fromStdString(std::string(dir) + "/menus_" + name + ".png"));
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const std::string& t : ui_.Texts()) all += t + "\n";
-    return all;
-  }
-
-  ScopedQtServices services_;
-  HeadlessUi ui_;
-  fs::path base_;
-  TMainForm* form_ = nullptr;
-
- private:
-  std::string savedData_;
-  std::string savedService_;
 };
 
 TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {

@@ -8,6 +8,8 @@
 // window installation runs; only the message boxes are recorded.
 #include <gtest/gtest.h>
 
+#include "journey_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,46 +59,12 @@ namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProgramJourney;
+using testing::RunUntil;
 
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
-
-// Lets the program run until the condition holds or a generous time has
-// passed.
-bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-class ForestToolsJourney : public ::testing::Test {
+class ForestToolsJourney : public ProgramJourney {
  protected:
-  void SetUp() override {
-    savedData_ = DataFolder();
-    savedService_ = ServiceDirectory();
-    base_ = fs::temp_directory_path() / ("sulka-forestjourney-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::copy(kData, base_, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
-      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
-    SetDataFolder(base_.string());
-    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
-  }
-  void TearDown() override {
-    if (TWorld* w = World()) w->Free();
-    QApplication::processEvents();
-    form_ = nullptr;
-    ResetProgramServices();
-    Services().Set<UiService>(&services_.ui);
-    SetProgramArguments({});
-    SetDataFolder(savedData_);
-    SetServiceDirectory(savedService_);
-    if (GlobalPalette()) GlobalPalette()->Free();
-    fs::remove_all(base_);
-  }
+  ForestToolsJourney() : ProgramJourney("forestjourney") {}
 
   // The program started on the sample project, its map window drawn.
   bool Start() {
@@ -157,10 +125,6 @@ class ForestToolsJourney : public ::testing::Test {
       picture.save(QString::fromStdString(std::string(dir) + "/forestjourney_" + name + ".png"));
     return picture;
   }
-  void Shot(QWidget* window, const std::string& name) {
-    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
-      window->grab().save(QString::fromStdString(std::string(dir) + "/forestjourney_" + name + ".png"));
-  }
   TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
   Tgis_ForestModel* Forest() {
     TElement* e = Data()->FindElementByName("LESY");
@@ -176,15 +140,6 @@ class ForestToolsJourney : public ::testing::Test {
     ASSERT_NE(area, nullptr);
     ClickAt(area->GetAbsRefX(), area->GetAbsRefY());
   }
-
-  ScopedQtServices services_;
-  HeadlessUi ui_;
-  fs::path base_;
-  TMainForm* form_ = nullptr;
-
- private:
-  std::string savedData_;
-  std::string savedService_;
 };
 
 // The colour of the picture inside the area of a stand group (its

@@ -6,6 +6,8 @@
 // boxes are recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include "journey_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,8 +51,9 @@ namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
+using testing::ProgramJourney;
+using testing::WriteSquareShapefile;
+using testing::RunUntil;
 
 // The British grid as another GIS writes it beside its shapefiles.
 constexpr const char* kBritishGrid =
@@ -60,16 +63,6 @@ constexpr const char* kBritishGrid =
     "PARAMETER[\"latitude_of_origin\",49],PARAMETER[\"central_meridian\",-2],"
     "PARAMETER[\"scale_factor\",0.9996012717],PARAMETER[\"false_easting\",400000],"
     "PARAMETER[\"false_northing\",-100000],UNIT[\"Meter\",1]]";
-
-bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Runs the action once a modal window that the test accepts is up.
 void WhenModal(std::function<bool(QWidget*)> action) {
@@ -83,123 +76,18 @@ void WhenModal(std::function<bool(QWidget*)> action) {
   poll->start(20);
 }
 
-void PutLittle(std::string& s, int32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void PutBig(std::string& s, int32_t v) {
-  for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
-}
-void PutDouble(std::string& s, double d) { s.append(reinterpret_cast<const char*>(&d), 8); }
-
-// A polygon shapefile of one square with its index and its .prj.
-void WriteSquare(const fs::path& shp, double x, double y, double side, const std::string& prj) {
-  std::string c;
-  PutLittle(c, 5);
-  for (double v : {x, y, x + side, y + side}) PutDouble(c, v);
-  PutLittle(c, 1);
-  PutLittle(c, 5);
-  PutLittle(c, 0);
-  for (auto [px, py] : {std::pair{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}}) {
-    PutDouble(c, px);
-    PutDouble(c, py);
-  }
-  auto header = [&](int32_t words) {
-    std::string h;
-    PutBig(h, 9994);
-    for (int i = 0; i < 5; ++i) PutBig(h, 0);
-    PutBig(h, words);
-    PutLittle(h, 1000);
-    PutLittle(h, 5);
-    for (double v : {x, y, x + side, y + side, 0.0, 0.0, 0.0, 0.0}) PutDouble(h, v);
-    return h;
-  };
-  std::string record;
-  PutBig(record, 1);
-  PutBig(record, static_cast<int32_t>(c.size() / 2));
-  record += c;
-  std::ofstream(shp, std::ios::binary) << header(static_cast<int32_t>((100 + record.size()) / 2)) << record;
-  std::string index;
-  PutBig(index, 50);
-  PutBig(index, static_cast<int32_t>(c.size() / 2));
-  fs::path other = shp;
-  std::ofstream(other.replace_extension(".shx"), std::ios::binary) << header(54) << index;
-  std::ofstream(other.replace_extension(".prj"), std::ios::binary) << prj;
-}
-
-class LayersJourney : public ::testing::Test {
+class LayersJourney : public ProgramJourney {
  protected:
-  void SetUp() override {
-    savedData_ = DataFolder();
-    savedService_ = ServiceDirectory();
-    base_ = fs::temp_directory_path() / ("sulka-layers-journey-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::copy(kData, base_, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
-      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
-    SetDataFolder(base_.string());
-    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
-  }
-  void TearDown() override {
-    Stop();
-    ResetProgramServices();
-    Services().Set<UiService>(&services_.ui);
-    SetProgramArguments({});
-    SetDataFolder(savedData_);
-    SetServiceDirectory(savedService_);
-    if (GlobalPalette()) GlobalPalette()->Free();
-    fs::remove_all(base_);
-  }
+  LayersJourney() : ProgramJourney("layers") {}
 
-  TMainTool* Start() {
-    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
-    auto* tool = new TMainTool();
-    if (!World() || World()->GetMainTool() != tool) return nullptr;
-    tool->DoIt();
-    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
-    if (!form_) return nullptr;
-    form_->resize(1000, 700);
-    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
-    return tool;
-  }
-  void Stop() {
-    if (TWorld* w = World()) w->Free();
-    QApplication::processEvents();
-    form_ = nullptr;
-  }
-  static TGraphicForm* MapWindow() {
-    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
-    return e ? e->As<TGraphicForm>() : nullptr;
-  }
   static TEntity* Data() {
     TElement* e = World()->GetObjectModel()->FindElementByName("DATA");
     return e ? e->AsEntity() : nullptr;
   }
   static TElement* Layer(const std::string& name) { return Data() ? Data()->FindElementByName(name) : nullptr; }
-  static QAbstractButton* Button(TGraphicForm* w, const char* group, const std::string& caption) {
-    auto* tools = w->FindTool(group) ? w->FindTool(group)->As<TExtendedToolGroup>() : nullptr;
-    for (int i = 0; tools && i < tools->ButtonCount(); ++i)
-      if (tools->Button(i)->Caption() == caption) return qobject_cast<QAbstractButton*>(WidgetOf(tools->Button(i)));
-    return nullptr;
-  }
   // The scale the map window shows the project's own layers at: the sample
   // block is a few hundred metres wide.
   static bool AtTheProjectsLayers(TGraphicForm* map) { return map->GetScale() > 0 && map->GetScale() < 100000; }
-  std::string Boxes() const {
-    std::string all;
-    for (const std::string& t : ui_.Texts()) all += t + "\n";
-    return all;
-  }
-  void Shot(QWidget* window, const std::string& name) {
-    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
-      window->grab().save(QString::fromStdString(std::string(dir) + "/layers_" + name + ".png"));
-  }
-
-  ScopedQtServices services_;
-  HeadlessUi ui_;
-  fs::path base_;
-  TMainForm* form_ = nullptr;
-
- private:
-  std::string savedData_;
-  std::string savedService_;
 };
 
 TEST_F(LayersJourney, AForeignLayerIsImportedSavedReopenedAndRemoved) {
@@ -213,7 +101,7 @@ TEST_F(LayersJourney, AForeignLayerIsImportedSavedReopenedAndRemoved) {
   // A square on the British grid, where another GIS put it.
   fs::create_directories(base_ / "import");
   const fs::path shp = base_ / "import" / "anglie.shp";
-  WriteSquare(shp, 478315, 4762880, 3000, kBritishGrid);
+  WriteSquareShapefile(shp, 478315, 4762880, 3000, kBritishGrid);
   WhenModal([&](QWidget* modal) {
     auto* f = qobject_cast<TF_layimpForm*>(modal);
     if (!f) return false;

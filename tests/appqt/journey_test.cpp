@@ -6,6 +6,8 @@
 // installation runs; only the message boxes are recorded instead of shown.
 #include <gtest/gtest.h>
 
+#include "journey_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,20 +70,9 @@ namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kData = fs::path(SULKA_SOURCE_DIR) / "data";
-
-// Lets the program run (its posted messages, drawing, timers) until the
-// condition holds or a generous time has passed.
-bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testing::ProgramJourney;
+using testing::WriteSquareShapefile;
+using testing::RunUntil;
 
 // Runs the action once a modal window of the given class is up.
 template <class Form>
@@ -97,48 +88,6 @@ void WhenModal(std::function<void(Form*)> action) {
   poll->start(20);
 }
 
-void PutLittle(std::string& s, int32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void PutBig(std::string& s, int32_t v) {
-  for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
-}
-void PutDouble(std::string& s, double d) { s.append(reinterpret_cast<const char*>(&d), 8); }
-
-// A polygon shapefile of one square (with its index), as another GIS would
-// hand it over.
-void WriteSquare(const fs::path& shp, double x, double y, double side) {
-  std::string c;
-  PutLittle(c, 5);
-  for (double v : {x, y, x + side, y + side}) PutDouble(c, v);
-  PutLittle(c, 1);
-  PutLittle(c, 5);
-  PutLittle(c, 0);
-  for (auto [px, py] : {std::pair{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}}) {
-    PutDouble(c, px);
-    PutDouble(c, py);
-  }
-  auto header = [&](int32_t words) {
-    std::string h;
-    PutBig(h, 9994);
-    for (int i = 0; i < 5; ++i) PutBig(h, 0);
-    PutBig(h, words);
-    PutLittle(h, 1000);
-    PutLittle(h, 5);
-    for (double v : {x, y, x + side, y + side, 0.0, 0.0, 0.0, 0.0}) PutDouble(h, v);
-    return h;
-  };
-  std::string record;
-  PutBig(record, 1);
-  PutBig(record, static_cast<int32_t>(c.size() / 2));
-  record += c;
-  std::ofstream(shp, std::ios::binary) << header(static_cast<int32_t>((100 + record.size()) / 2)) << record;
-  std::string index;
-  PutBig(index, 50);
-  PutBig(index, static_cast<int32_t>(c.size() / 2));
-  fs::path shx = shp;
-  shx.replace_extension(".shx");
-  std::ofstream(shx, std::ios::binary) << header(54) << index;
-}
-
 bool HavePdfToPpm() { return std::system("pdftoppm -v > /dev/null 2>&1") == 0; }
 
 int CountPixels(const QImage& image, const std::function<bool(QRgb)>& is) {
@@ -148,84 +97,14 @@ int CountPixels(const QImage& image, const std::function<bool(QRgb)>& is) {
   return n;
 }
 
-class Journey : public ::testing::Test {
+class Journey : public ProgramJourney {
  protected:
-  void SetUp() override {
-    savedData_ = DataFolder();
-    savedService_ = ServiceDirectory();
-    // The program's folder as the build lays it out: data/ with the stroke
-    // fonts beside the program.
-    base_ = fs::temp_directory_path() / ("sulka-journey-" + std::to_string(::getpid()));
-    fs::remove_all(base_);
-    fs::copy(kData, base_, fs::copy_options::recursive);
-    for (const auto& font : fs::directory_iterator(kData / "fonts"))
-      if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
-    SetDataFolder(base_.string());
-    // The program's pump; its boxes are recorded, since nobody answers them.
-    Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
-  }
-  void TearDown() override {
-    Stop();
-    ResetProgramServices();
-    Services().Set<UiService>(&services_.ui);
-    SetProgramArguments({});
-    SetDataFolder(savedData_);
-    SetServiceDirectory(savedService_);
-    if (GlobalPalette()) GlobalPalette()->Free();
-    SetPdfPrinterFile("");
-    fs::remove_all(base_);
-  }
+  Journey() : ProgramJourney("journey") {}
 
-  // The program started as the README's first command starts it.
-  TMainTool* Start() {
-    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
-    auto* tool = new TMainTool();
-    if (!World() || World()->GetMainTool() != tool) return nullptr;
-    tool->DoIt();
-    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
-    if (!form_) return nullptr;
-    form_->resize(1000, 700);
-    RunUntil([&] { return !form_->MapView()->Picture().isNull() && MapWindow(); });
-    return tool;
-  }
-  void Stop() {
-    if (TWorld* w = World()) w->Free();
-    QApplication::processEvents();
-    form_ = nullptr;
-  }
-  static TGraphicForm* MapWindow() {
-    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
-    return e ? e->As<TGraphicForm>() : nullptr;
-  }
-  // A tool button of the map window by its caption.
-  static QAbstractButton* Button(TGraphicForm* w, const char* group, const std::string& caption) {
-    auto* tools = w->FindTool(group) ? w->FindTool(group)->As<TExtendedToolGroup>() : nullptr;
-    for (int i = 0; tools && i < tools->ButtonCount(); ++i)
-      if (tools->Button(i)->Caption() == caption) return qobject_cast<QAbstractButton*>(WidgetOf(tools->Button(i)));
-    return nullptr;
-  }
   static std::string Shows(TGraphicForm* w, const char* monitor, const char* control) {
     auto* frame = w->GetMonitors()->FindTool(monitor)->As<TFenraFrame>();
     return frame->GetFrame()->FindControl(control)->Caption();
   }
-  void Shot(QWidget* window, const std::string& name) {
-    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
-      window->grab().save(QString::fromStdString(std::string(dir) + "/journey_" + name + ".png"));
-  }
-  std::string Boxes() const {
-    std::string all;
-    for (const std::string& t : ui_.Texts()) all += t + "\n";
-    return all;
-  }
-
-  ScopedQtServices services_;
-  HeadlessUi ui_;
-  fs::path base_;
-  TMainForm* form_ = nullptr;
-
- private:
-  std::string savedData_;
-  std::string savedService_;
 };
 
 TEST_F(Journey, AForestMapUsersFirstHour) {
@@ -364,7 +243,7 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
   const double sy = box->GetMinY() + box->GetHeight() / 2 - side / 2;
   fs::create_directories(base_ / "import");
   const fs::path shp = base_ / "import" / "ctverec.shp";
-  WriteSquare(shp, sx, sy, side);
+  WriteSquareShapefile(shp, sx, sy, side);
   const int layers = data->AsEntity()->GetCount();
   bool importForm = false;
   WhenModal<TF_layimpForm>([&](TF_layimpForm* f) {
