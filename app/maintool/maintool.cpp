@@ -37,6 +37,8 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/registers.h"
 #include "geometry/wcs.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -991,6 +993,43 @@ Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offe
   }
   return {};
 }
+
+// The registers that tie block features to their block folder, and so to
+// the attribute tables there, are not part of the data file: the features
+// of each layer read from a block are filed again under the folder its
+// layer names. A relative folder lies beside the project file, so a project
+// moved together with its block keeps its attributes whatever the working
+// folder; the layers keep their stored names.
+void RegisterBlockFeatures(TElement* data, const std::string& projectFolder) {
+  TEntity* root = data ? data->AsEntity() : nullptr;
+  if (!root) return;
+  TRegister* reg = nullptr;
+  for (TElement* e : root->Children()) {
+    auto* layer = e ? e->As<TInterpretLayer>() : nullptr;
+    if (!layer || layer->Path.empty()) continue;
+    std::string folder = layer->Path;
+    if (IsRelativePath(folder) && !projectFolder.empty()) folder = ExpandPathFrom(projectFolder, folder);
+    std::error_code ec;
+    const fs::path full = fs::absolute(ResolvePath(folder), ec);
+    if (!ec) folder = full.lexically_normal().string();
+    TBlockRegister* block = nullptr;
+    std::vector<TElement*> todo{layer};
+    while (!todo.empty()) {
+      TElement* x = todo.back();
+      todo.pop_back();
+      if (auto* feature = x->As<TMaveLElement>()) {
+        if (feature->GetObjectRegister()) continue;
+        if (!reg) reg = FindObjectModelRegister(true);
+        if (!block && reg) block = reg->GetBlockRegister(folder, TMavelBlockRegister::StaticClass().Name);
+        if (!block) return;
+        block->RegisterElement(feature);
+        continue;
+      }
+      if (TEntity* en = x->AsEntity())
+        for (TElement* c : en->Children()) todo.push_back(c);
+    }
+  }
+}
 }  // namespace
 
 void TMainTool::ReadProjectData() {
@@ -1009,7 +1048,9 @@ void TMainTool::ReadProjectData() {
   auto takeData = [this, world](Owned<TElement> root) {
     TObjectModel* model = world->GetObjectModel();
     if (TElement* old = model->FindElementByName("DATA")) model->FreeElement(old);
-    world->GetObjectModel()->SetNextElement(root.release());
+    TElement* data = root.release();
+    world->GetObjectModel()->SetNextElement(data);
+    RegisterBlockFeatures(data, GetProject() ? GetProject()->DataDirectory : std::string());
     unreadDataFile_.clear();
   };
   if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {
