@@ -856,7 +856,11 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   options->ProjectFile = fileName;
   RebuildObjectModel(fileName);
   if (!GetProject()) return;
-  project->DataDirectory = FolderOf(ResolvePath(fileName));
+  // By its full name: a relative folder would later be taken from the
+  // program's folder, not from where the project file was named.
+  std::error_code absError;
+  const fs::path projectPath = fs::absolute(ResolvePath(fileName), absError);
+  project->DataDirectory = FolderOf(absError ? ResolvePath(fileName) : projectPath.lexically_normal().string());
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
   FollowData(windows);
