@@ -161,7 +161,10 @@ bool gBatch = false;
 bool BatchMode() { return gBatch; }
 void SetBatchMode(bool on) { gBatch = on; }
 
-void HeadlessMainWindow::ShowMap(TElement* e) { shownMap = e ? HandleOf(e) : 0; }
+void HeadlessMainWindow::ShowMap(TElement* e) {
+  shownMap = e ? HandleOf(e) : 0;
+  ++mapsShown;
+}
 
 void HeadlessMainWindow::SetStatusText(std::string_view text) {
   status = std::string(text);
@@ -634,7 +637,11 @@ void TMainTool::RunDeferredStart() {
   const std::string script = std::exchange(deferredStart_, std::string());
   const int32_t self = Handle();
   ChooseStartProject();
-  if (ElementByHandle(self) == this) RunStartScript(script);
+  if (ElementByHandle(self) != this) return;
+  RunStartScript(script);
+  // The map was drawn when the project opened; what the script changed in
+  // the data (the colours of a colouring script) shows only when drawn anew.
+  if (ElementByHandle(self) == this) ShowData();
 }
 
 void TMainTool::RunStartScript(const std::string& script) {

@@ -106,6 +106,8 @@ TEST_F(ShippedScriptsTest, AScriptGivenWithAProjectRunsOnItsData) {
   MakeTool()->DoIt();
   Drain();
   fs::current_path(was);
+  // Shown when the project opened, and drawn anew with the script's colours.
+  EXPECT_EQ(Window()->mapsShown, 2);
   EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_TRUE(tool->StartScriptRan());
