@@ -47,6 +47,8 @@ class HeadlessMainWindow : public IMainWindow {
   bool terminated = false;
   // The handle of the element whose map is shown, 0 for none.
   int32_t shownMap = 0;
+  // How many times a map was handed to the window to be drawn.
+  int mapsShown = 0;
   // Batch runs: status texts also go to standard error.
   bool echo = false;
 };

@@ -37,6 +37,8 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/registers.h"
 #include "geometry/wcs.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -159,7 +161,10 @@ bool gBatch = false;
 bool BatchMode() { return gBatch; }
 void SetBatchMode(bool on) { gBatch = on; }
 
-void HeadlessMainWindow::ShowMap(TElement* e) { shownMap = e ? HandleOf(e) : 0; }
+void HeadlessMainWindow::ShowMap(TElement* e) {
+  shownMap = e ? HandleOf(e) : 0;
+  ++mapsShown;
+}
 
 void HeadlessMainWindow::SetStatusText(std::string_view text) {
   status = std::string(text);
@@ -632,7 +637,11 @@ void TMainTool::RunDeferredStart() {
   const std::string script = std::exchange(deferredStart_, std::string());
   const int32_t self = Handle();
   ChooseStartProject();
-  if (ElementByHandle(self) == this) RunStartScript(script);
+  if (ElementByHandle(self) != this) return;
+  RunStartScript(script);
+  // The map was drawn when the project opened; what the script changed in
+  // the data (the colours of a colouring script) shows only when drawn anew.
+  if (ElementByHandle(self) == this) ShowData();
 }
 
 void TMainTool::RunStartScript(const std::string& script) {
@@ -854,7 +863,11 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   options->ProjectFile = fileName;
   RebuildObjectModel(fileName);
   if (!GetProject()) return;
-  project->DataDirectory = FolderOf(ResolvePath(fileName));
+  // By its full name: a relative folder would later be taken from the
+  // program's folder, not from where the project file was named.
+  std::error_code absError;
+  const fs::path projectPath = fs::absolute(ResolvePath(fileName), absError);
+  project->DataDirectory = FolderOf(absError ? ResolvePath(fileName) : projectPath.lexically_normal().string());
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
   FollowData(windows);
@@ -991,6 +1004,43 @@ Owned<TElement> LoadData(const std::string& fileName, TElement* model, bool offe
   }
   return {};
 }
+
+// The registers that tie block features to their block folder, and so to
+// the attribute tables there, are not part of the data file: the features
+// of each layer read from a block are filed again under the folder its
+// layer names. A relative folder lies beside the project file, so a project
+// moved together with its block keeps its attributes whatever the working
+// folder; the layers keep their stored names.
+void RegisterBlockFeatures(TElement* data, const std::string& projectFolder) {
+  TEntity* root = data ? data->AsEntity() : nullptr;
+  if (!root) return;
+  TRegister* reg = nullptr;
+  for (TElement* e : root->Children()) {
+    auto* layer = e ? e->As<TInterpretLayer>() : nullptr;
+    if (!layer || layer->Path.empty()) continue;
+    std::string folder = layer->Path;
+    if (IsRelativePath(folder) && !projectFolder.empty()) folder = ExpandPathFrom(projectFolder, folder);
+    std::error_code ec;
+    const fs::path full = fs::absolute(ResolvePath(folder), ec);
+    if (!ec) folder = full.lexically_normal().string();
+    TBlockRegister* block = nullptr;
+    std::vector<TElement*> todo{layer};
+    while (!todo.empty()) {
+      TElement* x = todo.back();
+      todo.pop_back();
+      if (auto* feature = x->As<TMaveLElement>()) {
+        if (feature->GetObjectRegister()) continue;
+        if (!reg) reg = FindObjectModelRegister(true);
+        if (!block && reg) block = reg->GetBlockRegister(folder, TMavelBlockRegister::StaticClass().Name);
+        if (!block) return;
+        block->RegisterElement(feature);
+        continue;
+      }
+      if (TEntity* en = x->AsEntity())
+        for (TElement* c : en->Children()) todo.push_back(c);
+    }
+  }
+}
 }  // namespace
 
 void TMainTool::ReadProjectData() {
@@ -1009,7 +1059,9 @@ void TMainTool::ReadProjectData() {
   auto takeData = [this, world](Owned<TElement> root) {
     TObjectModel* model = world->GetObjectModel();
     if (TElement* old = model->FindElementByName("DATA")) model->FreeElement(old);
-    world->GetObjectModel()->SetNextElement(root.release());
+    TElement* data = root.release();
+    world->GetObjectModel()->SetNextElement(data);
+    RegisterBlockFeatures(data, GetProject() ? GetProject()->DataDirectory : std::string());
     unreadDataFile_.clear();
   };
   if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {

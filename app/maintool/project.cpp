@@ -54,6 +54,9 @@ bool IsFile(const std::string& path) {
 bool TFENRALHCProject::GetExternalDataExists() const {
   std::string dir = ExternalDataDirectory;
   if (dir.empty()) return false;
+  // A relative folder lies beside the project file (its data folder once
+  // the project is open), not wherever the program was started.
+  if (IsRelativePath(dir) && !DataDirectory.empty()) dir = ExpandPathFrom(DataDirectory, dir);
   AddBackslash(dir);
   return IsFolder(dir + "DET.BLK");
 }

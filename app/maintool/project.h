@@ -29,7 +29,8 @@ class TFENRALHCProject : public TFenraProject {
   std::string ExternalDataDirectory;
   std::string ExportParcelDirectory;
   std::string ExportDataDirectory;
-  // Whether a folder "DET.BLK" exists inside ExternalDataDirectory.
+  // Whether a folder "DET.BLK" exists inside ExternalDataDirectory (a
+  // relative one taken from DataDirectory, the project's folder).
   bool GetExternalDataExists() const;
   std::string DataDirectory;
   std::string SymbolsDirectory;

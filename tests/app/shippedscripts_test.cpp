@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/maintool/maintool.h"
@@ -105,14 +106,19 @@ TEST_F(ShippedScriptsTest, AScriptGivenWithAProjectRunsOnItsData) {
   MakeTool()->DoIt();
   Drain();
   fs::current_path(was);
+  // Shown when the project opened, and drawn anew with the script's colours.
+  EXPECT_EQ(Window()->mapsShown, 2);
   EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
   ASSERT_NE(tool->GetProject(), nullptr);
   EXPECT_TRUE(tool->StartScriptRan());
   EXPECT_EQ(tool->StartScriptErrors(), 0u);
   ASSERT_NE(Data(), nullptr);
-  // The table answered for the block's stands, which the block draws in
-  // colour 3, not for the project's other area layers before them.
-  for (int number : {11, 12, 13, 14}) EXPECT_NE(StandColour(number), 3) << number;
+  // The table answered for the block's stands by their species and age,
+  // read from the block's attribute tables beside the project whatever the
+  // working folder (the block itself draws them in colour 3), not for the
+  // project's other area layers before them.
+  const std::pair<int, int> colours[] = {{11, 2}, {12, 14}, {13, 11}, {14, 9}, {15, 15}};
+  for (auto [number, colour] : colours) EXPECT_EQ(StandColour(number), colour) << number;
 }
 
 // Each builder of the "Model" menu on the sample project: one status line
