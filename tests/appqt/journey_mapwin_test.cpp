@@ -286,18 +286,25 @@ TEST_F(MapWindowJourneyTest, TheParcelBarChecksAreasAndLevelsOntoAnAreaLayer) {
   struct Row {
     const char* script;
     const char* status;
+    const char* findings;
   };
   const std::vector<Row> rows = {
-      {"Parcely_KontrolaPloch.zof", "Kontrola výměr SKP: skupin s chybou "},
-      {"Parcely_VyrovnaniPlochy.zof", "Vyrovnání SKP na plochy ARE_Unit hotovo, nevyrovnaných položek "},
+      {"Parcely_KontrolaPloch.zof", "Kontrola výměr SKP: skupin s chybou ", "Nálezy: Kontrola výměr SKP"},
+      {"Parcely_VyrovnaniPlochy.zof", "Vyrovnání SKP na plochy ARE_Unit hotovo, nevyrovnaných položek ",
+       "Nálezy: Vyrovnání SKP na plochy"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.script);
     Window()->SetText("");
     RunButton(r.script);
     EXPECT_EQ(Status().rfind(r.status, 0), 0u) << Status();
-    // The tool stays in the window for the hatching, one at a time.
+    // The tool stays in the window with its findings list, one at a time;
+    // its findings are listed, not hatched over the whole map.
     EXPECT_EQ(ToolsNamed("HledaniParcel").size(), 1u);
+    const QWidget* listed = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->windowTitle().toStdString() == r.findings) listed = top;
+    EXPECT_NE(listed, nullptr) << r.findings;
   }
   EXPECT_EQ(ToolsOfWindow<TVyrovnani_SKP_ARES>().size(), 1u);
 }
