@@ -290,7 +290,7 @@ TEST_F(MapWindowJourneyTest, TheParcelBarChecksAreasAndLevelsOntoAnAreaLayer) {
   };
   const std::vector<Row> rows = {
       {"Parcely_KontrolaPloch.zof", "Kontrola výměr SKP: skupin s chybou ", "Nálezy: Kontrola výměr SKP"},
-      {"Parcely_VyrovnaniPlochy.zof", "Vyrovnání SKP na plochy ARE_Unit hotovo, nevyrovnaných položek ",
+      {"Parcely_VyrovnaniPlochy.zof", "Vyrovnání na plochy: nevyrovnaných položek ",
        "Nálezy: Vyrovnání SKP na plochy"},
   };
   for (const Row& r : rows) {
