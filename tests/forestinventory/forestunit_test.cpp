@@ -143,18 +143,8 @@ TEST_F(ForestUnit, DetectDataKindRecognisesEveryKind) {
   }
 }
 
-// The program's own spelling of a folder (scripts and settings write
-// backslashes, and the case of a letter may differ from the disk's): each
-// spelling names the same folder, and the unit keeps it as found on disk.
-std::string Backslashed(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-std::string Upper(std::string path) {
-  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
-  return path;
-}
-
+// Each spelling of a folder names the same folder, and the unit keeps it as
+// found on disk.
 TEST_F(ForestUnit, EverySpellingOfAFolderIsRecognised) {
   KevSourceFixture source;
   source.AddSmallUnit();

@@ -334,17 +334,7 @@ TEST_F(KevTools, ConvertLesniCelekRefusals) {
 
 // --- folders written the program's own way --------------------------------------------------------
 
-// Scripts write folders with backslashes, sometimes in another case than
-// the disk's; the tools take every spelling for the same folder.
-std::string Backslashed(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-std::string Upper(std::string path) {
-  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
-  return path;
-}
-
+// The tools take every spelling of a folder for the same folder.
 TEST_F(KevTools, EverySpellingOfTheFoldersIsTaken) {
   using Spell = std::string (*)(const std::string&);
   struct Spelling {

@@ -5,6 +5,8 @@
 // folder that goes with the fixture. The program folder of the inventory
 // code points at it while the fixture lives.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -60,5 +62,16 @@ class KevSourceFixture {
   void CreateTables(const KevSourceOptions& options);
   std::string root_, program_, data_, phs_;
 };
+
+// The program's own spellings of a folder: scripts and settings write
+// backslashes, and the case of a letter may differ from the disk's.
+inline std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+inline std::string Upper(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+  return path;
+}
 
 }  // namespace sulka

@@ -154,6 +154,40 @@ class DurableWrites : public ::testing::Test {
     return out;
   }
 
+  // A table of post cases, each on a fresh table of ten rows that a child
+  // process changes and is killed right after, with no flush, close or
+  // commit: the file holds what it posted, and a fresh open agrees.
+  struct PostCase {
+    const char* what;
+    std::function<void(Table&)> work;
+    std::vector<std::string> expected;  // the rows after the kill, in part
+    std::vector<std::string> gone;
+    size_t count;
+  };
+  static void KilledAfterPosts(const std::vector<PostCase>& cases,
+                               const std::function<void(const std::string&, int)>& make,
+                               const std::function<std::unique_ptr<Table>(const std::string&)>& open,
+                               const std::function<std::vector<std::string>(const std::string&)>& onDisk) {
+    int n = 0;
+    for (const PostCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string name = fmt::format("POST{}", n++);
+      make(name, 10);
+      Child child;
+      ASSERT_TRUE(child.Run([&] {
+        auto t = open(name);
+        c.work(*t);
+        Child::Stop();
+      })) << child.Code();
+      const std::vector<std::string> rows = onDisk(name);
+      EXPECT_EQ(rows.size(), c.count);
+      for (const std::string& row : c.expected)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+      for (const std::string& row : c.gone) EXPECT_EQ(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
+      EXPECT_EQ(open(name)->RecordCount(), int(c.count));
+    }
+  }
+
   std::string Bytes(const std::string& name) const {
     std::string bytes;
     EXPECT_TRUE(ReadFileBytes(folder_.File(name + ".DB"), bytes));
@@ -167,40 +201,21 @@ class DurableWrites : public ::testing::Test {
 // A post is in the file when it returns: a program killed right after it
 // keeps every row it posted, with no flush, close or commit.
 TEST_F(DurableWrites, APostIsInTheFileWhenAKilledProgramComesBack) {
-  struct Case {
-    const char* what;
-    std::function<void(Table&)> work;
-    std::vector<std::string> expected;  // the rows after the kill, in part
-    size_t count;
-  };
-  const Case cases[] = {
-      {"an append into the last block", [](Table& t) { Add(t, 11, 11); }, {"11:řádek č. 11"}, 11},
-      {"appends over new blocks", [](Table& t) { Add(t, 11, 300); }, {"300:řádek č. 300"}, 300},
-      {"an edit", [](Table& t) { EditRow(t, 4, "změněný"); }, {"4:změněný"}, 10},
-      {"a delete",
-       [](Table& t) {
-         ASSERT_TRUE(t.FindKey({int64_t(2)}));
-         t.Delete();
-       },
-       {}, 9},
-      {"emptied", [](Table& t) { t.EmptyTable(); }, {}, 0},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string name = fmt::format("POST{}", n++);
-    Make(name, 10);
-    Child child;
-    ASSERT_TRUE(child.Run([&] {
-      auto t = Open(name);
-      c.work(*t);
-      Child::Stop();
-    })) << child.Code();
-    const std::vector<std::string> rows = OnDisk(name);
-    EXPECT_EQ(rows.size(), c.count);
-    for (const std::string& row : c.expected) EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
-    EXPECT_EQ(Open(name)->RecordCount(), int(c.count));
-  }
+  KilledAfterPosts(
+      {
+          {"an append into the last block", [](Table& t) { Add(t, 11, 11); }, {"11:řádek č. 11"}, {}, 11},
+          {"appends over new blocks", [](Table& t) { Add(t, 11, 300); }, {"300:řádek č. 300"}, {}, 300},
+          {"an edit", [](Table& t) { EditRow(t, 4, "změněný"); }, {"4:změněný"}, {}, 10},
+          {"a delete",
+           [](Table& t) {
+             ASSERT_TRUE(t.FindKey({int64_t(2)}));
+             t.Delete();
+           },
+           {}, {}, 9},
+          {"emptied", [](Table& t) { t.EmptyTable(); }, {}, {}, 0},
+      },
+      [&](const std::string& name, int rows) { Make(name, rows); }, [&](const std::string& name) { return Open(name); },
+      [&](const std::string& name) { return OnDisk(name); });
 }
 
 // A transaction killed between any two of its commit's writes leaves every
@@ -430,56 +445,35 @@ void DeleteDbf(Table& t, int id) {
 // program killed right after its posts keeps every row it posted, read
 // back by a fresh open and by the dBASE file reader.
 TEST_F(DurableDbase, APostIsInTheFileWhenAKilledProgramComesBack) {
-  struct Case {
-    const char* what;
-    std::function<void(Table&)> work;
-    std::vector<std::string> expected;  // the rows after the kill, in part
-    std::vector<std::string> gone;
-    size_t count;
-  };
-  const Case cases[] = {
-      {"an append", [](Table& t) { Add(t, 11, 11); }, {"11:řádek č. 11"}, {}, 11},
-      {"many appends", [](Table& t) { Add(t, 11, 2000); }, {"2000:řádek č. 2000"}, {}, 2000},
-      {"an edit", [](Table& t) { EditDbf(t, 4, "změněný"); }, {"4:změněný"}, {"4:řádek č. 4"}, 10},
-      {"the last row edited", [](Table& t) { EditDbf(t, 10, "poslední"); }, {"10:poslední"}, {}, 10},
-      {"a delete", [](Table& t) { DeleteDbf(t, 2); }, {"1:řádek č. 1", "3:řádek č. 3"}, {"2:řádek č. 2"}, 9},
-      {"an appended row edited and deleted",
-       [](Table& t) {
-         Add(t, 11, 12);
-         EditDbf(t, 11, "nový");
-         DeleteDbf(t, 12);
-         EditDbf(t, 1, "první");
-       },
-       {"11:nový", "1:první"}, {"12:řádek č. 12"}, 11},
-      {"every row deleted",
-       [](Table& t) {
-         for (t.First(); !t.Eof();) t.Delete();
-       },
-       {}, {}, 0},
-      {"emptied and refilled",
-       [](Table& t) {
-         t.EmptyTable();
-         Add(t, 21, 22);
-       },
-       {"21:řádek č. 21", "22:řádek č. 22"}, {"1:řádek č. 1"}, 2},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string name = fmt::format("POST{}", n++);
-    MakeDbf(name, 10);
-    Child child;
-    ASSERT_TRUE(child.Run([&] {
-      auto t = OpenDbf(name);
-      c.work(*t);
-      Child::Stop();
-    })) << child.Code();
-    const std::vector<std::string> rows = DbfOnDisk(name);
-    EXPECT_EQ(rows.size(), c.count);
-    for (const std::string& row : c.expected) EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
-    for (const std::string& row : c.gone) EXPECT_EQ(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
-    EXPECT_EQ(OpenDbf(name)->RecordCount(), int(c.count));
-  }
+  KilledAfterPosts(
+      {
+          {"an append", [](Table& t) { Add(t, 11, 11); }, {"11:řádek č. 11"}, {}, 11},
+          {"many appends", [](Table& t) { Add(t, 11, 2000); }, {"2000:řádek č. 2000"}, {}, 2000},
+          {"an edit", [](Table& t) { EditDbf(t, 4, "změněný"); }, {"4:změněný"}, {"4:řádek č. 4"}, 10},
+          {"the last row edited", [](Table& t) { EditDbf(t, 10, "poslední"); }, {"10:poslední"}, {}, 10},
+          {"a delete", [](Table& t) { DeleteDbf(t, 2); }, {"1:řádek č. 1", "3:řádek č. 3"}, {"2:řádek č. 2"}, 9},
+          {"an appended row edited and deleted",
+           [](Table& t) {
+             Add(t, 11, 12);
+             EditDbf(t, 11, "nový");
+             DeleteDbf(t, 12);
+             EditDbf(t, 1, "první");
+           },
+           {"11:nový", "1:první"}, {"12:řádek č. 12"}, 11},
+          {"every row deleted",
+           [](Table& t) {
+             for (t.First(); !t.Eof();) t.Delete();
+           },
+           {}, {}, 0},
+          {"emptied and refilled",
+           [](Table& t) {
+             t.EmptyTable();
+             Add(t, 21, 22);
+           },
+           {"21:řádek č. 21", "22:řádek č. 22"}, {"1:řádek č. 1"}, 2},
+      },
+      [&](const std::string& name, int rows) { MakeDbf(name, rows); },
+      [&](const std::string& name) { return OpenDbf(name); }, [&](const std::string& name) { return DbfOnDisk(name); });
 }
 
 // A post the disk refuses part-way (a file size limit) leaves the old
