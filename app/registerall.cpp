@@ -9,6 +9,7 @@
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
+#include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -83,6 +84,9 @@ void RegisterAllClasses() {
   // The findings window of the map window's checks, after them for the
   // same reason.
   RegisterFindingsModule();
+  // The editors, selectors and editing devices, after every module before
+  // them, for the same reason.
+  RegisterEditingClasses();
 }
 
 }  // namespace sulka

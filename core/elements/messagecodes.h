@@ -16,6 +16,7 @@ enum class MessageCode : int32_t {
   ActivateImageTool = 4,    // activates a tool of an image window; data: the tool
   SelectTask = 5,           // a working window selects a task; data: the task tool
   SetTaskSet = 6,           // a working window takes its tasks from a technology
+  ElementSelected = 7,      // a selector picked an element; data: the element (its editor takes it over)
   ProtocolText = 8,         // error or warning text for the protocol window
   StopDrawing = 9,          // stop the drawing in progress
   ProgressStart = 10,
@@ -51,6 +52,8 @@ enum class MessageCode : int32_t {
   HideForm = 55,
   ProjectionChanged = 56,   // a window's projection changed; data: the projection
   NewInputKeepView = 57,    // a map window shows a new input keeping its view
+  LengthText = 58,          // "<length>:<last segment>" of a line being drawn or measured
+  AreaText = 59,            // "<area>:<last segment>" of an area being measured
   OpenPropertyEditor = 63,
   ElementSplit = 64,        // an element was split or replaced; data: the new part
   Key = 66,

@@ -71,10 +71,11 @@ LIBRARY_ORDER = {
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
+    "editing": ["forestui"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
