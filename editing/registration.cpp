@@ -1,5 +1,7 @@
 #include "editing/registration.h"
 
+#include "editing/editors/grapheditor.h"
+#include "editing/editors/killers.h"
 #include "forestui/registration.h"
 
 namespace sulka {
@@ -9,6 +11,8 @@ void RegisterEditingClasses() {
   if (done) return;
   done = true;
   RegisterForestUiClasses();
+  RegisterGraphicEditorModule();
+  RegisterKillerModule();
 }
 
 }  // namespace sulka
