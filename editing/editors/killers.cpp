@@ -45,7 +45,8 @@ void TAllElementKiller::SetElementClassName(const std::string& name) {
 
 void TAllElementKiller::DoIt() {
   TEntity* container = nullptr;
-  if (TCommandLine* script = script_.get()) {
+  TCommandLine* script = globalPath_.empty() ? nullptr : script_.get();
+  if (script) {
     // A failed run clears the interpreter's line.
     script->Line = globalPath_;
     script->DoIt();

@@ -62,6 +62,7 @@ TEST_F(KillersTest, AllElementKiller) {
     std::vector<std::string> left;
     std::vector<std::string> boxes;
     bool redrawn;  // 36 to the owners, 29 to the main tool
+    std::string earlier = "";  // a path set before
   };
   const std::string kPath = "WORLD.ObjectModel.KILL";
   const std::vector<Row> rows = {
@@ -75,6 +76,8 @@ TEST_F(KillersTest, AllElementKiller) {
       {"a path naming no container", "WORLD.ObjectModel.CISLO", "TKillBase", nullptr, {"b1", "d1", "o1", "b2"},
        {"Nemohu nalézt cestu: WORLD.ObjectModel.CISLO"}, false},
       {"no path", "", "TKillBase", nullptr, {"b1", "d1", "o1", "b2"}, {"Nemohu nalézt cestu: "}, false},
+      {"a path emptied again", "", "TKillBase", nullptr, {"b1", "d1", "o1", "b2"}, {"Nemohu nalézt cestu: "}, false,
+       kPath},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -101,6 +104,7 @@ TEST_F(KillersTest, AllElementKiller) {
     auto* killer = new TAllElementKiller();
     window->AddTool(killer);
     killer->ConfirmText = "Smazat vše?";
+    if (!row.earlier.empty()) killer->SetGlobalPath(row.earlier);
     killer->SetGlobalPath(row.path);
     killer->SetElementClassName(row.className);
     killer->DoIt();
