@@ -6,18 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/elements/catalogue.h"
+#include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
 #include "core/walk/frameselector.h"
 #include "editing/editors/grapheditor.h"
 #include "editor_fixture.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/rectentity.h"
+#include "render/drawing/interpret.h"
 #include "shell/fenradialog.h"
+#include "shell/graphicform.h"
+#include "shell/toolgroup.h"
 #include "support/core/roundtrip.h"
 #include "ui/desktop.h"
 #include "ui/inputevents.h"
@@ -494,6 +500,59 @@ TEST_F(GraphicEditorTest, ADialogOpensAtTheMouseWhollyOnTheDesktop) {
   }
   desktop.mouse = saved.mouse;
   desktop.size = saved.size;
+}
+
+// In a real map window: the window's clicks reach the pick tool, what the
+// pick tool tells its owners reaches the window (and, offered by the window
+// to its active tool, the pick tool once more, not in a loop), the pick
+// tool's cursor shows, and a window freed while the editor holds an
+// element leaves the element in its layer.
+TEST_F(GraphicEditorTest, InAMapWindow) {
+  world->GetSystemRegister()->GetCursors()->SetNextNameIsValue("PICK=pick.cur");
+  auto* form = new TGraphicForm();
+  world->SetNextElement(form);
+  TDevice* old = form->GetDevice();
+  TDevice* device = NewPageDevice();
+  form->SetDevice(device);
+  form->GetInterpret()->SetDevice(device);
+  if (old) old->Free();
+  auto* map = new TRectEntity();
+  map->SetBounds({0, 0, 100, 50});
+  world->SetNextElement(map);
+  form->SetInput(map);
+  auto* editor = new TProbeEditor();
+  auto* pickTool = new TPickTool();
+  editor->SetSelectTool(pickTool);
+  form->SetNewGroupName("Nastroje");
+  form->FindTool("Nastroje")->As<TExtendedToolGroup>()->AddTool(editor);
+  form->SetToolToSelect(editor);
+  DeliverAll();
+  ASSERT_EQ(form->GetActiveTool(), editor);
+  ASSERT_EQ(editor->ActiveSubTool(), pickTool);
+  EXPECT_EQ(pickTool->GetDevice(), device);
+  EXPECT_EQ(form->GetCursor(), 1) << "the pick tool's cursor";
+
+  form->PostMouseEvent(CodeOf(MessageCode::MouseDown), form, 0, ssLeft, 10, 10, true);
+  DeliverAll();
+  EXPECT_EQ(std::count(pickTool->got.begin(), pickTool->got.end(), CodeOf(MessageCode::MouseDown)), 1);
+
+  pickTool->got.clear();
+  PostToOwners(pickTool, MessageCode::PictureChanged, nullptr);
+  DeliverAll();
+  EXPECT_EQ(std::count(pickTool->got.begin(), pickTool->got.end(), CodeOf(MessageCode::PictureChanged)), 1);
+
+  TOwnerEntity* layer = Layer("LIN");
+  TOwnerEntity* e = Feature(layer, "e");
+  pickTool->Pick(e);
+  DeliverAll();
+  EXPECT_EQ(editor->HeldElement(), e);
+  EXPECT_TRUE(Names(layer).empty());
+  EXPECT_EQ(editor->ActiveSubTool(), nullptr);
+  EXPECT_EQ(form->GetCursor(), 0) << "the editor's own cursor, which the register does not know";
+
+  form->Free();
+  DeliverAll();
+  EXPECT_EQ(Names(layer), std::vector<std::string>{"e"});
 }
 
 // ---------------------------------------------------------------------------
