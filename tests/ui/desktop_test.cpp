@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
@@ -14,13 +13,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/base/paths.h"
 #include "platform/services.h"
+#include "support/qt/rununtil.h"
 #include "ui/desktop.h"
 #include "ui/qt/qtdesktop.h"
 #include "ui/qt/qtwidgets.h"
@@ -28,16 +27,7 @@
 namespace sulka {
 namespace {
 
-// Lets Qt run until the condition holds or a generous time has passed.
-bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using sulka::testing::RunUntil;
 
 TEST(HeadlessDesktopTest, AnswersTheQueuedChoicesAndRecordsWhatItWasAsked) {
   struct Case {
