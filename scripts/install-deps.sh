@@ -8,6 +8,7 @@ packages=(
   libfmt-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
+  qt6-multimedia-dev  # the editors' two sounds (QSoundEffect); brings libqt6multimedia6 and its audio plugins
   qt6-translations-l10n  # Qt's own dialogs and buttons in Czech (qtbase_cs.qm)
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly

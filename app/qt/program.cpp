@@ -21,6 +21,7 @@
 #include "shell/confirmdialog.h"
 #include "shell/projectdialog.h"
 #include "shell/qt/shellqt.h"
+#include "ui/qt/qtdesktop.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 
@@ -77,6 +78,7 @@ ServiceSet QtServices() {
       .With(QtTransferDialogServices())
       .With(QtPrintDialogServices())
       .With(QtImageWindowServices())
+      .With(QtDesktopServices())
       .With(QtPictureServices())
       .With(QtLayerImportServices())
       .With<MainHooksService>(ShellDialogs())
@@ -85,6 +87,7 @@ ServiceSet QtServices() {
 
 void ResetProgramServices() {
   FreePrinter();
+  ReleaseDesktopSounds();
   Services().Reset();
 }
 

@@ -35,6 +35,7 @@
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
+#include "support/qt/rununtil.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
 
@@ -43,18 +44,6 @@ namespace sulka::testing {
 inline const std::filesystem::path& JourneyData() {
   static const std::filesystem::path data = std::filesystem::path(SULKA_SOURCE_DIR) / "data";
   return data;
-}
-
-// Lets the program run (its posted messages, drawing, timers) until the
-// condition holds or a generous time has passed.
-inline bool RunUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 // A polygon shapefile of one square with its index, as another GIS would

@@ -17,6 +17,7 @@
 #include "render/layout/printdialog.h"
 #include "shell/windowing.h"
 #include "support/platform/headlessservices.h"
+#include "ui/desktop.h"
 #include "ui/imagewindow.h"
 #include "ui/widgets.h"
 
@@ -33,7 +34,7 @@ TEST(ProgramServicesTest, ResetAtExitLeavesOnlyHeadlessDefaults) {
   for (std::string_view name : {MainWindowService::kName, MainHooksService::kName, WidgetFactoryService::kName,
                                 ShellWindowingService::kName, ImageWindowService::kName, PrintSpoolerService::kName,
                                 BitmapFactoryService::kName, PictureReaderService::kName, PrintDialogService::kName,
-                                ScaleDialogService::kName, LayerImportFormService::kName}) {
+                                ScaleDialogService::kName, LayerImportFormService::kName, DesktopService::kName}) {
     SCOPED_TRACE(name);
     EXPECT_NE(std::find(installed.begin(), installed.end(), name), installed.end());
   }
@@ -46,6 +47,7 @@ TEST(ProgramServicesTest, ResetAtExitLeavesOnlyHeadlessDefaults) {
   EXPECT_NE(dynamic_cast<HeadlessUi*>(&Ui()), nullptr);
   EXPECT_NE(dynamic_cast<HeadlessMessagePump*>(&MessagePump()), nullptr);
   EXPECT_EQ(&WidgetFactory(), &HeadlessWidgetFactory());
+  EXPECT_EQ(&Desktop(), &TheHeadlessDesktop());
   EXPECT_TRUE(PrintSpooler().EnumPrinters().empty());
   EXPECT_EQ(CreateBitmap(4, 4), nullptr);
   EXPECT_EQ(CreateMainWindow({}), nullptr);
