@@ -1,6 +1,8 @@
 #include "editing/registration.h"
 
+#include "editing/editors/selectors.h"
 #include "forestui/registration.h"
+#include "geometry/spatial/pickup.h"
 
 namespace sulka {
 
@@ -9,6 +11,8 @@ void RegisterEditingClasses() {
   if (done) return;
   done = true;
   RegisterForestUiClasses();
+  RegisterPickUpModule();
+  RegisterGraphicSelectorModule();
 }
 
 }  // namespace sulka
