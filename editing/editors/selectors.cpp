@@ -496,7 +496,7 @@ void TGraphicSelectorNoFrame::SelectInRect(int32_t mode, const TRectRec& rect) {
   for (auto it = gathered.rbegin(); it != gathered.rend(); ++it) {
     TElement* c = *it;
     const bool in = selected.count(c) > 0;
-    if (in && mode != 0) Unlink(selection, c);
+    if (in && mode != 0) selection->SetElementToRemove(c);
     else if (!in && mode != 2) selection->SetNextElement(c);
     else continue;
     changed->SetNextElement(c);
