@@ -45,25 +45,13 @@ class EditingJourney : public ProgramJourney {
  protected:
   EditingJourney() : ProgramJourney("editingjourney") {}
 
-  bool Start() {
-    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
-    auto* tool = new TMainTool();
-    if (!World() || World()->GetMainTool() != tool) return false;
-    tool->DoIt();
-    form_ = dynamic_cast<TMainForm*>(tool->MainWindow());
-    if (!form_) return false;
-    SetServiceDirectory(base_.string());
-    return RunUntil([&] { return Map() && Map()->GetForm() && !Drawing(); });
-  }
-  static TGraphicForm* Map() {
-    TElement* e = World() ? World()->FindElementByName("MAPA") : nullptr;
-    return e ? e->As<TGraphicForm>() : nullptr;
-  }
-  static bool Drawing() { return Map() && Map()->GetBusy(); }
+  static TGraphicForm* Map() { return MapWindow(); }
+  // Quiet rounds of the program without a drawing: the posted work of an
+  // event, and the redraw it asked for, are over.
   void Settle() {
     int quiet = 0;
     RunUntil([&] {
-      quiet = Drawing() ? 0 : quiet + 1;
+      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
       return quiet > 25;
     });
   }
@@ -140,7 +128,8 @@ std::vector<Target> Targets(TGraphicForm* map, TEntity* layer, TRectEntityQTree*
 }
 
 TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
-  ASSERT_TRUE(Start());
+  ASSERT_NE(Start(), nullptr);
+  Settle();
   ASSERT_NE(Map(), nullptr);
   IForm* window = Map()->GetForm();
   // The bar "Editace", listed in the window's view menu, shown.

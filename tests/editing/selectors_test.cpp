@@ -184,6 +184,16 @@ class SelectorTest : public ::testing::Test {
     tool->PixelTolerance = 2;
     return tool;
   }
+  // The line selector over "LIN" collecting into "SEL", activated.
+  TPolyLineSelectorNoFrame* ActiveLineSelector(bool multiSelect = true) {
+    auto* tool = Make<TPolyLineSelectorNoFrame>();
+    tool->LevelName = "WORLD.LIN";
+    tool->SelectLevelName = "WORLD.SEL";
+    tool->MultiSelect = multiSelect;
+    tool->Activate();
+    Deliver();
+    return tool;
+  }
   void Send(TGraphicSelector* tool, TFenraMessage* m) {
     TFenraMessage* msg = m;
     bool handled = false;
@@ -274,12 +284,7 @@ TEST_F(SelectorTest, LineSelectorWithoutFrameTogglesLinesInTheSelection) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* tool = Make<TPolyLineSelectorNoFrame>();
-    tool->LevelName = "WORLD.LIN";
-    tool->SelectLevelName = "WORLD.SEL";
-    tool->MultiSelect = c.multiSelect;
-    tool->Activate();
-    Deliver();
+    auto* tool = ActiveLineSelector(c.multiSelect);
     ASSERT_EQ(tool->Error, 0);
     main->seen.clear();
     for (const Ev& e : c.events) Play(tool, e);
@@ -299,12 +304,7 @@ TEST_F(SelectorTest, LineSelectorWithoutFrameTogglesLinesInTheSelection) {
 // The highlight is drawn in exclusive-or: whatever was drawn for a line
 // going into the selection is drawn again when it leaves.
 TEST_F(SelectorTest, HighlightsAreDrawnOnceOnAndOnceOff) {
-  auto* tool = Make<TPolyLineSelectorNoFrame>();
-  tool->LevelName = "WORLD.LIN";
-  tool->SelectLevelName = "WORLD.SEL";
-  tool->MultiSelect = true;
-  tool->Activate();
-  Deliver();
+  auto* tool = ActiveLineSelector();
   canvas.Calls.clear();
   Play(tool, kOnL1);
   const size_t on = canvas.Highlights();
@@ -323,12 +323,7 @@ TEST_F(SelectorTest, HighlightsAreDrawnOnceOnAndOnceOff) {
 // at the drag's start 2 pixels from the press, moved by erasing and drawing
 // again, erased at the end.
 TEST_F(SelectorTest, TheBandIsARedExclusiveOrRectangle) {
-  auto* tool = Make<TPolyLineSelectorNoFrame>();
-  tool->LevelName = "WORLD.LIN";
-  tool->SelectLevelName = "WORLD.SEL";
-  tool->MultiSelect = true;
-  tool->Activate();
-  Deliver();
+  auto* tool = ActiveLineSelector();
   canvas.Calls.clear();
   window->seen.clear();
   // Ctrl over nothing selected: the band is all that is drawn.
