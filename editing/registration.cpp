@@ -2,7 +2,9 @@
 
 #include "editing/editors/grapheditor.h"
 #include "editing/editors/killers.h"
+#include "editing/editors/selectors.h"
 #include "forestui/registration.h"
+#include "geometry/spatial/pickup.h"
 
 namespace sulka {
 
@@ -11,8 +13,10 @@ void RegisterEditingClasses() {
   if (done) return;
   done = true;
   RegisterForestUiClasses();
+  RegisterPickUpModule();
   RegisterGraphicEditorModule();
   RegisterKillerModule();
+  RegisterGraphicSelectorModule();
 }
 
 }  // namespace sulka

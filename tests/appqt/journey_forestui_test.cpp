@@ -149,6 +149,19 @@ QRgb ColourAt(const QImage& picture, TGraphicForm* w, TAreaElement* a) {
   return picture.pixel(static_cast<int>(at.X), static_cast<int>(at.Y));
 }
 
+// Whether the area's colour shows near that point: the highlight of the
+// chosen group hatches over it, and where its lines fall depends on the
+// size the window's bars leave the picture.
+bool ShowsColour(const QImage& picture, TGraphicForm* w, TAreaElement* a, QRgb wanted) {
+  const TPagePoint at = w->GetDevice()->GetProjection()->ModelToPagePoint(a->GetAbsRefX() + 30, a->GetAbsRefY() + 30);
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QPoint p(static_cast<int>(at.X) + dx, static_cast<int>(at.Y) + dy);
+      if (picture.valid(p) && picture.pixel(p) == wanted) return true;
+    }
+  return false;
+}
+
 // "Těžba" on the group chosen by "Výběr": the felling dialog opens on the
 // group's felling area and files what was typed; a group without one, and
 // the groups of the model built from the block before their felling areas
@@ -233,7 +246,7 @@ TEST_F(ForestToolsJourney, TheAttributeDialogShowsTheGroupsValues) {
   // the picture.
   const TColor bgr = ColorCodeToColor(-19243);
   const QRgb wanted = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-  EXPECT_TRUE(RunUntil([&] { return ColourAt(Image()->grab().toImage(), Map(), area) == wanted; }))
+  EXPECT_TRUE(RunUntil([&] { return ShowsColour(Image()->grab().toImage(), Map(), area, wanted); }))
       << std::hex << ColourAt(Image()->grab().toImage(), Map(), area) << " " << wanted;
   Picture("atributy_after");
 

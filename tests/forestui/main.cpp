@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "editing/editors/selectors.h"
 #include "exchange/registration.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
   sulka::RegisterFrameSelectionModule();
   sulka::RegisterForestUiClasses();
   sulka::RegisterPatternMonitorModule();
+  // The line selector of the sample map window's bar "Editace".
+  sulka::RegisterGraphicSelectorModule();
   return RUN_ALL_TESTS();
 }

@@ -26,6 +26,7 @@
 #include "core/elements/valueelements.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "editing/editors/selectors.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
 #include "forestui/registration.h"
@@ -37,6 +38,7 @@
 #include "geometry/rectentity.h"
 #include "render/drawing/device.h"
 #include "render/drawing/standardscript.h"
+#include "script/registration.h"
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
@@ -67,12 +69,17 @@ class MapWindowQtTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    RegisterStandardScriptModule();  // the program registers it after the script library
+    // The script library (the window script asks conditions), then the
+    // standard script, in the program's order.
+    RegisterScriptClasses();
+    RegisterStandardScriptModule();
     // The window's forest selector and selection tool, registered last by the program.
     RegisterForestModelClasses();
     RegisterFrameSelectionModule();
     // The dialogs behind the window's "Atributy" and "Těžba" buttons, after them.
     RegisterForestUiClasses();
+    // The line selector of the bar "Editace", registered after them.
+    RegisterGraphicSelectorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
