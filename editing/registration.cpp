@@ -1,6 +1,7 @@
 #include "editing/registration.h"
 
 #include "forestui/registration.h"
+#include "geometry/spatial/snaptools.h"
 
 namespace sulka {
 
@@ -9,6 +10,7 @@ void RegisterEditingClasses() {
   if (done) return;
   done = true;
   RegisterForestUiClasses();
+  RegisterSnapToolModule();
 }
 
 }  // namespace sulka
