@@ -38,6 +38,7 @@ SULKA_DEFINE_CLASS(TPointLineSnapTool, kUnit) {
   b.Integer<&C::SnapIndex, &C::SnapIndex>("SnapIndex");
 }
 
+TPointLineSnapTool::TPointLineSnapTool() = default;
 TPointLineSnapTool::~TPointLineSnapTool() = default;
 
 TQuickEntity* TPointLineSnapTool::GetSnapLines() {

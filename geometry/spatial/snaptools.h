@@ -41,7 +41,7 @@ class TSnapTool : public TTool {
 class TPointLineSnapTool : public TSnapTool {
   SULKA_CLASS(TPointLineSnapTool, TSnapTool)
  public:
-  TPointLineSnapTool() = default;
+  TPointLineSnapTool();
   ~TPointLineSnapTool() override;
 
   // The trees and the tabu line are references: the tool neither owns
