@@ -25,8 +25,9 @@ const char* const kToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
 
-// Counts every change of any cell: a layout made at one count mirrors its
-// tree for as long as the count stays.
+// Counts the changes of any cell made past its tree (a tree's own changes
+// count in its own clock): a layout made at one count mirrors its tree for
+// as long as this count and its tree's stay.
 std::atomic<uint64_t> gCellChanges{0};
 void CellsChanged() { gCellChanges.fetch_add(1, std::memory_order_relaxed); }
 uint64_t CellChanges() { return gCellChanges.load(std::memory_order_relaxed); }
@@ -114,7 +115,12 @@ struct TQTreeLayout {
   }
   std::vector<Node> nodes;
   std::vector<TQTree*> cells;
+  // The count of all cells' changes past their trees, and the tree's own
+  // count, when the layout was made: it mirrors the tree while both stay.
   uint64_t stamp = 0;
+  std::shared_ptr<TQTree::Clock> clock;
+  uint64_t clockStamp = 0;
+  bool Current() const { return stamp == CellChanges() && clock->changes == clockStamp; }
   // No cell breaks the rule of TQTree::mixed_.
   bool exact = true;
   // The deepest node holding each square of a grid laid over the root, down
@@ -310,6 +316,8 @@ struct TQTreeLayout {
   static std::shared_ptr<const TQTreeLayout> Make(TQTree* root) {
     auto l = std::make_shared<TQTreeLayout>();
     l->stamp = CellChanges();
+    l->clock = root->TreeClock();
+    l->clockStamp = l->clock->changes;
     l->nodes.push_back({});
     l->cells.push_back(root);
     for (size_t i = 0; i < l->cells.size(); ++i) {
@@ -330,6 +338,9 @@ struct TQTreeLayout {
                    q[2]->qy_ == cell->qy_ + hd && q[3]->qx_ == cell->qx_ + hd && q[3]->qy_ == cell->qy_ + hd;
         n.first = static_cast<int32_t>(l->cells.size());
         for (TQTree* q : cell->quarters_) {
+          // A cell held by more than its parent may be changed by a tree
+          // whose count this layout does not read.
+          if (q->GetOwnersCount() != 1 || q->GetOwner(0) != cell) return nullptr;
           l->nodes.push_back({});
           l->cells.push_back(q);
         }
@@ -343,7 +354,9 @@ struct TQTreeLayout {
       l->nodes[i] = n;
     }
     // Making the records in step changes no cell.
-    if (l->stamp != CellChanges()) return nullptr;
+    if (!l->Current()) return nullptr;
+    // From now on a change of any of these cells counts in the root's count.
+    for (TQTree* cell : l->cells) cell->clock_ = l->clock;
     l->MakeJumps();
     if (l->exact) l->MakeCopies();
     return l;
@@ -402,7 +415,7 @@ void RegisterQTreeClasses() {
 uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void TQTree::SetCell(double x, double y, int64_t side) {
-  CellsChanged();
+  Changed();
   qx_ = x;
   qy_ = y;
   side_ = std::clamp<int64_t>(side, 0, kMaxSide);
@@ -716,7 +729,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     }
     inStep_ = true;
     allMeet_ = true;
-    CellsChanged();
+    Changed();
     throw;
   }
 
@@ -780,7 +793,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
-  CellsChanged();
+  Changed();
   return true;
 }
 
@@ -819,6 +832,7 @@ void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
 TQTree* TQTree::NewQuarter(double x, double y) const {
   auto* q = static_cast<TQTree*>(ClassType().Create());
   q->treeId_ = treeId_;
+  q->clock_ = TreeClock();
   q->Level = Level + 1;
   q->MaxLeafCount = MaxLeafCount;
   q->SetCell(x, y, side_ / 2);
@@ -882,7 +896,7 @@ void TQTree::Split() {
   divided_ = true;
   inStep_ = true;
   allMeet_ = true;
-  CellsChanged();
+  Changed();
 }
 
 bool TQTree::AppendsByBox(const TElement* e) const {
@@ -891,7 +905,7 @@ bool TQTree::AppendsByBox(const TElement* e) const {
 }
 
 void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
-  CellsChanged();
+  Changed();
   InStep();
   const size_t before = children_.size();
   if (byBox) {
@@ -947,75 +961,90 @@ void TQTree::Remake() const {
 
 void TQTree::PutElement(int index, TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::PutElement(index, e);
 }
 void TQTree::FreeAll() {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::SetNextElement(e);
 }
 void TQTree::InsertElement(int index, TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::InsertElement(index, e);
 }
 void TQTree::SetElementToRemove(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::SetElementToRemove(e);
 }
 void TQTree::DeleteElement(int index) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::DeleteElement(index);
 }
 void TQTree::FreeElement(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeElement(e);
 }
 void TQTree::FreeElementAt(int index) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeElementAt(index);
 }
 
 void TQTree::ChildListChanged() {
   inStep_ = false;
+  ChangedPast();
+}
+
+void TQTree::ChangedPast() {
+  if (tOwnChange) {
+    Changed();
+    return;
+  }
   CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  MarkMixed();
+}
+
+const std::shared_ptr<TQTree::Clock>& TQTree::TreeClock() const {
+  if (!clock_) clock_ = std::make_shared<Clock>();
+  return clock_;
 }
 
 std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
-  if (layout_ && layout_->stamp == CellChanges()) return layout_;
+  if (layout_ && layout_->Current()) return layout_;
   layout_.reset();
   // Making a layout costs about as much as walking all cells once.
   if (walkedCells_ < layoutCells_) return nullptr;
+  MakeLayout();
+  return layout_;
+}
+
+void TQTree::MakeLayout() {
   walkedCells_ = 0;
   layout_ = TQTreeLayout::Make(this);
   // The copies of an exact layout read every box once: a leaf's worth of
   // boxes costs about as much as a cell.
   layoutCells_ = layout_ ? layout_->nodes.size() + layout_->copies.size() / 32 : layoutCells_ * 2 + 64;
-  return layout_;
+}
+
+void TQTree::PrepareWalks() {
+  // Only the walks of a whole tree by the stored boxes read a layout.
+  if (!StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass())) return;
+  if (!layout_ || !layout_->Current()) MakeLayout();
 }
 
 void TQTree::Grow(const TRectRec& b) {
   if (CellContainsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
-  CellsChanged();
+  Changed();
   const int64_t oldX = static_cast<int64_t>(std::llround(qx_));
   const int64_t oldY = static_cast<int64_t>(std::llround(qy_));
   const int64_t oldSide = side_;
@@ -1385,7 +1414,7 @@ void TQTreeWalker::Enter(TQTree* cell) {
 
 TElement* TQTreeWalker::Next() {
   if (layout_) {
-    if (layout_->stamp == CellChanges()) {
+    if (layout_->Current()) {
       if (run_ != runEnd_) return *run_++;
       return NextInLayout();
     }
@@ -1660,6 +1689,8 @@ void TAddEntityToQTree::DoIt() {
       if (pump.Pump() && !lookUp()) return;
     }
   }
+  // The first snap or pick on the new tree answers at once.
+  tree->PrepareWalks();
   ProgressText("OK.");
   pump.PumpNow();
 }
