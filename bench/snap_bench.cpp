@@ -97,14 +97,27 @@ void BM_SnapToolQueries(benchmark::State& state) {
 BENCHMARK(BM_SnapToolQueries)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The first snap on a tree just built, the time a line editor's first
-// mouse move waits.
+// mouse move waits; another layer's tree is built in between, as the
+// selectors prepare more than one.
 void BM_SnapFirstQueryAfterBuild(benchmark::State& state) {
   ScopedHeadlessServices services;
   TPolyLineString* layer = Layer();
+  static TPolyLineString* other = [] {
+    auto* l = new TPolyLineString();
+    for (int i = 0; i < 1000; ++i) {
+      auto* line = new TPolyLineElement();
+      line->AddXY(fx::kOriginX + i, fx::kOriginY - 10);
+      line->AddXY(fx::kOriginX + i + 0.5, fx::kOriginY - 20);
+      line->RecalculateBoundsFromCoords();
+      l->AddElement(line);
+    }
+    return l;
+  }();
   const fx::Point at = fx::Corner(fx::kCells / 2, fx::kCells / 2);
   int64_t snapped = 0;
   for (auto _ : state) {
     TRectEntityQTree* tree = LevelTree(layer);
+    TRectEntityQTree* second = LevelTree(other);
     TPointLineSnapTool* tool = SnapTool(tree, 2);
     tool->X = at.x + 0.5;
     tool->Y = at.y + 0.5;
@@ -113,6 +126,7 @@ void BM_SnapFirstQueryAfterBuild(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     snapped += tool->Snapped;
     tool->Free();
+    second->Free();
     tree->Free();
   }
   state.counters["snapped"] = static_cast<double>(snapped) / static_cast<double>(state.iterations());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -275,6 +276,51 @@ struct TQTreeLayout {
       }
       out.resize(static_cast<size_t>(to - out.data()));
     }
+  }
+
+  // Every answer of a window walk, in its order, an element met in several
+  // leaves as often (the walk itself, without its steps one by one). False,
+  // with nothing added, for cells nested deeper than it keeps track of.
+  bool Every(const TRectRec& w, std::vector<TElement*>& out) const {
+    const size_t before = out.size();
+    constexpr int kDepth = 4 * 64;
+    int32_t stack[kDepth];
+    int top = 0;
+    stack[top++] = StartFor(w);
+    while (top > 0) {
+      const Node& n = nodes[static_cast<size_t>(stack[--top])];
+      if (n.divided) {
+        if (top + 4 > kDepth) {
+          out.resize(before);
+          return false;
+        }
+        for (int i = 3; i >= 0; --i) {
+          const int32_t at = n.first + i;
+          const Node& q = nodes[static_cast<size_t>(at)];
+          if (q.x > w.MaxX || q.x + q.side < w.MinX || q.y > w.MaxY || q.y + q.side < w.MinY) continue;
+          stack[top++] = at;
+          // What the quarter will be read for is asked for at once.
+          if (q.divided) {
+            __builtin_prefetch(&nodes[static_cast<size_t>(q.first)]);
+            continue;
+          }
+          const char* kids = reinterpret_cast<const char*>(q.kids);
+          for (size_t b = 0; b < q.count * sizeof(TElement*); b += 64) __builtin_prefetch(kids + b);
+          if (!Inside(q, w)) {
+            const char* boxes = reinterpret_cast<const char*>(q.boxes);
+            for (size_t b = 0; b < q.count * sizeof(TRectRec); b += 64) __builtin_prefetch(boxes + b);
+          }
+        }
+        continue;
+      }
+      if (Inside(n, w)) {
+        out.insert(out.end(), n.kids, n.kids + n.count);
+        continue;
+      }
+      for (uint32_t i = 0; i < n.count; ++i)
+        if (TQTree::BoxMeets(n.boxes[i], w)) out.push_back(n.kids[i]);
+    }
+    return true;
   }
 
   void MakeCopies() {
@@ -1143,39 +1189,64 @@ bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY
 
 namespace {
 // The elements already answered by one query: open addressing over their
-// addresses, sized for the answers so far, never reading the elements.
+// addresses, never reading the elements. The slots stay from query to
+// query (a mouse's queries come one after another); a slot counts for the
+// query whose round it carries, so emptying the set is one step.
 class AnsweredSet {
  public:
+  void Clear() {
+    used_ = 0;
+    if (++round_ == 0) {
+      for (Slot& s : slots_) s = {};
+      round_ = 1;
+    }
+  }
   bool Insert(TElement* e) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Slot(e, mask);; i = (i + 1) & mask) {
-      if (slots_[i] == e) return false;
-      if (!slots_[i]) {
-        slots_[i] = e;
+    for (size_t i = Index(e, mask);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.round != round_) {
+        s = {e, round_};
         ++used_;
         return true;
       }
+      if (s.e == e) return false;
     }
   }
 
  private:
-  static size_t Slot(const TElement* e, size_t mask) {
+  struct Slot {
+    TElement* e = nullptr;
+    uint32_t round = 0;
+  };
+  static size_t Index(const TElement* e, size_t mask) {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
   }
   void Grow() {
-    std::vector<TElement*> old(std::max<size_t>(64, slots_.size() * 2), nullptr);
+    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (TElement* e : old)
-      if (e) {
-        size_t i = Slot(e, mask);
-        while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = e;
+    for (const Slot& s : old)
+      if (s.round == round_) {
+        size_t i = Index(s.e, mask);
+        while (slots_[i].round == round_) i = (i + 1) & mask;
+        slots_[i] = s;
       }
   }
-  std::vector<TElement*> slots_;
+  std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint32_t round_ = 1;
+};
+
+// What a query of ElementsInWindow works with, kept for the next one so
+// that a query allocates nothing once the first ones have run.
+struct WindowQuery {
+  AnsweredSet answered;
+  TQTreeWalker walker;
+  // Set while a query uses it: a query started during another (a kind's
+  // own test asking the tree) takes one of its own.
+  bool busy = false;
 };
 }  // namespace
 
@@ -1186,16 +1257,31 @@ void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY
   if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
   // The layout of a whole tree that keeps every element in just the leaves
   // its box meets answers each element from one leaf.
-  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass()))
-    if (const std::shared_ptr<const TQTreeLayout> layout = Layout(); layout && layout->exact) {
-      layout->Distinct(w, out);
-      return;
-    }
+  std::shared_ptr<const TQTreeLayout> layout;
+  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
+  if (layout && layout->exact) {
+    layout->Distinct(w, out);
+    return;
+  }
   // Otherwise the walk's answers, each at its first.
-  AnsweredSet answered;
-  TQTreeWalker walker;
-  for (TElement* e = walker.First(this, minX, minY, maxX, maxY, margin); e; e = walker.Next())
-    if (answered.Insert(e)) out.push_back(e);
+  thread_local WindowQuery kept;
+  std::optional<WindowQuery> own;
+  WindowQuery& q = kept.busy ? own.emplace() : kept;
+  q.answered.Clear();
+  q.busy = true;
+  struct Release {
+    WindowQuery& q;
+    ~Release() { q.busy = false; }
+  } release{q};
+  if (layout && layout->Every(w, out)) {
+    size_t firsts = 0;
+    for (TElement* e : out)
+      if (q.answered.Insert(e)) out[firsts++] = e;
+    out.resize(firsts);
+    return;
+  }
+  for (TElement* e = q.walker.First(this, minX, minY, maxX, maxY, margin); e; e = q.walker.Next())
+    if (q.answered.Insert(e)) out.push_back(e);
 }
 
 const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const {

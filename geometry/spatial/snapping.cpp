@@ -36,8 +36,8 @@ void NearestOnSegment(const TPointRec& a, const TPointRec& b, double x, double y
 
 // The line's vertices: its own store, or a copy of the vertex elements of
 // a line that keeps them as children.
-std::span<const TPointRec> PointsOf(TPolyLineElement* line, std::vector<TPointRec>& chain) {
-  std::span<const TPointRec> pts = line->Points();
+std::span<const TPointRec> PointsOf(TPolyLineElement* line, std::span<const TPointRec> pts,
+                                    std::vector<TPointRec>& chain) {
   if (pts.empty() && line->GetCoordsCount() > 0) {
     line->GetPoints(chain);
     pts = chain;
@@ -58,11 +58,26 @@ void TLineSnapper::Collect(double x, double y, double margin) {
   for (TQTree* tree : {tree_, second_}) {
     if (!tree) continue;
     tree->ElementsInWindow(x - d, y - d, x + d, y + d, margin, found_);
-    for (TElement* e : found_)
-      if (TPolyLineElement* line = LineOf(e)) {
-        candidates_.push_back({line, e});
-        lines_.push_back(line);
+    // The candidates lie all over memory: each is asked for a few ahead of
+    // its turn, and its vertices as soon as they are known, instead of
+    // waiting for one after another.
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < found_.size(); ++i) {
+      if (i + kAhead < found_.size()) {
+        const char* next = reinterpret_cast<const char*>(found_[i + kAhead]);
+        for (size_t at = 0; at < 256; at += 64) __builtin_prefetch(next + at);
       }
+      TElement* e = found_[i];
+      TPolyLineElement* line = LineOf(e);
+      if (!line) continue;
+      const std::span<const TPointRec> pts = line->Points();
+      if (!pts.empty()) {
+        __builtin_prefetch(pts.data());
+        __builtin_prefetch(reinterpret_cast<const char*>(pts.data() + pts.size()) - 1);
+      }
+      candidates_.push_back({line, e, pts});
+      lines_.push_back(line);
+    }
   }
   found_.clear();
 }
@@ -96,7 +111,7 @@ LineSnap TLineSnapper::SnapNearest(double x, double y) {
   };
   for (const Candidate& c : candidates_) {
     if (tabu_ && (c.element == tabu_ || c.line == tabu_)) continue;
-    const std::span<const TPointRec> pts = PointsOf(c.line, chain_);
+    const std::span<const TPointRec> pts = PointsOf(c.line, c.points, chain_);
     if (options.toVertices)
       for (size_t i = 0; i < pts.size(); ++i) offer(pts[i].X, pts[i].Y, static_cast<int>(i), c.line, c.element);
     if (options.toBody)
@@ -125,7 +140,7 @@ LineSnap TLineSnapper::SnapVertexFirst(double x, double y) {
   double vertexBest = 2 * d, segmentBest = 2 * d;
   for (const Candidate& c : candidates_) {
     if (tabu_ && (c.element == tabu_ || c.line == tabu_)) continue;
-    const std::span<const TPointRec> pts = PointsOf(c.line, chain_);
+    const std::span<const TPointRec> pts = PointsOf(c.line, c.points, chain_);
     if (options.toVertices)
       for (size_t i = 0; i < pts.size(); ++i) {
         const double dx = pts[i].X - x, dy = pts[i].Y - y;

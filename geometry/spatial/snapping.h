@@ -4,6 +4,7 @@
 // close gaps at line ends, and the editing tools to catch the cursor on a
 // line; it knows nothing of what the lines stand for.
 
+#include <span>
 #include <vector>
 
 #include "geometry/coordinate.h"
@@ -73,6 +74,8 @@ class TLineSnapper {
   struct Candidate {
     TPolyLineElement* line;
     TElement* element;
+    // The line's own vertex store, empty for a chain of parts.
+    std::span<const TPointRec> points;
   };
   void Collect(double x, double y, double margin);
   LineSnap SnapNearest(double x, double y);
