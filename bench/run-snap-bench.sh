@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
 # The line snap tool against GEOS on the same 100,800 lines and 100,000
 # points (bench/snap_fixture.h): builds the release benchmark, compiles the
-# GEOS peer (bench/geos/snap_peer.cpp) against libgeos-dev, installed here
-# and only here, runs both and prints them side by side with the ratio
+# GEOS peer (bench/geos/snap_peer.cpp) against libgeos-dev
+# (bench/geos/install-geos.sh installs it when missing), runs both and prints them side by side with the ratio
 # Sulka / GEOS: p50 and p99 of single snaps at 2 m and 20 m, the first snap
 # after the index is built, and the building of the index ("LEVEL QT").
 # Medians of five rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ ! -f /usr/include/geos/index/strtree/TemplateSTRtree.h ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libgeos++-dev libgeos-dev
-fi
+bench/geos/install-geos.sh
 
 build=${SULKA_SNAP_BENCH_BUILD:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
