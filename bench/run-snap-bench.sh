@@ -2,10 +2,11 @@
 # The line snap tool against GEOS on the same 100,800 lines and 100,000
 # points (bench/snap_fixture.h): builds the release benchmark, compiles the
 # GEOS peer (bench/geos/snap_peer.cpp) against libgeos-dev
-# (bench/geos/install-geos.sh installs it when missing), runs both and prints them side by side with the ratio
-# Sulka / GEOS: p50 and p99 of single snaps at 2 m and 20 m, the first snap
-# after the index is built, and the building of the index ("LEVEL QT").
-# Medians of five rounds.
+# (bench/geos/install-geos.sh installs it when missing), runs both and
+# prints them side by side with the ratio Sulka / GEOS: p50 and p99 of
+# single snaps at 2 m and 20 m, the first snap after the index is built,
+# and the building of the index ("LEVEL QT").
+# Medians of five rounds, the two sides taking turns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,38 +20,40 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -DNDEBUG -w -I. bench/geos/snap_peer.cpp -o "$work/snap_peer" -lgeos
 
-"$build/bench/sulka_bench" --benchmark_filter='BM_Snap|BM_LevelQTreeBuild' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$work/sulka.json" \
-  --benchmark_out_format=json >/dev/null 2>&1
-"$work/snap_peer" >"$work/geos.txt"
-# "name median" lines: the counters of the query rows, the times of the others.
-python3 -c '
-import json, sys
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") != "median":
-        continue
-    name = b["run_name"].split("/")
-    if name[0] == "BM_SnapToolQueries":
-        for counter, row in (("p50_us", "p50"), ("p99_us", "p99"), ("snapped_share", "snapped")):
-            print("sulka_%s_%s" % (row, name[1]), b[counter])
-    elif name[0] == "BM_SnapFirstQueryAfterBuild":
-        print("sulka_first_query_ms", b["real_time"])
-    elif name[0] == "BM_LevelQTreeBuild":
-        print("sulka_build_ms", b["real_time"])' "$work/sulka.json" >"$work/sulka.txt"
-
-value() { awk -v k="$2" '$1 == k { print $2 }' "$work/$1.txt"; }
-ratio() { awk -v s="$1" -v g="$2" 'BEGIN { printf "%.2f", s / g }'; }
-printf '%-30s %10s %10s %7s\n' row sulka geos ratio
-line() {
-  local label=$1 s g
-  s=$(value sulka "$2")
-  g=$(value geos "$3")
-  printf '%-30s %10.4f %10.4f %7s\n' "$label" "$s" "$g" "$(ratio "$s" "$g")"
-}
-for d in 2 20; do
-  line "snap ${d} m, p50 (us)" "sulka_p50_$d" "geos_p50_${d}_us"
-  line "snap ${d} m, p99 (us)" "sulka_p99_$d" "geos_p99_${d}_us"
-  line "snap ${d} m, snapped share" "sulka_snapped_$d" "geos_snapped_$d"
+# Round by round, each side in turn, so that the load of a shared machine
+# falls on both alike.
+for round in 1 2 3 4 5; do
+  "$build/bench/sulka_bench" --benchmark_filter='BM_Snap|BM_LevelQTreeBuild' \
+    --benchmark_out="$work/sulka-$round.json" --benchmark_out_format=json >/dev/null 2>&1
+  "$work/snap_peer" 1 >"$work/geos-$round.txt"
 done
-line "first snap after build (ms)" sulka_first_query_ms geos_first_query_ms
-line "index of 100,800 lines (ms)" sulka_build_ms geos_build_ms
+python3 - "$work" <<'PY'
+import glob, json, statistics, sys
+work = sys.argv[1]
+sulka, geos = {}, {}
+for path in glob.glob(work + "/sulka-*.json"):
+    for b in json.load(open(path))["benchmarks"]:
+        name = b["run_name"].split("/")
+        if name[0] == "BM_SnapToolQueries":
+            for counter, row in (("p50_us", "p50"), ("p99_us", "p99"), ("snapped_share", "snapped")):
+                sulka.setdefault("%s_%s" % (row, name[1]), []).append(b[counter])
+        elif name[0] == "BM_SnapFirstQueryAfterBuild":
+            sulka.setdefault("first_query_ms", []).append(b["real_time"])
+        elif name[0] == "BM_LevelQTreeBuild":
+            sulka.setdefault("build_ms", []).append(b["real_time"])
+for path in glob.glob(work + "/geos-*.txt"):
+    for line in open(path):
+        key, value = line.split()
+        if not key.startswith("#"):
+            geos.setdefault(key.replace("geos_", "").replace("_us", ""), []).append(float(value))
+print("%-30s %10s %10s %7s" % ("row", "sulka", "geos", "ratio"))
+rows = []
+for d in ("2", "20"):
+    rows += [("snap %s m, p50 (us)" % d, "p50_" + d, "p50_" + d), ("snap %s m, p99 (us)" % d, "p99_" + d, "p99_" + d),
+             ("snap %s m, snapped share" % d, "snapped_" + d, "snapped_" + d)]
+rows += [("first snap after build (ms)", "first_query_ms", "first_query_ms"),
+         ("index of 100,800 lines (ms)", "build_ms", "build_ms")]
+for label, s, g in rows:
+    a, b = statistics.median(sulka[s]), statistics.median(geos[g])
+    print("%-30s %10.4f %10.4f %7.2f" % (label, a, b, a / b))
+PY

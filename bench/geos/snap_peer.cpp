@@ -8,7 +8,8 @@
 // the script compiles it against the GEOS it installs. Prints "name value"
 // lines: p50 and p99 of single snaps in microseconds (wall time, as the
 // Sulka side measures them), the building of the tree and the first snap
-// after it in milliseconds (medians of five rounds).
+// after it in milliseconds (medians of the rounds the first argument asks
+// for, five without one).
 
 #include <geos/geom/Coordinate.h>
 #include <geos/geom/CoordinateArraySequence.h>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -35,7 +37,6 @@ using geos::geom::Envelope;
 using geos::geom::LineString;
 using Tree = geos::index::strtree::TemplateSTRtree<const LineString*>;
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -106,7 +107,8 @@ Snap SnapAt(Tree& tree, std::vector<const LineString*>& found, double x, double 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   auto factory = geos::geom::GeometryFactory::create();
   const auto lines = MakeLines(*factory);
   const std::vector<Point> points = Queries();
@@ -114,7 +116,7 @@ int main() {
 
   std::vector<double> buildMs, firstMs;
   const Point at = Corner(kCells / 2, kCells / 2);
-  for (int r = 0; r < kRounds; ++r) {
+  for (int r = 0; r < rounds; ++r) {
     const auto t0 = Clock::now();
     auto tree = Build(lines);
     const auto t1 = Clock::now();
@@ -132,7 +134,7 @@ int main() {
     std::vector<double> times(points.size()), p50, p99;
     int snapped = 0;
     for (const Point& p : points) snapped += SnapAt(*tree, found, p.x, p.y, d).snapped;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
       snapped = 0;
       for (size_t i = 0; i < points.size(); ++i) {
         const auto t0 = Clock::now();
