@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
 # The quadtree and the point-in-area test against GEOS on the same boxes,
 # windows and ring (bench/qtree_fixture.h): builds the release benchmark,
-# compiles the GEOS peer (bench/geos/qtree_peer.cpp) against libgeos++-dev,
-# installed here and only here, runs both and prints medians of five rounds
-# with the ratio Sulka / GEOS. The peer is GEOS's TemplateSTRtree; the older
+# compiles the GEOS peer (bench/geos/qtree_peer.cpp) against libgeos++-dev
+# (bench/geos/install-geos.sh installs it when missing), runs both and
+# prints medians of five rounds with the ratio Sulka / GEOS. The peer is GEOS's TemplateSTRtree; the older
 # STRtree is printed beside it. Times are CPU times of the process, so that
 # other work on a shared machine weighs less in the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ ! -f /usr/include/geos/index/strtree/TemplateSTRtree.h ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libgeos++-dev libgeos-dev
-fi
+bench/geos/install-geos.sh
 
 build=${SULKA_QTREE_BENCH_BUILD:-build/bench-qtree}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null

@@ -5,6 +5,7 @@
 #include "editing/editors/selectors.h"
 #include "forestui/registration.h"
 #include "geometry/spatial/pickup.h"
+#include "geometry/spatial/snaptools.h"
 
 namespace sulka {
 
@@ -13,6 +14,7 @@ void RegisterEditingClasses() {
   if (done) return;
   done = true;
   RegisterForestUiClasses();
+  RegisterSnapToolModule();
   RegisterPickUpModule();
   RegisterGraphicEditorModule();
   RegisterKillerModule();

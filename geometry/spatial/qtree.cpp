@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -25,8 +26,9 @@ const char* const kToolUnit = "S_QTreeTools";
 // Sides are kept within the whole numbers a double holds exactly.
 constexpr int64_t kMaxSide = int64_t{1} << 52;
 
-// Counts every change of any cell: a layout made at one count mirrors its
-// tree for as long as the count stays.
+// Counts the changes of any cell made past its tree (a tree's own changes
+// count in its own clock): a layout made at one count mirrors its tree for
+// as long as this count and its tree's stay.
 std::atomic<uint64_t> gCellChanges{0};
 void CellsChanged() { gCellChanges.fetch_add(1, std::memory_order_relaxed); }
 uint64_t CellChanges() { return gCellChanges.load(std::memory_order_relaxed); }
@@ -114,7 +116,12 @@ struct TQTreeLayout {
   }
   std::vector<Node> nodes;
   std::vector<TQTree*> cells;
+  // The count of all cells' changes past their trees, and the tree's own
+  // count, when the layout was made: it mirrors the tree while both stay.
   uint64_t stamp = 0;
+  std::shared_ptr<TQTree::Clock> clock;
+  uint64_t clockStamp = 0;
+  bool Current() const { return stamp == CellChanges() && clock->changes == clockStamp; }
   // No cell breaks the rule of TQTree::mixed_.
   bool exact = true;
   // The deepest node holding each square of a grid laid over the root, down
@@ -271,6 +278,51 @@ struct TQTreeLayout {
     }
   }
 
+  // Every answer of a window walk, in its order, an element met in several
+  // leaves as often (the walk itself, without its steps one by one). False,
+  // with nothing added, for cells nested deeper than it keeps track of.
+  bool Every(const TRectRec& w, std::vector<TElement*>& out) const {
+    const size_t before = out.size();
+    constexpr int kDepth = 4 * 64;
+    int32_t stack[kDepth];
+    int top = 0;
+    stack[top++] = StartFor(w);
+    while (top > 0) {
+      const Node& n = nodes[static_cast<size_t>(stack[--top])];
+      if (n.divided) {
+        if (top + 4 > kDepth) {
+          out.resize(before);
+          return false;
+        }
+        for (int i = 3; i >= 0; --i) {
+          const int32_t at = n.first + i;
+          const Node& q = nodes[static_cast<size_t>(at)];
+          if (q.x > w.MaxX || q.x + q.side < w.MinX || q.y > w.MaxY || q.y + q.side < w.MinY) continue;
+          stack[top++] = at;
+          // What the quarter will be read for is asked for at once.
+          if (q.divided) {
+            __builtin_prefetch(&nodes[static_cast<size_t>(q.first)]);
+            continue;
+          }
+          const char* kids = reinterpret_cast<const char*>(q.kids);
+          for (size_t b = 0; b < q.count * sizeof(TElement*); b += 64) __builtin_prefetch(kids + b);
+          if (!Inside(q, w)) {
+            const char* boxes = reinterpret_cast<const char*>(q.boxes);
+            for (size_t b = 0; b < q.count * sizeof(TRectRec); b += 64) __builtin_prefetch(boxes + b);
+          }
+        }
+        continue;
+      }
+      if (Inside(n, w)) {
+        out.insert(out.end(), n.kids, n.kids + n.count);
+        continue;
+      }
+      for (uint32_t i = 0; i < n.count; ++i)
+        if (TQTree::BoxMeets(n.boxes[i], w)) out.push_back(n.kids[i]);
+    }
+    return true;
+  }
+
   void MakeCopies() {
     size_t entries = 0;
     for (const Node& n : nodes) entries += n.count;
@@ -310,6 +362,8 @@ struct TQTreeLayout {
   static std::shared_ptr<const TQTreeLayout> Make(TQTree* root) {
     auto l = std::make_shared<TQTreeLayout>();
     l->stamp = CellChanges();
+    l->clock = root->TreeClock();
+    l->clockStamp = l->clock->changes;
     l->nodes.push_back({});
     l->cells.push_back(root);
     for (size_t i = 0; i < l->cells.size(); ++i) {
@@ -330,6 +384,9 @@ struct TQTreeLayout {
                    q[2]->qy_ == cell->qy_ + hd && q[3]->qx_ == cell->qx_ + hd && q[3]->qy_ == cell->qy_ + hd;
         n.first = static_cast<int32_t>(l->cells.size());
         for (TQTree* q : cell->quarters_) {
+          // A cell held by more than its parent may be changed by a tree
+          // whose count this layout does not read.
+          if (q->GetOwnersCount() != 1 || q->GetOwner(0) != cell) return nullptr;
           l->nodes.push_back({});
           l->cells.push_back(q);
         }
@@ -343,7 +400,9 @@ struct TQTreeLayout {
       l->nodes[i] = n;
     }
     // Making the records in step changes no cell.
-    if (l->stamp != CellChanges()) return nullptr;
+    if (!l->Current()) return nullptr;
+    // From now on a change of any of these cells counts in the root's count.
+    for (TQTree* cell : l->cells) cell->clock_ = l->clock;
     l->MakeJumps();
     if (l->exact) l->MakeCopies();
     return l;
@@ -402,7 +461,7 @@ void RegisterQTreeClasses() {
 uint64_t TQTree::NewTreeId() { return gTreeIds.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void TQTree::SetCell(double x, double y, int64_t side) {
-  CellsChanged();
+  Changed();
   qx_ = x;
   qy_ = y;
   side_ = std::clamp<int64_t>(side, 0, kMaxSide);
@@ -716,7 +775,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     }
     inStep_ = true;
     allMeet_ = true;
-    CellsChanged();
+    Changed();
     throw;
   }
 
@@ -780,7 +839,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
-  CellsChanged();
+  Changed();
   return true;
 }
 
@@ -819,6 +878,7 @@ void TQTree::InsertMeeting(TElement* e, const TRectRec& b) {
 TQTree* TQTree::NewQuarter(double x, double y) const {
   auto* q = static_cast<TQTree*>(ClassType().Create());
   q->treeId_ = treeId_;
+  q->clock_ = TreeClock();
   q->Level = Level + 1;
   q->MaxLeafCount = MaxLeafCount;
   q->SetCell(x, y, side_ / 2);
@@ -882,7 +942,7 @@ void TQTree::Split() {
   divided_ = true;
   inStep_ = true;
   allMeet_ = true;
-  CellsChanged();
+  Changed();
 }
 
 bool TQTree::AppendsByBox(const TElement* e) const {
@@ -891,7 +951,7 @@ bool TQTree::AppendsByBox(const TElement* e) const {
 }
 
 void TQTree::AppendToLeaf(TElement* e, const TRectRec& b, bool byBox) {
-  CellsChanged();
+  Changed();
   InStep();
   const size_t before = children_.size();
   if (byBox) {
@@ -947,75 +1007,90 @@ void TQTree::Remake() const {
 
 void TQTree::PutElement(int index, TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::PutElement(index, e);
 }
 void TQTree::FreeAll() {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::SetNextElement(e);
 }
 void TQTree::InsertElement(int index, TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::InsertElement(index, e);
 }
 void TQTree::SetElementToRemove(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::SetElementToRemove(e);
 }
 void TQTree::DeleteElement(int index) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::DeleteElement(index);
 }
 void TQTree::FreeElement(TElement* e) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeElement(e);
 }
 void TQTree::FreeElementAt(int index) {
   inStep_ = false;
-  CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  ChangedPast();
   TRectEntity::FreeElementAt(index);
 }
 
 void TQTree::ChildListChanged() {
   inStep_ = false;
+  ChangedPast();
+}
+
+void TQTree::ChangedPast() {
+  if (tOwnChange) {
+    Changed();
+    return;
+  }
   CellsChanged();
-  if (!tOwnChange) MarkMixed();
+  MarkMixed();
+}
+
+const std::shared_ptr<TQTree::Clock>& TQTree::TreeClock() const {
+  if (!clock_) clock_ = std::make_shared<Clock>();
+  return clock_;
 }
 
 std::shared_ptr<const TQTreeLayout> TQTree::Layout() {
-  if (layout_ && layout_->stamp == CellChanges()) return layout_;
+  if (layout_ && layout_->Current()) return layout_;
   layout_.reset();
   // Making a layout costs about as much as walking all cells once.
   if (walkedCells_ < layoutCells_) return nullptr;
+  MakeLayout();
+  return layout_;
+}
+
+void TQTree::MakeLayout() {
   walkedCells_ = 0;
   layout_ = TQTreeLayout::Make(this);
   // The copies of an exact layout read every box once: a leaf's worth of
   // boxes costs about as much as a cell.
   layoutCells_ = layout_ ? layout_->nodes.size() + layout_->copies.size() / 32 : layoutCells_ * 2 + 64;
-  return layout_;
+}
+
+void TQTree::PrepareWalks() {
+  // Only the walks of a whole tree by the stored boxes read a layout.
+  if (!StoredBoxesDecide() || FindOwnerByClass(TQTree::StaticClass())) return;
+  if (!layout_ || !layout_->Current()) MakeLayout();
 }
 
 void TQTree::Grow(const TRectRec& b) {
   if (CellContainsRect(b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
-  CellsChanged();
+  Changed();
   const int64_t oldX = static_cast<int64_t>(std::llround(qx_));
   const int64_t oldY = static_cast<int64_t>(std::llround(qy_));
   const int64_t oldSide = side_;
@@ -1114,39 +1189,64 @@ bool TQTree::AnyElementInRect(double minX, double minY, double maxX, double maxY
 
 namespace {
 // The elements already answered by one query: open addressing over their
-// addresses, sized for the answers so far, never reading the elements.
+// addresses, never reading the elements. The slots stay from query to
+// query (a mouse's queries come one after another); a slot counts for the
+// query whose round it carries, so emptying the set is one step.
 class AnsweredSet {
  public:
+  void Clear() {
+    used_ = 0;
+    if (++round_ == 0) {
+      for (Slot& s : slots_) s = {};
+      round_ = 1;
+    }
+  }
   bool Insert(TElement* e) {
     if (2 * (used_ + 1) > slots_.size()) Grow();
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Slot(e, mask);; i = (i + 1) & mask) {
-      if (slots_[i] == e) return false;
-      if (!slots_[i]) {
-        slots_[i] = e;
+    for (size_t i = Index(e, mask);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.round != round_) {
+        s = {e, round_};
         ++used_;
         return true;
       }
+      if (s.e == e) return false;
     }
   }
 
  private:
-  static size_t Slot(const TElement* e, size_t mask) {
+  struct Slot {
+    TElement* e = nullptr;
+    uint32_t round = 0;
+  };
+  static size_t Index(const TElement* e, size_t mask) {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
   }
   void Grow() {
-    std::vector<TElement*> old(std::max<size_t>(64, slots_.size() * 2), nullptr);
+    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (TElement* e : old)
-      if (e) {
-        size_t i = Slot(e, mask);
-        while (slots_[i]) i = (i + 1) & mask;
-        slots_[i] = e;
+    for (const Slot& s : old)
+      if (s.round == round_) {
+        size_t i = Index(s.e, mask);
+        while (slots_[i].round == round_) i = (i + 1) & mask;
+        slots_[i] = s;
       }
   }
-  std::vector<TElement*> slots_;
+  std::vector<Slot> slots_;
   size_t used_ = 0;
+  uint32_t round_ = 1;
+};
+
+// What a query of ElementsInWindow works with, kept for the next one so
+// that a query allocates nothing once the first ones have run.
+struct WindowQuery {
+  AnsweredSet answered;
+  TQTreeWalker walker;
+  // Set while a query uses it: a query started during another (a kind's
+  // own test asking the tree) takes one of its own.
+  bool busy = false;
 };
 }  // namespace
 
@@ -1157,16 +1257,31 @@ void TQTree::ElementsInWindow(double minX, double minY, double maxX, double maxY
   if (!CellMeetsRect(w.MinX, w.MinY, w.MaxX, w.MaxY)) return;
   // The layout of a whole tree that keeps every element in just the leaves
   // its box meets answers each element from one leaf.
-  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass()))
-    if (const std::shared_ptr<const TQTreeLayout> layout = Layout(); layout && layout->exact) {
-      layout->Distinct(w, out);
-      return;
-    }
+  std::shared_ptr<const TQTreeLayout> layout;
+  if (StoredBoxesDecide() && !FindOwnerByClass(TQTree::StaticClass())) layout = Layout();
+  if (layout && layout->exact) {
+    layout->Distinct(w, out);
+    return;
+  }
   // Otherwise the walk's answers, each at its first.
-  AnsweredSet answered;
-  TQTreeWalker walker;
-  for (TElement* e = walker.First(this, minX, minY, maxX, maxY, margin); e; e = walker.Next())
-    if (answered.Insert(e)) out.push_back(e);
+  thread_local WindowQuery kept;
+  std::optional<WindowQuery> own;
+  WindowQuery& q = kept.busy ? own.emplace() : kept;
+  q.answered.Clear();
+  q.busy = true;
+  struct Release {
+    WindowQuery& q;
+    ~Release() { q.busy = false; }
+  } release{q};
+  if (layout && layout->Every(w, out)) {
+    size_t firsts = 0;
+    for (TElement* e : out)
+      if (q.answered.Insert(e)) out[firsts++] = e;
+    out.resize(firsts);
+    return;
+  }
+  for (TElement* e = q.walker.First(this, minX, minY, maxX, maxY, margin); e; e = q.walker.Next())
+    if (q.answered.Insert(e)) out.push_back(e);
 }
 
 const TQTree* TQTree::LeafAt(double x, double y, bool onLowX, bool onLowY) const {
@@ -1385,7 +1500,7 @@ void TQTreeWalker::Enter(TQTree* cell) {
 
 TElement* TQTreeWalker::Next() {
   if (layout_) {
-    if (layout_->stamp == CellChanges()) {
+    if (layout_->Current()) {
       if (run_ != runEnd_) return *run_++;
       return NextInLayout();
     }
@@ -1660,6 +1775,8 @@ void TAddEntityToQTree::DoIt() {
       if (pump.Pump() && !lookUp()) return;
     }
   }
+  // The first snap or pick on the new tree answers at once.
+  tree->PrepareWalks();
   ProgressText("OK.");
   pump.PumpNow();
 }

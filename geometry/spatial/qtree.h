@@ -102,6 +102,10 @@ class TQTree : public TRectEntity {
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);
+  // Makes now what window walks of a whole tree read instead of the cells,
+  // which the first walk would otherwise make: a tree built for the mouse
+  // answers its first move at once.
+  void PrepareWalks();
   // Divides a leaf into its four quarters, which take its elements.
   void Split();
   // Enlarges the root so that it covers the box; a divided root keeps its
@@ -194,6 +198,7 @@ class TQTree : public TRectEntity {
   // A root's cells laid out in one array for window walks, made again
   // once the walks down the cells since it went stale have cost as much.
   std::shared_ptr<const TQTreeLayout> Layout();
+  void MakeLayout();
   std::shared_ptr<const TQTreeLayout> layout_;
   uint64_t walkedCells_ = 0;
   uint64_t layoutCells_ = 0;
@@ -206,6 +211,19 @@ class TQTree : public TRectEntity {
   // holding the lower-left corner of its box's common part with the window,
   // and ElementsInWindow answers it from there alone.
   bool mixed_ = false;
+  // The count of the tree's own changes of its cells (insertions, splits,
+  // growth), shared by its cells: building one tree leaves the layouts of
+  // the others standing. A change made past the tree counts in the count
+  // of every cell's changes instead. A layout being made gives every cell
+  // it reads its root's count.
+  struct Clock {
+    uint64_t changes = 0;
+  };
+  mutable std::shared_ptr<Clock> clock_;
+  const std::shared_ptr<Clock>& TreeClock() const;
+  void Changed() { ++TreeClock()->changes; }
+  // A change of the children past the tree.
+  void ChangedPast();
   // Shared by the cells of one tree (a new cell takes its parent's), to
   // tell an element already indexed here.
   static uint64_t NewTreeId();

@@ -67,6 +67,8 @@ const std::set<std::string> kNotRegistered = {
     "TFrameSelector", "TFrameTool",
     // The break-line search keeps its own single-node finder.
     "TFindSingleNodesInQTree",
+    // The base of the snap tools holds the query and the result only.
+    "TSnapTool",
     // Noding, joining and face building: segment lists, trees, joiners and
     // walkers that the tools make for themselves.
     "TAbscAbscJoiner", "TAbscPoint", "TAddLinesIntoLinesAbscEntity", "TCreateLinQTreeAbsc",

@@ -855,6 +855,69 @@ TEST(QTreeTest, IndexBuildingTool) {
   EXPECT_EQ(third->GetOutput(), nullptr);
 }
 
+// Two trees over the same square, their walks prepared as the building
+// tool prepares them: after a change of either, or a cell of one put in
+// place of a quarter of the other by hand and grown there, every walk and
+// every distinct answer of both is the cells' own.
+TEST(QTreeTest, PreparedWalksFollowTheChangesOfTheirOwnTree) {
+  struct Trees {
+    Owned<TEntity> layer{new TOwnerEntity()};
+    Owned<TRectEntityQTree> a{new TRectEntityQTree()}, b{new TRectEntityQTree()};
+    void Fill(TRectEntityQTree* t, int count, unsigned seed, double extent = 32) {
+      for (TElement* e : GridBoxes(layer.get(), count, 0, extent, seed)) t->InsertIntoLeaves(e);
+    }
+  };
+  struct Change {
+    const char* what;
+    std::function<void(Trees&)> apply;
+  };
+  const Change changes[] = {
+      {"the other tree takes boxes", [](Trees& t) { t.Fill(t.b.get(), 150, 21); }},
+      {"this tree takes boxes", [](Trees& t) { t.Fill(t.a.get(), 150, 22); }},
+      {"a quarter of this tree replaces one of the other's and takes boxes there",
+       [](Trees& t) {
+         TQTree* moved = t.a->Quarter(0);
+         TQTree* replaced = t.b->Quarter(0);
+         t.a->DeleteElement(0);
+         t.b->DeleteElement(0);
+         replaced->Free();
+         t.b->InsertElement(0, moved);
+         t.b->PrepareWalks();
+         ASSERT_FALSE(WalkSet(t.b.get(), 0, 0, 16, 16).empty());
+         // Only the moved cell changes.
+         t.Fill(t.b.get(), 300, 23, 15);
+       }},
+  };
+  const TRectRec windows[] = {{-1, -1, 33, 33}, {0, 0, 16, 16}, {3.5, 3.5, 9, 12}, {8, 8, 8, 8}, {20, 1, 31, 2}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    Trees t;
+    for (TRectEntityQTree* tree : {t.a.get(), t.b.get()}) {
+      tree->MaxLeafCount = 4;
+      tree->SetQWidth(32);
+    }
+    t.Fill(t.a.get(), 200, 11);
+    t.Fill(t.b.get(), 200, 12);
+    std::vector<TElement*> found;
+    for (TRectEntityQTree* tree : {t.a.get(), t.b.get()}) {
+      ASSERT_TRUE(tree->IsDivided());
+      tree->PrepareWalks();
+      tree->ElementsInWindow(0, 0, 32, 32, 0, found);
+    }
+    c.apply(t);
+    for (TRectEntityQTree* tree : {t.a.get(), t.b.get()})
+      for (const TRectRec& w : windows) {
+        CellByCellWalker cells;
+        std::vector<TElement*> want;
+        for (TElement* e = cells.First(tree, w.MinX, w.MinY, w.MaxX, w.MaxY, 0); e; e = cells.Next())
+          want.push_back(e);
+        EXPECT_EQ(WalkList(tree, w), want);
+        tree->ElementsInWindow(w.MinX, w.MinY, w.MaxX, w.MaxY, 0, found);
+        EXPECT_EQ(std::set<TElement*>(found.begin(), found.end()), std::set<TElement*>(want.begin(), want.end()));
+      }
+  }
+}
+
 TEST(QTreeTest, ClassesAreRegisteredInOrder) {
   const char* names[] = {"TQTree", "TRectEntityQTree", "TSpaceLineBegEndCell", "TAddEntityToQTree",
                          "TFindRectEntityInQTreeByXY"};
