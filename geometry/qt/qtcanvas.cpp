@@ -38,6 +38,52 @@ QPolygon ToPolygon(const TPixelPoint* points, size_t count) {
 }
 
 QRect ToQRect(const TPixelRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+QPainter::CompositionMode ToCompositionMode(TPenMode mode) {
+  switch (mode) {
+    case TPenMode::pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+// The runs of a one-pixel pattern, drawn and left out in turn, in pixels
+// along the line: those of Qt's cosmetic pens, so that a pattern drawn in
+// the exclusive modes looks as it does when copied.
+struct DashRuns {
+  const int32_t* runs = nullptr;
+  int32_t count = 0;
+  int32_t period = 0;
+};
+
+DashRuns DashPattern(TPenStyle style) {
+  static constexpr int32_t kDot[] = {1, 2};
+  static constexpr int32_t kDash[] = {4, 2};
+  static constexpr int32_t kDashDot[] = {4, 2, 1, 2};
+  static constexpr int32_t kDashDotDot[] = {4, 2, 1, 2, 1, 2};
+  switch (style) {
+    case TPenStyle::psDot: return {kDot, 2, 3};
+    case TPenStyle::psDash: return {kDash, 2, 6};
+    case TPenStyle::psDashDot: return {kDashDot, 4, 9};
+    case TPenStyle::psDashDotDot: return {kDashDotDot, 6, 12};
+    default: return {};
+  }
+}
+
+bool DashOn(const DashRuns& dash, int64_t step) {
+  if (dash.period == 0) return true;
+  int64_t at = step % dash.period;
+  for (int32_t k = 0; k < dash.count; ++k) {
+    if (at < dash.runs[k]) return k % 2 == 0;
+    at -= dash.runs[k];
+  }
+  return true;
+}
+
+// The steps of a line from its start to its end point.
+int64_t LineSteps(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return std::max(std::abs(int64_t{x2} - x1), std::abs(int64_t{y2} - y1));
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -55,8 +101,7 @@ void TQtCanvas::ApplyPen() {
   pen.setWidth(std::max(penWidth_, 1));
   pen.setStyle(ToQtPenStyle(penStyle_));
   painter_->setPen(pen);
-  painter_->setCompositionMode(penMode_ == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
-                                                           : QPainter::CompositionMode_SourceOver);
+  painter_->setCompositionMode(ToCompositionMode(penMode_));
 }
 
 void TQtCanvas::ApplyBrush() {
@@ -101,16 +146,21 @@ void TQtCanvas::SetBrush(TColor color, bool clear) {
   ApplyBrush();
 }
 
-void TQtCanvas::MoveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
+void TQtCanvas::MoveTo(int32_t x, int32_t y) {
+  position_ = QPoint(x, y);
+  dashStep_ = 0;
+}
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {
   const QPoint to(x, y);
-  if (penMode_ == TPenMode::pmXor) {
-    if (XorLines()) {
+  if (Reversible()) {
+    if (penStyle_ == TPenStyle::psClear) {
+      // draws nothing, as the painter's empty pen would
+    } else if (XorLines()) {
       XorLine(position_.x(), position_.y(), x, y);
     } else if (painter_) {
       const QPainter::CompositionMode mode = painter_->compositionMode();
-      painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      painter_->setCompositionMode(ToCompositionMode(penMode_));
       painter_->drawLine(position_, to);
       painter_->setCompositionMode(mode);
     }
@@ -126,9 +176,12 @@ void TQtCanvas::LineTo(int32_t x, int32_t y) {
 
 bool TQtCanvas::ThinLines() const {
   QImage* image = Image();
-  return image && image->format() == QImage::Format_RGB888 && penWidth_ <= 1 && penStyle_ == TPenStyle::psSolid &&
-         !painter_->hasClipping() && painter_->transform().isIdentity();
+  return image && image->format() == QImage::Format_RGB888 && penWidth_ <= 1 &&
+         (penStyle_ == TPenStyle::psSolid || (Reversible() && Dashed())) && !painter_->hasClipping() &&
+         painter_->transform().isIdentity();
 }
+
+bool TQtCanvas::Dashed() const { return penWidth_ <= 1 && DashPattern(penStyle_).period != 0; }
 
 bool TQtCanvas::XorLines() const {
   QImage* image = Image();
@@ -142,6 +195,7 @@ void TQtCanvas::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int32_t width = std::max(penWidth_, 1);
   const int32_t first = -(width - 1) / 2;
   for (int32_t k = 0; k < width; ++k) ThinLine(x1, y1, x2, y2, true, first + k);
+  dashStep_ += LineSteps(x1, y1, x2, y2);
 }
 
 void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels, int32_t minorOffset) {
@@ -157,9 +211,13 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
   const bool xMajor = adx >= ady;
   const int64_t major = xMajor ? adx : ady;
   const int64_t minor = xMajor ? ady : adx;
-  const uint8_t r = penColor_ & 0xFF;
-  const uint8_t g = (penColor_ >> 8) & 0xFF;
-  const uint8_t b = (penColor_ >> 16) & 0xFF;
+  // Not-XOR is the XOR of the inverted colour.
+  const TColor colour = xorPixels && penMode_ == TPenMode::pmNotXor ? ~penColor_ : penColor_;
+  const uint8_t r = colour & 0xFF;
+  const uint8_t g = (colour >> 8) & 0xFF;
+  const uint8_t b = (colour >> 16) & 0xFF;
+  // A pattern counts its steps on from where the pen's path got to.
+  const DashRuns dash = xorPixels && Dashed() ? DashPattern(penStyle_) : DashRuns{};
   // Step i lies at major + i and minor + round(i * minor / major), halves
   // away from the start: the same pixels for the same line anywhere.
   // The steps whose major coordinate is on the picture.
@@ -194,7 +252,7 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
   for (int64_t i = lo; i <= hi; ++i) {
     const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off + minorOffset;
     const int64_t py = xMajor ? y1 + sy * off + minorOffset : y1 + sy * i;
-    if (px >= 0 && py >= 0 && px < w && py < h) {
+    if (px >= 0 && py >= 0 && px < w && py < h && DashOn(dash, dashStep_ + i)) {
       uint8_t* pixel = bits + py * stride + 3 * px;
       if (xorPixels) {
         pixel[0] ^= r;
@@ -219,10 +277,14 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
 void TQtCanvas::ThinRing(const TPixelPoint* points, size_t count, bool closed) {
   // In XOR each segment leaves out its end point, which the next one starts
   // at: every corner of a ring is XOR-ed once.
-  const bool xorPixels = penMode_ == TPenMode::pmXor;
-  for (size_t i = 1; i < count; ++i)
-    ThinLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, xorPixels);
-  if (closed && count > 2) ThinLine(points[count - 1].X, points[count - 1].Y, points[0].X, points[0].Y, xorPixels);
+  const bool xorPixels = Reversible();
+  dashStep_ = 0;
+  auto segment = [&](const TPixelPoint& a, const TPixelPoint& b) {
+    ThinLine(a.X, a.Y, b.X, b.Y, xorPixels);
+    dashStep_ += LineSteps(a.X, a.Y, b.X, b.Y);
+  };
+  for (size_t i = 1; i < count; ++i) segment(points[i - 1], points[i]);
+  if (closed && count > 2) segment(points[count - 1], points[0]);
 }
 
 void TQtCanvas::FillPolygon(const QPolygon& polygon) {
@@ -235,6 +297,18 @@ void TQtCanvas::FillPolygon(const QPolygon& polygon) {
 void TQtCanvas::Rectangle(const TPixelRect& rect) {
   // The right and bottom bounds lie outside the rectangle.
   if (painter_) painter_->drawRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+}
+
+void TQtCanvas::Ellipse(const TPixelRect& rect) {
+  if (!painter_) return;
+  // On a picture the outline is the pixel ring of the other shapes, so a
+  // pattern runs on around it and XOR sets each pixel once.
+  if (ThinLines()) {
+    TCanvas::Ellipse(rect);
+    return;
+  }
+  if (rect.Right - rect.Left < 2 || rect.Bottom - rect.Top < 2) return;
+  painter_->drawEllipse(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
 }
 
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {

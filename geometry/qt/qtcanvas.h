@@ -27,6 +27,7 @@ class TQtCanvas final : public TCanvas {
   void LineTo(int32_t x, int32_t y) override;
   void Rectangle(const TPixelRect& rect) override;
   void Polygon(const TPixelPoint* points, size_t count) override;
+  void Ellipse(const TPixelRect& rect) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
   void SetPenStyle(TPenStyle style) override;
   void SetPenMode(TPenMode mode) override;
@@ -50,9 +51,15 @@ class TQtCanvas final : public TCanvas {
   void ApplyBrush();
   // Thin solid lines on a picture are set pixel by pixel, so that a line
   // gives the same pixels wherever the picture's edges cut it (a page
-  // drawn in pieces then equals one drawn whole).
+  // drawn in pieces then equals one drawn whole); so are thin patterned
+  // lines in the exclusive modes, each pixel of a path XOR-ed once.
   bool ThinLines() const;
-  // With xorPixels the pen colour is XOR-ed into the pixels; minorOffset
+  bool Reversible() const { return penMode_ != TPenMode::pmCopy; }
+  // A dashed or dotted pen of one pixel; wider ones draw solid in the
+  // exclusive modes, as the platform's pens do.
+  bool Dashed() const;
+  // With xorPixels the pen colour (in not-XOR its inverse) is XOR-ed into
+  // the pixels, leaving out those the pattern skips; minorOffset
   // shifts the line across its direction (the strands of a wide XOR line).
   void ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels = false, int32_t minorOffset = 0);
   // A solid XOR line of the pen's width, each pixel XOR-ed exactly once, so
@@ -74,6 +81,8 @@ class TQtCanvas final : public TCanvas {
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
   TColor brushColor_ = 0xFFFFFF;
   bool brushClear_ = false;
+  // Steps of the pen's path since the last move, where a pattern goes on.
+  int64_t dashStep_ = 0;
 };
 
 class TQtBitmap final : public TBitmap {
