@@ -147,8 +147,10 @@ void TQtCanvas::SetBrush(TColor color, bool clear) {
 }
 
 void TQtCanvas::MoveTo(int32_t x, int32_t y) {
+  // A move to where the pen is goes on with the path: the devices move
+  // before every piece of a line, and a dotted line keeps its pattern.
+  if (position_ != QPoint(x, y)) dashStep_ = 0;
   position_ = QPoint(x, y);
-  dashStep_ = 0;
 }
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {

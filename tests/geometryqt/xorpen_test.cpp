@@ -202,7 +202,8 @@ TEST(XorPenTest, NotXorShowsABlackPen) {
 }
 
 // A one-pixel dotted line in the exclusive modes: one pixel in three drawn,
-// the pattern running on across the corners of a path; wider dotted pens
+// the pattern running on across the corners of a path (also when the pen
+// is moved to the corner it stands at); wider dotted pens
 // draw solid. An empty pen draws nothing.
 TEST(XorPenTest, PatternedPensInTheExclusiveModes) {
   struct Row {
@@ -221,26 +222,29 @@ TEST(XorPenTest, PatternedPensInTheExclusiveModes) {
       {"empty pen", TPenStyle::psClear, 1, "............"},
   };
   for (const Row& row : rows)
-    for (TPenMode mode : {TPenMode::pmXor, TPenMode::pmNotXor}) {
-      SCOPED_TRACE(std::string(row.name) + (mode == TPenMode::pmXor ? ", XOR" : ", not-XOR"));
-      TQtBitmap picture(16, 16);
-      TCanvas& c = picture.Canvas();
-      c.SetBrush(0xFFFFFF, false);
-      c.FillRect({0, 0, 16, 16});
-      c.SetPen(mode == TPenMode::pmXor ? 0xFFFFFF : 0x000000, row.width);
-      c.SetPenStyle(row.style);
-      c.SetPenMode(mode);
-      // Along row 5 to x = 6, then down: the pattern goes on at the corner.
-      c.MoveTo(0, 5);
-      c.LineTo(6, 5);
-      c.LineTo(6, 11);
-      std::string drawn;
-      for (int32_t i = 0; i < 12; ++i) {
-        const int32_t x = i <= 6 ? i : 6, y = i <= 6 ? 5 : 5 + (i - 6);
-        drawn += c.GetPixel(x, y) == 0 ? 'x' : '.';
+    for (TPenMode mode : {TPenMode::pmXor, TPenMode::pmNotXor})
+      for (bool moveAtCorner : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (mode == TPenMode::pmXor ? ", XOR" : ", not-XOR") +
+                     (moveAtCorner ? ", moved to the corner" : ""));
+        TQtBitmap picture(16, 16);
+        TCanvas& c = picture.Canvas();
+        c.SetBrush(0xFFFFFF, false);
+        c.FillRect({0, 0, 16, 16});
+        c.SetPen(mode == TPenMode::pmXor ? 0xFFFFFF : 0x000000, row.width);
+        c.SetPenStyle(row.style);
+        c.SetPenMode(mode);
+        // Along row 5 to x = 6, then down: the pattern goes on at the corner.
+        c.MoveTo(0, 5);
+        c.LineTo(6, 5);
+        if (moveAtCorner) c.MoveTo(6, 5);  // as the devices do before each piece
+        c.LineTo(6, 11);
+        std::string drawn;
+        for (int32_t i = 0; i < 12; ++i) {
+          const int32_t x = i <= 6 ? i : 6, y = i <= 6 ? 5 : 5 + (i - 6);
+          drawn += c.GetPixel(x, y) == 0 ? 'x' : '.';
+        }
+        EXPECT_EQ(drawn, row.row);
       }
-      EXPECT_EQ(drawn, row.row);
-    }
 }
 
 // The outline of a circle on a picture: every pixel at the radius from the
