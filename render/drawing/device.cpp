@@ -223,9 +223,11 @@ void TCanvasDevice::UpdatePage(int32_t) {
 }
 
 TPixelPoint TCanvasDevice::ToPixel(double x, double y) const {
-  RotatePoint(x, y);
+  // One look-up of the projection for an unturned view: overlays of
+  // thousands of pen moves are drawn at every mouse move.
   const TPageProjection* p = GetProjection();
   if (!p) return {};
+  if (p->GetAngle() != 0) RotatePoint(x, y);
   return {p->ModelXToPage(x), p->ModelYToPage(y)};
 }
 

@@ -247,6 +247,28 @@ TEST(XorPenTest, PatternedPensInTheExclusiveModes) {
       }
 }
 
+// A path of a wider pen in the exclusive modes covers the squares of the
+// pen's width about every point of it, each pixel once: no hole where the
+// sides meet, as drawing the sides one by one leaves.
+TEST(XorPenTest, WidePathsHaveNoHolesAtTheirCorners) {
+  const TPixelPoint path[] = {{0, 5}, {6, 5}, {6, 11}};
+  for (TPenMode mode : {TPenMode::pmXor, TPenMode::pmNotXor}) {
+    SCOPED_TRACE(mode == TPenMode::pmXor ? "XOR" : "not-XOR");
+    TQtBitmap picture(16, 16);
+    TCanvas& c = picture.Canvas();
+    c.SetBrush(0xFFFFFF, false);
+    c.FillRect({0, 0, 16, 16});
+    c.SetPen(mode == TPenMode::pmXor ? 0xFFFFFF : 0x000000, 3);
+    c.SetPenMode(mode);
+    c.Polyline(path, 3);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x) {
+        const bool along = (y >= 4 && y <= 6 && x <= 7) || (x >= 5 && x <= 7 && y >= 4 && y <= 12);
+        EXPECT_EQ(c.GetPixel(x, y) == 0, along) << x << "," << y;
+      }
+  }
+}
+
 // The outline of a circle on a picture: every pixel at the radius from the
 // centre (within the pixels' rounding), and the four extreme pixels set.
 TEST(XorPenTest, CirclesAreRoundAndHaveTheirRadius) {
