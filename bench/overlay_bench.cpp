@@ -54,14 +54,7 @@ struct Fixture {
     d->Polyline(line.get());
     if (!markers) return;
     drawing.SetPen(0x0000FF, 1);
-    const double s = drawing.Pixels(3);
-    for (const TPointRec& v : line->Points()) {
-      d->MoveTo(v.X + s, v.Y + s);
-      d->LineTo(v.X - s, v.Y + s);
-      d->LineTo(v.X - s, v.Y - s);
-      d->LineTo(v.X + s, v.Y - s);
-      d->LineTo(v.X + s, v.Y + s);
-    }
+    for (const TPointRec& v : line->Points()) drawing.Square(v.X, v.Y, 3);
   }
   ScopedHeadlessServices services;
   Owned<TDeviceTool> tool;

@@ -70,6 +70,24 @@ void TOverlayDrawing::Circle(int32_t x, int32_t y, int32_t radius) {
   d->EllipseDev({clamp(x - r), clamp(y - r), clamp(x + r + 1), clamp(y + r + 1)});
 }
 
+void TOverlayDrawing::Square(double x, double y, double halfPixels) {
+  TDevice* d = device_.get();
+  if (!d) return;
+  const double s = Pixels(halfPixels);
+  if (!square_) {
+    square_.reset(new TPolyLineElement());
+    for (int i = 0; i < 5; ++i) square_->AddXY(0, 0);
+  }
+  // One path for the device rather than five pen moves: a line editor
+  // draws a marker on every vertex at every mouse move.
+  const double corners[5][2] = {{x + s, y + s}, {x - s, y + s}, {x - s, y - s}, {x + s, y - s}, {x + s, y + s}};
+  for (int i = 0; i < 5; ++i) {
+    square_->SetCoordX(i, corners[i][0]);
+    square_->SetCoordY(i, corners[i][1]);
+  }
+  d->Polyline(square_.get());
+}
+
 // ---------------------------------------------------------------------------
 // TSnapCircle
 

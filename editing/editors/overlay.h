@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/elements/element.h"
+#include "core/elements/owned.h"
+#include "geometry/geometryclasses.h"
 #include "render/drawing/device.h"
 
 namespace sulka {
@@ -43,9 +45,15 @@ class TOverlayDrawing {
   double Pixels(double pixels) const { return PixelsToModel(device_.get(), pixels); }
   // A circle of the radius about the point, all in window pixels.
   void Circle(int32_t x, int32_t y, int32_t radius);
+  // The square marker of the half-size in pixels about the model point:
+  // the closed path (x + s, y + s), (x - s, y + s), (x - s, y - s),
+  // (x + s, y - s) and back to the first corner, in the pen of the moment.
+  void Square(double x, double y, double halfPixels);
 
  private:
   ElementRef<TDeviceTool> tool_;
+  // The path of the markers, made once for all of them.
+  Owned<TPolyLineElement> square_;
   ElementRef<TDevice> device_;
   TPenMode mode_;
   TDevicePen pen_;

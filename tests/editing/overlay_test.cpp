@@ -105,16 +105,6 @@ TEST(Overlay, AnyOverlayDrawnTwiceLeavesThePictureAsItWas) {
     for (int i = 0; i < n; ++i) l->AddXY(model(r), model(r));
     return l;
   };
-  // A square marker of the half-size in pixels, as the editors draw them.
-  auto marker = [](TOverlayDrawing& o, double x, double y, double pixels) {
-    const double s = o.Pixels(pixels);
-    TDevice* d = o.Device();
-    d->MoveTo(x + s, y + s);
-    d->LineTo(x - s, y + s);
-    d->LineTo(x - s, y - s);
-    d->LineTo(x + s, y - s);
-    d->LineTo(x + s, y + s);
-  };
   struct Overlay {
     const char* name;
     Draw draw;
@@ -125,7 +115,7 @@ TEST(Overlay, AnyOverlayDrawnTwiceLeavesThePictureAsItWas) {
          o.SetPen(0x0000FF, 3);
          o.Device()->Polyline(l.get());
          o.SetPen(0x0000FF, 1);
-         for (const TPointRec& p : l->Points()) marker(o, p.X, p.Y, 3);
+         for (const TPointRec& p : l->Points()) o.Square(p.X, p.Y, 3);
        }},
       {"pen moves", [&](TOverlayDrawing& o, std::mt19937& r) {
          o.Device()->MoveTo(model(r), model(r));
@@ -232,6 +222,36 @@ TEST(Overlay, PixelSizesFollowTheScaleOfTheMoment) {
   EXPECT_EQ(ModelToPixels(nullptr, 3), 0);
 }
 
+// Markers are squares of a size in pixels about a model point, whatever
+// the scale.
+TEST(Overlay, SquareMarkers) {
+  struct Row {
+    const char* name;
+    double scale, x, y, halfPixels;
+    const char* drawn;
+  };
+  const Row rows[] = {
+      {"at the origin", 1000, 0, 0, 3, "Polyline 53,47 47,47 47,53 53,53 53,47"},
+      {"off the origin", 1000, 1, -1, 2, "Polyline 62,58 58,58 58,62 62,62 62,58"},
+      {"zoomed in, the same pixels", 250, 0.25, 0, 3, "Polyline 63,47 57,47 57,53 63,53 63,47"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TRecordingCanvas canvas;
+    auto* device = new TCanvasDevice();
+    device->SetCanvas(&canvas);
+    OverlayFixture f(device);
+    device->GetProjection()->SetScale(row.scale);
+    canvas.Calls.clear();
+    {
+      TOverlayDrawing drawing(f.tool, 0, 1);
+      drawing.Square(row.x, row.y, row.halfPixels);
+      drawing.Square(row.x, row.y, row.halfPixels);
+    }
+    EXPECT_EQ(canvas.Drawn(), (std::vector<std::string>{row.drawn, row.drawn}));
+  }
+}
+
 // A tool without a device draws nothing and still has the window show its
 // picture, which is harmless.
 TEST(Overlay, AToolWithoutADeviceDrawsNothing) {
@@ -245,6 +265,7 @@ TEST(Overlay, AToolWithoutADeviceDrawsNothing) {
     TOverlayDrawing drawing(tool, 0, 1);
     EXPECT_EQ(drawing.Device(), nullptr);
     drawing.Circle(5, 5, 3);
+    drawing.Square(5, 5, 3);
     drawing.SetPen(0, 3);
     EXPECT_EQ(drawing.Pixels(3), 0);
   }
