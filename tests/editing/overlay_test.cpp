@@ -76,6 +76,17 @@ struct OverlayFixture {
   TDeviceTool* tool = nullptr;
 };
 
+// The fixture on a canvas that records what it is asked to draw.
+struct RecordedOverlay {
+  RecordedOverlay() : f(Attached(new TCanvasDevice(), canvas)) {}
+  static TCanvasDevice* Attached(TCanvasDevice* device, TRecordingCanvas& on) {
+    device->SetCanvas(&on);
+    return device;
+  }
+  TRecordingCanvas canvas;
+  OverlayFixture f;
+};
+
 std::vector<uint8_t> Bytes(TBitmap& b) {
   std::vector<uint8_t> out;
   for (int32_t y = 0; y < b.Height(); ++y) out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + b.RowBytes());
@@ -206,12 +217,11 @@ TEST(Overlay, PixelSizesFollowTheScaleOfTheMoment) {
       {"sizes that are not numbers count 0", 1000, nan, 0, nan, 0},
       {"endless sizes count 0", 1000, inf, 0, inf, 0},
   };
-  TRecordingCanvas canvas;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    auto* device = new TCanvasDevice();
-    device->SetCanvas(&canvas);
-    OverlayFixture f(device);
+    RecordedOverlay r;
+    OverlayFixture& f = r.f;
+    TCanvasDevice* device = f.device;
     device->GetProjection()->SetScale(row.scale);
     EXPECT_NEAR(PixelsToModel(device, row.pixels), row.model, 1e-12);
     EXPECT_EQ(ModelToPixels(device, row.length), row.across);
@@ -237,18 +247,15 @@ TEST(Overlay, SquareMarkers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TRecordingCanvas canvas;
-    auto* device = new TCanvasDevice();
-    device->SetCanvas(&canvas);
-    OverlayFixture f(device);
-    device->GetProjection()->SetScale(row.scale);
-    canvas.Calls.clear();
+    RecordedOverlay r;
+    r.f.device->GetProjection()->SetScale(row.scale);
+    r.canvas.Calls.clear();
     {
-      TOverlayDrawing drawing(f.tool, 0, 1);
+      TOverlayDrawing drawing(r.f.tool, 0, 1);
       drawing.Square(row.x, row.y, row.halfPixels);
       drawing.Square(row.x, row.y, row.halfPixels);
     }
-    EXPECT_EQ(canvas.Drawn(), (std::vector<std::string>{row.drawn, row.drawn}));
+    EXPECT_EQ(r.canvas.Drawn(), (std::vector<std::string>{row.drawn, row.drawn}));
   }
 }
 
@@ -303,36 +310,32 @@ TEST(Overlay, TheSnapCircleErasesTheOneItShowed) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TRecordingCanvas canvas;
-    auto* device = new TCanvasDevice();
-    device->SetCanvas(&canvas);
-    OverlayFixture f(device);
+    RecordedOverlay r;
     TSnapCircle circle;
     int shown = 0;
     for (size_t i = 0; i < row.steps.size(); ++i) {
       const Step& s = row.steps[i];
       SCOPED_TRACE(i);
-      canvas.Calls.clear();
+      r.canvas.Calls.clear();
       switch (s.op) {
         case Move:
-          circle.Move(f.tool, s.x, s.y, 0.5, 0x0000FF);
+          circle.Move(r.f.tool, s.x, s.y, 0.5, 0x0000FF);
           shown += s.shown;
-          EXPECT_EQ(canvas.Drawn(), s.drawn);
+          EXPECT_EQ(r.canvas.Drawn(), s.drawn);
           break;
         case Forget: circle.Forget(); break;
-        case Zoom: device->GetProjection()->SetScale(500); break;
+        case Zoom: r.f.device->GetProjection()->SetScale(500); break;
       }
-      EXPECT_EQ(f.Shown(), shown);
+      EXPECT_EQ(r.f.Shown(), shown);
     }
   }
 }
 
 // The circle is dotted, one pixel wide, XOR-ed, with a clear brush.
 TEST(Overlay, TheSnapCirclesPen) {
-  TRecordingCanvas canvas;
-  auto* device = new TCanvasDevice();
-  device->SetCanvas(&canvas);
-  OverlayFixture f(device);
+  RecordedOverlay r;
+  TRecordingCanvas& canvas = r.canvas;
+  OverlayFixture& f = r.f;
   canvas.Calls.clear();
   canvas.PenModes.clear();
   TSnapCircle circle;
