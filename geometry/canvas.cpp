@@ -1,6 +1,34 @@
 #include "geometry/canvas.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace sulka {
+
+void TCanvas::Ellipse(const TPixelRect& rect) {
+  const double width = static_cast<double>(rect.Right) - rect.Left - 1;
+  const double height = static_cast<double>(rect.Bottom) - rect.Top - 1;
+  if (width < 1 || height < 1) return;
+  const double rx = width / 2, ry = height / 2;
+  const double cx = rect.Left + rx, cy = rect.Top + ry;
+  // Edges of about a pixel, so that the corners of the polygon stay on the
+  // curve; a multiple of eight of them keeps the outline as symmetric as
+  // the pixels allow.
+  const double around = 3.14159265358979323846 * (rx + ry);
+  const int n = 8 * static_cast<int>(std::ceil(std::clamp(around, 8.0, 8192.0) / 8));
+  std::vector<TPixelPoint> points;
+  points.reserve(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * 3.14159265358979323846 * k / n;
+    const TPixelPoint p{static_cast<int32_t>(std::lround(cx + rx * std::cos(a))),
+                        static_cast<int32_t>(std::lround(cy + ry * std::sin(a)))};
+    if (points.empty() || points.back().X != p.X || points.back().Y != p.Y) points.push_back(p);
+  }
+  while (points.size() > 1 && points.back().X == points.front().X && points.back().Y == points.front().Y)
+    points.pop_back();
+  if (points.size() >= 3) Polygon(points.data(), points.size());
+}
 
 void TCanvas::Polyline(const TPixelPoint* points, size_t count) {
   if (!points || count == 0) return;

@@ -57,7 +57,7 @@ class TCanvas {
 
   // The pen style; psClear draws no outline.
   virtual void SetPenStyle(TPenStyle) {}
-  // Copy or exclusive-or, for pen and brush alike.
+  // Copy, XOR or not-XOR, for pen and brush alike.
   virtual void SetPenMode(TPenMode) {}
   // Hatched brushes; canvases that cannot hatch fill solid.
   virtual void SetBrushStyle(TBrushStyle) {}
@@ -66,6 +66,12 @@ class TCanvas {
   // All rings filled at once, even-odd, so inner rings are holes; every
   // ring is outlined. False when the surface could not draw them.
   virtual bool PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings);
+  // The ellipse that fills the rectangle (right and bottom outside),
+  // outlined with the pen and filled with the brush; a circle of radius r
+  // about (x, y) is {x - r, y - r, x + r + 1, y + r + 1}. Nothing when the
+  // rectangle is not at least two pixels each way. Drawn as a polygon of
+  // short edges unless the surface has its own.
+  virtual void Ellipse(const TPixelRect& rect);
   // The rectangle (right and bottom outside) in the brush colour, no outline.
   virtual void FillRect(const TPixelRect&) {}
   // A one-pixel frame of the rectangle in the brush colour.

@@ -18,9 +18,11 @@ enum class TBrushStyle : uint8_t {
   bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
 };
 enum class TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-// How pen and brush meet the picture: copied, or exclusive-or (drawing the
-// same twice gives the picture back).
-enum class TPenMode : uint8_t { pmCopy, pmXor };
+// How pen and brush meet the picture: copied, exclusive-or, or the
+// exclusive-or of the inverted colour (not-XOR). Drawing the same twice in
+// either exclusive mode gives the picture back; a black pen shows nothing
+// in XOR and inverts the picture in not-XOR.
+enum class TPenMode : uint8_t { pmCopy, pmXor, pmNotXor };
 // A set of TFontStyle as a bit mask of the ordinals.
 using TFontStyles = uint32_t;
 

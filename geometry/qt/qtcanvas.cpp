@@ -38,6 +38,52 @@ QPolygon ToPolygon(const TPixelPoint* points, size_t count) {
 }
 
 QRect ToQRect(const TPixelRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+QPainter::CompositionMode ToCompositionMode(TPenMode mode) {
+  switch (mode) {
+    case TPenMode::pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+// The runs of a one-pixel pattern, drawn and left out in turn, in pixels
+// along the line: those of Qt's cosmetic pens, so that a pattern drawn in
+// the exclusive modes looks as it does when copied.
+struct DashRuns {
+  const int32_t* runs = nullptr;
+  int32_t count = 0;
+  int32_t period = 0;
+};
+
+DashRuns DashPattern(TPenStyle style) {
+  static constexpr int32_t kDot[] = {1, 2};
+  static constexpr int32_t kDash[] = {4, 2};
+  static constexpr int32_t kDashDot[] = {4, 2, 1, 2};
+  static constexpr int32_t kDashDotDot[] = {4, 2, 1, 2, 1, 2};
+  switch (style) {
+    case TPenStyle::psDot: return {kDot, 2, 3};
+    case TPenStyle::psDash: return {kDash, 2, 6};
+    case TPenStyle::psDashDot: return {kDashDot, 4, 9};
+    case TPenStyle::psDashDotDot: return {kDashDotDot, 6, 12};
+    default: return {};
+  }
+}
+
+bool DashOn(const DashRuns& dash, int64_t step) {
+  if (dash.period == 0) return true;
+  int64_t at = step % dash.period;
+  for (int32_t k = 0; k < dash.count; ++k) {
+    if (at < dash.runs[k]) return k % 2 == 0;
+    at -= dash.runs[k];
+  }
+  return true;
+}
+
+// The steps of a line from its start to its end point.
+int64_t LineSteps(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return std::max(std::abs(int64_t{x2} - x1), std::abs(int64_t{y2} - y1));
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -55,8 +101,7 @@ void TQtCanvas::ApplyPen() {
   pen.setWidth(std::max(penWidth_, 1));
   pen.setStyle(ToQtPenStyle(penStyle_));
   painter_->setPen(pen);
-  painter_->setCompositionMode(penMode_ == TPenMode::pmXor ? QPainter::RasterOp_SourceXorDestination
-                                                           : QPainter::CompositionMode_SourceOver);
+  painter_->setCompositionMode(ToCompositionMode(penMode_));
 }
 
 void TQtCanvas::ApplyBrush() {
@@ -101,53 +146,69 @@ void TQtCanvas::SetBrush(TColor color, bool clear) {
   ApplyBrush();
 }
 
-void TQtCanvas::MoveTo(int32_t x, int32_t y) { position_ = QPoint(x, y); }
+void TQtCanvas::MoveTo(int32_t x, int32_t y) {
+  // A move to where the pen is goes on with the path: the devices move
+  // before every piece of a line, and a dotted line keeps its pattern.
+  if (position_ != QPoint(x, y)) dashStep_ = 0;
+  position_ = QPoint(x, y);
+}
 
 void TQtCanvas::LineTo(int32_t x, int32_t y) {
   const QPoint to(x, y);
-  if (penMode_ == TPenMode::pmXor) {
-    if (XorLines()) {
-      XorLine(position_.x(), position_.y(), x, y);
+  if (Reversible()) {
+    if (penStyle_ == TPenStyle::psClear) {
+      // draws nothing, as the painter's empty pen would
+    } else if (QImage* image = XorLines()) {
+      XorLine(*image, position_.x(), position_.y(), x, y);
     } else if (painter_) {
       const QPainter::CompositionMode mode = painter_->compositionMode();
-      painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      painter_->setCompositionMode(ToCompositionMode(penMode_));
       painter_->drawLine(position_, to);
       painter_->setCompositionMode(mode);
     }
     position_ = to;
     return;
   }
-  if (ThinLines())
-    ThinLine(position_.x(), position_.y(), x, y);
+  if (QImage* image = ThinLines())
+    ThinLine(*image, position_.x(), position_.y(), x, y);
   else if (painter_)
     painter_->drawLine(position_, to);
   position_ = to;
 }
 
-bool TQtCanvas::ThinLines() const {
-  QImage* image = Image();
-  return image && image->format() == QImage::Format_RGB888 && penWidth_ <= 1 && penStyle_ == TPenStyle::psSolid &&
-         !painter_->hasClipping() && painter_->transform().isIdentity();
+QImage* TQtCanvas::ThinLines() const {
+  if (penWidth_ > 1 || !(penStyle_ == TPenStyle::psSolid || (Reversible() && Dashed()))) return nullptr;
+  return XorLines();
 }
 
-bool TQtCanvas::XorLines() const {
+bool TQtCanvas::Dashed() const { return penWidth_ <= 1 && DashPattern(penStyle_).period != 0; }
+
+QImage* TQtCanvas::XorLines() const {
   QImage* image = Image();
   return image && image->format() == QImage::Format_RGB888 && !painter_->hasClipping() &&
-         painter_->transform().isIdentity();
+                 painter_->transform().isIdentity()
+             ? image
+             : nullptr;
 }
 
-void TQtCanvas::XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void TQtCanvas::XorLine(QImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // Strands side by side across the line's direction, centred on it: each
   // pixel belongs to one strand only.
   const int32_t width = std::max(penWidth_, 1);
   const int32_t first = -(width - 1) / 2;
-  for (int32_t k = 0; k < width; ++k) ThinLine(x1, y1, x2, y2, true, first + k);
+  for (int32_t k = 0; k < width; ++k) ThinLine(image, x1, y1, x2, y2, true, first + k);
+  dashStep_ += LineSteps(x1, y1, x2, y2);
 }
 
-void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels, int32_t minorOffset) {
-  QImage* image = Image();
-  const int64_t w = image->width();
-  const int64_t h = image->height();
+namespace {
+// Calls plot(x, y, i) for step i of the line from (x1, y1) to (x2, y2)
+// whose pixel lies on a picture of w x h, the end point left out with
+// leaveEnd; offset shifts the line across its direction. Step i lies at
+// major + i and minor + round(i * minor / major), halves away from the
+// start: the same pixels for the same line anywhere.
+template <class Plot>
+void WalkLine(int64_t w, int64_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool leaveEnd, int32_t offset,
+              Plot&& plot) {
   const int64_t dx = int64_t{x2} - x1;
   const int64_t dy = int64_t{y2} - y1;
   const int64_t adx = dx < 0 ? -dx : dx;
@@ -157,11 +218,6 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
   const bool xMajor = adx >= ady;
   const int64_t major = xMajor ? adx : ady;
   const int64_t minor = xMajor ? ady : adx;
-  const uint8_t r = penColor_ & 0xFF;
-  const uint8_t g = (penColor_ >> 8) & 0xFF;
-  const uint8_t b = (penColor_ >> 16) & 0xFF;
-  // Step i lies at major + i and minor + round(i * minor / major), halves
-  // away from the start: the same pixels for the same line anywhere.
   // The steps whose major coordinate is on the picture.
   const int64_t start = xMajor ? x1 : y1;
   const int64_t step = xMajor ? sx : sy;
@@ -174,16 +230,12 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
     lo = std::max<int64_t>(lo, start - (size - 1));
     hi = std::min<int64_t>(hi, start);
   }
-  // An XOR line leaves out its end point, as the platform's lines do, so
-  // that the sides of a band XOR each corner once.
-  if (xorPixels) hi = std::min<int64_t>(hi, major - 1);
+  if (leaveEnd) hi = std::min<int64_t>(hi, major - 1);
   if (lo > hi) return;
-  uint8_t* bits = image->bits();
-  const int64_t stride = image->bytesPerLine();
   const int64_t den = 2 * major;
   int64_t off = 0;
-  int64_t rem = 0;
-  if (major != 0) {
+  int64_t rem = major;
+  if (major != 0 && lo != 0) {
     // Both lo and minor reach 2^32 on a line across the clamped range: the
     // product needs more than 64 bits. The quotient and remainder do not.
     const unsigned __int128 num = 2 * static_cast<unsigned __int128>(lo) * static_cast<uint64_t>(minor) +
@@ -192,20 +244,9 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
     rem = static_cast<int64_t>(num % static_cast<uint64_t>(den));
   }
   for (int64_t i = lo; i <= hi; ++i) {
-    const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off + minorOffset;
-    const int64_t py = xMajor ? y1 + sy * off + minorOffset : y1 + sy * i;
-    if (px >= 0 && py >= 0 && px < w && py < h) {
-      uint8_t* pixel = bits + py * stride + 3 * px;
-      if (xorPixels) {
-        pixel[0] ^= r;
-        pixel[1] ^= g;
-        pixel[2] ^= b;
-      } else {
-        pixel[0] = r;
-        pixel[1] = g;
-        pixel[2] = b;
-      }
-    }
+    const int64_t px = xMajor ? x1 + sx * i : x1 + sx * off + offset;
+    const int64_t py = xMajor ? y1 + sy * off + offset : y1 + sy * i;
+    if (px >= 0 && py >= 0 && px < w && py < h) plot(px, py, i);
     if (major != 0) {
       rem += 2 * minor;
       if (rem >= den) {
@@ -215,14 +256,99 @@ void TQtCanvas::ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xo
     }
   }
 }
+}  // namespace
 
-void TQtCanvas::ThinRing(const TPixelPoint* points, size_t count, bool closed) {
+TColor TQtCanvas::XorColour() const { return penMode_ == TPenMode::pmNotXor ? ~penColor_ : penColor_; }
+
+void TQtCanvas::ThinLine(QImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels,
+                         int32_t minorOffset) {
+  // Not-XOR is the XOR of the inverted colour.
+  const TColor colour = xorPixels ? XorColour() : penColor_;
+  const uint8_t r = colour & 0xFF;
+  const uint8_t g = (colour >> 8) & 0xFF;
+  const uint8_t b = (colour >> 16) & 0xFF;
+  // A pattern counts its steps on from where the pen's path got to.
+  const DashRuns dash = xorPixels && Dashed() ? DashPattern(penStyle_) : DashRuns{};
+  uint8_t* bits = image.bits();
+  const int64_t stride = image.bytesPerLine();
+  // An XOR line leaves out its end point, as the platform's lines do, so
+  // that the sides of a band XOR each corner once.
+  WalkLine(image.width(), image.height(), x1, y1, x2, y2, xorPixels, minorOffset,
+           [&](int64_t px, int64_t py, int64_t i) {
+             if (dash.period != 0 && !DashOn(dash, dashStep_ + i)) return;
+             uint8_t* pixel = bits + py * stride + 3 * px;
+             if (xorPixels) {
+               pixel[0] ^= r;
+               pixel[1] ^= g;
+               pixel[2] ^= b;
+             } else {
+               pixel[0] = r;
+               pixel[1] = g;
+               pixel[2] = b;
+             }
+           });
+}
+
+QImage* TQtCanvas::WideXor() const {
+  return Reversible() && penWidth_ > 1 && penStyle_ != TPenStyle::psClear ? XorLines() : nullptr;
+}
+
+void TQtCanvas::WideXorRing(QImage& image, const TPixelPoint* points, size_t count, bool closed) {
+  const int64_t w = image.width();
+  const int64_t h = image.height();
+  const size_t words = static_cast<size_t>((w * h + 63) / 64);
+  if (marks_.size() != words) marks_.assign(words, 0);
+  marked_.clear();
+  uint8_t* bits = image.bits();
+  const int64_t stride = image.bytesPerLine();
+  auto mark = [&](int64_t px, int64_t py, int64_t) {
+    const uint64_t at = static_cast<uint64_t>(py * w + px);
+    uint64_t& word = marks_[at >> 6];
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    if (word & bit) return;
+    word |= bit;
+    marked_.push_back({at, static_cast<uint64_t>(py * stride + 3 * px)});
+  };
+  // Strands side by side across each side, and a square of the pen's width
+  // on every corner so that the sides join without a notch.
+  const int32_t width = penWidth_;
+  const int32_t first = -(width - 1) / 2;
+  auto side = [&](const TPixelPoint& a, const TPixelPoint& b) {
+    for (int32_t k = 0; k < width; ++k) WalkLine(w, h, a.X, a.Y, b.X, b.Y, false, first + k, mark);
+  };
+  for (size_t i = 1; i < count; ++i) side(points[i - 1], points[i]);
+  if (closed && count > 2) side(points[count - 1], points[0]);
+  for (size_t i = 0; i < count; ++i)
+    for (int32_t v = 0; v < width; ++v)
+      for (int32_t u = 0; u < width; ++u) {
+        const int64_t px = int64_t{points[i].X} + first + u, py = int64_t{points[i].Y} + first + v;
+        if (px >= 0 && py >= 0 && px < w && py < h) mark(px, py, 0);
+      }
+  const TColor colour = XorColour();
+  const uint8_t r = colour & 0xFF;
+  const uint8_t g = (colour >> 8) & 0xFF;
+  const uint8_t b = (colour >> 16) & 0xFF;
+  for (const auto& [at, offset] : marked_) {
+    uint8_t* pixel = bits + offset;
+    pixel[0] ^= r;
+    pixel[1] ^= g;
+    pixel[2] ^= b;
+    marks_[at >> 6] = 0;
+  }
+  marked_.clear();
+}
+
+void TQtCanvas::ThinRing(QImage& image, const TPixelPoint* points, size_t count, bool closed) {
   // In XOR each segment leaves out its end point, which the next one starts
   // at: every corner of a ring is XOR-ed once.
-  const bool xorPixels = penMode_ == TPenMode::pmXor;
-  for (size_t i = 1; i < count; ++i)
-    ThinLine(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y, xorPixels);
-  if (closed && count > 2) ThinLine(points[count - 1].X, points[count - 1].Y, points[0].X, points[0].Y, xorPixels);
+  const bool xorPixels = Reversible();
+  dashStep_ = 0;
+  auto segment = [&](const TPixelPoint& a, const TPixelPoint& b) {
+    ThinLine(image, a.X, a.Y, b.X, b.Y, xorPixels);
+    dashStep_ += LineSteps(a.X, a.Y, b.X, b.Y);
+  };
+  for (size_t i = 1; i < count; ++i) segment(points[i - 1], points[i]);
+  if (closed && count > 2) segment(points[count - 1], points[0]);
 }
 
 void TQtCanvas::FillPolygon(const QPolygon& polygon) {
@@ -237,20 +363,40 @@ void TQtCanvas::Rectangle(const TPixelRect& rect) {
   if (painter_) painter_->drawRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
 }
 
+void TQtCanvas::Ellipse(const TPixelRect& rect) {
+  if (!painter_) return;
+  // On a picture the outline is the pixel ring of the other shapes, so a
+  // pattern runs on around it and XOR sets each pixel once.
+  if (ThinLines() || WideXor()) {
+    TCanvas::Ellipse(rect);
+    return;
+  }
+  if (rect.Right - rect.Left < 2 || rect.Bottom - rect.Top < 2) return;
+  painter_->drawEllipse(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+}
+
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  if (!ThinLines()) {
+  if (QImage* image = WideXor()) {
+    if (!brushClear_) FillPolygon(ToPolygon(points, count));
+    WideXorRing(*image, points, count, true);
+    return;
+  }
+  QImage* image = ThinLines();
+  if (!image) {
     painter_->drawPolygon(ToPolygon(points, count), Qt::OddEvenFill);
     return;
   }
   if (!brushClear_) FillPolygon(ToPolygon(points, count));
-  ThinRing(points, count, true);
+  ThinRing(*image, points, count, true);
 }
 
 void TQtCanvas::Polyline(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  if (ThinLines())
-    ThinRing(points, count, false);
+  if (QImage* image = ThinLines())
+    ThinRing(*image, points, count, false);
+  else if (QImage* wide = WideXor())
+    WideXorRing(*wide, points, count, false);
   else
     painter_->drawPolyline(ToPolygon(points, count));
   position_ = QPoint(points[count - 1].X, points[count - 1].Y);
@@ -267,7 +413,9 @@ bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, si
     path.closeSubpath();
     p += counts[r];
   }
-  if (!ThinLines()) {
+  QImage* wide = WideXor();
+  QImage* thin = wide ? nullptr : ThinLines();
+  if (!thin && !wide) {
     painter_->drawPath(path);
     return true;
   }
@@ -279,7 +427,10 @@ bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, si
   }
   p = points;
   for (size_t r = 0; r < rings; ++r) {
-    ThinRing(p, static_cast<size_t>(counts[r]), true);
+    if (wide)
+      WideXorRing(*wide, p, static_cast<size_t>(counts[r]), true);
+    else
+      ThinRing(*thin, p, static_cast<size_t>(counts[r]), true);
     p += counts[r];
   }
   return true;

@@ -5,6 +5,10 @@
 // outlines and texts follow the same pixel rules everywhere (no
 // antialiasing, device-pixel ratio 1).
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -27,6 +31,7 @@ class TQtCanvas final : public TCanvas {
   void LineTo(int32_t x, int32_t y) override;
   void Rectangle(const TPixelRect& rect) override;
   void Polygon(const TPixelPoint* points, size_t count) override;
+  void Ellipse(const TPixelRect& rect) override;
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
   void SetPenStyle(TPenStyle style) override;
   void SetPenMode(TPenMode mode) override;
@@ -50,16 +55,31 @@ class TQtCanvas final : public TCanvas {
   void ApplyBrush();
   // Thin solid lines on a picture are set pixel by pixel, so that a line
   // gives the same pixels wherever the picture's edges cut it (a page
-  // drawn in pieces then equals one drawn whole).
-  bool ThinLines() const;
-  // With xorPixels the pen colour is XOR-ed into the pixels; minorOffset
+  // drawn in pieces then equals one drawn whole); so are thin patterned
+  // lines in the exclusive modes, each pixel of a path XOR-ed once. The
+  // picture they are set on, or nil.
+  QImage* ThinLines() const;
+  bool Reversible() const { return penMode_ != TPenMode::pmCopy; }
+  // A dashed or dotted pen of one pixel; wider ones draw solid in the
+  // exclusive modes, as the platform's pens do.
+  bool Dashed() const;
+  // With xorPixels the pen colour (in not-XOR its inverse) is XOR-ed into
+  // the pixels, leaving out those the pattern skips; minorOffset
   // shifts the line across its direction (the strands of a wide XOR line).
-  void ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels = false, int32_t minorOffset = 0);
+  void ThinLine(QImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool xorPixels = false,
+                int32_t minorOffset = 0);
   // A solid XOR line of the pen's width, each pixel XOR-ed exactly once, so
   // that the same line drawn again restores the picture.
-  bool XorLines() const;
-  void XorLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  void ThinRing(const TPixelPoint* points, size_t count, bool closed);
+  QImage* XorLines() const;
+  void XorLine(QImage& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void ThinRing(QImage& image, const TPixelPoint* points, size_t count, bool closed);
+  // The colour XOR-ed into the pixels: the pen's, in not-XOR its inverse.
+  TColor XorColour() const;
+  // A line or ring of a wider pen in the exclusive modes on a picture:
+  // every pixel its sides and corners cover is XOR-ed once, so the joins
+  // of a path neither vanish nor double.
+  QImage* WideXor() const;
+  void WideXorRing(QImage& image, const TPixelPoint* points, size_t count, bool closed);
   // Fills without outline when the outline is drawn thin.
   void FillPolygon(const QPolygon& polygon);
   QImage* Image() const;
@@ -74,6 +94,12 @@ class TQtCanvas final : public TCanvas {
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
   TColor brushColor_ = 0xFFFFFF;
   bool brushClear_ = false;
+  // Steps of the pen's path since the last move, where a pattern goes on.
+  int64_t dashStep_ = 0;
+  // The pixels a wide ring covers, one bit each, and those marked so far
+  // (bit index, byte offset); all clear between drawings.
+  std::vector<uint64_t> marks_;
+  std::vector<std::pair<uint64_t, uint64_t>> marked_;
 };
 
 class TQtBitmap final : public TBitmap {

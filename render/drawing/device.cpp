@@ -223,9 +223,11 @@ void TCanvasDevice::UpdatePage(int32_t) {
 }
 
 TPixelPoint TCanvasDevice::ToPixel(double x, double y) const {
-  RotatePoint(x, y);
+  // One look-up of the projection for an unturned view: overlays of
+  // thousands of pen moves are drawn at every mouse move.
   const TPageProjection* p = GetProjection();
   if (!p) return {};
+  if (p->GetAngle() != 0) RotatePoint(x, y);
   return {p->ModelXToPage(x), p->ModelYToPage(y)};
 }
 
@@ -370,6 +372,10 @@ void TCanvasDevice::LineToDev(int32_t x, int32_t y) {
 
 void TCanvasDevice::MoveToDev(int32_t x, int32_t y) {
   if (canvas_) canvas_->MoveTo(x, y);
+}
+
+void TCanvasDevice::EllipseDev(const TPixelRect& rect) {
+  if (canvas_) canvas_->Ellipse(rect);
 }
 
 void TCanvasDevice::Polyline(TElement* e) {
@@ -693,6 +699,7 @@ void TDevice_Device::LineTo(double x, double y) { SULKA_FORWARD(LineTo(x, y), vo
 void TDevice_Device::MoveTo(double x, double y) { SULKA_FORWARD(MoveTo(x, y), void()) }
 void TDevice_Device::LineToDev(int32_t x, int32_t y) { SULKA_FORWARD(LineToDev(x, y), void()) }
 void TDevice_Device::MoveToDev(int32_t x, int32_t y) { SULKA_FORWARD(MoveToDev(x, y), void()) }
+void TDevice_Device::EllipseDev(const TPixelRect& r) { SULKA_FORWARD(EllipseDev(r), void()) }
 void TDevice_Device::BuildPolyPolygon(TElement* a, std::vector<TPixelPoint>& p, std::vector<int32_t>& c) {
   if (TDevice* d = device_.get()) return d->BuildPolyPolygon(a, p, c);
   p.clear();

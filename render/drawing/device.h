@@ -94,6 +94,8 @@ class TDevice : public TOwnerEntity {
   virtual void MoveTo(double, double) {}
   virtual void LineToDev(int32_t, int32_t) {}
   virtual void MoveToDev(int32_t, int32_t) {}
+  // The ellipse filling the pixel rectangle (right and bottom outside).
+  virtual void EllipseDev(const TPixelRect&) {}
   // The area's outer ring and holes, turned and clipped, in one buffer with
   // a point count per ring (outer ring first). Empty when nothing shows.
   virtual void BuildPolyPolygon(TElement*, std::vector<TPixelPoint>& points, std::vector<int32_t>& counts);
@@ -163,6 +165,7 @@ class TCanvasDevice : public TDevice {
   void MoveTo(double x, double y) override;
   void LineToDev(int32_t x, int32_t y) override;
   void MoveToDev(int32_t x, int32_t y) override;
+  void EllipseDev(const TPixelRect& rect) override;
   void BuildPolyPolygon(TElement* area, std::vector<TPixelPoint>& points, std::vector<int32_t>& counts) override;
   void Polyline(TElement* e) override;
   void Polygon(TElement* e) override;
@@ -293,6 +296,7 @@ class TDevice_Device : public TDevice {
   void MoveTo(double x, double y) override;
   void LineToDev(int32_t x, int32_t y) override;
   void MoveToDev(int32_t x, int32_t y) override;
+  void EllipseDev(const TPixelRect& r) override;
   void BuildPolyPolygon(TElement* a, std::vector<TPixelPoint>& p, std::vector<int32_t>& c) override;
   void Polyline(TElement* e) override;
   void Polygon(TElement* e) override;

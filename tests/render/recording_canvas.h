@@ -28,6 +28,14 @@ class TRecordingCanvas final : public TCanvas {
 
   void SetPen(TColor color, int32_t width) override { Calls.push_back(fmt::format("SetPen {:06X} {}", color, width)); }
   void SetPenStyle(TPenStyle style) override { Calls.push_back(fmt::format("SetPenStyle {}", int(style))); }
+  // Kept apart from the calls, which read as they did before modes came:
+  // the mode now and every mode set.
+  void SetPenMode(TPenMode mode) override {
+    PenMode = mode;
+    PenModes.push_back(mode);
+  }
+  TPenMode PenMode = TPenMode::pmCopy;
+  std::vector<TPenMode> PenModes;
   void SetBrush(TColor color, bool clear) override {
     Calls.push_back(fmt::format("SetBrush {:06X}{}", color, clear ? " clear" : ""));
   }
@@ -35,6 +43,9 @@ class TRecordingCanvas final : public TCanvas {
   void LineTo(int32_t x, int32_t y) override { Calls.push_back(fmt::format("LineTo {},{}", x, y)); }
   void Rectangle(const TPixelRect& r) override {
     Calls.push_back(fmt::format("Rectangle {},{},{},{}", r.Left, r.Top, r.Right, r.Bottom));
+  }
+  void Ellipse(const TPixelRect& r) override {
+    Calls.push_back(fmt::format("Ellipse {},{},{},{}", r.Left, r.Top, r.Right, r.Bottom));
   }
   void Polygon(const TPixelPoint* points, size_t count) override {
     Calls.push_back("Polygon" + Points(points, count));
