@@ -320,18 +320,6 @@ std::string FloatToStrWidth(int width, int decimals, double value) {
   return text;
 }
 
-int64_t RoundHalfEven(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double kTwo63 = 9223372036854775808.0;
-  if (value >= kTwo63) return std::numeric_limits<int64_t>::max();
-  if (value < -kTwo63) return std::numeric_limits<int64_t>::min();
-  const double below = std::floor(value);
-  const double fraction = value - below;  // exact
-  double rounded = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
-  return static_cast<int64_t>(rounded);
-}
-
 bool TryRoundReal6(double value, double& result) {
   if (!std::isfinite(value)) return false;
   if (value == 0) {

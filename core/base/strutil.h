@@ -7,7 +7,9 @@
 // program's own setting below.
 
 #include <bitset>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,8 +69,18 @@ std::string FloatToStr(double value);
 std::string FloatToStrWidth(int width, int decimals, double value);
 
 // Nearest integer, a half to the even neighbour whatever the FPU rounding
-// mode. NaN gives 0; values beyond the 64-bit range saturate.
-int64_t RoundHalfEven(double value);
+// mode. NaN gives 0; values beyond the 64-bit range saturate. Inline: every
+// model coordinate drawn goes through it.
+inline int64_t RoundHalfEven(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (value >= kTwo63) return std::numeric_limits<int64_t>::max();
+  if (value < -kTwo63) return std::numeric_limits<int64_t>::min();
+  const double below = std::floor(value);
+  const double fraction = value - below;  // exact
+  const auto whole = static_cast<int64_t>(below);
+  return fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0) ? whole + 1 : whole;
+}
 
 // The nearest value a six-byte real holds: 40 significant bits (a hidden
 // one and a 39-bit fraction, a half rounded away from zero), magnitudes from

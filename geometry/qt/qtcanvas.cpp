@@ -91,12 +91,22 @@ int64_t LineSteps(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void TQtCanvas::Attach(QPainter* painter) {
   painter_ = painter;
+  appliedPen_.reset();
+  appliedBrush_.reset();
+  ApplyPen();
+  ApplyBrush();
+}
+
+void TQtCanvas::Sync() {
   ApplyPen();
   ApplyBrush();
 }
 
 void TQtCanvas::ApplyPen() {
   if (!painter_) return;
+  const PenState state{penColor_, penWidth_, penStyle_, penMode_};
+  if (appliedPen_ == state) return;
+  appliedPen_ = state;
   QPen pen(ToQColor(penColor_));
   pen.setWidth(std::max(penWidth_, 1));
   pen.setStyle(ToQtPenStyle(penStyle_));
@@ -106,6 +116,9 @@ void TQtCanvas::ApplyPen() {
 
 void TQtCanvas::ApplyBrush() {
   if (!painter_) return;
+  const BrushState state{brushColor_, brushStyle_, brushClear_};
+  if (appliedBrush_ == state) return;
+  appliedBrush_ = state;
   Qt::BrushStyle style = Qt::SolidPattern;
   switch (brushStyle_) {
     case TBrushStyle::bsHorizontal: style = Qt::HorPattern; break;
@@ -119,31 +132,20 @@ void TQtCanvas::ApplyBrush() {
   painter_->setBrush(brushClear_ ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brushColor_), style));
 }
 
-void TQtCanvas::SetPenMode(TPenMode mode) {
-  penMode_ = mode;
-  ApplyPen();
-}
+void TQtCanvas::SetPenMode(TPenMode mode) { penMode_ = mode; }
 
-void TQtCanvas::SetBrushStyle(TBrushStyle style) {
-  brushStyle_ = style;
-  ApplyBrush();
-}
+void TQtCanvas::SetBrushStyle(TBrushStyle style) { brushStyle_ = style; }
 
 void TQtCanvas::SetPen(TColor color, int32_t width) {
   penColor_ = color;
   penWidth_ = width;
-  ApplyPen();
 }
 
-void TQtCanvas::SetPenStyle(TPenStyle style) {
-  penStyle_ = style;
-  ApplyPen();
-}
+void TQtCanvas::SetPenStyle(TPenStyle style) { penStyle_ = style; }
 
 void TQtCanvas::SetBrush(TColor color, bool clear) {
   brushColor_ = color;
   brushClear_ = clear;
-  ApplyBrush();
 }
 
 void TQtCanvas::MoveTo(int32_t x, int32_t y) {
@@ -161,6 +163,7 @@ void TQtCanvas::LineTo(int32_t x, int32_t y) {
     } else if (QImage* image = XorLines()) {
       XorLine(*image, position_.x(), position_.y(), x, y);
     } else if (painter_) {
+      Sync();
       const QPainter::CompositionMode mode = painter_->compositionMode();
       painter_->setCompositionMode(ToCompositionMode(penMode_));
       painter_->drawLine(position_, to);
@@ -171,8 +174,10 @@ void TQtCanvas::LineTo(int32_t x, int32_t y) {
   }
   if (QImage* image = ThinLines())
     ThinLine(*image, position_.x(), position_.y(), x, y);
-  else if (painter_)
+  else if (painter_) {
+    Sync();
     painter_->drawLine(position_, to);
+  }
   position_ = to;
 }
 
@@ -360,11 +365,14 @@ void TQtCanvas::FillPolygon(const QPolygon& polygon) {
 
 void TQtCanvas::Rectangle(const TPixelRect& rect) {
   // The right and bottom bounds lie outside the rectangle.
-  if (painter_) painter_->drawRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
+  if (!painter_) return;
+  Sync();
+  painter_->drawRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)));
 }
 
 void TQtCanvas::Ellipse(const TPixelRect& rect) {
   if (!painter_) return;
+  Sync();
   // On a picture the outline is the pixel ring of the other shapes, so a
   // pattern runs on around it and XOR sets each pixel once.
   if (ThinLines() || WideXor()) {
@@ -377,6 +385,7 @@ void TQtCanvas::Ellipse(const TPixelRect& rect) {
 
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
+  Sync();
   if (QImage* image = WideXor()) {
     if (!brushClear_) FillPolygon(ToPolygon(points, count));
     WideXorRing(*image, points, count, true);
@@ -397,13 +406,16 @@ void TQtCanvas::Polyline(const TPixelPoint* points, size_t count) {
     ThinRing(*image, points, count, false);
   else if (QImage* wide = WideXor())
     WideXorRing(*wide, points, count, false);
-  else
+  else {
+    Sync();
     painter_->drawPolyline(ToPolygon(points, count));
+  }
   position_ = QPoint(points[count - 1].X, points[count - 1].Y);
 }
 
 bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) {
   if (!painter_ || !points || !counts) return false;
+  Sync();
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   const TPixelPoint* p = points;
@@ -437,11 +449,14 @@ bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, si
 }
 
 void TQtCanvas::FillRect(const TPixelRect& rect) {
-  if (painter_ && !brushClear_) painter_->fillRect(ToQRect(rect), ToQColor(brushColor_));
+  if (!painter_ || brushClear_) return;
+  Sync();
+  painter_->fillRect(ToQRect(rect), ToQColor(brushColor_));
 }
 
 void TQtCanvas::FrameRect(const TPixelRect& rect) {
   if (!painter_ || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return;
+  Sync();
   const QColor c = ToQColor(brushColor_);
   const int w = rect.Right - rect.Left;
   const int h = rect.Bottom - rect.Top;
@@ -479,6 +494,7 @@ QFont TQtCanvas::MakeFont() const {
 
 void TQtCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   if (!painter_) return;
+  Sync();
   const QFont font = MakeFont();
   painter_->save();
   painter_->setFont(font);
@@ -502,12 +518,15 @@ int32_t TQtCanvas::TextHeight(std::string_view) {
 
 void TQtCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
   const auto* qt = dynamic_cast<const TQtBitmap*>(&bitmap);
-  if (painter_ && qt) painter_->drawImage(QPoint(x, y), qt->Image());
+  if (!painter_ || !qt) return;
+  Sync();
+  painter_->drawImage(QPoint(x, y), qt->Image());
 }
 
 void TQtCanvas::StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) {
   const auto* qt = dynamic_cast<const TQtBitmap*>(&bitmap);
   if (!painter_ || !qt) return;
+  Sync();
   if (source)
     painter_->drawImage(ToQRect(dest), qt->Image(), ToQRect(*source));
   else

@@ -6,6 +6,7 @@
 // antialiasing, device-pixel ratio 1).
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ class TQtCanvas final : public TCanvas {
   int32_t PixelsPerInchY() const override;
 
  private:
+  // Gives the painter the pen and brush last set, before it draws: the
+  // picture's own pixel paths never need them.
+  void Sync();
   void ApplyPen();
   void ApplyBrush();
   // Thin solid lines on a picture are set pixel by pixel, so that a line
@@ -94,6 +98,25 @@ class TQtCanvas final : public TCanvas {
   TBrushStyle brushStyle_ = TBrushStyle::bsSolid;
   TColor brushColor_ = 0xFFFFFF;
   bool brushClear_ = false;
+  // What the painter was last given: drawings that switch pens for every
+  // piece (a highlight's dotted sides and solid vertex squares) would
+  // otherwise build a new platform pen and brush each time. Every other
+  // change of the painter's pen or mode is undone where it is made.
+  struct PenState {
+    TColor color;
+    int32_t width;
+    TPenStyle style;
+    TPenMode mode;
+    bool operator==(const PenState&) const = default;
+  };
+  struct BrushState {
+    TColor color;
+    TBrushStyle style;
+    bool clear;
+    bool operator==(const BrushState&) const = default;
+  };
+  std::optional<PenState> appliedPen_;
+  std::optional<BrushState> appliedBrush_;
   // Steps of the pen's path since the last move, where a pattern goes on.
   int64_t dashStep_ = 0;
   // The pixels a wide ring covers, one bit each, and those marked so far
