@@ -2,6 +2,7 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
@@ -87,6 +88,8 @@ void RegisterAllClasses() {
   // The editors, selectors and editing devices, after every module before
   // them, for the same reason.
   RegisterEditingClasses();
+  // The object kinds of the block format, after everything before them.
+  RegisterMavelKindModule();
 }
 
 }  // namespace sulka

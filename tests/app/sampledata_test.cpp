@@ -17,6 +17,7 @@
 #include "core/files/objectfile.h"
 #include "core/files/objectloader.h"
 #include "core/tools/world.h"
+#include "exchange/block/mavelkinds.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
@@ -58,12 +59,15 @@ class SampleDataTest : public MainToolFixture {};
 TEST_F(SampleDataTest, WrittenByTheProgram) {
   if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
   MakeTool();
-  // The symbol kinds of the maker's block format that the sample uses.
-  Owned<TOwnerEntity> kinds(new TOwnerEntity());
+  // The object kinds of the maker's block format that the sample uses, read
+  // from the kind table shipped beside them (written by the exchange tests);
+  // the file keeps the kinds and the folder relative to the program's.
+  SetDataFolder(kData.string());
+  Owned<TMavelDruhy> kinds(new TMavelDruhy());
   kinds->SetName("Znacky_DBF");
-  for (auto [code, text] : {std::pair{"1", "hranice oddělení"}, {"2", "hranice porostu"}, {"31", "cesta"},
-                            {"41", "vodní tok"}, {"100", "oddělení"}, {"110", "porost"}, {"5", "hraniční kámen"}})
-    kinds->SetNextElement(TStringElement::CreateNamed(code, text));
+  kinds->SetDBFPath("QAR");
+  ASSERT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+  ASSERT_GT(kinds->GetL()->GetCount(), 0);
   SaveTo(kinds.get(), kData / "QAR/Zn.fnr");
 
   Owned<TFENRALHCProject> project(new TFENRALHCProject());
@@ -119,7 +123,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
     const char* root;
     int children;
   } cases[] = {
-      {"QAR/Zn.fnr", "Znacky_DBF", 7},
+      {"QAR/Zn.fnr", "Znacky_DBF", 3},
       {"samples/VRANOV.FPR", "VRANOV", 0},
       {"samples/VRANOV.FMP", "MAPS", 0},
       {"samples/VRANOV.fnr", "DATA", 18},
@@ -176,7 +180,20 @@ TEST_F(SampleDataTest, SampleProjectOpensWithoutAComplaint) {
   EXPECT_EQ(group->GetPropertyText("KATS"), "10");
   EXPECT_EQ(data->AsEntity()->FindElementByClass<Tgis_ParcelModel>()->GetCount(), 1);
   EXPECT_NE(model->FindElementByName("MAPS"), nullptr);
-  EXPECT_NE(model->FindElementByName("Znacky_DBF"), nullptr);
+  // The kind list with the sample block's kinds by type.
+  auto* kinds = model->FindElementByName("Znacky_DBF");
+  ASSERT_NE(kinds, nullptr);
+  ASSERT_TRUE(kinds->Is<TMavelDruhy>());
+  struct KindCount {
+    const char* list;
+    int count;
+  } counts[] = {{"B", 2}, {"L", 4}, {"P", 2}};
+  for (const KindCount& k : counts) {
+    auto* list = kinds->AsEntity()->FindElementByName(k.list);
+    ASSERT_NE(list, nullptr) << k.list;
+    EXPECT_EQ(list->AsEntity()->GetCount(), k.count) << k.list;
+  }
+  EXPECT_EQ(kinds->GetPropertyText("DBFPath"), "QAR");
   // Without an options file the symbol files are looked for beside the program.
   EXPECT_EQ(ServiceDirectory(), GetProgramDir());
   // The cursors of the system register are there and found.

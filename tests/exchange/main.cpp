@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/registration.h"
+#include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "script/registration.h"
@@ -13,6 +14,7 @@ class ExchangeEnvironment : public ::testing::Environment {
     sulka::RegisterGeometryClasses();
     sulka::RegisterExchangeClasses();
     sulka::RegisterScriptClasses();
+    sulka::RegisterMavelKindModule();
   }
 };
 }  // namespace
