@@ -1,8 +1,12 @@
 // The headless controls and forms: plain values in memory, no window.
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
 #include "core/elements/element.h"
 #include "ui/widgets.h"
 
@@ -22,7 +26,9 @@ HeadlessTree* TreeOf(IControl* c) { return dynamic_cast<HeadlessTree*>(c); }
 template <class Base>
 class HeadlessControlImpl : public Base, public HeadlessTree {
  public:
-  HeadlessControlImpl(ControlKind kind, std::string_view name) : kind_(kind), name_(name) {}
+  HeadlessControlImpl(ControlKind kind, std::string_view name) : kind_(kind), name_(name) {
+    if (kind_ == ControlKind::SpinEdit) caption_ = "0";
+  }
 
   ~HeadlessControlImpl() override {
     this->EndLife();
@@ -58,6 +64,10 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   }
   std::string Caption() const override { return caption_; }
   void SetCaption(std::string_view text) override {
+    if (kind_ == ControlKind::SpinEdit) {
+      SetValue(StrToIntDef(TrimSpaces(text), Value()));
+      return;
+    }
     if (caption_ == text) return;
     caption_ = std::string(text);
     if (kind_ == ControlKind::Edit || kind_ == ControlKind::Memo || kind_ == ControlKind::ComboBox)
@@ -108,6 +118,23 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     itemIndex_ = index;
     if (kind_ == ControlKind::ComboBox && itemIndex_ >= 0) caption_ = items_[static_cast<size_t>(itemIndex_)];
     this->RunOnChange();
+  }
+
+  int32_t Value() const override { return kind_ == ControlKind::SpinEdit ? StrToIntDef(caption_, 0) : 0; }
+  void SetValue(int32_t v) override {
+    if (kind_ != ControlKind::SpinEdit) return;
+    const std::string text = std::to_string(std::clamp(v, minValue_, maxValue_));
+    if (text == caption_) return;
+    caption_ = text;
+    this->RunOnChange();
+  }
+  int32_t MinValue() const override { return minValue_; }
+  int32_t MaxValue() const override { return maxValue_; }
+  void SetRange(int32_t minValue, int32_t maxValue) override {
+    if (kind_ != ControlKind::SpinEdit) return;
+    minValue_ = std::min(minValue, maxValue);
+    maxValue_ = std::max(minValue, maxValue);
+    SetValue(Value());
   }
 
   IControl* Parent() const override { return parent_; }
@@ -175,6 +202,8 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   int32_t modalResult_ = 0;
   std::vector<std::string> items_;
   int32_t itemIndex_ = -1;
+  int32_t minValue_ = INT32_MIN;
+  int32_t maxValue_ = INT32_MAX;
 };
 
 class HeadlessControl final : public HeadlessControlImpl<IControl> {

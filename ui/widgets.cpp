@@ -29,6 +29,7 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::ToolBar: return "ToolBar";
     case ControlKind::ToolButton: return "ToolButton";
     case ControlKind::TreeView: return "TreeView";
+    case ControlKind::SpinEdit: return "SpinEdit";
   }
   return "?";
 }

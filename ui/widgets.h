@@ -73,6 +73,7 @@ enum class ControlKind : uint8_t {
   ToolBar,     // a row of tool buttons; its maker places them
   ToolButton,  // Caption, Hint, Picture, Checked (stays down while checked)
   TreeView,    // rows set by SetTreeRows; Items and ItemIndex count the rows top to bottom
+  SpinEdit,    // a whole number kept inside its range; Caption is the number as text
 };
 
 // One row of a tree view as the tree shows it, top to bottom: the rows of a
@@ -202,6 +203,17 @@ class IControl {
   virtual void SetItems(const std::vector<std::string>& items) = 0;
   virtual int32_t ItemIndex() const = 0;
   virtual void SetItemIndex(int32_t v) = 0;
+
+  // Spin edits: the number and its range. The number is always inside the
+  // range: one set outside it, or a range moved past it, takes the nearer
+  // end; a text that is no number leaves it. A new spin edit holds 0 and
+  // takes any number; a range given upside down is turned round. Other
+  // kinds answer 0 and ignore the calls.
+  virtual int32_t Value() const = 0;
+  virtual void SetValue(int32_t v) = 0;
+  virtual int32_t MinValue() const = 0;
+  virtual int32_t MaxValue() const = 0;
+  virtual void SetRange(int32_t minValue, int32_t maxValue) = 0;
 
   // The tree of controls.
   virtual IControl* Parent() const = 0;

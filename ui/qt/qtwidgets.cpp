@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
@@ -40,11 +41,15 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "core/base/numtext.h"
+#include "core/base/strutil.h"
 #include "core/elements/element.h"
 #include "core/elements/messagecodes.h"
 #include "core/qt/fenraform.h"
@@ -373,6 +378,7 @@ class QtControlImpl : public QtControlObject, public Base {
     if (auto* e = qobject_cast<QLineEdit*>(widget_)) return S(e->text());
     if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) return S(m->toPlainText());
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return S(c->currentText());
+    if (auto* n = qobject_cast<QSpinBox*>(widget_)) return std::to_string(n->value());
     return caption_;
   }
   void SetCaption(std::string_view text) override {
@@ -390,7 +396,27 @@ class QtControlImpl : public QtControlObject, public Base {
     else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
       if (c->isEditable()) c->setEditText(Q(text));
       else c->setCurrentIndex(c->findText(Q(text)));
+    } else if (auto* n = qobject_cast<QSpinBox*>(widget_)) {
+      n->setValue(StrToIntDef(TrimSpaces(text), n->value()));
     }
+  }
+  int32_t Value() const override {
+    auto* n = qobject_cast<QSpinBox*>(widget_);
+    return n ? n->value() : 0;
+  }
+  void SetValue(int32_t v) override {
+    if (auto* n = qobject_cast<QSpinBox*>(widget_)) n->setValue(v);
+  }
+  int32_t MinValue() const override {
+    auto* n = qobject_cast<QSpinBox*>(widget_);
+    return n ? n->minimum() : 0;
+  }
+  int32_t MaxValue() const override {
+    auto* n = qobject_cast<QSpinBox*>(widget_);
+    return n ? n->maximum() : 0;
+  }
+  void SetRange(int32_t minValue, int32_t maxValue) override {
+    if (auto* n = qobject_cast<QSpinBox*>(widget_)) n->setRange(std::min(minValue, maxValue), std::max(minValue, maxValue));
   }
   bool Enabled() const override {
     if (auto* a = Action()) return a->isEnabled();
@@ -1233,6 +1259,11 @@ QWidget* MakeWidget(ControlKind kind) {
       t->setDragDropMode(QAbstractItemView::DragOnly);
       return t;
     }
+    case ControlKind::SpinEdit: {
+      auto* n = new QSpinBox();
+      n->setRange(INT32_MIN, INT32_MAX);
+      return n;
+    }
     case ControlKind::ControlBar: return new QFrame();
     case ControlKind::MainMenu: return new QMenuBar();
     case ControlKind::ToolBar: return new QFrame();
@@ -1279,7 +1310,8 @@ class QtFactory final : public IWidgetFactory {
       else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         QObject::connect(cb, &QComboBox::currentIndexChanged, c, changed);
         QObject::connect(cb, &QComboBox::editTextChanged, c, changed);
-      }
+      } else if (auto* n = qobject_cast<QSpinBox*>(w))
+        QObject::connect(n, &QSpinBox::valueChanged, c, changed);
     }
     c->SetName(name);
     if (parent) c->SetParent(parent);
