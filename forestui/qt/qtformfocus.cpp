@@ -73,6 +73,9 @@ class QtFormFocus final : public IFormFocus {
   }
   bool SetFocus(IControl* c) override {
     QWidget* w = WidgetOf(c);
+    // A panel is a window of its own that takes the focus when given it (a
+    // picker's panels), though not by the tab key.
+    if (w && c->Kind() == ControlKind::Panel && w->focusPolicy() == Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
     if (!w || !w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return false;
     w->setFocus(Qt::OtherFocusReason);
     return true;

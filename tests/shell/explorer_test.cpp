@@ -7,6 +7,8 @@
 #include "core/elements/owned.h"
 #include "core/elements/sysreg.h"
 #include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "geometry/geometryclasses.h"
 #include "shell/explorer.h"
 #include "shell_fixture.h"
@@ -307,6 +309,26 @@ TEST_F(ExplorerTest, AGeometryShowsItsVerticesAsChildren) {
   x->Select(Node(x, "Linie"));
   EXPECT_EQ(x->ListRows().size(), 3u);
   EXPECT_EQ(x->ListRows()[0][0], "T2DCoordinate");
+}
+
+// The object kinds the program loads at start-up: the list, its type lists
+// and their kinds by name.
+TEST_F(ExplorerTest, TheShippedObjectKindsShowByType) {
+  Owned<TLoad> load(new TLoad());
+  load->FileName = std::string(SULKA_SOURCE_DIR) + "/data/QAR/Zn.fnr";
+  ASSERT_NO_THROW(load->DoIt());
+  TElement* kinds = load->GetOutput();
+  load->SetOutput(nullptr);
+  ASSERT_NE(kinds, nullptr);
+  root->SetNextElement(kinds);
+  TExplorer* x = Explore(kinds);
+  x->Expand(Node(x, "Znacky_DBF"));
+  EXPECT_EQ(Shape(x), (std::vector<std::string>{"Znacky_DBF", ".L+", ".P+", ".B+"}));
+  x->Expand(Node(x, "L"));
+  x->Expand(Node(x, "B"));
+  EXPECT_EQ(Shape(x), (std::vector<std::string>{"Znacky_DBF", ".L", "..hranice oddělení", "..hranice porostu",
+                                                 "..cesta", "..vodní tok", ".P+", ".B", "..hraniční znak",
+                                                 "..myslivecké zařízení"}));
 }
 
 }  // namespace

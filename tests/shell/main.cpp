@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
 #include "render/registration.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   sulka::RegisterShellClasses();
   sulka::RegisterTxtBlkDialogModule();
   sulka::RegisterPatternMonitorModule();
+  sulka::RegisterMavelKindModule();
   return RUN_ALL_TESTS();
 }
