@@ -61,12 +61,19 @@ std::string FieldList(TDBTableElement& t) {
   return out;
 }
 
+// A folder of its own for each test, removed at its end.
+struct TestFolder {
+  fs::path root = fs::temp_directory_path() / ("sulka-dbtable-" + std::to_string(::getpid()));
+  TestFolder() {
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  ~TestFolder() { fs::remove_all(root); }
+};
+
 class DBTable : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sulka-dbtable-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     path_ = (root_ / "porosty.dbf").string();
     DbfTable::Create(path_, {{"NAZEV", 'C', 12, 0}, {"KOD", 'N', 5, 0}, {"PLOCHA", 'N', 8, 2}, {"LES", 'L', 1, 0}});
     DbfTable t;
@@ -79,8 +86,6 @@ class DBTable : public ::testing::TestWithParam<bool> {
     }
     t.Save(path_);
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   bool Plain() const { return GetParam(); }
   Owned<TDBTableElement> Opened(const std::string& path) {
     Owned<TDBTableElement> t = NewElement(Plain());
@@ -94,7 +99,8 @@ class DBTable : public ::testing::TestWithParam<bool> {
     return check.Load(path, error) ? check.RecordCount() : -1;
   }
 
-  fs::path root_;
+  TestFolder folder_;
+  const fs::path& root_ = folder_.root;
   std::string path_;
   ScopedHeadlessServices services_;
 };
@@ -247,13 +253,8 @@ INSTANTIATE_TEST_SUITE_P(EngineAndPlain, DBTable, ::testing::Bool(),
 
 class DBTableOfEngine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sulka-dbtable-px-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  TestFolder folder_;
+  const fs::path& root_ = folder_.root;
   ScopedHeadlessServices services_;
 };
 
