@@ -59,14 +59,7 @@ SULKA_DEFINE_CLASS(TDBTableElement, kUnit) {
 
 TDBTableElement::TDBTableElement() : plain_(NoBde()) {}
 TDBTableElement::TDBTableElement(RawInit r) : TFileBasedEntity(r), plain_(NoBde()) {}
-TDBTableElement::~TDBTableElement() {
-  try {
-    table_.reset();
-  } catch (const std::exception&) {
-    // Posts reach the file when they are made; a close has nothing of its
-    // own left to write, and a destructor cannot report.
-  }
-}
+TDBTableElement::~TDBTableElement() = default;
 
 void TDBTableElement::ReadFile(std::string_view name) {
   // The engine refuses a new name while its table is open: Error 13.
@@ -111,6 +104,10 @@ void TDBTableElement::SetActive(bool on) {
       table_->SetTableName(fileName_);
       table_->Open();
     }
+    kinds_.clear();
+    std::vector<Kind> kinds;
+    for (int i = 0; i < FieldCount(); ++i) kinds.push_back(KindOf(i));
+    kinds_ = std::move(kinds);
     FillFields(true);
   } catch (const std::exception& e) {
     Report("DB: " + std::string(e.what()));
@@ -123,6 +120,7 @@ void TDBTableElement::SetActive(bool on) {
 
 void TDBTableElement::OpenPlain() {
   dbf_.reset();
+  kinds_.clear();
   if (fileName_.empty()) throw Exception("Tabulka nemá jméno.");
   const std::string path = ResolvePath(fileName_);
   auto table = std::make_unique<DbfTable>();
@@ -141,6 +139,7 @@ int TDBTableElement::FieldCount() const {
 }
 
 TDBTableElement::Kind TDBTableElement::KindOf(int field) const {
+  if (size_t(field) < kinds_.size()) return kinds_[size_t(field)];
   if (plain_) {
     const DbfField& f = dbf_->Fields()[size_t(field)];
     if (f.Type == 'L') return Kind::Boolean;
@@ -224,8 +223,9 @@ void TDBTableElement::SetAppend(bool on) {
     if (!table_) table_ = std::make_unique<Table>();
     table_->Append();
   } else if (dbf_) {
+    // An appended record is being inserted, not edited, as in the engine.
     recNo_ = dbf_->AppendRecord();
-    edit_ = true;
+    edit_ = false;
   }
   FillFields(false);
 }

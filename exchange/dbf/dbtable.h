@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/files/filesystem.h"
 
@@ -77,6 +78,8 @@ class TDBTableElement : public TFileBasedEntity {
 
  private:
   enum class Kind { Integer, Boolean, Float, Text };
+  // Asked once when the table opens (the engine's table kind looks at the
+  // file), then kept.
   Kind KindOf(int field) const;
   void FillFields(bool create);
   void OpenPlain();
@@ -87,6 +90,7 @@ class TDBTableElement : public TFileBasedEntity {
   std::unique_ptr<Table> table_;
   std::unique_ptr<DbfTable> dbf_;
   ElementRef<TDBFieldsCollection> fields_;
+  std::vector<Kind> kinds_;
   // The plain table's physical record, and whether it is being edited.
   int32_t recNo_ = 0;
   bool edit_ = false;

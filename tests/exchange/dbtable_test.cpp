@@ -148,6 +148,8 @@ TEST_P(DBTable, AppendedAndPostedValuesReachTheFile) {
   Owned<TDBTableElement> t = Opened(path_);
   ASSERT_TRUE(t->GetActive());
   t->SetAppend(true);
+  // Inserting is no edit state.
+  EXPECT_FALSE(t->GetEdit());
   EXPECT_EQ(FieldAt(*t, 0)->GetAsString(), "");
   FieldAt(*t, 0)->SetAsString("Jedlina");
   FieldAt(*t, 1)->SetAsInteger(3);
