@@ -4,13 +4,13 @@
 // each table.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "benchfolder.h"
 #include "app/registerall.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
@@ -26,11 +26,7 @@ using namespace sulka;
 constexpr int kRows = 100000;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const fs::path p = fs::temp_directory_path() / fmt::format("sulka-dbtable-bench-{}", ::getpid());
-    fs::create_directories(p);
-    return p.string();
-  }();
+  static const std::string folder = BenchFolder("dbtable-bench");
   return folder;
 }
 
