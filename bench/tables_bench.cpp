@@ -16,6 +16,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include "benchfolder.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -27,11 +28,7 @@ using namespace sulka;
 constexpr int kRows = 100000;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const fs::path p = fs::temp_directory_path() / fmt::format("sulka-tables-bench-{}", ::getpid());
-    fs::create_directories(p);
-    return p.string();
-  }();
+  static const std::string folder = BenchFolder("tables-bench");
   return folder;
 }
 

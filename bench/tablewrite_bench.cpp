@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "benchfolder.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/schema.h"
 #include "tables/database.h"
@@ -28,11 +29,7 @@ using namespace sulka;
 constexpr int kRows = 100000;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const fs::path p = fs::temp_directory_path() / fmt::format("sulka-tablewrite-bench-{}", ::getpid());
-    fs::create_directories(p);
-    return p.string();
-  }();
+  static const std::string folder = BenchFolder("tablewrite-bench");
   return folder;
 }
 

@@ -1,9 +1,12 @@
 #include "exchange/dbf/dbtable.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <fmt/format.h>
 
+#include "core/base/appsettings.h"
+#include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/numtext.h"
 #include "core/base/paths.h"
@@ -11,21 +14,20 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
-#include "tables/dbase/dbffile.h"
 #include "platform/ui.h"
+#include "tables/dbase/dbffile.h"
+#include "tables/field.h"
+#include "tables/table.h"
 
 namespace sulka {
 
 namespace {
 constexpr const char* kUnit = "T_DBTable";
 
-enum class FieldKind { Integer, Boolean, Float, Text };
-
-FieldKind KindOf(const DbfField& f) {
-  if (f.Type == 'L') return FieldKind::Boolean;
-  if (f.Type == 'N' || f.Type == 'F') return (f.Decimals == 0 && f.Width <= 9) ? FieldKind::Integer : FieldKind::Float;
-  return FieldKind::Text;
-}
+// The BDE read a dBASE number without decimals of up to 9 digits as a small
+// integer or an integer; the engine and the plain file code know it only as
+// a number, and scripts compare such codes as whole numbers.
+bool WholeDbaseNumber(int width, int decimals) { return decimals == 0 && width >= 1 && width <= 9; }
 
 DbfTextEncoding EncodingBeside(const std::string& path) {
   DbfTextEncoding e;
@@ -55,16 +57,20 @@ SULKA_DEFINE_CLASS(TDBTableElement, kUnit) {
   b.Boolean<nullptr, &C::SetPost>("Post").Never();
 }
 
-TDBTableElement::TDBTableElement() = default;
-TDBTableElement::TDBTableElement(RawInit r) : TFileBasedEntity(r) {}
+TDBTableElement::TDBTableElement() : plain_(NoBde()) {}
+TDBTableElement::TDBTableElement(RawInit r) : TFileBasedEntity(r), plain_(NoBde()) {}
 TDBTableElement::~TDBTableElement() = default;
 
-void TDBTableElement::SetFileName(std::string_view name) {
-  TFileBasedEntity::SetFileName(name);
-  if (Error == 0) {
-    const size_t sep = name.find_last_of("\\/:");
-    SetName(sep == std::string_view::npos ? name : name.substr(sep + 1));
+void TDBTableElement::ReadFile(std::string_view name) {
+  // The engine refuses a new name while its table is open: Error 13.
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->SetTableName(name);
+  } else if (dbf_) {
+    throw Exception(fmt::format("Tabulka {} je otevřená, jméno nelze změnit.", GetFileName()));
   }
+  const size_t sep = name.find_last_of("\\/:");
+  SetName(sep == std::string_view::npos ? name : name.substr(sep + 1));
 }
 
 TDBFieldsCollection* TDBTableElement::GetFields() {
@@ -76,144 +82,261 @@ TDBFieldsCollection* TDBTableElement::GetFields() {
   return fields_.get();
 }
 
-bool TDBTableElement::GetActive() const { return table_ != nullptr; }
+bool TDBTableElement::GetActive() const { return plain_ ? dbf_ != nullptr : table_ && table_->Active(); }
 
 void TDBTableElement::SetActive(bool on) {
   if (!on) {
-    table_.reset();
+    if (table_) table_->Close();
+    dbf_.reset();
     recNo_ = 0;
     edit_ = false;
     return;
   }
   Error = 0;
   GetFields()->FreeAll();
-  table_.reset();
+  try {
+    if (plain_) {
+      OpenPlain();
+    } else {
+      if (!table_) table_ = std::make_unique<Table>();
+      // Opening an open table reads it again from the first record.
+      table_->Close();
+      table_->SetTableName(fileName_);
+      table_->Open();
+    }
+    kinds_.clear();
+    std::vector<Kind> kinds;
+    for (int i = 0; i < FieldCount(); ++i) kinds.push_back(KindOf(i));
+    kinds_ = std::move(kinds);
+    FillFields(true);
+  } catch (const std::exception& e) {
+    Report("DB: " + std::string(e.what()));
+    GetFields()->FreeAll();
+    if (table_ && table_->Active()) table_->Close();
+    dbf_.reset();
+  }
+  if (!GetActive()) Error = kNotOpened;
+}
+
+void TDBTableElement::OpenPlain() {
+  dbf_.reset();
+  kinds_.clear();
+  if (fileName_.empty()) throw Exception("Tabulka nemá jméno.");
   const std::string path = ResolvePath(fileName_);
   auto table = std::make_unique<DbfTable>();
   table->SetTextEncoding(EncodingBeside(path));
   std::string error;
-  if (fileName_.empty() || !table->Load(path, error)) {
-    Report("DB: " + (error.empty() ? "tabulka bez jména souboru" : error));
-    Error = kNotOpened;
-    return;
-  }
-  table_ = std::move(table);
+  if (!table->Load(path, error)) throw Exception(error);
+  dbf_ = std::move(table);
   recNo_ = 1;
+  edit_ = false;
   SkipDeleted();
-  FillFields(true);
 }
 
-bool TDBTableElement::GetEOF() const { return !table_ || recNo_ > table_->RecordCount(); }
+int TDBTableElement::FieldCount() const {
+  if (plain_) return dbf_ ? int(dbf_->Fields().size()) : 0;
+  return table_ && table_->Active() ? table_->FieldCount() : 0;
+}
+
+TDBTableElement::Kind TDBTableElement::KindOf(int field) const {
+  if (size_t(field) < kinds_.size()) return kinds_[size_t(field)];
+  if (plain_) {
+    const DbfField& f = dbf_->Fields()[size_t(field)];
+    if (f.Type == 'L') return Kind::Boolean;
+    if (f.Type == 'N' || f.Type == 'F') return WholeDbaseNumber(f.Width, f.Decimals) ? Kind::Integer : Kind::Float;
+    return Kind::Text;
+  }
+  const FieldDef& d = table_->FieldAt(field).Def();
+  switch (d.Type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer: return Kind::Integer;
+    case FieldType::Boolean: return Kind::Boolean;
+    case FieldType::Float:
+      return table_->Kind() == TableKind::DBase && WholeDbaseNumber(d.Size, d.Decimals) ? Kind::Integer : Kind::Float;
+    default: return Kind::Text;
+  }
+}
+
+bool TDBTableElement::GetEOF() const {
+  if (plain_) return !dbf_ || recNo_ > dbf_->RecordCount();
+  return !table_ || table_->Eof();
+}
 
 int32_t TDBTableElement::GetRecordCount() const {
-  if (!table_) return 0;
+  if (!plain_) return table_ ? table_->RecordCount() : 0;
+  if (!dbf_) return 0;
   int32_t n = 0;
-  for (int i = 1; i <= table_->RecordCount(); ++i)
-    if (!table_->IsDeleted(i)) ++n;
+  for (int i = 1; i <= dbf_->RecordCount(); ++i)
+    if (!dbf_->IsDeleted(i)) ++n;
   return n;
 }
 
+int32_t TDBTableElement::GetRecNo() const {
+  if (plain_) return recNo_;
+  return table_ ? table_->RecNo() : 0;
+}
+
 void TDBTableElement::SetRecNo(int32_t rec) {
-  if (table_ && rec >= 1 && rec <= table_->RecordCount() + 1) recNo_ = rec;
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->SetRecNo(rec);
+  } else if (dbf_ && rec >= 1 && rec <= dbf_->RecordCount() + 1) {
+    recNo_ = rec;
+  }
 }
 
 void TDBTableElement::SkipDeleted() {
-  while (table_ && recNo_ <= table_->RecordCount() && table_->IsDeleted(recNo_)) ++recNo_;
+  while (dbf_ && recNo_ <= dbf_->RecordCount() && dbf_->IsDeleted(recNo_)) ++recNo_;
 }
 
 void TDBTableElement::SetNext(bool next) {
-  if (!table_) return;
-  if (next && recNo_ <= table_->RecordCount()) {
-    ++recNo_;
-    SkipDeleted();
+  if (next) {
+    if (!plain_) {
+      if (!table_) table_ = std::make_unique<Table>();
+      table_->Next();
+    } else if (dbf_ && recNo_ <= dbf_->RecordCount()) {
+      ++recNo_;
+      SkipDeleted();
+    }
   }
   FillFields(false);
 }
 
+bool TDBTableElement::GetEdit() const {
+  if (plain_) return dbf_ && edit_;
+  return table_ && table_->State() == DatasetState::Edit;
+}
+
 void TDBTableElement::SetEdit(bool on) {
-  if (on && table_) edit_ = true;
+  if (!on) return;
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->Edit();
+  } else if (dbf_) {
+    edit_ = true;
+  }
 }
 
 void TDBTableElement::SetAppend(bool on) {
-  if (!on || !table_) return;
-  recNo_ = table_->AppendRecord();
-  edit_ = true;
+  if (!on) return;
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->Append();
+  } else if (dbf_) {
+    // An appended record is being inserted, not edited, as in the engine.
+    recNo_ = dbf_->AppendRecord();
+    edit_ = false;
+  }
   FillFields(false);
 }
 
 bool TDBTableElement::GetEmptyTable() const { return GetRecordCount() == 0; }
 
-void TDBTableElement::SetEmptyTable(bool) {
-  if (!table_) return;
+void TDBTableElement::SetEmptyTable(bool on) {
+  if (!on) return;
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->EmptyTable();
+    return;
+  }
+  if (!dbf_) return;
   auto empty = std::make_unique<DbfTable>();
-  empty->SetTextEncoding(table_->TextEncoding());
-  empty->SetFields(table_->Fields());
+  empty->SetTextEncoding(dbf_->TextEncoding());
+  empty->SetFields(dbf_->Fields());
   empty->Save(ResolvePath(fileName_));
-  table_ = std::move(empty);
+  dbf_ = std::move(empty);
   recNo_ = 1;
-  FillFields(false);
+  edit_ = false;
 }
 
 void TDBTableElement::SetStoreFields(bool) {
-  if (!table_ || recNo_ < 1 || recNo_ > table_->RecordCount()) return;
+  if (!plain_ && !table_) table_ = std::make_unique<Table>();
+  if (plain_ && (!dbf_ || recNo_ < 1 || recNo_ > dbf_->RecordCount())) return;
   TDBFieldsCollection* fields = GetFields();
-  const auto& defs = table_->Fields();
-  for (size_t i = 0; i < defs.size() && int(i) < fields->GetCount(); ++i) {
-    auto* v = fields->GetElement(int(i))->As<TTypeElement>();
+  const int n = std::min(FieldCount(), fields->GetCount());
+  for (int i = 0; i < n; ++i) {
+    auto* v = fields->GetElement(i)->As<TTypeElement>();
     if (!v) continue;
-    std::string text;
-    switch (KindOf(defs[i])) {
-      case FieldKind::Integer: text = std::to_string(v->GetAsInteger()); break;
-      case FieldKind::Boolean: text = v->GetAsBoolean() ? "T" : "F"; break;
-      case FieldKind::Float: text = fmt::format("{}", v->GetAsFloat()); break;
-      case FieldKind::Text: text = v->GetAsString(); break;
+    const Kind kind = KindOf(i);
+    if (!plain_) {
+      Field& f = table_->FieldAt(i);
+      switch (kind) {
+        case Kind::Integer: f.SetAsInteger(v->GetAsInteger()); break;
+        case Kind::Boolean: f.SetAsBoolean(v->GetAsBoolean()); break;
+        case Kind::Float: f.SetAsFloat(v->GetAsFloat()); break;
+        case Kind::Text: f.SetAsString(v->GetAsString()); break;
+      }
+      continue;
     }
-    table_->SetText(recNo_, int(i), text);
+    std::string text;
+    switch (kind) {
+      case Kind::Integer: text = std::to_string(v->GetAsInteger()); break;
+      case Kind::Boolean: text = v->GetAsBoolean() ? "T" : "F"; break;
+      case Kind::Float: text = fmt::format("{}", v->GetAsFloat()); break;
+      case Kind::Text: text = v->GetAsString(); break;
+    }
+    dbf_->SetText(recNo_, i, text);
   }
 }
 
 void TDBTableElement::SetPost(bool) {
-  if (!table_) return;
-  table_->Save(ResolvePath(fileName_));
+  if (!plain_) {
+    if (!table_) table_ = std::make_unique<Table>();
+    table_->Post();
+    return;
+  }
+  if (!dbf_) return;
+  dbf_->Save(ResolvePath(fileName_));
   edit_ = false;
 }
 
 void TDBTableElement::FillFields(bool create) {
   TDBFieldsCollection* fields = GetFields();
-  if (!table_) return;
-  const auto& defs = table_->Fields();
-  const bool inside = recNo_ >= 1 && recNo_ <= table_->RecordCount();
-  for (size_t i = 0; i < defs.size(); ++i) {
-    const std::string text = inside ? table_->GetText(recNo_, int(i)) : std::string();
-    const FieldKind kind = KindOf(defs[i]);
+  const int count = FieldCount();
+  const bool inside = plain_ ? recNo_ >= 1 && dbf_ && recNo_ <= dbf_->RecordCount() : true;
+  for (int i = 0; i < count; ++i) {
+    const Kind kind = KindOf(i);
     if (create) {
+      const std::string name = plain_ ? dbf_->Fields()[size_t(i)].Name : table_->FieldAt(i).FieldName();
       TElement* e = nullptr;
       switch (kind) {
-        case FieldKind::Integer: e = TIntegerElement::CreateNamed(defs[i].Name, 0); break;
-        case FieldKind::Boolean: e = TBooleanElement::CreateNamed(defs[i].Name, false); break;
-        case FieldKind::Float: e = TFloatElement::CreateNamed(defs[i].Name, 0); break;
-        case FieldKind::Text: e = TStringElement::CreateNamed(defs[i].Name, ""); break;
+        case Kind::Integer: e = TIntegerElement::CreateNamed(name, 0); break;
+        case Kind::Boolean: e = TBooleanElement::CreateNamed(name, false); break;
+        case Kind::Float: e = TFloatElement::CreateNamed(name, 0); break;
+        case Kind::Text: e = TStringElement::CreateNamed(name, ""); break;
       }
       fields->SetNextElement(e);
     }
-    if (int(i) >= fields->GetCount()) break;
-    auto* v = fields->GetElement(int(i))->As<TTypeElement>();
+    // Matched by position: a script may have renamed or removed them.
+    if (i >= fields->GetCount()) break;
+    auto* v = fields->GetElement(i)->As<TTypeElement>();
     if (!v) continue;
+    if (!plain_) {
+      const Field& f = table_->FieldAt(i);
+      switch (kind) {
+        case Kind::Integer: v->SetAsInteger(int32_t(f.AsInteger())); break;
+        case Kind::Boolean: v->SetAsBoolean(f.AsBoolean()); break;
+        case Kind::Float: v->SetAsFloat(f.AsFloat()); break;
+        case Kind::Text: v->SetAsString(f.AsString()); break;
+      }
+      continue;
+    }
+    const std::string text = inside ? dbf_->GetText(recNo_, i) : std::string();
     switch (kind) {
-      case FieldKind::Integer: {
+      case Kind::Integer: {
         int32_t n = 0;
         v->SetAsInteger(TryStrToInt(text, n) ? n : 0);
         break;
       }
-      case FieldKind::Boolean:
+      case Kind::Boolean:
         v->SetAsBoolean(!text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y'));
         break;
-      case FieldKind::Float: {
+      case Kind::Float: {
         double d = 0;
         v->SetAsFloat(TextToFloat(text, d, '.') ? d : 0);
         break;
       }
-      case FieldKind::Text: v->SetAsString(text); break;
+      case Kind::Text: v->SetAsString(text); break;
     }
   }
 }

@@ -1,20 +1,28 @@
 #pragma once
-// A dBASE table as an element for scripts and model layers: a script sets
+// A database table as an element for scripts and model layers: a script sets
 // its file name, opens it, walks its records and reads or writes the field
-// values as named value elements. Tables are read whole into memory; Post
-// and EmptyTable write the file (a new file replaces the old one only when
-// it is whole). Paradox tables (.DB) are not read.
+// values as named value elements.
+//
+// The table goes through the table engine (tables/), a Paradox (.DB) or
+// dBASE (.DBF) table by the file's extension, whose posts reach the file at
+// once. An element created while NoBde() is set reads dBASE tables through
+// the plain dBASE file code instead (tables/dbase/dbffile.h): the table is
+// read whole, and Post and EmptyTable write a complete new file that
+// replaces the old one only when it is whole; Paradox tables cannot be read
+// that way.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/files/filesystem.h"
 
 namespace sulka {
 
 class DbfTable;
+class Table;
 
 // The value elements of a table's fields, one per field in field order;
 // always named "FIELDS".
@@ -32,42 +40,58 @@ class TDBTableElement : public TFileBasedEntity {
  public:
   static constexpr int32_t kNotOpened = 1;
 
+  // The way to the table is fixed here: the plain dBASE file code when
+  // NoBde() is set now, else the table engine.
   TDBTableElement();
   explicit TDBTableElement(RawInit r);
   ~TDBTableElement() override;
 
-  // Error 11 for an empty name, 12 for a missing file; the element takes
-  // the file's name.
-  void SetFileName(std::string_view name) override;
+  // Error 11 for an empty name, 12 for a missing file, 13 when the open
+  // table cannot take another name; the element takes the file's name.
+  void ReadFile(std::string_view name) override;
+  bool UsesPlainDbf() const { return plain_; }
 
   TDBFieldsCollection* GetFields();
   bool GetActive() const;
-  // True reads the table and fills the fields from the first record
-  // ("DB: " and the reason reported, Error 1, when it cannot); false
-  // closes it.
+  // True opens the table and fills the fields from the first record ("DB: "
+  // and the reason reported, Error 1, when it cannot); false closes it.
   void SetActive(bool on);
   bool GetEOF() const;
   int32_t GetRecordCount() const;
-  int32_t GetRecNo() const { return recNo_; }
+  int32_t GetRecNo() const;
+  // Moves to the record; the fields keep their values.
   void SetRecNo(int32_t rec);
   // True moves on; any value refreshes the fields from the current record.
   void SetNext(bool next);
-  bool GetEdit() const { return edit_; }
+  bool GetEdit() const;
   void SetEdit(bool on);
+  // True appends an empty record and refreshes the fields.
   void SetAppend(bool on);
   bool GetEmptyTable() const;
-  // Removes every record and writes the table.
-  void SetEmptyTable(bool);
+  // True removes every record; false does nothing, so that one mistaken
+  // assignment in a script cannot destroy a table.
+  void SetEmptyTable(bool on);
   // The values of the fields into the current record.
   void SetStoreFields(bool);
-  // Writes the table.
+  // Posts the current record.
   void SetPost(bool);
 
  private:
+  enum class Kind { Integer, Boolean, Float, Text };
+  // Asked once when the table opens (the engine's table kind looks at the
+  // file), then kept.
+  Kind KindOf(int field) const;
   void FillFields(bool create);
+  void OpenPlain();
   void SkipDeleted();
-  std::unique_ptr<DbfTable> table_;
+  int FieldCount() const;
+
+  bool plain_ = false;
+  std::unique_ptr<Table> table_;
+  std::unique_ptr<DbfTable> dbf_;
   ElementRef<TDBFieldsCollection> fields_;
+  std::vector<Kind> kinds_;
+  // The plain table's physical record, and whether it is being edited.
   int32_t recNo_ = 0;
   bool edit_ = false;
 };

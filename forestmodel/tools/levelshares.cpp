@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "forestmodel/tools/roundtodigit.h"
+#include "core/base/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 
 namespace sulka {

@@ -10,7 +10,7 @@
 #include "core/elements/owned.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/layerhelpers.h"
-#include "forestmodel/tools/roundtodigit.h"
+#include "core/base/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 
 namespace sulka {

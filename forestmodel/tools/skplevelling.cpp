@@ -9,7 +9,7 @@
 #include "core/elements/owned.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
-#include "forestmodel/tools/roundtodigit.h"
+#include "core/base/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/qtree.h"
 

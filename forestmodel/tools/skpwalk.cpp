@@ -8,7 +8,7 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/progressend.h"
-#include "forestmodel/tools/roundtodigit.h"
+#include "core/base/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 

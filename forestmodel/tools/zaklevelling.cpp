@@ -7,7 +7,7 @@
 #include "core/elements/classbuilder.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/progressend.h"
-#include "forestmodel/tools/roundtodigit.h"
+#include "core/base/roundtodigit.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/elements/owned.h"
-#include "forestmodel/tools/roundtodigit.h"
 #include "forestmodel/tools/skplevelling.h"
 #include "geometry/features.h"
 #include "geometry/spatial/qtree.h"
@@ -17,20 +16,6 @@ namespace sulka::testing {
 namespace {
 
 using SkpLevellingTest = SkpTest;
-
-TEST(RoundToDigit, RoundsHalvesAwayFromZeroAtEveryDigit) {
-  struct Case {
-    double x;
-    int digit;
-    double expected;
-  };
-  const Case cases[] = {
-      {0.335, -2, 0.34},     {0.3349, -2, 0.33},  {-0.335, -2, -0.34}, {1.005, -2, 1.01},
-      {0.123456, -4, 0.1235}, {0.00005, -4, 0.0001}, {1234.5, 0, 1235}, {1250, 2, 1300},
-      {0.0, -2, 0.0},
-  };
-  for (const Case& c : cases) EXPECT_NEAR(RoundToDigit(c.x, c.digit), c.expected, 1e-12) << c.x << " " << c.digit;
-}
 
 // One group levelled onto its stand groups: its official area (ha), its own
 // drawn area (m², 0: no geometry), the drawn areas of the stand groups in

@@ -1,0 +1,93 @@
+// The database table element as scripts drive it: 100,000 records appended
+// one by one, each filled through the value elements, stored and posted, into
+// a dBASE and into a Paradox table of five columns. The time goal is 2 s for
+// each table.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "benchfolder.h"
+#include "app/registerall.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "exchange/dbf/dbtable.h"
+#include "tables/dbase/dbffile.h"
+#include "tables/table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sulka;
+
+constexpr int kRows = 100000;
+
+std::string Folder() {
+  static const std::string folder = BenchFolder("dbtable-bench");
+  return folder;
+}
+
+// NAZEV text, KOD integer, PLOCHA float, LES Boolean, POZN text.
+std::string MakeTable(bool paradox, int round) {
+  const std::string path = Folder() + fmt::format("/t{}.{}", round, paradox ? "DB" : "dbf");
+  fs::remove(path);
+  if (paradox) {
+    Table t;
+    t.SetTableName(path);
+    t.CreateTable({{"NAZEV", FieldType::String, 20},
+                   {"KOD", FieldType::Integer},
+                   {"PLOCHA", FieldType::Float},
+                   {"LES", FieldType::Boolean},
+                   {"POZN", FieldType::String, 40}});
+  } else {
+    DbfTable::Create(path, {{"NAZEV", 'C', 20, 0}, {"KOD", 'N', 9, 0}, {"PLOCHA", 'N', 12, 2}, {"LES", 'L', 1, 0},
+                            {"POZN", 'C', 40, 0}});
+  }
+  return path;
+}
+
+void BM_DBTableAppendPost(benchmark::State& state) {
+  static const bool registered = [] {
+    RegisterAllClasses();
+    return true;
+  }();
+  (void)registered;
+  const bool paradox = state.range(0) != 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = MakeTable(paradox, round++);
+    Owned<TDBTableElement> t(new TDBTableElement());
+    t->SetFileName(path);
+    t->SetActive(true);
+    if (!t->GetActive()) {
+      state.SkipWithError("the table did not open");
+      return;
+    }
+    TDBFieldsCollection* f = t->GetFields();
+    auto at = [&](int i) { return f->GetElement(i)->As<TTypeElement>(); };
+    state.ResumeTiming();
+    for (int r = 0; r < kRows; ++r) {
+      t->SetAppend(true);
+      at(0)->SetAsString(fmt::format("Porost {}", r));
+      at(1)->SetAsInteger(r + 1);
+      at(2)->SetAsFloat(r * 0.25);
+      at(3)->SetAsBoolean(r % 2 == 0);
+      at(4)->SetAsString("žluťoučký kůň");
+      t->SetStoreFields(true);
+      t->SetPost(true);
+    }
+    state.PauseTiming();
+    if (t->GetRecordCount() != kRows) state.SkipWithError("records missing");
+    t.reset();
+    fs::remove(path);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_DBTableAppendPost)->Arg(0)->Arg(1)->ArgName("paradox")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
