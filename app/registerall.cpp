@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "exchange/registration.h"
+#include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/records/registration.h"
@@ -87,6 +88,9 @@ void RegisterAllClasses() {
   // The editors, selectors and editing devices, after every module before
   // them, for the same reason.
   RegisterEditingClasses();
+  // The exporters into blocks, after every module before them, for the same
+  // reason.
+  RegisterExportClasses();
 }
 
 }  // namespace sulka
