@@ -7,9 +7,14 @@
 #include <functional>
 #include <map>
 
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/elements/attributes.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
 #include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/export/exportelements.h"
@@ -24,11 +29,23 @@ namespace {
 namespace fs = std::filesystem;
 using Row = std::map<std::string, std::string>;
 
+// An area whose property "VADA" cannot be read: its row fails half-way.
+class TFaultyArea : public TMavelAreaElement {
+  SULKA_CLASS(TFaultyArea, TMavelAreaElement)
+ public:
+  TFaultyArea() = default;
+  std::string GetPropertyText(std::string_view name) const override {
+    if (name == "VADA") throw Exception("vlastnost nelze přečíst");
+    return TMavelAreaElement::GetPropertyText(name);
+  }
+};
+SULKA_DEFINE_CLASS(TFaultyArea, "AttributeExportTests") {}
+
 // A feature to export. With a source row it is a feature of the source
 // block: filed in that block's register under `cislo`, its row in the
 // source table of its kind ("NAZEV=Buk|VEK=40").
 struct Feature {
-  char type;  // 'P' area, 'L' line
+  char type;  // 'P' area, 'L' line, 'F' an area whose row fails
   int druh;
   int id;  // the number the export writes it under
   double size;  // area in m², or length in m
@@ -60,8 +77,8 @@ class AttributeExportTest : public ExchangeTest {
   TMaveLElement* Make(const Feature& f) {
     TMaveLElement* e = nullptr;
     TPolyElement* g = nullptr;
-    if (f.type == 'P') {
-      auto* a = new TMavelAreaElement();
+    if (f.type == 'P' || f.type == 'F') {
+      auto* a = f.type == 'F' ? new TFaultyArea() : new TMavelAreaElement();
       g = new TAreaElement();
       const double h = f.size / 100;
       for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, h}, {100.0, h}, {100.0, 0.0}}) g->AddXY(f.refX + x, f.refY + y);
@@ -268,6 +285,187 @@ TEST_F(AttributeExportTest, RowsTakeTheirValuesInOrder) {
     }
     // Nothing is written beside the block folder.
     EXPECT_EQ(Names(tmp.string()), std::vector<std::string>{});
+  }
+}
+
+// A run that fails or stops leaves every old table of the block as it was,
+// and nothing of its own beside them.
+TEST_F(AttributeExportTest, OldTablesStayUntilTheRunHasFinished) {
+  struct Case {
+    const char* name;
+    std::function<bool(TExportMavelElements&)> end;  // answers what the run's end answered
+  };
+  const auto stagedOfThird = [this] { return ResolvePath(StagedTableName(block + "\\L0003.DBF")); };
+  const std::vector<Case> cases = {
+      {"the third table cannot be written",
+       [&](TExportMavelElements& x) {
+         // Where the third table's rows go is a folder now.
+         EXPECT_TRUE(fs::remove(stagedOfThird()));
+         fs::create_directory(stagedOfThird());
+         return x.EndExportRun();
+       }},
+      {"the block files cannot be written",
+       [](TExportMavelElements& x) { return x.EndExportRun([] { throw Exception("disk je plný"); }); }},
+      {"the run stops", [](TExportMavelElements& x) { return x.AbandonExportRun(), false; }},
+      {"the exporter goes before the end", [](TExportMavelElements& x) { return x.Free(), false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    services.ui.Clear();
+    for (const char* table : {"L0001.DBF", "L0002.DBF", "L0003.DBF"}) {
+      DbfTable::Create(block + "/" + table, {{"CISLO", 'N', 6, 0}, {"NAZEV", 'C', 10, 0}});
+      DbfTable t;
+      std::string error;
+      ASSERT_TRUE(t.Load(block + "/" + table, error));
+      t.SetText(t.AppendRecord(), 1, "stará");
+      t.Save(block + "/" + table);
+      Control(std::string(table).substr(0, 5) + ".CRT", "NAZEV C 10\n");
+    }
+    const auto before = FolderFiles(block);
+    exporter->BeginExportRun();
+    for (int kind : {1, 2, 3}) exporter->ExportObject(Make({'L', kind, kind, 10}));
+    EXPECT_TRUE(fs::exists(stagedOfThird()));
+    EXPECT_FALSE(c.end(*exporter));
+    EXPECT_EQ(FolderFiles(block), before);
+  }
+  // The same run, ended, replaces all three.
+  TearDown();
+  SetUp();
+  for (int kind : {1, 2, 3}) Control(fmt::format("L{:04d}.CRT", kind), "NAZEV C 10\n");
+  exporter->BeginExportRun();
+  for (int kind : {1, 2, 3}) exporter->ExportObject(Make({'L', kind, kind * 10, 10}));
+  EXPECT_TRUE(exporter->EndExportRun());
+  EXPECT_EQ(Names(block), (std::vector<std::string>{"L0001.DBF", "L0002.DBF", "L0003.DBF"}));
+  EXPECT_EQ(Rows(block + "/L0003.DBF").at(0).at("CISLO"), "30");
+}
+
+// Whatever goes wrong during a run is told once, at its end: counted, with
+// the first cases, each damaged file named once; the other features get
+// their rows.
+TEST_F(AttributeExportTest, ARunReportsOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> control;
+    std::vector<Feature> features;
+    const char* damagedSource;  // bytes of the source table, when damaged
+    std::vector<std::pair<std::string, int>> told;  // text and how often the report holds it
+    size_t rows;  // rows of P0003.DBF
+  };
+  const std::string noRow = std::string(kRowNotFound) + " – počet: ";
+  const std::string failed = std::string(kExportFailed) + " – počet: ";
+  const std::vector<Case> cases = {
+      {"source rows missing and features failing",
+       {{"P0003.CRT", "NAZEV C 10\nJMENO C 10\n"}, {"P0003.TDS", "NAZEV NAZEV\n*VADA JMENO\n"}},
+       {{'P', 3, 1, 100, 0, 0, "", 1},
+        {'P', 3, 2, 100, 0, 0, "", 2},
+        {'F', 3, 3, 100, 0, 0, "NAZEV=Buk", 3},
+        {'P', 3, 4, 100, 0, 0, "", 4},
+        {'F', 3, 5, 100, 0, 0, "NAZEV=Dub", 5}},
+       nullptr,
+       {{noRow + "3", 1}, {failed + "2", 1}, {"vlastnost nelze přečíst", 2}},
+       3},
+      {"a damaged transfer script",
+       {{"P0003.CRT", "NAZEV C 10\n"}, {"P0003.TDS", std::string("NAZEV NAZEV\n\0\x01\x02", 15)}},
+       {{'P', 3, 1, 100, 0, 0, "NAZEV=Buk", 1}, {'P', 3, 2, 100, 0, 0, "NAZEV=Dub", 2}},
+       nullptr,
+       {{"Převodní skript", 1}, {"P0003.TDS", 1}},
+       2},
+      {"a damaged template",
+       {{"P0003.CRT", "NAZEV F 10\n"}},
+       {{'P', 3, 1, 100}, {'P', 3, 2, 100}, {'P', 3, 3, 100}},
+       nullptr,
+       {{"Spatny typ polozky", 1}, {std::string(kNoTable) + " – počet: 3", 1}},
+       0},
+      {"a damaged source table",
+       {{"P0003.CRT", "NAZEV C 10\n"}},
+       {{'P', 3, 1, 100, 0, 0, "NAZEV=Buk", 1}, {'P', 3, 2, 100, 0, 0, "NAZEV=Dub", 2}},
+       "\x03 nejde o tabulku",
+       {{"Zdrojovou tabulku", 1}, {noRow, 0}},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    services.ui.Clear();
+    for (const auto& [name, text] : c.control) Control(name, text);
+    std::vector<TMaveLElement*> features;
+    for (const Feature& f : c.features) features.push_back(Make(f));
+    if (c.damagedSource) ReplaceFileContents(ResolvePath(source + "\\P0003.DBF"), c.damagedSource);
+    Export(features);
+    const std::vector<std::string> boxes = services.ui.Texts();
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const auto& [text, times] : c.told) {
+      int n = 0;
+      for (size_t at = boxes[0].find(text); at != std::string::npos; at = boxes[0].find(text, at + 1)) ++n;
+      EXPECT_EQ(n, times) << text << "\n" << boxes[0];
+    }
+    EXPECT_EQ(Rows(block + "/P0003.DBF").size(), c.rows);
+  }
+}
+
+// With RegisterObject each feature is filed in the register of the block
+// under the number it was exported with, which its row holds.
+TEST_F(AttributeExportTest, FeaturesAreFiledUnderTheirExportNumbers) {
+  Control("L0005.CRT", "NAZEV C 10\n");
+  exporter->RegisterObject = true;
+  TMaveLElement* line = Make({'L', 5, 17, 10, 0, 0, "NAZEV=Buk", 2});
+  Export({line});
+  TBlockRegister* reg = exporter->GetRegister();
+  ASSERT_NE(reg, nullptr);
+  EXPECT_EQ(reg->GetName(), block);
+  EXPECT_EQ(reg->GetElement('L', 17), line);
+  EXPECT_EQ(reg->GetElement('L', 2), nullptr);
+  EXPECT_EQ(Rows(block + "/L0005.DBF").at(0).at("CISLO"), "17");
+  // Its attributes are still read from the block it came from.
+  EXPECT_EQ(line->GetPropertyText("NAZEV"), "Buk");
+}
+
+// Names a transfer script gives are written onto a feature only as plain
+// values or into its attribute bag.
+TEST_F(AttributeExportTest, NamesFromScriptsWriteOnlyPlainValues) {
+  struct Case {
+    const char* name;
+    bool written;
+    const char* readBack;  // the feature's property afterwards
+  };
+  const Case cases[] = {
+      {"Barva", true, "7"},        {"NAZEV", true, "7"},         {"SourceMavelElement", false, nullptr},
+      {"BlockName", false, ""},    {"DBFName", false, ""},       {"", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMaveLElement* e = Make({'P', 3, 1, 100});
+    EXPECT_EQ(WriteNamedValue(e, c.name, "7"), c.written);
+    if (c.readBack) {
+      EXPECT_EQ(e->GetPropertyText(c.name), c.readBack);
+    }
+  }
+  TMaveLElement* e = Make({'P', 3, 1, 100});
+  WriteNamedValue(e, "NAZEV", "Jasan");
+  ASSERT_NE(e->GetProperties(), nullptr);
+  EXPECT_EQ(e->GetProperties()->GetPropertyText("NAZEV"), "Jasan");
+}
+
+TEST_F(AttributeExportTest, BlockNamesAreComposed) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* full;
+  };
+  const Case cases[] = {{"C:\\Data", "VRANOV", "C:\\Data\\VRANOV.BLK"},
+                        {"C:\\Data\\", "VRANOV", "C:\\Data\\VRANOV.BLK"},
+                        {"/data/reviry/12", "VRANOV", "/data/reviry/12/VRANOV.BLK"},
+                        {"", "VRANOV", "VRANOV.BLK"}};
+  Owned<TElement> made = CreateElementByName("TExpBlockName");
+  auto* b = made ? made->As<TExpBlockName>() : nullptr;
+  ASSERT_NE(b, nullptr);
+  for (const Case& c : cases) {
+    b->SetPropertyText("BlockDir", c.dir);
+    b->SetPropertyText("BlockName", c.name);
+    EXPECT_EQ(b->GetPropertyText("FullBlockName"), c.full) << c.dir;
   }
 }
 
