@@ -495,12 +495,8 @@ bool WriteNamedValue(TElement* target, std::string_view name, std::string_view t
   }
   auto* feature = target->As<TPropertyGeometryElement>();
   if (!feature) return false;
-  TDynamicProperties* bag = feature->GetProperties();
-  if (!bag) {
-    bag = new TDynamicProperties();
-    feature->SetProperties(bag);
-  }
-  bag->SetPropertyText(name, text);
+  if (!feature->GetProperties()) feature->SetProperties(new TDynamicProperties());
+  feature->GetProperties()->SetPropertyText(name, text);
   return true;
 }
 

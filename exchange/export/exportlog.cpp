@@ -94,8 +94,8 @@ bool ReplaceStagedTables(const std::vector<StagedTable>& tables, std::string& er
     }
     fs::rename(staged, target, ec);
     if (ec) {
-      if (!old.empty()) fs::rename(old, target, ec);
-      ec = std::make_error_code(std::errc::io_error);
+      std::error_code ignored;
+      if (!old.empty()) fs::rename(old, target, ignored);
       break;
     }
     done.push_back({target, old});

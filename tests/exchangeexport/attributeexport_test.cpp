@@ -406,6 +406,21 @@ TEST_F(AttributeExportTest, ARunReportsOnce) {
   }
 }
 
+// A block exported into its own folder: the rows are copied from the old
+// table, which the new one replaces only at the end of the run.
+TEST_F(AttributeExportTest, ABlockExportsIntoItself) {
+  TMaveLElement* first = Make({'P', 3, 1, 100, 0, 0, "NAZEV=Buk|VEK=40", 5});
+  TMaveLElement* second = Make({'P', 3, 2, 100, 0, 0, "NAZEV=Dub|VEK=90", 7});
+  exporter->SetBlockName(source);
+  Export({first, second});
+  EXPECT_EQ(Names(source), std::vector<std::string>{"P0003.DBF"});
+  const std::vector<Row> rows = Rows(source + "/P0003.DBF");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (Row{{"CISLO", "1"}, {"NAZEV", "Buk"}, {"VEK", "40"}}));
+  EXPECT_EQ(rows[1], (Row{{"CISLO", "2"}, {"NAZEV", "Dub"}, {"VEK", "90"}}));
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{});
+}
+
 // With RegisterObject each feature is filed in the register of the block
 // under the number it was exported with, which its row holds.
 TEST_F(AttributeExportTest, FeaturesAreFiledUnderTheirExportNumbers) {
