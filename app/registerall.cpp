@@ -4,6 +4,7 @@
 #include "core/registration.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
+#include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/records/registration.h"
@@ -90,6 +91,9 @@ void RegisterAllClasses() {
   RegisterEditingClasses();
   // The object kinds of the block format, after everything before them.
   RegisterMavelKindModule();
+  // The exporters into blocks, after every module before them, for the same
+  // reason.
+  RegisterExportClasses();
 }
 
 }  // namespace sulka

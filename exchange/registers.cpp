@@ -183,12 +183,17 @@ TBlockRegister* TRegister::GetBlockRegister(std::string_view name, std::string_v
 void TBlockRegister::RegisterElement(TElement* element) {
   auto* feature = element ? element->As<TGeometryElement>() : nullptr;
   if (!feature) return;
-  FileUnder(GeometryLetter(feature), feature);
+  FileUnder(GeometryLetter(feature), feature, feature->GetSpaceID());
 }
 
-void TBlockRegister::FileUnder(char letter, TGeometryElement* feature) {
+void TBlockRegister::RegisterElementAs(TElement* element, int32_t number) {
+  auto* feature = element ? element->As<TGeometryElement>() : nullptr;
+  if (!feature) return;
+  FileUnder(GeometryLetter(feature), feature, number);
+}
+
+void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n) {
   TObjectRegister* reg = GetObjectRegister(letter);
-  const int32_t n = feature->GetSpaceID();
   if (reg && n >= 1 && n <= kMaxRegisteredNumber) {
     while (reg->GetCount() <= n) {
       TObjectOwner* owner = reg->CreateOwner();

@@ -83,6 +83,9 @@ class TBlockRegister : public TRectEntity {
   // Files a feature under the letter of its geometry; anything that is no
   // feature is left alone.
   virtual void RegisterElement(TElement* element);
+  // The same under the given number instead of the feature's own (an
+  // exporter files what it wrote under the number it wrote it with).
+  void RegisterElementAs(TElement* element, int32_t number);
   // The object register of the letter, made and appended when absent.
   virtual TObjectRegister* GetObjectRegister(char letter);
   // The first feature of source object Number, nil when there is none.
@@ -91,7 +94,7 @@ class TBlockRegister : public TRectEntity {
   virtual void FreeObjectElements(char letter, int32_t number);
 
  protected:
-  void FileUnder(char letter, TGeometryElement* feature);
+  void FileUnder(char letter, TGeometryElement* feature, int32_t number);
 };
 
 class TObjectOwner;

@@ -187,37 +187,44 @@ void TMavelDBFTable::SetTransferScript(const std::string& fileName) {
   script_ = s;
 }
 
-void TMavelDBFTable::CopyFieldsFrom(TMavelDBFTable* source) {
+bool TMavelDBFTable::PutFieldText(std::string_view name, std::string_view value, std::vector<std::string>* leftOut) {
+  if (!HasField(name)) return false;
+  if (SetFieldText(name, value)) return true;
+  if (leftOut) leftOut->push_back(fmt::format("{} = \"{}\"", name, value));
+  return false;
+}
+
+void TMavelDBFTable::CopyFieldsFrom(TMavelDBFTable* source, std::vector<std::string>* leftOut) {
   if (!source || !Open() || !source->Open()) return;
   if (TMovedItemContainer* s = script_.get()) {
     for (int i = 0; i < s->GetCount(); ++i) {
       const std::string from = s->SourceName(i);
       if (from.empty() || from[0] == '*' || from[0] == ';') continue;
-      if (source->HasField(from)) SetFieldText(s->TargetName(i), source->GetFieldText(from));
+      if (source->HasField(from)) PutFieldText(s->TargetName(i), source->GetFieldText(from), leftOut);
     }
     return;
   }
   for (const DbfField& f : Table()->Fields()) {
     if (SameTextAscii(f.Name, "CISLO") || !source->HasField(f.Name)) continue;
-    SetFieldText(f.Name, source->GetFieldText(f.Name));
+    PutFieldText(f.Name, source->GetFieldText(f.Name), leftOut);
   }
 }
 
-void TMavelDBFTable::CopyElementProperties(TElement* element) {
+void TMavelDBFTable::CopyElementProperties(TElement* element, std::vector<std::string>* leftOut) {
   TMovedItemContainer* s = script_.get();
   if (!s || !element) return;
   for (int i = 0; i < s->GetCount(); ++i) {
     const std::string from = s->SourceName(i);
     if (from.size() < 2 || from[0] != '*') continue;
-    SetFieldText(s->TargetName(i), element->GetPropertyText(from.substr(1)));
+    PutFieldText(s->TargetName(i), element->GetPropertyText(from.substr(1)), leftOut);
   }
 }
 
-void TMavelDBFTable::CopyDynamicProperties(TDynamicProperties* properties) {
+void TMavelDBFTable::CopyDynamicProperties(TDynamicProperties* properties, std::vector<std::string>* leftOut) {
   if (!properties) return;
   for (TElement* c : properties->Children()) {
     const std::string name = c ? c->GetName() : std::string();
-    if (!name.empty() && HasField(name)) SetFieldText(name, properties->GetPropertyText(name));
+    if (!name.empty()) PutFieldText(name, properties->GetPropertyText(name), leftOut);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/block/blockfiles.h"
 #include "exchange/readerdiagnostics.h"
@@ -88,12 +89,16 @@ class TMavelDBFTable : public TDatasetElement {
   TMovedItemContainer* GetTransferScript() const { return script_.get(); }
   // Field values of the source's current row into this table's current row:
   // by the transfer script's field pairs, or without a script every field
-  // of the same name except CISLO. Values that do not fit are left out.
-  void CopyFieldsFrom(TMavelDBFTable* source);
+  // of the same name except CISLO. Values that do not fit are left out,
+  // each named in leftOut ("FIELD = value") when given.
+  void CopyFieldsFrom(TMavelDBFTable* source, std::vector<std::string>* leftOut = nullptr);
   // The script's "*" pairs: the element's property into the target field.
-  void CopyElementProperties(TElement* element);
+  void CopyElementProperties(TElement* element, std::vector<std::string>* leftOut = nullptr);
   // Every attribute of the bag whose name is a field of the table.
-  void CopyDynamicProperties(TDynamicProperties* properties);
+  void CopyDynamicProperties(TDynamicProperties* properties, std::vector<std::string>* leftOut = nullptr);
+  // SetFieldText of a field the table has; a value it cannot hold is named
+  // in leftOut. False for either.
+  bool PutFieldText(std::string_view name, std::string_view value, std::vector<std::string>* leftOut);
   // Writes one field of the row of Number through to the table file: the
   // table is rewritten whole and replaces the old file only when complete.
   bool WriteThrough(int32_t number, std::string_view field, std::string_view value);

@@ -57,6 +57,7 @@ LIBRARY_ORDER = {
     "geometry/spatial": ["geometry"],
     "tables": ["core/base", "platform"],
     "exchange": ["geometry", "tables"],
+    "exchange/export": ["exchange", "geometry/spatial"],
     "render/drawing": ["exchange", "geometry/spatial"],
     "render/models": ["render/drawing"],
     "render/layout": ["render/models"],

@@ -1,0 +1,519 @@
+#include "exchange/export/exportelements.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/base/fileio.h"
+#include "core/base/paths.h"
+#include "core/elements/attributes.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/valueelements.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/readers.h"
+#include "exchange/registers.h"
+#include "core/base/roundtodigit.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+#include "tables/dbase/dbffile.h"
+
+namespace sulka {
+
+namespace {
+constexpr const char* kUnit = "T_ExportMavel";
+
+bool IsTableLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsTableKind(int32_t kind) { return kind >= 0 && kind <= 9999; }
+
+std::string Number(double v) { return fmt::format("{}", v); }
+
+std::string Describe(const TElement* e) {
+  std::string name = e->GetName();
+  if (name.empty()) name = e->ClassName();
+  return fmt::format("{} {}", name, e->ID);
+}
+
+// The feature, its number and where it lies, as the report lists it.
+std::string DescribeAt(const TElement* e) {
+  const auto* f = e->As<TGeometryElement>();
+  const TGeometry* g = f ? f->GetGeometry() : nullptr;
+  if (!g) return Describe(e);
+  return fmt::format("{} ({} {})", Describe(e), Number(g->GetAbsRefX()), Number(g->GetAbsRefY()));
+}
+
+bool FileExists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(ResolvePath(name), ec);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Class records
+
+SULKA_DEFINE_CLASS(TExportElements, kUnit) {
+  using C = TExportElements;
+  b.Object<TPropertyList, &C::GetExpProps>("ExpProps").Never();
+  b.String<nullptr, &C::SetNextPropName>("NextPropName").Never();
+  b.String<nullptr, &C::SetDelimiter>("Delimiter").Never();
+}
+
+SULKA_DEFINE_CLASS(TExportMavelElements, kUnit) {
+  using C = TExportMavelElements;
+  b.String<&C::GetBlockName, &C::SetBlockName>("BlockName");
+  b.String<&C::ControlDir, &C::ControlDir>("ControlDir");
+  b.Boolean<&C::ExportDBF, &C::ExportDBF>("ExportDBF");
+  b.Boolean<&C::CreateFromSource, &C::CreateFromSource>("CreateFromSource");
+  b.Integer<&C::JedenDruh, &C::JedenDruh>("JedenDruh");
+  b.Boolean<&C::RegisterObject, &C::RegisterObject>("RegisterObject");
+  b.Object<TDynamicProperties, &C::GetDynamicProps, &C::SetDynamicProps>("DynamicProps").Never();
+  b.Boolean<&C::PlochyVHa, &C::PlochyVHa>("PlochyVHa");
+  b.Integer<&C::RoundArea, &C::RoundArea>("RoundArea");
+  b.Boolean<&C::BothSources, &C::BothSources>("BothSources");
+  b.Opaque("OnExportObject", tkMethod);
+}
+
+SULKA_DEFINE_CLASS(TExportDBFClass, kUnit) {
+  using C = TExportDBFClass;
+  b.String<&C::ExpBlockName, &C::ExpBlockName>("ExpBlockName");
+  b.String<&C::ControlDir, &C::ControlDir>("ControlDir");
+  b.Char<&C::ObjectType, &C::ObjectType>("ObjectType");
+  b.Integer<&C::Druh, &C::Druh>("Druh", OrdType::SWord);
+  b.String<&C::GetDBFName>("DBFName").Never();
+  b.Object<TDynamicProperties, &C::GetDynamicProps, &C::SetDynamicProps>("DynamicProps").Never();
+  b.Boolean<&C::CreateFromSource, &C::CreateFromSource>("CreateFromSource");
+  b.Boolean<&C::PlochyVHa, &C::PlochyVHa>("PlochyVHa");
+  b.Boolean<&C::BothSources, &C::BothSources>("BothSources");
+  b.Integer<&C::RoundArea, &C::RoundArea>("RoundArea");
+}
+
+SULKA_DEFINE_CLASS(TExpBlockName, kUnit) {
+  using C = TExpBlockName;
+  b.String<&C::BlockDir, &C::BlockDir>("BlockDir");
+  b.String<&C::BlockName, &C::BlockName>("BlockName");
+  b.String<&C::GetFullBlockName>("FullBlockName").Never();
+}
+
+// ---------------------------------------------------------------------------
+// TExportElements
+
+TPropertyList* TExportElements::GetExpProps() {
+  if (!expProps_) {
+    auto* list = new TPropertyList();
+    SetNextElement(list);
+    expProps_ = list;
+  }
+  return expProps_.get();
+}
+
+void TExportElements::SetNextPropName(const std::string& name) {
+  if (!name.empty()) GetExpProps()->SetNextName(name);
+}
+
+void TExportElements::SetDelimiter(const std::string& delimiter) { GetExpProps()->Delimiter = delimiter; }
+
+// ---------------------------------------------------------------------------
+// TExportMavelElements
+
+void TExportMavelElements::SetBlockName(const std::string& name) {
+  if (name != blockName_) register_ = nullptr;
+  blockName_ = name;
+}
+
+TDynamicProperties* TExportMavelElements::GetDynamicProps() {
+  if (!dynamicProps_) {
+    auto* bag = new TDynamicProperties();
+    SetNextElement(bag);
+    dynamicProps_ = bag;
+  }
+  return dynamicProps_.get();
+}
+
+void TExportMavelElements::SetDynamicProps(TDynamicProperties* props) {
+  dynamicProps_ = props;
+  // A bag nobody holds would be lost; the tool keeps it.
+  if (props && props->HasNoOwner()) SetNextElement(props);
+}
+
+TExportDBFClass* TExportMavelElements::FindTableChild(std::string_view name) const {
+  for (TElement* c : Children()) {
+    auto* t = c ? c->As<TExportDBFClass>() : nullptr;
+    if (t && t->GetName() == name) return t;
+  }
+  return nullptr;
+}
+
+std::vector<TExportDBFClass*> TExportMavelElements::TableChildren() const {
+  std::vector<TExportDBFClass*> list;
+  for (TElement* c : Children())
+    if (auto* t = c ? c->As<TExportDBFClass>() : nullptr) list.push_back(t);
+  return list;
+}
+
+void TExportMavelElements::ExportDBFRecord(TElement* element) {
+  auto* e = element ? element->As<TMaveLElement>() : nullptr;
+  if (!e) return;
+  if (!inRun_) BeginExportRun();
+  const int32_t kind = JedenDruh > 0 ? JedenDruh : e->Druh;
+  const char letter = e->GetObjectType();
+  if (!IsTableLetter(letter) || !IsTableKind(kind)) {
+    log_.Add(kNoTableName, fmt::format("{}: typ \"{}\", druh {}", Describe(e), letter, kind));
+    return;
+  }
+  const std::string name = fmt::format("{}{:04d}", letter, kind);
+  TExportDBFClass* child = FindTableChild(name);
+  if (!child) {
+    child = new TExportDBFClass();
+    child->SetName(name);
+    child->CreateFromSource = CreateFromSource;
+    SetNextElement(child);
+  }
+  child->Druh = static_cast<int16_t>(kind);
+  child->ObjectType = e->GetPhysicalObjectType();
+  child->SetDynamicProps(dynamicProps_.get());
+  child->ControlDir = ControlDir;
+  child->ExpBlockName = blockName_;
+  child->PlochyVHa = PlochyVHa;
+  child->RoundArea = RoundArea;
+  child->BothSources = BothSources;
+  child->SetLog(&log_);
+  child->SetInput(e);
+  child->DoIt();
+}
+
+void TExportMavelElements::ExportObject(TElement* element) {
+  if (!ExportDBF || !element) return;
+  try {
+    ExportDBFRecord(element);
+    if (RegisterObject)
+      if (TBlockRegister* reg = GetRegister()) reg->RegisterElementAs(element, element->ID);
+  } catch (const std::exception& ex) {
+    log_.Add(kExportFailed, DescribeAt(element) + ": " + ex.what());
+  }
+}
+
+void TExportMavelElements::DoOnExportObject(TElement* element) {
+  auto* f = element ? element->As<TGeometryElement>() : nullptr;
+  if (!OnExportObject || !f) return;
+  try {
+    OnExportObject(f, GetDynamicProps());
+  } catch (...) {
+    // The handler only prepares what the row takes; the feature is
+    // exported whatever it did.
+  }
+}
+
+TBlockRegister* TExportMavelElements::GetRegister() {
+  if (TBlockRegister* r = register_.get()) return r;
+  if (blockName_.empty()) return nullptr;
+  TRegister* reg = FindObjectModelRegister(true);
+  TBlockRegister* block = reg ? reg->GetBlockRegister(blockName_, TMavelBlockRegister::StaticClass().Name) : nullptr;
+  register_ = block;
+  return block;
+}
+
+std::string TExportMavelElements::RunTitle() const { return "Export atributů do bloku " + blockName_ + ":"; }
+
+void TExportMavelElements::BeginExportRun() {
+  DropStagedTables();
+  log_.Clear();
+  inRun_ = true;
+}
+
+void TExportMavelElements::DropStagedTables() {
+  std::vector<StagedTable> staged;
+  for (TExportDBFClass* t : TableChildren()) {
+    if (t->GetTable()) staged.push_back(t->Staged());
+    t->ForgetTable();
+  }
+  RemoveStagedTables(staged);
+}
+
+bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock) {
+  inRun_ = false;
+  std::vector<StagedTable> staged;
+  std::string error;
+  bool ok = true;
+  for (TExportDBFClass* t : TableChildren()) {
+    if (!t->GetTable()) continue;
+    staged.push_back(t->Staged());
+    if (ok) ok = t->WriteStaged(error);
+  }
+  if (ok && commitBlock) {
+    try {
+      commitBlock();
+    } catch (const std::exception& ex) {
+      ok = false;
+      error = ex.what();
+    }
+  }
+  if (ok)
+    ok = ReplaceStagedTables(staged, error);
+  else
+    RemoveStagedTables(staged);
+  for (TExportDBFClass* t : TableChildren()) t->ForgetTable();
+  if (ok) {
+    // Attribute tables read from this block before the run are gone from
+    // the disk now; they are read again when next asked for.
+    TRegister* reg = FindObjectModelRegister(false);
+    if (TBlockRegister* block = reg ? reg->FindBlockRegister(blockName_) : nullptr)
+      for (TElement* c : block->Children())
+        if (auto* objects = c ? c->As<TObjectRegister>() : nullptr)
+          if (auto* table = objects->GetDBF() ? objects->GetDBF()->As<TMavelDBFTable>() : nullptr)
+            table->SetTableName("");
+  } else {
+    log_.Message(error + "\nTabulky atributů bloku zůstaly beze změny.");
+  }
+  log_.Flush(RunTitle());
+  return ok;
+}
+
+void TExportMavelElements::AbandonExportRun() {
+  DropStagedTables();
+  if (inRun_) log_.Message("Export nebyl dokončen, tabulky atributů bloku zůstaly beze změny.");
+  inRun_ = false;
+  log_.Flush(RunTitle());
+}
+
+void TExportMavelElements::Destroying() {
+  // A run never ended leaves the old tables; its new ones go.
+  if (inRun_) DropStagedTables();
+  inRun_ = false;
+  TExportElements::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// TExportDBFClass
+
+std::string TExportDBFClass::GetDBFName() const {
+  if (ExpBlockName.empty() || !IsTableLetter(ObjectType) || !IsTableKind(Druh)) return {};
+  std::string dir = ExpBlockName;
+  AddBackslash(dir);
+  return dir + AttributeTableName(ObjectType, Druh);
+}
+
+std::string TExportDBFClass::ControlFile(const char* extension) const {
+  if (ControlDir.empty() || !IsTableLetter(ObjectType) || !IsTableKind(Druh)) return {};
+  std::string dir = ControlDir;
+  AddBackslash(dir);
+  return dir + fmt::format("{}{:04d}{}", ObjectType, Druh, extension);
+}
+
+void TExportDBFClass::Destroying() {
+  ForgetTable();
+  TTool::Destroying();
+}
+
+void TExportDBFClass::ForgetTable() {
+  if (TMavelDBFTable* t = table_.get()) t->Free();
+  table_ = nullptr;
+  staged_ = {};
+  checkedScript_.clear();
+}
+
+void TExportDBFClass::Tell(const std::string& what, const std::string& example) {
+  if (log_)
+    log_->Add(what, example);
+  else
+    Report(what + ": " + example, MsgKind::Warning);
+}
+
+void TExportDBFClass::Message(const std::string& text) {
+  if (log_)
+    log_->Message(text);
+  else
+    Report(text, MsgKind::Warning);
+}
+
+bool TExportDBFClass::CreateTableFor(TMaveLElement* element, const std::string& staged) {
+  auto* t = new TMavelDBFTable();
+  table_ = t;
+  bool made = false;
+  if (!CreateFromSource) {
+    t->SetCreateFileName(ControlFile(".CRT"));
+    made = t->CreateTable(staged) && FileExists(staged);
+  }
+  if (!made) {
+    TMaveLElement* source = element->GetSourceMavelElement();
+    t->SetCreateFileName(source ? source->GetDBFName() : std::string());
+    made = t->CreateTable(staged) && FileExists(staged);
+  }
+  if (made) {
+    t->SetTableName(staged);
+    t->SetReadOnly(false);
+    made = t->Open();
+    if (!made) Message("Tabulku " + staged + " nelze otevřít: " + t->GetLastMessage());
+  }
+  if (!made) {
+    std::error_code ec;
+    std::filesystem::remove(ResolvePath(staged), ec);
+    ForgetTable();
+  }
+  return made;
+}
+
+void TExportDBFClass::DoIt() {
+  auto* e = GetInput() ? GetInput()->As<TMaveLElement>() : nullptr;
+  if (!e || !e->GetGeometry()) return;
+  const std::string name = GetDBFName();
+  if (name.empty()) {
+    Tell(kNoTableName, fmt::format("{}: typ \"{}\", druh {}", Describe(e), ObjectType, Druh));
+    return;
+  }
+  // What the table code reports (damaged templates and tables) is said
+  // once in the run's report, not once a feature.
+  std::optional<ReportScope> scope;
+  if (log_) scope.emplace();
+  struct Gather {
+    std::optional<ReportScope>& scope;
+    TExportDBFClass* self;
+    ~Gather() {
+      if (scope)
+        for (const ReportItem& r : scope->Take()) self->Message(r.text);
+    }
+  } gather{scope, this};
+
+  if (table_ && staged_.target != name) {
+    RemoveStagedTables({staged_});
+    ForgetTable();
+  }
+  if (!table_) {
+    const std::string staged = StagedTableName(name);
+    if (!CreateTableFor(e, staged)) {
+      Tell(kNoTable, Describe(e) + ": " + name);
+      return;
+    }
+    staged_ = {name, staged};
+  }
+  TMavelDBFTable* t = table_.get();
+  DbfTable* rows = t->Table();
+  t->SetRecNo(rows->AppendRecord());
+  leftOut_.clear();
+  try {
+    TDynamicProperties* bag = GetDynamicProps();
+    const bool hasBag = bag && bag->GetCount() > 0;
+    if (hasBag) t->CopyDynamicProperties(bag, &leftOut_);
+    if (!hasBag || BothSources) {
+      if (!CreateFromSource) SetTransferScript();
+      CopySourceRow(e);
+    }
+    t->CopyElementProperties(e, &leftOut_);
+    WriteStandardFields(e);
+  } catch (...) {
+    // The feature fails as a whole: no half row stays behind.
+    rows->RemoveLastRecord();
+    throw;
+  }
+  for (const std::string& v : leftOut_) Tell(kValueLeftOut, fmt::format("{}, {}: {}", t->GetShortTableName(), Describe(e), v));
+}
+
+void TExportDBFClass::SetTransferScript() {
+  const std::string tds = ControlFile(".TDS");
+  if (tds != checkedScript_) {
+    checkedScript_ = tds;
+    scriptBad_ = false;
+    std::string why;
+    if (FileExists(tds) && !TransferScriptReadable(ResolvePath(tds), why)) {
+      scriptBad_ = true;
+      Message("Převodní skript " + tds + " je poškozený (" + why + "); řádky se plní podle jmen sloupců.");
+    }
+  }
+  table_->SetTransferScript(scriptBad_ ? std::string() : tds);
+}
+
+void TExportDBFClass::CopySourceRow(TMaveLElement* element) {
+  TMaveLElement* source = element->GetSourceMavelElement();
+  if (!source) return;
+  const std::string name = source->GetDBFName();
+  if (!FileExists(name)) return;
+  TDatasetElement* d = source->GetDBFTable();
+  auto* dbf = d ? d->As<TMavelDBFTable>() : nullptr;
+  if (!dbf) return;
+  const int32_t number = source->GetOrigNo();
+  if (dbf->OpenAndLocate(name, number)) {
+    table_->CopyFieldsFrom(dbf, &leftOut_);
+  } else if (!dbf->IsOpen()) {
+    Message("Zdrojovou tabulku " + name + " nelze číst: " + dbf->GetLastMessage());
+  } else {
+    Tell(kRowNotFound, fmt::format("{} ({})", number, name));
+  }
+}
+
+void TExportDBFClass::Put(std::string_view field, const std::string& value) {
+  table_->PutFieldText(field, value, &leftOut_);
+}
+
+void TExportDBFClass::WriteStandardFields(TElement* element) {
+  auto* e = element ? element->As<TMaveLElement>() : nullptr;
+  if (!table_ || !e) return;
+  Put("CISLO", std::to_string(e->ID));
+  Put("DRUH", std::to_string(Druh));
+  Put("DISP_BARVA", std::to_string(e->Barva));
+  Put("DISP_ZNAC", std::to_string(e->Znacka));
+  TGeometry* g = e->GetGeometry();
+  if (!g) return;
+  Put("X", Number(-g->GetAbsRefY()));
+  Put("Y", Number(-g->GetAbsRefX()));
+  auto* poly = g->As<TPolyElement>();
+  if (poly) Put("DELKA", Number(poly->GetLength()));
+  if (!poly || !e->Is<TMavelAreaElement>()) return;
+  double area = poly->GetArea();
+  if (std::isnan(area)) return;
+  if (PlochyVHa) area /= 10000;
+  if (RoundArea != 0) area = RoundToDigit(area, RoundArea);
+  Put("PLOCHA", Number(area));
+}
+
+bool TExportDBFClass::WriteStaged(std::string& error) {
+  TMavelDBFTable* t = table_.get();
+  if (!t) return true;
+  t->SetReadOnly(false);
+  if (t->Post()) return true;
+  error = "Tabulku " + staged_.target + " nelze zapsat: " + t->GetLastMessage();
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string TExpBlockName::GetFullBlockName() const {
+  // Without a folder the name stays relative rather than pointing at the root.
+  if (BlockDir.empty()) return BlockName + ".BLK";
+  std::string dir = BlockDir;
+  AddBackslash(dir);
+  return dir + BlockName + ".BLK";
+}
+
+bool WriteNamedValue(TElement* target, std::string_view name, std::string_view text) {
+  if (!target || name.empty()) return false;
+  if (target->ClassType().FindProp(name)) {
+    if (!IsScriptSettableProperty(target, name)) return false;
+    target->SetPropertyText(name, text);
+    return true;
+  }
+  auto* feature = target->As<TPropertyGeometryElement>();
+  if (!feature) return false;
+  if (!feature->GetProperties()) feature->SetProperties(new TDynamicProperties());
+  feature->GetProperties()->SetPropertyText(name, text);
+  return true;
+}
+
+bool TransferScriptReadable(const std::string& path, std::string& why) {
+  std::string bytes;
+  if (!ReadRegularFile(path, bytes, kMaxSideFileBytes)) {
+    why = "soubor nelze přečíst";
+    return false;
+  }
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) {
+      why = "obsahuje znaky, které text nemá";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sulka

@@ -1,0 +1,195 @@
+#pragma once
+// The base of the exporters into blocks: every exported feature gets a row
+// in the attribute table of its type and kind beside the block ("L0005.DBF"),
+// made by one child tool per table, and may be filed in the block's register.
+// The row takes, in this order, the feature's attribute bag, the row of the
+// feature it was made from (through a transfer script ".TDS" or by column
+// name), the feature's properties the script names with "*", and last the
+// standard columns.
+//
+// A run writes its tables anew beside the old ones and puts them in place
+// only when it has finished (EndExportRun), so a failure or a stop leaves
+// the block's old tables whole. What went wrong on the way (features that
+// failed, source rows not found, values their column cannot hold, damaged
+// templates) is counted and told in one report at the end of the run.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/elements/attributes.h"
+#include "core/tools/tool.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/export/exportlog.h"
+
+namespace sulka {
+
+class TPropertyList;
+class TGeometryElement;
+
+// The generic exporter: the names of the properties to export.
+class TExportElements : public TTool {
+  SULKA_CLASS(TExportElements, TTool)
+ public:
+  TExportElements() = default;
+  // Made at the first read, a child of the tool.
+  TPropertyList* GetExpProps();
+  // Appends a non-empty name to ExpProps.
+  void SetNextPropName(const std::string& name);
+  void SetDelimiter(const std::string& delimiter);
+
+ private:
+  ElementRef<TPropertyList> expProps_;
+};
+
+class TExportDBFClass;
+
+class TExportMavelElements : public TExportElements {
+  SULKA_CLASS(TExportMavelElements, TExportElements)
+ public:
+  TExportMavelElements() = default;
+
+  std::string GetBlockName() const { return blockName_; }
+  void SetBlockName(const std::string& name);
+  std::string ControlDir;
+  bool ExportDBF = false;
+  bool CreateFromSource = false;
+  int32_t JedenDruh = 0;
+  bool RegisterObject = false;
+  bool PlochyVHa = false;
+  int32_t RoundArea = 0;
+  bool BothSources = false;
+  // Made at the first read, a child of the tool.
+  TDynamicProperties* GetDynamicProps();
+  void SetDynamicProps(TDynamicProperties* props);
+  // Raised for each feature before its row is written; its failures are
+  // ignored.
+  std::function<void(TGeometryElement*, TDynamicProperties*)> OnExportObject;
+
+  // The row of a block feature in the table of its type and kind.
+  virtual void ExportDBFRecord(TElement* element);
+  // With ExportDBF: the row, then with RegisterObject the feature filed in
+  // the block register under the number it was exported with (its ID). A
+  // failure is counted for the run's report and the run goes on.
+  virtual void ExportObject(TElement* element);
+  virtual void DoOnExportObject(TElement* element);
+
+  // The register of the block BlockName (made when missing), cached.
+  TBlockRegister* GetRegister();
+
+  // A run: begun by the exporter (or by the first row), ended once all is
+  // written. The end writes every table of the run beside its old one,
+  // calls commitBlock (the exporter's block files) and only then puts the
+  // tables in place; when anything fails the old tables stay. The run's
+  // report comes at the end either way. False when the tables or the block
+  // could not be written.
+  void BeginExportRun();
+  bool EndExportRun(const std::function<void()>& commitBlock = {});
+  // A run that stops: its new tables are dropped, the old ones stay.
+  void AbandonExportRun();
+  bool InRun() const { return inRun_; }
+  ExportLog& Log() { return log_; }
+  // The report's title.
+  std::string RunTitle() const;
+
+  // The table child of that name ("L0005"), nil when there is none.
+  TExportDBFClass* FindTableChild(std::string_view name) const;
+
+ protected:
+  void Destroying() override;
+
+ private:
+  std::vector<TExportDBFClass*> TableChildren() const;
+  void DropStagedTables();
+  std::string blockName_;
+  ElementRef<TDynamicProperties> dynamicProps_;
+  ElementRef<TBlockRegister> register_;
+  ExportLog log_;
+  bool inRun_ = false;
+};
+
+// One attribute table of an export run: its Input is the feature whose row
+// it writes.
+class TExportDBFClass : public TTool {
+  SULKA_CLASS(TExportDBFClass, TTool)
+ public:
+  TExportDBFClass() = default;
+
+  std::string ExpBlockName;
+  std::string ControlDir;
+  char ObjectType = ' ';
+  int16_t Druh = 0;
+  bool CreateFromSource = false;
+  bool PlochyVHa = false;
+  bool BothSources = false;
+  int32_t RoundArea = 0;
+  TDynamicProperties* GetDynamicProps() const { return dynamicProps_.get(); }
+  void SetDynamicProps(TDynamicProperties* props) { dynamicProps_ = props; }
+
+  // ExpBlockName\ + type letter + kind in four digits + ".DBF"; empty
+  // without a block folder or for a type and kind that give no such name
+  // (nothing is ever written outside the block folder).
+  std::string GetDBFName() const;
+  // The template of the type and kind in ControlDir ("L0005.CRT", ".TDS");
+  // empty without a control folder.
+  std::string ControlFile(const char* extension) const;
+  // Where the run counts and tells what went wrong (the exporter's log);
+  // without one each message is reported at once.
+  void SetLog(ExportLog* log) { log_ = log; }
+
+  void DoIt() override;
+  virtual void WriteStandardFields(TElement* element);
+
+  // The table of the run, nil before the first row.
+  TMavelDBFTable* GetTable() const { return table_.get(); }
+  // The table of the run and where it is written until the run ends.
+  const StagedTable& Staged() const { return staged_; }
+  // Writes the run's rows into the staged file; false with the reason.
+  bool WriteStaged(std::string& error);
+  // Forgets the run's table (its staged file is the exporter's to remove).
+  void ForgetTable();
+
+ protected:
+  void Destroying() override;
+
+ private:
+  bool CreateTableFor(TMaveLElement* element, const std::string& staged);
+  void CopySourceRow(TMaveLElement* element);
+  void SetTransferScript();
+  void Put(std::string_view field, const std::string& value);
+  void LeftOut(const std::vector<std::string>& values);
+  void Tell(const std::string& what, const std::string& example);
+  void Message(const std::string& text);
+
+  ElementRef<TMavelDBFTable> table_;
+  StagedTable staged_;
+  ElementRef<TDynamicProperties> dynamicProps_;
+  ExportLog* log_ = nullptr;
+  std::vector<std::string> leftOut_;
+  // The transfer script checked in this run, and whether it was damaged.
+  std::string checkedScript_;
+  bool scriptBad_ = false;
+};
+
+// The full name of a block folder: BlockDir\BlockName.BLK.
+class TExpBlockName : public TNameElement {
+  SULKA_CLASS(TExpBlockName, TNameElement)
+ public:
+  TExpBlockName() = default;
+  std::string BlockDir;
+  std::string BlockName;
+  std::string GetFullBlockName() const;
+};
+
+// Writes a value from outside data (a transfer script's target name) onto an
+// element: only a plain value property that names no file, folder or block,
+// or else the feature's attribute bag; false for anything else.
+bool WriteNamedValue(TElement* target, std::string_view name, std::string_view text);
+
+// Whether a transfer script file can be used: false, with the reason, for a
+// file that is there but cannot be read or holds what no text holds.
+bool TransferScriptReadable(const std::string& path, std::string& why);
+
+}  // namespace sulka
