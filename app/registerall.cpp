@@ -11,6 +11,7 @@
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
+#include "editing/editors/linedialog.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -94,6 +95,8 @@ void RegisterAllClasses() {
   // The exporters into blocks, after every module before them, for the same
   // reason.
   RegisterExportClasses();
+  // The line dialogs, after every module before them, for the same reason.
+  RegisterLineDialogModule();
 }
 
 }  // namespace sulka
