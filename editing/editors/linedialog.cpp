@@ -123,6 +123,10 @@ void TLineDialog::CreateForm() {
   IForm* f = NewDialogForm("LineDialog_Form", "Linie", kWidth, 327, 600, 120);
   BuildLineControls(f);
   StackPanels(f, LinePanels(), kWidth);
+  AdoptForm(f);
+}
+
+void TLineDialog::AdoptForm(IForm* f) {
   f->OnShow = [this] {
     FormShow();
     if (IForm* form = GetForm())
@@ -235,16 +239,14 @@ void TMavelLineDialog::CreateForm() {
   }
   BuildLineControls(f);
   if (IControl* snap = f->FindControl("p_Snap")) snap->SetHint("Parametry chytání");
+  Restack(f);
+  AdoptForm(f);
+}
+
+void TMavelLineDialog::Restack(IForm* f) {
   std::vector<const char*> panels{"p_Druh", "p_Grid"};
   panels.insert(panels.end(), LinePanels().begin(), LinePanels().end());
   StackPanels(f, panels, kWidth);
-  f->OnShow = [this] {
-    FormShow();
-    if (IForm* form = GetForm())
-      if (IControl* ok = form->FindControl("b_OK")) FormFocus().SetFocus(ok);
-  };
-  SetForm(f);
-  ShowButtons();
 }
 
 TIntegerListElement* TMavelLineDialog::Codes() const {
@@ -492,11 +494,7 @@ void TMavelLineDialog::DoIt() {
     box->SetItemIndex(0);
     ApplyKind();
   }
-  if (IForm* f = GetForm()) {
-    std::vector<const char*> panels{"p_Druh", "p_Grid"};
-    panels.insert(panels.end(), LinePanels().begin(), LinePanels().end());
-    StackPanels(f, panels, kWidth);
-  }
+  if (IForm* f = GetForm()) Restack(f);
   ElementRef<TMavelLineElement> lineRef(line);
   const int32_t self = HandleOf(this);
   RunForLine(line->GetGeometry()->As<TPolyLineElement>());

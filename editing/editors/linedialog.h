@@ -66,6 +66,8 @@ class TLineDialog : public TFenraDialog {
   // The panels of the line's part, top to bottom.
   static const std::vector<const char*>& LinePanels();
   void ShowButtons();
+  // Makes the form the dialog's, the focus going to "b_OK" when it shows.
+  void AdoptForm(IForm* f);
 
  private:
   void UpdateSnapEnabling();
@@ -94,6 +96,8 @@ class TMavelLineDialog : public TLineDialog {
   std::string DynamicProps;
 
  private:
+  // The visible panels stacked, the grid's only when it is shown.
+  static void Restack(IForm* f);
   TIntegerListElement* Codes() const;
   TIntegerListElement* MakeCodes();
   // The object kinds among the children of the object model; nil when none.
