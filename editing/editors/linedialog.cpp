@@ -80,7 +80,8 @@ void TLineDialog::BuildLineControls(IForm* f) {
   }
   IControl* p1 = f->FindControl("Panel1");
   if (!p1) return;
-  p1->SetBounds(0, 0, kWidth, 8 * kButtonStep + 4);
+  // The client area is 327 high with the two panels above.
+  p1->SetBounds(0, 0, kWidth, 327 - 36 - 78);
   struct Button {
     const char* name;
     const char* caption;

@@ -20,6 +20,18 @@
 namespace sulka::testing {
 namespace {
 
+TEST_F(LineDialogTest, ShowsThePlainFormAtItsSizeUnderQt) {
+  Services().Install(ServiceSet().With(QtShellServices()).With(QtForestUiServices()));
+  auto* dialog = NewDialog<TLineDialog>();
+  int width = 0, height = 0;
+  Run(dialog, BlockLine(), DialogAnswer().Do([&](IForm& form) {
+    width = WidgetOf(&form)->width();
+    height = WidgetOf(&form)->height();
+  }).Click("b_Storno"));
+  EXPECT_EQ(width, 118);
+  EXPECT_EQ(height, 327);
+}
+
 TEST_F(LineDialogTest, ShowsTheBlockLineFormUnderQt) {
   Services().Install(ServiceSet().With(QtShellServices()).With(QtForestUiServices()));
   AddKinds();
