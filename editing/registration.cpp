@@ -1,5 +1,6 @@
 #include "editing/registration.h"
 
+#include "editing/editors/areaeditors.h"
 #include "editing/editors/grapheditor.h"
 #include "editing/editors/killers.h"
 #include "editing/editors/selectors.h"
@@ -19,6 +20,7 @@ void RegisterEditingClasses() {
   RegisterGraphicEditorModule();
   RegisterKillerModule();
   RegisterGraphicSelectorModule();
+  RegisterAreaEditorModule();
 }
 
 }  // namespace sulka

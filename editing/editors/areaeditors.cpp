@@ -1,0 +1,639 @@
+#include "editing/editors/areaeditors.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+#include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "core/files/objectloader.h"
+#include "editing/editors/levelscript.h"
+#include "editing/editors/overlay.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/projection.h"
+#include "geometry/rectentity.h"
+#include "geometry/spatial/areasfromlines.h"
+#include "geometry/spatial/pickup.h"
+#include "geometry/spatial/walkers.h"
+#include "platform/ui.h"
+#include "render/drawing/device.h"
+#include "shell/fenradialog.h"
+#include "ui/inputevents.h"
+
+namespace sulka {
+
+namespace {
+
+const char* const kUnit = "t_PolyLineAreaEdit";
+// Light grey: the hatch shows on light and dark maps alike.
+constexpr int32_t kDefaultColor = 11184810;
+constexpr int32_t kResultDelete = 3;
+
+TFenraMouseEvent* MouseEvent(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+
+bool ModelPoint(TGraphicEditor& editor, const TFenraMouseEvent& e, double& x, double& y) {
+  TDevice* d = editor.GetDevice();
+  TPageProjection* p = d ? d->GetProjection() : nullptr;
+  if (!p) return false;
+  p->PageToModelPoint(e.X, e.Y, x, y);
+  return true;
+}
+
+// The names of a comma list, blanks around them dropped.
+std::vector<std::string> LevelNames(const std::string& list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = TrimSpaces(std::string_view(list).substr(start, end - start));
+    if (!name.empty()) names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return names;
+}
+
+// Holds the element as a child of the editor, so that nothing frees it
+// while the dialog's modal loop runs.
+void HoldAsChild(TEntity* editor, TElement* e) {
+  if (e && !e->IsOwnedBy(editor)) editor->SetNextElement(e);
+}
+
+// Lets go of an element held as a child: freed when nothing else holds it.
+void LetGo(TEntity* editor, TElement* e) {
+  if (!e || !e->IsOwnedBy(editor)) return;
+  if (e->GetOwnersCount() > 1) editor->SetElementToRemove(e);
+  else editor->FreeElement(e);
+}
+
+// One hatched area in exclusive-or: a plain copy of a line-bounded area
+// (its holes included) is drawn with the window's poly-polygon, the pen
+// three pixels wide. The window is told to show the picture (52) and
+// pending messages run.
+void DrawHatched(TGraphicEditor& editor, TAreaElement* area, TBrushStyle hatch) {
+  if (!area) return;
+  if (editor.Color == 0) editor.Color = kDefaultColor;
+  Owned<TAreaElement> copy;
+  TAreaElement* shown = area;
+  if (auto* lined = area->As<TPolyLineAreaElement>()) {
+    copy.reset(lined->CreateAreaElement());
+    shown = copy.get();
+  }
+  {
+    TOverlayDrawing draw(&editor, editor.Color, 3);
+    draw.SetBrush(editor.Color, hatch);
+    if (TDevice* d = draw.Device(); d && shown) d->PolyPolygon(shown);
+  }
+  MessagePump().ProcessMessages();
+}
+
+// The lines bounding the area and its holes.
+std::vector<TPolyLineElement*> BoundaryLines(TAreaElement* area) {
+  std::vector<TPolyLineElement*> lines;
+  const auto add = [&](TAreaElement* a) {
+    if (!a) return;
+    for (TElement* e : a->Children())
+      if (auto* l = e ? e->As<TPolyLineElement>() : nullptr) lines.push_back(l);
+  };
+  add(area);
+  if (THolesEntity* holes = area ? area->GetHoles() : nullptr)
+    for (TElement* h : holes->Children()) add(h ? h->As<TAreaElement>() : nullptr);
+  return lines;
+}
+
+// Where each line stood in a container that is no area.
+struct TakenLine {
+  ElementRef<TElement> line;
+  std::vector<HeldPlace> places;
+};
+
+// Takes the area's lines out of every container that is no area: from now
+// on the area holds them.
+std::vector<TakenLine> TakeLines(TAreaElement* area) {
+  std::vector<TakenLine> taken;
+  for (TPolyLineElement* line : BoundaryLines(area)) {
+    TakenLine t;
+    t.line = line;
+    for (int i = line->GetOwnersCount() - 1; i >= 0; --i) {
+      TElement* owner = i < line->GetOwnersCount() ? line->GetOwner(i) : nullptr;
+      TEntity* c = owner ? owner->AsEntity() : nullptr;
+      if (!c || owner->Is<TAreaElement>()) continue;
+      const int index = c->IndexOf(line);
+      if (index < 0) continue;
+      c->SetElementToRemove(line);
+      t.places.insert(t.places.begin(), HeldPlace{HandleOf(c), index});
+    }
+    if (!t.places.empty()) taken.push_back(std::move(t));
+  }
+  return taken;
+}
+
+void PutLinesBack(const std::vector<TakenLine>& taken) {
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+    if (TElement* line = it->line.get()) PutBack(line, it->places);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TPolyLineAreaEditor
+
+SULKA_DEFINE_CLASS(TPolyLineAreaEditor, kUnit) {
+  using C = TPolyLineAreaEditor;
+  b.String<&C::LevelName, &C::LevelName>("LevelName");
+  b.String<&C::WorkingLinesLevels, &C::WorkingLinesLevels>("WorkingLinesLevels");
+  b.String<&C::CopyLinesLevels, &C::CopyLinesLevels>("CopyLinesLevels");
+  b.Object<TTool, &C::GetNeighbourhoodTool, &C::SetNeighbourhoodTool>("NeighbourhoodTool");
+  b.String<&C::NeighbourhoodWorkingLinesLevels, &C::NeighbourhoodWorkingLinesLevels>(
+      "NeighbourhoodWorkingLinesLevels");
+  b.String<&C::NeighbourhoodCopyLinesLevels, &C::NeighbourhoodCopyLinesLevels>("NeighbourhoodCopyLinesLevels");
+}
+
+void TPolyLineAreaEditor::SetNeighbourhoodTool(TTool* tool) {
+  TTool* field = neighbourhood_.get();
+  AssignToolImpl(field, tool);
+  neighbourhood_ = tool;
+}
+
+void TPolyLineAreaEditor::RegisterCursors() { SetNextCursorName("SELECTAREA"); }
+
+TAreaElement* TPolyLineAreaEditor::EditedArea() const { return edited_.get(); }
+
+void TPolyLineAreaEditor::Activate() {
+  const int32_t self = HandleOf(this);
+  TGraphicEditor::Activate();
+  if (ElementByHandle(self) == this) EditState = 2;
+}
+
+void TPolyLineAreaEditor::Hold(TAreaElement* area) {
+  HoldAsChild(this, area);
+  edited_ = area;
+}
+
+void TPolyLineAreaEditor::ReleaseEdited() {
+  TAreaElement* area = edited_.get();
+  edited_ = nullptr;
+  LetGo(this, area);
+}
+
+void TPolyLineAreaEditor::DrawEdited() { DrawHatched(*this, edited_.get(), TBrushStyle::bsBDiagonal); }
+
+void TPolyLineAreaEditor::GatherLines(TEntity* frame, const std::string& copyLevels,
+                                      const std::string& workingLevels, TRectEntity* into) {
+  if (!frame) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::string& name : LevelNames(pass == 0 ? copyLevels : workingLevels)) {
+      TElement* layer = frame->FindElementByName(name);
+      if (!layer) continue;
+      Owned<TLineExtractor> extract(new TLineExtractor());
+      extract->CopyLines = pass == 0;
+      extract->SetInput(layer);
+      extract->SetOutput(into);
+      extract->DoIt();
+      extract->SetOutput(nullptr);
+    }
+  }
+}
+
+TAreaElement* TPolyLineAreaEditor::BuildNewArea(TEntity* frame, double x, double y) {
+  const int32_t self = HandleOf(this);
+  // A line string: the noding splits lines, and the parts it announces
+  // (message 64) must join the lines the areas are built from.
+  Owned<TPolyLineString> lines(new TPolyLineString());
+  lines->SetName("Founded lines");
+  HoldAsChild(this, lines.get());
+  GatherLines(frame, CopyLinesLevels, WorkingLinesLevels, lines.get());
+  if (TTool* neighbourhood = GetNeighbourhoodTool()) {
+    Owned<TOwnerEntity> neighbours(new TOwnerEntity());
+    HoldAsChild(this, neighbours.get());
+    neighbourhood->SetOutput(neighbours.get());
+    neighbourhood->SetInput(frame);
+    neighbourhood->DoIt();
+    if (ElementByHandle(self) != this) return nullptr;
+    if (TTool* n = GetNeighbourhoodTool()) n->SetOutput(nullptr);
+    for (TElement* e : std::vector<TElement*>(neighbours->Children()))
+      if (TEntity* other = e ? e->AsEntity() : nullptr)
+        GatherLines(other, NeighbourhoodCopyLinesLevels, NeighbourhoodWorkingLinesLevels, lines.get());
+    LetGo(this, neighbours.release());
+  }
+  for (TElement* e : lines->Children())
+    if (auto* line = e ? e->As<TPolyLineElement>() : nullptr) line->RecalculateBoundsFromCoords();
+  lines->RecalculateBounds();
+  if (lines->GetCount() == 0) {
+    LetGo(this, lines.release());
+    PostText(this, MessageCode::ProtocolText, GetName() + ": No lines for Area Found! ");
+    return nullptr;
+  }
+  TAreaElement* chosen = nullptr;
+  bool anyArea = false;
+  {
+    Owned<TCreateAreasFromLinesTool> build(new TCreateAreasFromLinesTool());
+    build->SetInput(lines.get());
+    build->DoIt();
+    if (ElementByHandle(self) != this) return nullptr;
+    TElement* out = build->GetOutput();
+    build->SetOutput(nullptr);
+    OwnedUnlessFreed<TElement> areas(out);
+    if (TEntity* built = areas.get() ? areas.get()->AsEntity() : nullptr) {
+      for (TElement* e : built->Children()) {
+        auto* a = e ? e->As<TAreaElement>() : nullptr;
+        if (!a) continue;
+        anyArea = true;
+        if (!chosen && a->IsHit(x, y, 0)) chosen = a;
+      }
+    }
+    // The chosen area outlives the others: the editor holds it.
+    Hold(chosen);
+  }
+  LetGo(this, lines.release());
+  if (!anyArea) Report(GetName() + ": linie rámce neuzavírají žádnou plochu", MsgKind::Information);
+  return chosen;
+}
+
+void TPolyLineAreaEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  if (GetZeroActivity()) return;
+  TFenraMouseEvent* e = MouseEvent(msg);
+  EditStep step(*this);
+  if (!e || EditState == 0 || e->Button != 0) return;
+  TFrameSelector* selector = GetFrameSelector();
+  double x = 0, y = 0;
+  if (!selector || !ModelPoint(*this, *e, x, y)) return;
+  const int32_t self = HandleOf(this);
+  const auto alive = [&] { return ElementByHandle(self) == this; };
+  struct Clear {
+    TPolyLineAreaEditor* editor;
+    int32_t handle;
+    ~Clear() {
+      if (ElementByHandle(handle) != editor) return;
+      editor->SetInput(nullptr);
+      editor->ReleaseEdited();
+    }
+  } clear{this, self};
+
+  selector->RefreshModel();
+  selector->X = x;
+  selector->Y = y;
+  selector->DoIt();
+  if (!alive()) return;
+  TElement* found = selector->LiveOutput();
+  TEntity* frame = found ? found->AsEntity() : nullptr;
+  if (!frame) return;
+  ElementRef<TEntity> frameRef(frame);
+
+  TElement* layer = LevelName.empty() ? nullptr : frame->FindElementByName(LevelName);
+  if (layer) {
+    Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
+    pick->X = x;
+    pick->Y = y;
+    pick->SetTolerance(0);
+    pick->SetInput(layer);
+    pick->DoIt();
+    if (auto* area = pick->Found && pick->GetOutput() ? pick->GetOutput()->As<TAreaElement>() : nullptr) {
+      Hold(area);
+      SetOutput(area);
+      PostToOwners(this, MessageCode::ElementSelected, area);
+    }
+  }
+  SetInput(EditedArea());
+  const bool isNew = GetNewObject();
+  if (isNew) {
+    TAreaElement* built = BuildNewArea(frame, x, y);
+    if (!alive()) return;
+    if (built) SetOutput(built);
+  }
+  TAreaElement* area = EditedArea();
+  TFenraDialog* dialog = GetDialog();
+  if (!area || !dialog) return;
+  ElementRef<TFenraDialog> dialogRef(dialog);
+
+  DrawEdited();
+  if (!alive() || !dialogRef) return;
+  dialog->SetCaption(isNew ? "Nová plocha" : "Stará plocha");
+  SetObjectPropByName(dialog, "Frame", frameRef.get());
+  dialog->SetInput(EditedArea());
+  PlaceDialogAtMouse(dialog);
+  dialog->DoIt();
+  if (!alive()) return;
+  DrawEdited();
+  if (!alive()) return;
+  const int32_t result = dialogRef ? dialogRef->Result : 0;
+  if (dialogRef) dialogRef->SetInput(nullptr);
+  area = EditedArea();
+  if (result != kResultOK || !area) return;
+  if (TTool* store = isNew ? GetStoreTool() : nullptr) {
+    // The new area's lines leave the layers they came from only now that
+    // it is filed: a dialog closed otherwise leaves the layers whole.
+    const std::vector<TakenLine> taken = TakeLines(area);
+    SetObjectPropByName(store, "FrameSelector", GetFrameSelector());
+    store->SetInput(area);
+    try {
+      store->DoIt();
+    } catch (...) {
+      if (ElementByHandle(HandleOf(area)) == area && area->GetOwnersCount() <= 1) PutLinesBack(taken);
+      throw;
+    }
+    if (!alive()) return;
+    area = EditedArea();
+    if (!area) return;
+    // A store tool that kept the area nowhere filed nothing.
+    if (area->GetOwnersCount() <= 1) PutLinesBack(taken);
+  }
+  PostToOwners(this, MessageCode::RedrawRegion, area);
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+  MessagePump().ProcessMessages();
+}
+
+// ---------------------------------------------------------------------------
+// TPolyLineAreaEditorNoFrame
+
+SULKA_DEFINE_CLASS(TPolyLineAreaEditorNoFrame, kUnit) {
+  using C = TPolyLineAreaEditorNoFrame;
+  b.String<&C::GetOldAreasLevel, &C::SetOldAreasLevel>("OldAreasLevel");
+  b.String<&C::GetNewAreasLevel, &C::SetNewAreasLevel>("NewAreasLevel");
+  b.String<&C::GetFrameAreasLevel, &C::SetFrameAreasLevel>("FrameAreasLevel");
+  b.String<&C::GetLinesLevel, &C::SetLinesLevel>("LinesLevel");
+  b.Boolean<&C::KillGeometryOnly, &C::KillGeometryOnly>("KillGeometryOnly");
+}
+
+void TPolyLineAreaEditorNoFrame::RegisterCursors() { SetNextCursorName("SELECTAREA"); }
+
+TAreaElement* TPolyLineAreaEditorNoFrame::EditedArea() const { return edited_.get(); }
+
+// A line read from an object file is not run while the file is read: the
+// layers it names may come later in the file.
+void TPolyLineAreaEditorNoFrame::SetOldAreasLevel(const std::string& line) {
+  oldAreasLevel_ = line;
+  if (AssigningFromObjectFile()) pending_ = true;
+  else oldAreas_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+void TPolyLineAreaEditorNoFrame::SetNewAreasLevel(const std::string& line) {
+  newAreasLevel_ = line;
+  if (AssigningFromObjectFile()) {
+    pending_ = true;
+    return;
+  }
+  TEntity* named = line.empty() ? nullptr : RunLevelScript(line);
+  if (named == candidates_.get()) return;
+  TEntity* old = candidates_.get();
+  candidates_ = named;
+  HoldAsChild(this, named);
+  LetGo(this, old);
+}
+
+void TPolyLineAreaEditorNoFrame::SetFrameAreasLevel(const std::string& line) {
+  frameAreasLevel_ = line;
+  if (AssigningFromObjectFile()) pending_ = true;
+  else frameAreas_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+void TPolyLineAreaEditorNoFrame::SetLinesLevel(const std::string& line) {
+  linesLevel_ = line;
+  if (AssigningFromObjectFile()) pending_ = true;
+  else lines_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+void TPolyLineAreaEditorNoFrame::ResolveLevels() {
+  if (!pending_) return;
+  pending_ = false;
+  SetOldAreasLevel(std::string(oldAreasLevel_));
+  SetNewAreasLevel(std::string(newAreasLevel_));
+  SetFrameAreasLevel(std::string(frameAreasLevel_));
+  SetLinesLevel(std::string(linesLevel_));
+}
+
+void TPolyLineAreaEditorNoFrame::Activate() {
+  const int32_t self = HandleOf(this);
+  EditState = 0;
+  TGraphicEditor::Activate();
+  if (ElementByHandle(self) != this) return;
+  EditStep step(*this, 0);
+  ResolveLevels();
+  if (ElementByHandle(self) != this) return;
+  PrepareCandidates();
+  step.Leave(2);
+}
+
+void TPolyLineAreaEditorNoFrame::PrepareCandidates() {
+  TDevice* d = GetDevice();
+  TPageProjection* p = d ? d->GetProjection() : nullptr;
+  TRectRec window{0, 0, 0, 0};
+  if (p) p->GetPageModelRect(window);
+  const TRectRec seen = window;
+  if (TEntity* frames = frameAreas_.get()) {
+    for (TElement* e : frames->Children()) {
+      auto* box = e ? e->As<TRectEntity>() : nullptr;
+      if (!box || !box->GetIsValid() || !box->MeetsRect(seen.MinX, seen.MinY, seen.MaxX, seen.MaxY)) continue;
+      window.MinX = std::min(window.MinX, box->GetMinX());
+      window.MinY = std::min(window.MinY, box->GetMinY());
+      window.MaxX = std::max(window.MaxX, box->GetMaxX());
+      window.MaxY = std::max(window.MaxY, box->GetMaxY());
+    }
+  }
+  TEntity* layer = lines_.get();
+  if (!layer || layer->GetCount() == 0) return;
+  const int32_t self = HandleOf(this);
+  Owned<TRectEntity> work(new TRectEntity());
+  for (TElement* e : layer->Children()) {
+    auto* line = e ? e->As<TPolyLineElement>() : nullptr;
+    if (!line)
+      if (auto* f = e ? e->As<TGeometryElement>() : nullptr)
+        if (TGeometry* g = f->GetGeometry()) line = g->As<TPolyLineElement>();
+    if (!line || !line->MeetsRect(window.MinX, window.MinY, window.MaxX, window.MaxY)) continue;
+    work->AddElement(line);
+  }
+  StartProgress("Příprava plochování ve výřezu", 0, 0);
+  if (ElementByHandle(self) != this) return;
+  TElement* out = nullptr;
+  try {
+    Owned<TAreasFromClearLines> build(new TAreasFromClearLines());
+    build->SetInput(work.get());
+    build->DoIt();
+    if (ElementByHandle(self) != this) return;
+    out = build->GetOutput();
+    build->SetOutput(nullptr);
+  } catch (...) {
+    if (ElementByHandle(self) == this) EndProgress();
+    throw;
+  }
+  TEntity* built = out ? out->AsEntity() : nullptr;
+  if (out && !built) out->Free();
+  TEntity* old = candidates_.get();
+  candidates_ = built;
+  HoldAsChild(this, built);
+  LetGo(this, old);
+  work.reset();
+  EndProgress();
+}
+
+void TPolyLineAreaEditorNoFrame::DrawEdited() {
+  TAreaElement* area = edited_.get();
+  if (!area) return;
+  auto* feature = feature_.get() ? feature_.get()->As<TGeometryElement>() : nullptr;
+  TGeometry* g = feature ? feature->GetGeometry() : nullptr;
+  auto* multi = g ? g->As<TMultiAreaElement>() : nullptr;
+  if (!multi) {
+    DrawHatched(*this, area, TBrushStyle::bsBDiagonal);
+    return;
+  }
+  const int32_t self = HandleOf(this);
+  for (TElement* part : std::vector<TElement*>(multi->Children())) {
+    auto* a = part ? part->As<TAreaElement>() : nullptr;
+    if (!a) continue;
+    DrawHatched(*this, a, a == area ? TBrushStyle::bsBDiagonal : TBrushStyle::bsDiagCross);
+    if (ElementByHandle(self) != this) return;
+  }
+}
+
+void TPolyLineAreaEditorNoFrame::ReleaseEdited() {
+  TAreaElement* area = edited_.get();
+  TElement* feature = feature_.get();
+  edited_ = nullptr;
+  feature_ = nullptr;
+  LetGo(this, area);
+  LetGo(this, feature);
+}
+
+void TPolyLineAreaEditorNoFrame::DeleteOldArea() {
+  TElement* feature = feature_.get();
+  TAreaElement* area = edited_.get();
+  if (!feature || !area) return;
+  auto* owner = feature->As<TGeometryElement>();
+  TGeometry* g = owner ? owner->GetGeometry() : nullptr;
+  auto* multi = g ? g->As<TMultiAreaElement>() : nullptr;
+  enum class Deleted { Part, Geometry, Feature } what = Deleted::Feature;
+  if (multi && multi->GetCount() > 1 && area != multi) what = Deleted::Part;
+  else if (KillGeometryOnly && owner && g) what = Deleted::Geometry;
+  TRectEntity* gone = what == Deleted::Part ? area : what == Deleted::Geometry ? g : feature->As<TRectEntity>();
+  TRectRec box{0, 0, 0, 0};
+  const bool boxed = gone && gone->GetIsValid();
+  if (boxed) box = {gone->GetMinX(), gone->GetMinY(), gone->GetMaxX(), gone->GetMaxY()};
+  switch (what) {
+    case Deleted::Part:
+      area->Free();
+      multi->RecalculateBounds();
+      break;
+    case Deleted::Geometry:
+      g->Free();
+      break;
+    case Deleted::Feature:
+      if (area != feature) area->Free();
+      feature->Free();
+      break;
+  }
+  // Each owner's message carries a region of its own and frees it: the
+  // element it stood for is gone already.
+  for (int i = 0; i < GetOwnersCount(); ++i) {
+    TElement* receiver = GetOwner(i);
+    if (!receiver) continue;
+    auto* region = new TRectEntity();
+    if (boxed) region->SetBounds(box);
+    PostMessageTo(this, MessageCode::RedrawRegion, receiver, region, true);
+  }
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+  MessagePump().ProcessMessages();
+}
+
+void TPolyLineAreaEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  if (GetZeroActivity()) return;
+  TFenraMouseEvent* e = MouseEvent(msg);
+  EditStep step(*this);
+  if (!e || EditState == 0 || e->Button != 0) return;
+  double x = 0, y = 0;
+  TEntity* old = oldAreas_.get();
+  TEntity* candidates = candidates_.get();
+  if (!ModelPoint(*this, *e, x, y) || !old || !candidates) return;
+  const int32_t self = HandleOf(this);
+  const auto alive = [&] { return ElementByHandle(self) == this; };
+  struct Clear {
+    TPolyLineAreaEditorNoFrame* editor;
+    int32_t handle;
+    ~Clear() {
+      if (ElementByHandle(handle) != editor) return;
+      editor->SetInput(nullptr);
+      editor->ReleaseEdited();
+    }
+  } clear{this, self};
+
+  for (TElement* c : old->Children()) {
+    auto* box = c ? c->As<TRectEntity>() : nullptr;
+    if (!box || !box->ContainsXY(x, y) || !box->IsHit(x, y, 0)) continue;
+    TGeometry* hit = nullptr;
+    if (auto* f = c->As<TGeometryElement>()) hit = f->GetHitGeometry(x, y, 0);
+    else if (auto* g = c->As<TGeometry>()) hit = g->GetHitGeometry(x, y, 0);
+    auto* area = hit ? hit->As<TAreaElement>() : nullptr;
+    if (!area) continue;
+    HoldAsChild(this, c);
+    feature_ = c;
+    HoldAsChild(this, area);
+    edited_ = area;
+    break;
+  }
+  SetInput(feature_.get());
+  const bool isNew = GetNewObject();
+  if (isNew) {
+    Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
+    pick->X = x;
+    pick->Y = y;
+    pick->SetTolerance(0);
+    pick->SetInput(candidates);
+    pick->DoIt();
+    if (auto* area = pick->Found && pick->GetOutput() ? pick->GetOutput()->As<TAreaElement>() : nullptr) {
+      HoldAsChild(this, area);
+      edited_ = area;
+      SetOutput(area);
+      PostToOwners(this, MessageCode::ElementSelected, area);
+    }
+  }
+  TFenraDialog* dialog = GetDialog();
+  if (!edited_.get() || !dialog) return;
+  ElementRef<TFenraDialog> dialogRef(dialog);
+  DrawEdited();
+  if (!alive() || !dialogRef) return;
+  dialog->SetInput(edited_.get());
+  dialog->SetOutput(isNew ? nullptr : feature_.get());
+  PlaceDialogAtMouse(dialog);
+  dialog->DoIt();
+  if (!alive()) return;
+  DrawEdited();
+  if (!alive() || !dialogRef) return;
+  const int32_t result = dialogRef->Result;
+  TElement* answer = dialogRef->GetOutput();
+  dialogRef->SetInput(nullptr);
+  dialogRef->SetOutput(nullptr);
+  old = oldAreas_.get();
+  if (result == kResultOK) {
+    if (feature_.get() != answer) {
+      LetGo(this, feature_.get());
+      HoldAsChild(this, answer);
+      feature_ = answer;
+    }
+    if (!answer || !old) return;
+    if (!answer->IsOwnedBy(old)) {
+      if (auto* rect = old->As<TRectEntity>()) rect->AddElement(answer);
+      else old->SetNextElement(answer);
+    }
+    PostToOwners(this, MessageCode::RedrawRegion, answer);
+    PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+    MessagePump().ProcessMessages();
+  } else if (result == kResultDelete && !isNew) {
+    DeleteOldArea();
+  }
+}
+
+void RegisterAreaEditorModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TPolyLineAreaEditor::StaticClass());
+  RegisterElementClass(TPolyLineAreaEditorNoFrame::StaticClass());
+}
+
+}  // namespace sulka
