@@ -36,12 +36,49 @@ constexpr int32_t kResultDelete = 3;
 
 TFenraMouseEvent* MouseEvent(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
-bool ModelPoint(TGraphicEditor& editor, const TFenraMouseEvent& e, double& x, double& y) {
+// The model point of a release the editor takes: the left button's, while
+// it is ready.
+bool TakenRelease(TGraphicEditor& editor, TFenraMessage* msg, double& x, double& y) {
+  TFenraMouseEvent* e = MouseEvent(msg);
   TDevice* d = editor.GetDevice();
   TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(e.X, e.Y, x, y);
+  if (!e || editor.EditState == 0 || e->Button != 0 || !p) return false;
+  p->PageToModelPoint(e->X, e->Y, x, y);
   return true;
+}
+
+// Runs at the end of the scope, however it ends.
+template <class F> struct AtEnd {
+  F f;
+  ~AtEnd() { f(); }
+};
+template <class F> AtEnd(F) -> AtEnd<F>;
+
+// The area (of a multi-area the part) under the point, exactly.
+TAreaElement* AreaAt(TElement* in, double x, double y) {
+  Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
+  pick->X = x;
+  pick->Y = y;
+  pick->SetTolerance(0);
+  pick->SetInput(in);
+  pick->DoIt();
+  TElement* found = pick->Found ? pick->GetOutput() : nullptr;
+  return found ? found->As<TAreaElement>() : nullptr;
+}
+
+// The dialog, set up by the caller, runs at the mouse while the edited area
+// is shown hatched. False when the editor or the dialog went meanwhile.
+bool RunOverHatch(TGraphicEditor& editor, TFenraDialog* dialog) {
+  const int32_t self = HandleOf(&editor);
+  ElementRef<TFenraDialog> ref(dialog);
+  const auto alive = [&] { return ElementByHandle(self) == &editor && ref; };
+  editor.DrawEdited();
+  if (!alive()) return false;
+  PlaceDialogAtMouse(dialog);
+  dialog->DoIt();
+  if (ElementByHandle(self) != &editor) return false;
+  editor.DrawEdited();
+  return alive();
 }
 
 // The names of a comma list, blanks around them dropped.
@@ -258,23 +295,17 @@ TAreaElement* TPolyLineAreaEditor::BuildNewArea(TEntity* frame, double x, double
 void TPolyLineAreaEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
   if (GetZeroActivity()) return;
-  TFenraMouseEvent* e = MouseEvent(msg);
   EditStep step(*this);
-  if (!e || EditState == 0 || e->Button != 0) return;
   TFrameSelector* selector = GetFrameSelector();
   double x = 0, y = 0;
-  if (!selector || !ModelPoint(*this, *e, x, y)) return;
+  if (!TakenRelease(*this, msg, x, y) || !selector) return;
   const int32_t self = HandleOf(this);
   const auto alive = [&] { return ElementByHandle(self) == this; };
-  struct Clear {
-    TPolyLineAreaEditor* editor;
-    int32_t handle;
-    ~Clear() {
-      if (ElementByHandle(handle) != editor) return;
-      editor->SetInput(nullptr);
-      editor->ReleaseEdited();
-    }
-  } clear{this, self};
+  const AtEnd clear{[&] {
+    if (!alive()) return;
+    SetInput(nullptr);
+    ReleaseEdited();
+  }};
 
   selector->RefreshModel();
   selector->X = x;
@@ -287,18 +318,10 @@ void TPolyLineAreaEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   ElementRef<TEntity> frameRef(frame);
 
   TElement* layer = LevelName.empty() ? nullptr : frame->FindElementByName(LevelName);
-  if (layer) {
-    Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
-    pick->X = x;
-    pick->Y = y;
-    pick->SetTolerance(0);
-    pick->SetInput(layer);
-    pick->DoIt();
-    if (auto* area = pick->Found && pick->GetOutput() ? pick->GetOutput()->As<TAreaElement>() : nullptr) {
-      Hold(area);
-      SetOutput(area);
-      PostToOwners(this, MessageCode::ElementSelected, area);
-    }
+  if (TAreaElement* area = layer ? AreaAt(layer, x, y) : nullptr) {
+    Hold(area);
+    SetOutput(area);
+    PostToOwners(this, MessageCode::ElementSelected, area);
   }
   SetInput(EditedArea());
   const bool isNew = GetNewObject();
@@ -310,20 +333,12 @@ void TPolyLineAreaEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   TAreaElement* area = EditedArea();
   TFenraDialog* dialog = GetDialog();
   if (!area || !dialog) return;
-  ElementRef<TFenraDialog> dialogRef(dialog);
-
-  DrawEdited();
-  if (!alive() || !dialogRef) return;
   dialog->SetCaption(isNew ? "Nová plocha" : "Stará plocha");
   SetObjectPropByName(dialog, "Frame", frameRef.get());
-  dialog->SetInput(EditedArea());
-  PlaceDialogAtMouse(dialog);
-  dialog->DoIt();
-  if (!alive()) return;
-  DrawEdited();
-  if (!alive()) return;
-  const int32_t result = dialogRef ? dialogRef->Result : 0;
-  if (dialogRef) dialogRef->SetInput(nullptr);
+  dialog->SetInput(area);
+  if (!RunOverHatch(*this, dialog)) return;
+  const int32_t result = dialog->Result;
+  dialog->SetInput(nullptr);
   area = EditedArea();
   if (result != kResultOK || !area) return;
   if (TTool* store = isNew ? GetStoreTool() : nullptr) {
@@ -543,24 +558,17 @@ void TPolyLineAreaEditorNoFrame::DeleteOldArea() {
 void TPolyLineAreaEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
   if (GetZeroActivity()) return;
-  TFenraMouseEvent* e = MouseEvent(msg);
   EditStep step(*this);
-  if (!e || EditState == 0 || e->Button != 0) return;
   double x = 0, y = 0;
   TEntity* old = oldAreas_.get();
   TEntity* candidates = candidates_.get();
-  if (!ModelPoint(*this, *e, x, y) || !old || !candidates) return;
+  if (!TakenRelease(*this, msg, x, y) || !old || !candidates) return;
   const int32_t self = HandleOf(this);
-  const auto alive = [&] { return ElementByHandle(self) == this; };
-  struct Clear {
-    TPolyLineAreaEditorNoFrame* editor;
-    int32_t handle;
-    ~Clear() {
-      if (ElementByHandle(handle) != editor) return;
-      editor->SetInput(nullptr);
-      editor->ReleaseEdited();
-    }
-  } clear{this, self};
+  const AtEnd clear{[&] {
+    if (ElementByHandle(self) != this) return;
+    SetInput(nullptr);
+    ReleaseEdited();
+  }};
 
   for (TElement* c : old->Children()) {
     auto* box = c ? c->As<TRectEntity>() : nullptr;
@@ -578,36 +586,21 @@ void TPolyLineAreaEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   }
   SetInput(feature_.get());
   const bool isNew = GetNewObject();
-  if (isNew) {
-    Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
-    pick->X = x;
-    pick->Y = y;
-    pick->SetTolerance(0);
-    pick->SetInput(candidates);
-    pick->DoIt();
-    if (auto* area = pick->Found && pick->GetOutput() ? pick->GetOutput()->As<TAreaElement>() : nullptr) {
-      HoldAsChild(this, area);
-      edited_ = area;
-      SetOutput(area);
-      PostToOwners(this, MessageCode::ElementSelected, area);
-    }
+  if (TAreaElement* area = isNew ? AreaAt(candidates, x, y) : nullptr) {
+    HoldAsChild(this, area);
+    edited_ = area;
+    SetOutput(area);
+    PostToOwners(this, MessageCode::ElementSelected, area);
   }
   TFenraDialog* dialog = GetDialog();
   if (!edited_.get() || !dialog) return;
-  ElementRef<TFenraDialog> dialogRef(dialog);
-  DrawEdited();
-  if (!alive() || !dialogRef) return;
   dialog->SetInput(edited_.get());
   dialog->SetOutput(isNew ? nullptr : feature_.get());
-  PlaceDialogAtMouse(dialog);
-  dialog->DoIt();
-  if (!alive()) return;
-  DrawEdited();
-  if (!alive() || !dialogRef) return;
-  const int32_t result = dialogRef->Result;
-  TElement* answer = dialogRef->GetOutput();
-  dialogRef->SetInput(nullptr);
-  dialogRef->SetOutput(nullptr);
+  if (!RunOverHatch(*this, dialog)) return;
+  const int32_t result = dialog->Result;
+  TElement* answer = dialog->GetOutput();
+  dialog->SetInput(nullptr);
+  dialog->SetOutput(nullptr);
   old = oldAreas_.get();
   if (result == kResultOK) {
     if (feature_.get() != answer) {
