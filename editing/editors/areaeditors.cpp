@@ -170,6 +170,12 @@ std::vector<TakenLine> TakeLines(TAreaElement* area) {
   return taken;
 }
 
+std::vector<TElement*> OwnersOf(TElement* e) {
+  std::vector<TElement*> owners;
+  for (int i = 0; i < e->GetOwnersCount(); ++i) owners.push_back(e->GetOwner(i));
+  return owners;
+}
+
 void PutLinesBack(const std::vector<TakenLine>& taken) {
   for (auto it = taken.rbegin(); it != taken.rend(); ++it)
     if (TElement* line = it->line.get()) PutBack(line, it->places);
@@ -345,19 +351,27 @@ void TPolyLineAreaEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
     // The new area's lines leave the layers they came from only now that
     // it is filed: a dialog closed otherwise leaves the layers whole.
     const std::vector<TakenLine> taken = TakeLines(area);
+    const std::vector<TElement*> before = OwnersOf(area);
+    // A store tool that kept the area nowhere new filed nothing.
+    const auto putBackUnlessFiled = [&] {
+      TAreaElement* a = EditedArea();
+      if (!a) return;
+      for (TElement* owner : OwnersOf(a))
+        if (std::find(before.begin(), before.end(), owner) == before.end()) return;
+      PutLinesBack(taken);
+    };
     SetObjectPropByName(store, "FrameSelector", GetFrameSelector());
     store->SetInput(area);
     try {
       store->DoIt();
     } catch (...) {
-      if (ElementByHandle(HandleOf(area)) == area && area->GetOwnersCount() <= 1) PutLinesBack(taken);
+      if (alive()) putBackUnlessFiled();
       throw;
     }
     if (!alive()) return;
+    putBackUnlessFiled();
     area = EditedArea();
     if (!area) return;
-    // A store tool that kept the area nowhere filed nothing.
-    if (area->GetOwnersCount() <= 1) PutLinesBack(taken);
   }
   PostToOwners(this, MessageCode::RedrawRegion, area);
   PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);

@@ -235,7 +235,7 @@ struct FrameCase {
   const char* working;
   const char* copy;
   bool neighbours;
-  bool store;
+  int store;                   // 0 no store tool, 1 one filing into ARE, 2 one filing nowhere
   int32_t result;              // the dialog's answer; 0: it must not run
   const char* caption;         // nullptr: no dialog
   double area;                 // the area the dialog was given
@@ -262,6 +262,8 @@ TEST_F(AreaEditorTest, TheFrameEditorEditsOrBuildsTheAreaUnderTheClick) {
        0, 0, {}, {}, kLin, {"c"}, {"u"}, {"t"}, kOld},
       {"a new area confirmed without a store tool keeps the layer's lines", 493, 297, 0, "LIN", "", false, false, 1,
        "Nová plocha", 60, 0, 1, 1, {}, {}, kLin, {"c"}, {"u"}, {"t"}, kOld},
+      {"a store tool filing the island nowhere leaves its line in the layer", 496, 300, 0, "LIN", "", false, 2, 1,
+       "Nová plocha", 4, 0, 1, 1, {}, {}, kLin, {"c"}, {"u"}, {"t"}, kOld},
       {"copied lines stay in their layer", 503, 303, 0, "LIN", "COPY", false, true, 1, "Nová plocha", 6, 0, 1, 1, {},
        {}, kLin, {"c"}, {"u"}, {"t"}, kFiled},
       {"no named layer in the frame", 493, 297, 0, "NONE, ALSO_NONE", "", false, true, 0, nullptr, 0, 0, 0, 0,
@@ -316,9 +318,9 @@ TEST_F(AreaEditorTest, TheFrameEditorEditsOrBuildsTheAreaUnderTheClick) {
       editor->SetNeighbourhoodTool(n);
     }
     auto* store = new TFileArea();
-    store->target = are;
-    if (c.store) editor->SetStoreTool(store);
-    Owned<TFileArea> unused(c.store ? nullptr : store);
+    if (c.store == 1) store->target = are;
+    if (c.store != 0) editor->SetStoreTool(store);
+    Owned<TFileArea> unused(c.store != 0 ? nullptr : store);
     auto* dialog = new TAreaAnswerDialog();
     editor->SetDialog(dialog);
     editor->Activate();
@@ -346,7 +348,7 @@ TEST_F(AreaEditorTest, TheFrameEditorEditsOrBuildsTheAreaUnderTheClick) {
     EXPECT_EQ(Names(open), c.open);
     EXPECT_EQ(Names(top), c.top);
     EXPECT_EQ(Names(are), c.are);
-    const bool filedNew = c.store && c.result == 1 && c.caption && std::string(c.caption) == "Nová plocha";
+    const bool filedNew = c.store != 0 && c.result == 1 && c.caption && std::string(c.caption) == "Nová plocha";
     EXPECT_EQ(store->selector.get(), filedNew ? frames : nullptr) << "the store tool's selector";
     // A filed area holds its lines; what was built and not filed is gone.
     if (Names(are).size() == 2) {
