@@ -6,7 +6,10 @@
 #    the benchmark wrote, and fits the growth exponent of both;
 #  - times Sulka's whole read of the line shapefile of 400,512 lines against
 #    the whole ogr2ogr -f Memory process on the same file;
-#  - runs areas from the lines of a shapefile read through the model builder.
+#  - runs areas from the lines of a shapefile read through the model builder;
+#  - times the frameless area editor's preparation over the 20,200 lines in
+#    its window against GEOS noding and polygonizing the same lines, and one
+#    click of the frame area editor in a frame of 312 lines.
 # Every figure is the median of REPS runs (3 unless set); ratios are
 # Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick look). geos-bin and gdal-bin are installed here and only here.
 set -euo pipefail
@@ -31,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Sulka: every benchmark REPS times; one row per repetition in the CSV.
 SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
-  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel}" \
+  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel|BM_AreaEditor}" \
   --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
   | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
 sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
@@ -41,31 +44,46 @@ column() { head -1 "$work/sulka.csv" | tr , '\n' | grep -n "\"$1\"" | cut -d: -f
 # noded lines; geosop's own timing of the two operations (reading and
 # writing WKT left out).
 usec() { sed -n 's/.*-- \([0-9,]*\) usec.*/\1/p' "$1" | tr -d ,; }
-echo "Areas from lines (ms, median of $REPS)"
-printf '%-8s %12s %12s %8s %10s %10s\n' lines sulka_ms geos_ms ratio areas geos_faces
-: >"$work/fit"
-for wkt in $(ls "$work"/lines-*.wkt | sort -t- -k2 -n); do
-  lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
-  n=$(awk -v L="$lines" 'BEGIN { for (n = 1; 2 * n * (n + 1) < L; n++); print n }')
-  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1")
-  areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
-  geosop -a "$wkt" -c -t unaryUnion -f wkt >"$work/union.out"
+# Sets geos (ms, median of REPS) and faces for the lines of the WKT file.
+geos_areas() {
+  geosop -a "$1" -c -t unaryUnion -f wkt >"$work/union.out"
   grep -v '^Ran ' "$work/union.out" >"$work/noded.wkt"
   : >"$work/geos"
   for ((r = 0; r < REPS; r++)); do
-    geosop -a "$wkt" -t unaryUnion >"$work/union.t"
+    geosop -a "$1" -t unaryUnion >"$work/union.t"
     geosop -a "$work/noded.wkt" -t polygonize -f wkt >"$work/poly.out"
     echo $(( $(usec "$work/union.t") + $(usec "$work/poly.out") )) >>"$work/geos"
   done
   geos=$(median <"$work/geos" | awk '{ printf "%.0f", $1 / 1000 }')
   faces=$(grep -v '^Ran ' "$work/poly.out" | grep -o '((' | wc -l)
+}
+echo "Areas from lines (ms, median of $REPS)"
+printf '%-8s %12s %12s %8s %10s %10s\n' lines sulka_ms geos_ms ratio areas geos_faces
+: >"$work/fit"
+for wkt in $(ls "$work"/lines-*.wkt 2>/dev/null | sort -t- -k2 -n); do
+  lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
+  n=$(awk -v L="$lines" 'BEGIN { for (n = 1; 2 * n * (n + 1) < L; n++); print n }')
+  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1")
+  areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
+  geos_areas "$wkt"
   ratio=$(awk -v s="$sulka" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')
   printf '%-8s %12.0f %12s %8s %10s %10s\n' "$lines" "$sulka" "$geos" "$ratio" "$areas" "$faces"
   echo "$lines $sulka $geos" >>"$work/fit"
 done
 # The exponent k of time ~ lines^k, least squares over the sizes.
-awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
+[ "$(wc -l <"$work/fit")" -lt 2 ] || awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
   END { d = n * sxx - sx * sx; printf "growth exponent: sulka %.2f, geos %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
+
+if grep -q '^"BM_AreaEditorPreparation/' "$work/sulka.csv"; then
+  echo
+  echo "Frameless area editor's preparation, 20,200 lines in the window (ms, median of $REPS)"
+  geos_areas "$work/editor-lines-20200.wkt"
+  prep=$(sulka_ms "BM_AreaEditorPreparation/100/iterations:1")
+  printf '%-34s %10.1f\n' "sulka preparation" "$prep"
+  printf '%-34s %10s  (%s faces)\n' "geos unaryUnion + polygonize" "$geos" "$faces"
+  printf '%-34s %10s\n' "ratio sulka / geos" "$(awk -v s="$prep" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')"
+  printf '%-34s %10.2f ms\n' "one click, frame of 312 lines" "$(sulka_ms "BM_AreaEditorFrameClick/12")"
+fi
 
 # A narrowed run (SULKA_AREAS_FILTER) ends where its benchmarks end.
 grep -q '^"BM_LineShapefileRead/' "$work/sulka.csv" || exit 0
