@@ -170,6 +170,11 @@ std::vector<TakenLine> TakeLines(TAreaElement* area) {
   return taken;
 }
 
+// Clears the Output when the element it named is gone.
+void ForgetGoneOutput(TGraphicEditor& editor, const ElementRef<TElement>& output) {
+  if (editor.GetOutput() && !output.get()) editor.SetOutput(nullptr);
+}
+
 std::vector<TElement*> OwnersOf(TElement* e) {
   std::vector<TElement*> owners;
   for (int i = 0; i < e->GetOwnersCount(); ++i) owners.push_back(e->GetOwner(i));
@@ -205,6 +210,11 @@ void TPolyLineAreaEditor::SetNeighbourhoodTool(TTool* tool) {
 
 void TPolyLineAreaEditor::RegisterCursors() { SetNextCursorName("SELECTAREA"); }
 
+void TPolyLineAreaEditor::SetOutput(TElement* e) {
+  TGraphicEditor::SetOutput(e);
+  output_ = e;
+}
+
 TAreaElement* TPolyLineAreaEditor::EditedArea() const { return edited_.get(); }
 
 void TPolyLineAreaEditor::Activate() {
@@ -222,6 +232,7 @@ void TPolyLineAreaEditor::ReleaseEdited() {
   TAreaElement* area = edited_.get();
   edited_ = nullptr;
   LetGo(this, area);
+  ForgetGoneOutput(*this, output_);
 }
 
 void TPolyLineAreaEditor::DrawEdited() { DrawHatched(*this, edited_.get(), TBrushStyle::bsBDiagonal); }
@@ -392,6 +403,11 @@ SULKA_DEFINE_CLASS(TPolyLineAreaEditorNoFrame, kUnit) {
 
 void TPolyLineAreaEditorNoFrame::RegisterCursors() { SetNextCursorName("SELECTAREA"); }
 
+void TPolyLineAreaEditorNoFrame::SetOutput(TElement* e) {
+  TGraphicEditor::SetOutput(e);
+  output_ = e;
+}
+
 TAreaElement* TPolyLineAreaEditorNoFrame::EditedArea() const { return edited_.get(); }
 
 // A line read from an object file is not run while the file is read: the
@@ -497,6 +513,7 @@ void TPolyLineAreaEditorNoFrame::PrepareCandidates() {
   candidates_ = built;
   HoldAsChild(this, built);
   LetGo(this, old);
+  ForgetGoneOutput(*this, output_);
   work.reset();
   EndProgress();
 }
@@ -527,6 +544,7 @@ void TPolyLineAreaEditorNoFrame::ReleaseEdited() {
   feature_ = nullptr;
   LetGo(this, area);
   LetGo(this, feature);
+  ForgetGoneOutput(*this, output_);
 }
 
 void TPolyLineAreaEditorNoFrame::DeleteOldArea() {

@@ -31,6 +31,7 @@ class TPolyLineAreaEditor : public TGraphicEditor {
   explicit TPolyLineAreaEditor(RawInit r) : TGraphicEditor(r) {}
 
   void RegisterCursors() override;
+  void SetOutput(TElement* e) override;
   void Activate() override;
   void OnMouseUp(TFenraMessage*& msg, bool& handled) override;
   void DrawEdited() override;
@@ -63,6 +64,9 @@ class TPolyLineAreaEditor : public TGraphicEditor {
 
   ElementRef<TTool> neighbourhood_;
   ElementRef<TAreaElement> edited_;
+  // The Output by handle: an area the editor let go of may be freed, and
+  // Output must not name it then.
+  ElementRef<TElement> output_;
 };
 
 class TPolyLineAreaEditorNoFrame : public TGraphicEditor {
@@ -72,6 +76,7 @@ class TPolyLineAreaEditorNoFrame : public TGraphicEditor {
   explicit TPolyLineAreaEditorNoFrame(RawInit r) : TGraphicEditor(r) {}
 
   void RegisterCursors() override;
+  void SetOutput(TElement* e) override;
   void Activate() override;
   void OnMouseUp(TFenraMessage*& msg, bool& handled) override;
   void DrawEdited() override;
@@ -114,6 +119,7 @@ class TPolyLineAreaEditorNoFrame : public TGraphicEditor {
   ElementRef<TEntity> candidates_;
   ElementRef<TAreaElement> edited_;
   ElementRef<TElement> feature_;
+  ElementRef<TElement> output_;
   // Lines set while an object file was read, run at the activation.
   bool pending_ = false;
 };

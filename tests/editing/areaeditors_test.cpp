@@ -75,8 +75,8 @@ class TFileArea : public TTool {
   ElementRef<TFrameSelector> selector;
 };
 
-// The object dialog: remembers what it was given; OK on a drawn area
-// answers a new feature named "NEW" carrying it.
+// The object dialog: remembers what it was given; when told, OK on a drawn
+// area answers a new feature named "NEW" carrying it.
 class TAreaAnswerDialog : public TFenraDialog {
   SULKA_CLASS(TAreaAnswerDialog, TFenraDialog)
  public:
@@ -87,7 +87,7 @@ class TAreaAnswerDialog : public TFenraDialog {
     givenOutput = GetOutput() ? GetOutput()->GetName() : std::string();
     givenFrame = frame.get() ? frame.get()->GetName() : std::string();
     TFenraDialog::DoIt();
-    if (Result != kResultOK || GetOutput() || !area) return;
+    if (!answersFeature || Result != kResultOK || GetOutput() || !area) return;
     auto* feature = new TGeometryElement();
     feature->SetName("NEW");
     feature->SetGeometry(area);
@@ -96,6 +96,7 @@ class TAreaAnswerDialog : public TFenraDialog {
   TElement* GetFrame() const { return frame.get(); }
   void SetFrame(TElement* e) { frame = e; }
   ElementRef<TElement> frame;
+  bool answersFeature = false;
   double given = -1;
   std::string givenOutput;
   std::string givenFrame;
@@ -359,6 +360,11 @@ TEST_F(AreaEditorTest, TheFrameEditorEditsOrBuildsTheAreaUnderTheClick) {
     }
     EXPECT_EQ(editor->EditedArea(), nullptr);
     EXPECT_EQ(editor->GetInput(), nullptr);
+    // The Output names the area picked or filed, never one freed.
+    EXPECT_EQ(editor->GetOutput() != nullptr, c.picked == 1 || c.are.size() == 2);
+    if (TElement* out = editor->GetOutput()) {
+      EXPECT_TRUE(out->Is<TAreaElement>());
+    }
     for (TElement* child : editor->Children())
       EXPECT_FALSE(child->Is<TGeometry>() || child->GetName() == "Founded lines") << child->GetName();
     editor->Free();
@@ -446,6 +452,7 @@ TEST_F(AreaEditorTest, TheFramelessEditorFilesOrDeletesTheAreaUnderTheClick) {
     if (c.frameAreas) editor->SetFrameAreasLevel("WORLD.ObjectModel.FRAMES");
     editor->KillGeometryOnly = c.killGeometryOnly;
     auto* dialog = new TAreaAnswerDialog();
+    dialog->answersFeature = true;
     editor->SetDialog(dialog);
     editor->Activate();
     EXPECT_EQ(editor->EditState, 2);
@@ -477,6 +484,12 @@ TEST_F(AreaEditorTest, TheFramelessEditorFilesOrDeletesTheAreaUnderTheClick) {
     }
     EXPECT_EQ(editor->EditedArea(), nullptr);
     EXPECT_EQ(editor->EditedFeature(), nullptr);
+    // Candidates built anew free the old ones: the Output names no freed area.
+    editor->PrepareCandidates();
+    if (TElement* out = editor->GetOutput()) {
+      EXPECT_TRUE(out->Is<TAreaElement>());
+      EXPECT_EQ(c.old.size(), 3u) << "only a filed area outlives its candidates";
+    }
     editor->Free();
     for (TEntity* layer : {static_cast<TEntity*>(lines), static_cast<TEntity*>(old), static_cast<TEntity*>(frames)})
       layer->Free();
