@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,6 +21,8 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/valueelements.h"
+#include "core/files/objectfile.h"
+#include "core/files/objectloader.h"
 #include "core/walk/frameselector.h"
 #include "editing/editors/areaeditors.h"
 #include "editor_fixture.h"
@@ -495,6 +500,41 @@ TEST_F(AreaEditorTest, TheFramelessEditorFilesOrDeletesTheAreaUnderTheClick) {
       layer->Free();
     DeliverAll();
   }
+}
+
+// Level lines read from an object file run at the activation, when the
+// layers they name are there: the stored editor finds its candidates.
+TEST_F(AreaEditorTest, StoredLevelLinesRunAtTheActivation) {
+  TEntity* lines = LineLayer(world->GetObjectModel(), "LIN", {Ring("a", 492, 296, 500, 304)});
+  TOwnerEntity* old = Layer("OLD");
+  Owned<TPolyLineAreaEditorNoFrame> stored(new TPolyLineAreaEditorNoFrame());
+  stored->SetOldAreasLevel("WORLD.ObjectModel.OLD");
+  stored->SetLinesLevel("WORLD.ObjectModel.LIN");
+  const auto path =
+      std::filesystem::temp_directory_path() / fmt::format("sulka_areaeditor_{}.fnr", static_cast<long>(getpid()));
+  Owned<TSave> save = MakeOwned<TSave>();
+  save->SetPropertyText("FileName", path.string());
+  save->SetInput(stored.get());
+  save->DoIt();
+  Owned<TLoad> load = MakeOwned<TLoad>();
+  load->SetPropertyText("FileName", path.string());
+  load->DoIt();
+  auto* editor = load->GetOutput() ? load->GetOutput()->As<TPolyLineAreaEditorNoFrame>() : nullptr;
+  std::filesystem::remove(path);
+  ASSERT_NE(editor, nullptr);
+  window->AddTool(editor);
+  EXPECT_EQ(editor->GetLinesLevel(), "WORLD.ObjectModel.LIN");
+  Attach(editor);
+  auto* dialog = new TAreaAnswerDialog();
+  dialog->answersFeature = true;
+  editor->SetDialog(dialog);
+  editor->Activate();
+  Clear();
+  driver->Queue(DialogAnswer().Result(1));
+  Release(editor, 493, 297);
+  EXPECT_NEAR(dialog->given, 64, 1e-9);
+  EXPECT_EQ(Names(old), std::vector<std::string>{"NEW"});
+  EXPECT_EQ(Names(lines), std::vector<std::string>{"a"});
 }
 
 TEST_F(AreaEditorTest, TheAreaEditorsAreInTheCatalogue) {
