@@ -1,7 +1,6 @@
 #include "editing/editors/areaeditors.h"
 
 #include <algorithm>
-#include <exception>
 #include <string_view>
 
 #include "core/base/strutil.h"
@@ -32,6 +31,7 @@ namespace {
 const char* const kUnit = "t_PolyLineAreaEdit";
 // Light grey: the hatch shows on light and dark maps alike.
 constexpr int32_t kDefaultColor = 11184810;
+// The dialog's "Zrušit plochu": the old area goes.
 constexpr int32_t kResultDelete = 3;
 
 TFenraMouseEvent* MouseEvent(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
