@@ -2,6 +2,7 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "editing/editors/areaeditors.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "exchange/export/registration.h"
@@ -97,6 +98,9 @@ void RegisterAllClasses() {
   RegisterExportClasses();
   // The line dialogs, after every module before them, for the same reason.
   RegisterLineDialogModule();
+  // The editors that build areas from lines, after every module before them,
+  // for the same reason.
+  RegisterAreaEditorModule();
 }
 
 }  // namespace sulka

@@ -1,6 +1,5 @@
 #include "editing/registration.h"
 
-#include "editing/editors/areaeditors.h"
 #include "editing/editors/grapheditor.h"
 #include "editing/editors/killers.h"
 #include "editing/editors/selectors.h"
@@ -20,7 +19,6 @@ void RegisterEditingClasses() {
   RegisterGraphicEditorModule();
   RegisterKillerModule();
   RegisterGraphicSelectorModule();
-  RegisterAreaEditorModule();
 }
 
 }  // namespace sulka
