@@ -224,20 +224,19 @@ void TPrepareExportLinesToMavel::DoIt() {
     r.SetLinkWords(line->Links);
     TNode* node = nullptr;
     TNodeBranch* branch = nullptr;
-    // The block's angle order is that of its own frame, which mirrors the
-    // model's: the block's next branch is the model's previous one. Walked
-    // so, the next branch at a line's end is the next line around the area
-    // on its left, as readers walk areas. A node of one branch gives the
-    // line itself both ways.
+    // Areas lie to the right of their lines walked clockwise in the model
+    // (to the left in the block's own frame), so the next branch in angle
+    // order at a line's end is the next line around the area on its left,
+    // as readers walk areas. A node of one branch gives the line itself.
     TNode::FindNodeOfLineEnd(g, true, node, branch);
     if (node && branch) {
-      r.SetPrevAtStart(linkTo(node->NextBranch(branch)));
-      r.SetNextRight(linkTo(node->PrevBranch(branch)));
+      r.SetPrevAtStart(linkTo(node->PrevBranch(branch)));
+      r.SetNextRight(linkTo(node->NextBranch(branch)));
     }
     TNode::FindNodeOfLineEnd(g, false, node, branch);
     if (node && branch) {
-      r.SetNextLeft(linkTo(node->PrevBranch(branch)));
-      r.SetPrevAtEnd(linkTo(node->NextBranch(branch)));
+      r.SetNextLeft(linkTo(node->NextBranch(branch)));
+      r.SetPrevAtEnd(linkTo(node->PrevBranch(branch)));
     }
     line->Links = r.LinkWords();
   }
