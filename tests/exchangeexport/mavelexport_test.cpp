@@ -24,6 +24,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/breaklines.h"
 #include "geometry/spatial/nodes.h"
+#include "geometry/spatial/qtree.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/device.h"
 #include "render/pixel_canvas.h"
@@ -494,6 +495,58 @@ ROW P0002 1|stara
   }
 }
 
+
+// Rows from the areas under each feature: the kind's translation table
+// "P####.TDS" names which of the area's properties go where; a kind
+// without a table of its own keeps the one read last.
+TEST_F(MavelExportTest, PropertiesComeFromTheAreaUnderTheFeature) {
+  auto* area = new TMavelAreaElement();
+  auto* g = new TAreaElement();
+  for (auto [x, y] : std::vector<P>{{0, 0}, {0, 100}, {100, 100}, {100, 0}}) g->AddXY(x, y);
+  g->RecalculateBoundsFromCoords();
+  area->SetGeometry(g);
+  area->Druh = 3;
+  area->Znacka = 9;
+  areas->AddElement(area);
+  Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
+  build->SetInput(areas);
+  build->DoIt();
+  Owned<TElement> tree(build->GetOutput());
+  const std::string control = Folder("ridici");
+  fs::create_directories(control);
+  ReplaceFileContents(control + "/P0001.TDS", "DRUH BARVA\n*ZNACKA ZNACKA\n");
+  ReplaceFileContents(control + "/P0005.TDS", "ZNACKA BARVA\n");
+
+  Owned<TExportAreasToMavelPropsFromAreaQTree> exporter(new TExportAreasToMavelPropsFromAreaQTree());
+  exporter->ControlDir = control;
+  exporter->SetBlockName(Block());
+  struct Case {
+    const char* name;
+    bool withTree;
+    int kind;
+    P at;
+    int16_t barva;
+  };
+  const Case cases[] = {
+      {"without a tree nothing happens", false, 1, {50, 50}, 0},
+      {"inside: the area's kind as the colour", true, 1, {50, 50}, 3},
+      {"outside: nothing collected", true, 1, {150, 50}, 0},
+      {"a kind without a table keeps the last one", true, 2, {50, 50}, 3},
+      {"a kind with its own table", true, 5, {50, 50}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exporter->SetAreaQTree(c.withTree ? tree->As<TRectEntityQTree>() : nullptr);
+    TMavelPointElement* point = NewPoint(c.at.first, c.at.second);
+    points->SetNextElement(point);
+    point->Druh = static_cast<int16_t>(c.kind);
+    exporter->ExportObject(point);
+    EXPECT_EQ(point->Barva, c.barva);
+    EXPECT_EQ(point->Znacka, 0);
+  }
+  ASSERT_NE(exporter->GetTranslation(), nullptr);
+  EXPECT_GE(exporter->IndexOf(exporter->GetTranslation()), 0);
+}
 
 // ---------------------------------------------------------------------------
 // The sample block written out plainly and read back.
