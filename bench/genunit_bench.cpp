@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "core/registration.h"
 #include "exchange/block/blockelements.h"
@@ -42,6 +45,25 @@ void BM_GenerateForestUnit(benchmark::State& state) {
   state.counters["vertices"] = double(unit.vertexCount);
 }
 BENCHMARK(BM_GenerateForestUnit)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+
+// Not a measurement: writes the unit once for the peer tools of
+// bench/run-blockexport-bench.sh into SULKA_BENCH_DIR
+// (/tmp/sulka-blockexport-bench without it).
+void BM_ForestUnitPeerFiles(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  RegisterCoreClasses();
+  RegisterGeometryClasses();
+  RegisterExchangeClasses();
+  const char* env = std::getenv("SULKA_BENCH_DIR");
+  const std::string dir = env ? env : "/tmp/sulka-blockexport-bench";
+  std::filesystem::create_directories(dir);
+  auto* holder = new TRectEntity();
+  const bench::ForestUnit unit = bench::GenerateForestUnit(holder);
+  for (auto _ : state)
+    if (!bench::WriteForestUnitPeerFiles(unit, dir)) state.SkipWithError("the peer files cannot be written");
+  holder->Free();
+}
+BENCHMARK(BM_ForestUnitPeerFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace sulka

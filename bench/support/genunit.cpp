@@ -1,9 +1,13 @@
 #include "support/genunit.h"
 
 #include <cmath>
+#include <fstream>
+
+#include <fmt/format.h>
 
 #include "core/elements/attributes.h"
 #include "exchange/block/blockelements.h"
+#include "geometry/coordinate.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 
@@ -160,6 +164,54 @@ ForestUnit GenerateForestUnit(TEntity* holder, const ForestUnitSize& size) {
     }
   }
   return unit;
+}
+
+namespace {
+
+void Ring(std::string& out, const std::vector<TPointRec>& pts) {
+  out += '(';
+  for (size_t i = 0; i < pts.size(); ++i) fmt::format_to(std::back_inserter(out), "{}{} {}", i ? "," : "", pts[i].X, pts[i].Y);
+  // A ring the geometry leaves open is closed, as WKT wants it.
+  if (!pts.empty() && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y))
+    fmt::format_to(std::back_inserter(out), ",{} {}", pts.front().X, pts.front().Y);
+  out += ')';
+}
+
+}  // namespace
+
+bool WriteForestUnitPeerFiles(const ForestUnit& unit, const std::string& dir) {
+  std::ofstream csv(dir + "/linie.csv"), wkt(dir + "/linie.wkt"), areas(dir + "/plochy.csv");
+  csv << "WKT,CISLO,DRUH,TYP\n";
+  std::vector<TPointRec> pts;
+  std::string text;
+  for (TElement* e : unit.lines->Children()) {
+    auto* f = e->As<TMavelLineElement>();
+    f->GetGeometry()->As<TPolyLineElement>()->GetPoints(pts);
+    text = "LINESTRING (";
+    for (size_t i = 0; i < pts.size(); ++i) fmt::format_to(std::back_inserter(text), "{}{} {}", i ? "," : "", pts[i].X, pts[i].Y);
+    text += ')';
+    wkt << text << '\n';
+    csv << '"' << text << '"' << fmt::format(",{},{},{}\n", f->Cislo, f->Druh, f->GetPropertyText("TYP"));
+  }
+  areas << "WKT,CISLO,DRUH,PSK,ZAKM,VYMERA\n";
+  for (TElement* e : unit.areas->Children()) {
+    auto* a = e->As<TMavelAreaElement>();
+    auto* g = a->GetGeometry()->As<TAreaElement>();
+    g->GetPoints(pts);
+    text = "POLYGON (";
+    Ring(text, pts);
+    if (const THolesEntity* holes = g->GetHoles())
+      for (TElement* h : holes->Children()) {
+        h->As<TAreaElement>()->GetPoints(pts);
+        text += ',';
+        Ring(text, pts);
+      }
+    text += ')';
+    areas << '"' << text << '"'
+          << fmt::format(",{},{},{},{},{}\n", a->Cislo, a->Druh, a->GetPropertyText("PSK"), a->GetPropertyText("ZAKM"),
+                         a->GetPropertyText("VYMERA"));
+  }
+  return bool(csv.flush()) && bool(wkt.flush()) && bool(areas.flush());
 }
 
 }  // namespace sulka::bench

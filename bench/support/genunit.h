@@ -12,6 +12,7 @@
 // run as the grid maps of tests/support/foresttools run theirs.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sulka {
@@ -54,5 +55,12 @@ struct ForestUnit {
 // areas carry "PSK" (text), "ZAKM" (integer) and "VYMERA" (text), lines
 // "TYP" (integer).
 ForestUnit GenerateForestUnit(TEntity* holder, const ForestUnitSize& size = {});
+
+// The unit as the peer tools of bench/run-blockexport-bench.sh read it,
+// written into dir: linie.csv and plochy.csv (geometry as WKT, then the
+// number, the kind and the attributes; areas with their holes), and
+// linie.wkt (one line a row, for geosop). False when a file cannot be
+// written.
+bool WriteForestUnitPeerFiles(const ForestUnit& unit, const std::string& dir);
 
 }  // namespace sulka::bench
