@@ -476,6 +476,7 @@ ROW P0002 1|stara
       ok = std::make_unique<bool>(e->Succeeded());
     }
     EXPECT_FALSE(*ok);
+    EXPECT_EQ(services.ui.waitDepth, 0);  // the hourglass is gone again
     EXPECT_EQ(FolderFiles(block), kept);
     if (!c.freeLayer) {
       // Nothing of the run is left beside the block.
