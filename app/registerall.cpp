@@ -101,6 +101,9 @@ void RegisterAllClasses() {
   // The editors that build areas from lines, after every module before them,
   // for the same reason.
   RegisterAreaEditorModule();
+  // The exporters of layers and forest units into blocks, for the same
+  // reason.
+  RegisterBlockExportModule();
 }
 
 }  // namespace sulka

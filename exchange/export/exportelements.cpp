@@ -233,6 +233,12 @@ void TExportMavelElements::DropStagedTables() {
 }
 
 bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock) {
+  return FinishRun(commitBlock, nullptr);
+}
+
+bool TExportMavelElements::EndExportRunWithBlock(BlockWriter& writer) { return FinishRun({}, &writer); }
+
+bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, BlockWriter* writer) {
   inRun_ = false;
   std::vector<StagedTable> staged;
   std::string error;
@@ -242,9 +248,14 @@ bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock
     staged.push_back(t->Staged());
     if (ok) ok = t->WriteStaged(error);
   }
-  if (ok && commitBlock) {
+  if (ok && (commitBlock || writer)) {
     try {
-      commitBlock();
+      if (writer) {
+        const std::vector<StagedFile> files = writer->Stage();
+        staged.insert(staged.end(), files.begin(), files.end());
+      } else {
+        commitBlock();
+      }
     } catch (const std::exception& ex) {
       ok = false;
       error = ex.what();
@@ -265,7 +276,8 @@ bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock
           if (auto* table = objects->GetDBF() ? objects->GetDBF()->As<TMavelDBFTable>() : nullptr)
             table->SetTableName("");
   } else {
-    log_.Message(error + "\nTabulky atributů bloku zůstaly beze změny.");
+    log_.Message(error + (writer ? "\nBlok a jeho tabulky atributů zůstaly beze změny."
+                                 : "\nTabulky atributů bloku zůstaly beze změny."));
   }
   log_.Flush(RunTitle());
   return ok;
@@ -312,6 +324,8 @@ void TExportDBFClass::ForgetTable() {
   table_ = nullptr;
   staged_ = {};
   checkedScript_.clear();
+  scriptSet_ = false;
+  sourceTables_.clear();
 }
 
 void TExportDBFClass::Tell(const std::string& what, const std::string& example) {
@@ -421,6 +435,9 @@ void TExportDBFClass::SetTransferScript() {
       Message("Převodní skript " + tds + " je poškozený (" + why + "); řádky se plní podle jmen sloupců.");
     }
   }
+  // Looking the script up goes to the disk: once a table of the run.
+  if (scriptSet_) return;
+  scriptSet_ = true;
   table_->SetTransferScript(scriptBad_ ? std::string() : tds);
 }
 
@@ -428,7 +445,10 @@ void TExportDBFClass::CopySourceRow(TMaveLElement* element) {
   TMaveLElement* source = element->GetSourceMavelElement();
   if (!source) return;
   const std::string name = source->GetDBFName();
-  if (!FileExists(name)) return;
+  // Whether a source table is there is asked of the disk once a run.
+  auto known = sourceTables_.find(name);
+  if (known == sourceTables_.end()) known = sourceTables_.emplace(name, FileExists(name)).first;
+  if (!known->second) return;
   TDatasetElement* d = source->GetDBFTable();
   auto* dbf = d ? d->As<TMavelDBFTable>() : nullptr;
   if (!dbf) return;

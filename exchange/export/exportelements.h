@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,9 @@ class TExportMavelElements : public TExportElements {
   // could not be written.
   void BeginExportRun();
   bool EndExportRun(const std::function<void()>& commitBlock = {});
+  // The end of a run that wrote block files too: the writer's files and
+  // the tables are put in place together, or (when anything fails) none.
+  bool EndExportRunWithBlock(BlockWriter& writer);
   // A run that stops: its new tables are dropped, the old ones stay.
   void AbandonExportRun();
   bool InRun() const { return inRun_; }
@@ -103,6 +107,7 @@ class TExportMavelElements : public TExportElements {
  private:
   std::vector<TExportDBFClass*> TableChildren() const;
   void DropStagedTables();
+  bool FinishRun(const std::function<void()>& commitBlock, BlockWriter* writer);
   std::string blockName_;
   ElementRef<TDynamicProperties> dynamicProps_;
   ElementRef<TBlockRegister> register_;
@@ -171,6 +176,10 @@ class TExportDBFClass : public TTool {
   // The transfer script checked in this run, and whether it was damaged.
   std::string checkedScript_;
   bool scriptBad_ = false;
+  // The run's table was given its transfer script.
+  bool scriptSet_ = false;
+  // Source tables asked for in this run, and whether each is there.
+  std::map<std::string, bool> sourceTables_;
 };
 
 // The full name of a block folder: BlockDir\BlockName.BLK.

@@ -2,6 +2,7 @@
 
 #include "core/elements/catalogue.h"
 #include "exchange/export/exportelements.h"
+#include "exchange/export/mavelexport.h"
 
 namespace sulka {
 
@@ -11,6 +12,19 @@ void RegisterExportClasses() {
   done = true;
   // The exporter bases and their table children are made by code only.
   RegisterElementClass(TExpBlockName::StaticClass());
+}
+
+void RegisterBlockExportModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterExportClasses();
+  RegisterElementClass(TPrepareExportLinesToMavel::StaticClass());
+  RegisterElementClass(TExportLinesToMavel::StaticClass());
+  RegisterElementClass(TPrepareExportAreasToMavel::StaticClass());
+  RegisterElementClass(TExportAreasToMavel::StaticClass());
+  RegisterElementClass(TExportAreasToMavelPropsFromAreaQTree::StaticClass());
+  RegisterElementClass(TExportPointsToMavel::StaticClass());
 }
 
 }  // namespace sulka

@@ -16,7 +16,7 @@ class ExportEnvironment : public ::testing::Environment {
     sulka::RegisterSpatialClasses();
     sulka::RegisterExchangeClasses();
     sulka::RegisterScriptClasses();
-    sulka::RegisterExportClasses();
+    sulka::RegisterBlockExportModule();
   }
 };
 }  // namespace
