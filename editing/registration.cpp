@@ -2,6 +2,7 @@
 
 #include "editing/editors/grapheditor.h"
 #include "editing/editors/killers.h"
+#include "editing/editors/polyeditor.h"
 #include "editing/editors/selectors.h"
 #include "forestui/registration.h"
 #include "geometry/spatial/pickup.h"
@@ -19,6 +20,7 @@ void RegisterEditingClasses() {
   RegisterGraphicEditorModule();
   RegisterKillerModule();
   RegisterGraphicSelectorModule();
+  RegisterPolyEditorModule();
 }
 
 }  // namespace sulka
