@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
+#include "geometry/spatial/snapping.h"
 #include "geometry/spatial/snaptools.h"
 #include "shell/confirmdialog.h"
 #include "ui/desktop.h"
@@ -37,6 +39,15 @@ class TVerdictTool : public TBooleanTool {
   bool verdict = true;
 };
 SULKA_DEFINE_CLASS(TVerdictTool, "EditingTests") {}
+
+// A snap tool that fails, for the failure texts.
+class TFailingSnapTool : public TPointLineSnapTool {
+  SULKA_CLASS(TFailingSnapTool, TPointLineSnapTool)
+ public:
+  TFailingSnapTool() = default;
+  void DoIt() override { throw std::runtime_error("chňapák selhal"); }
+};
+SULKA_DEFINE_CLASS(TFailingSnapTool, "EditingTests") {}
 
 namespace {
 
@@ -451,6 +462,71 @@ TEST_F(PolyEditorTest, NoRestoresTheOrientationOfAReversedLine) {
   EXPECT_EQ(Vertices(editor, line), (std::vector<Px>{{100, 20}, {60, 20}, {20, 20}}));
   EXPECT_FALSE(area->GetLineOrigin(0));
   EXPECT_FALSE(editor->Reversed);
+}
+
+// A line picked out of an area of lines goes back with the direction it
+// had there; one reversed meanwhile with the other direction.
+TEST_F(PolyEditorTest, APickedLineGoesBackWithItsDirection) {
+  struct Row {
+    const char* name;
+    bool origin;
+    std::vector<Ev> events;
+    bool after;
+  };
+  const std::vector<Row> rows = {
+      {"unchanged, along", true, {Press(vk::Escape)}, true},
+      {"unchanged, against", false, {Press(vk::Escape)}, false},
+      {"reversed", true, {Press(vk::Return, ssCtrl | ssAlt)}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* editor = Editor<TPolyLineEditor>(true);
+    TPolyLineElement* first = LineAt(editor, {{10, 10}, {20, 20}});
+    TPolyLineElement* line = LineAt(editor, {{20, 20}, {60, 20}, {100, 20}});
+    auto* area = new TPolyLineAreaElement();
+    area->AddLine(first, true);
+    area->AddLine(line, r.origin);
+    world->GetObjectModel()->SetNextElement(area);
+    pick->Pick(line);
+    DeliverAll();
+    ASSERT_EQ(area->GetCount(), 1);
+    Run(editor, r.events);
+    ASSERT_EQ(area->GetCount(), 2);
+    ASSERT_EQ(area->GetElement(1), line);
+    EXPECT_EQ(area->GetLineOrigin(1), r.after);
+    EXPECT_TRUE(area->GetLineOrigin(0));
+    window->FreeTool(editor);
+    DeliverAll();
+  }
+}
+
+TEST_F(PolyEditorTest, AFailedDragIsReportedAndEditingGoesOn) {
+  auto* editor = Editor<TPolyLineEditor>();
+  editor->CanCreateNewObject = true;
+  Run(editor, {ClickAt(20, 20), ClickAt(100, 20)});
+  auto* snap = new TFailingSnapTool();
+  snap->SnapToLine = snap->SnapToLinePoint = true;
+  editor->SetSnapTool(snap);
+  Mouse(editor, MessageCode::MouseDown, 0, 100, 20);
+  Mouse(editor, MessageCode::DragStart, 0, 0, 0);
+  Mouse(editor, MessageCode::DragOver, 0, 100, 60);
+  ASSERT_FALSE(services.ui.Texts().empty());
+  EXPECT_EQ(services.ui.Texts().back(), "Měření: chňapák selhal");
+  editor->SetSnapTool(nullptr);
+  Run(editor, {ClickAt(60, 80)});
+  EXPECT_EQ(Vertices(editor).size(), 3u);
+}
+
+TEST_F(PolyEditorTest, WhileWaitingForAPickEscDropsTheEdit) {
+  auto* editor = Editor<TPolyLineEditor>();
+  editor->CanCreateNewObject = true;
+  Run(editor, {ClickAt(20, 20), ClickAt(100, 20)});
+  editor->EditState = 1;
+  Run(editor, {Press(vk::Delete), Press(vk::Escape)});
+  EXPECT_FALSE(editor->Modified);
+  ASSERT_NE(editor->Working(), nullptr);
+  EXPECT_EQ(editor->Working()->GetCoordsCount(), 0);
+  EXPECT_TRUE(DialogDriver::Instance().Runs().empty());
 }
 
 // --- the object dialog -----------------------------------------------------
