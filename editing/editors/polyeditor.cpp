@@ -12,7 +12,6 @@
 #include "core/elements/message.h"
 #include "editing/editors/linedialog.h"
 #include "geometry/features.h"
-#include "geometry/page.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
@@ -81,37 +80,23 @@ TPolyElementEditor::TPolyElementEditor() {
   EditState = 2;
 }
 
-TPointLineSnapTool* TPolyElementEditor::GetSnapTool() const {
-  TTool* t = snapTool_.get();
-  return t ? t->As<TPointLineSnapTool>() : nullptr;
-}
+TPointLineSnapTool* TPolyElementEditor::GetSnapTool() const { return HeldTool<TPointLineSnapTool>(snapTool_); }
+void TPolyElementEditor::SetSnapTool(TPointLineSnapTool* tool) { HoldTool(snapTool_, tool); }
+TBooleanTool* TPolyElementEditor::GetAllowDeleteTool() const { return HeldTool<TBooleanTool>(allowDeleteTool_); }
+void TPolyElementEditor::SetAllowDeleteTool(TBooleanTool* tool) { HoldTool(allowDeleteTool_, tool); }
+TBooleanTool* TPolyElementEditor::GetAllowChangeGeometryTool() const { return HeldTool<TBooleanTool>(allowChangeTool_); }
+void TPolyElementEditor::SetAllowChangeGeometryTool(TBooleanTool* tool) { HoldTool(allowChangeTool_, tool); }
 
-void TPolyElementEditor::SetSnapTool(TPointLineSnapTool* tool) {
-  TTool* field = snapTool_.get();
+void TPolyElementEditor::HoldTool(ElementRef<TTool>& ref, TTool* tool) {
+  TTool* field = ref.get();
   AssignToolImpl(field, tool);
-  snapTool_ = tool;
+  ref = tool;
 }
 
-TBooleanTool* TPolyElementEditor::GetAllowDeleteTool() const {
-  TTool* t = allowDeleteTool_.get();
-  return t ? t->As<TBooleanTool>() : nullptr;
-}
-
-void TPolyElementEditor::SetAllowDeleteTool(TBooleanTool* tool) {
-  TTool* field = allowDeleteTool_.get();
-  AssignToolImpl(field, tool);
-  allowDeleteTool_ = tool;
-}
-
-TBooleanTool* TPolyElementEditor::GetAllowChangeGeometryTool() const {
-  TTool* t = allowChangeTool_.get();
-  return t ? t->As<TBooleanTool>() : nullptr;
-}
-
-void TPolyElementEditor::SetAllowChangeGeometryTool(TBooleanTool* tool) {
-  TTool* field = allowChangeTool_.get();
-  AssignToolImpl(field, tool);
-  allowChangeTool_ = tool;
+void TPolyElementEditor::ReleaseChild(TElement* e) {
+  if (!e || e == HeldElement() || !e->IsOwnedBy(this)) return;
+  if (e->GetOwnersCount() > 1) SetElementToRemove(e);
+  else FreeElement(e);
 }
 
 TPolyElement* TPolyElementEditor::Working() const {
@@ -124,10 +109,7 @@ TGeometryElement* TPolyElementEditor::GetEditedElement() const { return edited_.
 void TPolyElementEditor::SetEditedElement(TGeometryElement* feature) {
   TGeometryElement* old = edited_.get();
   edited_ = feature;
-  if (old && old != feature && old != HeldElement() && old->IsOwnedBy(this)) {
-    if (old->GetOwnersCount() > 1) SetElementToRemove(old);
-    else FreeElement(old);
-  }
+  if (old != feature) ReleaseChild(old);
   if (!feature) return;
   if (feature->GetOwnersCount() == 0) SetNextElement(feature);
   TGeometry* g = feature->GetGeometry();
@@ -138,11 +120,27 @@ void TPolyElementEditor::SetWorking(TPolyElement* geometry) {
   TPolyElement* old = Working();
   if (old == geometry) return;
   SetOutput(geometry);
-  if (old && old != HeldElement() && old->IsOwnedBy(this)) {
-    if (old->GetOwnersCount() > 1) SetElementToRemove(old);
-    else FreeElement(old);
-  }
+  ReleaseChild(old);
   if (geometry && geometry->GetOwnersCount() == 0) SetNextElement(geometry);
+}
+
+std::vector<TPolyElementEditor::SavedVertex> TPolyElementEditor::TakeVertices(const TPolyElement* g) {
+  std::vector<SavedVertex> out;
+  const int n = g->GetCoordsCount();
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) out.push_back({g->GetCoordX(i), g->GetCoordY(i), g->GetCoordZ(i), g->GetCoordCS(i)});
+  return out;
+}
+
+void TPolyElementEditor::PutVertices(TPolyElement* g, const std::vector<SavedVertex>& vertices) {
+  while (g->GetCoordsCount() > 0) g->DeleteCoord(g->GetCoordsCount() - 1);
+  for (const SavedVertex& v : vertices) {
+    const int i = g->GetCoordsCount();
+    // -1 stands for a vertex without Z.
+    if (std::isnan(v.z) || v.z == -1) g->AddXY(v.x, v.y);
+    else g->AddXYZ(v.x, v.y, v.z);
+    if (v.cs != 0) g->SetCoordCS(i, v.cs);
+  }
 }
 
 void TPolyElementEditor::SaveGeometry() {
@@ -151,9 +149,7 @@ void TPolyElementEditor::SaveGeometry() {
   CurrentIndex = -1;
   TPolyElement* w = Working();
   if (!w) return;
-  const int n = w->GetCoordsCount();
-  saved_.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) saved_.push_back({w->GetCoordX(i), w->GetCoordY(i), w->GetCoordZ(i), w->GetCoordCS(i)});
+  saved_ = TakeVertices(w);
   hasSaved_ = true;
 }
 
@@ -298,12 +294,15 @@ void TPolyElementEditor::AddPoint() {
   TPolyElement* w = Working();
   if (!w) return;
   try {
+    DrawEdited();
     if (w->GetCoordsCount() == 0) {
+      // The first point shows its markers at once: the next point erases
+      // them with the overlay.
       w->AddXY(X, Y);
       CurrentIndex = 0;
+      DrawEdited();
       return;
     }
-    DrawEdited();
     if (AtStart) {
       w->InsertXY(0, X, Y);
       CurrentIndex = 0;
@@ -366,13 +365,7 @@ void TPolyElementEditor::RestoreGeometry() {
   if (GetNewObject()) {
     SetWorking(nullptr);
   } else if (TPolyElement* w = Working(); w && hasSaved_) {
-    while (w->GetCoordsCount() > 0) w->DeleteCoord(w->GetCoordsCount() - 1);
-    for (const SavedVertex& v : saved_) {
-      const int i = w->GetCoordsCount();
-      if (std::isnan(v.z) || v.z == -1) w->AddXY(v.x, v.y);
-      else w->AddXYZ(v.x, v.y, v.z);
-      if (v.cs != 0) w->SetCoordCS(i, v.cs);
-    }
+    PutVertices(w, saved_);
     w->RecalculateBoundsFromCoords();
     if (Reversed) InvertOrientationInAreas();
   }
@@ -476,26 +469,9 @@ void TPolyElementEditor::SwapDirection() {
   if (!w) return;
   DrawEdited();
   const int n = w->GetCoordsCount();
-  std::vector<SavedVertex> vertices;
-  vertices.reserve(static_cast<size_t>(n));
-  for (int i = n - 1; i >= 0; --i)
-    vertices.push_back({w->GetCoordX(i), w->GetCoordY(i), w->GetCoordZ(i), w->GetCoordCS(i)});
-  for (int i = 0; i < n; ++i) {
-    const SavedVertex& v = vertices[static_cast<size_t>(i)];
-    w->SetCoordX(i, v.x);
-    w->SetCoordY(i, v.y);
-    w->SetCoordCS(i, v.cs);
-  }
-  // Z goes with its vertex; only a line that has it needs it moved.
-  if (std::any_of(vertices.begin(), vertices.end(), [](const SavedVertex& v) { return !std::isnan(v.z) && v.z != -1; })) {
-    while (w->GetCoordsCount() > 0) w->DeleteCoord(w->GetCoordsCount() - 1);
-    for (const SavedVertex& v : vertices) {
-      const int i = w->GetCoordsCount();
-      if (std::isnan(v.z) || v.z == -1) w->AddXY(v.x, v.y);
-      else w->AddXYZ(v.x, v.y, v.z);
-      if (v.cs != 0) w->SetCoordCS(i, v.cs);
-    }
-  }
+  std::vector<SavedVertex> vertices = TakeVertices(w);
+  std::reverse(vertices.begin(), vertices.end());
+  PutVertices(w, vertices);
   if (CurrentIndex >= 0) CurrentIndex = n - 1 - CurrentIndex;
   InvertOrientationInAreas();
   Modified = true;
@@ -559,10 +535,7 @@ void TPolyElementEditor::SelectionDone(TFenraMessage*& msg, bool& handled) {
   ElementRef<TPolyElement> before(Working());
   TGraphicEditor::SelectionDone(msg, handled);
   if (ElementByHandle(self) != this) return;
-  if (TPolyElement* old = before.get(); old && old != Working() && old != HeldElement() && old->IsOwnedBy(this)) {
-    if (old->GetOwnersCount() > 1) SetElementToRemove(old);
-    else FreeElement(old);
-  }
+  if (TPolyElement* old = before.get(); old != Working()) ReleaseChild(old);
   TElement* held = HeldElement();
   if (!held || GetInput() != held) return;
   DrawEdited();
@@ -650,34 +623,23 @@ void TPolyElementEditor::DrawMarkers(TOverlayDrawing& drawing) {
   std::vector<TPointRec> gathered;
   const std::span<const TPointRec> pts = PointsOf(w, gathered);
   const int n = static_cast<int>(pts.size());
-  // Markers off the page are not seen: a long line draws only those near
-  // the window.
-  double minX = -HUGE_VAL, minY = -HUGE_VAL, maxX = HUGE_VAL, maxY = HUGE_VAL;
-  if (TPageProjection* p = d->GetProjection(); p && d->GetPage()) {
-    const auto& r = d->GetPage()->PageRect;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    p->PageToModelPoint(r.Left, r.Top, x1, y1);
-    p->PageToModelPoint(r.Right, r.Bottom, x2, y2);
-    const double m = drawing.Pixels(2 * (kMarker + 2));
-    minX = std::min(x1, x2) - m;
-    maxX = std::max(x1, x2) + m;
-    minY = std::min(y1, y2) - m;
-    maxY = std::max(y1, y2) + m;
-  }
-  for (const TPointRec& v : pts)
-    if (v.X >= minX && v.X <= maxX && v.Y >= minY && v.Y <= maxY) DrawSquareMarker(drawing, kMarker, v.X, v.Y);
+  drawing.Squares(pts, kMarker);
   if (CurrentIndex >= 0 && CurrentIndex < n)
     DrawSquareMarker(drawing, kMarker - 1, pts[CurrentIndex].X, pts[CurrentIndex].Y);
   if (n == 0) return;
   const TPointRec& end = pts[AtStart ? 0 : n - 1];
   DrawSquareMarker(drawing, kMarker + 2, end.X, end.Y);
-  if (RingClosable) {
-    const double s = drawing.Pixels(2 * (kMarker + 2));
-    d->MoveTo(end.X - s, end.Y - s);
-    d->LineTo(end.X + s, end.Y + s);
-    d->MoveTo(end.X - s, end.Y + s);
-    d->LineTo(end.X + s, end.Y - s);
-  }
+  if (RingClosable) DrawRingCross(drawing, end.X, end.Y);
+}
+
+void TPolyElementEditor::DrawRingCross(TOverlayDrawing& drawing, double x, double y) {
+  TDevice* d = drawing.Device();
+  if (!d) return;
+  const double s = drawing.Pixels(2 * (kMarker + 2));
+  d->MoveTo(x - s, y - s);
+  d->LineTo(x + s, y + s);
+  d->MoveTo(x - s, y + s);
+  d->LineTo(x + s, y - s);
 }
 
 void TPolyElementEditor::ShowObjectDialog() {
@@ -820,7 +782,7 @@ void TPolyElementEditor::OnDragOver(TFenraMessage*& msg, bool& handled) {
       if (ElementByHandle(self) != this) return;
     }
     if (dragRefused_) return;
-    DrawEdited();
+    DrawAroundVertex(CurrentIndex);
     RingClosable = false;
     const int n = w->GetCoordsCount();
     if (n > 1 && (CurrentIndex == 0 || CurrentIndex == n - 1)) {
@@ -834,7 +796,7 @@ void TPolyElementEditor::OnDragOver(TFenraMessage*& msg, bool& handled) {
       w->SetCoordY(CurrentIndex, Y);
       Modified = true;
     }
-    DrawEdited();
+    DrawAroundVertex(CurrentIndex);
     ShowStatus();
   } catch (const std::exception& ex) {
     Report(std::string("Měření: ") + ex.what());
@@ -1010,6 +972,35 @@ void TPolyLineEditor::DrawEdited() {
   if (!d) return;
   if (w->GetCoordsCount() >= 2) d->Polyline(w);
   DrawMarkers(drawing);
+}
+
+void TPolyLineEditor::DrawAroundVertex(int index) {
+  TPolyElement* w = Working();
+  if (!w) return;
+  const int n = w->GetCoordsCount();
+  if (index < 0 || index >= n) {
+    DrawEdited();
+    return;
+  }
+  TOverlayDrawing drawing(this, Color, 1);
+  TDevice* d = drawing.Device();
+  if (!d) return;
+  // Thin exclusive-or lines are their segments one by one: the segments at
+  // the vertex come and go on their own.
+  if (n >= 2) {
+    if (!piece_) piece_.reset(new TPolyLineElement());
+    while (piece_->GetCoordsCount() > 0) piece_->DeleteCoord(piece_->GetCoordsCount() - 1);
+    for (int i = std::max(0, index - 1); i <= std::min(n - 1, index + 1); ++i)
+      piece_->AddXY(w->GetCoordX(i), w->GetCoordY(i));
+    d->Polyline(piece_.get());
+  }
+  const double x = w->GetCoordX(index), y = w->GetCoordY(index);
+  DrawSquareMarker(drawing, kMarker, x, y);
+  if (index == CurrentIndex) DrawSquareMarker(drawing, kMarker - 1, x, y);
+  if (index == GrowingEnd()) {
+    DrawSquareMarker(drawing, kMarker + 2, x, y);
+    if (RingClosable) DrawRingCross(drawing, x, y);
+  }
 }
 
 void TPolyLineEditor::OnDragDrop(TFenraMessage*&, bool& handled) {

@@ -23,6 +23,7 @@ class TBooleanTool;
 class TPointLineSnapTool;
 class TPolyElement;
 class TGeometryElement;
+class TPolyLineElement;
 class TQuickEntity;
 
 class TPolyElementEditor : public TGraphicEditor {
@@ -65,6 +66,13 @@ class TPolyElementEditor : public TGraphicEditor {
   virtual void EditNextFound() {}
   virtual void EvaluateAllowDelete();
   virtual void EvaluateAllowChangeGeometry();
+  // Draws (or erases) what of the overlay depends on the vertex, so that a
+  // drag need not redraw a long line whole; here the whole overlay. A
+  // descendant that draws more in DrawEdited overrides this as well.
+  virtual void DrawAroundVertex(int index) {
+    (void)index;
+    DrawEdited();
+  }
 
   // --- overrides ---
   void Activate() override;
@@ -145,6 +153,8 @@ class TPolyElementEditor : public TGraphicEditor {
   // The vertex markers and the cross the line and shape editors draw over
   // the outline.
   void DrawMarkers(TOverlayDrawing& drawing);
+  // The cross through the growing end that says the ring closes on a drop.
+  void DrawRingCross(TOverlayDrawing& drawing, double x, double y);
   // Lets pending window messages run; false when the editor is gone.
   bool ProcessPending(int rounds);
   void DrawSquareMarker(TOverlayDrawing& drawing, double halfPixels, double x, double y);
@@ -154,6 +164,17 @@ class TPolyElementEditor : public TGraphicEditor {
     double x, y, z;
     uint8_t cs;
   };
+  static std::vector<SavedVertex> TakeVertices(const TPolyElement* g);
+  // Replaces the vertices of the geometry.
+  static void PutVertices(TPolyElement* g, const std::vector<SavedVertex>& vertices);
+  template <class T> static T* HeldTool(const ElementRef<TTool>& ref) {
+    TTool* t = ref.get();
+    return t ? t->As<T>() : nullptr;
+  }
+  void HoldTool(ElementRef<TTool>& ref, TTool* tool);
+  // Lets go of a child of the editor's own (not the held object): freed
+  // unless something else holds it too.
+  void ReleaseChild(TElement* e);
   // Inverts the orientation bit of the working line in every area of
   // lines that holds it.
   void InvertOrientationInAreas();
@@ -183,10 +204,16 @@ class TPolyLineEditor : public TPolyElementEditor {
 
   void StartNewObject() override;
   void DrawEdited() override;
+  // The segments to the neighbours and the markers of the vertex.
+  void DrawAroundVertex(int index) override;
   void OnDragDrop(TFenraMessage*& msg, bool& handled) override;
 
   // The working geometry's length; 0 without one.
   double GetLength() const;
+
+ private:
+  // The vertex and its neighbours, drawn as one path.
+  Owned<TPolyLineElement> piece_;
 };
 
 // A closed outline, held in a line and drawn as a polygon.

@@ -44,17 +44,7 @@ class PolyEditorQtTest : public EditorTest {
 
 TEST_F(PolyEditorQtTest, KeysAndTheRightButtonReachTheEditorInAMapWindow) {
   Services().Install(ServiceSet().With(QtShellServices()));
-  auto* form = new TGraphicForm();
-  world->SetNextElement(form);
-  TDevice* old = form->GetDevice();
-  TDevice* device = NewPageDevice();
-  form->SetDevice(device);
-  form->GetInterpret()->SetDevice(device);
-  if (old) old->Free();
-  auto* map = new TRectEntity();
-  map->SetBounds({0, 0, 100, 50});
-  world->SetNextElement(map);
-  form->SetInput(map);
+  TGraphicForm* form = NewMapWindow();
 
   TOwnerEntity* layer = Layer("LIN");
   auto* store = new TStoreInto();

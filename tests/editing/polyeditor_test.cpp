@@ -21,6 +21,8 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
+#include "geometry/qt/qtcanvas.h"
+#include "render/drawing/bitmapdevice.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/snapping.h"
 #include "geometry/spatial/snaptools.h"
@@ -111,6 +113,32 @@ class PolyEditorTest : public EditorTest {
     }
     line->RecalculateBoundsFromCoords();
     return line;
+  }
+
+  // A line of the layer at the pixels, picked by the editor's pick tool.
+  TPolyLineElement* PickLine(TPolyElementEditor* editor, TEntity* layer, const std::vector<Px>& pts) {
+    TPolyLineElement* line = LineAt(editor, pts);
+    layer->SetNextElement(line);
+    pick->Pick(line);
+    DeliverAll();
+    return line;
+  }
+
+  // The permission tools answering so.
+  static void Permit(TPolyElementEditor* editor, bool mayDelete, bool mayChange) {
+    auto* del = new TVerdictTool();
+    del->verdict = mayDelete;
+    auto* change = new TVerdictTool();
+    change->verdict = mayChange;
+    editor->SetAllowDeleteTool(del);
+    editor->SetAllowChangeGeometryTool(change);
+  }
+
+  // The editor of a case goes; so do the dialog answers the case left.
+  void Drop(TPolyElementEditor* editor) {
+    DialogDriver::Instance().Reset();
+    window->FreeTool(editor);
+    DeliverAll();
   }
 
   void Send(TElement* editor, TFenraMessage* m) {
@@ -233,8 +261,7 @@ TEST_F(PolyEditorTest, DrawsANewLine) {
     EXPECT_EQ(editor->CurrentIndex, c.current);
     EXPECT_EQ(editor->GetCursorIndex(), c.cursor);
     EXPECT_EQ(editor->Modified, c.modified);
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -265,8 +292,54 @@ TEST_F(PolyEditorTest, DraggingTheLastVertexOntoTheFirstClosesExactly) {
     const bool same = w->GetCoordX(last) == w->GetCoordX(0) && w->GetCoordY(last) == w->GetCoordY(0);
     EXPECT_EQ(same, r.closed);
     EXPECT_FALSE(editor->RingClosable);
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
+  }
+}
+
+// A drag redraws only what moves with the vertex: whatever the drags did,
+// the overlay erased leaves the picture as it was.
+TEST_F(PolyEditorTest, DragsLeaveTheOverlayWhole) {
+  struct Row {
+    const char* name;
+    std::vector<Ev> events;
+  };
+  const std::vector<Row> rows = {
+      {"the last vertex about", {DragFrom(100, 80, 150, 30), DragFrom(150, 30, 120, 90)}},
+      {"onto vertex 0 and back", {DragFrom(100, 80, 21, 21)}},
+      {"a middle vertex over the others", {DragFrom(100, 20, 20, 50), DragFrom(20, 50, 180, 95)}},
+      {"vertex 0, the growing end", {ClickAt(20, 20), DragFrom(20, 20, 99, 79)}},
+      {"a segment", {DragFrom(60, 20, 60, 90)}},
+      {"off the page and back", {DragFrom(100, 80, 260, -40), DragFrom(260, -40, 100, 60)}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Services().Install(QtBitmapServices());
+    auto* device = new TImageCanvasDevice();
+    device->SetBitmap(CreateBitmap(200, 100).release());
+    device->SetOwnsBitmap(true);
+    device->GetProjection()->Recalculate({500, 300}, device->GetPage(), 1000);
+    TBitmap* picture = device->GetBitmap();
+    for (int32_t y = 0; y < picture->Height(); ++y)
+      for (int32_t i = 0; i < picture->RowBytes(); ++i) picture->ScanLine(y)[i] = static_cast<uint8_t>(i * 7 + y * 13);
+    auto* editor = NewEditor<TPolyLineEditor>(false);
+    editor->SetDevice(device);
+    editor->CanCreateNewObject = true;
+    const auto bytes = [&] {
+      std::vector<uint8_t> out;
+      for (int32_t y = 0; y < picture->Height(); ++y)
+        out.insert(out.end(), picture->ScanLine(y), picture->ScanLine(y) + picture->RowBytes());
+      return out;
+    };
+    const std::vector<uint8_t> before = bytes();
+    Run(editor, {ClickAt(20, 20), ClickAt(100, 20), ClickAt(100, 80)});
+    editor->DrawEdited();
+    ASSERT_TRUE(bytes() == before) << "after the clicks";
+    editor->DrawEdited();
+    Run(editor, r.events);
+    EXPECT_NE(bytes(), before);
+    editor->DrawEdited();
+    EXPECT_TRUE(bytes() == before);
+    Drop(editor);
   }
 }
 
@@ -314,8 +387,7 @@ TEST_F(PolyEditorTest, ReportsTheLength) {
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.back(), r.last);
     EXPECT_DOUBLE_EQ(editor->GetLength(), std::stod(r.last.substr(0, r.last.find(':'))));
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
   // Without a line the text is "0:0"; the shape editor says nothing.
   window->seen.clear();
@@ -390,8 +462,7 @@ TEST_F(PolyEditorTest, FinishingStoresThroughTheStoreTool) {
     EXPECT_EQ(editor->Working()->GetCoordsCount(), 0);
     EXPECT_FALSE(editor->Modified);
     EXPECT_TRUE(DialogDriver::Instance().Runs().empty());
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -414,10 +485,7 @@ TEST_F(PolyEditorTest, EscOnAChangedEditAsks) {
     TOwnerEntity* layer = Layer("LIN");
     auto* editor = Editor<TPolyLineEditor>(true);
     editor->ConfirmText = "Uložit změny?";
-    TPolyLineElement* line = LineAt(editor, {{20, 20}, {100, 20}});
-    layer->SetNextElement(line);
-    pick->Pick(line);
-    DeliverAll();
+    TPolyLineElement* line = PickLine(editor, layer, {{20, 20}, {100, 20}});
     ASSERT_EQ(editor->Working(), line);
     EXPECT_EQ(layer->GetCount(), 0);  // taken out while edited
     Run(editor, {DragFrom(20, 20, 30, 80)});
@@ -435,9 +503,7 @@ TEST_F(PolyEditorTest, EscOnAChangedEditAsks) {
       EXPECT_EQ(Vertices(editor, line), r.left);
       EXPECT_EQ(editor->Working(), nullptr);
     }
-    DialogDriver::Instance().Reset();
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -495,8 +561,7 @@ TEST_F(PolyEditorTest, APickedLineGoesBackWithItsDirection) {
     ASSERT_EQ(area->GetElement(1), line);
     EXPECT_EQ(area->GetLineOrigin(1), r.after);
     EXPECT_TRUE(area->GetLineOrigin(0));
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -574,9 +639,7 @@ TEST_F(PolyEditorTest, TheDialogsResults) {
     EXPECT_EQ(dialog->GetTop(), 200);
     EXPECT_EQ(Vertices(editor), r.vertices);
     EXPECT_EQ(static_cast<size_t>(layer->GetCount()), r.stored);
-    DialogDriver::Instance().Reset();
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -589,27 +652,17 @@ TEST_F(PolyEditorTest, AnExistingLineOpensTheOldLineDialogWithItsPermissions) {
     SCOPED_TRACE(r.name);
     TOwnerEntity* layer = Layer("LIN");
     auto* editor = Editor<TPolyLineEditor>(true);
-    auto* del = new TVerdictTool();
-    del->verdict = r.mayDelete;
-    auto* change = new TVerdictTool();
-    change->verdict = r.mayChange;
-    editor->SetAllowDeleteTool(del);
-    editor->SetAllowChangeGeometryTool(change);
+    Permit(editor, r.mayDelete, r.mayChange);
     auto* dialog = new TLineDialog();
     editor->SetDialog(dialog);
-    TPolyLineElement* line = LineAt(editor, {{20, 20}, {100, 20}});
-    layer->SetNextElement(line);
-    pick->Pick(line);
-    DeliverAll();
+    PickLine(editor, layer, {{20, 20}, {100, 20}});
     DialogDriver::Instance().Queue().Expect("Stará linie").Result(kLineResultContinue);
     Run(editor, {RightAt(20, 20)});
     ASSERT_EQ(DialogDriver::Instance().Runs().size(), 1u);
     EXPECT_EQ(DialogDriver::Instance().Runs()[0].caption, "Stará linie");
     EXPECT_EQ(dialog->GetFreeToDelete(), r.mayDelete);
     EXPECT_EQ(dialog->GetFreeToChangeGeometry(), r.mayChange);
-    DialogDriver::Instance().Reset();
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -640,8 +693,7 @@ TEST_F(PolyEditorTest, DeletingAnExistingLineTellsTheMapAndTheProject) {
     EXPECT_EQ(ElementByHandle(lineHandle), nullptr);
     EXPECT_EQ(main->Count(CodeOf(MessageCode::ProjectModified)), 1);
     EXPECT_GE(window->Count(CodeOf(MessageCode::Redraw)), 1);
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -682,16 +734,8 @@ TEST_F(PolyEditorTest, AProtectedLineRefusesChanges) {
     TheHeadlessDesktop().sounds.clear();
     TOwnerEntity* layer = Layer("LIN");
     auto* editor = Editor<TPolyLineEditor>(true);
-    auto* del = new TVerdictTool();
-    del->verdict = r.mayDelete;
-    auto* change = new TVerdictTool();
-    change->verdict = r.mayChange;
-    editor->SetAllowDeleteTool(del);
-    editor->SetAllowChangeGeometryTool(change);
-    TPolyLineElement* line = LineAt(editor, {{20, 20}, {60, 20}, {100, 20}});
-    layer->SetNextElement(line);
-    pick->Pick(line);
-    DeliverAll();
+    Permit(editor, r.mayDelete, r.mayChange);
+    TPolyLineElement* line = PickLine(editor, layer, {{20, 20}, {60, 20}, {100, 20}});
     Run(editor, r.events);
     EXPECT_EQ(Vertices(editor, line), r.left);
     const std::vector<std::string> status = Texts(CodeOf(MessageCode::StatusText));
@@ -703,8 +747,7 @@ TEST_F(PolyEditorTest, AProtectedLineRefusesChanges) {
     } else {
       EXPECT_TRUE(status.empty());
     }
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -765,8 +808,7 @@ TEST_F(PolyEditorTest, SnapsOntoOtherLines) {
       }
     }
     EXPECT_EQ(TheHeadlessDesktop().sounds, r.sounds);
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
@@ -778,8 +820,7 @@ TEST_F(PolyEditorTest, TabletPointsThatAreNoNumbersAreRefused) {
     editor->CanCreateNewObject = true;
     Run(editor, {TabletAt(1, 501, 301), TabletAt(1, x, y)});
     EXPECT_EQ(editor->Working()->GetCoordsCount(), 1);
-    window->FreeTool(editor);
-    DeliverAll();
+    Drop(editor);
   }
 }
 
