@@ -49,6 +49,7 @@ constexpr int32_t kTabletFinish = 4;
 
 const char* const kCannotDelete = "Linii nelze zrušit.";
 const char* const kCannotChange = "Tvar linie nelze měnit.";
+const char* const kBadTabletPoint = "Bod z tabletu nemá platné souřadnice.";
 
 // The vertices as plain records: the own store when the geometry has one,
 // else gathered from its members.
@@ -812,10 +813,9 @@ void TPolyElementEditor::OnExternalDeviceEvent(TFenraMessage*& msg, bool& handle
   ReadTabletPoint(e->Values, button, x, y);
   switch (button) {
     case kTabletAdd: {
-      if (!std::isfinite(x) || !std::isfinite(y)) {
-        Report("Bod z tabletu nemá platné souřadnice.", MsgKind::Warning);
-        return;
-      }
+      // A puck read wrong is refused as a protected line is: no box for
+      // every point it sends.
+      if (Refuse(std::isfinite(x) && std::isfinite(y), kBadTabletPoint)) return;
       X = x;
       Y = y;
       const int32_t snap = Snap();

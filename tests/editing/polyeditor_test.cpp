@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -666,6 +667,93 @@ TEST_F(PolyEditorTest, AnExistingLineOpensTheOldLineDialogWithItsPermissions) {
   }
 }
 
+// A picked feature is edited through its geometry and goes back into its
+// layer changed; so does a bare line. Either change asks for a save.
+TEST_F(PolyEditorTest, APickedFeatureOrLineGoesBackChanged) {
+  for (bool asFeature : {true, false}) {
+    SCOPED_TRACE(asFeature ? "feature" : "bare line");
+    main->seen.clear();
+    TOwnerEntity* layer = Layer("LIN");
+    auto* editor = Editor<TPolyLineEditor>(true);
+    TPolyLineElement* line = LineAt(editor, {{20, 20}, {100, 20}});
+    TElement* picked = line;
+    if (asFeature) {
+      auto* feature = new TGeometryElement();
+      feature->SetGeometry(line);
+      picked = feature;
+    }
+    layer->SetNextElement(picked);
+    pick->Pick(picked);
+    DeliverAll();
+    EXPECT_EQ(editor->Working(), line);
+    EXPECT_EQ(editor->GetEditedElement(), asFeature ? picked : nullptr);
+    EXPECT_FALSE(editor->GetNewObject());
+    Run(editor, {DragFrom(100, 20, 100, 80), Press(vk::Return, ssCtrl)});
+    ASSERT_EQ(layer->GetCount(), 1);
+    EXPECT_EQ(layer->GetElement(0), picked);
+    EXPECT_EQ(Vertices(editor, line), (std::vector<Px>{{20, 20}, {100, 80}}));
+    EXPECT_EQ(main->Count(CodeOf(MessageCode::ProjectModified)), 1);
+    EXPECT_EQ(editor->Working(), nullptr);
+    Drop(editor);
+  }
+}
+
+// "vytvořit kopii linie": the edit goes on on a copy; the picked line goes
+// back as it was and the copy is what the store tool gets.
+TEST_F(PolyEditorTest, ACopyOfAPickedLine) {
+  TOwnerEntity* layer = Layer("LIN");
+  TOwnerEntity* stored = Layer("NEW");
+  auto* editor = Editor<TPolyLineEditor>(true);
+  auto* store = new TStoreInto();
+  store->target = stored;
+  editor->SetStoreTool(store);
+  editor->SetDialog(new TLineDialog());
+  TPolyLineElement* line = PickLine(editor, layer, {{20, 20}, {100, 20}});
+  DialogDriver::Instance().Queue().Expect("Stará linie").Result(kLineResultCreateCopy);
+  Run(editor, {RightAt(20, 20)});
+  ASSERT_NE(editor->Working(), nullptr);
+  EXPECT_NE(editor->Working(), line);
+  Run(editor, {DragFrom(100, 20, 100, 80), Press(vk::Return, ssCtrl)});
+  ASSERT_EQ(layer->GetCount(), 1);
+  EXPECT_EQ(Vertices(editor, line), (std::vector<Px>{{20, 20}, {100, 20}}));
+  ASSERT_EQ(stored->GetCount(), 1);
+  auto* copy = stored->GetElement(0)->As<TPolyElement>();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Vertices(editor, copy), (std::vector<Px>{{20, 20}, {100, 80}}));
+}
+
+// The lines under a point of the point finder's tree, each once.
+TEST_F(PolyEditorTest, CollectsTheLinesUnderThePoint) {
+  struct Row {
+    const char* name;
+    double tolerance;
+    int found;
+  };
+  auto* editor = Editor<TPolyLineEditor>();
+  auto* tree = new TRectEntityQTree();
+  world->GetObjectModel()->SetNextElement(tree);
+  // Three lines through (500, 300), one beside it.
+  for (const auto& [x1, y1, x2, y2] : std::vector<std::array<double, 4>>{
+           {490, 300, 510, 300}, {500, 290, 500, 310}, {490, 290, 510, 310}, {490, 305, 510, 305}}) {
+    auto* line = new TPolyLineElement();
+    line->AddXY(x1, y1);
+    line->AddXY(x2, y2);
+    line->RecalculateBoundsFromCoords();
+    world->GetObjectModel()->SetNextElement(line);
+    tree->SetNextRectEntity(line);
+  }
+  for (const Row& r : std::vector<Row>{{"within 1", 1, 3}, {"within 6", 6, 4}, {"no tolerance", 0, 0}}) {
+    SCOPED_TRACE(r.name);
+    TFindRectEntityInQTreeByXY* finder = editor->GetPointFinder();
+    finder->SetInput(tree);
+    finder->X = 500;
+    finder->Y = 300;
+    finder->Tolerance = r.tolerance;
+    editor->CollectFoundElements();
+    EXPECT_EQ(editor->GetFoundList()->GetCount(), r.found);
+  }
+}
+
 // --- mends: deleting, protected lines --------------------------------------
 
 TEST_F(PolyEditorTest, DeletingAnExistingLineTellsTheMapAndTheProject) {
@@ -818,8 +906,10 @@ TEST_F(PolyEditorTest, TabletPointsThatAreNoNumbersAreRefused) {
   for (const auto& [x, y] : std::vector<std::pair<double, double>>{{nan, 300}, {500, inf}, {-inf, nan}}) {
     auto* editor = Editor<TPolyLineEditor>();
     editor->CanCreateNewObject = true;
+    window->seen.clear();
     Run(editor, {TabletAt(1, 501, 301), TabletAt(1, x, y)});
     EXPECT_EQ(editor->Working()->GetCoordsCount(), 1);
+    EXPECT_EQ(Texts(CodeOf(MessageCode::StatusText)), std::vector<std::string>{"Bod z tabletu nemá platné souřadnice."});
     Drop(editor);
   }
 }
