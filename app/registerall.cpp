@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
+#include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "exchange/export/registration.h"
@@ -104,6 +105,8 @@ void RegisterAllClasses() {
   // The exporters of layers and forest units into blocks, for the same
   // reason.
   RegisterBlockExportModule();
+  // The line and shape editors, for the same reason.
+  RegisterPolyEditorModule();
 }
 
 }  // namespace sulka

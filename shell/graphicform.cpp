@@ -769,6 +769,11 @@ void TGraphicForm::PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_
 }
 
 void TGraphicForm::ImageInput(const InputEvent& e) {
+  // The keys of a clicked picture are the window's keys.
+  if (e.Code == MessageCode::Key) {
+    FormInput(e);
+    return;
+  }
   lastMouseX_ = e.X;
   lastMouseY_ = e.Y;
   lastMouseKnown_ = true;

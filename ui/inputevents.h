@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/elements/message.h"
 
@@ -49,6 +50,21 @@ class TFenraExternalDeviceEvent : public TFenraMessage {
   TFenraExternalDeviceEvent() = default;
   std::array<int32_t, 5> Values{};
 };
+
+// A tablet point (message 80): the puck button in the first value, the
+// point in model coordinates in the other four, X and Y each as the two
+// halves of a double, so that no precision is lost on the way.
+inline std::array<int32_t, 5> TabletPointValues(int32_t button, double x, double y) {
+  std::array<int32_t, 5> v{button, 0, 0, 0, 0};
+  std::memcpy(&v[1], &x, sizeof x);
+  std::memcpy(&v[3], &y, sizeof y);
+  return v;
+}
+inline void ReadTabletPoint(const std::array<int32_t, 5>& v, int32_t& button, double& x, double& y) {
+  button = v[0];
+  std::memcpy(&x, &v[1], sizeof x);
+  std::memcpy(&y, &v[3], sizeof y);
+}
 
 // Virtual key codes the tools test.
 namespace vk {

@@ -7,6 +7,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/files/objectloader.h"
+#include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
@@ -46,8 +47,16 @@ std::vector<HeldPlace> DetachFromOwners(TElement* e) {
     TEntity* c = *it ? (*it)->AsEntity() : nullptr;
     if (!c) continue;
     const int index = c->IndexOf(e);
+    HeldPlace place{HandleOf(c), index};
+    if (auto* area = c->As<TPolyLineAreaElement>(); area && index >= 0) {
+      place.hasOrigin = true;
+      place.origin = area->GetLineOrigin(index);
+    } else if (auto* multi = c->As<TMultiPolyLineElement>(); multi && index >= 0) {
+      place.hasOrigin = true;
+      place.origin = multi->GetLineOrigin(index);
+    }
     c->SetElementToRemove(e);
-    places.push_back({HandleOf(c), index});
+    places.push_back(place);
   }
   std::reverse(places.begin(), places.end());
   return places;
@@ -62,6 +71,10 @@ void PutBack(TElement* e, const std::vector<HeldPlace>& places) {
     const int index = std::clamp(place.index, 0, c->GetCount());
     if (index >= c->GetCount()) c->SetNextElement(e);
     else c->InsertElement(index, e);
+    if (!place.hasOrigin) continue;
+    const int at = c->IndexOf(e);
+    if (auto* area = c->As<TPolyLineAreaElement>(); area && at >= 0) area->SetLineOrigin(at, place.origin);
+    else if (auto* multi = c->As<TMultiPolyLineElement>(); multi && at >= 0) multi->SetLineOrigin(at, place.origin);
   }
 }
 
@@ -248,6 +261,13 @@ void TGraphicEditor::DropHeld(bool erase) {
   if (!erase && e->GetOwnersCount() == 1) PutBack(e, places);
   if (e->GetOwnersCount() > 1) SetElementToRemove(e);
   else FreeElement(e);
+}
+
+void TGraphicEditor::InvertHeldOrigins() {
+  for (HeldPlace& place : heldPlaces_) {
+    TElement* c = ElementByHandle(place.container);
+    if (place.hasOrigin && c && c->As<TPolyLineAreaElement>()) place.origin = !place.origin;
+  }
 }
 
 void TGraphicEditor::ReleaseHeld() { DropHeld(DeletesOnRelease()); }

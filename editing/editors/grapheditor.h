@@ -28,6 +28,10 @@ class TFindRectEntityInQTreeByXY;
 struct HeldPlace {
   int32_t container = 0;
   int index = 0;
+  // A line in a container of lines with directions (an area of lines, a
+  // multi-line) goes back with the direction it had there.
+  bool hasOrigin = false;
+  bool origin = false;
 };
 
 // Removes the element from every container that holds it, from the last
@@ -105,6 +109,9 @@ class TGraphicEditor : public TFrameTool {
   // Runs the store tool on the held element, then lets go of it; without
   // a store tool (or one that kept it nowhere) the element goes back.
   void StoreHeld();
+  // Turns the direction the held line will have in the areas of lines it
+  // goes back to (a reversed line keeps bounding its areas the same way).
+  void InvertHeldOrigins();
   // Whether letting go of the held element deletes it (the element killer).
   virtual bool DeletesOnRelease() const { return false; }
   void Destroying() override;

@@ -6,6 +6,7 @@
 
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
+#include "geometry/page.h"
 #include "geometry/projection.h"
 #include "ui/devicetool.h"
 
@@ -86,6 +87,34 @@ void TOverlayDrawing::Square(double x, double y, double halfPixels) {
     square_->SetCoordY(i, corners[i][1]);
   }
   d->Polyline(square_.get());
+}
+
+void TOverlayDrawing::Squares(std::span<const TPointRec> centers, double halfPixels) {
+  TDevice* d = device_.get();
+  const TPageProjection* p = d ? d->GetProjection() : nullptr;
+  if (!p) return;
+  // A turned page turns the markers with the model: corner by corner.
+  if (d->IsRotated()) {
+    for (const TPointRec& c : centers) Square(c.X, c.Y, halfPixels);
+    return;
+  }
+  const double s = Pixels(halfPixels);
+  const T_Page* page = d->GetPage();
+  const TPixelRect area = page ? page->PageRect : TPixelRect{};
+  const bool cull = area.Right > area.Left && area.Bottom > area.Top;
+  for (const TPointRec& c : centers) {
+    // The corners as Square has them rounded.
+    const int32_t x1 = p->ModelXToPage(c.X + s), x2 = p->ModelXToPage(c.X - s);
+    const int32_t y1 = p->ModelYToPage(c.Y + s), y2 = p->ModelYToPage(c.Y - s);
+    if (cull && (std::max(x1, x2) < area.Left || std::min(x1, x2) > area.Right || std::max(y1, y2) < area.Top ||
+                 std::min(y1, y2) > area.Bottom))
+      continue;
+    d->MoveToDev(x1, y1);
+    d->LineToDev(x2, y1);
+    d->LineToDev(x2, y2);
+    d->LineToDev(x1, y2);
+    d->LineToDev(x1, y1);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,9 +8,11 @@
 // when they are used, so they look the same at every scale.
 
 #include <cstdint>
+#include <span>
 
 #include "core/elements/element.h"
 #include "core/elements/owned.h"
+#include "geometry/coordinate.h"
 #include "geometry/geometryclasses.h"
 #include "render/drawing/device.h"
 
@@ -49,6 +51,10 @@ class TOverlayDrawing {
   // the closed path (x + s, y + s), (x - s, y + s), (x - s, y - s),
   // (x + s, y - s) and back to the first corner, in the pen of the moment.
   void Square(double x, double y, double halfPixels);
+  // The same marker about each of the points, those wholly off the page
+  // left out: the same pixels as Square, in pen moves of the device, so
+  // that a line of thousands of vertices keeps up with the mouse.
+  void Squares(std::span<const TPointRec> centers, double halfPixels);
 
  private:
   ElementRef<TDeviceTool> tool_;

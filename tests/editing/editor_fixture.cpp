@@ -7,6 +7,8 @@
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
+#include "render/drawing/interpret.h"
+#include "shell/graphicform.h"
 #include "ui/inputevents.h"
 
 namespace sulka::testing {
@@ -118,6 +120,21 @@ TOwnerEntity* EditorTest::Feature(TEntity* layer, const std::string& name) {
   e->SetName(name);
   layer->SetNextElement(e);
   return e;
+}
+
+TGraphicForm* EditorTest::NewMapWindow() {
+  auto* form = new TGraphicForm();
+  world->SetNextElement(form);
+  TDevice* old = form->GetDevice();
+  TDevice* device = NewPageDevice();
+  form->SetDevice(device);
+  form->GetInterpret()->SetDevice(device);
+  if (old) old->Free();
+  auto* map = new TRectEntity();
+  map->SetBounds({0, 0, 100, 50});
+  world->SetNextElement(map);
+  form->SetInput(map);
+  return form;
 }
 
 std::vector<std::string> EditorTest::Names(TEntity* container) {

@@ -18,6 +18,10 @@
 #include "support/platform/headlessservices.h"
 #include "ui/widgets.h"
 
+namespace sulka {
+class TGraphicForm;
+}
+
 namespace sulka::testing {
 
 struct Seen {
@@ -115,6 +119,9 @@ class EditorTest : public ::testing::Test {
   // A container named so, in the object model (scripts reach it).
   TOwnerEntity* Layer(const std::string& name);
   TOwnerEntity* Feature(TEntity* layer, const std::string& name);
+  // A map window on the page device (NewPageDevice) showing a map box of
+  // 100 x 50, in the world.
+  TGraphicForm* NewMapWindow();
   // Names of the container's children, in order.
   static std::vector<std::string> Names(TEntity* container);
   // An editor of the class in the window's place (`window`), with a pick

@@ -509,17 +509,8 @@ TEST_F(GraphicEditorTest, ADialogOpensAtTheMouseWhollyOnTheDesktop) {
 // element leaves the element in its layer.
 TEST_F(GraphicEditorTest, InAMapWindow) {
   world->GetSystemRegister()->GetCursors()->SetNextNameIsValue("PICK=pick.cur");
-  auto* form = new TGraphicForm();
-  world->SetNextElement(form);
-  TDevice* old = form->GetDevice();
-  TDevice* device = NewPageDevice();
-  form->SetDevice(device);
-  form->GetInterpret()->SetDevice(device);
-  if (old) old->Free();
-  auto* map = new TRectEntity();
-  map->SetBounds({0, 0, 100, 50});
-  world->SetNextElement(map);
-  form->SetInput(map);
+  TGraphicForm* form = NewMapWindow();
+  TDevice* device = form->GetDevice();
   auto* editor = new TProbeEditor();
   auto* pickTool = new TPickTool();
   editor->SetSelectTool(pickTool);

@@ -128,6 +128,10 @@ TEST(Overlay, AnyOverlayDrawnTwiceLeavesThePictureAsItWas) {
          o.SetPen(0x0000FF, 1);
          for (const TPointRec& p : l->Points()) o.Square(p.X, p.Y, 3);
        }},
+      {"many markers", [&](TOverlayDrawing& o, std::mt19937& r) {
+         auto l = line(r);
+         o.Squares(l->Points(), 3);
+       }},
       {"pen moves", [&](TOverlayDrawing& o, std::mt19937& r) {
          o.Device()->MoveTo(model(r), model(r));
          for (int k = 0; k < 5; ++k) o.Device()->LineTo(model(r), model(r));
@@ -256,6 +260,41 @@ TEST(Overlay, SquareMarkers) {
       drawing.Square(row.x, row.y, row.halfPixels);
     }
     EXPECT_EQ(r.canvas.Drawn(), (std::vector<std::string>{row.drawn, row.drawn}));
+  }
+}
+
+// Many markers at once are the very pixels of one marker after another,
+// at any scale; those wholly off the page are left out.
+TEST(Overlay, SquaresAreTheSquareMarkers) {
+  struct Row {
+    const char* name;
+    double scale;
+    std::vector<TPointRec> centers;
+    double halfPixels;
+  };
+  const Row rows[] = {
+      {"apart", 250, {{0, 0}, {3.1, -2.2}, {-5, 4}}, 3},
+      {"overlapping", 1000, {{0, 0}, {0.25, 0.1}, {0.5, 0.2}}, 3},
+      {"a large one, zoomed out", 5000, {{1, 1}, {-20, 7}}, 5},
+      {"at the edges and off the page", 250, {{-20, 0}, {20, 15}, {-400, 300}, {1e12, -1e12}}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (bool many : {false, true}) {
+      OverlayFixture f(PictureDevice(160, 120));
+      TBitmap* picture = static_cast<TImageCanvasDevice*>(f.device)->GetBitmap();
+      ASSERT_NE(picture, nullptr);
+      f.device->GetProjection()->SetScale(row.scale);
+      {
+        TOverlayDrawing drawing(f.tool, 0x0080FF, 1);
+        if (many) drawing.Squares(row.centers, row.halfPixels);
+        else
+          for (const TPointRec& c : row.centers) drawing.Square(c.X, c.Y, row.halfPixels);
+      }
+      pictures.push_back(Bytes(*picture));
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
   }
 }
 

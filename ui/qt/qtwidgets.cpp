@@ -798,6 +798,13 @@ class QtControlImpl : public QtControlObject, public Base {
       if (auto* view = qobject_cast<QAbstractItemView*>(widget_); view && watched == view->viewport())
         view->setDragEnabled(static_cast<bool>(this->OnDragElements));
     if (watched != widget_ || !this->OnInput) return false;
+    // A picture that takes input (a map) takes the keys when it is clicked:
+    // the tool working on it wants them, Tab included.
+    const bool takesKeys = kind_ == ControlKind::Image;
+    if (takesKeys && event->type() == QEvent::MouseButtonPress && !widget_->hasFocus()) {
+      widget_->setFocusPolicy(Qt::ClickFocus);
+      widget_->setFocus(Qt::MouseFocusReason);
+    }
     InputEvent in;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -833,7 +840,9 @@ class QtControlImpl : public QtControlObject, public Base {
       default: return false;
     }
     this->OnInput(in);
-    return false;
+    // A key the picture passed on is its window's no more: Qt would move
+    // the focus on Tab, and the window would pass the key on once again.
+    return takesKeys && event->type() == QEvent::KeyPress;
   }
 
  public:
