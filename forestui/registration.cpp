@@ -2,6 +2,7 @@
 
 #include "forestmodel/registration.h"
 #include "forestui/areadialogs.h"
+#include "forestui/exportlhcdialog.h"
 #include "forestui/finder.h"
 #include "forestui/katastrpdialog.h"
 #include "forestui/kupdialog.h"
@@ -27,6 +28,7 @@ void RegisterForestUiClasses() {
   RegisterTezPDialogModule();
   RegisterSimplePointDialogModule();
   RegisterTableSyncFormsModule();
+  RegisterExportLHCDialogModule();
 }
 
 }  // namespace sulka

@@ -2,6 +2,8 @@
 
 #include "core/elements/catalogue.h"
 #include "exchange/export/exportelements.h"
+#include "exchange/export/lhcexport.h"
+#include "exchange/export/mavelexport.h"
 
 namespace sulka {
 
@@ -11,6 +13,16 @@ void RegisterExportClasses() {
   done = true;
   // The exporter bases and their table children are made by code only.
   RegisterElementClass(TExpBlockName::StaticClass());
+  RegisterElementClass(TPrepareExportLinesToMavel::StaticClass());
+  RegisterElementClass(TExportLinesToMavel::StaticClass());
+  RegisterElementClass(TPrepareExportAreasToMavel::StaticClass());
+  RegisterElementClass(TExportAreasToMavel::StaticClass());
+  RegisterElementClass(TExportAreasToMavelPropsFromAreaQTree::StaticClass());
+  RegisterElementClass(TExportPointsToMavel::StaticClass());
+  RegisterElementClass(TExportLHCLines::StaticClass());
+  RegisterElementClass(TExportLHCLinesAndAreas::StaticClass());
+  RegisterElementClass(TExportLHCPoints::StaticClass());
+  RegisterElementClass(TExportLHCTexts::StaticClass());
 }
 
 }  // namespace sulka

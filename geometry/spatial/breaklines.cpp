@@ -111,7 +111,7 @@ void HandOverFarEnd(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bo
 }
 
 // Runs the node search for joining: the nodes where exactly two lines meet.
-TEntity* FindTwoBranchNodes(TEntity* input) {
+TEntity* FindTwoNodes(TEntity* input) {
   auto* finder = new TFindBreakLineConnections();
   finder->ConnectionsNumber = 2;
   finder->SetInput(input);
@@ -122,6 +122,15 @@ TEntity* FindTwoBranchNodes(TEntity* input) {
 }
 
 }  // namespace
+
+TEntity* FindTwoBranchNodes(TEntity* lines) { return FindTwoNodes(lines); }
+void FirstTwoNodeBranches(TNode* node, TNodeBranch*& b1, TNodeBranch*& b2) { FirstTwoBranches(node, b1, b2); }
+void MergeLineThroughNode(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin) {
+  MergeThroughNode(l1, l1Begin, l2, l2Begin);
+}
+void HandOverFarLineEnd(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin) {
+  HandOverFarEnd(l1, l1Begin, l2, l2Begin);
+}
 
 // ---------------------------------------------------------------------------
 // Finding nodes
@@ -309,7 +318,7 @@ void TJoinSimpleLines::DoIt() {
   if (!input || input->GetCount() == 0) return;
   StartProgress("Spojení linií...", 0, 0);
   MessagePump().ProcessMessages();
-  TEntity* nodes = FindTwoBranchNodes(input);
+  TEntity* nodes = FindTwoNodes(input);
   if (!nodes) {
     EndProgress();
     return;
@@ -378,7 +387,7 @@ void TJoinMavelLines::DoIt() {
 
   StartProgress("Spojování linií bloku", 0, 0);
   MessagePump().ProcessMessages();
-  TEntity* nodes = FindTwoBranchNodes(work);
+  TEntity* nodes = FindTwoNodes(work);
   if (!nodes) {
     Report("Spojení linií se z nějakého důvodu nepodařilo, asi bude pršet", MsgKind::Information);
   } else {
