@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
 #include "render/drawing/colorpalette.h"
+#include "render/drawing/strokefont.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -95,12 +97,19 @@ class BlockExportBatch : public ::testing::Test {
 // folder and the block's layers of the project, handed to the writing script.
 std::string ExportScript(const fs::path& target) {
   return "cil : TExportLHCDialog\n"
+         "vrstvy : TOwnerEntity\n"
          "cil = CREATE(ExportLHCDialog, Davka)\n"
+         "ACTIVEELEMENT = cil\n"
+         "CREATEELEMENT(OwnerEntity, VRSTVY)\n"
+         "vrstvy = FINDELEMENTBYNAME(VRSTVY)\n"
          "FOR x IN WORLD.ObjectModel.DATA\n"
          "  IF x.Name = 'VRANOV.BLK' THEN\n"
-         "    cil.Input = x\n"
+         "    FOR y IN x\n"
+         "      vrstvy.NextElement = y\n"
+         "    END\n"
          "  END\n"
          "END\n"
+         "cil.Input = vrstvy\n"
          "cil.BlockName = '" +
          target.string() +
          "'\n"
