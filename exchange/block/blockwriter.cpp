@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -78,23 +81,37 @@ void CreateNewBlock(const std::string& dir, bool gaussKruger, TCodePage page) {
   ReplaceFileContents(FileIn(dir, "INFO.TXT"), info.Format());
 }
 
-BlockWriter::BlockWriter(const std::string& dir, bool newFiles) : dir_(dir) {
+BlockWriter::BlockWriter(const std::string& dir, BlockKinds newFiles) : dir_(dir), newFiles_(newFiles) {
   if (!std::filesystem::is_directory(ResolvePath(dir))) CreateNewBlock(dir);
   info_ = ReadBlockInfo(dir);
   wcs_ = info_.GaussKruger ? static_cast<TWCS*>(new TGauss_Kruger()) : static_cast<TWCS*>(new TJTSK());
-  Load(crd_, "TN.CRD", kCrdRecordSize, newFiles);
-  Load(lin_, "TN.LIN", kLinRecordSize, newFiles);
-  Load(are_, "TN.ARE", kAreRecordSize, newFiles);
-  Load(pnt_, "TN.PNT", kPntRecordSize, newFiles);
-  Load(tbx_, "TN.TBX", kTbxRecordSize, newFiles);
-  if (newFiles) {
+  const bool lines = HasKind(newFiles, BlockKinds::Lines);
+  Load(crd_, "TN.CRD", kCrdRecordSize, lines);
+  Load(lin_, "TN.LIN", kLinRecordSize, lines);
+  Load(are_, "TN.ARE", kAreRecordSize, HasKind(newFiles, BlockKinds::Areas));
+  Load(pnt_, "TN.PNT", kPntRecordSize, HasKind(newFiles, BlockKinds::Points));
+  Load(tbx_, "TN.TBX", kTbxRecordSize, HasKind(newFiles, BlockKinds::Texts));
+  if (lines) {
     crd_.bytes.assign(kCrdRecordSize, '\0');
     lin_.bytes = LinHeader();
-    are_.bytes = AreHeader();
-    pnt_.bytes = PntHeader();
-    tbx_.bytes = TbxHeader();
-    for (File* f : {&crd_, &lin_, &are_, &pnt_, &tbx_}) f->changed = true;
+    crd_.changed = lin_.changed = true;
   }
+  if (HasKind(newFiles, BlockKinds::Areas)) {
+    are_.bytes = AreHeader();
+    are_.changed = true;
+  }
+  if (HasKind(newFiles, BlockKinds::Points)) {
+    pnt_.bytes = PntHeader();
+    pnt_.changed = true;
+  }
+  if (HasKind(newFiles, BlockKinds::Texts)) StartTexts();
+}
+
+void BlockWriter::StartTexts() {
+  textsStarted_ = true;
+  tbx_.bytes = TbxHeader();
+  tbx_.changed = true;
+  ttx_ = "FENRA 2002\r\n";
 }
 
 BlockWriter::~BlockWriter() {
@@ -109,11 +126,28 @@ void BlockWriter::Load(File& f, const char* name, int recordSize, bool empty) {
   f.bytes.resize(f.bytes.size() - f.bytes.size() % size_t(recordSize));
 }
 
-void BlockWriter::PutRecord(File& f, int32_t index, std::span<const uint8_t> record) {
+void BlockWriter::PutRecord(File& f, int32_t index, const std::string& record) {
   const size_t at = size_t(index) * size_t(f.recordSize);
   if (f.bytes.size() < at + record.size()) f.bytes.resize(at + record.size(), '\0');
   std::memcpy(f.bytes.data() + at, record.data(), record.size());
   f.changed = true;
+}
+
+void BlockWriter::SkipRecord(File& f, int32_t index, uint8_t flags) {
+  if (index <= 0) return;
+  std::string rec;
+  if (&f == &are_) {
+    AreRecord r;
+    r.Cislo = index;
+    r.Flags = flags;
+    rec = Encoded<kAreRecordSize>(r);
+  } else {
+    PntRecord r;
+    r.Cislo = index;
+    r.Flags = flags;
+    rec = Encoded<kPntRecordSize>(r);
+  }
+  PutRecord(f, index, rec);
 }
 
 FilePair BlockWriter::FromModel(double x, double y) const {
@@ -173,6 +207,17 @@ bool BlockWriter::WriteLine(const TMavelLineElement* e) { return e && WriteLineW
 
 bool BlockWriter::WriteLineWithAreas(const TMavelLineElement* e, int32_t left, int32_t right) {
   if (!e) return false;
+  if (WriteLineRecord(e, left, right)) return true;
+  if (e->ID > 0) {
+    LinRecord deleted;
+    deleted.Cislo = e->ID;
+    deleted.Flags = LinRecord::kDeleted;
+    PutRecord(lin_, e->ID, Encoded<kLinRecordSize>(deleted));
+  }
+  return false;
+}
+
+bool BlockWriter::WriteLineRecord(const TMavelLineElement* e, int32_t left, int32_t right) {
   LinRecord r;
   const bool withAreas = left != 0 || right != 0;
   if (!LineRecord(e, r, withAreas, left, right)) return false;
@@ -192,7 +237,7 @@ bool BlockWriter::WriteLineWithAreas(const TMavelLineElement* e, int32_t left, i
     const std::string rec = Encoded<kLinRecordSize>(r);
     crd_.bytes += vertices;
     crd_.changed = true;
-    PutRecord(lin_, r.Cislo, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
+    PutRecord(lin_, r.Cislo, rec);
   } catch (const BlockFormatError& ex) {
     errors_.push_back(fmt::format("Linie č.{}: {}", e->ID, ex.what()));
     return false;
@@ -206,6 +251,11 @@ bool BlockWriter::WriteArea(const TMavelAreaElement* e, int32_t firstLine) {
   const auto* g = e->GetGeometry() ? e->GetGeometry()->As<TAreaElement>() : nullptr;
   if (!g || e->Cislo <= 0) {
     errors_.push_back(fmt::format("Plocha č.{} nemá geometrii nebo číslo", e->Cislo));
+    return false;
+  }
+  if (g->GetCoordsCount() < 3) {
+    errors_.push_back(fmt::format("Plocha č.{} nemá obvod", e->Cislo));
+    SkipRecord(are_, e->Cislo, AreRecord::kNotAreaFlags);
     return false;
   }
   AreRecord r;
@@ -223,9 +273,10 @@ bool BlockWriter::WriteArea(const TMavelAreaElement* e, int32_t firstLine) {
   r.Box = BoxOf(g);
   try {
     const std::string rec = Encoded<kAreRecordSize>(r);
-    PutRecord(are_, r.Cislo, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
+    PutRecord(are_, r.Cislo, rec);
   } catch (const BlockFormatError& ex) {
     errors_.push_back(fmt::format("Plocha č.{}: {}", e->Cislo, ex.what()));
+    SkipRecord(are_, e->Cislo, AreRecord::kNotAreaFlags);
     return false;
   }
   Extend(g);
@@ -251,9 +302,10 @@ bool BlockWriter::WritePoint(const TMavelPointElement* e) {
   r.Rotation = g->Angle;
   try {
     const std::string rec = Encoded<kPntRecordSize>(r);
-    PutRecord(pnt_, r.Cislo, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
+    PutRecord(pnt_, r.Cislo, rec);
   } catch (const BlockFormatError& ex) {
     errors_.push_back(fmt::format("Bod č.{}: {}", e->ID, ex.what()));
+    SkipRecord(pnt_, e->ID, PntRecord::kDeleted);
     return false;
   }
   Extend(g);
@@ -261,12 +313,7 @@ bool BlockWriter::WritePoint(const TMavelPointElement* e) {
 }
 
 bool BlockWriter::WriteText(const TMavelTextElement* e) {
-  if (!textsStarted_) {
-    textsStarted_ = true;
-    tbx_.bytes = TbxHeader();
-    tbx_.changed = true;
-    ttx_ = "FENRA 2002\r\n";
-  }
+  if (!textsStarted_) StartTexts();
   if (!e) return false;
   TbxRecord r;
   // Readers number texts by their record; the stored number is the element's.
@@ -301,17 +348,97 @@ bool BlockWriter::WriteText(const TMavelTextElement* e) {
   return true;
 }
 
-void BlockWriter::Commit() {
+std::vector<StagedFile> BlockWriter::Stage() {
+  std::vector<std::pair<std::string, const std::string*>> out;
   for (File* f : {&crd_, &lin_, &are_, &pnt_, &tbx_})
-    if (f->changed) ReplaceFileContents(f->path, f->bytes);
-  if (textsStarted_) ReplaceFileContents(FileIn(dir_, "TN.TTX"), ttx_);
+    if (f->changed) out.emplace_back(f->path, &f->bytes);
+  if (textsStarted_) out.emplace_back(FileIn(dir_, "TN.TTX"), &ttx_);
   if (haveBox_) {
     const FilePair a = FromModel(minX_, minY_);
     const FilePair b = FromModel(maxX_, maxY_);
-    info_.Rect = {std::min(a.First, b.First), std::min(a.Second, b.Second), std::max(a.First, b.First),
-                  std::max(a.Second, b.Second)};
+    std::array<double, 4> box{std::min(a.First, b.First), std::min(a.Second, b.Second), std::max(a.First, b.First),
+                              std::max(a.Second, b.Second)};
+    // Files of other kinds kept their features, and the rectangle still
+    // has to hold them.
+    if (newFiles_ != BlockKinds::All && info_.HasRect()) {
+      box[0] = std::min(box[0], info_.Rect[0]), box[1] = std::min(box[1], info_.Rect[1]);
+      box[2] = std::max(box[2], info_.Rect[2]), box[3] = std::max(box[3], info_.Rect[3]);
+    }
+    info_.Rect = box;
   }
-  ReplaceFileContents(FileIn(dir_, "INFO.TXT"), info_.Format());
+  const std::string info = info_.Format();
+  out.emplace_back(FileIn(dir_, "INFO.TXT"), &info);
+  std::vector<StagedFile> staged;
+  try {
+    for (const auto& [target, bytes] : out) {
+      staged.push_back({target, StagedFileName(target)});
+      ReplaceFileContents(staged.back().staged, *bytes);
+    }
+  } catch (...) {
+    RemoveStagedFiles(staged);
+    throw;
+  }
+  return staged;
+}
+
+void BlockWriter::Commit() {
+  const std::vector<StagedFile> staged = Stage();
+  size_t failed = 0;
+  if (!ReplaceStagedFiles(staged, failed))
+    throw Exception("Soubor " + staged[failed].target + " nelze nahradit novým, blok zůstal beze změny");
+}
+
+std::string StagedFileName(const std::string& target) {
+  return fmt::format("{}.{}.nova", target, static_cast<long>(::getpid()));
+}
+
+void RemoveStagedFiles(const std::vector<StagedFile>& files) {
+  std::error_code ec;
+  for (const StagedFile& f : files) std::filesystem::remove(ResolvePath(f.staged), ec);
+}
+
+bool ReplaceStagedFiles(const std::vector<StagedFile>& files, size_t& failed) {
+  namespace fs = std::filesystem;
+  struct Done {
+    std::string target, old;
+  };
+  std::vector<Done> done;
+  std::error_code ec;
+  size_t i = 0;
+  for (; i < files.size(); ++i) {
+    const std::string target = ResolvePath(files[i].target);
+    const std::string staged = ResolvePath(files[i].staged);
+    std::string old;
+    // The old file goes aside first, so that it can come back should a
+    // later one fail.
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      old = fmt::format("{}.{}.puvodni", target, static_cast<long>(::getpid()));
+      fs::rename(target, old, ec);
+      if (ec) break;
+    }
+    fs::rename(staged, target, ec);
+    if (ec) {
+      std::error_code ignored;
+      if (!old.empty()) fs::rename(old, target, ignored);
+      break;
+    }
+    done.push_back({target, old});
+  }
+  if (i == files.size()) {
+    for (const Done& d : done)
+      if (!d.old.empty()) fs::remove(d.old, ec);
+    return true;
+  }
+  failed = i;
+  std::error_code ignored;
+  for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    if (it->old.empty())
+      fs::remove(it->target, ignored);
+    else
+      fs::rename(it->old, it->target, ignored);
+  }
+  RemoveStagedFiles(files);
+  return false;
 }
 
 void LinkAreaRing(const std::vector<std::pair<TMavelLineElement*, bool>>& ring, int32_t area) {

@@ -1,11 +1,13 @@
 #pragma once
 // Writing features into the files of a block folder. The records are
-// gathered in memory and Commit writes each file that changed as a whole,
-// replacing the old one only when the new one is complete.
+// gathered in memory; Commit writes every file that changed beside its old
+// one and only then puts them all in place, so a writer that fails or is
+// dropped before Commit leaves the old block whole.
 //
 // Every coordinate goes through the block's coordinate system (S-JTSK or
 // Gauss-Krüger, as INFO.TXT names it), so a block reads back as written.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,11 +30,41 @@ class TGeometry;
 // file cannot be written.
 void CreateNewBlock(const std::string& dir, bool gaussKruger = false, TCodePage page = TCodePage::cpWindows);
 
+// The kinds of features whose files a writer starts anew: lines (TN.LIN
+// with their vertices TN.CRD), areas (TN.ARE), points (TN.PNT), texts
+// (TN.TBX and TN.TTX). The files of the other kinds keep what they hold.
+enum class BlockKinds : unsigned { None = 0, Lines = 1, Areas = 2, Points = 4, Texts = 8, All = 15 };
+constexpr BlockKinds operator|(BlockKinds a, BlockKinds b) {
+  return static_cast<BlockKinds>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool HasKind(BlockKinds set, BlockKinds kind) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(kind)) != 0;
+}
+
+// A file written beside its target, waiting to replace it.
+struct StagedFile {
+  std::string target;  // the file replaced
+  std::string staged;  // where the new one is written meanwhile
+};
+
+// Where the new contents of target are written until they replace it:
+// beside it, with the same name before the first point.
+std::string StagedFileName(const std::string& target);
+// Puts each staged file in place of its target. When one cannot be put,
+// the targets replaced before it get their old files back and every staged
+// file is removed; false with failed set to the index of that file.
+bool ReplaceStagedFiles(const std::vector<StagedFile>& files, size_t& failed);
+// Removes staged files that will not be put in place.
+void RemoveStagedFiles(const std::vector<StagedFile>& files);
+
 class BlockWriter {
  public:
   // Opens the block's files; a missing block is created first.
   // newFiles: start every object file empty (header records only).
-  explicit BlockWriter(const std::string& dir, bool newFiles = false);
+  explicit BlockWriter(const std::string& dir, bool newFiles = false)
+      : BlockWriter(dir, newFiles ? BlockKinds::All : BlockKinds::None) {}
+  // Starts the files of those kinds empty; the others keep their records.
+  BlockWriter(const std::string& dir, BlockKinds newFiles);
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -45,7 +77,9 @@ class BlockWriter {
   // Lines and points are written at the number their exporter gave them in
   // ID (which also becomes the record's number), areas at their Cislo;
   // false, with the reason in Errors, for an element without geometry or
-  // number, or a value no record can hold (nothing of it is written then).
+  // number, a line under two vertices, an area without a ring, or a value
+  // no record can hold. Nothing of it is written then; a numbered feature
+  // leaves a record marked deleted, so the numbers of the others stand.
   bool WriteLine(const TMavelLineElement* e);
   bool WriteLineWithAreas(const TMavelLineElement* e, int32_t left, int32_t right);
   bool WriteArea(const TMavelAreaElement* e, int32_t firstLine);
@@ -55,8 +89,14 @@ class BlockWriter {
   bool WriteText(const TMavelTextElement* e);
 
   // Writes every changed file and INFO.TXT with the rectangle of what the
-  // block holds. Raises Exception when a file cannot be written.
+  // block holds, each beside its target, then puts them all in place; when
+  // one cannot be put, the files replaced before it get their old contents
+  // back. Raises Exception when a file cannot be written or put in place.
   void Commit();
+  // The first half of Commit: the files written beside their targets, for
+  // a caller that puts them in place together with files of its own.
+  // Raises Exception (and removes what it wrote) when one cannot be written.
+  std::vector<StagedFile> Stage();
 
   const std::vector<std::string>& Errors() const { return errors_; }
   const BlockInfo& Info() const { return info_; }
@@ -69,7 +109,12 @@ class BlockWriter {
     bool changed = false;
   };
   void Load(File& f, const char* name, int recordSize, bool empty);
-  void PutRecord(File& f, int32_t index, std::span<const uint8_t> record);
+  void StartTexts();
+  void PutRecord(File& f, int32_t index, const std::string& record);
+  // A record marked as no feature at the number of one that could not be
+  // written, so that readers pass over it.
+  void SkipRecord(File& f, int32_t index, uint8_t flags);
+  bool WriteLineRecord(const TMavelLineElement* e, int32_t left, int32_t right);
   FilePair FromModel(double x, double y) const;
   FileBox BoxOf(const TGeometry* g) const;
   void Extend(const TGeometry* g);
@@ -81,6 +126,7 @@ class BlockWriter {
   File crd_, lin_, are_, pnt_, tbx_;
   std::string ttx_;
   bool textsStarted_ = false;
+  BlockKinds newFiles_ = BlockKinds::None;
   bool haveBox_ = false;
   double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   std::vector<std::string> errors_;

@@ -233,6 +233,12 @@ void TExportMavelElements::DropStagedTables() {
 }
 
 bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock) {
+  return FinishRun(commitBlock, nullptr);
+}
+
+bool TExportMavelElements::EndExportRunWithBlock(BlockWriter& writer) { return FinishRun({}, &writer); }
+
+bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, BlockWriter* writer) {
   inRun_ = false;
   std::vector<StagedTable> staged;
   std::string error;
@@ -242,9 +248,14 @@ bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock
     staged.push_back(t->Staged());
     if (ok) ok = t->WriteStaged(error);
   }
-  if (ok && commitBlock) {
+  if (ok && (commitBlock || writer)) {
     try {
-      commitBlock();
+      if (writer) {
+        const std::vector<StagedFile> files = writer->Stage();
+        staged.insert(staged.end(), files.begin(), files.end());
+      } else {
+        commitBlock();
+      }
     } catch (const std::exception& ex) {
       ok = false;
       error = ex.what();
@@ -265,7 +276,8 @@ bool TExportMavelElements::EndExportRun(const std::function<void()>& commitBlock
           if (auto* table = objects->GetDBF() ? objects->GetDBF()->As<TMavelDBFTable>() : nullptr)
             table->SetTableName("");
   } else {
-    log_.Message(error + "\nTabulky atributů bloku zůstaly beze změny.");
+    log_.Message(error + (writer ? "\nBlok a jeho tabulky atributů zůstaly beze změny."
+                                 : "\nTabulky atributů bloku zůstaly beze změny."));
   }
   log_.Flush(RunTitle());
   return ok;

@@ -87,6 +87,9 @@ class TExportMavelElements : public TExportElements {
   // could not be written.
   void BeginExportRun();
   bool EndExportRun(const std::function<void()>& commitBlock = {});
+  // The end of a run that wrote block files too: the writer's files and
+  // the tables are put in place together, or (when anything fails) none.
+  bool EndExportRunWithBlock(BlockWriter& writer);
   // A run that stops: its new tables are dropped, the old ones stay.
   void AbandonExportRun();
   bool InRun() const { return inRun_; }
@@ -103,6 +106,7 @@ class TExportMavelElements : public TExportElements {
  private:
   std::vector<TExportDBFClass*> TableChildren() const;
   void DropStagedTables();
+  bool FinishRun(const std::function<void()>& commitBlock, BlockWriter* writer);
   std::string blockName_;
   ElementRef<TDynamicProperties> dynamicProps_;
   ElementRef<TBlockRegister> register_;

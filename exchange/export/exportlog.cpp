@@ -1,7 +1,5 @@
 #include "exchange/export/exportlog.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -58,62 +56,14 @@ void ExportLog::Clear() {
 
 // ---------------------------------------------------------------------------
 
-std::string StagedTableName(const std::string& target) {
-  return fmt::format("{}.{}.nova", target, static_cast<long>(::getpid()));
-}
+std::string StagedTableName(const std::string& target) { return StagedFileName(target); }
 
-namespace {
-std::string OldName(const std::string& target) {
-  return fmt::format("{}.{}.puvodni", target, static_cast<long>(::getpid()));
-}
-}  // namespace
-
-void RemoveStagedTables(const std::vector<StagedTable>& tables) {
-  std::error_code ec;
-  for (const StagedTable& t : tables) std::filesystem::remove(ResolvePath(t.staged), ec);
-}
+void RemoveStagedTables(const std::vector<StagedTable>& tables) { RemoveStagedFiles(tables); }
 
 bool ReplaceStagedTables(const std::vector<StagedTable>& tables, std::string& error) {
-  namespace fs = std::filesystem;
-  struct Done {
-    std::string target, old;
-  };
-  std::vector<Done> done;
-  std::error_code ec;
-  size_t i = 0;
-  for (; i < tables.size(); ++i) {
-    const std::string target = ResolvePath(tables[i].target);
-    const std::string staged = ResolvePath(tables[i].staged);
-    std::string old;
-    // The old table goes aside first, so that it can come back should a
-    // later table fail.
-    if (fs::exists(fs::symlink_status(target, ec))) {
-      old = OldName(target);
-      fs::rename(target, old, ec);
-      if (ec) break;
-    }
-    fs::rename(staged, target, ec);
-    if (ec) {
-      std::error_code ignored;
-      if (!old.empty()) fs::rename(old, target, ignored);
-      break;
-    }
-    done.push_back({target, old});
-  }
-  if (i == tables.size()) {
-    for (const Done& d : done)
-      if (!d.old.empty()) fs::remove(d.old, ec);
-    return true;
-  }
-  error = "Tabulku " + tables[i].target + " nelze nahradit novou";
-  std::error_code ignored;
-  for (auto it = done.rbegin(); it != done.rend(); ++it) {
-    if (it->old.empty())
-      fs::remove(it->target, ignored);
-    else
-      fs::rename(it->old, it->target, ignored);
-  }
-  RemoveStagedTables(tables);
+  size_t failed = 0;
+  if (ReplaceStagedFiles(tables, failed)) return true;
+  error = "Soubor " + tables[failed].target + " nelze nahradit novým";
   return false;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/block/blockwriter.h"
+
 namespace sulka {
 
 class ExportLog {
@@ -52,10 +54,7 @@ inline constexpr const char* kNameRefused = "Jméno z převodního skriptu nelze
 // Tables of one run written beside their targets and put in their places
 // together once the run has finished: until then every target stays as it
 // was, and a failure on the way leaves them all as they were.
-struct StagedTable {
-  std::string target;  // the table the run replaces
-  std::string staged;  // where the run writes it
-};
+using StagedTable = StagedFile;
 
 // Where the run writes the table that replaces target: beside it, with the
 // same file name before the first point (the table's short name).

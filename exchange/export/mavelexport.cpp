@@ -1,14 +1,154 @@
 #include "exchange/export/mavelexport.h"
 
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
-#include "exchange/block/blockwriter.h"
-#include "geometry/spatial/qtree.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/spatial/nodes.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
 namespace {
 constexpr const char* kUnit = "T_ExportMavel";
+
+TEntity* EntityOf(TElement* e) { return e ? e->AsEntity() : nullptr; }
+
+TMavelLineElement* BlockLine(TElement* e) { return e ? e->As<TMavelLineElement>() : nullptr; }
+TMavelAreaElement* BlockArea(TElement* e) { return e ? e->As<TMavelAreaElement>() : nullptr; }
+
+TPolyLineElement* LineGeometry(const TMavelLineElement* line) {
+  TGeometry* g = line ? line->GetGeometry() : nullptr;
+  return g ? g->As<TPolyLineElement>() : nullptr;
+}
+
+TAreaElement* AreaGeometry(const TMavelAreaElement* area) {
+  TGeometry* g = area ? area->GetGeometry() : nullptr;
+  return g ? g->As<TAreaElement>() : nullptr;
+}
+
+bool IsHoleArea(const TMavelAreaElement* area) {
+  const TAreaElement* g = AreaGeometry(area);
+  return g && g->GetIsHole();
+}
+
+// The block area a line-bounded geometry belongs to directly.
+TMavelAreaElement* AreaOfGeometry(TElement* geometry) {
+  return geometry->GetOwnersCount() > 0 ? BlockArea(geometry->GetOwner(0)) : nullptr;
+}
+
+// The member lines of an area's ring, in ring order.
+template <class F> void ForEachMemberLine(TAreaElement* g, F&& f) {
+  auto* ring = g ? g->As<TPolyLineAreaElement>() : nullptr;
+  if (!ring) return;
+  for (TElement* c : ring->Children())
+    if (auto* line = c ? c->As<TPolyLineElement>() : nullptr) f(line);
+}
+
+// Export numbers of the block lines of a container by their geometry.
+std::unordered_map<const TElement*, int32_t> NumbersByGeometry(const TEntity* lines) {
+  std::unordered_map<const TElement*, int32_t> ids;
+  if (!lines) return ids;
+  ids.reserve(lines->Children().size());
+  for (TElement* c : lines->Children())
+    if (TMavelLineElement* line = BlockLine(c))
+      if (const TPolyLineElement* g = LineGeometry(line)) ids.emplace(g, line->ID);
+  return ids;
+}
+
+std::string Describe(const TElement* e) {
+  std::string name = e->GetName();
+  if (name.empty()) name = e->ClassName();
+  return fmt::format("{} {}", name, e->ID);
+}
+
+// Progress of a run: ended when the run ends, however it ends.
+class ProgressScope {
+ public:
+  ProgressScope(TTool* tool, const std::string& name, int32_t max) : tool_(tool) { tool_->StartProgress(name, 0, max); }
+  ~ProgressScope() { tool_->EndProgress(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+ private:
+  TTool* tool_;
+};
+
+// The layers of a run, held by handle while pending messages run: one freed
+// or changed meanwhile ends the run (its children, counted at the start,
+// are walked by index).
+class HeldLayers {
+ public:
+  void Hold(TEntity* layer) {
+    if (layer) held_.push_back({ElementRef<TEntity>(layer), layer, layer->GetCount()});
+  }
+  bool Intact() const {
+    for (const Held& h : held_)
+      if (h.ref.get() != h.layer || h.layer->GetCount() != h.count) return false;
+    return true;
+  }
+
+ private:
+  struct Held {
+    ElementRef<TEntity> ref;
+    TEntity* layer;
+    int count;
+  };
+  std::vector<Held> held_;
+};
+
+// Lets pending messages run; false when a layer of the run went meanwhile.
+bool Pump(const HeldLayers& layers) {
+  MessagePump().ProcessMessages();
+  return layers.Intact();
+}
+
+struct Stopped : std::exception {
+  const char* what() const noexcept override { return "stopped"; }
+};
+
+// A run of an exporter: the attribute run begun, and at its end the block
+// files and tables put in place together; a run that throws or stops
+// leaves the old block and tables whole.
+template <class Body> bool RunExport(TExportMavelElements* tool, BlockWriter& writer, Body&& body) {
+  tool->BeginExportRun();
+  try {
+    body();
+  } catch (const Stopped&) {
+    tool->Log().Message(fmt::format("Vrstva exportovaná do bloku {} byla během exportu uvolněna nebo změněna, "
+                                    "export byl přerušen a blok zůstal beze změny.",
+                                    tool->GetBlockName()));
+    tool->AbandonExportRun();
+    return false;
+  } catch (const std::exception& ex) {
+    tool->Log().Message(fmt::format("Export do bloku {} selhal: {}\nBlok zůstal beze změny.", tool->GetBlockName(),
+                                    ex.what()));
+    tool->AbandonExportRun();
+    return false;
+  }
+  return tool->EndExportRunWithBlock(writer);
+}
+
+// What the writer could not write: listed in the run's report.
+void LogNotWritten(TExportMavelElements* tool, const BlockWriter& writer) {
+  tool->Log().Add(kNotWritten, writer.Errors().empty() ? std::string("?") : writer.Errors().back());
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Class records
 
 SULKA_DEFINE_CLASS(TPrepareExportLinesToMavel, kUnit) {}
 SULKA_DEFINE_CLASS(TExportLinesToMavel, kUnit) {}
@@ -39,29 +179,490 @@ SULKA_DEFINE_CLASS(TExtractAnyLinesForArea, kUnit) {}
 SULKA_DEFINE_CLASS(TExtractBoundaryLinesForArea, kUnit) {}
 SULKA_DEFINE_CLASS(TExtractLinesForAreas, kUnit) {}
 
-void TPrepareExportLinesToMavel::DoIt() {}
-void TExportLinesToMavel::DoIt() {}
-TElement* TPrepareExportAreasToMavel::GetLines() { return lines_.get(); }
-void TPrepareExportAreasToMavel::SetLines(TElement* lines) { lines_ = lines; }
-TElement* TPrepareExportAreasToMavel::ReleaseLines() { linesMade_ = false; return lines_.get(); }
-void TPrepareExportAreasToMavel::DoIt() {}
-void TPrepareExportAreasToMavel::Destroying() { TTool::Destroying(); }
-void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement*) {}
-void TExportAreasToMavel::DoIt() {}
-void TExportAreasToMavel::ExportLines() {}
-void TExportAreasToMavel::ExportAreas() {}
-int32_t TExportAreasToMavel::AreaNumberOnSide(const TMavelLineElement*, int) const { return -1; }
-bool TExportAreasToMavel::Alive() const { return true; }
-void TExportAreasToMavelPropsFromAreaQTree::ExportObject(TElement*) {}
-void TExportAreasToMavelPropsFromAreaQTree::CollectAreaProps(int32_t, TMavelAreaElement*) {}
-void TExportPointsToMavel::DoIt() {}
-void TExportPointsToMavel::ExportPoints() {}
-TElement* TExtractAnyLines::GetLines() { return lines_.get(); }
-void TExtractAnyLines::SetLines(TElement* lines) { lines_ = lines; }
-void TExtractAnyLines::AddLine(TElement*) {}
-void TExtractAnyLines::Destroying() { TTool::Destroying(); }
-void TExtractBoundaryLinesForArea::DoIt() {}
-void TExtractLinesForAreas::DoIt() {}
-void TExtractLinesForAreas::ExtractForArea(TElement*) {}
+// ---------------------------------------------------------------------------
+// Lines
+
+void TPrepareExportLinesToMavel::DoIt() {
+  TEntity* input = EntityOf(GetInput());
+  if (!input) return;
+  int32_t n = 0;
+  for (TElement* c : input->Children())
+    if (TMavelLineElement* line = BlockLine(c)) line->ID = ++n;
+  if (noLinks_) {
+    LinRecord r;
+    r.ClearLinks();
+    for (TElement* c : input->Children())
+      if (TMavelLineElement* line = BlockLine(c)) line->Links = r.LinkWords();
+    SetOutput(input);
+    return;
+  }
+  const std::unordered_map<const TElement*, int32_t> ids = NumbersByGeometry(input);
+  auto linkTo = [&](const TNodeBranch* b) {
+    auto it = ids.find(b->GetLine());
+    return LineLink{it == ids.end() ? -1 : it->second, b->LineBegin};
+  };
+  for (TElement* c : input->Children()) {
+    TMavelLineElement* line = BlockLine(c);
+    const TPolyLineElement* g = LineGeometry(line);
+    if (!g) continue;
+    LinRecord r;
+    r.SetLinkWords(line->Links);
+    TNode* node = nullptr;
+    TNodeBranch* branch = nullptr;
+    TNode::FindNodeOfLineEnd(g, true, node, branch);
+    if (node && branch) {
+      // A node of one branch gives the line itself both ways.
+      r.SetPrevAtStart(linkTo(node->PrevBranch(branch)));
+      r.SetNextRight(linkTo(node->NextBranch(branch)));
+    }
+    TNode::FindNodeOfLineEnd(g, false, node, branch);
+    if (node && branch) {
+      r.SetNextLeft(linkTo(node->NextBranch(branch)));
+      r.SetPrevAtEnd(linkTo(node->PrevBranch(branch)));
+    }
+    line->Links = r.LinkWords();
+  }
+  SetOutput(input);
+}
+
+void TExportLinesToMavel::DoIt() {
+  succeeded_ = false;
+  TEntity* input = EntityOf(GetInput());
+  if (!input || GetBlockName().empty()) return;
+  Owned<TPrepareExportLinesToMavel> prepare(new TPrepareExportLinesToMavel());
+  prepare->SetNoLinks(noLinks_);
+  prepare->SetInput(input);
+  prepare->DoIt();
+
+  BlockWriter writer(GetBlockName(), BlockKinds::Lines);
+  writer.NoMavelogy = noLinks_;
+  if (JedenDruh > 0) writer.Druh = static_cast<int16_t>(JedenDruh);
+  HeldLayers layers;
+  layers.Hold(input);
+  succeeded_ = RunExport(this, writer, [&] {
+    const int count = input->GetCount();
+    ProgressScope progress(this, "Export linií do " + GetBlockName(), count);
+    for (int i = 0; i < count; ++i) {
+      SetProgress(i);
+      if (!Pump(layers)) throw Stopped();
+      TMavelLineElement* line = BlockLine(input->Children()[size_t(i)]);
+      if (!line) continue;
+      if (!writer.WriteLine(line)) {
+        LogNotWritten(this, writer);
+        continue;
+      }
+      ExportObject(line);
+    }
+    ProgressText("Konec exportu ...");
+    if (!Pump(layers)) throw Stopped();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Areas
+
+TElement* TPrepareExportAreasToMavel::GetLines() {
+  if (TElement* lines = lines_.get()) return lines;
+  TEntity* input = EntityOf(GetInput());
+  if (!input) return nullptr;
+  Owned<TExtractLinesForAreas> extract(new TExtractLinesForAreas());
+  extract->SetInput(input);
+  extract->DoIt();
+  lines_ = extract->ReleaseLines();
+  linesMade_ = lines_.get() != nullptr;
+  return lines_.get();
+}
+
+void TPrepareExportAreasToMavel::SetLines(TElement* lines) {
+  if (linesMade_)
+    if (TElement* made = lines_.get(); made && made != lines) made->Free();
+  linesMade_ = false;
+  lines_ = lines;
+}
+
+TElement* TPrepareExportAreasToMavel::ReleaseLines() {
+  linesMade_ = false;
+  return lines_.get();
+}
+
+void TPrepareExportAreasToMavel::Destroying() {
+  if (linesMade_)
+    if (TElement* made = lines_.get()) made->Free();
+  linesMade_ = false;
+  TTool::Destroying();
+}
+
+void TPrepareExportAreasToMavel::DoIt() {
+  TEntity* input = EntityOf(GetInput());
+  if (!input || !GetLines()) return;
+  for (TElement* c : input->Children())
+    if (TMavelAreaElement* area = BlockArea(c)) {
+      area->ID = -1;
+      area->PaterNo = -1;
+      area->HasChildren = false;
+    }
+  counter_ = 0;
+  for (TElement* c : input->Children())
+    if (TMavelAreaElement* area = BlockArea(c); area && !IsHoleArea(area)) NumberArea(area);
+  SetOutput(input);
+}
+
+void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
+  if (area->ID >= 0) return;
+  ++counter_;
+  area->Cislo = counter_;
+  area->ID = counter_;
+  if (Druh > 0) area->Druh = static_cast<int16_t>(Druh);
+  TAreaElement* g = AreaGeometry(area);
+  THolesEntity* holes = g ? g->GetHoles() : nullptr;
+  if (!holes || holes->GetCount() == 0) return;
+  // The areas inside the holes: those bounded by the holes' lines, and
+  // from them on, every area sharing a line with one found.
+  std::vector<TMavelAreaElement*> found;
+  std::unordered_set<const TMavelAreaElement*> seen{area};
+  std::vector<TPolyLineElement*> pending;
+  for (TElement* h : holes->Children())
+    ForEachMemberLine(h ? h->As<TAreaElement>() : nullptr, [&](TPolyLineElement* l) { pending.push_back(l); });
+  while (!pending.empty()) {
+    TPolyLineElement* line = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < line->GetOwnersCount(); ++i) {
+      auto* ring = line->GetOwner(i) ? line->GetOwner(i)->As<TPolyLineAreaElement>() : nullptr;
+      TMavelAreaElement* other = ring ? AreaOfGeometry(ring) : nullptr;
+      if (!other || !seen.insert(other).second) continue;
+      found.push_back(other);
+      ForEachMemberLine(ring, [&](TPolyLineElement* l) { pending.push_back(l); });
+    }
+  }
+  area->HasChildren = true;
+  for (TMavelAreaElement* child : found) child->PaterNo = counter_;
+}
+
+int32_t TExportAreasToMavel::AreaNumberOnSide(const TMavelLineElement* line, int bit) const {
+  const TPolyLineElement* g = LineGeometry(line);
+  const TEntity* input = EntityOf(GetInput());
+  if (!g || !input) return -1;
+  for (int i = 0; i < g->GetOwnersCount(); ++i) {
+    TElement* owner = const_cast<TPolyLineElement*>(g)->GetOwner(i);
+    auto* ring = owner ? owner->As<TPolyLineAreaElement>() : nullptr;
+    TMavelAreaElement* area = ring ? AreaOfGeometry(ring) : nullptr;
+    if (area && area->IsOwnedBy(input) && ring->HasLineWithOrigin(g, bit != 0)) return area->ID;
+  }
+  return -1;
+}
+
+void TExportAreasToMavel::DoIt() {
+  succeeded_ = false;
+  TEntity* input = EntityOf(GetInput());
+  if (!input || GetBlockName().empty()) return;
+  WaitCursor hourglass;
+  std::string name = GetName();
+  if (name.empty()) name = ClassName();
+  ProgressScope progress(this, name, input->GetCount());
+  ProgressText("příprava ploch...");
+  Owned<TPrepareExportAreasToMavel> prepare(new TPrepareExportAreasToMavel());
+  prepare->SetInput(input);
+  prepare->SetLines(lines_.get());
+  prepare->Druh = DruhPloch;
+  const bool hadLines = lines_.get() != nullptr;
+  prepare->DoIt();
+  // Lines gathered here go with the preparing tool at the end.
+  TEntity* lines = EntityOf(prepare->GetLines());
+  lines_ = prepare->GetLines();
+
+  BlockWriter writer(GetBlockName(), BlockKinds::Lines | BlockKinds::Areas);
+  HeldLayers layers;
+  layers.Hold(input);
+  layers.Hold(lines);
+  if (lines) {
+    ProgressText("příprava linií...");
+    Owned<TPrepareExportLinesToMavel> linePrepare(new TPrepareExportLinesToMavel());
+    linePrepare->SetInput(lines);
+    linePrepare->DoIt();
+  }
+  struct During {
+    TExportAreasToMavel* t;
+    ~During() {
+      t->writer_ = nullptr;
+      t->pump_ = nullptr;
+    }
+  } during{this};
+  writer_ = &writer;
+  pump_ = [&layers] { return Pump(layers); };
+  succeeded_ = RunExport(this, writer, [&] {
+    if (!lines) return;
+    ExportLines();
+    ExportAreas();
+  });
+  if (!hadLines) lines_ = nullptr;
+}
+
+void TExportAreasToMavel::ExportLines() {
+  TEntity* lines = EntityOf(lines_.get());
+  if (!lines) return;
+  std::unique_ptr<BlockWriter> own;
+  BlockWriter* writer = writer_;
+  if (!writer) {
+    own = std::make_unique<BlockWriter>(GetBlockName(), BlockKinds::Lines);
+    writer = own.get();
+  }
+  writer->Druh = DruhLinii > 0 ? DruhLinii : 0;
+  ProgressText("Export linií...");
+  SetProgressMax(lines->GetLastIndex());
+  const int count = lines->GetCount();
+  for (int i = 0; i < count; ++i) {
+    if (i % 50 == 0) {
+      SetProgress(i);
+      if (pump_ && !pump_()) throw Stopped();
+    }
+    TMavelLineElement* line = BlockLine(lines->Children()[size_t(i)]);
+    if (!line) continue;
+    const int32_t left = AreaNumberOnSide(line, 1);
+    const int32_t right = AreaNumberOnSide(line, 0);
+    DoOnExportObject(line);
+    if (!writer->WriteLineWithAreas(line, left, right)) {
+      LogNotWritten(this, *writer);
+      continue;
+    }
+    // The lines' rows go by the line settings; the tool's own come back
+    // whatever happens.
+    struct Restore {
+      TExportAreasToMavel* t;
+      bool dbf;
+      int32_t kind;
+      ~Restore() { t->ExportDBF = dbf, t->JedenDruh = kind; }
+    } restore{this, ExportDBF, JedenDruh};
+    ExportDBF = DBFLinii;
+    JedenDruh = DruhLinii;
+    ExportObject(line);
+  }
+  writer->Druh = 0;
+  ProgressText("OK.");
+  if (own) own->Commit();
+}
+
+void TExportAreasToMavel::ExportAreas() {
+  TEntity* input = EntityOf(GetInput());
+  if (!input) return;
+  std::unique_ptr<BlockWriter> own;
+  BlockWriter* writer = writer_;
+  if (!writer) {
+    own = std::make_unique<BlockWriter>(GetBlockName(), BlockKinds::Areas);
+    writer = own.get();
+  }
+  const std::unordered_map<const TElement*, int32_t> ids = NumbersByGeometry(EntityOf(lines_.get()));
+  ProgressText("Export ploch...");
+  SetProgressMax(input->GetLastIndex());
+  const int count = input->GetCount();
+  for (int i = 0; i < count; ++i) {
+    TMavelAreaElement* area = BlockArea(input->Children()[size_t(i)]);
+    if (!area || IsHoleArea(area)) continue;
+    if (i % 50 == 0) {
+      SetProgress(i);
+      if (pump_ && !pump_()) throw Stopped();
+    }
+    DoOnExportObject(area);
+    int32_t first = -1;
+    bool firstSeen = false;
+    ForEachMemberLine(AreaGeometry(area), [&](TPolyLineElement* member) {
+      if (firstSeen) return;
+      firstSeen = true;
+      if (auto it = ids.find(member); it != ids.end()) first = it->second;
+    });
+    if (first < 0) Log().Add(kAreaWithoutLines, Describe(area));
+    if (!writer->WriteArea(area, first)) {
+      LogNotWritten(this, *writer);
+      continue;
+    }
+    ExportObject(area);
+  }
+  ProgressText("OK");
+  if (own) own->Commit();
+}
+
+// ---------------------------------------------------------------------------
+// Attributes from the areas under each feature
+
+void TExportAreasToMavelPropsFromAreaQTree::ExportObject(TElement* element) {
+  TRectEntityQTree* tree = areaQTree_.get();
+  auto* e = element ? element->As<TMaveLElement>() : nullptr;
+  if (!tree || !e) return;
+  try {
+    const int32_t kind = e->Druh;
+    TDynamicProperties* props = GetDynamicProps();
+    if (props->GetCount() > 0) props->FreeAll();
+    if (const TGeometry* g = e->GetGeometry()) {
+      const double x = g->GetX(), y = g->GetY();
+      std::vector<TElement*> found;
+      tree->ElementsInWindow(x, y, x, y, 0, found);
+      for (TElement* f : found) {
+        TMavelAreaElement* area = BlockArea(f);
+        if (!area) break;
+        if (TAreaElement* ag = AreaGeometry(area); ag && ag->IsPointInside(x, y)) CollectAreaProps(kind, area);
+      }
+    }
+    if (ExportDBF) {
+      ExportDBFRecord(e);
+      if (RegisterObject)
+        if (TBlockRegister* reg = GetRegister()) reg->RegisterElementAs(e, e->ID);
+    } else {
+      for (TElement* p : props->Children())
+        if (p && !p->GetName().empty()) WriteNamedValue(e, p->GetName(), props->GetPropertyText(p->GetName()));
+    }
+  } catch (const std::exception& ex) {
+    Log().Add(kExportFailed, Describe(e) + ": " + ex.what());
+  }
+}
+
+void TExportAreasToMavelPropsFromAreaQTree::CollectAreaProps(int32_t kind, TMavelAreaElement* area) {
+  if (!area) return;
+  std::string dir = ControlDir;
+  if (!dir.empty()) AddBackslash(dir);
+  std::string file = fmt::format("P{:04d}.TDS", kind);
+  const std::string path = ResolvePath(dir + file);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    TMovedItemContainer* table = translation_.get();
+    if (!table) {
+      table = new TMovedItemContainer();
+      SetNextElement(table);
+      translation_ = table;
+    }
+    if (table->GetFileName() != path) table->SetFileName(path);
+  }
+  TMovedItemContainer* table = translation_.get();
+  if (!table) return;
+  TDynamicProperties* props = GetDynamicProps();
+  for (int i = 0; i < table->GetCount(); ++i) {
+    const std::string source = table->SourceName(i);
+    if (source.empty() || source[0] == '*' || !area->HasProperty(source)) continue;
+    props->SetNextElement(TStringElement::CreateNamed(table->TargetName(i), area->GetPropertyText(source)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+void TExportPointsToMavel::DoIt() {
+  succeeded_ = false;
+  if (!GetInput() || GetBlockName().empty()) return;
+  WaitCursor hourglass;
+  ExportPoints();
+}
+
+void TExportPointsToMavel::ExportPoints() {
+  TEntity* input = EntityOf(GetInput());
+  if (!input) return;
+  BlockWriter writer(GetBlockName(), BlockKinds::Points);
+  HeldLayers layers;
+  layers.Hold(input);
+  succeeded_ = RunExport(this, writer, [&] {
+    const int count = input->GetCount();
+    ProgressScope progress(this, "Export bodu do " + GetBlockName(), count);
+    for (int i = 0; i < count; ++i) {
+      SetProgress(i);
+      if (!Pump(layers)) throw Stopped();
+      TElement* c = input->Children()[size_t(i)];
+      auto* point = c ? c->As<TMavelPointElement>() : nullptr;
+      if (!point) continue;
+      point->ID = i + 1;
+      DoOnExportObject(point);
+      if (!writer.WritePoint(point)) {
+        LogNotWritten(this, writer);
+        continue;
+      }
+      ExportObject(point);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Boundary lines
+
+TElement* TExtractAnyLines::GetLines() {
+  if (TElement* lines = lines_.get()) return lines;
+  auto* made = new TPolyLineCollection();
+  lines_ = made;
+  ownsLines_ = true;
+  anyHolder_ = true;
+  return made;
+}
+
+void TExtractAnyLines::SetLines(TElement* lines) {
+  if (ownsLines_)
+    if (TElement* made = lines_.get(); made && made != lines) made->Free();
+  ownsLines_ = false;
+  anyHolder_ = false;
+  lines_ = lines;
+}
+
+TElement* TExtractAnyLines::ReleaseLines() {
+  ownsLines_ = false;
+  return lines_.get();
+}
+
+void TExtractAnyLines::ShareLines(TExtractAnyLines& other) {
+  SetLines(other.GetLines());
+  anyHolder_ = other.anyHolder_;
+}
+
+void TExtractAnyLines::Destroying() {
+  if (ownsLines_)
+    if (TElement* made = lines_.get()) made->Free();
+  ownsLines_ = false;
+  TTool::Destroying();
+}
+
+void TExtractAnyLines::AddLine(TElement* line) {
+  TElement* lines = GetLines();
+  if (!line || line->IsOwnedBy(lines)) return;
+  if (auto* spatial = lines->As<TRectEntity>())
+    spatial->AddElement(line);
+  else if (TEntity* list = lines->AsEntity())
+    list->SetNextElement(line);
+}
+
+TMavelLineElement* TExtractAnyLines::HolderOf(TPolyLineElement* member) {
+  if (anyHolder_) {
+    for (int i = 0; i < member->GetOwnersCount(); ++i)
+      if (TMavelLineElement* line = BlockLine(member->GetOwner(i))) return line;
+    return nullptr;
+  }
+  TElement* lines = GetLines();
+  return BlockLine(member->FindUpByClassOwnedBy(TMavelLineElement::StaticClass(), lines));
+}
+
+void TExtractBoundaryLinesForArea::DoIt() {
+  TEntity* input = EntityOf(GetInput());
+  if (input && !input->Is<TMavelAreaElement>()) return;
+  auto* ring = input ? AreaGeometry(BlockArea(input)) : nullptr;
+  auto* lineRing = ring ? ring->As<TPolyLineAreaElement>() : nullptr;
+  if (!lineRing) return;
+  GetLines();
+  for (TElement* c : lineRing->Children()) {
+    auto* member = c ? c->As<TPolyLineElement>() : nullptr;
+    if (!member) continue;
+    TMavelLineElement* line = HolderOf(member);
+    if (!line) return;
+    AddLine(line);
+  }
+  SetOutput(GetLines());
+}
+
+void TExtractLinesForAreas::DoIt() {
+  TEntity* input = EntityOf(GetInput());
+  if (!input) return;
+  GetLines();
+  for (TElement* c : input->Children())
+    if (BlockArea(c)) ExtractForArea(c);
+  SetOutput(GetLines());
+}
+
+void TExtractLinesForAreas::ExtractForArea(TElement* area) {
+  Owned<TExtractBoundaryLinesForArea> extract(new TExtractBoundaryLinesForArea());
+  extract->SetInput(area);
+  extract->ShareLines(*this);
+  extract->DoIt();
+}
 
 }  // namespace sulka

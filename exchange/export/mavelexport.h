@@ -10,9 +10,8 @@
 // can hold are listed in the run's report and left out.
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "core/tools/tool.h"
 #include "exchange/block/blockelements.h"
@@ -21,6 +20,10 @@
 #include "geometry/spatial/qtree.h"
 
 namespace sulka {
+
+// What a run's report lists besides the attribute export's own cases.
+inline constexpr const char* kNotWritten = "Objekt nelze zapsat do bloku, vynechán";
+inline constexpr const char* kAreaWithoutLines = "Plocha bez hraničních linií v bloku";
 
 // Numbers the block lines of the Input 1, 2, 3 ... in ID (other children
 // are not counted) and sets their four node links from the nodes at their
@@ -102,14 +105,15 @@ class TExportAreasToMavel : public TExportMavelElements {
 
  protected:
   // The writer of the running export (nil outside DoIt).
-  BlockWriter* Writer() const { return writer_.get(); }
+  BlockWriter* Writer() const { return writer_; }
 
  private:
-  bool Alive() const;
   ElementRef<TElement> lines_;
-  std::unique_ptr<BlockWriter> writer_;
+  BlockWriter* writer_ = nullptr;
+  // Lets pending messages run during DoIt; false once a layer of the run
+  // was freed or changed meanwhile.
+  std::function<bool()> pump_;
   bool succeeded_ = false;
-  bool stopped_ = false;
 };
 
 // Area export whose attribute rows come from the block areas of AreaQTree
@@ -154,13 +158,22 @@ class TExtractAnyLines : public TTool {
   void SetLines(TElement* lines);
   // Adds the line unless Lines holds it already.
   virtual void AddLine(TElement* line);
+  // Hands Lines over: the tool no longer frees them.
+  TElement* ReleaseLines();
+  // Works on the other tool's Lines, as that tool does.
+  void ShareLines(TExtractAnyLines& other);
 
  protected:
   void Destroying() override;
+  // The block line holding the member line: one of Lines; or, when Lines
+  // were not given (the tool made them), the one holding it wherever it
+  // lies.
+  TMavelLineElement* HolderOf(TPolyLineElement* member);
 
  private:
   ElementRef<TElement> lines_;
-  bool linesMade_ = false;
+  bool ownsLines_ = false;
+  bool anyHolder_ = false;
 };
 
 class TExtractAnyLinesForArea : public TExtractAnyLines {
