@@ -631,10 +631,12 @@ std::string InfoCodePageText(TCodePage page) {
   return "HOGOFOGO";
 }
 
+namespace {
+std::string InfoPath(const std::string& blockDir);
+}  // namespace
+
 void WriteBlockInfoKeys(const std::string& blockDir, const std::string& codePage) {
-  std::string dir = blockDir;
-  IncludeBackslash(dir);
-  const std::string path = ResolvePath(dir + "INFO.TXT");
+  const std::string path = InfoPath(blockDir);
   std::string old;
   if (!ReadRegularFile(path, old, kMaxSideFileBytes)) old.clear();
   std::string text = "SOURADNYSYSTEM=JTSK\r\n";
@@ -667,6 +669,43 @@ void TExportLHCTexts::SetCodePageStr(const std::string& text) {
   codePageStr_ = text;
 }
 
+namespace {
+
+std::string InfoPath(const std::string& blockDir) {
+  std::string dir = blockDir;
+  IncludeBackslash(dir);
+  return ResolvePath(dir + "INFO.TXT");
+}
+
+// INFO.TXT names the code page before the texts are written; a run that
+// does not finish puts the old file back, so the old texts are still read
+// in the code page they were written in.
+class InfoRestore {
+ public:
+  explicit InfoRestore(const std::string& blockDir) : path_(InfoPath(blockDir)) {
+    had_ = ReadRegularFile(path_, old_, kMaxSideFileBytes);
+  }
+  ~InfoRestore() {
+    if (done_ || !had_) return;
+    try {
+      ReplaceFileContents(path_, old_);
+    } catch (const std::exception& ex) {
+      Report("Soubor " + path_ + " nelze obnovit: " + ex.what(), MsgKind::Error);
+    }
+  }
+  InfoRestore(const InfoRestore&) = delete;
+  InfoRestore& operator=(const InfoRestore&) = delete;
+  void Done() { done_ = true; }
+
+ private:
+  std::string path_;
+  std::string old_;
+  bool had_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
 void TExportLHCTexts::DoIt() {
   if (!WantsBlock()) return;
   TEntity* input = EntityOf(GetInput());
@@ -676,12 +715,13 @@ void TExportLHCTexts::DoIt() {
   const std::string codePage = codePageStr_.empty() ? InfoCodePageText(ProcessCodePage()) : codePageStr_;
   const auto before = Numbers(input);
   try {
-    // The strings go in the code page INFO.TXT names, the one a reader
-    // decodes them with.
     if (!std::filesystem::is_directory(ResolvePath(BlockName)))
       CreateNewBlock(BlockName, false, CodePageFromNumber(codePage));
+    InfoRestore restore(BlockName);
+    // The writer encodes the strings in the code page INFO.TXT names, the
+    // one a reader decodes them with.
     WriteBlockInfoKeys(BlockName, codePage);
-    BlockWriter writer(BlockName, false);
+    BlockWriter writer(BlockName, BlockKinds::Texts);
     writer.WriteText(nullptr);
     StartProgress(Comment, 0, input->GetLastIndex());
     ProgressText(BlockName);
@@ -702,7 +742,6 @@ void TExportLHCTexts::DoIt() {
       // A text no record can hold is listed by the writer; the others go.
       writer.WriteText(text);
     }
-    if (!self) return;
     if (!inputRef) {
       Report("Vrstva textů byla během exportu zrušena, blok zůstal beze změny.", MsgKind::Error);
       EndProgress();
@@ -714,6 +753,9 @@ void TExportLHCTexts::DoIt() {
       Report("Texty, které blok neudrží, vynechány:" + list, MsgKind::Warning);
     }
     writer.Commit();
+    restore.Done();
+    // The writer put its own keys; the file takes those of the export, the
+    // rectangle staying.
     WriteBlockInfoKeys(BlockName, codePage);
   } catch (const std::exception& ex) {
     Report(std::string("Export textů do bloku ") + BlockName + " selhal: " + ex.what(), MsgKind::Error);

@@ -12,14 +12,11 @@
 
 #include "core/base/codepage.h"
 #include "core/tools/tool.h"
+#include "geometry/features.h"
+#include "geometry/spatial/qtree.h"
 
 namespace sulka {
 
-class TEntity;
-class TPolyLineCollection;
-class TAreaCollection;
-class TRectEntityQTree;
-class TSpaceLineBegEndCell;
 class TMavelLineElement;
 struct ElementClass;
 

@@ -67,6 +67,15 @@ std::unordered_map<const TElement*, int32_t> NumbersByGeometry(const TEntity* li
   return ids;
 }
 
+// Frees a list of lines gathered from elsewhere: the lines stay with whoever
+// else holds them, even a line nobody else holds.
+void FreeGathered(TElement* list) {
+  if (!list) return;
+  if (TEntity* e = list->AsEntity())
+    for (int i = e->GetCount() - 1; i >= 0; --i) e->DeleteElement(i);
+  list->Free();
+}
+
 std::string Describe(const TElement* e) {
   std::string name = e->GetName();
   if (name.empty()) name = e->ClassName();
@@ -98,6 +107,8 @@ class HeldLayers {
       if (h.ref.get() != h.layer || h.layer->GetCount() != h.count) return false;
     return true;
   }
+  // After anything that may have let pending messages run (progress does).
+  void Check() const;
 
  private:
   struct Held {
@@ -108,15 +119,19 @@ class HeldLayers {
   std::vector<Held> held_;
 };
 
-// Lets pending messages run; false when a layer of the run went meanwhile.
-bool Pump(const HeldLayers& layers) {
-  MessagePump().ProcessMessages();
-  return layers.Intact();
-}
-
 struct Stopped : std::exception {
   const char* what() const noexcept override { return "stopped"; }
 };
+
+void HeldLayers::Check() const {
+  if (!Intact()) throw Stopped();
+}
+
+// Lets pending messages run; a layer of the run gone meanwhile stops it.
+void Pump(const HeldLayers& layers) {
+  MessagePump().ProcessMessages();
+  layers.Check();
+}
 
 // A run of an exporter: the attribute run begun, and at its end the block
 // files and tables put in place together; a run that throws or stops
@@ -209,16 +224,20 @@ void TPrepareExportLinesToMavel::DoIt() {
     r.SetLinkWords(line->Links);
     TNode* node = nullptr;
     TNodeBranch* branch = nullptr;
+    // The block's angle order is that of its own frame, which mirrors the
+    // model's: the block's next branch is the model's previous one. Walked
+    // so, the next branch at a line's end is the next line around the area
+    // on its left, as readers walk areas. A node of one branch gives the
+    // line itself both ways.
     TNode::FindNodeOfLineEnd(g, true, node, branch);
     if (node && branch) {
-      // A node of one branch gives the line itself both ways.
-      r.SetPrevAtStart(linkTo(node->PrevBranch(branch)));
-      r.SetNextRight(linkTo(node->NextBranch(branch)));
+      r.SetPrevAtStart(linkTo(node->NextBranch(branch)));
+      r.SetNextRight(linkTo(node->PrevBranch(branch)));
     }
     TNode::FindNodeOfLineEnd(g, false, node, branch);
     if (node && branch) {
-      r.SetNextLeft(linkTo(node->NextBranch(branch)));
-      r.SetPrevAtEnd(linkTo(node->PrevBranch(branch)));
+      r.SetNextLeft(linkTo(node->PrevBranch(branch)));
+      r.SetPrevAtEnd(linkTo(node->NextBranch(branch)));
     }
     line->Links = r.LinkWords();
   }
@@ -242,9 +261,10 @@ void TExportLinesToMavel::DoIt() {
   succeeded_ = RunExport(this, writer, [&] {
     const int count = input->GetCount();
     ProgressScope progress(this, "Export linií do " + GetBlockName(), count);
+    layers.Check();
     for (int i = 0; i < count; ++i) {
       SetProgress(i);
-      if (!Pump(layers)) throw Stopped();
+      Pump(layers);
       TMavelLineElement* line = BlockLine(input->Children()[size_t(i)]);
       if (!line) continue;
       if (!writer.WriteLine(line)) {
@@ -254,7 +274,7 @@ void TExportLinesToMavel::DoIt() {
       ExportObject(line);
     }
     ProgressText("Konec exportu ...");
-    if (!Pump(layers)) throw Stopped();
+    Pump(layers);
   });
 }
 
@@ -275,7 +295,7 @@ TElement* TPrepareExportAreasToMavel::GetLines() {
 
 void TPrepareExportAreasToMavel::SetLines(TElement* lines) {
   if (linesMade_)
-    if (TElement* made = lines_.get(); made && made != lines) made->Free();
+    if (TElement* made = lines_.get(); made && made != lines) FreeGathered(made);
   linesMade_ = false;
   lines_ = lines;
 }
@@ -287,7 +307,7 @@ TElement* TPrepareExportAreasToMavel::ReleaseLines() {
 
 void TPrepareExportAreasToMavel::Destroying() {
   if (linesMade_)
-    if (TElement* made = lines_.get()) made->Free();
+    FreeGathered(lines_.get());
   linesMade_ = false;
   TTool::Destroying();
 }
@@ -338,6 +358,10 @@ void TPrepareExportAreasToMavel::NumberArea(TMavelAreaElement* area) {
   for (TMavelAreaElement* child : found) child->PaterNo = counter_;
 }
 
+void TExportAreasToMavel::Checked() const {
+  if (check_) check_();
+}
+
 int32_t TExportAreasToMavel::AreaNumberOnSide(const TMavelLineElement* line, int bit) const {
   const TPolyLineElement* g = LineGeometry(line);
   const TEntity* input = EntityOf(GetInput());
@@ -356,45 +380,45 @@ void TExportAreasToMavel::DoIt() {
   TEntity* input = EntityOf(GetInput());
   if (!input || GetBlockName().empty()) return;
   WaitCursor hourglass;
-  std::string name = GetName();
-  if (name.empty()) name = ClassName();
-  ProgressScope progress(this, name, input->GetCount());
-  ProgressText("příprava ploch...");
-  Owned<TPrepareExportAreasToMavel> prepare(new TPrepareExportAreasToMavel());
-  prepare->SetInput(input);
-  prepare->SetLines(lines_.get());
-  prepare->Druh = DruhPloch;
-  const bool hadLines = lines_.get() != nullptr;
-  prepare->DoIt();
-  // Lines gathered here go with the preparing tool at the end.
-  TEntity* lines = EntityOf(prepare->GetLines());
-  lines_ = prepare->GetLines();
-
-  BlockWriter writer(GetBlockName(), BlockKinds::Lines | BlockKinds::Areas);
   HeldLayers layers;
   layers.Hold(input);
-  layers.Hold(lines);
-  if (lines) {
+  BlockWriter writer(GetBlockName(), BlockKinds::Lines | BlockKinds::Areas);
+  const bool hadLines = lines_.get() != nullptr;
+  // Lines gathered here go with the preparing tool at the end.
+  Owned<TPrepareExportAreasToMavel> prepare(new TPrepareExportAreasToMavel());
+  struct During {
+    TExportAreasToMavel* t;
+    bool hadLines;
+    ~During() {
+      t->writer_ = nullptr;
+      t->check_ = nullptr;
+      if (!hadLines) t->lines_ = nullptr;
+    }
+  } during{this, hadLines};
+  writer_ = &writer;
+  check_ = [&layers] { layers.Check(); };
+  succeeded_ = RunExport(this, writer, [&] {
+    std::string name = GetName();
+    if (name.empty()) name = ClassName();
+    ProgressScope progress(this, name, input->GetCount());
+    ProgressText("příprava ploch...");
+    layers.Check();
+    prepare->SetInput(input);
+    prepare->SetLines(lines_.get());
+    prepare->Druh = DruhPloch;
+    prepare->DoIt();
+    TEntity* lines = EntityOf(prepare->GetLines());
+    lines_ = lines;
+    if (!lines) return;
+    layers.Hold(lines);
     ProgressText("příprava linií...");
+    layers.Check();
     Owned<TPrepareExportLinesToMavel> linePrepare(new TPrepareExportLinesToMavel());
     linePrepare->SetInput(lines);
     linePrepare->DoIt();
-  }
-  struct During {
-    TExportAreasToMavel* t;
-    ~During() {
-      t->writer_ = nullptr;
-      t->pump_ = nullptr;
-    }
-  } during{this};
-  writer_ = &writer;
-  pump_ = [&layers] { return Pump(layers); };
-  succeeded_ = RunExport(this, writer, [&] {
-    if (!lines) return;
     ExportLines();
     ExportAreas();
   });
-  if (!hadLines) lines_ = nullptr;
 }
 
 void TExportAreasToMavel::ExportLines() {
@@ -409,11 +433,13 @@ void TExportAreasToMavel::ExportLines() {
   writer->Druh = DruhLinii > 0 ? DruhLinii : 0;
   ProgressText("Export linií...");
   SetProgressMax(lines->GetLastIndex());
+  Checked();
   const int count = lines->GetCount();
   for (int i = 0; i < count; ++i) {
     if (i % 50 == 0) {
       SetProgress(i);
-      if (pump_ && !pump_()) throw Stopped();
+      MessagePump().ProcessMessages();
+      Checked();
     }
     TMavelLineElement* line = BlockLine(lines->Children()[size_t(i)]);
     if (!line) continue;
@@ -438,6 +464,7 @@ void TExportAreasToMavel::ExportLines() {
   }
   writer->Druh = 0;
   ProgressText("OK.");
+  Checked();
   if (own) own->Commit();
 }
 
@@ -453,13 +480,15 @@ void TExportAreasToMavel::ExportAreas() {
   const std::unordered_map<const TElement*, int32_t> ids = NumbersByGeometry(EntityOf(lines_.get()));
   ProgressText("Export ploch...");
   SetProgressMax(input->GetLastIndex());
+  Checked();
   const int count = input->GetCount();
   for (int i = 0; i < count; ++i) {
     TMavelAreaElement* area = BlockArea(input->Children()[size_t(i)]);
     if (!area || IsHoleArea(area)) continue;
     if (i % 50 == 0) {
       SetProgress(i);
-      if (pump_ && !pump_()) throw Stopped();
+      MessagePump().ProcessMessages();
+      Checked();
     }
     DoOnExportObject(area);
     int32_t first = -1;
@@ -477,6 +506,7 @@ void TExportAreasToMavel::ExportAreas() {
     ExportObject(area);
   }
   ProgressText("OK");
+  Checked();
   if (own) own->Commit();
 }
 
@@ -559,9 +589,10 @@ void TExportPointsToMavel::ExportPoints() {
   succeeded_ = RunExport(this, writer, [&] {
     const int count = input->GetCount();
     ProgressScope progress(this, "Export bodu do " + GetBlockName(), count);
+    layers.Check();
     for (int i = 0; i < count; ++i) {
       SetProgress(i);
-      if (!Pump(layers)) throw Stopped();
+      Pump(layers);
       TElement* c = input->Children()[size_t(i)];
       auto* point = c ? c->As<TMavelPointElement>() : nullptr;
       if (!point) continue;
@@ -590,7 +621,7 @@ TElement* TExtractAnyLines::GetLines() {
 
 void TExtractAnyLines::SetLines(TElement* lines) {
   if (ownsLines_)
-    if (TElement* made = lines_.get(); made && made != lines) made->Free();
+    if (TElement* made = lines_.get(); made && made != lines) FreeGathered(made);
   ownsLines_ = false;
   anyHolder_ = false;
   lines_ = lines;
@@ -608,7 +639,7 @@ void TExtractAnyLines::ShareLines(TExtractAnyLines& other) {
 
 void TExtractAnyLines::Destroying() {
   if (ownsLines_)
-    if (TElement* made = lines_.get()) made->Free();
+    FreeGathered(lines_.get());
   ownsLines_ = false;
   TTool::Destroying();
 }

@@ -108,11 +108,12 @@ class TExportAreasToMavel : public TExportMavelElements {
   BlockWriter* Writer() const { return writer_; }
 
  private:
+  // Stops the run (throws) once a layer of it was freed or changed while
+  // pending messages ran.
+  void Checked() const;
   ElementRef<TElement> lines_;
   BlockWriter* writer_ = nullptr;
-  // Lets pending messages run during DoIt; false once a layer of the run
-  // was freed or changed meanwhile.
-  std::function<bool()> pump_;
+  std::function<void()> check_;
   bool succeeded_ = false;
 };
 
