@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 
@@ -70,8 +73,12 @@ class BlockExportBatch : public ::testing::Test {
     fs::remove_all(program);
   }
   // Runs the program in batch on the sample project with the script;
-  // answers its exit status and puts what it printed into output.
+  // answers its exit status and puts what it printed into output. Each run
+  // starts from the shipped project: a batch run that changed the project
+  // saves it when it ends.
   int Batch(const fs::path& script, std::string& output) const {
+    for (const char* file : {"VRANOV.FPR", "VRANOV.fnr"})
+      fs::copy_file(kData / "samples" / file, program / "samples" / file, fs::copy_options::overwrite_existing);
     const fs::path out = program / "vystup.txt";
     const std::string command = "cd '" + program.string() + "' && HOME='" + program.string() +
                                 "' XDG_CONFIG_HOME='" + (program / "config").string() +
@@ -92,6 +99,23 @@ class BlockExportBatch : public ::testing::Test {
   fs::path program;
   std::string savedService, savedData;
 };
+
+// A block written from the sample's layers holds what the sample block
+// holds, and besides a table for each of the two kinds of boundary lines
+// (7 compartment and 14 stand boundaries), which the sample block lacks
+// and the control folder has templates for.
+void ExpectLikeTheSample(testing::BlockSummary written, const testing::BlockSummary& sample) {
+  const std::pair<const char*, size_t> boundaries[] = {{"L0001.DBF", 7}, {"L0002.DBF", 14}};
+  for (auto [table, lines] : boundaries) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(written.columns[table], "CISLO N 6 0, DELKA N 10 2");
+    ASSERT_EQ(written.rows[table].size(), lines);
+    for (const std::string& row : written.rows[table]) EXPECT_NE(row, "DELKA=|");
+    written.columns.erase(table);
+    written.rows.erase(table);
+  }
+  EXPECT_EQ(written, sample);
+}
 
 // What a batch script does instead of the dialog: the target, the control
 // folder and the block's layers of the project, handed to the writing script.
@@ -149,7 +173,8 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
       continue;
     }
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(SummaryOfBlock(c.target), expected) << output;
+    ExpectLikeTheSample(SummaryOfBlock(c.target), expected);
+    EXPECT_EQ(output.find("Objekt bez"), std::string::npos) << output;
     const QImage again = Picture(c.target);
     if (const char* dir = std::getenv("SULKA_SAVE_IMAGES")) {
       drawn.save(QString::fromStdString(std::string(dir) + "/blockexport_original.png"));
@@ -170,11 +195,14 @@ TEST_F(BlockExportBatch, TheShippedScriptsRunInBatch) {
   EXPECT_NE(output.find("Export do bloku zrušen: nic se nezapsalo."), std::string::npos) << output;
   EXPECT_EQ(fs::last_write_time(original / "TN.LIN"), written);
 
-  // Each district a block of its own; together they hold the areas, points
-  // and texts of the sample block once each.
+  // Each district a block of its own. Every area lies in one district (by
+  // its label point), so together the districts hold the areas of the
+  // sample block once each, with their attribute rows.
   ASSERT_EQ(Batch(program / "Revir_Deleni.zof", output), 0) << output;
   EXPECT_NE(output.find("Dělení LHC po revírech: zapsáno revírů 2: 01, 02"), std::string::npos) << output;
+  const testing::BlockSummary whole = SummaryOfBlock(original);
   std::map<std::string, int> together;
+  std::map<std::string, std::vector<std::string>> areaRows;
   for (const char* code : {"01", "02"}) {
     SCOPED_TRACE(code);
     const fs::path block = program / "samples" / "REVIRY" / code / "VRANOV.BLK";
@@ -183,9 +211,18 @@ TEST_F(BlockExportBatch, TheShippedScriptsRunInBatch) {
     EXPECT_GT(district.features.at("ARE"), 0);
     EXPECT_GT(district.features.at("LIN"), 0);
     for (const auto& [kind, n] : district.features) together[kind] += n;
+    for (const char* table : {"P0100.DBF", "P0110.DBF"}) {
+      ASSERT_EQ(district.columns.count(table), 1u) << table;
+      EXPECT_EQ(district.columns.at(table), whole.columns.at(table));
+      for (const std::string& row : district.rows.at(table)) areaRows[table].push_back(row);
+    }
   }
-  const testing::BlockSummary whole = SummaryOfBlock(original);
-  for (const char* kind : {"ARE", "PNT", "TXT"}) EXPECT_EQ(together[kind], whole.features.at(kind)) << kind;
+  EXPECT_EQ(together["ARE"], whole.features.at("ARE"));
+  for (const char* kind : {"PNT", "TXT"}) EXPECT_LE(together[kind], whole.features.at(kind)) << kind;
+  for (auto& [table, rows] : areaRows) {
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, whole.rows.at(table)) << table;
+  }
 }
 
 }  // namespace
