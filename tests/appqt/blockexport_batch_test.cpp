@@ -100,23 +100,6 @@ class BlockExportBatch : public ::testing::Test {
   std::string savedService, savedData;
 };
 
-// A block written from the sample's layers holds what the sample block
-// holds, and besides a table for each of the two kinds of boundary lines
-// (7 compartment and 14 stand boundaries), which the sample block lacks
-// and the control folder has templates for.
-void ExpectLikeTheSample(testing::BlockSummary written, const testing::BlockSummary& sample) {
-  const std::pair<const char*, size_t> boundaries[] = {{"L0001.DBF", 7}, {"L0002.DBF", 14}};
-  for (auto [table, lines] : boundaries) {
-    SCOPED_TRACE(table);
-    EXPECT_EQ(written.columns[table], "CISLO N 6 0, DELKA N 10 2");
-    ASSERT_EQ(written.rows[table].size(), lines);
-    for (const std::string& row : written.rows[table]) EXPECT_NE(row, "DELKA=|");
-    written.columns.erase(table);
-    written.rows.erase(table);
-  }
-  EXPECT_EQ(written, sample);
-}
-
 // What a batch script does instead of the dialog: the target, the control
 // folder and the block's layers of the project, handed to the writing script.
 std::string ExportScript(const fs::path& target) {
@@ -129,7 +112,9 @@ std::string ExportScript(const fs::path& target) {
          "FOR x IN WORLD.ObjectModel.DATA\n"
          "  IF x.Name = 'VRANOV.BLK' THEN\n"
          "    FOR y IN x\n"
-         "      vrstvy.NextElement = y\n"
+         "      IF y.Name STARTSTEXT 'VRANOV.BLK ' THEN\n"
+         "        vrstvy.NextElement = y\n"
+         "      END\n"
          "    END\n"
          "  END\n"
          "END\n"
@@ -173,7 +158,7 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
       continue;
     }
     ASSERT_EQ(status, 0) << output;
-    ExpectLikeTheSample(SummaryOfBlock(c.target), expected);
+    testing::ExpectLikeTheSample(SummaryOfBlock(c.target), expected);
     EXPECT_EQ(output.find("Objekt bez"), std::string::npos) << output;
     const QImage again = Picture(c.target);
     if (const char* dir = std::getenv("SULKA_SAVE_IMAGES")) {

@@ -5,15 +5,19 @@
 // out of the rows, since an export numbers the features anew. Reading
 // needs a running world: the reader enters the block in its register.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/qt/blockmap.h"
 #include "core/base/text.h"
+#include "core/elements/element.h"
 #include "core/elements/owned.h"
 #include "tables/dbase/dbffile.h"
 
@@ -72,6 +76,23 @@ inline BlockSummary SummaryOfBlock(const std::filesystem::path& folder) {
     std::sort(rows.begin(), rows.end());
   }
   return s;
+}
+
+// A block written from the sample's layers holds what the sample block
+// holds, and besides a table for each of the two kinds of boundary lines
+// (7 compartment and 14 stand boundaries), which the sample block lacks
+// and the control folder has templates for.
+inline void ExpectLikeTheSample(BlockSummary written, const BlockSummary& sample) {
+  const std::pair<const char*, size_t> boundaries[] = {{"L0001.DBF", 7}, {"L0002.DBF", 14}};
+  for (auto [table, lines] : boundaries) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(written.columns[table], "CISLO N 6 0, DELKA N 10 2");
+    ASSERT_EQ(written.rows[table].size(), lines);
+    for (const std::string& row : written.rows[table]) EXPECT_NE(row, "DELKA=|");
+    written.columns.erase(table);
+    written.rows.erase(table);
+  }
+  EXPECT_EQ(written, sample);
 }
 
 }  // namespace sulka::testing
