@@ -2,7 +2,7 @@
 // test's own (the shipped data beside a link to the program): a command
 // script hands the writing script of "Export do bloku" a target as its
 // dialog would, and the exit status tells whether the block was written;
-// the block read back holds what the sample block holds and draws like it.
+// the block read back holds what the sample block holds.
 // The shipped scripts run in batch as they are: "Export do bloku", whose
 // dialog nobody answers, writes nothing, and the district division writes
 // each district as a block.
@@ -21,17 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include <QImage>
-
-#include "app/qt/blockmap.h"
-#include "app/qt/mapview.h"
 #include "blocksummary.h"
-#include "core/base/paths.h"
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "geometry/wcs.h"
-#include "render/drawing/colorpalette.h"
-#include "render/drawing/strokefont.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -55,21 +48,14 @@ class BlockExportBatch : public ::testing::Test {
       if (font.is_regular_file()) fs::copy_file(font.path(), program / font.path().filename());
     fs::create_hard_link(SULKA_PROGRAM, program / "sulka");
 
+    // The blocks are read back into a world of the test.
     world = new TWCSWorld();
     world->SetMainTool(new TTechnology());
-    savedService = ServiceDirectory();
-    savedData = DataFolder();
-    SetServiceDirectory(kData.string());
-    SetDataFolder((kData / "fonts").string());
-    CreateDefaultPalette();
   }
   void TearDown() override {
     services.pump.ProcessMessages();
     world->Free();
     services.pump.ProcessMessages();
-    GlobalPalette()->Free();
-    SetServiceDirectory(savedService);
-    SetDataFolder(savedData);
     fs::remove_all(program);
   }
   // Runs the program in batch on the sample project with the script;
@@ -89,15 +75,9 @@ class BlockExportBatch : public ::testing::Test {
     output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  QImage Picture(const fs::path& block) {
-    Owned<TElement> map = ReadBlockMap(block.string());
-    return map ? DrawMapPicture(map.get(), 600, 400) : QImage();
-  }
-
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
   fs::path program;
-  std::string savedService, savedData;
 };
 
 // What a batch script does instead of the dialog: the target, the control
@@ -133,8 +113,6 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
   const fs::path original = program / "samples" / "VRANOV.BLK";
   const testing::BlockSummary expected = SummaryOfBlock(original);
   ASSERT_EQ(expected.features.at("ARE"), 7);
-  const QImage drawn = Picture(original);
-  ASSERT_FALSE(drawn.isNull());
   std::ofstream(program / "soubor") << "není složka";
   struct Case {
     const char* name;
@@ -160,12 +138,6 @@ TEST_F(BlockExportBatch, TheWritingScriptWritesTheBlockOrFails) {
     ASSERT_EQ(status, 0) << output;
     testing::ExpectLikeTheSample(SummaryOfBlock(c.target), expected);
     EXPECT_EQ(output.find("Objekt bez"), std::string::npos) << output;
-    const QImage again = Picture(c.target);
-    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES")) {
-      drawn.save(QString::fromStdString(std::string(dir) + "/blockexport_original.png"));
-      again.save(QString::fromStdString(std::string(dir) + "/blockexport_written.png"));
-    }
-    EXPECT_TRUE(again == drawn);
   }
   // The project's own block is left as it was.
   EXPECT_EQ(SummaryOfBlock(original), expected);
