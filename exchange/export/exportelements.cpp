@@ -324,6 +324,8 @@ void TExportDBFClass::ForgetTable() {
   table_ = nullptr;
   staged_ = {};
   checkedScript_.clear();
+  scriptSet_ = false;
+  sourceTables_.clear();
 }
 
 void TExportDBFClass::Tell(const std::string& what, const std::string& example) {
@@ -433,6 +435,9 @@ void TExportDBFClass::SetTransferScript() {
       Message("Převodní skript " + tds + " je poškozený (" + why + "); řádky se plní podle jmen sloupců.");
     }
   }
+  // Looking the script up goes to the disk: once a table of the run.
+  if (scriptSet_) return;
+  scriptSet_ = true;
   table_->SetTransferScript(scriptBad_ ? std::string() : tds);
 }
 
@@ -440,7 +445,10 @@ void TExportDBFClass::CopySourceRow(TMaveLElement* element) {
   TMaveLElement* source = element->GetSourceMavelElement();
   if (!source) return;
   const std::string name = source->GetDBFName();
-  if (!FileExists(name)) return;
+  // Whether a source table is there is asked of the disk once a run.
+  auto known = sourceTables_.find(name);
+  if (known == sourceTables_.end()) known = sourceTables_.emplace(name, FileExists(name)).first;
+  if (!known->second) return;
   TDatasetElement* d = source->GetDBFTable();
   auto* dbf = d ? d->As<TMavelDBFTable>() : nullptr;
   if (!dbf) return;

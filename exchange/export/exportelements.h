@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,6 +176,10 @@ class TExportDBFClass : public TTool {
   // The transfer script checked in this run, and whether it was damaged.
   std::string checkedScript_;
   bool scriptBad_ = false;
+  // The run's table was given its transfer script.
+  bool scriptSet_ = false;
+  // Source tables asked for in this run, and whether each is there.
+  std::map<std::string, bool> sourceTables_;
 };
 
 // The full name of a block folder: BlockDir\BlockName.BLK.

@@ -155,6 +155,29 @@ template <class Body> bool RunExport(TExportMavelElements* tool, BlockWriter& wr
   return tool->EndExportRunWithBlock(writer);
 }
 
+// A run over the children of the input, each in turn after progress and
+// pending messages; the end text, when given, is shown last.
+template <class Each>
+bool ExportEach(TExportMavelElements* tool, BlockWriter& writer, TEntity* input, const std::string& title,
+                const char* endText, Each&& each) {
+  HeldLayers layers;
+  layers.Hold(input);
+  return RunExport(tool, writer, [&] {
+    const int count = input->GetCount();
+    ProgressScope progress(tool, title, count);
+    layers.Check();
+    for (int i = 0; i < count; ++i) {
+      tool->SetProgress(i);
+      Pump(layers);
+      each(i, input->Children()[size_t(i)]);
+    }
+    if (endText) {
+      tool->ProgressText(endText);
+      Pump(layers);
+    }
+  });
+}
+
 // What the writer could not write: listed in the run's report.
 void LogNotWritten(TExportMavelElements* tool, const BlockWriter& writer) {
   tool->Log().Add(kNotWritten, writer.Errors().empty() ? std::string("?") : writer.Errors().back());
@@ -224,20 +247,19 @@ void TPrepareExportLinesToMavel::DoIt() {
     r.SetLinkWords(line->Links);
     TNode* node = nullptr;
     TNodeBranch* branch = nullptr;
-    // The block's angle order is that of its own frame, which mirrors the
-    // model's: the block's next branch is the model's previous one. Walked
-    // so, the next branch at a line's end is the next line around the area
-    // on its left, as readers walk areas. A node of one branch gives the
-    // line itself both ways.
+    // Areas lie to the right of their lines walked clockwise in the model
+    // (to the left in the block's own frame), so the next branch in angle
+    // order at a line's end is the next line around the area on its left,
+    // as readers walk areas. A node of one branch gives the line itself.
     TNode::FindNodeOfLineEnd(g, true, node, branch);
     if (node && branch) {
-      r.SetPrevAtStart(linkTo(node->NextBranch(branch)));
-      r.SetNextRight(linkTo(node->PrevBranch(branch)));
+      r.SetPrevAtStart(linkTo(node->PrevBranch(branch)));
+      r.SetNextRight(linkTo(node->NextBranch(branch)));
     }
     TNode::FindNodeOfLineEnd(g, false, node, branch);
     if (node && branch) {
-      r.SetNextLeft(linkTo(node->PrevBranch(branch)));
-      r.SetPrevAtEnd(linkTo(node->NextBranch(branch)));
+      r.SetNextLeft(linkTo(node->NextBranch(branch)));
+      r.SetPrevAtEnd(linkTo(node->PrevBranch(branch)));
     }
     line->Links = r.LinkWords();
   }
@@ -256,59 +278,49 @@ void TExportLinesToMavel::DoIt() {
   BlockWriter writer(GetBlockName(), BlockKinds::Lines);
   writer.NoMavelogy = noLinks_;
   if (JedenDruh > 0) writer.Druh = static_cast<int16_t>(JedenDruh);
-  HeldLayers layers;
-  layers.Hold(input);
-  succeeded_ = RunExport(this, writer, [&] {
-    const int count = input->GetCount();
-    ProgressScope progress(this, "Export linií do " + GetBlockName(), count);
-    layers.Check();
-    for (int i = 0; i < count; ++i) {
-      SetProgress(i);
-      Pump(layers);
-      TMavelLineElement* line = BlockLine(input->Children()[size_t(i)]);
-      if (!line) continue;
-      if (!writer.WriteLine(line)) {
-        LogNotWritten(this, writer);
-        continue;
-      }
-      ExportObject(line);
-    }
-    ProgressText("Konec exportu ...");
-    Pump(layers);
-  });
+  succeeded_ = ExportEach(this, writer, input, "Export linií do " + GetBlockName(), "Konec exportu ...",
+                          [&](int, TElement* child) {
+                            TMavelLineElement* line = BlockLine(child);
+                            if (!line) return;
+                            if (!writer.WriteLine(line)) return LogNotWritten(this, writer);
+                            ExportObject(line);
+                          });
 }
 
 // ---------------------------------------------------------------------------
 // Areas
 
+void GatheredLines::Set(TElement* lines, bool gathered) {
+  if (gathered_)
+    if (TElement* held = lines_.get(); held && held != lines) FreeGathered(held);
+  lines_ = lines;
+  gathered_ = gathered && lines;
+}
+
+TElement* GatheredLines::Release() {
+  gathered_ = false;
+  return lines_.get();
+}
+
+void GatheredLines::Drop() {
+  if (gathered_) FreeGathered(lines_.get());
+  gathered_ = false;
+  lines_ = nullptr;
+}
+
 TElement* TPrepareExportAreasToMavel::GetLines() {
-  if (TElement* lines = lines_.get()) return lines;
-  TEntity* input = EntityOf(GetInput());
+  if (TElement* lines = lines_.Get()) return lines;
+  TElement* input = GetInput();
   if (!input) return nullptr;
   Owned<TExtractLinesForAreas> extract(new TExtractLinesForAreas());
   extract->SetInput(input);
   extract->DoIt();
-  lines_ = extract->ReleaseLines();
-  linesMade_ = lines_.get() != nullptr;
-  return lines_.get();
-}
-
-void TPrepareExportAreasToMavel::SetLines(TElement* lines) {
-  if (linesMade_)
-    if (TElement* made = lines_.get(); made && made != lines) FreeGathered(made);
-  linesMade_ = false;
-  lines_ = lines;
-}
-
-TElement* TPrepareExportAreasToMavel::ReleaseLines() {
-  linesMade_ = false;
-  return lines_.get();
+  lines_.Set(extract->ReleaseLines(), true);
+  return lines_.Get();
 }
 
 void TPrepareExportAreasToMavel::Destroying() {
-  if (linesMade_)
-    FreeGathered(lines_.get());
-  linesMade_ = false;
+  lines_.Drop();
   TTool::Destroying();
 }
 
@@ -584,26 +596,13 @@ void TExportPointsToMavel::ExportPoints() {
   TEntity* input = EntityOf(GetInput());
   if (!input) return;
   BlockWriter writer(GetBlockName(), BlockKinds::Points);
-  HeldLayers layers;
-  layers.Hold(input);
-  succeeded_ = RunExport(this, writer, [&] {
-    const int count = input->GetCount();
-    ProgressScope progress(this, "Export bodu do " + GetBlockName(), count);
-    layers.Check();
-    for (int i = 0; i < count; ++i) {
-      SetProgress(i);
-      Pump(layers);
-      TElement* c = input->Children()[size_t(i)];
-      auto* point = c ? c->As<TMavelPointElement>() : nullptr;
-      if (!point) continue;
-      point->ID = i + 1;
-      DoOnExportObject(point);
-      if (!writer.WritePoint(point)) {
-        LogNotWritten(this, writer);
-        continue;
-      }
-      ExportObject(point);
-    }
+  succeeded_ = ExportEach(this, writer, input, "Export bodu do " + GetBlockName(), nullptr, [&](int i, TElement* child) {
+    auto* point = child ? child->As<TMavelPointElement>() : nullptr;
+    if (!point) return;
+    point->ID = i + 1;
+    DoOnExportObject(point);
+    if (!writer.WritePoint(point)) return LogNotWritten(this, writer);
+    ExportObject(point);
   });
 }
 
@@ -611,25 +610,15 @@ void TExportPointsToMavel::ExportPoints() {
 // Boundary lines
 
 TElement* TExtractAnyLines::GetLines() {
-  if (TElement* lines = lines_.get()) return lines;
-  auto* made = new TPolyLineCollection();
-  lines_ = made;
-  ownsLines_ = true;
+  if (TElement* lines = lines_.Get()) return lines;
+  lines_.Set(new TPolyLineCollection(), true);
   anyHolder_ = true;
-  return made;
+  return lines_.Get();
 }
 
 void TExtractAnyLines::SetLines(TElement* lines) {
-  if (ownsLines_)
-    if (TElement* made = lines_.get(); made && made != lines) FreeGathered(made);
-  ownsLines_ = false;
+  lines_.Set(lines);
   anyHolder_ = false;
-  lines_ = lines;
-}
-
-TElement* TExtractAnyLines::ReleaseLines() {
-  ownsLines_ = false;
-  return lines_.get();
 }
 
 void TExtractAnyLines::ShareLines(TExtractAnyLines& other) {
@@ -638,9 +627,7 @@ void TExtractAnyLines::ShareLines(TExtractAnyLines& other) {
 }
 
 void TExtractAnyLines::Destroying() {
-  if (ownsLines_)
-    FreeGathered(lines_.get());
-  ownsLines_ = false;
+  lines_.Drop();
   TTool::Destroying();
 }
 

@@ -25,6 +25,28 @@ namespace sulka {
 inline constexpr const char* kNotWritten = "Objekt nelze zapsat do bloku, vynechán";
 inline constexpr const char* kAreaWithoutLines = "Plocha bez hraničních linií v bloku";
 
+// Lines a tool holds: given to it, or gathered by it and then freed with
+// it (the list only: the lines stay with whoever else holds them).
+class GatheredLines {
+ public:
+  GatheredLines() = default;
+  ~GatheredLines() { Drop(); }
+  GatheredLines(const GatheredLines&) = delete;
+  GatheredLines& operator=(const GatheredLines&) = delete;
+  TElement* Get() const { return lines_.get(); }
+  // Given lines, or (gathered) a list the holder frees; a gathered list held
+  // before goes.
+  void Set(TElement* lines, bool gathered = false);
+  bool Gathered() const { return gathered_; }
+  // Hands a gathered list over: it is no longer freed here.
+  TElement* Release();
+  void Drop();
+
+ private:
+  ElementRef<TElement> lines_;
+  bool gathered_ = false;
+};
+
 // Numbers the block lines of the Input 1, 2, 3 ... in ID (other children
 // are not counted) and sets their four node links from the nodes at their
 // ends, in the nodes' angle order.
@@ -64,11 +86,11 @@ class TPrepareExportAreasToMavel : public TTool {
   // Read while unset: the block lines around the Input's areas, taken from
   // the lines holding their member lines (owned by the tool then).
   TElement* GetLines();
-  void SetLines(TElement* lines);
+  void SetLines(TElement* lines) { lines_.Set(lines); }
   // Whether Lines was made by the tool (and is freed with it).
-  bool LinesMade() const { return linesMade_; }
+  bool LinesMade() const { return lines_.Gathered(); }
   // Hands the made lines over: the tool no longer frees them.
-  TElement* ReleaseLines();
+  TElement* ReleaseLines() { return lines_.Release(); }
   int32_t Druh = 0;
   int32_t GetCounter() const { return counter_; }
   void DoIt() override;
@@ -78,8 +100,7 @@ class TPrepareExportAreasToMavel : public TTool {
 
  private:
   void NumberArea(TMavelAreaElement* area);
-  ElementRef<TElement> lines_;
-  bool linesMade_ = false;
+  GatheredLines lines_;
   int32_t counter_ = 0;
 };
 
@@ -160,7 +181,7 @@ class TExtractAnyLines : public TTool {
   // Adds the line unless Lines holds it already.
   virtual void AddLine(TElement* line);
   // Hands Lines over: the tool no longer frees them.
-  TElement* ReleaseLines();
+  TElement* ReleaseLines() { return lines_.Release(); }
   // Works on the other tool's Lines, as that tool does.
   void ShareLines(TExtractAnyLines& other);
 
@@ -172,8 +193,7 @@ class TExtractAnyLines : public TTool {
   TMavelLineElement* HolderOf(TPolyLineElement* member);
 
  private:
-  ElementRef<TElement> lines_;
-  bool ownsLines_ = false;
+  GatheredLines lines_;
   bool anyHolder_ = false;
 };
 

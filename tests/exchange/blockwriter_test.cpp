@@ -54,7 +54,9 @@ TEST_F(BlockWriteTest, LinesGetTheirOwnVertices) {
     w.Commit();
     EXPECT_EQ(w.Errors().size(), 1u);
   }
-  EXPECT_EQ(std::filesystem::file_size(dir + "/TN.LIN"), 4u * kLinRecordSize);
+  // The line that could not be written leaves a deleted record at its
+  // number, so that no reader takes the gap for a line.
+  EXPECT_EQ(std::filesystem::file_size(dir + "/TN.LIN"), 5u * kLinRecordSize);
   EXPECT_EQ(std::filesystem::file_size(dir + "/TN.CRD"), (1u + 7u) * kCrdRecordSize);
   std::string lin;
   ReadFileBytes(dir + "/TN.LIN", lin);
@@ -62,7 +64,7 @@ TEST_F(BlockWriteTest, LinesGetTheirOwnVertices) {
     int no;
     int first, last;
   };
-  const Row rows[] = {{1, 1, 2}, {2, 3, 5}, {3, 6, 7}};
+  const Row rows[] = {{1, 1, 2}, {2, 3, 5}, {3, 6, 7}, {4, 0, 0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.no);
     const auto rec = LinRecord::Decode(std::span<const uint8_t, kLinRecordSize>(
@@ -70,7 +72,7 @@ TEST_F(BlockWriteTest, LinesGetTheirOwnVertices) {
     EXPECT_EQ(rec.Cislo, r.no);
     EXPECT_EQ(rec.FirstVertex, r.first);
     EXPECT_EQ(rec.LastVertex, r.last);
-    EXPECT_EQ(rec.Flags, LinRecord::kNoNodeStructure);
+    EXPECT_EQ(rec.Flags, r.no == 4 ? LinRecord::kDeleted : LinRecord::kNoNodeStructure);
   }
   // Written without node structure, still read.
   auto* r = new TMaveLBlokReader();

@@ -4,6 +4,7 @@
 // the sample block written out and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/breaklines.h"
 #include "geometry/spatial/nodes.h"
+#include "geometry/spatial/qtree.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/device.h"
 #include "render/pixel_canvas.h"
@@ -52,8 +54,9 @@ TMavelLineElement* NewLine(std::vector<P> pts) {
 
 TPolyLineElement* Geom(TMavelLineElement* l) { return l->GetGeometry()->As<TPolyLineElement>(); }
 
-// A ring of member lines, each forwards or backwards; clockwise as the
-// model counts areas.
+// A ring of member lines, each forwards or backwards; outer rings run
+// clockwise, as the model counts areas (a line used forwards has the area
+// on its right in the model, on its left in the block).
 TPolyLineAreaElement* Ring(std::vector<std::pair<TMavelLineElement*, bool>> lines) {
   auto* g = new TPolyLineAreaElement();
   for (auto [l, fwd] : lines) g->AddLine(Geom(l), fwd);
@@ -99,10 +102,11 @@ class MavelExportTest : public ExchangeTest {
   }
 
   // The nodes of the lines layer, freed with the test.
-  void MakeNodes() {
+  void MakeNodes() { MakeNodesOf(lines); }
+  void MakeNodesOf(TEntity* layer) {
     Owned<TFindBreakLineConnections> tool(new TFindBreakLineConnections());
     tool->AllNodes = true;
-    tool->SetInput(lines);
+    tool->SetInput(layer);
     tool->DoIt();
     nodes.reset(tool->GetOutput());
   }
@@ -117,12 +121,12 @@ class MavelExportTest : public ExchangeTest {
     auto* middle = AddLine({{50, 30}, {50, 70}});
     outer = NewArea({{a, true}}, 10, 10);
     outer->GetGeometry()->As<TAreaElement>()->AddHole([&] {
-      auto* hole = Ring({{left, true}, {right, true}});
+      auto* hole = Ring({{right, false}, {left, false}});
       hole->SetIsHole(true);
       return hole;
     }());
-    islandLeft = NewArea({{left, false}, {middle, true}}, 40, 50);
-    islandRight = NewArea({{right, false}, {middle, false}}, 60, 50);
+    islandLeft = NewArea({{left, true}, {middle, false}}, 40, 50);
+    islandRight = NewArea({{middle, true}, {right, true}}, 60, 50);
     for (TMavelAreaElement* e : {outer, islandLeft, islandRight}) areas->AddElement(e);
   }
 
@@ -149,9 +153,8 @@ LineLink Link(const TMavelLineElement* l, int slot) {
 }
 
 // Three lines leave the node at the origin: east (1), north (2), west (3);
-// a fourth runs on from the end of the east one (4). The block's angle
-// order runs clockwise in the model: east, then south (none), west, north.
-// Walked by the links, the lines go round the areas between them.
+// a fourth runs on from the end of the east one (4). Branch angles at the
+// origin: north pi/2, west pi, east 2 pi.
 TEST_F(MavelExportTest, LinksFollowTheAngleOrderAtEachNode) {
   auto* east = AddLine({{0, 0}, {10, 0}});
   auto* north = AddLine({{0, 0}, {0, 10}});
@@ -165,11 +168,11 @@ TEST_F(MavelExportTest, LinksFollowTheAngleOrderAtEachNode) {
     LineLink link;
   };
   const Case cases[] = {
-      {"east, start: previous is north", east, 1, {2, true}},
-      {"east, start: next is west", east, 3, {3, true}},
-      {"north, start: previous is west", north, 1, {3, true}},
-      {"north, start: next is east", north, 3, {1, true}},
-      {"west, start: next is north", west, 3, {2, true}},
+      {"east, start: previous is west", east, 1, {3, true}},
+      {"east, start: next is north", east, 3, {2, true}},
+      {"north, start: previous is east", north, 1, {1, true}},
+      {"north, start: next is west", north, 3, {3, true}},
+      {"west, start: next is east", west, 3, {1, true}},
       {"east, end: next is the onward line", east, 2, {4, true}},
       {"east, end: previous is the onward line", east, 4, {4, true}},
       {"free end: the line itself, next", north, 2, {2, false}},
@@ -473,6 +476,7 @@ ROW P0002 1|stara
       ok = std::make_unique<bool>(e->Succeeded());
     }
     EXPECT_FALSE(*ok);
+    EXPECT_EQ(services.ui.waitDepth, 0);  // the hourglass is gone again
     EXPECT_EQ(FolderFiles(block), kept);
     if (!c.freeLayer) {
       // Nothing of the run is left beside the block.
@@ -490,6 +494,236 @@ ROW P0002 1|stara
     lines->FreeAll();
     areas->FreeAll();
   }
+}
+
+
+// Rows from the areas under each feature: the kind's translation table
+// "P####.TDS" names which of the area's properties go where; a kind
+// without a table of its own keeps the one read last.
+TEST_F(MavelExportTest, PropertiesComeFromTheAreaUnderTheFeature) {
+  auto* area = new TMavelAreaElement();
+  auto* g = new TAreaElement();
+  for (auto [x, y] : std::vector<P>{{0, 0}, {0, 100}, {100, 100}, {100, 0}}) g->AddXY(x, y);
+  g->RecalculateBoundsFromCoords();
+  area->SetGeometry(g);
+  area->Druh = 3;
+  area->Znacka = 9;
+  areas->AddElement(area);
+  Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
+  build->SetInput(areas);
+  build->DoIt();
+  Owned<TElement> tree(build->GetOutput());
+  const std::string control = Folder("ridici");
+  fs::create_directories(control);
+  ReplaceFileContents(control + "/P0001.TDS", "DRUH BARVA\n*ZNACKA ZNACKA\n");
+  ReplaceFileContents(control + "/P0005.TDS", "ZNACKA BARVA\n");
+
+  Owned<TExportAreasToMavelPropsFromAreaQTree> exporter(new TExportAreasToMavelPropsFromAreaQTree());
+  exporter->ControlDir = control;
+  exporter->SetBlockName(Block());
+  struct Case {
+    const char* name;
+    bool withTree;
+    int kind;
+    P at;
+    int16_t barva;
+  };
+  const Case cases[] = {
+      {"without a tree nothing happens", false, 1, {50, 50}, 0},
+      {"inside: the area's kind as the colour", true, 1, {50, 50}, 3},
+      {"outside: nothing collected", true, 1, {150, 50}, 0},
+      {"a kind without a table keeps the last one", true, 2, {50, 50}, 3},
+      {"a kind with its own table", true, 5, {50, 50}, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exporter->SetAreaQTree(c.withTree ? tree->As<TRectEntityQTree>() : nullptr);
+    TMavelPointElement* point = NewPoint(c.at.first, c.at.second);
+    points->SetNextElement(point);
+    point->Druh = static_cast<int16_t>(c.kind);
+    exporter->ExportObject(point);
+    EXPECT_EQ(point->Barva, c.barva);
+    EXPECT_EQ(point->Znacka, 0);
+  }
+  ASSERT_NE(exporter->GetTranslation(), nullptr);
+  EXPECT_GE(exporter->IndexOf(exporter->GetTranslation()), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The sample block written out plainly and read back.
+
+using Rows = std::map<std::string, std::string>;
+
+// The attribute values of a feature, by the fields the sample's tables hold
+// besides the number and the standard columns.
+Rows AttributeRow(TMaveLElement* e) {
+  Rows row;
+  for (const char* f : {"POPIS", "NAZEV", "ODD", "VYMERA", "DIL", "POR", "DREVINA", "VEK"})
+    if (e->HasDBProperty(f)) row[f] = e->GetDBProperty(f);
+  return row;
+}
+
+// The layers drawn as the map draws block layers, pixel by pixel.
+std::vector<TColor> Draw(const std::vector<std::pair<TInterpret*, TEntity*>>& layers, const TRectRec& box) {
+  TPixelCanvas canvas(320, 240);
+  Owned<TCanvasDevice> device(new TCanvasDevice());
+  device->SetCanvas(&canvas);
+  device->GetProjection()->SetVirtualScale(25000);
+  device->GetProjection()->Recalculate({(box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2}, device->GetPage(),
+                                       25000);
+  for (auto [interpret, layer] : layers) {
+    interpret->Start(device.get());
+    for (TElement* e : layer->Children()) {
+      interpret->SetInput(e);
+      interpret->DoIt();
+    }
+    interpret->Finish();
+    interpret->Free();
+  }
+  std::vector<TColor> pixels;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(canvas.At(x, y));
+  return pixels;
+}
+
+struct SampleLayers {
+  Owned<TElement> lines, areas, points, texts;
+  TEntity* Lines() const { return lines->AsEntity(); }
+  TEntity* Areas() const { return areas->AsEntity(); }
+  TEntity* Points() const { return points->AsEntity(); }
+  TEntity* Texts() const { return texts->AsEntity(); }
+};
+
+SampleLayers ReadBlock(const std::string& dir) {
+  Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
+  reader->SetBlockName(dir);
+  SampleLayers l;
+  l.lines.reset(reader->ReadLines());
+  l.areas.reset(reader->ReadAreas());
+  l.points.reset(reader->ReadPoints());
+  l.texts.reset(reader->ReadTexts());
+  return l;
+}
+
+std::vector<TPointRec> Vertices(TElement* e) {
+  std::vector<TPointRec> pts;
+  e->As<TGeometryElement>()->GetGeometry()->As<TPolyElement>()->GetPoints(pts);
+  return pts;
+}
+
+TEST_F(MavelExportTest, TheSampleBlockReadsBackAsItWasWritten) {
+  const std::string saved = ServiceDirectory();
+  SetServiceDirectory(std::string(SULKA_SOURCE_DIR) + "/data");
+  const std::string sample = Folder("VRANOV.BLK");
+  fs::copy(std::string(SULKA_SOURCE_DIR) + "/data/samples/VRANOV.BLK", sample);
+  const std::string out = Block("VEN.BLK");
+  SampleLayers original = ReadBlock(sample);
+  ASSERT_TRUE(original.lines && original.areas && original.points && original.texts);
+  ASSERT_GT(original.Lines()->GetCount(), 0);
+  // The compartments' and the stands' boundaries run on top of each other:
+  // each kind of line is a network of its own.
+  std::map<int16_t, Owned<TPolyLineCollection>> networks;
+  for (TElement* e : original.Lines()->Children()) {
+    auto& net = networks[e->As<TMavelLineElement>()->Druh];
+    if (!net) net.reset(new TPolyLineCollection());
+    net->AddElement(e);
+  }
+  std::vector<Owned<TElement>> networkNodes;
+  for (auto& [kind, net] : networks) {
+    MakeNodesOf(net.get());
+    networkNodes.push_back(std::move(nodes));
+  }
+
+  // The rows of the sample, by the features' numbers in the sample.
+  std::map<TElement*, Rows> rows;
+  for (TEntity* layer : {original.Lines(), original.Areas(), original.Points()})
+    for (TElement* e : layer->Children()) rows[e] = AttributeRow(e->As<TMaveLElement>());
+  auto* extent = original.Lines()->As<TRectEntity>();
+  const TRectRec box{extent->GetMinX(), extent->GetMinY(), extent->GetMaxX(), extent->GetMaxY()};
+  const std::vector<TColor> before = Draw({{new TInterpretMavPloch(), original.Areas()},
+                                           {new TInterpretMavLinii(), original.Lines()},
+                                           {new TInterpretMavBodu(), original.Points()}},
+                                          box);
+
+  Owned<TExportAreasToMavel> areaExport(new TExportAreasToMavel());
+  areaExport->SetBlockName(out);
+  areaExport->SetInput(original.Areas());
+  areaExport->SetLines(original.Lines());
+  areaExport->ExportDBF = areaExport->DBFLinii = areaExport->CreateFromSource = true;
+  areaExport->DoIt();
+  ASSERT_TRUE(areaExport->Succeeded());
+  Owned<TExportPointsToMavel> pointExport(new TExportPointsToMavel());
+  pointExport->SetBlockName(out);
+  pointExport->SetInput(original.Points());
+  pointExport->ExportDBF = pointExport->CreateFromSource = true;
+  pointExport->DoIt();
+  ASSERT_TRUE(pointExport->Succeeded());
+  std::map<TElement*, int32_t> numbers;
+  for (TEntity* layer : {original.Lines(), original.Areas(), original.Points()})
+    for (TElement* e : layer->Children()) numbers[e] = e->ID;
+  {
+    BlockWriter texts(out, BlockKinds::Texts);
+    for (TElement* t : original.Texts()->Children()) EXPECT_TRUE(texts.WriteText(t->As<TMavelTextElement>()));
+    texts.Commit();
+  }
+  SampleLayers back = ReadBlock(out);
+  ASSERT_TRUE(back.lines && back.areas && back.points && back.texts);
+  struct Layer {
+    const char* name;
+    TEntity* original;
+    TEntity* back;
+  };
+  for (const Layer& l : {Layer{"lines", original.Lines(), back.Lines()}, Layer{"areas", original.Areas(), back.Areas()},
+                         Layer{"points", original.Points(), back.Points()},
+                         Layer{"texts", original.Texts(), back.Texts()}}) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(l.back->GetCount(), l.original->GetCount());
+    for (int i = 0; i < l.original->GetCount(); ++i) {
+      auto* was = l.original->GetElement(i)->As<TMaveLElement>();
+      auto* is = l.back->GetElement(i)->As<TMaveLElement>();
+      SCOPED_TRACE(i);
+      if (!is->Is<TMavelTextElement>()) {
+        EXPECT_EQ(is->Cislo, numbers[was]);
+      }
+      EXPECT_EQ(is->Druh, was->Druh);
+      EXPECT_EQ(is->Barva, was->Barva);
+      EXPECT_EQ(is->Znacka, was->Znacka);
+      if (!is->Is<TMavelTextElement>()) {
+        EXPECT_EQ(AttributeRow(is), rows[was]);
+      }
+      if (auto* line = is->As<TMavelLineElement>()) {
+        EXPECT_EQ(line->Links, was->As<TMavelLineElement>()->Links);
+        const auto a = Vertices(line), b = Vertices(was);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+          EXPECT_NEAR(a[k].X, b[k].X, 1e-6);
+          EXPECT_NEAR(a[k].Y, b[k].Y, 1e-6);
+        }
+      }
+      if (auto* area = is->As<TMavelAreaElement>()) {
+        auto* g = area->GetGeometry()->As<TAreaElement>();
+        auto* w = was->GetGeometry()->As<TAreaElement>();
+        EXPECT_NEAR(g->CalculateArea().Value, w->CalculateArea().Value, 1e-3);
+        EXPECT_EQ(g->GetHoles() ? g->GetHoles()->GetCount() : 0, w->GetHoles() ? w->GetHoles()->GetCount() : 0);
+        EXPECT_EQ(area->PaterNo, was->As<TMavelAreaElement>()->PaterNo);
+      }
+      if (auto* text = is->As<TMavelTextElement>()) {
+        EXPECT_EQ(text->GetText(), was->As<TMavelTextElement>()->GetText());
+      }
+      if (is->Is<TMavelPointElement>()) {
+        EXPECT_NEAR(is->GetGeometry()->GetX(), was->GetGeometry()->GetX(), 1e-6);
+        EXPECT_NEAR(is->GetGeometry()->GetY(), was->GetGeometry()->GetY(), 1e-6);
+      }
+    }
+  }
+  const std::vector<TColor> after = Draw({{new TInterpretMavPloch(), back.Areas()},
+                                          {new TInterpretMavLinii(), back.Lines()},
+                                          {new TInterpretMavBodu(), back.Points()}},
+                                         box);
+  EXPECT_GT(std::count_if(before.begin(), before.end(), [](TColor c) { return c != TPixelCanvas::kWhite; }), 1000);
+  EXPECT_EQ(std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin(),
+            std::ptrdiff_t(before.size()));
+  SetServiceDirectory(saved);
 }
 
 }  // namespace
