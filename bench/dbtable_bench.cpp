@@ -1,9 +1,20 @@
 // The database table element as scripts drive it: 100,000 records appended
 // one by one, each filled through the value elements, stored and posted, into
 // a dBASE and into a Paradox table of five columns. The time goal is 2 s for
-// each table.
+// each table. A Paradox table is read back by pxlib afterwards: every row in
+// the file, the last one whole.
+//
+// Paradox, 100,000 posts (Release, this machine): 4.2 s while each post
+// sought, read back and flushed every piece through stdio; 0.9 s with the
+// writes by offset and the last block's rows, link and count in one write.
 
 #include <benchmark/benchmark.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -49,6 +60,29 @@ std::string MakeTable(bool paradox, int round) {
   return path;
 }
 
+// Rows pxlib finds in the file, and the KOD of the last one (-1 when unread).
+std::pair<int, long> ParadoxRowsAndLastKod(const std::string& path) {
+  std::pair<int, long> out{0, -1};
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  if (!fp) return out;
+  pxdoc_t* doc = PX_new();
+  if (PX_open_fp(doc, fp) >= 0) {
+    out.first = PX_get_num_records(doc);
+    if (pxval_t** v = out.first > 0 ? PX_retrieve_record(doc, out.first - 1) : nullptr) {
+      out.second = v[1]->isnull ? -1 : v[1]->value.lval;
+      for (int i = 0; i < PX_get_num_fields(doc); ++i) {
+        if (v[i]->type == pxfAlpha && v[i]->value.str.val) doc->free(doc, v[i]->value.str.val);
+        doc->free(doc, v[i]);
+      }
+      doc->free(doc, v);
+    }
+    PX_close(doc);
+  }
+  PX_delete(doc);
+  std::fclose(fp);
+  return out;
+}
+
 void BM_DBTableAppendPost(benchmark::State& state) {
   static const bool registered = [] {
     RegisterAllClasses();
@@ -83,6 +117,8 @@ void BM_DBTableAppendPost(benchmark::State& state) {
     state.PauseTiming();
     if (t->GetRecordCount() != kRows) state.SkipWithError("records missing");
     t.reset();
+    if (paradox && ParadoxRowsAndLastKod(path) != std::pair<int, long>{kRows, long(kRows)})
+      state.SkipWithError("the file does not hold the rows");
     fs::remove(path);
     state.ResumeTiming();
   }

@@ -470,7 +470,9 @@ bool TMaveLElement::SetDBProperty(std::string_view name, std::string_view value)
   TMavelDBFTable* t = Table();
   std::string field;
   if (!t || !t->SplitFieldName(name, field)) return false;
-  return t->WriteThrough(Cislo, field, value);
+  // By the register's number, as reads go: Cislo changes when the
+  // project renumbers its features, and would hit another feature's row.
+  return t->WriteThrough(GetOrigNo(), field, value);
 }
 
 void TMaveLElement::SetPropertyText(std::string_view name, std::string_view text) {

@@ -895,14 +895,18 @@ class ParadoxStore : public TableStore {
   }
 
   // Writes bytes at an offset of the open file, remembering inside a
-  // savepoint what they replace.
-  bool WriteAt(uint64_t offset, const char* data, size_t length) {
+  // savepoint what they replace; known: the bytes the file holds there, when
+  // the caller has read them already. The store's own reads and writes go to
+  // the descriptor by offset: a post costs a few system calls, not a seek
+  // and a flush for every piece.
+  bool WriteAt(uint64_t offset, const char* data, size_t length, const char* known = nullptr) {
     const bool saving = save_.Active && !save_.Whole && offset < save_.Size;
     if (saving || offset < flushSize_) {
       const uint64_t end = std::max(saving ? save_.Size : 0, flushSize_);
       const size_t keep = size_t(std::min<uint64_t>(length, end - offset));
       std::string old(keep, '\0');
-      if (std::fseek(fp_, long(offset), SEEK_SET) != 0 || std::fread(old.data(), 1, keep, fp_) != keep) return false;
+      if (known) old.assign(known, keep);
+      else if (!ReadAt(offset, old.data(), keep)) return false;
       if (saving) {
         // On disk before the file changes: a program that dies in the
         // commit leaves the journal to put it back.
@@ -912,12 +916,10 @@ class ParadoxStore : public TableStore {
       if (offset < flushSize_) flushUndo_.emplace_back(offset, std::move(old));
     }
     save_.Touched = true;
-    const bool ok = std::fseek(fp_, long(offset), SEEK_SET) == 0 && std::fwrite(data, 1, length, fp_) == length;
-    if (ok && saving && JournalWriteHooked()) {
-      // Tests end the program between two writes of a commit here.
-      std::fflush(fp_);
-      JournalWriteMade();
-    }
+    const bool ok = ::pwrite(fileno(fp_), data, length, off_t(offset)) == ssize_t(length);
+    if (ok) written_ = std::max(written_, offset + length);
+    // Tests end the program between two writes of a commit here.
+    if (ok && saving && JournalWriteHooked()) JournalWriteMade();
     return ok;
   }
 
@@ -925,25 +927,29 @@ class ParadoxStore : public TableStore {
   // what it had written, so the file stays the old table: the bytes it
   // replaced are kept until it ends and the file is cut back to its size.
   bool WriteInPlaceWhole() {
-    std::fflush(fp_);
-    struct stat st {};
-    if (::fstat(fileno(fp_), &st) != 0) return false;
-    flushSize_ = uint64_t(st.st_size);
+    char head[0x58];
+    if (!ReadAt(0, head, sizeof head)) return false;
+    // After a write in place of ours the header is the one it left, and the
+    // file's size is known without asking.
+    if (chainHead_.empty() || chainHead_ != std::string_view(head, sizeof head)) {
+      struct stat st {};
+      if (::fstat(fileno(fp_), &st) != 0) return false;
+      knownSize_ = uint64_t(st.st_size);
+    }
+    flushSize_ = knownSize_;
     flushUndo_.clear();
+    written_ = 0;
     try {
-      const bool done = WriteInPlace();
+      const bool done = WriteInPlace(head);
+      if (done) knownSize_ = std::max(knownSize_, written_);
       flushSize_ = 0;
       flushUndo_.clear();
       return done;
     } catch (const EDatabaseError&) {
-      std::clearerr(fp_);
       bool ok = true;
       for (auto it = flushUndo_.rbegin(); ok && it != flushUndo_.rend(); ++it)
-        ok = std::fseek(fp_, long(it->first), SEEK_SET) == 0 &&
-             std::fwrite(it->second.data(), 1, it->second.size(), fp_) == it->second.size();
-      ok = std::fflush(fp_) == 0 && ok;
+        ok = ::pwrite(fileno(fp_), it->second.data(), it->second.size(), off_t(it->first)) == ssize_t(it->second.size());
       ok = ::ftruncate(fileno(fp_), off_t(flushSize_)) == 0 && ok;
-      std::clearerr(fp_);
       chainHead_.clear();
       flushSize_ = 0;
       flushUndo_.clear();
@@ -955,15 +961,22 @@ class ParadoxStore : public TableStore {
   }
 
   bool ReadAt(uint64_t offset, char* data, size_t length) {
-    return std::fseek(fp_, long(offset), SEEK_SET) == 0 && std::fread(data, 1, length, fp_) == length;
+    return ::pread(fileno(fp_), data, length, off_t(offset)) == ssize_t(length);
   }
 
-  // The changes written into the file as it stands; false (nothing
-  // written) when its header does not describe the rows as they were read,
-  // so the caller writes the file whole instead.
-  bool WriteInPlace() {
-    char head[0x58];
-    if (!ReadAt(0, head, sizeof head)) return false;
+  // The changes written into the file as it stands (head: its header as
+  // read); false (nothing written) when its header does not describe the
+  // rows as they were read, so the caller writes the file whole instead.
+  bool WriteInPlace(char* head) {
+    // The chain cached is taken over (not copied: it grows with the table)
+    // and left again only by a write that succeeds.
+    const bool cached = !chainHead_.empty() && chainHead_ == std::string_view(head, 0x58);
+    chainHead_.clear();
+    std::vector<std::pair<uint32_t, size_t>> chain;  // block, rows in it
+    if (cached && diskRows_ > 0) chain = std::move(chainCache_);
+    chainCache_.clear();
+    char oldHead[0x58];
+    std::memcpy(oldHead, head, sizeof oldHead);
     const int recordSize = int(GetLE(head, 2));
     const uint64_t headerSize = GetLE(head + 2, 2);
     const uint64_t blockSize = uint64_t(static_cast<unsigned char>(head[5])) * 0x400;
@@ -976,12 +989,11 @@ class ParadoxStore : public TableStore {
     const size_t perBlock = size_t((blockSize - 6) / uint64_t(recordSize));
     auto blockAt = [&](uint32_t block) { return headerSize + uint64_t(block - 1) * blockSize; };
     // Where each row on disk stands: the blocks in their chain's order.
-    std::vector<std::pair<uint32_t, size_t>> chain;  // block, rows in it
     size_t chained = 0;
-    if (diskRows_ > 0 && chainHead_ == std::string_view(head, sizeof head)) {
-      chain = chainCache_;
+    if (diskRows_ > 0 && cached) {
       if (chain.empty() || chain.back().first != lastBlock) return false;
     } else if (diskRows_ > 0) {
+      chain.clear();
       for (uint32_t b = GetLE(head + 14, 2); b != 0 && chain.size() <= fileBlocks; ) {
         char bh[6];
         if (b > fileBlocks || !ReadAt(blockAt(b), bh, 6)) return false;
@@ -1011,29 +1023,16 @@ class ParadoxStore : public TableStore {
     uint32_t blocks = fileBlocks;
     const uint32_t tail = lastBlock;
     if (ok && added > 0) {
-      // The free places of the last block first, then new blocks at the end.
-      size_t next = diskRows_;
-      if (intoLast > 0) {
-        std::string bytes;
-        bytes.reserve(intoLast * size_t(recordSize));
-        for (size_t i = 0; i < intoLast; ++i, ++next) {
-          EncodeRow(*Rows[next]);
-          bytes.append(raw_.data(), raw_.size());
-        }
-        ok = WriteAt(blockAt(tail) + 6 + inLast * size_t(recordSize), bytes.data(), bytes.size());
-      }
+      size_t next = diskRows_ + intoLast;
       const size_t inTail = inLast + intoLast;
-      if (tail != 0) {
-        if (chain.empty()) chain.emplace_back(tail, inTail);
-        else chain.back().second = inTail;
-      }
-      if (ok && newBlocks > 0) {
+      // New blocks at the end first, for the rows the last block has no
+      // room for.
+      if (newBlocks > 0) {
         std::string bytes(newBlocks * size_t(blockSize), '\0');
         for (size_t k = 0; k < newBlocks; ++k) {
           char* block = bytes.data() + k * size_t(blockSize);
           const uint32_t number = fileBlocks + 1 + uint32_t(k);
           const size_t n = std::min(perBlock, Rows.size() - next);
-          chain.emplace_back(number, n);
           PutLE(block, 2, k + 1 < newBlocks ? number + 1 : 0);
           PutLE(block + 2, 2, k == 0 ? tail : number - 1);
           PutLE(block + 4, 2, uint32_t((n - 1) * size_t(recordSize)));
@@ -1045,16 +1044,29 @@ class ParadoxStore : public TableStore {
         ok = WriteAt(blockAt(fileBlocks + 1), bytes.data(), bytes.size());
         blocks = fileBlocks + uint32_t(newBlocks);
       }
-      // The old last block, linked to the new ones and with its rows counted.
+      // The old last block in one write: the rows going into its free
+      // places, its link to the new blocks and its count of rows.
       if (ok && tail != 0) {
-        char bh[6];
-        ok = ReadAt(blockAt(tail), bh, 6);
+        const size_t span = 6 + (intoLast > 0 ? inTail * size_t(recordSize) : 0);
+        std::string old(span, '\0');
+        ok = ReadAt(blockAt(tail), old.data(), span);
         if (ok) {
-          if (newBlocks > 0) PutLE(bh, 2, fileBlocks + 1);
-          PutLE(bh + 4, 2, uint32_t((inTail - 1) * size_t(recordSize)));
-          ok = std::fflush(fp_) == 0 && WriteAt(blockAt(tail), bh, 6);
+          std::string bytes = old;
+          if (newBlocks > 0) PutLE(bytes.data(), 2, fileBlocks + 1);
+          PutLE(bytes.data() + 4, 2, uint32_t((inTail - 1) * size_t(recordSize)));
+          for (size_t i = 0; i < intoLast; ++i) {
+            EncodeRow(*Rows[diskRows_ + i]);
+            std::memcpy(bytes.data() + 6 + (inLast + i) * size_t(recordSize), raw_.data(), raw_.size());
+          }
+          ok = WriteAt(blockAt(tail), bytes.data(), span, old.data());
         }
       }
+      if (tail != 0) {
+        if (chain.empty()) chain.emplace_back(tail, inTail);
+        else chain.back().second = inTail;
+      }
+      for (size_t k = 0, rest = added - intoLast; k < newBlocks; ++k, rest -= std::min(perBlock, rest))
+        chain.emplace_back(fileBlocks + 1 + uint32_t(k), std::min(perBlock, rest));
       if (ok && newBlocks > 0) {
         if (tail == 0) PutLE(head + 14, 2, fileBlocks + 1);
         PutLE(head + 10, 2, blocks);
@@ -1064,15 +1076,13 @@ class ParadoxStore : public TableStore {
       }
       PutLE(head + 6, 4, uint32_t(Rows.size()));
       // The header only once the rows it counts are in the file.
-      ok = ok && std::fflush(fp_) == 0 && WriteAt(0, head, sizeof head);
+      ok = ok && WriteAt(0, head, 0x58, oldHead);
     }
-    if (!ok || std::fflush(fp_) != 0 || std::ferror(fp_)) {
+    if (!ok) {
       const std::string why = std::strerror(errno);
-      std::clearerr(fp_);
-      chainHead_.clear();
       RaiseDatabaseError(fmt::format("Tabulku {} nelze zapsat: {}", Path, why));
     }
-    chainHead_.assign(head, sizeof head);
+    chainHead_.assign(head, 0x58);
     chainCache_ = std::move(chain);
     return true;
   }
@@ -1180,6 +1190,10 @@ class ParadoxStore : public TableStore {
   // it replaced.
   uint64_t flushSize_ = 0;
   std::vector<std::pair<uint64_t, std::string>> flushUndo_;
+  // The file's size after the last write in place (valid while chainHead_
+  // is the header it left), and the end of what the running one wrote.
+  uint64_t knownSize_ = 0;
+  uint64_t written_ = 0;
   // No field of a type the store cannot write (memos, BCD); every post asks.
   bool writable_ = false;
   bool hasMemo_ = false;

@@ -223,6 +223,37 @@ TEST_F(BlockReadTest, WritingAPropertyGoesThroughToTheSourceRow) {
   EXPECT_EQ(a->GetPropertyText("PLOCHA"), "0.46");
 }
 
+// The project may renumber its features (Cislo); the register keeps the
+// number the feature was read under, and the row it reads is the one a
+// write goes to.
+TEST_F(BlockReadTest, AWriteAfterRenumberingGoesToTheRowTheFeatureReads) {
+  struct Case {
+    int area;
+    int32_t newCislo;
+    int changedRow;
+  };
+  const Case cases[] = {{2, 1, 2}, {1, 3, 1}, {3, 77, 3}, {2, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area * 100 + c.newCislo);
+    // A folder of its own: the register of a block lives as long as the test.
+    const std::string dir = Folder("R" + std::to_string(c.area * 100 + c.newCislo) + ".BLK");
+    ASSERT_TRUE(WriteDescribedBlock(kSmallBlock, dir).empty());
+    TMaveLBlokReader* r = Reader(dir);
+    Keep(r->ReadAreas());
+    auto* a = r->GetRegister()->GetElement('P', c.area)->As<TMaveLElement>();
+    ASSERT_NE(a, nullptr);
+    a->Cislo = c.newCislo;
+    a->SetPropertyText("POR", "nove");
+    EXPECT_EQ(a->GetPropertyText("POR"), "nove");
+    DbfTable t;
+    std::string error;
+    ASSERT_TRUE(t.Load(dir + "/P0110.DBF", error)) << error;
+    const char* const before[] = {"1a", "1b", "1c"};
+    for (int row = 1; row <= 3; ++row)
+      EXPECT_EQ(t.GetText(row, t.FieldIndex("POR")), row == c.changedRow ? "nove" : before[row - 1]) << row;
+  }
+}
+
 TEST_F(BlockReadTest, GaussKrugerBlocksSurviveAWriteAndRead) {
   std::string description = Replace(kSmallBlock, "SYSTEM S-JTSK", "SYSTEM GAUSS-KRUGER");
   description = Replace(description, "BASE 700000 1100000", "BASE 3500000 5500000");
