@@ -1,6 +1,7 @@
 #include "exchange/export/lhcexport.h"
 
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,20 @@ TPolyLineElement* LineOf(TElement* feature) {
   auto* f = feature ? feature->As<TGeometryElement>() : nullptr;
   TGeometry* g = f ? f->GetGeometry() : nullptr;
   return g ? g->As<TPolyLineElement>() : nullptr;
+}
+
+// Frees those children of the layer. Taking them out one by one would
+// search the layer's list for each; the layer is emptied from its end
+// instead and takes the others back in their order.
+void FreeChildren(TEntity* layer, const std::unordered_set<TElement*>& gone) {
+  if (gone.empty()) return;
+  std::vector<TElement*> kept;
+  kept.reserve(size_t(layer->GetCount()));
+  for (TElement* c : layer->Children())
+    if (!gone.count(c)) kept.push_back(c);
+  while (layer->GetCount() > 0) layer->DeleteElement(layer->GetLastIndex());
+  for (TElement* c : kept) layer->SetNextElement(c);
+  for (TElement* e : gone) e->Free();
 }
 
 // A line made of member lines has no vertices of its own to change.
@@ -315,6 +330,7 @@ void TExportLHCLines::JoinLinesAtNodes() {
   const ElementRef<TEntity> linesRef(lines);
   SetProgressMax(nodes->GetLastIndex());
   ThrottledPump pump;
+  std::unordered_set<TElement*> donors;
   for (int i = 0;; ++i) {
     nodes = nodesRef.get();
     if (!nodes || !linesRef || i >= nodes->GetCount()) break;
@@ -353,11 +369,14 @@ void TExportLHCLines::JoinLinesAtNodes() {
       }
       node->FreeAll();
       HandOverFarLineEnd(la, receiverBegins, lb, donorBegins);
-      fb->Free();
+      // No node leads to the donor any more; it goes with the others at
+      // the end, in one pass over the layer.
+      donors.insert(fb);
     }
     pump.Pump();
   }
   if (TEntity* n = nodesRef.get()) n->Free();
+  if (TEntity* l = linesRef.get()) FreeChildren(l, donors);
   SetProgress(0);
 }
 
