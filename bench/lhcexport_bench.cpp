@@ -127,6 +127,35 @@ void BM_GeneraliseUnitLines(benchmark::State& state) {
 BENCHMARK(BM_GeneraliseUnitLines)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->UseRealTime();
 
+// The walk alone over the vertices of the unit's lines, taken out of the
+// features beforehand: what the thinning costs without finding the lines
+// and writing their vertices back.
+void BM_GeneraliseUnitWalkOnly(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Register();
+  const double tolerance = state.range(0) / 1000.0;
+  auto* holder = new TRectEntity();
+  const bench::ForestUnit unit = bench::GenerateForestUnit(holder);
+  std::vector<std::vector<TPointRec>> lines;
+  for (TElement* c : unit.lines->Children()) {
+    lines.emplace_back();
+    c->As<TGeometryElement>()->GetGeometry()->As<TPolyLineElement>()->GetPoints(lines.back());
+  }
+  holder->Free();
+  std::vector<char> keep;
+  int64_t kept = 0;
+  for (auto _ : state) {
+    kept = 0;
+    for (const auto& points : lines) {
+      GeneraliseWalk(points, tolerance, keep);
+      for (char k : keep) kept += k;
+    }
+  }
+  state.counters["vertices_after"] = double(kept);
+}
+BENCHMARK(BM_GeneraliseUnitWalkOnly)->Arg(500)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Repetitions(3)->UseRealTime();
+
 // The whole export of the generated unit: a copy of its lines joined at
 // the nodes of two lines, thinned out at 0.5 m, the areas rebuilt from them
 // with the values of the unit's areas under them, and lines and areas with
