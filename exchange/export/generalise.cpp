@@ -10,14 +10,19 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The distance of P from the line through A in the direction (dx, dy),
-// taken relative to A so that large map coordinates lose no digits.
-double LineDistance(const TPointRec& a, double dx, double dy, const TPointRec& p) {
+// The plain square root: hypot's care for extreme magnitudes costs several
+// times as much, and map coordinates are far from them.
+double Length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// Whether P lies at most the tolerance from the line through A in the
+// direction (dx, dy) of length len (from A itself when len is 0), taken
+// relative to A so that large map coordinates lose no digits. The
+// distance |cross| / len is compared as |cross| against tolerance * len.
+bool WithinLine(const TPointRec& a, double dx, double dy, double len, const TPointRec& p, double tolerance) {
   const double ex = p.X - a.X;
   const double ey = p.Y - a.Y;
-  const double len = std::hypot(dx, dy);
-  if (len == 0) return std::hypot(ex, ey);
-  return std::fabs(dx * ey - dy * ex) / len;
+  if (len == 0) return Length(ex, ey) <= tolerance;
+  return std::fabs(dx * ey - dy * ex) <= tolerance * len;
 }
 
 // The directions from the anchor in which a chord surely passes within the
@@ -37,7 +42,7 @@ class ChordCone {
     if (broken_) return;
     const double ex = p.X - anchor_.X;
     const double ey = p.Y - anchor_.Y;
-    const double r = std::hypot(ex, ey);
+    const double r = Length(ex, ey);
     if (!std::isfinite(r)) {
       broken_ = true;
       return;
@@ -92,24 +97,31 @@ class ChordCone {
   double hi_ = 0;
 };
 
+// Below this many vertices between anchor and candidate the plain test is
+// cheaper than the angles of the cone.
+constexpr int kShortRun = 48;
+
 template <bool kFast>
-std::vector<char> Walk(std::span<const TPointRec> points, double tolerance) {
+void Walk(std::span<const TPointRec> points, double tolerance, std::vector<char>& keep) {
   const int n = static_cast<int>(points.size());
-  std::vector<char> keep(points.size(), 1);
-  if (n < 3) return keep;
+  keep.assign(points.size(), 1);
+  if (n < 3) return;
   int a = n - 1;
   int c = a - 1;
   ChordCone cone(points[size_t(a)], tolerance);
+  // The cone holds the vertices from a - 1 down to coneLow + 1.
+  int coneLow = a - 1;
   while (c >= 0) {
     const int b = c - 1;
     bool holds = false;
     if (b >= 0) {
       if constexpr (kFast) {
-        cone.Add(points[size_t(c)]);
-        holds = cone.Vouches(points[size_t(b)]) || ChordHoldsVertices(points, a, b, tolerance);
-      } else {
-        holds = ChordHoldsVertices(points, a, b, tolerance);
+        if (a - b > kShortRun) {
+          for (; coneLow >= c; --coneLow) cone.Add(points[size_t(coneLow)]);
+          holds = cone.Vouches(points[size_t(b)]);
+        }
       }
+      holds = holds || ChordHoldsVertices(points, a, b, tolerance);
     }
     if (holds) {
       c = b;
@@ -118,9 +130,11 @@ std::vector<char> Walk(std::span<const TPointRec> points, double tolerance) {
     for (int i = c + 1; i < a; ++i) keep[size_t(i)] = 0;
     a = c;
     c = c - 1;
-    if constexpr (kFast) cone = ChordCone(points[size_t(a)], tolerance);
+    if constexpr (kFast) {
+      cone = ChordCone(points[size_t(a)], tolerance);
+      coneLow = a - 1;
+    }
   }
-  return keep;
 }
 
 }  // namespace
@@ -130,17 +144,26 @@ bool ChordHoldsVertices(std::span<const TPointRec> points, int a, int b, double 
   const TPointRec& pa = points[size_t(a)];
   const double dx = points[size_t(b)].X - pa.X;
   const double dy = points[size_t(b)].Y - pa.Y;
+  const double len = Length(dx, dy);
   for (int i = a - 1; i > b; --i)
-    if (!(LineDistance(pa, dx, dy, points[size_t(i)]) <= tolerance)) return false;
+    if (!WithinLine(pa, dx, dy, len, points[size_t(i)], tolerance)) return false;
   return true;
 }
 
+void GeneraliseWalk(std::span<const TPointRec> points, double tolerance, std::vector<char>& keep) {
+  Walk<true>(points, tolerance, keep);
+}
+
 std::vector<char> GeneraliseWalk(std::span<const TPointRec> points, double tolerance) {
-  return Walk<true>(points, tolerance);
+  std::vector<char> keep;
+  Walk<true>(points, tolerance, keep);
+  return keep;
 }
 
 std::vector<char> GeneraliseWalkPlain(std::span<const TPointRec> points, double tolerance) {
-  return Walk<false>(points, tolerance);
+  std::vector<char> keep;
+  Walk<false>(points, tolerance, keep);
+  return keep;
 }
 
 }  // namespace sulka

@@ -28,6 +28,8 @@ bool ChordHoldsVertices(std::span<const TPointRec> points, int a, int b, double 
 
 // Which vertices the walk keeps (1) and drops (0), one entry per vertex.
 std::vector<char> GeneraliseWalk(std::span<const TPointRec> points, double tolerance);
+// The same into a mask the caller keeps for many lines.
+void GeneraliseWalk(std::span<const TPointRec> points, double tolerance, std::vector<char>& keep);
 // The same walk asking the plain test at every step.
 std::vector<char> GeneraliseWalkPlain(std::span<const TPointRec> points, double tolerance);
 

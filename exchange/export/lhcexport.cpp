@@ -1,6 +1,8 @@
 #include "exchange/export/lhcexport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,24 @@ TPolyLineElement* LineOf(TElement* feature) {
   return g ? g->As<TPolyLineElement>() : nullptr;
 }
 
+// Frees those children of the layer. Taking them out one by one would
+// search the layer's list for each; the layer is emptied from its end
+// instead and takes the others back in their order.
+void FreeChildren(TEntity* layer, const std::unordered_set<TElement*>& gone) {
+  if (gone.empty()) return;
+  std::vector<TElement*> kept;
+  kept.reserve(size_t(layer->GetCount()));
+  for (TElement* c : layer->Children())
+    if (!gone.count(c)) kept.push_back(c);
+  while (layer->GetCount() > 0) layer->DeleteElement(layer->GetLastIndex());
+  for (TElement* c : kept) layer->SetNextElement(c);
+  for (TElement* e : gone) e->Free();
+}
+
+// Progress goes by element, told about every half percent: a message for
+// each of many thousand lines would cost more than the work.
+int ProgressStep(int count) { return std::max(1, count / 200); }
+
 // A line made of member lines has no vertices of its own to change.
 bool Composite(const TPolyLineElement* line) { return line->Is<TMultiPolyLineElement>(); }
 
@@ -123,27 +143,6 @@ bool Renumbered(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>
   for (const auto& [ref, cislo] : before)
     if (TMaveLElement* m = ref.get(); m && m->Cislo != cislo) return true;
   return false;
-}
-
-// Replaces the line's vertices by those the mask keeps.
-void KeepVertices(TPolyLineElement* line, const std::vector<TPointRec>& points, const std::vector<char>& keep) {
-  const int n = static_cast<int>(points.size());
-  bool plain = !line->VerticesMaterialized();
-  for (int i = 0; plain && i < n; ++i)
-    if (line->GetCoordZ(i) != -1 || line->GetCoordCS(i) != 0) plain = false;
-  if (plain) {
-    // Plain vertices are rebuilt at once: dropping them one by one in the
-    // middle of the store would move the rest each time.
-    for (int i = n - 1; i >= 0; --i) line->DeleteCoord(i);
-    for (int i = 0; i < n; ++i)
-      if (keep[size_t(i)]) line->AddXY(points[size_t(i)].X, points[size_t(i)].Y);
-  } else {
-    // Vertices with heights or tags go one by one, from the end so that
-    // only the kept ones behind move.
-    for (int i = n - 1; i >= 0; --i)
-      if (!keep[size_t(i)]) line->DeleteCoord(i);
-  }
-  line->RecalculateBoundsFromCoords();
 }
 
 }  // namespace
@@ -268,7 +267,7 @@ void TExportLHCLines::CopyLines() {
     lines = linesRef.get();
     copies = copiesRef.get();
     if (!lines || !copies || i >= lines->GetCount()) break;
-    SetProgress(i);
+    if (i % ProgressStep(lines->GetCount()) == 0) SetProgress(i);
     auto* src = lines->GetElement(i) ? lines->GetElement(i)->As<TMavelLineElement>() : nullptr;
     TPolyLineElement* line = LineOf(src);
     if (line) {
@@ -315,10 +314,11 @@ void TExportLHCLines::JoinLinesAtNodes() {
   const ElementRef<TEntity> linesRef(lines);
   SetProgressMax(nodes->GetLastIndex());
   ThrottledPump pump;
+  std::unordered_set<TElement*> donors;
   for (int i = 0;; ++i) {
     nodes = nodesRef.get();
     if (!nodes || !linesRef || i >= nodes->GetCount()) break;
-    SetProgress(i);
+    if (i % ProgressStep(nodes->GetCount()) == 0) SetProgress(i);
     auto* node = nodes->GetElement(i) ? nodes->GetElement(i)->As<TNode>() : nullptr;
     TNodeBranch* ba = nullptr;
     TNodeBranch* bb = nullptr;
@@ -353,11 +353,14 @@ void TExportLHCLines::JoinLinesAtNodes() {
       }
       node->FreeAll();
       HandOverFarLineEnd(la, receiverBegins, lb, donorBegins);
-      fb->Free();
+      // No node leads to the donor any more; it goes with the others at
+      // the end, in one pass over the layer.
+      donors.insert(fb);
     }
     pump.Pump();
   }
   if (TEntity* n = nodesRef.get()) n->Free();
+  if (TEntity* l = linesRef.get()) FreeChildren(l, donors);
   SetProgress(0);
 }
 
@@ -369,20 +372,22 @@ void TExportLHCLines::GeneraliseLines() {
   const double tolerance = Tolerance();
   const ElementRef<TEntity> linesRef(lines);
   ThrottledPump pump;
-  std::vector<TPointRec> points;
+  std::vector<char> keep;
   for (int i = 0;; ++i) {
     lines = linesRef.get();
     if (!lines || i >= lines->GetCount()) break;
-    SetProgress(i);
+    if (i % ProgressStep(lines->GetCount()) == 0) SetProgress(i);
     auto* feature = lines->GetElement(i) ? lines->GetElement(i)->As<TMavelLineElement>() : nullptr;
     TPolyLineElement* line = LineOf(feature);
     if (line && !Composite(line) && line->GetCoordsCount() >= 3) {
-      points.clear();
-      line->GetPoints(points);
-      const std::vector<char> keep = GeneraliseWalk(points, tolerance);
+      // The line's own store, read in place; it changes only below.
+      GeneraliseWalk(line->Points(), tolerance, keep);
       bool drops = false;
       for (char k : keep) drops = drops || !k;
-      if (drops) KeepVertices(line, points, keep);
+      if (drops) {
+        line->KeepCoords(keep);
+        line->RecalculateBoundsFromCoords();
+      }
     }
     pump.Pump();
   }

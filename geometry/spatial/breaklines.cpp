@@ -59,11 +59,9 @@ namespace {
 // Takes every child out of the container without freeing any, then frees
 // the empty container: the children belong to the layers they came from.
 void ReleaseWorkContainer(TEntity* work) {
-  while (work->GetCount() > 0) {
-    TElement* c = work->Children().back();
-    if (c) work->SetElementToRemove(c);
-    else work->DeleteElement(work->GetLastIndex());
-  }
+  // From the end, by index: looking each child up would go over the whole
+  // list every time.
+  while (work->GetCount() > 0) work->DeleteElement(work->GetLastIndex());
   work->Free();
 }
 
@@ -449,13 +447,8 @@ void TJoinMavelLines::DoIt() {
     if (TEntity* n = nodesRef.get()) n->Free();
   }
   // The working layer keeps nothing of the input beyond the run.
-  if (TGeometryElementCollection* w = workRef.get()) {
-    while (w->GetCount() > 0) {
-      TElement* c = w->Children().back();
-      if (c) w->SetElementToRemove(c);
-      else w->DeleteElement(w->GetLastIndex());
-    }
-  }
+  if (TGeometryElementCollection* w = workRef.get())
+    while (w->GetCount() > 0) w->DeleteElement(w->GetLastIndex());
   EndProgress();
 }
 

@@ -23,6 +23,7 @@
 #include "exchange/block/blockwriter.h"
 #include "exchange/export/generalise.h"
 #include "exchange/export/lhcexport.h"
+#include "exchange/registers.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "exchange/exchange_fixture.h"
@@ -411,6 +412,34 @@ TEST_F(LHCExportTest, NoBlockNameWritesNothing) {
   EXPECT_EQ(Modified(), 0);
   points->Free();
   texts->Free();
+}
+
+TEST_F(LHCExportTest, TheSourceRegisterIsFreedOnlyWhenAsked) {
+  AddLine({1, 0, 0, Line({{-600000, -1100000}, {-600010, -1100000}})});
+  for (bool free : {false, true}) {
+    SCOPED_TRACE(free);
+    auto* tool = NewTool<TExportLHCLines>();
+    tool->BlockName = Folder(free ? "uvolnit" : "ponechat");
+    tool->SetLinesEntity(layer);
+    tool->FreeRegisterIfPossible = free;
+    tool->DoIt();
+    TRegister* reg = FindObjectModelRegister(false);
+    EXPECT_EQ(reg == nullptr, free);
+    // The exported line went into the block's register.
+    if (reg) {
+      EXPECT_NE(reg->FindBlockRegister(tool->BlockName), nullptr);
+    }
+    tool->Free();
+  }
+}
+
+TEST_F(LHCExportTest, ControlFolderIsTakenBelowTheProgramsFolder) {
+  auto* tool = NewTool<TExportLHCPoints>();
+  for (const char* dir : {"", "RIDICI", "/abs/RIDICI"}) {
+    tool->SetPropertyText("ControlDIR", dir);
+    EXPECT_EQ(tool->GetControlDIR(), ExpandPath(dir)) << dir;
+  }
+  EXPECT_EQ(tool->GetControlDIR(), "/abs/RIDICI");
 }
 
 // ---------------------------------------------------------------------------
