@@ -6,6 +6,7 @@
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
+#include "forestui/exportlhcdialog.h"
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
@@ -105,6 +106,8 @@ void RegisterAllClasses() {
   // The exporters of layers and forest units into blocks, for the same
   // reason.
   RegisterBlockExportModule();
+  // The dialog of the forest-unit export, for the same reason.
+  RegisterExportLHCDialogModule();
   // The line and shape editors, for the same reason.
   RegisterPolyEditorModule();
 }

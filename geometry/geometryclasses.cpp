@@ -569,6 +569,26 @@ void TPolyElement::DeleteCoord(int index) {
   if (!z_.empty()) z_.erase(z_.begin() + at);
 }
 
+void TPolyElement::KeepCoords(const std::vector<char>& keep) {
+  AdoptVertexChildren();
+  if (mat_) {
+    for (int i = static_cast<int>(std::min(keep.size(), Vertices().size())) - 1; i >= 0; --i)
+      if (!keep[size_t(i)]) DeleteCoord(i);
+    return;
+  }
+  size_t to = 0;
+  for (size_t from = 0; from < pts_.size(); ++from) {
+    if (from < keep.size() && !keep[from]) continue;
+    pts_[to] = pts_[from];
+    if (!cs_.empty()) cs_[to] = cs_[from];
+    if (!z_.empty()) z_[to] = z_[from];
+    ++to;
+  }
+  pts_.resize(to);
+  if (!cs_.empty()) cs_.resize(to);
+  if (!z_.empty()) z_.resize(to);
+}
+
 TCoordinate* TPolyElement::CreateCoord(int index) const {
   TPointRec p;
   if (!GetPointAt(index, p)) return nullptr;

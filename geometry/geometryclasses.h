@@ -131,6 +131,9 @@ class TPolyElement : public TGeometry {
   void AddXYZ(double x, double y, double z);
   void InsertXY(int index, double x, double y);
   void DeleteCoord(int index);
+  // Deletes every vertex whose entry is 0 (one entry per vertex; missing
+  // entries keep theirs) in one pass over the store.
+  void KeepCoords(const std::vector<char>& keep);
   // A coordinate element holding vertex Index (tag and Z included), owned by
   // the caller; nil outside the range.
   TCoordinate* CreateCoord(int index) const;

@@ -2,6 +2,7 @@
 
 #include "core/elements/catalogue.h"
 #include "exchange/export/exportelements.h"
+#include "exchange/export/lhcexport.h"
 #include "exchange/export/mavelexport.h"
 
 namespace sulka {
@@ -25,6 +26,10 @@ void RegisterBlockExportModule() {
   RegisterElementClass(TExportAreasToMavel::StaticClass());
   RegisterElementClass(TExportAreasToMavelPropsFromAreaQTree::StaticClass());
   RegisterElementClass(TExportPointsToMavel::StaticClass());
+  RegisterElementClass(TExportLHCLines::StaticClass());
+  RegisterElementClass(TExportLHCLinesAndAreas::StaticClass());
+  RegisterElementClass(TExportLHCPoints::StaticClass());
+  RegisterElementClass(TExportLHCTexts::StaticClass());
 }
 
 }  // namespace sulka

@@ -59,11 +59,9 @@ namespace {
 // Takes every child out of the container without freeing any, then frees
 // the empty container: the children belong to the layers they came from.
 void ReleaseWorkContainer(TEntity* work) {
-  while (work->GetCount() > 0) {
-    TElement* c = work->Children().back();
-    if (c) work->SetElementToRemove(c);
-    else work->DeleteElement(work->GetLastIndex());
-  }
+  // From the end, by index: looking each child up would go over the whole
+  // list every time.
+  while (work->GetCount() > 0) work->DeleteElement(work->GetLastIndex());
   work->Free();
 }
 
@@ -111,7 +109,7 @@ void HandOverFarEnd(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bo
 }
 
 // Runs the node search for joining: the nodes where exactly two lines meet.
-TEntity* FindTwoBranchNodes(TEntity* input) {
+TEntity* FindTwoNodes(TEntity* input) {
   auto* finder = new TFindBreakLineConnections();
   finder->ConnectionsNumber = 2;
   finder->SetInput(input);
@@ -122,6 +120,15 @@ TEntity* FindTwoBranchNodes(TEntity* input) {
 }
 
 }  // namespace
+
+TEntity* FindTwoBranchNodes(TEntity* lines) { return FindTwoNodes(lines); }
+void FirstTwoNodeBranches(TNode* node, TNodeBranch*& b1, TNodeBranch*& b2) { FirstTwoBranches(node, b1, b2); }
+void MergeLineThroughNode(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin) {
+  MergeThroughNode(l1, l1Begin, l2, l2Begin);
+}
+void HandOverFarLineEnd(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin) {
+  HandOverFarEnd(l1, l1Begin, l2, l2Begin);
+}
 
 // ---------------------------------------------------------------------------
 // Finding nodes
@@ -309,7 +316,7 @@ void TJoinSimpleLines::DoIt() {
   if (!input || input->GetCount() == 0) return;
   StartProgress("Spojení linií...", 0, 0);
   MessagePump().ProcessMessages();
-  TEntity* nodes = FindTwoBranchNodes(input);
+  TEntity* nodes = FindTwoNodes(input);
   if (!nodes) {
     EndProgress();
     return;
@@ -378,7 +385,7 @@ void TJoinMavelLines::DoIt() {
 
   StartProgress("Spojování linií bloku", 0, 0);
   MessagePump().ProcessMessages();
-  TEntity* nodes = FindTwoBranchNodes(work);
+  TEntity* nodes = FindTwoNodes(work);
   if (!nodes) {
     Report("Spojení linií se z nějakého důvodu nepodařilo, asi bude pršet", MsgKind::Information);
   } else {
@@ -440,13 +447,8 @@ void TJoinMavelLines::DoIt() {
     if (TEntity* n = nodesRef.get()) n->Free();
   }
   // The working layer keeps nothing of the input beyond the run.
-  if (TGeometryElementCollection* w = workRef.get()) {
-    while (w->GetCount() > 0) {
-      TElement* c = w->Children().back();
-      if (c) w->SetElementToRemove(c);
-      else w->DeleteElement(w->GetLastIndex());
-    }
-  }
+  if (TGeometryElementCollection* w = workRef.get())
+    while (w->GetCount() > 0) w->DeleteElement(w->GetLastIndex());
   EndProgress();
 }
 

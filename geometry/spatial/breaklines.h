@@ -105,6 +105,17 @@ class TJoinMavelLines : public TTool {
   ElementRef<TGeometryElementCollection> work_;
 };
 
+// The pieces of the joining for joiners with rules of their own: the
+// nodes where exactly two lines meet (a new entity, nil when the search
+// failed), the first two branches of a node, the merging of the second
+// line into the first through the node (the first keeps its reference
+// point only when the caller puts it back), and the handing over of the
+// second line's far node to the first.
+TEntity* FindTwoBranchNodes(TEntity* lines);
+void FirstTwoNodeBranches(TNode* node, TNodeBranch*& b1, TNodeBranch*& b2);
+void MergeLineThroughNode(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin);
+void HandOverFarLineEnd(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin);
+
 void RegisterBreakLinesModule();
 
 }  // namespace sulka

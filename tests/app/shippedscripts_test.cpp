@@ -194,6 +194,10 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
   EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
   EXPECT_EQ(Window()->status, "Není otevřen žádný projekt, není co uložit. Projekt založte tlačítkem Nový nebo "
                               "otevřete tlačítkem Otevřít.");
+  services.ui.Clear();
+  tool->ExecuteScript("$SCRIPT\\Blok_Export.zof");
+  EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+  EXPECT_EQ(Window()->status, "Není otevřen žádný projekt: není co exportovat do bloku.");
   tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
   ASSERT_NE(tool->GetProject(), nullptr);
   tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");

@@ -1,6 +1,6 @@
 // The sample map window's "Revíry" bar: its button divides the block's
 // layers of the open project by the district areas and the export script
-// it runs writes each district into a folder of its own.
+// it runs writes each district as a block in a folder of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/elements/owned.h"
-#include "core/files/objectfile.h"
-#include "core/files/objectloader.h"
+#include "blocksummary.h"
 #include "core/tools/world.h"
 #include "render/drawing/strokefont.h"
 #include "samplemap_fixture.h"
@@ -24,22 +22,9 @@ namespace fs = std::filesystem;
 class DividerMapTest : public testing::SampleMapWindowTest {
  protected:
   DividerMapTest() : SampleMapWindowTest("sulka-dividermap") {}
-  // Layer name = feature count of a written district file.
-  static std::vector<std::string> LayersIn(const fs::path& file) {
-    Owned<TLoad> load(new TLoad());
-    load->FileName = file.string();
-    load->DoIt();
-    Owned<TElement> root(load->GetOutput());
-    load->SetOutput(nullptr);
-    std::vector<std::string> out;
-    if (TEntity* e = root ? root->AsEntity() : nullptr)
-      for (TElement* layer : e->Children())
-        out.push_back(layer->GetName() + "=" + std::to_string(layer->AsEntity() ? layer->AsEntity()->GetCount() : -1));
-    return out;
-  }
 };
 
-TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
+TEST_F(DividerMapTest, TheButtonWritesOneBlockPerDistrict) {
   ASSERT_NE(Window(), nullptr);
   EXPECT_EQ(Press("Revir_Deleni.zof"), "Dělení LHC po revírech: zapsáno revírů 2: 01, 02");
   const fs::path districts = base / "samples" / "REVIRY";
@@ -48,15 +33,14 @@ TEST_F(DividerMapTest, TheButtonWritesOneFolderPerDistrict) {
     if (e.is_directory()) folders.push_back(e.path().filename().string());
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(folders, (std::vector<std::string>{"01", "02"}));
-  std::vector<std::vector<std::string>> written;
+  std::vector<testing::BlockSummary> written;
   for (const char* code : {"01", "02"}) {
     SCOPED_TRACE(code);
-    const fs::path file = districts / code / "VRANOV.fnr";
-    ASSERT_TRUE(fs::exists(file));
-    written.push_back(LayersIn(file));
-    ASSERT_EQ(written.back().size(), 4u);
-    EXPECT_EQ(written.back()[0].substr(0, 15), "VRANOV.BLK ARE=");
-    EXPECT_NE(written.back()[0], "VRANOV.BLK ARE=0");
+    const fs::path block = districts / code / "VRANOV.BLK";
+    ASSERT_TRUE(fs::is_directory(block));
+    written.push_back(testing::SummaryOfBlock(block));
+    EXPECT_GT(written.back().features["ARE"], 0);
+    EXPECT_GT(written.back().features["LIN"], 0);
   }
   // Each district has the features of its own part of the block.
   EXPECT_NE(written[0], written[1]);

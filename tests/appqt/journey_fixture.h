@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/maintool/maintool.h"
@@ -86,6 +87,18 @@ inline void WriteSquareShapefile(const std::filesystem::path& shp, double x, dou
   std::filesystem::path other = shp;
   std::ofstream(other.replace_extension(".shx"), std::ios::binary) << header(54) << index;
   if (!prj.empty()) std::ofstream(other.replace_extension(".prj"), std::ios::binary) << prj;
+}
+
+// Runs the action once a modal window that the test accepts is up.
+inline void WhenModal(std::function<bool(QWidget*)> action) {
+  auto* poll = new QTimer();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && action(modal)) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start(20);
 }
 
 class ProgramJourney : public ::testing::Test {

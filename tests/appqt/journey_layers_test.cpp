@@ -54,6 +54,7 @@ namespace fs = std::filesystem;
 using testing::ProgramJourney;
 using testing::WriteSquareShapefile;
 using testing::RunUntil;
+using testing::WhenModal;
 
 // The British grid as another GIS writes it beside its shapefiles.
 constexpr const char* kBritishGrid =
@@ -63,18 +64,6 @@ constexpr const char* kBritishGrid =
     "PARAMETER[\"latitude_of_origin\",49],PARAMETER[\"central_meridian\",-2],"
     "PARAMETER[\"scale_factor\",0.9996012717],PARAMETER[\"false_easting\",400000],"
     "PARAMETER[\"false_northing\",-100000],UNIT[\"Meter\",1]]";
-
-// Runs the action once a modal window that the test accepts is up.
-void WhenModal(std::function<bool(QWidget*)> action) {
-  auto* poll = new QTimer();
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && action(modal)) {
-      poll->stop();
-      poll->deleteLater();
-    }
-  });
-  poll->start(20);
-}
 
 class LayersJourney : public ProgramJourney {
  protected:

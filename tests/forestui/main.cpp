@@ -5,6 +5,7 @@
 #include "core/registration.h"
 #include "editing/editors/selectors.h"
 #include "exchange/registration.h"
+#include "forestui/exportlhcdialog.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
   sulka::RegisterPatternMonitorModule();
   // The line selector of the sample map window's bar "Editace".
   sulka::RegisterGraphicSelectorModule();
+  sulka::RegisterExportLHCDialogModule();
   return RUN_ALL_TESTS();
 }

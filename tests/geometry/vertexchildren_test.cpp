@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,6 +235,37 @@ TEST(VertexChildren, IndexAccessAndEditsReachTheStore) {
   g->FreeAll();
   EXPECT_EQ(g->GetCoordsCount(), 0);
   EXPECT_TRUE(g->IsEmpty());
+}
+
+TEST(VertexChildren, KeepCoordsDropsTheMarkedVerticesWithTheirTagsAndHeights) {
+  struct Row {
+    const char* name;
+    bool materialized;
+    std::vector<char> keep;
+    const char* left;  // "x,y,z,cs" of each vertex left
+  } rows[] = {
+      {"store, every other", false, {1, 0, 1, 0}, "0,0,-1,0 3,4,-1,0"},
+      {"store, heights and tags follow", false, {0, 1, 1, 1}, "3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"store, a short mask keeps the rest", false, {0}, "3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"store, all kept", false, {1, 1, 1, 1}, "0,0,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"elements, every other", true, {0, 1, 0, 1}, "3,0,-1,9 6,4,120,0"},
+      {"elements, none kept", true, {0, 0, 0, 0}, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TPolyLineElement> g(Make<TPolyLineElement>({{0, 0}, {3, 0}, {3, 4}}));
+    g->AddXYZ(6, 4, 120);
+    g->SetCoordCS(1, 9);
+    if (r.materialized) g->GetElement(0);
+    ASSERT_EQ(g->VerticesMaterialized(), r.materialized);
+    g->KeepCoords(r.keep);
+    std::string left;
+    for (int i = 0; i < g->GetCoordsCount(); ++i)
+      left += fmt::format("{}{},{},{},{}", i ? " " : "", g->GetCoordX(i), g->GetCoordY(i), g->GetCoordZ(i),
+                          g->GetCoordCS(i));
+    EXPECT_EQ(left, r.left);
+    EXPECT_EQ(g->GetCount(), g->GetCoordsCount());
+  }
 }
 
 TEST(VertexChildren, ComputationsMakeNoVertexElements) {
