@@ -14,15 +14,17 @@
 # Medians of five rounds, the two sides taking turns. gdal-bin and geos-bin
 # are installed here only; tests and CI never need them.
 #
-# The Sulka figures come from the export benchmarks (their names below; a
-# counter, when named, is read instead of the benchmark's time, in ms).
+# The Sulka figures come from the export benchmarks (their names below, with
+# their arguments; a counter, when named, is read in seconds instead of the
+# benchmark's time). The generalisation runs at 0.5 m (the argument 500 of
+# BM_GeneraliseUnitLines), the tolerance geosop gets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PLAIN_BENCH=${SULKA_PLAIN_BENCH:-BM_BlockExportPlain}
 PLAIN_COUNTER=${SULKA_PLAIN_COUNTER-}
-GENER_BENCH=${SULKA_GENER_BENCH:-BM_LHCExportWhole}
-GENER_COUNTER=${SULKA_GENER_COUNTER-generalise_ms}
+GENER_BENCH=${SULKA_GENER_BENCH:-BM_GeneraliseUnitLines/500}
+GENER_COUNTER=${SULKA_GENER_COUNTER-}
 TOLERANCE=${SULKA_GENER_TOLERANCE:-0.5}
 
 missing=()
@@ -80,11 +82,11 @@ def sulka(name, counter):
     values = []
     for path in glob.glob(work + "/sulka-*.json"):
         for b in json.load(open(path))["benchmarks"]:
-            if b.get("run_type") == "aggregate" or b["name"].split("/")[0] != name:
+            if b.get("run_type") == "aggregate" or not (b["name"] == name or b["name"].startswith(name + "/")):
                 continue
             if counter:
                 if counter in b:
-                    values.append(b[counter] / 1000.0)
+                    values.append(b[counter])
             else:
                 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
                 values.append(b["real_time"] * scale)
