@@ -15,14 +15,17 @@
 # are installed here only; tests and CI never need them.
 #
 # The Sulka figures come from the export benchmarks (their names below, with
-# their arguments; a counter, when named, is read in seconds instead of the
-# benchmark's time). The generalisation runs at 0.5 m (the argument 500 of
+# their arguments; counters, when named, are read in seconds and added up
+# instead of the benchmark's time). The plain export is the sum of the steps
+# the lines and areas take (the node network, numbering, links, rows and
+# tables; the points the benchmark also writes are left out, as the peer
+# writes none). The generalisation runs at 0.5 m (the argument 500 of
 # BM_GeneraliseUnitLines), the tolerance geosop gets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PLAIN_BENCH=${SULKA_PLAIN_BENCH:-BM_BlockExportPlain}
-PLAIN_COUNTER=${SULKA_PLAIN_COUNTER-}
+PLAIN_BENCH=${SULKA_PLAIN_BENCH:-BM_BlockExportPlainSteps}
+PLAIN_COUNTER=${SULKA_PLAIN_COUNTER-s_nodes+s_area_numbers+s_line_links+s_lines_rows+s_areas_rows+s_tables}
 GENER_BENCH=${SULKA_GENER_BENCH:-BM_GeneraliseUnitLines/500}
 GENER_COUNTER=${SULKA_GENER_COUNTER-}
 TOLERANCE=${SULKA_GENER_TOLERANCE:-0.5}
@@ -85,8 +88,9 @@ def sulka(name, counter):
             if b.get("run_type") == "aggregate" or not (b["name"] == name or b["name"].startswith(name + "/")):
                 continue
             if counter:
-                if counter in b:
-                    values.append(b[counter])
+                names = counter.split("+")
+                if all(n in b for n in names):
+                    values.append(sum(b[n] for n in names))
             else:
                 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
                 values.append(b["real_time"] * scale)
