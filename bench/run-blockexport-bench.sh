@@ -77,6 +77,9 @@ for round in 1 2 3 4 5; do
   echo "$end - $start" | bc -l >"$work/geosproc-$round.txt"
 done
 
+# What each side keeps of the vertices, outside the timing.
+geosop -a "$DIR/linie.wkt" -f wkt simplifyDP "$TOLERANCE" >"$work/geos.wkt"
+
 python3 - "$work" "$PLAIN_BENCH" "$PLAIN_COUNTER" "$GENER_BENCH" "$GENER_COUNTER" "$TOLERANCE" <<'PY'
 import glob, json, re, statistics, sys
 work, plain, plain_counter, gener, gener_counter, tolerance = sys.argv[1:]
@@ -113,7 +116,16 @@ rows = [
     ("generalisation / geosop simplifyDP (op)", sulka(gener, gener_counter), geos_op()),
     ("generalisation / geosop (whole process)", sulka(gener, gener_counter), statistics.median(numbers("geosproc-*.txt"))),
 ]
+def kept_by_sulka():
+    for path in glob.glob(work + "/sulka-*.json"):
+        for b in json.load(open(path))["benchmarks"]:
+            if b["name"].startswith(gener + "/") and "vertices_after" in b:
+                return int(b["vertices_after"])
+    return None
+
+kept_by_geos = sum(line.count(",") + 1 for line in open(work + "/geos.wkt") if line.startswith("LINESTRING"))
 print("tolerance %s m; medians of 5 rounds, seconds" % tolerance)
+print("vertices kept by the generalisation: sulka %s, geosop %d" % (kept_by_sulka(), kept_by_geos))
 print("%-42s %9s %9s %7s" % ("row", "sulka", "peer", "ratio"))
 for label, ours, peer in rows:
     if ours is None or peer is None:
