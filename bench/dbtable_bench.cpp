@@ -7,22 +7,21 @@
 // Paradox, 100,000 posts (Release, this machine): 4.2 s while each post
 // sought, read back and flushed every piece through stdio; 0.9 s with the
 // writes by offset and the last block's rows, link and count in one write.
+// The plain dBASE reader wrote the whole table at each post (quadratic in
+// the rows); it now appends the new records and the count in place.
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <paradox.h>
-}
-
 #include <cstdio>
-
 #include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "benchfolder.h"
+#include "pxrecord.h"
 #include "app/registerall.h"
+#include "core/base/appsettings.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/dbf/dbtable.h"
@@ -70,11 +69,7 @@ std::pair<int, long> ParadoxRowsAndLastKod(const std::string& path) {
     out.first = PX_get_num_records(doc);
     if (pxval_t** v = out.first > 0 ? PX_retrieve_record(doc, out.first - 1) : nullptr) {
       out.second = v[1]->isnull ? -1 : v[1]->value.lval;
-      for (int i = 0; i < PX_get_num_fields(doc); ++i) {
-        if (v[i]->type == pxfAlpha && v[i]->value.str.val) doc->free(doc, v[i]->value.str.val);
-        doc->free(doc, v[i]);
-      }
-      doc->free(doc, v);
+      FreePxRecord(doc, v, PX_get_num_fields(doc));
     }
     PX_close(doc);
   }
@@ -89,12 +84,17 @@ void BM_DBTableAppendPost(benchmark::State& state) {
     return true;
   }();
   (void)registered;
-  const bool paradox = state.range(0) != 0;
+  // 0 dBASE, 1 Paradox, 2 dBASE through the plain dBASE reader (No_BDE).
+  const bool paradox = state.range(0) == 1;
+  const bool plain = state.range(0) == 2;
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string path = MakeTable(paradox, round++);
+    const bool noBde = NoBde();
+    SetNoBde(plain);
     Owned<TDBTableElement> t(new TDBTableElement());
+    SetNoBde(noBde);
     t->SetFileName(path);
     t->SetActive(true);
     if (!t->GetActive()) {
@@ -119,11 +119,17 @@ void BM_DBTableAppendPost(benchmark::State& state) {
     t.reset();
     if (paradox && ParadoxRowsAndLastKod(path) != std::pair<int, long>{kRows, long(kRows)})
       state.SkipWithError("the file does not hold the rows");
+    if (!paradox) {
+      DbfTable check;
+      std::string error;
+      if (!check.Load(path, error) || check.RecordCount() != kRows || check.GetText(kRows, 1) != std::to_string(kRows))
+        state.SkipWithError("the file does not hold the rows");
+    }
     fs::remove(path);
     state.ResumeTiming();
   }
   state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_DBTableAppendPost)->Arg(0)->Arg(1)->ArgName("paradox")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DBTableAppendPost)->Arg(0)->Arg(1)->Arg(2)->ArgName("dbase_paradox_plain")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -14,15 +14,20 @@
 # Medians of five rounds, the two sides taking turns. gdal-bin and geos-bin
 # are installed here only; tests and CI never need them.
 #
-# The Sulka figures come from the export benchmarks (their names below; a
-# counter, when named, is read instead of the benchmark's time, in ms).
+# The Sulka figures come from the export benchmarks (their names below, with
+# their arguments; counters, when named, are read in seconds and added up
+# instead of the benchmark's time). The plain export is the sum of the steps
+# the lines and areas take (the node network, numbering, links, rows and
+# tables; the points the benchmark also writes are left out, as the peer
+# writes none). The generalisation runs at 0.5 m (the argument 500 of
+# BM_GeneraliseUnitLines), the tolerance geosop gets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PLAIN_BENCH=${SULKA_PLAIN_BENCH:-BM_BlockExportPlain}
-PLAIN_COUNTER=${SULKA_PLAIN_COUNTER-}
-GENER_BENCH=${SULKA_GENER_BENCH:-BM_LHCExportWhole}
-GENER_COUNTER=${SULKA_GENER_COUNTER-generalise_ms}
+PLAIN_BENCH=${SULKA_PLAIN_BENCH:-BM_BlockExportPlainSteps}
+PLAIN_COUNTER=${SULKA_PLAIN_COUNTER-s_nodes+s_area_numbers+s_line_links+s_lines_rows+s_areas_rows+s_tables}
+GENER_BENCH=${SULKA_GENER_BENCH:-BM_GeneraliseUnitLines/500}
+GENER_COUNTER=${SULKA_GENER_COUNTER-}
 TOLERANCE=${SULKA_GENER_TOLERANCE:-0.5}
 
 missing=()
@@ -72,6 +77,9 @@ for round in 1 2 3 4 5; do
   echo "$end - $start" | bc -l >"$work/geosproc-$round.txt"
 done
 
+# What each side keeps of the vertices, outside the timing.
+geosop -a "$DIR/linie.wkt" -f wkt simplifyDP "$TOLERANCE" >"$work/geos.wkt"
+
 python3 - "$work" "$PLAIN_BENCH" "$PLAIN_COUNTER" "$GENER_BENCH" "$GENER_COUNTER" "$TOLERANCE" <<'PY'
 import glob, json, re, statistics, sys
 work, plain, plain_counter, gener, gener_counter, tolerance = sys.argv[1:]
@@ -80,11 +88,12 @@ def sulka(name, counter):
     values = []
     for path in glob.glob(work + "/sulka-*.json"):
         for b in json.load(open(path))["benchmarks"]:
-            if b.get("run_type") == "aggregate" or b["name"].split("/")[0] != name:
+            if b.get("run_type") == "aggregate" or not (b["name"] == name or b["name"].startswith(name + "/")):
                 continue
             if counter:
-                if counter in b:
-                    values.append(b[counter] / 1000.0)
+                names = counter.split("+")
+                if all(n in b for n in names):
+                    values.append(sum(b[n] for n in names))
             else:
                 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
                 values.append(b["real_time"] * scale)
@@ -107,7 +116,16 @@ rows = [
     ("generalisation / geosop simplifyDP (op)", sulka(gener, gener_counter), geos_op()),
     ("generalisation / geosop (whole process)", sulka(gener, gener_counter), statistics.median(numbers("geosproc-*.txt"))),
 ]
+def kept_by_sulka():
+    for path in glob.glob(work + "/sulka-*.json"):
+        for b in json.load(open(path))["benchmarks"]:
+            if b["name"].startswith(gener + "/") and "vertices_after" in b:
+                return int(b["vertices_after"])
+    return None
+
+kept_by_geos = sum(line.count(",") + 1 for line in open(work + "/geos.wkt") if line.startswith("LINESTRING"))
 print("tolerance %s m; medians of 5 rounds, seconds" % tolerance)
+print("vertices kept by the generalisation: sulka %s, geosop %d" % (kept_by_sulka(), kept_by_geos))
 print("%-42s %9s %9s %7s" % ("row", "sulka", "peer", "ratio"))
 for label, ours, peer in rows:
     if ours is None or peer is None:

@@ -17,6 +17,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "benchfolder.h"
+#include "pxrecord.h"
 #include "tables/field.h"
 #include "tables/table.h"
 
@@ -145,11 +146,7 @@ double PlainRead(const std::string& path, double& checksum) {
   for (int r = 0; r < n; ++r) {
     pxval_t** v = PX_retrieve_record(doc, r);
     checksum += double(v[0]->value.lval) + double(v[1]->value.str.len) + v[11]->value.dval;
-    for (int i = 0; i < nf; ++i) {
-      if (v[i]->type == pxfAlpha && v[i]->value.str.val) doc->free(doc, v[i]->value.str.val);
-      doc->free(doc, v[i]);
-    }
-    doc->free(doc, v);
+    FreePxRecord(doc, v, nf);
   }
   PX_close(doc);
   PX_delete(doc);

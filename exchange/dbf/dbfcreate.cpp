@@ -1,6 +1,8 @@
 #include "exchange/dbf/dbfcreate.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
@@ -48,6 +50,17 @@ bool CreateFromFields(const std::string& fileName, const std::vector<DbfField>& 
 
 // A template that is there but cannot be read; a missing one is no fault.
 void ReportTemplate(const std::string& templ) { Report("Problém s vytvořením DBF dle " + templ); }
+
+// The bad lines of one template are one message: a damaged file would
+// otherwise give a box per line. The first lines are listed, the rest counted.
+void ReportTemplateLines(const std::vector<std::string>& errors) {
+  constexpr size_t kListed = 10;
+  if (errors.empty()) return;
+  std::string text;
+  for (size_t i = 0; i < errors.size() && i < kListed; ++i) text += (i ? "\r\n" : "") + errors[i];
+  if (errors.size() > kListed) text += "\r\n… a další chybné řádky: " + std::to_string(errors.size() - kListed);
+  Report(text);
+}
 
 bool TemplateExists(const std::string& path) {
   std::error_code ec;
@@ -109,7 +122,7 @@ bool CreateDBFFromCRT(const std::string& templ, const std::string& fileName, boo
     ReportTemplate(templ);
     return false;
   }
-  for (const std::string& e : errors) Report(e);
+  ReportTemplateLines(errors);
   found = !fields.empty();
   bool hasCislo = false;
   for (const DbfField& f : fields) hasCislo = hasCislo || SameTextAscii(f.Name, "CISLO");

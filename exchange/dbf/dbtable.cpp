@@ -1,5 +1,9 @@
 #include "exchange/dbf/dbtable.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 
@@ -88,6 +92,7 @@ void TDBTableElement::SetActive(bool on) {
   if (!on) {
     if (table_) table_->Close();
     dbf_.reset();
+    plainFile_.Close();
     recNo_ = 0;
     edit_ = false;
     return;
@@ -122,7 +127,9 @@ void TDBTableElement::OpenPlain() {
   dbf_.reset();
   kinds_.clear();
   if (fileName_.empty()) throw Exception("Tabulka nemá jméno.");
+  plainFile_.Close();
   const std::string path = ResolvePath(fileName_);
+  plainPath_ = path;
   auto table = std::make_unique<DbfTable>();
   table->SetTextEncoding(EncodingBeside(path));
   std::string error;
@@ -130,7 +137,74 @@ void TDBTableElement::OpenPlain() {
   dbf_ = std::move(table);
   recNo_ = 1;
   edit_ = false;
+  savedRows_ = dbf_->RecordCount();
+  wholeWrite_ = false;
   SkipDeleted();
+}
+
+// A post of the plain table writes the records appended since the last one
+// after the file's last record, then the header's count, so that a script
+// appending row by row does not write the whole table at each post. A
+// changed older record, a file that is no longer as it was written, or a
+// write that fails writes the table whole instead, the file replaced only by
+// a complete new one.
+void TDBTableElement::WritePlain() {
+  const std::string& path = plainPath_;
+  if (wholeWrite_ || !AppendPlainInPlace(path)) {
+    plainFile_.Close();
+    dbf_->Save(path);
+  }
+  savedRows_ = dbf_->RecordCount();
+  wholeWrite_ = false;
+}
+
+void TDBTableElement::PlainFile::Close() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+bool TDBTableElement::AppendPlainInPlace(const std::string& path) const {
+  const int32_t count = dbf_->RecordCount();
+  const size_t length = dbf_->RecordLength();
+  const size_t headerLength = dbf_->HeaderLength();
+  if (count < savedRows_ || headerLength == 0) return false;
+  if (count == savedRows_) return true;
+  // The descriptor of an earlier post serves while the path still names
+  // that file; another file put there is opened anew.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  PlainFile& f = plainFile_;
+  if (f.fd >= 0 && (uint64_t(st.st_dev) != f.dev || uint64_t(st.st_ino) != f.ino)) f.Close();
+  if (f.fd < 0) {
+    f.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat opened {};
+    if (f.fd < 0 || ::fstat(f.fd, &opened) != 0) {
+      f.Close();
+      return false;
+    }
+    f.dev = uint64_t(opened.st_dev);
+    f.ino = uint64_t(opened.st_ino);
+    st = opened;
+  }
+  auto le = [](const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return v;
+  };
+  unsigned char head[12];
+  const off_t rowsEnd = off_t(headerLength + size_t(savedRows_) * length);
+  if (::pread(f.fd, head, sizeof head, 0) != ssize_t(sizeof head) || le(head + 4, 4) != uint32_t(savedRows_) ||
+      le(head + 8, 2) != headerLength || le(head + 10, 2) != length || st.st_size < rowsEnd)
+    return false;
+  std::string bytes;
+  bytes.reserve(size_t(count - savedRows_) * length + 1);
+  for (int32_t rec = savedRows_ + 1; rec <= count; ++rec) bytes += dbf_->RowBytes(rec);
+  bytes += '\x1A';
+  // The count only once the records it counts are in the file.
+  unsigned char n[4];
+  for (int i = 0; i < 4; ++i) n[i] = static_cast<unsigned char>(uint32_t(count) >> (8 * i));
+  return ::pwrite(f.fd, bytes.data(), bytes.size(), rowsEnd) == ssize_t(bytes.size()) &&
+         ::pwrite(f.fd, n, sizeof n, 4) == ssize_t(sizeof n);
 }
 
 int TDBTableElement::FieldCount() const {
@@ -243,8 +317,11 @@ void TDBTableElement::SetEmptyTable(bool on) {
   auto empty = std::make_unique<DbfTable>();
   empty->SetTextEncoding(dbf_->TextEncoding());
   empty->SetFields(dbf_->Fields());
-  empty->Save(ResolvePath(fileName_));
+  plainFile_.Close();
+  empty->Save(plainPath_);
   dbf_ = std::move(empty);
+  savedRows_ = 0;
+  wholeWrite_ = false;
   recNo_ = 1;
   edit_ = false;
 }
@@ -271,12 +348,13 @@ void TDBTableElement::SetStoreFields(bool) {
     std::string text;
     switch (kind) {
       case Kind::Integer: text = std::to_string(v->GetAsInteger()); break;
-      case Kind::Boolean: text = v->GetAsBoolean() ? "T" : "F"; break;
+      case Kind::Boolean: text.assign(1, v->GetAsBoolean() ? 'T' : 'F'); break;
       case Kind::Float: text = fmt::format("{}", v->GetAsFloat()); break;
       case Kind::Text: text = v->GetAsString(); break;
     }
     dbf_->SetText(recNo_, i, text);
   }
+  if (plain_ && recNo_ <= savedRows_) wholeWrite_ = true;
 }
 
 void TDBTableElement::SetPost(bool) {
@@ -286,7 +364,7 @@ void TDBTableElement::SetPost(bool) {
     return;
   }
   if (!dbf_) return;
-  dbf_->Save(ResolvePath(fileName_));
+  WritePlain();
   edit_ = false;
 }
 

@@ -83,6 +83,8 @@ class TDBTableElement : public TFileBasedEntity {
   Kind KindOf(int field) const;
   void FillFields(bool create);
   void OpenPlain();
+  void WritePlain();
+  bool AppendPlainInPlace(const std::string& path) const;
   void SkipDeleted();
   int FieldCount() const;
 
@@ -94,6 +96,24 @@ class TDBTableElement : public TFileBasedEntity {
   // The plain table's physical record, and whether it is being edited.
   int32_t recNo_ = 0;
   bool edit_ = false;
+  // The plain table's records the file holds as they are in memory; a
+  // record among them changed since makes the next post write the table
+  // whole.
+  int32_t savedRows_ = 0;
+  bool wholeWrite_ = false;
+  // The plain table's file as resolved when it opened, and the descriptor
+  // its posts write through, kept open while it is the file at that path.
+  std::string plainPath_;
+  struct PlainFile {
+    int fd = -1;
+    uint64_t dev = 0, ino = 0;
+    PlainFile() = default;
+    PlainFile(const PlainFile&) = delete;
+    PlainFile& operator=(const PlainFile&) = delete;
+    ~PlainFile() { Close(); }
+    void Close();
+  };
+  mutable PlainFile plainFile_;
 };
 
 void RegisterDBTableClasses();

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "core/base/fileio.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/dbf/dbfcreate.h"
@@ -128,6 +130,36 @@ TEST_F(DbfTest, TablesFromTemplates) {
   const auto texts = services.ui.Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "spatne.CRT: Spatny typ polozky, radek c.3");
+}
+
+// However many lines of a template are bad, they make one message naming
+// the template: the first ten listed, the rest counted.
+TEST_F(DbfTest, BadTemplateLinesMakeOneMessage) {
+  struct Case {
+    int badLines;
+    int listed;
+    const char* tail;  // the message's end after the listed lines
+  };
+  const Case cases[] = {{1, 1, ""}, {3, 3, ""}, {10, 10, ""}, {13, 10, "\r\n… a další chybné řádky: 3"}};
+  const std::string dir = Folder("m");
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.badLines);
+    services.ui.Clear();
+    std::string text = "NAZEV C 20\n";
+    for (int i = 0; i < c.badLines; ++i) text += "X F 1\n";
+    const std::string templ = dir + "/vadna" + std::to_string(c.badLines) + ".CRT";
+    ReplaceFileContents(templ, text);
+    bool found = false;
+    EXPECT_TRUE(CreateDBFByTemplate(templ, dir + "/out" + std::to_string(c.badLines) + ".DBF", found));
+    std::string expected;
+    for (int i = 0; i < c.listed; ++i)
+      expected += (i ? "\r\n" : "") + fmt::format("vadna{}.CRT: Spatny typ polozky, radek c.{}", c.badLines, i + 2);
+    expected += c.tail;
+    const auto texts = services.ui.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], expected);
+  }
 }
 
 // A template that is there but cannot be read is reported by its path; a

@@ -167,6 +167,59 @@ TEST_P(DBTable, AppendedAndPostedValuesReachTheFile) {
   EXPECT_EQ(t->GetRecordCount(), 3);
 }
 
+// Posts one after another: after each the file holds what the table shows,
+// records appended in between and an older record changed in between alike.
+// Steps: "a" appends a record and posts it, "A" appends without a post, "e"
+// stores KOD 99 into the first record without a post, "p" posts.
+TEST_P(DBTable, EachPostLeavesTheFileAsTheTableShowsIt) {
+  struct Case {
+    const char* steps;
+    std::vector<std::string> kods;  // KOD of the file's records at the end
+  };
+  const Case cases[] = {
+      {"aaa", {"12", "7", "1", "2", "3"}},
+      {"AAp", {"12", "7", "1", "2"}},
+      {"aeap", {"99", "7", "1", "2"}},
+      {"eaa", {"99", "7", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    SetUp();
+    Owned<TDBTableElement> t = Opened(path_);
+    ASSERT_TRUE(t->GetActive());
+    int next = 0;
+    std::vector<std::string> shown = {"12", "7"};
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == 'a' || *step == 'A') {
+        t->SetAppend(true);
+        FieldAt(*t, 0)->SetAsString("Nová " + std::to_string(++next));
+        FieldAt(*t, 1)->SetAsInteger(next);
+        t->SetStoreFields(true);
+        shown.push_back(std::to_string(next));
+      }
+      if (*step == 'e') {
+        t->SetRecNo(1);
+        t->SetEdit(true);
+        FieldAt(*t, 1)->SetAsInteger(99);
+        t->SetStoreFields(true);
+        shown[0] = "99";
+      }
+      if (*step == 'a' || *step == 'p') {
+        t->SetPost(true);
+        DbfTable check;
+        std::string error;
+        ASSERT_TRUE(check.Load(path_, error)) << error;
+        std::vector<std::string> kods;
+        for (int r = 1; r <= check.RecordCount(); ++r) kods.push_back(check.GetText(r, 1));
+        EXPECT_EQ(kods, shown) << step - c.steps;
+        EXPECT_EQ(check.GetText(check.RecordCount(), 0), next ? "Nová " + std::to_string(next) : "Bučina");
+      }
+    }
+    EXPECT_EQ(shown, c.kods);
+    t->SetActive(false);
+  }
+}
+
 TEST_P(DBTable, EditedRecordIsWrittenInItsPlace) {
   Owned<TDBTableElement> t = Opened(path_);
   t->SetNext(true);

@@ -486,7 +486,9 @@ void StopAtWrite(uint64_t n) {
 }
 
 TEST_F(KevWriter, ACompartmentKilledInItsCommitIsPutBackWholeAtTheNextOpen) {
-  for (uint64_t stopAt : {uint64_t(1), uint64_t(6), uint64_t(20)}) {
+  // The first write, an early one and the last (a commit of this
+  // compartment writes 16 times).
+  for (uint64_t stopAt : {uint64_t(1), uint64_t(6), uint64_t(16)}) {
     SCOPED_TRACE(fmt::format("killed at write {}", stopAt));
     auto target = std::make_unique<EmptySource>();
     const std::string data = target->source.Data();
