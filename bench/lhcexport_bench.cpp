@@ -167,7 +167,14 @@ void BM_LHCExportWhole(benchmark::State& state) {
   Register();
   auto* world = new TWorld();
   const std::string dir = BenchDir();
-  auto configure = [](TExportLHCLinesAndAreas* t, const bench::ForestUnit& unit) {
+  // A fresh unit under the object model and the tool set up for it.
+  TRectEntity* holder = nullptr;
+  auto prepare = [&]() {
+    holder = new TRectEntity();
+    world->GetObjectModel()->SetNextElement(holder);
+    const bench::ForestUnit unit = bench::GenerateForestUnit(holder);
+    auto* t = new TExportLHCLinesAndAreas();
+    world->GetObjectModel()->SetNextElement(t);
     t->SetLinesEntity(unit.lines);
     t->SetAreasEntity(unit.areas);
     t->CreateMavelogy = true;
@@ -181,6 +188,7 @@ void BM_LHCExportWhole(benchmark::State& state) {
     t->HolesGroup = 999;
     t->AreaInHa = true;
     t->RoundArea = -2;
+    return t;
   };
   double steps[5] = {};
   double whole = 0;
@@ -188,12 +196,7 @@ void BM_LHCExportWhole(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      auto* holder = new TRectEntity();
-      world->GetObjectModel()->SetNextElement(holder);
-      const bench::ForestUnit unit = bench::GenerateForestUnit(holder);
-      auto* tool = new TExportLHCLinesAndAreas();
-      world->GetObjectModel()->SetNextElement(tool);
-      configure(tool, unit);
+      TExportLHCLinesAndAreas* tool = prepare();
       Clock::time_point t = Clock::now();
       tool->CopyLines();
       steps[0] = Seconds(t);
@@ -213,12 +216,7 @@ void BM_LHCExportWhole(benchmark::State& state) {
       tool->Free();
       holder->Free();
     }
-    auto* holder = new TRectEntity();
-    world->GetObjectModel()->SetNextElement(holder);
-    const bench::ForestUnit unit = bench::GenerateForestUnit(holder);
-    auto* tool = new TExportLHCLinesAndAreas();
-    world->GetObjectModel()->SetNextElement(tool);
-    configure(tool, unit);
+    TExportLHCLinesAndAreas* tool = prepare();
     std::filesystem::remove_all(dir + "/LHC.BLK");
     tool->BlockName = dir + "/LHC.BLK";
     state.ResumeTiming();

@@ -216,34 +216,10 @@ void TExportLHCLines::BuildLineNetwork() {
   TEntity* lines = GetLinesEntity();
   if (!lines || !CreateMavelogy) return;
   if (TSpaceLineBegEndCell* old = network_.get()) old->Free();
-  TSpaceLineBegEndCell* tree = nullptr;
-  {
-    TReadLinesIntoQTree reader;
-    reader.SetName("Načítání linií do QTREE");
-    reader.SetInput(lines);
-    reader.DoIt();
-    tree = reader.GetOutput() ? reader.GetOutput()->As<TSpaceLineBegEndCell>() : nullptr;
-  }
+  TSpaceLineBegEndCell* tree = ReadLineNodes(lines);
   if (!tree) return;
   SetNextElement(tree);
   network_ = tree;
-  {
-    TPutNodesIntoQTree put;
-    put.SetName("Vytváření uzlů v QTREE");
-    put.SetInput(tree);
-    put.DoIt();
-  }
-  if (!network_) return;
-  {
-    TNodesConector connect;
-    connect.SetName("Zapojování uzlů v QTree");
-    connect.DeletePseudoNodes = false;
-    connect.JoinDifferentLines = false;
-    connect.MaxCoordsCount = 200;
-    connect.SetInput(tree);
-    connect.DoIt();
-  }
-  if (!network_) return;
   {
     TDeleteDirectRelationsToLinesInQTree drop;
     drop.SetName("Rušení QTree vazeb na linie");

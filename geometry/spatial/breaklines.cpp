@@ -122,6 +122,40 @@ TEntity* FindTwoNodes(TEntity* input) {
 }  // namespace
 
 TEntity* FindTwoBranchNodes(TEntity* lines) { return FindTwoNodes(lines); }
+
+TSpaceLineBegEndCell* ReadLineNodes(TEntity* lines, const std::function<void(const char*)>& stage) {
+  auto tell = [&](const char* name) {
+    if (stage) stage(name);
+  };
+  tell("Načítání linií do QTREE");
+  TSpaceLineBegEndCell* tree = nullptr;
+  {
+    TReadLinesIntoQTree reader;
+    reader.SetName("Načítání linií do QTREE");
+    reader.SetInput(lines);
+    reader.DoIt();
+    tree = reader.GetOutput() ? reader.GetOutput()->As<TSpaceLineBegEndCell>() : nullptr;
+  }
+  if (!tree) return nullptr;
+  tell("Vytváření uzlů v QTREE");
+  {
+    TPutNodesIntoQTree put;
+    put.SetName("Vytváření uzlů v QTREE");
+    put.SetInput(tree);
+    put.DoIt();
+  }
+  tell("Zapojování uzlů v QTree");
+  {
+    TNodesConector connect;
+    connect.SetName("Zapojování uzlů v QTree");
+    connect.DeletePseudoNodes = false;
+    connect.JoinDifferentLines = false;
+    connect.MaxCoordsCount = 200;
+    connect.SetInput(tree);
+    connect.DoIt();
+  }
+  return tree;
+}
 void FirstTwoNodeBranches(TNode* node, TNodeBranch*& b1, TNodeBranch*& b2) { FirstTwoBranches(node, b1, b2); }
 void MergeLineThroughNode(TPolyLineElement* l1, bool l1Begin, TPolyLineElement* l2, bool l2Begin) {
   MergeThroughNode(l1, l1Begin, l2, l2Begin);
@@ -188,36 +222,15 @@ void TFindBreakLineConnections::DoIt() {
 
   TSpaceLineBegEndCell* tree = nullptr;
   if (out) {
-    step("Načítání linií do QTREE");
-    {
-      TReadLinesIntoQTree reader;
-      reader.SetName("Načítání linií do QTREE");
-      reader.SetInput(work);
-      reader.DoIt();
-      tree = reader.GetOutput() ? reader.GetOutput()->As<TSpaceLineBegEndCell>() : nullptr;
-    }
-    position(1);
+    int done = 0;
+    tree = ReadLineNodes(work, [&](const char* stage) {
+      if (done > 0) position(done);
+      ++done;
+      step(stage);
+    });
+    position(tree ? 3 : 1);
   }
   if (tree) {
-    step("Vytváření uzlů v QTREE");
-    {
-      TPutNodesIntoQTree put;
-      put.SetName("Vytváření uzlů v QTREE");
-      put.SetInput(tree);
-      put.DoIt();
-    }
-    position(2);
-    step("Zapojování uzlů v QTree");
-    {
-      TNodesConector connect;
-      connect.SetName("Zapojování uzlů v QTree");
-      connect.DeletePseudoNodes = false;
-      connect.JoinDifferentLines = false;
-      connect.MaxCoordsCount = 200;
-      connect.SetInput(tree);
-      connect.DoIt();
-    }
-    position(3);
     step("Hledání osamělých smutných uzlů v QTree");
     {
       TFindSingleNodesInQTree find;

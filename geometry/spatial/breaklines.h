@@ -5,6 +5,7 @@
 // that meet end to end where exactly two of them meet.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/tools/tool.h"
@@ -104,6 +105,13 @@ class TJoinMavelLines : public TTool {
   ElementRef<TEntity> refLines_;
   ElementRef<TGeometryElementCollection> work_;
 };
+
+// The node-and-line structure of the lines: their ends read into a new
+// line-end tree, the nodes made and their branches connected (no
+// pseudo-nodes dissolved, different lines not joined, 200 vertices a
+// line). Stage is told the name of each of the three stages before it
+// runs. Nil when the lines give no tree; the tree is the caller's.
+TSpaceLineBegEndCell* ReadLineNodes(TEntity* lines, const std::function<void(const char*)>& stage = {});
 
 // The pieces of the joining for joiners with rules of their own: the
 // nodes where exactly two lines meet (a new entity, nil when the search

@@ -46,6 +46,7 @@ class LHCRoundTripTest : public ExchangeTest {
     fs::create_directories(source);
     for (const auto& e : fs::directory_iterator(std::string(SULKA_SOURCE_DIR) + "/data/samples/VRANOV.BLK"))
       fs::copy_file(e.path(), fs::path(source) / e.path().filename());
+    target = Folder("cil/VRANOV.BLK");
   }
   void TearDown() override {
     for (int32_t r : readers_)
@@ -107,7 +108,23 @@ class LHCRoundTripTest : public ExchangeTest {
       if (auto* a = c ? c->As<TMavelAreaElement>() : nullptr; a && a->Druh == 110) stands->AddElement(a);
   }
 
+  // The export of the unit into target, its attribute rows made from the
+  // stands' tables, areas in hectares to the hundredth.
+  TExportLHCLinesAndAreas* NewExport() {
+    auto* tool = new TExportLHCLinesAndAreas();
+    World()->GetObjectModel()->SetNextElement(tool);
+    tool->BlockName = target;
+    tool->SetLinesEntity(boundaries);
+    tool->SetAreasEntity(stands);
+    tool->DBFromSource = true;
+    tool->HolesGroup = 999;
+    tool->AreaInHa = true;
+    tool->RoundArea = -2;
+    return tool;
+  }
+
   std::string source;
+  std::string target;
   std::vector<int32_t> readers_;
   TPolyLineCollection* boundaries = nullptr;
   TAreaCollection* stands = nullptr;
@@ -119,13 +136,7 @@ TEST_F(LHCRoundTripTest, RebuiltAreasReadBackAsTheStands) {
   const std::vector<AreaSeen> before = Areas(stands, source);
   ASSERT_GE(before.size(), 3u);
 
-  const std::string target = Folder("cil/VRANOV.BLK");
-  auto* tool = new TExportLHCLinesAndAreas();
-  model->SetNextElement(tool);
-  tool->BlockName = target;
-  tool->SetLinesEntity(boundaries);
-  tool->SetAreasEntity(stands);
-  tool->DBFromSource = true;
+  auto* tool = NewExport();
   tool->CreateMavelogy = true;
   tool->CreateLinesCopy = true;
   tool->JoinLines = true;
@@ -133,9 +144,6 @@ TEST_F(LHCRoundTripTest, RebuiltAreasReadBackAsTheStands) {
   tool->AreaGroup = 110;
   tool->AreaColorPropertyName = "Barva";
   tool->AreaSymbolPropertyName = "Znacka";
-  tool->HolesGroup = 999;
-  tool->AreaInHa = true;
-  tool->RoundArea = -2;
   tool->DoIt();
   EXPECT_EQ(tool->GetLinesEntity()->GetName(), "Lines copy");
   const int boundaryCount = boundaries->GetCount();
@@ -178,19 +186,10 @@ TEST_F(LHCRoundTripTest, AllInOriginalWritesTheUnitsOwnAreas) {
   auto* model = World()->GetObjectModel();
   const std::vector<TElement*> linesBefore(boundaries->Children().begin(), boundaries->Children().end());
   const std::vector<AreaSeen> before = Areas(stands, source);
-  const std::string target = Folder("cil/VRANOV.BLK");
-  auto* tool = new TExportLHCLinesAndAreas();
-  model->SetNextElement(tool);
-  tool->BlockName = target;
-  tool->SetLinesEntity(boundaries);
-  tool->SetAreasEntity(stands);
-  tool->DBFromSource = true;
+  auto* tool = NewExport();
   tool->AllInOriginal = true;
   // None of these act with AllInOriginal.
   tool->CreateLinesCopy = tool->JoinLines = tool->GeneralizeLines = true;
-  tool->HolesGroup = 999;
-  tool->AreaInHa = true;
-  tool->RoundArea = -2;
   tool->DoIt();
   EXPECT_EQ(tool->GetLinesEntity(), boundaries);
   EXPECT_EQ(tool->GetRebuiltAreas(), nullptr);
