@@ -278,8 +278,10 @@ bool TExportMavelElements::FinishRun(const std::function<void()>& commitBlock, B
   } else {
     log_.Message(error + (writer ? "\nBlok a jeho tabulky atributů zůstaly beze změny."
                                  : "\nTabulky atributů bloku zůstaly beze změny."));
+    // The script that ran the export sees the failure.
+    Error = 1;
   }
-  log_.Flush(RunTitle());
+  log_.Flush(RunTitle(), !ok);
   return ok;
 }
 
@@ -287,7 +289,8 @@ void TExportMavelElements::AbandonExportRun() {
   DropStagedTables();
   if (inRun_) log_.Message("Export nebyl dokončen, tabulky atributů bloku zůstaly beze změny.");
   inRun_ = false;
-  log_.Flush(RunTitle());
+  Error = 1;
+  log_.Flush(RunTitle(), true);
 }
 
 void TExportMavelElements::Destroying() {

@@ -41,11 +41,11 @@ std::string ExportLog::Text(const std::string& title) const {
   return text;
 }
 
-void ExportLog::Flush(const std::string& title) {
+void ExportLog::Flush(const std::string& title, bool failed) {
   if (Empty()) return;
   const std::string text = Text(title);
   Clear();
-  Report(text, MsgKind::Warning);
+  Report(text, failed ? MsgKind::Error : MsgKind::Warning);
 }
 
 void ExportLog::Clear() {

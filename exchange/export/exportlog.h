@@ -29,8 +29,9 @@ class ExportLog {
   // The report: the title, each kind with its count and examples, then the
   // messages.
   std::string Text(const std::string& title) const;
-  // Reports the text (a warning) when anything was logged, and empties.
-  void Flush(const std::string& title);
+  // Reports the text when anything was logged, and empties: a warning, or
+  // an error for a run that failed (so a batch run ends non-zero).
+  void Flush(const std::string& title, bool failed = false);
   void Clear();
 
  private:

@@ -129,8 +129,8 @@ int ProgressStep(int count) { return std::max(1, count / 200); }
 // A line made of member lines has no vertices of its own to change.
 bool Composite(const TPolyLineElement* line) { return line->Is<TMultiPolyLineElement>(); }
 
-// The Cislo of every block feature of the layer, to tell afterwards whether
-// a run renumbered them.
+// The Cislo of every block feature of the layer, given back after a run that
+// numbered them for the block.
 std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> Numbers(TEntity* layer) {
   std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> out;
   if (!layer) return out;
@@ -139,10 +139,13 @@ std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> Numbers(TEntity* laye
   return out;
 }
 
-bool Renumbered(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>& before) {
+// The block written carries the export's numbers; the project's own
+// features keep theirs, by which their rows are found in the block they were
+// read from (a project saved with the export's numbers would read another
+// feature's row, or none, when opened again).
+void RestoreNumbers(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>& before) {
   for (const auto& [ref, cislo] : before)
-    if (TMaveLElement* m = ref.get(); m && m->Cislo != cislo) return true;
-  return false;
+    if (TMaveLElement* m = ref.get()) m->Cislo = cislo;
 }
 
 }  // namespace
@@ -193,6 +196,7 @@ void TExportLHCLines::DoIt() {
   ProgressText("Tvorba Mavelogie");
   BuildLineNetwork();
   ProgressText("... a vlastní export");
+  int32_t innerError = 0;
   TEntity* lines = GetLinesEntity();
   if (lines) {
     Owned<TExportLinesToMavel> exp = MakeOwned<TExportLinesToMavel>();
@@ -205,9 +209,12 @@ void TExportLHCLines::DoIt() {
     exp->CreateFromSource = DBFromSource;
     exp->SetNoLinks(!CreateMavelogy);
     exp->DoIt();
+    innerError = exp->Error;
   }
   if (!self) return;
-  if (AllInOriginal && Renumbered(before)) ProjectChanged();
+  // A script (and a batch run) sees the block left unwritten.
+  Error = innerError;
+  if (AllInOriginal) RestoreNumbers(before);
   EndProgress();
   FreeRegisterIfAllowed();
 }
@@ -431,6 +438,7 @@ void TExportLHCLinesAndAreas::DoIt() {
   if (!self) return;
   ProgressText("Vlastní export...");
   TEntity* input = AllInOriginal ? GetAreasEntity() : GetPreparedAreas();
+  int32_t innerError = 0;
   if (input && GetLinesEntity()) {
     Owned<TExportAreasToMavel> exp = MakeOwned<TExportAreasToMavel>();
     exp->SetName("Export ploch a tak do bloku " + BlockName);
@@ -445,9 +453,12 @@ void TExportLHCLinesAndAreas::DoIt() {
     exp->PlochyVHa = AreaInHa;
     exp->RoundArea = RoundArea;
     exp->DoIt();
+    innerError = exp->Error;
   }
   if (!self) return;
-  if (AllInOriginal && Renumbered(before)) ProjectChanged();
+  // A script (and a batch run) sees the block left unwritten.
+  Error = innerError;
+  if (AllInOriginal) RestoreNumbers(before);
   ProgressText("Hotovo!");
   EndProgress();
   FreeRegisterIfAllowed();
@@ -579,6 +590,7 @@ void TExportLHCPoints::DoIt() {
   TEntity* points = GetPointsEntity();
   if (!HasChildren(points)) return;
   const ElementRef<TExportLHCPoints> self(this);
+  int32_t innerError = 0;
   StartProgress(Comment, 0, 0);
   {
     Owned<TExportPointsToMavel> exp = MakeOwned<TExportPointsToMavel>();
@@ -589,8 +601,11 @@ void TExportLHCPoints::DoIt() {
     exp->ExportDBF = true;
     exp->CreateFromSource = DBFromSource;
     exp->DoIt();
+    innerError = exp->Error;
   }
   if (!self) return;
+  // A script (and a batch run) sees the block left unwritten.
+  Error = innerError;
   EndProgress();
   FreeRegisterIfAllowed();
 }
@@ -695,6 +710,7 @@ void TExportLHCTexts::DoIt() {
   const ElementRef<TEntity> inputRef(input);
   const std::string codePage = codePageStr_.empty() ? InfoCodePageText(ProcessCodePage()) : codePageStr_;
   const auto before = Numbers(input);
+  bool failed = false;
   try {
     if (!std::filesystem::is_directory(ResolvePath(BlockName)))
       CreateNewBlock(BlockName, false, CodePageFromNumber(codePage));
@@ -724,6 +740,7 @@ void TExportLHCTexts::DoIt() {
       writer.WriteText(text);
     }
     if (!inputRef) {
+      if (self) Error = 1;
       Report("Vrstva textů byla během exportu zrušena, blok zůstal beze změny.", MsgKind::Error);
       EndProgress();
       return;
@@ -739,10 +756,12 @@ void TExportLHCTexts::DoIt() {
     // rectangle staying.
     WriteBlockInfoKeys(BlockName, codePage);
   } catch (const std::exception& ex) {
+    failed = true;
     Report(std::string("Export textů do bloku ") + BlockName + " selhal: " + ex.what(), MsgKind::Error);
   }
   if (!self) return;
-  if (Renumbered(before)) ProjectChanged();
+  Error = failed ? 1 : 0;
+  RestoreNumbers(before);
   EndProgress();
   FreeRegisterIfAllowed();
 }

@@ -551,8 +551,9 @@ TEST_F(LHCTextExportTest, TextsNumberedByPlaceAndInfoWritten) {
   tool->SetCodePageStr("1250");
   tool->SetInput(texts);
   tool->DoIt();
-  EXPECT_EQ(first->Cislo, 1);
-  EXPECT_EQ(third->Cislo, 3);
+  // Written by their places; the project's texts keep their own numbers.
+  EXPECT_EQ(first->Cislo, 99);
+  EXPECT_EQ(third->Cislo, 99);
   EXPECT_EQ(fs::file_size(block + "/TN.TBX"), 3u * kTbxRecordSize);
   EXPECT_EQ(BlockTextToUtf8(Read(block + "/TN.TTX"), TCodePage::cpWindows), "FENRA 2002\r\nLesní správa\r\nŽďár\r\n");
   const std::string info = Read(block + "/INFO.TXT");
@@ -560,7 +561,7 @@ TEST_F(LHCTextExportTest, TextsNumberedByPlaceAndInfoWritten) {
   EXPECT_NE(info.find("OPSANYOBDELNIKBLOKU="), std::string::npos) << info;
   EXPECT_NE(info.find("\r\nCODEPAGE=1250\r\n"), std::string::npos) << info;
   EXPECT_EQ(info.find("852"), std::string::npos) << info;
-  EXPECT_EQ(Modified(), 1) << "the texts were renumbered";
+  EXPECT_EQ(Modified(), 0) << "the texts keep their numbers";
 }
 
 TEST_F(LHCTextExportTest, CodePagesOfInfoReadBackAsWritten) {

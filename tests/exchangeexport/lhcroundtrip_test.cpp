@@ -62,13 +62,14 @@ class LHCRoundTripTest : public ExchangeTest {
   }
 
   // The row of the area in the table of its kind beside the block.
-  static std::string Row(const std::string& dir, const TMaveLElement* e) {
+  static std::string Row(const std::string& dir, const TMaveLElement* e) { return Row(dir, e, e->Cislo); }
+  static std::string Row(const std::string& dir, const TMaveLElement* e, int32_t number) {
     DbfTable t;
     std::string error;
     if (!t.Load(ResolvePath(fmt::format("{}/P{:04}.DBF", dir, e->Druh)), error)) return "no table";
     const int cislo = t.FieldIndex("CISLO");
     for (int rec = 1; rec <= t.RecordCount(); ++rec) {
-      if (t.IsDeleted(rec) || std::stoi("0" + t.GetText(rec, cislo)) != e->Cislo) continue;
+      if (t.IsDeleted(rec) || std::stoi("0" + t.GetText(rec, cislo)) != number) continue;
       std::string row;
       for (int f = 0; f < static_cast<int>(t.Fields().size()); ++f)
         if (f != cislo) row += t.Fields()[size_t(f)].Name + "=" + t.GetText(rec, f) + ";";
@@ -77,13 +78,16 @@ class LHCRoundTripTest : public ExchangeTest {
     return "no row";
   }
 
-  static std::vector<AreaSeen> Areas(TEntity* layer, const std::string& dir) {
+  // byRecord: the rows by the features' record numbers in the block (ID),
+  // for features that keep the numbers of the block they came from.
+  static std::vector<AreaSeen> Areas(TEntity* layer, const std::string& dir, bool byRecord = false) {
     std::vector<AreaSeen> out;
     for (TElement* c : layer->Children()) {
       auto* a = c ? c->As<TMavelAreaElement>() : nullptr;
       auto* g = a && a->GetGeometry() ? a->GetGeometry()->As<TAreaElement>() : nullptr;
       if (!g) continue;
-      out.push_back({g->GetAbsRefX(), g->GetAbsRefY(), g->GetArea(), a->Druh, a->Barva, a->Znacka, Row(dir, a), g});
+      out.push_back({g->GetAbsRefX(), g->GetAbsRefY(), g->GetArea(), a->Druh, a->Barva, a->Znacka,
+                     byRecord ? Row(dir, a, a->ID) : Row(dir, a), g});
     }
     return out;
   }
@@ -201,12 +205,16 @@ TEST_F(LHCRoundTripTest, AllInOriginalWritesTheUnitsOwnAreas) {
   TPolyLineCollection* readLines = back->ReadLines();
   model->SetNextElement(readLines);
   EXPECT_EQ(readLines->GetCount(), boundaries->GetCount());
-  const std::vector<AreaSeen> after = Areas(read, target);
+  // The block's register knows the unit's own areas: reading it gives them
+  // back, numbered in it by their records, while they keep the numbers of
+  // the block they were read from (a saved project finds their rows there).
+  const std::vector<AreaSeen> after = Areas(read, target, true);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_NEAR(after[i].area, before[i].area, 1e-6);
     EXPECT_EQ(after[i].row, before[i].row);
   }
+  EXPECT_EQ(Areas(stands, source).front().row, before.front().row);
 }
 
 }  // namespace

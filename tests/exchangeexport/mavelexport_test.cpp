@@ -452,6 +452,7 @@ ROW P0002 1|stara
     }
     const auto kept = FolderFiles(block);
     std::unique_ptr<bool> ok;
+    int32_t error = 0;
     if (c.kind == 'L') {
       Owned<TExportLinesToMavel> e(new TExportLinesToMavel());
       e->SetBlockName(block);
@@ -459,6 +460,7 @@ ROW P0002 1|stara
       e->SetInput(layer);
       e->DoIt();
       ok = std::make_unique<bool>(e->Succeeded());
+      error = e->Error;
     } else if (c.kind == 'P') {
       Owned<TExportPointsToMavel> e(new TExportPointsToMavel());
       e->SetBlockName(block);
@@ -466,6 +468,7 @@ ROW P0002 1|stara
       e->SetInput(layer);
       e->DoIt();
       ok = std::make_unique<bool>(e->Succeeded());
+      error = e->Error;
     } else {
       Owned<TExportAreasToMavel> e(new TExportAreasToMavel());
       e->SetBlockName(block);
@@ -474,8 +477,10 @@ ROW P0002 1|stara
       e->SetLines(lines);
       e->DoIt();
       ok = std::make_unique<bool>(e->Succeeded());
+      error = e->Error;
     }
     EXPECT_FALSE(*ok);
+    EXPECT_EQ(error, 1) << "the script that ran the export sees the failure";
     EXPECT_EQ(services.ui.waitDepth, 0);  // the hourglass is gone again
     EXPECT_EQ(FolderFiles(block), kept);
     if (!c.freeLayer) {
