@@ -12,6 +12,7 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -97,6 +98,9 @@ void RegisterAllClasses() {
   RegisterExportClasses();
   // The line dialogs, after every module before them, for the same reason.
   RegisterLineDialogModule();
+  // The frameless line editor and the line divider, after every module
+  // before them, for the same reason.
+  RegisterNoFrameEditorModule();
 }
 
 }  // namespace sulka
