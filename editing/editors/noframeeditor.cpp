@@ -214,8 +214,8 @@ void TPolyLineEditorNoFrame::PrepareSnapLevels() {
     if (TPointLineSnapTool* s = GetSnapTool()) s->SetSnapQT(snapTree_.get());
   }
   // The lines stay in their layers and in the tree; only the gathering
-  // entity goes.
-  lines->ClearItems();
+  // entity lets go of them.
+  for (int i = lines->GetCount(); i-- > 0;) lines->DeleteElement(i);
   EndProgress();
 }
 
@@ -488,8 +488,7 @@ void TPolyLineEditorNoFrame::CleanAround(TElement* stored, TGeometryElementColle
                           r->GetMaxY() + kAroundMargin))
         touched.push_back(e);
     }
-    const std::vector<TElement*> all = around->Children();
-    for (TElement* e : all) around->SetElementToRemove(e);
+    for (int i = around->GetCount(); i-- > 0;) around->DeleteElement(i);
     for (TElement* e : touched) around->SetNextElement(e);
     around->RecalculateBounds();
   }
