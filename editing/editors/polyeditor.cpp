@@ -613,6 +613,26 @@ void TPolyElementEditor::DrawEdited() {
   if (TDevice* d = drawing.Device()) d->Polyline(w);
 }
 
+void TPolyElementEditor::StartNewLine(bool keepEdited) {
+  if (Working()) DrawEdited();
+  if (!keepEdited) SetEditedElement(nullptr);
+  SetWorking(new TPolyLineElement());
+  CurrentIndex = -1;
+  HitIndex = -1;
+}
+
+void TPolyElementEditor::DrawOutline(bool polygon) {
+  TPolyElement* w = Working();
+  if (!w) return;
+  TOverlayDrawing drawing(this, Color, 1);
+  TDevice* d = drawing.Device();
+  if (!d) return;
+  const int n = w->GetCoordsCount();
+  if (polygon && n >= 3) d->Polygon(w);
+  else if (n >= 2) d->Polyline(w);
+  DrawMarkers(drawing);
+}
+
 void TPolyElementEditor::DrawSquareMarker(TOverlayDrawing& drawing, double halfPixels, double x, double y) {
   drawing.Square(x, y, halfPixels);
 }
@@ -956,23 +976,9 @@ double TPolyLineEditor::GetLength() const {
   return w ? w->GetLength() : 0;
 }
 
-void TPolyLineEditor::StartNewObject() {
-  if (Working()) DrawEdited();
-  SetEditedElement(nullptr);
-  SetWorking(new TPolyLineElement());
-  CurrentIndex = -1;
-  HitIndex = -1;
-}
+void TPolyLineEditor::StartNewObject() { StartNewLine(false); }
 
-void TPolyLineEditor::DrawEdited() {
-  TPolyElement* w = Working();
-  if (!w) return;
-  TOverlayDrawing drawing(this, Color, 1);
-  TDevice* d = drawing.Device();
-  if (!d) return;
-  if (w->GetCoordsCount() >= 2) d->Polyline(w);
-  DrawMarkers(drawing);
-}
+void TPolyLineEditor::DrawEdited() { DrawOutline(false); }
 
 void TPolyLineEditor::DrawAroundVertex(int index) {
   TPolyElement* w = Working();
@@ -1047,23 +1053,10 @@ double TShapeEditor::GetArea() const {
   return std::isfinite(a) && a >= 1e-7 ? a : 0;
 }
 
-void TShapeEditor::StartNewObject() {
-  if (Working()) DrawEdited();
-  SetWorking(new TPolyLineElement());
-  CurrentIndex = -1;
-  HitIndex = -1;
-}
+// The edited feature stays: the outline may be drawn anew for it.
+void TShapeEditor::StartNewObject() { StartNewLine(true); }
 
-void TShapeEditor::DrawEdited() {
-  TPolyElement* w = Working();
-  if (!w) return;
-  TOverlayDrawing drawing(this, Color, 1);
-  TDevice* d = drawing.Device();
-  if (!d) return;
-  if (w->GetCoordsCount() >= 3) d->Polygon(w);
-  else if (w->GetCoordsCount() == 2) d->Polyline(w);
-  DrawMarkers(drawing);
-}
+void TShapeEditor::DrawEdited() { DrawOutline(true); }
 
 void RegisterPolyEditorModule() {
   RegisterElementClass(TPolyLineEditor::StaticClass());

@@ -150,6 +150,12 @@ class TPolyElementEditor : public TGraphicEditor {
   int GrowingEnd() const;
   // A refusal of the permission tools: a beep and a status text.
   bool Refuse(bool allowed, const char* text);
+  // A new empty line becomes the working geometry (the line and shape
+  // editors' new object); the edited feature goes unless kept.
+  void StartNewLine(bool keepEdited);
+  // The outline in the thin pen, a polygon from three vertices on when
+  // asked, with its markers.
+  void DrawOutline(bool polygon);
   // The vertex markers and the cross the line and shape editors draw over
   // the outline.
   void DrawMarkers(TOverlayDrawing& drawing);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"
 #include "render/drawing/bitmapdevice.h"
+#include "render/recording_canvas.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/snapping.h"
 #include "geometry/spatial/snaptools.h"
@@ -404,6 +406,48 @@ TEST_F(PolyEditorTest, ReportsTheLength) {
   shape->CanCreateNewObject = true;
   Run(shape, {ClickAt(20, 20), ClickAt(60, 20)});
   EXPECT_TRUE(Texts(CodeOf(MessageCode::LengthText)).empty());
+}
+
+// The shape is a polygon from three vertices on, the line never is; the
+// shape's second vertex is a polyline.
+TEST_F(PolyEditorTest, TheShapeIsDrawnAsAPolygon) {
+  struct Row {
+    const char* name;
+    bool shape;
+    int clicks;
+    bool polygon, polyline;
+  };
+  const std::vector<Row> rows = {
+      {"shape of two", true, 2, false, true},
+      {"shape of three", true, 3, true, false},
+      {"line of three", false, 3, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TRecordingCanvas canvas;
+    auto* device = new TCanvasDevice();
+    device->SetCanvas(&canvas);
+    device->GetProjection()->Recalculate({500, 300}, device->GetPage(), 1000);
+    TPolyElementEditor* editor = r.shape ? static_cast<TPolyElementEditor*>(NewEditor<TShapeEditor>(false))
+                                         : NewEditor<TPolyLineEditor>(false);
+    editor->SetDevice(device);
+    editor->CanCreateNewObject = true;
+    const Px at[] = {{20, 20}, {60, 20}, {60, 60}};
+    for (int i = 0; i < r.clicks; ++i) Run(editor, {ClickAt(at[i].x, at[i].y)});
+    canvas.Calls.clear();
+    editor->DrawEdited();
+    bool polygon = false, polyline = false;
+    for (const std::string& c : canvas.Drawn()) {
+      polygon = polygon || c.rfind("Polygon", 0) == 0;
+      // The markers are closed paths of five points; the outline has fewer.
+      polyline = polyline || (c.rfind("Polyline", 0) == 0 && std::count(c.begin(), c.end(), ' ') < 5);
+    }
+    EXPECT_EQ(polygon, r.polygon);
+    EXPECT_EQ(polyline, r.polyline);
+    // The device goes with the editor; the canvas is this case's.
+    device->SetCanvas(nullptr);
+    Drop(editor);
+  }
 }
 
 TEST_F(PolyEditorTest, ShapeAreaAndPolygon) {
