@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include "app/maintool/maintool.h"
+#include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "app/qt/program.h"
 #include "core/base/paths.h"
@@ -218,11 +219,12 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   Settle();
   ASSERT_NE(Map(), nullptr);
   IControl* item = Map()->GetForm()->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item, nullptr) << Boxes();
   if (!item->Checked()) item->Click();
   TEntity* layer = DataLayer("LIN_DET");
   ASSERT_NE(layer, nullptr);
   const std::vector<TElement*> before = Members(layer);
+  const QImage untouched = Shot("3_before");
 
   QAbstractButton* draw = ProgramJourney::Button(Map(), "Editace", "Nová linie");
   ASSERT_NE(draw, nullptr);
@@ -284,7 +286,8 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   EXPECT_EQ(stored[3].X, vertex.X);
   EXPECT_EQ(stored[3].Y, vertex.Y);
   EXPECT_TRUE(program->GetProject()->GetModified());
-  Shot("6_stored");
+  // The map draws the stored line where the overlay was.
+  EXPECT_NE(Shot("6_stored"), untouched);
 
   // "Úprava linií": the new line picked, a vertex dragged, Esc and "&Ne".
   QAbstractButton* edit = ProgramJourney::Button(Map(), "Editace", "Úprava linií");
@@ -320,6 +323,24 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   ASSERT_TRUE(RunUntil([&] { return changer->EditState == 1; })) << Boxes();
   EXPECT_TRUE(SameVertices(VerticesOf(added), stored));
   EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);
+
+  // "Tvar": three clicks and Ctrl+Enter file a block area into TVARY.
+  TEntity* shapes = DataLayer("TVARY");
+  ASSERT_NE(shapes, nullptr);
+  const int shapesBefore = shapes->GetCount();
+  QAbstractButton* shape = ProgramJourney::Button(Map(), "Editace", "Tvar");
+  ASSERT_NE(shape, nullptr);
+  QTest::mouseClick(shape, Qt::LeftButton);
+  Settle();
+  for (const QPoint& d : {QPoint(-100, 40), QPoint(-40, 40), QPoint(-70, 70)}) Click(at + d);
+  Shot("9_shape");
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return shapes->GetCount() == shapesBefore + 1; })) << Boxes();
+  TElement* area = shapes->GetElement(shapes->GetCount() - 1);
+  EXPECT_EQ(area->ClassName(), "TMavelAreaElement");
+  auto* outline = area->As<TGeometryElement>()->GetGeometry();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->ClassName(), "TPolyLineAreaElement");
 
   // Saved and opened again: the object file holds the new line.
   QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
