@@ -137,6 +137,27 @@ double TPolyLineEditorNoFrame::PickTolerance() {
   return PixelsToModel(GetDevice(), std::max(0, PixelTolerance));
 }
 
+bool TPolyLineEditorNoFrame::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
+  const int32_t self = HandleOf(this);
+  // The snap tool holds the old tree by handle: it reads nil once it goes.
+  if (TRectEntityQTree* old = slot.get()) {
+    slot = nullptr;
+    FreeElement(old);
+  }
+  auto* tree = new TRectEntityQTree();
+  tree->SetName(name);
+  SetNextElement(tree);
+  slot = tree;
+  Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
+  build->SetInput(input);
+  build->SetOutput(tree);
+  build->DoIt();
+  if (ElementByHandle(self) != this) return false;
+  // Made now, the first mouse move over the map need not wait for it.
+  if (TRectEntityQTree* built = slot.get()) built->PrepareWalks();
+  return true;
+}
+
 void TPolyLineEditorNoFrame::PrepareLevels() {
   const int32_t self = HandleOf(this);
   SetLevelName(std::string(levelName_));
@@ -147,21 +168,7 @@ void TPolyLineEditorNoFrame::PrepareLevels() {
     return;
   }
   StartProgress("Příprava vrstev...", 0, 0);
-  if (TRectEntityQTree* old = levelTree_.get()) {
-    levelTree_ = nullptr;
-    if (TPointLineSnapTool* s = GetSnapTool(); s && s->GetFrameQT() == old) s->SetFrameQT(nullptr);
-    FreeElement(old);
-  }
-  auto* tree = new TRectEntityQTree();
-  tree->SetName("LEVEL QT");
-  SetNextElement(tree);
-  levelTree_ = tree;
-  Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
-  build->SetInput(level_.get());
-  build->SetOutput(tree);
-  build->DoIt();
-  if (ElementByHandle(self) != this) return;
-  if (TRectEntityQTree* built = levelTree_.get()) built->PrepareWalks();
+  if (!BuildTree(levelTree_, "LEVEL QT", level_.get())) return;
   if (TPointLineSnapTool* s = GetSnapTool()) s->SetFrameQT(levelTree_.get());
   EndProgress();
   PrepareSnapLevels();
@@ -196,21 +203,7 @@ void TPolyLineEditorNoFrame::PrepareSnapLevels() {
     ProgressText("chňapáci lezou na strom");
     MessagePump().ProcessMessages();
     if (ElementByHandle(self) != this) return;
-    if (TRectEntityQTree* old = snapTree_.get()) {
-      snapTree_ = nullptr;
-      if (TPointLineSnapTool* s = GetSnapTool(); s && s->GetSnapQT() == old) s->SetSnapQT(nullptr);
-      FreeElement(old);
-    }
-    auto* tree = new TRectEntityQTree();
-    tree->SetName("SNAP QT");
-    SetNextElement(tree);
-    snapTree_ = tree;
-    Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
-    build->SetInput(lines.get());
-    build->SetOutput(tree);
-    build->DoIt();
-    if (ElementByHandle(self) != this) return;
-    if (TRectEntityQTree* built = snapTree_.get()) built->PrepareWalks();
+    if (!BuildTree(snapTree_, "SNAP QT", lines.get())) return;
     if (TPointLineSnapTool* s = GetSnapTool()) s->SetSnapQT(snapTree_.get());
   }
   // The lines stay in their layers and in the tree; only the gathering

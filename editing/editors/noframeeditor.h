@@ -77,6 +77,9 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
  private:
   // Picks the element at the pick point and edits it (steps of a pick
   // shared by a click and by the next of the lines found).
+  // A new index of the entity's children, named so, in place of the one
+  // the slot held; false when the editor went meanwhile.
+  bool BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
   // Takes the element off the list of the lines found.
   void RemoveFound(TElement* e);
 

@@ -30,26 +30,7 @@ namespace sulka::testing {
 
 namespace {
 
-struct Px {
-  int32_t x, y;
-  bool operator==(const Px&) const = default;
-  bool operator<(const Px& o) const { return x != o.x ? x < o.x : y < o.y; }
-};
 using Line = std::vector<Px>;
-
-void PrintTo(const Px& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
-
-struct Ev {
-  enum Kind { Move, Click, RightClick, Drag, Key } kind;
-  int32_t x = 0, y = 0, x2 = 0, y2 = 0;
-  uint16_t key = 0;
-  uint8_t shift = 0;
-};
-Ev MoveTo(int32_t x, int32_t y) { return {Ev::Move, x, y}; }
-Ev ClickAt(int32_t x, int32_t y) { return {Ev::Click, x, y}; }
-Ev RightAt(int32_t x, int32_t y) { return {Ev::RightClick, x, y}; }
-Ev DragFrom(int32_t x, int32_t y, int32_t x2, int32_t y2) { return {Ev::Drag, x, y, x2, y2}; }
-Ev Press(uint16_t key, uint8_t shift = 0) { return {Ev::Key, 0, 0, 0, 0, key, shift}; }
 
 // A line and its reverse are the same line here: re-noding may turn one.
 Line Normal(Line l) {
@@ -158,49 +139,6 @@ class NoFrameTest : public EditorTest {
       std::vector<TElement*> there;
       tree->ElementsInWindow(r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY(), 0, there);
       EXPECT_NE(std::find(there.begin(), there.end(), e), there.end());
-    }
-  }
-
-  void Send(TElement* editor, TFenraMessage* m) {
-    m->SetReceiver(editor);
-    m->Post();
-    DeliverAll();
-  }
-  void Mouse(TElement* editor, MessageCode code, uint8_t button, int32_t x, int32_t y) {
-    Send(editor, MouseEvent(CodeOf(code), button, x, y, editor));
-  }
-
-  void Run(TGraphicEditor* editor, const std::vector<Ev>& events) {
-    for (const Ev& e : events) {
-      switch (e.kind) {
-        case Ev::Move: Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y); break;
-        case Ev::Click:
-          Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseUp, 0, e.x, e.y);
-          break;
-        case Ev::RightClick:
-          Mouse(editor, MessageCode::MouseDown, 1, e.x, e.y);
-          Mouse(editor, MessageCode::MouseUp, 1, e.x, e.y);
-          break;
-        case Ev::Drag:
-          Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
-          Mouse(editor, MessageCode::DragStart, 0, 0, 0);
-          Mouse(editor, MessageCode::DragOver, 0, (e.x + e.x2) / 2, (e.y + e.y2) / 2);
-          Mouse(editor, MessageCode::DragOver, 0, e.x2, e.y2);
-          Mouse(editor, MessageCode::DragDrop, 0, e.x2, e.y2);
-          Mouse(editor, MessageCode::DragEnd, 0, e.x2, e.y2);
-          break;
-        case Ev::Key: {
-          auto* k = new TFenraKeyEvent();
-          k->Message = CodeOf(MessageCode::Key);
-          k->Key = e.key;
-          k->Shift = e.shift;
-          Send(editor, k);
-          break;
-        }
-      }
     }
   }
 
