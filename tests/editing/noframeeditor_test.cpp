@@ -418,6 +418,46 @@ TEST_F(NoFrameTest, MavelogyRenodesAroundAChangedLine) {
   }
 }
 
+// Above a hundred lines around a stored one only those whose box, widened
+// by a metre, one of its segments' boxes meets are re-noded: a crossing
+// pair off the bent line stays whole, while the same pair among a few
+// lines is noded.
+TEST_F(NoFrameTest, ManyLinesAroundAreThinnedToThoseTheLineTouches) {
+  using namespace vk;
+  const Line a{{20, 50}, {100, 50}};
+  const Line b{{60, 10}, {60, 40}, {60, 90}};
+  const std::vector<Line> pair = {{{74, 12}, {78, 16}}, {{74, 16}, {78, 12}}};
+  std::vector<Line> fillers;
+  for (int32_t x : {74, 76, 78})
+    for (int32_t y = 20; y <= 96; y += 2)
+      if (y < 48 || y > 52) fillers.push_back({{x, y}, {x, y + 1}});
+  ASSERT_GT(fillers.size() + 4, 100u);
+  const std::vector<Line> renoded = {{{20, 50}, {62, 50}}, {{62, 50}, {100, 50}}, {{60, 10}, {60, 40}, {62, 50}}, {{62, 50}, {70, 90}}};
+  for (bool crowded : {true, false}) {
+    SCOPED_TRACE(crowded ? "crowded" : "few");
+    std::vector<Line> lines = {a, b};
+    lines.insert(lines.end(), pair.begin(), pair.end());
+    if (crowded) lines.insert(lines.end(), fillers.begin(), fillers.end());
+    Fill(layer, lines, false);
+    auto* editor = Editor<TPolyLineEditorNoFrame>();
+    editor->PixelTolerance = 3;
+    editor->Mavelogy = true;
+    Start(editor);
+    Run(editor, {ClickAt(60, 80), DragFrom(60, 90, 70, 90), Press(Return, ssCtrl)});
+    std::vector<Line> expected = renoded;
+    if (crowded) {
+      expected.insert(expected.end(), pair.begin(), pair.end());
+      expected.insert(expected.end(), fillers.begin(), fillers.end());
+    } else {
+      for (const Line& l : std::vector<Line>{{{74, 12}, {76, 14}}, {{76, 14}, {78, 16}}, {{74, 16}, {76, 14}}, {{76, 14}, {78, 12}}})
+        expected.push_back(l);
+    }
+    EXPECT_EQ(Contents(layer), Sorted(expected));
+    ExpectIndexMatches(editor, layer);
+    Drop(editor);
+  }
+}
+
 TEST_F(NoFrameTest, TheDividerSplitsAtTheNearestInnerVertex) {
   struct Row {
     const char* name;
