@@ -117,8 +117,8 @@ void BM_NoFrameEditorActivation(benchmark::State& state) {
 BENCHMARK(BM_NoFrameEditorActivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Each run picks another line near the middle, bends it by a new vertex
-// half a metre off its middle and stores it; the store re-nodes it with its
-// neighbours.
+// beyond the next cell edge and stores it; the store nodes it with the
+// edge it crosses twice, and the lines around with it.
 void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
   EditorWorld w;
   TPolyLineEditorNoFrame* editor = w.NewEditor();
@@ -129,6 +129,7 @@ void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
   const double x0 = w.grid.linDet->GetMinX(), y0 = w.grid.linDet->GetMinY();
   const int c0 = static_cast<int>((w.cx - x0) / kSide) - 4, r0 = static_cast<int>((w.cy - y0) / kSide);
   int run = 0;
+  const int before = w.grid.linDet->GetCount();
   for (auto _ : state) {
     state.PauseTiming();
     // The middle of a horizontal cell edge.
@@ -144,11 +145,13 @@ void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
       state.SkipWithError("no line was picked");
       break;
     }
-    line->InsertXY(1, mx, my + 0.5);
+    line->InsertXY(1, mx, my + 1.2 * kSide);
     editor->Modified = true;
     state.ResumeTiming();
     editor->FinishEdit();
   }
+  // Each store splits the bent line and the edge it crosses.
+  if (w.grid.linDet->GetCount() < before + 2 * run) state.SkipWithError("the stores noded nothing");
   state.counters["lines"] = static_cast<double>(w.grid.linDet->GetCount());
 }
 BENCHMARK(BM_NoFrameEditorStoreWithMavelogy)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -324,14 +324,25 @@ void TPolyLineEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
 }
 
 void TPolyLineEditorNoFrame::RemoveFound(TElement* e) {
-  TQuickEntity* list = GetFoundList();
   const int32_t h = HandleOf(e);
-  for (size_t i = 0; i < foundHandles_.size(); ++i) {
-    if (foundHandles_[i] != h) continue;
-    foundHandles_.erase(foundHandles_.begin() + static_cast<std::ptrdiff_t>(i));
-    if (static_cast<int>(i) < list->GetCount()) list->DeleteElement(static_cast<int>(i));
-    return;
-  }
+  std::erase(foundHandles_, h);
+  SyncFound();
+}
+
+void TPolyLineEditorNoFrame::SyncFound() {
+  // The list holds bare pointers and is not told when a line goes: it is
+  // made anew from the handles of the lines still there, never read.
+  std::erase_if(foundHandles_, [](int32_t h) { return ElementByHandle(h) == nullptr; });
+  TQuickEntity* list = GetFoundList();
+  list->SetClearIt(true);
+  for (int32_t h : foundHandles_) list->SetNextElement(ElementByHandle(h));
+}
+
+void TPolyLineEditorNoFrame::Destroying() {
+  // Freeing the list reads its members, some of which may be gone.
+  if (TQuickEntity* list = GetFoundList()) list->SetClearIt(true);
+  foundHandles_.clear();
+  TPolyLineEditor::Destroying();
 }
 
 bool TPolyLineEditorNoFrame::TakeLine(TElement* e, bool detach) {
@@ -359,11 +370,10 @@ bool TPolyLineEditorNoFrame::TakeLine(TElement* e, bool detach) {
 }
 
 void TPolyLineEditorNoFrame::EditNextFound() {
-  TQuickEntity* list = GetFoundList();
   while (!foundHandles_.empty()) {
     const int32_t h = foundHandles_.front();
     foundHandles_.erase(foundHandles_.begin());
-    if (list->GetCount() > 0) list->DeleteElement(0);
+    SyncFound();
     // A line of the list may have gone meanwhile (re-noded, deleted).
     TElement* e = ElementByHandle(h);
     if (!e || !IsLine(e)) continue;
@@ -446,6 +456,7 @@ void TPolyLineEditorNoFrame::FinishEdit() {
       around->Free();
       return;
     }
+    SyncFound();
     AnnounceRegion(around);
   } else if (TElement* e = stored.get()) {
     PostToOwners(this, MessageCode::RedrawRegion, e);

@@ -43,6 +43,11 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   void EditNextFound() override;
   void CollectFoundElements() override;
 
+ protected:
+  void Destroying() override;
+
+ public:
+
   // --- published ---
   // A script line naming the layer; set, it runs at once.
   const std::string& GetLevelName() const { return levelName_; }
@@ -82,6 +87,8 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   bool BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
   // Takes the element off the list of the lines found.
   void RemoveFound(TElement* e);
+  // The list of the lines found holds only those still there.
+  void SyncFound();
 
   std::string levelName_;
   ElementRef<TEntity> level_;

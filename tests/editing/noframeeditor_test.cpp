@@ -24,6 +24,7 @@
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/snaptools.h"
 #include "shell/fenradialog.h"
+#include "support/foresttools/detailgrid.h"
 #include "ui/inputevents.h"
 
 namespace sulka::testing {
@@ -456,6 +457,51 @@ TEST_F(NoFrameTest, ManyLinesAroundAreThinnedToThoseTheLineTouches) {
     ExpectIndexMatches(editor, layer);
     Drop(editor);
   }
+}
+
+// The detail lines of a forest map are block line features whose lines
+// bound the stand groups' areas too: lines bent across the next cell edge
+// and stored with Mavelogy are noded with it, and the map is freed whole
+// afterwards.
+TEST_F(NoFrameTest, MavelogyOnTheLinesOfAForestMap) {
+  auto* holder = new TOwnerEntity();
+  holder->SetName("DATA");
+  world->GetObjectModel()->SetNextElement(holder);
+  // Cells of 1 m: the page shows 20 x 10 of them.
+  testing::DetailGrid grid = testing::MakeDetailGrid(holder, 20, 10, 1, [](int c, int r) {
+    testing::CellPath p;
+    p.dilec = std::string(1, static_cast<char>('A' + r));
+    p.porost = std::string(1, static_cast<char>('a' + c));
+    p.skupina = "1";
+    return p;
+  });
+  auto* editor = Editor<TPolyLineEditorNoFrame>("WORLD.ObjectModel.DATA.LIN_DET");
+  editor->PixelTolerance = 2;
+  editor->Mavelogy = true;
+  Start(editor);
+  TPageProjection* p = editor->GetDevice()->GetProjection();
+  const double x0 = grid.linDet->GetMinX(), y0 = grid.linDet->GetMinY();
+  // Lines next to one another, each bent across the next edge; the later
+  // ones meet the pieces the earlier ones left.
+  for (int run = 0; run < 24; ++run) {
+    SCOPED_TRACE(run);
+    const int before = grid.linDet->GetCount();
+    const double mx = x0 + 6 + run % 8 + 0.5, my = y0 + 3 + run / 8 % 4;
+    const TPagePoint at = p->ModelToPagePoint(mx, my);
+    const auto px = static_cast<int32_t>(std::lround(at.X)), py = static_cast<int32_t>(std::lround(at.Y));
+    Run(editor, {ClickAt(px, py)});
+    ASSERT_EQ(editor->EditState, 2);
+    TPolyElement* line = editor->Working();
+    ASSERT_NE(line, nullptr);
+    line->InsertXY(1, mx, my + 1.2);
+    editor->Modified = true;
+    Run(editor, {Press(vk::Return, ssCtrl)});
+    EXPECT_EQ(editor->EditState, 1);
+    EXPECT_GE(grid.linDet->GetCount(), before + 2);
+  }
+  for (TElement* e : grid.linDet->Children()) EXPECT_NE(LineOf(e), nullptr);
+  ExpectIndexMatches(editor, grid.linDet);
+  // The world goes with the editor and the map in it.
 }
 
 TEST_F(NoFrameTest, TheDividerSplitsAtTheNearestInnerVertex) {
