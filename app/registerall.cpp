@@ -15,6 +15,7 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -110,6 +111,9 @@ void RegisterAllClasses() {
   RegisterExportLHCDialogModule();
   // The line and shape editors, for the same reason.
   RegisterPolyEditorModule();
+  // The frameless line editor and the line divider, after every module
+  // before them, for the same reason.
+  RegisterNoFrameEditorModule();
 }
 
 }  // namespace sulka

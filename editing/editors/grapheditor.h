@@ -115,10 +115,11 @@ class TGraphicEditor : public TFrameTool {
   // Whether letting go of the held element deletes it (the element killer).
   virtual bool DeletesOnRelease() const { return false; }
   void Destroying() override;
+  // Takes the element out of the model and holds it as Output (an editor
+  // that picks for itself, without a selection sub-tool).
+  void Hold(TElement* e);
 
  private:
-  // Takes the element out of the model and holds it as Output.
-  void Hold(TElement* e);
   void DropHeld(bool erase);
 
   ElementRef<TInterfaceTool> selectTool_;

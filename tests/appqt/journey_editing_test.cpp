@@ -1,8 +1,11 @@
-// Choosing lines of the sample's forest map through the real map window
-// with Qt's test events: the bar "Editace" with "Výběr linií", a click on a
-// line of LIN_DET, a Shift click on another one, and a band dragged with
-// Ctrl over the first; the project's selection layer holds exactly what was
-// chosen, and the pictures show the highlights come and go.
+// Choosing and drawing lines of the sample's forest map through the real
+// map window with Qt's test events. "Výběr linií": a click on a line of
+// LIN_DET, a Shift click on another one, and a band dragged with Ctrl over
+// the first; the project's selection layer holds exactly what was chosen,
+// and the pictures show the highlights come and go. "Nová linie": clicks,
+// Backspace, a click snapped onto a vertex of LIN_DET and Ctrl+Enter put a
+// new line into LIN_DET; "Úprava linií" drags one of its vertices and Esc
+// with "&Ne" leaves it as it was; saved and opened again, the line is there.
 #include <gtest/gtest.h>
 
 #include "journey_fixture.h"
@@ -20,16 +23,19 @@
 #include <QTest>
 
 #include "app/maintool/maintool.h"
+#include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "app/qt/program.h"
 #include "core/base/paths.h"
 #include "core/tools/world.h"
+#include "editing/editors/noframeeditor.h"
 #include "editing/editors/selectors.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
 #include "render/drawing/device.h"
+#include "shell/confirmdialog.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
 #include "ui/qt/qtwidgets.h"
@@ -76,6 +82,10 @@ class EditingJourney : public ProgramJourney {
     for (int step = 1; step <= 4; ++step)
       Mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton, keys);
     Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
+    Settle();
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::keyClick(Image(), key, keys);
     Settle();
   }
   QImage Shot(const std::string& name) {
@@ -184,6 +194,169 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
   const QImage three = Shot("3_ctrlband");
   EXPECT_NE(three, two);
   EXPECT_EQ(Boxes(), "");
+}
+
+// The vertices of a line or of a feature drawn as one.
+std::vector<TPointRec> VerticesOf(TElement* e) {
+  TGeometry* g = e->Is<TGeometryElement>() ? e->As<TGeometryElement>()->GetGeometry() : e->As<TGeometry>();
+  auto* line = g ? g->As<TPolyElement>() : nullptr;
+  std::vector<TPointRec> out;
+  if (line) line->GetPoints(out);
+  return out;
+}
+
+bool SameVertices(const std::vector<TPointRec>& a, const std::vector<TPointRec>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].X != b[i].X || a[i].Y != b[i].Y) return false;
+  return true;
+}
+
+TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
+  ScopedDialogDriver driver;
+  TMainTool* program = Start();
+  ASSERT_NE(program, nullptr);
+  Settle();
+  ASSERT_NE(Map(), nullptr);
+  IControl* item = Map()->GetForm()->FindControl("bar_Editace");
+  ASSERT_NE(item, nullptr) << Boxes();
+  if (!item->Checked()) item->Click();
+  TEntity* layer = DataLayer("LIN_DET");
+  ASSERT_NE(layer, nullptr);
+  const std::vector<TElement*> before = Members(layer);
+  const QImage untouched = Shot("3_before");
+
+  QAbstractButton* draw = ProgramJourney::Button(Map(), "Editace", "Nová linie");
+  ASSERT_NE(draw, nullptr);
+  QTest::mouseClick(draw, Qt::LeftButton);
+  Settle();
+  auto* editor = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPolyLineEditorNoFrame>() : nullptr;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->EditState, 2);
+  ASSERT_NE(editor->LevelTree(), nullptr);
+  ASSERT_NE(editor->SnapTree(), nullptr);
+
+  // A vertex of LIN_DET well inside the picture, with room above it.
+  TPageProjection* projection = Map()->GetDevice()->GetProjection();
+  const QSize size = Image()->size();
+  TPointRec vertex{};
+  QPoint at;
+  for (TElement* e : layer->Children()) {
+    for (const TPointRec& p : VerticesOf(e)) {
+      const TPagePoint page = projection->ModelToPagePoint(p.X, p.Y);
+      const QPoint q(static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y)));
+      if (q.x() > 120 && q.y() > 120 && q.x() < size.width() - 120 && q.y() < size.height() - 60) {
+        vertex = p;
+        at = q;
+        break;
+      }
+    }
+    if (!at.isNull()) break;
+  }
+  ASSERT_FALSE(at.isNull());
+
+  for (const QPoint& d : {QPoint(-90, -80), QPoint(-50, -100), QPoint(-10, -90), QPoint(30, -70)}) Click(at + d);
+  ASSERT_EQ(editor->Working()->GetCoordsCount(), 4);
+  const QImage drawn = Shot("4_drawn");
+  Key(Qt::Key_Backspace);
+  ASSERT_EQ(editor->Working()->GetCoordsCount(), 3);
+  // Beside the vertex the cursor says the point snaps onto it.
+  const QPoint beside = at + QPoint(1, 1);
+  Mouse(QEvent::MouseMove, beside, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  Settle();
+  EXPECT_EQ(editor->GetCursorIndex(), 3);
+  Mouse(QEvent::MouseButtonPress, beside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(editor->SnapCircle().Shown());
+  const QImage circle = Shot("5_snapcircle");
+  EXPECT_NE(circle, drawn);
+  Mouse(QEvent::MouseButtonRelease, beside, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  Settle();
+  ASSERT_EQ(editor->Working()->GetCoordsCount(), 4);
+  EXPECT_EQ(editor->Working()->GetCoordX(3), vertex.X);
+  EXPECT_EQ(editor->Working()->GetCoordY(3), vertex.Y);
+
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return layer->GetCount() == static_cast<int>(before.size()) + 1; })) << Boxes();
+  TElement* added = nullptr;
+  for (TElement* e : layer->Children())
+    if (!std::binary_search(before.begin(), before.end(), e)) added = e;
+  ASSERT_NE(added, nullptr);
+  const std::vector<TPointRec> stored = VerticesOf(added);
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[3].X, vertex.X);
+  EXPECT_EQ(stored[3].Y, vertex.Y);
+  EXPECT_TRUE(program->GetProject()->GetModified());
+  // The map draws the stored line where the overlay was.
+  EXPECT_NE(Shot("6_stored"), untouched);
+
+  // "Úprava linií": the new line picked, a vertex dragged, Esc and "&Ne".
+  QAbstractButton* edit = ProgramJourney::Button(Map(), "Editace", "Úprava linií");
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);
+  Settle();
+  auto* changer = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPolyLineEditorNoFrame>() : nullptr;
+  ASSERT_NE(changer, nullptr);
+  ASSERT_NE(changer, editor);
+  EXPECT_EQ(changer->EditState, 1);
+  const auto pixel = [&](const TPointRec& p) {
+    const TPagePoint page = projection->ModelToPagePoint(p.X, p.Y);
+    return QPoint(static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y)));
+  };
+  const QPoint middle = (pixel(stored[0]) + pixel(stored[1])) / 2;
+  Click(middle);
+  ASSERT_EQ(changer->EditState, 2);
+  ASSERT_TRUE(SameVertices(VerticesOf(changer->GetEditedElement() ? static_cast<TElement*>(changer->GetEditedElement())
+                                                                  : changer->Working()),
+                           stored));
+  const QPoint from = pixel(stored[1]);
+  Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  for (int step = 1; step <= 4; ++step)
+    Mouse(QEvent::MouseMove, from + QPoint(8, 6) * step, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  Shot("7_dragged");
+  Mouse(QEvent::MouseButtonRelease, from + QPoint(32, 24), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  Settle();
+  ASSERT_TRUE(changer->Modified);
+  EXPECT_FALSE(SameVertices(VerticesOf(changer->Working()), stored));
+  driver->Queue().Result(kResultNo);
+  Key(Qt::Key_Escape);
+  ASSERT_TRUE(RunUntil([&] { return changer->EditState == 1; })) << Boxes();
+  EXPECT_TRUE(SameVertices(VerticesOf(added), stored));
+  EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);
+
+  // "Tvar": three clicks and Ctrl+Enter file a block area into TVARY.
+  TEntity* shapes = DataLayer("TVARY");
+  ASSERT_NE(shapes, nullptr);
+  const int shapesBefore = shapes->GetCount();
+  QAbstractButton* shape = ProgramJourney::Button(Map(), "Editace", "Tvar");
+  ASSERT_NE(shape, nullptr);
+  QTest::mouseClick(shape, Qt::LeftButton);
+  Settle();
+  for (const QPoint& d : {QPoint(-100, 40), QPoint(-40, 40), QPoint(-70, 70)}) Click(at + d);
+  Shot("9_shape");
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return shapes->GetCount() == shapesBefore + 1; })) << Boxes();
+  TElement* area = shapes->GetElement(shapes->GetCount() - 1);
+  EXPECT_EQ(area->ClassName(), "TMavelAreaElement");
+  auto* outline = area->As<TGeometryElement>()->GetGeometry();
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->ClassName(), "TPolyLineAreaElement");
+
+  // Saved and opened again: the object file holds the new line.
+  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
+  Stop();
+  program = Start();
+  ASSERT_NE(program, nullptr);
+  layer = DataLayer("LIN_DET");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);
+  bool found = false;
+  for (TElement* e : layer->Children()) found = found || SameVertices(VerticesOf(e), stored);
+  EXPECT_TRUE(found);
+  Shot("8_reopened");
 }
 
 }  // namespace

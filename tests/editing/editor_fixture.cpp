@@ -108,6 +108,62 @@ void EditorTest::DeliverAll() {
   for (int i = 0; i < 100 && services.pump.Pending() > 0; ++i) services.pump.ProcessMessages();
 }
 
+void EditorTest::Send(TElement* editor, TFenraMessage* m) {
+  m->SetReceiver(editor);
+  m->Post();
+  DeliverAll();
+}
+
+void EditorTest::Mouse(TElement* editor, MessageCode code, uint8_t button, int32_t x, int32_t y) {
+  Send(editor, MouseEvent(CodeOf(code), button, x, y, editor));
+}
+
+void EditorTest::Run(TElement* editor, const std::vector<Ev>& events) {
+  const int32_t self = HandleOf(editor);
+  for (const Ev& e : events) {
+    if (ElementByHandle(self) != editor) return;
+    switch (e.kind) {
+      case Ev::Move: Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y); break;
+      case Ev::Click:
+        Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
+        Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
+        Mouse(editor, MessageCode::MouseUp, 0, e.x, e.y);
+        break;
+      case Ev::RightClick:
+        Mouse(editor, MessageCode::MouseDown, 1, e.x, e.y);
+        Mouse(editor, MessageCode::MouseUp, 1, e.x, e.y);
+        break;
+      case Ev::Drag: {
+        // As the map window makes a drag of a press and moves.
+        Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
+        Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
+        Mouse(editor, MessageCode::DragStart, 0, 0, 0);
+        const int32_t mx = (e.x + e.x2) / 2, my = (e.y + e.y2) / 2;
+        Mouse(editor, MessageCode::DragOver, 0, mx, my);
+        Mouse(editor, MessageCode::DragOver, 0, e.x2, e.y2);
+        Mouse(editor, MessageCode::DragDrop, 0, e.x2, e.y2);
+        Mouse(editor, MessageCode::DragEnd, 0, e.x2, e.y2);
+        break;
+      }
+      case Ev::Key: {
+        auto* k = new TFenraKeyEvent();
+        k->Message = CodeOf(MessageCode::Key);
+        k->Key = e.key;
+        k->Shift = e.shift;
+        Send(editor, k);
+        break;
+      }
+      case Ev::Tablet: {
+        auto* t = new TFenraExternalDeviceEvent();
+        t->Message = CodeOf(MessageCode::TabletPoint);
+        t->Values = TabletPointValues(e.button, e.mx, e.my);
+        Send(editor, t);
+        break;
+      }
+    }
+  }
+}
+
 TOwnerEntity* EditorTest::Layer(const std::string& name) {
   auto* layer = new TOwnerEntity();
   layer->SetName(name);

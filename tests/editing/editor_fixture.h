@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,30 @@ TDevice* NewPageDevice();
 // A mouse event as the window posts it, to the receiver.
 TFenraMessage* MouseEvent(int32_t code, uint8_t button, int32_t x, int32_t y, TElement* receiver = nullptr);
 
+// A point of the window in pixels.
+struct Px {
+  int32_t x, y;
+  bool operator==(const Px&) const = default;
+  bool operator<(const Px& o) const { return x != o.x ? x < o.x : y < o.y; }
+};
+inline void PrintTo(const Px& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
+
+// One event of a sequence, in window pixels.
+struct Ev {
+  enum Kind { Move, Click, RightClick, Drag, Key, Tablet } kind;
+  int32_t x = 0, y = 0, x2 = 0, y2 = 0;
+  uint16_t key = 0;
+  uint8_t shift = 0;
+  int32_t button = 0;
+  double mx = 0, my = 0;  // a tablet point's model coordinates
+};
+inline Ev MoveTo(int32_t x, int32_t y) { return {Ev::Move, x, y}; }
+inline Ev ClickAt(int32_t x, int32_t y) { return {Ev::Click, x, y}; }
+inline Ev RightAt(int32_t x, int32_t y) { return {Ev::RightClick, x, y}; }
+inline Ev DragFrom(int32_t x, int32_t y, int32_t x2, int32_t y2) { return {Ev::Drag, x, y, x2, y2}; }
+inline Ev Press(uint16_t key, uint8_t shift = 0) { return {Ev::Key, 0, 0, 0, 0, key, shift}; }
+inline Ev TabletAt(int32_t button, double x, double y) { return {Ev::Tablet, 0, 0, 0, 0, 0, 0, button, x, y}; }
+
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -135,6 +160,14 @@ class EditorTest : public ::testing::Test {
     }
     return editor;
   }
+
+  // The message to the editor, delivered with all it posts.
+  void Send(TElement* editor, TFenraMessage* m);
+  void Mouse(TElement* editor, MessageCode code, uint8_t button, int32_t x, int32_t y);
+  // The events one after the other, each delivered before the next, as
+  // the map window posts them; a click is a move, a press and a release.
+  // Stops when the editor is gone.
+  void Run(TElement* editor, const std::vector<Ev>& events);
 
   ScopedHeadlessServices services;
   ScopedDialogDriver driver;

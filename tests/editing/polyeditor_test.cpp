@@ -56,29 +56,6 @@ SULKA_DEFINE_CLASS(TFailingSnapTool, "EditingTests") {}
 
 namespace {
 
-struct Px {
-  int32_t x, y;
-  bool operator==(const Px&) const = default;
-};
-
-void PrintTo(const Px& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
-
-// One event of a sequence, in window pixels.
-struct Ev {
-  enum Kind { Move, Click, RightClick, Drag, Key, Tablet } kind;
-  int32_t x = 0, y = 0, x2 = 0, y2 = 0;
-  uint16_t key = 0;
-  uint8_t shift = 0;
-  int32_t button = 0;
-  double mx = 0, my = 0;  // a tablet point's model coordinates
-};
-Ev MoveTo(int32_t x, int32_t y) { return {Ev::Move, x, y}; }
-Ev ClickAt(int32_t x, int32_t y) { return {Ev::Click, x, y}; }
-Ev RightAt(int32_t x, int32_t y) { return {Ev::RightClick, x, y}; }
-Ev DragFrom(int32_t x, int32_t y, int32_t x2, int32_t y2) { return {Ev::Drag, x, y, x2, y2}; }
-Ev Press(uint16_t key, uint8_t shift = 0) { return {Ev::Key, 0, 0, 0, 0, key, shift}; }
-Ev TabletAt(int32_t button, double x, double y) { return {Ev::Tablet, 0, 0, 0, 0, 0, 0, button, x, y}; }
-
 class PolyEditorTest : public EditorTest {
  protected:
   void SetUp() override {
@@ -142,62 +119,6 @@ class PolyEditorTest : public EditorTest {
     DialogDriver::Instance().Reset();
     window->FreeTool(editor);
     DeliverAll();
-  }
-
-  void Send(TElement* editor, TFenraMessage* m) {
-    m->SetReceiver(editor);
-    m->Post();
-    DeliverAll();
-  }
-
-  void Mouse(TElement* editor, MessageCode code, uint8_t button, int32_t x, int32_t y) {
-    Send(editor, MouseEvent(CodeOf(code), button, x, y, editor));
-  }
-
-  void Run(TPolyElementEditor* editor, const std::vector<Ev>& events) {
-    const int32_t self = HandleOf(editor);
-    for (const Ev& e : events) {
-      if (ElementByHandle(self) != editor) return;
-      switch (e.kind) {
-        case Ev::Move: Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y); break;
-        case Ev::Click:
-          Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseUp, 0, e.x, e.y);
-          break;
-        case Ev::RightClick:
-          Mouse(editor, MessageCode::MouseDown, 1, e.x, e.y);
-          Mouse(editor, MessageCode::MouseUp, 1, e.x, e.y);
-          break;
-        case Ev::Drag: {
-          // As the map window makes a drag of a press and moves.
-          Mouse(editor, MessageCode::MouseMove, 0, e.x, e.y);
-          Mouse(editor, MessageCode::MouseDown, 0, e.x, e.y);
-          Mouse(editor, MessageCode::DragStart, 0, 0, 0);
-          const int32_t mx = (e.x + e.x2) / 2, my = (e.y + e.y2) / 2;
-          Mouse(editor, MessageCode::DragOver, 0, mx, my);
-          Mouse(editor, MessageCode::DragOver, 0, e.x2, e.y2);
-          Mouse(editor, MessageCode::DragDrop, 0, e.x2, e.y2);
-          Mouse(editor, MessageCode::DragEnd, 0, e.x2, e.y2);
-          break;
-        }
-        case Ev::Key: {
-          auto* k = new TFenraKeyEvent();
-          k->Message = CodeOf(MessageCode::Key);
-          k->Key = e.key;
-          k->Shift = e.shift;
-          Send(editor, k);
-          break;
-        }
-        case Ev::Tablet: {
-          auto* t = new TFenraExternalDeviceEvent();
-          t->Message = CodeOf(MessageCode::TabletPoint);
-          t->Values = TabletPointValues(e.button, e.mx, e.my);
-          Send(editor, t);
-          break;
-        }
-      }
-    }
   }
 
   std::vector<std::string> Texts(int32_t code) const {

@@ -1,0 +1,160 @@
+// The frameless line editor over the detail lines of a forest unit of
+// 224 x 224 stand groups of 10 m (tests/support/foresttools): "LIN_DET"
+// holds 100,800 block line features. Its activation indexes the layer and
+// gathers the lines of two snap layers (LIN_DET again and LIN_Unit, the
+// unit's outline) into the snap index; storing a changed line with
+// Mavelogy re-nodes the lines around it in the middle of the map, where
+// every line has its neighbours on all sides.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/elements/message.h"
+#include "editing/editors/noframeeditor.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/projection.h"
+#include "geometry/qt/qtcanvas.h"
+#include "geometry/spatial/qtree.h"
+#include "geometry/spatial/snaptools.h"
+#include "platform/ui.h"
+#include "render/drawing/bitmapdevice.h"
+#include "support/foresttools/detailgrid.h"
+#include "toolworld_fixture.h"
+#include "ui/inputevents.h"
+
+namespace sulka {
+namespace {
+
+constexpr int kCells = 224;
+constexpr double kSide = 10;
+
+struct EditorWorld : ToolWorld {
+  EditorWorld() {
+    Services().Install(QtBitmapServices());
+    grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
+      testing::CellPath p;
+      p.oddeleni = 1;
+      p.dilec = std::string(1, static_cast<char>('A' + r % 20));
+      p.porost = std::string(1, static_cast<char>('a' + c % 20));
+      p.skupina = std::to_string((r * kCells + c) % 9 + 1);
+      return p;
+    });
+    // The unit's outline, the second snap layer.
+    const double x0 = grid.linDet->GetMinX(), y0 = grid.linDet->GetMinY();
+    const double x1 = grid.linDet->GetMaxX(), y1 = grid.linDet->GetMaxY();
+    auto* outline = new TPolyLineElement();
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) outline->AddXY(x, y);
+    outline->RecalculateBoundsFromCoords();
+    grid.linUnit->AddElement(outline);
+    // 200 m of the middle of the map on a full-screen picture.
+    cx = (x0 + x1) / 2;
+    cy = (y0 + y1) / 2;
+    device = new TBitmapDevice();
+    device->SetOwnsBitmap(true);
+    device->SetBitmap(CreateBitmap(1920, 1080).release());
+    device->GetProjection()->FitRectToPage({cx - 100, cy - 56, cx + 100, cy + 56}, device->GetPage());
+    world->SetNextElement(device);
+  }
+
+  TPolyLineEditorNoFrame* NewEditor() {
+    auto* editor = new TPolyLineEditorNoFrame();
+    world->SetNextElement(editor);
+    editor->SetDevice(device);
+    editor->SetLevelName("WORLD.ObjectModel.DATA.LIN_DET");
+    editor->SnapLevels = "WORLD.ObjectModel.DATA.LIN_DET,WORLD.ObjectModel.DATA.LIN_Unit";
+    editor->PixelTolerance = 4;
+    auto* snap = new TPointLineSnapTool();
+    snap->SnapToLine = snap->SnapToLinePoint = snap->SnapToLineBody = true;
+    snap->SnapDistance = 2;
+    editor->SetSnapTool(snap);
+    return editor;
+  }
+
+  testing::DetailGrid grid;
+  TBitmapDevice* device = nullptr;
+  double cx = 0, cy = 0;
+};
+
+void Handle(TElement* tool, MessageCode code, int32_t x, int32_t y) {
+  auto* m = new TFenraMouseEvent();
+  m->Message = CodeOf(code);
+  m->X = x;
+  m->Y = y;
+  m->Activated = true;
+  TFenraMessage* msg = m;
+  bool handled = false;
+  tool->HandleMessage(msg, handled);
+  if (msg) msg->Free();
+}
+
+void BM_NoFrameEditorActivation(benchmark::State& state) {
+  EditorWorld w;
+  int64_t indexed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPolyLineEditorNoFrame* editor = w.NewEditor();
+    state.ResumeTiming();
+    editor->Activate();
+    state.PauseTiming();
+    std::vector<TElement*> all;
+    if (editor->LevelTree()) editor->LevelTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
+    indexed = static_cast<int64_t>(all.size());
+    all.clear();
+    if (editor->SnapTree()) editor->SnapTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
+    if (indexed != w.grid.linDet->GetCount() || static_cast<int64_t>(all.size()) != indexed + 1)
+      state.SkipWithError("the indexes miss lines");
+    editor->Free();
+    w.services.pump.ProcessMessages();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(indexed);
+}
+BENCHMARK(BM_NoFrameEditorActivation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each run picks another line near the middle, bends it by a new vertex
+// beyond the next cell edge and stores it; the store nodes it with the
+// edge it crosses twice, and the lines around with it.
+void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
+  EditorWorld w;
+  TPolyLineEditorNoFrame* editor = w.NewEditor();
+  editor->Mavelogy = true;
+  editor->Activate();
+  w.services.pump.ProcessMessages();
+  TPageProjection* p = w.device->GetProjection();
+  const double x0 = w.grid.linDet->GetMinX(), y0 = w.grid.linDet->GetMinY();
+  const int c0 = static_cast<int>((w.cx - x0) / kSide) - 4, r0 = static_cast<int>((w.cy - y0) / kSide);
+  int run = 0;
+  const int before = w.grid.linDet->GetCount();
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The middle of a horizontal cell edge.
+    const double mx = x0 + (c0 + run % 8) * kSide + kSide / 2, my = y0 + (r0 + run / 8 % 4) * kSide;
+    ++run;
+    const TPagePoint at = p->ModelToPagePoint(mx, my);
+    const auto px = static_cast<int32_t>(std::lround(at.X)), py = static_cast<int32_t>(std::lround(at.Y));
+    Handle(editor, MessageCode::MouseMove, px, py);
+    Handle(editor, MessageCode::MouseUp, px, py);
+    w.services.pump.ProcessMessages();
+    TPolyElement* line = editor->Working();
+    if (editor->EditState != 2 || !line || line->GetCoordsCount() < 2) {
+      state.SkipWithError("no line was picked");
+      break;
+    }
+    line->InsertXY(1, mx, my + 1.2 * kSide);
+    editor->Modified = true;
+    state.ResumeTiming();
+    editor->FinishEdit();
+  }
+  // Each store splits the bent line and the edge it crosses.
+  if (w.grid.linDet->GetCount() < before + 2 * run) state.SkipWithError("the stores noded nothing");
+  state.counters["lines"] = static_cast<double>(w.grid.linDet->GetCount());
+}
+BENCHMARK(BM_NoFrameEditorStoreWithMavelogy)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace sulka
