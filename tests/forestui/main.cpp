@@ -3,7 +3,11 @@
 #include <QApplication>
 
 #include "core/registration.h"
-#include "editing/editors/selectors.h"
+#include "editing/editors/areaeditors.h"
+#include "editing/editors/linedialog.h"
+#include "editing/editors/noframeeditor.h"
+#include "editing/editors/polyeditor.h"
+#include "editing/registration.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
 #include "forestui/registration.h"
@@ -11,6 +15,7 @@
 #include "geometry/spatial/registration.h"
 #include "render/registration.h"
 #include "script/registration.h"
+#include "script/scripttools.h"
 #include "shell/frameselection.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
@@ -29,8 +34,19 @@ int main(int argc, char** argv) {
   sulka::RegisterFrameSelectionModule();
   sulka::RegisterForestUiClasses();
   sulka::RegisterPatternMonitorModule();
-  // The line selector of the sample map window's bar "Editace".
-  sulka::RegisterGraphicSelectorModule();
   sulka::RegisterExportLHCDialogModule();
+  // The selectors, editors and dialogs of the sample map window's bar
+  // "Editace".
+  sulka::RegisterEditingClasses();
+  sulka::RegisterLineDialogModule();
+  sulka::RegisterAreaEditorModule();
+  sulka::RegisterPolyEditorModule();
+  sulka::RegisterNoFrameEditorModule();
+  // The store tool of the bar's shape editor.
+  sulka::RegisterScriptToolModule();
+  sulka::RegisterLineDialogModule();
+  sulka::RegisterAreaEditorModule();
+  sulka::RegisterPolyEditorModule();
+  sulka::RegisterNoFrameEditorModule();
   return RUN_ALL_TESTS();
 }

@@ -26,7 +26,12 @@
 #include "core/elements/valueelements.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
-#include "editing/editors/selectors.h"
+#include "editing/editors/areaeditors.h"
+#include "editing/editors/linedialog.h"
+#include "editing/editors/noframeeditor.h"
+#include "editing/editors/polyeditor.h"
+#include "editing/registration.h"
+#include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
 #include "forestui/registration.h"
@@ -78,8 +83,14 @@ class MapWindowQtTest : public ShellTest {
     RegisterFrameSelectionModule();
     // The dialogs behind the window's "Atributy" and "Těžba" buttons, after them.
     RegisterForestUiClasses();
-    // The line selector of the bar "Editace", registered after them.
-    RegisterGraphicSelectorModule();
+    // The selectors, editors and dialogs of the bar "Editace", registered
+    // after them, and the store tool of its shape editor.
+    RegisterEditingClasses();
+    RegisterLineDialogModule();
+    RegisterAreaEditorModule();
+    RegisterPolyEditorModule();
+    RegisterNoFrameEditorModule();
+    RegisterScriptToolModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
