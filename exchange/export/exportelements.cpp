@@ -219,6 +219,7 @@ std::string TExportMavelElements::RunTitle() const { return "Export atributů do
 
 void TExportMavelElements::BeginExportRun() {
   DropStagedTables();
+  for (TExportDBFClass* c : TableChildren()) c->NewRun();
   log_.Clear();
   inRun_ = true;
 }
@@ -398,8 +399,11 @@ void TExportDBFClass::DoIt() {
     ForgetTable();
   }
   if (!table_) {
+    TMaveLElement* source = e->GetSourceMavelElement();
+    const std::string attempt = name + "\n" + (source ? source->GetDBFName() : std::string());
     const std::string staged = StagedTableName(name);
-    if (!CreateTableFor(e, staged)) {
+    if (unmade_.count(attempt) || !CreateTableFor(e, staged)) {
+      unmade_.insert(attempt);
       Tell(kNoTable, Describe(e) + ": " + name);
       return;
     }

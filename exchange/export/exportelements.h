@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,8 @@ class TExportDBFClass : public TTool {
   bool WriteStaged(std::string& error);
   // Forgets the run's table (its staged file is the exporter's to remove).
   void ForgetTable();
+  // A new run tries again the tables the last one could not make.
+  void NewRun() { unmade_.clear(); }
 
  protected:
   void Destroying() override;
@@ -180,6 +183,9 @@ class TExportDBFClass : public TTool {
   bool scriptSet_ = false;
   // Source tables asked for in this run, and whether each is there.
   std::map<std::string, bool> sourceTables_;
+  // Tables (with the source table they were to be made from) that could not
+  // be made in this run: not tried again for every feature.
+  std::set<std::string> unmade_;
 };
 
 // The full name of a block folder: BlockDir\BlockName.BLK.
