@@ -10,6 +10,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
+#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
@@ -143,9 +144,20 @@ std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>> Numbers(TEntity* laye
 // features keep theirs, by which their rows are found in the block they were
 // read from (a project saved with the export's numbers would read another
 // feature's row, or none, when opened again).
-void RestoreNumbers(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>& before) {
+// A feature exported into the very block it was read from keeps the
+// export's number: that block's rows are numbered so now.
+bool SameBlock(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const std::string pa = std::filesystem::weakly_canonical(ResolvePath(a), ec).string();
+  const std::string pb = std::filesystem::weakly_canonical(ResolvePath(b), ec).string();
+  return UpperCase(pa) == UpperCase(pb);
+}
+
+void RestoreNumbers(const std::vector<std::pair<ElementRef<TMaveLElement>, int32_t>>& before,
+                    const std::string& blockName) {
   for (const auto& [ref, cislo] : before)
-    if (TMaveLElement* m = ref.get()) m->Cislo = cislo;
+    if (TMaveLElement* m = ref.get(); m && !SameBlock(m->GetBlockName(), blockName)) m->Cislo = cislo;
 }
 
 }  // namespace
@@ -214,7 +226,7 @@ void TExportLHCLines::DoIt() {
   if (!self) return;
   // A script (and a batch run) sees the block left unwritten.
   Error = innerError;
-  if (AllInOriginal) RestoreNumbers(before);
+  if (AllInOriginal) RestoreNumbers(before, BlockName);
   EndProgress();
   FreeRegisterIfAllowed();
 }
@@ -458,7 +470,7 @@ void TExportLHCLinesAndAreas::DoIt() {
   if (!self) return;
   // A script (and a batch run) sees the block left unwritten.
   Error = innerError;
-  if (AllInOriginal) RestoreNumbers(before);
+  if (AllInOriginal) RestoreNumbers(before, BlockName);
   ProgressText("Hotovo!");
   EndProgress();
   FreeRegisterIfAllowed();
@@ -761,7 +773,7 @@ void TExportLHCTexts::DoIt() {
   }
   if (!self) return;
   Error = failed ? 1 : 0;
-  RestoreNumbers(before);
+  RestoreNumbers(before, BlockName);
   EndProgress();
   FreeRegisterIfAllowed();
 }

@@ -217,5 +217,24 @@ TEST_F(LHCRoundTripTest, AllInOriginalWritesTheUnitsOwnAreas) {
   EXPECT_EQ(Areas(stands, source).front().row, before.front().row);
 }
 
+// Written over the block the unit was read from, the stands take the
+// block's new numbers, by which its rows are found now.
+TEST_F(LHCRoundTripTest, AllInOriginalOverTheUnitsOwnBlockKeepsItsNumbers) {
+  ReadUnit();
+  const std::vector<AreaSeen> before = Areas(stands, source);
+  auto* tool = NewExport();
+  tool->BlockName = source;
+  tool->AllInOriginal = true;
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 0);
+  for (TElement* c : stands->Children())
+    if (auto* a = c ? c->As<TMavelAreaElement>() : nullptr) {
+      EXPECT_EQ(a->Cislo, a->ID);
+    }
+  const std::vector<AreaSeen> after = Areas(stands, source);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].row, before[i].row);
+}
+
 }  // namespace
 }  // namespace sulka::testing
