@@ -16,6 +16,7 @@
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/paralleleditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -114,6 +115,9 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The parallel line editor and its dialog, after every module before
+  // them, for the same reason.
+  RegisterParallelEditorModule();
 }
 
 }  // namespace sulka

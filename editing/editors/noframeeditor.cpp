@@ -323,6 +323,8 @@ void TPolyLineEditorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   if (e->Button == 1 || !FreeToDelete || !FreeToChangeGeometry) ShowObjectDialog();
 }
 
+void TPolyLineEditorNoFrame::Unindex(TElement* e, const TRectEntityQTree* tree) { RemoveFromTree(e, tree); }
+
 void TPolyLineEditorNoFrame::RemoveFound(TElement* e) {
   const int32_t h = HandleOf(e);
   std::erase(foundHandles_, h);

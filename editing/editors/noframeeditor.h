@@ -78,13 +78,13 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   void EnsureStored(TElement* e);
   // Posts the region of the box to the owners; the first message owns it.
   void AnnounceRegion(TRectEntity* box);
-
- private:
-  // Picks the element at the pick point and edits it (steps of a pick
-  // shared by a click and by the next of the lines found).
   // A new index of the entity's children, named so, in place of the one
   // the slot held; false when the editor went meanwhile.
   bool BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
+  // Takes the element out of every cell of the tree that holds it.
+  static void Unindex(TElement* e, const TRectEntityQTree* tree);
+
+ private:
   // Takes the element off the list of the lines found.
   void RemoveFound(TElement* e);
   // The list of the lines found holds only those still there.

@@ -6,6 +6,7 @@
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/paralleleditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
@@ -48,5 +49,6 @@ int main(int argc, char** argv) {
   sulka::RegisterAreaEditorModule();
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
+  sulka::RegisterParallelEditorModule();
   return RUN_ALL_TESTS();
 }

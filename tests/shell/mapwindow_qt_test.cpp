@@ -29,6 +29,7 @@
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/paralleleditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "script/scripttools.h"
@@ -90,6 +91,7 @@ class MapWindowQtTest : public ShellTest {
     RegisterAreaEditorModule();
     RegisterPolyEditorModule();
     RegisterNoFrameEditorModule();
+    RegisterParallelEditorModule();
     RegisterScriptToolModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
