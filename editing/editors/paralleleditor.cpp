@@ -120,6 +120,17 @@ TRectEntityQTree* TMultiParalelLineEditor::EdgeTree() const {
   return level1_.get() ? level1Tree_.get() : LevelTree();
 }
 
+void TMultiParalelLineEditor::Activate() {
+  // A picked line stays in its layer while its side is chosen: starting
+  // again must not leave its geometry as the one a finish would store.
+  if (GetInput() && Working()) {
+    if (GetActive()) DrawEdited();
+    DropEdit();
+    Modified = false;
+  }
+  TPolyLineEditorNoFrame::Activate();
+}
+
 void TMultiParalelLineEditor::PrepareLevels() {
   const int32_t self = HandleOf(this);
   TPolyLineEditorNoFrame::PrepareLevels();

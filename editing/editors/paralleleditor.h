@@ -25,6 +25,7 @@ class TMultiParalelLineEditor : public TPolyLineEditorNoFrame {
   explicit TMultiParalelLineEditor(RawInit r) : TPolyLineEditorNoFrame(r) {}
 
   // --- overrides ---
+  void Activate() override;
   void PrepareLevels() override;
   void PrepareSnapLevels() override {}
   void CleanAround(TElement* stored, TGeometryElementCollection* around) override;

@@ -378,6 +378,27 @@ TEST_F(ParallelEditorTest, TheDialogOfAPickedLine) {
   }
 }
 
+// Put away while a picked line's side is chosen and taken up again, the
+// editor picks anew; a finish then stores nothing of the picked line.
+TEST_F(ParallelEditorTest, TakenUpAgainItLeavesAPickedLineAlone) {
+  layer->AddElement(NewLine(kOld));
+  TElement* old = layer->GetElement(0);
+  auto* editor = Editor(false);
+  Start(editor);
+  Run(editor, {ClickAt(60, 50)});
+  ASSERT_EQ(editor->EditState, TMultiParalelLineEditor::kChoosingSide);
+  editor->Deactivate();
+  Start(editor);
+  EXPECT_EQ(editor->EditState, 1);
+  EXPECT_EQ(editor->Working(), nullptr);
+  Run(editor, {Press(vk::Return, ssCtrl)});
+  EXPECT_EQ(layer->GetCount(), 1);
+  EXPECT_EQ(layer->GetElement(0), old);
+  EXPECT_EQ(Pixels(LineOf(old)), kOld);
+  EXPECT_EQ(edges->GetCount(), 0);
+  Drop(editor);
+}
+
 TEST_F(ParallelEditorTest, MavelogyNodesTheLinesAroundTheNewLines) {
   struct Row {
     bool mavelogy;
