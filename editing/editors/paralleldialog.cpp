@@ -13,6 +13,7 @@
 #include "exchange/block/mavelkinds.h"
 #include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
+#include "geometry/geometryclasses.h"
 #include "platform/ui.h"
 #include "ui/widgets.h"
 
@@ -228,8 +229,11 @@ void TMultiParalelLineDialog::DoIt() {
     box->SetItemIndex(0);
   Follow(0);
   if (IControl* c = FindFormControl("b_Continue")) c->SetVisible(true);
+  // Anything but a line shows nothing and keeps the result of before.
+  TPolyLineElement* line = InputLine();
+  if (!line) return;
   const int32_t self = HandleOf(this);
-  RunForLine(InputLine());
+  RunForLine(line);
   if (ElementByHandle(self) != this) return;
   const bool takes = Result == kResultOK || (Result >= kLineResultDeleteLine && Result <= kLineResultContinue);
   if (!takes) return;

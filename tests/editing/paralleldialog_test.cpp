@@ -207,6 +207,21 @@ TEST_F(ParallelDialogTest, WritesBackOnlyForTheEditingResults) {
   }
 }
 
+TEST_F(ParallelDialogTest, AnInputThatIsNoLineShowsAndWritesNothing) {
+  auto* d = Dialog();
+  d->Result = kResultOK;
+  auto* point = new TPointElement();
+  loose.push_back(HandleOf(point));
+  d->FindFormControl("ed_Distance")->SetCaption("9");
+  for (TElement* input : {static_cast<TElement*>(point), static_cast<TElement*>(nullptr)}) {
+    d->SetInput(input);
+    d->DoIt();
+    EXPECT_EQ(d->Result, kResultOK);
+    EXPECT_DOUBLE_EQ(d->Distance, 2.5);
+  }
+  EXPECT_TRUE(DialogDriver::Instance().Runs().empty());
+}
+
 TEST_F(ParallelDialogTest, WithoutKindsTheKindsStay) {
   auto* d = Dialog();
   d->SetDruhyList("5,7");
