@@ -15,6 +15,7 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
@@ -33,6 +34,7 @@
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
@@ -114,6 +116,10 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The measure monitor and the measuring tools, after every module before
+  // them, for the same reason.
+  RegisterMeasureMonitorModule();
+  RegisterMeasureToolsModule();
 }
 
 }  // namespace sulka

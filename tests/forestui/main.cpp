@@ -5,6 +5,7 @@
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
@@ -17,6 +18,7 @@
 #include "script/registration.h"
 #include "script/scripttools.h"
 #include "shell/frameselection.h"
+#include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 
@@ -48,5 +50,8 @@ int main(int argc, char** argv) {
   sulka::RegisterAreaEditorModule();
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
+  // The bar "Měření" and the measure monitor of the bottom bar.
+  sulka::RegisterMeasureMonitorModule();
+  sulka::RegisterMeasureToolsModule();
   return RUN_ALL_TESTS();
 }

@@ -28,6 +28,7 @@
 #include "core/elements/owned.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
@@ -47,6 +48,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/measuremonitor.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
@@ -91,6 +93,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterPolyEditorModule();
     RegisterNoFrameEditorModule();
     RegisterScriptToolModule();
+    // The bar "Měření" and the measure monitor of the bottom bar.
+    RegisterMeasureMonitorModule();
+    RegisterMeasureToolsModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
