@@ -1,6 +1,5 @@
 #include "editing/editors/measuretools.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/base/strutil.h"
@@ -47,12 +46,7 @@ double TMeasureTool::GetLastLength() const {
   return w ? w->GetLastLength() : 0;
 }
 
-double TMeasureTool::GetArea() const {
-  const TPolyElement* w = Working();
-  if (!w) return 0;
-  const double a = std::fabs(w->GetArea());
-  return std::isfinite(a) && a >= 1e-7 ? a : 0;
-}
+double TMeasureTool::GetArea() const { return RingArea(Working()); }
 
 void TMeasureTool::SetUserScript(const std::string& path) {
   if (AssigningFromObjectFile()) return;
