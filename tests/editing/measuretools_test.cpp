@@ -12,6 +12,7 @@
 
 #include "core/base/strutil.h"
 #include "core/elements/message.h"
+#include "core/elements/valueelements.h"
 #include "editing/editors/measuretools.h"
 #include "editor_fixture.h"
 #include "geometry/geometryclasses.h"
@@ -191,6 +192,22 @@ TEST_F(MeasureToolsTest, ActivationAndDeactivationStartFromAnEmptyLine) {
     Run(tool, {ClickAt(20, 20), ClickAt(60, 20)});
     EXPECT_TRUE(tool->CanCloseActive());
     EXPECT_TRUE(services.ui.shown.empty());
+    Drop(tool);
+  }
+}
+
+TEST_F(MeasureToolsTest, NamesItsCursorsInOrder) {
+  const std::vector<std::string> rest{"MOVE_POINT", "INSERT_POINT", "SNAP_LPOINT", "SNAP_LBODY", "NOSELECT"};
+  for (const bool area : {false, true}) {
+    SCOPED_TRACE(area ? "area" : "length");
+    TMeasureTool* tool = Tool(area);
+    tool->GetCursor();
+    std::vector<std::string> names;
+    TIntegerListElement* cursors = tool->GetCursors();
+    for (int i = 0; i < cursors->GetCount(); ++i) names.push_back(cursors->GetElement(i)->GetName());
+    std::vector<std::string> expected{area ? "SELECTAREA" : "LINESELECT"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(names, expected);
     Drop(tool);
   }
 }
