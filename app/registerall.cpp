@@ -15,6 +15,7 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/registration.h"
@@ -34,6 +35,7 @@
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
@@ -118,6 +120,10 @@ void RegisterAllClasses() {
   // The parallel line editor and its dialog, after every module before
   // them, for the same reason.
   RegisterParallelEditorModule();
+  // The measure monitor and the measuring tools, after every module before
+  // them, for the same reason.
+  RegisterMeasureMonitorModule();
+  RegisterMeasureToolsModule();
 }
 
 }  // namespace sulka

@@ -1,12 +1,12 @@
 #include "editing/editors/linedialog.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/base/numformat.h"
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/elements/attributes.h"
@@ -22,6 +22,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/snaptools.h"
+#include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
 #include "ui/widgets.h"
 
@@ -35,9 +36,15 @@ constexpr int32_t kWidth = 118;
 constexpr int32_t kButtonHeight = 23;
 constexpr int32_t kButtonStep = 25;
 
-std::string LengthText(double length) {
-  if (length == 0) return "Neni co měřit";
-  return fmt::format("{:.3f}", length);
+constexpr const char* kLengthPicture = "0.000;;Neni co měřit";
+
+// The snap distance typed: a finite number of 0 or more, read with either
+// decimal separator; false for anything else.
+bool ReadSnapDistance(const std::string& text, double& value) {
+  const std::string trimmed = TrimSpaces(text);
+  if (!IsFloatStr(trimmed)) return false;
+  value = StrToFloatAny(trimmed);
+  return std::isfinite(value) && value >= 0;
 }
 
 void SetVisibleIf(IControl* c, bool v) {
@@ -174,7 +181,7 @@ TPolyLineElement* TLineDialog::InputLine() const {
 void TLineDialog::RunForLine(TPolyLineElement* line) {
   if (!line) return;
   GetForm();
-  if (IControl* c = FindFormControl("l_length")) c->SetCaption(LengthText(line->GetLength()));
+  if (IControl* c = FindFormControl("l_length")) c->SetCaption(FormatFloatPicture(kLengthPicture, line->GetLength()));
   if (IControl* c = FindFormControl("l_Count")) c->SetCaption(IntToStr(line->GetCount()));
   ElementRef<TPointLineSnapTool> tool(snapTool_.get());
   if (tool) {
@@ -192,7 +199,17 @@ void TLineDialog::RunForLine(TPolyLineElement* line) {
   if (IControl* c = FindFormControl("cb_SnapToLine")) tool->SnapToLine = c->Checked();
   if (IControl* c = FindFormControl("cb_SnapToLinePoint")) tool->SnapToLinePoint = c->Checked();
   if (IControl* c = FindFormControl("cb_SnapToLineBody")) tool->SnapToLineBody = c->Checked();
-  if (IControl* c = FindFormControl("ed_SnapDistance")) tool->SetPropertyText("SnapDistance", c->Caption());
+  if (IControl* c = FindFormControl("ed_SnapDistance")) {
+    // A distance that is no number (or a negative or endless one) would
+    // leave the tool snapping at nonsense; it keeps its distance and says so.
+    double distance = 0;
+    if (ReadSnapDistance(c->Caption(), distance))
+      tool->SnapDistance = distance;
+    else
+      Report("Vzdálenost chytání \"" + TrimSpaces(c->Caption()) + "\" není nezáporné číslo, zůstává " +
+                 tool->GetPropertyText("SnapDistance") + " m.",
+             MsgKind::Warning);
+  }
 }
 
 void TLineDialog::DoIt() { RunForLine(InputLine()); }

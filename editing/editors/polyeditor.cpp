@@ -65,6 +65,12 @@ TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouse
 
 }  // namespace
 
+double RingArea(const TPolyElement* line) {
+  if (!line) return 0;
+  const double a = std::fabs(line->GetArea());
+  return std::isfinite(a) && a >= 1e-7 ? a : 0;
+}
+
 // ---------------------------------------------------------------------------
 // TPolyElementEditor
 
@@ -1046,12 +1052,7 @@ double TShapeEditor::GetLength() const {
   return w ? w->GetLength() : 0;
 }
 
-double TShapeEditor::GetArea() const {
-  const TPolyElement* w = Working();
-  if (!w) return 0;
-  const double a = std::fabs(w->GetArea());
-  return std::isfinite(a) && a >= 1e-7 ? a : 0;
-}
+double TShapeEditor::GetArea() const { return RingArea(Working()); }
 
 // The edited feature stays: the outline may be drawn anew for it.
 void TShapeEditor::StartNewObject() { StartNewLine(true); }

@@ -26,6 +26,10 @@ class TGeometryElement;
 class TPolyLineElement;
 class TQuickEntity;
 
+// The absolute area of the line taken as a ring, 0 without a line; below
+// 1e-7 (a sliver, two vertices) it reads 0.
+double RingArea(const TPolyElement* line);
+
 class TPolyElementEditor : public TGraphicEditor {
   SULKA_CLASS(TPolyElementEditor, TGraphicEditor)
  public:

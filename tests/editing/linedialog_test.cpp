@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strutil.h"
 #include "core/elements/attributes.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/propertytext.h"
@@ -58,13 +59,18 @@ TEST_F(LineDialogTest, ShowsLengthAndVertexCount) {
     const char* name;
     std::vector<std::pair<double, double>> points;
     bool asFeature;
+    char separator;  // the program's decimal separator
     const char* length;
     const char* count;
   };
-  for (const Row& row : {Row{"zero", {{1, 1}, {1, 1}}, false, "Neni co měřit", "2"},
-                         Row{"one leg", {{0, 0}, {3, 4}}, true, "5.000", "2"},
-                         Row{"two legs", {{0, 0}, {3, 4}, {3, 10.125}}, false, "11.125", "3"}}) {
+  const char savedSeparator = DecimalSeparator();
+  for (const Row& row : {Row{"zero", {{1, 1}, {1, 1}}, false, ',', "Neni co měřit", "2"},
+                         Row{"one leg", {{0, 0}, {3, 4}}, true, ',', "5,000", "2"},
+                         Row{"two legs", {{0, 0}, {3, 4}, {3, 10.125}}, false, '.', "11.125", "3"},
+                         Row{"one vertex", {{2, 2}}, false, ',', "Neni co měřit", "1"},
+                         Row{"thousands", {{0, 0}, {1234.5678, 0}}, false, ',', "1234,568", "2"}}) {
     SCOPED_TRACE(row.name);
+    SetDecimalSeparator(row.separator);
     auto* dialog = NewDialog<TLineDialog>();
     auto* g = new TPolyLineElement();
     for (auto [x, y] : row.points) g->AddXY(x, y);
@@ -84,6 +90,7 @@ TEST_F(LineDialogTest, ShowsLengthAndVertexCount) {
     EXPECT_EQ(length, row.length);
     EXPECT_EQ(count, row.count);
   }
+  SetDecimalSeparator(savedSeparator);
 }
 
 TEST_F(LineDialogTest, OffersTheButtonsTheLineAllows) {
@@ -141,10 +148,23 @@ TEST_F(LineDialogTest, SnapSwitchesGoBackToTheToolWhateverTheResult) {
     bool enabledAfterClick;
     const char* stored;  // line/point/body
     double storedDistance;
+    const char* refused;  // the text the report quotes; nil when taken
   };
-  for (const Row& row : {Row{"unchecked, Storno", true, "7.5", "b_Storno", false, "0/1/0", 7.5},
-                         Row{"kept, OK", false, "3", "b_OK", true, "1/1/0", 3}}) {
+  const std::string kept = "Vzdálenost chytání \"%\" není nezáporné číslo, zůstává 5 m.";
+  auto keptReport = [&](const char* typed) {
+    std::string text = kept;
+    return text.replace(text.find('%'), 1, typed);
+  };
+  for (const Row& row : {Row{"unchecked, Storno", true, "7.5", "b_Storno", false, "0/1/0", 7.5, nullptr},
+                         Row{"kept, OK", false, "3", "b_OK", true, "1/1/0", 3, nullptr},
+                         Row{"comma", false, " 2,5 ", "b_OK", true, "1/1/0", 2.5, nullptr},
+                         Row{"zero", false, "0", "b_OK", true, "1/1/0", 0, nullptr},
+                         Row{"no number", false, "dva", "b_OK", true, "1/1/0", 5, "dva"},
+                         Row{"empty", false, "", "b_Storno", true, "1/1/0", 5, ""},
+                         Row{"negative", true, "-1", "b_OK", false, "0/1/0", 5, "-1"},
+                         Row{"overflow", false, "1e400", "b_OK", true, "1/1/0", 5, "1e400"}}) {
     SCOPED_TRACE(row.name);
+    services.ui.Clear();
     auto* tool = NewDialog<TPointLineSnapTool>();
     tool->SnapToLine = true;
     tool->SnapToLinePoint = true;
@@ -168,6 +188,8 @@ TEST_F(LineDialogTest, SnapSwitchesGoBackToTheToolWhateverTheResult) {
                                std::to_string(tool->SnapToLineBody);
     EXPECT_EQ(stored, row.stored);
     EXPECT_DOUBLE_EQ(tool->SnapDistance, row.storedDistance);
+    EXPECT_EQ(services.ui.Texts(), row.refused ? std::vector<std::string>{keptReport(row.refused)}
+                                               : std::vector<std::string>{});
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/polyeditor.h"
@@ -18,6 +19,7 @@
 #include "script/registration.h"
 #include "script/scripttools.h"
 #include "shell/frameselection.h"
+#include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 
@@ -50,5 +52,8 @@ int main(int argc, char** argv) {
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
   sulka::RegisterParallelEditorModule();
+  // The bar "Měření" and the measure monitor of the bottom bar.
+  sulka::RegisterMeasureMonitorModule();
+  sulka::RegisterMeasureToolsModule();
   return RUN_ALL_TESTS();
 }

@@ -28,6 +28,7 @@
 #include "core/elements/owned.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/polyeditor.h"
@@ -48,6 +49,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/measuremonitor.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
@@ -93,6 +95,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterNoFrameEditorModule();
     RegisterParallelEditorModule();
     RegisterScriptToolModule();
+    // The bar "Měření" and the measure monitor of the bottom bar.
+    RegisterMeasureMonitorModule();
+    RegisterMeasureToolsModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());

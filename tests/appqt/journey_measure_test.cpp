@@ -1,0 +1,142 @@
+// Measuring on the sample's forest map through the real map window with
+// Qt's test events: "Délka" on the bar "Měření" takes three clicks and the
+// measure monitor in the bottom bar shows the polyline's length; the right
+// button starts again; "Plocha" then measures a triangle in hectares.
+// Nothing is stored: the project stays unchanged.
+#include <gtest/gtest.h>
+
+#include "journey_fixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "core/base/numformat.h"
+#include "core/tools/world.h"
+#include "editing/editors/measuretools.h"
+#include "geometry/projection.h"
+#include "render/drawing/device.h"
+#include "shell/graphicform.h"
+#include "shell/measuremonitor.h"
+#include "shell/toolgroup.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+namespace {
+
+using testing::ProgramJourney;
+using testing::RunUntil;
+
+class MeasureJourney : public ProgramJourney {
+ protected:
+  MeasureJourney() : ProgramJourney("measurejourney") {}
+
+  static TGraphicForm* Map() { return MapWindow(); }
+  // Quiet rounds of the program without a drawing: the posted work of an
+  // event, and the redraw it asked for, are over.
+  void Settle() {
+    int quiet = 0;
+    RunUntil([&] {
+      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
+      return quiet > 25;
+    });
+  }
+  QWidget* Image() { return WidgetOf(Map()->Image()); }
+  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(Image(), &e);
+    QApplication::processEvents();
+  }
+  void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, at, button, button);
+    Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    Settle();
+  }
+  void Shot(const std::string& name) {
+    Settle();
+    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
+    WidgetOf(Map()->GetForm())->grab().save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/measurejourney_" + name + ".png"));
+  }
+  static TMeasureMonitorFrame* Monitor() {
+    TTool* bar = Map()->FindTool("Monitory");
+    auto* group = bar ? bar->As<TTechnology>() : nullptr;
+    TTool* tool = group ? group->FindTool("Mereni") : nullptr;
+    return tool ? tool->As<TMeasureMonitorFrame>() : nullptr;
+  }
+  // The model point of a pixel of the map.
+  static TPointRec ModelAt(QPoint at) {
+    TPointRec p;
+    Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
+    return p;
+  }
+  static double Distance(QPoint a, QPoint b) {
+    const TPointRec p = ModelAt(a), q = ModelAt(b);
+    return std::hypot(q.X - p.X, q.Y - p.Y);
+  }
+  template <class Tool> Tool* Choose(const char* caption) {
+    QAbstractButton* button = ProgramJourney::Button(Map(), "Mereni", caption);
+    if (!button) return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return Map()->GetActiveTool() ? Map()->GetActiveTool()->As<Tool>() : nullptr;
+  }
+};
+
+TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  ASSERT_NE(Map(), nullptr);
+  IControl* item = Map()->GetForm()->FindControl("bar_Mereni");
+  ASSERT_NE(item, nullptr) << Boxes();
+  EXPECT_EQ(item->Caption(), "Měření");
+  if (!item->Checked()) item->Click();
+  TMeasureMonitorFrame* monitor = Monitor();
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_NE(monitor->GetFrame(), nullptr);
+  QWidget* label = WidgetOf(monitor->GetFrame()->FindControl("l_Text"));
+  ASSERT_NE(label, nullptr);
+
+  auto* length = Choose<TMeasureLengthTool>("Délka");
+  ASSERT_NE(length, nullptr) << Boxes();
+  const QPoint a(150, 90), b(370, 90), c(370, 250);
+  Click(a);
+  Click(b);
+  Click(c);
+  const double measured = Distance(a, b) + Distance(b, c);
+  EXPECT_NEAR(length->GetLength(), measured, 1e-6);
+  const std::string shown = "Délka " + FormatFloatPicture("0.00", measured) + " m";
+  ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == shown; })) << monitor->GetText();
+  EXPECT_TRUE(label->isVisible());
+  Shot("1_length");
+
+  // The right button finishes: a new, empty measurement.
+  Click(c, Qt::RightButton);
+  ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == "Délka " + FormatFloatPicture("0.00", 0) + " m"; }))
+      << monitor->GetText();
+  EXPECT_EQ(length->Working()->GetCoordsCount(), 0);
+
+  auto* area = Choose<TMeasureAreaTool>("Plocha");
+  ASSERT_NE(area, nullptr) << Boxes();
+  EXPECT_TRUE(area->GetUsePattern());
+  Click(a);
+  Click(b);
+  Click(c);
+  const double hectares = Distance(a, b) * Distance(b, c) / 2 / 10000;
+  EXPECT_NEAR(area->GetArea() / 10000, hectares, 1e-9);
+  const std::string areaShown = "Plocha " + FormatFloatPicture("0.0000", area->GetArea() / 10000) + " ha";
+  ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == areaShown; })) << monitor->GetText();
+  Shot("2_area");
+  EXPECT_EQ(Boxes(), "");
+}
+
+}  // namespace
+}  // namespace sulka
