@@ -16,6 +16,8 @@
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/mavelpointdialog.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -114,6 +116,10 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The point dialog and the point editor, after every module before them,
+  // for the same reason.
+  RegisterMavelPointDialogModule();
+  RegisterPointEditorModule();
 }
 
 }  // namespace sulka
