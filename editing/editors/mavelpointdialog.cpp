@@ -1,5 +1,7 @@
 #include "editing/editors/mavelpointdialog.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,6 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
-#include "render/drawing/colorpalette.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -143,26 +144,34 @@ void TMavelPointDialog::KindChanged() {
 void TMavelPointDialog::SetNewDruh(int32_t code) {
   auto* point = GetOutput() ? GetOutput()->As<TMavelPointElement>() : nullptr;
   if (!point) return;
+  Rewrite(point, code, ColorCodeShown(FindFormControl("ColorPanel")), SymbolShown());
+}
+
+void TMavelPointDialog::Rewrite(TMavelPointElement* point, int32_t druh, int32_t barva, int32_t znacka) {
   const int32_t self = HandleOf(this);
   ElementRef<TMavelPointElement> pointRef(point);
   // The editor erases the point before it changes and draws it again after.
   PostToOwners(this, MessageCode::WindowResized, nullptr);
   MessagePump().ProcessMessages();
   if (ElementByHandle(self) != this || !pointRef) return;
-  point->SetPropertyInteger("DRUH", code);
-  point->SetPropertyInteger("Barva", ColorCodeShown(FindFormControl("ColorPanel")));
-  IControl* symbol = FindFormControl("ed_Znacka");
-  point->SetPropertyInteger("Znacka", symbol ? symbol->Value() : 0);
+  point->SetPropertyInteger("DRUH", druh);
+  point->SetPropertyInteger("Barva", barva);
+  point->SetPropertyInteger("Znacka", znacka);
   PostToOwners(this, MessageCode::WindowResized, nullptr);
   MessagePump().ProcessMessages();
+}
+
+int32_t TMavelPointDialog::SymbolShown() {
+  IControl* symbol = FindFormControl("ed_Znacka");
+  // The edit goes to 100000, the point's field holds less.
+  return std::clamp<int32_t>(symbol ? symbol->Value() : 0, 0, INT16_MAX);
 }
 
 void TMavelPointDialog::WriteBack(TMavelPointElement* point, const std::vector<std::string>& names) {
   IControl* box = FindFormControl("ComboDruh");
   if (ObjectModelKinds() && box)
     if (TMavelDruh* kind = entries_.KindAt(box->ItemIndex())) point->SetPropertyInteger("DRUH", kind->KOD);
-  IControl* symbol = FindFormControl("ed_Znacka");
-  point->SetPropertyInteger("Znacka", symbol ? symbol->Value() : 0);
+  point->SetPropertyInteger("Znacka", SymbolShown());
   point->SetPropertyInteger("Barva", ColorCodeShown(FindFormControl("ColorPanel")));
   AngleCHange = CodeListHas(CodeListChild(this, kAngleCodes, false), point->Druh);
   IControl* grid = FindFormControl("SG");
@@ -204,6 +213,9 @@ void TMavelPointDialog::DoIt() {
     if (ElementByHandle(self) != this || !pointRef) return;
   }
   Restack();
+  // A kind chosen in the form shows on the point at once; a run that ends
+  // otherwise than with OK gives the point back what it had.
+  const int32_t druh = point->Druh, barva = point->Barva, znacka = point->Znacka;
   DialogDoIt();
   if (ElementByHandle(self) != this) return;
   if (!pointRef) {
@@ -211,7 +223,10 @@ void TMavelPointDialog::DoIt() {
     Result = kResultStorno;
     return;
   }
-  if (Result != kResultOK) return;
+  if (Result != kResultOK) {
+    if (point->Druh != druh || point->Barva != barva || point->Znacka != znacka) Rewrite(point, druh, barva, znacka);
+    return;
+  }
   WriteBack(point, names);
 }
 

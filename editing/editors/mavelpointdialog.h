@@ -46,6 +46,11 @@ class TMavelPointDialog : public TSimplePointDialog {
   // The selected entry shows its kind's colour and symbol and gives the
   // output its kind.
   void KindChanged();
+  // The point takes the kind, colour and symbol, its owners told before and
+  // after (the editor takes it off the picture and draws it again).
+  void Rewrite(TMavelPointElement* point, int32_t druh, int32_t barva, int32_t znacka);
+  // The symbol typed, within what the point's field holds.
+  int32_t SymbolShown();
   void WriteBack(TMavelPointElement* point, const std::vector<std::string>& names);
 
   TKindEntries entries_;
