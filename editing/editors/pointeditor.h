@@ -73,6 +73,8 @@ class TPointEditor : public TGraphicEditor {
   void Store(TGeometryElement* point, bool announce);
   // The edited point goes back where it was, a new one is dropped.
   void PutBackEdited(bool announce);
+  // A point stored elsewhere or turned: the window draws its old place anew.
+  void AnnounceOldPlace(TGeometryElement* point);
   void LetGo();
   void MoveEditedTo(double x, double y);
   void TurnToTarget();

@@ -5,7 +5,9 @@
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
@@ -48,5 +50,8 @@ int main(int argc, char** argv) {
   sulka::RegisterAreaEditorModule();
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
+  // The bar's point editor and its dialog.
+  sulka::RegisterMavelPointDialogModule();
+  sulka::RegisterPointEditorModule();
   return RUN_ALL_TESTS();
 }

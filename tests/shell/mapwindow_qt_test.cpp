@@ -28,7 +28,9 @@
 #include "core/elements/owned.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/linedialog.h"
+#include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "script/scripttools.h"
@@ -91,6 +93,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterPolyEditorModule();
     RegisterNoFrameEditorModule();
     RegisterScriptToolModule();
+    RegisterMavelPointDialogModule();
+    RegisterPointEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
