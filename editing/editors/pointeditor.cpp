@@ -559,16 +559,8 @@ void TPointEditor::AnnounceOldPlace(TGeometryElement* point) {
   if (isNew_ || !saved_ || !g) return;
   if (g->GetX() == savedX_ && g->GetY() == savedY_ && g->Angle == savedAngle_) return;
   // What painted the point out of the picture stays there until the map
-  // is drawn again around the old place. The message owns its box.
-  for (int i = 0; i < GetOwnersCount(); ++i) {
-    TElement* owner = GetOwner(i);
-    if (!owner) continue;
-    auto* box = new TRectEntity();
-    box->SetBounds({savedX_, savedY_, savedX_, savedY_});
-    auto* m = new TFenraMessage(MessageCode::RedrawRegion, this, owner, box);
-    m->KillData = true;
-    m->Post();
-  }
+  // is drawn again.
+  PostToOwners(this, MessageCode::Redraw, nullptr);
 }
 
 void TPointEditor::PutBackEdited(bool announce) {

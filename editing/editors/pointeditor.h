@@ -73,7 +73,7 @@ class TPointEditor : public TGraphicEditor {
   void Store(TGeometryElement* point, bool announce);
   // The edited point goes back where it was, a new one is dropped.
   void PutBackEdited(bool announce);
-  // A point stored elsewhere or turned: the window draws its old place anew.
+  // A point stored elsewhere or turned: the window draws the map anew.
   void AnnounceOldPlace(TGeometryElement* point);
   void LetGo();
   void MoveEditedTo(double x, double y);

@@ -160,8 +160,9 @@ TEST_F(PointEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
     std::vector<std::string> captions;
     std::vector<Placed> expected;
     int modified;      // messages 29 to the main tool
-    int redrawsOfAll;  // messages 34 without an element to the window
-    int oldPlaces;     // regions of the old place to redraw (35)
+    // Messages 34 without an element to the window: a point deleted, moved
+    // or turned leaves a mark where it was.
+    int redrawsOfAll;
   };
   const Placed old{{60, 40}, 0.5};
   double tx = 0, ty = 0;
@@ -169,24 +170,24 @@ TEST_F(PointEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Row> rows = {
       {"a right click shows the new points' attributes and changes nothing", {RightAt(100, 50)}, false, {1},
-       {"Vlastnost bodu"}, {old}, 0, 0, 0},
-      {"a click on empty map makes a point", {ClickAt(100, 50)}, false, {1}, {"Nový"}, {old, {{100, 50}, 0}}, 1, 0, 0},
-      {"a new point cancelled is dropped", {ClickAt(100, 50)}, false, {2}, {"Nový"}, {old}, 0, 0, 0},
-      {"a new point deleted is dropped", {ClickAt(100, 50)}, false, {3}, {"Nový"}, {old}, 0, 0, 0},
-      {"a click on a point with OK keeps it", {ClickAt(61, 41)}, false, {1}, {"Starý"}, {old}, 1, 0, 0},
+       {"Vlastnost bodu"}, {old}, 0, 0},
+      {"a click on empty map makes a point", {ClickAt(100, 50)}, false, {1}, {"Nový"}, {old, {{100, 50}, 0}}, 1, 0},
+      {"a new point cancelled is dropped", {ClickAt(100, 50)}, false, {2}, {"Nový"}, {old}, 0, 0},
+      {"a new point deleted is dropped", {ClickAt(100, 50)}, false, {3}, {"Nový"}, {old}, 0, 0},
+      {"a click on a point with OK keeps it", {ClickAt(61, 41)}, false, {1}, {"Starý"}, {old}, 1, 0},
       {"a dragged point is stored where it was dropped", {DragFrom(60, 40, 120, 70)}, false, {1}, {"Starý"},
-       {{{120, 70}, 0.5}}, 1, 0, 1},
-      {"a Shift drop stores without the dialog", {DragFrom(60, 40, 120, 70)}, true, {}, {}, {{{120, 70}, 0.5}}, 1, 0, 1},
-      {"Storno puts a moved point back", {DragFrom(60, 40, 120, 70)}, false, {2}, {"Starý"}, {old}, 1, 0, 0},
+       {{{120, 70}, 0.5}}, 1, 1},
+      {"a Shift drop stores without the dialog", {DragFrom(60, 40, 120, 70)}, true, {}, {}, {{{120, 70}, 0.5}}, 1, 1},
+      {"Storno puts a moved point back", {DragFrom(60, 40, 120, 70)}, false, {2}, {"Starý"}, {old}, 1, 0},
       {"a target in +Y turns the point to 0", {ClickAt(60, 40), MoveTo(60, 10), ClickAt(60, 10)}, false, {4, 1},
-       {"Starý", "Starý"}, {{{60, 40}, 0}}, 1, 0, 1},
+       {"Starý", "Starý"}, {{{60, 40}, 0}}, 1, 1},
       {"a target in -X turns it a quarter left", {ClickAt(60, 40), MoveTo(20, 40), ClickAt(20, 40)}, false, {4, 1},
-       {"Starý", "Starý"}, {{{60, 40}, kHalfPi}}, 1, 0, 1},
+       {"Starý", "Starý"}, {{{60, 40}, kHalfPi}}, 1, 1},
       {"Storno after turning puts the angle back", {ClickAt(60, 40), MoveTo(60, 10), ClickAt(60, 10)}, false,
-       {4, 2}, {"Starý", "Starý"}, {old}, 1, 0, 0},
-      {"deleting a point posts the change and a redraw", {ClickAt(60, 40)}, false, {3}, {"Starý"}, {}, 1, 1, 0},
-      {"a tablet point is a click there", {TabletAt(1, tx, ty)}, false, {1}, {"Nový"}, {old, {{100, 50}, 0}}, 1, 0, 0},
-      {"a tablet point without finite coordinates is refused", {TabletAt(1, nan, ty)}, false, {}, {}, {old}, 0, 0, 0},
+       {4, 2}, {"Starý", "Starý"}, {old}, 1, 0},
+      {"deleting a point posts the change and a redraw", {ClickAt(60, 40)}, false, {3}, {"Starý"}, {}, 1, 1},
+      {"a tablet point is a click there", {TabletAt(1, tx, ty)}, false, {1}, {"Nový"}, {old, {{100, 50}, 0}}, 1, 0},
+      {"a tablet point without finite coordinates is refused", {TabletAt(1, nan, ty)}, false, {}, {}, {old}, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -209,7 +210,6 @@ TEST_F(PointEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
     }
     EXPECT_EQ(main->Count(CodeOf(MessageCode::ProjectModified)), r.modified);
     EXPECT_EQ(RedrawsOfAll(window), r.redrawsOfAll);
-    EXPECT_EQ(window->Count(CodeOf(MessageCode::RedrawRegion)), r.oldPlaces);
     EXPECT_EQ(editor->EditState, 1);
     EXPECT_EQ(editor->EditedPoint(), nullptr);
     ExpectIndexMatches(editor);

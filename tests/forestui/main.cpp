@@ -15,6 +15,7 @@
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/drawing/blockinterprets.h"
 #include "render/registration.h"
 #include "script/registration.h"
 #include "script/scripttools.h"
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   sulka::RegisterAreaEditorModule();
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
-  // The bar's point editor and its dialog.
+  // The bar's point editor, its dialog and the interpret it draws with.
+  sulka::RegisterBlockInterpretClasses();
   sulka::RegisterMavelPointDialogModule();
   sulka::RegisterPointEditorModule();
   return RUN_ALL_TESTS();

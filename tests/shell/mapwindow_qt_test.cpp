@@ -33,6 +33,7 @@
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
+#include "render/drawing/blockinterprets.h"
 #include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
@@ -93,6 +94,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterPolyEditorModule();
     RegisterNoFrameEditorModule();
     RegisterScriptToolModule();
+    // The point editor of the bar and the interpret it draws its point with.
+    RegisterBlockInterpretClasses();
     RegisterMavelPointDialogModule();
     RegisterPointEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
