@@ -18,6 +18,8 @@
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
+#include "editing/editors/mavelpointdialog.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -124,6 +126,10 @@ void RegisterAllClasses() {
   // them, for the same reason.
   RegisterMeasureMonitorModule();
   RegisterMeasureToolsModule();
+  // The point dialog and the point editor, after every module before them,
+  // for the same reason.
+  RegisterMavelPointDialogModule();
+  RegisterPointEditorModule();
 }
 
 }  // namespace sulka

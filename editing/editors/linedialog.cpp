@@ -13,10 +13,9 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
-#include "core/tools/world.h"
+#include "editing/editors/blockdialogparts.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/block/mavelkinds.h"
-#include "forestui/colordialog.h"
 #include "forestui/dialogcommon.h"
 #include "forestui/formfocus.h"
 #include "geometry/features.h"
@@ -268,61 +267,26 @@ void TMavelLineDialog::Restack(IForm* f) {
 }
 
 TIntegerListElement* TMavelLineDialog::Codes() const {
-  TElement* e = FindElementByName(kCodes);
-  return e ? e->As<TIntegerListElement>() : nullptr;
+  return CodeListChild(const_cast<TMavelLineDialog*>(this), kCodes, false);
 }
 
-TIntegerListElement* TMavelLineDialog::MakeCodes() {
-  if (TIntegerListElement* list = Codes()) return list;
-  auto* list = new TIntegerListElement();
-  list->SetName(kCodes);
-  SetNextElement(list);
-  return list;
-}
+TIntegerListElement* TMavelLineDialog::MakeCodes() { return CodeListChild(this, kCodes, true); }
 
-std::string TMavelLineDialog::GetDruhyList() const {
-  const TIntegerListElement* list = Codes();
-  std::string out;
-  for (int i = 0; list && i < list->GetCount(); ++i) out += (i ? "," : "") + IntToStr(list->GetValue(i));
-  return out;
-}
+std::string TMavelLineDialog::GetDruhyList() const { return CodeListText(Codes()); }
 
 void TMavelLineDialog::SetDruhyList(const std::string& text) {
-  TIntegerListElement* list = MakeCodes();
-  list->FreeAll();
-  for (const std::string& item : SplitItems(text)) {
-    int32_t v = 0;
-    if (TryStrToInt(item, v)) list->Add(v);
-  }
+  SetCodeListText(MakeCodes(), text);
   FillKindBox();
 }
 
-TMavelDruhy* TMavelLineDialog::Kinds() {
-  TWorld* world = World();
-  TElement* model = world ? world->GetObjectModel() : nullptr;
-  for (TElement* e : Kids(model))
-    if (auto* kinds = e ? e->As<TMavelDruhy>() : nullptr) return kinds;
-  return nullptr;
-}
+TMavelDruhy* TMavelLineDialog::Kinds() { return ObjectModelKinds(); }
 
 void TMavelLineDialog::FillKindBox() {
   TMavelDruhy* kinds = Kinds();
   if (!kinds) return;
   IControl* box = FindFormControl("cb_Druh");
   if (!box) return;
-  const TIntegerListElement* codes = Codes();
-  std::vector<std::string> items;
-  entryKinds_.clear();
-  for (TElement* e : Kids(kinds->GetL())) {
-    auto* kind = e ? e->As<TMavelDruh>() : nullptr;
-    if (!kind || !codes) continue;
-    bool offered = false;
-    for (int i = 0; i < codes->GetCount() && !offered; ++i) offered = codes->GetValue(i) == kind->KOD;
-    if (!offered) continue;
-    items.push_back(kind->GetName() + "[" + IntToStr(kind->KOD) + "]");
-    entryKinds_.emplace_back(kind);
-  }
-  box->SetItems(items);
+  entries_.Fill(box, kinds->GetL(), Codes());
   box->SetItemIndex(activeIndex_);
   ApplyKind();
 }
@@ -344,7 +308,7 @@ int32_t TMavelLineDialog::GetActiveDruh() {
   IControl* box = FindFormControl("cb_Druh");
   if (!box) return 0;
   const int32_t i = box->ItemIndex();
-  if (i >= 0 && i < static_cast<int32_t>(entryKinds_.size()) && entryKinds_[i]) return entryKinds_[i]->KOD;
+  if (TMavelDruh* kind = entries_.KindAt(i)) return kind->KOD;
   return StrToIntDef(TrimSpaces(box->Caption()), 0);
 }
 
@@ -358,67 +322,17 @@ void TMavelLineDialog::ApplyKind() {
   if (!box || box->Items().empty()) return;
   const int32_t i = box->ItemIndex();
   activeIndex_ = i;
-  if (i < 0 || i >= static_cast<int32_t>(entryKinds_.size()) || !entryKinds_[i]) return;
-  SetColorNumber(entryKinds_[i]->Barva);
-  SetSpinValue("se_Znacka", entryKinds_[i]->Znacka);
+  TMavelDruh* kind = entries_.KindAt(i);
+  if (!kind) return;
+  SetColorNumber(kind->Barva);
+  SetSpinValue("se_Znacka", kind->Znacka);
 }
 
-void TMavelLineDialog::SelectKindEntry(TMavelDruh* kind) {
-  IControl* box = FindFormControl("cb_Druh");
-  if (!box) return;
-  for (size_t i = 0; i < entryKinds_.size(); ++i)
-    if (entryKinds_[i].get() == kind) {
-      box->SetItemIndex(static_cast<int32_t>(i));
-      return;
-    }
-  std::vector<std::string> items = box->Items();
-  entryKinds_.resize(items.size());
-  items.push_back(kind->GetName() + "[" + IntToStr(kind->KOD) + "]");
-  entryKinds_.emplace_back(kind);
-  box->SetItems(items);
-  box->SetItemIndex(static_cast<int32_t>(items.size()) - 1);
-}
+void TMavelLineDialog::SetColorNumber(int32_t number) { ShowColorCode(FindFormControl("p_Color"), number); }
 
-void TMavelLineDialog::SelectTextEntry(const std::string& text) {
-  IControl* box = FindFormControl("cb_Druh");
-  if (!box) return;
-  std::vector<std::string> items = box->Items();
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i] == text) {
-      box->SetItemIndex(static_cast<int32_t>(i));
-      return;
-    }
-  entryKinds_.resize(items.size());
-  items.push_back(text);
-  entryKinds_.emplace_back();
-  box->SetItems(items);
-  box->SetItemIndex(static_cast<int32_t>(items.size()) - 1);
-}
+int32_t TMavelLineDialog::ColorNumber() { return ColorCodeShown(FindFormControl("p_Color")); }
 
-void TMavelLineDialog::SetColorNumber(int32_t number) {
-  IControl* c = FindFormControl("p_Color");
-  if (!c) return;
-  c->SetCaption(IntToStr(number));
-  c->SetColor(static_cast<int32_t>(ColorCodeToColor(static_cast<TColorCode>(number))));
-}
-
-int32_t TMavelLineDialog::ColorNumber() {
-  IControl* c = FindFormControl("p_Color");
-  return c ? StrToIntDef(TrimSpaces(c->Caption()), 0) : 0;
-}
-
-void TMavelLineDialog::PickColor() {
-  IForm* f = GetForm();
-  if (!f) return;
-  TSimpleColordialog picker;
-  picker.SetCaption("Barvy");
-  picker.SetColorIndex(ColorNumber());
-  picker.SetPosition(f->Left() + f->Width() + 1, f->Top());
-  const int32_t self = HandleOf(this);
-  picker.ShowModal();
-  if (ElementByHandle(self) != this) return;
-  SetColorNumber(picker.ColorIndex());
-}
+void TMavelLineDialog::PickColor() { PickColorCode(this, FindFormControl("p_Color")); }
 
 int32_t TMavelLineDialog::SpinValue(const char* name) {
   IControl* c = FindFormControl(name);
@@ -427,14 +341,6 @@ int32_t TMavelLineDialog::SpinValue(const char* name) {
 
 void TMavelLineDialog::SetSpinValue(const char* name, int32_t v) {
   if (IControl* c = FindFormControl(name)) c->SetValue(v);
-}
-
-void TMavelLineDialog::FillGrid(const std::vector<std::string>& names, TElement* line) {
-  IControl* grid = FindFormControl("sg_Props");
-  if (!grid) return;
-  std::vector<std::string> rows;
-  for (const std::string& name : names) rows.push_back(name + "\t" + (line ? line->GetPropertyText(name) : ""));
-  grid->SetItems(rows);
 }
 
 void TMavelLineDialog::WriteBack(TMavelLineElement* line, const std::vector<std::string>& names) {
@@ -448,32 +354,15 @@ void TMavelLineDialog::WriteBack(TMavelLineElement* line, const std::vector<std:
   if (Kinds()) {
     IControl* box = FindFormControl("cb_Druh");
     const int32_t i = activeIndex_;
-    if (i >= 0 && i < static_cast<int32_t>(entryKinds_.size()) && entryKinds_[i])
-      line->Druh = static_cast<int16_t>(entryKinds_[i]->KOD);
+    if (TMavelDruh* kind = entries_.KindAt(i))
+      line->Druh = static_cast<int16_t>(kind->KOD);
     else if (box && i >= 0 && i < static_cast<int32_t>(box->Items().size()))
       line->Druh = static_cast<int16_t>(StrToIntDef(TrimSpaces(box->Items()[i]), 0));
   }
   if (line->Druh != druh || line->Barva != barva || line->Znacka != znacka || line->Presnost != presnost)
     Modified = true;
-  if (names.empty()) return;
-  // Into the record itself: a block line hands a name its record does not
-  // hold yet to its attribute table, and a line being captured has none.
-  if (line->HasNoProperties()) line->SetProperties(new TDynamicProperties());
-  TDynamicProperties* record = line->GetProperties();
   IControl* grid = FindFormControl("sg_Props");
-  const std::vector<std::string> rows = grid ? grid->Items() : std::vector<std::string>();
-  for (const std::string& name : names) {
-    std::string value;
-    for (const std::string& row : rows) {
-      std::string n, v;
-      SplitAtChar(row, '\t', n, v);
-      if (n == name) {
-        value = v;
-        break;
-      }
-    }
-    record->SetPropertyText(name, value);
-  }
+  WriteAttributeRows(line, names, grid ? grid->Items() : std::vector<std::string>());
 }
 
 void TMavelLineDialog::DoIt() {
@@ -490,21 +379,21 @@ void TMavelLineDialog::DoIt() {
     if (kinds) {
       kinds->SetFindLDruhKod(line->Druh);
       if (TMavelDruh* kind = kinds->GetL()->GetActualDruh())
-        SelectKindEntry(kind);
+        entries_.Select(FindFormControl("cb_Druh"), kind);
       else
-        SelectTextEntry(IntToStr(line->Druh));
+        entries_.SelectText(FindFormControl("cb_Druh"), IntToStr(line->Druh));
       if (IControl* box = FindFormControl("cb_Druh")) activeIndex_ = box->ItemIndex();
     }
     SetColorNumber(StrToIntDef(line->GetPropertyText("Barva"), 0));
     SetSpinValue("se_Presnost", line->Presnost);
     SetSpinValue("se_Znacka", line->Znacka);
-    FillGrid(names, line);
+    FillAttributeRows(FindFormControl("sg_Props"), names, line);
   } else if (auto* geometry = in->As<TPolyLineElement>()) {
     line = new TMavelLineElement();
     line->SetGeometry(geometry);
     SetOutput(line);
     SetSpinValue("se_Presnost", Presnost);
-    FillGrid(names, nullptr);
+    FillAttributeRows(FindFormControl("sg_Props"), names, nullptr);
   } else {
     return;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/elements/element.h"
+#include "editing/editors/blockdialogparts.h"
 #include "exchange/block/mavelkinds.h"
 #include "geometry/spatial/snaptools.h"
 #include "shell/fenradialog.h"
@@ -100,24 +101,17 @@ class TMavelLineDialog : public TLineDialog {
   static void Restack(IForm* f);
   TIntegerListElement* Codes() const;
   TIntegerListElement* MakeCodes();
-  // The object kinds among the children of the object model; nil when none.
   static TMavelDruhy* Kinds();
   void FillKindBox();
-  // Selects the entry carrying the kind, adding "name[code]" when missing.
-  void SelectKindEntry(TMavelDruh* kind);
-  // Selects the entry of that text, adding it when missing.
-  void SelectTextEntry(const std::string& text);
   void ApplyKind();
   void SetColorNumber(int32_t number);
   int32_t ColorNumber();
   void PickColor();
   int32_t SpinValue(const char* name);
   void SetSpinValue(const char* name, int32_t v);
-  void FillGrid(const std::vector<std::string>& names, TElement* line);
   void WriteBack(TMavelLineElement* line, const std::vector<std::string>& names);
 
-  // The kind each entry of the kind box carries (nil for a bare number).
-  std::vector<ElementRef<TMavelDruh>> entryKinds_;
+  TKindEntries entries_;
   int32_t activeIndex_ = -1;
 };
 

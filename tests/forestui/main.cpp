@@ -8,6 +8,8 @@
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
+#include "editing/editors/mavelpointdialog.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
@@ -15,6 +17,7 @@
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "render/drawing/blockinterprets.h"
 #include "render/registration.h"
 #include "script/registration.h"
 #include "script/scripttools.h"
@@ -55,5 +58,9 @@ int main(int argc, char** argv) {
   // The bar "Měření" and the measure monitor of the bottom bar.
   sulka::RegisterMeasureMonitorModule();
   sulka::RegisterMeasureToolsModule();
+  // The bar's point editor, its dialog and the interpret it draws with.
+  sulka::RegisterBlockInterpretClasses();
+  sulka::RegisterMavelPointDialogModule();
+  sulka::RegisterPointEditorModule();
   return RUN_ALL_TESTS();
 }

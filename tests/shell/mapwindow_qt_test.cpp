@@ -31,8 +31,11 @@
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
+#include "editing/editors/mavelpointdialog.h"
+#include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
+#include "render/drawing/blockinterprets.h"
 #include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
@@ -98,6 +101,10 @@ class MapWindowQtTest : public ShellTest {
     // The bar "Měření" and the measure monitor of the bottom bar.
     RegisterMeasureMonitorModule();
     RegisterMeasureToolsModule();
+    // The point editor of the bar and the interpret it draws its point with.
+    RegisterBlockInterpretClasses();
+    RegisterMavelPointDialogModule();
+    RegisterPointEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
