@@ -4,11 +4,13 @@
 
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
+#include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
+#include "forestmodel/tools/forestlines.h"
 #include "forestui/exportlhcdialog.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -48,5 +50,8 @@ int main(int argc, char** argv) {
   sulka::RegisterAreaEditorModule();
   sulka::RegisterPolyEditorModule();
   sulka::RegisterNoFrameEditorModule();
+  // The hatched-area editor of the bar and the tool gathering its frames.
+  sulka::RegisterForestLinesModule();
+  sulka::RegisterSRFEditorModule();
   return RUN_ALL_TESTS();
 }
