@@ -26,6 +26,7 @@
 #include "geometry/projection.h"
 #include "geometry/spatial/qtree.h"
 #include "render/drawing/device.h"
+#include "shell/fenradialog.h"
 #include "shell/graphicform.h"
 #include "ui/widgets.h"
 
@@ -109,14 +110,21 @@ TEST_F(HatchJourney, AnAreaHatchedInAStandGroupIsFiledAndKeptBySaving) {
   EXPECT_EQ(editor->GetCursorIndex(), TEditorSRFPloch::kCursorFrame);
   EXPECT_TRUE(editor->FrameHit());
 
-  driver->Queue().Result(kResultOK);
+  // The forest hatch symbol, and OK;
+  // the dialog's form is grabbed while it is shown.
+  driver->Queue()
+      .SetText("ComboSRF", "1")
+      .Do([](IForm& form) { form.GrabToFile("/tmp/hatchjourney_dialog.png"); })
+      .Result(kResultOK);
   Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
   ASSERT_TRUE(RunUntil([&] { return felling->GetCount() == before + 1; })) << Boxes();
   ASSERT_EQ(driver->Runs().size(), 1u);
   EXPECT_EQ(driver->Runs()[0].caption, "Nová plocha");
+  EXPECT_TRUE(driver->Runs()[0].problems.empty());
   TElement* filed = felling->GetElement(felling->GetCount() - 1);
   EXPECT_EQ(filed->ClassName(), "TTEZPlocha");
+  EXPECT_NE(filed->GetPropertyText("ZNACKA"), "0");
   TGeometry* outline = filed->As<TGeometryElement>()->GetGeometry();
   ASSERT_NE(outline, nullptr);
   EXPECT_EQ(outline->ClassName(), "TPolyLineAreaElement");
