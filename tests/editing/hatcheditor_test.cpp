@@ -125,6 +125,7 @@ struct HatchCase {
   std::vector<double> carried;  // lengths of the lines the SLU layer gained
   std::vector<std::string> protocol;
   std::vector<std::string> told;
+  int changes = 0;  // how many of each: 35 to the window, 29 to the main tool
 };
 
 const Step kFileRB{505, 298, false, 1};
@@ -170,37 +171,37 @@ TEST_F(HatchEditorTest, ClicksBuildJoinFileDeleteAndCarryHatchedAreas) {
   const char* kNoUnion = "Srafy: plochy nemají společnou hranici, nelze je spojit";
   const std::vector<HatchCase> cases = {
       {"a new area filed: its construction lines leave the layer", {kFileRB}, true, {"v", "w", "i1", "i2"}, false,
-       true, {"Nová plocha"}, {36}, {36}, {P, "i1", "i2"}, {}, {}, {}},
+       true, {"Nová plocha"}, {36}, {36}, {P, "i1", "i2"}, {}, {}, {}, 1},
       {"the hatched area is asked before the frame", {kFileRB, {505, 298, false, 2}}, true, {"v", "w", "i1", "i2"},
-       false, true, {"Nová plocha", "Stará plocha"}, {36, 36}, {36}, {P, "i1", "i2"}, {}, {}, {}},
+       false, true, {"Nová plocha", "Stará plocha"}, {36, 36}, {36}, {P, "i1", "i2"}, {}, {}, {}, 1},
       {"an answer other than OK files nothing", {{505, 298, false, 2}}, true, {"v", "w", "i1", "i2"}, false, true,
-       {"Nová plocha"}, {36}, {}, kAll, {}, {}, {}},
+       {"Nová plocha"}, {36}, {}, kAll, {}, {}, {}, 0},
       {"OK without a feature files nothing and the lines stay", {kFileRB}, true, {"v", "w", "i1", "i2"}, false, false,
-       {"Nová plocha"}, {36}, {}, kAll, {}, {}, {}},
+       {"Nová plocha"}, {36}, {}, kAll, {}, {}, {}, 0},
       {"Shift joins the neighbour sharing a boundary", {{495, 300, true, 0}, {505, 302, false, 1}}, true,
-       {"v", "w", "i1", "i2"}, false, true, {"Nová plocha"}, {106}, {106}, {P}, {}, {}, {}},
+       {"v", "w", "i1", "i2"}, false, true, {"Nová plocha"}, {106}, {106}, {P}, {}, {}, {}, 1},
       {"a join on a hatched area does nothing", {kFileRB, {495, 300, true, 0}, {505, 298, true, 0}, {495, 301, false, 2}},
        true, {"v", "w", "i1", "i2"}, false, true, {"Nová plocha", "Nová plocha"}, {36, 70}, {36},
-       {P, "i1", "i2"}, {}, {}, {}},
+       {P, "i1", "i2"}, {}, {}, {}, 1},
       {"a join outside the frame part does nothing", {{495, 300, true, 0}, {509.5, 300, true, 0}, {495, 301, false, 2}},
-       true, {"v", "w", "i1", "i2"}, false, true, {"Nová plocha"}, {70}, {}, kAll, {}, {}, {}},
+       true, {"v", "w", "i1", "i2"}, false, true, {"Nová plocha"}, {70}, {}, kAll, {}, {}, {}, 0},
       {"a join with an area sharing no boundary keeps the area and says why",
        {{493.5, 298.5, true, 0}, {496.5, 298.5, false, 2}}, true, {"v", "w", "i1", "i2"}, false, true,
-       {"Nová plocha"}, {1}, {}, kAll, {}, {}, {kNoUnion}},
+       {"Nová plocha"}, {1}, {}, kAll, {}, {}, {kNoUnion}, 0},
       {"delete without giving the lines back", {kFileRB, {505, 298, false, 3}}, true, {"v", "w", "i1", "i2"}, false,
-       true, {"Nová plocha", "Stará plocha"}, {36, 36}, {}, {P, "i1", "i2"}, {}, {}, {}},
+       true, {"Nová plocha", "Stará plocha"}, {36, 36}, {}, {P, "i1", "i2"}, {}, {}, {}, 2},
       {"delete giving back the lines no other area holds", {kFileRB, kFileRT, {505, 298, false, 3, true}}, true,
        {"v", "w", "i1", "i2"}, false, true, {"Nová plocha", "Nová plocha", "Stará plocha"}, {36, 36, 36}, {36},
-       {P, P, "i1", "i2"}, {}, {}, {}},
+       {P, P, "i1", "i2"}, {}, {}, {}, 3},
       {"carrying skips the stretches on the frame and joins the rest", {kFileRB, {505, 298, false, 4}}, true,
        {"v", "w", "i1", "i2"}, false, true, {"Nová plocha", "Stará plocha"}, {36, 36}, {36}, {P, "i1", "i2"}, {13},
-       {}, {}},
+       {}, {}, 2},
       {"carrying skips the stretches on SLU lines", {kFileRB, {505, 298, false, 4}}, true, {"v", "i1", "i2"}, true,
-       true, {"Nová plocha", "Stará plocha"}, {36, 36}, {36}, {P, "i1", "i2"}, {4}, {}, {}},
+       true, {"Nová plocha", "Stará plocha"}, {36, 36}, {36}, {P, "i1", "i2"}, {4}, {}, {}, 2},
       {"a frame without lines and nothing else", {{505, 298, false, 0}}, false, {}, false, true, {}, {}, {}, {}, {},
-       {"Srafy: No lines for Area Found! "}, {}},
+       {"Srafy: No lines for Area Found! "}, {}, 0},
       {"lines closing no ring", {{505, 298, false, 0}}, false, {"v"}, false, true, {}, {}, {}, {"v"}, {}, {},
-       {"Srafy: linie rámce neuzavírají žádnou plochu"}},
+       {"Srafy: linie rámce neuzavírají žádnou plochu"}, 0},
   };
   for (const HatchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +260,7 @@ TEST_F(HatchEditorTest, ClicksBuildJoinFileDeleteAndCarryHatchedAreas) {
     EXPECT_EQ(editor->SluTree()->GetName(), "SLU QT");
     DeliverAll();
     main->seen.clear();
+    window->seen.clear();
     services.ui.Clear();
 
     for (const Step& s : c.steps) {
@@ -298,6 +300,8 @@ TEST_F(HatchEditorTest, ClicksBuildJoinFileDeleteAndCarryHatchedAreas) {
     EXPECT_EQ(carried, c.carried);
     EXPECT_EQ(Protocol(), c.protocol);
     EXPECT_EQ(Told(), c.told);
+    EXPECT_EQ(window->Count(CodeOf(MessageCode::RedrawRegion)), c.changes);
+    EXPECT_EQ(main->Count(CodeOf(MessageCode::ProjectModified)), c.changes);
     EXPECT_EQ(editor->CurrentArea(), nullptr);
     EXPECT_EQ(editor->GetInput(), nullptr);
     // The filed areas hold their lines.
