@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/registerall.h"
+#include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/tools/world.h"
@@ -70,7 +71,7 @@ struct HatchScene {
     RegisterAllClasses();
     RegisterElementClass(TBenchHatchDialog::StaticClass());
     world = new TWorld();
-    auto* layer = [&](const char* name, TRectEntity* e) {
+    const auto layer = [&](const char* name, TRectEntity* e) {
       e->SetName(name);
       world->GetObjectModel()->SetNextElement(e);
       return e;
@@ -164,17 +165,20 @@ void BM_HatchEditorCarrying(benchmark::State& state) {
   }
   scene.dialog->answer = 4;
   int carried = 0;
+
   for (auto _ : state) {
     scene.Click();
     state.PauseTiming();
     services.pump.ProcessMessages();
     carried = scene.slu->GetCount();
-    while (scene.slu->GetCount() > 0) scene.slu->FreeElementAt(0);
+    // Freed, not only taken out of the layer: the SLU index holds them too.
+    while (scene.slu->GetCount() > 0) scene.slu->GetElement(0)->Free();
     state.ResumeTiming();
   }
   state.counters["lines"] = scene.lines;
   state.counters["carried"] = carried;
-  if (carried != 1) state.SkipWithError("the boundary did not become one SLU line");
+  if (carried != 1)
+    state.SkipWithError(("the boundary became " + std::to_string(carried) + " SLU lines, not one").c_str());
 }
 BENCHMARK(BM_HatchEditorCarrying)->Unit(benchmark::kMillisecond);
 

@@ -108,6 +108,11 @@ SULKA_DEFINE_CLASS(TEditorSRFPloch, kUnit) {
   b.Integer<&C::DefSluSymbolExtra, &C::DefSluSymbolExtra>("DefSluSymbolExtra");
 }
 
+TRectEntityQTree* TEditorSRFPloch::FrameTree() const { return frameTree_.get(); }
+TRectEntityQTree* TEditorSRFPloch::TargetTree() const { return targetTree_.get(); }
+TRectEntityQTree* TEditorSRFPloch::ConstructTree() const { return constructTree_.get(); }
+TRectEntityQTree* TEditorSRFPloch::SluTree() const { return sluTree_.get(); }
+
 void TEditorSRFPloch::RegisterCursors() {
   SetNextCursorName("SELECTAREA");
   SetNextCursorName("SELECTAREANEW");

@@ -65,10 +65,10 @@ class TEditorSRFPloch : public TGraphicEditor {
   TEntity* SluLayer() const { return slu_.get(); }
   // "Frame QT", "Target QT", "Construct QT" and "SLU QT"; nil until an
   // activation found the frame and the target layer.
-  TRectEntityQTree* FrameTree() const { return frameTree_.get(); }
-  TRectEntityQTree* TargetTree() const { return targetTree_.get(); }
-  TRectEntityQTree* ConstructTree() const { return constructTree_.get(); }
-  TRectEntityQTree* SluTree() const { return sluTree_.get(); }
+  TRectEntityQTree* FrameTree() const;
+  TRectEntityQTree* TargetTree() const;
+  TRectEntityQTree* ConstructTree() const;
+  TRectEntityQTree* SluTree() const;
   // The area offered (or being joined); nil between clicks.
   TAreaElement* CurrentArea() const { return current_.get(); }
   bool TargetHit() const { return targetHit_; }
