@@ -158,6 +158,8 @@ TEST_F(LayersJourney, AForeignLayerIsImportedSavedReopenedAndRemoved) {
     return nullptr;
   };
   ASSERT_TRUE(RunUntil([&] { return layerRow() != nullptr; }));
+  // The project's layers may fill the explorer: the row is brought into view.
+  tree->scrollToItem(layerRow());
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(layerRow()).center());
   ASSERT_TRUE(RunUntil([&] { return tree->currentItem() == layerRow(); }));
   QAction* remove = nullptr;
