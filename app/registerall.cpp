@@ -3,6 +3,7 @@
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
+#include "editing/editors/hatcheditor.h"
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
@@ -130,6 +131,9 @@ void RegisterAllClasses() {
   // for the same reason.
   RegisterMavelPointDialogModule();
   RegisterPointEditorModule();
+  // The hatched-area editor, after every module before it, for the same
+  // reason.
+  RegisterSRFEditorModule();
 }
 
 }  // namespace sulka

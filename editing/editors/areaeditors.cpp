@@ -10,6 +10,7 @@
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "core/files/objectloader.h"
+#include "editing/editors/areatools.h"
 #include "editing/editors/levelscript.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
@@ -29,8 +30,6 @@ namespace sulka {
 namespace {
 
 const char* const kUnit = "t_PolyLineAreaEdit";
-// Light grey: the hatch shows on light and dark maps alike.
-constexpr int32_t kDefaultColor = 11184810;
 // The dialog's "Zrušit plochu": the old area goes.
 constexpr int32_t kResultDelete = 3;
 
@@ -47,13 +46,6 @@ bool TakenRelease(TGraphicEditor& editor, TFenraMessage* msg, double& x, double&
   return true;
 }
 
-// Runs at the end of the scope, however it ends.
-template <class F> struct AtEnd {
-  F f;
-  ~AtEnd() { f(); }
-};
-template <class F> AtEnd(F) -> AtEnd<F>;
-
 // The area (of a multi-area the part) under the point, exactly.
 TAreaElement* AreaAt(TElement* in, double x, double y) {
   Owned<TPickUpAreaElement> pick(new TPickUpAreaElement());
@@ -64,21 +56,6 @@ TAreaElement* AreaAt(TElement* in, double x, double y) {
   pick->DoIt();
   TElement* found = pick->Found ? pick->GetOutput() : nullptr;
   return found ? found->As<TAreaElement>() : nullptr;
-}
-
-// The dialog, set up by the caller, runs at the mouse while the edited area
-// is shown hatched. False when the editor or the dialog went meanwhile.
-bool RunOverHatch(TGraphicEditor& editor, TFenraDialog* dialog) {
-  const int32_t self = HandleOf(&editor);
-  ElementRef<TFenraDialog> ref(dialog);
-  const auto alive = [&] { return ElementByHandle(self) == &editor && ref; };
-  editor.DrawEdited();
-  if (!alive()) return false;
-  PlaceDialogAtMouse(dialog);
-  dialog->DoIt();
-  if (ElementByHandle(self) != &editor) return false;
-  editor.DrawEdited();
-  return alive();
 }
 
 // The names of a comma list, blanks around them dropped.
@@ -95,95 +72,10 @@ std::vector<std::string> LevelNames(const std::string& list) {
   return names;
 }
 
-// Holds the element as a child of the editor, so that nothing frees it
-// while the dialog's modal loop runs.
-void HoldAsChild(TEntity* editor, TElement* e) {
-  if (e && !e->IsOwnedBy(editor)) editor->SetNextElement(e);
-}
-
-// Lets go of an element held as a child: freed when nothing else holds it.
-void LetGo(TEntity* editor, TElement* e) {
-  if (!e || !e->IsOwnedBy(editor)) return;
-  if (e->GetOwnersCount() > 1) editor->SetElementToRemove(e);
-  else editor->FreeElement(e);
-}
-
-// One hatched area in exclusive-or: a plain copy of a line-bounded area
-// (its holes included) is drawn with the window's poly-polygon, the pen
-// three pixels wide. The window is told to show the picture (52) and
-// pending messages run.
-void DrawHatched(TGraphicEditor& editor, TAreaElement* area, TBrushStyle hatch) {
-  if (!area) return;
-  if (editor.Color == 0) editor.Color = kDefaultColor;
-  Owned<TAreaElement> copy;
-  TAreaElement* shown = area;
-  if (auto* lined = area->As<TPolyLineAreaElement>()) {
-    copy.reset(lined->CreateAreaElement());
-    shown = copy.get();
-  }
-  {
-    TOverlayDrawing draw(&editor, editor.Color, 3);
-    draw.SetBrush(editor.Color, hatch);
-    if (TDevice* d = draw.Device(); d && shown) d->PolyPolygon(shown);
-  }
-  MessagePump().ProcessMessages();
-}
-
-// The lines bounding the area and its holes.
-std::vector<TPolyLineElement*> BoundaryLines(TAreaElement* area) {
-  std::vector<TPolyLineElement*> lines;
-  const auto add = [&](TAreaElement* a) {
-    if (!a) return;
-    for (TElement* e : a->Children())
-      if (auto* l = e ? e->As<TPolyLineElement>() : nullptr) lines.push_back(l);
-  };
-  add(area);
-  if (THolesEntity* holes = area ? area->GetHoles() : nullptr)
-    for (TElement* h : holes->Children()) add(h ? h->As<TAreaElement>() : nullptr);
-  return lines;
-}
-
-// Where each line stood in a container that is no area.
-struct TakenLine {
-  ElementRef<TElement> line;
-  std::vector<HeldPlace> places;
-};
-
-// Takes the area's lines out of every container that is no area: from now
-// on the area holds them.
-std::vector<TakenLine> TakeLines(TAreaElement* area) {
-  std::vector<TakenLine> taken;
-  for (TPolyLineElement* line : BoundaryLines(area)) {
-    TakenLine t;
-    t.line = line;
-    for (int i = line->GetOwnersCount() - 1; i >= 0; --i) {
-      TElement* owner = i < line->GetOwnersCount() ? line->GetOwner(i) : nullptr;
-      TEntity* c = owner ? owner->AsEntity() : nullptr;
-      if (!c || owner->Is<TAreaElement>()) continue;
-      const int index = c->IndexOf(line);
-      if (index < 0) continue;
-      c->SetElementToRemove(line);
-      t.places.insert(t.places.begin(), HeldPlace{HandleOf(c), index});
-    }
-    if (!t.places.empty()) taken.push_back(std::move(t));
-  }
-  return taken;
-}
-
-// Clears the Output when the element it named is gone.
-void ForgetGoneOutput(TGraphicEditor& editor, const ElementRef<TElement>& output) {
-  if (editor.GetOutput() && !output.get()) editor.SetOutput(nullptr);
-}
-
 std::vector<TElement*> OwnersOf(TElement* e) {
   std::vector<TElement*> owners;
   for (int i = 0; i < e->GetOwnersCount(); ++i) owners.push_back(e->GetOwner(i));
   return owners;
-}
-
-void PutLinesBack(const std::vector<TakenLine>& taken) {
-  for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-    if (TElement* line = it->line.get()) PutBack(line, it->places);
 }
 
 }  // namespace

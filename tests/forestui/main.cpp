@@ -4,6 +4,7 @@
 
 #include "core/registration.h"
 #include "editing/editors/areaeditors.h"
+#include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
@@ -13,6 +14,7 @@
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
+#include "forestmodel/tools/forestlines.h"
 #include "forestui/exportlhcdialog.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -62,5 +64,8 @@ int main(int argc, char** argv) {
   sulka::RegisterBlockInterpretClasses();
   sulka::RegisterMavelPointDialogModule();
   sulka::RegisterPointEditorModule();
+  // The hatched-area editor of the bar and the tool gathering its frames.
+  sulka::RegisterForestLinesModule();
+  sulka::RegisterSRFEditorModule();
   return RUN_ALL_TESTS();
 }

@@ -27,6 +27,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "editing/editors/areaeditors.h"
+#include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
@@ -39,6 +40,7 @@
 #include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
+#include "forestmodel/tools/forestlines.h"
 #include "forestui/registration.h"
 #include "geometry/canvas.h"
 #include "geometry/features.h"
@@ -105,6 +107,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterBlockInterpretClasses();
     RegisterMavelPointDialogModule();
     RegisterPointEditorModule();
+    // The hatched-area editor of the bar and the tool gathering its frames.
+    RegisterForestLinesModule();
+    RegisterSRFEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
