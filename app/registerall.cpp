@@ -17,6 +17,8 @@
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
+#include "editing/annotation/annotation.h"
+#include "editing/annotation/annotationinterpret.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -134,6 +136,11 @@ void RegisterAllClasses() {
   // The hatched-area editor, after every module before it, for the same
   // reason.
   RegisterSRFEditorModule();
+  // The annotation layers, their labels and the labels' drawing, for the
+  // same reason.
+  RegisterAnnotationModule();
+  RegisterLinkTextModule();
+  RegisterAnnotationInterpretModule();
 }
 
 }  // namespace sulka
