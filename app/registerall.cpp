@@ -15,6 +15,8 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/annotation/annotation.h"
+#include "editing/annotation/annotationinterpret.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
@@ -114,6 +116,11 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The annotation layers, their labels and the labels' drawing, for the
+  // same reason.
+  RegisterAnnotationModule();
+  RegisterLinkTextModule();
+  RegisterAnnotationInterpretModule();
 }
 
 }  // namespace sulka
