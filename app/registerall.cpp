@@ -17,6 +17,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/createannotation.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
@@ -121,6 +122,9 @@ void RegisterAllClasses() {
   RegisterAnnotationModule();
   RegisterLinkTextModule();
   RegisterAnnotationInterpretModule();
+  // The tool that builds and keeps annotation layers up to date, for the
+  // same reason.
+  RegisterCreateTextAnnotationModule();
 }
 
 }  // namespace sulka
