@@ -193,7 +193,12 @@ void TCreateTextAnnotation::DetachForeignAnchors() {
       if (!feature || !IsHeldBy(feature, input)) scratch->SetNextElement(child);
     }
     if (scratch->GetCount() == 0) continue;
-    for (TElement* child : std::vector<TElement*>(scratch->Children())) annotation->SetElementToRemove(child);
+    for (TElement* child : std::vector<TElement*>(scratch->Children())) {
+      annotation->SetElementToRemove(child);
+      // A geometry whose feature was freed while the label held it has no
+      // one else left; dropped here it would only leak.
+      if (child->HasNoOwner()) child->Free();
+    }
     scratch->SetClearIt(true);
   }
 }
