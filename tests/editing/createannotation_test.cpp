@@ -23,6 +23,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/strokefont.h"
 #include "support/foresttools/detailgrid.h"
+#include "datafolders.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -31,19 +32,7 @@ namespace {
 using testing::DetailGrid;
 using testing::MakeDetailGridOfTokens;
 
-// The program's own fonts and text styles, restored afterwards.
-struct DataFolders {
-  DataFolders() : service(ServiceDirectory()), data(DataFolder()) {
-    const std::string root = std::string(SULKA_SOURCE_DIR) + "/data";
-    SetServiceDirectory(root);
-    SetDataFolder(root + "/fonts");
-  }
-  ~DataFolders() {
-    SetServiceDirectory(service);
-    SetDataFolder(data);
-  }
-  std::string service, data;
-};
+using testing::DataFolders;
 
 // Cells of 50 m; "1b21" spans two cells, so its group is a multi-area.
 const std::vector<std::string> kGrid = {
