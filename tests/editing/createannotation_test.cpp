@@ -274,6 +274,35 @@ TEST(CreateTextAnnotation, AReplacedGeometryTakesOverTheLabelAndItsLeader) {
   }
 }
 
+// Without geometries a label holds its feature itself: one a feature, the
+// multi-area group's too, centred on its first part, with the tool's style
+// and never a leader.
+TEST(CreateTextAnnotation, WithoutGeometriesFeaturesAreLabelledThemselves) {
+  AnchorFixture f;
+  f.tool->NoGeometry = true;
+  f.tool->Style = 2;
+  TGeometryAnnotationCollection* layer = f.Run();
+  EXPECT_TRUE(layer->NoGeometry);
+  ASSERT_EQ(f.Labels().size(), 5u);
+  for (TGeometryTextAnnotation* label : f.Labels()) {
+    auto* group = label->GetElement(0)->As<Tgis_PorostniSkupina>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(label->GetCount(), 1);
+    EXPECT_EQ(label->Style, 2);
+    EXPECT_EQ(label->GetText(), group->GetSkupina());
+  }
+  TGeometryTextAnnotation* multi = f.LabelOf(f.Group(0, 1));
+  ASSERT_NE(multi, nullptr);
+  TGeometry* first = static_cast<TGeometry*>(f.Group(0, 1)->GetGeometry()->AsEntity()->GetElement(0));
+  EXPECT_NEAR(multi->GetCenterX(), first->GetX(), 1e-6);
+  EXPECT_NEAR(multi->GetCenterY(), first->GetY(), 1e-6);
+  multi->SetX(multi->GetX() + 300);
+  const std::vector<std::string> before = DescribeAll(f);
+  f.Run();
+  EXPECT_EQ(DescribeAll(f), before);
+  EXPECT_EQ(LeaderOf(multi), nullptr);
+}
+
 TEST(CreateTextAnnotation, LostAnchorsWhereNoFeatureLiesAreDropped) {
   AnchorFixture f;
   f.Run();
