@@ -19,6 +19,7 @@
 #include "editing/editors/measuretools.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/createannotation.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -141,6 +142,9 @@ void RegisterAllClasses() {
   RegisterAnnotationModule();
   RegisterLinkTextModule();
   RegisterAnnotationInterpretModule();
+  // The tool that builds and keeps annotation layers up to date, for the
+  // same reason.
+  RegisterCreateTextAnnotationModule();
 }
 
 }  // namespace sulka
