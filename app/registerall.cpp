@@ -2,6 +2,7 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "editing/annotation/texttools.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
@@ -114,6 +115,8 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The text measuring, splitting and stroking tools, for the same reason.
+  RegisterTextToolsModule();
 }
 
 }  // namespace sulka
