@@ -16,6 +16,9 @@
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
+#include "editing/annotation/annotation.h"
+#include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/createannotation.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
@@ -115,6 +118,14 @@ void RegisterAllClasses() {
   // The frameless line editor and the line divider, after every module
   // before them, for the same reason.
   RegisterNoFrameEditorModule();
+  // The annotation layers, their labels and the labels' drawing, for the
+  // same reason.
+  RegisterAnnotationModule();
+  RegisterLinkTextModule();
+  RegisterAnnotationInterpretModule();
+  // The tool that builds and keeps annotation layers up to date, for the
+  // same reason.
+  RegisterCreateTextAnnotationModule();
   // The text measuring, splitting and stroking tools, for the same reason.
   RegisterTextToolsModule();
 }

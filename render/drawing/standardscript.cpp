@@ -39,6 +39,7 @@ const Row kRows[] = {
     {{"TLines"}, "TLinesInterpret"},
     {{"TRaster"}, "TRasterInterpret"},
     {{"TMavelTextElement", "TTextCollection"}, "TInterpretMavTextu"},
+    {{"TGeometryTextAnnotation", "TGeometryAnnotationCollection"}, "TGeometryTextAnnotationInterpret"},
     {{"TMavelPointElement", "TPointCollection"}, "TInterpretMavBodu"},
     // Areas and lines read from shapefiles draw as the block's do.
     {{"TMavelAreaElement", "TAreaCollection", "TSHPAreaElement"}, "TInterpretMavPloch"},

@@ -1,0 +1,104 @@
+#pragma once
+// Building and keeping up to date an annotation layer over a layer of map
+// features: every geometry (every part of a multi-area) of every feature
+// of the configured class gets a label centred on its label point, labels
+// follow geometries that were replaced at the same place, labels whose
+// features are gone are dropped, and every label's box and leaders are
+// made again from the font. A label the user moved stays where it is.
+
+#include <cstdint>
+#include <string>
+
+#include "editing/annotation/bgiftool.h"
+
+namespace sulka {
+
+class TAnnotationLostAnchor;
+class TElement;
+class TEntity;
+class TGeometry;
+class TGeometryAnnotationCollection;
+class TGeometryElement;
+class TGeometryElementCollection;
+class TGeometryTextAnnotation;
+class TQuickEntity;
+
+class TCreateTextAnnotation : public TBGIFTool {
+  SULKA_CLASS(TCreateTextAnnotation, TBGIFTool)
+ public:
+  TCreateTextAnnotation() = default;
+
+  // Copied to the output layer on every run.
+  std::string ElementClassName;
+  std::string PropertyName;
+  std::string AltPropertyName;
+  int32_t Style = 0;
+  bool NoGeometry = false;
+  bool ByText = false;
+  // The style kind a label keeps when re-sized; every other is reset to 0.
+  int32_t AltStyle = 0;
+  // The kinds of labels whose text starts with a number of at least
+  // CHeckValue, when CheckStyle1 is set.
+  int32_t Style1 = 0;
+  int32_t AltStyle1 = 0;
+  bool CheckStyle1 = false;
+  int32_t CHeckValue = 0;
+  // The gap between a linked label and its master.
+  double LinkDistance = 0;
+
+  // Another annotation layer whose labels get a linked label from this run;
+  // anything else leaves link mode off.
+  TGeometryElementCollection* GetLinkToCollection() const { return linkTo_.get(); }
+  void SetLinkToCollection(TGeometryElementCollection* layer) { linkTo_ = layer; }
+
+  void DoIt() override;
+
+  // Style, position of a linked label, box and reference point from the
+  // font. A label that is not linked keeps its reference point.
+  void ResizeAnnotation(TGeometryTextAnnotation* label);
+  // Makes, keeps or frees the leader of every anchor of the label.
+  void UpdateLeaders(TGeometryTextAnnotation* label);
+
+  // The lost anchors the last run collected (a child of the tool); nil
+  // before the first run.
+  TQuickEntity* LostAnchors() const { return lost_.get(); }
+
+ protected:
+  // New labels are made invisible (the conversion from block texts makes
+  // the labels it matched visible itself).
+  void SetInvisibleNewLabels(bool on) { invisibleNew_ = on; }
+  bool GetInvisibleNewLabels() const { return invisibleNew_; }
+  bool GetLinkMode() const { return linkMode_; }
+  void Destroying() override;
+
+ private:
+  TGeometryAnnotationCollection* Layer() const;
+  TQuickEntity* Scratch();
+  // Every 50th element moves the bar and lets the window breathe.
+  void Step(int32_t index);
+  void DetachForeignAnchors();
+  void ReanchorLostAnchors();
+  void LabelFeatures();
+  void LabelAnchor(TElement* anchor, TGeometryElement* feature, TGeometry* geometry);
+  void CheckLabels();
+  // The number test: the label's style becomes the given kind when its
+  // text starts with a number of at least CHeckValue.
+  void NumberTest(TGeometryTextAnnotation* label, int32_t kind);
+  // The font text set from the label and measured; its box is the text's.
+  void Measure(TGeometryTextAnnotation* label);
+  // The text annotation of LinkToCollection the label (or anchor) hangs
+  // under, found upwards through the owners; nil outside link mode.
+  TGeometryTextAnnotation* MasterOf(TElement* e) const;
+
+  ElementRef<TGeometryElementCollection> linkTo_;
+  ElementRef<TQuickEntity> scratch_;
+  ElementRef<TQuickEntity> lost_;
+  // The layer held from the last run.
+  ElementRef<TGeometryAnnotationCollection> held_;
+  bool linkMode_ = false;
+  bool invisibleNew_ = false;
+};
+
+void RegisterCreateTextAnnotationModule();
+
+}  // namespace sulka
