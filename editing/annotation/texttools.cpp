@@ -442,6 +442,8 @@ TMavelPointToLines::TMavelPointToLines() : symbols_(std::make_unique<TMaveLSymbo
 
 TMavelPointToLines::~TMavelPointToLines() = default;
 
+TDevice* TMavelPointToLines::GetDevice() const { return device_.get(); }
+
 void TMavelPointToLines::SetDevice(TDevice* device) {
   device_ = device;
   if (symbols_) symbols_->SetDevice(device);

@@ -142,7 +142,7 @@ class TMavelPointToLines : public TTool {
   TMavelPointToLines();
   ~TMavelPointToLines() override;
 
-  TDevice* GetDevice() const { return device_.get(); }
+  TDevice* GetDevice() const;
   // Stored and handed to the symbol library.
   void SetDevice(TDevice* device);
   std::string Comment;
