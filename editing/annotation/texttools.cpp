@@ -1,6 +1,7 @@
 #include "editing/annotation/texttools.h"
 
 #include <cmath>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -124,7 +125,9 @@ void CapturedToLines(TTool* tool, TEntity* captured, TEntity* output, bool progr
     if (i >= captured->GetCount()) continue;
     auto* stroke = captured->Children()[size_t(i)]->As<TPolyLineElement>();
     if (!stroke) continue;
-    captured->SetElementToRemove(stroke);
+    // Taken out by its place: the list is walked from its end, so no
+    // search over the strokes before it.
+    captured->DeleteElement(i);
     auto* line = new TMavelLineElement();
     line->Druh = 1;
     line->Barva = 13;
@@ -133,6 +136,45 @@ void CapturedToLines(TTool* tool, TEntity* captured, TEntity* output, bool progr
     output->SetNextElement(line);
   }
   ExtendOutput(output);
+}
+
+// Error 1 until the tool is ready (a device and what else it needs) and has
+// a container input and a container output: a new layer, the tool's child,
+// when none is given.
+TEntity* CheckedOutput(TTool* tool, bool ready) {
+  tool->Error = 1;
+  if (!ready || !tool->GetInput() || !tool->GetInput()->AsEntity()) return nullptr;
+  if (!tool->GetOutput()) {
+    auto* layer = new TGeometryElementCollection();
+    tool->SetNextElement(layer);
+    tool->SetOutput(layer);
+  }
+  TEntity* output = tool->GetOutput()->AsEntity();
+  if (!output) return nullptr;
+  tool->Error = 0;
+  return output;
+}
+
+// Every element of the input drawn onto a capturing device over the real
+// one (attach hands the drawing side the device to draw on), the strokes
+// then filed as block lines of the output.
+void StrokeToLines(TTool* tool, const std::string& comment, TDevice* device, TEntity* output,
+                   const std::function<void(TDevice*)>& attach, const std::function<void(TElement*)>& draw) {
+  TEntity* input = tool->GetInput()->AsEntity();
+  Capture capture(tool, device);
+  attach(capture.device);
+  const bool progress = input->GetCount() >= 51;
+  if (progress) tool->StartProgress(comment, 0, input->GetLastIndex());
+  capture.device->BeginDrawing();
+  for (int i = 0; i < input->GetCount(); ++i) {
+    draw(input->Children()[size_t(i)]);
+    Step(tool, progress, i);
+  }
+  capture.device->EndDrawing();
+  attach(device);
+  capture.FreeDevice();
+  CapturedToLines(tool, capture.lines, output, progress);
+  if (progress) tool->EndProgress();
 }
 
 }  // namespace
@@ -366,42 +408,18 @@ std::string TMavelTextToLines::GetArgumentName(int index) {
   return index == 2 ? "Output" : TBGIFTool::GetArgumentName(index);
 }
 
-TEntity* TMavelTextToLines::CheckedOutput(TDevice* device) {
-  Error = 1;
-  if (!device || !GetInput() || !GetInput()->AsEntity()) return nullptr;
-  if (!GetOutput()) {
-    auto* layer = new TGeometryElementCollection();
-    SetNextElement(layer);
-    SetOutput(layer);
-  }
-  TEntity* output = GetOutput()->AsEntity();
-  if (!output) return nullptr;
-  Error = 0;
-  return output;
-}
-
 void TMavelTextToLines::DoIt() {
-  TEntity* output = CheckedOutput(GetDevice());
+  TEntity* output = CheckedOutput(this, GetDevice() != nullptr);
   if (!output) return;
-  TEntity* input = GetInput()->AsEntity();
   TBGIFont* font = Font();
-  Capture capture(this, GetDevice());
-  font->SetDevice(capture.device);
-  const bool progress = input->GetCount() >= 51;
-  if (progress) StartProgress(Comment, 0, input->GetLastIndex());
-  capture.device->BeginDrawing();
-  for (int i = 0; i < input->GetCount(); ++i) {
-    if (auto* text = input->Children()[size_t(i)]->As<TMavelTextElement>(); text && TextGeometry(text)) {
-      MeasureWith(font, text);
-      font->DrawText();
-    }
-    Step(this, progress, i);
-  }
-  capture.device->EndDrawing();
-  font->SetDevice(GetDevice());
-  capture.FreeDevice();
-  CapturedToLines(this, capture.lines, output, progress);
-  if (progress) EndProgress();
+  StrokeToLines(
+      this, Comment, GetDevice(), output, [font](TDevice* d) { font->SetDevice(d); },
+      [this, font](TElement* e) {
+        auto* text = e->As<TMavelTextElement>();
+        if (!text || !TextGeometry(text)) return;
+        MeasureWith(font, text);
+        font->DrawText();
+      });
 }
 
 std::string TMavelTextToShapes::GetArgumentName(int index) {
@@ -409,7 +427,7 @@ std::string TMavelTextToShapes::GetArgumentName(int index) {
 }
 
 void TMavelTextToShapes::DoIt() {
-  TEntity* output = CheckedOutput(GetDevice());
+  TEntity* output = CheckedOutput(this, GetDevice() != nullptr);
   if (!output) return;
   TEntity* input = GetInput()->AsEntity();
   TBGIFont* font = Font();
@@ -458,39 +476,16 @@ std::string TMavelPointToLines::GetArgumentName(int index) {
   }
 }
 
-TEntity* TMavelPointToLines::CheckedOutput() {
-  Error = 1;
-  if (!GetDevice() || !symbols_ || !GetInput() || !GetInput()->AsEntity()) return nullptr;
-  if (!GetOutput()) {
-    auto* layer = new TGeometryElementCollection();
-    SetNextElement(layer);
-    SetOutput(layer);
-  }
-  TEntity* output = GetOutput()->AsEntity();
-  if (!output) return nullptr;
-  Error = 0;
-  return output;
-}
-
 void TMavelPointToLines::DoIt() {
-  TEntity* output = CheckedOutput();
+  TEntity* output = CheckedOutput(this, GetDevice() && symbols_);
   if (!output) return;
-  TEntity* input = GetInput()->AsEntity();
-  Capture capture(this, GetDevice());
-  symbols_->SetDevice(capture.device);
-  const bool progress = input->GetCount() >= 51;
-  if (progress) StartProgress(Comment, 0, input->GetLastIndex());
-  capture.device->BeginDrawing();
-  for (int i = 0; i < input->GetCount(); ++i) {
-    auto* point = input->Children()[size_t(i)]->As<TMavelPointElement>();
-    if (point && point->GetGeometry()) symbols_->DrawPointSymbol(point->GetGeometry(), point->Znacka);
-    Step(this, progress, i);
-  }
-  capture.device->EndDrawing();
-  symbols_->SetDevice(GetDevice());
-  capture.FreeDevice();
-  CapturedToLines(this, capture.lines, output, progress);
-  if (progress) EndProgress();
+  TMaveLSymbols* symbols = symbols_.get();
+  StrokeToLines(
+      this, Comment, GetDevice(), output, [symbols](TDevice* d) { symbols->SetDevice(d); },
+      [symbols](TElement* e) {
+        auto* point = e->As<TMavelPointElement>();
+        if (point && point->GetGeometry()) symbols->DrawPointSymbol(point->GetGeometry(), point->Znacka);
+      });
 }
 
 std::string TMavelPointToShapes::GetArgumentName(int index) {
@@ -498,7 +493,7 @@ std::string TMavelPointToShapes::GetArgumentName(int index) {
 }
 
 void TMavelPointToShapes::DoIt() {
-  TEntity* output = CheckedOutput();
+  TEntity* output = CheckedOutput(this, GetDevice() && Symbols());
   if (!output) return;
   TEntity* input = GetInput()->AsEntity();
   Capture capture(this, GetDevice());

@@ -115,11 +115,6 @@ class TMavelTextToLines : public TCheckMavelTextRectangle {
   // Every stroke of the input's block texts becomes a block line of the
   // output (kind 1, colour 13, symbol 0).
   void DoIt() override;
-
- protected:
-  // Error 1 until a device, a container input and a container output (a
-  // new layer, the tool's child, when none is given) are there.
-  TEntity* CheckedOutput(TDevice* device);
 };
 
 class TMavelTextToShapes : public TMavelTextToLines {
@@ -153,7 +148,6 @@ class TMavelPointToLines : public TTool {
   void DoIt() override;
 
  protected:
-  TEntity* CheckedOutput();
   TMaveLSymbols* Symbols() const { return symbols_.get(); }
 
  private:
