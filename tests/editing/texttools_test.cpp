@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/base/paths.h"
+#include "platform/services.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
 #include "editing/editors/polylinedevice.h"
 #include "exchange/block/blockelements.h"
@@ -527,6 +531,50 @@ TEST(MavelPointToGeometry, SymbolStrokesAndBox) {
                                     std::round(captured->GetMaxY() * 1000) / 1000));
   EXPECT_LT(captured->GetMinX(), 50);
   EXPECT_GT(captured->GetMaxX(), 50);
+}
+
+// The process names of the progress starts routed while a test runs.
+std::vector<std::string>& ProgressStarts() {
+  static std::vector<std::string> starts;
+  return starts;
+}
+bool RecordProgress(TFenraMessage* msg) {
+  if (auto* p = msg->As<TProgressMessage>(); p && msg->Message == CodeOf(MessageCode::ProgressStart))
+    ProgressStarts().push_back(p->ProcessName);
+  return false;
+}
+
+TEST(TextTools, ProgressOnlyForLongInputs) {
+  struct Row {
+    const char* name;
+    std::function<TBGIFTool*()> make;
+    int texts;
+    bool progress;
+  };
+  const auto check = [] { return new TCheckMavelTextRectangle(); };
+  const auto separate = [] { return new TSeparateNoNumberTexts(); };
+  const auto lines = [] { return new TMavelTextToLines(); };
+  const auto shapes = [] { return new TMavelTextToShapes(); };
+  const Row rows[] = {
+      {"boxes of 100", check, 100, false},     {"boxes of 101", check, 101, true},
+      {"splitting 100", separate, 100, false}, {"splitting 101", separate, 101, true},
+      {"lines of 50", lines, 50, false},       {"lines of 51", lines, 51, true},
+      {"shapes of 50", shapes, 50, false},     {"shapes of 51", shapes, 51, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextFixture f;
+    Services().Set<MessageRouterService>(&RecordProgress);
+    ProgressStarts().clear();
+    for (int i = 0; i < row.texts; ++i) f.AddText("12");
+    Owned<TBGIFTool> tool(row.make());
+    tool->SetDevice(f.device);
+    tool->Comment = "Texty";
+    tool->SetInput(f.input);
+    tool->DoIt();
+    f.services.pump.ProcessMessages();
+    EXPECT_EQ(ProgressStarts(), row.progress ? std::vector<std::string>{"Texty"} : std::vector<std::string>{});
+  }
 }
 
 TEST(TextTools, ArgumentNames) {
