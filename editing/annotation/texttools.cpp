@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -83,19 +84,24 @@ void ExtendOutput(TEntity* output) {
 }
 
 // The capturing device over the real one, with a list of the tool's own
-// that outlives the device.
+// that outlives the device. attach hands the drawing side (renderer or
+// symbol library) the device to draw on: the capturing one while it lives,
+// the real one again when it goes, also when a drawing fails.
 struct Capture {
-  Capture(TTool* tool, TDevice* target) : owner(tool) {
+  Capture(TTool* tool, TDevice* target, std::function<void(TDevice*)> attach)
+      : owner(tool), real(target), attach(std::move(attach)) {
     lines = new TRectEntity();
     tool->SetNextElement(lines);
     device = new TPolyLine_Device();
     tool->SetNextElement(device);
     device->SetLines(lines);
     device->SetDevice(target);
+    this->attach(device);
   }
   // The device goes; the list stays with the tool.
   void FreeDevice() {
     if (!device) return;
+    attach(real);
     device->SetElementToRemove(lines);
     owner->FreeElement(device);
     device = nullptr;
@@ -109,6 +115,8 @@ struct Capture {
   }
 
   TTool* owner;
+  TDevice* real;
+  std::function<void(TDevice*)> attach;
   TRectEntity* lines = nullptr;
   TPolyLine_Device* device = nullptr;
 };
@@ -161,8 +169,7 @@ TEntity* CheckedOutput(TTool* tool, bool ready) {
 void StrokeToLines(TTool* tool, const std::string& comment, TDevice* device, TEntity* output,
                    const std::function<void(TDevice*)>& attach, const std::function<void(TElement*)>& draw) {
   TEntity* input = tool->GetInput()->AsEntity();
-  Capture capture(tool, device);
-  attach(capture.device);
+  Capture capture(tool, device, attach);
   const bool progress = input->GetCount() >= 51;
   if (progress) tool->StartProgress(comment, 0, input->GetLastIndex());
   capture.device->BeginDrawing();
@@ -171,7 +178,6 @@ void StrokeToLines(TTool* tool, const std::string& comment, TDevice* device, TEn
     Step(tool, progress, i);
   }
   capture.device->EndDrawing();
-  attach(device);
   capture.FreeDevice();
   CapturedToLines(tool, capture.lines, output, progress);
   if (progress) tool->EndProgress();
@@ -496,8 +502,8 @@ void TMavelPointToShapes::DoIt() {
   TEntity* output = CheckedOutput(this, GetDevice() && Symbols());
   if (!output) return;
   TEntity* input = GetInput()->AsEntity();
-  Capture capture(this, GetDevice());
-  Symbols()->SetDevice(capture.device);
+  TMaveLSymbols* symbols = Symbols();
+  Capture capture(this, GetDevice(), [symbols](TDevice* d) { symbols->SetDevice(d); });
   const bool progress = input->GetCount() > 50;
   if (progress) StartProgress(Comment, 0, input->GetLastIndex());
   for (int i = 0; i < input->GetCount(); ++i) {
@@ -505,7 +511,7 @@ void TMavelPointToShapes::DoIt() {
     if (point && point->GetGeometry()) {
       capture.Empty();
       capture.device->BeginDrawing();
-      Symbols()->DrawPointSymbol(point->GetGeometry(), point->Znacka);
+      symbols->DrawPointSymbol(point->GetGeometry(), point->Znacka);
       capture.device->EndDrawing();
       capture.lines->RecalculateBounds();
       // A symbol that draws nothing has no box to outline.
@@ -520,7 +526,6 @@ void TMavelPointToShapes::DoIt() {
     }
     Step(this, progress, i);
   }
-  Symbols()->SetDevice(GetDevice());
   ExtendOutput(output);
   if (progress) EndProgress();
 }
