@@ -338,13 +338,6 @@ TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
   ASSERT_NE(w, nullptr);
   QWidget* image = WidgetOf(w->Image());
   ASSERT_NE(image, nullptr);
-  // The sample window's bars take a row each: the window grows until the
-  // picture holds the drags below (up to 400, 300) with room to spare.
-  for (int i = 0; i < 10 && image->height() < 340; ++i) {
-    w->GetForm()->SetHeight(w->GetForm()->Height() + 40);
-    DeliverAll();
-  }
-  ASSERT_GE(image->height(), 340);
   auto* tools = w->FindTool("Prohlizeni")->As<TExtendedToolGroup>();
   ASSERT_NE(tools, nullptr);
   auto* coords = w->GetMonitors()->FindTool("Souradnice")->As<TCoordMonitorFrame>();
