@@ -18,6 +18,7 @@
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
 #include "render/recording_canvas.h"
+#include "shipped_data.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -181,25 +182,11 @@ void ExpectContainerCovers(TRectEntity* lines) {
   }
 }
 
-// The program's own symbol files, restored afterwards.
-struct DataFolders {
-  DataFolders() : service(ServiceDirectory()), data(DataFolder()) {
-    const std::string root = std::string(SULKA_SOURCE_DIR) + "/data";
-    SetServiceDirectory(root);
-    SetDataFolder(root + "/fonts");
-  }
-  ~DataFolders() {
-    SetServiceDirectory(service);
-    SetDataFolder(data);
-  }
-  std::string service, data;
-};
-
 // The letter H of the plain stroke font is three strokes: two uprights and
 // the bar. The text's start and the move past the letter leave no line.
 TEST(PolyLineDevice, AStrokeFontLetterGivesALinePerStroke) {
   CaptureFixture f;
-  DataFolders folders;
+  ShippedDataFolders folders;
   Owned<TBGIFont> font(new TBGIFont());
   Owned<TBGIText> text(new TBGIText());
   text->SetVeta("H");
@@ -226,7 +213,7 @@ TEST(PolyLineDevice, AStrokeFontLetterGivesALinePerStroke) {
 // a square and its two diagonals.
 TEST(PolyLineDevice, PointSymbolsAreCapturedToo) {
   CaptureFixture f;
-  DataFolders folders;
+  ShippedDataFolders folders;
   f.target->GetProjection()->SetVirtualScale(1000);
   TMaveLSymbols symbols(ServiceFile("Fonty.txt"));
   ASSERT_FALSE(symbols.Empty());

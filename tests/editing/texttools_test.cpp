@@ -27,26 +27,13 @@
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
 #include "render/recording_canvas.h"
+#include "shipped_data.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
 
 using testing::TRecordingCanvas;
-
-// The program's own fonts, styles and symbol list, restored afterwards.
-struct DataFolders {
-  DataFolders() : service(ServiceDirectory()), data(DataFolder()) {
-    const std::string root = std::string(SULKA_SOURCE_DIR) + "/data";
-    SetServiceDirectory(root);
-    SetDataFolder(root + "/fonts");
-  }
-  ~DataFolders() {
-    SetServiceDirectory(service);
-    SetDataFolder(data);
-  }
-  std::string service, data;
-};
 
 // A canvas device at ten pixels a model unit, a map of 1:1000, the shipped
 // data folders and a layer for the tools' input.
@@ -92,7 +79,7 @@ struct TextFixture {
   }
 
   ScopedHeadlessServices services;
-  DataFolders folders;
+  ShippedDataFolders folders;
   TRecordingCanvas canvas;
   TCanvasDevice* device = nullptr;
   TGeometryElementCollection* input = nullptr;
