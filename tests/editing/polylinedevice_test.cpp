@@ -18,7 +18,7 @@
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
 #include "render/recording_canvas.h"
-#include "shipped_data.h"
+#include "datafolders.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -182,11 +182,13 @@ void ExpectContainerCovers(TRectEntity* lines) {
   }
 }
 
+using testing::DataFolders;
+
 // The letter H of the plain stroke font is three strokes: two uprights and
 // the bar. The text's start and the move past the letter leave no line.
 TEST(PolyLineDevice, AStrokeFontLetterGivesALinePerStroke) {
   CaptureFixture f;
-  ShippedDataFolders folders;
+  DataFolders folders;
   Owned<TBGIFont> font(new TBGIFont());
   Owned<TBGIText> text(new TBGIText());
   text->SetVeta("H");
@@ -213,7 +215,7 @@ TEST(PolyLineDevice, AStrokeFontLetterGivesALinePerStroke) {
 // a square and its two diagonals.
 TEST(PolyLineDevice, PointSymbolsAreCapturedToo) {
   CaptureFixture f;
-  ShippedDataFolders folders;
+  DataFolders folders;
   f.target->GetProjection()->SetVirtualScale(1000);
   TMaveLSymbols symbols(ServiceFile("Fonty.txt"));
   ASSERT_FALSE(symbols.Empty());

@@ -27,7 +27,7 @@
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
 #include "render/recording_canvas.h"
-#include "shipped_data.h"
+#include "datafolders.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -79,7 +79,7 @@ struct TextFixture {
   }
 
   ScopedHeadlessServices services;
-  ShippedDataFolders folders;
+  testing::DataFolders folders;
   TRecordingCanvas canvas;
   TCanvasDevice* device = nullptr;
   TGeometryElementCollection* input = nullptr;
