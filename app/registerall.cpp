@@ -2,6 +2,7 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "editing/annotation/texttools.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/polyeditor.h"
@@ -145,6 +146,8 @@ void RegisterAllClasses() {
   // The tool that builds and keeps annotation layers up to date, for the
   // same reason.
   RegisterCreateTextAnnotationModule();
+  // The text measuring, splitting and stroking tools, for the same reason.
+  RegisterTextToolsModule();
 }
 
 }  // namespace sulka

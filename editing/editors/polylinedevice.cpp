@@ -53,7 +53,15 @@ void TPolyLine_Device::FinishLine() {
     line->UpdateLabelPoint();
     return;
   }
-  if (TEntity* lines = lines_.get()) lines->FreeElement(line);
+  TEntity* lines = lines_.get();
+  if (!lines) return;
+  // The line begun last is the container's last child: freed by its place,
+  // since a search from the front over thousands of strokes (every text
+  // starts with a move of its own) made stroking slow down with its length.
+  if (lines->GetCount() > 0 && lines->Children().back() == line)
+    lines->FreeElementAt(lines->GetLastIndex());
+  else
+    lines->FreeElement(line);
 }
 
 }  // namespace sulka
