@@ -37,9 +37,9 @@ namespace {
 using testing::ProgramJourney;
 using testing::RunUntil;
 
-class AnnotationJourney : public ProgramJourney {
+class LabelLayerJourney : public ProgramJourney {
  protected:
-  AnnotationJourney() : ProgramJourney("annmodeljourney") {}
+  LabelLayerJourney() : ProgramJourney("annmodeljourney") {}
 
   static TGraphicForm* Map() { return MapWindow(); }
   void Settle() {
@@ -76,7 +76,7 @@ class AnnotationJourney : public ProgramJourney {
   }
 };
 
-TEST_F(AnnotationJourney, LabelsAmongTheDataAreDrawnSavedAndOpenedAgain) {
+TEST_F(LabelLayerJourney, LabelsAmongTheDataAreDrawnSavedAndOpenedAgain) {
   TMainTool* program = Start();
   UseProgramFolder();
   ASSERT_NE(program, nullptr);
