@@ -81,6 +81,11 @@ void TMeasureTool::Deactivate() {
   if (ElementByHandle(self) == this) TPolyElementEditor::Deactivate();
 }
 
+bool TMeasureTool::CancelEdit() {
+  StartNewObject();
+  return true;
+}
+
 void TMeasureTool::DrawEdited() {
   TPolyElement* w = Working();
   const int n = w ? w->GetCoordsCount() : 0;

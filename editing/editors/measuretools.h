@@ -27,6 +27,9 @@ class TMeasureTool : public TPolyElementEditor {
   void ShowObjectDialog() override;
   void Deactivate() override;
   bool CanCloseActive() override { return true; }
+  // Nothing is stored, so there is nothing to ask about: Esc only starts
+  // a new measurement.
+  bool CancelEdit() override;
   void DrawEdited() override;
 
   // --- published ---

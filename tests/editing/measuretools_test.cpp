@@ -192,6 +192,12 @@ TEST_F(MeasureToolsTest, ActivationAndDeactivationStartFromAnEmptyLine) {
     Run(tool, {ClickAt(20, 20), ClickAt(60, 20)});
     EXPECT_TRUE(tool->CanCloseActive());
     EXPECT_TRUE(services.ui.shown.empty());
+    // Esc starts anew without a question either.
+    window->seen.clear();
+    Run(tool, {Press(vk::Escape)});
+    EXPECT_TRUE(services.ui.shown.empty());
+    EXPECT_EQ(tool->Working()->GetCoordsCount(), 0);
+    EXPECT_EQ(Reports(), std::vector<std::string>{area ? "59 0:0" : "58 0:0"});
     Drop(tool);
   }
 }
