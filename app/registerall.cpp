@@ -17,6 +17,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
@@ -121,6 +122,8 @@ void RegisterAllClasses() {
   RegisterAnnotationModule();
   RegisterLinkTextModule();
   RegisterAnnotationInterpretModule();
+  // Block texts and lines into labels and back, for the same reason.
+  RegisterTextsAndLinesModule();
 }
 
 }  // namespace sulka
