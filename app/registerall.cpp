@@ -17,6 +17,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/registration.h"
@@ -122,6 +123,9 @@ void RegisterAllClasses() {
   RegisterAnnotationModule();
   RegisterLinkTextModule();
   RegisterAnnotationInterpretModule();
+  // The tool that builds and keeps annotation layers up to date, for the
+  // same reason.
+  RegisterCreateTextAnnotationModule();
   // Block texts and lines into labels and back, for the same reason.
   RegisterTextsAndLinesModule();
 }
