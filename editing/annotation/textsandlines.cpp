@@ -576,7 +576,7 @@ TGeometryAnnotationCollection* TCreateTextAnnotationFromTextsAndLines::PrepareOu
   auto* output = GetOutput()->As<TGeometryAnnotationCollection>();
   if (!output) {
     Error = 1;
-    Report("Převod textů na popisy: výstup není vrstva popisů.", MsgKind::Error);
+    Report("Vytvoření popisů: výstup není vrstva popisů, nic se nevytvořilo.");
     return nullptr;
   }
   if (IndexOf(output) < 0) SetNextElement(output);

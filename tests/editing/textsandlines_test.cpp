@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,9 @@ class BlockFixture : public ::testing::Test {
     auto* ring = new TAreaElement();
     for (auto [x, y] : XYs{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}) ring->AddXY(x, y);
     ring->RecalculateBoundsFromCoords();
+    // The label point in the middle, as the block reader places it.
+    ring->SetAbsRefX((x0 + x1) / 2);
+    ring->SetAbsRefY((y0 + y1) / 2);
     auto* area = new TMavelAreaElement();
     area->Cislo = number;
     area->SetGeometry(ring);
@@ -223,12 +227,14 @@ TEST_F(BlockFixture, ATextBetweenTwoAreasOfItsNumberGoesToTheNearestFreeOne) {
   for (const bool nearLabelled : {false, true}) {
     SCOPED_TRACE(nearLabelled ? "the nearer area labelled" : "both free");
     Fresh();
-    TMavelAreaElement* nearArea = Area(7, 0, 0, 100, 100);
+    // The features are walked in layer order: the farther one comes first,
+    // so the nearer one beats its vertices only when both are free.
     TMavelAreaElement* farArea = Area(7, 0, 140, 100, 240);
+    TMavelAreaElement* nearArea = Area(7, 0, 0, 100, 100);
     if (nearLabelled) Text("7", 40, 50);
     Text("7", 20, 115);
     Run();
-    ASSERT_EQ(LabelsOf(nearArea).size(), nearLabelled ? 1u : 1u);
+    ASSERT_EQ(LabelsOf(nearArea).size(), 1u);
     const auto far = LabelsOf(farArea);
     ASSERT_EQ(far.size(), nearLabelled ? 1u : 0u);
     if (nearLabelled) {
@@ -288,6 +294,61 @@ TEST_F(BlockFixture, UnmatchedLinesAndTextsStayListed) {
   EXPECT_EQ(texts->IndexOf(stray), 0) << "the block keeps its texts";
 }
 
+// A label of the layer from before the run, right of its area, and a line
+// from it into an area of its number: the line becomes the label's leader
+// when it leads into the label's own area, or with FreeFous into any area
+// of the number. The anchor behind the new leader is held once, with no
+// lost anchor left.
+TEST_F(BlockFixture, ALineLeadsALabelMadeBefore) {
+  struct Case {
+    const char* name;
+    double farY;
+    bool freeFous;
+    bool led;
+  } cases[] = {
+      {"into its own area", 52, false, true},
+      {"into another area of the number", 250, false, false},
+      {"into another area, free leaders", 250, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    TMavelAreaElement* own = Area(12, 0, 0, 100, 100);
+    TMavelAreaElement* other = Area(12, 0, 200, 100, 300);
+    Text("99", 500, 500);
+    TMavelLineElement* line = Line({{148, 52}, {50, c.farY}});
+    auto* layer = new TGeometryAnnotationCollection();
+    map->SetNextElement(layer);
+    auto* label = new TGeometryTextAnnotation();
+    layer->SetNextElement(label);
+    label->SetX(150);
+    label->SetY(50);
+    label->SetWidth(6);
+    label->SetHeight(4);
+    label->SetNextElement(own->GetGeometry());
+    Tool()->SetOutput(layer);
+    Tool()->FreeFous = c.freeFous;
+    Run();
+    TGeometry* target = (c.farY > 100 ? other : own)->GetGeometry();
+    int held = 0, lost = 0;
+    for (TElement* e : label->Children()) {
+      held += e == target ? 1 : 0;
+      lost += e->Is<TAnnotationLostAnchor>() ? 1 : 0;
+    }
+    EXPECT_EQ(held, (c.led || target == own->GetGeometry()) ? 1 : 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(Listed("NSL", line), !c.led);
+    // The label stands outside its area, so the closing run gives it a
+    // leader to its own area anyway; the line's leader starts at its end.
+    const auto leaders = Leaders(label);
+    const auto fromLine = std::find_if(leaders.begin(), leaders.end(), [&](TAnnotationAbscissa* a) {
+      return a->X1 == 50 && a->Y1 == c.farY;
+    });
+    ASSERT_EQ(fromLine != leaders.end(), c.led);
+    if (c.led) EXPECT_EQ(label->IndexOf(*fromLine) + 1, label->IndexOf(target));
+  }
+}
+
 // Labels back into block texts and lines.
 class LabelsToTexts : public BlockFixture {
  protected:
@@ -336,6 +397,8 @@ TEST_F(LabelsToTexts, ALabelGivesOneTextAndALineALeader) {
     layer->NoGeometry = c.noGeometry;
     TGeometryTextAnnotation* label = Label(layer, a, 150, 150, {{50, 50}, {60, 40}});
     label->SetNextElement(b->GetGeometry());
+    // Such a layer's labels hold the labelled feature itself first.
+    if (c.noGeometry) label->InsertElement(0, a);
     label->Visible = c.visible;
     auto* back = new TCreateTextsAndLinesFromTextAnnotation();
     map->SetNextElement(back);
