@@ -25,7 +25,7 @@ namespace sulka {
 
 namespace {
 
-constexpr const char* kUnit = "T_AnnotationTexts";
+constexpr const char* kUnit = "t_Annotation";
 // Progress and pending window messages every so many elements.
 constexpr int kPumpStep = 50;
 
