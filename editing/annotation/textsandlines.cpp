@@ -12,6 +12,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "editing/annotation/annotation.h"
+#include "editing/annotation/annotationinterpret.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"
@@ -550,24 +551,6 @@ bool MeasureBlockText(TBGIFont* font, TBGIText* text, TMavelTextElement* element
   return true;
 }
 
-// A label set into the font text as the anchoring tool measures it: the
-// label's style kind (the layer's below 1), its start point and angle,
-// attributes 10 and the Latin 2 font.
-void MeasureLabel(TBGIFont* font, TBGIText* text, TGeometryTextAnnotation* label,
-                  const TGeometryAnnotationCollection* layer) {
-  const int32_t kind = label->Style < 1 ? layer->Style : label->Style;
-  text->SetDruh(kind);
-  text->GetPosition()->SetX(label->GetX());
-  text->GetPosition()->SetY(label->GetY());
-  text->Angle = label->Angle;
-  text->Attributes = 10;
-  text->SetCodePage(TCodePage::cpLatin2);
-  text->SetVeta(label->GetText());
-  font->SetText(text);
-  font->ApplyStyle(kind);
-  font->GetTextBounds();
-}
-
 // ---------------------------------------------------------------------------
 // Texts and lines into labels
 
@@ -658,7 +641,9 @@ void TCreateTextsAndLinesFromTextAnnotation::DoIt() {
       continue;
     }
     try {
-      MeasureLabel(font, text, label, layer);
+      font->SetText(text);
+      PrepareAnnotationText(*font, *label, *layer);
+      font->GetTextBounds();
     } catch (const std::exception&) {
       // A label the font cannot measure is written with what it has.
     }
