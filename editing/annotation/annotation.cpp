@@ -163,7 +163,8 @@ void TGeometryTextAnnotation::SetUnLink(bool) {
 
 void TGeometryTextAnnotation::SetAnchor(bool v) {
   if (!v) return;
-  for (;;) {
+  // Each removal takes one geometry out; the count only bounds the loop.
+  for (int n = GetCount(); n > 0; --n) {
     TElement* geometry = FindElementByClass(TGeometry::StaticClass());
     if (!geometry) return;
     SetElementToRemove(geometry);
@@ -176,7 +177,10 @@ void TGeometryTextAnnotation::SetElementToRemove(TElement* e) {
     return;
   }
   const int i = IndexOf(e);
-  if (i < 0) return;
+  if (i < 0) {
+    TGeometryAnnotation::SetElementToRemove(e);
+    return;
+  }
   const bool geometry = e->Is<TGeometry>();
   TAnnotationLostAnchor* lost = nullptr;
   if (geometry && !NoAnchor) {

@@ -193,7 +193,12 @@ void TCreateTextAnnotation::DetachForeignAnchors() {
       if (!feature || !IsHeldBy(feature, input)) scratch->SetNextElement(child);
     }
     if (scratch->GetCount() == 0) continue;
-    for (TElement* child : std::vector<TElement*>(scratch->Children())) annotation->SetElementToRemove(child);
+    for (TElement* child : std::vector<TElement*>(scratch->Children())) {
+      annotation->SetElementToRemove(child);
+      // A geometry whose feature was freed while the label held it has no
+      // one else left; dropped here it would only leak.
+      if (child->HasNoOwner()) child->Free();
+    }
     scratch->SetClearIt(true);
   }
 }
@@ -246,10 +251,15 @@ void TCreateTextAnnotation::ReanchorLostAnchors() {
     }
   }
 
-  const std::vector<TElement*> anchors = lost->Children();
+  // Held by handle: the window may run between the steps.
+  std::vector<ElementRef<TAnnotationLostAnchor>> anchors;
+  anchors.reserve(lost->Children().size());
+  for (TElement* e : lost->Children()) anchors.emplace_back(static_cast<TAnnotationLostAnchor*>(e));
+  lost->SetClearIt(true);
   for (int32_t i = static_cast<int32_t>(anchors.size()) - 1; i >= 0; --i) {
     Step(i);
-    auto* anchor = static_cast<TAnnotationLostAnchor*>(anchors[static_cast<size_t>(i)]);
+    TAnnotationLostAnchor* anchor = anchors[static_cast<size_t>(i)].get();
+    if (!anchor) continue;
     TElement* owner = anchor->GetOwner(0);
     auto* label = IsTextAnnotation(owner) ? static_cast<TGeometryTextAnnotation*>(owner) : nullptr;
     if (!label) continue;
@@ -276,9 +286,6 @@ void TCreateTextAnnotation::ReanchorLostAnchors() {
     label->FreeElement(anchor);
   }
   tree->Free();
-  // The list never keeps pointers past the run: a kept lost anchor may be
-  // freed with its label before the next one.
-  lost->SetClearIt(true);
 }
 
 void TCreateTextAnnotation::LabelFeatures() {

@@ -59,10 +59,6 @@ class TCreateTextAnnotation : public TBGIFTool {
   // Makes, keeps or frees the leader of every anchor of the label.
   void UpdateLeaders(TGeometryTextAnnotation* label);
 
-  // The lost anchors the last run collected (a child of the tool); nil
-  // before the first run.
-  TQuickEntity* LostAnchors() const { return lost_.get(); }
-
  protected:
   // New labels are made invisible (the conversion from block texts makes
   // the labels it matched visible itself).
@@ -92,6 +88,8 @@ class TCreateTextAnnotation : public TBGIFTool {
 
   ElementRef<TGeometryElementCollection> linkTo_;
   ElementRef<TQuickEntity> scratch_;
+  // The lost anchors a run works through; emptied as it takes them, so
+  // that it never points at an anchor freed since.
   ElementRef<TQuickEntity> lost_;
   // The layer held from the last run.
   ElementRef<TGeometryAnnotationCollection> held_;

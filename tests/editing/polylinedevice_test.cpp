@@ -18,6 +18,7 @@
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
 #include "render/recording_canvas.h"
+#include "datafolders.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -181,19 +182,7 @@ void ExpectContainerCovers(TRectEntity* lines) {
   }
 }
 
-// The program's own symbol files, restored afterwards.
-struct DataFolders {
-  DataFolders() : service(ServiceDirectory()), data(DataFolder()) {
-    const std::string root = std::string(SULKA_SOURCE_DIR) + "/data";
-    SetServiceDirectory(root);
-    SetDataFolder(root + "/fonts");
-  }
-  ~DataFolders() {
-    SetServiceDirectory(service);
-    SetDataFolder(data);
-  }
-  std::string service, data;
-};
+using testing::DataFolders;
 
 // The letter H of the plain stroke font is three strokes: two uprights and
 // the bar. The text's start and the move past the letter leave no line.
