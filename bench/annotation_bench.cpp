@@ -153,13 +153,8 @@ LabelScene& SharedLabels() {
       a->SetNextElement(g);
       a->SetX(g->GetX());
       a->SetY(g->GetY());
-      PrepareAnnotationText(*font, *a, *s.labels);
-      font->GetTextBounds();
-      const TRectangle* r = text->GetRectangle();
-      const double w = r->GetMaxX() - r->GetMinX(), h = r->GetMaxY() - r->GetMinY();
-      a->SetBounds({r->GetMinX() - w / 2, r->GetMinY() - h / 2, r->GetMaxX() - w / 2, r->GetMaxY() - h / 2});
-      a->SetAbsRefX(g->GetX() - w / 2);
-      a->SetAbsRefY(g->GetY() - h / 2);
+      MeasureAnnotation(*font, *a, *s.labels);
+      a->OffsetBounds(-a->GetWidth() / 2, -a->GetHeight() / 2);
       anchors.push_back(g);
       texts.push_back(a->GetText());
     }

@@ -42,6 +42,19 @@ void PrepareAnnotationText(TBGIFont& font, const TGeometryTextAnnotation& annota
   font.ApplyStyle(text->GetDruh());
 }
 
+void MeasureAnnotation(TBGIFont& font, TGeometryTextAnnotation& annotation,
+                       const TGeometryAnnotationCollection& layer) {
+  TBGIText* text = font.GetText();
+  if (!text) return;
+  const double x = annotation.GetX(), y = annotation.GetY();
+  PrepareAnnotationText(font, annotation, layer);
+  font.GetTextBounds();
+  const TRectangle* r = text->GetRectangle();
+  annotation.SetBounds({r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()});
+  annotation.SetAbsRefX(x);
+  annotation.SetAbsRefY(y);
+}
+
 bool TGeometryTextAnnotationInterpret::IsItsClass(TElement* e) { return IsLabel(e); }
 
 bool TGeometryTextAnnotationInterpret::QGoInside(TElement* e) {

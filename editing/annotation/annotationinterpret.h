@@ -39,6 +39,11 @@ class TGeometryTextAnnotationInterpret : public TInterpretMavTextu {
 void PrepareAnnotationText(TBGIFont& font, const TGeometryTextAnnotation& annotation,
                            const TGeometryAnnotationCollection& layer);
 
+// Measures a label as it will be drawn: its box becomes the box of the
+// (rotated) text, its reference point stays the text's start point.
+void MeasureAnnotation(TBGIFont& font, TGeometryTextAnnotation& annotation,
+                       const TGeometryAnnotationCollection& layer);
+
 void RegisterAnnotationInterpretModule();
 
 }  // namespace sulka

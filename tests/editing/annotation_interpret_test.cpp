@@ -81,12 +81,14 @@ std::string CountingFont() {
   data[5] = static_cast<char>(strokeOff & 0xFF);
   data[6] = static_cast<char>(strokeOff >> 8);
   data[8] = 10;
-  const std::string strokes = {0, 0,                                                               // nothing
-                               0, static_cast<char>(0x8A), 0, 0,                                   // "A"
+  // Each character ends with a move to its advance on the base line, where
+  // the next one starts.
+  const std::string strokes = {0, 0,                                                      // nothing
+                               0, static_cast<char>(0x8A), 6, 0, 0, 0,                    // "A"
                                0, static_cast<char>(0x8A), 1, static_cast<char>(0x80), 1,
-                               static_cast<char>(0x8A), 0, 0};                                     // "Č"
+                               static_cast<char>(0x8A), 6, 0, 0, 0};                      // "Č"
   for (int c = first; c < 0x100; ++c) {
-    const int off = c == 'A' ? 2 : c == kCzechC852 ? 6 : 0;
+    const int off = c == 'A' ? 2 : c == kCzechC852 ? 8 : 0;
     data += static_cast<char>(off);
     data += '\0';
   }
@@ -344,6 +346,48 @@ TEST_F(AnnotationInterpretTest, TheStandardScriptDrawsAnnotationLayers) {
   // The feature squares are drawn by no interpret of the standard script;
   // the one visible label is.
   EXPECT_EQ(canvas->lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace sulka::testing
+
+namespace sulka::testing {
+namespace {
+
+TEST_F(AnnotationInterpretTest, ALabelIsMeasuredAsItIsDrawn) {
+  WriteFont();
+  struct Case {
+    const char* text;
+    double angle;
+  };
+  for (const Case& c : {Case{"A", 0}, Case{"ČAA", 0}, Case{"AA", 0.5}}) {
+    SCOPED_TRACE(c.text);
+    world.labels->FreeAll();
+    world.features->FreeAll();
+    TGeometryTextAnnotation* a = Label(c.text, 0, 0);
+    a->Angle = c.angle;
+    a->SetX(10);
+    a->SetY(20);
+    Owned<TBGIFont> font(new TBGIFont());
+    Owned<TBGIText> text(new TBGIText());
+    font->SetText(text.get());
+    MeasureAnnotation(*font, *a, *world.labels);
+    EXPECT_DOUBLE_EQ(a->GetX(), 10);
+    EXPECT_DOUBLE_EQ(a->GetY(), 20);
+    EXPECT_TRUE(a->ContainsXY(10, 20));
+    EXPECT_GT(a->GetMaxX() - a->GetMinX(), 0.5);
+    EXPECT_GT(a->GetMaxY() - a->GetMinY(), 0.5);
+    // The strokes drawn lie within the measured box.
+    a->OffsetBounds(-10, -20);
+    ASSERT_GT(Draw(world.labels), 0u);
+    for (const auto& line : canvas->lines)
+      for (auto [x, y] : {std::pair{line.x1, line.y1}, std::pair{line.x2, line.y2}}) {
+        EXPECT_GE(x, a->GetMinX() - 1e-9);
+        EXPECT_LE(x, a->GetMaxX() + 1e-9);
+        EXPECT_GE(y, a->GetMinY() - 1e-9);
+        EXPECT_LE(y, a->GetMaxY() + 1e-9);
+      }
+  }
 }
 
 }  // namespace
