@@ -93,7 +93,7 @@ struct BlockWorld : ToolWorld {
 
 void BM_TextsAndLinesIntoLabels(benchmark::State& state) {
   BlockWorld w;
-  int64_t labels = 0;
+  int64_t labels = 0, led = 0, unmatched = 0;
   for (auto _ : state) {
     auto* tool = new TCreateTextAnnotationFromTextsAndLines();
     w.world->SetNextElement(tool);
@@ -105,12 +105,21 @@ void BM_TextsAndLinesIntoLabels(benchmark::State& state) {
     tool->Style = 1;
     tool->DoIt();
     state.PauseTiming();
-    labels = tool->GetOutput() ? tool->GetOutput()->AsEntity()->GetCount() : 0;
+    labels = led = 0;
+    if (TElement* output = tool->GetOutput()) {
+      for (TElement* label : output->AsEntity()->Children()) {
+        ++labels;
+        for (TElement* c : label->AsEntity()->Children()) led += c->Is<TAnnotationAbscissa>() ? 1 : 0;
+      }
+    }
+    unmatched = tool->FindElementByName("TXT")->AsEntity()->GetCount();
     w.world->FreeElement(tool);
     w.services.pump.ProcessMessages();
     state.ResumeTiming();
   }
   state.counters["labels"] = static_cast<double>(labels);
+  state.counters["leaders"] = static_cast<double>(led);
+  state.counters["unmatched"] = static_cast<double>(unmatched);
 }
 BENCHMARK(BM_TextsAndLinesIntoLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
 

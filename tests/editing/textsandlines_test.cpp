@@ -194,19 +194,29 @@ TEST_F(BlockFixture, ATextInTheAreaItNamesBecomesItsLabelWithoutLeader) {
 TEST_F(BlockFixture, ATextJoinedByALineGetsALeaderFromTheLineIntoTheArea) {
   struct Case {
     const char* name;
+    double textX;
+    double nearX;
     double farX;
     double leaderX;
+    // The area on the text's side, with its own text where this one stands.
+    bool neighbour;
   } cases[] = {
-      {"far end in the area", 80, 80},
-      {"a quarter beyond", 104, 93.75},
-      {"a half beyond", 110, 92.5},
+      {"far end in the area", 150, 145, 80, 80, false},
+      {"a quarter beyond", 150, 145, 104, 93.75, false},
+      {"a half beyond", 150, 145, 110, 92.5, false},
+      {"from the left", -60, -61, 20, 20, false},
+      {"from the left, over the neighbour's text", -60, -61, 20, 20, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     TMavelAreaElement* area = Area(12, 0, 0, 100, 100);
-    Text("12", 150, 50);
-    TMavelLineElement* line = Line({{145, 52}, {c.farX, 52}});
+    if (c.neighbour) {
+      Area(13, -100, 0, 0, 100);
+      Text("13", c.textX, 50);
+    }
+    Text("12", c.textX, 50);
+    TMavelLineElement* line = Line({{c.nearX, 52}, {c.farX, 52}});
     Run();
     const auto labels = LabelsOf(area);
     ASSERT_EQ(labels.size(), 1u);
