@@ -14,6 +14,7 @@
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
 #include "exchange/block/blockelements.h"
+#include "forestmodel/tools/lhclinejoin.h"
 #include "geometry/coordinate.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -54,26 +55,10 @@ double LineDistance(Point p, Point a, Point b) {
 
 Point CentreOf(const TRectEntity* e) { return {e->GetCenterX(), e->GetCenterY()}; }
 
+// A quadtree over the layer's boxed elements, held by the tool.
 TRectEntityQTree* TreeOver(TEntity* owner, TEntity* layer, const char* name) {
-  auto* tree = new TRectEntityQTree();
-  tree->SetName(name);
+  TRectEntityQTree* tree = NewTreeOverLayer(layer, name);
   owner->SetNextElement(tree);
-  if (!layer) return tree;
-  std::vector<TElement*> boxed;
-  boxed.reserve(static_cast<size_t>(layer->GetCount()));
-  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  for (TElement* c : layer->Children()) {
-    auto* r = c ? c->As<TRectEntity>() : nullptr;
-    if (!r || !(r->GetMinX() <= r->GetMaxX() && r->GetMinY() <= r->GetMaxY())) continue;
-    minX = std::min(minX, r->GetMinX());
-    minY = std::min(minY, r->GetMinY());
-    maxX = std::max(maxX, r->GetMaxX());
-    maxY = std::max(maxY, r->GetMaxY());
-    boxed.push_back(c);
-  }
-  if (boxed.empty()) return tree;
-  tree->SetRootForBox(minX, minY, maxX, maxY);
-  tree->InsertAllIntoLeaves(boxed);
   return tree;
 }
 
