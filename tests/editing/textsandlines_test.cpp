@@ -355,8 +355,36 @@ TEST_F(BlockFixture, ALineLeadsALabelMadeBefore) {
       return a->X1 == 50 && a->Y1 == c.farY;
     });
     ASSERT_EQ(fromLine != leaders.end(), c.led);
-    if (c.led) EXPECT_EQ(label->IndexOf(*fromLine) + 1, label->IndexOf(target));
+    if (c.led) {
+      EXPECT_EQ(label->IndexOf(*fromLine) + 1, label->IndexOf(target));
+    }
   }
+}
+
+// A text standing right before a label of the link layer that shows the
+// same feature becomes that label's linked label.
+TEST_F(BlockFixture, ATextBesideALabelOfTheLinkLayerIsLinkedToIt) {
+  TMavelAreaElement* area = Area(12, 0, 0, 100, 100);
+  TMavelTextElement* text = Text("12", 20, 50);
+  ASSERT_TRUE(MeasureBlockText(Tool()->Font(), Tool()->Text(), text));
+  auto* links = new TGeometryAnnotationCollection();
+  map->SetNextElement(links);
+  links->SetElementClassName("TMavelAreaElement");
+  links->PropertyName = "Cislo";
+  auto* master = new TGeometryTextAnnotation();
+  links->SetNextElement(master);
+  // Its lower-left corner one unit right of the text's lower-right one.
+  master->SetBounds({text->GetMaxX() + 1, text->GetMinY(), text->GetMaxX() + 11, text->GetMinY() + 4});
+  master->SetNextElement(area->GetGeometry());
+  Tool()->SetLinkToCollection(links);
+  Run();
+  const auto labels = LabelsOf(area);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(master->IndexOf(labels[0]), master->GetCount() - 1);
+  EXPECT_TRUE(labels[0]->GetLinked());
+  EXPECT_TRUE(labels[0]->NoFous);
+  EXPECT_EQ(ListCount("TXT"), 0);
+  EXPECT_EQ(ListCount("LINK QT"), -1);
 }
 
 // Labels back into block texts and lines.
