@@ -3,7 +3,9 @@
 // 5,000 stand in the next area of their row with a leader line back into
 // their own. One run is the whole conversion: measuring and selecting the
 // texts, the indexes, the matching and the closing anchoring run, which
-// sizes every label from the font and gives the led ones their leaders.
+// sizes every label from the font and gives the led ones their leaders (in
+// the last column a label sized from its style reaches over its own area
+// and needs none).
 
 #include <benchmark/benchmark.h>
 
