@@ -1,8 +1,9 @@
-// The sample block's texts turned into labels of the stand groups and back,
+// The sample block's texts turned into labels of the block's areas and back,
 // through the real map window with Qt's test events. "Texty na popisy": the
-// texts of the block VRANOV.BLK that name a stand group become visible
-// labels of the project's layer POPISY_TXT, each showing its text where the
-// text stood, and the texts no group takes stay in the tool's list "TXT".
+// compartment numbers among the texts of the block VRANOV.BLK become visible
+// labels of the project's layer POPISY_TXT, each standing where its text
+// stood on an area of its compartment, and no number is left in the tool's
+// list "TXT".
 // "Popisy na texty": every visible label comes back as one block text of the
 // same text and place in TEXTY_POPISU, every leader as a block line in
 // CARY_POPISU. Saved and opened again, the labels are there.
