@@ -21,6 +21,7 @@
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
 #include "editing/annotation/createannotation.h"
+#include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -148,6 +149,8 @@ void RegisterAllClasses() {
   RegisterCreateTextAnnotationModule();
   // The text measuring, splitting and stroking tools, for the same reason.
   RegisterTextToolsModule();
+  // Block texts and lines into labels and back, for the same reason.
+  RegisterTextsAndLinesModule();
 }
 
 }  // namespace sulka

@@ -357,6 +357,11 @@ TEST_F(MapWindowQtTest, ViewerToolsAndMonitorsUnderRealDrags) {
   ASSERT_NE(w, nullptr);
   QWidget* image = WidgetOf(w->Image());
   ASSERT_NE(image, nullptr);
+  // The sample window's bars wrap into rows of their own at its own size;
+  // a larger window keeps the picture big enough for the drags below.
+  image->window()->resize(1200, 900);
+  DeliverAll();
+  ASSERT_GE(image->height(), 300);
   auto* tools = w->FindTool("Prohlizeni")->As<TExtendedToolGroup>();
   ASSERT_NE(tools, nullptr);
   auto* coords = w->GetMonitors()->FindTool("Souradnice")->As<TCoordMonitorFrame>();
