@@ -243,6 +243,7 @@ void TPointEditor::DefaultAttributes() {
   const int32_t tempHandle = HandleOf(temp);
   dialog->SetCaption("Vlastnost bodu");
   dialog->DontShowForm = false;
+  PlaceDialogAtMouse(dialog);
   dialog->SetInput(temp);
   dialog->SetOutput(nullptr);
   try {
@@ -486,6 +487,7 @@ void TPointEditor::Finish(bool silent) {
     dialog->SetCaption(isNew_ ? "Nový" : "Starý");
     dialog->SetInput(point);
     dialog->DontShowForm = silent;
+    if (!silent) PlaceDialogAtMouse(dialog);
     dialog->DoIt();
     if (ElementByHandle(self) != this) return;
     if (ElementByHandle(dialogHandle) == dialog) {
