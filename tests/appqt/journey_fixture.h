@@ -29,6 +29,7 @@
 #include "app/qt/program.h"
 #include "core/base/paths.h"
 #include "core/tools/world.h"
+#include "forestdata/inventory/kev98/datamodule.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
@@ -110,6 +111,7 @@ class ProgramJourney : public ::testing::Test {
     namespace fs = std::filesystem;
     savedData_ = DataFolder();
     savedService_ = ServiceDirectory();
+    savedKevFlags_ = {TOvr98::RezimZdroje, TOvr98::AdresarDatZnam, TOvr98::TlacitkoNovyAdresar};
     base_ = fs::temp_directory_path() / ("sulka-" + name_ + "-" + std::to_string(::getpid()));
     fs::remove_all(base_);
     fs::copy(JourneyData(), base_, fs::copy_options::recursive);
@@ -126,6 +128,11 @@ class ProgramJourney : public ::testing::Test {
     SetProgramArguments({});
     SetDataFolder(savedData_);
     SetServiceDirectory(savedService_);
+    // A unit the journey opened leaves the Kev module's flags raised for the
+    // rest of the program's run; the next test's program starts afresh.
+    TOvr98::RezimZdroje = savedKevFlags_.sourceMode;
+    TOvr98::AdresarDatZnam = savedKevFlags_.folderKnown;
+    TOvr98::TlacitkoNovyAdresar = savedKevFlags_.newFolderButton;
     if (GlobalPalette()) GlobalPalette()->Free();
     SetPdfPrinterFile("");
     std::filesystem::remove_all(base_);
@@ -179,6 +186,9 @@ class ProgramJourney : public ::testing::Test {
   std::string name_;
   std::string savedData_;
   std::string savedService_;
+  struct {
+    bool sourceMode = false, folderKnown = false, newFolderButton = false;
+  } savedKevFlags_;
 };
 
 }  // namespace sulka::testing
