@@ -102,6 +102,26 @@ inline void WhenModal(std::function<bool(QWidget*)> action) {
   poll->start(20);
 }
 
+// The Kev module's process-wide flags as a test found them, put back when it
+// ends: a unit a test opens raises them for the rest of the program's run,
+// and the next test's program starts afresh.
+class KevFlagsKept {
+ public:
+  KevFlagsKept() = default;
+  KevFlagsKept(const KevFlagsKept&) = delete;
+  KevFlagsKept& operator=(const KevFlagsKept&) = delete;
+  ~KevFlagsKept() {
+    TOvr98::RezimZdroje = sourceMode_;
+    TOvr98::AdresarDatZnam = folderKnown_;
+    TOvr98::TlacitkoNovyAdresar = newFolderButton_;
+  }
+
+ private:
+  bool sourceMode_ = TOvr98::RezimZdroje;
+  bool folderKnown_ = TOvr98::AdresarDatZnam;
+  bool newFolderButton_ = TOvr98::TlacitkoNovyAdresar;
+};
+
 class ProgramJourney : public ::testing::Test {
  protected:
   // name: the temporary folder's and the screenshots' prefix.
@@ -111,7 +131,6 @@ class ProgramJourney : public ::testing::Test {
     namespace fs = std::filesystem;
     savedData_ = DataFolder();
     savedService_ = ServiceDirectory();
-    savedKevFlags_ = {TOvr98::RezimZdroje, TOvr98::AdresarDatZnam, TOvr98::TlacitkoNovyAdresar};
     base_ = fs::temp_directory_path() / ("sulka-" + name_ + "-" + std::to_string(::getpid()));
     fs::remove_all(base_);
     fs::copy(JourneyData(), base_, fs::copy_options::recursive);
@@ -128,11 +147,6 @@ class ProgramJourney : public ::testing::Test {
     SetProgramArguments({});
     SetDataFolder(savedData_);
     SetServiceDirectory(savedService_);
-    // A unit the journey opened leaves the Kev module's flags raised for the
-    // rest of the program's run; the next test's program starts afresh.
-    TOvr98::RezimZdroje = savedKevFlags_.sourceMode;
-    TOvr98::AdresarDatZnam = savedKevFlags_.folderKnown;
-    TOvr98::TlacitkoNovyAdresar = savedKevFlags_.newFolderButton;
     if (GlobalPalette()) GlobalPalette()->Free();
     SetPdfPrinterFile("");
     std::filesystem::remove_all(base_);
@@ -186,9 +200,7 @@ class ProgramJourney : public ::testing::Test {
   std::string name_;
   std::string savedData_;
   std::string savedService_;
-  struct {
-    bool sourceMode = false, folderKnown = false, newFolderButton = false;
-  } savedKevFlags_;
+  KevFlagsKept kevFlags_;
 };
 
 }  // namespace sulka::testing
