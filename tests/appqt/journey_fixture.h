@@ -29,6 +29,7 @@
 #include "app/qt/program.h"
 #include "core/base/paths.h"
 #include "core/tools/world.h"
+#include "forestdata/inventory/kev98/datamodule.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
@@ -100,6 +101,26 @@ inline void WhenModal(std::function<bool(QWidget*)> action) {
   });
   poll->start(20);
 }
+
+// The Kev module's process-wide flags as a test found them, put back when it
+// ends: a unit a test opens raises them for the rest of the program's run,
+// and the next test's program starts afresh.
+class KevFlagsKept {
+ public:
+  KevFlagsKept() = default;
+  KevFlagsKept(const KevFlagsKept&) = delete;
+  KevFlagsKept& operator=(const KevFlagsKept&) = delete;
+  ~KevFlagsKept() {
+    TOvr98::RezimZdroje = sourceMode_;
+    TOvr98::AdresarDatZnam = folderKnown_;
+    TOvr98::TlacitkoNovyAdresar = newFolderButton_;
+  }
+
+ private:
+  bool sourceMode_ = TOvr98::RezimZdroje;
+  bool folderKnown_ = TOvr98::AdresarDatZnam;
+  bool newFolderButton_ = TOvr98::TlacitkoNovyAdresar;
+};
 
 class ProgramJourney : public ::testing::Test {
  protected:
@@ -179,6 +200,7 @@ class ProgramJourney : public ::testing::Test {
   std::string name_;
   std::string savedData_;
   std::string savedService_;
+  KevFlagsKept kevFlags_;
 };
 
 }  // namespace sulka::testing

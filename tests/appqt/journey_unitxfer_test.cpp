@@ -35,6 +35,7 @@
 #include "forestmodel/forestunits.h"
 #include "platform/services.h"
 #include "support/platform/headlessservices.h"
+#include "journey_fixture.h"
 
 namespace sulka {
 namespace {
@@ -118,6 +119,7 @@ class TransferJourney : public ::testing::Test {
   TUnitXferMainTool* main = nullptr;
   fs::path tmp;
   TPozadovaneNacteni saved = PozadovaneNacteni();
+  sulka::testing::KevFlagsKept kevFlags;
 };
 
 // "Opustit" in the Kev folder choice of each procedure: the procedure
