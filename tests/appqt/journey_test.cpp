@@ -205,6 +205,11 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
         if (auto* f = qobject_cast<TStandardImageForm*>(top); f && f->isVisible()) viewer = f;
       return viewer != nullptr;
     }));
+    // Printed once the view shows the map, as a user prints what he sees;
+    // on a loaded machine the view's first drawing may still be under way.
+    ASSERT_TRUE(RunUntil([&] {
+      return CountPixels(viewer->Image()->grab().toImage(), [](QRgb p) { return (p & 0xFFFFFF) < 0xE0E0E0; }) > 300;
+    }));
     QAction* print = nullptr;
     for (QAction* menu : viewer->menuBar()->actions())
       if (menu->menu())
