@@ -20,6 +20,7 @@
 #include "editing/editors/measuretools.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/annotationeditor.h"
 #include "editing/annotation/createannotation.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/paralleleditor.h"
@@ -148,6 +149,8 @@ void RegisterAllClasses() {
   RegisterCreateTextAnnotationModule();
   // The text measuring, splitting and stroking tools, for the same reason.
   RegisterTextToolsModule();
+  // The label editor and its dialog, for the same reason.
+  RegisterAnnotationEditorModule();
 }
 
 }  // namespace sulka
