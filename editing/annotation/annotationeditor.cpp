@@ -536,6 +536,10 @@ void TGeometryTextAnnotationEditor::OnMouseMove(TFenraMessage*& msg, bool& handl
   handled = true;
   double x = 0, y = 0;
   if (!ToModel(MouseOf(msg), x, y)) return;
+  // Between the press and the start of a drag the window still reports
+  // moves: the label keeps its press point, so that the drag carries it the
+  // whole way the mouse went, and stays the picked one.
+  if (pressed_ && EditState == kStatePick) return;
   lastX_ = x;
   lastY_ = y;
   if (!GetActive()) return;
@@ -556,7 +560,7 @@ void TGeometryTextAnnotationEditor::OnMouseMove(TFenraMessage*& msg, bool& handl
   }
 }
 
-void TGeometryTextAnnotationEditor::OnMouseDown(TFenraMessage*&, bool& handled) {
+void TGeometryTextAnnotationEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TGeometryTextAnnotation* label = edited_.get();
   if (!label || EditState == kStateNotReady || EditState == kStateRotate) return;
@@ -573,6 +577,12 @@ void TGeometryTextAnnotationEditor::OnMouseDown(TFenraMessage*&, bool& handled) 
   }
   Paint(label, kPressedGrey);
   DrawEdited();
+  double x = 0, y = 0;
+  if (EditState == kStatePick && ToModel(MouseOf(msg), x, y)) {
+    lastX_ = x;
+    lastY_ = y;
+    pressed_ = true;
+  }
 }
 
 void TGeometryTextAnnotationEditor::OnStartDrag(TFenraMessage*& msg, bool& handled) {
@@ -631,6 +641,7 @@ void TGeometryTextAnnotationEditor::OnDragOver(TFenraMessage*& msg, bool& handle
 
 void TGeometryTextAnnotationEditor::OnEndDrag(TFenraMessage*&, bool& handled) {
   handled = true;
+  pressed_ = false;
   TGeometryTextAnnotation* label = edited_.get();
   if (!label) return;
   SetCursorIndex(kCursorNoSelect);
@@ -671,6 +682,7 @@ void TGeometryTextAnnotationEditor::Reindex(TGeometryTextAnnotation* label) {
 
 void TGeometryTextAnnotationEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   handled = true;
+  pressed_ = false;
   TFenraMouseEvent* e = MouseOf(msg);
   TGeometryTextAnnotation* label = edited_.get();
   if (!e || !label || EditState == kStateNotReady) return;

@@ -132,6 +132,8 @@ class TGeometryTextAnnotationEditor : public TGraphicEditor {
   double savedAngle_ = 0;
   double lastX_ = 0, lastY_ = 0;
   bool dragging_ = false;
+  // A left press on a label that no release or drag end has followed yet.
+  bool pressed_ = false;
   bool levelReported_ = false;
   bool lostTold_ = false;
 };

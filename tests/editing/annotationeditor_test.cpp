@@ -206,6 +206,17 @@ TEST_F(AnnotationEditorTest, EventSequences) {
       {"a drag begun over empty map does not stop the next",
        [](auto& t, auto* e, Map&) { t.Run(e, {DragFrom(100, 90, 110, 80), DragFrom(120, 45, 130, 35)}); },
        [](auto& t, auto*, Map& m) { EXPECT_EQ(t.Page(m.la->GetCenterX(), m.la->GetCenterY()), (Px{130, 35})); }},
+      {"moves between the press and the drag's start count in the drag",
+       [](auto& t, auto* e, Map&) {
+         t.Run(e, {MoveTo(120, 45)});
+         for (auto [code, at] : {std::pair{MessageCode::MouseDown, Px{120, 45}},
+                                 std::pair{MessageCode::MouseMove, Px{123, 43}},
+                                 std::pair{MessageCode::DragStart, Px{0, 0}},
+                                 std::pair{MessageCode::DragOver, Px{130, 35}},
+                                 std::pair{MessageCode::DragEnd, Px{130, 35}}})
+           t.MouseWith(e, code, 0, at, 0);
+       },
+       [](auto& t, auto*, Map& m) { EXPECT_EQ(t.Page(m.la->GetCenterX(), m.la->GetCenterY()), (Px{130, 35})); }},
       {"the dragged label stays pickable at its new place",
        [](auto& t, auto* e, Map&) { t.Run(e, {DragFrom(120, 45, 120, 80), MoveTo(100, 45), MoveTo(120, 80)}); },
        [](auto&, auto* e, Map& m) { EXPECT_EQ(e->Edited(), m.la); }},
