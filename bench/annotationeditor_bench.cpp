@@ -24,6 +24,7 @@
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
+#include "render/drawing/strokefont.h"
 #include "toolworld_fixture.h"
 #include "ui/inputevents.h"
 
@@ -84,11 +85,11 @@ struct LabelWorld : ToolWorld {
     holder->SetNextElement(feature);
     dragged = static_cast<TGeometryTextAnnotation*>(labels->GetElement(kRows / 2 * kColumns + kColumns / 2));
     dragged->SetNextElement(area);
-    const double middle = dragged->GetCenterX();
+    const double mx = dragged->GetCenterX(), my = dragged->GetCenterY();
     device = new TBitmapDevice();
     device->SetOwnsBitmap(true);
     device->SetBitmap(CreateBitmap(1920, 1080).release());
-    device->GetProjection()->FitRectToPage({middle - 100, middle - 56, middle + 100, middle + 56}, device->GetPage());
+    device->GetProjection()->FitRectToPage({mx - 100, my - 56, mx + 100, my + 56}, device->GetPage());
     world->SetNextElement(device);
   }
 
@@ -149,7 +150,7 @@ void BM_AnnotationEditorPick(benchmark::State& state) {
   editor->Activate();
   w.services.pump.ProcessMessages();
   TPageProjection* p = w.device->GetProjection();
-  const double middle = w.dragged->GetCenterX();
+  const double middleX = w.dragged->GetCenterX(), middleY = w.dragged->GetCenterY();
   std::vector<double> times;
   times.reserve(kMoves);
   int found = 0;
@@ -157,8 +158,8 @@ void BM_AnnotationEditorPick(benchmark::State& state) {
     times.clear();
     found = 0;
     for (int i = 0; i < kMoves; ++i) {
-      const double mx = middle - 90 + (i % 19) * kStep + (i % 3) * 3;
-      const double my = middle - 50 + (i / 19 % 10) * kStep + 1;
+      const double mx = middleX - 90 + (i % 19) * kStep + (i % 3) * 3;
+      const double my = middleY - 50 + (i / 19 % 10) * kStep + (i % 2) * 5;
       const TPagePoint at = p->ModelToPagePoint(mx, my);
       const auto px = static_cast<int32_t>(std::lround(at.X)), py = static_cast<int32_t>(std::lround(at.Y));
       const Clock::time_point begin = Clock::now();
@@ -201,11 +202,9 @@ void BM_AnnotationEditorDragStep(benchmark::State& state) {
   bool leader = false;
   for (TElement* c : w.dragged->Children()) leader = leader || c->Is<TAnnotationAbscissa>();
   if (!leader) state.SkipWithError("no leader was made");
-  state.PauseTiming();
   Send(editor, MessageCode::DragEnd, px, py);
   w.services.pump.ProcessMessages();
   editor->Free();
-  state.ResumeTiming();
 }
 BENCHMARK(BM_AnnotationEditorDragStep)->Unit(benchmark::kMicrosecond);
 
