@@ -1015,6 +1015,8 @@ void TGeometryTextAnnotationEditor::ToggleLink() {
   label->NoFous = true;
   UpdateLeaders(master);
   UpdateLeaders(label);
+  // Moved beside its master, the label is picked there from now on.
+  Reindex(label);
   Extend(label, true);
   SendRect();
 }

@@ -445,6 +445,37 @@ TEST_F(AnnotationEditorTest, DetachingAnAreaGivesItACopyOfTheLabel) {
   window->FreeTool(editor);
 }
 
+TEST_F(AnnotationEditorTest, LinkingPlacesTheLabelLeftOfItsMasterAndUnlinkingLetsItGo) {
+  auto* masters = new TGeometryAnnotationCollection();
+  masters->SetName("HLAVNI");
+  masters->SetElementClassName("TGeometryElement");
+  masters->PropertyName = "Name";
+  world->GetObjectModel()->SetNextElement(masters);
+  TGeometryElement* a = Feature("1a", Square({20, 20}, {60, 60}));
+  TGeometryTextAnnotation* master = Label({120, 40}, {160, 50}, a->GetGeometry(), masters);
+  TGeometryTextAnnotation* label = Label({60, 70}, {80, 80}, a->GetGeometry());
+  auto* editor = Editor();
+  editor->Link = true;
+  editor->SetLinkLevelName("WORLD.ObjectModel.HLAVNI");
+  Start(editor);
+  ASSERT_TRUE(editor->Link);
+  Run(editor, {MoveTo(70, 75)});
+  ASSERT_EQ(editor->Edited(), label);
+  const double width = label->GetWidth();
+  RightOn(editor, {70, 75}, 8);
+  EXPECT_TRUE(label->IsOwnedBy(master));
+  EXPECT_TRUE(label->NoFous);
+  EXPECT_NEAR(label->GetX(), master->GetX() - width - 2, 1e-9);
+  EXPECT_NEAR(label->GetY(), master->GetY(), 1e-9);
+  // Picked at its new place, the second time it is unlinked.
+  const Px at = Page(label->GetCenterX(), label->GetCenterY());
+  Run(editor, {MoveTo(at.x, at.y)});
+  ASSERT_EQ(editor->Edited(), label);
+  RightOn(editor, at, 8);
+  EXPECT_FALSE(label->IsOwnedBy(master));
+  window->FreeTool(editor);
+}
+
 TEST_F(AnnotationEditorTest, TheLinkDistanceComesFromTheSetupOr2) {
   struct Row {
     const char* name;
