@@ -20,6 +20,7 @@
 #include "editing/editors/measuretools.h"
 #include "editing/annotation/annotation.h"
 #include "editing/annotation/annotationinterpret.h"
+#include "editing/annotation/annotationeditor.h"
 #include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
@@ -151,6 +152,8 @@ void RegisterAllClasses() {
   RegisterTextToolsModule();
   // Block texts and lines into labels and back, for the same reason.
   RegisterTextsAndLinesModule();
+  // The label editor and its dialog, for the same reason.
+  RegisterAnnotationEditorModule();
 }
 
 }  // namespace sulka

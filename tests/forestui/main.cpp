@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "editing/annotation/annotationeditor.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
@@ -67,5 +68,7 @@ int main(int argc, char** argv) {
   // The hatched-area editor of the bar and the tool gathering its frames.
   sulka::RegisterForestLinesModule();
   sulka::RegisterSRFEditorModule();
+  // The label editor of the bar "Popisy" and its dialog.
+  sulka::RegisterAnnotationEditorModule();
   return RUN_ALL_TESTS();
 }
