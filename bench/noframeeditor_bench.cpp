@@ -8,24 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "core/elements/message.h"
 #include "editing/editors/noframeeditor.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
-#include "geometry/projection.h"
-#include "geometry/qt/qtcanvas.h"
 #include "geometry/spatial/qtree.h"
 #include "geometry/spatial/snaptools.h"
-#include "platform/ui.h"
-#include "render/drawing/bitmapdevice.h"
+#include "support/editorworld.h"
 #include "support/foresttools/detailgrid.h"
-#include "toolworld_fixture.h"
-#include "ui/inputevents.h"
 
 namespace sulka {
 namespace {
@@ -33,9 +25,8 @@ namespace {
 constexpr int kCells = 224;
 constexpr double kSide = 10;
 
-struct EditorWorld : ToolWorld {
-  EditorWorld() {
-    Services().Install(QtBitmapServices());
+struct DetailWorld : bench::EditorWorld {
+  DetailWorld() {
     grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
       testing::CellPath p;
       p.oddeleni = 1;
@@ -54,20 +45,12 @@ struct EditorWorld : ToolWorld {
     // 200 m of the middle of the map on a full-screen picture.
     cx = (x0 + x1) / 2;
     cy = (y0 + y1) / 2;
-    device = new TBitmapDevice();
-    device->SetOwnsBitmap(true);
-    device->SetBitmap(CreateBitmap(1920, 1080).release());
-    device->GetProjection()->FitRectToPage({cx - 100, cy - 56, cx + 100, cy + 56}, device->GetPage());
-    world->SetNextElement(device);
+    device = AddScreen({cx - 100, cy - 56, cx + 100, cy + 56});
   }
 
   TPolyLineEditorNoFrame* NewEditor() {
-    auto* editor = new TPolyLineEditorNoFrame();
-    world->SetNextElement(editor);
-    editor->SetDevice(device);
-    editor->SetLevelName("WORLD.ObjectModel.DATA.LIN_DET");
+    auto* editor = EditorWorld::NewEditor<TPolyLineEditorNoFrame>(device, "LIN_DET");
     editor->SnapLevels = "WORLD.ObjectModel.DATA.LIN_DET,WORLD.ObjectModel.DATA.LIN_Unit";
-    editor->PixelTolerance = 4;
     auto* snap = new TPointLineSnapTool();
     snap->SnapToLine = snap->SnapToLinePoint = snap->SnapToLineBody = true;
     snap->SnapDistance = 2;
@@ -80,20 +63,8 @@ struct EditorWorld : ToolWorld {
   double cx = 0, cy = 0;
 };
 
-void Handle(TElement* tool, MessageCode code, int32_t x, int32_t y) {
-  auto* m = new TFenraMouseEvent();
-  m->Message = CodeOf(code);
-  m->X = x;
-  m->Y = y;
-  m->Activated = true;
-  TFenraMessage* msg = m;
-  bool handled = false;
-  tool->HandleMessage(msg, handled);
-  if (msg) msg->Free();
-}
-
 void BM_NoFrameEditorActivation(benchmark::State& state) {
-  EditorWorld w;
+  DetailWorld w;
   int64_t indexed = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -101,12 +72,8 @@ void BM_NoFrameEditorActivation(benchmark::State& state) {
     state.ResumeTiming();
     editor->Activate();
     state.PauseTiming();
-    std::vector<TElement*> all;
-    if (editor->LevelTree()) editor->LevelTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    indexed = static_cast<int64_t>(all.size());
-    all.clear();
-    if (editor->SnapTree()) editor->SnapTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    if (indexed != w.grid.linDet->GetCount() || static_cast<int64_t>(all.size()) != indexed + 1)
+    indexed = bench::IndexedCount(editor->LevelTree());
+    if (indexed != w.grid.linDet->GetCount() || bench::IndexedCount(editor->SnapTree()) != indexed + 1)
       state.SkipWithError("the indexes miss lines");
     editor->Free();
     w.services.pump.ProcessMessages();
@@ -120,7 +87,7 @@ BENCHMARK(BM_NoFrameEditorActivation)->Unit(benchmark::kMillisecond)->Iterations
 // beyond the next cell edge and stores it; the store nodes it with the
 // edge it crosses twice, and the lines around with it.
 void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
-  EditorWorld w;
+  DetailWorld w;
   TPolyLineEditorNoFrame* editor = w.NewEditor();
   editor->Mavelogy = true;
   editor->Activate();
@@ -135,10 +102,9 @@ void BM_NoFrameEditorStoreWithMavelogy(benchmark::State& state) {
     // The middle of a horizontal cell edge.
     const double mx = x0 + (c0 + run % 8) * kSide + kSide / 2, my = y0 + (r0 + run / 8 % 4) * kSide;
     ++run;
-    const TPagePoint at = p->ModelToPagePoint(mx, my);
-    const auto px = static_cast<int32_t>(std::lround(at.X)), py = static_cast<int32_t>(std::lround(at.Y));
-    Handle(editor, MessageCode::MouseMove, px, py);
-    Handle(editor, MessageCode::MouseUp, px, py);
+    const auto [px, py] = bench::PixelOf(p, mx, my);
+    bench::SendMouse(editor, MessageCode::MouseMove, px, py);
+    bench::SendMouse(editor, MessageCode::MouseUp, px, py);
     w.services.pump.ProcessMessages();
     TPolyElement* line = editor->Working();
     if (editor->EditState != 2 || !line || line->GetCoordsCount() < 2) {

@@ -20,40 +20,23 @@
 #include <utility>
 #include <string>
 
+#include "support/editorworld.h"
 #include "support/genunit.h"
-#include "core/elements/message.h"
 #include "editing/editors/paralleleditor.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/paralleltool.h"
-#include "geometry/projection.h"
-#include "geometry/qt/qtcanvas.h"
 #include "geometry/rectentity.h"
-#include "platform/ui.h"
-#include "render/drawing/bitmapdevice.h"
-#include "toolworld_fixture.h"
-#include "ui/inputevents.h"
 
 namespace sulka {
 namespace {
 
-void Handle(TElement* tool, MessageCode code, uint8_t button, int32_t x, int32_t y) {
-  auto* m = new TFenraMouseEvent();
-  m->Message = CodeOf(code);
-  m->Button = button;
-  m->X = x;
-  m->Y = y;
-  m->Activated = true;
-  TFenraMessage* msg = m;
-  bool handled = false;
-  tool->HandleMessage(msg, handled);
-  if (msg) msg->Free();
-}
+using bench::PixelOf;
+using bench::SendMouse;
 
 void BM_ParallelPreviewMove(benchmark::State& state) {
-  ToolWorld w;
-  Services().Install(QtBitmapServices());
+  bench::EditorWorld w;
   auto* layer = new TPolyLineCollection();
   layer->SetName("LIN");
   w.holder->SetNextElement(layer);
@@ -65,41 +48,29 @@ void BM_ParallelPreviewMove(benchmark::State& state) {
   auto* feature = new TMavelLineElement();
   feature->SetGeometry(line);
   layer->AddElement(feature);
-  auto* device = new TBitmapDevice();
-  device->SetOwnsBitmap(true);
-  device->SetBitmap(CreateBitmap(1920, 1080).release());
-  device->GetProjection()->FitRectToPage({-10, -280, 1010, 280}, device->GetPage());
-  w.world->SetNextElement(device);
-  auto* editor = new TMultiParalelLineEditor();
-  w.world->SetNextElement(editor);
-  editor->SetDevice(device);
-  editor->SetLevelName("WORLD.ObjectModel.DATA.LIN");
-  editor->PixelTolerance = 4;
+  TBitmapDevice* device = w.AddScreen({-10, -280, 1010, 280});
+  auto* editor = w.NewEditor<TMultiParalelLineEditor>(device, "LIN");
   editor->Distance = 4;
   editor->UseArcStep = true;
   editor->ArcStep = 5;
   editor->Activate();
   w.services.pump.ProcessMessages();
   TPageProjection* p = device->GetProjection();
-  auto pixel = [&](double x, double y) {
-    const TPagePoint at = p->ModelToPagePoint(x, y);
-    return std::pair{static_cast<int32_t>(std::lround(at.X)), static_cast<int32_t>(std::lround(at.Y))};
-  };
-  const auto [px, py] = pixel(line->GetCoordX(1000), line->GetCoordY(1000));
-  Handle(editor, MessageCode::MouseMove, 0, px, py);
-  Handle(editor, MessageCode::MouseUp, 0, px, py);
+  const auto [px, py] = PixelOf(p, line->GetCoordX(1000), line->GetCoordY(1000));
+  SendMouse(editor, MessageCode::MouseMove, px, py);
+  SendMouse(editor, MessageCode::MouseUp, px, py);
   w.services.pump.ProcessMessages();
   if (editor->EditState != TMultiParalelLineEditor::kChoosingSide) {
     state.SkipWithError("the line was not picked");
     return;
   }
   // Well above and well below the line, by the same segment.
-  const auto above = pixel(line->GetCoordX(1000), 20), below = pixel(line->GetCoordX(1000), -20);
+  const auto above = PixelOf(p, line->GetCoordX(1000), 20), below = PixelOf(p, line->GetCoordX(1000), -20);
   int moves = 0, flips = 0;
   for (auto _ : state) {
     const auto& at = moves++ % 2 ? above : below;
     const int32_t before = editor->Side();
-    Handle(editor, MessageCode::MouseMove, 0, at.first, at.second);
+    SendMouse(editor, MessageCode::MouseMove, at.first, at.second);
     flips += editor->Side() != before;
   }
   if (flips != moves) state.SkipWithError("a move did not change the side");

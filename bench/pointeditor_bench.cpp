@@ -7,22 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 #include "bench/snap_fixture.h"
-#include "core/elements/message.h"
 #include "editing/editors/pointeditor.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
-#include "geometry/projection.h"
-#include "geometry/qt/qtcanvas.h"
 #include "geometry/spatial/qtree.h"
-#include "platform/ui.h"
-#include "render/drawing/bitmapdevice.h"
-#include "toolworld_fixture.h"
-#include "ui/inputevents.h"
+#include "support/editorworld.h"
 
 namespace sulka {
 namespace {
@@ -34,9 +27,8 @@ constexpr int kSide = 316;
 constexpr double kStep = 10;
 constexpr int kMoves = 2000;
 
-struct PointWorld : ToolWorld {
+struct PointWorld : bench::EditorWorld {
   PointWorld() {
-    Services().Install(QtBitmapServices());
     layer = new TPointCollection();
     layer->SetName("PNT");
     holder->SetNextElement(layer);
@@ -50,19 +42,11 @@ struct PointWorld : ToolWorld {
         layer->AddElement(p);
       }
     const double middle = kSide * kStep / 2;
-    device = new TBitmapDevice();
-    device->SetOwnsBitmap(true);
-    device->SetBitmap(CreateBitmap(1920, 1080).release());
-    device->GetProjection()->FitRectToPage({middle - 100, middle - 56, middle + 100, middle + 56}, device->GetPage());
-    world->SetNextElement(device);
+    device = AddScreen({middle - 100, middle - 56, middle + 100, middle + 56});
   }
 
   TPointEditor* NewEditor() {
-    auto* editor = new TPointEditor();
-    world->SetNextElement(editor);
-    editor->SetDevice(device);
-    editor->SetLevelName("WORLD.ObjectModel.DATA.PNT");
-    editor->PixelTolerance = 4;
+    auto* editor = EditorWorld::NewEditor<TPointEditor>(device, "PNT");
     editor->SetInterpretName("TInterpretMavBodu");
     return editor;
   }
@@ -70,18 +54,6 @@ struct PointWorld : ToolWorld {
   TPointCollection* layer = nullptr;
   TBitmapDevice* device = nullptr;
 };
-
-void Move(TElement* tool, int32_t x, int32_t y) {
-  auto* m = new TFenraMouseEvent();
-  m->Message = CodeOf(MessageCode::MouseMove);
-  m->X = x;
-  m->Y = y;
-  m->Activated = true;
-  TFenraMessage* msg = m;
-  bool handled = false;
-  tool->HandleMessage(msg, handled);
-  if (msg) msg->Free();
-}
 
 void BM_PointEditorActivation(benchmark::State& state) {
   PointWorld w;
@@ -92,9 +64,7 @@ void BM_PointEditorActivation(benchmark::State& state) {
     state.ResumeTiming();
     editor->Activate();
     state.PauseTiming();
-    std::vector<TElement*> all;
-    if (editor->LevelTree()) editor->LevelTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    indexed = static_cast<int64_t>(all.size());
+    indexed = bench::IndexedCount(editor->LevelTree());
     if (indexed != w.layer->GetCount() || editor->EditState != 1) state.SkipWithError("the index misses points");
     editor->Free();
     w.services.pump.ProcessMessages();
@@ -121,10 +91,9 @@ void BM_PointEditorPick(benchmark::State& state) {
     for (int i = 0; i < kMoves; ++i) {
       const double mx = middle - 90 + (i % 19) * kStep + (i % 2 ? kStep / 2 : 0);
       const double my = middle - 50 + (i / 19 % 10) * kStep;
-      const TPagePoint at = p->ModelToPagePoint(mx, my);
-      const auto px = static_cast<int32_t>(std::lround(at.X)), py = static_cast<int32_t>(std::lround(at.Y));
+      const auto [px, py] = bench::PixelOf(p, mx, my);
       const Clock::time_point begin = Clock::now();
-      Move(editor, px, py);
+      bench::SendMouse(editor, MessageCode::MouseMove, px, py);
       times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
       found += editor->GetCursorIndex() == 1;
       state.PauseTiming();

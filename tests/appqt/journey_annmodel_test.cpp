@@ -34,36 +34,13 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class LabelLayerJourney : public ProgramJourney {
+class LabelLayerJourney : public MapJourney {
  protected:
-  LabelLayerJourney() : ProgramJourney("annmodeljourney") {}
+  LabelLayerJourney() : MapJourney("annmodeljourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = WidgetOf(Map()->Image())->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/annmodeljourney_" + name + ".png"));
-    return picture;
-  }
-  // The text styles are read from the service folder, the program's own
-  // ("Styly.txt" beside it), which is the test program's here.
-  void UseProgramFolder() {
-    SetServiceDirectory(base_.string());
-    PostMessageTo(nullptr, MessageCode::Redraw, Map(), nullptr);
-    Settle();
-  }
   // The first layer of the data holding block areas.
   static TEntity* AreaLayer() {
     for (TElement* e : Data()->Children()) {
@@ -77,8 +54,7 @@ class LabelLayerJourney : public ProgramJourney {
 };
 
 TEST_F(LabelLayerJourney, LabelsAmongTheDataAreDrawnSavedAndOpenedAgain) {
-  TMainTool* program = Start();
-  UseProgramFolder();
+  TMainTool* program = Open();
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
@@ -120,14 +96,7 @@ TEST_F(LabelLayerJourney, LabelsAmongTheDataAreDrawnSavedAndOpenedAgain) {
   const QImage labelled = Shot("1_labels");
   EXPECT_NE(labelled, before);
 
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
-  UseProgramFolder();
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   auto* reopened = Data()->FindElementByName("POPISY");
   ASSERT_NE(reopened, nullptr);
   auto* layer = reopened->As<TGeometryAnnotationCollection>();

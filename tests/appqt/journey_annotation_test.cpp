@@ -40,49 +40,18 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class AnnotationJourney : public ProgramJourney {
+class AnnotationJourney : public MapJourney {
  protected:
-  AnnotationJourney() : ProgramJourney("annotationjourney") {}
+  AnnotationJourney() : MapJourney("annotationjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
   static TGeometryAnnotationCollection* Labels() {
     TElement* e = Data()->FindElementByName("POPISY_SKP");
     return e ? e->As<TGeometryAnnotationCollection>() : nullptr;
   }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/annotationjourney_" + name + ".png"));
-    return picture;
-  }
-  // The program started on the sample, its folder (the copy of data/)
-  // holding the text styles as the installed program's folder does.
-  TMainTool* Open() {
-    TMainTool* program = Start();
-    SetServiceDirectory(base_.string());
-    if (program && Map()) PostMessageTo(program, MessageCode::Redraw, Map(), nullptr);
-    Settle();
-    return program;
-  }
-  void Press() {
-    QAbstractButton* button = ProgramJourney::Button(Map(), "Popisy", "Popisy skupin");
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-  }
+  void PressLabels() { ASSERT_NE(Press("Popisy", "Popisy skupin"), nullptr); }
 };
 
 TGeometryTextAnnotation* AsLabel(TElement* e) { return e ? e->As<TGeometryTextAnnotation>() : nullptr; }
@@ -118,14 +87,11 @@ TEST_F(AnnotationJourney, StandLabelsFollowTheMapAndAreSavedWithTheProject) {
   TMainTool* program = Open();
   ASSERT_NE(program, nullptr);
   ASSERT_NE(Map(), nullptr);
-  IControl* bar = Map()->GetForm()->FindControl("bar_Popisy");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->Caption(), "Popisy");
-  if (!bar->Checked()) bar->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Popisy", "Popisy"));
   EXPECT_EQ(Labels(), nullptr);
   const QImage before = Shot("0_map");
 
-  Press();
+  ASSERT_NO_FATAL_FAILURE(PressLabels());
   ASSERT_TRUE(RunUntil([&] { return Labels() && Labels()->GetCount() > 0; })) << Boxes();
   TGeometryAnnotationCollection* layer = Labels();
   EXPECT_EQ(layer->Error, 0);
@@ -205,7 +171,7 @@ TEST_F(AnnotationJourney, StandLabelsFollowTheMapAndAreSavedWithTheProject) {
   others.erase(doomed);
   others.erase(moved);
 
-  Press();
+  ASSERT_NO_FATAL_FAILURE(PressLabels());
   ASSERT_TRUE(RunUntil([&] { return layer->GetCount() == parts - 1; })) << Boxes();
   const std::map<TGeometryTextAnnotation*, TRectRec> after = LabelBoxes(layer);
   EXPECT_EQ(after.count(doomed), 0u);
@@ -223,13 +189,7 @@ TEST_F(AnnotationJourney, StandLabelsFollowTheMapAndAreSavedWithTheProject) {
 
   // Saved and opened again: the labels come back on the stands' geometries.
   const std::vector<std::string> saved = Texts(layer);
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Open();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   layer = Labels();
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(Texts(layer), saved);

@@ -44,57 +44,13 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class EditingJourney : public ProgramJourney {
+class EditingJourney : public MapJourney {
  protected:
-  EditingJourney() : ProgramJourney("editingjourney") {}
+  EditingJourney() : MapJourney("editingjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  // Quiet rounds of the program without a drawing: the posted work of an
-  // event, and the redraw it asked for, are over.
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  TEntity* DataLayer(const char* name) {
-    TElement* e = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, keys);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, keys);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, keys);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, keys);
-    Settle();
-  }
-  void Band(QPoint from, QPoint to, Qt::KeyboardModifiers keys) {
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
-    for (int step = 1; step <= 4; ++step)
-      Mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton, keys);
-    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
-    Settle();
-  }
-  void Key(Qt::Key key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    QTest::keyClick(Image(), key, keys);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/editingjourney_" + name + ".png"));
-    return picture;
-  }
   static std::vector<TElement*> Members(TEntity* e) {
     std::vector<TElement*> out(e->Children().begin(), e->Children().end());
     std::sort(out.begin(), out.end());
@@ -141,13 +97,9 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
   ASSERT_NE(Start(), nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IForm* window = Map()->GetForm();
   // The bar "Editace", listed in the window's view menu, shown.
-  IControl* item = window->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->Caption(), "Editace");
-  if (!item->Checked()) item->Click();
-  QAbstractButton* button = ProgramJourney::Button(Map(), "Editace", "Výběr linií");
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Editace", "Editace"));
+  QAbstractButton* button = Button(Map(), "Editace", "Výběr linií");
   ASSERT_NE(button, nullptr);
   EXPECT_LE(button->statusTip().size(), 40);
   TEntity* selection = DataLayer("VYBER_LIN");
@@ -157,7 +109,7 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
 
   QTest::mouseClick(button, Qt::LeftButton);
   Settle();
-  auto* tool = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPolyLineSelectorNoFrame>() : nullptr;
+  auto* tool = ActiveTool<TPolyLineSelectorNoFrame>();
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->Error, 0);
   ASSERT_NE(tool->LevelTree(), nullptr);
@@ -218,19 +170,14 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IControl* item = Map()->GetForm()->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr) << Boxes();
-  if (!item->Checked()) item->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Editace"));
   TEntity* layer = DataLayer("LIN_DET");
   ASSERT_NE(layer, nullptr);
   const std::vector<TElement*> before = Members(layer);
   const QImage untouched = Shot("3_before");
 
-  QAbstractButton* draw = ProgramJourney::Button(Map(), "Editace", "Nová linie");
-  ASSERT_NE(draw, nullptr);
-  QTest::mouseClick(draw, Qt::LeftButton);
-  Settle();
-  auto* editor = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPolyLineEditorNoFrame>() : nullptr;
+  ASSERT_NE(Press("Editace", "Nová linie"), nullptr);
+  auto* editor = ActiveTool<TPolyLineEditorNoFrame>();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->EditState, 2);
   ASSERT_NE(editor->LevelTree(), nullptr);
@@ -290,11 +237,8 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   EXPECT_NE(Shot("6_stored"), untouched);
 
   // "Úprava linií": the new line picked, a vertex dragged, Esc and "&Ne".
-  QAbstractButton* edit = ProgramJourney::Button(Map(), "Editace", "Úprava linií");
-  ASSERT_NE(edit, nullptr);
-  QTest::mouseClick(edit, Qt::LeftButton);
-  Settle();
-  auto* changer = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPolyLineEditorNoFrame>() : nullptr;
+  ASSERT_NE(Press("Editace", "Úprava linií"), nullptr);
+  auto* changer = ActiveTool<TPolyLineEditorNoFrame>();
   ASSERT_NE(changer, nullptr);
   ASSERT_NE(changer, editor);
   EXPECT_EQ(changer->EditState, 1);
@@ -328,10 +272,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   TEntity* shapes = DataLayer("TVARY");
   ASSERT_NE(shapes, nullptr);
   const int shapesBefore = shapes->GetCount();
-  QAbstractButton* shape = ProgramJourney::Button(Map(), "Editace", "Tvar");
-  ASSERT_NE(shape, nullptr);
-  QTest::mouseClick(shape, Qt::LeftButton);
-  Settle();
+  ASSERT_NE(Press("Editace", "Tvar"), nullptr);
   for (const QPoint& d : {QPoint(-100, 40), QPoint(-40, 40), QPoint(-70, 70)}) Click(at + d);
   Shot("9_shape");
   Key(Qt::Key_Return, Qt::ControlModifier);
@@ -343,13 +284,7 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   EXPECT_EQ(outline->ClassName(), "TPolyLineAreaElement");
 
   // Saved and opened again: the object file holds the new line.
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   layer = DataLayer("LIN_DET");
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetCount(), static_cast<int>(before.size()) + 1);

@@ -3,7 +3,10 @@
 // folder laid out in a temporary copy of data/ (the stroke fonts beside the
 // program), the program started on the sample project as the README's first
 // command starts it, the map window and its buttons, the boxes nobody
-// answers, and screenshots when SULKA_SAVE_IMAGES names a folder.
+// answers, and screenshots when SULKA_SAVE_IMAGES names a folder. A
+// MapJourney adds the hand on the map window: the mouse and keys on its
+// picture, its bars and buttons, the project's data layers, and the project
+// saved and opened again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,26 +17,36 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/maintool/maintool.h"
+#include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "app/qt/mapview.h"
 #include "app/qt/program.h"
 #include "core/base/paths.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
 #include "core/tools/world.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "geometry/coordinate.h"
+#include "geometry/projection.h"
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
 #include "render/drawing/colorpalette.h"
+#include "render/drawing/device.h"
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
@@ -201,6 +214,136 @@ class ProgramJourney : public ::testing::Test {
   std::string savedData_;
   std::string savedService_;
   KevFlagsKept kevFlags_;
+};
+
+// The sample's map window worked by hand: Qt's events sent to its picture,
+// each followed by the program's quiet.
+class MapJourney : public ProgramJourney {
+ protected:
+  explicit MapJourney(std::string name) : ProgramJourney(name), prefix_(std::move(name)) {}
+
+  static TGraphicForm* Map() { return MapWindow(); }
+  // Quiet rounds of the program without a drawing: the posted work of an
+  // event, and the redraw it asked for, are over.
+  static void Settle() {
+    int quiet = 0;
+    RunUntil([&] {
+      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
+      return quiet > 25;
+    });
+  }
+  static QWidget* Image() { return WidgetOf(Map()->Image()); }
+  // The project's data and a layer of it by name.
+  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
+  static TEntity* DataLayer(std::string_view name) {
+    TElement* e = Data()->FindElementByName(name);
+    return e ? e->AsEntity() : nullptr;
+  }
+
+  static void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, keys);
+    QApplication::sendEvent(Image(), &e);
+    QApplication::processEvents();
+  }
+  static void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, keys);
+    Mouse(QEvent::MouseButtonPress, at, button, button, keys);
+    Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton, keys);
+    Settle();
+  }
+  static void Click(QPoint at, Qt::KeyboardModifiers keys) { Click(at, Qt::LeftButton, keys); }
+  // The left button pressed at from, moved in four steps and let go at to;
+  // the mouse comes from wherever it was.
+  static void Band(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, keys);
+    for (int step = 1; step <= 4; ++step)
+      Mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton, keys);
+    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, keys);
+    Settle();
+  }
+  // The same after the mouse has come to rest at from.
+  static void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, keys);
+    Band(from, to, keys);
+  }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::keyClick(Image(), key, keys);
+    Settle();
+  }
+  // The model point of a pixel of the picture.
+  static TPointRec ModelAt(QPoint at) {
+    TPointRec p{};
+    Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
+    return p;
+  }
+
+  // The map's picture once the program is quiet; saved as well when
+  // SULKA_SAVE_IMAGES names a folder.
+  QImage Shot(const std::string& name) const {
+    Settle();
+    QImage picture = Image()->grab().toImage();
+    if (const char* dir = std::getenv("SULKA_SAVE_IMAGES"))
+      picture.save(QString::fromStdString(std::string(dir) + "/" + prefix_ + "_" + name + ".png"));
+    return picture;
+  }
+  using ProgramJourney::Shot;
+
+  // The bar of the map window by its item in the view menu, shown; with its
+  // caption checked when one is given.
+  void ShowBar(const std::string& item, const char* caption = nullptr) const {
+    ASSERT_NE(Map(), nullptr);
+    IControl* bar = Map()->GetForm()->FindControl(item);
+    ASSERT_NE(bar, nullptr) << item << "\n" << Boxes();
+    if (caption) {
+      EXPECT_EQ(bar->Caption(), caption);
+    }
+    if (!bar->Checked()) bar->Click();
+  }
+  // A button of the map window's bar clicked; null when there is none.
+  static QAbstractButton* Press(const char* group, const std::string& caption) {
+    QAbstractButton* button = Button(Map(), group, caption);
+    if (!button) return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    return button;
+  }
+  template <class Tool>
+  static Tool* ActiveTool() {
+    return Map() && Map()->GetActiveTool() ? Map()->GetActiveTool()->As<Tool>() : nullptr;
+  }
+
+  // The text styles and symbol lists are read from the service folder, the
+  // program's own; here that is the copy of data/, as beside the installed
+  // program. The map is drawn again with them.
+  void UseProgramFolder() {
+    SetServiceDirectory(base_.string());
+    programFolder_ = true;
+    if (Map()) PostMessageTo(Map(), MessageCode::Redraw, Map(), nullptr);
+    Settle();
+  }
+  // The program started on the sample in its own folder.
+  TMainTool* Open() {
+    TMainTool* program = Start();
+    UseProgramFolder();
+    return program;
+  }
+  // "Uložit" on the bar "Projekt", and once the project is saved the
+  // program stopped and started again on it, in its own folder when the
+  // journey used it.
+  void SaveAndReopen(TMainTool*& program) {
+    QAbstractButton* save = Button(Map(), "Projekt", "Uložit");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
+    Stop();
+    program = programFolder_ ? Open() : Start();
+    ASSERT_NE(program, nullptr);
+  }
+
+ private:
+  std::string prefix_;
+  bool programFolder_ = false;
 };
 
 }  // namespace sulka::testing

@@ -39,26 +39,13 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class FromTextsJourney : public ProgramJourney {
+class FromTextsJourney : public MapJourney {
  protected:
-  FromTextsJourney() : ProgramJourney("fromtextsjourney") {}
+  FromTextsJourney() : MapJourney("fromtextsjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
-  static TEntity* DataLayer(const char* name) {
-    TElement* e = Data()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
   // The block's own text layer.
   // The block's layers stand each under an interpret layer of the block's
   // name.
@@ -69,28 +56,10 @@ class FromTextsJourney : public ProgramJourney {
     }
     return nullptr;
   }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = WidgetOf(Map()->Image())->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/fromtextsjourney_" + name + ".png"));
-    return picture;
-  }
-  // The program started on the sample, its folder (the copy of data/)
-  // holding the text styles as the installed program's folder does.
-  TMainTool* Open() {
-    TMainTool* program = Start();
-    SetServiceDirectory(base_.string());
-    if (program && Map()) PostMessageTo(program, MessageCode::Redraw, Map(), nullptr);
-    Settle();
-    return program;
-  }
-  void Press(const char* caption) {
-    QAbstractButton* button = ProgramJourney::Button(Map(), "Popisy", caption);
+  static void PressLabels(const char* caption) {
+    QAbstractButton* button = Press("Popisy", caption);
     ASSERT_NE(button, nullptr) << caption;
     EXPECT_LE(button->statusTip().size(), 40);
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
   }
   static std::vector<TGeometryTextAnnotation*> VisibleLabels(TEntity* layer) {
     std::vector<TGeometryTextAnnotation*> out;
@@ -105,10 +74,7 @@ TEST_F(FromTextsJourney, BlockTextsBecomeLabelsAndComeBack) {
   TMainTool* program = Open();
   ASSERT_NE(program, nullptr);
   ASSERT_NE(Map(), nullptr);
-  IControl* bar = Map()->GetForm()->FindControl("bar_Popisy");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->Caption(), "Popisy");
-  if (!bar->Checked()) bar->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Popisy", "Popisy"));
   TEntity* blockTexts = BlockTexts();
   ASSERT_NE(blockTexts, nullptr);
   // The compartment numbers of the block (texts of kind 3) by their place.
@@ -121,7 +87,7 @@ TEST_F(FromTextsJourney, BlockTextsBecomeLabelsAndComeBack) {
 
   // "Texty na popisy": each number becomes a visible label where it stood,
   // anchored to an area of its compartment.
-  Press("Texty na popisy");
+  ASSERT_NO_FATAL_FAILURE(PressLabels("Texty na popisy"));
   TEntity* labels = DataLayer("POPISY_TXT");
   ASSERT_NE(labels, nullptr) << Boxes();
   ASSERT_TRUE(RunUntil([&] { return VisibleLabels(labels).size() == numbers.size(); })) << Boxes();
@@ -144,7 +110,7 @@ TEST_F(FromTextsJourney, BlockTextsBecomeLabelsAndComeBack) {
 
   // "Popisy na texty": the visible labels back as block texts, their
   // leaders as block lines.
-  Press("Popisy na texty");
+  ASSERT_NO_FATAL_FAILURE(PressLabels("Popisy na texty"));
   ASSERT_TRUE(RunUntil([&] { return DataLayer("TEXTY_POPISU") != nullptr; })) << Boxes();
   TEntity* written = DataLayer("TEXTY_POPISU");
   TEntity* lines = DataLayer("CARY_POPISU");
@@ -164,13 +130,7 @@ TEST_F(FromTextsJourney, BlockTextsBecomeLabelsAndComeBack) {
   Shot("2_texts");
 
   // Saved and opened again: the labels are there, on the block's areas.
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Open();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   labels = DataLayer("POPISY_TXT");
   ASSERT_NE(labels, nullptr);
   const auto again = VisibleLabels(labels);

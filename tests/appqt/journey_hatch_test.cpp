@@ -33,38 +33,12 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class HatchJourney : public ProgramJourney {
+class HatchJourney : public MapJourney {
  protected:
-  HatchJourney() : ProgramJourney("hatchjourney") {}
-
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  TEntity* DataLayer(const char* name) {
-    TElement* e = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/hatchjourney_" + name + ".png"));
-    return picture;
-  }
+  HatchJourney() : MapJourney("hatchjourney") {}
 };
 
 TEST_F(HatchJourney, AnAreaHatchedInAStandGroupIsFiledAndKeptBySaving) {
@@ -73,21 +47,17 @@ TEST_F(HatchJourney, AnAreaHatchedInAStandGroupIsFiledAndKeptBySaving) {
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IControl* item = Map()->GetForm()->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr) << Boxes();
-  if (!item->Checked()) item->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Editace"));
   TEntity* felling = DataLayer("ARE_TEZ");
   ASSERT_NE(felling, nullptr);
   ASSERT_NE(DataLayer("SRF_KONSTRUKCE"), nullptr);
   ASSERT_NE(DataLayer("SRF_SLU"), nullptr);
   const int before = felling->GetCount();
 
-  QAbstractButton* button = ProgramJourney::Button(Map(), "Editace", "Šrafy");
+  QAbstractButton* button = Press("Editace", "Šrafy");
   ASSERT_NE(button, nullptr);
   EXPECT_LE(button->statusTip().size(), 40);
-  QTest::mouseClick(button, Qt::LeftButton);
-  Settle();
-  auto* editor = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TEditorSRFPloch>() : nullptr;
+  auto* editor = ActiveTool<TEditorSRFPloch>();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->EditState, 1);
   ASSERT_NE(editor->FrameTree(), nullptr) << "the stand groups are the frames";
@@ -143,13 +113,7 @@ TEST_F(HatchJourney, AnAreaHatchedInAStandGroupIsFiledAndKeptBySaving) {
   Settle();
   EXPECT_EQ(editor->GetCursorIndex(), TEditorSRFPloch::kCursorHatched);
 
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   Settle();
   felling = DataLayer("ARE_TEZ");
   ASSERT_NE(felling, nullptr);

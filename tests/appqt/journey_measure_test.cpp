@@ -32,39 +32,17 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class MeasureJourney : public ProgramJourney {
+class MeasureJourney : public MapJourney {
  protected:
-  MeasureJourney() : ProgramJourney("measurejourney") {}
+  MeasureJourney() : MapJourney("measurejourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  // Quiet rounds of the program without a drawing: the posted work of an
-  // event, and the redraw it asked for, are over.
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, button, button);
-    Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+  // The whole window: the monitor is in its bottom bar.
+  void WindowShot(const std::string& name) const {
     Settle();
-  }
-  void Shot(const std::string& name) {
-    Settle();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    WidgetOf(Map()->GetForm())->grab().save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/measurejourney_" + name + ".png"));
+    Shot(WidgetOf(Map()->GetForm()), name);
   }
   static TMeasureMonitorFrame* Monitor() {
     TTool* bar = Map()->FindTool("Monitory");
@@ -72,22 +50,12 @@ class MeasureJourney : public ProgramJourney {
     TTool* tool = group ? group->FindTool("Mereni") : nullptr;
     return tool ? tool->As<TMeasureMonitorFrame>() : nullptr;
   }
-  // The model point of a pixel of the map.
-  static TPointRec ModelAt(QPoint at) {
-    TPointRec p;
-    Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
-    return p;
-  }
   static double Distance(QPoint a, QPoint b) {
     const TPointRec p = ModelAt(a), q = ModelAt(b);
     return std::hypot(q.X - p.X, q.Y - p.Y);
   }
   template <class Tool> Tool* Choose(const char* caption) {
-    QAbstractButton* button = ProgramJourney::Button(Map(), "Mereni", caption);
-    if (!button) return nullptr;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-    return Map()->GetActiveTool() ? Map()->GetActiveTool()->As<Tool>() : nullptr;
+    return Press("Mereni", caption) ? ActiveTool<Tool>() : nullptr;
   }
 };
 
@@ -95,10 +63,7 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
   ASSERT_NE(Start(), nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IControl* item = Map()->GetForm()->FindControl("bar_Mereni");
-  ASSERT_NE(item, nullptr) << Boxes();
-  EXPECT_EQ(item->Caption(), "Měření");
-  if (!item->Checked()) item->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Mereni", "Měření"));
   TMeasureMonitorFrame* monitor = Monitor();
   ASSERT_NE(monitor, nullptr);
   ASSERT_NE(monitor->GetFrame(), nullptr);
@@ -116,7 +81,7 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
   const std::string shown = "Délka " + FormatFloatPicture("0.00", measured) + " m";
   ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == shown; })) << monitor->GetText();
   EXPECT_TRUE(label->isVisible());
-  Shot("1_length");
+  WindowShot("1_length");
 
   // The right button finishes: a new, empty measurement.
   Click(c, Qt::RightButton);
@@ -134,7 +99,7 @@ TEST_F(MeasureJourney, ALengthAndAnAreaReachTheMonitor) {
   EXPECT_NEAR(area->GetArea() / 10000, hectares, 1e-9);
   const std::string areaShown = "Plocha " + FormatFloatPicture("0.0000", area->GetArea() / 10000) + " ha";
   ASSERT_TRUE(RunUntil([&] { return monitor->GetText() == areaShown; })) << monitor->GetText();
-  Shot("2_area");
+  WindowShot("2_area");
   EXPECT_EQ(Boxes(), "");
 }
 

@@ -36,44 +36,12 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class ParallelJourney : public ProgramJourney {
+class ParallelJourney : public MapJourney {
  protected:
-  ParallelJourney() : ProgramJourney("paralleljourney") {}
-
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  static TEntity* DataLayer(const char* name) {
-    TElement* e = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, button, button);
-    Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/paralleljourney_" + name + ".png"));
-    return picture;
-  }
+  ParallelJourney() : MapJourney("paralleljourney") {}
 };
 
 std::vector<TPointRec> VerticesOf(TElement* e) {
@@ -100,9 +68,7 @@ TEST_F(ParallelJourney, AnAxisGetsItsLinesBesideAndTheyAreSaved) {
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IControl* item = Map()->GetForm()->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr) << Boxes();
-  if (!item->Checked()) item->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Editace"));
   TEntity* axes = DataLayer("LIN_DET");
   TEntity* edges = DataLayer("PARALELY");
   ASSERT_NE(axes, nullptr);
@@ -111,12 +77,10 @@ TEST_F(ParallelJourney, AnAxisGetsItsLinesBesideAndTheyAreSaved) {
   EXPECT_EQ(edges->GetCount(), 0);
   const QImage untouched = Shot("0_before");
 
-  QAbstractButton* button = ProgramJourney::Button(Map(), "Editace", "Paralelní linie");
+  QAbstractButton* button = Press("Editace", "Paralelní linie");
   ASSERT_NE(button, nullptr);
   EXPECT_LE(button->statusTip().size(), 40);
-  QTest::mouseClick(button, Qt::LeftButton);
-  Settle();
-  auto* editor = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TMultiParalelLineEditor>() : nullptr;
+  auto* editor = ActiveTool<TMultiParalelLineEditor>();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->EditState, 2);
   ASSERT_NE(editor->LevelTree(), nullptr);
@@ -156,13 +120,7 @@ TEST_F(ParallelJourney, AnAxisGetsItsLinesBesideAndTheyAreSaved) {
   EXPECT_TRUE(program->GetProject()->GetModified());
   EXPECT_NE(Shot("2_stored"), previewed);
 
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   axes = DataLayer("LIN_DET");
   edges = DataLayer("PARALELY");
   ASSERT_NE(axes, nullptr);

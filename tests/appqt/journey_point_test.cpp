@@ -35,60 +35,13 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class PointJourney : public ProgramJourney {
+class PointJourney : public MapJourney {
  protected:
-  PointJourney() : ProgramJourney("pointjourney") {}
+  PointJourney() : MapJourney("pointjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  // Quiet rounds of the program without a drawing: the posted work of an
-  // event, and the redraw it asked for, are over.
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  TEntity* DataLayer(const char* name) {
-    TElement* e = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void Click(QPoint at) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Settle();
-  }
-  void Drag(QPoint from, QPoint to) {
-    Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-      Mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/pointjourney_" + name + ".png"));
-    return picture;
-  }
-  // The model point of the picture's pixel.
-  TPointRec ModelOf(QPoint at) {
-    TPointRec p{};
-    Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
-    return p;
-  }
   static TGeometry* GeometryOf(TElement* e) { return e->As<TGeometryElement>()->GetGeometry(); }
 };
 
@@ -98,20 +51,15 @@ TEST_F(PointJourney, APointIsPlacedMovedTurnedAndKeptBySaving) {
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  IControl* item = Map()->GetForm()->FindControl("bar_Editace");
-  ASSERT_NE(item, nullptr) << Boxes();
-  if (!item->Checked()) item->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Editace"));
   TEntity* layer = DataLayer("PNT");
   ASSERT_NE(layer, nullptr);
   EXPECT_NE(layer->As<TPointCollection>(), nullptr);
   const int before = layer->GetCount();
   const QImage untouched = Shot("0_before");
 
-  QAbstractButton* button = ProgramJourney::Button(Map(), "Editace", "Bod");
-  ASSERT_NE(button, nullptr);
-  QTest::mouseClick(button, Qt::LeftButton);
-  Settle();
-  auto* editor = Map()->GetActiveTool() ? Map()->GetActiveTool()->As<TPointEditor>() : nullptr;
+  ASSERT_NE(Press("Editace", "Bod"), nullptr);
+  auto* editor = ActiveTool<TPointEditor>();
   ASSERT_NE(editor, nullptr) << Boxes();
   EXPECT_EQ(editor->EditState, 1);
   ASSERT_NE(editor->LevelTree(), nullptr);
@@ -123,8 +71,8 @@ TEST_F(PointJourney, APointIsPlacedMovedTurnedAndKeptBySaving) {
   ASSERT_TRUE(RunUntil([&] { return layer->GetCount() == before + 1; })) << Boxes();
   TElement* point = layer->GetElement(layer->GetCount() - 1);
   ASSERT_NE(point->As<TMavelPointElement>(), nullptr);
-  EXPECT_EQ(GeometryOf(point)->GetX(), ModelOf(at).X);
-  EXPECT_EQ(GeometryOf(point)->GetY(), ModelOf(at).Y);
+  EXPECT_EQ(GeometryOf(point)->GetX(), ModelAt(at).X);
+  EXPECT_EQ(GeometryOf(point)->GetY(), ModelAt(at).Y);
   EXPECT_TRUE(program->GetProject()->GetModified());
   EXPECT_NE(Shot("1_placed"), untouched);
 
@@ -133,8 +81,8 @@ TEST_F(PointJourney, APointIsPlacedMovedTurnedAndKeptBySaving) {
   driver->Queue(DialogAnswer().Expect("Starý").Result(kResultOK));
   Drag(at, moved);
   ASSERT_TRUE(RunUntil([&] { return point->IsOwnedBy(layer); })) << Boxes();
-  EXPECT_EQ(GeometryOf(point)->GetX(), ModelOf(moved).X);
-  EXPECT_EQ(GeometryOf(point)->GetY(), ModelOf(moved).Y);
+  EXPECT_EQ(GeometryOf(point)->GetX(), ModelAt(moved).X);
+  EXPECT_EQ(GeometryOf(point)->GetY(), ModelAt(moved).Y);
   Shot("2_moved");
 
   // Clicked, "Úhel" turns it after the mouse; the next click stores it.
@@ -156,13 +104,7 @@ TEST_F(PointJourney, APointIsPlacedMovedTurnedAndKeptBySaving) {
   const double angle = GeometryOf(point)->Angle;
 
   // Saved and opened again: the object file holds the point.
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   layer = DataLayer("PNT");
   ASSERT_NE(layer, nullptr);
   ASSERT_EQ(layer->GetCount(), before + 1);

@@ -30,26 +30,13 @@
 namespace sulka {
 namespace {
 
-using testing::ProgramJourney;
+using testing::MapJourney;
 using testing::RunUntil;
 
-class TextToolsJourney : public ProgramJourney {
+class TextToolsJourney : public MapJourney {
  protected:
-  TextToolsJourney() : ProgramJourney("texttoolsjourney") {}
+  TextToolsJourney() : MapJourney("texttoolsjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
-  static TEntity* DataLayer(const std::string& name) {
-    TElement* e = Data()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
   // The block's text layer ("<block> TXT"), among the data or in the
   // block's drawing layer.
   static TEntity* Texts() {
@@ -70,38 +57,25 @@ class TextToolsJourney : public ProgramJourney {
       if (auto* t = e->As<TMavelTextElement>(); t && t->GetText() == s) return t;
     return nullptr;
   }
-  void Press(const std::string& caption) {
-    QAbstractButton* button = ProgramJourney::Button(Map(), "Popisy", caption);
+  static void PressText(const std::string& caption) {
+    QAbstractButton* button = Press("Popisy", caption);
     ASSERT_NE(button, nullptr) << caption;
     EXPECT_LE(button->statusTip().size(), 40);
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-  }
-  QImage Picture(const std::string& name) {
-    Settle();
-    QImage picture = WidgetOf(Map()->Image())->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/texttoolsjourney_" + name + ".png"));
-    return picture;
   }
 };
 
 TEST_F(TextToolsJourney, TheBarsTextButtonsOnTheSampleTexts) {
-  TMainTool* program = Start();
+  // The text styles and symbol list lie beside the program.
+  TMainTool* program = Open();
   ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
-  // The text styles and symbol list lie beside the program; here that is
-  // the copy of the data folder.
-  SetServiceDirectory(base_.string());
-  IControl* bar = Map()->GetForm()->FindControl("bar_Popisy");
-  ASSERT_NE(bar, nullptr);
-  if (!bar->Checked()) bar->Click();
+  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Popisy"));
   TEntity* texts = Texts();
   ASSERT_NE(texts, nullptr);
   TMavelTextElement* stand = TextOf(texts, "1a");
   ASSERT_NE(stand, nullptr);
-  const QImage before = Picture("0_map");
+  const QImage before = Shot("0_map");
 
   // A stand label typed as one text, beside the stand label "1a".
   auto* typed = new TMavelTextElement();
@@ -117,7 +91,7 @@ TEST_F(TextToolsJourney, TheBarsTextButtonsOnTheSampleTexts) {
   texts->SetNextElement(typed);
   const int count = texts->GetCount();
 
-  Press("Rozdělit texty");
+  ASSERT_NO_FATAL_FAILURE(PressText("Rozdělit texty"));
   ASSERT_TRUE(RunUntil([&] { return Map()->FindTool("RozdeleniTextu") != nullptr; })) << Boxes();
   auto* splitter = Map()->FindTool("RozdeleniTextu")->As<TSeparateNoNumberTexts>();
   ASSERT_NE(splitter, nullptr);
@@ -134,18 +108,18 @@ TEST_F(TextToolsJourney, TheBarsTextButtonsOnTheSampleTexts) {
   ASSERT_EQ(splitter->GetLins()->GetCount(), 1);
   EXPECT_EQ(splitter->GetLins()->Children()[0]->As<TMavelTextElement>()->GetText(), "-");
   EXPECT_EQ(stand->GetText(), "1a");
-  Picture("1_split");
+  Shot("1_split");
 
   // Boxes from the font: a box collapsed onto the start point opens again.
   TGeometry* box = stand->GetGeometry();
   const double x = stand->GetStartPoint()->GetX(), y = stand->GetStartPoint()->GetY();
   box->SetBounds({x, y, x, y});
-  Press("Rámečky textů");
+  ASSERT_NO_FATAL_FAILURE(PressText("Rámečky textů"));
   ASSERT_TRUE(RunUntil([&] { return box->GetMaxX() > x; })) << Boxes();
   EXPECT_NEAR(box->GetMinX(), x, 1e-6);
   EXPECT_GT(box->GetMaxY(), y);
 
-  Press("Texty na linie");
+  ASSERT_NO_FATAL_FAILURE(PressText("Texty na linie"));
   ASSERT_TRUE(RunUntil([&] { return DataLayer("LINIE_TEXTU") && DataLayer("LINIE_TEXTU")->GetCount() > 0; }))
       << Boxes();
   const int strokes = DataLayer("LINIE_TEXTU")->GetCount();
@@ -159,26 +133,20 @@ TEST_F(TextToolsJourney, TheBarsTextButtonsOnTheSampleTexts) {
   }
   // Every text gives strokes: more lines than texts.
   EXPECT_GT(strokes, texts->GetCount());
-  const QImage lines = Picture("2_lines");
+  const QImage lines = Shot("2_lines");
   EXPECT_NE(lines, before);
 
   // Pressed again, the layer is made anew, not doubled.
-  Press("Texty na linie");
+  ASSERT_NO_FATAL_FAILURE(PressText("Texty na linie"));
   ASSERT_TRUE(RunUntil([&] { return DataLayer("LINIE_TEXTU") && DataLayer("LINIE_TEXTU")->GetCount() == strokes; }))
       << Boxes();
   EXPECT_EQ(Map()->FindTool("TextyNaLinie"), nullptr);
   EXPECT_EQ(Boxes(), "");
 
-  QAbstractButton* save = ProgramJourney::Button(Map(), "Projekt", "Uložit");
-  ASSERT_NE(save, nullptr);
-  QTest::mouseClick(save, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !program->GetProject()->GetModified(); })) << Boxes();
-  Stop();
-  program = Start();
-  ASSERT_NE(program, nullptr);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
   ASSERT_NE(DataLayer("LINIE_TEXTU"), nullptr);
   EXPECT_EQ(DataLayer("LINIE_TEXTU")->GetCount(), strokes);
-  Picture("3_reopened");
+  Shot("3_reopened");
 }
 
 }  // namespace
