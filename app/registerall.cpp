@@ -22,6 +22,7 @@
 #include "editing/annotation/annotationinterpret.h"
 #include "editing/annotation/createannotation.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -148,6 +149,8 @@ void RegisterAllClasses() {
   RegisterCreateTextAnnotationModule();
   // The text measuring, splitting and stroking tools, for the same reason.
   RegisterTextToolsModule();
+  // The node editor, for the same reason.
+  RegisterNodeEditorModule();
 }
 
 }  // namespace sulka

@@ -8,6 +8,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -67,5 +68,7 @@ int main(int argc, char** argv) {
   // The hatched-area editor of the bar and the tool gathering its frames.
   sulka::RegisterForestLinesModule();
   sulka::RegisterSRFEditorModule();
+  // The node editor of the bar.
+  sulka::RegisterNodeEditorModule();
   return RUN_ALL_TESTS();
 }

@@ -31,6 +31,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -110,6 +111,8 @@ class MapWindowQtTest : public ShellTest {
     // The hatched-area editor of the bar and the tool gathering its frames.
     RegisterForestLinesModule();
     RegisterSRFEditorModule();
+    // The node editor of the bar.
+    RegisterNodeEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
