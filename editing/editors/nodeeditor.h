@@ -14,15 +14,14 @@
 #include <vector>
 
 #include "editing/editors/grapheditor.h"
+#include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
 
 namespace sulka {
 
 class TBooleanTool;
 class TEntity;
-class TNode;
 class TPointLineSnapTool;
-class TPolyLineElement;
 
 class TNodeEditor : public TGraphicEditor {
   SULKA_CLASS(TNodeEditor, TGraphicEditor)
