@@ -326,8 +326,7 @@ void TNodeEditor::Destroying() {
 bool TNodeEditor::MayEdit(TPolyLineElement* line) {
   TBooleanTool* tool = GetAllowEditTool();
   if (!tool || !line) return true;
-  TElement* input = IndexedOf(line);
-  tool->SetInput(input);
+  tool->SetInput(line);
   tool->DoIt();
   return tool->Result;
 }
