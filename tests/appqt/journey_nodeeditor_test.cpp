@@ -1,8 +1,8 @@
 // Editing the line network of the sample's forest map through the real map
 // window with Qt's test events. "Uzly": a click on a node where three lines
 // of LIN_DET end picks it up, the mouse carries it and a second click puts
-// it down, so all three line ends move together; a Ctrl-click takes an
-// inner vertex of a line away. Saved and opened again, the lines are as
+// it down, so all three line ends move together; Ctrl-clicks put vertices
+// into a line and take one away again. Saved and opened again, the lines are as
 // they were left.
 #include <gtest/gtest.h>
 
@@ -203,27 +203,40 @@ TEST_F(NodeEditorJourney, ANodeOfThreeLinesMovesAndAVertexGoes) {
   EXPECT_EQ(editor->GetHitKind(), TNodeEditor::kHitNode);
   EXPECT_NE(Shot("2_moved"), untouched);
 
-  // An inner vertex of a line of LIN_DET inside the picture, Ctrl-clicked away.
+  // A line of LIN_DET away from the node: Ctrl-clicks put two vertices
+  // into it, at a third and two thirds of its length, and take the first
+  // away again.
   TPolyLineElement* thinned = nullptr;
-  QPoint vertexAt;
+  QPoint third, twoThirds;
   for (TElement* e : layer->Children()) {
     TPolyLineElement* l = LineOf(e);
-    if (!l || l->GetCoordsCount() < 4) continue;
-    const QPoint q = Pixel(l->GetCoordX(1), l->GetCoordY(1));
-    if (!Inside(q, 60) || (q - at).manhattanLength() < 60) continue;
-    MoveTo(q, Qt::ControlModifier);
-    if (editor->GetHitKind() != TNodeEditor::kHitVertex || editor->HitLine() != l || editor->HitIndex() != 1) continue;
+    if (!l || l->GetCoordsCount() != 2) continue;
+    const QPoint a = Pixel(l->GetCoordX(0), l->GetCoordY(0)), b = Pixel(l->GetCoordX(1), l->GetCoordY(1));
+    const QPoint p1 = a + (b - a) / 3, p2 = a + (b - a) * 2 / 3;
+    if ((p2 - p1).manhattanLength() < 30 || !Inside(p1, 60) || !Inside(p2, 60) || (p1 - at).manhattanLength() < 80)
+      continue;
+    MoveTo(p1, Qt::ControlModifier);
+    if (editor->GetHitKind() != TNodeEditor::kHitSegment || editor->HitLine() != l) continue;
     thinned = l;
-    vertexAt = q;
+    third = p1;
+    twoThirds = p2;
     break;
   }
   ASSERT_NE(thinned, nullptr);
-  EXPECT_EQ(editor->GetCursorIndex(), 12);
+  EXPECT_EQ(editor->GetCursorIndex(), 11);
+  Click(third, Qt::ControlModifier);
+  ASSERT_EQ(thinned->GetCoordsCount(), 3);
+  Click(twoThirds, Qt::ControlModifier);
+  ASSERT_EQ(thinned->GetCoordsCount(), 4);
   std::vector<TPointRec> expected = VerticesOf(thinned);
+  Shot("3_vertices");
+  MoveTo(Pixel(expected[1].X, expected[1].Y), Qt::ControlModifier);
+  EXPECT_EQ(editor->GetHitKind(), TNodeEditor::kHitVertex);
+  EXPECT_EQ(editor->GetCursorIndex(), 12);
+  Click(Pixel(expected[1].X, expected[1].Y), Qt::ControlModifier);
   expected.erase(expected.begin() + 1);
-  Click(vertexAt, Qt::ControlModifier);
   EXPECT_TRUE(SameVertices(VerticesOf(thinned), expected));
-  Shot("3_vertexgone");
+  Shot("4_vertexgone");
   EXPECT_EQ(layer->GetCount(), count);
 
   // Saved and opened again: the lines are as they were left.
@@ -240,7 +253,7 @@ TEST_F(NodeEditorJourney, ANodeOfThreeLinesMovesAndAVertexGoes) {
   EXPECT_EQ(layer->GetCount(), count);
   for (const auto& vertices : moved) EXPECT_TRUE(LayerHolds(layer, vertices));
   EXPECT_TRUE(LayerHolds(layer, expected));
-  Shot("4_reopened");
+  Shot("5_reopened");
   EXPECT_EQ(Boxes(), "");
 }
 
