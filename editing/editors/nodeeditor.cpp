@@ -104,27 +104,21 @@ SULKA_DEFINE_CLASS(TNodeEditor, "t_NodeEditor") {
   b.String<&C::VarningText, &C::VarningText>("VarningText");
 }
 
-TPointLineSnapTool* TNodeEditor::GetSnapTool() const {
-  TTool* t = snapTool_.get();
-  return t ? t->As<TPointLineSnapTool>() : nullptr;
+template <class T> T* TNodeEditor::HeldTool(const ElementRef<TTool>& ref) {
+  TTool* t = ref.get();
+  return t ? t->As<T>() : nullptr;
 }
 
-void TNodeEditor::SetSnapTool(TPointLineSnapTool* tool) {
-  TTool* field = snapTool_.get();
+void TNodeEditor::HoldTool(ElementRef<TTool>& ref, TTool* tool) {
+  TTool* field = ref.get();
   AssignToolImpl(field, tool);
-  snapTool_ = tool;
+  ref = tool;
 }
 
-TBooleanTool* TNodeEditor::GetAllowEditTool() const {
-  TTool* t = allowEditTool_.get();
-  return t ? t->As<TBooleanTool>() : nullptr;
-}
-
-void TNodeEditor::SetAllowEditTool(TBooleanTool* tool) {
-  TTool* field = allowEditTool_.get();
-  AssignToolImpl(field, tool);
-  allowEditTool_ = tool;
-}
+TPointLineSnapTool* TNodeEditor::GetSnapTool() const { return HeldTool<TPointLineSnapTool>(snapTool_); }
+void TNodeEditor::SetSnapTool(TPointLineSnapTool* tool) { HoldTool(snapTool_, tool); }
+TBooleanTool* TNodeEditor::GetAllowEditTool() const { return HeldTool<TBooleanTool>(allowEditTool_); }
+void TNodeEditor::SetAllowEditTool(TBooleanTool* tool) { HoldTool(allowEditTool_, tool); }
 
 void TNodeEditor::RegisterCursors() {
   for (const char* name : {"NOSELECT", "POINTOLD", "NODEOLD", "LINESELECT", "POINTSELECTED", "NODESELECTED",
@@ -166,20 +160,7 @@ bool TNodeEditor::AddLayerLines(const std::string& line, TEntity* into) {
 
 bool TNodeEditor::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
   const int32_t self = HandleOf(this);
-  if (TRectEntityQTree* old = slot.get()) {
-    slot = nullptr;
-    FreeElement(old);
-  }
-  auto* tree = new TRectEntityQTree();
-  tree->SetName(name);
-  SetNextElement(tree);
-  slot = tree;
-  Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
-  build->SetInput(input);
-  build->SetOutput(tree);
-  build->DoIt();
-  if (ElementByHandle(self) != this) return false;
-  if (TRectEntityQTree* built = slot.get()) built->PrepareWalks();
+  if (!BuildEditorIndex(this, slot, name, input)) return false;
   // A network of a million nodes takes its time: the window stays alive.
   MessagePump().ProcessMessages();
   return ElementByHandle(self) == this;

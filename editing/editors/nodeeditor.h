@@ -110,6 +110,8 @@ class TNodeEditor : public TGraphicEditor {
     std::vector<int32_t> indexes;  // ascending, each once
   };
 
+  template <class T> static T* HeldTool(const ElementRef<TTool>& ref);
+  void HoldTool(ElementRef<TTool>& ref, TTool* tool);
   bool ModelPoint(int32_t px, int32_t py, double& x, double& y) const;
   double Tolerance() const;
   bool MayEdit(TPolyLineElement* line);

@@ -101,6 +101,10 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   std::vector<int32_t> foundHandles_;
 };
 
+// A new index of the input's children, named so and held by the owner,
+// in place of the one the slot held; false when the owner went meanwhile.
+bool BuildEditorIndex(TEntity* owner, ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
+
 // The frameless line editor and the line divider built on it.
 void RegisterNoFrameEditorModule();
 
