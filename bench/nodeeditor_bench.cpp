@@ -13,6 +13,7 @@
 
 #include "core/elements/message.h"
 #include "editing/editors/nodeeditor.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/qt/qtcanvas.h"

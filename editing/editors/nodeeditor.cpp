@@ -282,7 +282,9 @@ void TNodeEditor::Activate() {
     step.Leave(kReady);
   }
   SetHighActivity(false);
-  hasSelection_ = false;
+  // Activated again while active, the editor starts with no selection.
+  if (drawn_) DrawEdited();
+  ClearSelection();
 }
 
 void TNodeEditor::Deactivate() {
