@@ -24,6 +24,7 @@
 #include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -154,6 +155,8 @@ void RegisterAllClasses() {
   RegisterTextsAndLinesModule();
   // The label editor and its dialog, for the same reason.
   RegisterAnnotationEditorModule();
+  // The node editor, for the same reason.
+  RegisterNodeEditorModule();
 }
 
 }  // namespace sulka

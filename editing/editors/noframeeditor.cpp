@@ -137,25 +137,29 @@ double TPolyLineEditorNoFrame::PickTolerance() {
   return PixelsToModel(GetDevice(), std::max(0, PixelTolerance));
 }
 
-bool TPolyLineEditorNoFrame::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
-  const int32_t self = HandleOf(this);
+bool BuildEditorIndex(TEntity* owner, ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
+  const int32_t self = HandleOf(owner);
   // The snap tool holds the old tree by handle: it reads nil once it goes.
   if (TRectEntityQTree* old = slot.get()) {
     slot = nullptr;
-    FreeElement(old);
+    owner->FreeElement(old);
   }
   auto* tree = new TRectEntityQTree();
   tree->SetName(name);
-  SetNextElement(tree);
+  owner->SetNextElement(tree);
   slot = tree;
   Owned<TAddEntityToQTree> build(new TAddEntityToQTree());
   build->SetInput(input);
   build->SetOutput(tree);
   build->DoIt();
-  if (ElementByHandle(self) != this) return false;
+  if (ElementByHandle(self) != owner) return false;
   // Made now, the first mouse move over the map need not wait for it.
   if (TRectEntityQTree* built = slot.get()) built->PrepareWalks();
   return true;
+}
+
+bool TPolyLineEditorNoFrame::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
+  return BuildEditorIndex(this, slot, name, input);
 }
 
 void TPolyLineEditorNoFrame::PrepareLevels() {

@@ -64,6 +64,8 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   // Whether the element is a line or a feature drawn as a line: nothing
   // else is picked.
   static bool IsLine(const TElement* e);
+  // Takes the element out of every cell of the tree that holds it.
+  static void Unindex(TElement* e, const TRectEntityQTree* tree);
 
  protected:
   // The line under the current point in the layer's index; nil for none.
@@ -81,8 +83,6 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   // A new index of the entity's children, named so, in place of the one
   // the slot held; false when the editor went meanwhile.
   bool BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
-  // Takes the element out of every cell of the tree that holds it.
-  static void Unindex(TElement* e, const TRectEntityQTree* tree);
 
  private:
   // Takes the element off the list of the lines found.
@@ -100,6 +100,10 @@ class TPolyLineEditorNoFrame : public TPolyLineEditor {
   // meanwhile is told by its handle.
   std::vector<int32_t> foundHandles_;
 };
+
+// A new index of the input's children, named so and held by the owner,
+// in place of the one the slot held; false when the owner went meanwhile.
+bool BuildEditorIndex(TEntity* owner, ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
 
 // The frameless line editor and the line divider built on it.
 void RegisterNoFrameEditorModule();

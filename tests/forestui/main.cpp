@@ -9,6 +9,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -70,5 +71,7 @@ int main(int argc, char** argv) {
   sulka::RegisterSRFEditorModule();
   // The label editor of the bar "Popisy" and its dialog.
   sulka::RegisterAnnotationEditorModule();
+  // The node editor of the bar.
+  sulka::RegisterNodeEditorModule();
   return RUN_ALL_TESTS();
 }

@@ -32,6 +32,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
@@ -113,6 +114,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterSRFEditorModule();
     // The label editor of the bar "Popisy" and its dialog.
     RegisterAnnotationEditorModule();
+    // The node editor of the bar.
+    RegisterNodeEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());

@@ -1,0 +1,920 @@
+#include "editing/editors/nodeeditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <exception>
+#include <span>
+
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
+#include "core/elements/owned.h"
+#include "editing/editors/levelscript.h"
+#include "editing/editors/noframeeditor.h"
+#include "editing/editors/overlay.h"
+#include "geometry/features.h"
+#include "geometry/geomath.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/projection.h"
+#include "geometry/spatial/breaklines.h"
+#include "geometry/spatial/labelplacer.h"
+#include "geometry/spatial/nodes.h"
+#include "geometry/spatial/snaptools.h"
+#include "geometry/spatial/walkers.h"
+#include "platform/ui.h"
+#include "render/drawing/device.h"
+#include "ui/inputevents.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+
+namespace {
+
+int32_t HandleOfConst(const TElement* e) { return HandleOf(const_cast<TElement*>(e)); }
+
+// The cursors, in the order they are registered.
+enum Cursor : int32_t {
+  kNoSelect = 0,
+  kPointOld = 1,
+  kNodeOld = 2,
+  kPointSelected = 4,
+  kNodeSelected = 5,
+  kSnapLinePoint = 9,
+  kSnapLineBody = 10,
+  kPointNew = 11,
+  kPointDelete = 12,
+  kSelectVar = 13,
+};
+
+constexpr TColor kDefaultColor = 0xC0C0C0;
+constexpr TColor kBandColor = 255;
+constexpr double kNodeMarker = 7;
+constexpr double kVertexMarker = 5;
+
+TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
+
+// The line of a line or of a feature holding one; nil for anything else.
+TPolyLineElement* LineOf(TElement* e) {
+  if (!e) return nullptr;
+  if (auto* line = e->As<TPolyLineElement>()) return line;
+  auto* feature = e->As<TGeometryElement>();
+  TGeometry* g = feature ? feature->GetGeometry() : nullptr;
+  return g ? g->As<TPolyLineElement>() : nullptr;
+}
+
+void Extend(TRectRec& box, bool& set, double minX, double minY, double maxX, double maxY) {
+  if (!set) {
+    box = {minX, minY, maxX, maxY};
+    set = true;
+    return;
+  }
+  box.MinX = std::min(box.MinX, minX);
+  box.MinY = std::min(box.MinY, minY);
+  box.MaxX = std::max(box.MaxX, maxX);
+  box.MaxY = std::max(box.MaxY, maxY);
+}
+
+void PlaceNode(TNode* node, double x, double y) {
+  node->SetNodeX(x);
+  node->SetNodeY(y);
+  node->SetBounds({x - 1, y - 1, x + 1, y + 1});
+  node->SetRelRefX(0.5);
+  node->SetRelRefY(0.5);
+}
+
+// The end vertex of the branch's line at its node.
+int32_t EndIndex(const TNodeBranch* b) {
+  TPolyLineElement* line = b->GetLine();
+  return b->LineBegin || !line ? 0 : line->GetCoordsCount() - 1;
+}
+
+}  // namespace
+
+SULKA_DEFINE_CLASS(TNodeEditor, "t_NodeEditor") {
+  using C = TNodeEditor;
+  b.String<&C::LevelName, &C::LevelName>("LevelName");
+  b.String<&C::Level1Name, &C::Level1Name>("Level1Name");
+  b.Integer<&C::PixelTolerance, &C::PixelTolerance>("PixelTolerance");
+  b.Object<TPointLineSnapTool, &C::GetSnapTool, &C::SetSnapTool>("SnapTool");
+  b.String<&C::SnapLevelName, &C::SnapLevelName>("SnapLevelName");
+  b.String<&C::AuxProjectsName, &C::AuxProjectsName>("AuxProjectsName");
+  b.Object<TBooleanTool, &C::GetAllowEditTool, &C::SetAllowEditTool>("AllowEditTool");
+  b.String<&C::VarningText, &C::VarningText>("VarningText");
+}
+
+template <class T> T* TNodeEditor::HeldTool(const ElementRef<TTool>& ref) {
+  TTool* t = ref.get();
+  return t ? t->As<T>() : nullptr;
+}
+
+void TNodeEditor::HoldTool(ElementRef<TTool>& ref, TTool* tool) {
+  TTool* field = ref.get();
+  AssignToolImpl(field, tool);
+  ref = tool;
+}
+
+TPointLineSnapTool* TNodeEditor::GetSnapTool() const { return HeldTool<TPointLineSnapTool>(snapTool_); }
+void TNodeEditor::SetSnapTool(TPointLineSnapTool* tool) { HoldTool(snapTool_, tool); }
+TBooleanTool* TNodeEditor::GetAllowEditTool() const { return HeldTool<TBooleanTool>(allowEditTool_); }
+void TNodeEditor::SetAllowEditTool(TBooleanTool* tool) { HoldTool(allowEditTool_, tool); }
+
+void TNodeEditor::RegisterCursors() {
+  for (const char* name : {"NOSELECT", "POINTOLD", "NODEOLD", "LINESELECT", "POINTSELECTED", "NODESELECTED",
+                           "LINESELECTED", "POINTOLDMOVE", "NODEOLDMOVE", "SNAP_LPOINT", "SNAP_LBODY", "POINTNEW",
+                           "POINTDELETE", "SELECTVAR"})
+    SetNextCursorName(name);
+}
+
+bool TNodeEditor::ModelPoint(int32_t px, int32_t py, double& x, double& y) const {
+  TDevice* d = GetDevice();
+  TPageProjection* p = d ? d->GetProjection() : nullptr;
+  if (!p) return false;
+  p->PageToModelPoint(px, py, x, y);
+  return true;
+}
+
+double TNodeEditor::Tolerance() const { return PixelsToModel(GetDevice(), PixelTolerance); }
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+bool TNodeEditor::AddLayerLines(const std::string& line, TEntity* into) {
+  TEntity* layer = RunLevelScript(line);
+  if (!layer) return false;
+  auto* rect = into->As<TRectEntity>();
+  const std::vector<TElement*>& children = layer->Children();
+  if (!children.empty() && LineOf(children.front())) {
+    for (TElement* e : children)
+      if (!e->IsOwnedBy(into)) rect->SetNextElement(e);
+    return true;
+  }
+  Owned<TLineExtractor> extract(new TLineExtractor());
+  extract->NoDuplicates = true;
+  extract->SetInput(layer);
+  extract->SetOutput(into);
+  extract->DoIt();
+  return true;
+}
+
+bool TNodeEditor::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
+  const int32_t self = HandleOf(this);
+  if (!BuildEditorIndex(this, slot, name, input)) return false;
+  // A network of a million nodes takes its time: the window stays alive.
+  MessagePump().ProcessMessages();
+  return ElementByHandle(self) == this;
+}
+
+void TNodeEditor::PrepareLayers() {
+  const int32_t self = HandleOf(this);
+  FreeIndexes();
+  if (!AuxProjectsName.empty()) {
+    projects_ = RunLevelScript(AuxProjectsName);
+    if (ElementByHandle(self) != this || !projects_.get()) return;
+  }
+  Owned<TRectEntity> lines(new TRectEntity());
+  // Only lets go of the lines: they stay in their layers.
+  auto release = [&lines] {
+    if (TRectEntity* l = lines.get())
+      for (int i = l->GetCount(); i-- > 0;) l->DeleteElement(i);
+  };
+  if (!AddLayerLines(LevelName, lines.get()) || ElementByHandle(self) != this) {
+    release();
+    return;
+  }
+  level_ = RunLevelScript(LevelName);
+  if (!Level1Name.empty()) {
+    AddLayerLines(Level1Name, lines.get());
+    if (ElementByHandle(self) != this) return;
+    level1_ = RunLevelScript(Level1Name);
+  }
+  lines->ExtendByChildren();
+  StartProgress("Příprava vrstev...", 0, 0);
+  auto* nodes = new TOwnerEntity();
+  nodes->SetName("NODES");
+  SetNextElement(nodes);
+  nodes_ = nodes;
+  {
+    Owned<TFindBreakLineConnections> find(new TFindBreakLineConnections());
+    find->AllNodes = true;
+    find->SetInput(lines.get());
+    find->SetOutput(nodes);
+    find->DoIt();
+  }
+  if (ElementByHandle(self) != this) return;
+  if (!nodes_.get() || nodes_->GetCount() == 0) {
+    release();
+    FreeIndexes();
+    EndProgress();
+    return;
+  }
+  for (TElement* e : nodes_->Children())
+    if (auto* node = e->As<TNode>()) PlaceNode(node, node->GetNodeX(), node->GetNodeY());
+  for (TElement* e : lines->Children())
+    if (auto* line = LineOf(e); line && line != e) featureOf_[HandleOf(line)] = e;
+  MessagePump().ProcessMessages();
+  if (ElementByHandle(self) != this) return;
+  if (!BuildTree(nodeTree_, "Node QT", nodes_.get())) return;
+  if (!BuildTree(lineTree_, "Line QT", lines.get())) return;
+  EndProgress();
+  release();
+  PrepareSnapping();
+}
+
+void TNodeEditor::PrepareSnapping() {
+  TPointLineSnapTool* snap = GetSnapTool();
+  if (SnapLevelName.empty() || !snap) return;
+  const int32_t self = HandleOf(this);
+  StartProgress("Příprava chňapáků...", 0, 0);
+  Owned<TRectEntity> lines(new TRectEntity());
+  if (TEntity* layer = RunLevelScript(SnapLevelName)) {
+    if (ElementByHandle(self) != this) return;
+    const int32_t layerHandle = HandleOf(layer);
+    ProgressText("Hledání linií v " + layer->GetName());
+    MessagePump().ProcessMessages();
+    if (ElementByHandle(self) != this) return;
+    if (ElementByHandle(layerHandle) == layer) {
+      Owned<TLineExtractor> extract(new TLineExtractor());
+      extract->SetInput(layer);
+      extract->SetOutput(lines.get());
+      extract->DoIt();
+    }
+  }
+  if (lines->GetCount() > 0) {
+    ProgressText("chňapáci lezou na strom");
+    MessagePump().ProcessMessages();
+    if (ElementByHandle(self) != this) return;
+    if (BuildTree(snapTree_, "SNAP QT", lines.get())) {
+      if (TPointLineSnapTool* s = GetSnapTool()) s->SetFrameQT(snapTree_.get());
+    }
+    if (ElementByHandle(self) != this) return;
+  }
+  for (int i = lines->GetCount(); i-- > 0;) lines->DeleteElement(i);
+  EndProgress();
+}
+
+void TNodeEditor::FreeIndexes() {
+  for (ElementRef<TRectEntityQTree>* slot : {&nodeTree_, &lineTree_}) {
+    if (TRectEntityQTree* t = slot->get()) {
+      *slot = nullptr;
+      FreeElement(t);
+    }
+  }
+  if (TEntity* n = nodes_.get()) {
+    nodes_ = nullptr;
+    FreeElement(n);
+  }
+  featureOf_.clear();
+}
+
+void TNodeEditor::Activate() {
+  const int32_t self = HandleOf(this);
+  {
+    EditStep step(*this, 0);
+    SetHighActivity(true);
+    if (!GetActive()) PrepareLayers();
+    if (ElementByHandle(self) != this) return;
+    GetPointFinder()->SetBusy(false);
+    if (Color == 0) Color = static_cast<int32_t>(kDefaultColor);
+    TGraphicEditor::Activate();
+    if (ElementByHandle(self) != this) return;
+    step.Leave(kReady);
+  }
+  SetHighActivity(false);
+  // Activated again while active, the editor starts with no selection.
+  if (drawn_) DrawEdited();
+  ClearSelection();
+}
+
+void TNodeEditor::Deactivate() {
+  const int32_t self = HandleOf(this);
+  TGraphicEditor::Deactivate();
+  if (ElementByHandle(self) != this) return;
+  if (drawn_) DrawEdited();
+  ClearSelection();
+  EditState = kReady;
+  FreeIndexes();
+}
+
+void TNodeEditor::Destroying() {
+  selNodes_.clear();
+  selLines_.clear();
+  TGraphicEditor::Destroying();
+}
+
+// ---------------------------------------------------------------------------
+// Picking
+
+bool TNodeEditor::MayEdit(TPolyLineElement* line) {
+  TBooleanTool* tool = GetAllowEditTool();
+  if (!tool || !line) return true;
+  tool->SetInput(line);
+  tool->DoIt();
+  return tool->Result;
+}
+
+bool TNodeEditor::MayEditNode(TNode* node) {
+  if (!GetAllowEditTool()) return true;
+  for (TElement* e : node->Children())
+    if (auto* b = e->As<TNodeBranch>(); b && !MayEdit(b->GetLine())) return false;
+  return true;
+}
+
+TElement* TNodeEditor::IndexedOf(TPolyLineElement* line) const {
+  auto it = featureOf_.find(HandleOf(line));
+  TElement* feature = it == featureOf_.end() ? nullptr : it->second.get();
+  return feature ? feature : line;
+}
+
+void TNodeEditor::HitTest() {
+  hit_ = Hit{};
+  TFindRectEntityInQTreeByXY* finder = GetPointFinder();
+  if (finder->GetBusy()) return;
+  const double tol = Tolerance();
+  auto pick = [&](TRectEntityQTree* tree) -> TElement* {
+    if (!tree || tol <= 0) return nullptr;
+    finder->SetInput(tree);
+    finder->X = x_;
+    finder->Y = y_;
+    finder->Tolerance = tol;
+    finder->DoIt();
+    TElement* found = finder->GetOutput();
+    finder->SetOutput(nullptr);
+    return found;
+  };
+  bool refused = false;
+  TNode* node = ctrl_ ? nullptr : [&]() -> TNode* {
+    TElement* e = pick(nodeTree_.get());
+    return e ? e->As<TNode>() : nullptr;
+  }();
+  if (node) {
+    if (!MayEditNode(node)) refused = true;
+    else {
+      hit_.kind = kHitNode;
+      hit_.node = node;
+      hit_.selected = IsSelected(node);
+    }
+  } else if (TPolyLineElement* line = LineOf(pick(lineTree_.get()))) {
+    if (!MayEdit(line)) refused = true;
+    else {
+      hit_.line = line;
+      const int n = line->GetCoordsCount();
+      double best = 2 * tol;
+      for (int i = 1; i <= n - 2; ++i) {
+        const double vx = line->GetCoordX(i), vy = line->GetCoordY(i);
+        const double d = GeoMath::Distance(x_, y_, vx, vy);
+        const bool near = std::fabs(vx - x_) <= tol && std::fabs(vy - y_) <= tol && d <= tol;
+        if (near) {
+          if (d < best) {
+            best = d;
+            hit_.index = i;
+          }
+        } else if (best < tol) {
+          break;
+        }
+      }
+      if (hit_.index >= 0) {
+        hit_.kind = kHitVertex;
+        hit_.selected = IsSelected(line, hit_.index);
+      }
+      if (ctrl_) {
+        if (hit_.kind == kHitVertex && hit_.selected) {
+          hit_ = Hit{};
+        } else if (hit_.kind != kHitVertex && n >= 2) {
+          for (int i = 0; i + 1 < n; ++i) {
+            bool inSegment = false;
+            double fx = 0, fy = 0, d = 0;
+            GeoMath::PointSegmentDistance(x_, y_, line->GetCoordX(i), line->GetCoordY(i), line->GetCoordX(i + 1),
+                                          line->GetCoordY(i + 1), inSegment, fx, fy, d);
+            if (inSegment && d < tol) {
+              hit_.kind = kHitSegment;
+              hit_.index = i + 1;
+              hit_.footX = fx;
+              hit_.footY = fy;
+              break;
+            }
+          }
+        }
+      }
+      if (hit_.kind == kHitNone) hit_ = Hit{};
+    }
+  }
+  if (refused) {
+    hit_ = Hit{};
+    SetCursorIndex(kSelectVar);
+    return;
+  }
+  ChooseCursor();
+}
+
+void TNodeEditor::ChooseCursor() {
+  int32_t cursor = kNoSelect;
+  if (ctrl_) {
+    cursor = hit_.kind == kHitVertex ? kPointDelete : hit_.kind == kHitSegment ? kPointNew : kNoSelect;
+  } else {
+    const int32_t base = hit_.kind == kHitNode ? kNodeOld : hit_.kind == kHitVertex ? kPointOld : 0;
+    if (base > 0) {
+      if (!shift_) cursor = !hasSelection_ || hit_.selected ? base + 6 : kNoSelect;
+      else cursor = hit_.selected ? base + 3 : base;
+    }
+  }
+  cursor_ = cursor;
+  SetCursorIndex(cursor);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+bool TNodeEditor::IsSelected(const TNode* node) const { return selNodeHandles_.contains(HandleOfConst(node)); }
+
+bool TNodeEditor::IsSelected(const TPolyLineElement* line, int32_t index) const {
+  auto it = selLineAt_.find(HandleOfConst(line));
+  if (it == selLineAt_.end()) return false;
+  const std::vector<int32_t>& list = selLines_[it->second].indexes;
+  return std::binary_search(list.begin(), list.end(), index);
+}
+
+void TNodeEditor::SelectVertex(TPolyLineElement* line, int32_t index) {
+  if (!line) return;
+  const int32_t h = HandleOf(line);
+  auto [it, added] = selLineAt_.try_emplace(h, selLines_.size());
+  if (added) selLines_.push_back({ElementRef<TPolyLineElement>(line), {}});
+  std::vector<int32_t>& list = selLines_[it->second].indexes;
+  auto at = std::lower_bound(list.begin(), list.end(), index);
+  if (at == list.end() || *at != index) list.insert(at, index);
+  hasSelection_ = true;
+}
+
+void TNodeEditor::SelectNode(TNode* node) {
+  if (!node) return;
+  if (selNodeHandles_.insert(HandleOf(node)).second) selNodes_.emplace_back(node);
+  for (TElement* e : node->Children())
+    if (auto* b = e->As<TNodeBranch>(); b && b->GetLine()) SelectVertex(b->GetLine(), EndIndex(b));
+  hasSelection_ = true;
+}
+
+void TNodeEditor::ClearSelection() {
+  selNodes_.clear();
+  selNodeHandles_.clear();
+  selLines_.clear();
+  selLineAt_.clear();
+  preview_.clear();
+  hasSelection_ = false;
+}
+
+std::vector<TNode*> TNodeEditor::SelectedNodes() const {
+  std::vector<TNode*> out;
+  for (const ElementRef<TNode>& n : selNodes_)
+    if (TNode* node = n.get()) out.push_back(node);
+  return out;
+}
+
+std::vector<int32_t> TNodeEditor::SelectedVertices(const TPolyLineElement* line) const {
+  auto it = selLineAt_.find(HandleOfConst(line));
+  return it == selLineAt_.end() ? std::vector<int32_t>{} : selLines_[it->second].indexes;
+}
+
+std::vector<TPolyLineElement*> TNodeEditor::SelectedLines() const {
+  std::vector<TPolyLineElement*> out;
+  for (const LineSelection& s : selLines_)
+    if (TPolyLineElement* line = s.line.get()) out.push_back(line);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Moving
+
+void TNodeEditor::PickUp() {
+  if (hit_.kind == kHitNode) {
+    TNode* node = hit_.node.get();
+    if (!node) return;
+    anchorX_ = node->GetNodeX();
+    anchorY_ = node->GetNodeY();
+  } else {
+    TPolyLineElement* line = hit_.line.get();
+    if (!line) return;
+    anchorX_ = line->GetCoordX(hit_.index);
+    anchorY_ = line->GetCoordY(hit_.index);
+  }
+  dx_ = dy_ = 0;
+  changedSet_ = false;
+  BuildPreview();
+  for (const auto& piece : preview_)
+    for (const PreviewPoint& p : piece) Extend(changed_, changedSet_, p.x, p.y, p.x, p.y);
+  EditState = kMoving;
+}
+
+void TNodeEditor::BuildPreview() {
+  preview_.clear();
+  for (const LineSelection& s : selLines_) {
+    TPolyLineElement* line = s.line.get();
+    if (!line || s.indexes.empty()) continue;
+    const int32_t last = line->GetCoordsCount() - 1;
+    auto point = [line](int32_t i, bool moving) {
+      return PreviewPoint{line->GetCoordX(i), line->GetCoordY(i), moving};
+    };
+    std::vector<PreviewPoint> piece;
+    for (size_t k = 0; k < s.indexes.size(); ++k) {
+      const int32_t f = s.indexes[k];
+      if (f > last) break;
+      if (piece.empty() && f > 0) piece.push_back(point(f - 1, false));
+      piece.push_back(point(f, true));
+      const bool nextAdjacent = k + 1 < s.indexes.size() && s.indexes[k + 1] == f + 1;
+      if (!nextAdjacent) {
+        if (f < last) piece.push_back(point(f + 1, false));
+        preview_.push_back(std::move(piece));
+        piece.clear();
+      }
+    }
+    if (!piece.empty()) preview_.push_back(std::move(piece));
+  }
+}
+
+void TNodeEditor::MoveTo(double x, double y) {
+  if (TPointLineSnapTool* s = GetSnapTool();
+      s && s->SnapToLine && (s->SnapToLinePoint || s->SnapToLineBody)) {
+    s->X = x;
+    s->Y = y;
+    s->SnapDistance = Tolerance();
+    s->DoIt();
+    if (s->Snapped) {
+      x = s->SnapX;
+      y = s->SnapY;
+      SetCursorIndex(s->SnapStatus == 1 ? kSnapLinePoint : kSnapLineBody);
+    } else {
+      SetCursorIndex(cursor_);
+    }
+  }
+  if (drawn_) DrawEdited();
+  dx_ = x - anchorX_;
+  dy_ = y - anchorY_;
+  DrawEdited();
+}
+
+void TNodeEditor::IndexAgain(TRectEntityQTree* tree, TElement* e) {
+  if (!tree || !e) return;
+  TPolyLineEditorNoFrame::Unindex(e, tree);
+  tree->AddElement(e);
+}
+
+void TNodeEditor::ApplyMove() {
+  TRectEntityQTree* nodeTree = nodeTree_.get();
+  for (size_t i = selNodes_.size(); i-- > 0;) {
+    TNode* node = selNodes_[i].get();
+    if (!node) continue;
+    // Out of the cells of its old place first: a node must be picked
+    // where it stands now, not where it stood.
+    if (nodeTree) TPolyLineEditorNoFrame::Unindex(node, nodeTree);
+    PlaceNode(node, node->GetNodeX() + dx_, node->GetNodeY() + dy_);
+    if (nodeTree) nodeTree->AddElement(node);
+  }
+  std::vector<TPolyLineElement*> moved;
+  for (const LineSelection& s : selLines_) {
+    TPolyLineElement* line = s.line.get();
+    if (!line) continue;
+    const int32_t n = line->GetCoordsCount();
+    for (int32_t i : s.indexes) {
+      if (i >= n) break;
+      line->SetCoordX(i, line->GetCoordX(i) + dx_);
+      line->SetCoordY(i, line->GetCoordY(i) + dy_);
+    }
+    moved.push_back(line);
+  }
+  for (TPolyLineElement* line : moved) {
+    line->RecalculateBoundsFromCoords();
+    line->UpdateLabelPoint();
+    TElement* indexed = IndexedOf(line);
+    if (indexed != line) {
+      if (auto* r = indexed->As<TRectEntity>()) r->RecalculateBounds();
+    }
+    IndexAgain(lineTree_.get(), indexed);
+    Extend(changed_, changedSet_, line->GetMinX(), line->GetMinY(), line->GetMaxX(), line->GetMaxY());
+  }
+  PlaceAreaLabels(moved);
+  TEntity* project = nullptr;
+  if (TEntity* projects = projects_.get()) {
+    // The first entity up the layer's owner chains that the container holds.
+    std::deque<TElement*> queue;
+    std::unordered_set<TElement*> seen;
+    if (TEntity* l = level_.get()) queue.push_back(l);
+    while (!queue.empty() && !project) {
+      TElement* e = queue.front();
+      queue.pop_front();
+      if (!seen.insert(e).second) continue;
+      if (e->IsOwnedBy(projects)) {
+        if (auto* entity = e->AsEntity()) {
+          project = entity;
+          break;
+        }
+      }
+      for (int i = 0; i < e->GetOwnersCount(); ++i)
+        if (TElement* o = e->GetOwner(i)) queue.push_back(o);
+    }
+  }
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, project);
+  if (changedSet_) AnnounceRegion(changed_);
+}
+
+void TNodeEditor::PlaceAreaLabels(const std::vector<TPolyLineElement*>& lines) {
+  std::vector<TAreaElement*> areas;
+  std::unordered_set<TAreaElement*> seen;
+  for (TPolyLineElement* line : lines) {
+    TElement* indexed = IndexedOf(line);
+    for (TElement* owned : {static_cast<TElement*>(line), indexed}) {
+      for (int i = 0; i < owned->GetOwnersCount(); ++i) {
+        auto* area = owned->GetOwner(i) ? owned->GetOwner(i)->As<TAreaElement>() : nullptr;
+        if (area && seen.insert(area).second) areas.push_back(area);
+      }
+    }
+  }
+  if (areas.empty()) return;
+  Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
+  for (TAreaElement* area : areas) {
+    area->ExtendByChildren();
+    // A placement that fails leaves the box centre; it raises nothing.
+    placer->SetInput(area);
+    placer->DoIt();
+  }
+}
+
+void TNodeEditor::AnnounceRegion(const TRectRec& box) {
+  for (int i = 0; i < GetOwnersCount(); ++i) {
+    TElement* owner = GetOwner(i);
+    if (!owner) continue;
+    auto* data = new TRectEntity();
+    data->SetBounds(box);
+    auto* m = new TFenraMessage(MessageCode::RedrawRegion, this, owner, data);
+    m->KillData = true;
+    m->Post();
+  }
+}
+
+void TNodeEditor::CtrlEdit() {
+  TPolyLineElement* line = hit_.line.get();
+  if (!line) return;
+  const int32_t self = HandleOf(this);
+  if (drawn_) DrawEdited();
+  if (hit_.kind == kHitVertex) {
+    line->DeleteCoord(hit_.index);
+  } else {
+    line->InsertXY(hit_.index, hit_.footX, hit_.footY);
+  }
+  // The line's vertex numbers changed: what was selected on it is no more.
+  if (auto it = selLineAt_.find(HandleOf(line)); it != selLineAt_.end()) {
+    std::vector<int32_t>& list = selLines_[it->second].indexes;
+    for (int32_t& i : list)
+      if (i >= hit_.index) i += hit_.kind == kHitVertex ? -1 : 1;
+  }
+  // As after a move: the box, the label point, the index and the areas.
+  line->RecalculateBoundsFromCoords();
+  line->UpdateLabelPoint();
+  TElement* indexed = IndexedOf(line);
+  if (indexed != line) {
+    if (auto* r = indexed->As<TRectEntity>()) r->RecalculateBounds();
+  }
+  IndexAgain(lineTree_.get(), indexed);
+  PlaceAreaLabels({line});
+  hit_ = Hit{};
+  DrawEdited();
+  PostToOwners(this, MessageCode::RedrawRegion, line);
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+  if (ElementByHandle(self) != this) return;
+  MessagePump().ProcessMessages();
+}
+
+void TNodeEditor::Drop() {
+  if (drawn_) DrawEdited();
+  ClearSelection();
+  EditState = kReady;
+  cursor_ = kNoSelect;
+  SetCursorIndex(kNoSelect);
+}
+
+// ---------------------------------------------------------------------------
+// Band
+
+void TNodeEditor::DrawBand() {
+  TDevice* d = GetDevice();
+  if (!d) return;
+  {
+    TOverlayDrawing drawing(this, kBandColor, 1);
+    drawing.SetBrush(kBandColor, TBrushStyle::bsClear);
+    d->MoveToDev(band_[0], band_[1]);
+    d->LineToDev(band_[2], band_[1]);
+    d->LineToDev(band_[2], band_[3]);
+    d->LineToDev(band_[0], band_[3]);
+    d->LineToDev(band_[0], band_[1]);
+  }
+  bandShown_ = !bandShown_;
+}
+
+void TNodeEditor::BandSelect(double minX, double minY, double maxX, double maxY) {
+  bool warned = false;
+  auto refuse = [&] {
+    if (warned || VarningText.empty()) return;
+    warned = true;
+    Report(VarningText, MsgKind::Warning);
+  };
+  if (TRectEntityQTree* tree = nodeTree_.get()) {
+    std::vector<TElement*> found;
+    tree->ElementsInWindow(minX, minY, maxX, maxY, 0, found);
+    for (TElement* e : found) {
+      auto* node = e->As<TNode>();
+      if (!node || IsSelected(node)) continue;
+      const double x = node->GetNodeX(), y = node->GetNodeY();
+      if (x < minX || x > maxX || y < minY || y > maxY) continue;
+      if (!MayEditNode(node)) {
+        refuse();
+        continue;
+      }
+      SelectNode(node);
+    }
+  }
+  if (TRectEntityQTree* tree = lineTree_.get()) {
+    std::vector<TElement*> found;
+    tree->ElementsInWindow(minX, minY, maxX, maxY, 0, found);
+    for (TElement* e : found) {
+      TPolyLineElement* line = LineOf(e);
+      if (!line) continue;
+      const int n = line->GetCoordsCount();
+      if (n <= 2) continue;
+      std::vector<int32_t> inside;
+      for (int i = 1; i <= n - 2; ++i) {
+        const double x = line->GetCoordX(i), y = line->GetCoordY(i);
+        if (minX <= x && x <= maxX && minY <= y && y <= maxY) inside.push_back(i);
+      }
+      if (inside.empty()) continue;
+      if (!MayEdit(line)) {
+        refuse();
+        continue;
+      }
+      for (int32_t i : inside) SelectVertex(line, i);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TNodeEditor::DrawEdited() {
+  drawn_ = !drawn_;
+  TOverlayDrawing drawing(this, static_cast<TColor>(Color), 1);
+  TDevice* d = drawing.Device();
+  if (!d) return;
+  drawing.SetBrush(static_cast<TColor>(Color), TBrushStyle::bsSolid);
+  if (EditState == kMoving) {
+    for (const auto& piece : preview_) {
+      for (size_t i = 0; i < piece.size(); ++i) {
+        const PreviewPoint& p = piece[i];
+        const double x = p.x + (p.moving ? dx_ : 0), y = p.y + (p.moving ? dy_ : 0);
+        if (i == 0) d->MoveTo(x, y);
+        else d->LineTo(x, y);
+      }
+    }
+    return;
+  }
+  std::vector<TPointRec> centers;
+  for (const ElementRef<TNode>& n : selNodes_)
+    if (TNode* node = n.get()) centers.push_back({node->GetNodeX(), node->GetNodeY()});
+  drawing.Squares(centers, kNodeMarker);
+  centers.clear();
+  for (const LineSelection& s : selLines_) {
+    TPolyLineElement* line = s.line.get();
+    if (!line) continue;
+    const int32_t last = line->GetCoordsCount() - 1;
+    for (int32_t i : s.indexes)
+      if (i > 0 && i < last) centers.push_back({line->GetCoordX(i), line->GetCoordY(i)});
+  }
+  drawing.Squares(centers, kVertexMarker);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TNodeEditor::OnMouseMove(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  TFenraMouseEvent* e = MouseOf(msg);
+  if (!e || !GetActive() || EditState == 0) return;
+  shift_ = (e->Shift & ssShift) != 0;
+  ctrl_ = (e->Shift & ssCtrl) != 0;
+  if (!ModelPoint(e->X, e->Y, x_, y_)) return;
+  if (EditState == kReady) HitTest();
+  else if (EditState == kMoving) MoveTo(x_, y_);
+}
+
+void TNodeEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  TFenraMouseEvent* e = MouseOf(msg);
+  if (!e || EditState != kReady) return;
+  bandOn_ = false;
+  band_[0] = band_[2] = e->X;
+  band_[1] = band_[3] = e->Y;
+}
+
+void TNodeEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  TFenraMouseEvent* e = MouseOf(msg);
+  if (!e || !GetActive()) return;
+  const int32_t self = HandleOf(this);
+  if (EditState == kMoving) {
+    if (e->Button == 0) {
+      if (drawn_) DrawEdited();
+      ApplyMove();
+      if (ElementByHandle(self) != this) return;
+    }
+    Drop();
+    return;
+  }
+  if (EditState != kReady) return;
+  if (e->Button == 1) {
+    if (hit_.kind == kHitNone) Drop();
+    return;
+  }
+  if (ctrl_) {
+    if (hit_.kind == kHitVertex || hit_.kind == kHitSegment) CtrlEdit();
+    return;
+  }
+  if (hit_.kind == kHitNone) return;
+  if (shift_) {
+    if (hit_.selected) return;
+    if (drawn_) DrawEdited();
+    if (hit_.kind == kHitNode) SelectNode(hit_.node.get());
+    else SelectVertex(hit_.line.get(), hit_.index);
+    hit_.selected = true;
+    DrawEdited();
+    return;
+  }
+  if (hasSelection_ && !hit_.selected) return;
+  if (drawn_) DrawEdited();
+  if (!hasSelection_) {
+    if (hit_.kind == kHitNode) SelectNode(hit_.node.get());
+    else SelectVertex(hit_.line.get(), hit_.index);
+  }
+  PickUp();
+  DrawEdited();
+}
+
+void TNodeEditor::OnKeyDown(TFenraMessage*& msg, bool& handled) {
+  auto* k = msg ? msg->As<TFenraKeyEvent>() : nullptr;
+  handled = false;
+  if (!k || !GetActive()) return;
+  if (k->Key == vk::Escape && (EditState == kReady || EditState == kMoving)) {
+    handled = true;
+    Drop();
+    return;
+  }
+  TPointLineSnapTool* s = GetSnapTool();
+  if (EditState != kMoving || !s) return;
+  if (k->Key == vk::Shift) {
+    handled = true;
+    s->SnapToLineBody = !s->SnapToLineBody;
+  } else if (k->Key == vk::Space) {
+    handled = true;
+    s->SnapToLine = !s->SnapToLine;
+  }
+}
+
+void TNodeEditor::OnStartDrag(TFenraMessage*&, bool& handled) {
+  handled = true;
+  if (EditState != kReady || !GetActive()) return;
+  bandOn_ = true;
+  band_[2] = band_[0] + 2;
+  band_[3] = band_[1] + 2;
+  DrawBand();
+}
+
+void TNodeEditor::OnDragOver(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  TFenraMouseEvent* e = MouseOf(msg);
+  if (!e || !bandOn_) return;
+  if (bandShown_) DrawBand();
+  band_[2] = e->X;
+  band_[3] = e->Y;
+  DrawBand();
+}
+
+void TNodeEditor::OnEndDrag(TFenraMessage*&, bool& handled) {
+  handled = true;
+  if (!bandOn_) return;
+  bandOn_ = false;
+  if (bandShown_) DrawBand();
+  if (drawn_) DrawEdited();
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // A band drawn in any direction selects: its corners are put in order.
+  if (ModelPoint(band_[0], band_[1], x1, y1) && ModelPoint(band_[2], band_[3], x2, y2))
+    BandSelect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+  DrawEdited();
+}
+
+void TNodeEditor::OnReView(TFenraMessage*&, bool& handled) {
+  handled = true;
+  // The picture was drawn anew: the markers are gone from it.
+  drawn_ = false;
+  bandShown_ = false;
+  if (GetActive() && EditState != 0) DrawEdited();
+}
+
+void RegisterNodeEditorModule() { RegisterElementClass(TNodeEditor::StaticClass()); }
+
+}  // namespace sulka
