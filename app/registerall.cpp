@@ -2,6 +2,8 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "editing/annotation/porosttextvisibility.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/annotation/texttools.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
@@ -148,6 +150,10 @@ void RegisterAllClasses() {
   RegisterCreateTextAnnotationModule();
   // The text measuring, splitting and stroking tools, for the same reason.
   RegisterTextToolsModule();
+  // The simple text editor and the one-label-per-stand tool, for the same
+  // reason.
+  RegisterSimpleTextEditorModule();
+  RegisterPorostTextVisibilityModule();
 }
 
 }  // namespace sulka
