@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/registration.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
@@ -67,5 +68,7 @@ int main(int argc, char** argv) {
   // The hatched-area editor of the bar and the tool gathering its frames.
   sulka::RegisterForestLinesModule();
   sulka::RegisterSRFEditorModule();
+  // The simple text editor of the bar "Popisy".
+  sulka::RegisterSimpleTextEditorModule();
   return RUN_ALL_TESTS();
 }

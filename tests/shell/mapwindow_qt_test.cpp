@@ -26,6 +26,7 @@
 #include "core/elements/valueelements.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
@@ -110,6 +111,8 @@ class MapWindowQtTest : public ShellTest {
     // The hatched-area editor of the bar and the tool gathering its frames.
     RegisterForestLinesModule();
     RegisterSRFEditorModule();
+    // The simple text editor of the bar "Popisy".
+    RegisterSimpleTextEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
