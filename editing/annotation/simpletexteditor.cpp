@@ -561,6 +561,10 @@ void TSimpleTextEditor::DrawEdited() {
   DrawText(Edited(), true, kXorColor);
 }
 
+void TSimpleTextEditor::ViewChanged() {
+  if (EditState == kStateRotating) DrawEdited();
+}
+
 void TSimpleTextEditor::DrawText(TMavelTextElement* text, bool reversible, int32_t color) {
   if (!text || !GetDevice()) return;
   TCheckMavelTextRectangle* measurer = Measurer();

@@ -33,6 +33,9 @@ class TSimpleTextEditor : public TGraphicEditor {
   void OnEndDrag(TFenraMessage*& msg, bool& handled) override;
   void Activate() override;
   void DrawEdited() override;
+  // Only a text turning after the mouse is shown over the map between
+  // events; a text merely under the mouse has no overlay to restore.
+  void ViewChanged() override;
   // Measures the texts of the layers and indexes them anew.
   virtual void PrepareLevels();
 
