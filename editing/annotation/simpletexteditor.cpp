@@ -93,6 +93,7 @@ SULKA_DEFINE_CLASS(TSimpleTextEditor, kUnit) {
   b.String<&C::AuxProjectsName, &C::AuxProjectsName>("AuxProjectsName");
   b.String<&C::AuxLevelName, &C::AuxLevelName>("AuxLevelName");
   b.Integer<&C::PixelTolerance, &C::PixelTolerance>("PixelTolerance");
+  b.Object<TEntity, &C::Level, &C::SetLevel>("Level");
 }
 
 void TSimpleTextEditor::SetLevelName(const std::string& line) {
@@ -101,6 +102,11 @@ void TSimpleTextEditor::SetLevelName(const std::string& line) {
   // preparing the layers looks it up again.
   if (AssigningFromObjectFile()) return;
   level_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+void TSimpleTextEditor::SetLevel(TEntity* layer) {
+  levelName_.clear();
+  level_ = layer;
 }
 
 void TSimpleTextEditor::RegisterCursors() {
@@ -160,7 +166,7 @@ void TSimpleTextEditor::Activate() {
 }
 
 void TSimpleTextEditor::PrepareLevels() {
-  level_ = levelName_.empty() ? nullptr : RunLevelScript(levelName_);
+  if (!levelName_.empty()) level_ = RunLevelScript(levelName_);
   TEntity* level = level_.get();
   if (!level) {
     if (!levelReported_) ReportMissingLevel(levelName_);
@@ -221,7 +227,10 @@ void TSimpleTextEditor::PickUnderMouse() {
 void TSimpleTextEditor::OnMouseMove(TFenraMessage*& msg, bool& handled) {
   handled = true;
   TFenraMouseEvent* e = MouseOf(msg);
-  if (!e || !ModelPoint(e->X, e->Y) || !GetActive()) return;
+  // The window starts a drag with a move of the held button: the press
+  // stays the drag's origin and the text under it stays picked.
+  if (!e || (e->Shift & (ssLeft | ssRight | ssMiddle)) != 0) return;
+  if (!ModelPoint(e->X, e->Y) || !GetActive()) return;
   if (EditState == kStatePicking) {
     if (GetPointFinder()->GetBusy()) return;
     PickUnderMouse();
@@ -239,14 +248,15 @@ void TSimpleTextEditor::OnMouseMove(TFenraMessage*& msg, bool& handled) {
 
 void TSimpleTextEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
   handled = true;
+  TFenraMouseEvent* e = MouseOf(msg);
   TMavelTextElement* text = Edited();
-  if (!text || EditState == kStateNotReady) return;
+  if (!e || !text || EditState == kStateNotReady) return;
+  ModelPoint(e->X, e->Y);
   TRectEntity* r = RedrawRect();
   r->GetRectangle()->Reset();
   r->UpdateByElement(text);
   r->GetRectangle()->Zoom(kRedrawZoom);
   DrawEdited();
-  (void)msg;
 }
 
 void TSimpleTextEditor::OnDragOver(TFenraMessage*& msg, bool& handled) {

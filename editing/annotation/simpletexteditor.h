@@ -46,7 +46,11 @@ class TSimpleTextEditor : public TGraphicEditor {
   std::string AuxLevelName;
   int32_t PixelTolerance = 0;
 
+  // The layer itself, for a script that found it by walking the data (a
+  // layer whose name holds a dot cannot be named by a path). Setting it
+  // empties LevelName, so the preparation keeps it.
   TEntity* Level() const { return level_.get(); }
+  void SetLevel(TEntity* layer);
   TRectEntityQTree* LevelTree() const { return levelTree_.get(); }
   // The text under the mouse or in edit; nil when none.
   TMavelTextElement* Edited() const;

@@ -243,6 +243,26 @@ TEST_F(SimpleTextEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
   }
 }
 
+TEST_F(SimpleTextEditorTest, TheMoveThatStartsADragKeepsTheTextAndItsOrigin) {
+  TMavelTextElement* text = AddText(layer, {60, 40}, "Abc");
+  TSimpleTextEditor* editor = Editor();
+  Start(editor);
+  // As the map window makes a drag: the first move with the button held
+  // comes as a move (beyond the text), then the drag.
+  Mouse(editor, MessageCode::MouseMove, 0, 61, 39);
+  Mouse(editor, MessageCode::MouseDown, 0, 61, 39);
+  TFenraMessage* held = MouseEvent(CodeOf(MessageCode::MouseMove), 0, 121, 79, editor);
+  held->As<TFenraMouseEvent>()->Shift = ssLeft;
+  Send(editor, held);
+  EXPECT_EQ(editor->Edited(), text);
+  Mouse(editor, MessageCode::DragStart, 0, 0, 0);
+  Mouse(editor, MessageCode::DragOver, 0, 121, 79);
+  Mouse(editor, MessageCode::DragDrop, 0, 121, 79);
+  Mouse(editor, MessageCode::DragEnd, 0, 121, 79);
+  EXPECT_EQ(Pixels(text->GetStartPoint()->GetX(), text->GetStartPoint()->GetY()), (Px{120, 80}));
+  ExpectIndexMatches(editor);
+}
+
 TEST_F(SimpleTextEditorTest, ACopyMovesItsBoxWithItsStartPoint) {
   TMavelTextElement* source = AddText(layer, {60, 40}, "Abc");
   TSimpleTextEditor* editor = Editor();
