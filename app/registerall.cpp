@@ -2,6 +2,8 @@
 
 #include "app/maintool/maintool.h"
 #include "core/registration.h"
+#include "editing/annotation/porosttextvisibility.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/annotation/texttools.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
@@ -157,6 +159,10 @@ void RegisterAllClasses() {
   RegisterAnnotationEditorModule();
   // The node editor, for the same reason.
   RegisterNodeEditorModule();
+  // The simple text editor and the one-label-per-stand tool, for the same
+  // reason.
+  RegisterSimpleTextEditorModule();
+  RegisterPorostTextVisibilityModule();
 }
 
 }  // namespace sulka

@@ -58,11 +58,11 @@ class TCheckMavelTextRectangle : public TBGIFTool {
   // The box of the text's geometry from the stroke font and its reference
   // point at the start point. Nothing without a text geometry or a device.
   void MeasureText(TMavelTextElement* text);
-
- protected:
   // The font text takes the block text's attributes, position, code page
   // and string; false without a text geometry or a device.
   bool LoadFontText(TMavelTextElement* text);
+
+ protected:
   // Measures with the given renderer (the stroking tools draw through a
   // capturing device of their own).
   void MeasureWith(TBGIFont* font, TMavelTextElement* text);

@@ -4,6 +4,7 @@
 
 #include "core/registration.h"
 #include "editing/annotation/annotationeditor.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
@@ -73,5 +74,7 @@ int main(int argc, char** argv) {
   sulka::RegisterAnnotationEditorModule();
   // The node editor of the bar.
   sulka::RegisterNodeEditorModule();
+  // The simple text editor of the bar "Popisy".
+  sulka::RegisterSimpleTextEditorModule();
   return RUN_ALL_TESTS();
 }

@@ -27,6 +27,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "editing/annotation/annotationeditor.h"
+#include "editing/annotation/simpletexteditor.h"
 #include "editing/editors/areaeditors.h"
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
@@ -116,6 +117,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterAnnotationEditorModule();
     // The node editor of the bar.
     RegisterNodeEditorModule();
+    // The simple text editor of the bar "Popisy".
+    RegisterSimpleTextEditorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
