@@ -107,14 +107,6 @@ TElement* AnchorOf(TGeometryTextAnnotation* label, bool noGeometry) {
   return FirstGeometry(label);
 }
 
-void RemoveFromCells(TElement* e) {
-  for (int i = e->GetOwnersCount(); i-- > 0;) {
-    if (i >= e->GetOwnersCount()) continue;
-    TElement* o = e->GetOwner(i);
-    if (auto* cell = o ? o->As<TQTree>() : nullptr) cell->SetElementToRemove(e);
-  }
-}
-
 void AppendTo(TEntity* container, TElement* e) {
   if (auto* rect = container->As<TRectEntity>()) rect->AddElement(e);
   else container->SetNextElement(e);
@@ -668,7 +660,7 @@ void TGeometryTextAnnotationEditor::OnEndDrag(TFenraMessage*&, bool& handled) {
 
 void TGeometryTextAnnotationEditor::Reindex(TGeometryTextAnnotation* label) {
   TGeometryAnnotationCollection* layer = AnnotationLayerOf(label);
-  RemoveFromCells(label);
+  RemoveFromQTreeCells(label);
   if (layer) {
     // Held here while it changes place, so that leaving the layer never
     // leaves it without a holder.

@@ -19,6 +19,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
+#include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "render/drawing/device.h"
 #include "render/drawing/strokefont.h"
@@ -65,15 +66,6 @@ TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouse
 TTextElement* TextGeometry(TMavelTextElement* text) {
   TGeometry* g = text ? text->GetGeometry() : nullptr;
   return g ? g->As<TTextElement>() : nullptr;
-}
-
-// Takes the element out of every cell of the tree that holds it.
-void RemoveFromCells(TElement* e) {
-  for (int i = e->GetOwnersCount(); i-- > 0;) {
-    if (i >= e->GetOwnersCount()) continue;
-    TElement* o = e->GetOwner(i);
-    if (auto* cell = o ? o->As<TQTree>() : nullptr) cell->SetElementToRemove(e);
-  }
 }
 
 // The text geometry's box follows its reference point onto the start point.
@@ -556,7 +548,7 @@ void TSimpleTextEditor::Reinsert(TMavelTextElement* text, TEntity* layer) {
     return;
   }
   // No layer known to hold it: the text stays in its containers.
-  RemoveFromCells(text);
+  RemoveFromQTreeCells(text);
   Measurer()->MeasureText(text);
   if (TRectEntityQTree* tree = levelTree_.get()) tree->AddElement(text);
 }

@@ -18,6 +18,7 @@
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
+#include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/device.h"
@@ -58,15 +59,6 @@ const char* const kBadTabletPoint = "Bod z tabletu nemá platné souřadnice.";
 TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
 bool ShiftHeld(const TFenraMouseEvent* e) { return e && (e->Shift & ssShift) != 0; }
-
-// Takes the element out of every cell of the tree that holds it.
-void RemoveFromCells(TElement* e) {
-  for (int i = e->GetOwnersCount(); i-- > 0;) {
-    if (i >= e->GetOwnersCount()) continue;
-    TElement* o = e->GetOwner(i);
-    if (auto* cell = o ? o->As<TQTree>() : nullptr) cell->SetElementToRemove(e);
-  }
-}
 
 }  // namespace
 
@@ -537,7 +529,7 @@ void TPointEditor::Store(TGeometryElement* point, bool announce) {
   if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(point);
   else layer->SetNextElement(point);
   if (TRectEntityQTree* tree = levelTree_.get()) {
-    RemoveFromCells(point);
+    RemoveFromQTreeCells(point);
     tree->AddElement(point);
   }
   edited_ = nullptr;

@@ -1794,4 +1794,13 @@ void TFindRectEntityInQTreeByXY::DoIt() {
   SetBusy(false);
 }
 
+void RemoveFromQTreeCells(TElement* e) {
+  // Backwards, and checked again each round: a removal drops an owner.
+  for (int i = e->GetOwnersCount(); i-- > 0;) {
+    if (i >= e->GetOwnersCount()) continue;
+    TElement* o = e->GetOwner(i);
+    if (auto* cell = o ? o->As<TQTree>() : nullptr) cell->SetElementToRemove(e);
+  }
+}
+
 }  // namespace sulka

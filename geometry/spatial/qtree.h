@@ -230,6 +230,10 @@ class TQTree : public TRectEntity {
   uint64_t treeId_ = NewTreeId();
 };
 
+// Takes the element out of every quadtree cell holding it, before it is
+// indexed again at a new place (an editor moving it).
+void RemoveFromQTreeCells(TElement* e);
+
 // The quadtree of rectangle entities: elements meet a cell by their own
 // MeetsRect (segment-aware for lines and areas).
 class TRectEntityQTree : public TQTree {
