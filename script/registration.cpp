@@ -20,11 +20,13 @@ class Compilers : public IScriptCompilers {
 }  // namespace
 
 void RegisterScriptClasses() {
+  static Compilers compilers;
+  // Every call, not only the first: a service set installed since (a new
+  // window's, a test's) would otherwise be left without the compilers.
+  Services().Set<ScriptCompilersService>(&compilers);
   static bool done = false;
   if (done) return;
   done = true;
-  static Compilers compilers;
-  Services().Set<ScriptCompilersService>(&compilers);
   // Scripts and object files still name them.
   RegisterElementClass(TExpressionCreator::StaticClass());
   RegisterElementClass(TCondCreator::StaticClass());
