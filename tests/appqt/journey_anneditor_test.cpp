@@ -34,64 +34,24 @@
 namespace sulka {
 namespace {
 
+using testing::MapJourney;
 using testing::ProgramJourney;
 using testing::RunUntil;
 
 constexpr int32_t kResultStorno = 2;
 constexpr int32_t kResultAngle = 9;
 
-class AnnEditorJourney : public ProgramJourney {
+class AnnEditorJourney : public MapJourney {
  protected:
-  AnnEditorJourney() : ProgramJourney("anneditorjourney") {}
+  AnnEditorJourney() : MapJourney("anneditorjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
   static TGeometryAnnotationCollection* Labels() {
-    TElement* data = World()->GetObjectModel()->FindElementByName("DATA");
-    TElement* e = data ? data->AsEntity()->FindElementByName("POPISY_SKP") : nullptr;
-    return e ? e->As<TGeometryAnnotationCollection>() : nullptr;
+    TEntity* layer = DataLayer("POPISY_SKP");
+    return layer ? layer->As<TGeometryAnnotationCollection>() : nullptr;
   }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void Click(QPoint at, Qt::MouseButton button) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, button, button);
-    Mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/anneditorjourney_" + name + ".png"));
-    return picture;
-  }
-  TMainTool* Open() {
-    TMainTool* program = Start();
-    SetServiceDirectory(base_.string());
-    if (program && Map()) PostMessageTo(program, MessageCode::Redraw, Map(), nullptr);
-    Settle();
-    return program;
-  }
-  QPoint Pixel(double x, double y) {
-    const TPagePoint page = Map()->GetDevice()->GetProjection()->ModelToPagePoint(x, y);
-    return {static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y))};
-  }
-  void PressTool(const char* group, const char* caption) {
-    QAbstractButton* button = ProgramJourney::Button(Map(), group, caption);
-    ASSERT_NE(button, nullptr) << caption;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
+  static QPoint Pixel(double x, double y) { return PixelAt(x, y); }
+  static void PressTool(const char* group, const char* caption) {
+    ASSERT_NE(Press(group, caption), nullptr) << caption;
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -276,6 +277,12 @@ class MapJourney : public ProgramJourney {
     TPointRec p{};
     Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
     return p;
+  }
+
+  // The pixel of the picture showing a model point.
+  static QPoint PixelAt(double x, double y) {
+    const TPagePoint page = Map()->GetDevice()->GetProjection()->ModelToPagePoint(x, y);
+    return {static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y))};
   }
 
   // The map's picture once the program is quiet; saved as well when

@@ -39,55 +39,20 @@
 namespace sulka {
 namespace {
 
+using testing::MapJourney;
 using testing::ProgramJourney;
 using testing::RunUntil;
 
-class NodeEditorJourney : public ProgramJourney {
+class NodeEditorJourney : public MapJourney {
  protected:
-  NodeEditorJourney() : ProgramJourney("nodeeditorjourney") {}
+  NodeEditorJourney() : MapJourney("nodeeditorjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  // Quiet rounds of the program without a drawing: the posted work of an
-  // event, and the redraw it asked for, are over.
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  TEntity* DataLayer(const char* name) {
-    TElement* e = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity()->FindElementByName(name);
-    return e ? e->AsEntity() : nullptr;
-  }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, keys);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
-  }
-  void MoveTo(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  static void MoveTo(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
     Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, keys);
     Settle();
   }
-  void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, keys);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, keys);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, keys);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/nodeeditorjourney_" + name + ".png"));
-    return picture;
-  }
-  QPoint Pixel(double x, double y) {
-    const TPagePoint page = Map()->GetDevice()->GetProjection()->ModelToPagePoint(x, y);
-    return {static_cast<int>(std::lround(page.X)), static_cast<int>(std::lround(page.Y))};
-  }
-  bool Inside(QPoint q, int margin) {
+  static QPoint Pixel(double x, double y) { return PixelAt(x, y); }
+  static bool Inside(QPoint q, int margin) {
     const QSize size = Image()->size();
     return q.x() > margin && q.y() > margin && q.x() < size.width() - margin && q.y() < size.height() - margin;
   }

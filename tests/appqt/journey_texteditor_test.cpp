@@ -43,23 +43,14 @@
 namespace sulka {
 namespace {
 
+using testing::MapJourney;
 using testing::ProgramJourney;
 using testing::RunUntil;
 
-class TextEditorJourney : public ProgramJourney {
+class TextEditorJourney : public MapJourney {
  protected:
-  TextEditorJourney() : ProgramJourney("texteditorjourney") {}
+  TextEditorJourney() : MapJourney("texteditorjourney") {}
 
-  static TGraphicForm* Map() { return MapWindow(); }
-  void Settle() {
-    int quiet = 0;
-    RunUntil([&] {
-      quiet = Map() && Map()->GetBusy() ? 0 : quiet + 1;
-      return quiet > 25;
-    });
-  }
-  QWidget* Image() { return WidgetOf(Map()->Image()); }
-  static TEntity* Data() { return World()->GetObjectModel()->FindElementByName("DATA")->AsEntity(); }
   // The block's text layer ("<block> TXT"), among the data or in the
   // block's drawing layer.
   static TEntity* Texts() {
@@ -80,56 +71,15 @@ class TextEditorJourney : public ProgramJourney {
       if (auto* t = e->As<TMavelTextElement>(); t && t->GetText() == s) return t;
     return nullptr;
   }
-  void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), QPointF(Image()->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(Image(), &e);
-    QApplication::processEvents();
+  static void Press(const std::string& caption) {
+    ASSERT_NE(MapJourney::Press("Popisy", caption), nullptr) << caption;
   }
-  void Click(QPoint at) {
-    Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    Settle();
-  }
-  void Drag(QPoint from, QPoint to) {
-    Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-      Mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    Settle();
-  }
-  void Press(const std::string& caption) {
-    QAbstractButton* button = ProgramJourney::Button(Map(), "Popisy", caption);
-    ASSERT_NE(button, nullptr) << caption;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Settle();
-  }
-  QImage Shot(const std::string& name) {
-    Settle();
-    QImage picture = Image()->grab().toImage();
-    const char* dir = std::getenv("SULKA_SAVE_IMAGES");
-    picture.save(QString::fromStdString(std::string(dir ? dir : "/tmp") + "/texteditorjourney_" + name + ".png"));
-    return picture;
-  }
-  TPointRec ModelOf(QPoint at) {
-    TPointRec p{};
-    Map()->GetDevice()->GetProjection()->PageToModelPoint(at.x(), at.y(), p.X, p.Y);
-    return p;
-  }
-  QPoint PixelOf(double x, double y) {
-    const TPagePoint p = Map()->GetDevice()->GetProjection()->ModelToPagePoint(x, y);
-    return {static_cast<int>(std::lround(p.X)), static_cast<int>(std::lround(p.Y))};
-  }
+  static TPointRec ModelOf(QPoint at) { return ModelAt(at); }
+  static QPoint PixelOf(double x, double y) { return PixelAt(x, y); }
   // The text layer shown and the styles of the data folder's copy in use.
   TMainTool* Open() {
-    TMainTool* program = Start();
-    SetServiceDirectory(base_.string());
-    Settle();
-    if (Map()) {
-      IControl* bar = Map()->GetForm()->FindControl("bar_Popisy");
-      if (bar && !bar->Checked()) bar->Click();
-    }
+    TMainTool* program = MapJourney::Open();
+    if (Map()) ShowBar("bar_Popisy");
     return program;
   }
 };

@@ -21,14 +21,14 @@ namespace sulka {
 namespace {
 
 // A label of one geometry: visible or not, linked or not.
-struct LabelSpec {
+struct LabelCase {
   bool visible = true;
   bool linked = true;
 };
 
-struct StandSpec {
+struct StandCase {
   std::string name;
-  std::vector<LabelSpec> labels;
+  std::vector<LabelCase> labels;
   // The geometries of one group as the parts of one multi-area.
   bool multiArea = false;
 };
@@ -38,25 +38,25 @@ struct Model {
   Owned<TGeometryAnnotationCollection> layer{new TGeometryAnnotationCollection()};
   std::vector<std::vector<TGeometryTextAnnotation*>> labels;  // per stand
 
-  void Add(const StandSpec& spec) {
+  void Add(const StandCase& wanted) {
     auto* stand = new Tgis_Porost();
-    stand->SetName(spec.name);
+    stand->SetName(wanted.name);
     forest->SetNextElement(stand);
     std::vector<TGeometry*> geometries;
-    if (spec.multiArea) {
+    if (wanted.multiArea) {
       auto* group = new Tgis_PorostniSkupina();
       group->Set_Porost(stand);
       auto* multi = new TMultiAreaElement();
-      for (size_t i = 0; i < spec.labels.size(); ++i) {
+      for (size_t i = 0; i < wanted.labels.size(); ++i) {
         auto* part = new TAreaElement();
         multi->SetNextElement(part);
         geometries.push_back(part);
       }
       group->SetGeometry(multi);
     } else {
-      for (size_t i = 0; i < spec.labels.size(); ++i) {
+      for (size_t i = 0; i < wanted.labels.size(); ++i) {
         auto* group = new Tgis_PorostniSkupina();
-        group->SetName(spec.name + std::to_string(i));
+        group->SetName(wanted.name + std::to_string(i));
         group->Set_Porost(stand);
         auto* area = new TAreaElement();
         group->SetGeometry(area);
@@ -64,12 +64,12 @@ struct Model {
       }
     }
     labels.emplace_back();
-    for (size_t i = 0; i < spec.labels.size(); ++i) {
+    for (size_t i = 0; i < wanted.labels.size(); ++i) {
       auto* label = new TGeometryTextAnnotation();
       label->SetNextElement(geometries[i]);
-      label->Visible = spec.labels[i].visible;
+      label->Visible = wanted.labels[i].visible;
       layer->SetNextElement(label);
-      if (spec.labels[i].linked) {
+      if (wanted.labels[i].linked) {
         // The master holds its linked label; it has no anchor of its own.
         auto* master = new TGeometryTextAnnotation();
         layer->SetNextElement(master);
@@ -97,12 +97,12 @@ TEST(SetPorostTextVisibility, LeavesOneVisibleLabelPerSolvedStand) {
   ScopedHeadlessServices services;
   struct Row {
     const char* name;
-    StandSpec stand;
+    StandCase stand;
     int runs;
     std::vector<bool> visible;
     std::vector<std::string> solved, touched;
   };
-  const LabelSpec on{true, true};
+  const LabelCase on{true, true};
   const std::vector<Row> rows = {
       {"a stand of one geometry is neither solved nor touched", {"1", {on}}, 1, {true}, {}, {}},
       {"three visible linked labels: the first stays visible", {"2", {on, on, on}}, 1, {true, false, false},
