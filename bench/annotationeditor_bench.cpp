@@ -25,6 +25,7 @@
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/strokefont.h"
+#include "support/editorworld.h"
 #include "toolworld_fixture.h"
 #include "ui/inputevents.h"
 
@@ -56,12 +57,11 @@ TGeometryAnnotationCollection* NewLayer(TEntity* into, double dx) {
   return layer;
 }
 
-struct LabelWorld : ToolWorld {
+struct LabelWorld : bench::EditorWorld {
   LabelWorld() {
     const std::string data = std::string(SULKA_SOURCE_DIR) + "/data";
     SetServiceDirectory(data);
     SetDataFolder(data + "/fonts");
-    Services().Install(QtBitmapServices());
     labels = NewLayer(holder, 0);
     auto* aux = new TOwnerEntity();
     aux->SetName("AUX");
@@ -86,11 +86,7 @@ struct LabelWorld : ToolWorld {
     dragged = static_cast<TGeometryTextAnnotation*>(labels->GetElement(kRows / 2 * kColumns + kColumns / 2));
     dragged->SetNextElement(area);
     const double mx = dragged->GetCenterX(), my = dragged->GetCenterY();
-    device = new TBitmapDevice();
-    device->SetOwnsBitmap(true);
-    device->SetBitmap(CreateBitmap(1920, 1080).release());
-    device->GetProjection()->FitRectToPage({mx - 100, my - 56, mx + 100, my + 56}, device->GetPage());
-    world->SetNextElement(device);
+    device = AddScreen({mx - 100, my - 56, mx + 100, my + 56});
   }
 
   TGeometryTextAnnotationEditor* NewEditor() {
@@ -110,17 +106,7 @@ struct LabelWorld : ToolWorld {
   TBitmapDevice* device = nullptr;
 };
 
-void Send(TElement* tool, MessageCode code, int32_t x, int32_t y) {
-  auto* m = new TFenraMouseEvent();
-  m->Message = CodeOf(code);
-  m->X = x;
-  m->Y = y;
-  m->Activated = true;
-  TFenraMessage* msg = m;
-  bool handled = false;
-  tool->HandleMessage(msg, handled);
-  if (msg) msg->Free();
-}
+void Send(TElement* tool, MessageCode code, int32_t x, int32_t y) { bench::SendMouse(tool, code, x, y); }
 
 void BM_AnnotationEditorActivation(benchmark::State& state) {
   LabelWorld w;
@@ -131,9 +117,7 @@ void BM_AnnotationEditorActivation(benchmark::State& state) {
     state.ResumeTiming();
     editor->Activate();
     state.PauseTiming();
-    std::vector<TElement*> all;
-    if (editor->LevelTree()) editor->LevelTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    indexed = static_cast<int64_t>(all.size());
+    indexed = bench::IndexedCount(editor->LevelTree());
     if (indexed != 2 * kRows * kColumns || editor->EditState != 1) state.SkipWithError("the index misses labels");
     editor->Free();
     w.services.pump.ProcessMessages();

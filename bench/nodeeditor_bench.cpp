@@ -20,6 +20,7 @@
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
+#include "support/editorworld.h"
 #include "support/foresttools/detailgrid.h"
 #include "toolworld_fixture.h"
 #include "ui/inputevents.h"
@@ -30,9 +31,8 @@ namespace {
 constexpr int kCells = 224;
 constexpr double kSide = 10;
 
-struct NodeWorld : ToolWorld {
+struct NodeWorld : bench::EditorWorld {
   NodeWorld() {
-    Services().Install(QtBitmapServices());
     grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
       testing::CellPath p;
       p.oddeleni = 1;
@@ -43,12 +43,7 @@ struct NodeWorld : ToolWorld {
     });
     x0 = grid.linDet->GetMinX();
     y0 = grid.linDet->GetMinY();
-    device = new TBitmapDevice();
-    device->SetOwnsBitmap(true);
-    device->SetBitmap(CreateBitmap(1920, 1080).release());
-    device->GetProjection()->FitRectToPage({x0 - 10, y0 - 10, grid.linDet->GetMaxX() + 10, grid.linDet->GetMaxY() + 10},
-                                           device->GetPage());
-    world->SetNextElement(device);
+    device = AddScreen({x0 - 10, y0 - 10, grid.linDet->GetMaxX() + 10, grid.linDet->GetMaxY() + 10});
   }
 
   TNodeEditor* NewEditor() {
@@ -73,16 +68,7 @@ struct NodeWorld : ToolWorld {
 };
 
 void Handle(TElement* tool, MessageCode code, uint8_t button, int32_t x, int32_t y) {
-  auto* m = new TFenraMouseEvent();
-  m->Message = CodeOf(code);
-  m->Button = button;
-  m->X = x;
-  m->Y = y;
-  m->Activated = true;
-  TFenraMessage* msg = m;
-  bool handled = false;
-  tool->HandleMessage(msg, handled);
-  if (msg) msg->Free();
+  bench::SendMouse(tool, code, x, y, button);
 }
 
 void Escape(TElement* tool) {
@@ -117,12 +103,8 @@ void BM_NodeEditorActivation(benchmark::State& state) {
     state.ResumeTiming();
     editor->Activate();
     state.PauseTiming();
-    std::vector<TElement*> all;
-    if (editor->NodeTree()) editor->NodeTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    nodes = static_cast<int64_t>(all.size());
-    all.clear();
-    if (editor->LineTree()) editor->LineTree()->ElementsInWindow(-1e12, -1e12, 1e12, 1e12, 0, all);
-    if (static_cast<int>(all.size()) != w.grid.linDet->GetCount() || nodes != (kCells + 1) * (kCells + 1))
+    nodes = bench::IndexedCount(editor->NodeTree());
+    if (bench::IndexedCount(editor->LineTree()) != w.grid.linDet->GetCount() || nodes != (kCells + 1) * (kCells + 1))
       state.SkipWithError("the indexes miss lines or nodes");
     editor->Free();
     w.services.pump.ProcessMessages();
