@@ -12,6 +12,8 @@ packages=(
   qt6-translations-l10n  # Qt's own dialogs and buttons in Czech (qtbase_cs.qm)
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
+  libgeotiff-dev  # rasters placed by their GeoTIFF tags; the raster export writes them
+  geotiff-bin  # listgeo: the tests read written GeoTIFF keys back with another reader
   pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
   libxlsxwriter-dev zlib1g-dev  # spreadsheet reports as .xlsx; the tests read them back with zlib
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
