@@ -604,6 +604,27 @@ bool ReadAny(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
 
 }  // namespace
 
+namespace {
+// Finite numbers, no turn, pixels running right and down: the store draws
+// rasters unturned only. The subject names where the numbers came from.
+bool UsableWorld(const WorldFile& world, const std::string& subject, std::string& error) {
+  const double values[] = {world.A, world.D, world.B, world.E, world.C, world.F};
+  if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) {
+    error = subject + " obsahuje číslo, které není konečné";
+    return false;
+  }
+  if (world.D != 0 || world.B != 0) {
+    error = "natočený rastr (" + subject + " s otočením) nekreslíme";
+    return false;
+  }
+  if (!(world.A > 0) || !(world.E < 0)) {
+    error = subject + " nemá kladnou šířku a zápornou výšku pixelu";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string FindWorldFile(const std::string& imagePath) {
   const size_t sep = imagePath.find_last_of("\\/");
   const size_t dot = imagePath.rfind('.');
@@ -645,19 +666,7 @@ bool ParseWorldFile(std::string_view text, WorldFile& world, std::string& error)
     return false;
   }
   world = {v[0], v[1], v[2], v[3], v[4], v[5]};
-  if (!std::all_of(v, v + 6, [](double x) { return std::isfinite(x); })) {
-    error = "souřadnicový soubor obsahuje číslo, které není konečné";
-    return false;
-  }
-  if (world.D != 0 || world.B != 0) {
-    error = "natočený rastr (souřadnicový soubor s otočením) nekreslíme";
-    return false;
-  }
-  if (!(world.A > 0) || !(world.E < 0)) {
-    error = "souřadnicový soubor nemá kladnou šířku a zápornou výšku pixelu";
-    return false;
-  }
-  return true;
+  return UsableWorld(world, "souřadnicový soubor", error);
 }
 
 bool IsPositiveSJTSK(const WorldFile& world) {
@@ -665,19 +674,7 @@ bool IsPositiveSJTSK(const WorldFile& world) {
 }
 
 bool PlaceRaster(const WorldFile& world, RasterInfo& info, std::string& error) {
-  const double values[] = {world.A, world.D, world.B, world.E, world.C, world.F};
-  if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) {
-    error = "umístění rastru obsahuje číslo, které není konečné";
-    return false;
-  }
-  if (world.D != 0 || world.B != 0) {
-    error = "natočený rastr nekreslíme";
-    return false;
-  }
-  if (!(world.A > 0) || !(world.E < 0)) {
-    error = "umístění rastru nemá kladnou šířku a zápornou výšku pixelu";
-    return false;
-  }
+  if (!UsableWorld(world, "umístění rastru", error)) return false;
   const double sizeX = world.A, sizeY = -world.E;
   const double extentX = info.Width * sizeX, extentY = info.Height * sizeY;
   // The raster's lower-left corner as the numbers stand.

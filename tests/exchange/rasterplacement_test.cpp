@@ -3,7 +3,6 @@
 // numbers of older world files.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,20 +26,14 @@ const std::string kFixtures = std::string(SULKA_TEST_DATA_DIR) + "/raster/";
 
 class RasterPlacement : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sulka-rasplace-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string P(const std::string& name) const { return (root_ / name).string(); }
+  std::string P(const std::string& name) const { return folder_.P(name); }
   // A fixture copied where a world file may be put beside it.
   std::string Copy(const std::string& fixture, const std::string& as = {}) {
     const std::string to = P(as.empty() ? fixture : as);
     fs::copy_file(kFixtures + fixture, to, fs::copy_options::overwrite_existing);
     return to;
   }
-  fs::path root_;
+  testing::ScratchFolder folder_{"rasplace"};
 };
 
 struct Box {
