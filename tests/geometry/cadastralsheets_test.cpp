@@ -603,11 +603,16 @@ TEST(CadastralGrid, DamagedGridFileAnswersWithinItsChildren) {
   for (int q = -1; q <= 5; ++q)
     for (int c = -1; c <= 6; ++c)
       for (int r = -1; r <= 7; ++r) {
-        TMap_SK* s = grid->FindMapByNumbers(q, c, r, 0);
-        if (s) EXPECT_TRUE(s->Quadrant == q && s->Column == c && s->Row == r) << s->GetName();
-        TMap_SK* sk = grid->FindMapAtSK((c - 0.5) * kSide * (q == 2 || q == 3 ? -1 : 1),
-                                        (33.5 - r) * kSide * (q == 3 || q == 4 ? -1 : 1));
-        if (sk) EXPECT_TRUE(sk->Column == c && sk->Row == r) << sk->GetName();
+        if (TMap_SK* s = grid->FindMapByNumbers(q, c, r, 0)) {
+          EXPECT_TRUE(s->Quadrant == q && s->Column == c && s->Row == r) << s->GetName();
+        }
+        const double x = (c - 0.5) * kSide * (q == 2 || q == 3 ? -1 : 1);
+        const double y = (33.5 - r) * kSide * (q == 3 || q == 4 ? -1 : 1);
+        if (TMap_SK* s = grid->FindMapAtSK(x, y)) {
+          // South quadrants count their rows northwards too.
+          EXPECT_TRUE(s->ContainsSK(x, std::fabs(y))) << s->GetName();
+          EXPECT_EQ(s->Quadrant, x >= 0 ? (y >= 0 ? 1 : 4) : (y >= 0 ? 2 : 3)) << s->GetName();
+        }
       }
   for (double x = -100500; x <= -99400; x += 7)
     for (double y = -200800; y <= -199900; y += 7)
