@@ -36,6 +36,7 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/rasterexport.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/models/layerimport.h"
@@ -163,6 +164,8 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The raster export, for the same reason.
+  RegisterRasterExportModule();
 }
 
 }  // namespace sulka
