@@ -98,6 +98,8 @@ struct TMavRaster_Device::WorkFile {
 };
 
 TMavRaster_Device::TMavRaster_Device() = default;
+TMavRaster_Device::TMavRaster_Device(RawInit r) : TDevice(r) {}
+TMavRaster_Device::~TMavRaster_Device() = default;
 
 std::string TMavRaster_Device::GetWork_FileName() const { return work_ ? work_->name : std::string(); }
 

@@ -31,7 +31,8 @@ class TMavRaster_Device : public TDevice {
   SULKA_CLASS(TMavRaster_Device, TDevice)
  public:
   TMavRaster_Device();
-  explicit TMavRaster_Device(RawInit r) : TDevice(r) {}
+  explicit TMavRaster_Device(RawInit r);
+  ~TMavRaster_Device() override;
 
   // The work file of the last drawing while it exists, else empty.
   std::string GetWork_FileName() const;
