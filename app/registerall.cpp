@@ -37,6 +37,7 @@
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/rasterexport.h"
+#include "shell/rasterexportdialog.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/models/layerimport.h"
@@ -166,6 +167,7 @@ void RegisterAllClasses() {
   RegisterPorostTextVisibilityModule();
   // The raster export, for the same reason.
   RegisterRasterExportModule();
+  RegisterRasterExportDialogModule();
 }
 
 }  // namespace sulka
