@@ -34,7 +34,6 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/rasterexport.h"
 #include "render/drawing/universal.h"
-#include "render/registration.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -50,7 +49,10 @@ void Register() {
   RegisterCoreClasses();
   RegisterGeometryClasses();
   RegisterExchangeClasses();
-  RegisterRenderClasses();
+  RegisterDeviceModule();
+  RegisterInterpretModule();
+  RegisterInterpretScriptModule();
+  RegisterUniversalModule();
   RegisterRasterExportModule();
 }
 

@@ -2,7 +2,8 @@
 // the bar "Projekt": the dialog gets a file and the window's own pixel
 // size, the raster lies on the view shown and holds the map's lines where
 // the window shows them; opened again through "Import vrstev" it lies
-// under the map, its ink under the window's lines.
+// exactly in place: with the project's line and text layers switched off
+// the window still shows them, from the raster, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include "journey_fixture.h"
@@ -24,7 +25,10 @@
 #include "core/tools/world.h"
 #include "exchange/raster/rasters.h"
 #include "geometry/projection.h"
+#include "core/elements/message.h"
 #include "render/drawing/device.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
 #include "render/qt/layimpform.h"
 #include "shell/graphicform.h"
 #include "ui/widgets.h"
@@ -82,7 +86,7 @@ TEST_F(RasterExportJourney, TheViewGoesToARasterThatLiesUnderTheMap) {
   driver->Queue()
       .Expect("Export rastru")
       .SetText("e_FileName", raster.string())
-      .SetText("e_PixelSize", std::to_string(pixel))
+      .SetText("e_PixelSize", QString::number(pixel, 'g', 15).toStdString())
       .Click("b_OK");
   ui_.Clear();
   ASSERT_NE(Press("Projekt", "Export rastru"), nullptr);
@@ -137,6 +141,38 @@ TEST_F(RasterExportJourney, TheViewGoesToARasterThatLiesUnderTheMap) {
         same += Ink(after.pixel(x, y)) && Ink(written.pixel(x, y)) ? 1 : 0;
       }
   EXPECT_GT(same, total * 95 / 100) << same << " of " << total;
+
+  // The project's own layers of lines and texts switched off (the forest
+  // model's areas stay): the window shows the map as before, its lines and
+  // texts now the raster's.
+  int off = 0;
+  for (int i = 0; i < Data()->GetCount(); ++i)
+    if (auto* layer = dynamic_cast<TInterpretLayer*>(Data()->GetElement(i));
+        layer && layer->GetName() != "pohled.tif") {
+      layer->SwitchedOff = true;
+      ++off;
+    }
+  ASSERT_GT(off, 0);
+  PostMessageTo(Map(), MessageCode::Redraw, Map(), nullptr);
+  const QImage alone = Shot("03_raster_alone");
+  int differ = 0, shown = 0;
+  for (int y = 0; y < alone.height(); ++y)
+    for (int x = 0; x < alone.width(); ++x) {
+      differ += alone.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+      if (Ink(before.pixel(x, y))) shown += Ink(alone.pixel(x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(shown, total * 95 / 100) << shown << " of " << total;
+  EXPECT_LT(differ, alone.width() * alone.height() / 50) << differ;
+  // The raster switched off as well: the lines and texts are gone, so they
+  // were the raster's.
+  dynamic_cast<TInterpretLayer*>(Data()->FindElementByName("pohled.tif"))->SwitchedOff = true;
+  PostMessageTo(Map(), MessageCode::Redraw, Map(), nullptr);
+  const QImage none = Shot("04_without_raster");
+  int gone = 0;
+  for (int y = 0; y < none.height(); ++y)
+    for (int x = 0; x < none.width(); ++x) gone += none.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+  EXPECT_GT(gone, 2000);
+  EXPECT_LT(differ, gone / 20) << differ << " against " << gone;
 }
 
 }  // namespace
