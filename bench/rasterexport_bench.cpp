@@ -35,6 +35,7 @@
 #include "render/drawing/rasterexport.h"
 #include "render/drawing/universal.h"
 #include "support/platform/headlessservices.h"
+#include "peakmemory.h"
 
 namespace sulka {
 namespace {
@@ -61,17 +62,6 @@ std::string BenchDir() {
   const std::filesystem::path p = d && *d ? d : (std::filesystem::temp_directory_path() / "sulka-rasterexport-bench");
   std::filesystem::create_directories(p);
   return p.string();
-}
-
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long kb = 0;
-    if (key == "VmHWM:" && status >> kb) return kb;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
 }
 
 class TLineBenchInterpret : public TRectInterpret {

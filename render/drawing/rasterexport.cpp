@@ -194,12 +194,18 @@ void TMavRaster_Device::BeginDrawing() {
   UpdatePage(0);
 }
 
+TRectRec TMavRaster_Device::DrawnRect() const {
+  const TRectRec& r = modelRect_;
+  if (r.MaxX > r.MinX && r.MaxY > r.MinY) return r;
+  // The server's axes back to the model's: its X runs down the model's Y.
+  return {-RAS_Y1, -RAS_X1 - RAS_dX, -RAS_Y1 + RAS_dY, -RAS_X1};
+}
+
 void TMavRaster_Device::UpdatePage(int32_t) {
   T_Page* page = GetPage();
   TPageProjection* projection = GetProjection();
   if (!page || !projection || RAS_Width <= 0 || RAS_Height <= 0) return;
-  TRectRec r = modelRect_;
-  if (!(r.MaxX > r.MinX) || !(r.MaxY > r.MinY)) r = {-RAS_Y1, -RAS_X1 - RAS_dX, -RAS_Y1 + RAS_dY, -RAS_X1};
+  const TRectRec r = DrawnRect();
   page->PageRect = {0, 0, RAS_Width, RAS_Height};
   page->DrawRect = page->PageRect;
   page->UseDrawRect = false;
@@ -274,8 +280,7 @@ void TMavRaster_Device::EndDrawing() {
   } release{this};
   if (!failure_.empty()) throw Exception(failure_);
   if (!Complete()) throw Exception("mapa nebyla do rastru vykreslena celá");
-  TRectRec r = modelRect_;
-  if (!(r.MaxX > r.MinX) || !(r.MaxY > r.MinY)) r = {-RAS_Y1, -RAS_X1 - RAS_dX, -RAS_Y1 + RAS_dY, -RAS_X1};
+  const TRectRec r = DrawnRect();
   GeoTiffPlacement place;
   place.MinX = r.MinX;
   place.MaxY = r.MaxY;

@@ -94,6 +94,8 @@ class TMavRaster_Device : public TDevice {
  private:
   struct WorkFile;
   void Fail(const std::string& reason);
+  // The model rectangle given, else the one the published values name.
+  TRectRec DrawnRect() const;
   void ReleaseWork();
 
   double pixelSizeX_ = 0, pixelSizeY_ = 0;

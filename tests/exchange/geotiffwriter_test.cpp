@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "core/base/fileio.h"
 #include "exchange/raster/geotiffwriter.h"
 #include "exchange/raster/rasters.h"
+#include "support/platform/filesizelimit.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -183,23 +182,19 @@ TEST_F(GeoTiffWriterTest, FailingRowWriteLeavesTheOldRasterWhole) {
   ASSERT_TRUE(ReadFileBytes(path, oldImage));
   ASSERT_TRUE(ReadFileBytes(Path("stary.tfw"), oldWorld));
   const auto before = Files();
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  try {
-    const int32_t w = 2000, h = 200;
-    GeoTiffRowWriter out(path, w, h, false, 1, kPlace);
-    for (int32_t y = 0; y < h; ++y) out.WriteRow(Row(w, false, y).data());
-    out.Commit();
-  } catch (const Exception& e) {
-    message = e.what();
+  {
+    testing::ScopedFileSizeLimit full(64 * 1024);
+    ASSERT_TRUE(full.Active());
+    try {
+      const int32_t w = 2000, h = 200;
+      GeoTiffRowWriter out(path, w, h, false, 1, kPlace);
+      for (int32_t y = 0; y < h; ++y) out.WriteRow(Row(w, false, y).data());
+      out.Commit();
+    } catch (const Exception& e) {
+      message = e.what();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(message.empty());
   std::string nowImage, nowWorld;
   ASSERT_TRUE(ReadFileBytes(path, nowImage));

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -25,6 +23,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/rasterexport.h"
 #include "render/drawing/universal.h"
+#include "support/platform/filesizelimit.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -463,15 +462,12 @@ TEST_F(RasterExportTest, FailingRowWriteEndsTheExportAndKeepsTheOldRaster) {
   ASSERT_TRUE(ReadFileBytes(Path("mapa.tfw"), oldWorld));
   // 400 × 200 colour pixels: 240 kB of rows, beyond the limit.
   tool->PixelSizeH = tool->PixelSizeV = 0.5;
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = tool->Export();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool written = true;
+  {
+    testing::ScopedFileSizeLimit full(100 * 1024);
+    ASSERT_TRUE(full.Active());
+    written = tool->Export();
+  }
   EXPECT_FALSE(written);
   ASSERT_EQ(Errors().size(), 1u) << ::testing::PrintToString(services.ui.Texts());
   ExpectRestored();
