@@ -37,6 +37,8 @@
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/cadastralsheetinterpret.h"
+#include "render/drawing/rasterexport.h"
+#include "shell/rasterexportdialog.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/models/layerimport.h"
@@ -166,6 +168,9 @@ void RegisterAllClasses() {
   RegisterPorostTextVisibilityModule();
   // The old cadastral sheet grids and their drawing, for the same reason.
   RegisterCadastralSheetsModule();
+  // The raster export, for the same reason.
+  RegisterRasterExportModule();
+  RegisterRasterExportDialogModule();
 }
 
 }  // namespace sulka

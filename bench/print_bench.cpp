@@ -35,6 +35,7 @@
 #include "render/drawing/strokefont.h"
 #include "render/drawing/universal.h"
 #include "support/platform/headlessservices.h"
+#include "peakmemory.h"
 
 namespace sulka {
 namespace {
@@ -44,17 +45,6 @@ namespace fs = std::filesystem;
 std::string SampleFolder() {
   const char* env = std::getenv("SULKA_SAMPLE_DIR");
   return env ? env : "data/samples/";
-}
-
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long kb = 0;
-    if (key == "VmHWM:" && status >> kb) return kb;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
 }
 
 // The program's start-up as far as printing needs it.

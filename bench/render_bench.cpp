@@ -36,6 +36,7 @@
 #include "render/registration.h"
 #include "render/drawing/universal.h"
 #include "support/platform/headlessservices.h"
+#include "peakmemory.h"
 
 namespace sulka {
 namespace {
@@ -389,17 +390,6 @@ class TPageCanvas final : public TCanvas {
  private:
   int32_t w_, h_, ppi_;
 };
-
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long kb = 0;
-    if (key == "VmHWM:" && status >> kb) return kb;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
 
 void BM_A0Page300DpiTwoTransparentLayers(benchmark::State& state) {
   ScopedHeadlessServices services;

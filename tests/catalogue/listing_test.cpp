@@ -53,6 +53,8 @@ const std::set<std::string> kNotRegistered = {
     // Devices are made by code for a window, a picture or a print run.
     "TBitmapDevice", "TBorderBuffer", "TCanvasDevice", "TDevice", "TDevice_Device", "TImageCanvasDevice",
     "TPrintDevice", "TTileDevice", "TTransparentTileDevice",
+    // The raster export's device is made only by its tool.
+    "TMavRaster_Device",
     // Drawing helpers: the base of the element interprets, the drawing
     // timer, the node lists of an interpret script.
     "TISInstances", "TRectInterpret", "TTickElement",
