@@ -35,6 +35,7 @@
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "geometry/transformation.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/drawing/featureinterprets.h"
@@ -163,6 +164,8 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The identical points and their transformations, for the same reason.
+  RegisterTransformationModule();
 }
 
 }  // namespace sulka

@@ -2,6 +2,7 @@
 
 #include "core/registration.h"
 #include "geometry/registration.h"
+#include "geometry/transformation.h"
 #include "script/registration.h"
 
 namespace {
@@ -11,6 +12,7 @@ class GeometryEnvironment : public ::testing::Environment {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
     sulka::RegisterScriptClasses();
+    sulka::RegisterTransformationModule();
   }
 };
 }  // namespace
