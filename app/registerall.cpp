@@ -1,6 +1,7 @@
 #include "app/registerall.h"
 
 #include "app/maintool/maintool.h"
+#include "core/files/inifile.h"
 #include "core/registration.h"
 #include "editing/annotation/porosttextvisibility.h"
 #include "editing/annotation/simpletexteditor.h"
@@ -166,6 +167,8 @@ void RegisterAllClasses() {
   RegisterPorostTextVisibilityModule();
   // The identical points and their transformations, for the same reason.
   RegisterTransformationModule();
+  // The INI file element and the INI tools, for the same reason.
+  RegisterIniElementModule();
 }
 
 }  // namespace sulka
