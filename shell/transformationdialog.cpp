@@ -12,7 +12,7 @@ namespace {
 // A plus sign before values of 0 or more, a minus sign before negative ones.
 constexpr char kResidualPicture[] = "\"+\"0.000;\"-\"0.000";
 
-struct ButtonSpec {
+struct ButtonRow {
   const char* name;
   const char* caption;
   int32_t result;
@@ -46,7 +46,7 @@ TTransformationTableDialog_Form::TTransformationTableDialog_Form() {
     lb->OnClickCheck = [this](int32_t index) { Ticked(index); };
     list_ = lb;
   }
-  const ButtonSpec buttons[] = {
+  const ButtonRow buttons[] = {
       {"b_Nova", "&Nová", kNova, true},
       {"b_DalsiBody", "&Další body", kDalsiBody, true},
       {"b_Otevrit", "&Otevřít", kPouzit, false},
@@ -56,13 +56,13 @@ TTransformationTableDialog_Form::TTransformationTableDialog_Form() {
   };
   int32_t left = 8;
   int32_t tab = 1;
-  for (const ButtonSpec& spec : buttons) {
-    IControl* b = CreateControlAt(ControlKind::Button, spec.name, form_, left, 304, 66, 28);
+  for (const ButtonRow& row : buttons) {
+    IControl* b = CreateControlAt(ControlKind::Button, row.name, form_, left, 304, 66, 28);
     left += 70;
     if (!b) continue;
-    b->SetCaption(spec.caption);
-    b->SetModalResult(spec.result);
-    b->SetEnabled(spec.enabled);
+    b->SetCaption(row.caption);
+    b->SetModalResult(row.result);
+    b->SetEnabled(row.enabled);
     b->SetAnchors(akLeft | akBottom);
     b->SetTabOrder(tab++);
   }
