@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QListWidget>
+
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "geometry/transformation.h"
 #include "shell/transformationdialog.h"
 #include "support/platform/headlessservices.h"
+#include "ui/qt/qtwidgets.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -164,6 +170,32 @@ TEST_F(TransformationDialogTest, WithoutATransformationTickingChangesNoPoint) {
   driver->Queue().ClickCheck("LB", 1).Result(Dialog::kStorno);
   dialog.ShowModal();
   EXPECT_TRUE(Table()->GetIDBod(1)->Active);
+}
+
+// On Qt: checkable rows in a fixed-pitch font, ticked through the driver.
+TEST_F(TransformationDialogTest, OnQtTheRowsAreCheckableInAFixedPitch) {
+  ScopedServices qt(QtWidgetServices());
+  Dialog dialog;
+  dialog.SetTransformation(transformation.get());
+  const std::string png = (std::filesystem::temp_directory_path() / "sulka_identical_points.png").string();
+  bool fixedPitch = false, checkable = false, grabbed = false;
+  driver->Queue()
+      .ClickCheck("LB", 3)
+      .Do([&](IForm& f) {
+        auto* list = qobject_cast<QListWidget*>(WidgetOf(f.FindControl("LB")));
+        if (!list) return;
+        fixedPitch = QFontInfo(list->font()).fixedPitch();
+        checkable = (list->item(0)->flags() & Qt::ItemIsUserCheckable) != 0 &&
+                    list->item(3)->checkState() == Qt::Unchecked && list->item(0)->checkState() == Qt::Checked;
+        grabbed = f.GrabToFile(png);
+      })
+      .Click("b_Pouzit");
+  EXPECT_EQ(dialog.ShowModal(), Dialog::kPouzit);
+  EXPECT_TRUE(fixedPitch);
+  EXPECT_TRUE(checkable);
+  EXPECT_TRUE(grabbed);
+  EXPECT_FALSE(Table()->GetIDBod(3)->Active);
+  EXPECT_EQ(Lines(*dialog.Form()->FindControl("LB"))[3], "        14.  dx:+0.400  dy:+0.000");
 }
 
 }  // namespace
