@@ -10,6 +10,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/owned.h"
+#include "support/core/roundtrip.h"
 
 namespace sulka {
 namespace {
@@ -355,8 +356,8 @@ TEST_F(TransformationTest, ProjectiveScalingByTwoAndItsInverse) {
 }
 
 // A perspective at the country's coordinates: the normal equations mix
-// coordinates with their fourth powers, which a fixed pivot threshold
-// would take for a singular set.
+// coordinates with their fourth powers, so the singularity threshold must
+// not depend on the units of the unknowns.
 TEST_F(TransformationTest, PerspectiveIsRecoveredAtLargeCoordinates) {
   std::vector<std::pair<long double, long double>> sources;
   for (int i = 0; i < 6; ++i) sources.emplace_back(i * 173.0L + (i % 2) * 40, (i * i) * 31.0L - 80);
@@ -391,6 +392,36 @@ TEST_F(TransformationTest, ATableGivenReplacesTheOneHeldAndFitsAtOnce) {
   EXPECT_EQ(t->Error, 3);
   t->SetTransformationTable(nullptr);
   EXPECT_EQ(t->PointsUsed(), 0);
+}
+
+// The digitising tools keep their table in an object file.
+TEST_F(TransformationTest, ATableSurvivesAnObjectFile) {
+  auto pairs = Mapped({{0, 0}, {100, 0}, {0, 100}, {100, 100}}, AffineMap);
+  pairs[2].active = false;
+  pairs[3].weight = 0.25L;
+  auto* t = Fit<TTransformation_Afinni2D>(pairs);
+  TTransformationTable* table = t->GetTransformationTable();
+  table->TransformationName = "Afinní";
+  table->GetIDBod(1)->Comment = "roh listu";
+  t->ComputeResiduals();
+  Owned<TElement> loaded(testing::RoundTrip(table));
+  auto* copy = dynamic_cast<TTransformationTable*>(loaded.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->TransformationName, "Afinní");
+  ASSERT_EQ(copy->GetCount(), 4);
+  EXPECT_EQ(copy->GetActivePointsCount(), 3);
+  for (int i = 0; i < 4; ++i) {
+    const TIDBod* a = table->GetIDBod(i);
+    const TIDBod* b = copy->GetIDBod(i);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Cislo, a->Cislo);
+    EXPECT_EQ(b->GetName(), a->GetName());
+    EXPECT_EQ(b->Active, a->Active);
+    EXPECT_EQ(b->Comment, a->Comment);
+    EXPECT_DOUBLE_EQ(static_cast<double>(b->cX), static_cast<double>(a->cX));
+    EXPECT_DOUBLE_EQ(static_cast<double>(b->zY), static_cast<double>(a->zY));
+    EXPECT_DOUBLE_EQ(static_cast<double>(b->Vaha), static_cast<double>(a->Vaha));
+  }
 }
 
 TEST(NormalMatrix, InverseTimesMatrixIsTheIdentity) {
