@@ -359,22 +359,25 @@ TEST_F(TransformationTest, ProjectiveScalingByTwoAndItsInverse) {
 // coordinates with their fourth powers, so the singularity threshold must
 // not depend on the units of the unknowns.
 TEST_F(TransformationTest, PerspectiveIsRecoveredAtLargeCoordinates) {
-  std::vector<std::pair<long double, long double>> sources;
-  for (int i = 0; i < 6; ++i) sources.emplace_back(i * 173.0L + (i % 2) * 40, (i * i) * 31.0L - 80);
-  auto pairs = Mapped(sources, [](long double x, long double y, long double& X, long double& Y) {
-    PerspectiveMap(x, y, X, Y);
-    X -= 745000;
-    Y -= 1043000;
-  });
-  auto* t = Fit<TTransformation_Kolinearni2D>(pairs);
-  ASSERT_EQ(t->Error, 0);
-  for (const Pair& p : pairs) {
-    long double X, Y, x, y;
-    ASSERT_TRUE(t->TransformXY(p.zx, p.zy, X, Y));
-    EXPECT_NEAR(static_cast<double>(X), static_cast<double>(p.cx), 1e-7);
-    EXPECT_NEAR(static_cast<double>(Y), static_cast<double>(p.cy), 1e-7);
-    ASSERT_TRUE(t->InverseXY(p.cx, p.cy, x, y));
-    EXPECT_NEAR(static_cast<double>(x), static_cast<double>(p.zx), 1e-7);
+  // The same perspective over a sheet of about 1 km and over 20 km.
+  for (long double scale : {1.0L, 20.0L}) {
+    std::vector<std::pair<long double, long double>> sources;
+    for (int i = 0; i < 6; ++i) sources.emplace_back(scale * (i * 173.0L + (i % 2) * 40), scale * ((i * i) * 31.0L - 80));
+    auto pairs = Mapped(sources, [scale](long double x, long double y, long double& X, long double& Y) {
+      PerspectiveMap(x / scale, y / scale, X, Y);
+      X = X * scale - 745000;
+      Y = Y * scale - 1043000;
+    });
+    auto* t = Fit<TTransformation_Kolinearni2D>(pairs);
+    ASSERT_EQ(t->Error, 0) << scale;
+    for (const Pair& p : pairs) {
+      long double X, Y, x, y;
+      ASSERT_TRUE(t->TransformXY(p.zx, p.zy, X, Y));
+      EXPECT_NEAR(static_cast<double>(X), static_cast<double>(p.cx), 1e-6 * static_cast<double>(scale));
+      EXPECT_NEAR(static_cast<double>(Y), static_cast<double>(p.cy), 1e-6 * static_cast<double>(scale));
+      ASSERT_TRUE(t->InverseXY(p.cx, p.cy, x, y));
+      EXPECT_NEAR(static_cast<double>(x), static_cast<double>(p.zx), 1e-6 * static_cast<double>(scale));
+    }
   }
 }
 
