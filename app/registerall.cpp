@@ -1,6 +1,7 @@
 #include "app/registerall.h"
 
 #include "app/maintool/maintool.h"
+#include "core/files/inifile.h"
 #include "core/registration.h"
 #include "editing/annotation/porosttextvisibility.h"
 #include "editing/annotation/simpletexteditor.h"
@@ -35,6 +36,7 @@
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
+#include "geometry/transformation.h"
 #include "render/drawing/blockinterprets.h"
 #include "render/drawing/cadastralsheetinterpret.h"
 #include "render/drawing/rasterexport.h"
@@ -171,6 +173,10 @@ void RegisterAllClasses() {
   // The raster export, for the same reason.
   RegisterRasterExportModule();
   RegisterRasterExportDialogModule();
+  // The identical points and their transformations, for the same reason.
+  RegisterTransformationModule();
+  // The INI file element and the INI tools, for the same reason.
+  RegisterIniElementModule();
 }
 
 }  // namespace sulka

@@ -109,7 +109,22 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   std::vector<std::string> Items() const override { return items_; }
   void SetItems(const std::vector<std::string>& items) override {
     items_ = items;
+    marks_.assign(items_.size(), false);
     if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
+  }
+  bool CheckMarks() const override { return checkMarks_; }
+  void SetCheckMarks(bool v) override { checkMarks_ = kind_ == ControlKind::ListBox && v; }
+  bool ItemChecked(int32_t index) const override {
+    return checkMarks_ && index >= 0 && index < static_cast<int32_t>(marks_.size()) && marks_[static_cast<size_t>(index)];
+  }
+  void SetItemChecked(int32_t index, bool checked) override {
+    if (checkMarks_ && index >= 0 && index < static_cast<int32_t>(marks_.size()))
+      marks_[static_cast<size_t>(index)] = checked;
+  }
+  void ClickCheck(int32_t index) override {
+    if (!enabled_ || !checkMarks_ || index < 0 || index >= static_cast<int32_t>(marks_.size())) return;
+    marks_[static_cast<size_t>(index)] = !marks_[static_cast<size_t>(index)];
+    this->RunOnClickCheck(index);
   }
   int32_t ItemIndex() const override { return itemIndex_; }
   void SetItemIndex(int32_t v) override {
@@ -201,6 +216,8 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   bool checked_ = false;
   int32_t modalResult_ = 0;
   std::vector<std::string> items_;
+  std::vector<bool> marks_;
+  bool checkMarks_ = false;
   int32_t itemIndex_ = -1;
   int32_t minValue_ = INT32_MIN;
   int32_t maxValue_ = INT32_MAX;

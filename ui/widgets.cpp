@@ -153,6 +153,17 @@ void IControl::RunOnClick() {
   }
 }
 
+void IControl::RunOnClickCheck(int32_t index) {
+  if (!OnClickCheck) return;
+  try {
+    OnClickCheck(index);
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
 void IControl::RunOnChange() {
   if (!OnChange) return;
   try {
@@ -277,6 +288,13 @@ DialogAnswer& DialogAnswer::Click(std::string_view control) {
   return *this;
 }
 
+DialogAnswer& DialogAnswer::ClickCheck(std::string_view control, int32_t index) {
+  Step s = MakeStep(Step::Kind::ClickCheck, control);
+  s.index = index;
+  steps.push_back(std::move(s));
+  return *this;
+}
+
 DialogAnswer& DialogAnswer::Do(std::function<void(IForm&)> action) {
   Step s = MakeStep(Step::Kind::Action, "");
   s.action = std::move(action);
@@ -355,6 +373,13 @@ bool DialogDriver::Answer(IForm& form, int32_t& result) {
       case DialogAnswer::Step::Kind::Items: c->SetItems(step.items); break;
       case DialogAnswer::Step::Kind::ItemIndex: c->SetItemIndex(step.index); break;
       case DialogAnswer::Step::Kind::Click: c->Click(); break;
+      case DialogAnswer::Step::Kind::ClickCheck:
+        if (!c->CheckMarks() || step.index < 0 || step.index >= static_cast<int32_t>(c->Items().size())) {
+          run.problems.push_back("no check mark " + std::to_string(step.index) + " in " + step.control);
+          break;
+        }
+        c->ClickCheck(step.index);
+        break;
       case DialogAnswer::Step::Kind::Action: break;
     }
   }

@@ -204,6 +204,19 @@ class IControl {
   virtual int32_t ItemIndex() const = 0;
   virtual void SetItemIndex(int32_t v) = 0;
 
+  // List boxes with check marks (a checked list): SetCheckMarks(true) puts
+  // a mark before every item; SetItems starts every item unchecked.
+  // SetItemChecked changes a mark without OnClickCheck; an index outside
+  // the items is ignored (reads false). Other kinds ignore the calls.
+  virtual bool CheckMarks() const = 0;
+  virtual void SetCheckMarks(bool v) = 0;
+  virtual bool ItemChecked(int32_t index) const = 0;
+  virtual void SetItemChecked(int32_t index, bool checked) = 0;
+  // Ticks or unticks the item as the user would: the mark flips, then
+  // OnClickCheck runs with the item's index (it may refill the list).
+  virtual void ClickCheck(int32_t index) = 0;
+  std::function<void(int32_t index)> OnClickCheck;
+
   // Spin edits: the number and its range. The number is always inside the
   // range: one set outside it, or a range moved past it, takes the nearer
   // end; a text that is no number leaves it. A new spin edit holds 0 and
@@ -279,6 +292,7 @@ class IControl {
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
   void RunOnChange();
+  void RunOnClickCheck(int32_t index);
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
@@ -399,7 +413,7 @@ IWidgetFactory& HeadlessWidgetFactory();
 // What the user does in one modal run: the steps in order, then the result.
 struct DialogAnswer {
   struct Step {
-    enum class Kind : uint8_t { Text, Check, Items, ItemIndex, Click, Action } kind = Kind::Text;
+    enum class Kind : uint8_t { Text, Check, Items, ItemIndex, Click, ClickCheck, Action } kind = Kind::Text;
     std::string control;
     std::string text;
     bool flag = false;
@@ -419,6 +433,8 @@ struct DialogAnswer {
   DialogAnswer& SetItems(std::string_view control, std::vector<std::string> items);
   DialogAnswer& SetItemIndex(std::string_view control, int32_t index);
   DialogAnswer& Click(std::string_view control);
+  // Ticks or unticks an item of a checked list.
+  DialogAnswer& ClickCheck(std::string_view control, int32_t index);
   // Runs with the form shown (a test grabs its picture here).
   DialogAnswer& Do(std::function<void(IForm&)> action);
   DialogAnswer& Result(int32_t r);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/valueelements.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -86,6 +88,52 @@ std::string OneLine(std::string_view text) {
 // write), and "\r[x" would slip past the checks and read back as a header.
 std::string StoredName(std::string_view name) { return std::string(Trim(OneLine(name))); }
 
+// What the INI element and TIniFileTool share: each access opens the file
+// anew.
+
+std::string ReadKey(const std::string& file, std::string_view section, std::string_view key,
+                    std::string_view def) {
+  const IniFile ini(file);
+  if (!ini.FileExists()) return {};
+  return ini.ReadString(section, key, def);
+}
+
+// Only into a file that exists.
+void WriteKey(const std::string& file, std::string_view section, std::string_view key, std::string_view value) {
+  IniFile ini(file);
+  if (!ini.FileExists()) return;
+  ini.WriteString(section, key, value);
+  ini.Save();
+}
+
+TStringListElement* ListToFill(TStringListElement* preset) { return preset ? preset : new TStringListElement(); }
+
+// Nil when the file does not exist or the section has no key.
+std::vector<std::pair<std::string, std::string>> SectionItems(const IniFile& ini, std::string_view section) {
+  if (!ini.FileExists()) return {};
+  return ini.ReadSection(section);
+}
+
+TStringListElement* SectionValues(const std::string& file, std::string_view section, TStringListElement* preset) {
+  const IniFile ini(file);
+  const auto items = SectionItems(ini, section);
+  if (items.empty()) return nullptr;
+  std::vector<std::string> values;
+  values.reserve(items.size());
+  for (const auto& item : items) values.push_back(item.second);
+  TStringListElement* list = ListToFill(preset);
+  list->NextStringList(values);
+  return list;
+}
+
+// Creates the file.
+void WriteItems(const std::string& file, std::string_view section, const TStringListElement* list) {
+  if (!list || list->GetCount() == 0) return;
+  IniFile ini(file);
+  for (int i = 0; i < list->GetCount(); ++i) ini.WriteString(section, list->GetItemName(i), list->GetValue(i));
+  ini.Save();
+}
+
 
 }  // namespace
 
@@ -147,11 +195,12 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSection(std::strin
   if (header < 0) return out;
   const size_t end = SectionEnd(static_cast<size_t>(header));
   std::string_view k, v;
+  // Keys seen, upper-cased: a section of many keys would otherwise cost
+  // the square of their number.
+  std::unordered_set<std::string> seen;
   for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
     if (!KeyLine(lines_[i], k, v)) continue;
-    bool seen = false;
-    for (const auto& item : out) seen = seen || SameTextUpper(item.first, k);
-    if (!seen) out.emplace_back(std::string(k), Unquoted(v));
+    if (seen.insert(UpperCase(k)).second) out.emplace_back(std::string(k), Unquoted(v));
   }
   return out;
 }
@@ -190,6 +239,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   size_t at = end;
   while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
   lines_.insert(lines_.begin() + static_cast<long>(at), keyName + "=" + text);
+}
+
+bool IniFile::EraseSection(std::string_view section) {
+  if (unreadable_) return false;
+  for (int header = FindSection(section); header >= 0; header = FindSection(section)) {
+    const size_t from = static_cast<size_t>(header);
+    lines_.erase(lines_.begin() + static_cast<long>(from), lines_.begin() + static_cast<long>(SectionEnd(from)));
+    changed_ = true;
+  }
+  return true;
 }
 
 void IniFile::Save() {
@@ -239,52 +298,219 @@ void RegisterIniFileModule() {
   RegisterElementClass(TIniFileTool::StaticClass());
 }
 
-std::string TIniFileTool::GetValue() const {
-  const IniFile ini(fileName_);
-  if (!ini.FileExists()) return {};
-  return ini.ReadString(Section, Ident, DefaultValue);
-}
+std::string TIniFileTool::GetValue() const { return ReadKey(fileName_, Section, Ident, DefaultValue); }
 
-void TIniFileTool::SetValue(std::string_view value) {
-  IniFile ini(fileName_);
-  if (!ini.FileExists()) return;
-  ini.WriteString(Section, Ident, value);
-  ini.Save();
-}
-
-TStringListElement* TIniFileTool::ListToFill() const {
-  if (TStringListElement* preset = preset_.get()) return preset;
-  return new TStringListElement();
-}
+void TIniFileTool::SetValue(std::string_view value) { WriteKey(fileName_, Section, Ident, value); }
 
 TStringListElement* TIniFileTool::GetIdentsElement() const {
   const IniFile ini(fileName_);
-  if (!ini.FileExists()) return nullptr;
-  const auto items = ini.ReadSection(Section);
+  const auto items = SectionItems(ini, Section);
   if (items.empty()) return nullptr;
-  TStringListElement* list = ListToFill();
+  TStringListElement* list = ListToFill(preset_.get());
   for (const auto& [key, value] : items) list->AddValue(key, value);
   return list;
 }
 
-TStringListElement* TIniFileTool::GetValuesElement() const {
+TStringListElement* TIniFileTool::GetValuesElement() const { return SectionValues(fileName_, Section, preset_.get()); }
+
+void TIniFileTool::SetValuesElement(TStringListElement* list) { WriteItems(fileName_, Section, list); }
+
+// ---------------------------------------------------------------------------
+// TIniFileElement
+
+// Its published properties are only reached by C++ and by object files:
+// by name, every one of them is a key of the section.
+SULKA_DEFINE_CLASS(TIniFileElement, kUnit) {
+  using C = TIniFileElement;
+  b.String<&C::GetFileName, &C::SetFileName>("FileName");
+  b.String<&C::GetSection, &C::SetSection>("Section");
+  b.String<&C::GetIdent, &C::SetIdent>("Ident");
+  b.String<&C::DefaultValue, &C::DefaultValue>("DefaultValue");
+  b.String<&C::GetValue, &C::SetValue>("Value").Never();
+  b.Object<TStringListElement, &C::GetIdentsElement>("IdentsElement").Never();
+  b.Object<TStringListElement, &C::GetValuesElement, &C::SetValuesElement>("ValuesElement").Never();
+  b.Object<TStringListElement, &C::GetPreSetStringListElement, &C::SetPreSetStringListElement>(
+      "PreSetStringListElement");
+}
+
+void TIniFileElement::SetSection(std::string_view name) {
+  section_ = std::string(name);
+  if (!IniFile(fileName_).SectionExists(section_)) section_.clear();
+}
+
+std::string TIniFileElement::GetValue() const { return ReadKey(fileName_, section_, ident_, DefaultValue); }
+
+void TIniFileElement::SetValue(std::string_view value) { WriteKey(fileName_, section_, ident_, value); }
+
+TStringListElement* TIniFileElement::GetIdentsElement() const {
   const IniFile ini(fileName_);
-  if (!ini.FileExists()) return nullptr;
-  const auto items = ini.ReadSection(Section);
+  const auto items = SectionItems(ini, section_);
   if (items.empty()) return nullptr;
-  std::vector<std::string> values;
-  values.reserve(items.size());
-  for (const auto& item : items) values.push_back(item.second);
-  TStringListElement* list = ListToFill();
-  list->NextStringList(values);
+  TStringListElement* list = ListToFill(preset_.get());
+  for (const auto& item : items) list->AddValue(item.first, {});
+  for (int i = 0; i < list->GetCount(); ++i) list->SetValue(i, ini.ReadString(section_, list->GetItemName(i), ""));
   return list;
 }
 
-void TIniFileTool::SetValuesElement(TStringListElement* list) {
-  if (!list || list->GetCount() == 0) return;
-  IniFile ini(fileName_);
-  for (int i = 0; i < list->GetCount(); ++i) ini.WriteString(Section, list->GetItemName(i), list->GetValue(i));
-  ini.Save();
+TStringListElement* TIniFileElement::GetValuesElement() const {
+  return SectionValues(fileName_, section_, preset_.get());
+}
+
+void TIniFileElement::SetValuesElement(TStringListElement* list) { WriteItems(fileName_, section_, list); }
+
+std::string TIniFileElement::GetPropertyText(std::string_view name) const {
+  ident_ = std::string(name);
+  return GetValue();
+}
+
+void TIniFileElement::SetPropertyText(std::string_view name, std::string_view text) {
+  ident_ = std::string(name);
+  // As a published property written by name: the failure is reported.
+  try {
+    SetValue(text);
+  } catch (const std::exception& e) {
+    Report(e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// T_IniFile, T_IniWrite, T_IniRead
+
+SULKA_DEFINE_CLASS(T_IniFile, kUnit) {
+  using C = T_IniFile;
+  b.String<&C::GetFileName, &C::SetFileName>("FileName");
+  b.String<&C::Section, &C::Section>("Section");
+  b.String<&C::Ident, &C::Ident>("Ident");
+  b.String<&C::DefaultValue, &C::DefaultValue>("DefaultValue");
+  b.String<&C::GetValue, &C::SetValue>("Value").Never();
+  b.Object<TEntity, &C::GetSectionElement, &C::SetSectionElement>("SectionElement").Never();
+}
+
+void T_IniFile::SetFileName(std::string_view name) {
+  ini_.reset();
+  fileName_ = ExpandPath(name);
+  ini_ = std::make_unique<IniFile>(fileName_);
+}
+
+std::string T_IniFile::GetValue() const {
+  if (!ini_) return DefaultValue;
+  return ini_->ReadString(Section, Ident, DefaultValue);
+}
+
+void T_IniFile::SaveOrReport() {
+  try {
+    ini_->Save();
+  } catch (const Exception& e) {
+    Report(fmt::format("Do souboru INI \"{}\" nelze zapisovat: {}", fileName_, e.what()));
+    ini_ = std::make_unique<IniFile>(fileName_);
+  }
+}
+
+void T_IniFile::SetValue(std::string_view value) {
+  if (!ini_) return;
+  try {
+    ini_->WriteString(Section, Ident, value);
+  } catch (const Exception& e) {
+    Report(e.what());
+    return;
+  }
+  SaveOrReport();
+}
+
+TStringListElement* T_IniFile::SectionList() {
+  auto* list = dynamic_cast<TStringListElement*>(FindElementByName("SLE"));
+  if (!list) {
+    list = new TStringListElement();
+    list->SetName("SLE");
+    SetNextElement(list);
+  }
+  return list;
+}
+
+TEntity* T_IniFile::GetSectionElement() {
+  TStringListElement* list = SectionList();
+  list->FreeAll();
+  if (ini_)
+    for (const auto& [key, value] : ini_->ReadSection(Section)) list->AddValue(key, value);
+  return list;
+}
+
+void T_IniFile::SetSectionElement(TEntity* element) {
+  TStringListElement* list = SectionList();
+  // The items are taken before the list is emptied: the element given may
+  // be the list itself.
+  std::vector<std::pair<std::string, std::string>> items;
+  if (auto* source = dynamic_cast<TStringListElement*>(element)) {
+    for (int i = 0; i < source->GetCount(); ++i) items.emplace_back(source->GetItemName(i), source->GetValue(i));
+  } else if (element) {
+    for (TElement* child : element->ChildElements())
+      if (child) items.emplace_back(child->GetName(), std::string());
+  }
+  list->FreeAll();
+  if (!ini_) return;
+  if (!ini_->EraseSection(Section)) Report(fmt::format("Ini section {} error!", Section));
+  for (const auto& [key, value] : items) list->AddValue(key, value);
+  try {
+    for (const auto& [key, value] : items) ini_->WriteString(Section, key, value);
+  } catch (const Exception& e) {
+    // Nothing of the section is saved: a part of it would be worse.
+    Report(e.what());
+    ini_ = std::make_unique<IniFile>(fileName_);
+    return;
+  }
+  SaveOrReport();
+}
+
+SULKA_DEFINE_CLASS(T_IniWrite, kUnit) {
+  using C = T_IniWrite;
+  b.String<&C::Section, &C::Section>("Section");
+  b.String<&C::Ident, &C::Ident>("Ident");
+  b.String<&C::Value, &C::Value>("Value");
+}
+
+std::string T_IniWrite::GetArgumentName(int index) {
+  static const char* const kNames[] = {"Section", "Ident", "Value"};
+  return index >= 0 && index < 3 ? kNames[index] : std::string();
+}
+
+void T_IniWrite::DoIt() {
+  auto* ini = dynamic_cast<T_IniFile*>(GetInput());
+  if (!ini) return;
+  ini->Section = Section;
+  ini->Ident = Ident;
+  ini->SetValue(Value);
+}
+
+SULKA_DEFINE_CLASS(T_IniRead, kUnit) {
+  using C = T_IniRead;
+  b.String<&C::Section, &C::Section>("Section");
+  b.String<&C::Ident, &C::Ident>("Ident");
+  b.String<&C::Value, &C::Value>("Value");
+  b.String<&C::DefaultValue, &C::DefaultValue>("DefaultValue");
+}
+
+std::string T_IniRead::GetArgumentName(int index) {
+  static const char* const kNames[] = {"Section", "Ident", "DefaultValue"};
+  return index >= 0 && index < 3 ? kNames[index] : std::string();
+}
+
+void T_IniRead::DoIt() {
+  auto* ini = dynamic_cast<T_IniFile*>(GetInput());
+  if (!ini) return;
+  ini->Section = Section;
+  ini->Ident = Ident;
+  ini->DefaultValue = DefaultValue;
+  Result = ini->GetValue();
+}
+
+void RegisterIniElementModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TIniFileElement::StaticClass());
+  RegisterElementClass(T_IniFile::StaticClass());
+  RegisterElementClass(T_IniWrite::StaticClass());
+  RegisterElementClass(T_IniRead::StaticClass());
 }
 
 }  // namespace sulka

@@ -96,6 +96,8 @@ const std::set<std::string> kNotRegistered = {
     "TVarTextDialog",
     // The image window's tools are made by its manager.
     "TInteractiveTool", "TViewer",
+    // The base of the plane transformations is never made by name.
+    "TTransformation2D",
 };
 
 std::string Listing() {

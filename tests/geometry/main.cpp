@@ -3,6 +3,7 @@
 #include "core/registration.h"
 #include "geometry/cadastralsheets.h"
 #include "geometry/registration.h"
+#include "geometry/transformation.h"
 #include "script/registration.h"
 
 namespace {
@@ -13,6 +14,7 @@ class GeometryEnvironment : public ::testing::Environment {
     sulka::RegisterGeometryClasses();
     sulka::RegisterCadastralSheetGridModule();
     sulka::RegisterScriptClasses();
+    sulka::RegisterTransformationModule();
   }
 };
 }  // namespace

@@ -582,8 +582,18 @@ class QtControlImpl : public QtControlObject, public Base {
       for (const auto& text : items) rows.push_back({text, 0, false, false});
       SetTreeRows(rows);
     } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+      fillingList_ = true;
       l->clear();
-      for (const auto& s : items) l->addItem(Q(s));
+      for (const auto& s : items) {
+        l->addItem(Q(s));
+        if (checkMarks_) {
+          QListWidgetItem* item = l->item(l->count() - 1);
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          item->setCheckState(Qt::Unchecked);
+        }
+      }
+      marks_.assign(items.size(), false);
+      fillingList_ = false;
     } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
       const QString text = c->currentText();
       c->clear();
@@ -604,6 +614,51 @@ class QtControlImpl : public QtControlObject, public Base {
       }
     }
   }
+  bool CheckMarks() const override { return checkMarks_; }
+  void SetCheckMarks(bool v) override {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l || v == checkMarks_) return;
+    checkMarks_ = v;
+    SetItems(Items());
+  }
+  QListWidgetItem* MarkedItem(int32_t index) const {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l || !checkMarks_ || index < 0 || index >= l->count()) return nullptr;
+    return l->item(index);
+  }
+  bool ItemChecked(int32_t index) const override {
+    QListWidgetItem* item = MarkedItem(index);
+    return item && item->checkState() == Qt::Checked;
+  }
+  void SetItemChecked(int32_t index, bool checked) override {
+    QListWidgetItem* item = MarkedItem(index);
+    if (!item) return;
+    fillingList_ = true;
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    fillingList_ = false;
+    if (static_cast<size_t>(index) < marks_.size()) marks_[static_cast<size_t>(index)] = checked;
+  }
+  void ClickCheck(int32_t index) override {
+    if (!widget_ || !widget_->isEnabled() || !MarkedItem(index)) return;
+    SetItemChecked(index, !ItemChecked(index));
+    this->RunOnClickCheck(index);
+  }
+  // A mark the user changed: the handler runs once the list is done with
+  // the click, as it may fill the list anew.
+  void ListItemChanged(QListWidgetItem* item) {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (fillingList_ || !checkMarks_ || !l || !item) return;
+    const int32_t row = l->row(item);
+    if (row < 0 || static_cast<size_t>(row) >= marks_.size()) return;
+    const bool checked = item->checkState() == Qt::Checked;
+    if (marks_[static_cast<size_t>(row)] == checked) return;
+    marks_[static_cast<size_t>(row)] = checked;
+    ControlRef self(this);
+    QTimer::singleShot(0, l, [this, self, row] {
+      if (self) this->RunOnClickCheck(row);
+    });
+  }
+
   int32_t ColumnWidth(int32_t column) const override {
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->columnWidth(column);
     return IControl::ColumnWidth(column);
@@ -862,6 +917,11 @@ class QtControlImpl : public QtControlObject, public Base {
   TTextAlign textAlign_ = TTextAlign::taLeftJustify;
   std::string picture_;
   bool fillingTree_ = false;
+  // Check marks of a list box, and what they were after the last change we
+  // know of: itemChanged does not tell a mark from a text.
+  bool checkMarks_ = false;
+  bool fillingList_ = false;
+  std::vector<bool> marks_;
 };
 
 using QtControl = QtControlImpl<IControl>;
@@ -1305,7 +1365,10 @@ class QtFactory final : public IWidgetFactory {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::clicked, c, [c] { c->Clicked(); });
       else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, c, changed);
       else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, c, changed);
-      else if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
+      else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
+        QObject::connect(l, &QListWidget::itemChanged, c, [c](QListWidgetItem* it) { c->ListItemChanged(it); });
+      }
       else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
         QObject::connect(tree, &QTreeWidget::currentItemChanged, c, [c] {
           if (!c->fillingTree_) c->RunOnChange();
