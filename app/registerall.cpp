@@ -26,6 +26,8 @@
 #include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/mergemarkdialog.h"
+#include "editing/editors/mergemarks.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -163,6 +165,10 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The merge-mark and half-mark editors and the merge-mark dialog, for the
+  // same reason.
+  RegisterMergeMarksModule();
+  RegisterMergeMarkDialogModule();
 }
 
 }  // namespace sulka
