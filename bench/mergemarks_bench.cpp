@@ -25,13 +25,10 @@ constexpr int kMergeLines = 1000;
 
 struct MergeWorld : bench::EditorWorld {
   MergeWorld() {
+    // A stand a row, a group a column: every edge between two cells is a
+    // line of LIN_DET.
     grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
-      testing::CellPath p;
-      p.oddeleni = 1;
-      p.dilec = std::string(1, static_cast<char>('A' + r % 20));
-      p.porost = std::string(1, static_cast<char>('a' + c % 20));
-      p.skupina = std::to_string((r * kCells + c) % 9 + 1);
-      return p;
+      return testing::CellPath{1, "A", std::to_string(r + 1), std::to_string(c + 1)};
     });
     merge = new TPolyLineCollection();
     merge->SetName("LIN_SLU");

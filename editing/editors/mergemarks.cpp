@@ -88,51 +88,12 @@ void SetSymbol(TElement* e, int32_t code) {
   if (auto* m = e ? e->As<TMaveLElement>() : nullptr) m->Symbol = static_cast<int16_t>(code);
 }
 
-TElement* Pick(TGraphicEditor* editor, TRectEntityQTree* tree, double x, double y, double tolerance) {
-  TFindRectEntityInQTreeByXY* finder = editor->GetPointFinder();
-  if (!tree || finder->GetBusy()) return nullptr;
-  finder->SetInput(tree);
-  finder->X = x;
-  finder->Y = y;
-  finder->Tolerance = tolerance;
-  finder->DoIt();
-  TElement* found = finder->GetOutput();
-  finder->SetOutput(nullptr);
-  finder->SetInput(nullptr);
-  return found;
-}
-
-// The symbol library of the service folder; nil without "Fonty.txt",
-// which is told once per editor.
-std::unique_ptr<TMaveLSymbols> LoadSymbolLibrary(TGraphicEditor* editor, bool& reported, const char* what) {
-  const std::string list = ServiceFile("Fonty.txt");
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(list, ec)) {
-    auto symbols = std::make_unique<TMaveLSymbols>(list);
-    symbols->SetDevice(editor->GetDevice());
-    return symbols;
-  }
-  if (!reported) {
-    reported = true;
-    Report(editor->GetName() + ": chybí seznam značkových písem \"Fonty.txt\", " + what + " se kreslí bez značek.",
-           MsgKind::Warning);
-  }
-  return nullptr;
-}
-
 // Into the layer (a plain child when it is no rectangle entity) and into
 // the tree, which grows when the element lies outside it.
 void Store(TEntity* layer, TRectEntityQTree* tree, TElement* e) {
   if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(e);
   else layer->SetNextElement(e);
   if (tree) tree->AddElement(e);
-}
-
-void FreeTree(TEntity* owner, ElementRef<TRectEntityQTree>& slot) {
-  if (TRectEntityQTree* t = slot.get()) {
-    slot = nullptr;
-    owner->FreeElement(t);
-  }
 }
 
 void Extend(TRectRec& box, bool& set, double x, double y, double reach) {
@@ -164,14 +125,132 @@ double SymbolReach(TMaveLSymbols* symbols, TDevice* device, int32_t code) {
 }  // namespace
 
 // ===========================================================================
-// TSluckovani
+// TMarkLayersEditor
 
-SULKA_DEFINE_CLASS(TSluckovani, kUnit) {
-  using C = TSluckovani;
+// A base only: its descendants are registered, it is not.
+SULKA_DEFINE_CLASS(TMarkLayersEditor, kUnit) {
+  using C = TMarkLayersEditor;
   b.String<&C::GetDetLevel, &C::SetDetLevel>("DetLevel");
   b.String<&C::GetSLULevel, &C::SetSLULevel>("SLULevel");
   b.Integer<&C::PixelTolerance, &C::PixelTolerance>("PixelTolerance");
   b.Integer<&C::Slucka, &C::Slucka>("Slucka");
+}
+
+TMarkLayersEditor::TMarkLayersEditor() { Color = kDefaultColor; }
+
+TMarkLayersEditor::TMarkLayersEditor(RawInit r) : TGraphicEditor(r) {}
+
+TMarkLayersEditor::~TMarkLayersEditor() = default;
+
+void TMarkLayersEditor::SetDetLevel(const std::string& line) {
+  detLevel_ = line;
+  // An object file names the layer before the project's data are there:
+  // the activation runs the line again.
+  if (AssigningFromObjectFile()) return;
+  det_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+void TMarkLayersEditor::SetSLULevel(const std::string& line) {
+  sluLevel_ = line;
+  if (AssigningFromObjectFile()) return;
+  slu_ = line.empty() ? nullptr : RunLevelScript(line);
+}
+
+bool TMarkLayersEditor::SymbolsLoaded() const { return symbols_ != nullptr; }
+
+bool TMarkLayersEditor::ModelPoint(int32_t px, int32_t py) {
+  TDevice* d = GetDevice();
+  TPageProjection* p = d ? d->GetProjection() : nullptr;
+  if (!p) return false;
+  p->PageToModelPoint(px, py, x_, y_);
+  return true;
+}
+
+TElement* TMarkLayersEditor::PickAt(TRectEntityQTree* tree) {
+  TFindRectEntityInQTreeByXY* finder = GetPointFinder();
+  if (!tree || finder->GetBusy()) return nullptr;
+  finder->SetInput(tree);
+  finder->X = x_;
+  finder->Y = y_;
+  finder->Tolerance = PixelsToModel(GetDevice(), std::max(0, PixelTolerance));
+  finder->DoIt();
+  TElement* found = finder->GetOutput();
+  finder->SetOutput(nullptr);
+  finder->SetInput(nullptr);
+  return found;
+}
+
+void TMarkLayersEditor::FreeIndexes() {
+  for (ElementRef<TRectEntityQTree>* slot : {&detTree_, &sluTree_}) {
+    if (TRectEntityQTree* t = slot->get()) {
+      *slot = nullptr;
+      FreeElement(t);
+    }
+  }
+}
+
+bool TMarkLayersEditor::IndexLayers(bool detail) {
+  const int32_t self = HandleOf(this);
+  FreeIndexes();
+  SetDetLevel(std::string(detLevel_));
+  if (ElementByHandle(self) != this) return false;
+  SetSLULevel(std::string(sluLevel_));
+  if (ElementByHandle(self) != this) return false;
+  if (!slu_.get()) {
+    ReportMissingLevel(sluLevel_);
+    return false;
+  }
+  StartProgress("Příprava vrstev...", 0, 0);
+  if (detail && det_.get() && !BuildEditorIndex(this, detTree_, "DET QT", det_.get())) return false;
+  if (!BuildEditorIndex(this, sluTree_, "SLU QT", slu_.get())) return false;
+  EndProgress();
+  return true;
+}
+
+void TMarkLayersEditor::LoadSymbols(const char* marks) {
+  symbols_.reset();
+  const std::string list = ServiceFile("Fonty.txt");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(list, ec)) {
+    symbols_ = std::make_unique<TMaveLSymbols>(list);
+    symbols_->SetDevice(GetDevice());
+    return;
+  }
+  if (fontsReported_) return;
+  fontsReported_ = true;
+  Report(GetName() + ": chybí seznam značkových písem \"Fonty.txt\", " + marks + " se kreslí bez značek.",
+         MsgKind::Warning);
+}
+
+void TMarkLayersEditor::Erase() {
+  if (drawn_) DrawEdited();
+}
+
+void TMarkLayersEditor::Show() {
+  if (!drawn_) DrawEdited();
+}
+
+void TMarkLayersEditor::Announce(TElement* e) {
+  if (e) PostToOwners(this, MessageCode::RedrawRegion, e);
+}
+
+void TMarkLayersEditor::OnReView(TFenraMessage*&, bool& handled) {
+  handled = true;
+  // The picture was drawn anew: the markers are gone from it.
+  drawn_ = false;
+  if (GetActive() && EditState != 0 && HasMarkers()) DrawEdited();
+}
+
+void TMarkLayersEditor::Destroying() {
+  symbols_.reset();
+  TGraphicEditor::Destroying();
+}
+
+// ===========================================================================
+// TSluckovani
+
+SULKA_DEFINE_CLASS(TSluckovani, kUnit) {
+  using C = TSluckovani;
   b.Boolean<&C::RepairOnly, &C::RepairOnly>("RepairOnly");
   b.String<&C::GetDruhyList, &C::SetDruhyList>("DruhyList");
   b.String<&C::ErrorDruhMessage, &C::ErrorDruhMessage>("ErrorDruhMessage");
@@ -181,29 +260,9 @@ SULKA_DEFINE_CLASS(TSluckovani, kUnit) {
   b.Object<TBooleanTool, &C::GetCheckTool, &C::SetCheckTool>("CheckTool");
 }
 
-TSluckovani::TSluckovani() { Color = kDefaultColor; }
-
-TSluckovani::TSluckovani(RawInit r) : TGraphicEditor(r) {}
-
-TSluckovani::~TSluckovani() = default;
-
 void TSluckovani::RegisterCursors() {
   for (const char* name : {"NOSELECT", "DET_SLU", "SLU_DET", "SLUMOVE", "SLUANGLE", "SLUREPAIR", "SLUVAR"})
     SetNextCursorName(name);
-}
-
-void TSluckovani::SetDetLevel(const std::string& line) {
-  detLevel_ = line;
-  // An object file names the layer before the project's data are there:
-  // the activation runs the line again.
-  if (AssigningFromObjectFile()) return;
-  det_ = line.empty() ? nullptr : RunLevelScript(line);
-}
-
-void TSluckovani::SetSLULevel(const std::string& line) {
-  sluLevel_ = line;
-  if (AssigningFromObjectFile()) return;
-  slu_ = line.empty() ? nullptr : RunLevelScript(line);
 }
 
 std::string TSluckovani::GetDruhyList() const {
@@ -228,46 +287,8 @@ void TSluckovani::SetCheckTool(TBooleanTool* tool) {
   checkTool_ = tool;
 }
 
-bool TSluckovani::SymbolsLoaded() const { return symbols_ != nullptr; }
-
-TMavelLineElement* TSluckovani::Edited() const {
-  TElement* e = GetInput();
-  return e ? e->As<TMavelLineElement>() : nullptr;
-}
 
 TPolyLineElement* TSluckovani::EditedLine() const { return LineOf(GetInput()); }
-
-bool TSluckovani::ModelPoint(int32_t px, int32_t py) {
-  TDevice* d = GetDevice();
-  TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(px, py, x_, y_);
-  return true;
-}
-
-void TSluckovani::FreeIndexes() {
-  FreeTree(this, detTree_);
-  FreeTree(this, sluTree_);
-}
-
-void TSluckovani::PrepareLayers() {
-  const int32_t self = HandleOf(this);
-  FreeIndexes();
-  SetDetLevel(std::string(detLevel_));
-  if (ElementByHandle(self) != this) return;
-  SetSLULevel(std::string(sluLevel_));
-  if (ElementByHandle(self) != this) return;
-  const bool needsDetail = !RepairOnly;
-  if (!slu_.get() || (needsDetail && !det_.get())) {
-    if (!missingReported_) ReportMissingLevel(!slu_.get() ? sluLevel_ : detLevel_);
-    missingReported_ = true;
-    return;
-  }
-  StartProgress("Příprava vrstev...", 0, 0);
-  if (needsDetail && !BuildEditorIndex(this, detTree_, "DET QT", det_.get())) return;
-  if (!BuildEditorIndex(this, sluTree_, "SLU QT", slu_.get())) return;
-  EndProgress();
-}
 
 void TSluckovani::Activate() {
   const int32_t self = HandleOf(this);
@@ -284,24 +305,23 @@ void TSluckovani::Activate() {
     }
     SetInput(nullptr);
     drawn_ = false;
-    missingReported_ = false;
-    PrepareLayers();
+    const bool indexed = IndexLayers(!RepairOnly);
     if (ElementByHandle(self) != this) return;
+    if (indexed && !RepairOnly && !DetailLayer()) {
+      // Without the detail lines there is nothing to mark.
+      ReportMissingLevel(GetDetLevel());
+      FreeIndexes();
+    }
     GetPointFinder()->SetBusy(false);
     TGraphicEditor::Activate();
     if (ElementByHandle(self) != this) return;
     subMode_ = kPicking;
     hit_ = nullptr;
     SetCursorIndex(kNoSelect);
-    symbols_ = LoadSymbolLibrary(this, fontsReported_, "slučky");
+    LoadSymbols("slučky");
     step.Leave(kReady);
   }
   SetHighActivity(false);
-}
-
-void TSluckovani::Destroying() {
-  symbols_.reset();
-  TGraphicEditor::Destroying();
 }
 
 // ---------------------------------------------------------------------------
@@ -311,12 +331,11 @@ void TSluckovani::HitTest() {
   hit_ = nullptr;
   hitDetail_ = kindRefused_ = borderRefused_ = toolRefused_ = false;
   int32_t cursor = kNoSelect;
-  const double tol = PixelsToModel(GetDevice(), std::max(0, PixelTolerance));
-  if (TElement* merge = Pick(this, sluTree_.get(), x_, y_, tol); LineOf(merge)) {
+  if (TElement* merge = PickAt(MarkTree()); LineOf(merge)) {
     hit_ = merge;
     cursor = RepairOnly ? kSluRepair : kSluDet;
   } else if (!RepairOnly) {
-    if (TElement* detail = Pick(this, detTree_.get(), x_, y_, tol); LineOf(detail)) {
+    if (TElement* detail = PickAt(DetailTree()); LineOf(detail)) {
       hit_ = detail;
       hitDetail_ = true;
       CheckDetailLine(detail);
@@ -408,26 +427,6 @@ void TSluckovani::DrawEdited() {
   }
 }
 
-void TSluckovani::Erase() {
-  if (drawn_) DrawEdited();
-}
-
-void TSluckovani::Show() {
-  if (!drawn_) DrawEdited();
-}
-
-void TSluckovani::Announce(TElement* e) {
-  if (!e) return;
-  PostToOwners(this, MessageCode::RedrawRegion, e);
-}
-
-void TSluckovani::OnReView(TFenraMessage*&, bool& handled) {
-  handled = true;
-  // The picture was drawn anew: the markers are gone from it.
-  drawn_ = false;
-  if (GetActive() && EditState != 0 && GetInput()) DrawEdited();
-}
-
 // ---------------------------------------------------------------------------
 // Events
 
@@ -490,7 +489,7 @@ void TSluckovani::TakeClicked() {
   if (!hitDetail_ && !RepairOnly) {
     // A merge line goes back among the detail lines at once.
     SetSymbol(e, 0);
-    MoveInto(e, det_.get(), detTree_.get());
+    MoveInto(e, DetailLayer(), DetailTree());
     hit_ = nullptr;
     SetInput(nullptr);
     Announce(e);
@@ -566,7 +565,7 @@ void TSluckovani::RunDialog() {
         SetInput(nullptr);
         return;
       }
-      MoveInto(e, slu_.get(), sluTree_.get());
+      MoveInto(e, MarkLayer(), MarkTree());
       if (auto* line = e->As<TMavelLineElement>()) {
         // A merge line stands apart from the line network of the block.
         LinRecord r;
@@ -642,23 +641,12 @@ void TSluckovani::OnResize(TFenraMessage*&, bool& handled) {
 
 SULKA_DEFINE_CLASS(TPulslucky, kUnit) {
   using C = TPulslucky;
-  b.String<&C::GetDetLevel, &C::SetDetLevel>("DetLevel");
-  b.String<&C::GetSLULevel, &C::SetSLULevel>("SLULevel");
-  b.Integer<&C::PixelTolerance, &C::PixelTolerance>("PixelTolerance");
-  b.Integer<&C::Slucka, &C::Slucka>("Slucka");
   b.Integer<&C::Group, &C::Group>("Group");
   b.Integer<&C::GroupColor, &C::GroupColor>("GroupColor");
   b.Float<&C::MinDistance, &C::MinDistance>("MinDistance");
 }
 
-TPulslucky::TPulslucky() {
-  Color = kDefaultColor;
-  SnapTool();
-}
-
-TPulslucky::TPulslucky(RawInit r) : TGraphicEditor(r) {}
-
-TPulslucky::~TPulslucky() = default;
+TPulslucky::TPulslucky() { SnapTool(); }
 
 TPointLineSnapTool* TPulslucky::SnapTool() {
   if (TTool* t = snapTool_.get())
@@ -678,54 +666,20 @@ void TPulslucky::RegisterCursors() {
   for (const char* name : {"NOSELECT", "PULSLU1", "PULSLU2", "PULSLUNEW", "PULSLUOLD"}) SetNextCursorName(name);
 }
 
-void TPulslucky::SetDetLevel(const std::string& line) {
-  detLevel_ = line;
-  if (AssigningFromObjectFile()) return;
-  det_ = line.empty() ? nullptr : RunLevelScript(line);
-}
-
-void TPulslucky::SetSLULevel(const std::string& line) {
-  sluLevel_ = line;
-  if (AssigningFromObjectFile()) return;
-  slu_ = line.empty() ? nullptr : RunLevelScript(line);
-}
-
-bool TPulslucky::SymbolsLoaded() const { return symbols_ != nullptr; }
-
-bool TPulslucky::ModelPoint(int32_t px, int32_t py) {
-  TDevice* d = GetDevice();
-  TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(px, py, x_, y_);
-  return true;
-}
-
 void TPulslucky::FreeIndexes() {
   SnapTool()->SetFrameQT(nullptr);
-  FreeTree(this, detTree_);
-  FreeTree(this, sluTree_);
+  TMarkLayersEditor::FreeIndexes();
+}
+
+bool TPulslucky::HasMarkers() const {
+  return subState_ == kFirstPlaced || subState_ == kSecondPlaced || subState_ == kPairFound;
 }
 
 void TPulslucky::PrepareLayers() {
-  const int32_t self = HandleOf(this);
-  FreeIndexes();
-  SetDetLevel(std::string(detLevel_));
-  if (ElementByHandle(self) != this) return;
-  SetSLULevel(std::string(sluLevel_));
-  if (ElementByHandle(self) != this) return;
-  if (!slu_.get()) {
-    ReportMissingLevel(sluLevel_);
-    return;
-  }
-  StartProgress("Příprava vrstev...", 0, 0);
-  if (TEntity* det = det_.get()) {
-    if (!BuildEditorIndex(this, detTree_, "DET QT", det)) return;
-    SnapTool()->SetFrameQT(detTree_.get());
-  }
-  if (!BuildEditorIndex(this, sluTree_, "SLU QT", slu_.get())) return;
-  EndProgress();
-  if (!det_.get())
-    Report(GetName() + ": vrstva detailu nenalezena (" + detLevel_ +
+  if (!IndexLayers(true)) return;
+  SnapTool()->SetFrameQT(DetailTree());
+  if (!DetailLayer())
+    Report(GetName() + ": vrstva detailu nenalezena (" + GetDetLevel() +
                "), půlslučky se nemají kam přichytit a nové nelze vložit.",
            MsgKind::Warning);
 }
@@ -746,15 +700,10 @@ void TPulslucky::Activate() {
     if (ElementByHandle(self) != this) return;
     SetCursorIndex(kHalfNone);
     if (MinDistance < 0.001) MinDistance = kDefaultMinDistance;
-    symbols_ = LoadSymbolLibrary(this, fontsReported_, "půlslučky");
+    LoadSymbols("půlslučky");
     step.Leave(kReady);
   }
   SetHighActivity(false);
-}
-
-void TPulslucky::Destroying() {
-  symbols_.reset();
-  TGraphicEditor::Destroying();
 }
 
 TMavelPointElement* TPulslucky::PartnerOf(TMavelPointElement* mark, TEntity* layer) {
@@ -788,8 +737,7 @@ void TPulslucky::HitTest() {
   hit_ = nullptr;
   snapped_ = false;
   int32_t cursor = kHalfNone;
-  const double tol = PixelsToModel(GetDevice(), std::max(0, PixelTolerance));
-  TElement* found = Pick(this, sluTree_.get(), x_, y_, tol);
+  TElement* found = PickAt(MarkTree());
   if (auto* mark = found ? found->As<TMavelPointElement>() : nullptr) {
     hit_ = mark;
     cursor = mark->Presnost == kFirstPresnost ? kHalfFirst : mark->Presnost == kSecondPresnost ? kHalfSecond : kHalfOld;
@@ -835,7 +783,7 @@ void TPulslucky::DrawMark(TDevice* d, double x, double y, double angle) {
 }
 
 void TPulslucky::DrawEdited() {
-  if (subState_ != kFirstPlaced && subState_ != kSecondPlaced && subState_ != kPairFound) return;
+  if (!HasMarkers()) return;
   TOverlayDrawing drawing(this, static_cast<TColor>(Color), 1);
   TDevice* d = drawing.Device();
   if (!d) return;
@@ -866,20 +814,6 @@ void TPulslucky::DrawEdited() {
     for (TGeometry* g : {g1, g2})
       if (g) DrawMark(d, g->GetX(), g->GetY(), g->Angle);
   }
-}
-
-void TPulslucky::Erase() {
-  if (drawn_) DrawEdited();
-}
-
-void TPulslucky::Show() {
-  if (!drawn_) DrawEdited();
-}
-
-void TPulslucky::OnReView(TFenraMessage*&, bool& handled) {
-  handled = true;
-  drawn_ = false;
-  if (GetActive() && EditState != 0) DrawEdited();
 }
 
 void TPulslucky::OnMouseMove(TFenraMessage*& msg, bool& handled) {
@@ -957,9 +891,9 @@ void TPulslucky::MakePair() {
     Report(kTooClose, MsgKind::Warning);
     return;
   }
-  TEntity* layer = slu_.get();
+  TEntity* layer = MarkLayer();
   if (!layer) {
-    ReportMissingLevel(sluLevel_);
+    ReportMissingLevel(GetSLULevel());
     return;
   }
   if (GroupColor == 0) GroupColor = kDefaultGroupColor;
@@ -975,7 +909,7 @@ void TPulslucky::MakePair() {
     mark->Druh = static_cast<int16_t>(Group);
     mark->Barva = static_cast<int16_t>(GroupColor);
     // The tree grows: a mark outside the layer's old extent is picked too.
-    Store(layer, sluTree_.get(), mark);
+    Store(layer, MarkTree(), mark);
     PostToOwners(this, MessageCode::Redraw, mark);
   };
   make(ax_, ay_, direction + kQuarterTurn, kFirstPresnost);
@@ -990,7 +924,7 @@ void TPulslucky::AskAndDelete() {
   auto* clicked = hit_.get();
   if (!clicked) return;
   const int32_t self = HandleOf(this);
-  TMavelPointElement* partner = PartnerOf(clicked, slu_.get());
+  TMavelPointElement* partner = PartnerOf(clicked, MarkLayer());
   first_ = clicked;
   second_ = partner;
   subState_ = kPairFound;

@@ -281,7 +281,7 @@ TEST_F(MergeMarksTest, RefusedDetailLinesAreToldAndStayAsTheyWere) {
     TPolyLineElement* g = line->GetGeometry()->As<TPolyLineElement>();
     auto* areas = NewLayer<TAreaCollection>("ARE");
     if (c.border) {
-      // The line is a piece of the ring of a block area.
+      // The line belongs to the ring of a block area.
       auto* ring = new TPolyLineAreaElement();
       ring->AddLine(g, true);
       auto* area = new TMavelAreaElement();
