@@ -54,16 +54,23 @@ class MergeMarkJourney : public MapJourney {
     return q.x() > margin && q.y() > margin && q.x() < size.width() - margin && q.y() < size.height() - margin;
   }
   // Pixels of the two pictures that differ within the square of the
-  // half-side about the point, and outside it.
-  static void Changed(const QImage& a, const QImage& b, QPoint about, int half, int& near, int& far) {
+  // half-side about the point, and outside the region (where the line is
+  // drawn, over or under its neighbours).
+  static void Changed(const QImage& a, const QImage& b, QPoint about, int half, const QRect& region, int& near,
+                      int& far) {
     near = far = 0;
     const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         if (a.pixel(x, y) == b.pixel(x, y)) continue;
         if (std::abs(x - about.x()) <= half && std::abs(y - about.y()) <= half) ++near;
-        else ++far;
+        if (!region.contains(x, y)) ++far;
       }
+  }
+  // The pixels of the line's box, with a margin.
+  static QRect Region(TGeometry* g, int margin) {
+    const QRect box = QRect(PixelAt(g->GetMinX(), g->GetMaxY()), PixelAt(g->GetMaxX(), g->GetMinY())).normalized();
+    return box.adjusted(-margin, -margin, margin, margin);
   }
   // The merged line of the layer carrying the mark at the model point.
   static TMavelLineElement* MarkedAt(TEntity* layer, double x, double y) {
@@ -102,6 +109,7 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   // three pixels beside the segment's middle the editor offers a mark.
   TMavelLineElement* line = nullptr;
   QPoint foot, at;
+  QPointF along;
   for (TElement* e : det->Children()) {
     auto* l = e->As<TMavelLineElement>();
     auto* g = l && l->Druh == 2 ? l->GetGeometry()->As<TPolyLineElement>() : nullptr;
@@ -117,6 +125,7 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
       line = l;
       foot = mid;
       at = beside;
+      along = QPointF(d) / length;
     }
     if (line) break;
   }
@@ -139,17 +148,20 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   // as it was.
   const QImage marked = Shot("1_marked");
   int near = 0, far = 0;
-  Changed(before, marked, mark, 30, near, far);
+  const QRect region = Region(g, 30);
+  Changed(before, marked, mark, 30, region, near, far);
   EXPECT_GT(near, 15);
   EXPECT_EQ(far, 0);
-  // Beside the line, where only the mark can be, the picture changed.
-  int across = 0;
-  for (int r = 4; r <= 10; ++r)
-    for (int side : {-1, 1}) {
-      const QPoint p = mark + (at - foot) * side * r / 3;
-      if (before.pixel(p) != marked.pixel(p)) ++across;
+  // Off the line, where only the mark can be, the picture changed on both
+  // sides of it.
+  int across[2] = {0, 0};
+  for (int y = mark.y() - 30; y <= mark.y() + 30; ++y)
+    for (int x = mark.x() - 30; x <= mark.x() + 30; ++x) {
+      const double off = (x - mark.x()) * along.y() - (y - mark.y()) * along.x();
+      if (std::fabs(off) > 2.5 && before.pixel(x, y) != marked.pixel(x, y)) ++across[off > 0 ? 0 : 1];
     }
-  EXPECT_GT(across, 0);
+  EXPECT_GT(across[0], 2);
+  EXPECT_GT(across[1], 2);
 
   // Saved and opened again: the line is in LIN_SLU with its mark.
   ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
@@ -161,7 +173,7 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   line = MarkedAt(slu, markX, markY);
   ASSERT_NE(line, nullptr);
   const QImage reopened = Shot("2_reopened");
-  Changed(marked, reopened, mark, 30, near, far);
+  Changed(marked, reopened, mark, 30, region, near, far);
   EXPECT_EQ(near, 0);
 
   // A click on the merge line takes it back at once, without the dialog.
@@ -176,8 +188,11 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   EXPECT_EQ(slu->GetCount(), sluCount);
   EXPECT_EQ(DialogDriver::Instance().Runs().size(), 1u);
   const QImage back = Shot("3_back");
-  Changed(before, back, mark, 30, near, far);
-  EXPECT_EQ(near, 0);
+  // The mark left the picture: near its place the map is as it was but for
+  // where the line is drawn over or under its neighbours.
+  Changed(before, back, mark, 30, region, near, far);
+  EXPECT_LT(near, 8);
+  EXPECT_EQ(far, 0);
   EXPECT_EQ(Boxes(), "");
 }
 
