@@ -95,7 +95,6 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   ASSERT_NE(slu, nullptr) << Boxes();
   EXPECT_NE(DataLayer("PNT_PULSLU"), nullptr);
   const int detCount = det->GetCount(), sluCount = slu->GetCount();
-  const QImage before = Shot("0_before");
 
   QAbstractButton* button = Press("Editace", "Slučky");
   ASSERT_NE(button, nullptr);
@@ -105,14 +104,14 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
   EXPECT_EQ(editor->EditState, 2);
   EXPECT_TRUE(editor->SymbolsLoaded()) << Boxes();
 
-  // A stand boundary (kind 2) with a long segment inside the picture:
-  // three pixels beside the segment's middle the editor offers a mark.
+  // A detail line with a long segment inside the picture: three pixels
+  // beside the segment's middle the editor offers a mark.
   TMavelLineElement* line = nullptr;
   QPoint foot, at;
   QPointF along;
   for (TElement* e : det->Children()) {
     auto* l = e->As<TMavelLineElement>();
-    auto* g = l && l->Druh == 2 ? l->GetGeometry()->As<TPolyLineElement>() : nullptr;
+    auto* g = l ? l->GetGeometry()->As<TPolyLineElement>() : nullptr;
     for (int i = 0; g && !line && i + 1 < g->GetCoordsCount(); ++i) {
       const QPoint a = PixelAt(g->GetCoordX(i), g->GetCoordY(i)), b = PixelAt(g->GetCoordX(i + 1), g->GetCoordY(i + 1));
       const QPoint mid = (a + b) / 2, d = b - a;
@@ -130,6 +129,13 @@ TEST_F(MergeMarkJourney, AMergeMarkIsPlacedDrawnKeptAndTakenBack) {
     if (line) break;
   }
   ASSERT_NE(line, nullptr);
+  // The sample's detail lines have no colour and are not drawn (the areas
+  // draw the boundaries): the chosen one gets the colour of the block's
+  // stand boundaries, so that it and its mark show.
+  line->Barva = 6;
+  PostMessageTo(Map(), MessageCode::Redraw, Map(), nullptr);
+  Settle();
+  const QImage before = Shot("0_before");
 
   driver->Queue(DialogAnswer().Expect("TSluckovaniDialog_Form").Result(kResultOK));
   Click(at);
