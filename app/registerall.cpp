@@ -27,6 +27,8 @@
 #include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/mergemarkdialog.h"
+#include "editing/editors/mergemarks.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -177,6 +179,10 @@ void RegisterAllClasses() {
   RegisterTransformationModule();
   // The INI file element and the INI tools, for the same reason.
   RegisterIniElementModule();
+  // The merge-mark and half-mark editors and the merge-mark dialog, for the
+  // same reason.
+  RegisterMergeMarksModule();
+  RegisterMergeMarkDialogModule();
 }
 
 }  // namespace sulka

@@ -28,6 +28,12 @@ def circle(cx, cy, r, n=12):
     return ' '.join('%d,%d' % p for p in pts)
 
 
+def ellipse(rx, ry, start=0.0, stop=2 * math.pi, n=16):
+    pts = [(round(rx * math.cos(start + (stop - start) * k / n)), round(ry * math.sin(start + (stop - start) * k / n)))
+           for k in range(n + 1)]
+    return ' '.join('%d,%d' % p for p in pts)
+
+
 # code: (pen runs "x,y x,y|...", advance width, name)
 SYMBOLS = {
     65: ('0,6 -6,-4 6,-4 0,6', 0, 'trigonometric point'),
@@ -38,6 +44,11 @@ SYMBOLS = {
     70: ('-4,-6 -4,2 0,6 4,2 4,-6|-4,2 4,2|-2,-6 -2,-2 2,-2 2,-6', 0, 'hunting stand'),
     71: ('-5,0 5,0|0,-5 0,5', 0, 'cross'),
     72: (circle(0, 0, 3, 8), 0, 'small circle'),
+    # A merge mark is drawn turned so that its x axis runs along the
+    # boundary line: the loop crosses the line. A half mark's partner lies
+    # towards its negative y: the half loop opens from the line towards it.
+    73: (ellipse(3, 7), 0, 'merge mark'),
+    74: (ellipse(3, 7, math.pi, 2 * math.pi, 8), 0, 'half merge mark'),
     # line characters
     97: ('0,6 0,0 8,0', 8, 'tick to the left'),
     98: ('0,0 4,0 4,3 4,-3 4,0 8,0', 8, 'fence post across'),
@@ -47,8 +58,9 @@ SYMBOLS = {
 }
 
 # The point symbols again under the small numbers that points of the block
-# format carry as their symbol code (1001 is font 1, character 1).
-NUMBERED = {1: 68, 2: 65, 3: 66, 4: 67, 5: 70, 6: 69, 7: 71, 8: 72}
+# format carry as their symbol code (1001 is font 1, character 1); the merge
+# mark is 1009 and the half mark 1010.
+NUMBERED = {1: 68, 2: 65, 3: 66, 4: 67, 5: 70, 6: 69, 7: 71, 8: 72, 9: 73, 10: 74}
 for number, letter in NUMBERED.items():
     SYMBOLS[number] = SYMBOLS[letter]
 

@@ -9,6 +9,8 @@
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
+#include "editing/editors/mergemarkdialog.h"
+#include "editing/editors/mergemarks.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
@@ -76,5 +78,8 @@ int main(int argc, char** argv) {
   sulka::RegisterNodeEditorModule();
   // The simple text editor of the bar "Popisy".
   sulka::RegisterSimpleTextEditorModule();
+  // The merge-mark and half-mark editors of the bar and the dialog.
+  sulka::RegisterMergeMarksModule();
+  sulka::RegisterMergeMarkDialogModule();
   return RUN_ALL_TESTS();
 }

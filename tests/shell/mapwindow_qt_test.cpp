@@ -32,6 +32,8 @@
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
+#include "editing/editors/mergemarkdialog.h"
+#include "editing/editors/mergemarks.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
@@ -119,6 +121,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterNodeEditorModule();
     // The simple text editor of the bar "Popisy".
     RegisterSimpleTextEditorModule();
+    // The merge-mark and half-mark editors of the bar and the dialog.
+    RegisterMergeMarksModule();
+    RegisterMergeMarkDialogModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
