@@ -30,6 +30,7 @@
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -163,6 +164,8 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The raster manipulator and its dialog, for the same reason.
+  RegisterRasterManipulatorModule();
 }
 
 }  // namespace sulka
