@@ -34,8 +34,10 @@ SULKA_DEFINE_CLASS(TBMPFileElement, kUnit) {}
 SULKA_DEFINE_CLASS(TRaster, kUnit) {
   using C = TRaster;
   b.Boolean<&C::GetActive, &C::SetActive>("Active").Never();
+  b.Boolean<&C::GetWarmUp, &C::SetWarmUp>("WarmUp").Never();
   b.Integer<&C::Color, &C::Color>("Color");
   b.Boolean<&C::Invert, &C::Invert>("Invert");
+  b.Integer<&C::GetRCS, &C::SetRCS>("RCS").Never();
   b.Integer<&C::GetFileSize>("FileSize").Never();
   b.Integer<&C::GetRasTyp>("RasTyp", OrdType::SWord).Never();
   b.Integer<&C::GetCompres>("Compres", OrdType::SWord).Never();
@@ -112,7 +114,7 @@ void TRaster::SetFileName(const std::string& name) {
 
 void TRaster::SetActive(bool on) {
   if (!on) {
-    active_ = false;
+    SetWarmUp(false);
     return;
   }
   if (active_ || !RastersOn()) return;
@@ -123,15 +125,72 @@ void TRaster::SetActive(bool on) {
     Error = kNoFile;
     return;
   }
+  SetWarmUp(true);
+  if (!warm_) return;
+  active_ = true;
+  TRectRec box{info_.OriginX, info_.OriginY, info_.OriginX + info_.ExtentX(), info_.OriginY + info_.ExtentY()};
+  SetBounds(box);
+}
+
+void TRaster::SetWarmUp(bool on) {
+  if (!on) {
+    if (warm_) ReleaseRasterCaches(fileName_);
+    warm_ = false;
+    active_ = false;
+    info_ = {};
+    return;
+  }
+  if (warm_) return;
+  // Our decoders are built in, so warming up fails only on the file.
   RasterInfo info;
+  reason_.clear();
   if (!ReadRasterInfo(fileName_, info, reason_)) {
     Error = kOpenFailed;
     return;
   }
   info_ = info;
-  active_ = true;
-  TRectRec box{info_.OriginX, info_.OriginY, info_.OriginX + info_.ExtentX(), info_.OriginY + info_.ExtentY()};
-  SetBounds(box);
+  warm_ = true;
+}
+
+void TRaster::SetRCS(int32_t value) {
+  if (active_) rcs_ = value;
+}
+
+// The raster dialog's numbers from what the store read:
+//   RasTyp  0 two-colour (1 bit)        Compres  0 none (TIFF 1, BMP)
+//           1 grey, 8 bits                       1 PackBits (TIFF 32773)
+//           2 palette colour, 8 bits             2 CCITT Group 3 (TIFF 3)
+//           3 grey, 4 bits                       3 CCITT Group 4 (TIFF 4)
+//           4 palette colour, 4 bits             4 LZW (TIFF 5)
+//           5 colour, 24 bits (RGB, also         5 CCITT Group 3 modified
+//             JPEG and PNG colour pictures)        (TIFF 2, modified Huffman)
+//           6 anything else                      6 anything else (Deflate,
+//                                                  JPEG ...)
+int16_t TRaster::GetRasTyp() const {
+  if (!active_) return 0;
+  const RasterInfo& i = info_;
+  const bool grey = i.Type == rtGrey || (i.Type == rtColour && i.Channels == 1);
+  switch (i.Type) {
+    case rtTwoColour: return 0;
+    case rtPalette: return i.SampleBits == 8 ? 2 : i.SampleBits == 4 ? 4 : 6;
+    default: break;
+  }
+  if (grey) return i.SampleBits == 8 ? 1 : i.SampleBits == 4 ? 3 : 6;
+  return i.Channels == 3 && i.SampleBits == 8 ? 5 : 6;
+}
+
+int16_t TRaster::GetCompres() const {
+  if (!active_) return 0;
+  switch (info_.Compression) {
+    case 0:
+    case 1: return 0;
+    case 32773: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    case 2: return 5;
+    default: return 6;
+  }
 }
 
 std::string TRaster::GetErrorText() const {

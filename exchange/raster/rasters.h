@@ -57,8 +57,13 @@ class TRaster : public TGraphicFileElement {
 
   bool GetActive() const { return active_; }
   // True opens the raster while rasters are on and places it in the model
-  // (Error tells a failure); false releases it.
+  // (Error tells a failure); false cools it down (WarmUp false).
   void SetActive(bool on);
+
+  // True: the raster's header is read and its decoder ready. False: the
+  // raster is closed and whatever the raster store keeps of it released.
+  bool GetWarmUp() const { return warm_; }
+  void SetWarmUp(bool on);
 
   int32_t Color = 0;
   bool Invert = false;
@@ -66,10 +71,16 @@ class TRaster : public TGraphicFileElement {
   // "RASLIB error", "File not exists", "File open error" with the reason.
   std::string GetErrorText() const;
 
+  // A number kept for the raster while it is open: 0 while closed, and
+  // writing it then does nothing.
+  int32_t GetRCS() const { return active_ ? rcs_ : 0; }
+  void SetRCS(int32_t value);
+
   // What the open raster reports; 0 or false while closed.
   int32_t GetFileSize() const { return active_ ? int32_t(std::min<int64_t>(info_.FileSize, INT32_MAX)) : 0; }
-  int16_t GetRasTyp() const { return active_ ? info_.Type : 0; }
-  int16_t GetCompres() const { return active_ ? info_.Compression : 0; }
+  // The raster dialog's numbering (the table in rasters.cpp).
+  int16_t GetRasTyp() const;
+  int16_t GetCompres() const;
   bool GetTiled() const { return active_ && info_.Tiled; }
   int32_t GetPixelWidth() const { return active_ ? info_.Width : 0; }
   int32_t GetPixelHeight() const { return active_ ? info_.Height : 0; }
@@ -92,6 +103,8 @@ class TRaster : public TGraphicFileElement {
 
  private:
   bool active_ = false;
+  bool warm_ = false;
+  int32_t rcs_ = 0;
   int32_t horizDPI_ = 0, vertDPI_ = 0;
   RasterInfo info_;
   std::string reason_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <jpeglib.h>
@@ -120,12 +121,19 @@ bool TiffInfo(TIFF* tif, RasterInfo& info, std::string& error) {
   }
   info.Width = int32_t(w);
   info.Height = int32_t(h);
-  info.Compression = int16_t(compression);
+  info.Compression = int32_t(compression);
   info.Tiled = TIFFIsTiled(tif) != 0;
   if (spp == 1 && bps == 1) info.Type = rtTwoColour;
   else if (photometric == PHOTOMETRIC_PALETTE) info.Type = rtPalette;
   else if (spp == 1) info.Type = rtGrey;
   else info.Type = rtColour;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  info.SampleBits = int16_t(bps);
+  info.Channels = int16_t(spp > extra ? spp - extra : spp);
+  // Four colour samples are ink separations, not a colour of the screen.
+  if (photometric == PHOTOMETRIC_SEPARATED) info.Channels = int16_t(spp);
   return true;
 }
 
@@ -220,6 +228,9 @@ bool ReadPng(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
     info->Width = w;
     info->Height = h;
     info->Type = two ? rtTwoColour : colourType == 3 ? rtPalette : (colourType & 2) ? rtColour : rtGrey;
+    info->SampleBits = int16_t(depth);
+    info->Channels = (colourType & 2) && colourType != 3 ? 3 : 1;
+    info->Compression = COMPRESSION_ADOBE_DEFLATE;
   }
   if (!pixels) {
     png_image_free(&image);
@@ -294,6 +305,9 @@ bool ReadJpegFile(FILE* f, RasterInfo* info, RasterPixels* pixels, char* message
     info->Width = int32_t(cinfo.image_width);
     info->Height = int32_t(cinfo.image_height);
     info->Type = cinfo.num_components == 1 ? rtGrey : rtColour;
+    info->SampleBits = int16_t(cinfo.data_precision);
+    info->Channels = int16_t(cinfo.num_components);
+    info->Compression = COMPRESSION_JPEG;
   }
   if (pixels) {
     cinfo.out_color_space = JCS_RGB;
@@ -382,6 +396,8 @@ bool ReadBmp(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
     info->Width = w;
     info->Height = h;
     info->Type = two ? rtTwoColour : bpp <= 8 ? rtPalette : rtColour;
+    info->SampleBits = int16_t(bpp <= 8 ? bpp : 8);
+    info->Channels = bpp <= 8 ? 1 : 3;
   }
   if (!pixels) return true;
   Allocate(*pixels, w, h, two);
@@ -526,6 +542,47 @@ void TRasterView::PixelToRaster(double px, double py, double& x, double& y) cons
   y = height_ > 0 ? window_.Y + window_.Height - py * window_.Height / height_ : window_.Y;
 }
 
+namespace {
+std::mutex gStoresMutex;
+std::vector<TRasterStore*>& LiveStores() {
+  static std::vector<TRasterStore*> stores;
+  return stores;
+}
+}  // namespace
+
+TRasterStore::TRasterStore() {
+  std::lock_guard lock(gStoresMutex);
+  LiveStores().push_back(this);
+}
+
+TRasterStore::~TRasterStore() {
+  std::lock_guard lock(gStoresMutex);
+  auto& stores = LiveStores();
+  stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
+}
+
+void ReleaseRasterCaches(const std::string& path) {
+  if (path.empty()) return;
+  const std::string resolved = ResolvePath(path);
+  std::lock_guard lock(gStoresMutex);
+  for (TRasterStore* store : LiveStores()) store->Release(resolved);
+}
+
+void TRasterStore::Release(const std::string& resolvedPath) {
+  if (resolvedPath != cachedPath_) return;
+  // A picture being drawn stays until its drawing closes it.
+  if (open_) {
+    dropOnClose_ = true;
+    return;
+  }
+  cachedPath_.clear();
+  pixels_ = {};
+}
+
+bool TRasterStore::Keeps(const std::string& path) const {
+  return !cachedPath_.empty() && cachedPath_ == ResolvePath(path);
+}
+
 bool TRasterStore::Open(int32_t slot, const std::string& path, std::string& error) {
   Close(slot_);
   const std::string resolved = ResolvePath(path);
@@ -591,7 +648,12 @@ bool TRasterStore::Render(const TRasterView& view, TBitmap& target) {
 }
 
 void TRasterStore::Close(int32_t slot) {
-  if (slot == slot_) open_ = false;
+  if (slot != slot_) return;
+  open_ = false;
+  if (dropOnClose_) {
+    dropOnClose_ = false;
+    Release(cachedPath_);
+  }
 }
 
 }  // namespace sulka

@@ -21,7 +21,8 @@ namespace sulka {
 
 class TBitmap;
 
-// Raster types as TRaster.RasTyp reports them: 0 is a two-colour raster.
+// How the store draws a raster: two-colour ones as ink, the others as
+// pictures. TRaster.RasTyp tells the user more (rasters.h).
 enum RasterType : int16_t { rtTwoColour = 0, rtGrey = 1, rtPalette = 2, rtColour = 3 };
 
 // The six lines of a world file: pixel width (A), the two turns (D, B),
@@ -43,7 +44,13 @@ bool ParseWorldFile(std::string_view text, WorldFile& world, std::string& error)
 struct RasterInfo {
   int32_t Width = 0, Height = 0;  // pixels
   int16_t Type = rtColour;
-  int16_t Compression = 0;  // the TIFF compression code; 0 for other files
+  // Bits of one sample (of the palette index for palette rasters) and the
+  // colour samples a pixel without alpha: 3 for RGB, 1 for grey.
+  int16_t SampleBits = 8;
+  int16_t Channels = 3;
+  // The TIFF compression code; for other files the TIFF code of their
+  // compression (PNG 8 Deflate, JPEG 7), 0 for BMP.
+  int32_t Compression = 0;
   bool Tiled = false;
   int64_t FileSize = 0;
   bool Georeferenced = false;
@@ -102,6 +109,11 @@ class TRasterView {
 // while its file is unchanged.
 class TRasterStore {
  public:
+  TRasterStore();
+  ~TRasterStore();
+  TRasterStore(const TRasterStore&) = delete;
+  TRasterStore& operator=(const TRasterStore&) = delete;
+
   // False with the reason in Czech.
   bool Open(int32_t slot, const std::string& path, std::string& error);
   bool IsOpen() const { return open_; }
@@ -113,9 +125,14 @@ class TRasterStore {
   // on white. Pixels outside the raster are left as they are.
   bool Render(const TRasterView& view, TBitmap& target);
   void Close(int32_t slot);
+  // Drops the kept picture of the file (now, or when the store closes it).
+  void Release(const std::string& resolvedPath);
+  // Whether the decoded picture of the file is kept.
+  bool Keeps(const std::string& path) const;
 
  private:
   bool open_ = false;
+  bool dropOnClose_ = false;
   int32_t slot_ = 0;
   RasterInfo info_;
   RasterPixels pixels_;
@@ -123,5 +140,9 @@ class TRasterStore {
   int64_t cachedStamp_ = 0;
   int64_t cachedSize_ = -1;
 };
+
+// Every store drops what it keeps of the raster file (a raster cooled
+// down: TRaster.WarmUp false).
+void ReleaseRasterCaches(const std::string& path);
 
 }  // namespace sulka

@@ -125,7 +125,7 @@ void TRasterInterpret::DrawRaster(TRaster* raster) {
   for (int i = 0; i < 4 && p->PageXToModel(x0 + w) < c.MaxX; ++i) ++w;
   for (int i = 0; i < 4 && p->PageYToModel(y0 + h) > c.MinY; ++i) ++h;
   const int32_t w8 = (w + 7) / 8 * 8;
-  const bool mono = raster->GetRasTyp() == rtTwoColour;
+  const bool mono = raster->Info().Type == rtTwoColour;
 
   std::string error;
   if (!store_->Open(kSlot, raster->GetFileName(), error)) {

@@ -328,7 +328,7 @@ TEST_F(RasterFiles, ActiveRasterTakesItsPlaceAndReportsItsFile) {
     EXPECT_EQ(r->GetActive(), row.error == 0);
     EXPECT_EQ(r->GetGeoRaster(), row.geo);
     if (row.error != 0) continue;
-    EXPECT_EQ(r->GetRasTyp(), rtColour);
+    EXPECT_EQ(r->GetRasTyp(), 5);  // 24-bit colour
     EXPECT_EQ(r->GetPixelWidth(), 4);
     EXPECT_DOUBLE_EQ(r->GetMinX(), row.minX);
     EXPECT_DOUBLE_EQ(r->GetMinY(), row.minY);
