@@ -403,9 +403,10 @@ void TRasterManipulator::LoadDirectory() {
   int32_t color = 0;
   if (TFenraDialog* dialog = GetDialog())
     if (auto* rd = dialog->As<TRasterDialog>()) color = rd->GetAllColor();
-  std::string folder = Directory;
+  // A folder named relative to the program, as the sample script names it.
+  const std::string folder = Directory.empty() ? std::string() : ResolvePath(ExpandPath(Directory));
   std::error_code ec;
-  if (folder.empty() || !fs::is_directory(ResolvePath(folder), ec)) {
+  if (folder.empty() || !fs::is_directory(folder, ec)) {
     Ui().ShowMessage(kNoFolder);
     return;
   }

@@ -126,14 +126,18 @@ bool ReadTags(TIFF* tif, GeoTiffTags& tags) {
 // The copy's tags take the world file's placement: every tie point is put
 // where the world file puts its pixel position, the scale and the
 // transformation take its pixel size and corner.
-bool RewriteTags(const std::string& path, const WorldFile& w, std::string& error) {
+bool RewriteTags(const std::string& path, const WorldFile& w, bool addMissing, std::string& error) {
   TiffHandle file(path, "r+");
   if (!file.tif) {
-    error = "kopii nelze otevřít pro zápis značek GeoTIFF: " + gTiffMessage;
+    error = "soubor nelze otevřít pro zápis značek GeoTIFF: " + gTiffMessage;
     return false;
   }
   GeoTiffTags tags;
-  if (!ReadTags(file.tif, tags)) return true;
+  if (!ReadTags(file.tif, tags)) {
+    if (!addMissing) return true;
+    tags.Tiepoints = {0, 0, 0, 0, 0, 0};
+    tags.PixelScale = {0, 0, 0};
+  }
   // Raster position (0, 0) is the upper left pixel's corner, or its centre
   // for a point raster.
   const double x0 = tags.PixelIsPoint ? w.C : w.C - w.A / 2;
@@ -221,6 +225,15 @@ bool ReadGeoTiffTags(const std::string& path, GeoTiffTags& tags) {
   return file.tif && ReadTags(file.tif, tags);
 }
 
+bool WriteGeoTiffPlacement(const std::string& path, const WorldFile& world, std::string& error) {
+  const std::string resolved = ResolvePath(path);
+  if (!IsTiff(resolved)) {
+    error = "soubor " + path + " není TIFF";
+    return false;
+  }
+  return RewriteTags(resolved, world, true, error);
+}
+
 bool WriteShiftedRaster(const std::string& source, const RasterInfo& placement, const std::string& target, double dx,
                         double dy, std::string& error) {
   const std::string from = ResolvePath(source);
@@ -255,14 +268,8 @@ bool WriteShiftedRaster(const std::string& source, const RasterInfo& placement, 
   fs::copy_file(from, imageTemp, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail("rastr nelze zkopírovat do " + target + ": " + ec.message());
   if (IsTiff(imageTemp)) {
-    GeoTiffTags tags;
-    bool hasTags = false;
-    {
-      TiffHandle file(imageTemp, "r");
-      hasTags = file.tif && ReadTags(file.tif, tags);
-    }
     std::string why;
-    if (hasTags && !RewriteTags(imageTemp, world, why)) return fail(why);
+    if (!RewriteTags(imageTemp, world, false, why)) return fail(why);
   }
   if (!WriteWhole(worldTemp, WorldFileText(world))) return fail("souřadnicový soubor " + worldPath + " nelze zapsat");
   // The world file first: an image that arrives without its placement

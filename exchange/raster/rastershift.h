@@ -44,6 +44,9 @@ struct GeoTiffTags {
   bool Any() const { return !Tiepoints.empty() || !Transformation.empty(); }
 };
 bool ReadGeoTiffTags(const std::string& path, GeoTiffTags& tags);
+// The TIFF's placement tags, changed in place, take the world file's
+// placement; a TIFF without them gets a tie point and a pixel scale.
+bool WriteGeoTiffPlacement(const std::string& path, const WorldFile& world, std::string& error);
 
 // Writes the shifted copy of the raster file `source`, whose present
 // placement is `placement` (as the store read it), to `target`, moved by

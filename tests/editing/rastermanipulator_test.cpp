@@ -68,7 +68,7 @@ TEST(RasterShift, NameTogglesItsPrefix) {
       {"C:\\DATA\\mapa.tif", "C:\\DATA\\shcit_mapa.tif"},
       {"/data/shcit_mapa.tif", "/data/shcit1_mapa.tif"},
       {"/data/shcit1_mapa.tif", "/data/shcit_mapa.tif"},
-      {"/data/shcit11_mapa.tif", "/data/shcit_1_mapa.tif"},
+      {"/data/shcit11_mapa.tif", "/data/shcit_shcit11_mapa.tif"},
       {"shcit_x", "shcit1_x"},
       {"/data/Šumava mapa.JPG", "/data/shcit_Šumava mapa.JPG"},
       {"/data/xshcit_a.tif", "/data/shcit_xshcit_a.tif"},
@@ -405,7 +405,7 @@ TEST_F(RasterManipulatorTest, TwoColourRasterTakesTheChosenColour) {
   EXPECT_EQ(seen.color, 0x0000FF);
   EXPECT_EQ(raster->Color, 0x008000);
   EXPECT_EQ(window->Count(CodeOf(MessageCode::RedrawRegion)), 1);
-  EXPECT_GE(main->Count(CodeOf(MessageCode::ProjectModified)) + window->Count(CodeOf(MessageCode::ProjectModified)), 0);
+  EXPECT_GE(main->Count(CodeOf(MessageCode::ProjectModified)), 1);
 }
 
 TEST_F(RasterManipulatorTest, AnotherButtonOpensAllRastersAndDeletesThemAll) {

@@ -15,6 +15,7 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
 #include "forestmodel/tools/forestlines.h"
@@ -76,5 +77,7 @@ int main(int argc, char** argv) {
   sulka::RegisterNodeEditorModule();
   // The simple text editor of the bar "Popisy".
   sulka::RegisterSimpleTextEditorModule();
+  // The raster manipulator of the bar "Rastry" and its dialog.
+  sulka::RegisterRasterManipulatorModule();
   return RUN_ALL_TESTS();
 }

@@ -38,6 +38,7 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "render/drawing/blockinterprets.h"
 #include "script/scripttools.h"
@@ -119,6 +120,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterNodeEditorModule();
     // The simple text editor of the bar "Popisy".
     RegisterSimpleTextEditorModule();
+    // The raster manipulator of the bar "Rastry" and its dialog.
+    RegisterRasterManipulatorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
