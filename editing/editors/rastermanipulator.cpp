@@ -345,7 +345,7 @@ bool TRasterManipulator::MoveRaster(TRaster* raster, double x1, double y1, doubl
   const TRectRec oldBox = BoxOf(raster);
   raster->SetActive(true);
   if (!raster->GetActive()) {
-    Ui().ShowError(kNoLibraries);
+    Report(kNoLibraries, MsgKind::Error);
     return false;
   }
   // The copy may not take the place of what another raster of the layer
@@ -368,7 +368,7 @@ bool TRasterManipulator::MoveRaster(TRaster* raster, double x1, double y1, doubl
   MessagePump().ProcessMessages();
   if (ElementByHandle(self) != raster) return false;
   if (!error.empty()) {
-    Ui().ShowError(std::string(kShiftFailed) + "\n" + error);
+    Report(std::string(kShiftFailed) + "\n" + error, MsgKind::Error);
     return false;
   }
   raster->SetFileName(target);
@@ -378,7 +378,7 @@ bool TRasterManipulator::MoveRaster(TRaster* raster, double x1, double y1, doubl
     const std::string why = raster->GetErrorText();
     raster->SetFileName(source);
     raster->SetActive(true);
-    Ui().ShowError(std::string(kShiftFailed) + "\n" + why);
+    Report(std::string(kShiftFailed) + "\n" + why, MsgKind::Error);
     return false;
   }
   PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
@@ -407,7 +407,7 @@ void TRasterManipulator::LoadDirectory() {
   const std::string folder = Directory.empty() ? std::string() : ResolvePath(ExpandPath(Directory));
   std::error_code ec;
   if (folder.empty() || !fs::is_directory(folder, ec)) {
-    Ui().ShowMessage(kNoFolder);
+    Report(kNoFolder, MsgKind::Warning);
     return;
   }
   layer->FreeAll();
