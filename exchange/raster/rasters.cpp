@@ -7,6 +7,7 @@
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "platform/ui.h"
 
 namespace sulka {
 
@@ -128,6 +129,11 @@ void TRaster::SetActive(bool on) {
   SetWarmUp(true);
   if (!warm_) return;
   active_ = true;
+  // Told once per raster and file, not at every drawing that opens it.
+  if (!info_.Notice.empty() && noticed_ != fileName_) {
+    noticed_ = fileName_;
+    Report("Rastr " + fileName_.substr(FolderEnd(fileName_)) + ": " + info_.Notice, MsgKind::Warning);
+  }
   TRectRec box{info_.OriginX, info_.OriginY, info_.OriginX + info_.ExtentX(), info_.OriginY + info_.ExtentY()};
   SetBounds(box);
 }

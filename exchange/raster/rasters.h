@@ -108,6 +108,7 @@ class TRaster : public TGraphicFileElement {
   int32_t horizDPI_ = 0, vertDPI_ = 0;
   RasterInfo info_;
   std::string reason_;
+  std::string noticed_;  // the file whose notice was told
 };
 
 // A named folder of rasters with its display settings, kept for scripts.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include <mutex>
 #include <system_error>
 
+#include <geotiff/geotiff.h>
+#include <geotiff/geovalues.h>
+#include <geotiff/xtiffio.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -89,18 +93,39 @@ void TiffError(const char*, const char* fmt, va_list ap) {
 }
 void TiffWarning(const char*, const char*, va_list) {}
 
+// Opened with the GeoTIFF tags known to libtiff, so that they are read as
+// the numbers they are.
 struct TiffFile {
   TIFF* tif = nullptr;
   explicit TiffFile(const std::string& path) {
     TIFFSetErrorHandler(TiffError);
     TIFFSetWarningHandler(TiffWarning);
     gTiffError.clear();
-    tif = TIFFOpen(path.c_str(), "r");
+    tif = XTIFFOpen(path.c_str(), "r");
   }
   ~TiffFile() {
-    if (tif) TIFFClose(tif);
+    if (tif) XTIFFClose(tif);
   }
 };
+
+// A strip or tile longer than the whole file is a damaged count: reading
+// it would only allocate for bytes that are not there.
+bool ChunksFitTheFile(TIFF* tif, const std::string& path, std::string& error) {
+  std::error_code ec;
+  const uint64_t size = fs::file_size(path, ec);
+  if (ec) return true;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint64_t count = TIFFGetStrileByteCount(tif, k);
+    if (count > size) {
+      error = std::string("soubor TIFF je poškozený: ") + (tiled ? "dlaždice " : "pás ") + std::to_string(k + 1) +
+              " má podle hlavičky " + std::to_string(count) + " bajtů, soubor jen " + std::to_string(size);
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string TiffReason() { return gTiffError.empty() ? std::string("soubor TIFF nelze přečíst") : "TIFF: " + gTiffError; }
 
@@ -137,7 +162,133 @@ bool TiffInfo(TIFF* tif, RasterInfo& info, std::string& error) {
   return true;
 }
 
-bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, std::string& error) {
+// --- GeoTIFF tags ------------------------------------------------------------
+
+// The numbers of a double-valued tag; false when it is missing.
+bool TagDoubles(TIFF* tif, ttag_t tag, std::vector<double>& values) {
+  values.clear();
+  const TIFFField* field = TIFFFieldWithTag(tif, tag);
+  if (!field) return false;
+  double* data = nullptr;
+  uint32_t count = 0;
+  if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
+    if (!TIFFGetField(tif, tag, &count, &data)) return false;
+  } else {
+    uint16_t count16 = 0;
+    if (!TIFFGetField(tif, tag, &count16, &data)) return false;
+    count = count16;
+  }
+  if (data) values.assign(data, data + count);
+  return true;
+}
+
+thread_local std::string gGeoKeyError;
+
+void GeoKeyError(GTIF*, int level, const char* fmt, ...) {
+  if (level != LIBGEOTIFF_ERROR || !gGeoKeyError.empty()) return;
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  gGeoKeyError = buf;
+}
+
+int32_t ShortKey(GTIF* gtif, geokey_t key) {
+  int size = 0;
+  tagtype_t type = TYPE_UNKNOWN;
+  if (GTIFKeyInfo(gtif, key, &size, &type) != 1 || type != TYPE_SHORT) return 0;
+  unsigned short value = 0;
+  return GTIFKeyGetSHORT(gtif, key, &value, 0, 1) == 1 ? int32_t(value) : 0;
+}
+
+bool AllFinite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+constexpr int32_t kModelEpsg = 5514;
+
+void ReadGeoKeys(TIFF* tif, GeoTiffPlacement& g) {
+  gGeoKeyError.clear();
+  GTIF* gtif = GTIFNewEx(tif, GeoKeyError, nullptr);
+  if (!gtif || !gGeoKeyError.empty()) {
+    if (gtif) GTIFFree(gtif);
+    g.Notice = "klíče GeoTIFF jsou poškozené (" + (gGeoKeyError.empty() ? std::string("nelze je přečíst") : gGeoKeyError) +
+               "), souřadnicový systém rastru je neznámý";
+    return;
+  }
+  const int32_t model = ShortKey(gtif, GTModelTypeGeoKey);
+  g.PixelIsPoint = ShortKey(gtif, GTRasterTypeGeoKey) == RasterPixelIsPoint;
+  g.ProjectedEpsg = ShortKey(gtif, ProjectedCSTypeGeoKey);
+  g.GeographicEpsg = ShortKey(gtif, GeographicTypeGeoKey);
+  g.Geographic = model == ModelTypeGeographic;
+  GTIFFree(gtif);
+  const std::string model5514 = " a ne S-JTSK (EPSG:5514) jako mapa";
+  if (g.Geographic)
+    g.Notice = "rastr je v zeměpisných souřadnicích" +
+               (g.GeographicEpsg > 0 && g.GeographicEpsg != KvUserDefined ? " (EPSG:" + std::to_string(g.GeographicEpsg) + ")"
+                                                                         : std::string()) +
+               model5514;
+  else if (model == ModelTypeGeocentric)
+    g.Notice = "rastr je v geocentrických souřadnicích" + model5514;
+  else if (g.ProjectedEpsg == KvUserDefined)
+    g.Notice = "rastr je ve vlastním souřadnicovém systému souboru" + model5514;
+  else if (g.ProjectedEpsg != 0 && g.ProjectedEpsg != kModelEpsg)
+    g.Notice = "rastr je v souřadnicovém systému EPSG:" + std::to_string(g.ProjectedEpsg) + model5514;
+}
+
+void ReadGeoTiff(TIFF* tif, GeoTiffPlacement& g) {
+  g = {};
+  std::vector<double> scale, ties, matrix;
+  const bool hasScale = TagDoubles(tif, TIFFTAG_GEOPIXELSCALE, scale);
+  const bool hasTies = TagDoubles(tif, TIFFTAG_GEOTIEPOINTS, ties);
+  const bool hasMatrix = TagDoubles(tif, TIFFTAG_GEOTRANSMATRIX, matrix);
+  if (!hasScale && !hasTies && !hasMatrix) return;
+  ReadGeoKeys(tif, g);
+  auto damaged = [&](const std::string& why) {
+    g.Kind = GeoTiffPlacement::gpDamaged;
+    g.Reason = "značky GeoTIFF jsou poškozené: " + why;
+  };
+  if (hasTies && (ties.empty() || ties.size() % 6 != 0)) return damaged("vlícovací bod nemá šest čísel");
+  if (hasScale && scale.size() < 2) return damaged("velikost pixelu nemá dvě čísla");
+  if (hasMatrix && matrix.size() != 16) return damaged("transformace nemá 16 čísel");
+  // Pixel-is-point tags name the centre of the upper-left pixel where the
+  // others name its corner; world files name the centre.
+  const double toCentre = g.PixelIsPoint ? 0.0 : 0.5;
+  WorldFile& w = g.World;
+  if (hasScale && hasTies) {
+    if (!AllFinite(scale) || !AllFinite({ties.begin(), ties.begin() + 6}))
+      return damaged("velikost pixelu nebo vlícovací bod není konečné číslo");
+    w.A = scale[0];
+    w.E = -scale[1];
+    w.C = ties[3] - ties[0] * w.A + toCentre * w.A;
+    w.F = ties[4] - ties[1] * w.E + toCentre * w.E;
+  } else if (hasMatrix) {
+    if (!AllFinite(matrix)) return damaged("transformace obsahuje číslo, které není konečné");
+    w.A = matrix[0], w.B = matrix[1], w.D = matrix[4], w.E = matrix[5];
+    w.C = matrix[3] + toCentre * (w.A + w.B);
+    w.F = matrix[7] + toCentre * (w.D + w.E);
+    if (w.B != 0 || w.D != 0) {
+      g.Kind = GeoTiffPlacement::gpTurned;
+      g.Reason = "natočený rastr (transformace GeoTIFF s otočením) nekreslíme";
+      return;
+    }
+  } else if (hasTies) {
+    g.Kind = GeoTiffPlacement::gpControlPointsOnly;
+    g.Reason = "rastr má jen vlícovací body (" + std::to_string(ties.size() / 6) +
+               ") bez velikosti pixelu; bez transformace ho neumístíme, leží v pixelech od počátku";
+    return;
+  } else {
+    g.Kind = GeoTiffPlacement::gpNone;
+    g.Notice.clear();
+    return;
+  }
+  if (!(w.A > 0) || !(w.E < 0)) return damaged("velikost pixelu není kladná (pixely musí běžet vpravo a dolů)");
+  g.Kind = GeoTiffPlacement::gpPlaced;
+}
+
+bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, GeoTiffPlacement* geo,
+              std::string& error) {
   TiffFile file(path);
   if (!file.tif) {
     error = TiffReason();
@@ -145,9 +296,11 @@ bool ReadTiff(const std::string& path, RasterInfo* info, RasterPixels* pixels, s
   }
   RasterInfo own;
   if (!TiffInfo(file.tif, info ? *info : own, error)) return false;
+  if (geo) ReadGeoTiff(file.tif, *geo);
   if (!pixels) return true;
   const RasterInfo& i = info ? *info : own;
   if (TooLarge(i.Width, i.Height, TIFFIsTiled(file.tif) ? 4 : 3, error)) return false;
+  if (!ChunksFitTheFile(file.tif, path, error)) return false;
   const bool two = i.Type == rtTwoColour;
   Allocate(*pixels, i.Width, i.Height, two);
   auto put = [&](const uint32_t* from, int32_t y) {
@@ -427,14 +580,15 @@ bool ReadBmp(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
   return true;
 }
 
-bool ReadAny(const std::string& path, RasterInfo* info, RasterPixels* pixels, std::string& error) {
+bool ReadAny(const std::string& path, RasterInfo* info, RasterPixels* pixels, std::string& error,
+             GeoTiffPlacement* geo = nullptr) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     error = "soubor neexistuje";
     return false;
   }
   switch (Sniff(path)) {
-    case Format::Tiff: return ReadTiff(path, info, pixels, error);
+    case Format::Tiff: return ReadTiff(path, info, pixels, geo, error);
     case Format::Png: return ReadPng(path, info, pixels, error);
     case Format::Jpeg: return ReadJpeg(path, info, pixels, error);
     case Format::Bmp: return ReadBmp(path, info, pixels, error);
@@ -448,6 +602,27 @@ bool ReadAny(const std::string& path, RasterInfo* info, RasterPixels* pixels, st
   return false;
 }
 
+}  // namespace
+
+namespace {
+// Finite numbers, no turn, pixels running right and down: the store draws
+// rasters unturned only. The subject names where the numbers came from.
+bool UsableWorld(const WorldFile& world, const std::string& subject, std::string& error) {
+  const double values[] = {world.A, world.D, world.B, world.E, world.C, world.F};
+  if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) {
+    error = subject + " obsahuje číslo, které není konečné";
+    return false;
+  }
+  if (world.D != 0 || world.B != 0) {
+    error = "natočený rastr (" + subject + " s otočením) nekreslíme";
+    return false;
+  }
+  if (!(world.A > 0) || !(world.E < 0)) {
+    error = subject + " nemá kladnou šířku a zápornou výšku pixelu";
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 std::string FindWorldFile(const std::string& imagePath) {
@@ -491,38 +666,86 @@ bool ParseWorldFile(std::string_view text, WorldFile& world, std::string& error)
     return false;
   }
   world = {v[0], v[1], v[2], v[3], v[4], v[5]};
-  if (world.D != 0 || world.B != 0) {
-    error = "natočený rastr (souřadnicový soubor s otočením) nekreslíme";
+  return UsableWorld(world, "souřadnicový soubor", error);
+}
+
+bool IsPositiveSJTSK(const WorldFile& world) {
+  return world.C >= 400000 && world.C <= 950000 && world.F >= 900000 && world.F <= 1350000;
+}
+
+bool PlaceRaster(const WorldFile& world, RasterInfo& info, std::string& error) {
+  if (!UsableWorld(world, "umístění rastru", error)) return false;
+  const double sizeX = world.A, sizeY = -world.E;
+  const double extentX = info.Width * sizeX, extentY = info.Height * sizeY;
+  // The raster's lower-left corner as the numbers stand.
+  double minX = world.C - sizeX / 2;
+  double minY = world.F + sizeY / 2 - extentY;
+  if (IsPositiveSJTSK(world)) {
+    // The server's positive interval along each axis, negated into the model.
+    const double originX = world.C + sizeX / 2 - extentX;  // westing of the east edge
+    const double originY = world.F - sizeY / 2;             // southing of the north edge
+    minX = -originX - extentX;
+    minY = -originY - extentY;
+  }
+  if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(minX + extentX) ||
+      !std::isfinite(minY + extentY) || !(extentX > 0) || !(extentY > 0)) {
+    error = "umístění rastru vede mimo rozsah čísel";
     return false;
   }
-  if (!(world.A > 0) || !(world.E < 0)) {
-    error = "souřadnicový soubor nemá kladnou šířku a zápornou výšku pixelu";
-    return false;
-  }
+  info.Georeferenced = true;
+  info.PixelSizeX = sizeX;
+  info.PixelSizeY = sizeY;
+  info.OriginX = minX;
+  info.OriginY = minY;
   return true;
+}
+
+GeoTiffPlacement ReadGeoTiffPlacement(const std::string& path) {
+  GeoTiffPlacement g;
+  const std::string resolved = ResolvePath(path);
+  if (Sniff(resolved) != Format::Tiff) return g;
+  TiffFile file(resolved);
+  if (!file.tif) {
+    g.Kind = GeoTiffPlacement::gpDamaged;
+    g.Reason = TiffReason();
+    return g;
+  }
+  ReadGeoTiff(file.tif, g);
+  return g;
 }
 
 bool ReadRasterInfo(const std::string& path, RasterInfo& info, std::string& error) {
   info = {};
   const std::string resolved = ResolvePath(path);
-  if (!ReadAny(resolved, &info, nullptr, error)) return false;
+  GeoTiffPlacement geo;
+  if (!ReadAny(resolved, &info, nullptr, error, &geo)) return false;
   std::error_code ec;
   info.FileSize = int64_t(fs::file_size(resolved, ec));
   if (ec) info.FileSize = 0;
+  // A world file beside the image wins over the tags.
   const std::string worldPath = FindWorldFile(resolved);
-  if (worldPath.empty()) return true;
-  std::string text;
-  WorldFile world;
-  if (!ReadFileBytes(worldPath, text) || !ParseWorldFile(text, world, error)) {
-    if (error.empty()) error = "souřadnicový soubor nelze přečíst";
-    error = FileNameOnly(worldPath) + ": " + error;
+  if (!worldPath.empty()) {
+    std::string text;
+    WorldFile world;
+    if (!ReadFileBytes(worldPath, text) || !ParseWorldFile(text, world, error) || !PlaceRaster(world, info, error)) {
+      if (error.empty()) error = "souřadnicový soubor nelze přečíst";
+      error = FileNameOnly(worldPath) + ": " + error;
+      return false;
+    }
+    return true;
+  }
+  switch (geo.Kind) {
+    case GeoTiffPlacement::gpNone: return true;
+    case GeoTiffPlacement::gpControlPointsOnly: info.Notice = geo.Reason; return true;
+    case GeoTiffPlacement::gpTurned:
+    case GeoTiffPlacement::gpDamaged: error = geo.Reason; return false;
+    case GeoTiffPlacement::gpPlaced: break;
+  }
+  if (!PlaceRaster(geo.World, info, error)) {
+    error = "značky GeoTIFF: " + error;
     return false;
   }
-  info.Georeferenced = true;
-  info.PixelSizeX = world.A;
-  info.PixelSizeY = -world.E;
-  info.OriginX = world.C - world.A / 2;
-  info.OriginY = world.F + world.E * (info.Height - 0.5);
+  if (!geo.Notice.empty()) info.Notice = geo.Notice + "; souřadnice bereme tak, jak jsou";
   return true;
 }
 

@@ -1,7 +1,22 @@
 #pragma once
 // Raster images of our own: TIFF, PNG, JPEG and BMP files read with the
 // image libraries directly (no window system), placed in the model by the
-// world file beside them (.tfw, .jgw, .pgw, .bpw, .tifw ... or .wld).
+// world file beside them (.tfw, .jgw, .pgw, .bpw, .tifw ... or .wld) or,
+// without one, by a TIFF's GeoTIFF tags (libgeotiff).
+//
+// Placement. The model's coordinates are S-JTSK east/north (EPSG:5514), so
+// a world file's numbers are model coordinates as they stand, and so are a
+// GeoTIFF's when its keys name EPSG:5514 or no projected system at all: a
+// GeoTIFF and the equal world file place the image identically. Keys naming
+// another system are told once per raster while the numbers are taken all
+// the same. The older convention of positive S-JTSK numbers (westing and
+// southing, the upper-left pixel's centre C between 400,000 and 950,000 and F
+// between 900,000 and 1,350,000) is taken as coordinates whose signs were
+// dropped: the server's positive interval [o, o + e] along an axis becomes
+// the model's [-o - e, -o], so the upper-left pixel's centre lies at (-C, -F)
+// and the picture keeps running east and south. Turned placements are
+// refused; files with only control points (GCP) open unplaced, with the
+// reason told.
 //
 // The store answers what a raster drawing needs: open a raster and report
 // its origin and size in raster units, render a window of it into a bitmap,
@@ -41,6 +56,41 @@ std::string FindWorldFile(const std::string& imagePath);
 // and down are refused: the store draws rasters unturned only.
 bool ParseWorldFile(std::string_view text, WorldFile& world, std::string& error);
 
+// Whether the world file's upper-left numbers are the positive S-JTSK
+// convention (see above).
+bool IsPositiveSJTSK(const WorldFile& world);
+
+// What a TIFF's GeoTIFF tags say about its place.
+struct GeoTiffPlacement {
+  enum State : uint8_t {
+    gpNone,               // no placement in the tags (or not a TIFF)
+    gpPlaced,             // World holds the placement
+    gpTurned,             // World holds a turned placement, not drawn
+    gpControlPointsOnly,  // tie points without a pixel scale: not placed
+    gpDamaged,            // tags unreadable or sizes not usable
+  };
+  State Kind = gpNone;
+  // The numbers as a world file would hold them: the upper-left pixel's
+  // centre (pixel-is-point files taken as GDAL takes them).
+  WorldFile World;
+  // ProjectedCSTypeGeoKey (32767: a system of the file's own), 0 when the
+  // key is missing; GeographicTypeGeoKey for a latitude/longitude model.
+  int32_t ProjectedEpsg = 0;
+  bool Geographic = false;
+  int32_t GeographicEpsg = 0;
+  bool PixelIsPoint = false;
+  // In Czech: why the file is not placed (turned, control points, damaged).
+  std::string Reason;
+  // In Czech: the keys name a system other than the model's, or cannot be
+  // read; the numbers are used all the same.
+  std::string Notice;
+};
+
+// The GeoTIFF tags of a TIFF file (pixel scale and tie point, or the model
+// transformation), read with libgeotiff. The world file beside the image is
+// not looked at here.
+GeoTiffPlacement ReadGeoTiffPlacement(const std::string& path);
+
 struct RasterInfo {
   int32_t Width = 0, Height = 0;  // pixels
   int16_t Type = rtColour;
@@ -59,9 +109,17 @@ struct RasterInfo {
   double PixelSizeX = 1, PixelSizeY = 1;
   double ExtentX() const { return Width * PixelSizeX; }
   double ExtentY() const { return Height * PixelSizeY; }
+  // In Czech, worth telling once: the GeoTIFF keys name another system, or
+  // the file has only control points and is not placed.
+  std::string Notice;
 };
 
-// Header and world file only; false with the reason in Czech.
+// Places a raster of info.Width × info.Height pixels by world file numbers
+// (the rules above); false with the reason in Czech, the info unplaced.
+bool PlaceRaster(const WorldFile& world, RasterInfo& info, std::string& error);
+
+// Header and placement only (the world file, else the GeoTIFF tags); false
+// with the reason in Czech.
 bool ReadRasterInfo(const std::string& path, RasterInfo& info, std::string& error);
 
 // A decoded picture. Colour rasters hold three bytes a pixel (R, G, B);

@@ -3,7 +3,10 @@
 // files they did not write: uncompressed TIFF (colour and two-colour),
 // 24-bit BMP, and world files. Colours are given as R | G << 8 | B << 16.
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,6 +116,23 @@ inline void WriteBmp(const std::string& path, int32_t w, int32_t h, const std::v
   }
   std::ofstream(path, std::ios::binary) << s;
 }
+
+// A folder of this process for one test's files, removed at the end.
+struct ScratchFolder {
+  explicit ScratchFolder(const std::string& tag)
+      : root(std::filesystem::temp_directory_path() / ("sulka-" + tag + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string P(const std::string& name) const { return (root / name).string(); }
+  std::filesystem::path root;
+};
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -2,7 +2,6 @@
 // compression in the dialog's numbering, WarmUp and RCS.
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -53,14 +52,8 @@ void WriteLayout(const std::string& path, uint16_t bits, uint16_t samples, uint1
 
 class RasterNumbers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("sulka-rasnum-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string P(const std::string& name) const { return (root_ / name).string(); }
-  fs::path root_;
+  std::string P(const std::string& name) const { return folder_.P(name); }
+  testing::ScratchFolder folder_{"rasnum"};
 };
 
 TEST_F(RasterNumbers, TypeAndCompressionFollowTheDialogsNumbering) {
