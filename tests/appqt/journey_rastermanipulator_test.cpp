@@ -49,6 +49,16 @@ std::string ReadText(const fs::path& path) {
 
 bool Grey(QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) < 250; }
 
+// The share of grey pixels in the 20 x 20 pixels from the corner: the
+// dropped raster is grey, the sample's picture green, the map's lines may
+// cross either.
+double GreyShare(const QImage& image, QPoint corner) {
+  int grey = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) grey += Grey(image.pixel(corner + QPoint(x, y))) ? 1 : 0;
+  return grey / 400.0;
+}
+
 class RasterJourney : public MapJourney {
  protected:
   RasterJourney() : MapJourney("rasterjourney") {}
@@ -74,7 +84,8 @@ class RasterJourney : public MapJourney {
 };
 
 TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
-  ASSERT_NE(Open(), nullptr);
+  TMainTool* program = Open();
+  ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
   ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Rastry", "Rastry"));
@@ -109,7 +120,9 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   EXPECT_EQ(raster->GetFileName(), tiff.string());
   const QImage dropped = Shot("1_dropped");
   const QPoint inside = corner + QPoint(40, 40);
-  EXPECT_TRUE(Grey(dropped.pixel(inside))) << std::hex << dropped.pixel(inside);
+  EXPECT_GT(GreyShare(dropped, corner + QPoint(30, 30)), 0.8);
+  const double greyBefore = GreyShare(dropped, corner + QPoint(180, 90));
+  EXPECT_LT(greyBefore, 0.5);
 
   // A click on the raster, "Posun" in its dialog.
   std::string shownFile;
@@ -142,14 +155,26 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   // The tags of the copy agree with its world file.
   GeoTiffTags tags;
   ASSERT_TRUE(ReadGeoTiffTags(copy.string(), tags));
+  ASSERT_EQ(tags.Tiepoints.size(), 6u);
   EXPECT_NEAR(tags.Tiepoints[3], moved.C - moved.A / 2, 1e-6);
 
   const QImage after = Shot("3_moved");
-  EXPECT_TRUE(Grey(after.pixel(inside + QPoint(150, 60)))) << std::hex << after.pixel(inside + QPoint(150, 60));
+  EXPECT_GT(GreyShare(after, corner + QPoint(180, 90)), 0.8) << greyBefore;
   // Where the raster was, the sample's picture shows again.
-  EXPECT_FALSE(Grey(after.pixel(corner + QPoint(20, 20)))) << std::hex << after.pixel(corner + QPoint(20, 20));
+  EXPECT_LT(GreyShare(after, corner + QPoint(20, 20)), 0.5);
   EXPECT_EQ(DialogDriver::Instance().Pending(), 0u);
   EXPECT_EQ(Boxes(), "");
+
+  // A save keeps the layer with the moved raster on its copy.
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
+  TEntity* kept = DataLayer("RASTRY");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->GetCount(), 2);
+  EXPECT_EQ(kept->GetElement(1)->As<TRaster>()->GetFileName(), copy.string());
+  auto* reopenedRaster = kept->GetElement(1)->As<TRaster>();
+  const QPoint centre = PixelAt(reopenedRaster->GetCenterX(), reopenedRaster->GetCenterY());
+  const QImage reopened = Shot("4_reopened");
+  EXPECT_GT(GreyShare(reopened, centre - QPoint(10, 10)), 0.8);
 }
 
 }  // namespace

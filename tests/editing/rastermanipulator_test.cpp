@@ -154,6 +154,43 @@ TEST_F(RasterShiftFiles, CopyIsShiftedAndItsTagsAgreeWithItsWorldFile) {
     EXPECT_EQ(entry.path().string().find(".sulka-tmp"), std::string::npos) << entry.path();
 }
 
+// However the source's placement was written (model coordinates, positive
+// S-JTSK numbers, tags only), the copy lies where the source lay moved by
+// the model shift.
+TEST_F(RasterShiftFiles, CopyMovesByTheModelShiftWhateverTheSourcesConvention) {
+  struct Case {
+    const char* name;
+    const char* world;  // nullptr: the tags alone
+  } cases[] = {
+      {"model.tif", "2\n0\n0\n-2\n-720001\n-1049999\n"},
+      {"kladne.tif", "2\n0\n0\n-2\n720001\n1050001\n"},
+      {"znacky.tif", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string source = dir + c.name;
+    fs::copy_file(kGeoref, source);
+    if (c.world) WriteText(WorldFileNameFor(source), c.world);
+    RasterInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadRasterInfo(source, info, error)) << c.name << ": " << error;
+    ASSERT_TRUE(info.Georeferenced) << c.name;
+    const std::string target = ShiftedRasterName(source);
+    ASSERT_TRUE(WriteShiftedRaster(source, info, target, 30, -20, error)) << c.name << ": " << error;
+    RasterInfo moved;
+    ASSERT_TRUE(ReadRasterInfo(target, moved, error)) << c.name << ": " << error;
+    EXPECT_NEAR(moved.OriginX, info.OriginX + 30, 1e-6) << c.name;
+    EXPECT_NEAR(moved.OriginY, info.OriginY - 20, 1e-6) << c.name;
+    EXPECT_NEAR(moved.PixelSizeX, info.PixelSizeX, 1e-12) << c.name;
+    EXPECT_NEAR(moved.PixelSizeY, info.PixelSizeY, 1e-12) << c.name;
+    // Without its world file the copy's tags alone put it there too.
+    fs::remove(WorldFileNameFor(target));
+    RasterInfo byTags;
+    ASSERT_TRUE(ReadRasterInfo(target, byTags, error)) << c.name << ": " << error;
+    EXPECT_NEAR(byTags.OriginX, moved.OriginX, 1e-6) << c.name;
+    EXPECT_NEAR(byTags.OriginY, moved.OriginY, 1e-6) << c.name;
+  }
+}
+
 TEST_F(RasterShiftFiles, FailuresLeaveWhatWasThere) {
   fs::copy_file(kGeoref, dir + "a.tif");
   WriteText(dir + "a.tfw", "1\n0\n0\n-1\n0.5\n19.5\n");
