@@ -80,6 +80,9 @@ class RasterJourney : public MapJourney {
     Settle();
   }
 
+  // "Zmenšit" on the bar "Zobrazeni", twice.
+  static bool ZoomOut() { return Press("Zobrazeni", "Zmenšit") && Press("Zobrazeni", "Zmenšit"); }
+
   ScopedDialogDriver driver;
 };
 
@@ -97,10 +100,16 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   auto* tool = ActiveTool<TRasterManipulator>();
   ASSERT_NE(tool, nullptr) << Boxes();
 
-  // A grey TIFF placed over the middle of the picture, named with Czech
-  // letters and a space.
+  // The sample's stands are filled and cover the raster layer beneath
+  // them: the view is made smaller, so that white map lies around them.
+  ASSERT_TRUE(ZoomOut());
+  // A grey TIFF placed on the white map at the lower left, named with
+  // Czech letters and a space.
   const QSize size = Image()->size();
-  const QPoint corner(size.width() / 2 - 120, size.height() / 2 - 60);
+  const QPoint corner(10, size.height() - 90);
+  // Where the move brings it: 100 pixels to the right and 230 up, to the
+  // white map at the upper left.
+  const QPoint shift(100, -230);
   const TPointRec upperLeft = ModelAt(corner), lowerRight = ModelAt(corner + QPoint(80, 80));
   const fs::path folder = base_ / "přetažené";
   fs::create_directories(folder);
@@ -121,7 +130,7 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   const QImage dropped = Shot("1_dropped");
   const QPoint inside = corner + QPoint(40, 40);
   EXPECT_GT(GreyShare(dropped, corner + QPoint(30, 30)), 0.8);
-  const double greyBefore = GreyShare(dropped, corner + QPoint(180, 90));
+  const double greyBefore = GreyShare(dropped, corner + shift + QPoint(30, 30));
   EXPECT_LT(greyBefore, 0.5);
 
   // A click on the raster, "Posun" in its dialog.
@@ -133,8 +142,7 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   Click(inside);
   EXPECT_EQ(shownFile, tiff.string());
   ASSERT_EQ(tool->Step(), 1) << Boxes();
-  // The raster's corner is brought 150 pixels to the right and 60 down.
-  const QPoint from = corner + QPoint(10, 10), to = from + QPoint(150, 60);
+  const QPoint from = corner + QPoint(10, 10), to = from + shift;
   Click(from);
   Click(to);
   EXPECT_EQ(tool->Step(), 3);
@@ -159,9 +167,9 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   EXPECT_NEAR(tags.Tiepoints[3], moved.C - moved.A / 2, 1e-6);
 
   const QImage after = Shot("3_moved");
-  EXPECT_GT(GreyShare(after, corner + QPoint(180, 90)), 0.8) << greyBefore;
-  // Where the raster was, the sample's picture shows again.
-  EXPECT_LT(GreyShare(after, corner + QPoint(20, 20)), 0.5);
+  EXPECT_GT(GreyShare(after, corner + shift + QPoint(30, 30)), 0.8) << greyBefore;
+  // Where the raster was, the white map shows again.
+  EXPECT_LT(GreyShare(after, corner + QPoint(30, 30)), 0.5);
   EXPECT_EQ(DialogDriver::Instance().Pending(), 0u);
   EXPECT_EQ(Boxes(), "");
 
@@ -171,6 +179,7 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   ASSERT_NE(kept, nullptr);
   ASSERT_EQ(kept->GetCount(), 2);
   EXPECT_EQ(kept->GetElement(1)->As<TRaster>()->GetFileName(), copy.string());
+  ASSERT_TRUE(ZoomOut());
   auto* reopenedRaster = kept->GetElement(1)->As<TRaster>();
   const QPoint centre = PixelAt(reopenedRaster->GetCenterX(), reopenedRaster->GetCenterY());
   const QImage reopened = Shot("4_reopened");
