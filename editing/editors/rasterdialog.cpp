@@ -204,7 +204,8 @@ void TRasterDialog::ChooseDirectory() {
   picker->Caption = "Výběr složky rastrů...";
   const std::string current = GetDirectory();
   std::error_code ec;
-  if (!current.empty() && std::filesystem::is_directory(ResolvePath(current), ec)) picker->Directory = current;
+  const std::string folder = current.empty() ? current : ResolvePath(ExpandPath(current));
+  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) picker->Directory = folder;
   picker->DoIt();
   if (ElementByHandle(self) != this) return;
   if (picker->result) SetDirectory(picker->Directory);

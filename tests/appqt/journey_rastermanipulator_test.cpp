@@ -1,7 +1,7 @@
 // Placing a raster by hand on the sample's map through the real map window
-// with Qt's events: a TIFF dropped on the window becomes a raster of the
-// layer RASTRY (which the sample script made with its own picture), "Rastry"
-// on the bar "Rastry" picks it by a click, "Posun" in its dialog starts the
+// with Qt's events: "Rastry" on the bar "Rastry" loads the sample's picture
+// into the layer RASTRY that the sample script made, a TIFF dropped on the
+// window becomes a raster of the layer, a click picks it, "Posun" in its dialog starts the
 // move, two points and a confirming click move it. The map then shows the
 // raster at its new place, and the copy's world file beside it holds the
 // shifted origin.
@@ -94,11 +94,21 @@ TEST_F(RasterJourney, ADroppedTiffIsMovedByTwoPoints) {
   ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Rastry", "Rastry"));
   TEntity* layer = DataLayer("RASTRY");
   ASSERT_NE(layer, nullptr) << Boxes();
-  // The sample script put the sample's picture into the layer.
-  ASSERT_EQ(layer->GetCount(), 1) << Boxes();
+  EXPECT_EQ(layer->GetCount(), 0);
   ASSERT_TRUE(Press("Rastry", "Rastry"));
   auto* tool = ActiveTool<TRasterManipulator>();
   ASSERT_NE(tool, nullptr) << Boxes();
+  // The right button opens the dialog of all rasters, whose folder is the
+  // sample's: "Z adresáře načíst rastry" puts the sample's picture in.
+  std::string folderShown;
+  driver->Queue()
+      .Expect("TRasterDialog_Form")
+      .Do([&](IForm& f) { folderShown = f.FindControl("ed_Directory")->Caption(); })
+      .Click("b_Load");
+  Click(QPoint(5, 5), Qt::RightButton);
+  EXPECT_EQ(folderShown, "samples\\rastry");
+  ASSERT_EQ(layer->GetCount(), 1) << Boxes();
+  EXPECT_EQ(layer->GetElement(0)->GetName(), "vranov_snimek.tif");
 
   // The sample's stands are filled and cover the raster layer beneath
   // them: the view is made smaller, so that white map lies around them.

@@ -530,13 +530,19 @@ TEST_F(RasterManipulatorTest, FolderLoadFromTheDialogTakesTheColourOfAll) {
   fs::rename(p, folder + "a.tif");
   fs::rename(WorldFileNameFor(p), folder + "a.tfw");
   TRasterManipulator* editor = Editor();
+  editor->Directory = folder;
+  // "..." asks for the folder, starting at the one in the edit.
   driver->Queue()
       .Expect("TRasterDialog_Form")
-      .SetText("ed_Directory", folder)
       .Do([](IForm& f) { f.FindControl("p_AllColor")->SetColor(0x00FF00); })
+      .Click("b_Directory")
       .Click("b_Load");
+  driver->Queue().Expect("Výběr složky rastrů...").Result(1);
   Run(editor, {RightAt(30, 30)});
-  EXPECT_EQ(editor->Directory, folder);
+  std::vector<std::string> captions;
+  for (const DialogRun& run : driver->Runs()) captions.push_back(run.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Výběr složky rastrů...", "Rastr"}));
+  EXPECT_EQ(editor->Directory, dir + "rastry");
   ASSERT_EQ(layer->GetCount(), 1);
   EXPECT_EQ(layer->GetElement(0)->As<TRaster>()->Color, 0x00FF00);
 }
