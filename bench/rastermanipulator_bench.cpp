@@ -63,7 +63,8 @@ std::string BigRaster() {
     fs::create_directories(folder);
     const std::string p = folder + "/velky.tif";
     std::error_code ec;
-    if (fs::file_size(p, ec) < uint64_t(kSide) * kSide && !WriteGreyTiff(p, kSide, kSide)) return std::string();
+    const uintmax_t size = fs::file_size(p, ec);
+    if ((ec || size < uintmax_t(kSide) * kSide) && !WriteGreyTiff(p, kSide, kSide)) return std::string();
     return p;
   }();
   return path;
@@ -102,7 +103,8 @@ void BM_RasterMove10k(benchmark::State& state) {
     }
   }
   // What the script compares with: the copy written by the last move.
-  state.counters["bytes"] = double(fs::file_size(raster->GetFileName()));
+  std::error_code ec;
+  state.counters["bytes"] = double(fs::file_size(raster->GetFileName(), ec));
   std::ofstream(fs::path(path).parent_path() / "last-copy.txt") << raster->GetFileName() << "\n" << shift << "\n";
 }
 BENCHMARK(BM_RasterMove10k)->Unit(benchmark::kMillisecond)->UseRealTime();
