@@ -33,6 +33,7 @@
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
@@ -183,6 +184,8 @@ void RegisterAllClasses() {
   // same reason.
   RegisterMergeMarksModule();
   RegisterMergeMarkDialogModule();
+  // The raster manipulator and its dialog, for the same reason.
+  RegisterRasterManipulatorModule();
 }
 
 }  // namespace sulka

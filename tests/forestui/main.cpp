@@ -17,6 +17,7 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "exchange/registration.h"
 #include "forestmodel/tools/forestlines.h"
@@ -81,5 +82,7 @@ int main(int argc, char** argv) {
   // The merge-mark and half-mark editors of the bar and the dialog.
   sulka::RegisterMergeMarksModule();
   sulka::RegisterMergeMarkDialogModule();
+  // The raster manipulator of the bar "Rastry" and its dialog.
+  sulka::RegisterRasterManipulatorModule();
   return RUN_ALL_TESTS();
 }

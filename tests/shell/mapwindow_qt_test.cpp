@@ -40,6 +40,7 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/polyeditor.h"
+#include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "render/drawing/blockinterprets.h"
 #include "script/scripttools.h"
@@ -124,6 +125,8 @@ class MapWindowQtTest : public ShellTest {
     // The merge-mark and half-mark editors of the bar and the dialog.
     RegisterMergeMarksModule();
     RegisterMergeMarkDialogModule();
+    // The raster manipulator of the bar "Rastry" and its dialog.
+    RegisterRasterManipulatorModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
