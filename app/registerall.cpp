@@ -26,6 +26,7 @@
 #include "editing/annotation/createannotation.h"
 #include "editing/annotation/textsandlines.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -163,6 +164,8 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The border zipper, for the same reason.
+  RegisterBorderZipModule();
 }
 
 }  // namespace sulka

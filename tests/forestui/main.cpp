@@ -10,6 +10,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -76,5 +77,7 @@ int main(int argc, char** argv) {
   sulka::RegisterNodeEditorModule();
   // The simple text editor of the bar "Popisy".
   sulka::RegisterSimpleTextEditorModule();
+  // The border zipper of the bar "Editace".
+  sulka::RegisterBorderZipModule();
   return RUN_ALL_TESTS();
 }

@@ -33,6 +33,7 @@
 #include "editing/editors/linedialog.h"
 #include "editing/editors/measuretools.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -119,6 +120,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterNodeEditorModule();
     // The simple text editor of the bar "Popisy".
     RegisterSimpleTextEditorModule();
+    // The border zipper of the bar "Editace".
+    RegisterBorderZipModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
