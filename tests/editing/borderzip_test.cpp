@@ -90,11 +90,11 @@ class BorderZipTest : public EditorTest {
     return line;
   }
 
-  // Short lines away from the rest: enough nodes and lines that the
-  // indexes of border 1 divide into cells.
+  // Short lines above the rest: enough nodes and lines that the indexes
+  // of border 1 divide into cells there, where the zip takes A.
   void Crowd() {
-    for (int i = 0; i < 40; ++i)
-      Add("B1", {{30 + i % 10 * 4, 78 + i / 10 * 5}, {32 + i % 10 * 4, 78 + i / 10 * 5}});
+    for (int i = 0; i < 120; ++i)
+      Add("B1", {{25 + i % 40 * 2, 1 + i / 40 * 4}, {26 + i % 40 * 2, 1 + i / 40 * 4}});
   }
 
   TLineBorderZip* Zipper(const std::string& border1 = "B1", const std::string& border2 = "B2") {
@@ -409,16 +409,24 @@ TEST_F(BorderZipTest, TheMapIsPickedWhereItNowIs) {
       EXPECT_EQ(editor->HitIndex(), r.index);
     }
   }
-  // Every node of border 1 lies in the cells its box meets now.
-  TRectEntityQTree* tree = editor->Border(0).NodeTree();
-  std::vector<TElement*> all;
-  tree->ElementsInWindow(-1e9, -1e9, 1e9, 1e9, 0, all);
-  for (TElement* e : all) {
-    auto* node = e->As<TNode>();
-    ASSERT_NE(node, nullptr);
+  // Every node and every vertex of a line of border 1 lies in the cells of
+  // its index it meets now.
+  auto indexedAt = [](TRectEntityQTree* tree, TElement* e, double x, double y) {
     std::vector<TElement*> there;
-    tree->ElementsInWindow(node->GetNodeX(), node->GetNodeY(), node->GetNodeX(), node->GetNodeY(), 0, there);
-    EXPECT_NE(std::find(there.begin(), there.end(), e), there.end());
+    tree->ElementsInWindow(x, y, x, y, 0, there);
+    return std::find(there.begin(), there.end(), e) != there.end();
+  };
+  for (TRectEntityQTree* tree : {editor->Border(0).NodeTree(), editor->Border(0).LineTree()}) {
+    std::vector<TElement*> all;
+    tree->ElementsInWindow(-1e9, -1e9, 1e9, 1e9, 0, all);
+    for (TElement* e : all) {
+      if (auto* node = e->As<TNode>()) {
+        EXPECT_TRUE(indexedAt(tree, e, node->GetNodeX(), node->GetNodeY()));
+      } else if (auto* line = e->As<TPolyLineElement>()) {
+        for (int i = 0; i < line->GetCoordsCount(); ++i)
+          EXPECT_TRUE(indexedAt(tree, e, line->GetCoordX(i), line->GetCoordY(i))) << i;
+      }
+    }
   }
   Done(editor);
 }
