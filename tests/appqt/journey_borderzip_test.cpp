@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -102,94 +101,80 @@ TEST_F(BorderZipJourney, FivePicksFitAStretchOfDetailLineToAParcelLine) {
   ASSERT_NE(zipper->Border(0).LineTree(), nullptr);
   ASSERT_NE(zipper->Border(1).LineTree(), nullptr);
 
-  // Candidates: an inner vertex of a LIN_PAR line (II) with an inner
-  // vertex of a LIN_DET line 12 to 60 pixels away (I), and a second pair
-  // 40 pixels or more further along both lines (IV, III).
-  std::set<const TPolyLineElement*> parLines;
+  // Candidates: the ends of a LIN_PAR line (II and IV, its nodes; the
+  // sample's parcel lines have no inner vertices) and two vertices of one
+  // LIN_DET line within 200 pixels of them and not on them (I and III:
+  // inner vertices or end nodes). The sample's stand lines lie on its
+  // parcel lines or a stand's width away.
+  std::vector<TPolyLineElement*> parLines;
   for (TElement* e : par->Children())
-    if (TPolyLineElement* l = NetworkLineOf(e)) parLines.insert(l);
-  auto nearDetail = [&](QPoint at, int lo, int hi, TPolyLineElement*& line, int& index) {
+    if (TPolyLineElement* l = NetworkLineOf(e)) parLines.push_back(l);
+  auto detailNear = [&](QPoint at, int reachPixels) {
     const TPointRec m = ModelAt(at);
-    const double reach = std::fabs(ModelAt(at + QPoint(hi, 0)).X - m.X);
-    const double x0 = m.X - reach, y0 = m.Y - reach, x1 = m.X + reach, y1 = m.Y + reach;
+    const double reach = std::fabs(ModelAt(at + QPoint(reachPixels, 0)).X - m.X);
     std::vector<TElement*> found;
-    zipper->Border(0).LineTree()->ElementsInWindow(x0, y0, x1, y1, 0, found);
-    int best = hi + 1;
-    for (TElement* e : found) {
-      TPolyLineElement* l = NetworkLineOf(e);
-      if (!l) continue;
-      for (int i = 1; i + 1 < l->GetCoordsCount(); ++i) {
-        const int dist = Distance(VertexPixel(l, i), at);
-        if (dist >= lo && dist < best) {
-          best = dist;
-          line = l;
-          index = i;
-        }
-      }
-    }
-    return line != nullptr;
+    zipper->Border(0).LineTree()->ElementsInWindow(m.X - reach, m.Y - reach, m.X + reach, m.Y + reach, 0, found);
+    std::vector<TPolyLineElement*> lines;
+    for (TElement* e : found)
+      if (TPolyLineElement* l = NetworkLineOf(e); l && std::find(lines.begin(), lines.end(), l) == lines.end())
+        lines.push_back(l);
+    return lines;
   };
-  // Each pick is looked at under the mouse before the click.
-  auto pick = [&](QPoint at, TPolyLineElement* line, int index, int step) {
+  // Each pick is looked at under the mouse before the click: a vertex pick
+  // hits its vertex, a pick at a line's end the node there.
+  auto pick = [&](TPolyLineElement* line, int index, int step) {
+    const QPoint at = VertexPixel(line, index);
     MoveTo(at);
-    if (zipper->GetHitKind() != TLineBorderZip::kHitVertex || zipper->HitLine() != line ||
-        zipper->HitIndex() != index)
+    const bool end = index == 0 || index == line->GetCoordsCount() - 1;
+    if (end) {
+      if (zipper->GetHitKind() != TLineBorderZip::kHitNode || !zipper->HitNode()->FindBranchByLine(line)) return false;
+    } else if (zipper->GetHitKind() != TLineBorderZip::kHitVertex || zipper->HitLine() != line ||
+               zipper->HitIndex() != index) {
       return false;
+    }
     Click(at);
-    Settle();
     return zipper->Step() == step + 1;
   };
   Picks made;
   int tries = 0;
-  for (const TPolyLineElement* cl : parLines) {
-    auto* l2 = const_cast<TPolyLineElement*>(cl);
-    const int n2 = l2->GetCoordsCount();
-    for (int c = 1; c + 1 < n2 && !made.line1; ++c) {
-      const QPoint pc = VertexPixel(l2, c);
-      if (!Inside(pc, 80)) continue;
+  for (TPolyLineElement* l2 : parLines) {
+    const int last2 = l2->GetCoordsCount() - 1;
+    const QPoint pc = VertexPixel(l2, 0), pd = VertexPixel(l2, last2);
+    if (!Inside(pc, 20) || !Inside(pd, 20)) continue;
+    for (TPolyLineElement* l1 : detailNear(pc, 200)) {
+      const int n1 = l1->GetCoordsCount();
       Picks p;
-      p.line2 = l2;
-      p.c = c;
-      if (!nearDetail(pc, 12, 60, p.line1, p.a)) continue;
-      for (int d = 1; d + 1 < n2; ++d) {
-        const QPoint pd = VertexPixel(l2, d);
-        if (d == c || Distance(pd, pc) < 40 || !Inside(pd, 80)) continue;
-        int b = -1;
-        int best = 61;
-        for (int i = 1; i + 1 < p.line1->GetCoordsCount(); ++i) {
-          const int dist = Distance(VertexPixel(p.line1, i), pd);
-          if (i != p.a && dist >= 12 && dist < best && Distance(VertexPixel(p.line1, i), VertexPixel(p.line1, p.a)) >= 40) {
-            best = dist;
-            b = i;
-          }
+      for (int a = 0; a < n1 && !p.line1; ++a) {
+        const QPoint pa = VertexPixel(l1, a);
+        if (Distance(pa, pc) < 4 || Distance(pa, pc) > 200) continue;
+        for (int b = 0; b < n1; ++b) {
+          const QPoint pb = VertexPixel(l1, b);
+          if (b == a || Distance(pb, pd) < 4 || Distance(pb, pd) > 200 || Distance(pa, pb) < 30) continue;
+          p = {l1, l2, a, 0, b, last2};
+          break;
         }
-        if (b < 0) continue;
-        p.b = b;
-        p.d = d;
-        break;
       }
-      if (p.b < 0 || ++tries > 40) continue;
-      if (pick(VertexPixel(p.line1, p.a), p.line1, p.a, 1) && pick(pc, p.line2, p.c, 2) &&
-          pick(VertexPixel(p.line1, p.b), p.line1, p.b, 3) && pick(VertexPixel(p.line2, p.d), p.line2, p.d, 4)) {
+      if (!p.line1 || ++tries > 40) continue;
+      if (pick(p.line1, p.a, 1) && pick(p.line2, p.c, 2) && pick(p.line1, p.b, 3) && pick(p.line2, p.d, 4) &&
+          zipper->PairLine(1) == p.line1 && zipper->PairLine(2) == p.line2) {
         made = p;
         break;
       }
       // Not picked as hoped: a right click starts over.
       Click(pc, Qt::RightButton);
-      Settle();
       ASSERT_EQ(zipper->Step(), 1);
     }
     if (made.line1) break;
   }
-  ASSERT_NE(made.line1, nullptr) << "no stretch to zip found";
+  ASSERT_NE(made.line1, nullptr) << "no stretch to zip found, tries: " << tries;
   EXPECT_EQ(zipper->FirstBorder(), 0);
-    Shot("1_picked");
+  Shot("1_picked");
   const std::vector<TPointRec> expected = Zipped(made);
   const std::vector<TPointRec> parBefore = VerticesOf(made.line2);
-  MoveTo(VertexPixel(made.line2, made.d) + QPoint(30, 30));
+  const QPoint away = (VertexPixel(made.line1, made.a) + VertexPixel(made.line1, made.b)) / 2;
+  MoveTo(away);
   EXPECT_EQ(zipper->CursorIndex(), TLineBorderZip::kOk);
-  Click(VertexPixel(made.line2, made.d) + QPoint(30, 30));
-  Settle();
+  Click(away);
   EXPECT_EQ(zipper->Step(), 1);
   const std::vector<TPointRec> now = VerticesOf(made.line1);
   ASSERT_EQ(now.size(), expected.size());
