@@ -53,11 +53,7 @@ void TLineBorderZip::RegisterCursors() {
 }
 
 bool TLineBorderZip::ModelPoint(int32_t px, int32_t py, double& x, double& y) const {
-  TDevice* d = GetDevice();
-  TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(px, py, x, y);
-  return true;
+  return PageToModel(GetDevice(), px, py, x, y);
 }
 
 double TLineBorderZip::Tolerance() const { return PixelsToModel(GetDevice(), PixelTolerance); }

@@ -94,11 +94,7 @@ void TNodeEditor::RegisterCursors() {
 }
 
 bool TNodeEditor::ModelPoint(int32_t px, int32_t py, double& x, double& y) const {
-  TDevice* d = GetDevice();
-  TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(px, py, x, y);
-  return true;
+  return PageToModel(GetDevice(), px, py, x, y);
 }
 
 double TNodeEditor::Tolerance() const { return PixelsToModel(GetDevice(), PixelTolerance); }
