@@ -29,6 +29,7 @@
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/mergemarkdialog.h"
 #include "editing/editors/mergemarks.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -186,6 +187,8 @@ void RegisterAllClasses() {
   RegisterMergeMarkDialogModule();
   // The raster manipulator and its dialog, for the same reason.
   RegisterRasterManipulatorModule();
+  // The border zipper, for the same reason.
+  RegisterBorderZipModule();
 }
 
 }  // namespace sulka

@@ -33,14 +33,7 @@ constexpr double kSide = 10;
 
 struct NodeWorld : bench::EditorWorld {
   NodeWorld() {
-    grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
-      testing::CellPath p;
-      p.oddeleni = 1;
-      p.dilec = std::string(1, static_cast<char>('A' + r % 20));
-      p.porost = std::string(1, static_cast<char>('a' + c % 20));
-      p.skupina = std::to_string((r * kCells + c) % 9 + 1);
-      return p;
-    });
+    grid = bench::MakeUnitGrid(holder, kCells, kSide);
     x0 = grid.linDet->GetMinX();
     y0 = grid.linDet->GetMinY();
     device = AddScreen({x0 - 10, y0 - 10, grid.linDet->GetMaxX() + 10, grid.linDet->GetMaxY() + 10});

@@ -27,14 +27,7 @@ constexpr double kSide = 10;
 
 struct DetailWorld : bench::EditorWorld {
   DetailWorld() {
-    grid = testing::MakeDetailGrid(holder, kCells, kCells, kSide, [](int c, int r) {
-      testing::CellPath p;
-      p.oddeleni = 1;
-      p.dilec = std::string(1, static_cast<char>('A' + r % 20));
-      p.porost = std::string(1, static_cast<char>('a' + c % 20));
-      p.skupina = std::to_string((r * kCells + c) % 9 + 1);
-      return p;
-    });
+    grid = bench::MakeUnitGrid(holder, kCells, kSide);
     // The unit's outline, the second snap layer.
     const double x0 = grid.linDet->GetMinX(), y0 = grid.linDet->GetMinY();
     const double x1 = grid.linDet->GetMaxX(), y1 = grid.linDet->GetMaxY();

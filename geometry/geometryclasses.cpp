@@ -589,6 +589,31 @@ void TPolyElement::KeepCoords(const std::vector<char>& keep) {
   if (!z_.empty()) z_.resize(to);
 }
 
+void TPolyElement::ReplaceCoords(int first, int count, std::span<const TPointRec> points) {
+  if (!HoldsOwnVertices()) return;
+  AdoptVertexChildren();
+  const int n = GetCoordsCount();
+  if (first < 0 || count < 0 || count > n - first) return;
+  if (mat_) {
+    for (int i = first + count; i-- > first;) DeleteCoord(i);
+    int at = first;
+    for (const TPointRec& p : points) InsertXY(at++, p.X, p.Y);
+    return;
+  }
+  const auto from = static_cast<std::ptrdiff_t>(first);
+  const auto to = from + count;
+  pts_.erase(pts_.begin() + from, pts_.begin() + to);
+  pts_.insert(pts_.begin() + from, points.begin(), points.end());
+  if (!cs_.empty()) {
+    cs_.erase(cs_.begin() + from, cs_.begin() + to);
+    cs_.insert(cs_.begin() + from, points.size(), 0);
+  }
+  if (!z_.empty()) {
+    z_.erase(z_.begin() + from, z_.begin() + to);
+    z_.insert(z_.begin() + from, points.size(), kNoZ);
+  }
+}
+
 TCoordinate* TPolyElement::CreateCoord(int index) const {
   TPointRec p;
   if (!GetPointAt(index, p)) return nullptr;

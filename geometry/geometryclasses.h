@@ -134,6 +134,10 @@ class TPolyElement : public TGeometry {
   // Deletes every vertex whose entry is 0 (one entry per vertex; missing
   // entries keep theirs) in one pass over the store.
   void KeepCoords(const std::vector<char>& keep);
+  // Vertices First .. First + Count - 1 give way to the points (without a
+  // tag or Z), in one pass over the store; ignored for a range outside the
+  // vertices.
+  void ReplaceCoords(int first, int count, std::span<const TPointRec> points);
   // A coordinate element holding vertex Index (tag and Z included), owned by
   // the caller; nil outside the range.
   TCoordinate* CreateCoord(int index) const;

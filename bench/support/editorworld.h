@@ -18,6 +18,7 @@
 #include "geometry/spatial/qtree.h"
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
+#include "support/foresttools/detailgrid.h"
 #include "toolworld_fixture.h"
 #include "ui/inputevents.h"
 
@@ -48,6 +49,19 @@ struct EditorWorld : ToolWorld {
     return editor;
   }
 };
+
+// A forest unit of cells x cells stand groups of the side in metres, in
+// 20 sub-compartments by rows and 20 stands by columns, nine groups each.
+inline testing::DetailGrid MakeUnitGrid(TEntity* holder, int cells, double side) {
+  return testing::MakeDetailGrid(holder, cells, cells, side, [cells](int c, int r) {
+    testing::CellPath p;
+    p.oddeleni = 1;
+    p.dilec = std::string(1, static_cast<char>('A' + r % 20));
+    p.porost = std::string(1, static_cast<char>('a' + c % 20));
+    p.skupina = std::to_string((r * cells + c) % 9 + 1);
+    return p;
+  });
+}
 
 // The pixel of a model point on the screen.
 inline std::pair<int32_t, int32_t> PixelOf(TPageProjection* p, double x, double y) {

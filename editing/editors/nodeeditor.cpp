@@ -12,6 +12,7 @@
 #include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
 #include "editing/editors/levelscript.h"
+#include "editing/editors/linenetwork.h"
 #include "editing/editors/noframeeditor.h"
 #include "editing/editors/overlay.h"
 #include "geometry/features.h"
@@ -55,41 +56,6 @@ constexpr double kVertexMarker = 5;
 
 TFenraMouseEvent* MouseOf(TFenraMessage* msg) { return msg ? msg->As<TFenraMouseEvent>() : nullptr; }
 
-// The line of a line or of a feature holding one; nil for anything else.
-TPolyLineElement* LineOf(TElement* e) {
-  if (!e) return nullptr;
-  if (auto* line = e->As<TPolyLineElement>()) return line;
-  auto* feature = e->As<TGeometryElement>();
-  TGeometry* g = feature ? feature->GetGeometry() : nullptr;
-  return g ? g->As<TPolyLineElement>() : nullptr;
-}
-
-void Extend(TRectRec& box, bool& set, double minX, double minY, double maxX, double maxY) {
-  if (!set) {
-    box = {minX, minY, maxX, maxY};
-    set = true;
-    return;
-  }
-  box.MinX = std::min(box.MinX, minX);
-  box.MinY = std::min(box.MinY, minY);
-  box.MaxX = std::max(box.MaxX, maxX);
-  box.MaxY = std::max(box.MaxY, maxY);
-}
-
-void PlaceNode(TNode* node, double x, double y) {
-  node->SetNodeX(x);
-  node->SetNodeY(y);
-  node->SetBounds({x - 1, y - 1, x + 1, y + 1});
-  node->SetRelRefX(0.5);
-  node->SetRelRefY(0.5);
-}
-
-// The end vertex of the branch's line at its node.
-int32_t EndIndex(const TNodeBranch* b) {
-  TPolyLineElement* line = b->GetLine();
-  return b->LineBegin || !line ? 0 : line->GetCoordsCount() - 1;
-}
-
 }  // namespace
 
 SULKA_DEFINE_CLASS(TNodeEditor, "t_NodeEditor") {
@@ -128,35 +94,13 @@ void TNodeEditor::RegisterCursors() {
 }
 
 bool TNodeEditor::ModelPoint(int32_t px, int32_t py, double& x, double& y) const {
-  TDevice* d = GetDevice();
-  TPageProjection* p = d ? d->GetProjection() : nullptr;
-  if (!p) return false;
-  p->PageToModelPoint(px, py, x, y);
-  return true;
+  return PageToModel(GetDevice(), px, py, x, y);
 }
 
 double TNodeEditor::Tolerance() const { return PixelsToModel(GetDevice(), PixelTolerance); }
 
 // ---------------------------------------------------------------------------
 // Preparation
-
-bool TNodeEditor::AddLayerLines(const std::string& line, TEntity* into) {
-  TEntity* layer = RunLevelScript(line);
-  if (!layer) return false;
-  auto* rect = into->As<TRectEntity>();
-  const std::vector<TElement*>& children = layer->Children();
-  if (!children.empty() && LineOf(children.front())) {
-    for (TElement* e : children)
-      if (!e->IsOwnedBy(into)) rect->SetNextElement(e);
-    return true;
-  }
-  Owned<TLineExtractor> extract(new TLineExtractor());
-  extract->NoDuplicates = true;
-  extract->SetInput(layer);
-  extract->SetOutput(into);
-  extract->DoIt();
-  return true;
-}
 
 bool TNodeEditor::BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input) {
   const int32_t self = HandleOf(this);
@@ -179,46 +123,19 @@ void TNodeEditor::PrepareLayers() {
     if (TRectEntity* l = lines.get())
       for (int i = l->GetCount(); i-- > 0;) l->DeleteElement(i);
   };
-  if (!AddLayerLines(LevelName, lines.get()) || ElementByHandle(self) != this) {
+  if (!TLineNetwork::AddLayerLines(LevelName, lines.get()) || ElementByHandle(self) != this) {
     release();
     return;
   }
   level_ = RunLevelScript(LevelName);
   if (!Level1Name.empty()) {
-    AddLayerLines(Level1Name, lines.get());
+    TLineNetwork::AddLayerLines(Level1Name, lines.get());
     if (ElementByHandle(self) != this) return;
     level1_ = RunLevelScript(Level1Name);
   }
-  lines->ExtendByChildren();
-  StartProgress("Příprava vrstev...", 0, 0);
-  auto* nodes = new TOwnerEntity();
-  nodes->SetName("NODES");
-  SetNextElement(nodes);
-  nodes_ = nodes;
-  {
-    Owned<TFindBreakLineConnections> find(new TFindBreakLineConnections());
-    find->AllNodes = true;
-    find->SetInput(lines.get());
-    find->SetOutput(nodes);
-    find->DoIt();
-  }
-  if (ElementByHandle(self) != this) return;
-  if (!nodes_.get() || nodes_->GetCount() == 0) {
-    release();
-    FreeIndexes();
-    EndProgress();
-    return;
-  }
-  for (TElement* e : nodes_->Children())
-    if (auto* node = e->As<TNode>()) PlaceNode(node, node->GetNodeX(), node->GetNodeY());
-  for (TElement* e : lines->Children())
-    if (auto* line = LineOf(e); line && line != e) featureOf_[HandleOf(line)] = e;
-  MessagePump().ProcessMessages();
-  if (ElementByHandle(self) != this) return;
-  if (!BuildTree(nodeTree_, "Node QT", nodes_.get())) return;
-  if (!BuildTree(lineTree_, "Line QT", lines.get())) return;
-  EndProgress();
+  const bool built = network_.Build(this, lines.get(), "Node QT", "Line QT", "Příprava vrstev...");
   release();
+  if (!built || ElementByHandle(self) != this) return;
   PrepareSnapping();
 }
 
@@ -254,19 +171,7 @@ void TNodeEditor::PrepareSnapping() {
   EndProgress();
 }
 
-void TNodeEditor::FreeIndexes() {
-  for (ElementRef<TRectEntityQTree>* slot : {&nodeTree_, &lineTree_}) {
-    if (TRectEntityQTree* t = slot->get()) {
-      *slot = nullptr;
-      FreeElement(t);
-    }
-  }
-  if (TEntity* n = nodes_.get()) {
-    nodes_ = nullptr;
-    FreeElement(n);
-  }
-  featureOf_.clear();
-}
+void TNodeEditor::FreeIndexes() { network_.Free(this); }
 
 void TNodeEditor::Activate() {
   const int32_t self = HandleOf(this);
@@ -321,33 +226,13 @@ bool TNodeEditor::MayEditNode(TNode* node) {
   return true;
 }
 
-TElement* TNodeEditor::IndexedOf(TPolyLineElement* line) const {
-  auto it = featureOf_.find(HandleOf(line));
-  TElement* feature = it == featureOf_.end() ? nullptr : it->second.get();
-  return feature ? feature : line;
-}
-
 void TNodeEditor::HitTest() {
   hit_ = Hit{};
   TFindRectEntityInQTreeByXY* finder = GetPointFinder();
   if (finder->GetBusy()) return;
   const double tol = Tolerance();
-  auto pick = [&](TRectEntityQTree* tree) -> TElement* {
-    if (!tree || tol <= 0) return nullptr;
-    finder->SetInput(tree);
-    finder->X = x_;
-    finder->Y = y_;
-    finder->Tolerance = tol;
-    finder->DoIt();
-    TElement* found = finder->GetOutput();
-    finder->SetOutput(nullptr);
-    return found;
-  };
   bool refused = false;
-  TNode* node = ctrl_ ? nullptr : [&]() -> TNode* {
-    TElement* e = pick(nodeTree_.get());
-    return e ? e->As<TNode>() : nullptr;
-  }();
+  TNode* node = ctrl_ ? nullptr : network_.PickNode(finder, x_, y_, tol);
   if (node) {
     if (!MayEditNode(node)) refused = true;
     else {
@@ -355,25 +240,12 @@ void TNodeEditor::HitTest() {
       hit_.node = node;
       hit_.selected = IsSelected(node);
     }
-  } else if (TPolyLineElement* line = LineOf(pick(lineTree_.get()))) {
+  } else if (TPolyLineElement* line = network_.PickLine(finder, x_, y_, tol)) {
     if (!MayEdit(line)) refused = true;
     else {
       hit_.line = line;
       const int n = line->GetCoordsCount();
-      double best = 2 * tol;
-      for (int i = 1; i <= n - 2; ++i) {
-        const double vx = line->GetCoordX(i), vy = line->GetCoordY(i);
-        const double d = GeoMath::Distance(x_, y_, vx, vy);
-        const bool near = std::fabs(vx - x_) <= tol && std::fabs(vy - y_) <= tol && d <= tol;
-        if (near) {
-          if (d < best) {
-            best = d;
-            hit_.index = i;
-          }
-        } else if (best < tol) {
-          break;
-        }
-      }
+      hit_.index = NearestInnerVertex(line, x_, y_, tol);
       if (hit_.index >= 0) {
         hit_.kind = kHitVertex;
         hit_.selected = IsSelected(line, hit_.index);
@@ -501,7 +373,7 @@ void TNodeEditor::PickUp() {
   changedSet_ = false;
   BuildPreview();
   for (const auto& piece : preview_)
-    for (const PreviewPoint& p : piece) Extend(changed_, changedSet_, p.x, p.y, p.x, p.y);
+    for (const PreviewPoint& p : piece) ExtendBox(changed_, changedSet_, p.x, p.y, p.x, p.y);
   EditState = kMoving;
 }
 
@@ -552,23 +424,9 @@ void TNodeEditor::MoveTo(double x, double y) {
   DrawEdited();
 }
 
-void TNodeEditor::IndexAgain(TRectEntityQTree* tree, TElement* e) {
-  if (!tree || !e) return;
-  TPolyLineEditorNoFrame::Unindex(e, tree);
-  tree->AddElement(e);
-}
-
 void TNodeEditor::ApplyMove() {
-  TRectEntityQTree* nodeTree = nodeTree_.get();
-  for (size_t i = selNodes_.size(); i-- > 0;) {
-    TNode* node = selNodes_[i].get();
-    if (!node) continue;
-    // Out of the cells of its old place first: a node must be picked
-    // where it stands now, not where it stood.
-    if (nodeTree) TPolyLineEditorNoFrame::Unindex(node, nodeTree);
-    PlaceNode(node, node->GetNodeX() + dx_, node->GetNodeY() + dy_);
-    if (nodeTree) nodeTree->AddElement(node);
-  }
+  for (size_t i = selNodes_.size(); i-- > 0;)
+    if (TNode* node = selNodes_[i].get()) network_.MoveNode(node, node->GetNodeX() + dx_, node->GetNodeY() + dy_);
   std::vector<TPolyLineElement*> moved;
   for (const LineSelection& s : selLines_) {
     TPolyLineElement* line = s.line.get();
@@ -582,72 +440,12 @@ void TNodeEditor::ApplyMove() {
     moved.push_back(line);
   }
   for (TPolyLineElement* line : moved) {
-    line->RecalculateBoundsFromCoords();
-    line->UpdateLabelPoint();
-    TElement* indexed = IndexedOf(line);
-    if (indexed != line) {
-      if (auto* r = indexed->As<TRectEntity>()) r->RecalculateBounds();
-    }
-    IndexAgain(lineTree_.get(), indexed);
-    Extend(changed_, changedSet_, line->GetMinX(), line->GetMinY(), line->GetMaxX(), line->GetMaxY());
+    network_.LineChanged(line);
+    ExtendBox(changed_, changedSet_, line->GetMinX(), line->GetMinY(), line->GetMaxX(), line->GetMaxY());
   }
-  PlaceAreaLabels(moved);
-  TEntity* project = nullptr;
-  if (TEntity* projects = projects_.get()) {
-    // The first entity up the layer's owner chains that the container holds.
-    std::deque<TElement*> queue;
-    std::unordered_set<TElement*> seen;
-    if (TEntity* l = level_.get()) queue.push_back(l);
-    while (!queue.empty() && !project) {
-      TElement* e = queue.front();
-      queue.pop_front();
-      if (!seen.insert(e).second) continue;
-      if (e->IsOwnedBy(projects)) {
-        if (auto* entity = e->AsEntity()) {
-          project = entity;
-          break;
-        }
-      }
-      for (int i = 0; i < e->GetOwnersCount(); ++i)
-        if (TElement* o = e->GetOwner(i)) queue.push_back(o);
-    }
-  }
-  PostMessageTo(this, MessageCode::ProjectModified, nullptr, project);
-  if (changedSet_) AnnounceRegion(changed_);
-}
-
-void TNodeEditor::PlaceAreaLabels(const std::vector<TPolyLineElement*>& lines) {
-  std::vector<TAreaElement*> areas;
-  std::unordered_set<TAreaElement*> seen;
-  for (TPolyLineElement* line : lines) {
-    TElement* indexed = IndexedOf(line);
-    for (TElement* owned : {static_cast<TElement*>(line), indexed}) {
-      for (int i = 0; i < owned->GetOwnersCount(); ++i) {
-        auto* area = owned->GetOwner(i) ? owned->GetOwner(i)->As<TAreaElement>() : nullptr;
-        if (area && seen.insert(area).second) areas.push_back(area);
-      }
-    }
-  }
-  if (areas.empty()) return;
-  Owned<TAreaPointPlacer> placer(new TAreaPointPlacer());
-  for (TAreaElement* area : areas) {
-    area->ExtendByChildren();
-    // A placement that fails leaves the box centre; it raises nothing.
-    placer->SetInput(area);
-    placer->DoIt();
-  }
-}
-
-void TNodeEditor::AnnounceRegion(const TRectRec& box) {
-  for (int i = 0; i < GetOwnersCount(); ++i) {
-    TElement* owner = GetOwner(i);
-    if (!owner) continue;
-    auto* data = new TRectEntity();
-    data->SetBounds(box);
-    auto* m = new TFenraMessage(MessageCode::RedrawRegion, this, owner, data);
-    m->KillData = true;
-    m->Post();
-  }
+  PlaceAreaLabels(moved, {&network_});
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, ProjectOf(projects_.get(), level_.get()));
+  if (changedSet_) AnnounceRegion(this, changed_);
 }
 
 void TNodeEditor::CtrlEdit() {
@@ -667,14 +465,8 @@ void TNodeEditor::CtrlEdit() {
       if (i >= hit_.index) i += hit_.kind == kHitVertex ? -1 : 1;
   }
   // As after a move: the box, the label point, the index and the areas.
-  line->RecalculateBoundsFromCoords();
-  line->UpdateLabelPoint();
-  TElement* indexed = IndexedOf(line);
-  if (indexed != line) {
-    if (auto* r = indexed->As<TRectEntity>()) r->RecalculateBounds();
-  }
-  IndexAgain(lineTree_.get(), indexed);
-  PlaceAreaLabels({line});
+  network_.LineChanged(line);
+  PlaceAreaLabels({line}, {&network_});
   hit_ = Hit{};
   DrawEdited();
   PostToOwners(this, MessageCode::RedrawRegion, line);
@@ -716,7 +508,7 @@ void TNodeEditor::BandSelect(double minX, double minY, double maxX, double maxY)
     warned = true;
     Report(VarningText, MsgKind::Warning);
   };
-  if (TRectEntityQTree* tree = nodeTree_.get()) {
+  if (TRectEntityQTree* tree = network_.NodeTree()) {
     std::vector<TElement*> found;
     tree->ElementsInWindow(minX, minY, maxX, maxY, 0, found);
     for (TElement* e : found) {
@@ -731,11 +523,11 @@ void TNodeEditor::BandSelect(double minX, double minY, double maxX, double maxY)
       SelectNode(node);
     }
   }
-  if (TRectEntityQTree* tree = lineTree_.get()) {
+  if (TRectEntityQTree* tree = network_.LineTree()) {
     std::vector<TElement*> found;
     tree->ElementsInWindow(minX, minY, maxX, maxY, 0, found);
     for (TElement* e : found) {
-      TPolyLineElement* line = LineOf(e);
+      TPolyLineElement* line = NetworkLineOf(e);
       if (!line) continue;
       const int n = line->GetCoordsCount();
       if (n <= 2) continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editing/editors/grapheditor.h"
+#include "editing/editors/linenetwork.h"
 #include "geometry/spatial/nodes.h"
 #include "geometry/spatial/qtree.h"
 
@@ -69,8 +70,8 @@ class TNodeEditor : public TGraphicEditor {
   std::string VarningText;
 
   // --- state, for those who look ---
-  TRectEntityQTree* NodeTree() const { return nodeTree_.get(); }
-  TRectEntityQTree* LineTree() const { return lineTree_.get(); }
+  TRectEntityQTree* NodeTree() const { return network_.NodeTree(); }
+  TRectEntityQTree* LineTree() const { return network_.LineTree(); }
   TRectEntityQTree* SnapTree() const { return snapTree_.get(); }
   bool HasSelection() const { return hasSelection_; }
   int32_t GetHitKind() const { return hit_.kind; }
@@ -118,8 +119,6 @@ class TNodeEditor : public TGraphicEditor {
   bool MayEditNode(TNode* node);
   void HitTest();
   void ChooseCursor();
-  // Whether the layer's lines were added (false: the script gave nothing).
-  bool AddLayerLines(const std::string& line, TEntity* into);
   bool BuildTree(ElementRef<TRectEntityQTree>& slot, const char* name, TEntity* input);
 
   void SelectVertex(TPolyLineElement* line, int32_t index);
@@ -135,11 +134,6 @@ class TNodeEditor : public TGraphicEditor {
   void DrawBand();
   void Drop();
   void MoveTo(double x, double y);
-  // The element of the line index standing for the line (the line or its feature).
-  TElement* IndexedOf(TPolyLineElement* line) const;
-  void IndexAgain(TRectEntityQTree* tree, TElement* e);
-  void PlaceAreaLabels(const std::vector<TPolyLineElement*>& lines);
-  void AnnounceRegion(const TRectRec& box);
   void FreeIndexes();
 
   ElementRef<TTool> snapTool_;
@@ -147,12 +141,8 @@ class TNodeEditor : public TGraphicEditor {
   ElementRef<TEntity> level_;
   ElementRef<TEntity> level1_;
   ElementRef<TEntity> projects_;
-  ElementRef<TEntity> nodes_;
-  ElementRef<TRectEntityQTree> nodeTree_;
-  ElementRef<TRectEntityQTree> lineTree_;
+  TLineNetwork network_;
   ElementRef<TRectEntityQTree> snapTree_;
-  // The line of each feature in the line index, by the line's handle.
-  std::unordered_map<int32_t, ElementRef<TElement>> featureOf_;
 
   Hit hit_;
   bool shift_ = false;

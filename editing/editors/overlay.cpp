@@ -19,6 +19,13 @@ double PixelsToModel(TDevice* device, double pixels) {
   return std::isfinite(length) && length > 0 ? length : 0;
 }
 
+bool PageToModel(TDevice* device, int32_t px, int32_t py, double& x, double& y) {
+  const TPageProjection* p = device ? device->GetProjection() : nullptr;
+  if (!p) return false;
+  p->PageToModelPoint(px, py, x, y);
+  return true;
+}
+
 int32_t ModelToPixels(TDevice* device, double length) {
   const TPageProjection* p = device ? device->GetProjection() : nullptr;
   if (!p || !std::isfinite(length) || length <= 0) return 0;

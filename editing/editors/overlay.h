@@ -25,6 +25,8 @@ class TDeviceTool;
 double PixelsToModel(TDevice* device, double pixels);
 // The pixels of a model length at the present scale, rounded; 0 likewise.
 int32_t ModelToPixels(TDevice* device, double length);
+// The model point of a window pixel; false without a projection.
+bool PageToModel(TDevice* device, int32_t px, int32_t py, double& x, double& y);
 
 // One drawing of an overlay on the tool's device. While it lasts the device
 // draws with the reversible pen (and a clear brush); at its end the device

@@ -12,6 +12,7 @@
 #include "editing/editors/mergemarkdialog.h"
 #include "editing/editors/mergemarks.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -84,5 +85,7 @@ int main(int argc, char** argv) {
   sulka::RegisterMergeMarkDialogModule();
   // The raster manipulator of the bar "Rastry" and its dialog.
   sulka::RegisterRasterManipulatorModule();
+  // The border zipper of the bar "Editace".
+  sulka::RegisterBorderZipModule();
   return RUN_ALL_TESTS();
 }

@@ -268,6 +268,37 @@ TEST(VertexChildren, KeepCoordsDropsTheMarkedVerticesWithTheirTagsAndHeights) {
   }
 }
 
+TEST(VertexChildren, ReplaceCoordsPutsThePointsInPlaceOfTheRange) {
+  struct Row {
+    const char* name;
+    bool materialized;
+    int first, count;
+    std::vector<TPointRec> points;
+    const char* left;  // "x,y,z,cs" of each vertex left
+  } rows[] = {
+      {"store, two for one", false, 1, 1, {{1, 1}, {2, 2}}, "0,0,-1,0 1,1,-1,0 2,2,-1,0 3,4,-1,0 6,4,120,0"},
+      {"store, none for two", false, 1, 2, {}, "0,0,-1,0 6,4,120,0"},
+      {"store, inserted before the last", false, 3, 0, {{5, 5}}, "0,0,-1,0 3,0,-1,9 3,4,-1,0 5,5,-1,0 6,4,120,0"},
+      {"store, a range past the end changes nothing", false, 3, 2, {{5, 5}},
+       "0,0,-1,0 3,0,-1,9 3,4,-1,0 6,4,120,0"},
+      {"elements, two for one", true, 1, 1, {{1, 1}, {2, 2}}, "0,0,-1,0 1,1,-1,0 2,2,-1,0 3,4,-1,0 6,4,120,0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Owned<TPolyLineElement> g(Make<TPolyLineElement>({{0, 0}, {3, 0}, {3, 4}}));
+    g->AddXYZ(6, 4, 120);
+    g->SetCoordCS(1, 9);
+    if (r.materialized) g->GetElement(0);
+    g->ReplaceCoords(r.first, r.count, r.points);
+    std::string left;
+    for (int i = 0; i < g->GetCoordsCount(); ++i)
+      left += fmt::format("{}{},{},{},{}", i ? " " : "", g->GetCoordX(i), g->GetCoordY(i), g->GetCoordZ(i),
+                          g->GetCoordCS(i));
+    EXPECT_EQ(left, r.left);
+    EXPECT_EQ(g->GetCount(), g->GetCoordsCount());
+  }
+}
+
 TEST(VertexChildren, ComputationsMakeNoVertexElements) {
   Owned<TAreaElement> a(Make<TAreaElement>({{0, 0}, {0, 10}, {10, 10}, {10, 0}}));
   a->AddElement(new T2DCoordinate(5, -5));  // waits among the children

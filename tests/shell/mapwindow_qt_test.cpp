@@ -35,6 +35,7 @@
 #include "editing/editors/mergemarkdialog.h"
 #include "editing/editors/mergemarks.h"
 #include "editing/editors/noframeeditor.h"
+#include "editing/editors/borderzip.h"
 #include "editing/editors/nodeeditor.h"
 #include "editing/editors/paralleleditor.h"
 #include "editing/editors/mavelpointdialog.h"
@@ -127,6 +128,8 @@ class MapWindowQtTest : public ShellTest {
     RegisterMergeMarkDialogModule();
     // The raster manipulator of the bar "Rastry" and its dialog.
     RegisterRasterManipulatorModule();
+    // The border zipper of the bar "Editace".
+    RegisterBorderZipModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
