@@ -36,6 +36,7 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/drawing/featureinterprets.h"
 #include "render/models/layerimport.h"
@@ -163,6 +164,8 @@ void RegisterAllClasses() {
   // reason.
   RegisterSimpleTextEditorModule();
   RegisterPorostTextVisibilityModule();
+  // The old cadastral sheet grids and their drawing, for the same reason.
+  RegisterCadastralSheetsModule();
 }
 
 }  // namespace sulka
