@@ -48,6 +48,7 @@
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
@@ -166,6 +167,8 @@ void RegisterAllClasses() {
   RegisterPorostTextVisibilityModule();
   // The old cadastral sheet grids and their drawing, for the same reason.
   RegisterCadastralSheetsModule();
+  // The sheet-grid overlay tool of the map window, for the same reason.
+  RegisterMapSpacesModule();
 }
 
 }  // namespace sulka

@@ -23,10 +23,12 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "render/registration.h"
 #include "script/registration.h"
 #include "script/scripttools.h"
 #include "shell/frameselection.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
@@ -76,5 +78,8 @@ int main(int argc, char** argv) {
   sulka::RegisterNodeEditorModule();
   // The simple text editor of the bar "Popisy".
   sulka::RegisterSimpleTextEditorModule();
+  // The sheet grids and the bar's sheet-grid overlay tool.
+  sulka::RegisterCadastralSheetsModule();
+  sulka::RegisterMapSpacesModule();
   return RUN_ALL_TESTS();
 }

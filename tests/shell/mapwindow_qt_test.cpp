@@ -40,6 +40,7 @@
 #include "editing/editors/polyeditor.h"
 #include "editing/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
@@ -57,6 +58,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
@@ -119,6 +121,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterNodeEditorModule();
     // The simple text editor of the bar "Popisy".
     RegisterSimpleTextEditorModule();
+    // The sheet grids and the bar's sheet-grid overlay tool.
+    RegisterCadastralSheetsModule();
+    RegisterMapSpacesModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
