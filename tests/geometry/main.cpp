@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/registration.h"
+#include "geometry/cadastralsheets.h"
 #include "geometry/registration.h"
 #include "script/registration.h"
 
@@ -10,6 +11,7 @@ class GeometryEnvironment : public ::testing::Environment {
   void SetUp() override {
     sulka::RegisterCoreClasses();
     sulka::RegisterGeometryClasses();
+    sulka::RegisterCadastralSheetGridModule();
     sulka::RegisterScriptClasses();
   }
 };
