@@ -425,8 +425,10 @@ void TMapSpaces_Form::FillFromChildren(std::string_view box, TElement* container
   const bool was = filling_;
   filling_ = true;
   c->SetItems(names);
+  // Chosen afresh, also where the first item was chosen before.
+  c->SetItemIndex(-1);
   c->SetItemIndex(names.empty() ? -1 : 0);
-  if (names.empty()) c->SetCaption("");
+  c->SetCaption(names.empty() ? std::string() : names.front());
   filling_ = was;
 }
 
