@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include <QGuiApplication>
 
 #include "app/registerall.h"
+#include "bench/offscreenapp.h"
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
 #include "core/files/objectfile.h"
@@ -45,13 +45,7 @@ struct Sheets {
 
 Sheets& Shared() {
   static Sheets s = [] {
-    if (!QGuiApplication::instance()) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "sulka_bench";
-      static char* argv[] = {name, nullptr};
-      new QGuiApplication(argc, argv);
-    }
+    EnsureOffscreenApplication();
     RegisterAllClasses();
     Services().Install(QtBitmapServices());
     static HeadlessUi ui(false);

@@ -328,27 +328,21 @@ void TMapSpaces_Form::BuildGridPage(IControl* page, CadastralGrid grid) {
   if (IControl* s = m.Swatch(sectionsColor, panel, 262, 5))
     s->OnClick = [this, sectionsColor, word] { ColorPanelClick(sectionsColor, "Show" + word + "SectionsColor"); };
   m.Label(Control(grid, "l_Search"), panel, 4, 30, 50, "Hledání:");
-  if (IControl* c = m.Combo(Control(grid, "cb_Quadrant"), panel, 56, 26, 44)) {
+  // An item chosen from a list of the cascade refills the lists below it;
+  // typing waits for "Najít".
+  auto onChosen = [this, grid](IControl* c, void (TMapSpaces_Form::*chosen)(CadastralGrid)) {
+    if (!c) return;
     ControlRef ref(c);
-    c->OnChange = [this, ref, grid] {
-      if (!ref || filling_) return;
-      // An item chosen from the list; typing waits for "Najít".
-      const std::vector<std::string> items = ref->Items();
-      const int32_t i = ref->ItemIndex();
-      if (i >= 0 && i < static_cast<int32_t>(items.size()) && items[static_cast<size_t>(i)] == ref->Caption())
-        QuadrantChosen(grid);
-    };
-  }
-  if (IControl* c = m.Combo(Control(grid, "cb_Column"), panel, 104, 26, 56)) {
-    ControlRef ref(c);
-    c->OnChange = [this, ref, grid] {
+    c->OnChange = [this, ref, grid, chosen] {
       if (!ref || filling_) return;
       const std::vector<std::string> items = ref->Items();
       const int32_t i = ref->ItemIndex();
       if (i >= 0 && i < static_cast<int32_t>(items.size()) && items[static_cast<size_t>(i)] == ref->Caption())
-        ColumnChosen(grid);
+        (this->*chosen)(grid);
     };
-  }
+  };
+  onChosen(m.Combo(Control(grid, "cb_Quadrant"), panel, 56, 26, 44), &TMapSpaces_Form::QuadrantChosen);
+  onChosen(m.Combo(Control(grid, "cb_Column"), panel, 104, 26, 56), &TMapSpaces_Form::ColumnChosen);
   m.Combo(Control(grid, "cb_Sheet"), panel, 164, 26, 96);
   m.Label(Control(grid, "l_Section"), panel, 4, 54, 50, "Sekce:");
   if (IControl* c = m.Combo(Control(grid, "cb_Section"), panel, 56, 50, 44, Numbers(1, 20))) c->SetItemIndex(0);

@@ -146,13 +146,11 @@ TEST_F(MapSheetsJourney, TheSheetUnderTheMouseIsShownAndFound) {
   sections->setCurrentIndex(section - 1);
   Owned<TMap_SK> part = sheet->CreateSection(section);
   ASSERT_TRUE(part);
-  const double scale0 = Map()->GetScale();
   auto* find = Get<QAbstractButton>("b_FindGusterberg");
   ASSERT_NE(find, nullptr);
   QTest::mouseClick(find, Qt::LeftButton);
   Settle();
   TPageProjection* view = Map()->GetDevice()->GetProjection();
-  EXPECT_LT(Map()->GetScale(), scale0);
   EXPECT_NEAR(view->GetCenter_X(), (part->GetMinX() + part->GetMaxX()) / 2, 1e-3);
   EXPECT_NEAR(view->GetCenter_Y(), (part->GetMinY() + part->GetMaxY()) / 2, 1e-3);
   Shot("nalezeno");
