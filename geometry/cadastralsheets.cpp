@@ -81,6 +81,12 @@ TMap_SK* SheetChild(const TEntity* container, int64_t k) {
 
 int ChildCount(const TEntity* container) { return container ? container->GetCount() : 0; }
 
+// The closed box.
+bool BoxHolds(const TRectEntity* e, double x, double y) {
+  const TRectangle* r = e->GetRectangle();
+  return r->GetMinX() <= x && x <= r->GetMaxX() && r->GetMinY() <= y && y <= r->GetMaxY();
+}
+
 // The quadrant or column child of that name, made when missing.
 TRectEntity* FindOrMakeGroup(TRectEntity* parent, const std::string& name, int32_t index) {
   TElement* found = parent->FindElementByName(name);
@@ -316,8 +322,10 @@ bool TMap_SK::ContainsSK(double x, double y) const {
 bool TMap_SK::Contains(double x, double y) const {
   // "Not strictly left" written as <= 0, so that a corner or point that is
   // not a number fails every edge instead of passing them all.
-  return Side(X1, Y1, X2, Y2, x, y) <= 0 && Side(X2, Y2, X3, Y3, x, y) <= 0 && Side(X3, Y3, X4, Y4, x, y) <= 0 &&
-         Side(X4, Y4, X1, Y1, x, y) <= 0;
+  // The southern and northern edges first: the sheets of a column that a
+  // search passes over lie north or south of the point.
+  return Side(X3, Y3, X4, Y4, x, y) <= 0 && Side(X1, Y1, X2, Y2, x, y) <= 0 && Side(X4, Y4, X1, Y1, x, y) <= 0 &&
+         Side(X2, Y2, X3, Y3, x, y) <= 0;
 }
 
 bool TMap_SK::IsHit(double x, double y, double) { return Contains(x, y); }
@@ -431,15 +439,18 @@ TMap_SK* TMaps_SK::FindMapAt(double x, double y) {
     return a;
   }
   actual_ = nullptr;
-  if (!ContainsXY(x, y)) return nullptr;
-  for (int q = 0; q < ChildCount(this); ++q) {
-    TRectEntity* quadrant = RectChild(this, q);
-    if (!quadrant || !quadrant->ContainsXY(x, y)) continue;
-    for (int c = 0; c < ChildCount(quadrant); ++c) {
-      TRectEntity* column = RectChild(quadrant, c);
-      if (!column || !column->ContainsXY(x, y)) continue;
-      for (int s = 0; s < ChildCount(column); ++s) {
-        TMap_SK* sheet = SheetChild(column, s);
+  if (!BoxHolds(this, x, y)) return nullptr;
+  // The overlay asks this on every mouse move: the lists are read directly,
+  // and a sheet's class is compared before it is looked up.
+  const ElementClass& sheetClass = TMap_SK::StaticClass();
+  for (TElement* qe : Children()) {
+    auto* quadrant = qe ? qe->As<TRectEntity>() : nullptr;
+    if (!quadrant || !BoxHolds(quadrant, x, y)) continue;
+    for (TElement* ce : quadrant->Children()) {
+      auto* column = ce ? ce->As<TRectEntity>() : nullptr;
+      if (!column || !BoxHolds(column, x, y)) continue;
+      for (TElement* se : column->Children()) {
+        auto* sheet = se && &se->ClassType() == &sheetClass ? static_cast<TMap_SK*>(se) : se ? se->As<TMap_SK>() : nullptr;
         if (!sheet || !sheet->Contains(x, y)) continue;
         if (Sections) sheet->FindSection(x, y);
         actual_ = sheet;

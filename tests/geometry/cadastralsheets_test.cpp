@@ -581,6 +581,47 @@ TEST(CadastralGrid, DamagedTreesFindNothingWrong) {
   EXPECT_EQ(nan->FindMapAt(sound->X1 + 5, sound->Y1 - 5), sound);
 }
 
+// The same damage read from a grid file: every designation of the grid's
+// range and points all over it answer a sheet that holds what was asked, or
+// nil.
+TEST(CadastralGrid, DamagedGridFileAnswersWithinItsChildren) {
+  Owned<TMaps_SK> damaged(new TMaps_SK());
+  damaged->Klad_Code = 1;
+  for (const char* name : {"VS-II-3", "VS-II-1", "VS-?-1", "VS-II-5", "ZS-I-2", "?-I-1", "ZS-III-2"}) {
+    auto* s = new TMap_SK();
+    s->SetFullName(name);
+    const double west = s->Quadrant == 2 ? -1.0 : 1.0;
+    PlaceSquare(*s, -100000 + west * s->Column * 80, -200000 - s->Row * 100);
+    damaged->AddMap(s);
+  }
+  damaged->UpdateAll();
+  damaged->FindMapByName("VS-II-5")->X2 = kNaN;  // and the tree is left unsorted
+  Owned<TElement> loaded(testing::RoundTrip(damaged.get()));
+  ASSERT_TRUE(loaded);
+  auto* grid = loaded->As<TMaps_SK>();
+  ASSERT_NE(grid, nullptr);
+  for (int q = -1; q <= 5; ++q)
+    for (int c = -1; c <= 6; ++c)
+      for (int r = -1; r <= 7; ++r) {
+        if (TMap_SK* s = grid->FindMapByNumbers(q, c, r, 0)) {
+          EXPECT_TRUE(s->Quadrant == q && s->Column == c && s->Row == r) << s->GetName();
+        }
+        const double x = (c - 0.5) * kSide * (q == 2 || q == 3 ? -1 : 1);
+        const double y = (33.5 - r) * kSide * (q == 3 || q == 4 ? -1 : 1);
+        if (TMap_SK* s = grid->FindMapAtSK(x, y)) {
+          // South quadrants count their rows northwards too.
+          EXPECT_TRUE(s->ContainsSK(x, std::fabs(y))) << s->GetName();
+          EXPECT_EQ(s->Quadrant, x >= 0 ? (y >= 0 ? 1 : 4) : (y >= 0 ? 2 : 3)) << s->GetName();
+        }
+      }
+  for (double x = -100500; x <= -99400; x += 7)
+    for (double y = -200800; y <= -199900; y += 7)
+      if (TMap_SK* s = grid->FindMapAt(x, y)) {
+        EXPECT_TRUE(s->Contains(x, y));
+        EXPECT_FALSE(std::isnan(s->X2));
+      }
+}
+
 TEST(CadastralGrid, SurvivesAnObjectFile) {
   Owned<TMaps_SK> grid = Grid({"ZS-XV-11", "ZS-XV-12", "VS-III-5"}, 1);
   grid->Sections = true;
