@@ -56,6 +56,7 @@
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
@@ -189,6 +190,8 @@ void RegisterAllClasses() {
   RegisterRasterManipulatorModule();
   // The border zipper, for the same reason.
   RegisterBorderZipModule();
+  // The sheet-grid overlay tool of the map window, for the same reason.
+  RegisterMapSpacesModule();
 }
 
 }  // namespace sulka

@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <QGuiApplication>
-
 #include "app/registerall.h"
+#include "bench/offscreenapp.h"
 #include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -60,11 +59,7 @@ struct MapWindow {
 MapWindow& Sample() {
   static MapWindow sample;
   if (sample.window) return sample;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "sulka_bench";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+  EnsureOffscreenApplication();
   RegisterAllClasses();
   Services().Install(QtBitmapServices());
   CreateDefaultPalette();

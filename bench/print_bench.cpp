@@ -15,9 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include <QGuiApplication>
-
 #include "app/registerall.h"
+#include "bench/offscreenapp.h"
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockreader.h"
@@ -52,11 +51,7 @@ void Start() {
   static bool done = false;
   if (done) return;
   done = true;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "sulka_bench";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+  EnsureOffscreenApplication();
   RegisterAllClasses();
   Services().Install(QtBitmapServices());
   Services().Install(QtPrinterServices());

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
@@ -106,8 +107,14 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   }
   int32_t ModalResult() const override { return modalResult_; }
   void SetModalResult(int32_t v) override { modalResult_ = v; }
-  std::vector<std::string> Items() const override { return items_; }
+  std::vector<std::string> Items() const override {
+    if (kind_ != ControlKind::PageControl) return items_;
+    std::vector<std::string> tabs;
+    for (IControl* page : Pages()) tabs.push_back(page->Caption());
+    return tabs;
+  }
   void SetItems(const std::vector<std::string>& items) override {
+    if (kind_ == ControlKind::PageControl) return;  // the pages are its children
     items_ = items;
     marks_.assign(items_.size(), false);
     if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
@@ -126,8 +133,19 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     marks_[static_cast<size_t>(index)] = !marks_[static_cast<size_t>(index)];
     this->RunOnClickCheck(index);
   }
-  int32_t ItemIndex() const override { return itemIndex_; }
+  int32_t ItemIndex() const override {
+    if (kind_ != ControlKind::PageControl) return itemIndex_;
+    // The page shown stays in range as pages come and go.
+    const int32_t count = static_cast<int32_t>(Pages().size());
+    return count == 0 ? -1 : std::clamp(pageIndex_, 0, count - 1);
+  }
   void SetItemIndex(int32_t v) override {
+    if (kind_ == ControlKind::PageControl) {
+      if (v < 0 || v >= static_cast<int32_t>(Pages().size()) || v == ItemIndex()) return;
+      pageIndex_ = v;
+      this->RunOnChange();
+      return;
+    }
     const int32_t index = (v >= 0 && v < static_cast<int32_t>(items_.size())) ? v : -1;
     if (index == itemIndex_) return;
     itemIndex_ = index;
@@ -150,6 +168,14 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     minValue_ = std::min(minValue, maxValue);
     maxValue_ = std::max(minValue, maxValue);
     SetValue(Value());
+  }
+
+  // The pages of a page control, in order.
+  std::vector<IControl*> Pages() const {
+    std::vector<IControl*> pages;
+    for (IControl* c : children_)
+      if (c->Kind() == ControlKind::TabSheet) pages.push_back(c);
+    return pages;
   }
 
   IControl* Parent() const override { return parent_; }
@@ -219,6 +245,7 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   std::vector<bool> marks_;
   bool checkMarks_ = false;
   int32_t itemIndex_ = -1;
+  int32_t pageIndex_ = 0;
   int32_t minValue_ = INT32_MIN;
   int32_t maxValue_ = INT32_MAX;
 };

@@ -30,6 +30,8 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::ToolButton: return "ToolButton";
     case ControlKind::TreeView: return "TreeView";
     case ControlKind::SpinEdit: return "SpinEdit";
+    case ControlKind::PageControl: return "PageControl";
+    case ControlKind::TabSheet: return "TabSheet";
   }
   return "?";
 }

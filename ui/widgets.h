@@ -74,6 +74,10 @@ enum class ControlKind : uint8_t {
   ToolButton,  // Caption, Hint, Picture, Checked (stays down while checked)
   TreeView,    // rows set by SetTreeRows; Items and ItemIndex count the rows top to bottom
   SpinEdit,    // a whole number kept inside its range; Caption is the number as text
+  PageControl, // pages with tabs: its TabSheet children, in order. ItemIndex is the page shown
+               // (-1 without pages; the first page put in shows), Items the tabs' captions;
+               // OnChange runs when another page is shown, by the user's tab or by a call
+  TabSheet,    // one page of a page control; Caption is its tab's text
 };
 
 // One row of a tree view as the tree shows it, top to bottom: the rows of a

@@ -27,10 +27,12 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "render/registration.h"
 #include "script/registration.h"
 #include "script/scripttools.h"
 #include "shell/frameselection.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
@@ -87,5 +89,8 @@ int main(int argc, char** argv) {
   sulka::RegisterRasterManipulatorModule();
   // The border zipper of the bar "Editace".
   sulka::RegisterBorderZipModule();
+  // The sheet grids and the bar's sheet-grid overlay tool.
+  sulka::RegisterCadastralSheetsModule();
+  sulka::RegisterMapSpacesModule();
   return RUN_ALL_TESTS();
 }

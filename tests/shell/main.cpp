@@ -6,7 +6,9 @@
 #include "exchange/block/mavelkinds.h"
 #include "exchange/registration.h"
 #include "geometry/registration.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "render/registration.h"
+#include "shell/mapspaces.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
@@ -23,5 +25,8 @@ int main(int argc, char** argv) {
   sulka::RegisterTxtBlkDialogModule();
   sulka::RegisterPatternMonitorModule();
   sulka::RegisterMavelKindModule();
+  // The sheet grids (their files are read by class name) and the overlay tool.
+  sulka::RegisterCadastralSheetsModule();
+  sulka::RegisterMapSpacesModule();
   return RUN_ALL_TESTS();
 }

@@ -44,6 +44,7 @@
 #include "editing/editors/rastermanipulator.h"
 #include "editing/registration.h"
 #include "render/drawing/blockinterprets.h"
+#include "render/drawing/cadastralsheetinterpret.h"
 #include "script/scripttools.h"
 #include "exchange/block/blockreader.h"
 #include "forestmodel/registration.h"
@@ -61,6 +62,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
@@ -130,6 +132,9 @@ class MapWindowQtTest : public ShellTest {
     RegisterRasterManipulatorModule();
     // The border zipper of the bar "Editace".
     RegisterBorderZipModule();
+    // The sheet grids and the bar's sheet-grid overlay tool.
+    RegisterCadastralSheetsModule();
+    RegisterMapSpacesModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());

@@ -25,6 +25,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QIcon>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QScreen>
@@ -153,6 +154,16 @@ int32_t RowOf(const QTreeWidget* tree, const QTreeWidgetItem* item) {
   const auto rows = RowsOf(tree);
   const auto at = std::find(rows.begin(), rows.end(), item);
   return at == rows.end() ? -1 : static_cast<int32_t>(at - rows.begin());
+}
+
+// The page control a page widget is shown in, and its tab there; nil and
+// -1 for a widget that is no page of one.
+QTabWidget* TabsOfPage(const QWidget* page, int* index = nullptr) {
+  QWidget* stack = page ? page->parentWidget() : nullptr;
+  auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+  const int at = tabs ? tabs->indexOf(const_cast<QWidget*>(page)) : -1;
+  if (index) *index = at;
+  return at >= 0 ? tabs : nullptr;
 }
 
 // The elements a drag from the rows carries, as the control answers them.
@@ -344,6 +355,10 @@ class QtControlImpl : public QtControlObject, public Base {
 
   bool Visible() const override {
     if (auto* a = Action()) return a->isVisible();
+    // The tab widget hides every page but the one shown: a page is visible
+    // while its tab is.
+    int tab = -1;
+    if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) return tabs->isTabVisible(tab);
     return widget_ && !widget_->isHidden();
   }
   void SetVisible(bool v) override {
@@ -352,6 +367,11 @@ class QtControlImpl : public QtControlObject, public Base {
       return;
     }
     if (!widget_) return;
+    int tab = -1;
+    if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) {
+      tabs->setTabVisible(tab, v);
+      return;
+    }
     widget_->setVisible(v);
     if (QWidget* p = widget_->parentWidget()) Realign(p, QSize());
   }
@@ -398,6 +418,9 @@ class QtControlImpl : public QtControlObject, public Base {
       else c->setCurrentIndex(c->findText(Q(text)));
     } else if (auto* n = qobject_cast<QSpinBox*>(widget_)) {
       n->setValue(StrToIntDef(TrimSpaces(text), n->value()));
+    } else {
+      int tab = -1;
+      if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) tabs->setTabText(tab, Q(text));
     }
   }
   int32_t Value() const override {
@@ -560,6 +583,8 @@ class QtControlImpl : public QtControlObject, public Base {
       for (QTreeWidgetItem* it : RowsOf(tree)) out.push_back(S(it->text(0)));
     } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
       for (int i = 0; i < c->count(); ++i) out.push_back(S(c->itemText(i)));
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget_)) {
+      for (int i = 0; i < tabs->count(); ++i) out.push_back(S(tabs->tabText(i)));
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) {
       const QStringList lines = m->toPlainText().split('\n');
       for (const QString& line : lines) out.push_back(S(line));
@@ -736,6 +761,7 @@ class QtControlImpl : public QtControlObject, public Base {
     if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->currentRow();
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->currentIndex();
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->currentRow();
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget_)) return tabs->currentIndex();
     return -1;
   }
   void SetItemIndex(int32_t v) override {
@@ -754,6 +780,8 @@ class QtControlImpl : public QtControlObject, public Base {
     else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
     else if (auto* t = qobject_cast<QTableWidget*>(widget_))
       t->setCurrentCell(v >= 0 && v < t->rowCount() ? v : -1, 0);
+    else if (auto* tabs = qobject_cast<QTabWidget*>(widget_); tabs && v >= 0 && v < tabs->count())
+      tabs->setCurrentIndex(v);
   }
 
   IControl* Parent() const override {
@@ -811,6 +839,12 @@ class QtControlImpl : public QtControlObject, public Base {
   // The child controls, in the order they were put in.
   virtual std::vector<IControl*> Children() const {
     std::vector<IControl*> out;
+    // A tab widget keeps its pages in a stack of its own.
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget_)) {
+      for (int i = 0; i < tabs->count(); ++i)
+        if (IControl* c = ControlOf(tabs->widget(i))) out.push_back(c);
+      return out;
+    }
     QObject* host = Container() ? static_cast<QObject*>(Container()) : target_;
     for (QObject* o : host->children())
       if (IControl* c = ControlOf(o)) out.push_back(c);
@@ -1272,6 +1306,14 @@ void QtControlImpl<Base>::SetParent(IControl* parent) {
       return;
     }
   }
+  if (auto* tabs = qobject_cast<QTabWidget*>(target); tabs && kind_ == ControlKind::TabSheet) {
+    // A new page is no change of the page shown: the first one put in
+    // shows without telling anybody.
+    const QSignalBlocker quiet(tabs);
+    tabs->addTab(widget_, Q(caption_));
+    if (oldParent) Realign(oldParent, QSize());
+    return;
+  }
   const bool hidden = widget_->isHidden();
   widget_->setParent(target);
   if (target && !hidden) widget_->show();
@@ -1343,6 +1385,8 @@ QWidget* MakeWidget(ControlKind kind) {
       b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
       return b;
     }
+    case ControlKind::PageControl: return new QTabWidget();
+    case ControlKind::TabSheet: return new QWidget();
     case ControlKind::Form:
     case ControlKind::MenuItem: return nullptr;
   }
@@ -1384,6 +1428,8 @@ class QtFactory final : public IWidgetFactory {
         QObject::connect(cb, &QComboBox::editTextChanged, c, changed);
       } else if (auto* n = qobject_cast<QSpinBox*>(w))
         QObject::connect(n, &QSpinBox::valueChanged, c, changed);
+      else if (auto* tabs = qobject_cast<QTabWidget*>(w))
+        QObject::connect(tabs, &QTabWidget::currentChanged, c, changed);
     }
     c->SetName(name);
     if (parent) c->SetParent(parent);
