@@ -186,7 +186,7 @@ void BM_RasterWriteStage20kOneBitG4(benchmark::State& state) {
     }
     ::close(fd);
   }
-  const GeoTiffPlacement place{kMinX, kMinY + kSide, 0.5, 0.5};
+  const GeoTiffOrigin place{kMinX, kMinY + kSide, 0.5, 0.5};
   {
     // The same rows as an uncompressed one-bit TIFF for gdal_translate.
     GeoTiffRowWriter raw(dir + "/rows-1bit.tif", kPixels, kPixels, true, 1, place);

@@ -121,24 +121,16 @@ bool TiffCompressionUsable(int32_t code, bool oneBit, std::string& error) {
   return true;
 }
 
-std::string WorldFileText(const GeoTiffPlacement& p) {
+std::string WorldFileText(const GeoTiffOrigin& p) {
   return Number(p.PixelWidth) + "\n" + Number(0) + "\n" + Number(0) + "\n" + Number(-p.PixelHeight) + "\n" +
          Number(p.MinX + p.PixelWidth / 2) + "\n" + Number(p.MaxY - p.PixelHeight / 2) + "\n";
-}
-
-std::string WorldFileNameFor(const std::string& imagePath) {
-  const size_t sep = imagePath.find_last_of('/');
-  const size_t dot = imagePath.rfind('.');
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep) || dot == sep + 1)
-    return imagePath + ".tfw";
-  return imagePath.substr(0, dot) + ".tfw";
 }
 
 struct GeoTiffRowWriter::State {
   std::optional<AtomicFile> image;
   std::optional<AtomicFile> world;
   std::string path;
-  GeoTiffPlacement place;
+  GeoTiffOrigin place;
   TIFF* tif = nullptr;
   ErrorText error;
 
@@ -155,7 +147,7 @@ struct GeoTiffRowWriter::State {
 };
 
 GeoTiffRowWriter::GeoTiffRowWriter(const std::string& path, int32_t width, int32_t height, bool oneBit,
-                                   int32_t compression, const GeoTiffPlacement& place)
+                                   int32_t compression, const GeoTiffOrigin& place)
     : s_(std::make_unique<State>()), width_(width), height_(height) {
   std::string why;
   if (!TiffCompressionUsable(compression, oneBit, why)) throw Exception("Rastr \"" + path + "\": " + why);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "exchange/raster/rasterstore.h"
+
 namespace sulka {
 
 // TIFF compression numbers the writer takes (0 is taken as 1, none).
@@ -26,15 +28,13 @@ bool TiffCompressionUsable(int32_t code, bool oneBit, std::string& error);
 
 // Where the raster lies: the upper-left corner of the upper-left pixel and
 // the size of a pixel, in model units.
-struct GeoTiffPlacement {
+struct GeoTiffOrigin {
   double MinX = 0, MaxY = 0;
   double PixelWidth = 1, PixelHeight = 1;
 };
 
 // The six lines of the world file for the placement (pixel centres).
-std::string WorldFileText(const GeoTiffPlacement& place);
-// The world file beside an image: the extension replaced by ".tfw".
-std::string WorldFileNameFor(const std::string& imagePath);
+std::string WorldFileText(const GeoTiffOrigin& place);
 
 class GeoTiffRowWriter {
  public:
@@ -42,7 +42,7 @@ class GeoTiffRowWriter {
   // red, green, blue. Raises Exception (Czech) for a compression it does
   // not write or a file it cannot create.
   GeoTiffRowWriter(const std::string& path, int32_t width, int32_t height, bool oneBit, int32_t compression,
-                   const GeoTiffPlacement& place);
+                   const GeoTiffOrigin& place);
   // Without Commit nothing of the target or its world file changes.
   ~GeoTiffRowWriter();
   GeoTiffRowWriter(const GeoTiffRowWriter&) = delete;

@@ -192,18 +192,6 @@ std::string ShiftedRasterName(const std::string& path) {
   return folder + kPrefix + name;
 }
 
-std::string WorldFileNameFor(const std::string& imagePath) {
-  const size_t start = NameStart(imagePath);
-  const size_t dot = imagePath.rfind('.');
-  if (dot == std::string::npos || dot < start) return imagePath + ".wld";
-  const std::string ext = imagePath.substr(dot + 1);
-  if (ext.empty()) return imagePath.substr(0, dot) + ".wld";
-  const bool upper = ext.back() >= 'A' && ext.back() <= 'Z';
-  const std::string w = upper ? "W" : "w";
-  if (ext.size() >= 2) return imagePath.substr(0, dot + 1) + ext.front() + ext.back() + w;
-  return imagePath + w;
-}
-
 WorldFile WorldFileOf(const RasterInfo& p) {
   WorldFile w;
   w.A = p.PixelSizeX;

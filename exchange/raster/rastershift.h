@@ -22,11 +22,6 @@ namespace sulka {
 // gets "shcit_" in front), the extension kept.
 std::string ShiftedRasterName(const std::string& path);
 
-// The world file written beside an image: the extension's first and last
-// letters and "w" (".tfw" for ".tif"), ".wld" for a name without one. The
-// store looks for this name first.
-std::string WorldFileNameFor(const std::string& imagePath);
-
 // The world file of a placement: pixel size and the centre of the upper
 // left pixel, unturned.
 WorldFile WorldFileOf(const RasterInfo& placement);

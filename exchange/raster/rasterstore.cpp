@@ -625,6 +625,19 @@ bool UsableWorld(const WorldFile& world, const std::string& subject, std::string
 }
 }  // namespace
 
+std::string WorldFileNameFor(const std::string& imagePath) {
+  const size_t sep = imagePath.find_last_of("\\/");
+  const size_t start = sep == std::string::npos ? 0 : sep + 1;
+  const size_t dot = imagePath.rfind('.');
+  if (dot == std::string::npos || dot < start) return imagePath + ".wld";
+  const std::string ext = imagePath.substr(dot + 1);
+  if (ext.empty()) return imagePath.substr(0, dot) + ".wld";
+  const bool upper = ext.back() >= 'A' && ext.back() <= 'Z';
+  const std::string w = upper ? "W" : "w";
+  if (ext.size() >= 2) return imagePath.substr(0, dot + 1) + ext.front() + ext.back() + w;
+  return imagePath + w;
+}
+
 std::string FindWorldFile(const std::string& imagePath) {
   const size_t sep = imagePath.find_last_of("\\/");
   const size_t dot = imagePath.rfind('.');

@@ -47,6 +47,10 @@ struct WorldFile {
   double A = 0, D = 0, B = 0, E = 0, C = 0, F = 0;
 };
 
+// The world file written beside an image: the extension's first and last
+// letters and "w" (".tfw" for ".tif"), ".wld" for a name without one. The
+// store looks for this name first.
+std::string WorldFileNameFor(const std::string& imagePath);
 // The world file beside the image, empty when there is none. Tried in
 // order: first and last letter of the extension + "w", the extension + "w",
 // ".wld"; letter case of the file system ignored.

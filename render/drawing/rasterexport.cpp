@@ -281,7 +281,7 @@ void TMavRaster_Device::EndDrawing() {
   if (!failure_.empty()) throw Exception(failure_);
   if (!Complete()) throw Exception("mapa nebyla do rastru vykreslena celá");
   const TRectRec r = DrawnRect();
-  GeoTiffPlacement place;
+  GeoTiffOrigin place;
   place.MinX = r.MinX;
   place.MaxY = r.MaxY;
   place.PixelWidth = (r.MaxX - r.MinX) / RAS_Width;

@@ -54,7 +54,7 @@ class GeoTiffWriterTest : public ::testing::Test {
     return row;
   }
   static void WriteImage(const std::string& path, int32_t w, int32_t h, bool oneBit, int32_t compression,
-                         const GeoTiffPlacement& place) {
+                         const GeoTiffOrigin& place) {
     GeoTiffRowWriter out(path, w, h, oneBit, compression, place);
     for (int32_t y = 0; y < h; ++y) out.WriteRow(Row(w, oneBit, y).data());
     out.Commit();
@@ -62,7 +62,7 @@ class GeoTiffWriterTest : public ::testing::Test {
   fs::path dir;
 };
 
-const GeoTiffPlacement kPlace{-750000.0, -1050000.0, 0.5, 0.25};
+const GeoTiffOrigin kPlace{-750000.0, -1050000.0, 0.5, 0.25};
 
 // Every compression the writer takes, read back by libtiff itself.
 TEST_F(GeoTiffWriterTest, CompressionIsTheTiffNumberAndRowsReadBack) {
@@ -148,7 +148,7 @@ TEST_F(GeoTiffWriterTest, WorldFileIsWrittenBesideAndTheRasterLiesOnItsRectangle
   EXPECT_NEAR(raster->GetMaxY(), -1050000.0, 1e-6);
   EXPECT_NEAR(raster->GetMinY(), -1050000.0 - 20 * 0.25, 1e-6);
   raster->Free();
-  EXPECT_EQ(WorldFileNameFor("/a/b.c/mapa"), "/a/b.c/mapa.tfw");
+  EXPECT_EQ(WorldFileNameFor("/a/b.c/mapa"), "/a/b.c/mapa.wld");
   EXPECT_EQ(WorldFileNameFor("/a/mapa.tiff"), "/a/mapa.tfw");
 }
 
