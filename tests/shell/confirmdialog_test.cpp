@@ -197,7 +197,10 @@ TEST_F(QtShellDialogTest, EveryLineOfTheQuestionShows) {
     ASSERT_GT(needed, 0);
     EXPECT_LE(needed, shown);
     EXPECT_LT(messageBottom, panelTop);
-    EXPECT_EQ(formHeight > 146, c.grows) << formHeight;
+    // The form grows by what the text needs beyond the label's 81 pixels;
+    // how many lines the long question takes depends on the font found.
+    EXPECT_EQ(formHeight > 146, needed > 81) << formHeight << " " << needed;
+    if (!c.grows) EXPECT_EQ(formHeight, 146);
   }
 }
 
