@@ -9,24 +9,13 @@
 # here only, for the comparison; tests and CI never need it.
 set -eu
 cd "$(dirname "$0")/.."
-if ! command -v gdal_translate >/dev/null 2>&1; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y --no-install-recommends gdal-bin
-fi
-DIR=${SULKA_BENCH_DIR:-/tmp/sulka-rasterexport-bench}
-export SULKA_BENCH_DIR="$DIR"
-rm -rf "$DIR"
-mkdir -p "$DIR"
-BUILD=${SULKA_BENCH_BUILD:-build/bench}
-if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF -DSULKA_BENCH=ON >/dev/null
-  cmake --build build/bench -j3 --target sulka_bench >/dev/null
-fi
+. bench/peer.sh
+need_peer gdal_translate gdal-bin
+bench_dir rasterexport
+build_bench
 "$BUILD/bench/sulka_bench" --benchmark_filter='BM_Raster(Export|WriteStage)20k' --benchmark_out="$DIR/raster.json" \
   --benchmark_out_format=json
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 : >"$DIR/gdal.times"
 for i in 1 2 3; do
   rm -f "$DIR/gdal-g4.tif"

@@ -10,27 +10,16 @@
 # here only; tests and CI never need it.
 set -eu
 cd "$(dirname "$0")/.."
-if ! command -v gdaltransform >/dev/null 2>&1; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y --no-install-recommends gdal-bin
-fi
-DIR=${SULKA_BENCH_DIR:-/tmp/sulka-transformation-bench}
-export SULKA_BENCH_DIR="$DIR"
-rm -rf "$DIR"
-mkdir -p "$DIR"
-BUILD=${SULKA_BENCH_BUILD:-build/bench}
-if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF -DSULKA_BENCH=ON >/dev/null
-  cmake --build build/bench -j3 --target sulka_bench >/dev/null
-fi
+. bench/peer.sh
+need_peer gdaltransform gdal-bin
+bench_dir transformation
+build_bench
 # The first run writes the inputs; the in-process figures of the fit and of
 # the million points besides.
 "$BUILD/bench/sulka_bench" --benchmark_filter='BM_Transformation' --benchmark_out="$DIR/first.json" \
   --benchmark_out_format=json
 awk '{ printf " -gcp %s %s %s %s", $1, $2, $3, $4 }' "$DIR/gcps.txt" >"$DIR/gcp.args"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 : >"$DIR/gdal.times"
 : >"$DIR/gdal-empty.times"
 : >"$DIR/ours.times"

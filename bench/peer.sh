@@ -1,0 +1,34 @@
+# What the peer comparisons (run-*-bench.sh) share; sourced, from the
+# source tree's root. The peer is installed here only: tests and CI never
+# need it.
+
+# need_peer <command> <Debian package>: installs the package when the
+# command is missing.
+need_peer() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get install -y --no-install-recommends "$2"
+}
+
+# bench_dir <name>: DIR, the run's folder (SULKA_BENCH_DIR or
+# /tmp/sulka-<name>-bench), emptied and handed to the benchmarks.
+bench_dir() {
+  DIR=${SULKA_BENCH_DIR:-/tmp/sulka-$1-bench}
+  export SULKA_BENCH_DIR="$DIR"
+  rm -rf "$DIR"
+  mkdir -p "$DIR"
+}
+
+# build_bench: BUILD, the build holding bench/sulka_bench; a Release build
+# in build/bench is made unless SULKA_BENCH_BUILD names one.
+build_bench() {
+  BUILD=${SULKA_BENCH_BUILD:-build/bench}
+  if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF -DSULKA_BENCH=ON >/dev/null
+    cmake --build build/bench -j3 --target sulka_bench >/dev/null
+  fi
+}
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
