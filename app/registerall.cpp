@@ -1,6 +1,7 @@
 #include "app/registerall.h"
 
 #include "app/maintool/maintool.h"
+#include "checks/registration.h"
 #include "core/files/inifile.h"
 #include "core/registration.h"
 #include "editing/annotation/porosttextvisibility.h"
@@ -192,6 +193,7 @@ void RegisterAllClasses() {
   RegisterBorderZipModule();
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
+  RegisterCheckClasses();
 }
 
 }  // namespace sulka

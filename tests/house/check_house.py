@@ -73,10 +73,13 @@ LIBRARY_ORDER = {
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
     "editing": ["forestui"],
+    "checks/framework": ["editing", "forestdata/inventory", "script"],
+    "checks/layers": ["checks/framework"],
+    "checks": ["checks/layers"],
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

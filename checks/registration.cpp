@@ -1,0 +1,14 @@
+#include "checks/registration.h"
+
+#include "editing/registration.h"
+
+namespace sulka {
+
+void RegisterCheckClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEditingClasses();
+}
+
+}  // namespace sulka
