@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/nodes.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -49,7 +51,6 @@ class RepairTest : public ::testing::Test {
     l->UpdateLabelPoint();
     f->SetGeometry(l);
     layer->SetNextElement(f);
-    f->RecalculateBounds();
     return f;
   }
   static TPolyLineElement* LineOf(TGeometryElement* f) {
@@ -150,5 +151,278 @@ TEST_F(RepairTest, ThinningByScriptNames) {
   EXPECT_TRUE(tool->Is<TSolveErrors>());
 }
 
+// ---------------------------------------------------------------------------
+// Short lines
+
+// Refuses lines named "blok": they hold their nodes.
+class TRefuseBlok : public TBooleanTool {
+  SULKA_CLASS(TRefuseBlok, TBooleanTool)
+ public:
+  TRefuseBlok() = default;
+  void DoIt() override { Result = !(GetInput() && GetInput()->GetName() == "blok"); }
+};
+
+struct Drawn {
+  char layer;  // 'B' base layer, 'X' base layer and refused, 'W' working layer
+  Points points;
+};
+
+struct ShortCase {
+  const char* what;
+  std::vector<Drawn> others;
+  Points shortLine;  // in the working layer
+  bool baseAdmin = false;
+  bool swap = false;
+  // The names the decision gives the short line's start and end node.
+  const char* startName;
+  const char* endName;
+  // What applying it reports ("" none).
+  const char* reports;
+};
+
+class ShortLines : public RepairTest, public ::testing::WithParamInterface<ShortCase> {
+ protected:
+  void Build(const ShortCase& c) {
+    base = Layer("BASE");
+    work = Layer("WORK");
+    for (const Drawn& d : c.others) {
+      TMavelLineElement* f = Feature(d.layer == 'W' ? work : base, d.points);
+      if (d.layer == 'X') LineOf(f)->SetName("blok");
+    }
+    shortFeature = Feature(work, c.shortLine);
+    tool.reset(new TSolveShortLine());
+    tool->SetBaseLines(base);
+    tool->SetLines(work);
+    tool->SetLineTestTool(new TRefuseBlok());
+    tool->BaseAdmin = c.baseAdmin;
+    tool->Swap = c.swap;
+  }
+  std::string NodeNames() {
+    std::string names;
+    for (TElement* e : tool->GetNodes()->Children()) names += e->GetName();
+    return names;
+  }
+  // Line ends lying at the point, over both layers.
+  int EndsAt(double x, double y) {
+    int n = 0;
+    for (TEntity* layer : {base, work})
+      for (TElement* e : layer->Children()) {
+        TPolyLineElement* l = LineOf(e->As<TGeometryElement>());
+        if (!l || l->GetCoordsCount() == 0) continue;
+        const int last = l->GetCoordsCount() - 1;
+        for (int k : {0, last})
+          if (l->GetCoordX(k) == x && l->GetCoordY(k) == y) ++n;
+      }
+    return n;
+  }
+
+  TPolyLineCollection* base = nullptr;
+  TPolyLineCollection* work = nullptr;
+  TMavelLineElement* shortFeature = nullptr;
+  Owned<TSolveShortLine> tool;
+};
+
+TEST_P(ShortLines, DecideThenCollapse) {
+  const ShortCase& c = GetParam();
+  Build(c);
+  const std::pair<double, double> a = c.shortLine.front(), z = c.shortLine.back();
+  const int before = base->GetCount() + work->GetCount();
+  // Deciding only: the names tell, nothing changes.
+  tool->Test = true;
+  tool->SetInput(LineOf(shortFeature));
+  {
+    ReportScope scope;
+    tool->DoIt();
+    EXPECT_EQ(AllReports(scope), "") << c.what;
+  }
+  EXPECT_EQ(NodeNames(), std::string(c.startName) + c.endName) << c.what;
+  EXPECT_EQ(base->GetCount() + work->GetCount(), before);
+  ASSERT_TRUE(LineOf(shortFeature));
+  EXPECT_EQ(VerticesOf(LineOf(shortFeature)), c.shortLine);
+  // A second decision over the same line comes to the same names.
+  tool->Swap = c.swap;
+  tool->DoIt();
+  EXPECT_EQ(NodeNames(), std::string(c.startName) + c.endName) << c.what;
+
+  // Applying.
+  tool->Test = false;
+  tool->Swap = c.swap;
+  const bool moves = std::string(c.startName) == "2" || std::string(c.endName) == "2";
+  const int endsAtA = EndsAt(a.first, a.second), endsAtZ = EndsAt(z.first, z.second);
+  {
+    ReportScope scope;
+    tool->DoIt();
+    EXPECT_EQ(AllReports(scope), c.reports) << c.what;
+  }
+  EXPECT_FALSE(tool->Test);
+  if (!moves) {
+    EXPECT_EQ(base->GetCount() + work->GetCount(), before) << c.what;
+    EXPECT_EQ(EndsAt(a.first, a.second), endsAtA);
+    EXPECT_EQ(EndsAt(z.first, z.second), endsAtZ);
+    return;
+  }
+  // The short line is gone with its feature; every other line end of the
+  // moving node now lies on the fixed one.
+  EXPECT_EQ(work->IndexOf(shortFeature), -1) << c.what;
+  const bool startMoves = std::string(c.startName) == "2";
+  const auto moved = startMoves ? a : z;
+  const auto kept = startMoves ? z : a;
+  EXPECT_EQ(EndsAt(moved.first, moved.second), 0) << c.what;
+  EXPECT_EQ(EndsAt(kept.first, kept.second), endsAtA + endsAtZ - 2) << c.what;
+  for (TEntity* layer : {base, work})
+    for (TElement* e : layer->Children()) EXPECT_TRUE(e->As<TGeometryElement>()->GetGeometry()) << c.what;
+  // The repair's nodes keep no line.
+  for (TElement* e : tool->GetNodes()->Children())
+    for (TElement* child : e->AsEntity()->Children()) EXPECT_FALSE(child->Is<TPolyLineElement>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, ShortLines,
+    ::testing::Values(
+        ShortCase{"both ends blocked",
+                  {{'X', {{0, 0}, {-10, 0}}}, {'X', {{1, 0}, {11, 0}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "3", "3", "Nelze řešit automaticky!\n"},
+        ShortCase{"three branches against two: the end of two moves",
+                  {{'W', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "1", "2", ""},
+        ShortCase{"two branches against three: the start of two moves",
+                  {{'W', {{1, 0}, {11, 5}}}, {'W', {{1, 0}, {11, -5}}}, {'W', {{0, 0}, {-10, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "2", "1", ""},
+        ShortCase{"a base line holds its node",
+                  {{'B', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}},
+                   {'W', {{1, 0}, {11, -3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "0", "2", ""},
+        ShortCase{"a base line at both ends: nothing moves",
+                  {{'B', {{0, 0}, {-10, 5}}}, {'B', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "0", "0", "Nelze řešit automaticky!\n"},
+        ShortCase{"a base line and a blocking line: nothing moves",
+                  {{'B', {{0, 0}, {-10, 5}}}, {'X', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "0", "3", "Nelze řešit automaticky!\n"},
+        ShortCase{"a blocking line at one end: the other moves",
+                  {{'X', {{0, 0}, {-10, 5}}}, {'W', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "3", "2", ""},
+        ShortCase{"base lines may move: fewer base lines move",
+                  {{'B', {{0, 0}, {-10, 5}}}, {'B', {{0, 0}, {-10, -5}}}, {'B', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  true, false, "1", "2", ""},
+        ShortCase{"two base lines each: the straighter run moves (start)",
+                  {{'B', {{0, 0}, {0, 10}}}, {'B', {{0, 0}, {0, -10}}}, {'B', {{1, 0}, {11, 0}}},
+                   {'B', {{1, 0}, {1, -10}}}},
+                  {{0, 0}, {1, 0}},
+                  true, false, "2", "1", ""},
+        ShortCase{"two base lines each: the straighter run moves (end)",
+                  {{'B', {{0, 0}, {-10, 0}}}, {'B', {{0, 0}, {0, -10}}}, {'B', {{1, 0}, {1, 10}}},
+                   {'B', {{1, 0}, {1, -10}}}},
+                  {{0, 0}, {1, 0}},
+                  true, false, "1", "2", ""},
+        ShortCase{"two branches each: the end where the line runs on straight moves",
+                  {{'W', {{0, 0}, {0, 10}}}, {'W', {{1, 0}, {11, 0}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "1", "2", ""},
+        ShortCase{"two branches each: the start where the line runs on straight moves",
+                  {{'W', {{0, 0}, {-10, 0}}}, {'W', {{1, 0}, {1, 10}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "2", "1", ""},
+        ShortCase{"a zero-length leg at a node of two branches",
+                  {{'W', {{0, 0}, {0, 0}, {-10, 0}}}, {'W', {{1, 0}, {1, 10}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "1", "2", ""},
+        ShortCase{"swap: the other free node moves",
+                  {{'W', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, true, "2", "1", ""}),
+    [](const ::testing::TestParamInfo<ShortCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RepairTest, RefusedSwapStopsOnlyThatRun) {
+  TPolyLineCollection* base = Layer("BASE");
+  TPolyLineCollection* work = Layer("WORK");
+  // A short line with a base line at its start: only the end may move, so
+  // a swap is refused.
+  Feature(base, {{0, 0}, {-10, 5}});
+  Feature(work, {{1, 0}, {11, 3}});
+  TMavelLineElement* first = Feature(work, {{0, 0}, {1, 0}});
+  // A second short line far off, free at both ends.
+  Feature(work, {{100, 0}, {90, 5}});
+  Feature(work, {{100, 0}, {90, -5}});
+  Feature(work, {{101, 0}, {111, 3}});
+  TMavelLineElement* second = Feature(work, {{100, 0}, {101, 0}});
+  Owned<TSolveShortLine> tool(new TSolveShortLine());
+  tool->SetBaseLines(base);
+  tool->SetLines(work);
+  tool->Swap = true;
+  tool->SetInput(LineOf(first));
+  {
+    ReportScope scope;
+    tool->DoIt();
+    EXPECT_EQ(AllReports(scope), "Nelze změnit pohyblivý uzel!\n");
+  }
+  EXPECT_FALSE(tool->Swap);
+  EXPECT_FALSE(tool->Test);
+  ASSERT_TRUE(LineOf(first));
+  EXPECT_EQ(VerticesOf(LineOf(first)), (Points{{0, 0}, {1, 0}}));
+  // The next run repairs.
+  tool->SetInput(LineOf(second));
+  {
+    ReportScope scope;
+    tool->DoIt();
+    EXPECT_EQ(AllReports(scope), "");
+  }
+  EXPECT_EQ(work->IndexOf(second), -1);
+  // The first short line again, without the swap: its end moves.
+  tool->SetInput(LineOf(first));
+  tool->DoIt();
+  EXPECT_EQ(work->IndexOf(first), -1);
+}
+
+TEST_F(RepairTest, ShortLineOfOneVertexOrNoLayerIsLeft) {
+  TPolyLineCollection* work = Layer("WORK");
+  Feature(work, {{0, 0}, {10, 0}});
+  TMavelLineElement* dot = Feature(work, {{0, 0}});
+  TMavelLineElement* flat = Feature(work, {{10, 0}, {10, 0}});
+  auto* stray = new TPolyLineElement();
+  stray->AddXY(50, 50);
+  stray->AddXY(51, 50);
+  Owned<TPolyLineElement> strayOwned(stray);
+  Owned<TSolveShortLine> tool(new TSolveShortLine());
+  tool->SetLines(work);
+  for (TPolyLineElement* line : {LineOf(dot), LineOf(flat), stray}) {
+    tool->SetInput(line);
+    ReportScope scope;
+    tool->DoIt();
+    EXPECT_EQ(AllReports(scope), "Nelze řešit automaticky!\n");
+  }
+  EXPECT_EQ(work->GetCount(), 3);
+  // Anything but a line does nothing.
+  tool->SetInput(dot);
+  ReportScope scope;
+  tool->DoIt();
+  EXPECT_EQ(AllReports(scope), "");
+}
+
+TEST_F(RepairTest, ShortLineTestToolIsAChild) {
+  Owned<TSolveShortLine> tool(new TSolveShortLine());
+  auto* first = new TRefuseBlok();
+  tool->SetLineTestTool(first);
+  EXPECT_EQ(tool->IndexOf(first), 0);
+  const ElementRef<TRefuseBlok> firstRef(first);
+  tool->SetLineTestTool(new TRefuseBlok());
+  EXPECT_FALSE(firstRef.get());
+  EXPECT_EQ(tool->GetLineTestTool()->GetOwner(0), tool.get());
+  for (const char* name : {"BaseLines", "Lines", "Test", "BaseAdmin", "LineTestTool", "TestAll", "Swap"})
+    EXPECT_TRUE(tool->HasProperty(name)) << name;
+  EXPECT_EQ(tool->GetBaseLin()->GetName(), "BaseLin");
+  EXPECT_EQ(tool->GetNodes()->GetName(), "Nodes");
+}
+
 }  // namespace
+
+SULKA_DEFINE_CLASS(TRefuseBlok, "solveerrors_test") {}
+
 }  // namespace sulka
