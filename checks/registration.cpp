@@ -1,5 +1,9 @@
 #include "checks/registration.h"
 
+#include "checks/framework/checktool.h"
+#include "checks/framework/errorinterpret.h"
+#include "checks/framework/geometrylist.h"
+#include "checks/framework/propchecks.h"
 #include "checks/framework/solveerrors.h"
 #include "editing/registration.h"
 
@@ -10,6 +14,9 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterCheckFrameworkModule();
+  RegisterErrorInterpretModule();
+  RegisterGeometryListModule();
   RegisterSolveErrorsModule();
 }
 
