@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/framework/checktool.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -24,10 +25,7 @@ namespace {
 
 constexpr const char* kUnit = "t_SolveErrors";
 
-bool IsErrorMarker(const TElement* e) {
-  static const ElementClass* markerClass = FindElementClass("TErrorGeometryElement");
-  return e && markerClass && e->InheritsFrom(*markerClass);
-}
+bool IsErrorMarker(const TElement* e) { return e && e->Is<TErrorGeometryElement>(); }
 
 // Frees every owner of the geometry that is an error marker, the last
 // owner first.

@@ -1,8 +1,11 @@
 #include "checks/framework/solveerrors.h"
 
+#include "checks/framework/checktool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
+#include "exchange/block/mavelkinds.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/spatial/nodes.h"
@@ -419,6 +423,202 @@ TEST_F(RepairTest, ShortLineTestToolIsAChild) {
     EXPECT_TRUE(tool->HasProperty(name)) << name;
   EXPECT_EQ(tool->GetBaseLin()->GetName(), "BaseLin");
   EXPECT_EQ(tool->GetNodes()->GetName(), "Nodes");
+}
+
+// ---------------------------------------------------------------------------
+// Markers
+
+// A marker on the feature's geometry, in the layer of markers.
+TErrorGeometryElement* MarkerOn(TEntity* markers, TGeometryElement* feature, int32_t code = 5010) {
+  auto* m = new TErrorGeometryElement();
+  m->ErrorCode = code;
+  m->SetName("chyba");
+  m->SetGeometry(feature->GetGeometry());
+  markers->SetNextElement(m);
+  return m;
+}
+
+TErrorElementCollection* Markers(TEntity* holder) {
+  auto* markers = new TErrorElementCollection();
+  markers->SetName("CHYBY");
+  holder->SetNextElement(markers);
+  return markers;
+}
+
+TEST_F(RepairTest, ThinningFreesTheLinesMarkersWhenAsked) {
+  TMavelLineElement* f = Feature(Layer("LIN"), {{0, 0}, {10, 0}, {10.01, 0}, {20, 0}});
+  TErrorElementCollection* markers = Markers(holder.get());
+  MarkerOn(markers, f, 5010);
+  MarkerOn(markers, f, 6001);
+  Owned<TSolveCriticalLinePointDistances> tool(new TSolveCriticalLinePointDistances());
+  tool->Tolerance = 0.1;
+  tool->SetInput(markers->GetElement(0));  // a marker stands for its line
+  tool->DoIt();
+  EXPECT_EQ(LineOf(f)->GetCoordsCount(), 3);
+  EXPECT_EQ(markers->GetCount(), 2);
+  tool->KillErrorElements = true;
+  tool->SetInput(LineOf(f));
+  tool->DoIt();
+  EXPECT_EQ(markers->GetCount(), 0);
+  EXPECT_EQ(LineOf(f)->GetCoordsCount(), 3);
+}
+
+struct ZeroCase {
+  const char* what;
+  Points line;
+  bool viaMarker;
+  bool kill;
+  bool showMessages;
+  bool lineGone;
+  bool markerGone;
+  const char* reports;
+};
+
+class ZeroLines : public RepairTest, public ::testing::WithParamInterface<ZeroCase> {};
+
+TEST_P(ZeroLines, DeleteOnlyLinesOfNoLength) {
+  const ZeroCase& c = GetParam();
+  TMavelLineElement* f = Feature(Layer("LIN"), c.line);
+  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorGeometryElement* marker = MarkerOn(markers, f);
+  const ElementRef<TPolyLineElement> line(LineOf(f));
+  const ElementRef<TErrorGeometryElement> markerRef(marker);
+  Owned<TSolveZeroLine> tool(new TSolveZeroLine());
+  tool->KillErrorElements = c.kill;
+  tool->ShowMessages = c.showMessages;
+  tool->SetInput(c.viaMarker ? static_cast<TElement*>(marker) : LineOf(f));
+  ReportScope scope;
+  tool->DoIt();
+  EXPECT_EQ(AllReports(scope), c.reports) << c.what;
+  EXPECT_EQ(!line.get(), c.lineGone) << c.what;
+  EXPECT_EQ(!markerRef.get(), c.markerGone) << c.what;
+  // The feature stays; without its line it has no geometry.
+  EXPECT_EQ(f->GetNoGeometry(), c.lineGone) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, ZeroLines,
+    ::testing::Values(
+        ZeroCase{"marker on a line of no length, markers freed", {{1, 1}, {1, 1}}, true, true, true, true, true, ""},
+        ZeroCase{"marker on a line of no length, markers kept", {{1, 1}, {1, 1}}, true, false, true, true, false, ""},
+        ZeroCase{"a line of one vertex", {{1, 1}}, false, true, false, true, false, ""},
+        ZeroCase{"a line given itself keeps its marker", {{1, 1}, {1, 1}, {1, 1}}, false, true, false, true, false,
+                 ""},
+        ZeroCase{"a line of length with its message", {{0, 0}, {0.001, 0}}, true, true, true, false, false,
+                 "Rušit je možné jen linie s nulovou délkou a podobnými úchylkami!\n"},
+        ZeroCase{"a line of length, quietly", {{0, 0}, {0.001, 0}}, true, true, false, false, false, ""}),
+    [](const ::testing::TestParamInfo<ZeroCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RepairTest, ZeroLineLeavesOtherInputs) {
+  TMavelLineElement* f = Feature(Layer("LIN"), {{1, 1}, {1, 1}});
+  Owned<TSolveZeroLine> tool(new TSolveZeroLine());
+  tool->ShowMessages = true;
+  tool->KillErrorElements = true;
+  ReportScope scope;
+  tool->DoIt();  // no input
+  tool->SetInput(f);  // a feature, not a marker
+  tool->DoIt();
+  auto* point = new TMavelPointElement();
+  point->SetGeometry(new TPointElement());
+  holder->SetNextElement(point);
+  TErrorElementCollection* markers = Markers(holder.get());
+  TErrorGeometryElement* onPoint = MarkerOn(markers, point);
+  tool->SetInput(onPoint);
+  tool->DoIt();
+  EXPECT_EQ(AllReports(scope), "");
+  EXPECT_TRUE(LineOf(f));
+  EXPECT_EQ(markers->GetCount(), 1);
+  EXPECT_TRUE(point->GetGeometry());
+}
+
+// ---------------------------------------------------------------------------
+// Kinds by colour and symbol
+
+struct KindCase {
+  const char* what;
+  int barva, znacka;
+  std::vector<std::tuple<int, int, int>> kinds;  // KOD, Barva, Znacka
+  bool otherLayer;
+  bool foreignChild;  // Druhy holds something that is no kind
+  int druhAfter;
+  bool repaired;
+};
+
+class KindRepairs : public RepairTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindRepairs, OneKindOfThatColourAndSymbol) {
+  const KindCase& c = GetParam();
+  TPolyLineCollection* layer = Layer("LIN");
+  TMavelLineElement* f = Feature(c.otherLayer ? Layer("JINA") : layer, {{0, 0}, {10, 0}});
+  f->Druh = 7;
+  f->Barva = static_cast<int16_t>(c.barva);
+  f->Znacka = static_cast<int16_t>(c.znacka);
+  auto* kinds = new TMavelDruhCollection();
+  holder->SetNextElement(kinds);
+  for (auto [kod, barva, znacka] : c.kinds) {
+    auto* k = new TMavelDruh();
+    k->KOD = kod;
+    k->Barva = barva;
+    k->Znacka = znacka;
+    kinds->SetNextElement(k);
+  }
+  if (c.foreignChild) kinds->SetNextElement(new TOwnerEntity());
+  TErrorElementCollection* markers = Markers(holder.get());
+  const ElementRef<TErrorGeometryElement> marker(MarkerOn(markers, f));
+  Owned<TSolveDruhBarvaZnacka> tool(new TSolveDruhBarvaZnacka());
+  tool->SetDruhy(kinds);
+  tool->SetLayer(layer);
+  tool->SetInput(markers);
+  tool->DoIt();
+  EXPECT_EQ(f->Druh, c.druhAfter) << c.what;
+  EXPECT_EQ(!marker.get(), c.repaired) << c.what;
+  EXPECT_EQ(tool->Repaired, c.repaired ? 1 : 0) << c.what;
+  EXPECT_EQ(tool->Unrepairable, c.repaired ? 0 : 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, KindRepairs,
+    ::testing::Values(KindCase{"one kind fits", 3, 12, {{1, 3, 11}, {2, 3, 12}, {4, 5, 12}}, false, false, 2, true},
+                      KindCase{"two kinds share colour and symbol", 3, 12, {{1, 3, 12}, {2, 3, 12}}, false, false, 7,
+                               false},
+                      KindCase{"no kind fits", 3, 12, {{1, 3, 11}}, false, false, 7, false},
+                      KindCase{"the feature is of another layer", 3, 12, {{2, 3, 12}}, true, false, 7, false},
+                      KindCase{"a list holding no kind", 3, 12, {{2, 3, 12}}, false, true, 7, false}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(RepairTest, KindRepairWalksMarkersFromTheLast) {
+  TPolyLineCollection* layer = Layer("LIN");
+  auto* kinds = new TMavelDruhCollection();
+  holder->SetNextElement(kinds);
+  auto* kind = new TMavelDruh();
+  kind->KOD = 20;
+  kind->Barva = 1;
+  kind->Znacka = 2;
+  kinds->SetNextElement(kind);
+  TErrorElementCollection* markers = Markers(holder.get());
+  std::vector<TMavelLineElement*> features;
+  for (int i = 0; i < 5; ++i) {
+    TMavelLineElement* f = Feature(layer, {{0, double(i)}, {10, double(i)}});
+    f->Barva = 1;
+    f->Znacka = static_cast<int16_t>(i % 2 ? 2 : 3);  // every second fits
+    MarkerOn(markers, f);
+    features.push_back(f);
+  }
+  markers->SetNextElement(new TOwnerEntity());  // not a marker: passed over
+  Owned<TSolveDruhBarvaZnacka> tool(new TSolveDruhBarvaZnacka());
+  tool->SetDruhy(kinds);
+  tool->SetLayer(layer);
+  tool->SetInput(markers);
+  tool->DoIt();
+  EXPECT_EQ(tool->Repaired, 2);
+  EXPECT_EQ(tool->Unrepairable, 3);
+  EXPECT_EQ(markers->GetCount(), 4);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(features[size_t(i)]->Druh, i % 2 ? 20 : 0) << i;
+  // Without kinds or layer nothing is done.
+  tool->SetDruhy(nullptr);
+  tool->DoIt();
+  EXPECT_EQ(markers->GetCount(), 4);
+  EXPECT_EQ(tool->Repaired + tool->Unrepairable, 0);
 }
 
 }  // namespace
