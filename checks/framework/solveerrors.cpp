@@ -8,6 +8,7 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "editing/editors/linenetwork.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/block/mavelkinds.h"
 #include "geometry/features.h"
@@ -37,16 +38,6 @@ void KillMarkersOf(TElement* geometry) {
   }
 }
 
-// The line of the input: the line itself, or the line of a feature (a
-// marker among them) holding one.
-TPolyLineElement* LineOf(TElement* e) {
-  if (!e) return nullptr;
-  if (auto* line = e->As<TPolyLineElement>()) return line;
-  auto* feature = e->As<TGeometryElement>();
-  TGeometry* g = feature ? feature->GetGeometry() : nullptr;
-  return g ? g->As<TPolyLineElement>() : nullptr;
-}
-
 void LineChanged(TPolyLineElement* line) {
   line->RecalculateBoundsFromCoords();
   line->UpdateLabelPoint();
@@ -58,7 +49,7 @@ void LineChanged(TPolyLineElement* line) {
 // Thinning crowded vertices
 
 void TSolveCriticalLinePointDistances::DoIt() {
-  TPolyLineElement* line = LineOf(GetInput());
+  TPolyLineElement* line = NetworkLineOf(GetInput());
   if (!line || Tolerance <= 0) return;
   if (line->GetCoordsCount() <= 2) {
     if (ShowMessages) Report("Nelze opravit ... Krátká linie !", MsgKind::Information);
@@ -191,7 +182,7 @@ void TSolveShortLine::Collect(TPolyLineElement* shortLine) {
     const std::vector<TElement*> features = base->Children();
     for (TElement* feature : features) {
       auto* f = feature ? feature->As<TGeometryElement>() : nullptr;
-      TPolyLineElement* line = f ? LineOf(f) : nullptr;
+      TPolyLineElement* line = f ? NetworkLineOf(f) : nullptr;
       if (!line || !line->IntersectsRect(minX, minY, maxX, maxY)) continue;
       TPolyLineCollection* into = Passes(line) ? baseLin : testLin;
       if (!line->IsOwnedBy(into)) into->SetNextElement(line);
@@ -202,7 +193,7 @@ void TSolveShortLine::Collect(TPolyLineElement* shortLine) {
     const std::vector<TElement*> features = work->Children();
     for (TElement* feature : features) {
       auto* f = feature ? feature->As<TGeometryElement>() : nullptr;
-      TPolyLineElement* line = f ? LineOf(f) : nullptr;
+      TPolyLineElement* line = f ? NetworkLineOf(f) : nullptr;
       if (!line) continue;
       if (line->IsOwnedBy(baseLin) || line->IsOwnedBy(testLin)) {
         takeFeature(f);
@@ -282,14 +273,13 @@ void TSolveShortLine::ReleaseLines() {
   }
 }
 
-void TSolveShortLine::Apply(TNode* moving, TNodeBranch* movingBranch, TNode* fixed, TNodeBranch* fixedBranch) {
-  (void)movingBranch;
+void TSolveShortLine::Apply(TNode* moving, TNode* fixed, TNodeBranch* fixedBranch) {
   const double fx = fixed->GetNodeX(), fy = fixed->GetNodeY();
   for (TElement* e : moving->Children()) {
     auto* b = e ? e->As<TNodeBranch>() : nullptr;
     TPolyLineElement* line = b ? b->GetLine() : nullptr;
     if (!line || line->GetCoordsCount() == 0) continue;
-    const int at = b->LineBegin ? 0 : line->GetCoordsCount() - 1;
+    const int at = EndIndex(b);
     line->SetCoordX(at, fx);
     line->SetCoordY(at, fy);
     LineChanged(line);
@@ -400,9 +390,7 @@ void TSolveShortLine::DoIt() {
       Report("Nelze řešit automaticky!", MsgKind::Information);
     } else {
       TNode* fixed = moving == start ? end : start;
-      TNodeBranch* movingBranch = moving == start ? startBranch : endBranch;
-      TNodeBranch* fixedBranch = moving == start ? endBranch : startBranch;
-      Apply(moving, movingBranch, fixed, fixedBranch);
+      Apply(moving, fixed, moving == start ? endBranch : startBranch);
     }
   }
   ReleaseLines();
@@ -415,7 +403,7 @@ void TSolveZeroLine::DoIt() {
   TElement* input = GetInput();
   if (!input) return;
   TElement* marker = IsErrorMarker(input) ? input : nullptr;
-  TPolyLineElement* line = marker ? LineOf(marker) : input->As<TPolyLineElement>();
+  TPolyLineElement* line = marker ? NetworkLineOf(marker) : input->As<TPolyLineElement>();
   if (!line) return;
   if (line->GetCoordsCount() < 2 || line->GetLength() == 0) {
     const ElementRef<TElement> markerRef(marker);
@@ -524,10 +512,6 @@ SULKA_DEFINE_CLASS(TSolveCriticalLinePointDistances, kUnit) {
   b.Boolean<&C::KillErrorElements, &C::KillErrorElements>("KillErrorElements");
   b.Boolean<&C::ShowMessages, &C::ShowMessages>("ShowMessages");
 }
-
-}  // namespace sulka
-
-namespace sulka {
 
 SULKA_DEFINE_CLASS(TSolveZeroLine, kUnit) {
   using C = TSolveZeroLine;

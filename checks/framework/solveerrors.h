@@ -69,7 +69,9 @@ class TSolveShortLine : public TSolveErrors {
   void Classify(TNode* node, TNodeBranch* shortBranch, int& baseCount);
   // The moving node, nil when none may move.
   TNode* Choose(TNode* start, TNodeBranch* startBranch, int i, TNode* end, TNodeBranch* endBranch, int j);
-  void Apply(TNode* moving, TNodeBranch* movingBranch, TNode* fixed, TNodeBranch* fixedBranch);
+  // Moves the lines' ends at the moving node onto the fixed node and
+  // cleans the lines; the short line's branch at the fixed node goes.
+  void Apply(TNode* moving, TNode* fixed, TNodeBranch* fixedBranch);
   // The nodes keep the lines among their owners; they let go of them once
   // the run is over, so that no other tool takes them for its own nodes.
   void ReleaseLines();
