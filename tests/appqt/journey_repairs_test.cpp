@@ -7,123 +7,89 @@
 // to remove changes nothing.
 #include <gtest/gtest.h>
 
-#include "journey_fixture.h"
+#include "checks_fixture.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
-#include <QImage>
 
 #include "checks/framework/checktool.h"
-#include "core/base/codepage.h"
-#include "core/commands/commandline.h"
-#include "core/elements/owned.h"
-#include "core/tools/world.h"
+#include "core/elements/element.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "shell/graphicform.h"
-#include "ui/qt/qtwidgets.h"
 
 namespace sulka {
 namespace {
 
-using testing::MapJourney;
+using testing::ChecksJourney;
 using testing::RunUntil;
 
-// The length check of the detail lines, written as a button of the bar.
-constexpr const char* kLengthCheck = R"(// Délky linií detailu
-nastroj : TCheckAndCreateErrorElements
-kontrola : TCheckPropsTool
-CALL(Kontroly_Pred.zof)
-nastroj = CREATE(TCheckAndCreateErrorElements, Kontrola)
-WORLD.MAPA.ToolToAdd = nastroj
-nastroj.Comment = 'Délky linií'
-kontrola = CREATE(TCheckPropsTool, Delky)
-kontrola.ErrorCode = '5010'
-kontrola.CheckGeometry = 'TRUE'
-kontrola.TestCondition = 'Length > 0.5'
-kontrola.MsgProp = 'Length'
-nastroj.ToolToAdd = kontrola
-nastroj.Input = WORLD.ObjectModel.DATA.LIN_DET
-nastroj.DOIT()
-CALL(Kontroly_Po.zof)
-)";
-
-class RepairsJourney : public MapJourney {
+class RepairsJourney : public ChecksJourney {
  protected:
-  RepairsJourney() : MapJourney("repairsjourney") {}
+  RepairsJourney() : ChecksJourney("repairsjourney") {}
 
   // A detail line of the block format through the points.
-  TMavelLineElement* DetailLine(const std::vector<TPointRec>& points) {
-    TEntity* lin = DataLayer("LIN_DET");
+  static TMavelLineElement* DetailLine(const std::vector<TPointRec>& points) {
     auto* f = new TMavelLineElement();
     auto* l = new TPolyLineElement();
     for (const TPointRec& p : points) l->AddXY(p.X, p.Y);
     l->RecalculateBoundsFromCoords();
     l->UpdateLabelPoint();
     f->SetGeometry(l);
-    lin->As<TRectEntity>()->AddElement(f);
+    DataLayer("LIN_DET")->As<TRectEntity>()->AddElement(f);
     return f;
-  }
-  void RunScript(const std::string& name, const std::string& text) {
-    std::ofstream(base_ / name, std::ios::binary) << Utf8ToCodePage(text, CodePage::Win1250);
-    Owned<TCommandLine> line(new TCommandLine());
-    line->SetActualDirectory(base_.string());
-    line->SetFileName(name);
-    line->DoIt();
-    EXPECT_EQ(line->Error, 0) << Boxes();
-    Settle();
-  }
-  static TEntity* Markers() {
-    TTool* run = Map()->FindTool("Kontrola");
-    TElement* list = run ? run->FindElementByName("CHYBY") : nullptr;
-    return list ? list->AsEntity() : nullptr;
   }
   // The detail lines no longer than the check allows, the sample's own
   // among them.
-  static int ShortDetailLines() {
+  static int ShortDetailLines(double most) {
     int n = 0;
     for (TElement* e : DataLayer("LIN_DET")->Children()) {
       auto* f = e->As<TGeometryElement>();
       auto* l = f && f->GetGeometry() ? f->GetGeometry()->As<TPolyLineElement>() : nullptr;
-      if (l && !(l->GetLength() > 0.5)) ++n;
+      if (l && !(l->GetLength() > most)) ++n;
     }
     return n;
   }
 };
 
 TEST_F(RepairsJourney, ZeroLinesFoundByALengthCheckAreRemoved) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  ASSERT_NE(Map(), nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowBar("bar_Kontroly", "Kontroly"));
+  ASSERT_NE(OpenWithChecks(), nullptr);
   ASSERT_NE(DataLayer("LIN_DET"), nullptr);
 
   // Three faulty lines in the middle of the picture: two of no length next
   // to each other in the layer, one short.
   const QPoint middle(Image()->width() / 2, Image()->height() / 2);
   const TPointRec at = ModelAt(middle);
-  const int sampleShort = ShortDetailLines();
+  const int sampleShort = ShortDetailLines(0.5);
+  const int sampleZero = ShortDetailLines(0);
   TMavelLineElement* zero1 = DetailLine({at, at});
   TMavelLineElement* zero2 = DetailLine({{at.X + 20, at.Y}, {at.X + 20, at.Y}});
   TMavelLineElement* shortLine = DetailLine({{at.X - 20, at.Y}, {at.X - 19.8, at.Y}});
   const ElementRef<TMavelLineElement> z1(zero1), z2(zero2), s(shortLine);
   Shot(Image(), "0_before");
 
-  RunScript("Kontroly_Delky.zof", kLengthCheck);
-  TEntity* markers = Markers();
+  // The length check of the detail lines, as a button of the bar runs it.
+  ASSERT_TRUE(RunChecks("LIN_DET", "kontrola : TCheckPropsTool\n",
+                        "kontrola = CREATE(TCheckPropsTool, Delky)\n"
+                        "kontrola.ErrorCode = '5010'\n"
+                        "kontrola.CheckGeometry = 'TRUE'\n"
+                        "kontrola.TestCondition = 'Length > 0.5'\n"
+                        "kontrola.MsgProp = 'Length'\n"
+                        "nastroj.ToolToAdd = kontrola\n"))
+      << Boxes();
+  TErrorElementCollection* markers = Markers();
   ASSERT_NE(markers, nullptr) << Boxes();
   const int found = markers->GetCount();
   EXPECT_EQ(found, sampleShort + 3);
-  EXPECT_EQ(Map()->GetText(), "Počet chyb: " + std::to_string(found));
+  EXPECT_EQ(Status(), "Počet chyb: " + std::to_string(found));
   Shot(Image(), "1_checked");
 
   QAbstractButton* button = Press("Kontroly", "Nulové linie");
   ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return Map()->GetText().rfind("Zrušeno", 0) == 0; })) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return Status().rfind("Zrušeno", 0) == 0; })) << Boxes();
   // Both lines of no length are gone, however close their markers stood in
   // the list; their features stay without geometry.
   ASSERT_TRUE(z1.get() && z2.get() && s.get());
@@ -134,14 +100,14 @@ TEST_F(RepairsJourney, ZeroLinesFoundByALengthCheckAreRemoved) {
   markers = Markers();
   ASSERT_NE(markers, nullptr);
   const int removed = found - markers->GetCount();
-  EXPECT_GE(removed, 2);
+  EXPECT_EQ(removed, 2 + sampleZero);
   for (TElement* m : markers->Children()) {
     auto* marker = m->As<TErrorGeometryElement>();
     ASSERT_NE(marker, nullptr);
     EXPECT_FALSE(marker->GetNoGeometry());
     EXPECT_GT(marker->GetGeometry()->As<TPolyLineElement>()->GetLength(), 0);
   }
-  EXPECT_EQ(Map()->GetText(), "Zrušeno nulových linií: " + std::to_string(removed) +
+  EXPECT_EQ(Status(), "Zrušeno nulových linií: " + std::to_string(removed) +
                                   ", počet chyb: " + std::to_string(markers->GetCount()));
   Shot(Image(), "2_repaired");
 
@@ -149,9 +115,9 @@ TEST_F(RepairsJourney, ZeroLinesFoundByALengthCheckAreRemoved) {
   const int left = markers->GetCount();
   Map()->SetText("");
   ASSERT_NE(Press("Kontroly", "Nulové linie"), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return Map()->GetText() == "Zrušeno nulových linií: 0, počet chyb: " +
+  ASSERT_TRUE(RunUntil([&] { return Status() == "Zrušeno nulových linií: 0, počet chyb: " +
                                                             std::to_string(left); }))
-      << Map()->GetText() << Boxes();
+      << Status() << Boxes();
   ASSERT_NE(Markers(), nullptr);
   EXPECT_EQ(Markers()->GetCount(), left);
   EXPECT_FALSE(s->GetNoGeometry());
