@@ -167,7 +167,9 @@ class TRefuseBlok : public TBooleanTool {
 };
 
 struct Drawn {
-  char layer;  // 'B' base layer, 'X' base layer and refused, 'W' working layer
+  // 'B' base layer, 'X' base layer and refused, 'W' working layer, 'Y'
+  // working layer and refused.
+  char layer;
   Points points;
 };
 
@@ -182,6 +184,7 @@ struct ShortCase {
   const char* endName;
   // What applying it reports ("" none).
   const char* reports;
+  bool testAll = false;
 };
 
 class ShortLines : public RepairTest, public ::testing::WithParamInterface<ShortCase> {
@@ -190,8 +193,8 @@ class ShortLines : public RepairTest, public ::testing::WithParamInterface<Short
     base = Layer("BASE");
     work = Layer("WORK");
     for (const Drawn& d : c.others) {
-      TMavelLineElement* f = Feature(d.layer == 'W' ? work : base, d.points);
-      if (d.layer == 'X') LineOf(f)->SetName("blok");
+      TMavelLineElement* f = Feature(d.layer == 'W' || d.layer == 'Y' ? work : base, d.points);
+      if (d.layer == 'X' || d.layer == 'Y') LineOf(f)->SetName("blok");
     }
     shortFeature = Feature(work, c.shortLine);
     tool.reset(new TSolveShortLine());
@@ -200,6 +203,7 @@ class ShortLines : public RepairTest, public ::testing::WithParamInterface<Short
     tool->SetLineTestTool(new TRefuseBlok());
     tool->BaseAdmin = c.baseAdmin;
     tool->Swap = c.swap;
+    tool->TestAll = c.testAll;
   }
   std::string NodeNames() {
     std::string names;
@@ -338,6 +342,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{'W', {{0, 0}, {0, 0}, {-10, 0}}}, {'W', {{1, 0}, {1, 10}}}},
                   {{0, 0}, {1, 0}},
                   false, false, "1", "2", ""},
+        ShortCase{"a refused working line is a plain line without TestAll",
+                  {{'Y', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "1", "2", ""},
+        ShortCase{"a refused working line blocks with TestAll",
+                  {{'Y', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}}},
+                  {{0, 0}, {1, 0}},
+                  false, false, "3", "2", "", true},
         ShortCase{"swap: the other free node moves",
                   {{'W', {{0, 0}, {-10, 5}}}, {'W', {{0, 0}, {-10, -5}}}, {'W', {{1, 0}, {11, 3}}}},
                   {{0, 0}, {1, 0}},
