@@ -134,6 +134,11 @@ void TSolveShortLine::SetLineTestTool(TBooleanTool* tool) {
 
 template <class T> T* TSolveShortLine::Working(ElementRef<T>& slot, const char* name) {
   if (T* held = slot.get()) return held;
+  // A repair read from an object file brings its collections along.
+  if (TElement* found = FindElementByName(name); found && found->Is<T>()) {
+    slot = static_cast<T*>(found);
+    return slot.get();
+  }
   auto* made = new T();
   made->SetName(name);
   SetNextElement(made);
