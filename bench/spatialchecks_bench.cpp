@@ -1,0 +1,216 @@
+// The ready-made checks over big layers, the way a check button runs them:
+// vertex angles, segment lengths and label points through one technology
+// over 100,000 lines and 50,000 stand groups; the two point checks over
+// 100,000 points; the line overlay over 100,000 lines.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "app/registerall.h"
+#include "checks/framework/propchecks.h"
+#include "checks/framework/spatialchecks.h"
+#include "exchange/block/blockelements.h"
+#include "geometry/features.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
+#include "standgrid_fixture.h"
+#include "support/platform/headlessservices.h"
+#include "standlines_fixture.h"
+
+namespace sulka {
+namespace {
+
+constexpr int kLineGrid = 223;  // 2 x 223 x 224 = 99,904 lines
+constexpr int kPoints = 100000;
+
+// A layer of line features over the wavy stand boundaries.
+TGeometryElementCollection* LineFeatures(TPolyLineString* lines) {
+  auto* layer = new TGeometryElementCollection();
+  for (TElement* e : lines->Children()) {
+    auto* f = new TGeometryElement();
+    f->SetGeometry(static_cast<TGeometry*>(e));
+    layer->SetNextElement(f);
+  }
+  return layer;
+}
+
+// The layer the technology runs over: the lines and then the stand groups.
+struct MixedLayer {
+  TPolyLineString* lines = standlines::BuildLines(kLineGrid);
+  Tgis_ForestModel* model = new Tgis_ForestModel();
+  TGeometryElementCollection* layer = LineFeatures(lines);
+  MixedLayer() {
+    using namespace standgrid;
+    int i = 0;
+    for (int o = 1; o <= kCompartments; ++o)
+      for (int d = 0; d < kSubCompartments; ++d)
+        for (int p = 1; p <= kStands; ++p)
+          for (int s = 1; s <= kGroups; ++s, ++i) {
+            Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(
+                412, 1, o, std::string(1, static_cast<char>('a' + d)), std::to_string(p), std::to_string(s));
+            double x = 0, y = 0;
+            Corner(i, x, y);
+            auto* ring = Ring(x, y);
+            // Every tenth label point lies outside its group.
+            ring->SetAbsRefX(i % 10 == 0 ? x + kSide : x + kSide / 2);
+            ring->SetAbsRefY(i % 10 == 0 ? y + kSide : y + kSide / 2);
+            g->SetGeometry(ring);
+            layer->SetNextElement(g);
+          }
+  }
+  ~MixedLayer() {
+    layer->Free();
+    model->Free();
+    lines->Free();
+  }
+};
+
+void BM_AngleLengthLabelChecks(benchmark::State& state) {
+  RegisterAllClasses();
+  ScopedHeadlessServices services;
+  MixedLayer data;
+  size_t markers = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* run = new TCheckAndCreateErrorElements();
+    run->Comment = "Kontrola";
+    auto* angle = new TCheckPolyAngle();
+    angle->SetName("Uhly");
+    angle->ErrorCode = 1;
+    // The stand groups' corners (pi/2) and the wavy lines' sharp turns.
+    angle->MinValue = 2.4;
+    angle->MaxValue = 4;
+    auto* length = new TCheckPolyDistance();
+    length->SetName("Delky");
+    length->ErrorCode = 2;
+    length->MinValue = 1.5;
+    length->MaxValue = 1000;
+    auto* label = new TCheckAreaPointInside();
+    label->SetName("Popisy");
+    label->ErrorCode = 3;
+    run->SetNextElement(angle);
+    run->SetNextElement(length);
+    run->SetNextElement(label);
+    run->SetInput(data.layer);
+    state.ResumeTiming();
+    run->DoIt();
+    state.PauseTiming();
+    markers = 0;
+    for (TCheckTool* c : {static_cast<TCheckTool*>(angle), static_cast<TCheckTool*>(length),
+                          static_cast<TCheckTool*>(label)})
+      if (c->ErrorsIfAny()) markers += static_cast<size_t>(c->ErrorsIfAny()->GetCount());
+    // The markers go with their checks; the features stay.
+    run->Free();
+    state.ResumeTiming();
+  }
+  state.counters["features"] = static_cast<double>(data.layer->GetCount());
+  state.counters["markers"] = static_cast<double>(markers);
+}
+BENCHMARK(BM_AngleLengthLabelChecks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct PointLayer {
+  TRectEntity* root = new TRectEntity();
+  TInterpretLayer* pointLayer = nullptr;
+  TPointCollection* points = new TPointCollection();
+  TPolyLineString* lines = standlines::BuildLines(kLineGrid);
+  TPolyLineCollection* lineFeatures = new TPolyLineCollection();
+  PointLayer() {
+    for (TElement* e : lines->Children()) {
+      auto* f = new TMavelLineElement();
+      f->SetGeometry(static_cast<TGeometry*>(e));
+      lineFeatures->SetNextElement(f);
+    }
+    // Points scattered over the stands: a few land on a boundary, a few
+    // pairs nearly coincide.
+    for (int i = 0; i < kPoints; ++i) {
+      auto* g = new TPointElement();
+      const double x = standlines::kOriginX + std::fmod(i * 37.77, kLineGrid * standlines::kCell);
+      const double y = standlines::kOriginY + std::fmod(i * 61.31 + (i % 7) * 0.3, kLineGrid * standlines::kCell);
+      g->SetMinX(x);
+      g->SetMinY(y);
+      auto* f = new TMavelPointElement();
+      f->SetGeometry(g);
+      points->SetNextElement(f);
+    }
+    root->SetNextElement(points);
+  }
+  ~PointLayer() {
+    root->Free();
+    lineFeatures->Free();
+    lines->Free();
+  }
+};
+
+template <class Check>
+void RunOver(TEntity* layer, Check& check) {
+  for (TElement* e : layer->Children()) {
+    check.SetInput(e);
+    check.DoIt();
+  }
+}
+
+void BM_PointPointDistance(benchmark::State& state) {
+  RegisterAllClasses();
+  PointLayer data;
+  size_t markers = 0;
+  for (auto _ : state) {
+    auto* check = new TCheckPointPointDistance();
+    check->Tolerance = 0.5;
+    check->FullCheck = check->CreateErrorElements = true;
+    RunOver(data.points, *check);
+    state.PauseTiming();
+    markers = check->ErrorsIfAny() ? static_cast<size_t>(check->ErrorsIfAny()->GetCount()) : 0;
+    check->Free();
+    state.ResumeTiming();
+  }
+  state.counters["markers"] = static_cast<double>(markers);
+}
+BENCHMARK(BM_PointPointDistance)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PointLineDistance(benchmark::State& state) {
+  RegisterAllClasses();
+  PointLayer data;
+  size_t markers = 0;
+  for (auto _ : state) {
+    auto* check = new TCheckPointLineDistance();
+    check->Tolerance = 0.5;
+    check->SetLines(data.lineFeatures);
+    check->FullCheck = check->CreateErrorElements = true;
+    RunOver(data.points, *check);
+    state.PauseTiming();
+    markers = check->ErrorsIfAny() ? static_cast<size_t>(check->ErrorsIfAny()->GetCount()) : 0;
+    check->Free();
+    state.ResumeTiming();
+  }
+  state.counters["markers"] = static_cast<double>(markers);
+}
+BENCHMARK(BM_PointLineDistance)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LineOverlay(benchmark::State& state) {
+  RegisterAllClasses();
+  TPolyLineString* lines = standlines::BuildLines(kLineGrid);
+  TGeometryElementCollection* layer = LineFeatures(lines);
+  int failed = 0;
+  for (auto _ : state) {
+    auto* check = new TCheckPolyLineOverlay();
+    check->Tolerance = 0.01;
+    failed = 0;
+    for (TElement* e : layer->Children()) {
+      check->SetInput(e);
+      check->DoIt();
+      if (check->Error != 0) ++failed;
+    }
+    state.PauseTiming();
+    check->Free();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = static_cast<double>(layer->GetCount());
+  state.counters["failed"] = failed;
+  layer->Free();
+  lines->Free();
+}
+BENCHMARK(BM_LineOverlay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace sulka
