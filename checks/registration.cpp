@@ -1,9 +1,11 @@
 #include "checks/registration.h"
 
 #include "checks/framework/checktool.h"
+#include "checks/framework/codepagechecks.h"
 #include "checks/framework/errorinterpret.h"
 #include "checks/framework/geometrylist.h"
 #include "checks/framework/propchecks.h"
+#include "checks/framework/spatialchecks.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -16,6 +18,8 @@ void RegisterCheckClasses() {
   RegisterCheckFrameworkModule();
   RegisterErrorInterpretModule();
   RegisterGeometryListModule();
+  RegisterSpatialChecksModule();
+  RegisterCodePageChecksModule();
 }
 
 }  // namespace sulka

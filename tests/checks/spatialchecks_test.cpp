@@ -10,6 +10,7 @@
 #include "checks/framework/codepagechecks.h"
 #include "checks/framework/spatialchecks.h"
 #include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geomath.h"
@@ -135,7 +136,10 @@ std::function<TCheckTool*()> Make(std::function<void(C&)> set = nullptr, bool fu
   };
 }
 
-const double kRight = std::numbers::pi / 2;
+// The angles as the engine's arc cosine gives them (a little off pi / 2
+// and pi): markers are named by the measured value.
+const double kRight = GeoMath::VectorsAngle({0, 0}, {10, 0}, {10, 10});
+const double kStraight = GeoMath::VectorsAngle({0, 0}, {10, 0}, {20, 0});
 const double kThird = std::numbers::pi / 3;
 
 std::string V(double v) { return FloatToStr(v); }
@@ -180,7 +184,7 @@ const std::vector<Case>& Cases() {
       {"a three-vertex line: one angle",
        Make<TCheckPolyAngle>([](auto& c) { c.MinValue = 4, c.MaxValue = 5; }, true),
        [](World& w) { return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}, {20, 0}})}; }, 5001, 1, 1,
-       V(std::numbers::pi), 10, 0},
+       V(kStraight), 10, 0},
       // --- segment lengths ---
       {"a zero-length segment at its first vertex",
        Make<TCheckPolyDistance>([](auto& c) { c.MinValue = 0.01, c.MaxValue = 100; }),
@@ -369,12 +373,12 @@ TEST_P(SpatialChecks, Case) {
   auto* feature = inputs.back()->As<TGeometryElement>();
   EXPECT_EQ(first->GetGeometry(), feature->GetGeometry());
 
-  // A second run over the same features marks nothing again.
-  for (TElement* input : inputs) {
-    if (input->Is<TPolyLineCollection>()) continue;
-    check->SetInput(input);
-    check->DoIt();
-  }
+  // A second run over the faulty feature marks nothing again. (Only over
+  // that one: the checks with a tree would rightly find the earlier
+  // features too near the later ones now.)
+  check->SetInput(inputs.back());
+  check->DoIt();
+  EXPECT_EQ(check->Error, c.error);
   EXPECT_EQ(errors->GetCount(), markers);
 }
 
@@ -385,6 +389,109 @@ INSTANTIATE_TEST_SUITE_P(Table, SpatialChecks, ::testing::Range<size_t>(0, Cases
                              n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return n;
                          });
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// The comparator moves and inserts vertices of the lines it compares: the
+// overlay check compares copies, so the map's lines stay as they were.
+TEST(SpatialChecksOverlay, LeavesTheMapLinesAsTheyWere) {
+  World w;
+  auto* check = new TCheckPolyLineOverlay();
+  w.root->SetNextElement(check);
+  check->Tolerance = 0.5;
+  auto* a = w.Line({{0, 0}, {10, 0}});
+  auto* b = w.Line({{5, -5}, {5, 0.2}, {5, 5}});
+  auto* c = w.Line({{0, 0}, {10, 0}});
+  for (TElement* f : {a, b, c}) {
+    check->SetInput(f);
+    check->DoIt();
+  }
+  EXPECT_EQ(check->Error, 5021);
+  auto pts = [](TGeometryElement* f) {
+    std::vector<TPointRec> out;
+    f->GetGeometry()->As<TPolyElement>()->GetPoints(out);
+    return out.size();
+  };
+  EXPECT_EQ(pts(a), 2u);
+  EXPECT_EQ(pts(b), 3u);
+  EXPECT_EQ(pts(c), 2u);
+  EXPECT_DOUBLE_EQ(b->GetGeometry()->As<TPolyElement>()->GetCoordY(1), 0.2);
+  // The tree holds one line for each feature tested; no marker is made.
+  ASSERT_NE(check->GetQTree(), nullptr);
+  EXPECT_EQ(check->ErrorsIfAny(), nullptr);
+  EXPECT_EQ(check->GetErrorMsg(), " sour:" + check->GetPositionText());
+}
+
+TEST(SpatialChecksCodePage, PagesSeenAndAutomaticPage) {
+  World w;
+  auto* check = new TCheckTextCodePage();
+  w.root->SetNextElement(check);
+  check->CodePage = 1250;
+  check->SetInput(w.Text("Les", TCodePage::cpLatin2));
+  check->DoIt();
+  EXPECT_EQ(check->Error, 0);
+  EXPECT_TRUE(check->MultiCp);
+  EXPECT_EQ(check->ErrCodePage, 852);
+
+  // Automatic: the first text sets the page, a later one of another page
+  // is tested against it.
+  check->SetPropertyText("AutoCodePage", "TRUE");
+  EXPECT_EQ(check->CodePage, -1);
+  EXPECT_FALSE(check->MultiCp);
+  check->SetInput(w.Text("ř", TCodePage::cpWindows));
+  check->DoIt();
+  EXPECT_EQ(check->CodePage, 1250);
+  EXPECT_FALSE(check->MultiCp);
+  check->SetInput(w.Text("Č", TCodePage::cpLatin2));
+  check->DoIt();
+  EXPECT_TRUE(check->MultiCp);
+  EXPECT_EQ(check->CodePage, 852);
+  EXPECT_EQ(check->Error, 0);
+
+  // A stored page byte the block format does not know reads as -1.
+  EXPECT_EQ(TextCodePageNumber(7), -1);
+}
+
+TEST(SpatialChecksCodePage, PropertyTextNamesTheFirstPageThatFits) {
+  World w;
+  auto* check = new TCheckGeometryElementCodePage();
+  w.root->SetNextElement(check);
+  check->SetPropertyText("CodePage", "0");
+  check->SetPropertyText("PropertyName", "Name");
+  check->ErrorCode = 9;
+  auto* f = w.Line({{0, 0}, {1, 0}});
+  f->SetName("Černá");
+  check->SetInput(f);
+  check->DoIt();
+  EXPECT_EQ(check->Error, 9);
+  EXPECT_EQ(check->ErrCodePage, 1250);
+  EXPECT_EQ(check->GetPropertyText("ErrorMsg"), "Má být [IBM] je [1250]: Černá");
+}
+
+// Scripts reach every setting by name.
+TEST(SpatialChecksScripts, SettingsByName) {
+  World w;
+  auto* check = new TCheckPointLineDistance();
+  w.root->SetNextElement(check);
+  check->SetPropertyText("Tolerance", "0,5");
+  check->SetPropertyText("InTolerance", "TRUE");
+  check->SetPropertyText("Exclude", "TRUE");
+  check->SetPropertyText("PropertyName", "Druh");
+  check->SetPropertyText("ValuesString", "1, 2,x,3");
+  EXPECT_DOUBLE_EQ(check->Tolerance, 0.5);
+  EXPECT_TRUE(check->InTolerance);
+  EXPECT_EQ(check->GetPropertyText("ValuesString"), "1,2,3");
+  EXPECT_EQ(check->GetPropertyText("PropertyName"), "Druh");
+  EXPECT_EQ(check->GetPropertyText("Exclude"), "True");
+  for (const char* name : {"TCheckPolyAngle", "TCheckPolyDistance", "TCheckPolyLineOverlay", "TCheckPointPointDistance",
+                           "TCheckPointLineDistance", "TCheckAreaPointInside", "TCheckTextCodePage",
+                           "TCheckGeometryElementCodePage"})
+    EXPECT_NE(FindElementClass(name), nullptr) << name;
+}
 
 }  // namespace
 }  // namespace sulka
