@@ -78,20 +78,21 @@ void BM_AngleLengthLabelChecks(benchmark::State& state) {
     auto* angle = new TCheckPolyAngle();
     angle->SetName("Uhly");
     angle->ErrorCode = 1;
-    // The stand groups' corners (pi/2) and the wavy lines' sharp turns.
-    angle->MinValue = 2.4;
+    // Sharp spikes only: the groups' corners (pi/2) and the lines' gentle
+    // waves pass, as most of a real map does.
+    angle->MinValue = 1;
     angle->MaxValue = 4;
     auto* length = new TCheckPolyDistance();
     length->SetName("Delky");
     length->ErrorCode = 2;
-    length->MinValue = 1.5;
+    length->MinValue = 0.5;
     length->MaxValue = 1000;
     auto* label = new TCheckAreaPointInside();
     label->SetName("Popisy");
     label->ErrorCode = 3;
-    run->SetNextElement(angle);
-    run->SetNextElement(length);
-    run->SetNextElement(label);
+    run->AddTool(angle);
+    run->AddTool(length);
+    run->AddTool(label);
     run->SetInput(data.layer);
     state.ResumeTiming();
     run->DoIt();
@@ -125,8 +126,11 @@ struct PointLayer {
     // pairs nearly coincide.
     for (int i = 0; i < kPoints; ++i) {
       auto* g = new TPointElement();
-      const double x = standlines::kOriginX + std::fmod(i * 37.77, kLineGrid * standlines::kCell);
-      const double y = standlines::kOriginY + std::fmod(i * 61.31 + (i % 7) * 0.3, kLineGrid * standlines::kCell);
+      // Every thousandth point lands 0.2 m from the one before it.
+      const int k = i % 1000 == 999 ? i - 1 : i;
+      const double shift = k == i ? 0 : 0.2;
+      const double x = standlines::kOriginX + std::fmod(k * 37.77, kLineGrid * standlines::kCell) + shift;
+      const double y = standlines::kOriginY + std::fmod(k * 61.31 + (k % 7) * 0.3, kLineGrid * standlines::kCell);
       g->SetMinX(x);
       g->SetMinY(y);
       auto* f = new TMavelPointElement();

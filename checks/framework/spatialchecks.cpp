@@ -272,12 +272,17 @@ void TCheckPointLineDistance::SetValuesString(const std::string& v) { Filter()->
 
 namespace {
 
-void AddLineFeatures(TEntity* container, TQTreeMavLin& tree) {
+// Whether any line went in.
+bool AddLineFeatures(TEntity* container, TQTreeMavLin& tree) {
+  bool any = false;
   for (TElement* e : container->Children()) {
     auto* feature = e ? e->As<TMavelLineElement>() : nullptr;
     TGeometry* g = feature ? feature->GetGeometry() : nullptr;
-    if (g) tree.SetNextRectEntity(g);
+    if (!g) continue;
+    tree.SetNextRectEntity(g);
+    any = true;
   }
+  return any;
 }
 
 template <class T>
@@ -312,7 +317,7 @@ bool TCheckPointLineDistance::FillTree(TElement* input) {
   };
   if (TEntity* lines = lines_.get()) {
     make();
-    AddLineFeatures(lines, *tree_);
+    hasLines_ = AddLineFeatures(lines, *tree_);
     return true;
   }
   TInterpretLayer* layer = LineLayerBeside(input);
@@ -320,7 +325,7 @@ bool TCheckPointLineDistance::FillTree(TElement* input) {
   if (!layer) return false;
   make();
   for (TElement* e : layer->Children())
-    if (auto* lines = e ? e->As<TPolyLineCollection>() : nullptr) AddLineFeatures(lines, *tree_);
+    if (auto* lines = e ? e->As<TPolyLineCollection>() : nullptr) hasLines_ = AddLineFeatures(lines, *tree_) || hasLines_;
   return true;
 }
 
@@ -335,7 +340,7 @@ bool TCheckPointLineDistance::Check() {
     f->DoIt();
     if (!f->Result) return true;
   }
-  if (!FillTree(input) || tree_->GetElementsCount() == 0) return true;
+  if (!FillTree(input) || !hasLines_) return true;
   const double x = g->GetX(), y = g->GetY();
   std::vector<TElement*> near;
   tree_->ElementsInWindow(x, y, x, y, Tolerance, near);

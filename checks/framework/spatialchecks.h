@@ -115,6 +115,7 @@ class TCheckPointLineDistance : public TCheckSpaceEntitySingleValue {
   bool FillTree(TElement* input);
   TQTreeMavLin* tree_ = nullptr;
   bool filled_ = false;
+  bool hasLines_ = false;
   ElementRef<TEntity> lines_;
   ElementRef<TIntegerPropertyFilter> filter_;
 };
