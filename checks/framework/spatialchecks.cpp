@@ -1,6 +1,7 @@
 #include "checks/framework/spatialchecks.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "checks/framework/propchecks.h"
@@ -27,10 +28,13 @@ TGeometry* GeometryOf(TElement* input) {
   return feature ? feature->GetGeometry() : nullptr;
 }
 
-std::vector<TPointRec> VerticesOf(const TPolyElement& poly) {
-  std::vector<TPointRec> pts;
-  poly.GetPoints(pts);
-  return pts;
+// The vertices without a copy where the geometry keeps its own store;
+// composites gather their members' chain into the scratch list.
+std::span<const TPointRec> VertexSpan(const TPolyElement& poly, std::vector<TPointRec>& scratch) {
+  std::span<const TPointRec> own = poly.Points();
+  if (!own.empty()) return own;
+  poly.GetPoints(scratch);
+  return scratch;
 }
 
 // The rings in the order their angles are examined: each part of a
@@ -59,7 +63,8 @@ bool InsideArea(TAreaElement* area, double x, double y) {
 
 TPolyLineElement* CopyOfLine(const TPolyLineElement& line) {
   auto* copy = new TPolyLineElement();
-  for (const TPointRec& p : VerticesOf(line)) copy->AddXY(p.X, p.Y);
+  std::vector<TPointRec> scratch;
+  for (const TPointRec& p : VertexSpan(line, scratch)) copy->AddXY(p.X, p.Y);
   copy->RecalculateBoundsFromCoords();
   return copy;
 }
@@ -70,10 +75,11 @@ TPolyLineElement* CopyOfLine(const TPolyLineElement& line) {
 // Vertex angles
 
 bool TCheckPolyAngle::CheckRing(TPolyElement* ring, bool closed, bool& passed) {
-  std::vector<TPointRec> pts = VerticesOf(*ring);
+  std::vector<TPointRec> scratch;
+  std::span<const TPointRec> pts = VertexSpan(*ring, scratch);
   // A ring kept with its closing vertex would show a zero leg there.
   if (closed && pts.size() > 1 && pts.front().X == pts.back().X && pts.front().Y == pts.back().Y)
-    pts.pop_back();
+    pts = pts.first(pts.size() - 1);
   const size_t n = pts.size();
   if (n < 3) return true;
   auto test = [&](size_t prev, size_t at, size_t next) {
@@ -121,7 +127,8 @@ std::string TCheckPolyAngle::GetErrorMsg() {
 bool TCheckPolyDistance::Check() {
   auto* poly = GeometryOf(GetInput()) ? GeometryOf(GetInput())->As<TPolyElement>() : nullptr;
   if (!poly) return true;
-  const std::vector<TPointRec> pts = VerticesOf(*poly);
+  std::vector<TPointRec> scratch;
+  const std::span<const TPointRec> pts = VertexSpan(*poly, scratch);
   bool passed = true;
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     Value = std::hypot(pts[i + 1].X - pts[i].X, pts[i + 1].Y - pts[i].Y);
