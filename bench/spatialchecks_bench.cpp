@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/registerall.h"
 #include "checks/framework/propchecks.h"
@@ -38,27 +39,15 @@ TGeometryElementCollection* LineFeatures(TPolyLineString* lines) {
 // The layer the technology runs over: the lines and then the stand groups.
 struct MixedLayer {
   TPolyLineString* lines = standlines::BuildLines(kLineGrid);
-  Tgis_ForestModel* model = new Tgis_ForestModel();
   TGeometryElementCollection* layer = LineFeatures(lines);
-  MixedLayer() {
-    using namespace standgrid;
-    int i = 0;
-    for (int o = 1; o <= kCompartments; ++o)
-      for (int d = 0; d < kSubCompartments; ++d)
-        for (int p = 1; p <= kStands; ++p)
-          for (int s = 1; s <= kGroups; ++s, ++i) {
-            Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(
-                412, 1, o, std::string(1, static_cast<char>('a' + d)), std::to_string(p), std::to_string(s));
-            double x = 0, y = 0;
-            Corner(i, x, y);
-            auto* ring = Ring(x, y);
-            // Every tenth label point lies outside its group.
-            ring->SetAbsRefX(i % 10 == 0 ? x + kSide : x + kSide / 2);
-            ring->SetAbsRefY(i % 10 == 0 ? y + kSide : y + kSide / 2);
-            g->SetGeometry(ring);
-            layer->SetNextElement(g);
-          }
-  }
+  Tgis_ForestModel* model = standgrid::Build([this](Tgis_PorostniSkupina* g, int i) {
+    // Every tenth label point lies on a corner, outside its group.
+    auto* ring = g->GetGeometry()->As<TAreaElement>();
+    const double off = i % 10 == 0 ? 1 : 0.5;
+    ring->SetAbsRefX(ring->GetMinX() + off * standgrid::kSide);
+    ring->SetAbsRefY(ring->GetMinY() + off * standgrid::kSide);
+    layer->SetNextElement(g);
+  });
   ~MixedLayer() {
     layer->Free();
     model->Free();
@@ -154,13 +143,16 @@ void RunOver(TEntity* layer, Check& check) {
   }
 }
 
-void BM_PointPointDistance(benchmark::State& state) {
+// One check over every point; the markers it made are counted.
+template <class Check>
+void RunPointCheck(benchmark::State& state, const std::function<void(Check&, PointLayer&)>& set) {
   RegisterAllClasses();
   PointLayer data;
   size_t markers = 0;
   for (auto _ : state) {
-    auto* check = new TCheckPointPointDistance();
+    auto* check = new Check();
     check->Tolerance = 0.5;
+    set(*check, data);
     check->FullCheck = check->CreateErrorElements = true;
     RunOver(data.points, *check);
     state.PauseTiming();
@@ -170,24 +162,14 @@ void BM_PointPointDistance(benchmark::State& state) {
   }
   state.counters["markers"] = static_cast<double>(markers);
 }
+
+void BM_PointPointDistance(benchmark::State& state) {
+  RunPointCheck<TCheckPointPointDistance>(state, [](auto&, PointLayer&) {});
+}
 BENCHMARK(BM_PointPointDistance)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PointLineDistance(benchmark::State& state) {
-  RegisterAllClasses();
-  PointLayer data;
-  size_t markers = 0;
-  for (auto _ : state) {
-    auto* check = new TCheckPointLineDistance();
-    check->Tolerance = 0.5;
-    check->SetLines(data.lineFeatures);
-    check->FullCheck = check->CreateErrorElements = true;
-    RunOver(data.points, *check);
-    state.PauseTiming();
-    markers = check->ErrorsIfAny() ? static_cast<size_t>(check->ErrorsIfAny()->GetCount()) : 0;
-    check->Free();
-    state.ResumeTiming();
-  }
-  state.counters["markers"] = static_cast<double>(markers);
+  RunPointCheck<TCheckPointLineDistance>(state, [](auto& c, PointLayer& d) { c.SetLines(d.lineFeatures); });
 }
 BENCHMARK(BM_PointLineDistance)->Unit(benchmark::kMillisecond)->Iterations(3);
 
