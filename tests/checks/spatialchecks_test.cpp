@@ -211,6 +211,27 @@ const std::vector<Case>& Cases() {
          return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}}), w.Line({{5, -5}, {5, 5}})};
        },
        5021, 1, 0, "", 0, 0},
+      {"lines meeting end to end pass", Make<TCheckPolyLineOverlay>([](auto& c) { c.Tolerance = 0.01; }),
+       [](World& w) {
+         return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}}), w.Line({{10, 0}, {10, 10}})};
+       },
+       0, 0, 0, "", 0, 0},
+      {"a line repeating an earlier one", Make<TCheckPolyLineOverlay>([](auto& c) { c.Tolerance = 0.01; }),
+       [](World& w) {
+         return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}}), w.Line({{0, 0}, {10, 0}})};
+       },
+       5021, 1, 0, "", 0, 0},
+      {"a line overlapping part of an earlier one", Make<TCheckPolyLineOverlay>([](auto& c) { c.Tolerance = 0.01; }),
+       [](World& w) {
+         return std::vector<TElement*>{w.Line({{0, 0}, {10, 0}}), w.Line({{5, 0}, {15, 0}})};
+       },
+       5021, 1, 0, "", 0, 0},
+      {"a line crossing itself", Make<TCheckPolyLineOverlay>([](auto& c) { c.Tolerance = 0.01; }),
+       [](World& w) {
+         return std::vector<TElement*>{w.Line({{100, 100}, {101, 100}}),
+                                       w.Line({{0, 0}, {10, 0}, {10, 10}, {5, -5}})};
+       },
+       5021, 1, 0, "", 0, 0},
       // --- points near points ---
       {"exactly Tolerance apart passes", Make<TCheckPointPointDistance>([](auto& c) { c.Tolerance = 2; }),
        [](World& w) { return std::vector<TElement*>{w.Point(0, 0), w.Point(2, 0)}; }, 0, 0, 0, "", 0, 0},
