@@ -1,10 +1,12 @@
 #include "checks/registration.h"
 
 #include "checks/framework/checktool.h"
+#include "checks/framework/codepagechecks.h"
 #include "checks/framework/errorinterpret.h"
 #include "checks/framework/geometrylist.h"
 #include "checks/framework/propchecks.h"
 #include "checks/framework/solveerrors.h"
+#include "checks/framework/spatialchecks.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -18,6 +20,8 @@ void RegisterCheckClasses() {
   RegisterErrorInterpretModule();
   RegisterGeometryListModule();
   RegisterSolveErrorsModule();
+  RegisterSpatialChecksModule();
+  RegisterCodePageChecksModule();
 }
 
 }  // namespace sulka
