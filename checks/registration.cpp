@@ -1,5 +1,6 @@
 #include "checks/registration.h"
 
+#include "checks/framework/kevqar.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -9,6 +10,7 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterKevQarModule();
 }
 
 }  // namespace sulka
