@@ -150,7 +150,12 @@ bool TCHeck_KEV_QAR::OpenInventory() {
   bool open = false;
   try {
     unit->DetectDataKind(false, KEVDirectory, false);
-    open = unit->GetTypDat() != kTypDatNeurceno && unit->Reload() && unit->GetSeznamOddeleni();
+    // A unit without compartments loads no first one; it is still a unit,
+    // with nothing to visit.
+    open = unit->GetTypDat() != kTypDatNeurceno && unit->Reload();
+    if (!open && unit->GetTypDat() == kTypDatKev98 && unit->GetSeznamOddeleni())
+      open = unit->GetSeznamOddeleni()->empty();
+    open = open && unit->GetSeznamOddeleni();
   } catch (const std::exception&) {
     // Damaged tables tell no more to the user than missing ones do.
     open = false;
@@ -294,8 +299,7 @@ void TCHeck_KEV_QAR::CheckCompartment(TOddeleni* odd) {
       if (auto* stand = p->As<TPorost>(); stand && GetForestModel()) CheckStand(stand);
     });
     if (TOwnerEntity* list = standGroups_.get()) {
-      // The groups stay where they are; only the list goes.
-      list->ClearItems();
+      // The groups have their stands and layers as owners: only the list goes.
       SetElementToRemove(list);
       list->Free();
     }
