@@ -68,6 +68,13 @@ void ForEachRecord(TEntity* collection, T&& fn) {
 
 TCHeck_KEV_QAR::~TCHeck_KEV_QAR() = default;
 
+void TCHeck_KEV_QAR::Destroying() {
+  // Freed while its run let messages run (a button pressed again): the
+  // unit of that run goes with it, out of the object model.
+  CloseInventory();
+  TTool::Destroying();
+}
+
 bool TCHeck_KEV_QAR::NameFromMaxValue(std::string_view name, int32_t max) {
   size_t i = 0;
   while (i < name.size() && name[i] == ' ') ++i;
@@ -113,6 +120,7 @@ void TCHeck_KEV_QAR::DoIt() {
 
   visited_ = 0;
   missing_ = 0;
+  Consistency = 0;
   matched_.clear();
   scriptLoaded_ = LoadUserScript();
   const std::vector<std::string> compartments =

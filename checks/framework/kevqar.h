@@ -84,6 +84,9 @@ class TCHeck_KEV_QAR : public TTool {
   // was visited.
   static int32_t ConsistencyOf(int64_t visited, int64_t missing);
 
+ protected:
+  void Destroying() override;
+
  private:
   // The forest unit of the run, in the object model while it lives.
   bool OpenInventory();
