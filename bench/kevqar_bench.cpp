@@ -1,7 +1,7 @@
 // The check of a forest map against its Kev 98 unit, 5,000 stand groups in
-// 50 compartments: the whole run, and the reading of the unit alone (the
-// part of the run that is the Kev tables' reader). Their difference is the
-// comparison of the records with the map.
+// 50 compartments: the whole run, and the reading of the unit alone with
+// every record the check visits (the part of the run that is the Kev
+// tables' reader). Their difference is the comparison with the map.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 #include "checks/framework/kevqar.h"
 #include "checks/registration.h"
+#include "kevplaces_fixture.h"
 #include "core/elements/owned.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
@@ -29,16 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Compartments of 4 sub-compartments of 5 stands of 5 stand groups.
-std::vector<KevStandPlace> Places(int compartments) {
-  std::vector<KevStandPlace> places;
-  for (int c = 1; c <= compartments; ++c)
-    for (int d = 0; d < 4; ++d)
-      for (int p = 1; p <= 5; ++p)
-        places.push_back({c, std::string(1, char('a' + d)), std::to_string(p), {"1", "2", "3", "4", "5"}});
-  return places;
-}
-
 class KevQarBench {
  public:
   explicit KevQarBench(int compartments) {
@@ -48,7 +39,7 @@ class KevQarBench {
     KevUnitShape shape;
     shape.Storeys = 1;
     shape.Species = 1;
-    const std::vector<KevStandPlace> places = Places(compartments);
+    const std::vector<KevStandPlace> places = KevBenchPlaces(compartments);
     WriteKevUnit(root + "/ZDROJ", root + "/PHS", places, shape, false);
     WriteKevCodeLists(root + "/CISELNIK");
     SetCodeListFolder(root + "/CISELNIK");
@@ -69,6 +60,11 @@ class KevQarBench {
     if (!root.empty()) fs::remove_all(root, ec);
   }
   std::string Data() const { return root + "/ZDROJ"; }
+  bool Ready(benchmark::State& state) const {
+    if (!root.empty()) return true;
+    state.SkipWithError("no temporary folder");
+    return false;
+  }
 
   ScopedHeadlessServices services;
   std::string root;
@@ -80,10 +76,7 @@ class KevQarBench {
 void BM_KevQarWholeRun(benchmark::State& state) {
   RegisterCheckClasses();
   KevQarBench b(int(state.range(0)));
-  if (b.root.empty()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  if (!b.Ready(state)) return;
   for (auto _ : state) {
     Owned<TCHeck_KEV_QAR> check = MakeOwned<TCHeck_KEV_QAR>();
     check->SetForestModel(b.map.Forest());
@@ -99,19 +92,26 @@ void BM_KevQarWholeRun(benchmark::State& state) {
 BENCHMARK(BM_KevQarWholeRun)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(50);
 
 void BM_KevQarUnitReadOnly(benchmark::State& state) {
-  RegisterCheckClasses();
   KevQarBench b(int(state.range(0)));
-  if (b.root.empty()) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
+  if (!b.Ready(state)) return;
   for (auto _ : state) {
     Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
     unit->DetectDataKind(false, b.Data(), false);
     unit->Reload();
+    // Every record the check reads, as it reads them.
     const size_t n = unit->GetSeznamOddeleni()->size();
-    for (size_t r = 1; r < n; ++r) unit->LoadOddeleni(false);
-    benchmark::DoNotOptimize(unit->GetLHC()->GetOddeleni());
+    size_t records = 0;
+    for (size_t r = 0; r < n; ++r) {
+      if (r > 0) unit->LoadOddeleni(false);
+      for (TElement* d : unit->GetLHC()->GetOddeleni()->GetDilecMN()->ChildElements())
+        for (TElement* p : d->As<TDilec>()->GetPorostMN()->ChildElements()) {
+          auto* stand = p->As<TPorost>();
+          records += stand->GetPorostniSkupinaMN()->ChildElements().size() +
+                     stand->GetBezlesiMN()->ChildElements().size() + stand->GetOstatniMN()->ChildElements().size() +
+                     stand->GetJinyPozemekMN()->ChildElements().size();
+        }
+    }
+    benchmark::DoNotOptimize(records);
   }
 }
 BENCHMARK(BM_KevQarUnitReadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(50);

@@ -13,6 +13,7 @@
 #include "core/tools/world.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/geometryclasses.h"
+#include "shell/patternmonitor.h"
 #include "samplemap_fixture.h"
 
 namespace sulka {
@@ -40,6 +41,36 @@ class KevCheckJourney : public testing::SampleMapWindowTest {
     EXPECT_EQ(tools.size(), 1u);
     return tools.empty() ? nullptr : tools[0];
   }
+  // The model's stand groups, in its order.
+  std::vector<Tgis_PorostniSkupina*> Groups() {
+    std::vector<Tgis_PorostniSkupina*> out;
+    std::vector<TElement*> open{Lhc()};
+    while (!open.empty()) {
+      TElement* e = open.back();
+      open.pop_back();
+      if (auto* g = e->As<Tgis_PorostniSkupina>()) {
+        out.push_back(g);
+        continue;
+      }
+      if (TEntity* c = e->AsEntity())
+        for (auto it = c->Children().rbegin(); it != c->Children().rend(); ++it)
+          if (*it) open.push_back(*it);
+    }
+    return out;
+  }
+  Tgis_PorostniSkupina* Group(int odd, const std::string& dil, const std::string& por, const std::string& name) {
+    for (Tgis_PorostniSkupina* g : Groups())
+      if (g->GetOddeleni() == odd && g->Get_Dilec() && g->Get_Dilec()->GetName() == dil && g->Get_Porost() &&
+          g->Get_Porost()->GetName() == por && g->GetName() == name)
+        return g;
+    return nullptr;
+  }
+  TElement* Hatched() {
+    const auto monitors = ToolsNamed("MONITORS");
+    if (monitors.empty()) return nullptr;
+    TTool* srafy = monitors[0]->As<TTechnology>()->FindTool("Srafy");
+    return srafy ? srafy->As<TPatternMonitor>()->GetElement() : nullptr;
+  }
   std::vector<std::string> List(TCHeck_KEV_QAR* check, const char* name) {
     TEntity* tree = check->GetOutput() ? check->GetOutput()->AsEntity() : nullptr;
     return tree ? Names(tree->FindElementByName(name)) : std::vector<std::string>{};
@@ -58,6 +89,45 @@ TEST_F(KevCheckJourney, TheSampleAgreesAndEveryDifferenceShows) {
   EXPECT_EQ(check->Consistency, 100);
   EXPECT_EQ(Window()->GetText(), "Soulad KEVu a mapy: 100 %");
   const QImage agreed = Picture("kevcheck_agreed.png");
+
+  // Stand 0 of 2b (the clearing) deleted from the map: its line, and one
+  // item of five missing.
+  Tgis_PorostniSkupina* clearing = Group(2, "b", "0", "0");
+  ASSERT_NE(clearing, nullptr);
+  const int32_t lhc = clearing->Get_LHC()->GetCislo();
+  const int32_t ls = clearing->Get_LS()->GetCislo();
+  clearing->Free();
+  Deliver();
+  check = PressCheck();
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInMap), std::vector<std::string>{"PSK 2 b 0 0"});
+  EXPECT_EQ(check->Consistency, 80);
+  EXPECT_EQ(Window()->GetText(), "Soulad KEVu a mapy: 80 %");
+
+  // An area drawn into stand 1 of 1a that the inventory does not know:
+  // listed and hatched.
+  Tgis_PorostniSkupina* first = Group(1, "a", "1", "1");
+  ASSERT_NE(first, nullptr);
+  const double x0 = first->GetMinX(), y0 = first->GetMinY(), w = first->GetWidth(), h = first->GetHeight();
+  Tgis_PorostniSkupina* extra = Lhc()->FindOrCreateSkupinaByPath(lhc, ls, 1, "a", "1", "9");
+  auto* area = new TAreaElement();
+  area->AddXY(x0 + w * 0.4, y0 + h * 0.4);
+  area->AddXY(x0 + w * 0.4, y0 + h * 0.6);
+  area->AddXY(x0 + w * 0.6, y0 + h * 0.6);
+  area->AddXY(x0 + w * 0.6, y0 + h * 0.4);
+  area->RecalculateBoundsFromCoords();
+  extra->SetGeometry(area);
+  extra->RecalculateBounds();
+  const QImage before = Picture("kevcheck_extra_before.png");
+  check = PressCheck();
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInKev), std::vector<std::string>{"1 a 1 9"});
+  EXPECT_EQ(check->Consistency, 80);
+  ASSERT_NE(Hatched(), nullptr);
+  EXPECT_EQ(Hatched()->GetName(), TCHeck_KEV_QAR::kMissingInKev);
+  EXPECT_EQ(Hatched()->AsEntity()->GetCount(), 1);
+  const QImage hatched = Picture("kevcheck_extra_hatched.png");
+  EXPECT_NE(hatched, before);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "forestmodel/forestunits.h"
 #include "geometry/geometryclasses.h"
 #include "platform/services.h"
+#include "support/core/protocoltexts.h"
 #include "support/core/scriptworld.h"
 #include "support/forestinventory/kevunit.h"
 #include "support/forestinventory/transfermap.h"
@@ -32,18 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HectareRect;
+using testing::KeepProtocolText;
+using testing::ProtocolTexts;
 
 constexpr int kLhc = 611001;  // the unit number WriteKevAreaUnit gives
-
-std::vector<std::string>& ProtocolTexts() {
-  static std::vector<std::string> texts;
-  return texts;
-}
-bool KeepProtocolText(TFenraMessage* msg) {
-  if (auto* t = dynamic_cast<TFenraTextMessage*>(msg); t && msg->Message == MessageCode::ProtocolText)
-    ProtocolTexts().push_back(t->Text);
-  return false;
-}
 
 // A stand group of the map: its place, name, measured and official area
 // (hectares) and quality class.
