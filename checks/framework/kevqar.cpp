@@ -156,6 +156,7 @@ bool TCHeck_KEV_QAR::OpenInventory() {
   if (TWorld* w = World())
     if (TObjectModel* om = w->GetObjectModel()) om->SetNextElement(unit);
   bool open = false;
+  std::string why;
   try {
     unit->DetectDataKind(false, KEVDirectory, false);
     // A unit without compartments loads no first one; it is still a unit,
@@ -164,13 +165,15 @@ bool TCHeck_KEV_QAR::OpenInventory() {
     if (!open && unit->GetTypDat() == kTypDatKev98 && unit->GetSeznamOddeleni())
       open = unit->GetSeznamOddeleni()->empty();
     open = open && unit->GetSeznamOddeleni();
-  } catch (const std::exception&) {
-    // Damaged tables tell no more to the user than missing ones do.
+  } catch (const std::exception& ex) {
+    // Damaged tables or code lists: the folder holds no plan data this
+    // program reads, and the reader's words say what is wrong.
     open = false;
+    why = ex.what();
   }
   if (!open) {
     const std::string folder = unit->ZkoumanyAdresar().empty() ? KEVDirectory : unit->ZkoumanyAdresar();
-    Report("V adresáři \"" + folder + "\" nejsou data LHP");
+    Report("V adresáři \"" + folder + "\" nejsou data LHP" + (why.empty() ? std::string() : "\r\n" + why));
     CloseInventory();
   }
   return open;

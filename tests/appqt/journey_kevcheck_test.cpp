@@ -11,8 +11,11 @@
 
 #include "checks/framework/kevqar.h"
 #include "core/tools/world.h"
+#include "forestdata/inventory/unit/programfolder.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/geometryclasses.h"
+// The service folder the fixture saves and restores.
+#include "render/drawing/strokefont.h"
 #include "shell/patternmonitor.h"
 #include "samplemap_fixture.h"
 
@@ -29,6 +32,16 @@ std::vector<std::string> Names(TElement* list) {
 class KevCheckJourney : public testing::SampleMapWindowTest {
  protected:
   KevCheckJourney() : SampleMapWindowTest("sulka-kevcheck") {}
+  // The copy of data/ stands for the program's folder, as the installed
+  // program has its code lists and "gmr.ini" beside it.
+  void SetUp() override {
+    SampleMapWindowTest::SetUp();
+    SetInventoryProgramFolder(base.string());
+  }
+  void TearDown() override {
+    SetInventoryProgramFolder("");
+    SampleMapWindowTest::TearDown();
+  }
 
   Tgis_ForestModel* Lhc() {
     TElement* e = Data()->FindElementByName("LHC");
@@ -84,7 +97,10 @@ TEST_F(KevCheckJourney, TheSampleAgreesAndEveryDifferenceShows) {
   TCHeck_KEV_QAR* check = PressCheck();
   ASSERT_NE(check, nullptr);
   EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
-  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInMap), std::vector<std::string>{});
+  // Every item of the unit is on the map. The block carries no unit number,
+  // so the model built from it is unit 0, not the plan's 611001: said, and
+  // the walk goes on in the model's only unit.
+  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInMap), std::vector<std::string>{"! číslo LHC KEV 611001 QAR 0"});
   EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInKev), std::vector<std::string>{});
   EXPECT_EQ(check->Consistency, 100);
   EXPECT_EQ(Window()->GetText(), "Soulad KEVu a mapy: 100 %");
@@ -100,7 +116,8 @@ TEST_F(KevCheckJourney, TheSampleAgreesAndEveryDifferenceShows) {
   Deliver();
   check = PressCheck();
   ASSERT_NE(check, nullptr);
-  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInMap), std::vector<std::string>{"PSK 2 b 0 0"});
+  EXPECT_EQ(List(check, TCHeck_KEV_QAR::kMissingInMap),
+            (std::vector<std::string>{"! číslo LHC KEV 611001 QAR 0", "PSK 2 b 0 0"}));
   EXPECT_EQ(check->Consistency, 80);
   EXPECT_EQ(Window()->GetText(), "Soulad KEVu a mapy: 80 %");
 

@@ -302,6 +302,7 @@ TEST_F(KevQarTest, BadInputEndsWithTheMessageAndNoTree) {
     const char* what;
     std::function<void()> arrange;
     std::string message;
+    bool reason = false;
   };
   const fs::path empty = fs::path(folders.Root()) / "prazdny";
   fs::create_directories(empty);
@@ -314,7 +315,7 @@ TEST_F(KevQarTest, BadInputEndsWithTheMessageAndNoTree) {
       {"a folder without plan data", [&] { check->KEVDirectory = empty.string(); },
        "V adresáři \"" + empty.string() + "\" nejsou data LHP"},
       {"damaged tables", [&] { check->KEVDirectory = damaged.string(); },
-       "V adresáři \"" + damaged.string() + "\" nejsou data LHP"},
+       "V adresáři \"" + damaged.string() + "\" nejsou data LHP", true},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,7 +325,10 @@ TEST_F(KevQarTest, BadInputEndsWithTheMessageAndNoTree) {
     check->SetOutput(nullptr);
     c.arrange();
     Run();
-    EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{c.message}));
+    // The message, and for damaged tables the reader's reason after it.
+    ASSERT_EQ(services.ui.Texts().size(), 1u);
+    EXPECT_EQ(services.ui.Texts()[0].substr(0, c.message.size()), c.message);
+    EXPECT_EQ(services.ui.Texts()[0].size() > c.message.size(), c.reason);
     EXPECT_EQ(check->GetOutput(), nullptr);
     EXPECT_TRUE(Units().empty());
   }
