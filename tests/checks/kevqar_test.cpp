@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checks/framework/kevqar.h"
+#include "core/base/paths.h"
 #include "core/commands/commandline.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
@@ -399,6 +400,28 @@ TEST_F(KevQarTest, ReachedByScriptNames) {
   EXPECT_EQ(TCHeck_KEV_QAR::ConsistencyOf(8, 1), 88);  // 12.5 to even
   EXPECT_EQ(TCHeck_KEV_QAR::ConsistencyOf(8, 3), 62);  // 37.5 to even
   EXPECT_EQ(TCHeck_KEV_QAR::ConsistencyOf(0, 0), 0);
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// A relative name is found in the program's folder (here the data folder
+// standing for it), sub-folders included.
+TEST_F(KevQarTest, RelativeUserScriptIsTakenFromTheProgramFolder) {
+  Inventory({{1, "a", "1", 'S', "1", 1}});
+  Map({1, "a", "1", "1", 1, 1});
+  const std::string saved = DataFolder();
+  SetDataFolder(folders.Root());
+  fs::create_directories(fs::path(folders.Root()) / "skripty");
+  std::ofstream(fs::path(folders.Root()) / "skripty" / "u.zof") << "NextUserError = 'u'\n";
+  check->UserScript = "skripty/u.zof";
+  Run();
+  SetDataFolder(saved);
+  EXPECT_TRUE(services.ui.Texts().empty());
+  EXPECT_EQ(Names(check->GetUserE()), std::vector<std::string>{"u"});
 }
 
 }  // namespace
