@@ -7,6 +7,7 @@
 #include "checks/framework/propchecks.h"
 #include "checks/framework/solveerrors.h"
 #include "checks/framework/spatialchecks.h"
+#include "checks/framework/kevqar.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -22,6 +23,7 @@ void RegisterCheckClasses() {
   RegisterSolveErrorsModule();
   RegisterSpatialChecksModule();
   RegisterCodePageChecksModule();
+  RegisterKevQarModule();
 }
 
 }  // namespace sulka
