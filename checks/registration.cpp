@@ -1,5 +1,8 @@
 #include "checks/registration.h"
 
+#include "checks/framework/propchecks.h"
+#include "checks/framework/lineareachecks.h"
+#include "checks/framework/parcelkindchecks.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -9,6 +12,9 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterCheckFrameworkModule();
+  RegisterLineAreaChecksModule();
+  RegisterParcelKindChecksModule();
 }
 
 }  // namespace sulka
