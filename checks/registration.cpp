@@ -1,8 +1,11 @@
 #include "checks/registration.h"
 
-#include "checks/framework/propchecks.h"
+#include "checks/framework/checktool.h"
+#include "checks/framework/errorinterpret.h"
+#include "checks/framework/geometrylist.h"
 #include "checks/framework/lineareachecks.h"
 #include "checks/framework/parcelkindchecks.h"
+#include "checks/framework/propchecks.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -13,6 +16,8 @@ void RegisterCheckClasses() {
   done = true;
   RegisterEditingClasses();
   RegisterCheckFrameworkModule();
+  RegisterErrorInterpretModule();
+  RegisterGeometryListModule();
   RegisterLineAreaChecksModule();
   RegisterParcelKindChecksModule();
 }
