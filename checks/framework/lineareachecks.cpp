@@ -110,10 +110,9 @@ TRectEntityQTree* BuildTree(TTool* tool, TEntity* layer, const char* name) {
 }
 
 // The first feature of the tree at the point (tolerance 0), through the
-// tool's point finder.
-TElement* FeatureAt(TTool* tool, TRectEntityQTree* tree, double x, double y) {
-  if (!tree) return nullptr;
-  auto* finder = NamedChild<TFindRectEntityInQTreeByXY>(tool, "FindXY");
+// check's point finder.
+TElement* FeatureAt(TFindRectEntityInQTreeByXY* finder, TRectEntityQTree* tree, double x, double y) {
+  if (!tree || !finder) return nullptr;
   finder->Tolerance = 0;
   finder->X = x;
   finder->Y = y;
@@ -213,6 +212,7 @@ void TCHeckAreaExists::DoIt() {
 
   Carrier();
   SetInput(Carrier());
+  finder_ = NamedChild<TFindRectEntityInQTreeByXY>(this, "FindXY");
   StartProgress(GetName(), 0, 0);
   ProgressText("Pracovní struktura ploch");
   TRectEntityQTree* areaTree = areas ? BuildTree(this, areas.get(), "LEVEL QT") : nullptr;
@@ -273,11 +273,11 @@ void TCHeckAreaExists::CompareFaces(TRectEntityQTree* areaTreeIn, TRectEntityQTr
     const double x = face->GetX(), y = face->GetY();
     TGeometryElement* reference = nullptr;
     if (areaTree) {
-      if (FeatureAt(this, areaTree.get(), x, y)) continue;
+      if (FeatureAt(finder_.get(), areaTree.get(), x, y)) continue;
       // With a reference layer only faces present in it are reported.
-      if (refTree && !FeatureAt(this, refTree.get(), x, y)) continue;
+      if (refTree && !FeatureAt(finder_.get(), refTree.get(), x, y)) continue;
     } else if (refTree) {
-      if (TElement* hit = FeatureAt(this, refTree.get(), x, y)) reference = hit->As<TGeometryElement>();
+      if (TElement* hit = FeatureAt(finder_.get(), refTree.get(), x, y)) reference = hit->As<TGeometryElement>();
     }
     TGeometry* marked = face;
     if (MaxArea > 0) {
@@ -315,7 +315,7 @@ bool TCHeckAreaExists::CompareLayer(TEntity* layerIn, TRectEntityQTree* otherIn,
     if (!feature) continue;
     for (TAreaElement* part : AreaParts(feature->GetGeometry())) {
       if (MaxArea > 0 && std::fabs(part->GetArea()) > MaxArea) continue;
-      if (FeatureAt(this, other.get(), part->GetX(), part->GetY())) continue;
+      if (FeatureAt(finder_.get(), other.get(), part->GetX(), part->GetY())) continue;
       carrier->SetGeometry(part);
       SetInput(carrier.get());
       RecordError();

@@ -20,6 +20,7 @@
 namespace sulka {
 
 class TAreaElement;
+class TFindRectEntityInQTreeByXY;
 class TOwnerEntity;
 class TPolyLineElement;
 class TRectEntityQTree;
@@ -72,6 +73,7 @@ class TCHeckAreaExists : public TCheckTool {
   bool CompareLayer(TEntity* layer, TRectEntityQTree* other, int32_t& markers);
   TGeometryElement* Carrier();
   ElementRef<TEntity> refAreas_;
+  ElementRef<TFindRectEntityInQTreeByXY> finder_;
   std::string status_;
 };
 
