@@ -1,6 +1,7 @@
 #include "checks/framework/lineareachecks.h"
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "core/base/numtext.h"
@@ -122,6 +123,29 @@ TElement* FeatureAt(TFindRectEntityInQTreeByXY* finder, TRectEntityQTree* tree, 
   return finder->GetOutput();
 }
 
+// Copies of the layer's lines (features' line geometries and bare lines),
+// with vertices of their own.
+TPolyLineString* CopyLines(TEntity* layer) {
+  auto* copies = new TPolyLineString();
+  std::vector<TPointRec> chain;
+  for (TElement* e : layer->Children()) {
+    TElement* g = e;
+    if (auto* feature = e ? e->As<TGeometryElement>() : nullptr) g = feature->GetGeometry();
+    auto* line = g ? g->As<TPolyLineElement>() : nullptr;
+    if (!line || line->GetCoordsCount() < 2) continue;
+    auto* copy = new TPolyLineElement();
+    std::span<const TPointRec> pts = line->Points();
+    if (pts.empty()) {
+      line->GetPoints(chain);
+      pts = chain;
+    }
+    for (const TPointRec& p : pts) copy->AddXY(p.X, p.Y);
+    copy->RecalculateBoundsFromCoords();
+    static_cast<TRectEntity*>(copies)->AddElement(copy);
+  }
+  return copies;
+}
+
 // Window messages run; false when they freed the layer the walk goes over.
 bool PumpKeeps(const ElementRef<TEntity>& layer) {
   MessagePump().ProcessMessages();
@@ -241,8 +265,12 @@ void TCHeckAreaExists::CompareFaces(TRectEntityQTree* areaTreeIn, TRectEntityQTr
   ProgressText("Pracovní přeplochování...");
   FreeNamedChildren(this, "Faces");
   {
+    // The faces are built from copies: building cleans the lines it is
+    // given (splits them at crossings and joins them where they go on), and
+    // a check must leave the layer it checks as it found it.
+    Owned<TPolyLineString> copies(CopyLines(lines.get()));
     Owned<TCreateAreasFromLinesTool> build(new TCreateAreasFromLinesTool());
-    build->SetInput(lines.get());
+    build->SetInput(copies.get());
     build->DoIt();
     if (TElement* out = build->GetOutput()) {
       out->SetName("Faces");

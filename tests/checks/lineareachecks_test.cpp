@@ -283,6 +283,23 @@ TEST_F(AreaExistsTest, FacesWithoutAnArea) {
   EXPECT_TRUE(services.ui.Texts().empty());
 }
 
+// Building the faces splits lines at crossings and joins them where they
+// go on; the layer checked stays as it was all the same.
+TEST_F(AreaExistsTest, LeavesTheLinesAsTheyWere) {
+  TGeometryElement* crossing = AddLine(Line({{5, -5}, {5, 15}}));
+  const int before = lin->GetCount();
+  auto* check = NewCheck<TCHeckAreaExists>("Exists");
+  check->SetLines(lin);
+  check->SetAreas(are);
+  check->DoIt();
+  EXPECT_EQ(lin->GetCount(), before);
+  ASSERT_NE(crossing->GetGeometry(), nullptr);
+  EXPECT_EQ(crossing->GetGeometry()->As<TPolyLineElement>()->GetCoordsCount(), 2);
+  for (TElement* e : lin->Children()) EXPECT_NE(e->As<TGeometryElement>()->GetGeometry(), nullptr);
+  // The cells, one split by the crossing line: four faces, none with an area.
+  EXPECT_EQ(Markers(check), 4);
+}
+
 TEST_F(AreaExistsTest, ComparesTwoAreaLayers) {
   AddArea(Rect(0, 0, 10, 10));
   AddArea(Rect(10, 0, 10, 10));
