@@ -239,7 +239,7 @@ TEST_F(CheckFramework, ContractTable) {
     check->SetInput(c.input(layer.get()));
     for (int i = 0; i < c.runs; ++i) check->DoIt();
     EXPECT_EQ(check->Error, c.error);
-    if (c.state >= 0) EXPECT_EQ(check->GetPropertyInteger("State"), c.state);
+    if (c.state >= 0) { EXPECT_EQ(check->GetPropertyInteger("State"), c.state); }
     if (c.markers < 0) {
       EXPECT_EQ(check->ErrorsIfAny(), nullptr);
       EXPECT_EQ(check->SkippedErrorsIfAny(), nullptr);
@@ -253,9 +253,9 @@ TEST_F(CheckFramework, ContractTable) {
     auto* feature = check->GetInput()->As<TGeometryElement>();
     EXPECT_EQ(markers[0]->GetGeometry(), feature->GetGeometry()) << "the geometry object is shared";
     EXPECT_EQ(markers[0]->ErrorCode, check->ErrorCode);
-    if (*c.name) EXPECT_EQ(markers[0]->GetName(), c.name);
+    if (*c.name) { EXPECT_EQ(markers[0]->GetName(), c.name); }
     // Range markers are named by the check's own Value as it reads.
-    if (check->Is<TCheckSpaceEntitySingleValue>()) EXPECT_EQ(markers[0]->GetName(), check->GetPropertyText("Value"));
+    if (check->Is<TCheckSpaceEntitySingleValue>()) { EXPECT_EQ(markers[0]->GetName(), check->GetPropertyText("Value")); }
     EXPECT_EQ(markers[0]->ErrX, c.errX);
     EXPECT_EQ(markers[0]->ErrY, c.errY);
     EXPECT_EQ(check->ErrorsIfAny()->GetName(), "Kontrola");
@@ -462,7 +462,7 @@ TEST_F(CheckFramework, CheckPropsByFilterCollectsWrongValues) {
     c->SetInput(f);
     c->DoIt();
     EXPECT_EQ(c->Error, barva <= 2 ? 0 : 1100);
-    if (barva > 2) EXPECT_EQ(c->GetErrorMsg(), std::to_string(barva));
+    if (barva > 2) { EXPECT_EQ(c->GetErrorMsg(), std::to_string(barva)); }
   }
   EXPECT_EQ(c->GetPropertyText("ResultMsg"), "3,7");
   EXPECT_EQ(Markers(c->ErrorsIfAny()).size(), 3u);
