@@ -146,6 +146,20 @@ TPolyLineString* CopyLines(TEntity* layer) {
   return copies;
 }
 
+// A line layer with lines and an area layer, or the box that says which
+// of them is missing.
+bool BothLayersSet(TTool* check, TEntity* lines, TEntity* areas) {
+  if (!lines || lines->GetCount() == 0) {
+    Report(check->GetName() + ": vrstva Lines není definována nebo je prázdná!");
+    return false;
+  }
+  if (!areas) {
+    Report(check->GetName() + ": Areas není definováno!");
+    return false;
+  }
+  return true;
+}
+
 // Window messages run; false when they freed the layer the walk goes over.
 bool PumpKeeps(const ElementRef<TEntity>& layer) {
   MessagePump().ProcessMessages();
@@ -159,14 +173,7 @@ bool PumpKeeps(const ElementRef<TEntity>& layer) {
 
 void TCheck_LIN_ARE::DoIt() {
   ElementRef<TEntity> lines(GetLines()), areas(GetAreas());
-  if (!lines || lines->GetCount() == 0) {
-    Report(GetName() + ": vrstva Lines není definována nebo je prázdná!");
-    return;
-  }
-  if (!areas) {
-    Report(GetName() + ": Areas není definováno!");
-    return;
-  }
+  if (!BothLayersSet(this, lines.get(), areas.get())) return;
   StartProgress(GetName(), 0, lines->GetLastIndex());
   ProgressText("Pracovní struktura ploch");
   if (!PumpKeeps(lines) || !areas) return EndProgress();
@@ -400,14 +407,7 @@ void TCheck_ARE_LIN_TooManyAres::TestBorder(TPolyLineElement* line) {
 
 void TCheck_ARE_LIN_LostLines::DoIt() {
   ElementRef<TEntity> lines(GetLines()), areas(GetAreas());
-  if (!lines || lines->GetCount() == 0) {
-    Report(GetName() + ": vrstva Lines není definována nebo je prázdná!");
-    return;
-  }
-  if (!areas) {
-    Report(GetName() + ": Areas není definováno!");
-    return;
-  }
+  if (!BothLayersSet(this, lines.get(), areas.get())) return;
   NamedChild<TGeometryElement>(this, "G_E");
   StartProgress(GetName(), 0, 0);
   ProgressText("hledání hranic ploch...");

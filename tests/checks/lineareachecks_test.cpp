@@ -5,28 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "checks/framework/lineareachecks.h"
 #include "core/elements/owned.h"
 #include "core/tools/tool.h"
-#include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "support/foresttools/gridmap.h"
-#include "support/platform/headlessservices.h"
+#include "layerchecks_fixture.h"
 
 namespace sulka::testing {
 namespace {
-
-std::vector<std::string> MarkerNames(TCheckTool* check) {
-  std::vector<std::string> names;
-  if (TErrorElementCollection* errors = check->ErrorsIfAny())
-    for (TElement* e : errors->Children()) names.push_back(e->GetName());
-  return names;
-}
 
 int Markers(TCheckTool* check) { return static_cast<int>(MarkerNames(check).size()); }
 
@@ -46,20 +39,13 @@ TPolyLineElement* Line(std::initializer_list<std::pair<double, double>> pts) {
   return l;
 }
 
-class LineAreaChecksTest : public ::testing::Test {
+class LineAreaChecksTest : public LayerChecksTest {
  protected:
   void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
+    LayerChecksTest::SetUp();
     lin = NewNamed<TPolyLineCollection>(holder, "LIN");
     are = NewNamed<TAreaCollection>(holder, "ARE");
     grid = GridLines(lin);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
   }
   // An area feature of ARE (or the layer given) holding the geometry.
   TGeometryElement* AddArea(TGeometry* g, TEntity* layer = nullptr) {
@@ -74,19 +60,6 @@ class LineAreaChecksTest : public ::testing::Test {
     lin->AddElement(f);
     return f;
   }
-  template <class T>
-  T* NewCheck(const char* name) {
-    auto* c = new T();
-    c->SetName(name);
-    c->CreateErrorElements = true;
-    c->ErrorCode = 7;
-    holder->SetNextElement(c);
-    return c;
-  }
-
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
   TPolyLineCollection* lin = nullptr;
   TAreaCollection* are = nullptr;
   GridLines grid;

@@ -7,48 +7,22 @@
 #include <vector>
 
 #include "checks/framework/parcelkindchecks.h"
-#include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/block/mavelkinds.h"
 #include "forestmodel/parcels.h"
 #include "geometry/geometryclasses.h"
 #include "support/foresttools/parcelgrid.h"
-#include "support/platform/headlessservices.h"
+#include "layerchecks_fixture.h"
 
 namespace sulka::testing {
 namespace {
 
-std::vector<std::string> MarkerNames(TCheckTool* check) {
-  std::vector<std::string> names;
-  if (TErrorElementCollection* errors = check->ErrorsIfAny())
-    for (TElement* e : errors->Children()) names.push_back(e->GetName());
-  return names;
-}
-
-class ParcelKindChecksTest : public ::testing::Test {
+class ParcelKindChecksTest : public LayerChecksTest {
  protected:
-  void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
   template <class T>
   T* NewCheck(const char* name) {
-    auto* c = new T();
-    c->SetName(name);
-    c->CreateErrorElements = true;
-    c->ErrorCode = 9;
-    holder->SetNextElement(c);
-    return c;
+    return LayerChecksTest::NewCheck<T>(name, 9);
   }
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
 };
 
 // Parcels of one part each in groups 1, 1, 2 and 3; the part of the third
