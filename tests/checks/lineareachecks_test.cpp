@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "checks/framework/lineareachecks.h"
+#include "core/elements/message.h"
+#include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
+#include "platform/services.h"
 #include "core/tools/tool.h"
 #include "exchange/block/blockelements.h"
 #include "geometry/features.h"
@@ -20,6 +23,16 @@
 
 namespace sulka::testing {
 namespace {
+
+std::vector<std::string>& ProtocolTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+bool KeepProtocolText(TFenraMessage* msg) {
+  if (auto* t = dynamic_cast<TFenraTextMessage*>(msg); t && msg->Message == MessageCode::ProtocolText)
+    ProtocolTexts().push_back(t->Text);
+  return false;
+}
 
 int Markers(TCheckTool* check) { return static_cast<int>(MarkerNames(check).size()); }
 
@@ -284,12 +297,32 @@ TEST_F(AreaExistsTest, ComparesTwoAreaLayers) {
   check->RefCompareOnly = true;
   check->DoIt();
   EXPECT_EQ(MarkerNames(check), (std::vector<std::string>{"REF Are: 100", "ARE Are: 100"}));
-  // With one layer missing there is nothing to compare: no marker at all.
-  auto* alone = NewCheck<TCHeckAreaExists>("Alone");
-  alone->SetAreas(are);
-  alone->RefCompareOnly = true;
-  alone->DoIt();
-  EXPECT_EQ(alone->ErrorsIfAny(), nullptr);
+}
+
+// With one layer missing there is nothing to compare: the protocol says
+// which, and no marker is made.
+TEST_F(AreaExistsTest, ComparingWithALayerMissingStops) {
+  AddArea(Rect(0, 0, 10, 10));
+  AddArea(Rect(20, 0, 10, 10), ref);
+  Services().Set<MessageRouterService>(&KeepProtocolText);
+  struct Case {
+    bool areas, refs;
+    std::vector<std::string> texts;
+  };
+  for (const Case& c : {Case{true, false, {"Alone:Ref.Areas není definováno!"}},
+                        Case{false, true, {"Alone: Areas není definováno!"}},
+                        Case{false, false, {"Alone: Areas není definováno!", "Alone:Ref.Areas není definováno!"}}}) {
+    ProtocolTexts().clear();
+    auto* alone = NewCheck<TCHeckAreaExists>("Alone");
+    alone->SetAreas(c.areas ? are : nullptr);
+    alone->SetRefAreas(c.refs ? ref : nullptr);
+    alone->RefCompareOnly = true;
+    alone->DoIt();
+    services.pump.ProcessMessages();
+    EXPECT_EQ(ProtocolTexts(), c.texts);
+    EXPECT_EQ(alone->ErrorsIfAny(), nullptr);
+  }
+  EXPECT_TRUE(services.ui.Texts().empty());
 }
 
 }  // namespace
