@@ -139,7 +139,7 @@ TPolyLineString* CopyLines(TEntity* layer) {
       line->GetPoints(chain);
       pts = chain;
     }
-    for (const TPointRec& p : pts) copy->AddXY(p.X, p.Y);
+    copy->ReplaceCoords(0, 0, pts);
     copy->RecalculateBoundsFromCoords();
     static_cast<TRectEntity*>(copies)->AddElement(copy);
   }
