@@ -4,6 +4,8 @@
 #include "checks/framework/codepagechecks.h"
 #include "checks/framework/errorinterpret.h"
 #include "checks/framework/geometrylist.h"
+#include "checks/framework/lineareachecks.h"
+#include "checks/framework/parcelkindchecks.h"
 #include "checks/framework/propchecks.h"
 #include "checks/framework/solveerrors.h"
 #include "checks/framework/spatialchecks.h"
@@ -24,6 +26,8 @@ void RegisterCheckClasses() {
   RegisterSpatialChecksModule();
   RegisterCodePageChecksModule();
   RegisterKevQarModule();
+  RegisterLineAreaChecksModule();
+  RegisterParcelKindChecksModule();
 }
 
 }  // namespace sulka
