@@ -1,5 +1,6 @@
 #include "checks/registration.h"
 
+#include "checks/framework/solveerrors.h"
 #include "checks/layers/duplicates.h"
 #include "editing/registration.h"
 
@@ -10,6 +11,7 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterSolveErrorsModule();
   RegisterDuplicatesModule();
 }
 
