@@ -2,6 +2,7 @@
 
 #include "checks/framework/solveerrors.h"
 #include "checks/layers/duplicates.h"
+#include "checks/layers/repairsrf.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -13,6 +14,7 @@ void RegisterCheckClasses() {
   RegisterEditingClasses();
   RegisterSolveErrorsModule();
   RegisterDuplicatesModule();
+  RegisterRepairSRFModule();
 }
 
 }  // namespace sulka

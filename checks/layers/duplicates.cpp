@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checks/layers/workingsets.h"
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -43,18 +44,6 @@ std::vector<TAreaElement*> PartsOf(TMultiAreaElement* multi) {
   for (TElement* e : multi->Children())
     if (auto* a = e ? e->As<TAreaElement>() : nullptr; a && !a->GetIsHole()) parts.push_back(a);
   return parts;
-}
-
-// A working set of the run, made afresh as a child of the tool.
-TOwnerEntity* FreshChild(TTool* tool, TElement* fresh, const char* name) {
-  if (TElement* old = tool->FindElementByName(name)) tool->FreeElement(old);
-  fresh->SetName(name);
-  tool->SetNextElement(fresh);
-  return fresh->As<TOwnerEntity>();
-}
-
-void FreeChild(TTool* tool, const char* name) {
-  if (TElement* old = tool->FindElementByName(name)) tool->FreeElement(old);
 }
 
 // Lets pending window messages run between steps of a walk; a message may
@@ -202,9 +191,9 @@ void TFreeDuplicateGeometryAreas::DoIt() {
   if (!pump.Alive()) return;
   auto* tree = NewTreeOverLayer(layer, "LEVEL QT");
   FreshChild(this, tree, "LEVEL QT");
-  TEntity* err = FreshChild(this, new TOwnerEntity(), "ERR");
-  TEntity* errN = FreshChild(this, new TOwnerEntity(), "ERR_N");
-  TEntity* internalErr = FreshChild(this, new TOwnerEntity(), "Internal Err");
+  TEntity* err = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR");
+  TEntity* errN = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR_N");
+  TEntity* internalErr = FreshChild<TEntity>(this, new TOwnerEntity(), "Internal Err");
   ElementRef<TEntity> errRef(err), errNRef(errN), treeRef(tree);
   auto setsAlive = [&] { return pump.Alive() && errRef && errNRef && treeRef; };
   auto inSets = [&](const TElement* e) { return e->IsOwnedBy(err) || e->IsOwnedBy(errN); };
@@ -323,8 +312,8 @@ void TFreeDuplicateGeometryPoints::DoIt() {
   if (!pump.Alive()) return;
   auto* tree = NewTreeOverLayer(layer, "LEVEL QT");
   FreshChild(this, tree, "LEVEL QT");
-  TEntity* err = FreshChild(this, new TOwnerEntity(), "ERR");
-  TEntity* errN = FreshChild(this, new TOwnerEntity(), "ERR_N");
+  TEntity* err = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR");
+  TEntity* errN = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR_N");
   ElementRef<TEntity> errRef(err), errNRef(errN), treeRef(tree);
   auto setsAlive = [&] { return pump.Alive() && errRef && errNRef && treeRef; };
   auto inSets = [&](const TElement* e) { return e->IsOwnedBy(err) || e->IsOwnedBy(errN); };
