@@ -1,6 +1,8 @@
 #include "checks/layers/repairsrf.h"
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -39,6 +41,44 @@ void ExtractLines(TEntity* source, TRectEntity* into) {
   extractor->SetInput(source);
   extractor->SetOutput(into);
   extractor->DoIt();
+  into->RecalculateBounds();
+}
+
+// Units drawn as plain rings (a felling area hatched in a stand group)
+// bring no lines of their own: their edges become lines, an edge two
+// neighbours share only once, and the joining makes borders of them.
+void AddRingEdges(TEntity* layer, TRectEntity* into) {
+  std::set<std::array<double, 4>> seen;
+  std::vector<TPointRec> points;
+  auto ring = [&](auto&& self, TAreaElement* a) -> void {
+    if (!a || a->Is<TPolyLineAreaElement>() || a->Is<TMultiAreaElement>()) return;
+    a->GetPoints(points);
+    const size_t n = points.size();
+    for (size_t i = 0; n >= 3 && i < n; ++i) {
+      const TPointRec p = points[i], q = points[(i + 1) % n];
+      if (p.X == q.X && p.Y == q.Y) continue;
+      const bool forward = p.X < q.X || (p.X == q.X && p.Y < q.Y);
+      const std::array<double, 4> key = forward ? std::array{p.X, p.Y, q.X, q.Y} : std::array{q.X, q.Y, p.X, p.Y};
+      if (!seen.insert(key).second) continue;
+      auto* line = new TPolyLineElement();
+      line->AddXY(p.X, p.Y);
+      line->AddXY(q.X, q.Y);
+      line->RecalculateBoundsFromCoords();
+      line->UpdateLabelPoint();
+      into->SetNextElement(line);
+    }
+    if (THolesEntity* holes = a->GetHoles())
+      for (TElement* h : std::vector<TElement*>(holes->Children())) self(self, h ? h->As<TAreaElement>() : nullptr);
+  };
+  for (TElement* e : layer->Children()) {
+    auto* f = e ? e->As<TGeometryElement>() : nullptr;
+    TGeometry* g = f ? f->GetGeometry() : nullptr;
+    if (auto* multi = g ? g->As<TMultiAreaElement>() : nullptr) {
+      for (TElement* part : std::vector<TElement*>(multi->Children())) ring(ring, part ? part->As<TAreaElement>() : nullptr);
+    } else if (g) {
+      ring(ring, g->As<TAreaElement>());
+    }
+  }
   into->RecalculateBounds();
 }
 
@@ -132,6 +172,7 @@ void TRepairSRF::DoIt() {
   if (!phase("Hledání hranic ploch...")) return;
   auto* lines = FreshChild(this, new TPolyLineCollection(), "Lines");
   ExtractLines(layer, lines);
+  AddRingEdges(layer, lines);
 
   if (!phase("přerovnání linií...")) return;
   {

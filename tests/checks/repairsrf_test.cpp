@@ -142,11 +142,10 @@ TEST_F(RepairSRFTest, SmallAreasInsideAndOutsideUnitsAndLostUnitsAreListed) {
   TPolyLineAreaElement* outer = Ring(40, 0, 20, 20);
   outer->AddHole(Ring(45, 5, 5, 6));
   Unit(outer, 4);
-  // A unit drawn without lines of its own gets no new area.
-  auto* plain = new TAreaElement();
-  for (auto [x, y] : {std::pair{100.0, 0.0}, {100.0, 10.0}, {110.0, 10.0}, {110.0, 0.0}}) plain->AddXY(x, y);
-  plain->RecalculateBoundsFromCoords();
-  TSRFPlocha* lostUnit = Unit(plain, 5);
+  // A unit without geometry gets no new area.
+  auto* lostUnit = new TSRFPlocha();
+  lostUnit->Znacka = 5;
+  layer->SetNextElement(lostUnit);
   ElementRef<TSRFPlocha> lostRef(lostUnit), tinyRef(tiny);
   Owned<TRepairSRF> t(new TRepairSRF());
   t->SetInput(layer);
@@ -228,6 +227,34 @@ TEST_F(RepairSRFTest, AFellingLayerJoinsEqualProposalsOnly) {
   EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 200}, {2, 100}}));
 }
 
+TEST_F(RepairSRFTest, UnitsDrawnAsPlainRingsAreRepairedFromTheirEdges) {
+  // Felling areas hatched in stand groups are rings of vertices: a hole
+  // (an island of another proposal) and neighbours sharing an edge.
+  auto ring = [](std::vector<std::pair<double, double>> points) {
+    auto* a = new TAreaElement();
+    for (auto [x, y] : points) a->AddXY(x, y);
+    a->RecalculateBoundsFromCoords();
+    a->SetAbsRefX(a->GetMinX() + 0.3 * a->GetWidth());
+    a->SetAbsRefY(a->GetMinY() + 0.3 * a->GetHeight());
+    return a;
+  };
+  TAreaElement* left = ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  left->AddHole(ring({{2, 2}, {2, 4}, {4, 4}, {4, 2}}));
+  Unit<TTEZPlocha>(left, 1)->Zpusob = 1;
+  Unit<TTEZPlocha>(ring({{10, 0}, {10, 10}, {20, 10}, {20, 0}}), 1)->Zpusob = 1;
+  Unit<TTEZPlocha>(ring({{20, 0}, {20, 10}, {30, 10}, {30, 0}}), 1)->Zpusob = 2;
+  Owned<TRepairSRF> t(new TRepairSRF());
+  t->SetInput(layer);
+  t->DoIt();
+  std::vector<std::pair<int, double>> got;
+  for (TElement* e : layer->Children()) got.emplace_back(e->As<TTEZPlocha>()->Zpusob, Area(e));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 196}, {2, 100}}));
+  // The island lies in no unit: a small area outside every unit.
+  EXPECT_EQ(t->SmallNonAreas, 1);
+  EXPECT_EQ(t->LostAreas, 0);
+}
+
 TEST_F(RepairSRFTest, LayersOfOtherUnitsAndRunsThatBuildNothingLeaveTheLayer) {
   // A first element of another class: nothing happens, silently.
   auto* other = new TGeometryElement();
@@ -241,11 +268,12 @@ TEST_F(RepairSRFTest, LayersOfOtherUnitsAndRunsThatBuildNothingLeaveTheLayer) {
   EXPECT_EQ(layer->Children()[0], other);
   EXPECT_TRUE(services.ui.shown.empty());
   EXPECT_EQ(t->GetErrors(), nullptr);
-  // Units without lines of their own: no area comes, the layer stays.
+  // Units whose rings have all vertices equal: no area comes, the layer
+  // stays.
   layer->FreeAll();
   edges.clear();
   auto* plain = new TAreaElement();
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 10.0}, {10.0, 10.0}, {10.0, 0.0}}) plain->AddXY(x, y);
+  for (int i = 0; i < 4; ++i) plain->AddXY(5, 5);
   plain->RecalculateBoundsFromCoords();
   TSRFPlocha* kept = Unit(plain, 1);
   t->DoIt();
