@@ -83,6 +83,39 @@ bool FreeSetMembers(TTool* tool, TEntity* set, Pump& pump, const std::string& te
   return true;
 }
 
+// The quadtree "LEVEL QT" over the layer and the sets "ERR" (duplicates to
+// remove) and "ERR_N" (pairs left), made afresh as the tool's children.
+struct WorkingSets {
+  WorkingSets(TTool* tool, TEntity* layer) {
+    tree = NewTreeOverLayer(layer, "LEVEL QT");
+    FreshChild(tool, tree, "LEVEL QT");
+    err = FreshChild<TEntity>(tool, new TOwnerEntity(), "ERR");
+    errN = FreshChild<TEntity>(tool, new TOwnerEntity(), "ERR_N");
+    treeRef = tree;
+    errRef = err;
+    errNRef = errN;
+  }
+  bool Alive(const Pump& pump) const { return pump.Alive() && errRef && errNRef && treeRef; }
+  bool Holds(const TElement* e) const { return e->IsOwnedBy(err) || e->IsOwnedBy(errN); }
+  void Take(TElement* e, bool agree) { (agree ? err : errN)->SetNextElement(e); }
+  // The index and the unsolved pairs hold the features too; they go before
+  // the freeing, which then unlinks each feature only from where it lives.
+  bool FreeDuplicates(TTool* tool, TEntity* layer, Pump& pump, const std::string& text) {
+    FreeChild(tool, "LEVEL QT");
+    FreeChild(tool, "ERR_N");
+    if (!FreeSetMembers(tool, err, pump, text)) return false;
+    FreeChild(tool, "ERR");
+    if (auto* box = layer->As<TRectEntity>()) box->RecalculateBounds();
+    return true;
+  }
+
+  TRectEntityQTree* tree = nullptr;
+  TEntity* err = nullptr;
+  TEntity* errN = nullptr;
+  ElementRef<TRectEntityQTree> treeRef;
+  ElementRef<TEntity> errRef, errNRef;
+};
+
 void Tell(bool silent, const std::string& text, MsgKind kind) {
   if (!silent) Report(text, kind);
 }
@@ -189,14 +222,11 @@ void TFreeDuplicateGeometryAreas::DoIt() {
   ProgressEnd progressEnd(this);
   ProgressText("příprava ...");
   if (!pump.Alive()) return;
-  auto* tree = NewTreeOverLayer(layer, "LEVEL QT");
-  FreshChild(this, tree, "LEVEL QT");
-  TEntity* err = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR");
-  TEntity* errN = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR_N");
+  WorkingSets sets(this, layer);
   TEntity* internalErr = FreshChild<TEntity>(this, new TOwnerEntity(), "Internal Err");
-  ElementRef<TEntity> errRef(err), errNRef(errN), treeRef(tree);
-  auto setsAlive = [&] { return pump.Alive() && errRef && errNRef && treeRef; };
-  auto inSets = [&](const TElement* e) { return e->IsOwnedBy(err) || e->IsOwnedBy(errN); };
+  ElementRef<TEntity> internalRef(internalErr);
+  auto setsAlive = [&] { return sets.Alive(pump) && internalRef; };
+  auto inSets = [&](const TElement* e) { return sets.Holds(e); };
   auto text = [&] { return "internal: " + IntToStr(Internal) + "/ external: " + IntToStr(External); };
   ProgressText("Odstranění interních překryvů...");
 
@@ -241,7 +271,7 @@ void TFreeDuplicateGeometryAreas::DoIt() {
     if (!s || inSets(s)) continue;
     TAreaElement* area = AreaOf(s);
     if (!area) continue;
-    tree->ElementsInWindow(s->GetMinX(), s->GetMinY(), s->GetMaxX(), s->GetMaxY(), 1, near);
+    sets.tree->ElementsInWindow(s->GetMinX(), s->GetMinY(), s->GetMaxX(), s->GetMaxY(), 1, near);
     for (TElement* a : near) {
       if (a == s || !a || inSets(a)) continue;
       TAreaElement* other = AreaOf(a);
@@ -252,26 +282,17 @@ void TFreeDuplicateGeometryAreas::DoIt() {
         for (TAreaElement* p : parts)
           if (area->IsHit(p->GetX(), p->GetY(), 0)) ++inside;
         if (inside == 0) continue;
-        if (inside == parts.size() && AttributesAgree(s, a, names)) err->SetNextElement(a);
-        else errN->SetNextElement(a);
+        sets.Take(a, inside == parts.size() && AttributesAgree(s, a, names));
         continue;
       }
       if (!area->IsHit(other->GetX(), other->GetY(), 0)) continue;
-      if (AttributesAgree(s, a, names)) err->SetNextElement(a);
-      else errN->SetNextElement(a);
+      sets.Take(a, AttributesAgree(s, a, names));
       ++External;
     }
   }
-  Unsolved = errN->GetCount();
-
-  // The index and the unsolved pairs hold the features too; they go before
-  // the freeing, which then unlinks each feature only from where it lives.
-  FreeChild(this, "LEVEL QT");
-  FreeChild(this, "ERR_N");
+  Unsolved = sets.errN->GetCount();
   FreeChild(this, "Internal Err");
-  if (!FreeSetMembers(this, err, pump, "Rušení duplicit: " + IntToStr(External))) return;
-  FreeChild(this, "ERR");
-  if (auto* box = layer->As<TRectEntity>()) box->RecalculateBounds();
+  if (!sets.FreeDuplicates(this, layer, pump, "Rušení duplicit: " + IntToStr(External))) return;
   Tell(WithoutPrompt,
        layer->GetName() + " Bylo odstraněno " + IntToStr(Internal) + " interních a " + IntToStr(External) +
            " externích překryvů. " + IntToStr(Unsolved) + " nelze řešit automaticky.",
@@ -310,13 +331,9 @@ void TFreeDuplicateGeometryPoints::DoIt() {
   ProgressEnd progressEnd(this);
   ProgressText("příprava ...");
   if (!pump.Alive()) return;
-  auto* tree = NewTreeOverLayer(layer, "LEVEL QT");
-  FreshChild(this, tree, "LEVEL QT");
-  TEntity* err = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR");
-  TEntity* errN = FreshChild<TEntity>(this, new TOwnerEntity(), "ERR_N");
-  ElementRef<TEntity> errRef(err), errNRef(errN), treeRef(tree);
-  auto setsAlive = [&] { return pump.Alive() && errRef && errNRef && treeRef; };
-  auto inSets = [&](const TElement* e) { return e->IsOwnedBy(err) || e->IsOwnedBy(errN); };
+  WorkingSets sets(this, layer);
+  auto setsAlive = [&] { return sets.Alive(pump); };
+  auto inSets = [&](const TElement* e) { return sets.Holds(e); };
   auto text = [&] { return "nejde: " + IntToStr(Unsolved) + "/ jde: " + IntToStr(Removable); };
   ProgressText("Odstranění interních překryvů...");
   if (Tolerance == 0) Tolerance = 1.0;
@@ -330,26 +347,18 @@ void TFreeDuplicateGeometryPoints::DoIt() {
     TGeometry* g = GeometryOf(s);
     if (!IsPointOrText(g)) continue;
     const double x = g->GetX(), y = g->GetY();
-    tree->ElementsInWindow(x, y, x, y, tolerance, near);
+    sets.tree->ElementsInWindow(x, y, x, y, tolerance, near);
     for (TElement* a : near) {
       if (a == s || !a || inSets(a)) continue;
       TGeometry* other = GeometryOf(a);
       if (!IsPointOrText(other) || std::hypot(other->GetX() - x, other->GetY() - y) >= tolerance) continue;
-      if (AttributesAgree(s, a, names)) {
-        err->SetNextElement(a);
-        ++Removable;
-      } else {
-        errN->SetNextElement(a);
-        ++Unsolved;
-      }
+      const bool agree = AttributesAgree(s, a, names);
+      sets.Take(a, agree);
+      ++(agree ? Removable : Unsolved);
     }
   }
 
-  FreeChild(this, "LEVEL QT");
-  FreeChild(this, "ERR_N");
-  if (!FreeSetMembers(this, err, pump, "Rušení duplicit: " + IntToStr(Removable))) return;
-  FreeChild(this, "ERR");
-  if (auto* box = layer->As<TRectEntity>()) box->RecalculateBounds();
+  if (!sets.FreeDuplicates(this, layer, pump, "Rušení duplicit: " + IntToStr(Removable))) return;
   Tell(WithoutPrompt,
        layer->GetName() + " Bylo odstraněno " + IntToStr(Removable) + " duplicit - " + IntToStr(Unsolved) +
            " nelze řešit automaticky.",

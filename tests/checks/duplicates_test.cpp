@@ -10,28 +10,17 @@
 #include "checks/layers/duplicates.h"
 #include "core/commands/commandline.h"
 #include "core/elements/owned.h"
-#include "core/tools/world.h"
 #include "exchange/block/blockelements.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
-#include "support/platform/headlessservices.h"
+#include "layertool_fixture.h"
 
 namespace sulka {
 namespace {
 
-class DuplicatesTest : public ::testing::Test {
+class DuplicatesTest : public testing::LayerToolTest {
  protected:
-  void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
   template <class L>
   L* Layer(const char* name) {
     auto* l = new L();
@@ -91,12 +80,8 @@ class DuplicatesTest : public ::testing::Test {
     layer->SetNextElement(f);
     return f;
   }
-  std::string LastBox() const { return services.ui.shown.empty() ? std::string() : services.ui.shown.back().text; }
   size_t Boxes() const { return services.ui.shown.size(); }
 
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
 };
 
 // --- lines ---

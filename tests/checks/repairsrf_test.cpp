@@ -13,29 +13,21 @@
 
 #include "checks/layers/repairsrf.h"
 #include "core/elements/owned.h"
-#include "core/tools/world.h"
 #include "forestmodel/features.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
-#include "support/platform/headlessservices.h"
+#include "layertool_fixture.h"
 
 namespace sulka {
 namespace {
 
-class RepairSRFTest : public ::testing::Test {
+class RepairSRFTest : public testing::LayerToolTest {
  protected:
   void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
+    LayerToolTest::SetUp();
     layer = new TAreaCollection();
     layer->SetName("ARE_SRF");
     holder->SetNextElement(layer);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
   }
 
   // The line of the edge, shared by the cells on both sides of it.
@@ -89,11 +81,7 @@ class RepairSRFTest : public ::testing::Test {
     for (TElement* e : layer->Children()) out.push_back(e->As<Tgis_ForestUnit>()->Znacka);
     return out;
   }
-  std::string LastBox() const { return services.ui.shown.empty() ? std::string() : services.ui.shown.back().text; }
 
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
   TAreaCollection* layer = nullptr;
   std::map<std::pair<long, long>, TPolyLineElement*> edges;
 };
