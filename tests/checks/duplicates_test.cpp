@@ -307,6 +307,35 @@ TEST_F(DuplicatesTest, PointsNearerThanTheToleranceAreDuplicates) {
   }
 }
 
+TEST_F(DuplicatesTest, FeaturesOfOtherKindsAndWithoutGeometryArePassedOver) {
+  auto* points = Layer<TPointCollection>("PNT");
+  Point(points, 0, 0);
+  points->SetNextElement(new TMavelPointElement());  // no geometry
+  LineFeature(points, Line(0, 0, 0.1, 0));            // a line among the points
+  Point(points, 0.2, 0);
+  auto* areas = Layer<TAreaCollection>("ARE");
+  AreaFeature(areas, Square(0, 0, 10));
+  areas->SetNextElement(new TMavelAreaElement());
+  LineFeature(areas, Line(4, 4, 6, 6));
+  auto* flat = new TAreaElement();  // every vertex at one place
+  for (int i = 0; i < 4; ++i) flat->AddXY(5, 5);
+  flat->RecalculateBoundsFromCoords();
+  AreaFeature(areas, flat);
+  Owned<TFreeDuplicateGeometryPoints> p(new TFreeDuplicateGeometryPoints());
+  p->WithoutPrompt = true;
+  p->SetInput(points);
+  p->DoIt();
+  EXPECT_EQ(points->GetCount(), 3);
+  EXPECT_EQ(p->Removable, 1);
+  Owned<TFreeDuplicateGeometryAreas> a(new TFreeDuplicateGeometryAreas());
+  a->WithoutPrompt = true;
+  a->SetInput(areas);
+  a->DoIt();
+  // The flat area's one point lies inside the square: a stacked feature.
+  EXPECT_EQ(areas->GetCount(), 3);
+  EXPECT_EQ(a->External, 1);
+}
+
 TEST_F(DuplicatesTest, TextsTooAndByScriptWithPositionalArguments) {
   auto* layer = Layer<TTextCollection>("TXT");
   Text(layer, 0, 0);
