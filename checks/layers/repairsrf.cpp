@@ -129,12 +129,18 @@ Owned<TEntity> BuildAreas(TEntity* lines) {
 double SquareMetres(TAreaElement* a) { return std::fabs(a->GetArea()); }
 
 // A copy of the unit (its class and stored properties) carrying the area.
+// A felling area belongs to its stand group through the group's felling
+// collection, which no property carries: the copy joins the same group, so
+// that the border test tells proposals of two groups apart and the
+// repaired layer keeps its links to the forest model.
 TGeometryElement* CopyWithArea(TElement* unit, TAreaElement* area) {
   Owned<TElement> made = CopyElement(unit);
   auto* copy = made ? made->As<TGeometryElement>() : nullptr;
   if (!copy) return nullptr;
   made.release();
   copy->SetGeometry(area);
+  if (auto* felling = unit->As<TTEZPlocha>())
+    if (Tgis_PorostniSkupina* group = felling->Get_Skupina()) copy->As<TTEZPlocha>()->Set_Skupina(group);
   return copy;
 }
 
@@ -249,6 +255,7 @@ void TRepairSRF::DoIt() {
 
   if (!phase("Konečná tvorba ploch...")) return;
   std::vector<TGeometryElement*> copies;
+  std::vector<ElementRef<TTEZPlocha>> replaced;
   Owned<TEntity> areas = BuildAreas(lines);
   if (areas)
     for (TElement* e : areas->Children()) {
@@ -278,8 +285,20 @@ void TRepairSRF::DoIt() {
   // Every copy is made: only now does the layer change. The index and the
   // first pass hold old units and lines no longer needed.
   FreeChild(this, "QT");
+  // The first pass's copies sit in stand groups too: freed, they leave them.
+  for (TElement* c : std::vector<TElement*>(firstPass->Children())) c->Free();
   FreeElement(firstPass);
+  // A felling area the new ones took in leaves its stand group as well;
+  // one that got no area stays there and in "Ztracené plochy".
+  for (TElement* e : layer->Children())
+    if (auto* felling = e ? e->As<TTEZPlocha>() : nullptr; felling && !felling->IsOwnedBy(lost))
+      replaced.emplace_back(felling);
   for (int i = layer->GetLastIndex(); i >= 0; --i) layer->FreeElementAt(i);
+  for (const ElementRef<TTEZPlocha>& ref : replaced)
+    if (TTEZPlocha* old = ref.get(); old && old->Get_Skupina()) {
+      old->Set_Skupina(nullptr);
+      if (old->GetOwnersCount() == 0) old->Free();
+    }
   for (TGeometryElement* c : copies) layer->SetNextElement(c);
   if (auto* box = layer->As<TRectEntity>()) box->RecalculateBounds();
   Repaired = static_cast<int32_t>(copies.size());

@@ -7,7 +7,8 @@
 // could not place in "Chyby": small units, small areas under no unit, and
 // units that received no area. Every copy is made before the layer loses
 // its old units, so a run that stops on the way leaves the layer as it was;
-// the sizes of the three sets are reported.
+// the sizes of the three sets are reported. A felling area's copy joins
+// the stand group of the area it copies, which it replaces there.
 
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/tools/world.h"
+#include "forestmodel/features.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -97,9 +98,13 @@ TEST_F(RemoversJourney, OpravaTezbyRebuildsTheFellingLayerAndSaysWhatItDid) {
   ASSERT_NE(felling, nullptr);
   ASSERT_EQ(felling->GetCount(), 1);
   const double area = felling->Children()[0]->As<TGeometryElement>()->GetGeometry()->As<TAreaElement>()->GetArea();
+  Tgis_PorostniSkupina* group = felling->Children()[0]->As<TTEZPlocha>()->Get_Skupina();
+  ASSERT_NE(group, nullptr);
   Shot("felling_before");
   ASSERT_NE(Press("Opravy", "Oprava těžby"), nullptr);
   ASSERT_EQ(felling->GetCount(), 1) << Boxes();
+  // The rebuilt area stays with its stand group.
+  EXPECT_EQ(felling->Children()[0]->As<TTEZPlocha>()->Get_Skupina(), group);
   EXPECT_NEAR(std::abs(felling->Children()[0]->As<TGeometryElement>()->GetGeometry()->As<TAreaElement>()->GetArea()),
               std::abs(area), 1e-6);
   EXPECT_NE(Boxes().find("Oprava ARE_TEZ: 1 ploch"), std::string::npos) << Boxes();

@@ -14,6 +14,7 @@
 #include "checks/layers/repairsrf.h"
 #include "core/elements/owned.h"
 #include "forestmodel/features.h"
+#include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "layertool_fixture.h"
@@ -213,6 +214,31 @@ TEST_F(RepairSRFTest, AFellingLayerJoinsEqualProposalsOnly) {
   for (TElement* e : layer->Children()) got.emplace_back(e->As<TTEZPlocha>()->Zpusob, Area(e));
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::pair<int, double>>{{1, 200}, {2, 100}}));
+}
+
+TEST_F(RepairSRFTest, FellingAreasKeepTheirStandGroups) {
+  auto* model = new Tgis_ForestModel();
+  holder->SetNextElement(model);
+  Tgis_PorostniSkupina* g1 = model->FindOrCreateSkupinaByPath(412, 1, 1, "a", "1", "1");
+  Tgis_PorostniSkupina* g2 = model->FindOrCreateSkupinaByPath(412, 1, 1, "a", "1", "2");
+  ASSERT_TRUE(g1 && g2);
+  std::vector<ElementRef<TTEZPlocha>> old;
+  // Equal proposals: two in group 1 side by side, the third in group 2.
+  for (auto [x, g] : {std::pair{0.0, g1}, {10.0, g1}, {20.0, g2}}) {
+    auto* u = Unit<TTEZPlocha>(Ring(x, 0, 10, 10), 1);
+    u->Set_Skupina(g);
+    old.emplace_back(u);
+  }
+  Owned<TRepairSRF> t(new TRepairSRF());
+  t->SetInput(layer);
+  t->DoIt();
+  ASSERT_EQ(layer->GetCount(), 2);
+  std::vector<std::pair<double, Tgis_PorostniSkupina*>> got;
+  for (TElement* e : layer->Children()) got.emplace_back(Area(e), e->As<TTEZPlocha>()->Get_Skupina());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::pair<double, Tgis_PorostniSkupina*>>{{100, g2}, {200, g1}}));
+  // The replaced proposals left their groups and are gone.
+  for (const auto& ref : old) EXPECT_FALSE(ref);
 }
 
 TEST_F(RepairSRFTest, UnitsDrawnAsPlainRingsAreRepairedFromTheirEdges) {
