@@ -10,6 +10,8 @@
 #include "checks/framework/solveerrors.h"
 #include "checks/framework/spatialchecks.h"
 #include "checks/framework/kevqar.h"
+#include "checks/layers/duplicates.h"
+#include "checks/layers/repairsrf.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -28,6 +30,8 @@ void RegisterCheckClasses() {
   RegisterKevQarModule();
   RegisterLineAreaChecksModule();
   RegisterParcelKindChecksModule();
+  RegisterDuplicatesModule();
+  RegisterRepairSRFModule();
 }
 
 }  // namespace sulka
