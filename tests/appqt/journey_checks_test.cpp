@@ -132,5 +132,27 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }
 
+// A check that found nothing leaves no Output: the run still ends with an
+// empty list, the count 0 and no message, and "Chyby" lists nothing.
+TEST_F(CheckButtonsJourney, ACheckWithoutFaultsCountsNone) {
+  ASSERT_NE(OpenWithChecks(), nullptr) << Boxes();
+  ASSERT_TRUE(RunScript("Kontroly_Nic.zof",
+                        "nastroj : TCheckPropsTool\n"
+                        "CALL(Kontroly_Pred.zof)\n"
+                        "nastroj = CREATE(TCheckPropsTool, Kontrola)\n"
+                        "WORLD.MAPA.ToolToAdd = nastroj\n"
+                        "nastroj.CreateErrorElements = 'TRUE'\n"
+                        "nastroj.DOIT()\n"
+                        "CALL(Kontroly_Po.zof)\n"))
+      << Boxes();
+  ASSERT_NE(Markers(), nullptr);
+  EXPECT_EQ(Markers()->GetCount(), 0);
+  EXPECT_EQ(Status(), "Počet chyb: 0");
+  ASSERT_NE(Press("Kontroly", "Chyby"), nullptr);
+  ASSERT_NE(ErrorListWidget(), nullptr);
+  EXPECT_EQ(ErrorListWidget()->count(), 0);
+  EXPECT_TRUE(Boxes().empty()) << Boxes();
+}
+
 }  // namespace
 }  // namespace sulka
