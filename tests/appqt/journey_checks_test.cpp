@@ -73,6 +73,7 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   const QImage drawn = Shot("markers");
   EXPECT_GT(Pixels(drawn, qRgb(255, 0, 0)), Pixels(before, qRgb(255, 0, 0)) + 50);
 
+  const TRectRec overview = Shown();
   ASSERT_NE(Press("Kontroly", "Chyby"), nullptr);
   TGeometryListForm* list = ErrorList();
   ASSERT_NE(list, nullptr) << Boxes();
@@ -83,6 +84,17 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   EXPECT_EQ(widget->item(0)->text().toStdString(), "1.chyba");
   EXPECT_EQ(widget->item(2)->text().toStdString(), "3.chyba");
   Shot(widget->window(), "list");
+  // The map shows what the list shows as current: the list taking the
+  // focus makes its first entry current, which chooses it; without a
+  // current entry the view stays.
+  if (widget->currentRow() == 0) {
+    auto* first = list->EntryElement(0)->As<TRectEntity>();
+    EXPECT_TRUE(Fits(Shown(), {first->GetMinX() - 10, first->GetMinY() - 10, first->GetMaxX() + 10,
+                               first->GetMaxY() + 10}));
+  } else {
+    EXPECT_NEAR(Shown().MinX, overview.MinX, 1e-6);
+    EXPECT_NEAR(Shown().MaxY, overview.MaxY, 1e-6);
+  }
 
   ChooseEntry(2);
   auto* marker = list->EntryElement(2)->As<TErrorGeometryElement>();
