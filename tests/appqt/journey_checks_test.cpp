@@ -73,6 +73,7 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   const QImage drawn = Shot("markers");
   EXPECT_GT(Pixels(drawn, qRgb(255, 0, 0)), Pixels(before, qRgb(255, 0, 0)) + 50);
 
+  const TRectRec overview = Shown();
   ASSERT_NE(Press("Kontroly", "Chyby"), nullptr);
   TGeometryListForm* list = ErrorList();
   ASSERT_NE(list, nullptr) << Boxes();
@@ -83,6 +84,17 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   EXPECT_EQ(widget->item(0)->text().toStdString(), "1.chyba");
   EXPECT_EQ(widget->item(2)->text().toStdString(), "3.chyba");
   Shot(widget->window(), "list");
+  // The map shows what the list shows as current: the list taking the
+  // focus makes its first entry current, which chooses it; without a
+  // current entry the view stays.
+  if (widget->currentRow() == 0) {
+    auto* first = list->EntryElement(0)->As<TRectEntity>();
+    EXPECT_TRUE(Fits(Shown(), {first->GetMinX() - 10, first->GetMinY() - 10, first->GetMaxX() + 10,
+                               first->GetMaxY() + 10}));
+  } else {
+    EXPECT_NEAR(Shown().MinX, overview.MinX, 1e-6);
+    EXPECT_NEAR(Shown().MaxY, overview.MaxY, 1e-6);
+  }
 
   ChooseEntry(2);
   auto* marker = list->EntryElement(2)->As<TErrorGeometryElement>();
@@ -129,6 +141,28 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   ASSERT_NE(ErrorList(), nullptr);
   ErrorList()->GetForm()->Close();
   ASSERT_TRUE(RunUntil([&] { return ErrorList() == nullptr; }));
+  EXPECT_TRUE(Boxes().empty()) << Boxes();
+}
+
+// A check that found nothing leaves no Output: the run still ends with an
+// empty list, the count 0 and no message, and "Chyby" lists nothing.
+TEST_F(CheckButtonsJourney, ACheckWithoutFaultsCountsNone) {
+  ASSERT_NE(OpenWithChecks(), nullptr) << Boxes();
+  ASSERT_TRUE(RunScript("Kontroly_Nic.zof",
+                        "nastroj : TCheckPropsTool\n"
+                        "CALL(Kontroly_Pred.zof)\n"
+                        "nastroj = CREATE(TCheckPropsTool, Kontrola)\n"
+                        "WORLD.MAPA.ToolToAdd = nastroj\n"
+                        "nastroj.CreateErrorElements = 'TRUE'\n"
+                        "nastroj.DOIT()\n"
+                        "CALL(Kontroly_Po.zof)\n"))
+      << Boxes();
+  ASSERT_NE(Markers(), nullptr);
+  EXPECT_EQ(Markers()->GetCount(), 0);
+  EXPECT_EQ(Status(), "Počet chyb: 0");
+  ASSERT_NE(Press("Kontroly", "Chyby"), nullptr);
+  ASSERT_NE(ErrorListWidget(), nullptr);
+  EXPECT_EQ(ErrorListWidget()->count(), 0);
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }
 
