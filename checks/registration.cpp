@@ -1,6 +1,7 @@
 #include "checks/registration.h"
 
 #include "checks/layers/novalidlines.h"
+#include "checks/layers/smalltools.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -11,6 +12,7 @@ void RegisterCheckClasses() {
   done = true;
   RegisterEditingClasses();
   RegisterNoValidLinesModule();
+  RegisterSmallLayerToolsModule();
 }
 
 }  // namespace sulka
