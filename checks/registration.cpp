@@ -1,5 +1,6 @@
 #include "checks/registration.h"
 
+#include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
 #include "editing/registration.h"
@@ -13,6 +14,7 @@ void RegisterCheckClasses() {
   RegisterEditingClasses();
   RegisterNoValidLinesModule();
   RegisterSmallLayerToolsModule();
+  RegisterLineCopiesModule();
 }
 
 }  // namespace sulka
