@@ -1,5 +1,6 @@
 #include "checks/registration.h"
 
+#include "checks/layers/firstageclass.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
@@ -15,6 +16,7 @@ void RegisterCheckClasses() {
   RegisterNoValidLinesModule();
   RegisterSmallLayerToolsModule();
   RegisterLineCopiesModule();
+  RegisterFirstAgeClassModule();
 }
 
 }  // namespace sulka
