@@ -1,5 +1,9 @@
 #include "checks/registration.h"
 
+#include "checks/framework/checktool.h"
+#include "checks/framework/errorinterpret.h"
+#include "checks/framework/geometrylist.h"
+#include "checks/framework/propchecks.h"
 #include "checks/layers/firstageclass.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
@@ -13,6 +17,9 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterCheckFrameworkModule();
+  RegisterErrorInterpretModule();
+  RegisterGeometryListModule();
   RegisterNoValidLinesModule();
   RegisterSmallLayerToolsModule();
   RegisterLineCopiesModule();
