@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -31,6 +32,22 @@
 
 namespace sulka {
 namespace {
+
+// The benchmarks report the tool's own time, set by hand: the processor
+// time of this thread while the tool runs. The machines they run on are
+// shared, and making and freeing the large layers around each run would
+// otherwise swamp the figure.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+template <class Run>
+void Timed(benchmark::State& state, Run run) {
+  const double t0 = ThreadSeconds();
+  run();
+  state.SetIterationTime(ThreadSeconds() - t0);
+}
 
 TMavelLineElement* LineFeature(double x0, double y0, double x1, double y1) {
   auto* f = new TMavelLineElement();
@@ -66,7 +83,7 @@ void BM_ClearNoValidLines(benchmark::State& state) {
     TPolyLineCollection* layer = Lines(w.holder, n, true);
     tool->SetInput(layer);
     state.ResumeTiming();
-    tool->DoIt();
+    Timed(state, [&] { tool->DoIt(); });
     state.PauseTiming();
     if (tool->Removed != n / 100) {
       state.SkipWithError(("removed " + std::to_string(tool->Removed)).c_str());
@@ -79,7 +96,7 @@ void BM_ClearNoValidLines(benchmark::State& state) {
   state.counters["lines"] = n;
   tool->Free();
 }
-BENCHMARK(BM_ClearNoValidLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClearNoValidLines)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 template <class Tool>
 void CopyLines(benchmark::State& state) {
@@ -94,7 +111,7 @@ void CopyLines(benchmark::State& state) {
     w.holder->SetNextElement(target);
     tool->SetOutput(target);
     state.ResumeTiming();
-    tool->DoIt();
+    Timed(state, [&] { tool->DoIt(); });
     state.PauseTiming();
     if (target->GetCount() != n) {
       state.SkipWithError(("copied " + std::to_string(target->GetCount())).c_str());
@@ -109,8 +126,8 @@ void CopyLines(benchmark::State& state) {
 }
 void BM_CopyLinesShared(benchmark::State& state) { CopyLines<TCopyLinesFromTo>(state); }
 void BM_CopyLinesHard(benchmark::State& state) { CopyLines<THardCopyLinesFromTo>(state); }
-BENCHMARK(BM_CopyLinesShared)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyLinesHard)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyLinesShared)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CopyLinesHard)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // 50,000 stand groups in blocks of 2 x 2 cells, a cell left empty between
 // blocks: 250 x 200 groups on a grid of 375 x 300 cells. Stand p of a
@@ -168,7 +185,7 @@ void BM_IslandAreas(benchmark::State& state) {
   tool->RefAreaClassName = "Tgis_PorostniSkupina";
   tool->SetInput(w.grid.areDet);
   for (auto _ : state) {
-    tool->DoIt();
+    Timed(state, [&] { tool->DoIt(); });
     state.PauseTiming();
     TElement* out = tool->GetOutput();
     const int islands = out && out->AsEntity() ? out->AsEntity()->GetCount() : 0;
@@ -183,7 +200,7 @@ void BM_IslandAreas(benchmark::State& state) {
   state.counters["islands"] = kIslands;
   tool->Free();
 }
-BENCHMARK(BM_IslandAreas)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IslandAreas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 TInterpretTable* Table(const char* value) {
   auto* t = new TInterpretTable();
@@ -205,7 +222,7 @@ void BM_FirstAgeClassLayer(benchmark::State& state) {
     w.holder->SetNextElement(layer);
     tool->SetLayer(layer);
     state.ResumeTiming();
-    tool->DoIt();
+    Timed(state, [&] { tool->DoIt(); });
     state.PauseTiming();
     if (tool->NewUnits != expected) {
       state.SkipWithError(("units " + std::to_string(tool->NewUnits)).c_str());
@@ -219,7 +236,7 @@ void BM_FirstAgeClassLayer(benchmark::State& state) {
   state.counters["units"] = expected;
   tool->Free();
 }
-BENCHMARK(BM_FirstAgeClassLayer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstAgeClassLayer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace sulka

@@ -1,6 +1,7 @@
 #include "checks/layers/novalidlines.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
@@ -20,6 +21,35 @@ constexpr int kPumpStep = 50;
 // Small layers are cleaned before a progress bar could be seen.
 constexpr int kProgressAbove = 100;
 constexpr double kSamePoint = 1e-8;
+
+// Frees the children of the layer whose handles are listed, keeping the
+// order of the others: these are moved forward over the gaps and the freed
+// ones gathered at the end, where taking them out costs nothing. A feature
+// goes with its line unless another container (a feature sharing it)
+// still holds the line. Answers how many were freed.
+int32_t FreeMembers(TEntity* layer, const std::unordered_set<int32_t>& handles) {
+  // Elements freed meanwhile by someone else are no longer members.
+  std::unordered_set<const TElement*> members;
+  for (int32_t h : handles)
+    if (TElement* e = ElementByHandle(h)) members.insert(e);
+  const int n = layer->GetCount();
+  int kept = 0;
+  for (int r = 0; r < n; ++r) {
+    TElement* e = layer->Children()[static_cast<size_t>(r)];
+    if (e && members.count(e)) continue;
+    if (r != kept) layer->Exchange(kept, r);
+    ++kept;
+  }
+  // Taken out first and then freed: freed while still in the layer, each
+  // would have the layer search its whole list for it once more.
+  for (int i = n - 1; i >= kept; --i) {
+    TElement* e = layer->Children()[static_cast<size_t>(i)];
+    const bool free = e && e->CanBeFreed();
+    layer->DeleteElement(i);
+    if (free) e->Free();
+  }
+  return n - kept;
+}
 
 }  // namespace
 
@@ -45,12 +75,16 @@ void TClearNoValidLines::DoIt() {
   if (progress) StartProgress(GetName(), 0, count - 1);
   ProgressEnd progressEnd(this);
 
+  // The walk only judges; the layer loses its invalid elements at the end
+  // in one pass. Taking each out where it was found would move the rest of
+  // the list every time: a million lines took seconds.
+  std::unordered_set<int32_t> doomed;
   int done = 0;
   for (int i = count - 1; i >= 0; --i, ++done) {
     if (done % kPumpStep == 0) {
       if (progress) {
         SetProgress(done);
-        ProgressText(IntToStr(done) + "/" + IntToStr(Removed));
+        ProgressText(IntToStr(done) + "/" + IntToStr(static_cast<int64_t>(doomed.size())));
       }
       // The user may work on the layer meanwhile: it may be gone or shorter.
       MessagePump().ProcessMessages();
@@ -64,21 +98,16 @@ void TClearNoValidLines::DoIt() {
     if (auto* f = e->As<TGeometryElement>()) {
       TGeometry* g = f->GetGeometry();
       if (!g) {
-        layer->FreeElementAt(i);
-        ++Removed;
+        doomed.insert(HandleOf(e));
         continue;
       }
       line = g->As<TPolyLineElement>();
     } else {
       line = e->As<TPolyLineElement>();
     }
-    // The feature goes, and its line with it unless another container
-    // (another feature sharing it) still holds it.
-    if (line && IsNoValidLine(line)) {
-      layer->FreeElementAt(i);
-      ++Removed;
-    }
+    if (line && IsNoValidLine(line)) doomed.insert(HandleOf(e));
   }
+  if (!doomed.empty()) Removed = FreeMembers(layer.get(), doomed);
   if (!WithoutPrompt) Report("Bylo odstraněno " + IntToStr(Removed) + " chybných liní!", MsgKind::Information);
 }
 
