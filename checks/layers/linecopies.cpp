@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "checks/layers/smalltools.h"
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/elements/owned.h"
-#include "checks/layers/smalltools.h"
 #include "forestmodel/tools/layerhelpers.h"
 #include "forestmodel/tools/progressend.h"
 #include "geometry/features.h"

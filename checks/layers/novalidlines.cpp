@@ -40,18 +40,19 @@ int32_t FreeMembers(TEntity* layer, const std::unordered_set<int32_t>& handles) 
     if (r != kept) layer->Exchange(kept, r);
     ++kept;
   }
-  // Taken out first and then freed: freed while still in the layer, each
-  // would have the layer search its whole list for it once more.
-  for (int i = n - 1; i >= kept; --i) {
-    TElement* e = layer->Children()[static_cast<size_t>(i)];
-    const bool free = e && e->CanBeFreed();
-    layer->DeleteElement(i);
-    if (free) e->Free();
-  }
+  for (int i = n - 1; i >= kept; --i) FreeChildAt(layer, i);
   return n - kept;
 }
 
 }  // namespace
+
+void FreeChildAt(TEntity* layer, int index) {
+  if (index < 0 || index >= layer->GetCount()) return;
+  TElement* e = layer->Children()[static_cast<size_t>(index)];
+  const bool free = e && e->CanBeFreed();
+  layer->DeleteElement(index);
+  if (free) e->Free();
+}
 
 bool IsNoValidLine(const TPolyLineElement* line) {
   const int n = line->GetCoordsCount();

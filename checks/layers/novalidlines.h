@@ -30,6 +30,12 @@ class TClearNoValidLines : public TTool {
 // vertices nearer than 1e-8 on both axes, or more vertices of no length.
 bool IsNoValidLine(const TPolyLineElement* line);
 
+// Frees the child at the index as the layer's FreeElementAt does (unless
+// another container still holds it), taking it out of the layer first: an
+// element freed while the layer is still among its owners has the layer
+// search its whole list for it once more.
+void FreeChildAt(TEntity* layer, int index);
+
 void RegisterNoValidLinesModule();
 
 }  // namespace sulka

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "checks/layers/novalidlines.h"
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -94,7 +95,7 @@ void TFindAreaPseudoBorders::DoIt() {
 // Features without geometry
 
 void TFreeNoGeometryElements::DoIt() {
-  if (TEntity* layer = InputEntity(this)) EachFeatureWithoutGeometry(layer, [layer](int i) { layer->FreeElementAt(i); });
+  if (TEntity* layer = InputEntity(this)) EachFeatureWithoutGeometry(layer, [layer](int i) { FreeChildAt(layer, i); });
 }
 
 void TRemoveNoGeometryElements::DoIt() {
@@ -119,7 +120,7 @@ void TTestTool::DoIt() {
     TElement* e = areas->GetElement(i);
     auto* parcel = e ? e->As<Tgis_Parcela>() : nullptr;
     if (!parcel || parcel->Barva != AreaColor) continue;
-    areas->FreeElementAt(i);
+    FreeChildAt(areas.get(), i);
     ++freed;
     SetProgress(done);
     ProgressText("plochy " + IntToStr(i) + "/" + IntToStr(freed));
@@ -141,7 +142,7 @@ void TTestTool::DoIt() {
     if (!line) break;
     TGeometry* g = line->GetGeometry();
     if (g && g->FindUpByClass(TAreaElement::StaticClass())) continue;
-    lines->FreeElementAt(i);
+    FreeChildAt(lines.get(), i);
     ++freed;
     SetProgress(done);
     ProgressText("linie " + IntToStr(i) + "/" + IntToStr(freed));
