@@ -12,6 +12,10 @@
 #include "checks/framework/kevqar.h"
 #include "checks/layers/duplicates.h"
 #include "checks/layers/repairsrf.h"
+#include "checks/layers/firstageclass.h"
+#include "checks/layers/linecopies.h"
+#include "checks/layers/novalidlines.h"
+#include "checks/layers/smalltools.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -32,6 +36,10 @@ void RegisterCheckClasses() {
   RegisterParcelKindChecksModule();
   RegisterDuplicatesModule();
   RegisterRepairSRFModule();
+  RegisterNoValidLinesModule();
+  RegisterSmallLayerToolsModule();
+  RegisterLineCopiesModule();
+  RegisterFirstAgeClassModule();
 }
 
 }  // namespace sulka
