@@ -1,5 +1,6 @@
 #include "checks/registration.h"
 
+#include "checks/layers/terrain.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -9,6 +10,7 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterTerrainModule();
 }
 
 }  // namespace sulka
