@@ -6,7 +6,8 @@
 #include <numbers>
 #include <queue>
 #include <span>
-#include <unordered_set>
+#include <array>
+#include <memory>
 
 #include "geometry/geomath.h"
 
@@ -28,14 +29,30 @@ constexpr double kCellMargin = 1e-3;
 constexpr double kWedgeSlack = 1e-6;
 constexpr int64_t kProgressStep = 4096;
 
-uint64_t PairKey(int32_t a, int32_t b) {
-  if (a > b) std::swap(a, b);
-  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+// The direction from one vertex to another as a monotone stand-in for its
+// angle: 0 .. 2 pi counter-clockwise from +X, exact at the axes, a half
+// turn apart for opposite directions, and without a trigonometric call
+// (the walks ask for millions of them).
+double Angle(const TinVertex& from, const TinVertex& to) {
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  if (dx == 0 && dy == 0) return 0;
+  double p;
+  if (dy >= 0)
+    p = dx >= 0 ? dy / (dx + dy) : 1 + (-dx) / (-dx + dy);
+  else
+    p = dx < 0 ? 2 + (-dy) / (-dx - dy) : 3 + dx / (dx - dy);
+  return p * (kPi / 2);
 }
 
-double Angle(const TinVertex& from, const TinVertex& to) {
-  double a = std::atan2(to.y - from.y, to.x - from.x);
-  return a < 0 ? a + 2 * kPi : a;
+// The unit direction of such an angle.
+void Direction(double angle, double& ux, double& uy) {
+  const double p = angle / (kPi / 2);
+  const int q = std::clamp(static_cast<int>(p), 0, 3);
+  const double f = p - q;
+  const double x[4] = {1 - f, -f, -(1 - f), f}, y[4] = {f, 1 - f, -f, -(1 - f)};
+  const double n = std::sqrt(x[q] * x[q] + y[q] * y[q]);
+  ux = x[q] / n;
+  uy = y[q] / n;
 }
 
 // A regular grid over the vertices' box: the vertices by cell, and the
@@ -126,6 +143,13 @@ class Grid {
   }
 
   std::vector<int32_t>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
+  // The cell's rectangle.
+  void Bounds(int col, int row, double& x0, double& y0, double& x1, double& y1) const {
+    x0 = x0_ + col * cell_;
+    y0 = y0_ + row * cell_;
+    x1 = x0 + cell_;
+    y1 = y0 + cell_;
+  }
 
  private:
   double x0_ = 0, y0_ = 0, cell_ = 1;
@@ -162,19 +186,185 @@ class Builder {
 
  private:
   double Dist(int32_t a, int32_t b) const {
-    return std::hypot(v_[static_cast<size_t>(b)].x - v_[static_cast<size_t>(a)].x,
-                      v_[static_cast<size_t>(b)].y - v_[static_cast<size_t>(a)].y);
+    const double dx = v_[static_cast<size_t>(b)].x - v_[static_cast<size_t>(a)].x;
+    const double dy = v_[static_cast<size_t>(b)].y - v_[static_cast<size_t>(a)].y;
+    return std::sqrt(dx * dx + dy * dy);
   }
   const TinVertex& V(int32_t i) const { return v_[static_cast<size_t>(i)]; }
 
   // The partners of one vertex with a higher index, nearest first: rings of
   // grid cells are read outwards, and a partner is handed out once no
   // unread ring can hold a nearer one.
+  struct Occlusion;
   struct Stream {
     int ring = -1;
+    bool scanned = false;  // nothing more to read
     bool done = false;
     std::vector<Candidate> pending;  // a min-heap by distance
+    std::unique_ptr<Occlusion> occ;
   };
+
+  // What a vertex sees, by direction: the directions around it fall into
+  // bins, and a bin is closed within a distance once accepted edges met so
+  // far (edges at the vertex itself excepted) stand across all of it
+  // nearer than that. A partner behind a closed bin can never be joined;
+  // once every bin is closed nothing farther needs to be read. Partners in
+  // open bins are judged in full when their turn comes.
+  static constexpr int kBins = 128;
+  struct Bin {
+    float closed = 3e38f;   // closed within this distance
+    float leftReach = 0;    // a cover from the bin's start reaches this far into it
+    float leftFar = 3e38f;
+    float rightFrom = 1;    // a cover from this far into the bin to its end
+    float rightFar = 3e38f;
+  };
+  struct Occlusion {
+    std::array<Bin, kBins> bins;
+    int closedBins = 0;
+    double farthest = 0;
+  };
+
+  static double Wrap(double t) {
+    t = std::fmod(t, 2 * kPi);
+    return t < 0 ? t + 2 * kPi : t;
+  }
+
+  // Distance from a along the unit direction to the line through p and q.
+  static double RayToLine(const TinVertex& a, const TinVertex& p, const TinVertex& q, double ux, double uy) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double den = ux * dy - uy * dx;
+    if (den == 0) return 1e300;
+    return ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+  }
+
+  // The unit directions of the bins' bounds.
+  struct BinBounds {
+    std::array<double, kBins + 1> ux, uy;
+    BinBounds() {
+      for (int k = 0; k <= kBins; ++k)
+        Direction(2 * kPi * (k % kBins) / kBins, ux[static_cast<size_t>(k)], uy[static_cast<size_t>(k)]);
+    }
+  };
+  static const BinBounds& Bounds() {
+    static const BinBounds b;
+    return b;
+  }
+
+  void CloseBin(Occlusion& o, Bin& bin, double within) {
+    if (within >= bin.closed) return;
+    if (bin.closed > 1e38f) ++o.closedBins;
+    bin.closed = static_cast<float>(within * (1 + 1e-6) + 1e-6);
+    o.farthest = 0;
+    if (o.closedBins == kBins)
+      for (const Bin& x : o.bins) o.farthest = std::max(o.farthest, static_cast<double>(x.closed));
+  }
+
+  // Files the edge as standing in a's view, once: from the cell that holds
+  // its point nearest to a.
+  void SeeEdge(int32_t a, int32_t cell, int32_t e, Stream& st) {
+    const TinEdge& x = result_[static_cast<size_t>(e)];
+    if (x.a == a || x.b == a) return;
+    const TinVertex &va = V(a), &p = V(x.a), &q = V(x.b);
+    const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    if (grid_.Cell(grid_.Col(p.x + dx * t), grid_.Row(p.y + dy * t)) != cell) return;
+    const double cross = (p.x - va.x) * (q.y - va.y) - (p.y - va.y) * (q.x - va.x);
+    if (cross == 0) return;
+    // The directions it stands across: the shorter turn from end to end.
+    const double tp = Angle(va, p), tq = Angle(va, q);
+    const double from = cross > 0 ? tp : tq;
+    const double width = Wrap(cross > 0 ? tq - tp : tp - tq);
+    if (!(width > 0 && width < kPi)) return;
+    if (!st.occ) st.occ = std::make_unique<Occlusion>();
+    Occlusion& o = *st.occ;
+    const double span = 2 * kPi / kBins;
+    const int first = static_cast<int>(from / span);
+    const int last = static_cast<int>((from + width) / span);
+    const double nx = p.x + dx * t - va.x, ny = p.y + dy * t - va.y;
+    const double near = std::sqrt(nx * nx + ny * ny);
+    // Wholly behind closed bins: it closes nothing more.
+    bool behind = true;
+    for (int k = first; k <= last && k < first + kBins && behind; ++k)
+      behind = o.bins[static_cast<size_t>(k % kBins)].closed < near;
+    if (behind) return;
+    const double dFrom = cross > 0 ? Dist(a, x.a) : Dist(a, x.b);
+    const double dTo = cross > 0 ? Dist(a, x.b) : Dist(a, x.a);
+    const BinBounds& u = Bounds();
+    for (int k = first; k <= last && k < first + kBins; ++k) {
+      const int kk = k % kBins;
+      Bin& bin = o.bins[static_cast<size_t>(kk)];
+      const double lo = k * span, hi = lo + span;
+      const bool fromIn = from > lo, toIn = from + width < hi;
+      const double s0 = fromIn ? from : lo, s1 = toIn ? from + width : hi;
+      if (s1 <= s0) continue;
+      // Farthest point of the edge within the part of the bin it covers: at
+      // one of the part's bounding directions.
+      const double r0 = fromIn ? dFrom : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk)], u.uy[static_cast<size_t>(kk)]);
+      const double r1 = toIn ? dTo : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk + 1)], u.uy[static_cast<size_t>(kk + 1)]);
+      const double far = std::max(r0, r1);
+      if (!fromIn && !toIn) {
+        CloseBin(o, bin, far);
+        continue;
+      }
+      // Reaches rounded inwards, so rounding never closes a gap.
+      if (!fromIn && (s1 - lo) / span > bin.leftReach) {
+        const double r = (s1 - lo) / span;
+        float f = static_cast<float>(r);
+        if (f > r) f = std::nextafter(f, 0.0f);
+        bin.leftReach = f;
+        bin.leftFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      } else if (!toIn && (s0 - lo) / span < bin.rightFrom) {
+        const double r = (s0 - lo) / span;
+        float f = static_cast<float>(r);
+        if (f < r) f = std::nextafter(f, 2.0f);
+        bin.rightFrom = f;
+        bin.rightFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      }
+      if (bin.leftReach >= bin.rightFrom) CloseBin(o, bin, std::max(bin.leftFar, bin.rightFar));
+    }
+  }
+
+  // Whether edges already stand between a and b in every direction b's bin
+  // holds.
+  bool Hidden(int32_t a, int32_t b, double d, const Stream& st) const {
+    if (!st.occ) return false;
+    const double t = Angle(V(a), V(b));
+    const int k = std::min(static_cast<int>(t / (2 * kPi / kBins)), kBins - 1);
+    return d > st.occ->bins[static_cast<size_t>(k)].closed;
+  }
+
+  // Whether the whole cell lies behind closed bins of a's view (a not in it).
+  bool Shadowed(int32_t a, int col, int row, const Stream& st) const {
+    if (!st.occ) return false;
+    const TinVertex& va = V(a);
+    double x0, y0, x1, y1;
+    grid_.Bounds(col, row, x0, y0, x1, y1);
+    const double nx = std::clamp(va.x, x0, x1), ny = std::clamp(va.y, y0, y1);
+    const double dmin = std::sqrt((nx - va.x) * (nx - va.x) + (ny - va.y) * (ny - va.y));
+    if (dmin <= 0) return false;
+    // The corners' directions, as turns from the direction of the centre.
+    const double tc = Angle(va, TinVertex{(x0 + x1) / 2, (y0 + y1) / 2, 0, false});
+    double lo = 0, hi = 0;
+    const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+      double d = Angle(va, TinVertex{cx[i], cy[i], 0, false}) - tc;
+      if (d > kPi) d -= 2 * kPi;
+      if (d < -kPi) d += 2 * kPi;
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+    const double span = 2 * kPi / kBins;
+    const double from = Wrap(tc + lo);
+    const int first = static_cast<int>(from / span);
+    const int last = static_cast<int>((from + (hi - lo)) / span);
+    for (int k = first; k <= last && k < first + kBins; ++k)
+      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].closed < dmin)) return false;
+    return true;
+  }
+
+  // Every bin closed: the distance within which; infinite otherwise.
+  static double AllClosedWithin(const Occlusion& o) { return o.closedBins == kBins ? o.farthest : 1e300; }
 
   bool Wanted(int32_t a, int32_t b, double d, bool sameOrigin) const {
     const TinVertex &va = V(a), &vb = V(b);
@@ -188,48 +378,64 @@ class Builder {
     const int32_t home = grid_.CellOfVertex(a);
     const int hc = home % grid_.Nx(), hr = home / grid_.Nx();
     while (!st.done) {
-      if (!st.pending.empty() && (st.pending.front().d <= st.ring * c || st.ring >= ringMax)) {
+      if (!st.pending.empty() && (st.scanned || st.pending.front().d <= st.ring * c)) {
         std::pop_heap(st.pending.begin(), st.pending.end(), std::greater<>());
         out = st.pending.back();
         st.pending.pop_back();
         // A closed star: every longer edge from here crosses its rim.
-        if (out.d > StarRadiusIfClosed(a)) {
-          st.done = true;
-          st.pending = {};
-          return false;
-        }
+        if (out.d > StarRadiusIfClosed(a)) break;
         return true;
       }
+      if (st.scanned) break;
       if (st.ring >= ringMax) {
-        st.done = true;
-        st.pending = {};
-        return false;
+        st.scanned = true;
+        continue;
       }
       ++st.ring;
       const int r = st.ring;
-      auto scan = [&](int col, int row) {
-        if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
+      auto forRing = [&](auto&& visit) {
+        auto cell = [&](int col, int row) {
+          if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
+          visit(col, row);
+        };
+        if (r == 0) {
+          cell(hc, hr);
+          return;
+        }
+        for (int col = hc - r; col <= hc + r; ++col) {
+          cell(col, hr - r);
+          cell(col, hr + r);
+        }
+        for (int row = hr - r + 1; row <= hr + r - 1; ++row) {
+          cell(hc - r, row);
+          cell(hc + r, row);
+        }
+      };
+      // Cells wholly behind what is seen already hold nothing to see.
+      std::vector<std::pair<int, int>>& open = openCells_;
+      open.clear();
+      forRing([&](int col, int row) {
+        if (r > 1 && Shadowed(a, col, row, st)) return;
+        open.push_back({col, row});
+        const int32_t cell = grid_.Cell(col, row);
+        for (int32_t e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+      });
+      for (auto [col, row] : open) {
         for (int32_t b : grid_.VerticesIn(col, row)) {
           if (b <= a) continue;
           const double d = Dist(a, b);
-          if (!Wanted(a, b, d, sameOrigin)) continue;
+          if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st)) continue;
           st.pending.push_back({d, a, b});
           std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
         }
-      };
-      if (r == 0) {
-        scan(hc, hr);
-      } else {
-        for (int col = hc - r; col <= hc + r; ++col) {
-          scan(col, hr - r);
-          scan(col, hr + r);
-        }
-        for (int row = hr - r + 1; row <= hr + r - 1; ++row) {
-          scan(hc - r, row);
-          scan(hc + r, row);
-        }
       }
+      // Every direction closed within what has been read: the rest lies
+      // behind the occluders.
+      if (st.occ && AllClosedWithin(*st.occ) <= st.ring * c) st.scanned = true;
     }
+    st.done = true;
+    st.pending = {};
+    st.occ.reset();
     return false;
   }
 
@@ -255,7 +461,13 @@ class Builder {
     }
   }
 
-  bool Joined(int32_t a, int32_t b) const { return joined_.count(PairKey(a, b)) != 0; }
+  bool Joined(int32_t a, int32_t b) const {
+    const auto& na = adj_[static_cast<size_t>(a)];
+    const auto& nb = adj_[static_cast<size_t>(b)];
+    const auto& shorter = na.size() <= nb.size() ? na : nb;
+    const int32_t other = na.size() <= nb.size() ? b : a;
+    return std::find(shorter.begin(), shorter.end(), other) != shorter.end();
+  }
 
   bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
     if (p == a || p == b || q == a || q == b) return false;
@@ -344,7 +556,7 @@ class Builder {
   }
 
   void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
-    if (!joined_.insert(PairKey(a, b)).second) return;
+    if (Joined(a, b)) return;
     const int32_t id = static_cast<int32_t>(result_.size());
     result_.push_back({a, b, d, sameOrigin});
     seen_.push_back(0);
@@ -370,10 +582,10 @@ class Builder {
   Grid grid_;
   std::vector<std::vector<int32_t>> adj_;
   std::vector<Star> star_;
-  std::unordered_set<uint64_t> joined_;
   std::vector<TinEdge> result_;
   std::vector<uint32_t> seen_;
   uint32_t stamp_ = 0;
+  std::vector<std::pair<int, int>> openCells_;
 };
 
 }  // namespace
