@@ -16,6 +16,7 @@
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
+#include "checks/layers/terrain.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -40,6 +41,7 @@ void RegisterCheckClasses() {
   RegisterSmallLayerToolsModule();
   RegisterLineCopiesModule();
   RegisterFirstAgeClassModule();
+  RegisterTerrainModule();
 }
 
 }  // namespace sulka

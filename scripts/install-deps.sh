@@ -17,6 +17,7 @@ packages=(
   pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
   libxlsxwriter-dev zlib1g-dev  # spreadsheet reports as .xlsx; the tests read them back with zlib
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
+  libcgal-dev  # exact predicates judge the terrain network in the tests; its triangulation times beside ours
 )
 
 # One query for all of them: the usual case is that nothing is missing.

@@ -1,0 +1,600 @@
+#include "checks/layers/tinnetwork.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <queue>
+#include <span>
+#include <array>
+#include <memory>
+
+#include "geometry/geomath.h"
+
+namespace sulka {
+
+bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, double edgeTolerance) {
+  if (a.z != b.z) return true;
+  return a.end && b.end && 2 * edgeTolerance > length;
+}
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// The rasterised cells of a segment reach this far beyond it: the segment
+// test counts crossings up to 1e-4 outside the segments' boxes.
+constexpr double kCellMargin = 1e-3;
+// Wedges this close to a straight or a zero angle never close a star: the
+// crossing of their rim would rest on rounding.
+constexpr double kWedgeSlack = 1e-6;
+constexpr int64_t kProgressStep = 4096;
+
+// The direction from one vertex to another as a monotone stand-in for its
+// angle: 0 .. 2 pi counter-clockwise from +X, exact at the axes, a half
+// turn apart for opposite directions, and without a trigonometric call
+// (the walks ask for millions of them).
+double Angle(const TinVertex& from, const TinVertex& to) {
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  if (dx == 0 && dy == 0) return 0;
+  double p;
+  if (dy >= 0)
+    p = dx >= 0 ? dy / (dx + dy) : 1 + (-dx) / (-dx + dy);
+  else
+    p = dx < 0 ? 2 + (-dy) / (-dx - dy) : 3 + dx / (dx - dy);
+  return p * (kPi / 2);
+}
+
+// The unit direction of such an angle.
+void Direction(double angle, double& ux, double& uy) {
+  const double p = angle / (kPi / 2);
+  const int q = std::clamp(static_cast<int>(p), 0, 3);
+  const double f = p - q;
+  const double x[4] = {1 - f, -f, -(1 - f), f}, y[4] = {f, 1 - f, -f, -(1 - f)};
+  const double n = std::sqrt(x[q] * x[q] + y[q] * y[q]);
+  ux = x[q] / n;
+  uy = y[q] / n;
+}
+
+// A regular grid over the vertices' box: the vertices by cell, and the
+// accepted edges in every cell their segment passes.
+class Grid {
+ public:
+  Grid(const std::vector<TinVertex>& v) {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const TinVertex& p : v) {
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+    }
+    if (v.empty()) minX = minY = maxX = maxY = 0;
+    x0_ = minX;
+    y0_ = minY;
+    const double w = maxX - minX, h = maxY - minY;
+    const double n = static_cast<double>(std::max<size_t>(v.size(), 1));
+    // About two vertices a cell on an even spread; never so fine that the
+    // grid outgrows the vertices.
+    double c = std::sqrt(std::max(w * h, 1e-18) / n) * 1.5;
+    c = std::max({c, std::max(w, h) / 4096.0, 1e-9});
+    cell_ = c;
+    nx_ = static_cast<int>(std::floor(w / c)) + 1;
+    ny_ = static_cast<int>(std::floor(h / c)) + 1;
+    while (static_cast<double>(nx_) * ny_ > 4 * n + 16) {
+      cell_ *= 1.5;
+      nx_ = static_cast<int>(std::floor(w / cell_)) + 1;
+      ny_ = static_cast<int>(std::floor(h / cell_)) + 1;
+    }
+    start_.assign(static_cast<size_t>(nx_) * ny_ + 1, 0);
+    cellOf_.resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      cellOf_[i] = Cell(Col(v[i].x), Row(v[i].y));
+      ++start_[static_cast<size_t>(cellOf_[i]) + 1];
+    }
+    for (size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+    items_.resize(v.size());
+    std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t i = 0; i < v.size(); ++i) items_[static_cast<size_t>(fill[static_cast<size_t>(cellOf_[i])]++)] = static_cast<int32_t>(i);
+    edgeCells_.resize(static_cast<size_t>(nx_) * ny_);
+  }
+
+  double CellSize() const { return cell_; }
+  int Nx() const { return nx_; }
+  int Ny() const { return ny_; }
+  int Col(double x) const { return std::clamp(static_cast<int>(std::floor((x - x0_) / cell_)), 0, nx_ - 1); }
+  int Row(double y) const { return std::clamp(static_cast<int>(std::floor((y - y0_) / cell_)), 0, ny_ - 1); }
+  int32_t Cell(int col, int row) const { return row * nx_ + col; }
+  int32_t CellOfVertex(int32_t i) const { return cellOf_[static_cast<size_t>(i)]; }
+  std::span<const int32_t> VerticesIn(int col, int row) const {
+    const size_t c = static_cast<size_t>(Cell(col, row));
+    return {items_.data() + start_[c], static_cast<size_t>(start_[c + 1] - start_[c])};
+  }
+
+  // Every cell the segment passes (widened by the margin), row by row from
+  // the first end's row towards the second's; stops when the visitor says so.
+  template <class Visit>
+  bool ForCellsAlong(double ax, double ay, double bx, double by, Visit&& visit) const {
+    const double m = kCellMargin;
+    const int r0 = Row(ay), r1 = Row(by);
+    const int step = r1 >= r0 ? 1 : -1;
+    const double dy = by - ay;
+    for (int r = r0;; r += step) {
+      double lo = y0_ + r * cell_ - m, hi = y0_ + (r + 1) * cell_ + m;
+      double xa, xb;
+      if (std::fabs(dy) < 1e-12) {
+        xa = ax;
+        xb = bx;
+      } else {
+        double t0 = std::clamp((lo - ay) / dy, 0.0, 1.0), t1 = std::clamp((hi - ay) / dy, 0.0, 1.0);
+        xa = ax + (bx - ax) * t0;
+        xb = ax + (bx - ax) * t1;
+      }
+      int c0 = Col(std::min(xa, xb) - m), c1 = Col(std::max(xa, xb) + m);
+      // From the first end's side, so a crossing near it ends the walk early.
+      if (ax <= bx) {
+        for (int c = c0; c <= c1; ++c)
+          if (!visit(Cell(c, r))) return false;
+      } else {
+        for (int c = c1; c >= c0; --c)
+          if (!visit(Cell(c, r))) return false;
+      }
+      if (r == r1) break;
+    }
+    return true;
+  }
+
+  std::vector<int32_t>& EdgesIn(int32_t cell) { return edgeCells_[static_cast<size_t>(cell)]; }
+  // The cell's rectangle.
+  void Bounds(int col, int row, double& x0, double& y0, double& x1, double& y1) const {
+    x0 = x0_ + col * cell_;
+    y0 = y0_ + row * cell_;
+    x1 = x0 + cell_;
+    y1 = y0 + cell_;
+  }
+
+ private:
+  double x0_ = 0, y0_ = 0, cell_ = 1;
+  int nx_ = 1, ny_ = 1;
+  std::vector<int32_t> start_;
+  std::vector<int32_t> items_;
+  std::vector<int32_t> cellOf_;
+  std::vector<std::vector<int32_t>> edgeCells_;
+};
+
+struct Candidate {
+  double d;
+  int32_t a;
+  int32_t b;
+  bool operator>(const Candidate& o) const { return d > o.d; }
+};
+
+class Builder {
+ public:
+  Builder(const std::vector<TinVertex>& v, const TinSettings& s, TinStats& stats, const TinProgress& progress)
+      : v_(v), s_(s), stats_(stats), progress_(progress), grid_(v), adj_(v.size()), star_(v.size()) {}
+
+  std::vector<TinEdge> Run(const std::vector<TinEdge>& fixed) {
+    for (const TinEdge& e : fixed) {
+      if (e.a == e.b) continue;
+      Accept(e.a, e.b, Dist(e.a, e.b), false);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    Pass(false);
+    Pass(true);
+    stats_.searchMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return std::move(result_);
+  }
+
+ private:
+  double Dist(int32_t a, int32_t b) const {
+    const double dx = v_[static_cast<size_t>(b)].x - v_[static_cast<size_t>(a)].x;
+    const double dy = v_[static_cast<size_t>(b)].y - v_[static_cast<size_t>(a)].y;
+    return std::sqrt(dx * dx + dy * dy);
+  }
+  const TinVertex& V(int32_t i) const { return v_[static_cast<size_t>(i)]; }
+
+  // The partners of one vertex with a higher index, nearest first: rings of
+  // grid cells are read outwards, and a partner is handed out once no
+  // unread ring can hold a nearer one.
+  struct Occlusion;
+  struct Stream {
+    int ring = -1;
+    bool scanned = false;  // nothing more to read
+    bool done = false;
+    std::vector<Candidate> pending;  // a min-heap by distance
+    std::unique_ptr<Occlusion> occ;
+  };
+
+  // What a vertex sees, by direction: the directions around it fall into
+  // bins, and a bin is closed within a distance once accepted edges met so
+  // far (edges at the vertex itself excepted) stand across all of it
+  // nearer than that. A partner behind a closed bin can never be joined;
+  // once every bin is closed nothing farther needs to be read. Partners in
+  // open bins are judged in full when their turn comes.
+  static constexpr int kBins = 128;
+  struct Bin {
+    float closed = 3e38f;   // closed within this distance
+    float leftReach = 0;    // a cover from the bin's start reaches this far into it
+    float leftFar = 3e38f;
+    float rightFrom = 1;    // a cover from this far into the bin to its end
+    float rightFar = 3e38f;
+  };
+  struct Occlusion {
+    std::array<Bin, kBins> bins;
+    int closedBins = 0;
+    double farthest = 0;
+  };
+
+  static double Wrap(double t) {
+    t = std::fmod(t, 2 * kPi);
+    return t < 0 ? t + 2 * kPi : t;
+  }
+
+  // Distance from a along the unit direction to the line through p and q.
+  static double RayToLine(const TinVertex& a, const TinVertex& p, const TinVertex& q, double ux, double uy) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double den = ux * dy - uy * dx;
+    if (den == 0) return 1e300;
+    return ((p.x - a.x) * dy - (p.y - a.y) * dx) / den;
+  }
+
+  // The unit directions of the bins' bounds.
+  struct BinBounds {
+    std::array<double, kBins + 1> ux, uy;
+    BinBounds() {
+      for (int k = 0; k <= kBins; ++k)
+        Direction(2 * kPi * (k % kBins) / kBins, ux[static_cast<size_t>(k)], uy[static_cast<size_t>(k)]);
+    }
+  };
+  static const BinBounds& Bounds() {
+    static const BinBounds b;
+    return b;
+  }
+
+  void CloseBin(Occlusion& o, Bin& bin, double within) {
+    if (within >= bin.closed) return;
+    if (bin.closed > 1e38f) ++o.closedBins;
+    bin.closed = static_cast<float>(within * (1 + 1e-6) + 1e-6);
+    o.farthest = 0;
+    if (o.closedBins == kBins)
+      for (const Bin& x : o.bins) o.farthest = std::max(o.farthest, static_cast<double>(x.closed));
+  }
+
+  // Files the edge as standing in a's view, once: from the cell that holds
+  // its point nearest to a.
+  void SeeEdge(int32_t a, int32_t cell, int32_t e, Stream& st) {
+    const TinEdge& x = result_[static_cast<size_t>(e)];
+    if (x.a == a || x.b == a) return;
+    const TinVertex &va = V(a), &p = V(x.a), &q = V(x.b);
+    const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((va.x - p.x) * dx + (va.y - p.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    if (grid_.Cell(grid_.Col(p.x + dx * t), grid_.Row(p.y + dy * t)) != cell) return;
+    const double cross = (p.x - va.x) * (q.y - va.y) - (p.y - va.y) * (q.x - va.x);
+    if (cross == 0) return;
+    // The directions it stands across: the shorter turn from end to end.
+    const double tp = Angle(va, p), tq = Angle(va, q);
+    const double from = cross > 0 ? tp : tq;
+    const double width = Wrap(cross > 0 ? tq - tp : tp - tq);
+    if (!(width > 0 && width < kPi)) return;
+    if (!st.occ) st.occ = std::make_unique<Occlusion>();
+    Occlusion& o = *st.occ;
+    const double span = 2 * kPi / kBins;
+    const int first = static_cast<int>(from / span);
+    const int last = static_cast<int>((from + width) / span);
+    const double nx = p.x + dx * t - va.x, ny = p.y + dy * t - va.y;
+    const double near = std::sqrt(nx * nx + ny * ny);
+    // Wholly behind closed bins: it closes nothing more.
+    bool behind = true;
+    for (int k = first; k <= last && k < first + kBins && behind; ++k)
+      behind = o.bins[static_cast<size_t>(k % kBins)].closed < near;
+    if (behind) return;
+    const double dFrom = cross > 0 ? Dist(a, x.a) : Dist(a, x.b);
+    const double dTo = cross > 0 ? Dist(a, x.b) : Dist(a, x.a);
+    const BinBounds& u = Bounds();
+    for (int k = first; k <= last && k < first + kBins; ++k) {
+      const int kk = k % kBins;
+      Bin& bin = o.bins[static_cast<size_t>(kk)];
+      const double lo = k * span, hi = lo + span;
+      const bool fromIn = from > lo, toIn = from + width < hi;
+      const double s0 = fromIn ? from : lo, s1 = toIn ? from + width : hi;
+      if (s1 <= s0) continue;
+      // Farthest point of the edge within the part of the bin it covers: at
+      // one of the part's bounding directions.
+      const double r0 = fromIn ? dFrom : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk)], u.uy[static_cast<size_t>(kk)]);
+      const double r1 = toIn ? dTo : RayToLine(va, p, q, u.ux[static_cast<size_t>(kk + 1)], u.uy[static_cast<size_t>(kk + 1)]);
+      const double far = std::max(r0, r1);
+      if (!fromIn && !toIn) {
+        CloseBin(o, bin, far);
+        continue;
+      }
+      // Reaches rounded inwards, so rounding never closes a gap.
+      if (!fromIn && (s1 - lo) / span > bin.leftReach) {
+        const double r = (s1 - lo) / span;
+        float f = static_cast<float>(r);
+        if (f > r) f = std::nextafter(f, 0.0f);
+        bin.leftReach = f;
+        bin.leftFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      } else if (!toIn && (s0 - lo) / span < bin.rightFrom) {
+        const double r = (s0 - lo) / span;
+        float f = static_cast<float>(r);
+        if (f < r) f = std::nextafter(f, 2.0f);
+        bin.rightFrom = f;
+        bin.rightFar = static_cast<float>(far * (1 + 1e-6) + 1e-6);
+      }
+      if (bin.leftReach >= bin.rightFrom) CloseBin(o, bin, std::max(bin.leftFar, bin.rightFar));
+    }
+  }
+
+  // Whether edges already stand between a and b in every direction b's bin
+  // holds.
+  bool Hidden(int32_t a, int32_t b, double d, const Stream& st) const {
+    if (!st.occ) return false;
+    const double t = Angle(V(a), V(b));
+    const int k = std::min(static_cast<int>(t / (2 * kPi / kBins)), kBins - 1);
+    return d > st.occ->bins[static_cast<size_t>(k)].closed;
+  }
+
+  // Whether the whole cell lies behind closed bins of a's view (a not in it).
+  bool Shadowed(int32_t a, int col, int row, const Stream& st) const {
+    if (!st.occ) return false;
+    const TinVertex& va = V(a);
+    double x0, y0, x1, y1;
+    grid_.Bounds(col, row, x0, y0, x1, y1);
+    const double nx = std::clamp(va.x, x0, x1), ny = std::clamp(va.y, y0, y1);
+    const double dmin = std::sqrt((nx - va.x) * (nx - va.x) + (ny - va.y) * (ny - va.y));
+    if (dmin <= 0) return false;
+    // The corners' directions, as turns from the direction of the centre.
+    const double tc = Angle(va, TinVertex{(x0 + x1) / 2, (y0 + y1) / 2, 0, false});
+    double lo = 0, hi = 0;
+    const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+      double d = Angle(va, TinVertex{cx[i], cy[i], 0, false}) - tc;
+      if (d > kPi) d -= 2 * kPi;
+      if (d < -kPi) d += 2 * kPi;
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+    const double span = 2 * kPi / kBins;
+    const double from = Wrap(tc + lo);
+    const int first = static_cast<int>(from / span);
+    const int last = static_cast<int>((from + (hi - lo)) / span);
+    for (int k = first; k <= last && k < first + kBins; ++k)
+      if (!(st.occ->bins[static_cast<size_t>(k % kBins)].closed < dmin)) return false;
+    return true;
+  }
+
+  // Every bin closed: the distance within which; infinite otherwise.
+  static double AllClosedWithin(const Occlusion& o) { return o.closedBins == kBins ? o.farthest : 1e300; }
+
+  bool Wanted(int32_t a, int32_t b, double d, bool sameOrigin) const {
+    const TinVertex &va = V(a), &vb = V(b);
+    if (std::fabs(vb.x - va.x) > s_.tolerance || std::fabs(vb.y - va.y) > s_.tolerance) return false;
+    return TinBetweenHeights(va, vb, d, s_.edgeTolerance) != sameOrigin;
+  }
+
+  bool Next(int32_t a, Stream& st, bool sameOrigin, Candidate& out) {
+    const double c = grid_.CellSize();
+    const int ringMax = std::min(static_cast<int>(std::ceil(s_.tolerance / c)) + 1, std::max(grid_.Nx(), grid_.Ny()));
+    const int32_t home = grid_.CellOfVertex(a);
+    const int hc = home % grid_.Nx(), hr = home / grid_.Nx();
+    while (!st.done) {
+      if (!st.pending.empty() && (st.scanned || st.pending.front().d <= st.ring * c)) {
+        std::pop_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+        out = st.pending.back();
+        st.pending.pop_back();
+        // A closed star: every longer edge from here crosses its rim.
+        if (out.d > StarRadiusIfClosed(a)) break;
+        return true;
+      }
+      if (st.scanned) break;
+      if (st.ring >= ringMax) {
+        st.scanned = true;
+        continue;
+      }
+      ++st.ring;
+      const int r = st.ring;
+      auto forRing = [&](auto&& visit) {
+        auto cell = [&](int col, int row) {
+          if (col < 0 || row < 0 || col >= grid_.Nx() || row >= grid_.Ny()) return;
+          visit(col, row);
+        };
+        if (r == 0) {
+          cell(hc, hr);
+          return;
+        }
+        for (int col = hc - r; col <= hc + r; ++col) {
+          cell(col, hr - r);
+          cell(col, hr + r);
+        }
+        for (int row = hr - r + 1; row <= hr + r - 1; ++row) {
+          cell(hc - r, row);
+          cell(hc + r, row);
+        }
+      };
+      // Cells wholly behind what is seen already hold nothing to see.
+      std::vector<std::pair<int, int>>& open = openCells_;
+      open.clear();
+      forRing([&](int col, int row) {
+        if (r > 1 && Shadowed(a, col, row, st)) return;
+        open.push_back({col, row});
+        const int32_t cell = grid_.Cell(col, row);
+        for (int32_t e : grid_.EdgesIn(cell)) SeeEdge(a, cell, e, st);
+      });
+      for (auto [col, row] : open) {
+        for (int32_t b : grid_.VerticesIn(col, row)) {
+          if (b <= a) continue;
+          const double d = Dist(a, b);
+          if (!Wanted(a, b, d, sameOrigin) || Hidden(a, b, d, st)) continue;
+          st.pending.push_back({d, a, b});
+          std::push_heap(st.pending.begin(), st.pending.end(), std::greater<>());
+        }
+      }
+      // Every direction closed within what has been read: the rest lies
+      // behind the occluders.
+      if (st.occ && AllClosedWithin(*st.occ) <= st.ring * c) st.scanned = true;
+    }
+    st.done = true;
+    st.pending = {};
+    st.occ.reset();
+    return false;
+  }
+
+  void Pass(bool sameOrigin) {
+    std::vector<Stream> streams(v_.size());
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> heap;
+    Candidate c{};
+    for (size_t a = 0; a < v_.size(); ++a)
+      if (Next(static_cast<int32_t>(a), streams[a], sameOrigin, c)) heap.push(c);
+    int64_t& count = sameOrigin ? stats_.sameOrigin : stats_.edges;
+    while (!heap.empty()) {
+      c = heap.top();
+      heap.pop();
+      if (!Joined(c.a, c.b)) {
+        ++count;
+        if (count % kProgressStep == 0 && progress_.step)
+          progress_.step(sameOrigin ? TinPhase::SameOriginEdges : TinPhase::Edges, count);
+        if (!RimCrossed(c.a, c.b) && !RimCrossed(c.b, c.a) && !Crosses(c.a, c.b))
+          Accept(c.a, c.b, c.d, sameOrigin);
+      }
+      Candidate n{};
+      if (Next(c.a, streams[static_cast<size_t>(c.a)], sameOrigin, n)) heap.push(n);
+    }
+  }
+
+  bool Joined(int32_t a, int32_t b) const {
+    const auto& na = adj_[static_cast<size_t>(a)];
+    const auto& nb = adj_[static_cast<size_t>(b)];
+    const auto& shorter = na.size() <= nb.size() ? na : nb;
+    const int32_t other = na.size() <= nb.size() ? b : a;
+    return std::find(shorter.begin(), shorter.end(), other) != shorter.end();
+  }
+
+  bool SegmentCrosses(int32_t a, int32_t b, int32_t p, int32_t q) const {
+    if (p == a || p == b || q == a || q == b) return false;
+    return GeoMath::SegmentsIntersect(V(a).x, V(a).y, V(b).x, V(b).y, V(p).x, V(p).y, V(q).x, V(q).y);
+  }
+
+  // Whether an accepted edge crosses the segment (edges at either end do
+  // not count).
+  bool Crosses(int32_t a, int32_t b) {
+    ++stamp_;
+    if (stamp_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0u);
+      stamp_ = 1;
+    }
+    bool crossing = false;
+    grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
+      for (int32_t e : grid_.EdgesIn(cell)) {
+        if (seen_[static_cast<size_t>(e)] == stamp_) continue;
+        seen_[static_cast<size_t>(e)] = stamp_;
+        const TinEdge& x = result_[static_cast<size_t>(e)];
+        if (SegmentCrosses(a, b, x.a, x.b)) {
+          crossing = true;
+          return false;
+        }
+      }
+      return true;
+    });
+    return crossing;
+  }
+
+  // The triangles around a vertex: its neighbours by angle, and for each
+  // pair of angular neighbours whether the edge between them closes the
+  // wedge. Recomputed when an edge at the vertex or on its rim arrives.
+  struct Star {
+    uint32_t version = 0;
+    uint32_t built = UINT32_MAX;
+    std::vector<std::pair<double, int32_t>> around;  // angle, neighbour
+    double radius = 0;
+    bool closed = false;
+  };
+
+  Star& StarOf(int32_t a) {
+    Star& s = star_[static_cast<size_t>(a)];
+    if (s.built == s.version) return s;
+    s.built = s.version;
+    s.around.clear();
+    s.radius = 0;
+    for (int32_t n : adj_[static_cast<size_t>(a)]) {
+      s.around.push_back({Angle(V(a), V(n)), n});
+      s.radius = std::max(s.radius, Dist(a, n));
+    }
+    std::sort(s.around.begin(), s.around.end());
+    s.closed = s.around.size() >= 3;
+    for (size_t i = 0; s.closed && i < s.around.size(); ++i) {
+      const auto& p = s.around[i];
+      const auto& q = s.around[(i + 1) % s.around.size()];
+      double w = q.first - p.first;
+      if (w < 0) w += 2 * kPi;
+      if (w <= kWedgeSlack || w >= kPi - kWedgeSlack || !Joined(p.second, q.second)) s.closed = false;
+    }
+    return s;
+  }
+
+  double StarRadiusIfClosed(int32_t a) {
+    const Star& s = StarOf(a);
+    return s.closed ? s.radius : 1e300;
+  }
+
+  // Whether the segment crosses the rim edge of the wedge of a's star it
+  // leaves through (or of both wedges when it runs along a neighbour): a
+  // crossing the full search would also find, found without it.
+  bool RimCrossed(int32_t a, int32_t b) {
+    const Star& s = StarOf(a);
+    if (s.around.size() < 2) return false;
+    const double t = Angle(V(a), V(b));
+    auto it = std::lower_bound(s.around.begin(), s.around.end(), std::make_pair(t, INT32_MIN));
+    const size_t n = s.around.size();
+    const size_t hi = it == s.around.end() ? 0 : static_cast<size_t>(it - s.around.begin());
+    const size_t lo = (hi + n - 1) % n;
+    auto rim = [&](size_t i, size_t j) {
+      const int32_t p = s.around[i].second, q = s.around[j].second;
+      return Joined(p, q) && SegmentCrosses(a, b, p, q);
+    };
+    if (rim(lo, hi)) return true;
+    return s.around[hi].first == t && rim(hi, (hi + 1) % n);
+  }
+
+  void Accept(int32_t a, int32_t b, double d, bool sameOrigin) {
+    if (Joined(a, b)) return;
+    const int32_t id = static_cast<int32_t>(result_.size());
+    result_.push_back({a, b, d, sameOrigin});
+    seen_.push_back(0);
+    grid_.ForCellsAlong(V(a).x, V(a).y, V(b).x, V(b).y, [&](int32_t cell) {
+      grid_.EdgesIn(cell).push_back(id);
+      return true;
+    });
+    // Stars that see the new edge at their centre or on their rim.
+    ++star_[static_cast<size_t>(a)].version;
+    ++star_[static_cast<size_t>(b)].version;
+    const auto& na = adj_[static_cast<size_t>(a)];
+    const auto& nb = adj_[static_cast<size_t>(b)];
+    for (int32_t x : na)
+      if (std::find(nb.begin(), nb.end(), x) != nb.end()) ++star_[static_cast<size_t>(x)].version;
+    adj_[static_cast<size_t>(a)].push_back(b);
+    adj_[static_cast<size_t>(b)].push_back(a);
+  }
+
+  const std::vector<TinVertex>& v_;
+  const TinSettings& s_;
+  TinStats& stats_;
+  const TinProgress& progress_;
+  Grid grid_;
+  std::vector<std::vector<int32_t>> adj_;
+  std::vector<Star> star_;
+  std::vector<TinEdge> result_;
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+  std::vector<std::pair<int, int>> openCells_;
+};
+
+}  // namespace
+
+std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices, const std::vector<TinEdge>& fixed,
+                                     const TinSettings& settings, TinStats& stats, const TinProgress& progress) {
+  stats = {};
+  Builder b(vertices, settings, stats, progress);
+  return b.Run(fixed);
+}
+
+}  // namespace sulka

@@ -1,0 +1,70 @@
+#pragma once
+// The edge network of a terrain model over plain records: contour segments
+// are fixed edges, and further edges are accepted shortest first when they
+// cross no edge accepted before, edges between different heights (and short
+// links between line ends of one height) before edges along one height.
+//
+// Offering every pair of vertices within the search square as a candidate
+// would hold millions to billions of edges on the contours of a real forest
+// unit. Candidates are drawn lazily instead: each vertex yields its partners
+// in ascending distance from a grid, the shortest pending candidate of all
+// vertices is examined next, and a vertex stops offering once every longer
+// edge from it would cross the rim of the triangles already around it. The
+// accepted network is the one the plain greedy order gives (up to the order
+// of equal lengths).
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sulka {
+
+struct TinVertex {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+  bool end = false;  // first or last vertex of its line
+};
+
+// An edge between two vertices by index; a contour segment or a result edge.
+struct TinEdge {
+  int32_t a = 0;
+  int32_t b = 0;
+  double length = 0;
+  bool sameOrigin = false;
+};
+
+struct TinSettings {
+  // Half-size of the square in which a vertex looks for partners.
+  double tolerance = 1000;
+  // Line ends of one height nearer than twice this are linked before the
+  // edges along one height.
+  double edgeTolerance = 100;
+};
+
+struct TinStats {
+  int64_t edges = 0;        // candidates between heights examined
+  int64_t sameOrigin = 0;   // candidates along one height examined
+  double searchMs = 0;      // time spent drawing and testing candidates
+};
+
+// Phases the builder reports, for progress texts.
+enum class TinPhase { Edges, SameOriginEdges };
+
+struct TinProgress {
+  // Called now and then with the phase and the number of candidates
+  // examined in it so far.
+  std::function<void(TinPhase, int64_t)> step;
+};
+
+// The fixed edges first (in the given order), then the accepted edges in the
+// order of acceptance. An edge joining a vertex to itself is left out.
+std::vector<TinEdge> BuildTinNetwork(const std::vector<TinVertex>& vertices,
+                                     const std::vector<TinEdge>& fixed, const TinSettings& settings,
+                                     TinStats& stats, const TinProgress& progress = {});
+
+// Whether the candidate from a to b is filed with the edges between heights
+// (false: along one height).
+bool TinBetweenHeights(const TinVertex& a, const TinVertex& b, double length, double edgeTolerance);
+
+}  // namespace sulka

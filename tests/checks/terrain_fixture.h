@@ -1,0 +1,86 @@
+#pragma once
+// Contour layers and spot heights made in code for the terrain network.
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/layers/terrain.h"
+#include "checks/layers/tinnetwork.h"
+#include "core/elements/owned.h"
+#include "core/elements/attributes.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/rectentity.h"
+
+namespace sulka::testing_terrain {
+
+inline TPropertyGeometryElement* HeightFeature(const std::string& property, const std::string& height) {
+  auto* f = new TPropertyGeometryElement();
+  auto* record = new TDynamicProperties();
+  record->SetPropertyText(property, height);
+  f->SetProperties(record);
+  return f;
+}
+
+inline TPropertyGeometryElement* AddContour(TRectEntity* layer, const std::string& height,
+                                           const std::vector<std::pair<double, double>>& pts) {
+  auto* f = HeightFeature("VYSKA", height);
+  auto* line = new TPolyLineElement();
+  for (auto [x, y] : pts) line->AddXY(x, y);
+  line->RecalculateBoundsFromCoords();
+  f->SetGeometry(line);
+  layer->AddElement(f);
+  return f;
+}
+
+inline TPropertyGeometryElement* AddSpot(TRectEntity* layer, const std::string& height, double x, double y) {
+  auto* f = HeightFeature("KOTA", height);
+  auto* p = new TPointElement();
+  p->SetMinX(x);
+  p->SetMinY(y);
+  f->SetGeometry(p);
+  layer->AddElement(f);
+  return f;
+}
+
+// Rings around the origin, one per height, none crossing another: ring k
+// keeps its radius between 20 k and 20 k + 8, and spot heights lie halfway
+// between the rings.
+struct ContourSet {
+  std::vector<TinVertex> vertices;
+  std::vector<TinEdge> segments;
+};
+
+inline ContourSet RandomRings(unsigned seed, int rings, int perRing, int spots, bool closed = true) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> wobble(0, 8), turn(0, 2 * std::numbers::pi), jitter(0, 1);
+  ContourSet s;
+  for (int k = 1; k <= rings; ++k) {
+    const double phase = turn(rng);
+    const int32_t first = static_cast<int32_t>(s.vertices.size());
+    for (int i = 0; i < perRing; ++i) {
+      const double a = phase + 2 * std::numbers::pi * (i + 0.3 * jitter(rng)) / perRing;
+      const double r = 20.0 * k + wobble(rng);
+      s.vertices.push_back({r * std::cos(a), r * std::sin(a), 100.0 + 10 * k, i == 0 || (!closed && i == perRing - 1)});
+      const int32_t idx = static_cast<int32_t>(s.vertices.size() - 1);
+      if (i > 0) s.segments.push_back({idx - 1, idx, 0, false});
+    }
+    if (closed) s.segments.push_back({static_cast<int32_t>(s.vertices.size() - 1), first, 0, false});
+  }
+  for (int i = 0; i < spots; ++i) {
+    const int k = 1 + static_cast<int>(jitter(rng) * (rings - 1));
+    const double a = turn(rng), r = 20.0 * k + 14;
+    s.vertices.push_back({r * std::cos(a), r * std::sin(a), 105.0 + 10 * k + jitter(rng), false});
+  }
+  for (TinEdge& e : s.segments) {
+    const TinVertex &a = s.vertices[static_cast<size_t>(e.a)], &b = s.vertices[static_cast<size_t>(e.b)];
+    e.length = std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return s;
+}
+
+}  // namespace sulka::testing_terrain

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks/layers/terrain.h"
+#include "checks/layers/tinnetwork.h"
+#include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/owned.h"
+#include "geometry/geomath.h"
+#include "geometry/spatial/qtree.h"
+#include "terrain_fixture.h"
+
+namespace sulka {
+namespace {
+
+using namespace testing_terrain;
+constexpr double kPi = std::numbers::pi;
+
+// ---------------------------------------------------------------------------
+// Terrain faces
+
+struct FaceCase {
+  const char* what;
+  std::vector<std::array<double, 3>> corners;
+  bool threeD;
+  double slope, orientation, minZ, maxZ;
+};
+
+TEST(TerrainFace, SlopeOrientationAndHeights) {
+  const double q = std::atan(1.0);
+  const FaceCase cases[] = {
+      {"descent towards -Y", {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}}, true, q, 3 * kPi / 2, 0, 10},
+      {"descent towards +X", {{0, 0, 10}, {0, 10, 10}, {10, 0, 0}}, true, q, 0, 0, 10},
+      {"descent towards +Y, corners in another order", {{0, 10, 0}, {0, 0, 10}, {10, 10, 0}}, true, q, kPi / 2, 0, 10},
+      {"flat within 1e-4", {{0, 0, 10}, {10, 0, 10}, {0, 10, 10.00005}}, true, 0, 0, 10, 10},
+      {"collinear corners", {{0, 0, 0}, {5, 0, 5}, {10, 0, 10}}, true, 0, 0, 0, 0},
+      {"corners without heights", {{0, 0, 0}, {10, 0, 0}, {0, 10, 10}}, false, 0, 0, 0, 0},
+      {"two corners only", {{0, 0, 0}, {10, 0, 5}}, true, 0, 0, 0, 0},
+  };
+  for (const FaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Owned<TTerrainGeometryElement> face(new TTerrainGeometryElement());
+    auto* area = new TAreaElement();
+    for (const auto& p : c.corners) {
+      if (c.threeD)
+        area->AddXYZ(p[0], p[1], p[2]);
+      else
+        area->AddXY(p[0], p[1]);
+    }
+    area->RecalculateBoundsFromCoords();
+    face->SetGeometry(area);
+    face->Slope = face->Orientation = face->MinZ = face->MaxZ = 7;
+    face->SetPropertyText("Calculate", "TRUE");
+    EXPECT_NEAR(face->Slope, c.slope, 1e-12);
+    EXPECT_NEAR(face->Orientation, c.orientation, 1e-12);
+    EXPECT_NEAR(face->MinZ, c.minZ, 1e-12);
+    EXPECT_NEAR(face->MaxZ, c.maxZ, 1e-12);
+    EXPECT_NEAR(face->GetZ(), (c.minZ + c.maxZ) / 2, 1e-12);
+  }
+}
+
+TEST(TerrainFace, DegreesBothWays) {
+  Owned<TTerrainGeometryElement> face(new TTerrainGeometryElement());
+  face->SetPropertyText("Slope_DEG", "45");
+  EXPECT_NEAR(face->Slope, kPi / 4, 1e-12);
+  face->Orientation = kPi;
+  EXPECT_NEAR(StrToFloatAny(face->GetPropertyText("Orientation_DEG")), 180, 1e-9);
+}
+
+// ---------------------------------------------------------------------------
+// The network tool over layers
+
+struct Layers {
+  Owned<TRectEntity> lines{new TRectEntity()};
+  Owned<TRectEntity> points{new TRectEntity()};
+  Owned<TCreate_TIN> tin{new TCreate_TIN()};
+  Layers() {
+    tin->SetLines(lines.get());
+    tin->Z_LIN = "VYSKA";
+    tin->Z_PNT = "KOTA";
+  }
+  std::vector<TEdge3DElement*> Edges() const {
+    std::vector<TEdge3DElement*> out;
+    if (TRectEntity* r = tin->GetRealEdges())
+      for (TElement* e : r->Children()) out.push_back(e->As<TEdge3DElement>());
+    return out;
+  }
+};
+
+std::pair<double, double> At(TPoint3DElement* p) { return {p->GetX(), p->GetY()}; }
+
+bool AnyTwoCross(const std::vector<TEdge3DElement*>& edges) {
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      TPoint3DElement *a = edges[i]->Vertex(0), *b = edges[i]->Vertex(1);
+      TPoint3DElement *c = edges[j]->Vertex(0), *d = edges[j]->Vertex(1);
+      if (a == c || a == d || b == c || b == d) continue;
+      if (GeoMath::SegmentsIntersect(a->GetX(), a->GetY(), b->GetX(), b->GetY(), c->GetX(), c->GetY(), d->GetX(),
+                                     d->GetY()))
+        return true;
+    }
+  return false;
+}
+
+TEST(CreateTin, ErrorsInTheirOrder) {
+  Layers w;
+  w.tin->SetLines(nullptr);
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 1);
+  w.tin->SetLines(w.lines.get());
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 1) << "an empty line layer";
+  AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}});
+  w.tin->Z_LIN.clear();
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 2);
+  w.tin->Z_LIN = "VYSKA";
+  AddSpot(w.points.get(), "405", 5, 5);
+  w.tin->SetPoints(w.points.get());
+  w.tin->Z_PNT.clear();
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 3);
+  EXPECT_EQ(w.tin->GetRealEdges(), nullptr) << "nothing is built on an error";
+  w.tin->Z_PNT = "KOTA";
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 0);
+}
+
+TEST(CreateTin, TwoContoursAndASpotHeight) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{0, 0}, {50, 0}, {100, 0}});
+  AddContour(w.lines.get(), "410", {{0, 40}, {50, 40}, {100, 40}});
+  AddSpot(w.points.get(), "405", 40, 20);
+  w.tin->SetPoints(w.points.get());
+  w.tin->DoIt();
+  ASSERT_EQ(w.tin->Error, 0);
+  EXPECT_EQ(w.tin->NVertexes, 7);
+  const auto edges = w.Edges();
+  ASSERT_GE(edges.size(), 4u);
+  // The contour segments come first, as the fixed edges.
+  const std::pair<double, double> seg[4][2] = {
+      {{0, 0}, {50, 0}}, {{50, 0}, {100, 0}}, {{0, 40}, {50, 40}}, {{50, 40}, {100, 40}}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(At(edges[i]->Vertex(0)), seg[i][0]);
+    EXPECT_EQ(At(edges[i]->Vertex(1)), seg[i][1]);
+    EXPECT_FALSE(edges[i]->SO);
+  }
+  // Then the shortest links: the spot height to the two nearest contour
+  // vertices before anything longer.
+  ASSERT_GE(edges.size(), 6u);
+  EXPECT_DOUBLE_EQ(edges[4]->Length, std::sqrt(500.0));
+  EXPECT_DOUBLE_EQ(edges[5]->Length, std::sqrt(500.0));
+  EXPECT_FALSE(AnyTwoCross(edges));
+  // A full triangulation of the 7 vertices, 6 of them on the hull's
+  // sides: 3n - 3 - h.
+  EXPECT_EQ(static_cast<int>(edges.size()), 3 * 7 - 3 - 6);
+  EXPECT_EQ(w.tin->NRealEdges, static_cast<int32_t>(edges.size()));
+  // What stays after the run.
+  EXPECT_NE(w.tin->GetRealEdgesQTree(), nullptr);
+  EXPECT_EQ(w.tin->FindElementByName("VERTEXES"), nullptr);
+  EXPECT_EQ(w.tin->FindElementByName("VertexesQTree"), nullptr);
+  ASSERT_NE(w.tin->FindElementByName("Edges"), nullptr);
+  EXPECT_TRUE(w.tin->FindElementByName("Edges")->AsEntity()->IsEmpty());
+  EXPECT_TRUE(w.tin->FindElementByName("SameOriginEdges")->AsEntity()->IsEmpty());
+  // Each vertex knows its feature and whether it ends its line.
+  TPoint3DElement* v0 = edges[0]->Vertex(0);
+  EXPECT_TRUE(v0->End);
+  EXPECT_FALSE(edges[0]->Vertex(1)->End);
+  EXPECT_EQ(v0->GetSourceFeature(), w.lines->GetElement(0));
+  EXPECT_DOUBLE_EQ(v0->Z, 400);
+  // A vertex serves every edge at it: one element, many owners.
+  EXPECT_EQ(edges[0]->Vertex(1), edges[1]->Vertex(0));
+}
+
+TEST(CreateTin, ClosedContourClosesItsRingWithoutADuplicateVertex) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->NVertexes, 4);
+  const auto edges = w.Edges();
+  ASSERT_EQ(edges.size(), 5u) << "four sides and one diagonal of one height";
+  EXPECT_EQ(edges[3]->Vertex(1), edges[0]->Vertex(0));
+  EXPECT_TRUE(edges[4]->SO);
+  EXPECT_EQ(w.tin->NSOEdges, 2) << "both diagonals were examined";
+  EXPECT_EQ(w.tin->NEdges, 0);
+}
+
+TEST(CreateTin, HeightsBelowTheLowestAreLeftOut) {
+  struct Case {
+    const char* height;
+    double minZ;
+    int vertices;
+  };
+  const Case cases[] = {{"", 0, 0}, {"0", 0, 0}, {"abc", 0, 0}, {"0,5", 0, 0}, {"1,5", 0, 2},
+                        {"350.5", 400, 0}, {"400", 400, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    Layers w;
+    AddContour(w.lines.get(), c.height, {{0, 0}, {10, 0}});
+    w.tin->MinZ = c.minZ;
+    w.tin->DoIt();
+    EXPECT_EQ(w.tin->Error, 0);
+    EXPECT_EQ(w.tin->NVertexes, c.vertices);
+    EXPECT_EQ(w.tin->NRealEdges, c.vertices / 2);
+  }
+}
+
+TEST(CreateTin, SettingsBelowTheirFloorsTakeTheDefaults) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}});
+  w.tin->Tolerance = 9.5;
+  w.tin->EdgeTolerance = 0.5;
+  w.tin->DoIt();
+  EXPECT_DOUBLE_EQ(w.tin->MinZ, 1.0);
+  EXPECT_DOUBLE_EQ(w.tin->Tolerance, 1000);
+  EXPECT_DOUBLE_EQ(w.tin->EdgeTolerance, 100);
+}
+
+TEST(CreateTin, FilterRectangleBreaksTheChain) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}, {20, 50}, {30, 0}, {40, 0}});
+  w.tin->UseRectFilter = true;
+  w.tin->FilterMinX = -1;
+  w.tin->FilterMinY = -1;
+  w.tin->FilterMaxX = 41;
+  w.tin->FilterMaxY = 10;
+  w.tin->Tolerance = 12;  // only neighbours along the line are partners
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->NVertexes, 4);
+  const auto edges = w.Edges();
+  ASSERT_EQ(edges.size(), 2u) << "no edge bridges the vertex outside the rectangle";
+  EXPECT_EQ(At(edges[0]->Vertex(1)), std::make_pair(10.0, 0.0));
+  EXPECT_EQ(At(edges[1]->Vertex(0)), std::make_pair(30.0, 0.0));
+
+  // A rectangle away from the data takes nothing and builds nothing.
+  w.tin->FilterMinX = 1000;
+  w.tin->FilterMaxX = 2000;
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 0);
+  EXPECT_EQ(w.tin->NVertexes, 0);
+  EXPECT_EQ(w.tin->NRealEdges, 0);
+}
+
+TEST(CreateTin, LineEndsOfOneHeightAreLinkedWhenNear) {
+  struct Case {
+    double gap;
+    bool so;
+  };
+  for (const Case c : {Case{150, false}, Case{250, true}}) {
+    SCOPED_TRACE(c.gap);
+    Layers w;
+    AddContour(w.lines.get(), "400", {{0, 0}, {0, 100}});
+    AddContour(w.lines.get(), "400", {{c.gap, 0}, {c.gap, 100}});
+    w.tin->EdgeTolerance = 100;
+    w.tin->DoIt();
+    const auto edges = w.Edges();
+    ASSERT_EQ(edges.size(), 5u);
+    EXPECT_DOUBLE_EQ(edges[2]->Length, c.gap);
+    EXPECT_EQ(edges[2]->SO, c.so);
+    EXPECT_EQ(w.tin->NEdges > 0, !c.so);
+  }
+}
+
+TEST(CreateTin, BadVerticesNeitherCrashNorLoop) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{5, 5}});                      // one vertex
+  AddContour(w.lines.get(), "400", {{0, 0}, {0, 0}});              // closes on itself
+  AddContour(w.lines.get(), "410", {{0, 0}, {0, 0}, {10, 0}});     // a repeated vertex
+  AddContour(w.lines.get(), "420", {{0, 20}, {10, 20}, {20, 20}}); // collinear
+  AddSpot(w.points.get(), "415", 10, 0);                          // on a vertex of the 410 line
+  w.tin->SetPoints(w.points.get());
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->Error, 0);
+  EXPECT_GT(w.tin->NRealEdges, 0);
+  EXPECT_FALSE(AnyTwoCross(w.Edges()));
+}
+
+TEST(CreateTin, SecondRunReplacesTheNetwork) {
+  Layers w;
+  AddContour(w.lines.get(), "400", {{0, 0}, {10, 0}, {10, 10}});
+  w.tin->DoIt();
+  const int first = w.tin->NRealEdges;
+  w.tin->DoIt();
+  EXPECT_EQ(w.tin->NRealEdges, first);
+  EXPECT_EQ(w.tin->CountOfClass(TRectEntityQTree::StaticClass()), 1);
+  EXPECT_EQ(static_cast<int>(w.tin->GetRealEdges()->GetCount()), first);
+}
+
+TEST(SortEdges3D, ComparesByLength) {
+  Owned<TEdge3DElement> a(new TEdge3DElement()), b(new TEdge3DElement());
+  a->Length = 5;
+  b->Length = 3;
+  TSortEdges3D sort;
+  EXPECT_EQ(sort.Compare(a.get(), b.get()), 1);
+  EXPECT_EQ(sort.Compare(b.get(), a.get()), -1);
+  b->Length = 5;
+  EXPECT_EQ(sort.Compare(a.get(), b.get()), 0);
+}
+
+TEST(CreateTin, ReachableByName) {
+  for (const char* name : {"TPoint3DElement", "TEdge3DElement", "TSortEdges3D", "TCreate_TIN",
+                           "TTerrainGeometryElement"})
+    EXPECT_NE(FindElementClass(name), nullptr) << name;
+}
+
+// ---------------------------------------------------------------------------
+// The lazy network against the plain greedy order
+
+// Every pair in the square a candidate, each class sorted by length, each
+// accepted when it crosses no accepted edge.
+std::set<std::pair<int32_t, int32_t>> PlainGreedy(const ContourSet& s, const TinSettings& st) {
+  std::vector<TinEdge> accepted;
+  std::set<std::pair<int32_t, int32_t>> joined;
+  auto key = [](int32_t a, int32_t b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
+  for (const TinEdge& e : s.segments)
+    if (joined.insert(key(e.a, e.b)).second) accepted.push_back(e);
+  std::vector<TinEdge> between, along;
+  const auto& v = s.vertices;
+  for (int32_t a = 0; a < static_cast<int32_t>(v.size()); ++a)
+    for (int32_t b = a + 1; b < static_cast<int32_t>(v.size()); ++b) {
+      const TinVertex &va = v[static_cast<size_t>(a)], &vb = v[static_cast<size_t>(b)];
+      if (joined.count(key(a, b)) || std::fabs(va.x - vb.x) > st.tolerance || std::fabs(va.y - vb.y) > st.tolerance)
+        continue;
+      const double d = std::hypot(vb.x - va.x, vb.y - va.y);
+      (TinBetweenHeights(va, vb, d, st.edgeTolerance) ? between : along).push_back({a, b, d, false});
+    }
+  for (auto* list : {&between, &along}) {
+    std::sort(list->begin(), list->end(), [](const TinEdge& x, const TinEdge& y) { return x.length < y.length; });
+    for (const TinEdge& c : *list) {
+      bool crosses = false;
+      const TinVertex &a = v[static_cast<size_t>(c.a)], &b = v[static_cast<size_t>(c.b)];
+      for (const TinEdge& e : accepted) {
+        if (e.a == c.a || e.a == c.b || e.b == c.a || e.b == c.b) continue;
+        const TinVertex &p = v[static_cast<size_t>(e.a)], &q = v[static_cast<size_t>(e.b)];
+        if (GeoMath::SegmentsIntersect(a.x, a.y, b.x, b.y, p.x, p.y, q.x, q.y)) {
+          crosses = true;
+          break;
+        }
+      }
+      if (!crosses) {
+        accepted.push_back(c);
+        joined.insert(key(c.a, c.b));
+      }
+    }
+  }
+  return joined;
+}
+
+TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
+  struct Case {
+    unsigned seed;
+    int rings, perRing, spots;
+    bool closed;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {1, 4, 24, 10, true, 1000}, {2, 5, 20, 0, true, 1000}, {3, 3, 30, 15, false, 1000},
+      {4, 5, 24, 8, true, 25},    {5, 4, 16, 30, false, 15}, {6, 6, 12, 0, false, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const ContourSet s = RandomRings(c.seed, c.rings, c.perRing, c.spots, c.closed);
+    const TinSettings st{c.tolerance, 5};
+    TinStats stats;
+    const auto lazy = BuildTinNetwork(s.vertices, s.segments, st, stats);
+    std::set<std::pair<int32_t, int32_t>> got;
+    for (const TinEdge& e : lazy) got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+    EXPECT_EQ(got.size(), lazy.size()) << "no edge twice";
+    EXPECT_EQ(got, PlainGreedy(s, st));
+  }
+}
+
+}  // namespace
+}  // namespace sulka
