@@ -308,9 +308,15 @@ class MapJourney : public ProgramJourney {
     if (!bar->Checked()) bar->Click();
   }
   // A button of the map window's bar clicked; null when there is none.
+  // A bar the window keeps hidden is first shown through its item in the
+  // view menu, as the user would.
   static QAbstractButton* Press(const char* group, const std::string& caption) {
     QAbstractButton* button = Button(Map(), group, caption);
     if (!button) return nullptr;
+    if (IControl* item = Map()->GetForm()->FindControl(std::string("bar_") + group); item && !item->Checked()) {
+      item->Click();
+      Settle();
+    }
     QTest::mouseClick(button, Qt::LeftButton);
     Settle();
     return button;

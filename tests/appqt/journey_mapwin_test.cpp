@@ -209,6 +209,7 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
     const char* group;
     const char* caption;
     std::vector<std::string> buttons;
+    bool shown = true;  // the long bars of checks, repairs and layer tools wait in the view menu
   };
   const std::vector<Bar> bars = {
       {"Zobrazeni", "Zobrazení", {"Celá mapa", "Zvětšit", "Dolů"}},
@@ -216,8 +217,9 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
       {"Projekt", "Projekt", {"Nový", "Uložit", "Pohled"}},
       {"Les", "Les", {"Atributy", "Těžba", "Geometrie porostů", "Těžba ke skupinám"}},
       {"Parcely", "Parcely", {"Katastr", "Skupiny z parcel", "Vyrovnání SKP", "Vyrovnání na plochy", "Výměry SKP"}},
-      {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK"}},
-      {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}},
+      {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK", "Úhly linií", "KEV × mapa", "Chyby"}, false},
+      {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}, false},
+      {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída"}, false},
   };
   for (const Bar& b : bars) {
     SCOPED_TRACE(b.group);
@@ -230,7 +232,7 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
     IControl* item = form->FindControl(std::string("bar_") + b.group);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->Caption(), b.caption);
-    EXPECT_TRUE(item->Checked());
+    EXPECT_EQ(item->Checked(), b.shown);
   }
   for (const char* gone : {"Posun", "ParcelyHledani", "LesModel"}) EXPECT_EQ(Group(gone), nullptr) << gone;
   // The bars wrap inside the window and the picture starts below them.
@@ -248,18 +250,19 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
   };
   picturePlaced();
 
-  // Hiding a bar through its menu item gives its room to the picture, and
-  // showing it takes the room back.
+  // Showing a bar through its menu item takes room from the picture, and
+  // hiding it gives the room back.
   const int height = Window()->Image()->Height();
   IControl* kontroly = form->FindControl("bar_Kontroly");
   kontroly->Click();
   Deliver();
-  EXPECT_FALSE(Group("Kontroly")->GetVisible());
-  EXPECT_FALSE(kontroly->Checked());
-  EXPECT_GE(Window()->Image()->Height(), height);
+  EXPECT_TRUE(Group("Kontroly")->GetVisible());
+  EXPECT_TRUE(kontroly->Checked());
+  EXPECT_LT(Window()->Image()->Height(), height);
+  picturePlaced();
   kontroly->Click();
   Deliver();
-  EXPECT_TRUE(Group("Kontroly")->GetVisible());
+  EXPECT_FALSE(Group("Kontroly")->GetVisible());
   EXPECT_EQ(Window()->Image()->Height(), height);
   picturePlaced();
 
