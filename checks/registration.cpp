@@ -1,5 +1,9 @@
 #include "checks/registration.h"
 
+#include "checks/framework/checktool.h"
+#include "checks/framework/errorinterpret.h"
+#include "checks/framework/geometrylist.h"
+#include "checks/framework/propchecks.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -9,6 +13,9 @@ void RegisterCheckClasses() {
   if (done) return;
   done = true;
   RegisterEditingClasses();
+  RegisterCheckFrameworkModule();
+  RegisterErrorInterpretModule();
+  RegisterGeometryListModule();
 }
 
 }  // namespace sulka
