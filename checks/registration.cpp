@@ -3,6 +3,7 @@
 #include "checks/framework/checktool.h"
 #include "checks/framework/errorinterpret.h"
 #include "checks/framework/geometrylist.h"
+#include "checks/framework/networkchecks.h"
 #include "checks/framework/propchecks.h"
 #include "editing/registration.h"
 
@@ -16,6 +17,7 @@ void RegisterCheckClasses() {
   RegisterCheckFrameworkModule();
   RegisterErrorInterpretModule();
   RegisterGeometryListModule();
+  RegisterNetworkChecksModule();
 }
 
 }  // namespace sulka

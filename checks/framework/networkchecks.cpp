@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "checks/framework/lineapproach.h"
+#include "core/base/numtext.h"
 #include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/base/text.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
@@ -25,6 +29,8 @@
 namespace sulka {
 
 namespace GM = GeoMath;
+
+constexpr const char* kUnit = "t_CHeck_NEXT";
 
 namespace {
 
@@ -260,12 +266,12 @@ void TCheck_LIN_NodeAngles::DoIt() {
   finder->DoIt();
   TEntity* nodes = finder->GetOutput() ? finder->GetOutput()->AsEntity() : nullptr;
   if (!nodes) return;
-  AddElement(nodes);
+  SetNextElement(nodes);
   nodes_ = nodes;
   if (!carrier_.get()) {
     auto* carrier = new TGeometryElement();
     carrier->SetName("G_E");
-    AddElement(carrier);
+    SetNextElement(carrier);
     carrier_ = carrier;
   }
   TGeometryElement* carrier = carrier_.get();
@@ -353,7 +359,7 @@ void TCheck_ARE_Overlay::DoIt() {
   if (!carrier_.get()) {
     auto* carrier = new TGeometryElement();
     carrier->SetName("G_E");
-    AddElement(carrier);
+    SetNextElement(carrier);
     carrier_ = carrier;
   }
   TGeometryElement* carrier = carrier_.get();
@@ -481,9 +487,15 @@ void TCheck_PULSLU_Pairs::DoIt() {
     selector->SetReferenceFrameClass(&Tgis_PorostniSkupina::StaticClass());
   } else if (ByProperties) {
     TEntity* level = GetByPropertiesLevel();
-    for (const std::string& item : SplitString(ByPropertiesList, ',')) {
-      const std::string name = Trim(item);
+    std::string rest = ByPropertiesList, head, tail;
+    while (!rest.empty()) {
+      if (!SplitAtChar(rest, U',', head, tail)) {
+        head = rest;
+        tail.clear();
+      }
+      const std::string name = TrimSpaces(head);
       if (!name.empty()) names.push_back(name);
+      rest = tail;
     }
     byProperties = level && !level->IsEmpty() && !names.empty();
     if (byProperties) {
