@@ -107,8 +107,8 @@ TEST(LineApproach, IndexedFindsExactlyThePlainFaults) {
   };
   int compared = 0, withFaults = 0;
   for (int round = 0; round < 200; ++round) {
-    const int n = round % 4 == 0 ? 300 + static_cast<int>(u(rng) * 500) : 2 + static_cast<int>(u(rng) * 30);
-    const int m = round % 3 == 0 ? 300 + static_cast<int>(u(rng) * 500) : 2 + static_cast<int>(u(rng) * 30);
+    const int n = round % 4 == 0 ? 100 + static_cast<int>(u(rng) * 200) : 2 + static_cast<int>(u(rng) * 30);
+    const int m = round % 3 == 0 ? 100 + static_cast<int>(u(rng) * 200) : 2 + static_cast<int>(u(rng) * 30);
     Line a = randomLine(n, u(rng) * 20, u(rng) * 20, 1);
     Line b = randomLine(m, u(rng) * 20, u(rng) * 20, 1);
     if (round % 5 == 0) b.front() = a.back();

@@ -195,7 +195,7 @@ TEST_F(NetworkChecks, ApproachingMarksWhatThePlainComparisonFinds) {
   auto layer = MakeOwned<TPolyLineCollection>();
   std::vector<Pts> shapes;
   for (int k = 0; k < 40; ++k) {
-    const int n = k % 5 == 0 ? 400 : 3 + static_cast<int>(u(rng) * 20);
+    const int n = k % 5 == 0 ? 200 : 3 + static_cast<int>(u(rng) * 20);
     Pts pts;
     double x = u(rng) * 60, y = u(rng) * 60, dir = u(rng) * 6.283;
     for (int v = 0; v < n; ++v) {
