@@ -1,8 +1,7 @@
-// Line-network and overlay check figures: approaching lines over 100,000
-// wandering lines of 20 vertices (one per 25 m cell, some reaching into the
-// next cell, 1 in 50 a contour of 2,000 vertices across the cells of its
-// row instead) at a tolerance of 0.5 m, and overlapping areas over the
-// 50,000 stand groups of the finder's forest with 100 of them stacked twice.
+// Line-network and overlay check figures: approaching lines at a tolerance
+// of 0.5 m over the boundary network of 100,800 lines of 20 vertices and
+// over long contours, and overlapping areas over the 50,000 stand groups
+// of the finder's forest with 100 of them stacked twice.
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +19,12 @@
 namespace sulka {
 namespace {
 
-constexpr int kCellsPerRow = 316;
-constexpr double kCell = 25;
+// The boundary network of a forest map of 224 x 224 square stand groups of
+// 20 m: 100,800 lines of 20 vertices, each edge of a cell one line wavering
+// up to 0.2 m off the straight edge, meeting the others end to end at the
+// corners; every 50th horizontal line overshoots its end corner by 0.3 m.
+constexpr int kCells = 224;
+constexpr double kSide = 20;
 
 void AddLine(TEntity* layer, TPolyLineElement* g) {
   g->RecalculateBoundsFromCoords();
@@ -30,42 +33,50 @@ void AddLine(TEntity* layer, TPolyLineElement* g) {
   layer->SetNextElement(f);
 }
 
-Owned<TPolyLineCollection> WanderingLines(int count, int& vertices) {
+Owned<TPolyLineCollection> BoundaryNetwork(int& vertices) {
   Owned<TPolyLineCollection> layer(new TPolyLineCollection());
-  std::mt19937 rng(100000);
-  std::uniform_real_distribution<double> u(0, 1);
+  std::mt19937 rng(100800);
+  std::uniform_real_distribution<double> u(-0.2, 0.2);
   vertices = 0;
-  for (int i = 0; i < count; ++i) {
+  int count = 0;
+  const auto edge = [&](double x0, double y0, double dx, double dy) {
     auto* g = new TPolyLineElement();
-    const double x0 = (i % kCellsPerRow) * kCell, y0 = (i / kCellsPerRow) * kCell;
-    if (i % 50 == 0) {
-      // A contour: long, close to the short lines of its row.
-      double y = y0 + u(rng) * kCell;
-      for (int v = 0; v < 2000; ++v) {
-        y += (u(rng) - 0.5) * 0.6;
-        g->AddXY(x0 + v * 0.6, y);
-      }
-      vertices += 2000;
-    } else {
-      double x = x0 + u(rng) * kCell * 0.5, y = y0 + u(rng) * kCell * 0.5, dir = u(rng) * 6.283;
-      for (int v = 0; v < 20; ++v) {
-        g->AddXY(x, y);
-        dir += (u(rng) - 0.5) * 1.2;
-        x += std::cos(dir) * 1.2;
-        y += std::sin(dir) * 1.2;
-      }
-      vertices += 20;
+    for (int v = 0; v < 20; ++v) {
+      const double t = v / 19.0, off = v == 0 || v == 19 ? 0 : u(rng);
+      g->AddXY(x0 + dx * t * kSide - dy * off, y0 + dy * t * kSide + dx * off);
     }
+    if (dx != 0 && ++count % 50 == 0) g->SetCoordX(19, g->GetCoordX(19) + 0.3);
+    vertices += 20;
+    AddLine(layer.get(), g);
+  };
+  for (int r = 0; r <= kCells; ++r)
+    for (int c = 0; c < kCells; ++c) edge(c * kSide, r * kSide, 1, 0);
+  for (int c = 0; c <= kCells; ++c)
+    for (int r = 0; r < kCells; ++r) edge(c * kSide, r * kSide, 0, 1);
+  return layer;
+}
+
+// 100 contours of 10,000 vertices, 1 m apart, each bulging 0.7 m towards
+// a neighbour over 25 m in every 1,250 m, where the two cross: pairs of
+// 10^8 vertex pairs each, faults along every bulge.
+Owned<TPolyLineCollection> Contours(int& vertices) {
+  Owned<TPolyLineCollection> layer(new TPolyLineCollection());
+  std::mt19937 rng(10000);
+  std::uniform_real_distribution<double> u(-0.05, 0.05);
+  vertices = 0;
+  for (int k = 0; k < 100; ++k) {
+    auto* g = new TPolyLineElement();
+    for (int v = 0; v < 10000; ++v) {
+      const bool bulge = v % 2500 >= 1250 && v % 2500 < 1300;
+      g->AddXY(v * 0.5, k * 1.0 + u(rng) + (bulge ? (k % 2 ? 0.7 : -0.7) : 0));
+    }
+    vertices += 10000;
     AddLine(layer.get(), g);
   }
   return layer;
 }
 
-void BM_ApproachingLinesOverAHundredThousandLines(benchmark::State& state) {
-  RegisterAllClasses();
-  ScopedHeadlessServices services;
-  int vertices = 0;
-  Owned<TPolyLineCollection> layer = WanderingLines(100000, vertices);
+void RunApproaching(benchmark::State& state, TPolyLineCollection* layer, int vertices) {
   int32_t markers = 0;
   for (auto _ : state) {
     auto check = MakeOwned<TCheck_LIN_Approaching>();
@@ -73,18 +84,50 @@ void BM_ApproachingLinesOverAHundredThousandLines(benchmark::State& state) {
     check->CreateErrorElements = true;
     check->FullCheck = true;
     check->Tolerance = 0.5;
-    check->SetLines(layer.get());
+    check->SetLines(layer);
     check->DoIt();
     markers = check->ErrorsIfAny() ? check->ErrorsIfAny()->GetCount() : 0;
     state.PauseTiming();
     check.reset();
     state.ResumeTiming();
   }
-  state.counters["lines"] = 100000;
+  state.counters["lines"] = layer->GetCount();
   state.counters["vertices"] = vertices;
   state.counters["markers"] = markers;
 }
+
+void BM_ApproachingLinesOverAHundredThousandLines(benchmark::State& state) {
+  RegisterAllClasses();
+  ScopedHeadlessServices services;
+  int vertices = 0;
+  Owned<TPolyLineCollection> layer = BoundaryNetwork(vertices);
+  RunApproaching(state, layer.get(), vertices);
+}
 BENCHMARK(BM_ApproachingLinesOverAHundredThousandLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ApproachingContoursOfTenThousandVertices(benchmark::State& state) {
+  RegisterAllClasses();
+  ScopedHeadlessServices services;
+  int vertices = 0;
+  Owned<TPolyLineCollection> layer = Contours(vertices);
+  RunApproaching(state, layer.get(), vertices);
+}
+BENCHMARK(BM_ApproachingContoursOfTenThousandVertices)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+TAreaElement* Square(double x, double y) {
+  auto* a = new TAreaElement();
+  // Set while the box is empty, the fractions stay as the box is made:
+  // the label point in the middle.
+  a->SetRefPosition(5);
+  constexpr int kPerEdge = 8;
+  const double s = standgrid::kSide;
+  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x, y + s * i / kPerEdge);
+  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + s * i / kPerEdge, y + s);
+  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + s, y + s - s * i / kPerEdge);
+  for (int i = 0; i < kPerEdge; ++i) a->AddXY(x + s - s * i / kPerEdge, y);
+  a->RecalculateBoundsFromCoords();
+  return a;
+}
 
 void BM_OverlappingAreasOverFiftyThousandStandGroups(benchmark::State& state) {
   RegisterAllClasses();
@@ -93,10 +136,8 @@ void BM_OverlappingAreasOverFiftyThousandStandGroups(benchmark::State& state) {
   const auto add = [&](int i) {
     double x = 0, y = 0;
     standgrid::Corner(i, x, y);
-    TAreaElement* ring = standgrid::Ring(x, y);
-    ring->SetRefPosition(5);
     auto* f = new TGeometryElement();
-    f->SetGeometry(ring);
+    f->SetGeometry(Square(x, y));
     layer->SetNextElement(f);
   };
   for (int i = 0; i < standgrid::kAll; ++i) add(i);
