@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/formtool.h"
 
@@ -34,9 +35,11 @@ class TGeometryListForm : public TFormTool {
   void FormClose() override;
   void DoIt() override;
 
-  // The list as shown: one caption an entry.
+  // The list as shown: one caption an entry, and the element it stands for
+  // (nil once freed).
   int EntryCount();
   std::string EntryCaption(int index);
+  TElement* EntryElement(int index) const;
   // Choosing an entry: the map window fits the element's box widened by 10.
   void ChooseEntry(int index);
   // A button (1 or 2) runs its tool and fills the list again.
@@ -48,6 +51,9 @@ class TGeometryListForm : public TFormTool {
   ElementRef<TTool> b1_;
   ElementRef<TTool> b2_;
   std::string text_;
+  // The listed elements by handle, in list order.
+  std::vector<int32_t> entries_;
+  bool filling_ = false;
 };
 
 void RegisterGeometryListModule();

@@ -89,18 +89,31 @@ void TCheckPropsTool::SetTestCondition(const std::string& text) {
   testCondition_ = text;
   condition_.reset();
   compiled_ = false;
+  compileFailed_ = false;
   reported_ = false;
 }
 
 bool TCheckPropsTool::Check() {
   TElement* input = GetInput();
   if (TrimSpaces(testCondition_).empty() || !input) return true;
+  // One report a run; the check passes, as a condition that cannot be
+  // processed says nothing about the element.
+  auto failed = [this] {
+    if (!reported_) {
+      reported_ = true;
+      Report("Condition processing Error\n" + testCondition_);
+    }
+    return true;
+  };
+  if (compiled_ && compileFailed_) return failed();
   try {
     if (!compiled_) {
-      // Marked first: a text that does not compile is not tried again for
-      // every element of the layer.
+      // Compiled once per text: a text that does not compile is not tried
+      // again for every element of the layer.
       compiled_ = true;
+      compileFailed_ = true;
       condition_ = CompileCondition(testCondition_);
+      compileFailed_ = false;
     }
     if (!condition_) return true;
     condition_->SetVariable(0, TestedElement());
@@ -112,13 +125,7 @@ bool TCheckPropsTool::Check() {
     return false;
   } catch (const std::exception&) {
     if (condition_) condition_->SetVariable(0, nullptr);
-    // One report a run; the check passes, as a condition that cannot be
-    // processed says nothing about the element.
-    if (!reported_) {
-      reported_ = true;
-      Report("Condition processing Error\n" + testCondition_);
-    }
-    return true;
+    return failed();
   }
 }
 

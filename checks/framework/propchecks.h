@@ -8,10 +8,10 @@
 
 #include "checks/framework/checktool.h"
 #include "core/elements/owned.h"
+#include "core/walk/operator.h"
 
 namespace sulka {
 
-class TCondition;
 class TIntegerListElement;
 
 // Whether an integer property of the Input is in a list (or, with Exclude,
@@ -62,6 +62,7 @@ class TCheckPropsTool : public TCheckTool {
   // such, so a layer of features shows its failure once.
   Owned<TCondition> condition_;
   bool compiled_ = false;
+  bool compileFailed_ = false;
   bool reported_ = false;
 };
 

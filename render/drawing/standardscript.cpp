@@ -55,6 +55,8 @@ const Row kRows[] = {
     {{"TTEZPlocha"}, "TTezPlochaInterpret"},
     {{"Tgis_LT"}, "Tgis_LTInterpret"},
     {{"TPolyLineElement"}, "TPolyLineElementInterpret"},
+    // The markers of the checks, over the feature they share a geometry with.
+    {{"TErrorGeometryElement"}, "TErrorGeometryElementInterpret"},
     {{"TDesktop"}, "TDesktopInterpret"},
     {{"TSMO_5"}, "TSMO_Interpret"},
 };
