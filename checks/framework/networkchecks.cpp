@@ -61,6 +61,18 @@ Owned<TRectEntityQTree> BuildTree(TTool* owner, TEntity* layer, const char* name
   return tree;
 }
 
+// The feature that lends the geometry to be marked to the markers: a child
+// of the check, made on first use.
+TGeometryElement* Carrier(TEntity* check, ElementRef<TGeometryElement>& ref) {
+  if (!ref.get()) {
+    auto* carrier = new TGeometryElement();
+    carrier->SetName("G_E");
+    check->SetNextElement(carrier);
+    ref = carrier;
+  }
+  return ref.get();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -268,13 +280,7 @@ void TCheck_LIN_NodeAngles::DoIt() {
   if (!nodes) return;
   SetNextElement(nodes);
   nodes_ = nodes;
-  if (!carrier_.get()) {
-    auto* carrier = new TGeometryElement();
-    carrier->SetName("G_E");
-    SetNextElement(carrier);
-    carrier_ = carrier;
-  }
-  TGeometryElement* carrier = carrier_.get();
+  TGeometryElement* carrier = Carrier(this, carrier_);
   SetInput(carrier);
   SetProgressMax(nodes->GetLastIndex());
   ProgressText("kontrola úhlů ...");
@@ -356,13 +362,7 @@ void TCheck_ARE_Overlay::DoIt() {
   // Features already reported, and the parts found inside others.
   std::unordered_set<const TElement*> reported;
   std::vector<TAreaElement*> inside;
-  if (!carrier_.get()) {
-    auto* carrier = new TGeometryElement();
-    carrier->SetName("G_E");
-    SetNextElement(carrier);
-    carrier_ = carrier;
-  }
-  TGeometryElement* carrier = carrier_.get();
+  TGeometryElement* carrier = Carrier(this, carrier_);
   SetInput(carrier);
   int32_t faults = 0;
   const auto record = [&](TGeometry* g, const std::string& name, const std::string& text) {
