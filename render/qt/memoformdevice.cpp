@@ -15,7 +15,6 @@ SULKA_DEFINE_CLASS(TMemoFormDevice, "T_Device") {
   b.Integer<&TMemoFormDevice::GetWidth, &TMemoFormDevice::SetWidth>("Width");
   b.Integer<&TMemoFormDevice::GetHeight, &TMemoFormDevice::SetHeight>("Height");
   b.String<&TMemoFormDevice::GetCaption, &TMemoFormDevice::SetCaptionText>("Caption");
-  b.String<nullptr, &TMemoFormDevice::LoadFromFile>("LoadFromFile").Never();
 }
 
 namespace {
@@ -55,12 +54,6 @@ void TMemoFormDevice::SetHeight(int32_t v) {
   if (window_) window_->resize(window_->width(), v);
 }
 std::string TMemoFormDevice::GetCaption() const { return window_ ? window_->windowTitle().toStdString() : ""; }
-
-void TMemoFormDevice::LoadFromFile(const std::string& fileName) {
-  Guarded([&] {
-    if (window_) window_->LoadFile(fileName);
-  });
-}
 
 void TMemoFormDevice::Write(std::string_view text) {
   Guarded([&] {

@@ -31,9 +31,6 @@ class TMemoFormDevice : public TDevice {
   void SetHeight(int32_t v);
   std::string GetCaption() const;
   void SetCaptionText(const std::string& caption) { SetCaption(caption); }
-  // Shows a text file in the window (".TXT" as code page 1250 text, else
-  // RTF): how a script shows a listing it wrote to a text-file device.
-  void LoadFromFile(const std::string& fileName);
 
   void Write(std::string_view text) override;
   void WriteLn(std::string_view text) override;

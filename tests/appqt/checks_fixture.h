@@ -54,7 +54,7 @@ class ChecksJourney : public MapJourney {
     }
     Owned<TCommandLine> line(new TCommandLine());
     line->SetActualDirectory(base_.string());
-    line->SetFileName((base_ / file).string());
+    line->SetFileName(file);
     line->DoIt();
     const bool ok = line->Error == 0;
     Settle();

@@ -1,19 +1,22 @@
 // The check buttons' convention through the real sample map window: a check
 // of the detail lines' lengths run as a check button runs (its previous run
 // freed first), its markers drawn over the map and counted in the status
-// bar; "Chyby" lists them as "1. chyba" ... and a chosen entry fits the map
-// to that marker's box widened by 10; "Seznam chyb" lists them in a text
-// window; closing the list frees it, and a second run leaves one tool.
+// bar; "Chyby" lists them as "1.chyba" ... and a chosen entry fits the map
+// to that marker's box widened by 10; "Seznam chyb" lists them through the
+// text-device interpret into the program's protocol; closing the list
+// frees it, and a second run leaves one tool.
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include <QApplication>
 #include <QImage>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include "core/base/numtext.h"
 #include "geometry/geometryclasses.h"
@@ -53,7 +56,8 @@ class CheckButtonsJourney : public ChecksJourney {
 };
 
 TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
-  ASSERT_NE(OpenWithChecks(), nullptr) << Boxes();
+  TMainTool* program = OpenWithChecks();
+  ASSERT_NE(program, nullptr) << Boxes();
   ASSERT_NE(DataLayer("LIN_DET"), nullptr);
   const int expected = ShorterThan(40);
   ASSERT_GT(expected, 2);
@@ -76,8 +80,8 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   ASSERT_NE(widget, nullptr);
   ASSERT_TRUE(RunUntil([&] { return widget->isVisible(); }));
   ASSERT_EQ(widget->count(), expected);
-  EXPECT_EQ(widget->item(0)->text().toStdString(), "1. chyba");
-  EXPECT_EQ(widget->item(2)->text().toStdString(), "3. chyba");
+  EXPECT_EQ(widget->item(0)->text().toStdString(), "1.chyba");
+  EXPECT_EQ(widget->item(2)->text().toStdString(), "3.chyba");
   Shot(widget->window(), "list");
 
   ChooseEntry(2);
@@ -90,20 +94,27 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
                                   << Shown().MaxY;
   Shot("zoomed");
 
-  // The listing in the text window, in list order.
-  const size_t windowsBefore = QApplication::topLevelWidgets().size();
+  // The listing written through the text-device interpret, in list order,
+  // and its lines in the program's protocol, which the text window shows.
+  const size_t protocolBefore = program->ProtocolLines().size();
   ASSERT_NE(Press("Kontroly", "Seznam chyb"), nullptr);
-  ASSERT_TRUE(RunUntil([&] { return QApplication::topLevelWidgets().size() > windowsBefore; })) << Boxes();
-  QString text;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->windowTitle() != "Seznam chyb") continue;
-    for (auto* edit : w->findChildren<QTextEdit*>()) text += edit->toPlainText();
-    for (auto* edit : w->findChildren<QPlainTextEdit*>()) text += edit->toPlainText();
-    Shot(w, "listing");
+  ASSERT_TRUE(RunUntil([&] { return program->ProtocolLines().size() >= protocolBefore + expected + 1; }))
+      << Boxes();
+  std::vector<std::string> lines(program->ProtocolLines().begin() + static_cast<long>(protocolBefore),
+                                 program->ProtocolLines().end());
+  ASSERT_EQ(static_cast<int>(lines.size()), expected + 1);
+  // The header names the file written.
+  const std::string header = "Seznam chyb: ";
+  ASSERT_EQ(lines[0].rfind(header, 0), 0u) << lines[0];
+  const std::string written = lines[0].substr(header.size());
+  std::string file;
+  for (int i = 0; i < expected; ++i) {
+    const std::string line = "TDI: " + Markers()->GetElement(i)->GetName();
+    EXPECT_EQ(lines[static_cast<size_t>(i) + 1], line) << i;
+    file += Utf8ToCodePage(line, CodePage::Win1250) + "\r\n";
   }
-  const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), expected) << text.toStdString();
-  EXPECT_EQ(lines[0].toStdString(), "TDI: " + Markers()->GetElement(0)->GetName());
+  std::ifstream in(written, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), file);
 
   // A second run frees the first with its list window; one tool stays.
   const int32_t firstTool = CheckTool()->Handle();
