@@ -9,7 +9,10 @@
 #  - runs areas from the lines of a shapefile read through the model builder;
 #  - times the frameless area editor's preparation over the 20,200 lines in
 #    its window against GEOS noding and polygonizing the same lines, and one
-#    click of the frame area editor in a frame of 312 lines.
+#    click of the frame area editor in a frame of 312 lines;
+#  - times the missing-area check (faces of the lines against the stand
+#    layer) on the 100,800 lines beside areas from the same lines alone and
+#    GEOS noding and polygonizing them.
 # Every figure is the median of REPS runs (3 unless set); ratios are
 # Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick look). geos-bin and gdal-bin are installed here and only here.
 set -euo pipefail
@@ -34,7 +37,7 @@ trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Sulka: every benchmark REPS times; one row per repetition in the CSV.
 SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
-  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel|BM_AreaEditor}" \
+  --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel|BM_AreaEditor|BM_AreaExistsCheck}" \
   --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
   | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
 sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
@@ -83,6 +86,19 @@ if grep -q '^"BM_AreaEditorPreparation/' "$work/sulka.csv"; then
   printf '%-34s %10s  (%s faces)\n' "geos unaryUnion + polygonize" "$geos" "$faces"
   printf '%-34s %10s\n' "ratio sulka / geos" "$(awk -v s="$prep" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')"
   printf '%-34s %10.2f ms\n' "one click, frame of 312 lines" "$(sulka_ms "BM_AreaEditorFrameClick/12")"
+fi
+
+if grep -q '^"BM_AreaExistsCheck/' "$work/sulka.csv" && [ -f "$work/lines-100800.wkt" ]; then
+  echo
+  echo "Missing-area check, 100,800 lines against 49,674 stands (ms, median of $REPS)"
+  geos_areas "$work/lines-100800.wkt"
+  check=$(sulka_ms "BM_AreaExistsCheck/224/iterations:1")
+  alone=$(sulka_ms "BM_AreasFromLines/224/iterations:1")
+  printf '%-34s %10.0f\n' "sulka missing-area check" "$check"
+  printf '%-34s %10.0f\n' "sulka areas from lines alone" "$alone"
+  printf '%-34s %10s  (%s faces)\n' "geos unaryUnion + polygonize" "$geos" "$faces"
+  printf '%-34s %10s\n' "check / areas alone" "$(awk -v s="$check" -v g="$alone" 'BEGIN { printf "%.2f", s / g }')"
+  printf '%-34s %10s\n' "check / geos" "$(awk -v s="$check" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')"
 fi
 
 # A narrowed run (SULKA_AREAS_FILTER) ends where its benchmarks end.

@@ -32,7 +32,9 @@ inline void Corner(int i, double& x, double& y) {
   y = (i / kPerRow) * kSide;
 }
 
-inline Tgis_ForestModel* Build() {
+// Each group, once it has its geometry, may be handed on (with its index).
+template <class Each>
+inline Tgis_ForestModel* Build(Each&& each) {
   auto* model = new Tgis_ForestModel();
   int i = 0;
   for (int o = 1; o <= kCompartments; ++o)
@@ -44,8 +46,13 @@ inline Tgis_ForestModel* Build() {
           double x = 0, y = 0;
           Corner(i, x, y);
           g->SetGeometry(Ring(x, y));
+          each(g, i);
         }
   return model;
+}
+
+inline Tgis_ForestModel* Build() {
+  return Build([](Tgis_PorostniSkupina*, int) {});
 }
 
 }  // namespace sulka::standgrid

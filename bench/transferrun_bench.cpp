@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include "core/elements/owned.h"
+#include "kevplaces_fixture.h"
 #include "core/files/inifile.h"
 #include "forestdata/codelists/tables/transfer.h"
 #include "forestdata/inventory/transfer/run.h"
@@ -28,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Compartments of 4 sub-compartments of 5 stands of 5 stand groups (100
-// groups a compartment).
-std::vector<KevStandPlace> Places(int compartments) {
-  std::vector<KevStandPlace> places;
-  for (int c = 1; c <= compartments; ++c)
-    for (int d = 0; d < 4; ++d)
-      for (int p = 1; p <= 5; ++p) places.push_back({c, std::string(1, char('a' + d)), std::to_string(p),
-                                                     {"1", "2", "3", "4", "5"}});
-  return places;
-}
-
 void BM_TransferQarToKev(benchmark::State& state) {
   ScopedHeadlessServices services;
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
@@ -53,7 +43,7 @@ void BM_TransferQarToKev(benchmark::State& state) {
   KevUnitShape shape;
   shape.Storeys = 2;
   shape.Species = 3;
-  const std::vector<KevStandPlace> places = Places(int(state.range(0)));
+  const std::vector<KevStandPlace> places = KevBenchPlaces(int(state.range(0)));
   WriteKevUnit(source, phs, places, shape, false);
   WriteKevUnit(target, phs, {}, shape, false);
   WriteKevCodeLists(program + "CISELNIK");

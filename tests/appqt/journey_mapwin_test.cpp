@@ -217,6 +217,7 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
       {"Les", "Les", {"Atributy", "Těžba", "Geometrie porostů", "Těžba ke skupinám"}},
       {"Parcely", "Parcely", {"Katastr", "Skupiny z parcel", "Vyrovnání SKP", "Vyrovnání na plochy", "Výměry SKP"}},
       {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK"}},
+      {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}},
   };
   for (const Bar& b : bars) {
     SCOPED_TRACE(b.group);
