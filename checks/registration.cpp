@@ -6,6 +6,7 @@
 #include "checks/framework/geometrylist.h"
 #include "checks/framework/lineareachecks.h"
 #include "checks/framework/parcelkindchecks.h"
+#include "checks/framework/networkchecks.h"
 #include "checks/framework/propchecks.h"
 #include "checks/framework/solveerrors.h"
 #include "checks/framework/spatialchecks.h"
@@ -42,6 +43,7 @@ void RegisterCheckClasses() {
   RegisterLineCopiesModule();
   RegisterFirstAgeClassModule();
   RegisterTerrainModule();
+  RegisterNetworkChecksModule();
 }
 
 }  // namespace sulka
