@@ -10,6 +10,7 @@
 
 #include "checks/framework/checktool.h"
 #include "core/tools/world.h"
+#include "checks/dataworld_fixture.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
@@ -22,18 +23,8 @@ inline std::vector<std::string> MarkerNames(TCheckTool* check) {
   return names;
 }
 
-class LayerChecksTest : public ::testing::Test {
+class LayerChecksTest : public DataWorldTest {
  protected:
-  void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
   // A check of the holder, recording markers with the code.
   template <class T>
   T* NewCheck(const char* name, int32_t code = 7) {
@@ -45,9 +36,6 @@ class LayerChecksTest : public ::testing::Test {
     return c;
   }
 
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
 };
 
 }  // namespace sulka::testing

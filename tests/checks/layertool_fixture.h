@@ -7,27 +7,13 @@
 #include <string>
 
 #include "core/tools/world.h"
+#include "checks/dataworld_fixture.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
 
-class LayerToolTest : public ::testing::Test {
+class LayerToolTest : public DataWorldTest {
  protected:
-  void SetUp() override {
-    world = new TWorld();
-    holder = new TOwnerEntity();
-    holder->SetName("DATA");
-    world->GetObjectModel()->SetNextElement(holder);
-  }
-  void TearDown() override {
-    services.pump.ProcessMessages();
-    world->Free();
-  }
-  std::string LastBox() const { return services.ui.shown.empty() ? std::string() : services.ui.shown.back().text; }
-
-  ScopedHeadlessServices services;
-  TWorld* world = nullptr;
-  TOwnerEntity* holder = nullptr;
 };
 
 }  // namespace sulka::testing
