@@ -12,6 +12,7 @@
 #include "checks/framework/spatialchecks.h"
 #include "checks/framework/kevqar.h"
 #include "checks/layers/duplicates.h"
+#include "checks/layers/filters.h"
 #include "checks/layers/repairsrf.h"
 #include "checks/layers/firstageclass.h"
 #include "checks/layers/linecopies.h"
@@ -44,6 +45,7 @@ void RegisterCheckClasses() {
   RegisterFirstAgeClassModule();
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
+  RegisterLayerFiltersModule();
 }
 
 }  // namespace sulka
