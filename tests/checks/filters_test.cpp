@@ -139,7 +139,8 @@ TEST_F(FiltersTest, AnElementInTwoFilterAreasStandsOnceAndTheOutputBoxCoversIt) 
   EXPECT_TRUE(out->IsOwnedBy(tool));
   EXPECT_EQ(out->GetMinX(), 0);
   EXPECT_EQ(out->GetMaxX(), 30);
-  EXPECT_EQ(main->started, std::vector<std::string>{"Filtrování SKUPINY podle FILTR"});
+  // The index is built with the progress the tool shows.
+  EXPECT_EQ(main->started, (std::vector<std::string>{"Filtrování SKUPINY podle FILTR", "Tvorba QTree"}));
   // The filter areas are indexed once, as the tool's "Filter QT"; a
   // second run replaces the index and appends to the same output.
   EXPECT_EQ(ChildrenNamed(tool, "Filter QT"), 1);
@@ -164,7 +165,12 @@ TEST_F(FiltersTest, ByAreasPassesOverWhatItCannotTest) {
   AddFeature(filters, Rect(0, 0, 10, 10));
   tool->DoIt();
   EXPECT_EQ(Members(tool->GetOutput()), std::vector<TElement*>{stand});
-  EXPECT_EQ(main->started, (std::vector<std::string>{"Filtr", "Filtr"}));
+  EXPECT_EQ(main->started, (std::vector<std::string>{"Filtr", "Tvorba QTree", "Filtr", "Tvorba QTree"}));
+  // Without progress, the index is built without it too.
+  tool->SetNoProgress(true);
+  tool->DoIt();
+  EXPECT_EQ(main->started.size(), 4u);
+  EXPECT_EQ(Members(tool->GetOutput()), (std::vector<TElement*>{stand, stand}));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -174,7 +180,7 @@ TEST_F(FiltersTest, ByAreasTellsWhatIsMissing) {
     TEntity* areas;
     const char* box;
   };
-  auto* point = new TPointElement();
+  auto* point = new T2DCoordinate();  // no entity
   holder->SetNextElement(point);
   AddFeature(filters, Rect(0, 0, 10, 10));
   auto* empty = NewNamed<TAreaCollection>(holder, "PRAZDNA");
@@ -267,7 +273,7 @@ TEST_F(FiltersTest, ByRectTellsWhatIsMissingAndTakesItsArgumentsInOrder) {
   tool->Comment = "R";
   tool->DoIt();
   EXPECT_EQ(LastBox(), "R Chybí Input!");
-  auto* point = new TPointElement();
+  auto* point = new T2DCoordinate();  // no entity
   holder->SetNextElement(point);
   tool->SetInput(point);
   tool->DoIt();
@@ -463,12 +469,12 @@ TEST_F(FiltersTest, LayerNamesAppendToAGivenOutputAndStopAtOneThatIsNoEntity) {
   tool->DoIt();
   EXPECT_EQ(Members(out), std::vector<TElement*>{line});
 
-  auto* point = new TPointElement();
+  auto* point = new T2DCoordinate();  // no entity
   holder->SetNextElement(point);
   tool->SetOutput(point);
   tool->DoIt();
   EXPECT_EQ(tool->GetOutput(), point);
-  EXPECT_EQ(point->GetCount(), 0);
+  EXPECT_EQ(Members(out).size(), 1u);
 }
 
 TEST(FiltersCommaText, SplitsAsComponentsDo) {
