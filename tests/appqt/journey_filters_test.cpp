@@ -20,6 +20,8 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "shell/patternmonitor.h"
+#include "geometry/spatial/spatialanalysis.h"
+#include "core/elements/owned.h"
 #include "support/foresttools/gridmap.h"
 
 namespace sulka {
@@ -100,13 +102,24 @@ TEST_F(FiltersJourney, TheGroupsMeetingALoggingAreaAreListedAndHatched) {
   ASSERT_NE(selection, nullptr) << Boxes();
   ASSERT_GE(selection->GetCount(), 1);
   EXPECT_LT(selection->GetCount(), Groups());
+  Owned<TSpatialAnalysisTool> analysis(new TSpatialAnalysisTool());
+  int mine = 0;
   for (TElement* e : selection->Children()) {
     auto* g = e->As<Tgis_PorostniSkupina>();
     ASSERT_NE(g, nullptr);
-    EXPECT_TRUE(g->IntersectsRect(area->GetMinX(), area->GetMinY(), area->GetMaxX(), area->GetMaxY()));
+    // The sample may bring logging areas of its own.
+    bool meets = false;
+    for (TElement* t : DataLayer("ARE_TEZ")->Children()) {
+      auto* f = t->As<TGeometryElement>();
+      auto* a = f && f->GetGeometry() ? f->GetGeometry()->As<TAreaElement>() : nullptr;
+      if (a && analysis->TestAreas(g->GetGeometry()->As<TAreaElement>(), a)) meets = true;
+    }
+    EXPECT_TRUE(meets) << g->GetName();
+    mine += analysis->TestAreas(g->GetGeometry()->As<TAreaElement>(), area) ? 1 : 0;
     // Only shared: the group stays in its stand.
     EXPECT_GE(g->GetOwnersCount(), 2);
   }
+  EXPECT_GE(mine, 1);
   EXPECT_EQ(Status(), "Skupin v těžebních plochách ARE_TEZ: " + IntToStr(selection->GetCount()));
   ExpectListedAndHatched(selection, before, "byareas");
 
