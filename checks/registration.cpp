@@ -14,6 +14,7 @@
 #include "checks/layers/duplicates.h"
 #include "checks/layers/repairsrf.h"
 #include "checks/layers/firstageclass.h"
+#include "checks/layers/generalize.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
@@ -44,6 +45,7 @@ void RegisterCheckClasses() {
   RegisterFirstAgeClassModule();
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
+  RegisterGeneralizeModule();
 }
 
 }  // namespace sulka
