@@ -15,6 +15,7 @@
 #include "checks/layers/filters.h"
 #include "checks/layers/repairsrf.h"
 #include "checks/layers/firstageclass.h"
+#include "checks/layers/generalize.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
@@ -46,6 +47,7 @@ void RegisterCheckClasses() {
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
   RegisterLayerFiltersModule();
+  RegisterGeneralizeModule();
 }
 
 }  // namespace sulka
