@@ -226,8 +226,10 @@ void TCreateOverlayAreas::DoIt() {
     const TRectangle* r = piece->GetRectangle();
     tree1->ElementsInWindow(r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY(), 1, near);
     over.clear();
-    for (TElement* f : near)
-      if (f && std::find(over.begin(), over.end(), f) == over.end() && f->IsHit(x, y, 0)) over.push_back(f);
+    for (TElement* e : near) {
+      auto* f = e ? e->As<TRectEntity>() : nullptr;
+      if (f && std::find(over.begin(), over.end(), e) == over.end() && f->IsHit(x, y, 0)) over.push_back(e);
+    }
     if (over.size() < 2) continue;
     auto* o = new TOverlayGeometryElement();
     o->SetGeometry(piece);
