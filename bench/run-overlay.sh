@@ -73,7 +73,7 @@ for ((r = 0; r < REPS; r++)); do
   awk '{ printf "%.0f\n", ($1 + $2) * 1000 }' "$work/time" >>"$work/peer"
 done
 peer=$(median <"$work/peer")
-peerPieces=$(/usr/bin/python3 -c "from osgeo import ogr; print(ogr.Open('$work/out.shp').GetLayer().GetFeatureCount())")
+peerPieces=$(ogrinfo -so -al "$work/out.shp" | sed -n 's/^Feature Count: //p')
 
 printf 'Overlay of 5,000 stand groups with 10,000 parcels (processor time, median of %s)\n' "$REPS"
 printf '  Sulka TCreateOverlayAreas        %8.0f ms  %s pieces (%s of both layers)\n' "$sulka" "$pieces" "$both"
