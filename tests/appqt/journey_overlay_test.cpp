@@ -96,7 +96,9 @@ TEST_F(OverlayJourney, StandGroupsOverParcelPartsAreDrawnAndListed) {
       EXPECT_TRUE(o->GetA1()->Is<Tgis_PorostniSkupina>());
       byGroup[o->GetA1()] += std::fabs(o->GetOverlayArea());
     }
-    if (o->GetA2()) EXPECT_GE(parcels->IndexOf(o->GetA2()), 0);
+    if (o->GetA2()) {
+      EXPECT_GE(parcels->IndexOf(o->GetA2()), 0);
+    }
     if (o->GetIsFull()) {
       ++full;
       // The piece reads its sources' attributes by the prefixed names.
