@@ -18,6 +18,7 @@
 #include "checks/layers/generalize.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
+#include "checks/layers/overlay.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
 #include "editing/registration.h"
@@ -48,6 +49,7 @@ void RegisterCheckClasses() {
   RegisterNetworkChecksModule();
   RegisterLayerFiltersModule();
   RegisterGeneralizeModule();
+  RegisterOverlayAreasModule();
 }
 
 }  // namespace sulka
