@@ -16,6 +16,7 @@
 #include "checks/layers/firstageclass.h"
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
+#include "checks/layers/rebuild.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
 #include "editing/registration.h"
@@ -44,6 +45,7 @@ void RegisterCheckClasses() {
   RegisterFirstAgeClassModule();
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
+  RegisterRebuildModule();
 }
 
 }  // namespace sulka
