@@ -60,7 +60,7 @@ double AreasFromLinesSeconds(int& areas) {
   return t;
 }
 
-void BM_AreasFromLines(benchmark::State& state) {
+void BM_RebuildAreasFromLinesAlone(benchmark::State& state) {
   for (auto _ : state) {
     int areas = 0;
     state.SetIterationTime(AreasFromLinesSeconds(areas));
@@ -68,7 +68,7 @@ void BM_AreasFromLines(benchmark::State& state) {
   }
   state.counters["groups"] = kGroups;
 }
-BENCHMARK(BM_AreasFromLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RebuildAreasFromLinesAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_AreaLayerReconstruction(benchmark::State& state) {
   int areas = 0;

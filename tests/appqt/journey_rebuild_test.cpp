@@ -134,9 +134,11 @@ TEST_F(RebuildJourney, AMovedDetailLineChangesTheStandGroupsAfterReconstruction)
 
 TEST_F(RebuildJourney, IntegrationAndAreasFromPointsAreHatched) {
   ASSERT_NE(OpenWithLayers(), nullptr) << Boxes();
+  // Both results lie over the stand groups: each is set against the map
+  // without hatching.
+  const QImage before = Shot("before");
   for (const char* caption : {"Sloučit vrstvy", "Plochy z bodů"}) {
     SCOPED_TRACE(caption);
-    const QImage before = Shot("before");
     ASSERT_NE(Press("Vrstvy", caption), nullptr) << Boxes();
     TTool* tool = ResultTool();
     ASSERT_NE(tool, nullptr) << Boxes();
