@@ -19,6 +19,7 @@
 #include "checks/layers/linecopies.h"
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/overlay.h"
+#include "checks/layers/rebuild.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
 #include "editing/registration.h"
@@ -50,6 +51,7 @@ void RegisterCheckClasses() {
   RegisterLayerFiltersModule();
   RegisterGeneralizeModule();
   RegisterOverlayAreasModule();
+  RegisterRebuildModule();
 }
 
 }  // namespace sulka
