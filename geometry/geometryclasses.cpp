@@ -1258,10 +1258,11 @@ bool TPolyLineAreaElement::IsHit(double x, double y, double tolerance) {
 void TPolyLineAreaElement::OnPartSplit(TFenraMessage*& msg, bool&) { InsertSplitPart(*this, msg); }
 
 bool TPolyLineAreaElement::IsPointInRing(double x, double y) const {
-  // The ring the plain area would get, without building that area. Sized
-  // first: a finder asks this once per label point.
-  std::vector<TPointRec> ring;
-  ring.reserve(static_cast<size_t>(ChainCount(*this)) + 1);
+  // The ring the plain area would get, without building that area. A
+  // finder asks this once per label point: the ring is gathered into the
+  // thread's buffer, since a vector made per call cost more than the test.
+  thread_local std::vector<TPointRec> ring;
+  ring.clear();
   bool first = true;
   for (size_t i = 0; i < children_.size(); ++i) {
     const TPolyLineElement* line = LineOf(children_[i]);

@@ -1,5 +1,6 @@
 #include "checks/layers/duplicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -177,12 +178,18 @@ void TFreeDuplicateGeometryLines::DoIt() {
   }
 
   // A member listed again leaves the layer at that place; its first place
-  // keeps the order.
-  std::unordered_set<const TElement*> seen;
+  // keeps the order. Repeats are rare: a sorted copy of the list tells
+  // whether there is any before their places are looked for, a hash set of
+  // every member costing more than the walk above on a large layer.
   std::vector<int> repeats;
   const std::vector<TElement*>& members = layer->Children();
-  for (size_t i = 0; i < members.size(); ++i)
-    if (!seen.insert(members[i]).second) repeats.push_back(static_cast<int>(i));
+  std::vector<const TElement*> sorted(members.begin(), members.end());
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    std::unordered_set<const TElement*> seen;
+    for (size_t i = 0; i < members.size(); ++i)
+      if (!seen.insert(members[i]).second) repeats.push_back(static_cast<int>(i));
+  }
   MultipleOwnerships = static_cast<int32_t>(repeats.size());
   for (auto it = repeats.rbegin(); it != repeats.rend(); ++it) layer->DeleteElement(*it);
 

@@ -189,8 +189,7 @@ void TAreaLayerReconstruction::DoIt() {
 
   ThrottledPump pump;
   for (int i = 0; GetAreas() && i < GetAreas()->GetCount(); ++i) {
-    SetProgress(i);
-    if (pump.Pump() && (!alive.ToolAlive() || !GetAreas() || !treeRef)) return;
+    if (pump.Pump([&] { SetProgress(i); }) && (!alive.ToolAlive() || !GetAreas() || !treeRef)) return;
     if (i >= GetAreas()->GetCount()) break;
     TElement* e = GetAreas()->GetElement(i);
     auto* feature = e ? e->As<TGeometryElement>() : nullptr;

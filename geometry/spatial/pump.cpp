@@ -4,14 +4,18 @@
 
 namespace sulka {
 
-bool ThrottledPump::Look() {
+bool ThrottledPump::Due() {
   const auto now = std::chrono::steady_clock::now();
   if (!started_) {
     started_ = true;
     last_ = now;
     return false;
   }
-  if (now - last_ < kInterval) return false;
+  return now - last_ >= kInterval;
+}
+
+bool ThrottledPump::Look() {
+  if (!Due()) return false;
   MessagePump().ProcessMessages();
   last_ = std::chrono::steady_clock::now();
   return true;

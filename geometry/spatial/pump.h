@@ -22,6 +22,18 @@ class ThrottledPump {
     calls_ = 0;
     return Look();
   }
+  // As Pump, with the caller's progress posted just before the messages
+  // run: a position posted at every element is shown no sooner and costs a
+  // message each.
+  template <class Before>
+  bool Pump(Before&& before) {
+    if (++calls_ < kCallsPerLook) return false;
+    calls_ = 0;
+    if (!Due()) return false;
+    before();
+    PumpNow();
+    return true;
+  }
   // Runs them now and restarts the interval.
   void PumpNow();
 
@@ -30,6 +42,8 @@ class ThrottledPump {
 
  private:
   bool Look();
+  // Whether the interval has passed; the first asking only starts it.
+  bool Due();
   int calls_ = kCallsPerLook - 1;  // the first call looks at the clock
   bool started_ = false;
   std::chrono::steady_clock::time_point last_{};
