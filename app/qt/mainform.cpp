@@ -296,8 +296,7 @@ void TMainForm::BuildPanel() {
   panel->setObjectName("Panel");
   auto* column = new QVBoxLayout(panel);
   // The procedures between the forest-data editor's projects and the
-  // inventory data; those whose tools the program does not have yet stay
-  // disabled.
+  // inventory data; the XML export only when its script is there.
   struct Procedure {
     const char* name;
     const char* caption;
@@ -306,12 +305,12 @@ void TMainForm::BuildPanel() {
   const Procedure kButtons[] = {
       {"ButtonMuj", "Jen zobrazi a uloží FormNact", true},
       {"Button2", "Nacte z qaru do kevu", true},
-      {"Button3", "Překryv s LT a vypis můj", false},
-      {"Button4", "Překryv s PAR", false},
+      {"Button3", "Překryv s LT a vypis můj", true},
+      {"Button4", "Překryv s PAR", true},
       {"ButEXPXML", "Export  XML", ScriptExists(kXmlExportScript)},
       {"ButSest", "Sestavy", true},
       {"ButNactOchrPrir", "Načte z qaru do kevu ochranu přírody", true},
-      {"Button5", "Překryv s USES", false},
+      {"Button5", "Překryv s USES", true},
   };
   for (const Procedure& p : kButtons) {
     auto* button = new QPushButton(Q(p.caption), panel);
@@ -328,6 +327,25 @@ void TMainForm::BuildPanel() {
     });
   });
   connect(Button("Button2"), &QPushButton::clicked, this, [this] { RunProcedure([this] { TransferToKev(); }); });
+  connect(Button("Button3"), &QPushButton::clicked, this, [this] {
+    RunProcedure([this] {
+      memo1_->clear();
+      MakeOverlay(Overlay::ForestType);
+    });
+  });
+  connect(Button("Button4"), &QPushButton::clicked, this, [this] {
+    RunProcedure([this] {
+      memo1_->clear();
+      MakeOverlay(Overlay::Parcels);
+    });
+  });
+  connect(Button("Button5"), &QPushButton::clicked, this, [this] {
+    RunProcedure([this] {
+      memo1_->clear();
+      MakeProtectionOverlay(kOchrPrirUSESNazev);
+      FinishOverlay(Overlay::ForestType);
+    });
+  });
   connect(Button("ButSest"), &QPushButton::clicked, this, [this] { RunProcedure([this] { ParcelAreaReports(); }); });
   connect(Button("ButNactOchrPrir"), &QPushButton::clicked, this,
           [this] { RunProcedure([this] { TransferProtectionToKev(); }); });

@@ -31,7 +31,37 @@ constexpr double kNoArea = 1e-9;
 
 bool IsEmptyLayer(const TEntity* e) { return !e || e->IsEmpty(); }
 
+// A line along the ring of a plain area (a shapefile's polygon), closed.
+void AddRingLine(TAreaElement* ring, TPolyLineString* into) {
+  const int n = ring->GetCoordsCount();
+  if (n < 3) return;
+  auto* line = new TPolyLineElement();
+  TPointRec p{}, first{};
+  for (int i = 0; ring->GetPointAt(i, p); ++i) {
+    if (i == 0) first = p;
+    line->AddXY(p.X, p.Y);
+  }
+  if (p.X != first.X || p.Y != first.Y) line->AddXY(first.X, first.Y);
+  line->RecalculateBoundsFromCoords();
+  into->SetNextElement(line);
+}
+
+// The rings of an area that holds its own vertices, holes included; areas
+// made of lines give their lines through the extractor.
+void AddAreaRings(TAreaElement* area, TPolyLineString* into) {
+  if (!area || area->Is<TPolyLineAreaElement>()) return;
+  if (auto* multi = area->As<TMultiAreaElement>()) {
+    for (TElement* part : multi->Children()) AddAreaRings(part ? part->As<TAreaElement>() : nullptr, into);
+    return;
+  }
+  AddRingLine(area, into);
+  if (THolesEntity* holes = area->GetHoles())
+    for (TElement* hole : holes->Children()) AddAreaRings(hole ? hole->As<TAreaElement>() : nullptr, into);
+}
+
 // Copies of the lines under the layer, each geometry once, into the string.
+// An area layer read from a shapefile has no lines: the rings of its areas
+// are its borders.
 void CopyLinesInto(TEntity* layer, TPolyLineString* into) {
   Owned<TLineExtractor> extractor(new TLineExtractor());
   extractor->CopyLines = true;
@@ -39,6 +69,11 @@ void CopyLinesInto(TEntity* layer, TPolyLineString* into) {
   extractor->SetInput(layer);
   extractor->SetOutput(into);
   extractor->DoIt();
+  for (TElement* e : layer->Children()) {
+    auto* f = e ? e->As<TGeometryElement>() : nullptr;
+    TGeometry* g = f ? f->GetGeometry() : nullptr;
+    AddAreaRings(g ? g->As<TAreaElement>() : nullptr, into);
+  }
   into->RecalculateBounds();
 }
 

@@ -298,12 +298,12 @@ TEST_F(MainFormTest, TheButtonsOfTheTransferProceduresArePlaced) {
   const Row rows[] = {
       {"ButtonMuj", "Jen zobrazi a uloží FormNact", true},
       {"Button2", "Nacte z qaru do kevu", true},
-      {"Button3", "Překryv s LT a vypis můj", false},
-      {"Button4", "Překryv s PAR", false},
+      {"Button3", "Překryv s LT a vypis můj", true},
+      {"Button4", "Překryv s PAR", true},
       {"ButEXPXML", "Export  XML", false},
       {"ButSest", "Sestavy", true},
       {"ButNactOchrPrir", "Načte z qaru do kevu ochranu přírody", true},
-      {"Button5", "Překryv s USES", false},
+      {"Button5", "Překryv s USES", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -168,6 +168,26 @@ TEST_F(OverlayTest, PiecesNameTheStandAndTheParcelUnderThem) {
   }
 }
 
+// A layer read from a shapefile has areas of their own vertices and no
+// lines: given as its own border layer, the rings of its areas (holes
+// included) are its borders.
+TEST_F(OverlayTest, AnAreaLayerWithoutLinesIsBoundedByItsRings) {
+  Layer stands = MakeLayer(holder, "POR", "Porost", {{0, 0, 20, 10, "1a"}});
+  Layer parcels = MakeLayer(holder, "PAR", "Parcela", {{0, 0, 10, 10, "P1"}, {10, 0, 10, 10, "P2"}});
+  auto* holed = parcels.features[1]->GetGeometry()->As<TAreaElement>();
+  ASSERT_NE(holed, nullptr);
+  holed->AddHole(Rect(12, 2, 4, 4));
+  TCreateOverlayAreas* tool = Overlay(stands, &parcels);
+  tool->SetA2_Lines(parcels.areas);
+  tool->DoIt();
+  EXPECT_EQ(Labels(tool), (std::vector<std::string>{"1a/-", "1a/P1", "1a/P2"}));
+  double covered = 0;
+  for (TOverlayGeometryElement* o : Pieces(tool)) covered += PieceArea(o);
+  EXPECT_NEAR(covered, 200, 1e-6);
+  EXPECT_EQ(tool->Slivers, 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(OverlayTest, PiecesReadTheirSourcesAttributesByPrefixedNames) {
   Layer stands = MakeLayer(holder, "POR", "Porost", {{0, 0, 20, 10, "13c"}});
   Layer parcels = MakeLayer(holder, "PAR", "Parcela", {{0, 0, 10, 10, "1024/3"}, {10, 0, 10, 10, "1025"}});
