@@ -17,6 +17,7 @@
 // The service folder the fixture saves and restores.
 #include "render/drawing/strokefont.h"
 #include "shell/patternmonitor.h"
+#include "kevflags_fixture.h"
 #include "samplemap_fixture.h"
 
 namespace sulka {
@@ -42,6 +43,9 @@ class KevCheckJourney : public testing::SampleMapWindowTest {
     SetInventoryProgramFolder("");
     SampleMapWindowTest::TearDown();
   }
+
+  // The check opens the sample unit, which raises the Kev module's flags.
+  testing::KevFlagsKept kevFlags;
 
   Tgis_ForestModel* Lhc() {
     TElement* e = Data()->FindElementByName("LHC");
