@@ -18,6 +18,7 @@
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
+#include "checks/reports/excelcells.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -44,6 +45,7 @@ void RegisterCheckClasses() {
   RegisterFirstAgeClassModule();
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
+  RegisterExcelCellsModule();
 }
 
 }  // namespace sulka
