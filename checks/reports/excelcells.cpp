@@ -72,7 +72,7 @@ bool TFenra_ExcelWriter::Live() const {
   // Closed since (the reports close theirs, the run's end releases all):
   // the spreadsheet would raise, so does this.
   if (HeldExcelApplication() != app_ || !app_->Holds(workbook_))
-    throw Exception("Sešit nástroje " + GetName() + " už není otevřen.");
+    throw Exception("Sešit, na kterém nástroj pracoval, už není otevřen.");
   return true;
 }
 

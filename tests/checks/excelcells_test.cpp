@@ -42,7 +42,11 @@ class ExcelCellsTest : public LayerToolsTest {
 };
 
 TEST_F(ExcelCellsTest, WriterOpensANewOneSheetWorkbookAndAddressesCells) {
+  // A workbook the user has open stays untouched: the writer takes its new
+  // one, not the application's first.
+  TWorkbook* users = ConnectExcelApplication().AddNew();
   auto* w = MakeTool<TFenra_ExcelWriter>();
+  EXPECT_NE(w->Workbook(), users);
   EXPECT_EQ(w->Error, 0);
   TExcelApplication* app = HeldExcelApplication();
   ASSERT_NE(app, nullptr);
@@ -68,6 +72,7 @@ TEST_F(ExcelCellsTest, WriterOpensANewOneSheetWorkbookAndAddressesCells) {
   Set(w, "RangeValue", "Katastr: 600016 Dolní \"Les\"");
   EXPECT_EQ(Get(w, "RangeValue"), "Katastr: 600016 Dolní \"Les\"");
   EXPECT_DOUBLE_EQ(s.Cell(4, 3)->number, 2.5);
+  EXPECT_TRUE(users->ActiveWorksheet()->Cells().empty());
   // RowB before RowA is undone by RowA.
   Set(w, "RowB", "9");
   Set(w, "RowA", "6");
