@@ -18,6 +18,7 @@
 #include "checks/layers/novalidlines.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
+#include "checks/reports/excelcells.h"
 #include "checks/reports/soupisparcel.h"
 #include "editing/registration.h"
 
@@ -46,6 +47,7 @@ void RegisterCheckClasses() {
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
   RegisterSoupisParcelModule();
+  RegisterExcelCellsModule();
 }
 
 }  // namespace sulka
