@@ -19,6 +19,7 @@
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
 #include "checks/reports/excelcells.h"
+#include "checks/reports/soupislists.h"
 #include "checks/reports/soupisparcel.h"
 #include "editing/registration.h"
 
@@ -48,6 +49,7 @@ void RegisterCheckClasses() {
   RegisterNetworkChecksModule();
   RegisterSoupisParcelModule();
   RegisterExcelCellsModule();
+  RegisterSoupisListsModule();
 }
 
 }  // namespace sulka

@@ -395,7 +395,7 @@ void TSoupisParcel::DoIt() {
   SoupisListWriterFactory factory = WriterFactory();
   std::unique_ptr<SoupisListWriter> writer = factory ? factory(*this) : nullptr;
   if (!writer) {
-    Report("Soupis parcel nemá výstup: seznamy nejsou k dispozici.");
+    Report("Soupis parcel nemá zapisovač seznamů.");
     Error = 2;
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/reports/soupislists.h"
 #include "checks/reports/soupisparcel.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
@@ -150,7 +151,7 @@ std::unique_ptr<SoupisListWriter> MakeJournalWriter(TSoupisParcel&) { return std
 class SoupisParcelTest : public LayerToolsTest {
  protected:
   void TearDown() override {
-    SetSoupisListWriterFactory(nullptr);
+    SetSoupisListWriterFactory(&MakeSoupisListWriter);
     journal = nullptr;
     LayerToolsTest::TearDown();
   }
@@ -562,9 +563,10 @@ TEST_F(SoupisParcelTest, TheRunHandsTheListingToTheWriter) {
   journal = &j;
 
   TSoupisParcel* tool = Tool(p, d);
+  SetSoupisListWriterFactory(nullptr);
   tool->DoIt();
   EXPECT_EQ(tool->Error, 2);
-  EXPECT_EQ(LastBox(), "Soupis parcel nemá výstup: seznamy nejsou k dispozici.");
+  EXPECT_EQ(LastBox(), "Soupis parcel nemá zapisovač seznamů.");
   EXPECT_NE(tool->LevelQT(), nullptr);
 
   SetSoupisListWriterFactory(&MakeJournalWriter);
