@@ -19,6 +19,7 @@
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
 #include "checks/reports/excelcells.h"
+#include "checks/reports/soupistyp.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -46,6 +47,7 @@ void RegisterCheckClasses() {
   RegisterTerrainModule();
   RegisterNetworkChecksModule();
   RegisterExcelCellsModule();
+  RegisterSoupisTypModule();
 }
 
 }  // namespace sulka
