@@ -21,6 +21,7 @@
 #include "checks/reports/excelcells.h"
 #include "checks/reports/soupislists.h"
 #include "checks/reports/soupisparcel.h"
+#include "checks/reports/soupistyp.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -50,6 +51,7 @@ void RegisterCheckClasses() {
   RegisterSoupisParcelModule();
   RegisterExcelCellsModule();
   RegisterSoupisListsModule();
+  RegisterSoupisTypModule();
 }
 
 }  // namespace sulka

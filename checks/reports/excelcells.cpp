@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "checks/reports/listoutput.h"
 #include "core/base/exceptions.h"
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
@@ -65,6 +66,13 @@ void TFenra_ExcelWriter::Attach(TExcelApplication* app, TWorkbook* workbook) {
   app_ = app;
   workbook_ = workbook;
   sheet_ = workbook ? workbook->ActiveWorksheet() : nullptr;
+}
+
+void TFenra_ExcelWriter::Destroying() {
+  // The reader works on a file it opened or the user's active workbook:
+  // only the writer's own new workbook is the user's list.
+  if (Error == 0 && !ConnectToActualDocument) WriteLeftWorkbook(workbook_);
+  TTool::Destroying();
 }
 
 bool TFenra_ExcelWriter::Live() const {

@@ -7,7 +7,9 @@
 // properties. DoIt does nothing.
 //
 // There is no spreadsheet program behind them: the workbook lives in memory
-// and stays open in the held application when the tool goes. Two additions
+// and stays open in the held application when the tool goes; the writer's
+// workbook, unless saved or empty, is then written into the reports folder
+// under the name of its first sheet and opened (listoutput.h). Two additions
 // make that usable: the writer's SaveAs writes its workbook as .xlsx (whole,
 // or the older file stays), and the reader's FileName opens an .xlsx file
 // as the active workbook and works on it.
@@ -83,6 +85,9 @@ class TFenra_ExcelWriter : public TTool {
   void DoIt() override {}
 
  protected:
+  // A workbook the writer leaves open and unsaved goes into the reports
+  // folder as the lists' do (checks/reports/listoutput.h).
+  void Destroying() override;
   struct NoConnect {};
   explicit TFenra_ExcelWriter(NoConnect) {}
   // Reaches the held application and takes a workbook and its active sheet;

@@ -67,7 +67,7 @@ int LastRow(const TWorksheet& sheet) {
   return last;
 }
 
-class SoupisListsTest : public LayerToolsTest {
+class SoupisCompartmentsTest : public LayerToolsTest {
  protected:
   void SetUp() override {
     LayerToolsTest::SetUp();
@@ -121,7 +121,7 @@ std::string Cp852Name() { return Utf8ToCodePage("Žďár", CodePage::Cp852); }
 // both parcels (group 1a11 200 m2 on the left one, 1a12 50 m2 on the right
 // one); stand 2 holds 1a21 (200 m2 left) and, on the right parcel, 1a22
 // (150 m2) and 1a23 (200 m2). The left parcel is numbered 3, the right 2.
-class CompartmentListTest : public SoupisListsTest {
+class CompartmentListTest : public SoupisCompartmentsTest {
  protected:
   void Build() {
     p = MakeParcelGrid(holder, {"11"}, 20);
@@ -299,7 +299,7 @@ std::unique_ptr<SoupisListWriter> MakeCompartmentWriter(TSoupisParcel& tool) {
   return std::make_unique<CompartmentWriter>(tool);
 }
 
-TEST_F(SoupisListsTest, CompartmentsOutOfRangeHaveNoRows) {
+TEST_F(SoupisCompartmentsTest, CompartmentsOutOfRangeHaveNoRows) {
   ParcelGrid p = MakeParcelGrid(holder, {"111"});
   DetailGrid d = MakeDetailGridOfTokens(holder, {"1a11 2a11 3a11"});
   SetSoupisListWriterFactory(&MakeCompartmentWriter);
@@ -340,7 +340,7 @@ TEST_F(SoupisListsTest, CompartmentsOutOfRangeHaveNoRows) {
 //   P3 (land use 10, PUPFL) half under 600a1, half under 901a1 ("ST");
 //   P4 (land use 11) half under 12a2, half under 13a1, but in parcel
 //   group 0.
-class LandUseTest : public SoupisListsTest {
+class LandUseTest : public SoupisCompartmentsTest {
  protected:
   void Build() {
     p = MakeParcelGrid(holder, {"1110"});
@@ -514,7 +514,7 @@ TEST_F(LandUseTest, FilterByValidGroupsAndSeveralUnitLines) {
   EXPECT_EQ(LastRow(book->WorksheetAt(2)), 2);
 }
 
-TEST_F(SoupisListsTest, ProposedLandUseByTheKindOfTreelessLand) {
+TEST_F(SoupisCompartmentsTest, ProposedLandUseByTheKindOfTreelessLand) {
   struct Row {
     const char* kind;  // nullptr: no such element
     int32_t proposed;
@@ -550,7 +550,7 @@ TEST_F(SoupisListsTest, ProposedLandUseByTheKindOfTreelessLand) {
   }
 }
 
-TEST_F(SoupisListsTest, TheLandUseRunValidatesTheParcelModel) {
+TEST_F(SoupisCompartmentsTest, TheLandUseRunValidatesTheParcelModel) {
   ParcelGrid p = MakeParcelGrid(holder, {"1"});
   DetailGrid d = MakeDetailGridOfTokens(holder, {"1a11"});
   SetSoupisListWriterFactory(&MakeCompartmentWriter);
