@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "checks/reports/listoutput.h"
 #include "checks/reports/soupiscompartments.h"
 #include "core/base/codepage.h"
 #include "core/base/exceptions.h"
@@ -87,6 +88,9 @@ class TSoupisLists : public SoupisListWriter {
   void Close() override;
 
  private:
+  // The workbook's file name in the reports folder.
+  const char* ListName() const;
+  void WriteWorkbook(TWorkbook& book);
   // --- cells ---
   WorkbookCell& At(int row, int col) { return out_.sheet->At(row, col); }
   void Text(int row, int col, std::string_view text) { out_.sheet->SetText(row, col, text); }
@@ -194,8 +198,9 @@ bool TSoupisLists::Open() {
 
 void TSoupisLists::Close() {
   if (!htmlMode_) {
-    // The workbook stays in the held application, unsaved.
+    TWorkbook* book = out_.book;
     out_ = TSoupisSheet{};
+    if (book) WriteWorkbook(*book);
     return;
   }
   if (!html_.is_open()) return;
@@ -208,6 +213,27 @@ void TSoupisLists::Close() {
     std::filesystem::remove(htmlTemp_, ec);
     throw Exception("Nelze zapsat soubor " + htmlTarget_);
   }
+}
+
+const char* TSoupisLists::ListName() const {
+  if (tool_.Kultury) return "Kultury";
+  if (!tool_.ByPAR) return "Soupis parcel podle oddělení";
+  return tool_.BySKP ? "Soupis parcel podle skupin" : "Soupis parcel";
+}
+
+void TSoupisLists::WriteWorkbook(TWorkbook& book) {
+  // No spreadsheet program keeps the list open for the user: it goes into
+  // the reports folder and opens from there. What a failed listing wrote
+  // goes too, as the spreadsheet would have shown it.
+  tool_.WrittenPath = WriteListWorkbook(book, ListName(), tool_.ReportsFolder);
+  TExcelApplication* app = HeldExcelApplication();
+  if (tool_.WrittenPath.empty()) {
+    // Kept in the held application, where a script's cell reader still
+    // finds it as the active workbook.
+    if (tool_.Error == 0) tool_.Error = 4;
+    return;
+  }
+  if (app && app->Holds(&book)) ExcelCloseWorkbook(*app, &book);
 }
 
 void TSoupisLists::Line(std::string_view utf8) {

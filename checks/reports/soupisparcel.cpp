@@ -377,6 +377,7 @@ bool TSoupisParcel::Validate() {
 
 void TSoupisParcel::DoIt() {
   Error = 0;
+  WrittenPath.clear();
   if (!Validate()) {
     Error = 1;
     return;

@@ -204,8 +204,18 @@ class TSoupisParcel : public TTool {
   std::string PoznamkaPropertyName;
   std::string Druh_BzlPropertyName;
 
+  // Where the list's workbook goes instead of the open project's folder
+  // (tests); not published.
+  std::string ReportsFolder;
+  // The file the last run's workbook was written to; empty when it was
+  // not (an HTML list, a failed run, an empty list, a folder that could
+  // not be written).
+  std::string WrittenPath;
+
   // Validation, line preparation and the listing through the registered
-  // list writer.
+  // list writer. Error afterwards: 1 invalid input, 2 no list writer, 3 the
+  // output could not be started, 4 the list's workbook was not written
+  // (nothing listed, or the reports folder could not take it).
   void DoIt() override;
 
   // --- what the list writers use ---

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,7 @@ class SoupisListsTest : public LayerToolsTest {
     tool->SetPARLines(p.linPar);
     tool->SetDETLines(d.linDet);
     tool->SetDETAreas(d.areDet);
+    tool->ReportsFolder = folder.string();
     return tool;
   }
   // Official areas: each part and its parcel the given hectares.
@@ -72,14 +74,13 @@ class SoupisListsTest : public LayerToolsTest {
         part->GetParcela()->SetVymera(ha);
       }
   }
-  // The run's workbook, written as .xlsx and read back.
-  std::unique_ptr<TWorkbook> WrittenBook() {
-    TWorkbook* book = HeldExcelApplication() ? HeldExcelApplication()->ActiveWorkbook() : nullptr;
-    EXPECT_NE(book, nullptr);
-    if (!book) return nullptr;
-    const std::string path = (folder / "list.xlsx").string();
-    book->SaveXlsx(path);
-    return ReadXlsxWorkbook(path);
+  // The run's workbook as the reports folder holds it; the held
+  // application keeps no copy.
+  std::unique_ptr<TWorkbook> WrittenBook(const TSoupisParcel* tool) {
+    EXPECT_EQ(fs::path(tool->WrittenPath).parent_path(), folder / "vypocty");
+    EXPECT_TRUE(HeldExcelApplication() == nullptr || HeldExcelApplication()->Count() == 0);
+    if (tool->WrittenPath.empty()) return nullptr;
+    return ReadXlsxWorkbook(tool->WrittenPath);
   }
   fs::path folder;
 };
@@ -185,10 +186,89 @@ TEST_F(SoupisListsTest, AListWithoutHtmlFormGoesToAWorkbook) {
   tool->FileName = (folder / "x.htm").string();
   tool->DoIt();
   EXPECT_EQ(tool->Error, 0);
-  EXPECT_EQ(LastBox(), "Tento soupis nemá podobu HTML: zapisuje se do sešitu.");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().front(), "Tento soupis nemá podobu HTML: zapisuje se do sešitu.");
   EXPECT_FALSE(fs::exists(folder / "x.htm"));
+  EXPECT_EQ(tool->WrittenPath, (folder / "vypocty" / "Soupis parcel podle skupin.xlsx").string());
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->WorksheetAt(0).Name(), "Soupis parcel");
+}
+
+// Each list's workbook goes into the reports folder ("vypocty" of the
+// project) under the list's name, and the held application lets it go.
+TEST_F(SoupisListsTest, EachListIsWrittenIntoTheReportsFolderUnderItsName) {
+  ParcelGrid p = MakeParcelGrid(holder, {"11"});
+  DetailGrid d = Forest(2, 1, 10);
+  Official(p, 0.01);
+  struct Case {
+    bool byPar, bySkp, kultury;
+    const char* file;
+    // The first sheet, and the column holding the parcel numbers (0: the
+    // grid's parcels have no row there).
+    const char* sheet;
+    int parcelColumn;
+  } cases[] = {
+      {true, false, false, "Soupis parcel.xlsx", "Soupis parcel", 1},
+      {true, true, false, "Soupis parcel podle skupin.xlsx", "Soupis parcel", 3},
+      {false, false, false, "Soupis parcel podle oddělení.xlsx", "Soupis parcel", 7},
+      {true, false, true, "Kultury.xlsx", "Ostatní pozemky", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TSoupisParcel* tool = Tool(p, d);
+    tool->ByPAR = c.byPar;
+    tool->BySKP = c.bySkp;
+    tool->Kultury = c.kultury;
+    tool->DoIt();
+    EXPECT_EQ(tool->Error, 0);
+    EXPECT_EQ(tool->WrittenPath, (folder / "vypocty" / c.file).string());
+    EXPECT_EQ(Boxes().back(), "Sešit uložen do souboru " + tool->WrittenPath);
+    std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+    ASSERT_NE(book, nullptr);
+    const TWorksheet& s = book->WorksheetAt(0);
+    EXPECT_EQ(s.Name(), c.sheet);
+    if (c.parcelColumn == 0) continue;
+    std::vector<double> parcels;
+    for (const auto& [at, cell] : s.Cells())
+      if (at.second == c.parcelColumn && at.first > 1 && cell.kind == WorkbookCell::Kind::Number)
+        parcels.push_back(cell.number);
+    std::sort(parcels.begin(), parcels.end());
+    parcels.erase(std::unique(parcels.begin(), parcels.end()), parcels.end());
+    EXPECT_EQ(parcels, (std::vector<double>{1, 2}));
+  }
+}
+
+// A listing that fails after its first cadastral area still leaves what it
+// wrote in the reports folder; the failure passes on.
+TEST_F(SoupisListsTest, AFailedListingWritesWhatItListed) {
+  ParcelGrid p = MakeParcelGrid(holder, {"1"});
+  DetailGrid d = Forest(1, 1, 10);
+  SetSoupisListWriterFactory(
+      [](TSoupisParcel& tool) -> std::unique_ptr<SoupisListWriter> { return std::make_unique<FailingWriter>(tool); });
+  TSoupisParcel* tool = Tool(p, d);
+  EXPECT_THROW(tool->DoIt(), std::runtime_error);
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(NumberOf(book->WorksheetAt(0), 4, 1), 1);
+}
+
+// A reports folder that cannot take the file: the message, no file, and
+// the list stays in the held application; the run says it wrote nothing.
+TEST_F(SoupisListsTest, AReportsFolderThatCannotBeWrittenKeepsTheListHeld) {
+  ParcelGrid p = MakeParcelGrid(holder, {"1"});
+  DetailGrid d = Forest(1, 1, 10);
+  { std::ofstream(folder / "plain") << "x"; }
+  TSoupisParcel* tool = Tool(p, d);
+  tool->ReportsFolder = (folder / "plain").string();
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 4);
+  EXPECT_EQ(tool->WrittenPath, "");
+  EXPECT_EQ(LastBox(), "Nepodařilo se uložení do souboru " + (folder / "plain" / "vypocty" / "Soupis parcel.xlsx").string());
+  EXPECT_FALSE(fs::exists(folder / "plain" / "vypocty"));
   ASSERT_NE(HeldExcelApplication(), nullptr);
-  EXPECT_EQ(HeldExcelApplication()->ActiveWorkbook()->ActiveWorksheet()->Name(), "Soupis parcel");
+  ASSERT_EQ(HeldExcelApplication()->Count(), 1);
+  EXPECT_EQ(NumberOf(HeldExcelApplication()->ActiveWorkbook()->WorksheetAt(0), 4, 1), 1);
 }
 
 TEST_F(SoupisListsTest, ByParcelWorkbookCellByCell) {
@@ -203,7 +283,7 @@ TEST_F(SoupisListsTest, ByParcelWorkbookCellByCell) {
   tool->PARDynamicProps = "ParZar_Text";
   tool->DoIt();
   ASSERT_EQ(tool->Error, 0);
-  std::unique_ptr<TWorkbook> book = WrittenBook();
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
   ASSERT_NE(book, nullptr);
   const TWorksheet& s = book->WorksheetAt(0);
   EXPECT_EQ(s.Name(), "Soupis parcel");
@@ -268,7 +348,7 @@ TEST_F(SoupisListsTest, OwnerLayoutWithLHO) {
   tool->VlastnikPropertyName = "Poznamka";
   p.Part(0, 0)->Poznamka = "Obec \"Horní\"";
   tool->DoIt();
-  std::unique_ptr<TWorkbook> book = WrittenBook();
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
   const TWorksheet& s = book->WorksheetAt(0);
   EXPECT_EQ(TextOf(s, 2, 5), "Jméno vlastníka");
   EXPECT_EQ(s.ColumnWidth(5), 16);
@@ -292,7 +372,7 @@ TEST_F(SoupisListsTest, ByGroupWorkbookCellByCell) {
   tool->BySKP = true;
   tool->DoIt();
   ASSERT_EQ(tool->Error, 0);
-  std::unique_ptr<TWorkbook> book = WrittenBook();
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
   const TWorksheet& s = book->WorksheetAt(0);
   EXPECT_EQ(TextOf(s, 1, 1), "Katastr: 600001 Lhota");
   const std::vector<std::string> heads = {"SK.PARC.", "ČÁST",    "PARCELA", "PODL.",  "VÝMĚRA",
@@ -360,7 +440,7 @@ TEST_F(SoupisListsTest, GroupUnitLinesWithPRLBySKP) {
   tool->PRLBySKP = true;
   tool->DoIt();
   EXPECT_EQ(tool->MaxPRLRowChars, 40);
-  std::unique_ptr<TWorkbook> book = WrittenBook();
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
   const TWorksheet& s = book->WorksheetAt(0);
   // Two parcel rows without units, the totals and one unit line below.
   EXPECT_EQ(NumberOf(s, 4, 3), 1);
@@ -388,7 +468,7 @@ TEST_F(SoupisListsTest, SmallDifferenceAgainstTheTolerance) {
     tool->Test = true;
     tool->Tolerance = r.tolerance;
     tool->DoIt();
-    std::unique_ptr<TWorkbook> book = WrittenBook();
+    std::unique_ptr<TWorkbook> book = WrittenBook(tool);
     const TWorksheet& s = book->WorksheetAt(0);
     for (int row : {4, 5}) {
       EXPECT_EQ(TextOf(s, row, 2), r.mark);
@@ -412,7 +492,7 @@ TEST_F(SoupisListsTest, MunicipalityLayout) {
   tool->BySKP = true;
   tool->Obce = true;
   tool->DoIt();
-  std::unique_ptr<TWorkbook> book = WrittenBook();
+  std::unique_ptr<TWorkbook> book = WrittenBook(tool);
   const TWorksheet& s = book->WorksheetAt(0);
   EXPECT_EQ(TextOf(s, 2, 2), "KN/PK");
   EXPECT_EQ(TextOf(s, 2, 7), "JED.ROZ.LESA");
