@@ -264,7 +264,8 @@ TEST_F(SoupisListsTest, AReportsFolderThatCannotBeWrittenKeepsTheListHeld) {
   tool->DoIt();
   EXPECT_EQ(tool->Error, 4);
   EXPECT_EQ(tool->WrittenPath, "");
-  EXPECT_EQ(LastBox(), "Nepodařilo se uložení do souboru " + (folder / "plain" / "vypocty" / "Soupis parcel.xlsx").string());
+  EXPECT_EQ(LastBox(),
+            "Nepodařilo se uložení do souboru " + (folder / "plain" / "vypocty" / "Soupis parcel.xlsx").string());
   EXPECT_FALSE(fs::exists(folder / "plain" / "vypocty"));
   ASSERT_NE(HeldExcelApplication(), nullptr);
   ASSERT_EQ(HeldExcelApplication()->Count(), 1);
