@@ -22,6 +22,10 @@
 #include "checks/layers/rebuild.h"
 #include "checks/layers/smalltools.h"
 #include "checks/layers/terrain.h"
+#include "checks/reports/excelcells.h"
+#include "checks/reports/soupislists.h"
+#include "checks/reports/soupisparcel.h"
+#include "checks/reports/soupistyp.h"
 #include "editing/registration.h"
 
 namespace sulka {
@@ -52,6 +56,10 @@ void RegisterCheckClasses() {
   RegisterGeneralizeModule();
   RegisterOverlayAreasModule();
   RegisterRebuildModule();
+  RegisterSoupisParcelModule();
+  RegisterExcelCellsModule();
+  RegisterSoupisListsModule();
+  RegisterSoupisTypModule();
 }
 
 }  // namespace sulka

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,15 @@ HeadlessDesktop& TheHeadlessDesktop();
 struct DesktopService {
   using Value = IDesktop*;
   static constexpr std::string_view kName = "Desktop";
+};
+
+// Opens a file the program wrote (a workbook) in the program the desktop
+// has for its kind and tells the user where it is; false when none opened
+// it. Nil where there is no display: the caller says where the file is.
+using DocumentOpener = std::function<bool(const std::string& path)>;
+struct DocumentOpenerService {
+  using Value = DocumentOpener;
+  static constexpr std::string_view kName = "DocumentOpener";
 };
 
 }  // namespace sulka

@@ -220,6 +220,10 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
       {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK", "Úhly linií", "KEV × mapa", "Chyby"}, false},
       {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}, false},
       {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída"}, false},
+      {"Soupisy",
+       "Soupisy",
+       {"Typologie", "Podle parcel", "Podle parcel HTML", "Podle skupin parcel", "Podle oddělení", "Kultury"},
+       false},
   };
   for (const Bar& b : bars) {
     SCOPED_TRACE(b.group);

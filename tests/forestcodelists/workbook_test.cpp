@@ -294,6 +294,10 @@ TEST_F(WorkbookTest, TheSavedWorkbookReadsBackCellByCell) {
         EXPECT_EQ(got.kind, XlsxCell::Kind::Number);
         EXPECT_EQ(got.number, cell.number);
         break;
+      case WorkbookCell::Kind::Formula:  // a formula's file value is its last result
+        EXPECT_EQ(got.kind, XlsxCell::Kind::Number);
+        EXPECT_EQ(got.number, cell.number);
+        break;
       case WorkbookCell::Kind::Empty: EXPECT_EQ(got.kind, XlsxCell::Kind::Blank); break;
     }
     EXPECT_EQ(got.bold, cell.format.bold);

@@ -1,6 +1,7 @@
 #include "ui/qt/qtdesktop.h"
 
 #include <QCursor>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <array>
 
 #include "core/base/paths.h"
+#include "platform/ui.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka {
@@ -106,7 +108,16 @@ QtDesktopImpl& Impl() {
 
 IDesktop& QtDesktop() { return Impl(); }
 
-ServiceSet QtDesktopServices() { return ServiceSet().With<DesktopService>(&Impl()); }
+// The desktop's own program for the file's kind (xdg-open's choice).
+static bool OpenDocument(const std::string& path) {
+  const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+  Ui().SetStatusText((opened ? "Otevřeno: " : "Uloženo (nelze otevřít): ") + path);
+  return opened;
+}
+
+ServiceSet QtDesktopServices() {
+  return ServiceSet().With<DesktopService>(&Impl()).With<DocumentOpenerService>(&OpenDocument);
+}
 
 std::string DesktopSoundFile(DesktopSound sound) {
   return ExpandPath(sound == DesktopSound::Asterisk ? "sounds\\asterisk.wav" : "sounds\\exclamation.wav");

@@ -27,17 +27,7 @@ void CheckCell(int row, int col) {
 
 bool IsBlankFormat(const WorkbookCellFormat& f) { return f == WorkbookCellFormat{}; }
 
-// "A" is 1, "Z" 26, "AA" 27; 0 for anything that is no column name.
-int ColumnFromLetters(std::string_view letters) {
-  if (letters.empty() || letters.size() > 3) return 0;
-  int col = 0;
-  for (char c : letters) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') return 0;
-    col = col * 26 + (c - 'A' + 1);
-  }
-  return col <= kMaxSheetColumns ? col : 0;
-}
+int ColumnFromLetters(std::string_view letters) { return WorkbookColumnFromLetters(letters); }
 
 // Splits a template line into words; a word in double quotes keeps its
 // blanks and takes "" as one quote. false for an unclosed quote.
@@ -94,6 +84,27 @@ uint8_t BorderStyleFor(const WorkbookBorder& b) {
   }
 }
 
+void SetFont(lxw_format* format, const WorkbookCellFormat& f) {
+  if (f.underline) format_set_underline(format, LXW_UNDERLINE_SINGLE);
+  if (f.fontSize > 0) format_set_font_size(format, f.fontSize);
+  if (f.fontColor != kFontColorAutomatic) {
+    // Windows keeps blue in the high byte, the file red.
+    const uint32_t c = static_cast<uint32_t>(f.fontColor);
+    format_set_font_color(format, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  }
+}
+
+// The rough width of a character in widths of the digit zero of the default
+// font: the estimate auto-fit works with.
+double CharWidth(char32_t c) {
+  if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '|' || c == '!' || c == 'i' ||
+      c == 'l' || c == 'j' || c == 'I' || c == 't' || c == 'f' || c == 'r' || c == '(' || c == ')')
+    return 0.55;
+  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '%' || c == '@') return 1.45;
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE) || (c >= 0x100 && c <= 0x17F && c % 2 == 0)) return 1.2;
+  return 1.0;
+}
+
 // One writer format per distinct cell format.
 class FormatCache {
  public:
@@ -105,6 +116,8 @@ class FormatCache {
     lxw_format* format = workbook_add_format(wb_);
     if (f.bold) format_set_bold(format);
     if (f.italic) format_set_italic(format);
+    SetFont(format, f);
+    if (f.orientation) format_set_rotation(format, static_cast<int16_t>(f.orientation));
     if (!f.numberFormat.empty()) format_set_num_format(format, f.numberFormat.c_str());
     if (f.align == "left") format_set_align(format, LXW_ALIGN_LEFT);
     if (f.align == "center") format_set_align(format, LXW_ALIGN_CENTER);
@@ -113,13 +126,78 @@ class FormatCache {
     formats_.emplace_back(f, format);
     return format;
   }
+  // The format of one run of a rich text: the cell's font with the run's weight.
+  lxw_format* Run(const WorkbookCellFormat& cell, bool bold) {
+    WorkbookCellFormat f;
+    f.bold = bold;
+    f.italic = cell.italic;
+    f.underline = cell.underline;
+    f.fontSize = cell.fontSize;
+    f.fontColor = cell.fontColor;
+    return Get(f);
+  }
 
  private:
   lxw_workbook* wb_;
   std::vector<std::pair<WorkbookCellFormat, lxw_format*>> formats_;
 };
 
+lxw_error WriteRichText(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const WorkbookCell& cell,
+                        FormatCache& formats, lxw_format* format) {
+  std::vector<lxw_rich_string_tuple> tuples(cell.runs.size());
+  std::vector<lxw_rich_string_tuple*> list;
+  for (size_t i = 0; i < cell.runs.size(); ++i) {
+    tuples[i].format = formats.Run(cell.format, cell.runs[i].bold);
+    tuples[i].string = const_cast<char*>(cell.runs[i].text.c_str());
+    list.push_back(&tuples[i]);
+  }
+  list.push_back(nullptr);
+  return worksheet_write_rich_string(ws, row, col, list.data(), format);
+}
+
 }  // namespace
+
+int WorkbookColumnFromLetters(std::string_view letters) {
+  if (letters.empty() || letters.size() > 3) return 0;
+  int col = 0;
+  for (char c : letters) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') return 0;
+    col = col * 26 + (c - 'A' + 1);
+  }
+  return col <= kMaxSheetColumns ? col : 0;
+}
+
+std::string WorkbookColumnLetters(int col) {
+  if (col < 1 || col > kMaxSheetColumns) return {};
+  std::string letters;
+  while (col > 0) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (col - 1) % 26));
+    col = (col - 1) / 26;
+  }
+  return letters;
+}
+
+std::string WorkbookDisplayText(const WorkbookCell& cell) {
+  if (cell.kind == WorkbookCell::Kind::Text) return cell.text;
+  if (cell.kind == WorkbookCell::Kind::Empty) return {};
+  const std::string& f = cell.format.numberFormat;
+  double value = cell.number;
+  const bool share = f.find('%') != std::string::npos;
+  if (share) value *= 100;
+  std::string text;
+  if (f.empty() || f == "General" || f == "@") {
+    text = fmt::format("{:.10g}", value);
+  } else {
+    const size_t point = f.find('.');
+    int decimals = 0;
+    if (point != std::string::npos)
+      while (point + 1 + decimals < f.size() && (f[point + 1 + decimals] == '0' || f[point + 1 + decimals] == '#'))
+        ++decimals;
+    text = fmt::format("{:.{}f}", value, decimals);
+  }
+  return share ? text + "%" : text;
+}
 
 // --- TWorksheet -------------------------------------------------------------
 
@@ -130,7 +208,10 @@ const WorkbookCell* TWorksheet::Cell(int row, int col) const {
 
 WorkbookCell& TWorksheet::At(int row, int col) {
   CheckCell(row, col);
-  return cells_[{row, col}];
+  const std::pair<int, int> at{row, col};
+  // Sheets are mostly filled row by row: a cell past the last one goes on the end.
+  if (cells_.empty() || cells_.rbegin()->first < at) return cells_.emplace_hint(cells_.end(), at, WorkbookCell{})->second;
+  return cells_[at];
 }
 
 void TWorksheet::SetText(int row, int col, std::string_view text) {
@@ -138,6 +219,7 @@ void TWorksheet::SetText(int row, int col, std::string_view text) {
   // An empty text empties the cell, as the spreadsheet does.
   c.kind = text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
   c.text = std::string(text);
+  c.runs.clear();
   c.number = 0;
 }
 
@@ -145,7 +227,42 @@ void TWorksheet::SetNumber(int row, int col, double value) {
   WorkbookCell& c = At(row, col);
   c.kind = WorkbookCell::Kind::Number;
   c.text.clear();
+  c.runs.clear();
   c.number = value;
+}
+
+void TWorksheet::SetFormula(int row, int col, std::string_view formula, double cachedValue) {
+  WorkbookCell& c = At(row, col);
+  c.kind = WorkbookCell::Kind::Formula;
+  c.text = std::string(formula);
+  c.runs.clear();
+  c.number = cachedValue;
+}
+
+void TWorksheet::SetCharactersBold(int row, int col, int start, int length, bool bold) {
+  WorkbookCell& c = At(row, col);
+  if (c.kind != WorkbookCell::Kind::Text || length <= 0) return;
+  // The weight of every character, then runs of equal weight.
+  std::vector<char32_t> chars;
+  std::vector<bool> weights;
+  if (c.runs.empty()) c.runs.push_back({c.text, c.format.bold});
+  for (const WorkbookTextRun& run : c.runs)
+    for (size_t pos = 0; pos < run.text.size();) {
+      chars.push_back(Utf8Next(run.text, pos));
+      weights.push_back(run.bold);
+    }
+  const size_t first = start < 1 ? 0 : static_cast<size_t>(start - 1);
+  for (size_t i = first; i < chars.size() && i < first + static_cast<size_t>(length); ++i) weights[i] = bold;
+  c.runs.clear();
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (c.runs.empty() || c.runs.back().bold != weights[i]) c.runs.push_back({{}, weights[i]});
+    Utf8Append(c.runs.back().text, chars[i]);
+  }
+  // One weight throughout is no rich text: the cell's own format says it.
+  if (c.runs.size() == 1) {
+    c.format.bold = c.runs[0].bold;
+    c.runs.clear();
+  }
 }
 
 void TWorksheet::CopyRange(int r1, int c1, int r2, int c2, TWorksheet& dst, int dr, int dc) const {
@@ -190,11 +307,70 @@ double TWorksheet::ColumnWidth(int col) const {
   return it == widths_.end() ? 0 : it->second;
 }
 
+void TWorksheet::AutoFitColumns(int r1, int c1, int r2, int c2) {
+  if (r1 > r2) std::swap(r1, r2);
+  if (c1 > c2) std::swap(c1, c2);
+  CheckCell(r1, c1);
+  CheckCell(r2, c2);
+  std::map<int, double> widest;
+  for (auto it = cells_.lower_bound({r1, c1}); it != cells_.end() && it->first.first <= r2; ++it) {
+    const int col = it->first.second;
+    if (col < c1 || col > c2) continue;
+    const WorkbookCell& cell = it->second;
+    const std::string text = WorkbookDisplayText(cell);
+    if (text.empty()) continue;
+    const WorkbookCellFormat& f = cell.format;
+    const double scale = (f.fontSize > 0 ? f.fontSize : kDefaultFontSize) / kDefaultFontSize;
+    double width = 0;
+    if (f.orientation == 90 || f.orientation == -90) {
+      // Standing upright the text takes one line height across.
+      width = 2.0 * scale;
+    } else {
+      for (size_t pos = 0; pos < text.size();) width += CharWidth(Utf8Next(text, pos));
+      width *= scale * (f.bold ? 1.08 : 1.0);
+    }
+    width = std::min(255.0, width + 0.75);
+    double& w = widest[col];
+    w = std::max(w, width);
+  }
+  for (const auto& [col, width] : widest) widths_[col] = std::round(width * 7) / 7;
+}
+
 // --- TWorkbook ------------------------------------------------------------------
+
+std::unique_ptr<TWorkbook> TWorkbook::NewSingleSheet() {
+  auto wb = std::make_unique<TWorkbook>();
+  wb->AddWorksheet("List1");
+  return wb;
+}
 
 TWorksheet& TWorkbook::AddWorksheet(std::string name) {
   sheets_.push_back(std::make_unique<TWorksheet>(std::move(name)));
   return *sheets_.back();
+}
+
+TWorksheet& TWorkbook::AddWorksheetBeforeActive() {
+  int n = WorksheetCount() + 1;
+  while (Worksheet(fmt::format("List{}", n))) ++n;
+  const int at = sheets_.empty() ? 0 : active_;
+  sheets_.insert(sheets_.begin() + at, std::make_unique<TWorksheet>(fmt::format("List{}", n)));
+  active_ = at;
+  return *sheets_[at];
+}
+
+void TWorkbook::RenameWorksheet(TWorksheet& sheet, std::string_view name) {
+  if (sheet.name_ == name) return;
+  if (name.empty() || Utf8Length(name) > 31 || name.find_first_of("[]:*?/\\") != std::string_view::npos ||
+      name.front() == '\'' || name.back() == '\'')
+    throw Exception("Neplatné jméno listu \"" + std::string(name) + "\".");
+  if (TWorksheet* other = Worksheet(name); other && other != &sheet)
+    throw Exception("List \"" + std::string(name) + "\" už v sešitu je.");
+  sheet.name_ = std::string(name);
+}
+
+void TWorkbook::SetActiveIndex(int index) {
+  if (index < 0 || index >= WorksheetCount()) throw EListError(fmt::format("List {} v sešitu není.", index + 1));
+  active_ = index;
 }
 
 TWorksheet* TWorkbook::Worksheet(std::string_view name) {
@@ -293,18 +469,24 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
   const fs::path target(path);
   // Beside the target, so that the rename is one step on one file system.
   const fs::path temp = target.parent_path() / fmt::format(".{}.{}.tmp", target.filename().string(), getpid());
-  lxw_workbook* wb = workbook_new(temp.c_str());
+  // Cells go out row by row as the model holds them, so the writer need not
+  // keep the sheets in memory.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(temp.c_str(), &options);
   if (!wb) throw Exception("Soubor \"" + temp.string() + "\" nelze vytvořit.");
   lxw_error failure = LXW_NO_ERROR;
   std::string failureWhere;
   FormatCache formats(wb);
-  for (const auto& sheet : sheets_) {
+  for (size_t index = 0; index < sheets_.size(); ++index) {
+    const auto& sheet = sheets_[index];
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet->Name().c_str());
     if (!ws) {
       failure = LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED;
       failureWhere = "list \"" + sheet->Name() + "\"";
       break;
     }
+    if (static_cast<int>(index) == active_) worksheet_activate(ws);
     for (const auto& [col, width] : sheet->ColumnWidths())
       worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width, nullptr);
     for (const auto& [at, cell] : sheet->Cells()) {
@@ -313,7 +495,13 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
       lxw_format* format = formats.Get(cell.format);
       lxw_error e = LXW_NO_ERROR;
       switch (cell.kind) {
-        case WorkbookCell::Kind::Text: e = worksheet_write_string(ws, row, col, cell.text.c_str(), format); break;
+        case WorkbookCell::Kind::Text:
+          e = cell.runs.size() > 1 ? WriteRichText(ws, row, col, cell, formats, format)
+                                   : worksheet_write_string(ws, row, col, cell.text.c_str(), format);
+          break;
+        case WorkbookCell::Kind::Formula:
+          e = worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.number);
+          break;
         case WorkbookCell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, format); break;
         case WorkbookCell::Kind::Empty:
           if (format) e = worksheet_write_blank(ws, row, col, format);
@@ -357,11 +545,24 @@ TWorkbook* TExcelApplication::Open(const std::string& path) { return Adopt(TWork
 
 TWorkbook* TExcelApplication::Adopt(std::unique_ptr<TWorkbook> workbook) {
   workbooks_.push_back(std::move(workbook));
-  return workbooks_.back().get();
+  active_ = workbooks_.back().get();
+  return active_;
 }
+
+TWorkbook* TExcelApplication::AddNew() { return Adopt(TWorkbook::NewSingleSheet()); }
 
 void TExcelApplication::Close(TWorkbook* workbook) {
   std::erase_if(workbooks_, [&](const std::unique_ptr<TWorkbook>& w) { return w.get() == workbook; });
+  if (active_ == workbook) active_ = workbooks_.empty() ? nullptr : workbooks_.back().get();
+}
+
+bool TExcelApplication::Holds(const TWorkbook* workbook) const {
+  return workbook && std::any_of(workbooks_.begin(), workbooks_.end(),
+                                 [&](const std::unique_ptr<TWorkbook>& w) { return w.get() == workbook; });
+}
+
+void TExcelApplication::Activate(TWorkbook* workbook) {
+  if (Holds(workbook)) active_ = workbook;
 }
 
 // --- Generic helpers ---------------------------------------------------------------
@@ -514,6 +715,11 @@ bool ExcelSaveVypocty(const std::string& folder, const std::string& name) {
 }
 
 TExcelApplication* HeldExcelApplication() { return g_excel.get(); }
+
+TExcelApplication& ConnectExcelApplication() {
+  if (!g_excel) CreateExcelApplication(g_excel);
+  return *g_excel;
+}
 TWorkbook* HeldWorkbook() { return g_workbook; }
 
 void ReleaseExcelReport() {

@@ -15,6 +15,7 @@
 //
 // Rows and columns are 1-based. Texts are UTF-8.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,10 +46,25 @@ struct WorkbookBorder {
   bool operator==(const WorkbookBorder&) const = default;
 };
 
+// The font colour as Windows gives it (0x00BBGGRR, so 255 is red);
+// kFontColorAutomatic for the sheet's own.
+inline constexpr int32_t kFontColorAutomatic = -1;
+inline constexpr int32_t kFontColorRed = 255;
+// The font size the file format takes when a cell names none.
+inline constexpr double kDefaultFontSize = 11;
+
 struct WorkbookCellFormat {
   bool bold = false;
   bool italic = false;
-  // The number format text ("0.00"); empty for the general one.
+  bool underline = false;
+  // Points; 0 for the default size.
+  double fontSize = 0;
+  int32_t fontColor = kFontColorAutomatic;
+  // Degrees of the text's turn, counter-clockwise; 90 stands it upright.
+  int orientation = 0;
+  // The number format in the file's own notation ("0.00", "0.0%", "@"):
+  // "." is the decimal point whatever the locale, the spreadsheet shows the
+  // user's decimal comma. Empty for the general one.
   std::string numberFormat;
   // "", "left", "center" or "right".
   std::string align;
@@ -56,19 +72,40 @@ struct WorkbookCellFormat {
   bool operator==(const WorkbookCellFormat&) const = default;
 };
 
+// A piece of a text cell with its own weight (rich text).
+struct WorkbookTextRun {
+  std::string text;
+  bool bold = false;
+  bool operator==(const WorkbookTextRun&) const = default;
+};
+
 struct WorkbookCell {
-  enum class Kind { Empty, Text, Number };
+  // A formula keeps its text (with the leading "=") in text and the value
+  // it was last known to give in number; the spreadsheet computes it anew.
+  enum class Kind { Empty, Text, Number, Formula };
   Kind kind = Kind::Empty;
   std::string text;
   double number = 0;
   WorkbookCellFormat format;
+  // A text cell whose characters differ in weight: the runs in order, their
+  // texts joined are text. Empty for a cell of one weight.
+  std::vector<WorkbookTextRun> runs;
 };
+
+// "A" is 1, "Z" 26, "AA" 27; 0 for anything that is no column of a sheet.
+int WorkbookColumnFromLetters(std::string_view letters);
+// The letters of a column (1 is "A"); empty outside the sheet.
+std::string WorkbookColumnLetters(int col);
+// The text a cell shows, as far as the estimate of widths needs it: numbers
+// by their number format's decimals (a share times 100 with "%").
+std::string WorkbookDisplayText(const WorkbookCell& cell);
 
 class TWorksheet {
  public:
   explicit TWorksheet(std::string name) : name_(std::move(name)) {}
 
   const std::string& Name() const { return name_; }
+  // Renaming checks the name against the other sheets: see TWorkbook::RenameWorksheet.
   // The cell, or nullptr when it has neither a value nor a format.
   const WorkbookCell* Cell(int row, int col) const;
   // The cell, created empty when missing. A row or column outside the sheet
@@ -77,6 +114,13 @@ class TWorksheet {
 
   void SetText(int row, int col, std::string_view text);
   void SetNumber(int row, int col, double value);
+  // The formula text starts with "="; cachedValue is what it gives.
+  void SetFormula(int row, int col, std::string_view formula, double cachedValue = 0);
+  // Makes the characters start .. start+length-1 (1-based, counted in
+  // characters, not bytes) of a text cell bold or not, splitting the cell
+  // into runs; the rest keeps the weight it had. A cell that is no text
+  // cell is left as it is.
+  void SetCharactersBold(int row, int col, int start, int length, bool bold);
   // The whole block r1..r2 x c1..c2 (values and formats; empty source cells
   // clear their destination) to the block starting at dr, dc of dst, which may
   // be this sheet, overlapping included.
@@ -88,11 +132,18 @@ class TWorksheet {
   // The width set for the column, or 0 for the default.
   double ColumnWidth(int col) const;
   const std::map<int, double>& ColumnWidths() const { return widths_; }
+  // The widths of the columns c1..c2 fitted to what their cells in rows
+  // r1..r2 show, estimated from the texts (the writer library measures
+  // nothing): characters by their rough width, scaled by the font size, an
+  // upright text by its line height. A column with nothing to show there
+  // keeps its width.
+  void AutoFitColumns(int r1, int c1, int r2, int c2);
 
   // Every cell in row order, then column order.
   const std::map<std::pair<int, int>, WorkbookCell>& Cells() const { return cells_; }
 
  private:
+  friend class TWorkbook;
   std::string name_;
   std::map<std::pair<int, int>, WorkbookCell> cells_;
   std::map<int, double> widths_;
@@ -115,12 +166,29 @@ class TWorkbook {
   // A line it cannot read raises Exception naming the file and line.
   static std::unique_ptr<TWorkbook> LoadTemplate(const std::string& path);
 
+  // A workbook as the single-sheet template gives it: one sheet "List1".
+  static std::unique_ptr<TWorkbook> NewSingleSheet();
+
   const std::string& Path() const { return path_; }
+  void SetPath(std::string path) { path_ = std::move(path); }
+  // Appends a sheet (the name is not checked: templates and files name them).
   TWorksheet& AddWorksheet(std::string name);
+  // A new sheet before the active one, which it becomes, as the spreadsheet
+  // adds one: named "List" and the next free number.
+  TWorksheet& AddWorksheetBeforeActive();
+  // Gives the sheet a new name; a name the file format refuses (empty,
+  // longer than 31 characters, one of []:*?/\, or another sheet's, case
+  // ignored) raises Exception.
+  void RenameWorksheet(TWorksheet& sheet, std::string_view name);
   // The sheet of that name, case ignored, or nullptr.
   TWorksheet* Worksheet(std::string_view name);
   int WorksheetCount() const { return static_cast<int>(sheets_.size()); }
   TWorksheet& WorksheetAt(int index) { return *sheets_[index]; }
+  const TWorksheet& WorksheetAt(int index) const { return *sheets_[index]; }
+  // 0-based; the first sheet unless told otherwise.
+  int ActiveIndex() const { return active_; }
+  TWorksheet* ActiveWorksheet() { return sheets_.empty() ? nullptr : sheets_[active_].get(); }
+  void SetActiveIndex(int index);
 
   // Writes the workbook as .xlsx. The file is written beside the target under
   // a temporary name and renamed over it only when it is whole, so an older
@@ -135,6 +203,7 @@ class TWorkbook {
  private:
   std::string path_;
   std::vector<std::unique_ptr<TWorksheet>> sheets_;
+  int active_ = 0;
 };
 
 // The program that holds open workbooks. Its visibility is kept as a flag
@@ -147,12 +216,20 @@ class TExcelApplication {
   TWorkbook* Item(int index) const;
   // Reads the template and holds it; failure raises Exception.
   TWorkbook* Open(const std::string& path);
-  // Takes a workbook built in memory.
+  // Takes a workbook built in memory; it becomes the active one.
   TWorkbook* Adopt(std::unique_ptr<TWorkbook> workbook);
+  // A new single-sheet workbook, made the active one.
+  TWorkbook* AddNew();
   void Close(TWorkbook* workbook);
+  bool Holds(const TWorkbook* workbook) const;
+  // The workbook opened or made last, or the one activated since; nullptr
+  // when none is open.
+  TWorkbook* ActiveWorkbook() const { return active_; }
+  void Activate(TWorkbook* workbook);
 
  private:
   std::vector<std::unique_ptr<TWorkbook>> workbooks_;
+  TWorkbook* active_ = nullptr;
 };
 
 // --- Generic helpers -------------------------------------------------------
@@ -202,6 +279,9 @@ bool VypoctyLzeZapsat(const std::string& folder);
 
 // The held application and workbook (nullptr when none).
 TExcelApplication* HeldExcelApplication();
+// The held application, started when there is none: what connecting to a
+// running spreadsheet program, or a new one, comes to.
+TExcelApplication& ConnectExcelApplication();
 TWorkbook* HeldWorkbook();
 // Releases both, as at the end of the run.
 void ReleaseExcelReport();

@@ -52,4 +52,41 @@ ParcelGrid MakeParcelGrid(TEntity* holder, const std::vector<std::string>& rows,
   return g;
 }
 
+ParcelGrid MakeParcelGrid(TEntity* holder, int columns, int rows, double side,
+                          const std::function<ParcelCell(int column, int row)>& place) {
+  ParcelGrid g;
+  g.side = side;
+  g.rows = rows;
+  g.columns = columns;
+  g.model = NewNamed<Tgis_ParcelModel>(holder, "KATASTR");
+  g.owners = NewNamed<Tgis_Majitele>(holder, "VLASTNICI");
+  g.linPar = NewNamed<TPolyLineCollection>(holder, "LIN_PAR");
+  g.arePar = NewNamed<TAreaCollection>(holder, "ARE_PAR");
+  g.areSkp = NewNamed<TAreaCollection>(holder, "ARE_SKP");
+  g.linSkp = NewNamed<TPolyLineCollection>(holder, "LIN_SKP");
+  g.lines = GridLines(g.linPar);
+  int number = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      ++number;
+      const ParcelCell cell = place(c, r);
+      if (cell.katastr < 0) {
+        g.parts.push_back(nullptr);
+        continue;
+      }
+      Tgis_Katastr* area = g.model->FindOrCreateKatastr(cell.katastr);
+      if (!g.katastr) g.katastr = area;
+      TPolyLineAreaElement* ring = g.lines.Cell(c * side, (rows - 1 - r) * side, side);
+      Tgis_SkupinaParcel* group = area->FindOrCreateSkupinaParcel(cell.group);
+      Tgis_Parcela* parcel = area->FindOrCreateParcela(number, 0, -1, group);
+      Tgis_ParcelaCast* part = parcel->NewParCast();
+      part->SetGeometry(ring);
+      part->ParZar = true;
+      g.arePar->AddElement(part);
+      g.parts.push_back(part);
+    }
+  g.model->SetUpdateAll(true);
+  return g;
+}
+
 }  // namespace sulka::testing

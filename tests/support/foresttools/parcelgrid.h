@@ -6,6 +6,8 @@
 // (the same character); '.' leaves the cell empty. The tests and the
 // benchmarks build their fixtures here.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,19 @@ struct ParcelGrid {
 // cadastral area 600001, the owner list and the layers "LIN_PAR",
 // "ARE_PAR", "ARE_SKP" and "LIN_SKP" (the group layers empty).
 ParcelGrid MakeParcelGrid(TEntity* holder, const std::vector<std::string>& rows, double side = 10);
+
+// Where the part of a cell sits in the model: its cadastral area and its
+// parcel group; a negative area leaves the cell empty. Parcels are
+// numbered by cell, row by row from the top, as above.
+struct ParcelCell {
+  int32_t katastr = 600001;
+  int32_t group = 1;
+};
+
+// The same for large maps: the place of each cell (column, row from the
+// top) is asked for. The owners are not filled; katastr is the first
+// cadastral area made.
+ParcelGrid MakeParcelGrid(TEntity* holder, int columns, int rows, double side,
+                          const std::function<ParcelCell(int column, int row)>& place);
 
 }  // namespace sulka::testing

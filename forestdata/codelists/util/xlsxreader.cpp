@@ -1,0 +1,687 @@
+#include "forestdata/codelists/util/xlsxreader.h"
+
+#include <libxml/xmlreader.h>
+#include <zip.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <vector>
+
+#include "core/base/exceptions.h"
+
+namespace sulka {
+
+namespace {
+
+constexpr int64_t kFreeUnpackedBytes = int64_t{1} << 20;
+// All parts together: what one workbook may unpack to.
+constexpr int64_t kMaxTotalBytes = int64_t{1} << 30;
+
+// A failure of the file itself; the caller puts the file's name before it.
+struct BadFile {
+  std::string why;
+};
+
+[[noreturn]] void Bad(std::string why) { throw BadFile{std::move(why)}; }
+
+// The archive, opened whole or not at all.
+class Archive {
+ public:
+  explicit Archive(zip_t* zip) : zip_(zip) {}
+  ~Archive() { zip_discard(zip_); }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+  zip_t* get() const { return zip_; }
+  // Bytes unpacked so far, all parts together.
+  int64_t total = 0;
+
+ private:
+  zip_t* zip_;
+};
+
+// One part read as a stream: its unpacked bytes counted against its limits,
+// and every markup declaration ("<!" other than a comment or CDATA) refused
+// before the parser sees it.
+class PartStream {
+ public:
+  PartStream(Archive& archive, zip_file_t* file, std::string name, int64_t limit)
+      : archive_(archive), file_(file), name_(std::move(name)), limit_(limit) {}
+  ~PartStream() { zip_fclose(file_); }
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+
+  static int Read(void* context, char* buffer, int len) {
+    auto* self = static_cast<PartStream*>(context);
+    return self->ReadSome(buffer, len);
+  }
+  static int Close(void*) { return 0; }
+
+  // Set when the stream stopped the parser; it wins over the parser's own message.
+  const std::string& Failure() const { return failure_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  int ReadSome(char* buffer, int len) {
+    if (!failure_.empty() || len <= 0) return -1;
+    const zip_int64_t n = zip_fread(file_, buffer, static_cast<zip_uint64_t>(len));
+    if (n < 0) return Fail(fmt::format("část \"{}\" nelze rozbalit (poškozená data)", name_));
+    read_ += n;
+    archive_.total += n;
+    if (read_ > limit_)
+      return Fail(fmt::format("část \"{}\" se rozbaluje na mnohem víc, než kolik zabírá zabalená", name_));
+    if (archive_.total > kMaxTotalBytes) return Fail("sešit se rozbaluje na víc než 1 GiB");
+    if (!Scan(buffer, static_cast<size_t>(n)))
+      return Fail(fmt::format("část \"{}\" obsahuje deklaraci typu dokumentu nebo entity", name_));
+    return static_cast<int>(n);
+  }
+
+  int Fail(std::string why) {
+    failure_ = std::move(why);
+    return -1;
+  }
+
+  static bool Allowed(std::string_view probe) {
+    if (probe.size() < 2 || probe[1] != '!') return true;
+    constexpr std::string_view comment = "<!--", cdata = "<![CDATA[";
+    auto prefix = [&](std::string_view allowed) {
+      const size_t n = std::min(probe.size(), allowed.size());
+      return probe.substr(0, n) == allowed.substr(0, n);
+    };
+    return prefix(comment) || prefix(cdata);
+  }
+
+  bool Scan(const char* data, size_t n) {
+    constexpr size_t kProbe = 9;
+    size_t i = 0;
+    if (!carry_.empty()) {
+      while (carry_.size() < kProbe && i < n) carry_ += data[i++];
+      if (carry_.size() < kProbe) return Allowed(carry_);
+      if (!Allowed(carry_)) return false;
+      carry_.clear();
+    }
+    i = 0;
+    while (i < n) {
+      const void* found = std::memchr(data + i, '<', n - i);
+      if (!found) break;
+      const size_t at = static_cast<const char*>(found) - data;
+      if (n - at >= kProbe) {
+        if (data[at + 1] == '!' && !Allowed(std::string_view(data + at, kProbe))) return false;
+      } else {
+        carry_.assign(data + at, n - at);
+        return Allowed(carry_);
+      }
+      i = at + 1;
+    }
+    return true;
+  }
+
+  Archive& archive_;
+  zip_file_t* file_;
+  std::string name_;
+  int64_t limit_;
+  int64_t read_ = 0;
+  std::string carry_;
+  std::string failure_;
+};
+
+void CollectError(void* context, xmlErrorPtr error) {
+  auto* first = static_cast<std::string*>(context);
+  if (first->empty() && error)
+    *first = fmt::format("řádek {}: {}", error->line, error->message ? error->message : "chyba");
+}
+
+// A streaming reader over one part; nullptr from Open when the part is missing.
+class PartReader {
+ public:
+  static std::unique_ptr<PartReader> Open(Archive& archive, const std::string& name) {
+    const zip_int64_t index = zip_name_locate(archive.get(), name.c_str(), 0);
+    if (index < 0) return nullptr;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+      Bad(fmt::format("část \"{}\" nelze přečíst", name));
+    int64_t limit = kXlsxMaxPartBytes;
+    if (st.valid & ZIP_STAT_COMP_SIZE) {
+      const int64_t packed = static_cast<int64_t>(st.comp_size);
+      limit = std::min(limit, kFreeUnpackedBytes + packed * kXlsxMaxPackRatio);
+    }
+    // A declared size past the limit is refused before anything unpacks.
+    if ((st.valid & ZIP_STAT_SIZE) && static_cast<int64_t>(std::min<zip_uint64_t>(st.size, INT64_MAX)) > limit)
+      Bad(fmt::format("část \"{}\" se rozbaluje na mnohem víc, než kolik zabírá zabalená", name));
+    zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0);
+    if (!file) Bad(fmt::format("část \"{}\" nelze rozbalit", name));
+    auto reader = std::unique_ptr<PartReader>(new PartReader());
+    reader->stream_ = std::make_unique<PartStream>(archive, file, name, limit);
+    // No network, no entity substitution, no document type loaded: the
+    // stream refuses declarations anyway.
+    reader->reader_ = xmlReaderForIO(&PartStream::Read, &PartStream::Close, reader->stream_.get(), nullptr, nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    if (!reader->reader_) Bad(fmt::format("část \"{}\" nelze číst", name));
+    xmlTextReaderSetStructuredErrorHandler(reader->reader_, &CollectError, &reader->parseError_);
+    return reader;
+  }
+  ~PartReader() {
+    if (reader_) xmlFreeTextReader(reader_);
+  }
+
+  // The next node; false at the end of the part. A damaged part raises.
+  bool Next() {
+    const int r = xmlTextReaderRead(reader_);
+    if (r == 1) {
+      const int type = type_ = xmlTextReaderNodeType(reader_);
+      if (type == XML_READER_TYPE_DOCUMENT_TYPE || type == XML_READER_TYPE_ENTITY ||
+          type == XML_READER_TYPE_ENTITY_REFERENCE)
+        Bad(fmt::format("část \"{}\" obsahuje deklaraci typu dokumentu nebo entity", stream_->Name()));
+      return true;
+    }
+    if (r == 0 && stream_->Failure().empty()) return false;
+    if (!stream_->Failure().empty()) Bad(stream_->Failure());
+    Bad(fmt::format("část \"{}\" není platné XML ({})", stream_->Name(),
+                    parseError_.empty() ? std::string("neúplná data") : parseError_));
+  }
+  int Type() const { return type_; }
+  bool IsStart() const { return Type() == XML_READER_TYPE_ELEMENT; }
+  bool IsEnd() const { return Type() == XML_READER_TYPE_END_ELEMENT; }
+  bool IsEmpty() const { return xmlTextReaderIsEmptyElement(reader_) == 1; }
+  int Depth() const { return xmlTextReaderDepth(reader_); }
+  std::string_view Local() const {
+    const xmlChar* n = xmlTextReaderConstLocalName(reader_);
+    return n ? std::string_view(reinterpret_cast<const char*>(n)) : std::string_view();
+  }
+  // Calls f(name, value) for each attribute of the current element.
+  template <class F> void Attributes(F&& f) {
+    if (xmlTextReaderHasAttributes(reader_) != 1) return;
+    while (xmlTextReaderMoveToNextAttribute(reader_) == 1) {
+      const xmlChar* v = xmlTextReaderConstValue(reader_);
+      f(Local(), v ? std::string_view(reinterpret_cast<const char*>(v)) : std::string_view());
+    }
+    xmlTextReaderMoveToElement(reader_);
+  }
+  // The text inside the current element (which must be a start); leaves the
+  // reader on its end.
+  std::string Text() {
+    std::string text;
+    if (IsEmpty()) return text;
+    const int depth = Depth();
+    while (Next()) {
+      const int t = Type();
+      if (t == XML_READER_TYPE_END_ELEMENT && Depth() == depth) break;
+      if (t == XML_READER_TYPE_TEXT || t == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || t == XML_READER_TYPE_CDATA ||
+          t == XML_READER_TYPE_WHITESPACE) {
+        const xmlChar* v = xmlTextReaderConstValue(reader_);
+        if (v) text += reinterpret_cast<const char*>(v);
+      }
+    }
+    return text;
+  }
+  const std::string& Name() const { return stream_->Name(); }
+
+ private:
+  PartReader() = default;
+  std::unique_ptr<PartStream> stream_;
+  xmlTextReaderPtr reader_ = nullptr;
+  std::string parseError_;
+  int type_ = 0;  // of the node Next stands on
+};
+
+bool ParseInt(std::string_view s, int64_t& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseDouble(std::string_view s, double& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v);
+}
+
+bool IsTrue(std::string_view v) { return v.empty() || v == "1" || v == "true"; }
+
+// The number formats every file knows by number.
+std::string BuiltinNumberFormat(int64_t id) {
+  static const std::map<int64_t, std::string> kFormats = {
+      {1, "0"},          {2, "0.00"},       {3, "#,##0"},        {4, "#,##0.00"},      {9, "0%"},
+      {10, "0.00%"},     {11, "0.00E+00"},  {12, "# ?/?"},       {13, "# ?" "?/?" "?"}, {14, "m/d/yy"},
+      {15, "d-mmm-yy"},  {16, "d-mmm"},     {17, "mmm-yy"},      {18, "h:mm AM/PM"},   {19, "h:mm:ss AM/PM"},
+      {20, "h:mm"},      {21, "h:mm:ss"},   {22, "m/d/yy h:mm"}, {37, "#,##0 ;(#,##0)"}, {38, "#,##0 ;[Red](#,##0)"},
+      {39, "#,##0.00;(#,##0.00)"}, {40, "#,##0.00;[Red](#,##0.00)"}, {45, "mm:ss"}, {46, "[h]:mm:ss"},
+      {47, "mmss.0"},    {48, "##0.0E+0"},  {49, "@"}};
+  auto it = kFormats.find(id);
+  return it == kFormats.end() ? std::string() : it->second;
+}
+
+struct Font {
+  bool bold = false, italic = false, underline = false;
+  double size = 0;
+  int32_t color = kFontColorAutomatic;
+};
+
+struct Styles {
+  std::vector<WorkbookCellFormat> cellFormats;
+};
+
+int WeightOfBorder(std::string_view style) {
+  if (style == "hair") return kBorderHairline;
+  if (style == "medium" || style == "mediumDashed" || style == "mediumDashDot" || style == "mediumDashDotDot" ||
+      style == "slantDashDot")
+    return kBorderMedium;
+  if (style == "thick" || style == "double") return kBorderThick;
+  return kBorderThin;
+}
+
+Styles ReadStyles(PartReader& r) {
+  std::map<int64_t, std::string> numFmts;
+  std::vector<Font> fonts;
+  std::vector<WorkbookBorder> borders;
+  Styles styles;
+  enum class In { None, Fonts, Borders, CellXfs, Other } in = In::None;
+  bool inBottom = false;
+  while (r.Next()) {
+    const std::string_view name = r.Local();
+    if (r.IsEnd()) {
+      if (name == "fonts" || name == "borders" || name == "cellXfs" || name == "cellStyleXfs" || name == "dxfs")
+        in = In::None;
+      if (name == "bottom") inBottom = false;
+      continue;
+    }
+    if (!r.IsStart()) continue;
+    if (name == "numFmt") {
+      int64_t id = -1;
+      std::string code;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "numFmtId") ParseInt(v, id);
+        if (a == "formatCode") code = std::string(v);
+      });
+      if (id >= 0) numFmts[id] = code;
+    } else if (name == "fonts" && !r.IsEmpty()) {
+      in = In::Fonts;
+    } else if (name == "borders" && !r.IsEmpty()) {
+      in = In::Borders;
+    } else if (name == "cellXfs" && !r.IsEmpty()) {
+      in = In::CellXfs;
+    } else if ((name == "cellStyleXfs" || name == "dxfs") && !r.IsEmpty()) {
+      in = In::Other;
+    } else if (in == In::Fonts) {
+      if (name == "font") {
+        fonts.emplace_back();
+        continue;
+      }
+      if (fonts.empty()) continue;
+      Font& f = fonts.back();
+      std::string_view val;
+      bool hasVal = false;
+      std::string_view rgb;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "val") {
+          val = v;
+          hasVal = true;
+        }
+        if (a == "rgb") rgb = v;
+      });
+      if (name == "b") f.bold = !hasVal || IsTrue(val);
+      else if (name == "i") f.italic = !hasVal || IsTrue(val);
+      else if (name == "u") f.underline = !hasVal || val != "none";
+      else if (name == "sz") {
+        double size = 0;
+        if (ParseDouble(val, size) && size > 0 && size < 410) f.size = size == kDefaultFontSize ? 0 : size;
+      } else if (name == "color" && rgb.size() >= 6) {
+        uint32_t argb = 0;
+        const std::string_view hex = rgb.substr(rgb.size() - 6);
+        auto [p, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), argb, 16);
+        if (ec == std::errc() && p == hex.data() + hex.size())
+          f.color = static_cast<int32_t>(((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF));
+      }
+    } else if (in == In::Borders) {
+      if (name == "border") {
+        borders.emplace_back();
+      } else if (name == "bottom" && !borders.empty()) {
+        std::string_view style;
+        r.Attributes([&](std::string_view a, std::string_view v) {
+          if (a == "style") style = v;
+        });
+        if (!style.empty() && style != "none") borders.back() = {1, WeightOfBorder(style), kColorIndexAutomatic};
+        inBottom = !r.IsEmpty();
+      }
+    } else if (in == In::CellXfs) {
+      if (name == "xf") {
+        WorkbookCellFormat f;
+        int64_t numFmtId = 0, fontId = 0, borderId = 0;
+        r.Attributes([&](std::string_view a, std::string_view v) {
+          if (a == "numFmtId") ParseInt(v, numFmtId);
+          if (a == "fontId") ParseInt(v, fontId);
+          if (a == "borderId") ParseInt(v, borderId);
+        });
+        if (numFmtId != 0) {
+          auto it = numFmts.find(numFmtId);
+          f.numberFormat = it != numFmts.end() ? it->second : BuiltinNumberFormat(numFmtId);
+        }
+        if (fontId >= 0 && fontId < static_cast<int64_t>(fonts.size())) {
+          const Font& font = fonts[fontId];
+          f.bold = font.bold;
+          f.italic = font.italic;
+          f.underline = font.underline;
+          f.fontSize = font.size;
+          f.fontColor = font.color;
+        }
+        if (borderId >= 0 && borderId < static_cast<int64_t>(borders.size())) f.bottom = borders[borderId];
+        styles.cellFormats.push_back(std::move(f));
+      } else if (name == "alignment" && !styles.cellFormats.empty()) {
+        WorkbookCellFormat& f = styles.cellFormats.back();
+        r.Attributes([&](std::string_view a, std::string_view v) {
+          if (a == "horizontal" && (v == "left" || v == "center" || v == "right")) f.align = std::string(v);
+          if (a == "textRotation") {
+            int64_t degrees = 0;
+            if (ParseInt(v, degrees) && degrees > 0 && degrees <= 180)
+              f.orientation = static_cast<int>(degrees <= 90 ? degrees : 90 - degrees);
+          }
+        });
+      }
+    }
+  }
+  (void)inBottom;
+  return styles;
+}
+
+// A shared or inline string: its text and, for rich text, its runs.
+struct StringItem {
+  std::string text;
+  std::vector<WorkbookTextRun> runs;
+};
+
+// Reads an <si> or <is> the reader stands on, up to its end.
+StringItem ReadStringItem(PartReader& r) {
+  StringItem item;
+  if (r.IsEmpty()) return item;
+  const int depth = r.Depth();
+  bool inRun = false, runBold = false, inPhonetic = false;
+  while (r.Next()) {
+    const std::string_view name = r.Local();
+    if (r.IsEnd()) {
+      if (r.Depth() == depth) break;
+      if (name == "r") inRun = false;
+      if (name == "rPh") inPhonetic = false;
+      continue;
+    }
+    if (!r.IsStart()) continue;
+    if (name == "rPh") {
+      inPhonetic = !r.IsEmpty();
+    } else if (name == "r") {
+      inRun = !r.IsEmpty();
+      runBold = false;
+    } else if (name == "b" && inRun) {
+      bool on = true;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "val") on = IsTrue(v);
+      });
+      runBold = on;
+    } else if (name == "t" && !inPhonetic) {
+      std::string t = r.Text();
+      if (inRun) item.runs.push_back({t, runBold});
+      item.text += t;
+    }
+  }
+  // Runs of one weight are plain text.
+  bool mixed = false;
+  for (const WorkbookTextRun& run : item.runs) mixed = mixed || run.bold != item.runs.front().bold;
+  if (!mixed) item.runs.clear();
+  return item;
+}
+
+std::vector<StringItem> ReadSharedStrings(PartReader& r) {
+  std::vector<StringItem> strings;
+  while (r.Next())
+    if (r.IsStart() && r.Local() == "si") strings.push_back(ReadStringItem(r));
+  return strings;
+}
+
+// "B12" to row 12, column 2; false for anything else or a cell outside the sheet.
+bool ParseCellRef(std::string_view ref, int& row, int& col) {
+  size_t split = 0;
+  while (split < ref.size() && ((ref[split] >= 'A' && ref[split] <= 'Z') || (ref[split] >= 'a' && ref[split] <= 'z')))
+    ++split;
+  col = WorkbookColumnFromLetters(ref.substr(0, split));
+  int64_t r = 0;
+  if (!col || split == ref.size() || ref[split] == '-' || ref[split] == '+' || !ParseInt(ref.substr(split), r) ||
+      r < 1 || r > kMaxSheetRows)
+    return false;
+  row = static_cast<int>(r);
+  return true;
+}
+
+// The character width of a column from the width the file stores, which
+// holds the cell margins too (5 pixels of a 7-pixel digit).
+double CharacterWidth(double fileWidth) {
+  if (fileWidth <= 0) return 0;
+  if (fileWidth < 12.0 / 7) return std::round(fileWidth * 7) / 12;
+  return std::round(fileWidth * 7 - 5) / 7;
+}
+
+void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& strings, const Styles& styles) {
+  int row = 0, col = 0;
+  while (r.Next()) {
+    if (!r.IsStart()) continue;
+    const std::string_view name = r.Local();
+    if (name == "col") {
+      int64_t min = 0, max = 0;
+      double width = 0;
+      bool custom = false;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "min") ParseInt(v, min);
+        if (a == "max") ParseInt(v, max);
+        if (a == "width") ParseDouble(v, width);
+        if (a == "customWidth") custom = IsTrue(v);
+      });
+      if (min < 1 || max < min || max > kMaxSheetColumns)
+        Bad(fmt::format("list \"{}\": sloupce {} až {} leží mimo list", sheet.Name(), min, max));
+      if (custom && width > 0 && width <= 256)
+        for (int64_t c = min; c <= max && c <= min + 1024; ++c) sheet.SetColumnWidth(static_cast<int>(c), CharacterWidth(width));
+    } else if (name == "row") {
+      int64_t rr = row + 1;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "r" && !ParseInt(v, rr)) rr = -1;
+      });
+      if (rr < 1 || rr > kMaxSheetRows) Bad(fmt::format("list \"{}\": řádek leží mimo list", sheet.Name()));
+      row = static_cast<int>(rr);
+      col = 0;
+    } else if (name == "c") {
+      std::string_view type;
+      int64_t style = 0;
+      bool hasRef = false, refOk = true;
+      int cellRow = row, cellCol = col + 1;
+      std::string refText;
+      r.Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "r") {
+          hasRef = true;
+          refOk = ParseCellRef(v, cellRow, cellCol);
+          if (!refOk) refText = std::string(v.substr(0, 20));
+        } else if (a == "t") {
+          type = v == "s" ? "s" : v == "str" ? "str" : v == "inlineStr" ? "inlineStr" : v == "b" ? "b" : v == "e" ? "e" : "n";
+        } else if (a == "s") {
+          ParseInt(v, style);
+        }
+      });
+      if (!refOk) Bad(fmt::format("list \"{}\": buňka \"{}\" leží mimo list", sheet.Name(), refText));
+      if (!hasRef && (cellRow < 1 || cellCol > kMaxSheetColumns))
+        Bad(fmt::format("list \"{}\": buňka leží mimo list", sheet.Name()));
+      row = cellRow;
+      col = cellCol;
+      std::string value, formula;
+      bool hasValue = false, hasFormula = false, hasInline = false;
+      StringItem inlineText;
+      if (!r.IsEmpty()) {
+        const int depth = r.Depth();
+        while (r.Next()) {
+          if (r.IsEnd() && r.Depth() == depth) break;
+          if (!r.IsStart()) continue;
+          const std::string_view child = r.Local();
+          if (child == "v") {
+            value = r.Text();
+            hasValue = true;
+          } else if (child == "f") {
+            formula = r.Text();
+            hasFormula = true;
+          } else if (child == "is") {
+            inlineText = ReadStringItem(r);
+            hasInline = true;
+          }
+        }
+      }
+      const WorkbookCellFormat* format =
+          style > 0 && style < static_cast<int64_t>(styles.cellFormats.size()) ? &styles.cellFormats[style] : nullptr;
+      if (!hasValue && !hasFormula && !hasInline && !format) continue;
+      WorkbookCell& cell = sheet.At(row, col);
+      if (format) cell.format = *format;
+      if (hasFormula && !formula.empty()) {
+        cell.kind = WorkbookCell::Kind::Formula;
+        cell.text = "=" + formula;
+        double v = 0;
+        cell.number = ParseDouble(value, v) ? v : 0;
+      } else if (type == "s" && hasValue) {
+        int64_t index = -1;
+        if (!ParseInt(value, index) || index < 0 || index >= static_cast<int64_t>(strings.size()))
+          Bad(fmt::format("list \"{}\", buňka {}{}: odkaz na neexistující text", sheet.Name(),
+                          WorkbookColumnLetters(col), row));
+        cell.kind = strings[index].text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
+        cell.text = strings[index].text;
+        cell.runs = strings[index].runs;
+      } else if (type == "inlineStr" || (hasInline && type.empty())) {
+        cell.kind = inlineText.text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
+        cell.text = std::move(inlineText.text);
+        cell.runs = std::move(inlineText.runs);
+      } else if ((type == "str" || type == "e") && hasValue) {
+        cell.kind = value.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
+        cell.text = std::move(value);
+      } else if (hasValue && !value.empty()) {
+        double v = 0;
+        if (!ParseDouble(value, v))
+          Bad(fmt::format("list \"{}\", buňka {}{}: \"{}\" není číslo", sheet.Name(), WorkbookColumnLetters(col), row,
+                          value.substr(0, 20)));
+        cell.kind = WorkbookCell::Kind::Number;
+        cell.number = v;
+      }
+    }
+  }
+}
+
+struct SheetEntry {
+  std::string name, relId;
+};
+
+// "worksheets/sheet1.xml" of the workbook's relations as a member name.
+std::string PartName(std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
+  return "xl/" + std::string(target);
+}
+
+std::unique_ptr<TWorkbook> ReadArchive(Archive& archive) {
+  std::vector<SheetEntry> entries;
+  int activeTab = 0;
+  {
+    auto r = PartReader::Open(archive, "xl/workbook.xml");
+    if (!r) Bad("chybí část \"xl/workbook.xml\", nejde o sešit .xlsx");
+    while (r->Next()) {
+      if (!r->IsStart()) continue;
+      const std::string_view name = r->Local();
+      if (name == "sheet") {
+        SheetEntry e;
+        r->Attributes([&](std::string_view a, std::string_view v) {
+          if (a == "name") e.name = std::string(v);
+          if (a == "id") e.relId = std::string(v);
+        });
+        entries.push_back(std::move(e));
+        if (entries.size() > 4096) Bad("sešit má příliš mnoho listů");
+      } else if (name == "workbookView") {
+        r->Attributes([&](std::string_view a, std::string_view v) {
+          int64_t tab = 0;
+          if (a == "activeTab" && ParseInt(v, tab) && tab >= 0 && tab < 4096) activeTab = static_cast<int>(tab);
+        });
+      }
+    }
+  }
+  if (entries.empty()) Bad("sešit nemá žádný list");
+  std::map<std::string, std::string> targets;
+  std::string sharedStringsPart = "xl/sharedStrings.xml", stylesPart = "xl/styles.xml";
+  if (auto r = PartReader::Open(archive, "xl/_rels/workbook.xml.rels")) {
+    while (r->Next()) {
+      if (!r->IsStart() || r->Local() != "Relationship") continue;
+      std::string id, type, target;
+      r->Attributes([&](std::string_view a, std::string_view v) {
+        if (a == "Id") id = std::string(v);
+        if (a == "Type") type = std::string(v);
+        if (a == "Target") target = std::string(v);
+      });
+      targets[id] = PartName(target);
+      if (type.ends_with("/sharedStrings")) sharedStringsPart = PartName(target);
+      if (type.ends_with("/styles")) stylesPart = PartName(target);
+    }
+  }
+  std::vector<StringItem> strings;
+  if (auto r = PartReader::Open(archive, sharedStringsPart)) strings = ReadSharedStrings(*r);
+  Styles styles;
+  if (auto r = PartReader::Open(archive, stylesPart)) styles = ReadStyles(*r);
+
+  auto wb = std::make_unique<TWorkbook>();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const SheetEntry& e = entries[i];
+    for (size_t j = 0; j < i; ++j)
+      if (entries[j].name == e.name) Bad(fmt::format("list \"{}\" je v sešitu dvakrát", e.name));
+    TWorksheet& sheet = wb->AddWorksheet(e.name);
+    auto it = targets.find(e.relId);
+    const std::string part = it != targets.end() ? it->second : fmt::format("xl/worksheets/sheet{}.xml", i + 1);
+    auto r = PartReader::Open(archive, part);
+    if (!r) Bad(fmt::format("chybí část \"{}\" listu \"{}\"", part, e.name));
+    ReadSheet(*r, sheet, strings, styles);
+  }
+  if (activeTab < wb->WorksheetCount()) wb->SetActiveIndex(activeTab);
+  return wb;
+}
+
+std::unique_ptr<TWorkbook> ReadFrom(zip_source_t* source, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // The archive's directory is checked against its entries before any is read.
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!zip) {
+    zip_source_free(source);
+    zip_error_fini(&error);
+    throw Exception("Soubor \"" + name + "\" nelze přečíst jako sešit .xlsx: archiv je poškozený nebo neúplný.");
+  }
+  zip_error_fini(&error);
+  Archive archive(zip);
+  try {
+    auto wb = ReadArchive(archive);
+    wb->SetPath(name);
+    return wb;
+  } catch (const BadFile& bad) {
+    throw Exception("Soubor \"" + name + "\" nelze přečíst jako sešit .xlsx: " + bad.why + ".");
+  } catch (const Exception& e) {
+    throw Exception("Soubor \"" + name + "\" nelze přečíst jako sešit .xlsx: " + e.what());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TWorkbook> ReadXlsxWorkbook(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw Exception("Soubor \"" + path + "\" nelze otevřít.");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+  zip_error_fini(&error);
+  if (!source) throw Exception("Soubor \"" + path + "\" nelze otevřít.");
+  return ReadFrom(source, path);
+}
+
+std::unique_ptr<TWorkbook> ReadXlsxWorkbookFromBytes(std::string_view bytes, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_error_fini(&error);
+  if (!source) throw Exception("Soubor \"" + name + "\" nelze přečíst jako sešit .xlsx.");
+  return ReadFrom(source, name);
+}
+
+}  // namespace sulka
