@@ -5,6 +5,7 @@
 
 #include "checks/layers/smalltools.h"
 #include "core/base/numtext.h"
+#include "core/base/strutil.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -108,8 +109,9 @@ void FreeNamedChildren(TTool* tool, const char* name) {
   }
 }
 
+// An empty item of the list names nothing.
 bool Named(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // Whether one of the feature's direct owners carries a name of the list.
@@ -123,39 +125,6 @@ bool OwnerNamed(TElement* feature, const std::vector<std::string>& names) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitCommaText(const std::string& text) {
-  std::vector<std::string> items;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (i < n) {
-    while (i < n && blank(text[i])) ++i;
-    if (i >= n) break;
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < n && text[i] != ',' && !blank(text[i])) item += text[i++];
-    }
-    if (!item.empty()) items.push_back(std::move(item));
-    while (i < n && blank(text[i])) ++i;
-    if (i < n && text[i] == ',') ++i;
-  }
-  return items;
-}
 
 // ---------------------------------------------------------------------------
 // TSelectGeometryElementsByAreas

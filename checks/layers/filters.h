@@ -116,10 +116,6 @@ class TLineFindAreaForLayer : public TTool {
   ElementRef<TEntity> layer_;
 };
 
-// Delphi-style comma text: items parted by commas or blanks, a quoted item
-// may hold both ("" stands for a quote). Empty items are left out.
-std::vector<std::string> SplitCommaText(const std::string& text);
-
 void RegisterLayerFiltersModule();
 
 }  // namespace sulka

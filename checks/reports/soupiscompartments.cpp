@@ -11,6 +11,7 @@
 #include "core/base/codepage.h"
 #include "core/base/numtext.h"
 #include "core/base/roundtodigit.h"
+#include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/attributes.h"
 #include "core/files/objectstream.h"
@@ -22,42 +23,6 @@
 namespace sulka {
 
 namespace {
-
-// Names as a comma text: items apart by commas or blanks, an item in
-// double quotes may hold both ("" for a quote).
-std::vector<std::string> SplitCommaText(std::string_view text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  const size_t n = text.size();
-  auto blank = [&](size_t k) { return static_cast<unsigned char>(text[k]) <= ' '; };
-  while (i < n) {
-    while (i < n && blank(i)) ++i;
-    if (i >= n) break;
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-      while (i < n && text[i] != ',' && !blank(i)) item += text[i++];
-    } else {
-      while (i < n && text[i] != ',' && !blank(i)) item += text[i++];
-    }
-    out.push_back(std::move(item));
-    while (i < n && blank(i)) ++i;
-    if (i < n && text[i] == ',') ++i;
-  }
-  return out;
-}
 
 // A name from the models as a cell text. Names read from old files may
 // still hold the bytes of code page 852 (or 1250): those are converted, so

@@ -35,19 +35,6 @@ constexpr const char* kCrLf = "\r\n";
 // Columns by letter, as the layouts name them.
 enum Col { A = 1, B, C, D, E, F, G, H, I, J, K };
 
-std::vector<std::string> SplitNames(const std::string& text) {
-  std::vector<std::string> names;
-  if (TrimSpaces(text).empty()) return names;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    names.push_back(TrimSpaces(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return names;
-}
-
 bool SameText(std::string_view a, std::string_view b) { return CompareTextAscii(a, b) == 0; }
 
 // The first character of a name (a blank for none), whole in UTF-8.
@@ -143,8 +130,8 @@ class TSoupisLists : public SoupisListWriter {
 };
 
 bool TSoupisLists::Open() {
-  dynamic_ = SplitNames(tool_.DynamicProps);
-  parDynamic_ = SplitNames(tool_.PARDynamicProps);
+  dynamic_ = SplitCommaText(tool_.DynamicProps);
+  parDynamic_ = SplitCommaText(tool_.PARDynamicProps);
   htmlMode_ = false;
   if (tool_.HTML) {
     if (tool_.ByPAR && !tool_.BySKP && !tool_.Kultury) {

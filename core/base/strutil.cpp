@@ -478,4 +478,41 @@ void ReadTokenTrim(std::string_view text, const CharSet& delimiters, int& pos, s
   token = TrimSpaces(token);
 }
 
+std::vector<std::string> SplitCommaText(std::string_view text) {
+  std::vector<std::string> out;
+  const size_t n = text.size();
+  auto blank = [&](size_t k) { return static_cast<unsigned char>(text[k]) <= ' '; };
+  size_t i = 0;
+  while (i < n && blank(i)) ++i;
+  while (i < n) {
+    std::string item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (text[i] == '"') {
+          if (i + 1 < n && text[i + 1] == '"') {
+            item += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += text[i++];
+      }
+      while (i < n && text[i] != ',' && !blank(i)) item += text[i++];
+    } else {
+      while (i < n && text[i] != ',' && !blank(i)) item += text[i++];
+    }
+    out.push_back(std::move(item));
+    while (i < n && blank(i)) ++i;
+    if (i < n && text[i] == ',') {
+      ++i;
+      while (i < n && blank(i)) ++i;
+      if (i == n) out.emplace_back();
+    }
+  }
+  return out;
+}
+
 }  // namespace sulka

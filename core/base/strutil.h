@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sulka {
 
@@ -149,5 +150,12 @@ void ReadToken(std::string_view text, const CharSet& delimiters, int& pos, std::
 // The same with the token trimmed (TrimSpaces).
 void ReadTokenTrim(std::string_view text, const CharSet& delimiters, int& pos, std::string& token,
                    char32_t& delimiter);
+
+// A list of names written as comma text: items apart by commas or blanks,
+// an item in double quotes may hold both ("" for a quote, what follows the
+// closing quote up to the next separator belongs to the item); an empty
+// item between two commas, or after a last comma, is kept, so that names
+// keep their places.
+std::vector<std::string> SplitCommaText(std::string_view text);
 
 }  // namespace sulka

@@ -477,16 +477,6 @@ TEST_F(FiltersTest, LayerNamesAppendToAGivenOutputAndStopAtOneThatIsNoEntity) {
   EXPECT_EQ(Members(out).size(), 1u);
 }
 
-TEST(FiltersCommaText, SplitsAsComponentsDo) {
-  EXPECT_EQ(SplitCommaText("A,B"), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(SplitCommaText(" A , B "), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(SplitCommaText("A B"), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(SplitCommaText("\"A B\",C"), (std::vector<std::string>{"A B", "C"}));
-  EXPECT_EQ(SplitCommaText("\"A\"\"B\""), (std::vector<std::string>{"A\"B"}));
-  EXPECT_EQ(SplitCommaText(",,A,,"), (std::vector<std::string>{"A"}));
-  EXPECT_TRUE(SplitCommaText("").empty());
-}
-
 // ---------------------------------------------------------------------------
 // The area a line borders
 

@@ -466,4 +466,25 @@ TEST(StrUtil, ReadToken) {
 }
 
 }  // namespace
+// Names as comma text keep their places: empty items between commas stay.
+TEST(StrUtil, SplitCommaText) {
+  struct Row {
+    const char* text;
+    std::vector<std::string> items;
+  };
+  const Row rows[] = {
+      {"A,B", {"A", "B"}},
+      {" A , B ", {"A", "B"}},
+      {"A B", {"A", "B"}},
+      {"\"A B\",C", {"A B", "C"}},
+      {"\"A\"\"B\"", {"A\"B"}},
+      {"\"A\"x,B", {"Ax", "B"}},
+      {",,A,,", {"", "", "A", "", ""}},
+      {"A,", {"A", ""}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(SplitCommaText(r.text), r.items) << r.text;
+}
+
 }  // namespace sulka
