@@ -28,6 +28,8 @@
 #include "core/tools/tool.h"
 #include "core/tools/world.h"
 #include "forestdata/codelists/tables/transfer.h"
+#include "forestdata/codelists/util/workbook.h"
+#include "forestdata/codelists/util/xlsxreader.h"
 #include "forestdata/inventory/transfer/dialogs.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
@@ -206,6 +208,18 @@ TEST_F(TransferJourney, SestavySaysWhereTheWorkbooksWent) {
     EXPECT_EQ(fs::path(file).parent_path(), folder);
   }
   EXPECT_EQ(form.Edit1()->text().toStdString(), "Sestavy uloženy v adresáři " + folder.string());
+  // The overlay with the parcel parts gives the workbooks their parcels:
+  // the sample's parcel 1234 stands in a cell of one of them.
+  bool parcelListed = false;
+  for (const std::string& file : written) {
+    if (fs::path(file).extension() != ".xlsx") continue;
+    std::unique_ptr<TWorkbook> book = ReadXlsxWorkbook(file);
+    ASSERT_TRUE(book) << file;
+    for (int i = 0; i < book->WorksheetCount(); ++i)
+      for (const auto& [at, cell] : book->WorksheetAt(i).Cells())
+        if (WorkbookDisplayText(cell).find("1234") != std::string::npos) parcelListed = true;
+  }
+  EXPECT_TRUE(parcelListed);
   // Its unit holds no tables open afterwards: a unit opened next ("Model ->
   // Otevřít lesní celek") opens its source.
   Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
