@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QTest>
 
@@ -24,10 +25,12 @@
 #include "core/base/codepage.h"
 #include "core/commands/commandline.h"
 #include "core/elements/owned.h"
+#include "core/tools/tool.h"
 #include "geometry/projection.h"
 #include "journey_fixture.h"
 #include "render/drawing/device.h"
 #include "shell/graphicform.h"
+#include "shell/patternmonitor.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
@@ -93,6 +96,30 @@ class ChecksJourney : public MapJourney {
   // The status bar's text.
   static std::string Status() { return Map() ? Map()->GetText() : std::string(); }
 
+  // The program on the sample in its own folder, the bar "Vrstvy" shown.
+  TMainTool* OpenWithLayers() {
+    TMainTool* program = Open();
+    if (program) ShowBar("bar_Vrstvy", "Vrstvy");
+    Settle();
+    return program;
+  }
+  // What the window's hatching monitor draws over the map.
+  static TElement* Hatched() {
+    TTool* monitors = Map() ? Map()->FindTool("MONITORS") : nullptr;
+    auto* tech = monitors ? monitors->As<TTechnology>() : nullptr;
+    TTool* srafy = tech ? tech->FindTool("Srafy") : nullptr;
+    auto* m = srafy ? srafy->As<TPatternMonitor>() : nullptr;
+    return m ? m->GetElement() : nullptr;
+  }
+  // Pixels that differ between two pictures of one size.
+  static int Changed(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+      for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
+    return n;
+  }
   // The geometry list of "Chyby" and its list widget.
   static TGeometryListForm* ErrorList() {
     TTool* t = Map() ? Map()->FindTool("SeznamChyb") : nullptr;

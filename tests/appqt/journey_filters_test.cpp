@@ -34,12 +34,6 @@ class FiltersJourney : public ChecksJourney {
  protected:
   FiltersJourney() : ChecksJourney("filtersjourney") {}
 
-  TMainTool* OpenWithLayers() {
-    TMainTool* program = Open();
-    if (program) ShowBar("bar_Vrstvy", "Vrstvy");
-    Settle();
-    return program;
-  }
   static TTool* ResultTool() { return Map() ? Map()->FindTool("VrstvyVysledek") : nullptr; }
   static TEntity* Selection() {
     TTool* t = ResultTool();
@@ -50,21 +44,6 @@ class FiltersJourney : public ChecksJourney {
     auto* list = t ? t->As<TGeometryListForm>() : nullptr;
     IForm* form = list ? list->GetForm() : nullptr;
     return form ? qobject_cast<QListWidget*>(WidgetOf(form->FindControl("List"))) : nullptr;
-  }
-  static TElement* Hatched() {
-    TTool* monitors = Map() ? Map()->FindTool("MONITORS") : nullptr;
-    auto* tech = monitors ? monitors->As<TTechnology>() : nullptr;
-    TTool* srafy = tech ? tech->FindTool("Srafy") : nullptr;
-    auto* m = srafy ? srafy->As<TPatternMonitor>() : nullptr;
-    return m ? m->GetElement() : nullptr;
-  }
-  static int Changed(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-      for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
-    return n;
   }
   // The stand groups the tool gathered for its run.
   static int Groups() {

@@ -33,12 +33,6 @@ class LayerToolsJourney : public ChecksJourney {
  protected:
   LayerToolsJourney() : ChecksJourney("layertoolsjourney") {}
 
-  TMainTool* OpenWithLayers() {
-    TMainTool* program = Open();
-    if (program) ShowBar("bar_Vrstvy", "Vrstvy");
-    Settle();
-    return program;
-  }
   static TTool* ResultTool() { return Map() ? Map()->FindTool("VrstvyVysledek") : nullptr; }
   static TGeometryListForm* PseudoList() {
     TTool* t = Map() ? Map()->FindTool("SeznamPseudohranic") : nullptr;
@@ -48,14 +42,6 @@ class LayerToolsJourney : public ChecksJourney {
     TGeometryListForm* list = PseudoList();
     IForm* form = list ? list->GetForm() : nullptr;
     return form ? qobject_cast<QListWidget*>(WidgetOf(form->FindControl("List"))) : nullptr;
-  }
-  // What the window's hatching monitor draws over the map.
-  static TElement* Hatched() {
-    TTool* monitors = Map() ? Map()->FindTool("MONITORS") : nullptr;
-    auto* tech = monitors ? monitors->As<TTechnology>() : nullptr;
-    TTool* srafy = tech ? tech->FindTool("Srafy") : nullptr;
-    auto* m = srafy ? srafy->As<TPatternMonitor>() : nullptr;
-    return m ? m->GetElement() : nullptr;
   }
   static Tgis_PorostniSkupina* GroupOf(TElement* area) {
     TElement* g = area ? area->FindUpByClass(Tgis_PorostniSkupina::StaticClass()) : nullptr;
@@ -94,15 +80,6 @@ class LayerToolsJourney : public ChecksJourney {
         for (TElement* c : e->AsEntity()->Children()) stack.push_back(c);
     }
     return out;
-  }
-  // Pixels that differ between two pictures of one size.
-  static int Changed(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-      for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
-    return n;
   }
 };
 

@@ -29,12 +29,6 @@ class RebuildJourney : public ChecksJourney {
  protected:
   RebuildJourney() : ChecksJourney("rebuildjourney") {}
 
-  TMainTool* OpenWithLayers() {
-    TMainTool* program = Open();
-    if (program) ShowBar("bar_Vrstvy", "Vrstvy");
-    Settle();
-    return program;
-  }
   static Tgis_PorostniSkupina* GroupOf(TElement* area) {
     TElement* g = area ? area->FindUpByClass(Tgis_PorostniSkupina::StaticClass()) : nullptr;
     return g ? g->As<Tgis_PorostniSkupina>() : nullptr;
@@ -61,22 +55,7 @@ class RebuildJourney : public ChecksJourney {
     auto* a = g && g->GetGeometry() ? g->GetGeometry()->As<TAreaElement>() : nullptr;
     return a ? std::fabs(a->GetArea()) : 0;
   }
-  static TElement* Hatched() {
-    TTool* monitors = Map() ? Map()->FindTool("MONITORS") : nullptr;
-    auto* tech = monitors ? monitors->As<TTechnology>() : nullptr;
-    TTool* srafy = tech ? tech->FindTool("Srafy") : nullptr;
-    auto* m = srafy ? srafy->As<TPatternMonitor>() : nullptr;
-    return m ? m->GetElement() : nullptr;
-  }
   static TTool* ResultTool() { return Map() ? Map()->FindTool("VrstvyVysledek") : nullptr; }
-  static int Changed(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int r = 0; r < x.height(); ++r)
-      for (int c = 0; c < x.width(); ++c) n += x.pixel(c, r) != y.pixel(c, r);
-    return n;
-  }
 };
 
 TEST_F(RebuildJourney, AMovedDetailLineChangesTheStandGroupsAfterReconstruction) {
