@@ -82,6 +82,8 @@ Owned<TInterpret> NewInterpret(const std::string& name) {
   try {
     return OwnedAs<TInterpret>(TakeOwnership(cls->Create()));
   } catch (...) {
+    // An interpret class that cannot be made draws nothing: the caller
+    // reports it as it reports a name no interpret answers.
     return nullptr;
   }
 }
