@@ -79,6 +79,7 @@ LIBRARY_ORDER = {
     "checks": ["checks/reports"],
     "ui": ["render"],
     "shell": ["ui"],
+    "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
     "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
 }
