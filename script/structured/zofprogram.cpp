@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "core/base/text.h"
@@ -21,6 +22,22 @@ thread_local std::chrono::steady_clock::time_point gLastPump;
 constexpr auto kPumpEvery = std::chrono::milliseconds(100);
 
 [[noreturn]] void Fail(int code) { throw TRunTimeError(code); }
+
+// Frees a program its containers let go while it ran, once the caller of
+// the run has returned; one that has found a container meanwhile stays.
+class FreeLetGoProgram : public PumpTask {
+ public:
+  explicit FreeLetGoProgram(TZofProgram* p) : program_(p) {}
+  void Run() override {
+    TZofProgram* p = program_.get();
+    if (p && p->HasNoOwner() && !p->Running()) p->Free();
+  }
+
+ private:
+  ElementRef<TZofProgram> program_;
+};
+
+void PostFree(TZofProgram* p) { MessagePump().Post(std::make_unique<FreeLetGoProgram>(p)); }
 
 // Restores a block's frame base however the block is left.
 struct KeepFrameBase {
@@ -173,6 +190,10 @@ ZofRunOutcome TZofProgram::Run() {
     ~RunGuard() {
       self->running_ = false;
       gRunning = outer;
+      if (self->freeWhenDone_) {
+        self->freeWhenDone_ = false;
+        PostFree(self);
+      }
     }
   } guard{this, gRunning};
   gRunning = this;
@@ -201,6 +222,12 @@ ZofRunOutcome TZofProgram::Run() {
   }
   if (OnFinished) OnFinished();
   return outcome;
+}
+
+bool TZofProgram::CanBeFreed() {
+  if (!running_) return TZofProc::CanBeFreed();
+  freeWhenDone_ = true;
+  return false;
 }
 
 void TZofProgram::ReportError(const TRunTimeError& error) { Report(error.what(), MsgKind::Error); }

@@ -195,12 +195,14 @@ class TZofProgram : public TZofProc {
   void SetStartElement(TElement* e) { start_ = e; }
   std::function<void()> OnFinished;
 
-  // A running program is not freed by its containers.
-  bool CanBeFreed() override { return !running_ && TZofProc::CanBeFreed(); }
+  // A running program is not freed by its containers: one that is let go
+  // while it runs is freed once its run has ended, from the message queue.
+  bool CanBeFreed() override;
 
  private:
   bool running_ = false;
   bool breakWork_ = false;
+  bool freeWhenDone_ = false;
   ElementRef<TElement> start_;
 };
 

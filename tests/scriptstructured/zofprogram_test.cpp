@@ -214,6 +214,24 @@ TEST_F(ZofRun, BreakWorkStopsARunAtTheNextStatement) {
   EXPECT_GE(services.pump.calls, 1);
 }
 
+TEST_F(ZofRun, ARunningProgramLetGoIsFreedAfterItsRun) {
+  auto* holder = new TOwnerEntity();
+  TZofProgram* running = CompileZofProgram(SplitLines(Program("WHILE TRUE DO I := I + 1;"))).release();
+  holder->SetNextElement(running);
+  running->SetStartElement(subject.get());
+  ElementRef<TZofProgram> ref(running);
+  services.pump.Queue([&] {
+    holder->FreeElement(running);
+    running->SetBreakWork(true);
+  });
+  EXPECT_EQ(running->Run(), ZofRunOutcome::Stopped);
+  EXPECT_NE(ref.get(), nullptr);
+  EXPECT_TRUE(running->HasNoOwner());
+  services.pump.ProcessMessages();
+  EXPECT_EQ(ref.get(), nullptr);
+  holder->Free();
+}
+
 TEST_F(ZofRun, ALoopOverNumbersReusesItsSlots) {
   ASSERT_EQ(Run(Program("k, t : INTEGER; FOR k := 1 TO 100000 DO BEGIN t := t + (k * 3) MOD 7; "
                         "IF t > 1000000 THEN t := t - 1000000; END; I := t;")),
