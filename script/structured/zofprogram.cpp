@@ -114,7 +114,7 @@ int TZofBlock::DeclareVar(TType type, std::string_view typeName, std::string_vie
 int TZofBlock::PushFrame() {
   TZofStack* stack = GetStack();
   const int base = stack->Count();
-  for (const ZofVarDecl& d : vars_) stack->Push(d.type);
+  for (const ZofVarDecl& d : vars_) stack->Push(d.type, &d.name);
   return base;
 }
 

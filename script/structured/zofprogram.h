@@ -34,6 +34,7 @@ class TZofProgram;
 struct ZofSlot {
   ZofValue v;
   int32_t ref = -1;
+  const std::string* name = nullptr;  // the declaration's, for a debugger
 };
 
 // The stack of one program. Popped slots keep the vector's room, so a loop
@@ -45,9 +46,16 @@ class TZofStack : public TOwnerEntity {
   int Count() const { return static_cast<int>(slots_.size()); }
   ZofSlot& At(int index) { return slots_[static_cast<size_t>(index)]; }
   const ZofSlot& At(int index) const { return slots_[static_cast<size_t>(index)]; }
-  void Push(TType type) {
+  void Push(TType type, const std::string* name = nullptr) {
     slots_.emplace_back();
     slots_.back().v.SetDefault(type);
+    slots_.back().name = name;
+  }
+  // The name of the variable in the slot ("+" after a by-reference
+  // parameter); empty for none.
+  std::string GetStackName(int index) const {
+    const std::string* n = index >= 0 && index < Count() ? At(index).name : nullptr;
+    return n ? *n : std::string();
   }
   void PopTo(int count) {
     if (count >= 0 && count < Count()) slots_.resize(static_cast<size_t>(count));
@@ -152,7 +160,7 @@ class TZofProc : public TZofBlock {
   // Runs the procedure for a call: the arguments are evaluated in the
   // caller's frame, then bound in the new one; a function's RESULT is
   // copied to result (when given).
-  void Invoke(const std::vector<TParametr*>& arguments, ZofValue* result);
+  virtual void Invoke(const std::vector<TParametr*>& arguments, ZofValue* result);
   // Without arguments; nothing is bound.
   void Execute() override { Invoke({}, nullptr); }
   virtual bool IsFunction() const { return false; }
@@ -186,6 +194,11 @@ class TZofProgram : public TZofProc {
   virtual void ReportError(const TRunTimeError& error);
   // Empties the stack.
   virtual void Stop();
+  // No thread is ever attached to a program here: these do nothing in the
+  // plain tree (the debug tree tells its receiver).
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  virtual void Terminate() {}
   bool Running() const { return running_; }
   // Set (by the editor's stop) while the program runs: the run ends at the
   // next statement, as Stopped.
