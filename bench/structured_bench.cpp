@@ -19,7 +19,9 @@ std::vector<std::string> GeneratedProgram(int lines) {
                                    "  name : STRING := 'a';"};
   for (int i = 0; static_cast<int>(text.size()) < lines - 1; ++i) {
     switch (i % 5) {
-      case 0: text.push_back("  v" + std::to_string(i) + " : FLOAT := " + std::to_string(i) + ".5 * 2;"); break;
+      case 0:
+        text.push_back("  BEGIN v : FLOAT := " + std::to_string(i) + ".5 * 2; IF v > 100.0 THEN total := total + 1; END;");
+        break;
       case 1: text.push_back("  total := total + twice(" + std::to_string(i) + ") MOD 7;"); break;
       case 2: text.push_back("  IF total > 1000 THEN total := total - 1000 ELSE name := name + 'x';"); break;
       case 3: text.push_back("  BEGIN k : INTEGER; FOR k := 1 TO 3 DO total := total + k; END;"); break;

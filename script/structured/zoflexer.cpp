@@ -36,17 +36,29 @@ bool IsIdentChar(char32_t c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 bool IsBlank(char32_t c) { return c == ' ' || c == '\t'; }
 char32_t Upper(char32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
+// Program texts are mostly ASCII: its characters are copied directly.
 std::string ToUtf8(std::u32string_view t) {
   std::string s;
   s.reserve(t.size());
-  for (char32_t c : t) Utf8Append(s, c);
+  for (char32_t c : t) {
+    if (c < 0x80) s.push_back(static_cast<char>(c));
+    else Utf8Append(s, c);
+  }
   return s;
 }
 
 std::u32string ToChars(std::string_view s) {
   std::u32string t;
   t.reserve(s.size());
-  for (size_t pos = 0; pos < s.size();) t.push_back(Utf8Next(s, pos));
+  for (size_t pos = 0; pos < s.size();) {
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte < 0x80) {
+      t.push_back(byte);
+      ++pos;
+    } else {
+      t.push_back(Utf8Next(s, pos));
+    }
+  }
   return t;
 }
 

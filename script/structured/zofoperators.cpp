@@ -76,13 +76,10 @@ void TZofOperator::Publish(const ZofValue& v) {
 }
 
 void TZofPtrOperator::SetOperand(TOperator* node) {
-  if (node == operand_) return;
-  if (TZofOperator* old = operand_) {
-    operand_ = nullptr;
-    FreeTool(old);
-  }
-  operand_ = node ? node->As<TZofOperator>() : nullptr;
-  if (operand_) AddTool(operand_);
+  // Operands are plain children: a program of thousands of lines makes no
+  // tool list per node.
+  TZofOperator* op = node ? node->As<TZofOperator>() : nullptr;
+  AssignChild<TZofOperator>(this, operand_, op);
 }
 
 void TZofPtrOperator::FreeOperandValues() {
@@ -90,13 +87,8 @@ void TZofPtrOperator::FreeOperandValues() {
 }
 
 void TZofTwoPtrOperator::SetOperand2(TOperator* node) {
-  if (node == operand2_) return;
-  if (TZofOperator* old = operand2_) {
-    operand2_ = nullptr;
-    FreeTool(old);
-  }
-  operand2_ = node ? node->As<TZofOperator>() : nullptr;
-  if (operand2_) AddTool(operand2_);
+  TZofOperator* op = node ? node->As<TZofOperator>() : nullptr;
+  AssignChild<TZofOperator>(this, operand2_, op);
 }
 
 void TZofTwoPtrOperator::FreeOperandValues() {
@@ -331,7 +323,7 @@ uint8_t TZofCompare::Combine(uint8_t t1, uint8_t t2) const {
 
 void TZofChain::AddStep(TZofTwoPtrOperator* step) {
   flags_ = -1;
-  AddTool(step);
+  SetNextElement(step);
   steps_.push_back(step);
 }
 

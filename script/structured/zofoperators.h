@@ -88,7 +88,7 @@ class TZofConst : public TZofOperator {
   TZofConst() = default;
   void SetConstant(const ZofValue& v) { constant_ = v; }
   const ZofValue& Constant() const { return constant_; }
-  void Eval(ZofValue& out) override { out = constant_; }
+  void Eval(ZofValue& out) override { out.CopyFrom(constant_); }
   uint8_t ResultFlags() const override { return constant_.some ? ZofTypeBit(constant_.type) : 0; }
 
  private:

@@ -91,12 +91,10 @@ SULKA_DEFINE_CLASS(TProcCaller, kUnit) {}
 // ---------------------------------------------------------------------------
 // Blocks
 
-TZofStack* TZofBlock::GetStack() {
-  if (!stack_) {
-    stack_ = new TZofStack();
-    stack_->SetName("STACK" + GetName());
-    SetNextElement(stack_);
-  }
+TZofStack* TZofBlock::MakeStack() {
+  stack_ = new TZofStack();
+  stack_->SetName("STACK" + GetName());
+  SetNextElement(stack_);
   return stack_;
 }
 
@@ -174,7 +172,7 @@ void TZofProc::Invoke(const std::vector<TParametr*>& arguments, ZofValue* result
   }
   frameBase_ = base;
   RunLines();
-  if (result) *result = stack->At(base + RefCount).v;
+  if (result) result->CopyFrom(stack->At(base + RefCount).v);
   stack->PopTo(base);
 }
 

@@ -111,7 +111,7 @@ class TZofBlock : public TZofLine {
   // The stack the block's variables live on; one serves the program (its
   // owner is the program node).
   virtual void SetStack(TZofStack* stack) { stack_ = stack; }
-  TZofStack* GetStack();
+  TZofStack* GetStack() { return stack_ ? stack_ : MakeStack(); }
   // Appends a statement (nil is ignored); it becomes a child.
   virtual void AddLine(TZofLine* line);
   int LineCount() const { return static_cast<int>(lines_.size()); }
@@ -137,6 +137,7 @@ class TZofBlock : public TZofLine {
   void Execute() override;
 
  protected:
+  TZofStack* MakeStack();
   // Pushes the slots of the declarations; the base of the new frame.
   int PushFrame();
   void RunLines();
@@ -361,7 +362,7 @@ class TNormalVariable : public TVariable {
   // The absolute index of the slot the variable stands for now.
   virtual int SlotIndex() const { return block_->FrameBase() + VarIndex; }
 
-  void Eval(ZofValue& out) override { out = block_->GetStack()->At(SlotIndex()).v; }
+  void Eval(ZofValue& out) override { out.CopyFrom(block_->GetStack()->At(SlotIndex()).v); }
   TType GetVarType() const override { return block_->GetVarType(VarIndex); }
   std::string GetVarTypeName() const override { return block_->GetVarTypeName(VarIndex); }
   // A Pointer must refer to no element or to one of the declared class

@@ -21,6 +21,17 @@ struct ZofValue {
   double f = 0;
   std::string s;  // String, UTF-8
 
+  // Copies the value; the text only when it is one (a loop over numbers
+  // copies no text).
+  void CopyFrom(const ZofValue& o) {
+    some = o.some;
+    type = o.type;
+    b = o.b;
+    c = o.c;
+    i = o.i;
+    f = o.f;
+    if (o.type == TType::_String) s.assign(o.s);
+  }
   void SetNone() { some = false; }
   void SetBoolean(bool v) { some = true; type = TType::_Boolean; b = v; }
   void SetChar(unsigned char v) { some = true; type = TType::_Char; c = v; }
