@@ -1,0 +1,173 @@
+#pragma once
+// The debug tree of structured Zof programs: the node classes a compiler
+// makes when DebugMode is set. They run as the plain nodes do, and besides
+// carry their source line, may hold a breakpoint, mark a run-time error
+// passing out of them with their line (the innermost statement first) and
+// tell a debug receiver how the run goes: 87 the run starts, 88 Stop, 89 a
+// run-time error (line and text), 90 a breakpoint reached (its line), 92
+// Resume. The messages go straight to the receiver's handler.
+//
+// RegisterZofDebugNodes() makes debug compilations use these classes.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/elements/message.h"
+#include "script/structured/zofcompiler.h"
+#include "script/structured/zofprogram.h"
+
+namespace sulka {
+
+class TDBZofProgram;
+
+// The codes of the debug messages; 87 shares its number with
+// MessageCode::ScriptDialog, as the receiver is no main tool.
+enum class ZofDebugCode : int32_t { RunStart = 87, Stop = 88, Error = 89, Line = 90, Resume = 92 };
+constexpr MessageCode ToMessageCode(ZofDebugCode c) { return static_cast<MessageCode>(static_cast<int32_t>(c)); }
+constexpr bool operator==(int32_t code, ZofDebugCode c) { return code == static_cast<int32_t>(c); }
+
+// A breakpoint: whether it is active, its line and the program it is in.
+class TZofBreakpoint : public TOwnerElement {
+  SULKA_CLASS(TZofBreakpoint, TOwnerElement)
+ public:
+  TZofBreakpoint() = default;
+  bool Active = true;
+  int32_t LineNum = -1;
+  TDBZofProgram* Program() const;
+  void SetProgram(TDBZofProgram* p);
+
+ private:
+  ElementRef<TZofLine> program_;
+};
+
+class TLineMessage : public TFenraMessage {
+  SULKA_CLASS(TLineMessage, TFenraMessage)
+ public:
+  TLineMessage() = default;
+  TLineMessage(MessageCode code, TElement* sender, int32_t line)
+      : TFenraMessage(code, sender, nullptr, nullptr), LineNum(line) {}
+  int32_t LineNum = -1;
+};
+
+class TErrorMessage : public TFenraTextMessage {
+  SULKA_CLASS(TErrorMessage, TFenraTextMessage)
+ public:
+  TErrorMessage() = default;
+  TErrorMessage(MessageCode code, TElement* sender, int32_t line, std::string text)
+      : TFenraTextMessage(code, sender, nullptr, std::move(text)), LineNum(line) {}
+  int32_t LineNum = -1;
+};
+
+// What every debug statement, block and procedure keeps besides its plain
+// part.
+class ZofDebugStep {
+ public:
+  virtual ~ZofDebugStep() = default;
+  int32_t LineNum = -1;
+  ElementRef<TZofBreakpoint> Breakpoint;
+
+ protected:
+  // Stops at an active breakpoint, then runs; a TLangError passing out
+  // gets this line unless an inner statement gave it one.
+  template <class Run> void DebugRun(Run&& run) {
+    if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) Hit(*b);
+    try {
+      run();
+    } catch (TLangError& e) {
+      if (e.SourceLine < 0) e.SourceLine = LineNum;
+      throw;
+    }
+  }
+
+ private:
+  static void Hit(TZofBreakpoint& b);
+};
+
+#define SULKA_ZOF_DEBUG_LINE(Cls, Base)                                                  \
+  class Cls : public Base, public ZofDebugStep {                                       \
+    SULKA_CLASS(Cls, Base)                                                             \
+   public:                                                                             \
+    Cls() = default;                                                                   \
+    int32_t GetLineNum() const override { return LineNum; }                            \
+    void SetLineNum(int32_t v) override { LineNum = v; }                               \
+    TElement* GetBreakpoint() const override { return Breakpoint.get(); }              \
+    void SetBreakpoint(TElement* b) override { Breakpoint = b ? b->As<TZofBreakpoint>() : nullptr; } \
+    void Execute() override {                                                          \
+      DebugRun([this] { Base::Execute(); });                                           \
+    }                                                                                  \
+  };
+SULKA_ZOF_DEBUG_LINE(TDBZofBlock, TZofBlock)
+SULKA_ZOF_DEBUG_LINE(TDBAssignLine, TAssignLine)
+SULKA_ZOF_DEBUG_LINE(TDBExprLine, TExprLine)
+SULKA_ZOF_DEBUG_LINE(TDBIfLine, TIfLine)
+SULKA_ZOF_DEBUG_LINE(TDBForLine, TForLine)
+SULKA_ZOF_DEBUG_LINE(TDBWhileLine, TWhileLine)
+SULKA_ZOF_DEBUG_LINE(TDBCaseLine, TCaseLine)
+SULKA_ZOF_DEBUG_LINE(TDBRepeatLine, TRepeatline)
+SULKA_ZOF_DEBUG_LINE(TDBProtectBlock, TProtectBlock)
+#undef SULKA_ZOF_DEBUG_LINE
+
+// Procedures run through Invoke (their calls bind arguments there).
+#define SULKA_ZOF_DEBUG_PROC(Cls, Base)                                                  \
+  class Cls : public Base, public ZofDebugStep {                                       \
+    SULKA_CLASS(Cls, Base)                                                             \
+   public:                                                                             \
+    Cls() = default;                                                                   \
+    int32_t GetLineNum() const override { return LineNum; }                            \
+    void SetLineNum(int32_t v) override { LineNum = v; }                               \
+    TElement* GetBreakpoint() const override { return Breakpoint.get(); }              \
+    void SetBreakpoint(TElement* b) override { Breakpoint = b ? b->As<TZofBreakpoint>() : nullptr; } \
+    void Invoke(const std::vector<TParametr*>& arguments, ZofValue* result) override { \
+      DebugRun([&] { Base::Invoke(arguments, result); });                              \
+    }                                                                                  \
+  };
+SULKA_ZOF_DEBUG_PROC(TDBZofProc, TZofProc)
+SULKA_ZOF_DEBUG_PROC(TDBZofFunc, TZofFunc)
+#undef SULKA_ZOF_DEBUG_PROC
+
+class TDBZofProgram : public TZofProgram {
+  SULKA_CLASS(TDBZofProgram, TZofProgram)
+ public:
+  TDBZofProgram() = default;
+
+  int32_t GetLineNum() const override { return lineNum_; }
+  void SetLineNum(int32_t v) override { lineNum_ = v; }
+  // The element whose handler gets the debug messages; none: none are sent.
+  TElement* GetDebugReceiver() const { return receiver_.get(); }
+  void SetDebugReceiver(TElement* e) { receiver_ = e; }
+
+  // Sends 87, then runs.
+  ZofRunOutcome Run() override;
+  // Sends 89 with the error's line and text (no message box).
+  void ReportError(const TRunTimeError& error) override;
+  void Stop() override;
+  void Suspend() override;
+  void Resume() override;
+  // What Suspend does: the debugging front end waits there for the user.
+  std::function<void()> OnSuspend;
+
+  // The breakpoints, a child list made on first use.
+  TEntity* GetBreakpoints();
+  int BreakpointCount() { return GetBreakpoints()->GetCount(); }
+  TZofBreakpoint* GetBreakpointItem(int index) {
+    return static_cast<TZofBreakpoint*>(GetBreakpoints()->GetElement(index));
+  }
+  // A breakpoint on the first statement at or after the line (nil when
+  // none follows); its LineNum is that statement's line.
+  TZofBreakpoint* AddBreakpoint(int32_t line);
+  void RemoveBreakpoint(TZofBreakpoint* b);
+  // Sends the message straight to the receiver's handler.
+  void SendDebug(TFenraMessage* msg);
+
+ private:
+  int32_t lineNum_ = -1;
+  ElementRef<TElement> receiver_;
+  TEntity* breakpoints_ = nullptr;
+};
+
+// The factory of debug trees; installed by RegisterZofDebugNodes.
+const ZofNodeFactory& DebugZofNodes();
+void RegisterZofDebugNodes();
+
+}  // namespace sulka

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
+#include "script/structured/zofcompiler.h"
+#include "script/structured/zoferrors.h"
+#include "script/structured/zofprogram.h"
+#include "support/platform/headlessservices.h"
+#include "support/platform/smallstack.h"
+
+namespace sulka {
+
+// The element a test program works on as ACTIVEELEMENT.
+class TZofTestElement : public TOwnerEntity {
+  SULKA_CLASS(TZofTestElement, TOwnerEntity)
+ public:
+  TZofTestElement() = default;
+  int32_t I = 0;
+  double F = 0;
+  std::string S;
+  bool B = false;
+};
+
+SULKA_DEFINE_CLASS(TZofTestElement, "ZofTests") {
+  b.Integer<&TZofTestElement::I, &TZofTestElement::I>("I");
+  b.Float<&TZofTestElement::F, &TZofTestElement::F>("F");
+  b.String<&TZofTestElement::S, &TZofTestElement::S>("S");
+  b.Boolean<&TZofTestElement::B, &TZofTestElement::B>("B");
+}
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// The body between BEGIN and END of a program p.
+std::string Program(const std::string& body, const std::string& declarations = {}) {
+  return "PROGRAM p;\n" + declarations + "BEGIN\n" + body + "\nEND.";
+}
+
+class ZofRun : public ::testing::Test {
+ protected:
+  void SetUp() override { subject.reset(new TZofTestElement()); }
+
+  ZofRunOutcome Run(const std::string& text) {
+    program = CompileZofProgram(SplitLines(text));
+    program->SetStartElement(subject.get());
+    return program->Run();
+  }
+
+  ScopedHeadlessServices services;
+  Owned<TZofTestElement> subject;
+  Owned<TZofProgram> program;
+};
+
+TEST_F(ZofRun, ProgramsLeaveTheirValues) {
+  struct Case {
+    std::string body;
+    int32_t i = 0;
+    double f = 0;
+    std::string s;
+    bool b = false;
+    std::string declarations;
+  };
+  const std::vector<Case> cases = {
+      {"I := 2 + 3 * 4;", 14},
+      {"I := -2 + 3;", -5},
+      {"I := -(2) + 3;", -5},
+      {"I := 3 - 2; F := 0 - 2 + 3;", 1, 1},
+      {"I := 7 DIV 2; F := 7 / 2;", 3, 3.5},
+      {"F := 65536 * 65536; I := 46340 * 46340;", 2147395600, 4294967296.0},
+      {"S := 'a' + 'b'; I := 1;", 1, 0, "ab"},
+      {"S := 'a' + \"bc\";", 0, 0, "abc"},
+      {"B := (0.1 + 0.2 = 0.3) AND (0.1 + 0.2 <> 0.3);", 0, 0, "", true},
+      {"B := 'Z' < 'a';", 0, 0, "", true},
+      {"B := TRUE OR FALSE AND FALSE;", 0, 0, "", true},
+      {"B := NOT (1 > 2);", 0, 0, "", true},
+      {"k : INTEGER; FOR k := 1 TO 10 DO I := I + k;", 55},
+      {"k : INTEGER; FOR k := 1 TO 0 DO I := 99; I := I + k;", 1},
+      {"k : INTEGER; FOR k := 3 DOWNTO 1 DO I := I * 10 + k; F := k;", 321, 1},
+      {"k, n : INTEGER; FOR k := 1 TO 5 DO BEGIN k := 10; n := n + 1; END; I := n; F := k;", 5, 10},
+      // Names are compared without case: I is the variable i here.
+      {"i : INTEGER := 7; I := i + 1; F := i;", 0, 8},
+      {"c : CHAR; FOR c := 'a' TO 'c' DO S := S + c;", 0, 0, "abc"},
+      {"CASE 2 OF 1: I := 10 2: I := 20 ELSE I := 30;", 20},
+      {"CASE 5 OF 1: I := 10 2: I := 20 ELSE I := 30;", 30},
+      {"CASE 2.0 OF 1: I := 10 2: I := 20 END;", 20},
+      {"CASE \"a\" OF 'A': I := 1 ELSE I := 2;", 2},
+      {"CASE 'b' OF \"b\": I := 1 END;", 1},
+      {"CASE TRUE OF FALSE: I := 1 TRUE: I := 2 END;", 2},
+      {"n : INTEGER := 0; WHILE n < 5 DO n := n + 1; I := n;", 5},
+      {"n : INTEGER := 1; REPEAT n := n + 2; UNTIL n >= 7; I := n;", 7},
+      {"IF 1 < 2 THEN I := 1 ELSE I := 2;", 1},
+      {"IF 1 > 2 THEN I := 1 ELSE I := 2;", 2},
+      {"x : INTEGER; TRY x := F; S := 'not'; END; I := 5;", 5},
+      {"t : STRING := 'a'; S := t;", 0, 0, "a"},
+      {"g : FLOAT := 2; F := g;", 0, 2},
+      {"x, y : INTEGER; x := 4; y := 5; I := x * y;", 20},
+      {"x : INTEGER := 1; BEGIN x : INTEGER := 2; I := x; END; F := x;", 2, 1},
+      {"I := f();", 0, 0, "", false, "FUNCTION f : INTEGER;\nBEGIN\nEND;\n"},
+      {"p(); p();", 2, 0, "", false, "PROCEDURE p;\nBEGIN\nI := I + 1;\nEND;\n"},
+      {"q();", 0, 0, "q", false, "PROCEDURE q();\nBEGIN\nS := 'q';\nEND;\n"},
+      {"I := fib(10);", 55, 0, "", false,
+       "FUNCTION fib(n : INTEGER) : INTEGER;\nBEGIN\n"
+       "IF n < 2 THEN RESULT := n ELSE RESULT := fib(n - 1) + fib(n - 2);\nEND;\n"},
+      {"t : INTEGER := 100; add(t, 1); I := t;", 106, 0, "", false,
+       "PROCEDURE add(VAR total : INTEGER; level : INTEGER);\nBEGIN\n"
+       "total := total + level;\nIF level < 3 THEN add(total, level + 1);\nEND;\n"},
+      {"I := f(3);", 60, 0, "", false,
+       "FUNCTION f(n : INTEGER) : INTEGER;\nBEGIN\nlocal : INTEGER := n * 10;\n"
+       "IF n > 0 THEN RESULT := f(n - 1) + local ELSE RESULT := 0;\nEND;\n"},
+      {"I := outer(4);", 10, 0, "", false,
+       "FUNCTION outer(n : INTEGER) : INTEGER;\n"
+       "  FUNCTION inner(k : INTEGER) : INTEGER;\n  BEGIN\n  RESULT := k + n;\n  END;\n"
+       "BEGIN\nRESULT := inner(6);\nEND;\n"},
+      {"a : FLOAT := 1; twice(a); F := a;", 0, 2, "", false,
+       "PROCEDURE twice(VAR x : FLOAT);\nBEGIN\nx := x * 2;\nEND;\n"},
+  };
+  for (const Case& c : cases) {
+    subject.reset(new TZofTestElement());
+    const std::string text = Program(c.body, c.declarations);
+    ZofRunOutcome outcome = ZofRunOutcome::Failed;
+    try {
+      outcome = Run(text);
+    } catch (const TCompilerError& e) {
+      ADD_FAILURE() << text << "\n" << e.what() << " " << e.ErrLine << ":" << e.ErrPos;
+      continue;
+    }
+    EXPECT_EQ(outcome, ZofRunOutcome::Done) << text;
+    EXPECT_EQ(subject->I, c.i) << text;
+    EXPECT_DOUBLE_EQ(subject->F, c.f) << text;
+    EXPECT_EQ(subject->S, c.s) << text;
+    EXPECT_EQ(subject->B, c.b) << text;
+  }
+  EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+TEST_F(ZofRun, ANameThatIsNoVariableIsAPropertyOfTheActiveElement) {
+  ASSERT_EQ(Run(Program("Name := 'renamed'; S := .Name + '!';")), ZofRunOutcome::Done);
+  EXPECT_EQ(subject->GetName(), "renamed");
+  EXPECT_EQ(subject->S, "renamed!");
+}
+
+TEST_F(ZofRun, RunTimeErrorsAreReportedAndEndTheRun) {
+  struct Case {
+    std::string body;
+    std::string message;
+    std::string declarations;
+  };
+  const std::vector<Case> cases = {
+      {"x : INTEGER; x := F; I := 1;", "Typová neshoda"},
+      {"I := 2.5 + F;", "Typová neshoda"},
+      {"IF I THEN S := 'x';", "Není boolean"},
+      {"WHILE S DO S := 'x';", "Není boolean"},
+      {"I := Neexistuje;", "Špatné jméno property"},
+      {"B := 1;", "Typová neshoda"},
+      {"r();", "Příliš mnoho vnořených volání (nejvýše 1000)", "PROCEDURE r;\nBEGIN\nr();\nEND;\n"},
+  };
+  for (const Case& c : cases) {
+    services.ui.Clear();
+    subject.reset(new TZofTestElement());
+    const std::string text = Program(c.body, c.declarations);
+    EXPECT_EQ(Run(text), ZofRunOutcome::Failed) << text;
+    EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{c.message}) << text;
+    EXPECT_EQ(subject->I, 0) << text;
+  }
+}
+
+TEST_F(ZofRun, OperatorErrorsPassTryAndTheRun) {
+  const std::vector<std::string> bodies = {"I := 1 DIV 0;", "TRY I := 7 MOD 0; END;", "TRY F := 1 / 0; END;",
+                                           "n : INTEGER; TRY n := 0; I := 5 DIV n; END;"};
+  for (const std::string& body : bodies) {
+    try {
+      Run(Program(body));
+      ADD_FAILURE() << body;
+    } catch (const TRunTimeError&) {
+      ADD_FAILURE() << body;
+    } catch (const TLangError& e) {
+      EXPECT_EQ(e.Code, 3) << body;
+      EXPECT_STREQ(e.what(), "Typová neshoda");
+    }
+  }
+}
+
+TEST_F(ZofRun, ATreeRunsTwiceAlike) {
+  ASSERT_EQ(Run(Program("n : INTEGER; n := n + 1; I := I + n;")), ZofRunOutcome::Done);
+  ASSERT_EQ(program->Run(), ZofRunOutcome::Done);
+  EXPECT_EQ(subject->I, 2);
+  // After a failure the frames stay until the next run.
+  Run(Program("x : INTEGER; x := F;", "PROCEDURE q;\nBEGIN\nEND;\n"));
+  EXPECT_GE(program->GetStack()->Count(), 4);
+  program->Stop();
+  EXPECT_EQ(program->GetStack()->Count(), 0);
+}
+
+TEST_F(ZofRun, BreakWorkStopsARunAtTheNextStatement) {
+  program = CompileZofProgram(SplitLines(Program("WHILE TRUE DO I := I + 1;")));
+  program->SetStartElement(subject.get());
+  TZofProgram* running = program.get();
+  services.pump.Queue([running] { running->SetBreakWork(true); });
+  EXPECT_EQ(program->Run(), ZofRunOutcome::Stopped);
+  EXPECT_GT(subject->I, 0);
+  EXPECT_GE(services.pump.calls, 1);
+}
+
+TEST_F(ZofRun, ARunningProgramLetGoIsFreedAfterItsRun) {
+  auto* holder = new TOwnerEntity();
+  TZofProgram* running = CompileZofProgram(SplitLines(Program("WHILE TRUE DO I := I + 1;"))).release();
+  holder->SetNextElement(running);
+  running->SetStartElement(subject.get());
+  ElementRef<TZofProgram> ref(running);
+  services.pump.Queue([&] {
+    holder->FreeElement(running);
+    running->SetBreakWork(true);
+  });
+  EXPECT_EQ(running->Run(), ZofRunOutcome::Stopped);
+  EXPECT_NE(ref.get(), nullptr);
+  EXPECT_TRUE(running->HasNoOwner());
+  services.pump.ProcessMessages();
+  EXPECT_EQ(ref.get(), nullptr);
+  holder->Free();
+}
+
+TEST_F(ZofRun, ALoopOverNumbersReusesItsSlots) {
+  ASSERT_EQ(Run(Program("k, t : INTEGER; FOR k := 1 TO 100000 DO BEGIN t := t + (k * 3) MOD 7; "
+                        "IF t > 1000000 THEN t := t - 1000000; END; I := t;")),
+            ZofRunOutcome::Done);
+  int64_t s = 0;
+  for (int64_t i = 1; i <= 100000; ++i) {
+    s += (i * 3) % 7;
+    if (s > 1000000) s -= 1000000;
+  }
+  EXPECT_EQ(subject->I, s);
+}
+
+TEST_F(ZofRun, ALongSumNestsNothing) {
+  std::string sum = "I := 0";
+  for (int i = 0; i < 100'000; ++i) sum += " + 1";
+  sum += ";";
+  testing::RunOnSmallStack([&] { EXPECT_EQ(Run(Program(sum)), ZofRunOutcome::Done); });
+  EXPECT_EQ(subject->I, 100'000);
+}
+
+}  // namespace
+}  // namespace sulka
