@@ -53,6 +53,7 @@ LIBRARY_ORDER = {
     "core/commands": ["core/walk"],
     "core": ["core/files", "core/commands"],
     "script": ["core"],
+    "script/editor": ["shell", "script"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
     "tables": ["core/base", "platform"],
