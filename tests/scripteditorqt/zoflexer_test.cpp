@@ -4,15 +4,17 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTest>
 
 #include <filesystem>
 #include <string>
 
 #include "script/editor/qt/zoflexer.h"
+#include "support/qt/rununtil.h"
 
 namespace sulka {
 namespace {
+
+using testing::RunUntil;
 
 // A script with every kind of token; its lines are what the screenshot shows.
 const char* const kSample =
@@ -129,11 +131,11 @@ TEST(ZofLexerQt, OnlyWhatIsShownIsStyled) {
   for (int i = 0; i < 100000; ++i) text += "  Plocha := Plocha + x" + std::to_string(i) + "; (* soucet *)\n";
   Editor e(text);
   e.widget.show();
-  QTRY_VERIFY(e.Send(QsciScintillaBase::SCI_GETENDSTYLED) > 0);
+  ASSERT_TRUE(RunUntil([&] { return e.Send(QsciScintillaBase::SCI_GETENDSTYLED) > 0; }));
   const long length = e.Send(QsciScintillaBase::SCI_GETLENGTH);
   EXPECT_LT(e.Send(QsciScintillaBase::SCI_GETENDSTYLED), length / 100);
   e.Send(QsciScintillaBase::SCI_DOCUMENTEND);
-  QTRY_VERIFY(e.Send(QsciScintillaBase::SCI_GETENDSTYLED) == length);
+  ASSERT_TRUE(RunUntil([&] { return e.Send(QsciScintillaBase::SCI_GETENDSTYLED) == length; }));
   EXPECT_EQ(e.StyleAt(length - 3), kCommentAttributes);
 }
 
@@ -142,7 +144,8 @@ TEST(ZofLexerQt, ScreenshotShowsEveryKindInItsColours) {
   e.widget.setMarginType(0, QsciScintilla::NumberMargin);
   e.widget.setMarginWidth(0, 50);
   e.widget.show();
-  QTRY_VERIFY(e.Send(QsciScintillaBase::SCI_GETENDSTYLED) == e.Send(QsciScintillaBase::SCI_GETLENGTH));
+  ASSERT_TRUE(RunUntil(
+      [&] { return e.Send(QsciScintillaBase::SCI_GETENDSTYLED) == e.Send(QsciScintillaBase::SCI_GETLENGTH); }));
   const std::string png = (std::filesystem::temp_directory_path() / "sulka_zof_highlighting.png").string();
   const QPixmap shot = e.widget.grab();
   ASSERT_TRUE(shot.save(QString::fromStdString(png)));
