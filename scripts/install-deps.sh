@@ -20,6 +20,7 @@ packages=(
   python3-openpyxl  # the tests read written workbooks back with a second reader
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
   libcgal-dev  # exact predicates judge the terrain network in the tests; its triangulation times beside ours
+  libqscintilla2-qt6-dev  # the script editor's control: lazy styling, a state per line, margins and markers
 )
 
 # One query for all of them: the usual case is that nothing is missing.

@@ -8,6 +8,7 @@
 #include "core/elements/message.h"
 #include "core/elements/sysreg.h"
 #include "core/tools/world.h"
+#include "shell/watchform.h"
 #include "shell/windowing.h"
 
 namespace sulka {
@@ -111,9 +112,7 @@ void TExplorer::BuildForm() {
   for (int32_t style = kIcons; style <= kDetails; ++style)
     if (IControl* c = Find(std::string("SpeedButton") + std::to_string(style + 1)))
       c->OnClick = [this, style] { SetViewStyle(style); };
-  // The watch window belongs to the script editor's tools, which this
-  // program does not have yet.
-  if (IControl* c = Find("b_W")) c->SetEnabled(false);
+  if (IControl* c = Find("b_W")) c->OnClick = [this] { ToggleWatch(); };
 
   if (IControl* status = CreateControlAt(ControlKind::Label, "StatusBar", f, 0, 349, 494, 19)) status->SetAlign(TAlign::alBottom);
   IControl* tree = CreateControlAt(ControlKind::TreeView, "TreeView", f, 0, 36, 233, 313);
@@ -168,6 +167,7 @@ void TExplorer::BuildForm() {
   // Closing the window ends the explorer: its owning tool frees it.
   f->OnClose = [this] {
     if (form_) form_->SetVisible(false);
+    watch_.reset();
     PostMessageTo(this, MessageCode::Close, this, nullptr);
   };
 }
@@ -276,6 +276,14 @@ void TExplorer::ShowTree() {
 
 void TExplorer::Select(ExplorerNode* node) {
   selected_ = node;
+  // The watch lines follow the selection, also while their window is hidden.
+  if (watch_) {
+    const int32_t self = HandleOf(this);
+    watch_->SetActiveElement(node ? node->Element() : nullptr);
+    watch_->EvaluateAll();
+    // A watch line may have ended the explorer.
+    if (ElementByHandle(self) != this) return;
+  }
   // Only the highlighted row changes; the rows themselves stay, as the
   // user may be clicking one of them right now.
   if (IControl* tree = Find("TreeView")) {
@@ -386,6 +394,17 @@ void TExplorer::ShowList(bool show) {
   }
 }
 
+void TExplorer::ToggleWatch() {
+  if (watch_ && watch_->Visible()) {
+    watch_.reset();
+    return;
+  }
+  // A window the user only closed comes back with its lines.
+  if (!watch_) watch_ = std::make_unique<TWatchForm>();
+  watch_->Show();
+  watch_->SetActiveElement(selected_ ? selected_->Element() : nullptr);
+}
+
 void TExplorer::SetViewStyle(int32_t style) {
   if (style < kIcons || style > kDetails) return;
   viewStyle_ = style;
@@ -477,6 +496,7 @@ void TExplorer::SetCaption(const std::string& v) {
 }
 
 void TExplorer::Destroying() {
+  watch_.reset();
   selected_ = nullptr;
   shown_.clear();
   roots_.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/tools/tool.h"
+#include "shell/watchform.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -89,6 +90,13 @@ class TExplorer : public TTool {
 
   std::string StatusText();
 
+  // The "W" button: a shown watch window is closed and ended; otherwise the
+  // watch window is shown (made first when there is none) on the selected
+  // element.
+  void ToggleWatch();
+  // Nil while there is none; a hidden one still follows the selection.
+  TWatchForm* Watch() const { return watch_.get(); }
+
   // A context-menu command by its item name (Zobraz1, EditProperties,
   // ExploreFromHere, ExploreOwners, Zof1, Load1, Save1, Delete1) on the
   // selected node's element; nothing when no node is selected.
@@ -132,6 +140,7 @@ class TExplorer : public TTool {
   std::vector<std::vector<std::string>> rows_;
   // The element of each list row, by handle.
   std::vector<int32_t> rowElements_;
+  std::unique_ptr<TWatchForm> watch_;
 };
 
 void RegisterExplorerModule();

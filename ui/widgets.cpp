@@ -166,6 +166,59 @@ void IControl::RunOnClickCheck(int32_t index) {
   }
 }
 
+void IControl::RunOnCellEdited(int32_t row, int32_t column) {
+  if (!OnCellEdited) return;
+  try {
+    OnCellEdited(row, column);
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+namespace {
+
+// The cells of a grid row as Items gives it.
+std::vector<std::string> CellsOf(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = row.find('\t', start);
+    cells.push_back(row.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return cells;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+std::string IControl::Cell(int32_t row, int32_t column) const {
+  const std::vector<std::string> rows = Items();
+  if (row < 0 || column < 0 || row >= static_cast<int32_t>(rows.size())) return {};
+  const std::vector<std::string> cells = CellsOf(rows[static_cast<size_t>(row)]);
+  return column < static_cast<int32_t>(cells.size()) ? cells[static_cast<size_t>(column)] : std::string();
+}
+
+void IControl::SetCell(int32_t row, int32_t column, std::string_view text) {
+  std::vector<std::string> rows = Items();
+  if (row < 0 || column < 0 || row >= static_cast<int32_t>(rows.size())) return;
+  std::vector<std::string> cells = CellsOf(rows[static_cast<size_t>(row)]);
+  if (column >= static_cast<int32_t>(cells.size())) cells.resize(static_cast<size_t>(column) + 1);
+  cells[static_cast<size_t>(column)] = std::string(text);
+  std::string joined;
+  for (size_t i = 0; i < cells.size(); ++i) joined += (i ? "\t" : "") + cells[i];
+  rows[static_cast<size_t>(row)] = std::move(joined);
+  SetItems(rows);
+}
+
+void IControl::EditCell(int32_t row, int32_t column, std::string_view text) {
+  if (!Enabled() || Kind() != ControlKind::Grid) return;
+  if (row < 0 || column < 0 || row >= static_cast<int32_t>(Items().size())) return;
+  SetCell(row, column, text);
+  RunOnCellEdited(row, column);
+}
+
 void IControl::RunOnChange() {
   if (!OnChange) return;
   try {

@@ -275,6 +275,20 @@ class IControl {
   virtual int32_t ColumnWidth(int32_t column) const;
   virtual void SetColumnWidth(int32_t column, int32_t width);
   virtual int32_t ClientWidth() const { return Width(); }
+  // Grids: the captions shown above the columns, one per column (none: no
+  // caption row of our own). Headless grids keep them.
+  virtual std::vector<std::string> ColumnCaptions() const { return columnCaptions_; }
+  virtual void SetColumnCaptions(const std::vector<std::string>& captions) { columnCaptions_ = captions; }
+  // Grids: one cell's text, "" outside the rows; setting it changes that
+  // cell alone (a cell outside the rows is ignored) and tells nobody.
+  virtual std::string Cell(int32_t row, int32_t column) const;
+  virtual void SetCell(int32_t row, int32_t column, std::string_view text);
+  // Grids: types a text into a cell as the user would: the cell takes it,
+  // then OnCellEdited runs. Nothing on a disabled grid.
+  void EditCell(int32_t row, int32_t column, std::string_view text);
+  // The user changed the text of a grid cell (not run for calls that set
+  // items or cells).
+  std::function<void(int32_t row, int32_t column)> OnCellEdited;
   // Labels: the height the caption needs at the control's width, wrapped
   // at blanks. Headless: lines of 16 pixels, a character 7 pixels wide.
   virtual int32_t TextHeight() const;
@@ -297,12 +311,14 @@ class IControl {
   void RunOnClick();
   void RunOnChange();
   void RunOnClickCheck(int32_t index);
+  void RunOnCellEdited(int32_t row, int32_t column);
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
 
  private:
   std::vector<int32_t> columnWidths_;
+  std::vector<std::string> columnCaptions_;
 
  public:
 

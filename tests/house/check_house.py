@@ -54,6 +54,7 @@ LIBRARY_ORDER = {
     "core": ["core/files", "core/commands"],
     "script": ["core"],
     "script/structured": ["core"],
+    "script/editor": ["shell", "script"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
     "tables": ["core/base", "platform"],

@@ -632,6 +632,7 @@ class QtControlImpl : public QtControlObject, public Base {
       for (const auto& s : items) lines << Q(s);
       m->setPlainText(lines.join('\n'));
     } else if (auto* t = qobject_cast<QTableWidget*>(widget_)) {
+      fillingGrid_ = true;
       t->clearContents();
       t->setRowCount(static_cast<int>(items.size()));
       for (int r = 0; r < static_cast<int>(items.size()); ++r) {
@@ -639,7 +640,58 @@ class QtControlImpl : public QtControlObject, public Base {
         if (cells.size() > t->columnCount()) t->setColumnCount(static_cast<int>(cells.size()));
         for (int c2 = 0; c2 < cells.size(); ++c2) t->setItem(r, c2, new QTableWidgetItem(cells[c2]));
       }
+      fillingGrid_ = false;
     }
+  }
+  std::vector<std::string> ColumnCaptions() const override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) return IControl::ColumnCaptions();
+    std::vector<std::string> out;
+    for (int c2 = 0; c2 < t->columnCount(); ++c2)
+      if (QTableWidgetItem* it = t->horizontalHeaderItem(c2)) out.push_back(S(it->text()));
+    return out;
+  }
+  void SetColumnCaptions(const std::vector<std::string>& captions) override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) {
+      IControl::SetColumnCaptions(captions);
+      return;
+    }
+    if (static_cast<int>(captions.size()) > t->columnCount()) t->setColumnCount(static_cast<int>(captions.size()));
+    QStringList labels;
+    for (const std::string& c2 : captions) labels << Q(c2);
+    t->setHorizontalHeaderLabels(labels);
+  }
+  std::string Cell(int32_t row, int32_t column) const override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) return IControl::Cell(row, column);
+    const QTableWidgetItem* it = t->item(row, column);
+    return it ? S(it->text()) : std::string();
+  }
+  void SetCell(int32_t row, int32_t column, std::string_view text) override {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (!t) {
+      IControl::SetCell(row, column, text);
+      return;
+    }
+    if (row < 0 || column < 0 || row >= t->rowCount()) return;
+    fillingGrid_ = true;
+    if (column >= t->columnCount()) t->setColumnCount(column + 1);
+    if (QTableWidgetItem* it = t->item(row, column)) it->setText(Q(text));
+    else t->setItem(row, column, new QTableWidgetItem(Q(text)));
+    fillingGrid_ = false;
+  }
+  // A cell the user typed into: the handler runs once the grid is done
+  // with the edit, as it may write cells itself.
+  void GridItemChanged(QTableWidgetItem* item) {
+    auto* t = qobject_cast<QTableWidget*>(widget_);
+    if (fillingGrid_ || !t || !item || !this->OnCellEdited) return;
+    const int32_t row = item->row();
+    const int32_t column = item->column();
+    ControlRef self(this);
+    QTimer::singleShot(0, t, [this, self, row, column] {
+      if (self) this->RunOnCellEdited(row, column);
+    });
   }
   bool CheckMarks() const override { return checkMarks_; }
   void SetCheckMarks(bool v) override {
@@ -953,6 +1005,7 @@ class QtControlImpl : public QtControlObject, public Base {
   TTextAlign textAlign_ = TTextAlign::taLeftJustify;
   std::string picture_;
   bool fillingTree_ = false;
+  bool fillingGrid_ = false;
   // Check marks of a list box, and what they were after the last change we
   // know of: itemChanged does not tell a mark from a text.
   bool checkMarks_ = false;
@@ -1421,11 +1474,12 @@ class QtFactory final : public IWidgetFactory {
         });
         QObject::connect(tree, &QTreeWidget::itemExpanded, c, [c](QTreeWidgetItem* it) { c->TreeExpanded(it, true); });
         QObject::connect(tree, &QTreeWidget::itemCollapsed, c, [c](QTreeWidgetItem* it) { c->TreeExpanded(it, false); });
-      } else if (auto* t = qobject_cast<QTableWidget*>(w))
+      } else if (auto* t = qobject_cast<QTableWidget*>(w)) {
         QObject::connect(t, &QTableWidget::currentCellChanged, c, [c](int row, int, int oldRow, int) {
           if (row != oldRow) c->RunOnChange();
         });
-      else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(t, &QTableWidget::itemChanged, c, [c](QTableWidgetItem* it) { c->GridItemChanged(it); });
+      } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         QObject::connect(cb, &QComboBox::currentIndexChanged, c, changed);
         QObject::connect(cb, &QComboBox::editTextChanged, c, changed);
       } else if (auto* n = qobject_cast<QSpinBox*>(w))
