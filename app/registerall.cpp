@@ -55,6 +55,7 @@
 #include "render/registration.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
+#include "script/comparemodel.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
@@ -194,6 +195,10 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // Model comparison, thematic maps with the map manager and their editor,
+  // the view history, task models and message groups, for the same reason.
+  RegisterCompareModelModule();
+  RegisterThematicClasses();
 }
 
 }  // namespace sulka
