@@ -56,6 +56,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
 #include "script/library/registration.h"
+#include "script/comparemodel.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
@@ -199,6 +200,10 @@ void RegisterAllClasses() {
   // and the tile template, after every module before them, for the same
   // reason.
   RegisterScriptLibraryClasses();
+  // Model comparison, thematic maps with the map manager and their editor,
+  // the view history, task models and message groups, for the same reason.
+  RegisterCompareModelModule();
+  RegisterThematicClasses();
 }
 
 }  // namespace sulka

@@ -1,6 +1,7 @@
 #include "shell/registration.h"
 
 #include "shell/actions.h"
+#include "shell/conditionfilter.h"
 #include "shell/confirmdialog.h"
 #include "shell/explorer.h"
 #include "shell/fenradialog.h"
@@ -11,6 +12,11 @@
 #include "shell/textdialog.h"
 #include "shell/extendedformtool.h"
 #include "shell/graphicform.h"
+#include "shell/mapmanager.h"
+#include "shell/projectioninfo.h"
+#include "shell/taskmodels.h"
+#include "shell/thematiceditor.h"
+#include "shell/thematicmaps.h"
 #include "shell/monitors.h"
 #include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
@@ -39,6 +45,18 @@ void RegisterShellClasses() {
   RegisterGraphicFormModule();
   RegisterViewerToolsModule();
   RegisterMonitorsModule();
+}
+
+void RegisterThematicClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterThematicMapModule();
+  RegisterThematicEditorModule();
+  RegisterMapManagerModule();
+  RegisterProjectionInfoModule();
+  RegisterTaskModelModule();
+  RegisterConditionFilterModule();
 }
 
 }  // namespace sulka

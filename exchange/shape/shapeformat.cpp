@@ -4,6 +4,7 @@
 
 #include "core/base/paths.h"
 #include "core/elements/owned.h"
+#include "platform/ui.h"
 #include "exchange/readers.h"
 #include "exchange/shape/shapefile.h"
 #include "exchange/shape/shaperecords.h"
@@ -32,6 +33,16 @@ bool IsShapefileHead(std::span<const uint8_t> head) {
 ReadResult OpenShapefile(const ReadRequest& request) {
   Owned<TShapeFileImport> reader(new TShapeFileImport());
   reader->SetFileName(ResolvePath(request.Path));
+  // The layer line's "@" options that the reader publishes (its condition)
+  // act while it reads, as they do for blocks.
+  for (const std::string& item : SettableAtItems(reader.get(), request.Options)) {
+    const size_t eq = item.find('=');
+    try {
+      reader->SetPropertyText(item.substr(1, eq - 1), item.substr(eq + 1));
+    } catch (const std::exception& ex) {
+      Report(item.substr(1, eq - 1) + ": " + ex.what());
+    }
+  }
   TElement* layer = nullptr;
   if (request.Kind == "ARE") layer = reader->ReadAreas();
   else if (request.Kind == "LIN") layer = reader->ReadLines();

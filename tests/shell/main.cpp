@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
   // The sheet grids (their files are read by class name) and the overlay tool.
   sulka::RegisterCadastralSheetsModule();
   sulka::RegisterMapSpacesModule();
+  sulka::RegisterThematicClasses();
   return RUN_ALL_TESTS();
 }

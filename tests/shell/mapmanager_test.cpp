@@ -1,0 +1,237 @@
+// The map manager and the thematic-maps editor: loading a set shows its
+// current map, choosing the current map again does nothing, a set whose
+// current name matches nothing shows nothing; the editor's rows of each
+// kind, a setup script's button (and one that leaves the script folder
+// refused), a cancelled and a confirmed colour, a connection's row acting
+// on every layer it holds, and "&Přezobrazit" redrawing with the dialog open.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "render/drawing/colorpalette.h"
+#include "shell/mapmanager.h"
+#include "shell/thematiceditor.h"
+#include "shell/thematicmaps.h"
+#include "shell_fixture.h"
+
+namespace sulka::testing {
+namespace {
+
+class MapManagerTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    window = new TShellRecorder();
+    world->SetNextElement(window);
+    maps = new TThematicMaps();
+    maps->SetName("MAPS");
+    for (const char* name : {"Porostní", "Parcely", "Typy"}) {
+      maps->SetNewMap(name);
+      maps->GetLastMap()->SetNewLayer("ARE");
+    }
+    world->SetNextElement(maps);
+    manager = new TMapManagerFrame();
+    window->AddTool(manager);
+  }
+  std::vector<int32_t> Codes() {
+    Deliver();
+    std::vector<int32_t> out;
+    for (const auto& s : window->seen) out.push_back(s.code);
+    window->seen.clear();
+    return out;
+  }
+  IControl* Combo() { return manager->ManagerFrame()->Combo(); }
+
+  TShellRecorder* window = nullptr;
+  TThematicMaps* maps = nullptr;
+  TMapManagerFrame* manager = nullptr;
+};
+
+TEST_F(MapManagerTest, LoadingShowsTheCurrentMap) {
+  maps->MapName = "parcely";
+  manager->SetMaps(maps);
+  EXPECT_EQ(Combo()->Items(), (std::vector<std::string>{"Porostní", "Parcely", "Typy"}));
+  EXPECT_EQ(Combo()->ItemIndex(), 1);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{57, 36}));
+  EXPECT_EQ(maps->MapName, "Parcely");
+  // Choosing the map already shown does nothing.
+  Combo()->SetItemIndex(1);
+  manager->SetPropertyText("MapChange", "true");
+  EXPECT_TRUE(Codes().empty());
+  // Another one is shown at once.
+  Combo()->SetItemIndex(2);
+  EXPECT_EQ(maps->MapName, "Typy");
+  Deliver();
+  ASSERT_EQ(window->seen.size(), 2U);
+  EXPECT_EQ(window->seen[0].code, 57);
+  EXPECT_EQ(window->seen[0].data, HandleOf(maps->FindMap("Typy")));
+  EXPECT_EQ(window->seen[1].code, 36);
+}
+
+TEST_F(MapManagerTest, ASetWithoutACurrentMapShowsNothing) {
+  maps->MapName = "Neni";
+  manager->SetMaps(maps);
+  EXPECT_EQ(Combo()->ItemIndex(), -1);
+  EXPECT_TRUE(Codes().empty());
+  manager->SetMaps(nullptr);
+  EXPECT_TRUE(Combo()->Items().empty());
+}
+
+TEST_F(MapManagerTest, TheServiceItemsRunTheirScriptsAndOpenTheEditor) {
+  manager->SetMaps(maps);
+  driver->Queue().Expect("ThematicMapsEditor_Form").Result(2);
+  manager->ManagerFrame()->SwitchAllOff();
+  EXPECT_EQ(ScriptsRun(), (std::vector<std::string>{"QAR\\Maps_Actual_SwitchOff.ZOF"}));
+  ASSERT_EQ(driver->Runs().size(), 1U);
+  EXPECT_TRUE(driver->Runs()[0].answered);
+  manager->ManagerFrame()->RenewMaps();
+  Deliver();
+  EXPECT_EQ(ScriptsRun().back(), "QAR\\NewMaps.ZOF");
+  EXPECT_EQ(driver->Runs().size(), 1U);
+}
+
+class ThematicEditorTest : public MapManagerTest {
+ protected:
+  void SetUp() override {
+    MapManagerTest::SetUp();
+    TThematicMap* m = maps->FindMap("Porostní");
+    m->SetNewLayer("LIN");
+    m->GetLastLayer()->LayerType = "LIN";
+    m->SetNewLayer("TXT");
+    m->GetLastLayer()->ItemsString = "Cislo,Nazev";
+    m->GetLastLayer()->SetAsText(true);
+    m->SetNewLayer("Srafy");
+    m->GetLastLayer()->SetupScript = "QAR\\Srafy_Nastaveni.zof";
+    // Another set connected: a connection of type 1 in the map, the holder
+    // of type 0 in the set.
+    other = new TThematicMaps();
+    other->SetName("USER");
+    other->SetNewMap("Porostní");
+    for (const char* name : {"ARE", "ARE"}) other->GetLastMap()->SetNewLayer(name);
+    world->SetNextElement(other);
+    maps->SetConnectMaps(other);
+    auto* holder = new TThematicConnection();
+    holder->SetName("_CONNECT");
+    m->SetNextElement(holder);
+    maps->MapName = "Porostní";
+    editor = MakeOwned<TThematicMapsEditor>();
+    editor->SetInput(maps);
+    editor->SetPostTool(manager);
+  }
+  TThematicLayerEditor_Frame* Row(const std::string& caption) {
+    for (const auto& r : editor->Rows())
+      if (IControl* l = r->Find("l_LayerName"); l && l->Caption() == caption) return r.get();
+    return nullptr;
+  }
+
+  TThematicMaps* other = nullptr;
+  Owned<TThematicMapsEditor> editor;
+};
+
+TEST_F(ThematicEditorTest, RowsOfEveryKindInTheMapsOrder) {
+  std::vector<std::string> captions;
+  std::vector<TThematicLayerEditor_Frame::Kind> kinds;
+  driver->Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm& f) {
+    EXPECT_EQ(f.Caption(), "Porostní");
+    for (const auto& r : editor->Rows()) {
+      captions.push_back(r->Find("l_LayerName")->Caption());
+      kinds.push_back(r->GetKind());
+    }
+  }).Result(2);
+  editor->DoIt();
+  EXPECT_EQ(captions, (std::vector<std::string>{"ARE_CONNECT", "ARE", "LIN", "TXT", "Srafy"}));
+  using K = TThematicLayerEditor_Frame::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Plain, K::Plain, K::Lines, K::Text, K::Plain}));
+  EXPECT_EQ(editor->Result, 2);
+  TThematicLayerEditor_Frame* txt = Row("TXT");
+  EXPECT_EQ(txt->Find("Combo")->Items(), (std::vector<std::string>{"Cislo", "Nazev"}));
+  EXPECT_FALSE(txt->Find("cb_UseColor")->Visible());
+  TThematicLayerEditor_Frame* setup = Row("Srafy");
+  EXPECT_TRUE(setup->Find("b_Setup")->Visible());
+  EXPECT_FALSE(setup->Find("ColorPanel")->Visible());
+  EXPECT_FALSE(setup->Find("cb_UseColor")->Visible());
+  EXPECT_TRUE(Row("ARE")->Find("ColorPanel")->Visible());
+}
+
+TEST_F(ThematicEditorTest, ColoursCancelledAndChosen) {
+  TThematicLayer* are = maps->FindMap("Porostní")->GetElement(1)->As<TThematicLayer>();
+  ASSERT_EQ(are->LayerName, "ARE");
+  are->SetColor(3);
+  driver->Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm&) {
+    Row("ARE")->Find("ColorPanel")->Click();  // cancelled
+    Row("ARE")->Find("cb_UseColor")->Click();
+    Row("ARE")->Find("ColorPanel")->Click();  // chosen
+  }).Result(2);
+  driver->Queue().Expect("Fenra_ColorDialog").Result(2);
+  driver->Queue().Expect("Fenra_ColorDialog").SetText("e_Red", "10").SetText("e_Green", "20").SetText("e_Blue", "30").Result(1);
+  editor->DoIt();
+  EXPECT_TRUE(are->GetUseColor());
+  EXPECT_EQ(are->GetColor(), ColorToDirectCode(RGBColor(10, 20, 30)));
+  // The panel shows what the map will draw.
+  EXPECT_EQ(ColorCodeToColor(static_cast<TColorCode>(are->GetColor())),
+            ColorCodeToColor(ColorToDirectCode(RGBColor(10, 20, 30))));
+}
+
+TEST_F(ThematicEditorTest, AConnectionsRowSwitchesEveryLayerItHolds) {
+  driver->Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm&) {
+    TThematicLayerEditor_Frame* row = Row("ARE_CONNECT");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->Find("cb_Active")->Checked());
+    row->Find("cb_Active")->Click();
+  }).Result(2);
+  editor->DoIt();
+  for (TElement* c : other->GetLastMap()->Children())
+    EXPECT_TRUE(c->As<TThematicLayer>()->SwitchedOff);
+  EXPECT_FALSE(maps->FindMap("Porostní")->GetElement(1)->As<TThematicLayer>()->SwitchedOff);
+}
+
+TEST_F(ThematicEditorTest, RedrawKeepsTheDialogOpen) {
+  int32_t during = -1;
+  driver->Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm& f) {
+    Row("LIN")->Find("cb_Active")->Click();
+    f.FindControl("b_OK")->Click();
+    during = f.DrivenResult();
+  }).Result(2);
+  editor->DoIt();
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(editor->Result, 2);
+  EXPECT_TRUE(maps->FindMap("Porostní")->GetElement(2)->As<TThematicLayer>()->SwitchedOff);
+  // The map manager's window is told to redraw.
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{34}));
+}
+
+TEST_F(ThematicEditorTest, TheSetupButtonRunsOnlyScriptsOfTheScriptFolder) {
+  struct Case {
+    const char* script;
+    bool runs;
+  } cases[] = {
+      {"QAR\\Srafy_Nastaveni.zof", true}, {"..\\..\\jinde.zof", false}, {"QAR/../../x.zof", false},
+      {"C:\\skripty\\x.zof", false},      {"/etc/x.zof", false},         {"Nastaveni.zof", true},
+  };
+  TThematicLayer* srafy = nullptr;
+  for (TElement* c : maps->FindMap("Porostní")->Children())
+    if (c->GetName() == "Srafy") srafy = c->As<TThematicLayer>();
+  ASSERT_NE(srafy, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    srafy->SetupScript = c.script;
+    main->seen.clear();
+    services.ui.shown.clear();
+    driver->Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm&) { Row("Srafy")->Find("b_Setup")->Click(); }).Result(2);
+    editor->DoIt();
+    Deliver();
+    if (c.runs) {
+      EXPECT_EQ(ScriptsRun(), (std::vector<std::string>{c.script}));
+      EXPECT_TRUE(services.ui.shown.empty());
+    } else {
+      EXPECT_TRUE(ScriptsRun().empty());
+      EXPECT_EQ(services.ui.shown.size(), 1U);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sulka::testing
