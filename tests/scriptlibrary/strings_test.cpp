@@ -53,7 +53,9 @@ TEST_F(LibraryTest, LibraryCatAppends) {
 }
 
 TEST_F(LibraryTest, LibraryTranslateAppliesTheItemsInOrder) {
-  TStringTranslate tool;
+  // Freed as elements are: the table it holds goes with it.
+  Owned<TStringTranslate> owned(new TStringTranslate());
+  TStringTranslate& tool = *owned;
   TStringListElement* table = tool.GetTranslateTable();
   EXPECT_EQ(tool.GetTranslateTable(), table);
   table->AddValue("a", "b");
