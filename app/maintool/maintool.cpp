@@ -3,8 +3,6 @@
 #include "core/elements/classbuilder.h"
 
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +52,6 @@
 #include "render/models/modelscript.h"
 #include "shell/graphicform.h"
 
-extern char** environ;
 
 namespace sulka {
 
@@ -135,20 +132,6 @@ std::string PlugInDirectory() {
   return GetProgramDir() + "plugins/";
 }
 void SetPlugInDirectory(std::string_view folder) { gPlugInDirectory = std::string(folder); }
-
-int64_t StartProgram(const std::string& program, const std::vector<std::string>& args) {
-  // No shell and no command line to parse: what the arguments hold can
-  // never become another command.
-  if (program.empty() || program[0] != '/') return 0;
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, raw.data(), environ) != 0) return 0;
-  return pid;
-}
 
 // ---------------------------------------------------------------------------
 // Hooks and the headless main window

@@ -13,6 +13,7 @@
 #include "core/elements/forward.h"
 #include "app/maintool/hooks.h"
 #include "core/tools/tool.h"
+#include "platform/process.h"
 #include "ui/filechooser.h"
 
 namespace sulka {
@@ -30,10 +31,6 @@ void SetProgramArguments(std::vector<std::string> args);
 std::string PlugInDirectory();
 // Tests point it elsewhere; empty returns to the default.
 void SetPlugInDirectory(std::string_view folder);
-
-// Starts a program by absolute path with its arguments, without a shell and
-// without waiting; the process id, or 0 when it could not be started.
-int64_t StartProgram(const std::string& program, const std::vector<std::string>& args);
 
 // Progress handed to a host instead of the progress window.
 using ProgressEvent = std::function<void(int32_t id, int32_t event, const std::string& name,

@@ -12,6 +12,8 @@
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
+#include "platform/process.h"
+#include "platform/qt/qtservices.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/models/layerimport.h"
 #include "render/layout/printdialog.h"
@@ -81,6 +83,7 @@ ServiceSet QtServices() {
       .With(QtDesktopServices())
       .With(QtPictureServices())
       .With(QtLayerImportServices())
+      .With<ProgramLauncherService>(QtProgramLauncherInstance())
       .With<MainHooksService>(ShellDialogs())
       .With(QtMainWindowServices());
 }

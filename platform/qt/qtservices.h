@@ -13,6 +13,12 @@ class QWidget;
 
 namespace sulka {
 
+class IProgramLauncher;
+
+// Programs started by path, documents opened with the desktop's programs
+// (QDesktopServices).
+IProgramLauncher* QtProgramLauncherInstance();
+
 // Called from another thread than the main one, it hands the beep, the
 // wait cursor and the status text to the main thread without waiting, and
 // refuses a message box (std::logic_error): a box waits for an answer.

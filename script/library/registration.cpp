@@ -1,6 +1,13 @@
 #include "script/library/registration.h"
 
+#include "script/library/blocklayers.h"
+#include "script/library/elementtools.h"
+#include "script/library/filetools.h"
+#include "script/library/linetools.h"
+#include "script/library/numbertools.h"
 #include "script/library/selectfile.h"
+#include "script/library/stringtools.h"
+#include "script/library/tiletemplate.h"
 
 namespace sulka {
 
@@ -9,6 +16,13 @@ void RegisterScriptLibraryClasses() {
   if (done) return;
   done = true;
   RegisterSelectFileModule();
+  RegisterElementToolsModule();
+  RegisterNumberToolsModule();
+  RegisterStringToolsModule();
+  RegisterFileToolsModule();
+  RegisterLineToolsModule();
+  RegisterBlockLayersModule();
+  RegisterTileTemplateModule();
 }
 
 }  // namespace sulka

@@ -2,10 +2,13 @@
 // command table of the main tool.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -630,8 +633,11 @@ TEST(StartProgramTest, AbsolutePathAndArgumentList) {
   const std::string arg = "a \"b\" c; rm -rf x";
   const int64_t pid = StartProgram("/bin/sh", {"-c", "printf %s \"$1\" > \"$2\"", "sh", arg, out.string()});
   ASSERT_GT(pid, 0);
-  int status = 0;
-  waitpid(static_cast<pid_t>(pid), &status, 0);
+  // The child is reaped when it ends: it is gone, not left a zombie.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::kill(static_cast<pid_t>(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
   std::ifstream in(out);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got, arg);
