@@ -84,7 +84,10 @@ class ZofDebugStep {
   static void Hit(TZofBreakpoint& b);
 };
 
-#define SULKA_ZOF_DEBUG_LINE(Cls, Base)                                                  \
+// Each debug class adds the same to its plain base and wraps how the base
+// runs: Execute for statements and blocks, Invoke for procedures (their
+// calls bind arguments there).
+#define SULKA_ZOF_DEBUG(Cls, Base, Signature, Call)                                     \
   class Cls : public Base, public ZofDebugStep {                                       \
     SULKA_CLASS(Cls, Base)                                                             \
    public:                                                                             \
@@ -93,10 +96,11 @@ class ZofDebugStep {
     void SetLineNum(int32_t v) override { LineNum = v; }                               \
     TElement* GetBreakpoint() const override { return Breakpoint.get(); }              \
     void SetBreakpoint(TElement* b) override { Breakpoint = b ? b->As<TZofBreakpoint>() : nullptr; } \
-    void Execute() override {                                                          \
-      DebugRun([this] { Base::Execute(); });                                           \
+    void Signature override {                                                          \
+      DebugRun([&] { Base::Call; });                                                   \
     }                                                                                  \
   };
+#define SULKA_ZOF_DEBUG_LINE(Cls, Base) SULKA_ZOF_DEBUG(Cls, Base, Execute(), Execute())
 SULKA_ZOF_DEBUG_LINE(TDBZofBlock, TZofBlock)
 SULKA_ZOF_DEBUG_LINE(TDBAssignLine, TAssignLine)
 SULKA_ZOF_DEBUG_LINE(TDBExprLine, TExprLine)
@@ -107,24 +111,13 @@ SULKA_ZOF_DEBUG_LINE(TDBCaseLine, TCaseLine)
 SULKA_ZOF_DEBUG_LINE(TDBRepeatLine, TRepeatline)
 SULKA_ZOF_DEBUG_LINE(TDBProtectBlock, TProtectBlock)
 #undef SULKA_ZOF_DEBUG_LINE
-
-// Procedures run through Invoke (their calls bind arguments there).
-#define SULKA_ZOF_DEBUG_PROC(Cls, Base)                                                  \
-  class Cls : public Base, public ZofDebugStep {                                       \
-    SULKA_CLASS(Cls, Base)                                                             \
-   public:                                                                             \
-    Cls() = default;                                                                   \
-    int32_t GetLineNum() const override { return LineNum; }                            \
-    void SetLineNum(int32_t v) override { LineNum = v; }                               \
-    TElement* GetBreakpoint() const override { return Breakpoint.get(); }              \
-    void SetBreakpoint(TElement* b) override { Breakpoint = b ? b->As<TZofBreakpoint>() : nullptr; } \
-    void Invoke(const std::vector<TParametr*>& arguments, ZofValue* result) override { \
-      DebugRun([&] { Base::Invoke(arguments, result); });                              \
-    }                                                                                  \
-  };
+#define SULKA_ZOF_DEBUG_PROC(Cls, Base)                                                          \
+  SULKA_ZOF_DEBUG(Cls, Base, Invoke(const std::vector<TParametr*>& arguments, ZofValue* result), \
+                  Invoke(arguments, result))
 SULKA_ZOF_DEBUG_PROC(TDBZofProc, TZofProc)
 SULKA_ZOF_DEBUG_PROC(TDBZofFunc, TZofFunc)
 #undef SULKA_ZOF_DEBUG_PROC
+#undef SULKA_ZOF_DEBUG
 
 class TDBZofProgram : public TZofProgram {
   SULKA_CLASS(TDBZofProgram, TZofProgram)

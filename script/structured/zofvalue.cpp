@@ -63,24 +63,6 @@ std::string ZofValue::AsString() const {
   }
 }
 
-void ZofValue::FromElement(const TElement* e) {
-  const auto* v = e ? e->As<TTypeElement>() : nullptr;
-  if (!v) {
-    SetNone();
-    return;
-  }
-  switch (v->GetTyp()) {
-    case TType::_Boolean: SetBoolean(v->GetAsBoolean()); break;
-    case TType::_Char: SetChar(static_cast<unsigned char>(v->GetAsChar())); break;
-    case TType::_Byte: SetByte(v->GetAsByte()); break;
-    case TType::_Float: SetFloat(v->GetAsFloat()); break;
-    case TType::_String: SetString(v->GetAsString()); break;
-    case TType::_Integer: SetInteger(v->GetAsInteger()); break;
-    case TType::_Pointer: SetPointer(v->GetAsPointer()); break;
-    default: SetNone(); break;
-  }
-}
-
 void ZofValue::SetDefault(TType t) {
   some = true;
   type = t;

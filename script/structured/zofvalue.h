@@ -49,8 +49,6 @@ struct ZofValue {
   // The element a Pointer refers to; nil for a freed one and other types.
   TElement* Element() const { return type == TType::_Pointer ? ElementByHandle(i) : nullptr; }
 
-  // The value of a value element; none for anything else.
-  void FromElement(const TElement* e);
   // The default value of a declared type.
   void SetDefault(TType t);
   // Copies the value into this one, keeping this one's type (a variable's

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "core/elements/catalogue.h"
 #include "core/registration.h"
+#include "zoftestelement.h"
 
 namespace {
 class StructuredEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { sulka::RegisterCoreClasses(); }
+  void SetUp() override {
+    sulka::RegisterCoreClasses();
+    // Programs may declare variables of its class.
+    sulka::RegisterElementClass(sulka::TZofTestElement::StaticClass());
+  }
 };
 }  // namespace
 

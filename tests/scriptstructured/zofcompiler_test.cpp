@@ -7,21 +7,11 @@
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zoferrors.h"
 #include "support/platform/headlessservices.h"
+#include "zoflines.h"
 #include "support/platform/smallstack.h"
 
 namespace sulka {
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
 
 struct Failure {
   int code = 0;
@@ -127,7 +117,7 @@ TEST_F(ZofCompiler, FaultsGiveNumberTextAndPlace) {
        "Neznámý nástroj", "inner", false, 2},
   };
   for (const Case& c : cases) {
-    const Failure f = CompileFailure(SplitLines(c.text));
+    const Failure f = CompileFailure(ZofLines(c.text));
     EXPECT_EQ(f.code, c.code) << c.text << "\n" << f.message;
     if (c.code == 0) continue;
     EXPECT_EQ(f.message, c.message) << c.text;

@@ -86,14 +86,24 @@ void ExpectValue(const Outcome& o, const ZofValue& want, const std::string& what
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
+// A node, and the value it gives or the number of the error it raises.
+struct ValueCase {
+  std::string what;
+  Owned<TZofTwoPtrOperator> node;
+  ZofValue want;
+  int error;
+};
+
+void Check(std::vector<ValueCase>& cases) {
+  for (ValueCase& c : cases) {
+    const Outcome o = Evaluate(*c.node);
+    if (c.error) EXPECT_EQ(o.error, c.error) << c.what;
+    else ExpectValue(o, c.want, c.what);
+  }
+}
+
 TEST(ZofOperators, ArithmeticKeepsWithinItsTypes) {
-  struct Case {
-    std::string what;
-    Owned<TZofTwoPtrOperator> node;
-    ZofValue want;
-    int error;
-  };
-  std::vector<Case> cases;
+  std::vector<ValueCase> cases;
   cases.push_back({"7 / 2", Binary<TZofDeleno>(Int(7), Int(2)), Flt(3.5), 0});
   cases.push_back({"6 / 2", Binary<TZofDeleno>(Int(6), Int(2)), Flt(3), 0});
   cases.push_back({"7 DIV 2", Binary<TZofDiv>(Int(7), Int(2)), Int(3), 0});
@@ -117,21 +127,11 @@ TEST(ZofOperators, ArithmeticKeepsWithinItsTypes) {
   cases.push_back({"none + 1", Binary<TZofPlus>(None(), Int(1)), None(), 12});
   cases.push_back({"1 + none", Binary<TZofPlus>(Int(1), None()), None(), 12});
   cases.push_back({"TRUE - 1", Binary<TZofMinus>(Bool(true), Int(1)), None(), 3});
-  for (Case& c : cases) {
-    const Outcome o = Evaluate(*c.node);
-    if (c.error) EXPECT_EQ(o.error, c.error) << c.what;
-    else ExpectValue(o, c.want, c.what);
-  }
+  Check(cases);
 }
 
 TEST(ZofOperators, ComparisonsAndLogic) {
-  struct Case {
-    std::string what;
-    Owned<TZofTwoPtrOperator> node;
-    ZofValue want;
-    int error;
-  };
-  std::vector<Case> cases;
+  std::vector<ValueCase> cases;
   // Equality tolerates rounding, inequality does not.
   cases.push_back({"0.1+0.2 = 0.3", Binary<TZofRovno>(Flt(0.1 + 0.2), Flt(0.3)), Bool(true), 0});
   cases.push_back({"0.1+0.2 <> 0.3", Binary<TZofRuzne>(Flt(0.1 + 0.2), Flt(0.3)), Bool(true), 0});
@@ -151,11 +151,7 @@ TEST(ZofOperators, ComparisonsAndLogic) {
   cases.push_back({"1 AND TRUE", Binary<TZofAnd>(Int(1), Bool(true)), None(), 0});
   cases.push_back({"TRUE OR none", Binary<TZofOr>(Bool(true), None()), Bool(true), 0});
   cases.push_back({"FALSE OR TRUE", Binary<TZofOr>(Bool(false), Bool(true)), Bool(true), 0});
-  for (Case& c : cases) {
-    const Outcome o = Evaluate(*c.node);
-    if (c.error) EXPECT_EQ(o.error, c.error) << c.what;
-    else ExpectValue(o, c.want, c.what);
-  }
+  Check(cases);
 }
 
 TEST(ZofOperators, ResultFlagsFollowTheOperandTypes) {

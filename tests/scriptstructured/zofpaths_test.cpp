@@ -10,24 +10,9 @@
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zoferrors.h"
 #include "support/platform/headlessservices.h"
+#include "zoftestelement.h"
 
 namespace sulka {
-
-// A container with published values of every kind a program reads.
-class TZofPathElement : public TOwnerEntity {
-  SULKA_CLASS(TZofPathElement, TOwnerEntity)
- public:
-  TZofPathElement() = default;
-  int32_t I = 0;
-  double F = 0;
-  std::string S;
-};
-
-SULKA_DEFINE_CLASS(TZofPathElement, "ZofTests") {
-  b.Integer<&TZofPathElement::I, &TZofPathElement::I>("I");
-  b.Float<&TZofPathElement::F, &TZofPathElement::F>("F");
-  b.String<&TZofPathElement::S, &TZofPathElement::S>("S");
-}
 
 // Writes its parameters into its input and gives the input as Output.
 class TZofTestTool : public TTool {
@@ -40,7 +25,7 @@ class TZofTestTool : public TTool {
   std::string GetArgumentName(int index) override { return index == 0 ? "Count" : index == 1 ? "Factor" : ""; }
   void DoIt() override {
     TTool::DoIt();
-    if (auto* e = GetInput() ? GetInput()->As<TZofPathElement>() : nullptr) {
+    if (auto* e = GetInput() ? GetInput()->As<TZofTestElement>() : nullptr) {
       e->I = Count;
       e->F = Factor;
       e->S = Label;
@@ -62,7 +47,6 @@ class ZofPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     static const bool registered = [] {
-      RegisterElementClass(TZofPathElement::StaticClass());
       RegisterElementClass(TZofTestTool::StaticClass());
       return true;
     }();
@@ -74,8 +58,8 @@ class ZofPaths : public ::testing::Test {
     subject->SetNextElement(beta);
     subject->SetNextElement(TStringElement::CreateNamed("Text", "t"));
   }
-  static TZofPathElement* Make(const char* name, int32_t i) {
-    auto* e = new TZofPathElement();
+  static TZofTestElement* Make(const char* name, int32_t i) {
+    auto* e = new TZofTestElement();
     e->SetName(name);
     e->I = i;
     return e;
@@ -95,9 +79,9 @@ class ZofPaths : public ::testing::Test {
   }
 
   ScopedHeadlessServices services;
-  Owned<TZofPathElement> subject;
-  TZofPathElement* alfa = nullptr;
-  TZofPathElement* beta = nullptr;
+  Owned<TZofTestElement> subject;
+  TZofTestElement* alfa = nullptr;
+  TZofTestElement* beta = nullptr;
   Owned<TZofProgram> program;
 };
 
@@ -115,7 +99,7 @@ TEST_F(ZofPaths, StepsReachChildrenAndOwners) {
       {"S := \\Alfa\\\\[0].Name;", 0, "Subj"},
       {"S := \\Alfa\\\\Subj.Name;", 0, "Subj"},
       {"S := .'Name' + Name;", 0, "SubjSubj"},
-      {"e : TZofPathElement := \\Beta; I := e.I; e.S := 'b'; S := \\Beta.S;", 2, "b"},
+      {"e : TZofTestElement := \\Beta; I := e.I; e.S := 'b'; S := \\Beta.S;", 2, "b"},
       {"B : BOOLEAN; B := \\Gamma = NIL; IF B THEN I := 9;", 9, ""},
       {"\\Alfa.S := 'a' + 'b'; S := \\Alfa.S;", 0, "ab"},
   };

@@ -3,46 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zoferrors.h"
 #include "script/structured/zofprogram.h"
 #include "support/platform/headlessservices.h"
+#include "zoflines.h"
+#include "zoftestelement.h"
 #include "support/platform/smallstack.h"
 
 namespace sulka {
 
-// The element a test program works on as ACTIVEELEMENT.
-class TZofTestElement : public TOwnerEntity {
-  SULKA_CLASS(TZofTestElement, TOwnerEntity)
- public:
-  TZofTestElement() = default;
-  int32_t I = 0;
-  double F = 0;
-  std::string S;
-  bool B = false;
-};
-
-SULKA_DEFINE_CLASS(TZofTestElement, "ZofTests") {
-  b.Integer<&TZofTestElement::I, &TZofTestElement::I>("I");
-  b.Float<&TZofTestElement::F, &TZofTestElement::F>("F");
-  b.String<&TZofTestElement::S, &TZofTestElement::S>("S");
-  b.Boolean<&TZofTestElement::B, &TZofTestElement::B>("B");
-}
-
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return lines;
-    start = end + 1;
-  }
-}
 
 // The body between BEGIN and END of a program p.
 std::string Program(const std::string& body, const std::string& declarations = {}) {
@@ -54,7 +26,7 @@ class ZofRun : public ::testing::Test {
   void SetUp() override { subject.reset(new TZofTestElement()); }
 
   ZofRunOutcome Run(const std::string& text) {
-    program = CompileZofProgram(SplitLines(text));
+    program = CompileZofProgram(ZofLines(text));
     program->SetStartElement(subject.get());
     return program->Run();
   }
@@ -205,7 +177,7 @@ TEST_F(ZofRun, ATreeRunsTwiceAlike) {
 }
 
 TEST_F(ZofRun, BreakWorkStopsARunAtTheNextStatement) {
-  program = CompileZofProgram(SplitLines(Program("WHILE TRUE DO I := I + 1;")));
+  program = CompileZofProgram(ZofLines(Program("WHILE TRUE DO I := I + 1;")));
   program->SetStartElement(subject.get());
   TZofProgram* running = program.get();
   services.pump.Queue([running] { running->SetBreakWork(true); });
@@ -216,7 +188,7 @@ TEST_F(ZofRun, BreakWorkStopsARunAtTheNextStatement) {
 
 TEST_F(ZofRun, ARunningProgramLetGoIsFreedAfterItsRun) {
   auto* holder = new TOwnerEntity();
-  TZofProgram* running = CompileZofProgram(SplitLines(Program("WHILE TRUE DO I := I + 1;"))).release();
+  TZofProgram* running = CompileZofProgram(ZofLines(Program("WHILE TRUE DO I := I + 1;"))).release();
   holder->SetNextElement(running);
   running->SetStartElement(subject.get());
   ElementRef<TZofProgram> ref(running);
