@@ -351,7 +351,16 @@ void TZOFHighlighter::Scan() {
     }
   }
   const size_t size = line_.size();
-  auto at = [&](size_t i) -> char { return i < size ? line_[i] : '\0'; };
+  const char next = run_ + 1 < size ? line_[run_ + 1] : '\0';
+  // A token of n characters; a comment to the end of the line.
+  auto take = [this](ZofTokenKind kind, size_t n) {
+    kind_ = kind;
+    run_ += n;
+  };
+  auto restOfLine = [this] {
+    kind_ = ZofTokenKind::Comment;
+    run_ = ContentEnd(run_);
+  };
   switch (cls) {
     case CharClass::LineFeed:
     case CharClass::Return:
@@ -363,7 +372,7 @@ void TZOFHighlighter::Scan() {
       while (run_ < size) {
         const char d = line_[run_];
         if (d == '.') {
-          if (at(run_ + 1) == '.') break;
+          if (run_ + 1 < size && line_[run_ + 1] == '.') break;
         } else if (!(d >= '0' && d <= '9') && d != 'e' && d != 'E') {
           break;
         }
@@ -372,85 +381,45 @@ void TZOFHighlighter::Scan() {
       return;
     case CharClass::Apostrophe:
       // "'''" opens a string at its third apostrophe.
-      if (at(run_ + 1) == '\'' && at(run_ + 2) == '\'') run_ += 2;
+      if (next == '\'' && run_ + 2 < size && line_[run_ + 2] == '\'') run_ += 2;
       QuotedString('\'');
       return;
     case CharClass::Quote: QuotedString('"'); return;
     case CharClass::RoundOpen:
-      if (at(run_ + 1) == '*') {
+      if (next == '*') {
         range_ = range_ == ZofRange::Asm ? ZofRange::ParenCommentAsm : ZofRange::ParenComment;
         run_ += 2;
         ParenComment();
         return;
       }
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == '.' ? 2 : 1;
+      take(ZofTokenKind::Symbol, next == '.' ? 2 : 1);
       return;
     case CharClass::Star:
-      if (atLineStart_) {
-        kind_ = ZofTokenKind::Comment;
-        range_ = range_ == ZofRange::Asm ? ZofRange::StarCommentAsm : ZofRange::StarComment;
-        run_ = ContentEnd(run_);
+      if (!atLineStart_) {
+        take(ZofTokenKind::Symbol, 1);
         return;
       }
-      kind_ = ZofTokenKind::Symbol;
-      ++run_;
+      range_ = range_ == ZofRange::Asm ? ZofRange::StarCommentAsm : ZofRange::StarComment;
+      restOfLine();
       return;
     case CharClass::Semicolon:
-      if (atLineStart_) {
-        kind_ = ZofTokenKind::Comment;
-        run_ = ContentEnd(run_);
-        return;
-      }
-      kind_ = ZofTokenKind::Symbol;
-      ++run_;
+      if (atLineStart_) restOfLine();
+      else take(ZofTokenKind::Symbol, 1);
       return;
     case CharClass::Slash:
-      if (at(run_ + 1) == '/') {
-        kind_ = ZofTokenKind::Comment;
-        run_ = ContentEnd(run_);
-        return;
-      }
-      kind_ = ZofTokenKind::Symbol;
-      ++run_;
+      if (next == '/') restOfLine();
+      else take(ZofTokenKind::Symbol, 1);
       return;
     case CharClass::Colon:
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == '=' ? 2 : 1;
-      return;
-    case CharClass::Less:
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == '=' || at(run_ + 1) == '>' ? 2 : 1;
-      return;
-    case CharClass::Greater:
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == '=' ? 2 : 1;
-      return;
-    case CharClass::Dot:
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == ')' || at(run_ + 1) == '.' ? 2 : 1;
-      return;
-    case CharClass::At:
-      kind_ = ZofTokenKind::Symbol;
-      run_ += at(run_ + 1) == '@' ? 2 : 1;
-      return;
+    case CharClass::Greater: take(ZofTokenKind::Symbol, next == '=' ? 2 : 1); return;
+    case CharClass::Less: take(ZofTokenKind::Symbol, next == '=' || next == '>' ? 2 : 1); return;
+    case CharClass::Dot: take(ZofTokenKind::Symbol, next == ')' || next == '.' ? 2 : 1); return;
+    case CharClass::At: take(ZofTokenKind::Symbol, next == '@' ? 2 : 1); return;
     case CharClass::OneSymbol:
-    case CharClass::Symbol:
-      kind_ = ZofTokenKind::Symbol;
-      ++run_;
-      return;
-    case CharClass::Brace:
-      kind_ = ZofTokenKind::Key;
-      ++run_;
-      return;
-    case CharClass::Unknown:
-      kind_ = ZofTokenKind::Unknown;
-      ++run_;
-      return;
-    case CharClass::HighByte:
-      kind_ = ZofTokenKind::Unknown;
-      run_ += Utf8Length(line_, run_);
-      return;
+    case CharClass::Symbol: take(ZofTokenKind::Symbol, 1); return;
+    case CharClass::Brace: take(ZofTokenKind::Key, 1); return;
+    case CharClass::Unknown: take(ZofTokenKind::Unknown, 1); return;
+    case CharClass::HighByte: take(ZofTokenKind::Unknown, Utf8Length(line_, run_)); return;
   }
 }
 

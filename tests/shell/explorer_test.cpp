@@ -32,12 +32,6 @@ class ExplorerTest : public ShellTest {
     leaf->SetName("L");
     s->SetNextElement(leaf);
   }
-  static TOwnerEntity* Entity(const char* name, TEntity* into) {
-    auto* x = new TOwnerEntity();
-    x->SetName(name);
-    into->SetNextElement(x);
-    return x;
-  }
   TExplorer* Explore(TElement* input, bool owners = false) {
     auto* x = new TExplorer();
     main->AddTool(x);

@@ -64,6 +64,13 @@ class ShellTest : public ::testing::Test {
     world->Free();
   }
   void Deliver() { services.pump.ProcessMessages(); }
+  // A new container of the name, appended to the other one.
+  static TOwnerEntity* Entity(const char* name, TEntity* into) {
+    auto* x = new TOwnerEntity();
+    x->SetName(name);
+    into->SetNextElement(x);
+    return x;
+  }
   // Texts of the scripts the main tool was asked to run.
   std::vector<std::string> ScriptsRun() const {
     std::vector<std::string> out;

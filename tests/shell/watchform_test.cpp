@@ -33,12 +33,6 @@ class WatchFormTest : public ShellTest {
     Entity("B1", b);
     Entity("B2", b);
   }
-  static TOwnerEntity* Entity(const char* name, TEntity* into) {
-    auto* x = new TOwnerEntity();
-    x->SetName(name);
-    into->SetNextElement(x);
-    return x;
-  }
   // Column 1 of every row.
   static std::vector<std::string> Values(TWatchForm& w) {
     std::vector<std::string> out;
