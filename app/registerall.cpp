@@ -16,6 +16,7 @@
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
@@ -194,6 +195,9 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The reduced storeys of the inventory, after every module before them,
+  // for the same reason.
+  RegisterSmallStoreyModule();
 }
 
 }  // namespace sulka

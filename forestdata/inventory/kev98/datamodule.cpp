@@ -442,31 +442,13 @@ void TOvr98::ReadMelDRVyhl() {
   }
 }
 
-void TOvr98::CreateOrgLevel(Table& table, std::string_view label) {
-  FieldDefs defs;
-  defs.push_back({"KOD", FieldType::Integer, 0, 0, true});
-  defs.push_back({"POPIS", FieldType::String, 20, 0, true});
-  table.CreateTable(defs);
-  table.Open();
-  // The user fills the new list in the table form when one is installed;
-  // without it the list stays empty and says so.
-  Report(std::string(label), MsgKind::Information);
-}
-
 void TOvr98::OpenCodeLists() {
   // 11.
   TB_DL->SetMasterSource(TB_ODD);
   TB_Porost->SetMasterSource(TB_DL);
   // 12. The organisation levels 1 and 2 are made when missing.
-  for (const auto& [name, label] : {std::pair<std::string_view, std::string_view>{"TB_OrgUr1", "Zapiš čiselník správ( lesních závodů )."},
-                                    {"TB_OrgUr2", "Zapiš čiselník revírů"}}) {
-    Table& t = Component(name);
-    try {
-      t.Open();
-    } catch (const EDatabaseError&) {
-      CreateOrgLevel(t, label);
-    }
-  }
+  OpenOrCreateKevOrgLevel(Component("TB_OrgUr1"), kKevOrgLevel1Message);
+  OpenOrCreateKevOrgLevel(Component("TB_OrgUr2"), kKevOrgLevel2Message);
   // 13.
   if (FileThere(InventoryCodeListFolder() + "ORGUR3.DB")) {
     try {

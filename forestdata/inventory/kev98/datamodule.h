@@ -260,7 +260,6 @@ class TOvr98 {
   void OpenSettings();
   void OpenCodeLists();
   void OpenRecordTables();
-  void CreateOrgLevel(Table& table, std::string_view label);
   void ReadMelDRVyhl();
   void ReportInvisibleProposals();
   void AppendRow(Table& table, Table* parent, std::string_view identity);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/base/paths.h"
+#include "platform/ui.h"
 #include "tables/database.h"
 #include "tables/errors.h"
 #include "tables/table.h"
@@ -29,6 +30,23 @@ void CreateKevTable(const std::string& folder, const KevTable& table, const KevL
   Table t;
   t.SetTableName(KevTablePath(folder, table.File));
   t.CreateTable(KevLayout(table, options), table.PrimaryKey);
+}
+
+void OpenOrCreateKevOrgLevel(Table& table, std::string_view fillMessage) {
+  try {
+    table.Open();
+    return;
+  } catch (const EDatabaseError&) {
+    // Made below.
+  }
+  FieldDefs defs;
+  defs.push_back({"KOD", FieldType::Integer, 0, 0, true});
+  defs.push_back({"POPIS", FieldType::String, 20, 0, true});
+  table.CreateTable(defs);
+  table.Open();
+  // The user fills the new list in the table form when one is installed;
+  // without it the list stays empty and says so.
+  Report(std::string(fillMessage), MsgKind::Information);
 }
 
 void RegisterKevTablePassword() {

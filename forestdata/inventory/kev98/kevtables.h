@@ -3,10 +3,13 @@
 // and a new empty table with its primary key.
 
 #include <string>
+#include <string_view>
 
 #include "forestdata/inventory/kev98/schema.h"
 
 namespace sulka {
+
+class Table;
 
 // The table's file in the folder: the spelling found on disk (names are
 // matched without regard to case), the schema's spelling when it is missing.
@@ -17,6 +20,14 @@ bool KevTableExists(const std::string& folder, std::string_view file);
 // its primary key; an existing file is replaced. Tables whose columns the
 // program does not fix cannot be created. Raises EDatabaseError.
 void CreateKevTable(const std::string& folder, const KevTable& table, const KevLayoutOptions& options = {});
+
+// Opens the organisation-level list of the component (ORGUR1.DB "Zapiš
+// čiselník správ( lesních závodů )." or ORGUR2.DB "Zapiš čiselník
+// revírů"); one that cannot be opened is made empty (KOD, POPIS), opened,
+// and the user told to fill it. Creating it raises as the engine does.
+void OpenOrCreateKevOrgLevel(Table& table, std::string_view fillMessage);
+inline constexpr std::string_view kKevOrgLevel1Message = "Zapiš čiselník správ( lesních závodů ).";
+inline constexpr std::string_view kKevOrgLevel2Message = "Zapiš čiselník revírů";
 
 // Registers the engine's table-password setting, so that tables of older
 // data written encrypted can be opened and, when an upgrade rewrites them,
