@@ -24,6 +24,7 @@
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/qt/recordgridview.h"
 #include "forestdata/records/grid/recordgrid.h"
+#include "forestdata/records/model/records.h"
 #include "platform/services.h"
 #include "support/platform/headlessservices.h"
 
@@ -43,6 +44,7 @@ TEST(Kev97Form, TheSampleUnitShowsItsCompartmentsAndStands) {
   const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev97";
   const fs::path root = fs::temp_directory_path() / ("sulka-kev97-form-" + std::to_string(::getpid()));
   fs::remove_all(root);
+  fs::create_directories(root);
   for (const char* f : {"ZDROJ", "PHS", "CISELNIK"})
     fs::copy(sample / f, root / f, fs::copy_options::recursive);
   SetInventoryProgramFolder(root.string() + "/");
@@ -76,6 +78,7 @@ TEST(Kev97Form, TheSampleUnitShowsItsCompartmentsAndStands) {
     EXPECT_GE(stands, 2);
     ASSERT_NE(form.Mrizka(), nullptr);
     EXPECT_GT(form.Mrizka()->Grid()->RowCount(), 1);
+    QTRY_VERIFY(form.Mrizka()->isVisible() && form.Mrizka()->height() > 20);
     const QPixmap shot = form.grab();
     shot.save(QString::fromStdString((fs::temp_directory_path() / "sulka-kev97-form.png").string()));
     form.accept();
