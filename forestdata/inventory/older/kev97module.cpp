@@ -68,31 +68,14 @@ std::string AfterFirstEquals(std::string_view line) {
 }  // namespace
 
 Table& TOvr::Add(std::string_view name, std::string_view database, std::string_view file) {
-  auto table = std::make_unique<Table>();
-  table->SetDatabaseName(database);
-  table->SetTableName(file);
-  Table& ref = *table;
-  components_.emplace(AsciiUpperCase(name), std::move(table));
-  order_.push_back(&ref);
-  return ref;
+  return components_.Add(name, database, file);
 }
 
-Table* TOvr::FindComponent(std::string_view name) const {
-  auto it = components_.find(AsciiUpperCase(name));
-  return it == components_.end() ? nullptr : it->second.get();
-}
+Table* TOvr::FindComponent(std::string_view name) const { return components_.Find(name); }
 
-Table& TOvr::Component(std::string_view name) const {
-  Table* t = FindComponent(name);
-  if (!t) throw EDatabaseError(fmt::format("Datový modul Kevu 97 nemá tabulku {}.", name));
-  return *t;
-}
+Table& TOvr::Component(std::string_view name) const { return components_.Get(name, "Datový modul Kevu 97"); }
 
-std::vector<std::string> TOvr::ComponentNames() const {
-  std::vector<std::string> names;
-  for (const auto& [name, table] : components_) names.push_back(name);
-  return names;
-}
+std::vector<std::string> TOvr::ComponentNames() const { return components_.Names(); }
 
 void TOvr::Build() {
   DB_zr.SetDatabaseName(Kev97DatabaseName(KevDatabase::Data));
@@ -141,7 +124,7 @@ void TOvr::Build() {
   for (const KindView& v : kKindViews) Component(v.component).SetIndexFieldNames(kProposalIndex);
   TB_ID->SetIndexFieldNames("Tabulka");
   // The program only reads Kev 97 tables.
-  for (const auto& [name, table] : components_)
+  for (Table* table : components_.Order())
     if (table->DatabaseName() == DB_zr.DatabaseName()) table->ReadOnly = true;
 }
 
@@ -158,7 +141,7 @@ TOvr::TOvr() {
 TOvr::~TOvr() { CloseAll(); }
 
 void TOvr::CloseAll() noexcept {
-  for (Table* t : order_) {
+  for (Table* t : components_.Order()) {
     try {
       t->Close();
     } catch (const std::exception&) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "forestdata/inventory/kev98/upgrade.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "tables/database.h"
 
 namespace sulka {
@@ -94,8 +95,7 @@ class TOvr {
   void CloseAll() noexcept;
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
-  std::map<std::string, std::unique_ptr<Table>, std::less<>> components_;
-  std::vector<Table*> order_;
+  KevComponents components_;
   TKSekvenFind* finders_[2] = {nullptr, nullptr};
   std::string dataFolder_, phsFolder_, codeFolder_;
   KevUpgradeResult repairs_;
