@@ -6,15 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <paradox.h>
-}
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "core/elements/owned.h"
+#include "kevpxlib.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
@@ -63,39 +60,6 @@ double ReadKev98(TOvr98& dm) {
   return Seconds(start);
 }
 
-// Every row of every Kev 97 record table file, through pxlib alone.
-double PlainPxlib(const std::string& folder, double& sum) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const KevTable* t : Kev97TablesOf(KevDatabase::Data)) {
-    FILE* fp = std::fopen(KevTablePath(folder, t->File).c_str(), "rb");
-    if (!fp) continue;
-    pxdoc_t* doc = PX_new();
-    if (PX_open_fp(doc, fp) < 0) {
-      PX_delete(doc);
-      std::fclose(fp);
-      continue;
-    }
-    const int n = PX_get_num_records(doc);
-    const int nf = PX_get_num_fields(doc);
-    for (int r = 0; r < n; ++r) {
-      pxval_t** v = PX_retrieve_record(doc, r);
-      if (!v) continue;
-      for (int i = 0; i < nf; ++i) {
-        if (v[i]->type == pxfAlpha && v[i]->value.str.val) {
-          sum += double(v[i]->value.str.len);
-          doc->free(doc, v[i]->value.str.val);
-        }
-        doc->free(doc, v[i]);
-      }
-      doc->free(doc, v);
-    }
-    PX_close(doc);
-    PX_delete(doc);
-    std::fclose(fp);
-  }
-  return Seconds(start);
-}
-
 void BM_Kev97ReadWholeUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
   const KevSourceFolders& kev97 = LargeKev97Source();
@@ -114,7 +78,7 @@ void BM_Kev97ReadWholeUnit(benchmark::State& state) {
       TOvr98 dm;
       read98 += ReadKev98(dm);
     }
-    plain += PlainPxlib(kev97.Data(), sum);
+    plain += PlainPxlibSeconds(kev97.Data(), Kev97TablesOf(KevDatabase::Data), sum);
     state.ResumeTiming();
   }
   SetInventoryProgramFolder("");
