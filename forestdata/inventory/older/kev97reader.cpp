@@ -192,7 +192,7 @@ void Tell(const std::string& text) { Report(text, MsgKind::Information); }
 
 // The element keeps the name its collection gave it: a designation setter
 // read from the row would name it after the bare key ("3" for the second
-// land piece "3a", "SM" for the dead-standing "SMs").
+// land "3a", "SM" for the dead-standing "SMs").
 class KeepName {
  public:
   explicit KeepName(TElement& e) : e_(e), name_(e.GetName()) {}
@@ -503,10 +503,10 @@ void ReadStand(Reader& r, TPorost& stand) {
       TBezlesiMN* list = stand.GetBezlesiMN();
       list->SetNovyPrvek(bzl);
       for (char c = 'a'; !list->GetAktualniPrvek() && c <= 'z'; ++c) list->SetNovyPrvek(bzl + c);
-      auto* piece = Current<TBezlesi>(list);
-      if (!piece) continue;
-      KeepName keep(*piece);
-      r.Guarded(*piece, b, "BEZLESI.DB");
+      auto* land = Current<TBezlesi>(list);
+      if (!land) continue;
+      KeepName keep(*land);
+      r.Guarded(*land, b, "BEZLESI.DB");
     }
   }
   Table& groups = *r.dm.TB_SK;
@@ -536,22 +536,22 @@ void ReadCompartmentLand(Reader& r, TOddeleni& odd) {
   for (j.First(); !j.Eof(); j.Next()) {
     TJinyPozemekMN* list = stand->GetJinyPozemekMN();
     list->SetNovyPrvekVzdy(Text(j, "JP"));
-    auto* piece = Current<TJinyPozemek>(list);
-    if (!piece) continue;
-    r.Status("Za jinypozemek " + piece->GetCeleOznaceni());
-    KeepName keep(*piece);
-    r.Guarded(*piece, j, "JINE_POZ.DB");
+    auto* land = Current<TJinyPozemek>(list);
+    if (!land) continue;
+    r.Status("Za jinypozemek " + land->GetCeleOznaceni());
+    KeepName keep(*land);
+    r.Guarded(*land, j, "JINE_POZ.DB");
   }
   Table& o = *r.dm.Tb_ost;
   for (o.First(); !o.Eof(); o.Next()) {
     r.Status("Pred ostatni ");
     TOstatniMN* list = stand->GetOstatniMN();
     list->SetNovyPrvek(Text(o, "OST"));
-    auto* piece = Current<TOstatni>(list);
-    if (!piece) continue;
-    r.Status("Za Ostatni " + piece->GetCeleOznaceni());
-    KeepName keep(*piece);
-    r.Guarded(*piece, o, "OST_POZ.DB");
+    auto* land = Current<TOstatni>(list);
+    if (!land) continue;
+    r.Status("Za Ostatni " + land->GetCeleOznaceni());
+    KeepName keep(*land);
+    r.Guarded(*land, o, "OST_POZ.DB");
   }
 }
 
