@@ -16,6 +16,7 @@
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
@@ -204,6 +205,9 @@ void RegisterAllClasses() {
   // the view history, task models and message groups, for the same reason.
   RegisterCompareModelModule();
   RegisterThematicClasses();
+  // The reduced storeys of the inventory, after every module before them,
+  // for the same reason.
+  RegisterSmallStoreyModule();
 }
 
 }  // namespace sulka

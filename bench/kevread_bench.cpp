@@ -7,15 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <paradox.h>
-}
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "core/elements/owned.h"
+#include "kevpxlib.h"
 #include "core/files/inifile.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/kevtables.h"
@@ -94,39 +91,6 @@ double PlainTables(const std::string& folder, double& sum) {
   return Seconds(start);
 }
 
-// Every row of every record table file, through pxlib alone.
-double PlainPxlib(const std::string& folder, double& sum) {
-  const auto start = std::chrono::steady_clock::now();
-  for (const KevTable* t : KevDataTables()) {
-    const std::string path = KevTablePath(folder, t->File);
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) continue;
-    pxdoc_t* doc = PX_new();
-    if (PX_open_fp(doc, fp) < 0) {
-      PX_delete(doc);
-      std::fclose(fp);
-      continue;
-    }
-    const int n = PX_get_num_records(doc);
-    const int nf = PX_get_num_fields(doc);
-    for (int r = 0; r < n; ++r) {
-      pxval_t** v = PX_retrieve_record(doc, r);
-      if (!v) continue;
-      for (int i = 0; i < nf; ++i) {
-        if (v[i]->type == pxfAlpha && v[i]->value.str.val) {
-          sum += double(v[i]->value.str.len);
-          doc->free(doc, v[i]->value.str.val);
-        }
-        doc->free(doc, v[i]);
-      }
-      doc->free(doc, v);
-    }
-    PX_close(doc);
-    PX_delete(doc);
-    std::fclose(fp);
-  }
-  return Seconds(start);
-}
 
 void BM_KevReadWholeUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
@@ -150,7 +114,7 @@ void BM_KevReadWholeUnit(benchmark::State& state) {
     state.PauseTiming();
     engine += EngineWalk(dm, sum);
     tables += PlainTables(source.Data(), sum);
-    plain += PlainPxlib(source.Data(), sum);
+    plain += PlainPxlibSeconds(source.Data(), KevDataTables(), sum);
     state.ResumeTiming();
   }
   SetInventoryProgramFolder("");

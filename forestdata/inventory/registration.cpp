@@ -2,11 +2,13 @@
 
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/dreviny.h"
+#include "forestdata/inventory/older/kev97source.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/tools/kevutils.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/inventory/unit/unitlist.h"
 #include "forestdata/records/model/switches.h"
@@ -29,6 +31,9 @@ void RegisterForestInventoryClasses() {
   // A unit opened from a Kev folder looks its codes up in the folder's own
   // code tables.
   SetKev98CodeListLoader(&InitFromOvr98);
+  // The kinds of plan data the forest unit reads, each through its source.
+  RegisterPlanDataSource(kTypDatKev98, &MakeKev98Source);
+  RegisterPlanDataSource(kTypDatKev97, &MakeKev97Source);
   RegisterKevToolsModule();
   RegisterConvertLesniCelekModule();
 }

@@ -3,6 +3,7 @@
 #include "core/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/transfer/etazmaly.h"
 
 namespace {
 class ForestInventoryEnvironment : public ::testing::Environment {
@@ -11,6 +12,7 @@ class ForestInventoryEnvironment : public ::testing::Environment {
     sulka::RegisterCoreClasses();
     sulka::RegisterForestDataClasses();
     sulka::RegisterForestInventoryClasses();
+    sulka::RegisterSmallStoreyModule();
   }
 };
 }  // namespace

@@ -12,8 +12,15 @@
 #include <fstream>
 
 #include "core/base/codepage.h"
+#include "core/base/text.h"
+#include "core/files/inifile.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/upgrade.h"
+#include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/records/model/records.h"
+#include "support/forestinventory/kev97unit.h"
 #include "support/forestinventory/kevunit.h"
 #include "support/platform/headlessservices.h"
 #include "tables/tablefiles.h"
@@ -94,6 +101,78 @@ TEST(KevSample, TheProgramShipsEveryCodeList) {
     EXPECT_EQ(a.Defs, b.Defs);
     EXPECT_EQ(a.Rows, b.Rows);
   }
+}
+
+}  // namespace
+}  // namespace sulka
+
+// The sample Kev 97 unit in data/samples/kev97, written by the Kev 97
+// generator from the Kev 97 description: with SULKA_WRITE_SAMPLE set the
+// first test writes it anew; the others check that the shipped files hold
+// what the generator writes and that the unit opens.
+namespace sulka {
+namespace {
+
+const fs::path kSample97 = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev97";
+
+TEST(Kev97Sample, WrittenFromTheSchema) {
+  if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
+  fs::remove_all(kSample97);
+  WriteKev97Sample(kSample97.string());
+}
+
+TEST(Kev97Sample, HoldsWhatTheGeneratorWrites) {
+  ScopedHeadlessServices services;
+  KevSourceFolders fresh;
+  WriteKev97Sample(fresh.Root());
+  for (const auto& [shipped, made] : {std::pair{kSample97 / "ZDROJ", fresh.Data()}, std::pair{kSample97 / "PHS", fresh.Phs()},
+                                      std::pair{kSample97 / "CISELNIK", fresh.Codes()}}) {
+    for (const auto& e : fs::directory_iterator(made)) {
+      const std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(fs::exists(shipped / name));
+      if (AsciiUpperCase(e.path().extension().string()) != ".DB") continue;
+      const TableFileContent a = ReadTableFile((shipped / name).string());
+      const TableFileContent b = ReadTableFile(e.path().string());
+      EXPECT_EQ(a.Defs, b.Defs);
+      EXPECT_EQ(a.Rows, b.Rows);
+    }
+  }
+}
+
+TEST(Kev97Sample, OpensAsAUnit) {
+  ScopedHeadlessServices services;
+  RegisterForestInventoryClasses();
+  KevSourceFolders copy;
+  for (const char* f : {"ZDROJ", "PHS", "CISELNIK"})
+    fs::copy(kSample97 / f, copy.Root() + "/" + f, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  SetInventoryProgramFolder(copy.Root() + "/");
+  {
+    IniFile gmr(copy.Root() + "/gmr.ini");
+    gmr.WriteString("DATABASE", "MANAGER", "NE");
+    gmr.Save();
+  }
+  {
+    TLesniCelek unit;
+    unit.DetectDataKind(false, copy.Data(), false);
+    ASSERT_EQ(unit.GetTypDat(), kTypDatKev97);
+    ASSERT_TRUE(unit.Reload());
+    EXPECT_EQ(unit.GetSeznamOddeleni()->size(), 2u);
+    EXPECT_NE(unit.GetLHC()->LHC_NAZ.find("lesní úsek"), std::string::npos);
+    TPorost* stand = unit.GetLHC()->GetOddeleni()->GetDilec()->GetPorost();
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->GetJinyPozemekMN()->GetPocetPrvku(), 1);
+    EXPECT_FALSE(stand->POR_TEXT.empty());
+    TEtaz* storey = dynamic_cast<TEtaz*>(
+        dynamic_cast<TPorostniSkupina*>(stand->GetPorostniSkupinaMN()->GetElement(0))->GetEtazMN()->GetElement(0));
+    ASSERT_NE(storey, nullptr);
+    bool dead = false;
+    for (int i = 0; i < storey->GetDrevinaMN()->GetPocetPrvku(); ++i)
+      if (auto* d = dynamic_cast<TDrevina*>(storey->GetDrevinaMN()->GetElement(i)); d && d->PROC_SOUS == 100) dead = true;
+    EXPECT_TRUE(dead);
+    for (const std::string& t : services.ui.Texts()) ADD_FAILURE() << t;
+  }
+  SetInventoryProgramFolder("");
 }
 
 }  // namespace

@@ -58,24 +58,25 @@ class Templates {
     for (const auto& [kind, root] : roots_) fs::remove_all(root, ec);
   }
   // A folder holding "data", "phs" and "codes" in the layout.
-  const std::string& For(KevLayoutKind kind) {
-    auto it = roots_.find(kind);
+  const std::string& For(KevLayoutKind kind, bool kev97) {
+    auto it = roots_.find({kind, kev97});
     if (it != roots_.end()) return it->second;
     const std::string root = NewRoot();
     for (const char* f : {"/data", "/phs", "/codes"}) fs::create_directories(root + f);
     KevLayoutOptions layout;
     layout.Kind = kind;
-    for (const KevTable& t : Kev98Tables()) {
+    for (const KevTable& t : kev97 ? Kev97Tables() : Kev98Tables()) {
       // Tables the program makes itself when they are missing are left to
       // it in the oldest layout.
       if (kind == KevLayoutKind::Oldest && t.CreatedWhenMissing) continue;
+      if (t.NeverOpened) continue;
       Table table;
       table.SetDatabaseName(root + (t.Database == KevDatabase::Data  ? "/data"
                                     : t.Database == KevDatabase::Phs ? "/phs"
                                                                      : "/codes"));
       table.SetTableName(t.File);
       if (t.ColumnsFixed) {
-        table.CreateTable(KevLayout(t, layout), t.PrimaryKey);
+        table.CreateTable(kev97 ? Kev97Layout(t, kind) : KevLayout(t, layout), t.PrimaryKey);
       } else {
         // Tables whose columns the program leaves open: a code, a text and
         // the columns the cadastral lists are linked by.
@@ -83,11 +84,11 @@ class Templates {
                            {"identcis", FieldType::Integer}, {"KODOB", FieldType::Integer}});
       }
     }
-    return roots_.emplace(kind, root).first->second;
+    return roots_.emplace(std::make_pair(kind, kev97), root).first->second;
   }
 
  private:
-  std::map<KevLayoutKind, std::string> roots_;
+  std::map<std::pair<KevLayoutKind, bool>, std::string> roots_;
 };
 
 void CopyFiles(const std::string& from, const std::string& to) {
@@ -99,12 +100,12 @@ void CopyFiles(const std::string& from, const std::string& to) {
 
 void KevSourceFixture::CreateTables(const KevSourceOptions& options) {
   static Templates templates;
-  const std::string& from = templates.For(options.Layout);
+  const std::string& from = templates.For(options.Layout, options.Kev97);
   CopyFiles(from + "/data", data_);
   CopyFiles(from + "/phs", phs_);
   CopyFiles(from + "/codes", program_ + "CISELNIK");
   for (const std::string& missing : options.Missing) {
-    const KevTable* t = FindKevTable(missing);
+    const KevTable* t = options.Kev97 ? FindKev97Table(missing) : FindKevTable(missing);
     if (!t) continue;
     const std::string folder = t->Database == KevDatabase::Data ? data_
                                : t->Database == KevDatabase::Phs ? phs_

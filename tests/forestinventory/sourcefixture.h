@@ -27,6 +27,9 @@ struct KevSourceOptions {
   std::vector<std::string> Missing;
   // "gmr.ini": the data folder is named there and never asked for.
   bool ManagerNe = true;
+  // The tables of the older Kev 97 generation (Oldest: without the columns
+  // the land-table repairs add).
+  bool Kev97 = false;
 };
 
 class KevSourceFixture {

@@ -5,6 +5,7 @@
 #include "core/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/transfer/etazmaly.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   sulka::RegisterCoreClasses();
   sulka::RegisterForestDataClasses();
   sulka::RegisterForestInventoryClasses();
+  sulka::RegisterSmallStoreyModule();
   return RUN_ALL_TESTS();
 }

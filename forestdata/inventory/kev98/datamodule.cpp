@@ -136,31 +136,14 @@ void CopyId(const Field& id, Field& link) {
 // Components
 
 Table& TOvr98::Add(std::string_view name, std::string_view database, std::string_view file) {
-  auto table = std::make_unique<Table>();
-  table->SetDatabaseName(database);
-  table->SetTableName(file);
-  Table& ref = *table;
-  components_.emplace(AsciiUpperCase(name), std::move(table));
-  order_.push_back(&ref);
-  return ref;
+  return components_.Add(name, database, file);
 }
 
-Table* TOvr98::FindComponent(std::string_view name) const {
-  auto it = components_.find(AsciiUpperCase(name));
-  return it == components_.end() ? nullptr : it->second.get();
-}
+Table* TOvr98::FindComponent(std::string_view name) const { return components_.Find(name); }
 
-Table& TOvr98::Component(std::string_view name) const {
-  Table* t = FindComponent(name);
-  if (!t) throw EDatabaseError(fmt::format("Datový modul Kevu nemá tabulku {}.", name));
-  return *t;
-}
+Table& TOvr98::Component(std::string_view name) const { return components_.Get(name, "Datový modul Kevu"); }
 
-std::vector<std::string> TOvr98::ComponentNames() const {
-  std::vector<std::string> names;
-  for (const auto& [name, table] : components_) names.push_back(name);
-  return names;
-}
+std::vector<std::string> TOvr98::ComponentNames() const { return components_.Names(); }
 
 void TOvr98::Build() {
   DB_zr98.SetDatabaseName(KevDatabaseName(KevDatabase::Data));
@@ -252,7 +235,7 @@ void TOvr98::CloseAll() noexcept {
   } catch (const std::exception& ex) {
     Report(std::string("Změny tabulek Kevu nelze uložit: ") + ex.what());
   }
-  for (Table* t : order_) {
+  for (Table* t : components_.Order()) {
     try {
       t->Close();
     } catch (const std::exception&) {
@@ -442,31 +425,13 @@ void TOvr98::ReadMelDRVyhl() {
   }
 }
 
-void TOvr98::CreateOrgLevel(Table& table, std::string_view label) {
-  FieldDefs defs;
-  defs.push_back({"KOD", FieldType::Integer, 0, 0, true});
-  defs.push_back({"POPIS", FieldType::String, 20, 0, true});
-  table.CreateTable(defs);
-  table.Open();
-  // The user fills the new list in the table form when one is installed;
-  // without it the list stays empty and says so.
-  Report(std::string(label), MsgKind::Information);
-}
-
 void TOvr98::OpenCodeLists() {
   // 11.
   TB_DL->SetMasterSource(TB_ODD);
   TB_Porost->SetMasterSource(TB_DL);
   // 12. The organisation levels 1 and 2 are made when missing.
-  for (const auto& [name, label] : {std::pair<std::string_view, std::string_view>{"TB_OrgUr1", "Zapiš čiselník správ( lesních závodů )."},
-                                    {"TB_OrgUr2", "Zapiš čiselník revírů"}}) {
-    Table& t = Component(name);
-    try {
-      t.Open();
-    } catch (const EDatabaseError&) {
-      CreateOrgLevel(t, label);
-    }
-  }
+  OpenOrCreateKevOrgLevel(Component("TB_OrgUr1"), kKevOrgLevel1Message);
+  OpenOrCreateKevOrgLevel(Component("TB_OrgUr2"), kKevOrgLevel2Message);
   // 13.
   if (FileThere(InventoryCodeListFolder() + "ORGUR3.DB")) {
     try {
@@ -602,7 +567,7 @@ void TOvr98::PostAZavriTabulky() {
 void TOvr98::ZavriCiselniky() {
   std::set<const Table*> records;
   for (std::string_view name : kRecordOrder) records.insert(FindComponent(name));
-  for (Table* t : order_) {
+  for (Table* t : components_.Order()) {
     if (records.count(t)) continue;
     try {
       t->Close();
@@ -715,7 +680,7 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
   try {
     const std::string old = LettersOnlyUpper(connection.DatabaseName());
     std::vector<Table*> moved;
-    for (Table* t : order_)
+    for (Table* t : components_.Order())
       if (LettersOnlyUpper(t->DatabaseName()) == old) moved.push_back(t);
     std::vector<bool> wasOpen;
     // The name changes, the files do not: a second object on each open

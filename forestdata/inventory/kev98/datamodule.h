@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "tables/database.h"
 
 namespace sulka {
@@ -260,7 +261,6 @@ class TOvr98 {
   void OpenSettings();
   void OpenCodeLists();
   void OpenRecordTables();
-  void CreateOrgLevel(Table& table, std::string_view label);
   void ReadMelDRVyhl();
   void ReportInvisibleProposals();
   void AppendRow(Table& table, Table* parent, std::string_view identity);
@@ -269,8 +269,7 @@ class TOvr98 {
   std::set<int64_t>& TakenIds(const Table& target);
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
-  std::map<std::string, std::unique_ptr<Table>, std::less<>> components_;
-  std::vector<Table*> order_;
+  KevComponents components_;
   TKSekvenFind* finders_[3] = {nullptr, nullptr, nullptr};
   std::string dataFolder_, phsFolder_;
   // Identity names (with their table) whose counter was checked against

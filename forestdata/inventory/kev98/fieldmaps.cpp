@@ -793,7 +793,11 @@ bool KevIsPlainEntry(const KevFieldEntry& entry) {
 
 bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record) {
   if (!KevIsPlainEntry(entry) || entry.Read == KevConv::None) return false;
-  const PropInfo& p = PropertyOf(entry, record);
+  return KevReadEntry(entry, field, record, PropertyOf(entry, record));
+}
+
+bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record, const PropInfo& p) {
+  if (!KevIsPlainEntry(entry) || entry.Read == KevConv::None) return false;
   switch (entry.Read) {
     case KevConv::Integer: SetWhole(p, record, field.AsInteger()); break;
     case KevConv::TwoDigitYear:

@@ -188,6 +188,9 @@ bool KevIsPlainEntry(const KevFieldEntry& entry);
 // plain or does nothing on reading. What the field or the property's setter
 // raises passes on: the callers' guards decide what a failure ends.
 bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record);
+// The same with the entry's property of the record's class already found
+// (a reader of many records of one class finds it once).
+bool KevReadEntry(const KevFieldEntry& entry, const Field& field, TObecnyLesniPrvek& record, const PropInfo& property);
 // Writes the record's property into the entry's column of the row being
 // edited. False (nothing done) for an entry that is not plain, does nothing
 // on writing, or whose value is not written (a survey year of 0).

@@ -1,6 +1,8 @@
 #include "forestdata/inventory/kev98/schema.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -563,7 +565,126 @@ std::vector<KevTable> BuildTables() {
   return t;
 }
 
+// --- The older generation ---------------------------------------------------------------------
+
+constexpr std::string_view kKev97VyuzitiBezlesi = "V tabulce bezlesí vyplňte kolonku Vyuziti. Použijte program Vovuva.";
+constexpr std::string_view kKev97VyuzitiJine = "V tabulce jiné vyplňte kolonku Vyuziti.Použijte program Vovuva.";
+constexpr std::string_view kKev97KategorieJine = "V tabulce jiné vyplňte kolonku Katgorie. Použijte program Vovuva.";
+constexpr std::string_view kKev97VyuzitiOstatni = "V tabulce ostatní vyplňte kolonku Vyuziti. Použijte program Vovuva.";
+
+std::vector<KevUpgradeStep> BuildKev97Repairs() {
+  using F = KevUpgradeFailure;
+  std::vector<KevUpgradeStep> s;
+  auto step = [&](std::string table, KevColumn column, F failure, std::string_view notice) {
+    KevUpgradeStep st = Step(std::move(table), column.Name, UpList({column}), failure);
+    st.Notice = std::string(notice);
+    s.push_back(std::move(st));
+  };
+  step("BEZLESI.DB", A("Vyuziti", 2), F::Fatal, kKev97VyuzitiBezlesi);
+  // The older program went on when this one failed.
+  step("JINE_POZ.DB", A("Vyuziti", 2), F::Ignore, kKev97VyuzitiJine);
+  step("JINE_POZ.DB", A("Kategorie", 14), F::Fatal, kKev97KategorieJine);
+  step("OST_POZ.DB", A("Vyuziti", 2), F::Fatal, kKev97VyuzitiOstatni);
+  return s;
+}
+
+std::vector<KevTable> BuildKev97Tables() {
+  // The tables that came after Kev 97 (upper case).
+  static const char* const kLater[] = {
+      "ZVLST.DB",    "CISSCHU.DB",      "PROBIR.DB",    "PORPO.DB",     "PORPP.DB",      "PORPR.DB",
+      "PORNPR.DB",   "PORNPP.DB",       "POREVL.DB",    "PORSCHU.DB",   "PORCHKO.DB",    "PORNP.DB",
+      "PORZVL.DB",   "PORKTG.DB",       "ZVLSTPOR.DB",  "PLT_LT.DB",    "ORGUR3.DB",     "MELDRVYHL.DB",
+      "CISLOB99.DB", "IMISE99.DB",      "ODV_TEZ.DB",   "RUSTTAB.DB",   "ZVL_STBZOCHR.DB", "TECHNTYP.DB",
+      "CIS_NALEKOMB.DB", "9_6_WIN.DB",  "KU.DB",        "OBCE.DB",      "ORP.DB",        "KU6.DB",
+      "2001KU3Q852.DB"};
+  // Components the older module names its own way.
+  static const std::pair<const char*, const char*> kComponents[] = {
+      {"CIS_LEOB.DB", "Tb_leob"},     {"CIS_TETY.DB", "Tb_tety"}, {"IMISE.DB", "tb_imise"},
+      {"KATASTRY.DB", "Tb_katastry"}, {"OST_POZ.DB", "Tb_ost"},   {"LHC.DB", "Tb_LHC"},
+      {"PREKRYV.DB", "TB_PREKRYV"},   {"KATEGPOR.DB", "TB_porKTG"}};
+  std::vector<KevTable> out;
+  for (const KevTable& newer : Kev98Tables()) {
+    const std::string upper = AsciiUpperCase(newer.File);
+    if (std::any_of(std::begin(kLater), std::end(kLater), [&](const char* f) { return upper == f; })) continue;
+    KevTable t = newer;
+    t.CreatedWhenMissing = false;
+    t.CreationName.clear();
+    std::vector<KevColumn> columns;
+    for (KevColumn c : t.Columns) {
+      if (!c.ColourOf.empty() || c.Since != KevSince::Base || c.Storey == KevStoreyLayout::Current) continue;
+      if (upper == "LHC.DB" && SameTextAscii(c.Name, "LHC_PN_PRO")) continue;
+      // The land-use column is the repairs' (below).
+      if (upper == "OST_POZ.DB" && SameTextAscii(c.Name, "Vyuziti")) continue;
+      c.Colour.clear();
+      c.Storey = KevStoreyLayout::Both;
+      if (c.OldWidth > 0) c.Width = std::exchange(c.OldWidth, 0);
+      columns.push_back(std::move(c));
+    }
+    t.Columns = std::move(columns);
+    for (const auto& [file, component] : kComponents)
+      if (upper == file) t.Component = component;
+    if (upper == "JINE_POZ.DB" || upper == "OST_POZ.DB") t.Parent = "ODDELENI.DB";
+    out.push_back(std::move(t));
+  }
+  {
+    KevTable nal = CodeList("CIS_NALE.DB", "Tb_Nal", S("KOD"), 30);
+    out.push_back(std::move(nal));
+  }
+  {
+    TableBuilder b("KLIC.DB", KevDatabase::Data, "Tb_klic");
+    b.Add({A("CELE_JMENO", 30), A("ZKRATKA", 8), A("HESLO", 20), A("FUNKCE", 10), A("ADRESA", 50)});
+    KevTable klic = b.Build();
+    klic.NeverOpened = true;
+    out.push_back(std::move(klic));
+  }
+  for (const KevUpgradeStep& step : Kev97RepairSteps())
+    for (KevTable& table : out)
+      if (SameTextAscii(table.File, step.Table))
+        for (const KevColumn& c : step.Adds)
+          if (!table.FindColumn(c.Name)) table.Columns.push_back(c);
+  return out;
+}
+
 }  // namespace
+
+std::string_view Kev97DatabaseName(KevDatabase db) {
+  switch (db) {
+    case KevDatabase::Data: return "DB_TX";
+    case KevDatabase::Phs: return "DB_PHS";
+    case KevDatabase::CodeLists: return "DB_CIS";
+  }
+  return {};
+}
+
+const std::vector<KevUpgradeStep>& Kev97RepairSteps() {
+  static const std::vector<KevUpgradeStep> steps = BuildKev97Repairs();
+  return steps;
+}
+
+const std::vector<KevTable>& Kev97Tables() {
+  static const std::vector<KevTable> tables = BuildKev97Tables();
+  return tables;
+}
+
+const KevTable* FindKev97Table(std::string_view file) {
+  for (const KevTable& t : Kev97Tables())
+    if (SameTextAscii(t.File, file)) return &t;
+  return nullptr;
+}
+
+std::vector<const KevTable*> Kev97TablesOf(KevDatabase db) {
+  std::vector<const KevTable*> out;
+  for (const KevTable& t : Kev97Tables())
+    if (t.Database == db) out.push_back(&t);
+  return out;
+}
+
+FieldDefs Kev97Layout(const KevTable& table, KevLayoutKind kind) {
+  FieldDefs defs;
+  for (const KevColumn& c : table.Columns)
+    if (c.Since == KevSince::Base || kind != KevLayoutKind::Oldest) defs.push_back(KevFieldDef(c));
+  return defs;
+}
 
 std::string_view KevDatabaseName(KevDatabase db) {
   switch (db) {

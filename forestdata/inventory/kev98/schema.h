@@ -85,6 +85,10 @@ struct KevTable {
   // message gives.
   bool CreatedWhenMissing = false;
   std::string CreationName;
+  // Holds what no part of the program may open, read, show or copy (the
+  // users' passwords of the older generation): described only so that the
+  // program knows to leave it alone.
+  bool NeverOpened = false;
 
   const KevColumn* FindColumn(std::string_view name) const;  // case ignored
 };
@@ -176,5 +180,30 @@ const std::vector<KevUpgradeStep>& KevUpgradeSteps();
 // followed by the name in double quotes).
 std::vector<const KevTable*> KevTablesCreatedWhenMissing();
 inline constexpr std::string_view kKevCreationFailed = "nemuzu vytvorit tabulku ";
+
+// --- The older Kev 97 generation ------------------------------------------------------------
+//
+// Kev 97 folders hold the same tables as far as that generation had them:
+// no colour columns and none of the columns the upgrades add, the storey
+// table in its older layout (ZAKM), none of the later tables (special
+// statuses, stand lists, the third organisation level, the cadastral
+// lists ...). Other land and other areas belong to the compartment, not to
+// a stand; the urgencies are CIS_NALE.DB; KLIC.DB holds the users'
+// passwords and is never opened. The land tables lack the land-use column
+// in data the older program's helper never completed; the repairs add it.
+
+// "DB_TX", "DB_PHS", "DB_CIS": the database names the Kev 97 tables refer to.
+std::string_view Kev97DatabaseName(KevDatabase db);
+const std::vector<KevTable>& Kev97Tables();
+// The Kev 97 table of that file name (case ignored); nullptr when none.
+const KevTable* FindKev97Table(std::string_view file);
+std::vector<const KevTable*> Kev97TablesOf(KevDatabase db);
+// The repairs of the land tables, run each time a Kev 97 source opens:
+// each adds its column to a table that opens and lacks it, and tells the
+// user to fill it.
+const std::vector<KevUpgradeStep>& Kev97RepairSteps();
+// The columns of a Kev 97 table: Oldest without the repaired columns,
+// anything else with them.
+FieldDefs Kev97Layout(const KevTable& table, KevLayoutKind kind = KevLayoutKind::Upgraded);
 
 }  // namespace sulka

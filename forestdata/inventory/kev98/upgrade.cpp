@@ -237,8 +237,11 @@ void CreateIfMissing(const std::string& folder, const KevTable& table, const Kev
   }
 }
 
-// The steps of one folder, consecutive steps of one table taken together.
-KevUpgradeResult RunSteps(const std::string& folder, KevDatabase db, const KevUpgradeOptions& options) {
+// The steps of one folder, consecutive steps of one table taken together;
+// the tables as one generation describes them.
+KevUpgradeResult RunSteps(const std::string& folder, KevDatabase db, const KevUpgradeOptions& options,
+                          const std::vector<KevUpgradeStep>& steps,
+                          const KevTable* (*findTable)(std::string_view), bool createMissing) {
   KevUpgradeResult result;
   result.Restored = RestoreInterruptedKevUpgrades(folder);
   // The working folder goes however the upgrades end.
@@ -249,18 +252,17 @@ KevUpgradeResult RunSteps(const std::string& folder, KevDatabase db, const KevUp
       fs::remove_all(Path, ec);
     }
   } work{fs::path(folder) / std::string(kWorkFolder)};
-  const auto& steps = KevUpgradeSteps();
   for (size_t i = 0; i < steps.size();) {
-    const KevTable* table = FindKevTable(steps[i].Table);
+    const KevTable* table = findTable(steps[i].Table);
     size_t j = i;
     std::vector<const KevUpgradeStep*> group;
     while (j < steps.size() && SameTextAscii(steps[j].Table, steps[i].Table)) group.push_back(&steps[j++]);
     i = j;
     if (!table || table->Database != db) continue;
-    if (table->CreatedWhenMissing) CreateIfMissing(folder, *table, options, result);
+    if (createMissing && table->CreatedWhenMissing) CreateIfMissing(folder, *table, options, result);
     if (UpgradeTable(folder, *table, group, options, result) == Outcome::Stop) break;
   }
-  if (!result.Stopped)
+  if (createMissing && !result.Stopped)
     for (const KevTable* t : KevTablesCreatedWhenMissing())
       if (t->Database == db) CreateIfMissing(folder, *t, options, result);
   return result;
@@ -306,11 +308,15 @@ std::vector<std::string> RestoreInterruptedKevUpgrades(const std::string& folder
 }
 
 KevUpgradeResult UpgradeKevPhsFolder(const std::string& phsFolder, const KevUpgradeOptions& options) {
-  return RunSteps(phsFolder, KevDatabase::Phs, options);
+  return RunSteps(phsFolder, KevDatabase::Phs, options, KevUpgradeSteps(), &FindKevTable, true);
 }
 
 KevUpgradeResult UpgradeKevDataFolder(const std::string& dataFolder, const KevUpgradeOptions& options) {
-  return RunSteps(dataFolder, KevDatabase::Data, options);
+  return RunSteps(dataFolder, KevDatabase::Data, options, KevUpgradeSteps(), &FindKevTable, true);
+}
+
+KevUpgradeResult RepairKev97DataFolder(const std::string& dataFolder, const KevUpgradeOptions& options) {
+  return RunSteps(dataFolder, KevDatabase::Data, options, Kev97RepairSteps(), &FindKev97Table, false);
 }
 
 bool PridejProcHS(const std::string& dataFolder, Table& etaz, const Dataset& dilec) {

@@ -62,6 +62,14 @@ inline constexpr std::string_view kKevStagePlaced = "umístěno";
 KevUpgradeResult UpgradeKevPhsFolder(const std::string& phsFolder, const KevUpgradeOptions& options = {});
 KevUpgradeResult UpgradeKevDataFolder(const std::string& dataFolder, const KevUpgradeOptions& options = {});
 
+// The repairs of a Kev 97 data folder's land tables (Kev97RepairSteps),
+// made the way the upgrades are: a table that reads and lacks the column is
+// rewritten whole beside itself and put in place with its companion files;
+// a table that cannot be read or is open is told with the engine's message
+// and left as it was (the failures the older program went on after are
+// only told; the others raise EDatabaseError).
+KevUpgradeResult RepairKev97DataFolder(const std::string& dataFolder, const KevUpgradeOptions& options = {});
+
 // Puts back every table whose restructuring a crash interrupted in the
 // folder; answers their file names.
 std::vector<std::string> RestoreInterruptedKevUpgrades(const std::string& folder);

@@ -69,7 +69,9 @@ void TCreateLesniCelek::DoIt() {
     unit->RememberChosenSource();
     TCiselFenra* fenra = unit->GetCiselFenra();
     fenra->LoadFromDir(unit->GetPHSNazev(), false);
-    NactiCiselniky_DB98(*fenra, *unit->GetOvr98());
+    // The management-set tables of a Kev 98 source; a source of another
+    // kind must not get a Kev 98 module (its folder would be upgraded).
+    if (unit->GetTypDat() == kTypDatKev98) NactiCiselniky_DB98(*fenra, *unit->GetOvr98());
     // The export rebuilds the minimum shares from the records.
     if (TMZDHospSoubMN* mzd = fenra->MZDHospSoubMN.get()) mzd->FreeAll();
     SetCollectMZDOnExport(true);

@@ -20,6 +20,8 @@
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
+#include "forestdata/inventory/older/kev97module.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
@@ -109,42 +111,46 @@ bool ExchangeHeaderHasField(const std::string& path, std::string_view field) {
   return false;
 }
 
-// A progress window of the running world's monitor, shown while the
-// object lives; nothing off the main thread.
-class ProgressWindow {
- public:
-  ProgressWindow(TElement* owner, std::string_view caption, int32_t max) : owner_(owner), shown_(IsMainThread()) {
-    if (!shown_) return;
-    auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
-    m->ProcessName = std::string(caption);
-    m->MinProgress = 0;
-    m->MaxProgress = max;
-    m->Post();
-    MessagePump().ProcessMessages();
-  }
-  ~ProgressWindow() {
-    // Posted only: the window closes when the queue runs next, and no
-    // handler runs inside a destructor.
-    if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
-  }
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
-  void Position(int32_t position) {
-    if (!shown_) return;
-    auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
-    m->Progress = position;
-    m->Post();
-    MessagePump().ProcessMessages();
-  }
+}  // namespace
 
- private:
-  TElement* owner_;
-  bool shown_;
+void SetKev98CodeListLoader(Kev98CodeListLoader loader) { CodeListLoader() = std::move(loader); }
+
+namespace {
+
+// Kev 98 tables, through the unit's Kev 98 data module.
+class Kev98Source : public TPlanDataSource {
+ public:
+  void LoadHeader(TLesniCelek& unit) override {
+    TOvr98* m = unit.GetOvr98();
+    TLHC* lhc = unit.GetLHC();
+    unit.JakBylNacten = kKev98;
+    m->TB_LHC->First();
+    NactiLHC_DB98(*lhc, *m);
+    if (CodeListLoader())
+      if (auto* c = dynamic_cast<tciselnik*>(unit.GetCiselnik())) CodeListLoader()(*c, *m);
+    lhc->VerzeProPark1 = m->Nastaveni.VerzeProNarodniPark;
+    lhc->VerzeProSLPKrtiny = m->Nastaveni.VerzeProSLPKrtiny;
+    lhc->VerzeProRador = m->Nastaveni.VerzeProRADOR;
+    lhc->VerzeProCesSvyc = m->Nastaveni.VerzeProCeskeSvycarsko;
+    lhc->ZpusobVyplneniPovinnehoMZD = m->Nastaveni.ZpusobVyplneniPovinnehoMZD;
+    unit.AdresarStandardu = unit.GetZdrojNazev();
+  }
+  std::vector<std::string> CompartmentList(TLesniCelek& unit) override {
+    return ColumnWithProgress(&unit, "Načítám  seznam oddělení z kevu98", *unit.GetOvr98()->TB_ODD, "ODD");
+  }
+  void Rewind(TLesniCelek& unit) override { unit.GetOvr98()->TB_ODD->First(); }
+  bool AtEnd(TLesniCelek& unit) override { return unit.GetOvr98()->TB_ODD->Eof(); }
+  TOddeleni* NextCompartment(TLesniCelek& unit, bool) override {
+    TOddeleni* odd = nullptr;
+    NactiOddeleni_DB98(odd, *unit.GetOvr98(), unit.BezBarevnychSloupcu);
+    return odd;
+  }
+  std::string LoadedText() const override { return "Z kevu 98 načteno oddělení "; }
 };
 
 }  // namespace
 
-void SetKev98CodeListLoader(Kev98CodeListLoader loader) { CodeListLoader() = std::move(loader); }
+std::unique_ptr<TPlanDataSource> MakeKev98Source(TLesniCelek&) { return std::make_unique<Kev98Source>(); }
 
 std::string CompartmentListEntry(std::string_view odd) {
   std::string t = Trim(odd);
@@ -205,7 +211,7 @@ TLesniCelek::~TLesniCelek() {
 
 void TLesniCelek::RegisterOpenedFolders() {
   std::vector<std::string> folders;
-  if (ovr98_)
+  if (ovr98_ || ovr_)
     for (std::string folder : {GetZdrojNazev(), GetPHSNazev()})
       if (!folder.empty()) folders.push_back(std::move(folder));
   registered_ = folders;
@@ -343,6 +349,14 @@ void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderTe
   }
 }
 
+TOvr* TLesniCelek::GetOvr() {
+  if (!ovr_) {
+    ovr_ = std::make_unique<TOvr>();
+    JakBylNacten = kKev97;
+  }
+  return ovr_.get();
+}
+
 TOvr98* TLesniCelek::GetOvr98() {
   if (!ovr98_) {
     TOvr98::AdresarDatZnam = true;
@@ -359,45 +373,38 @@ void TLesniCelek::SetOvr98(std::unique_ptr<TOvr98> module) {
 
 std::unique_ptr<TOvr98> TLesniCelek::ReleaseOvr98() { return std::move(ovr98_); }
 
-bool TLesniCelek::ReadOnlyKind(uint8_t kind) { return kind == kTypDatKev98; }
+TPlanDataSource* TLesniCelek::Source(uint8_t kind) {
+  auto it = sources_.find(kind);
+  if (it != sources_.end()) return it->second.get();
+  std::unique_ptr<TPlanDataSource> made = MakePlanDataSource(kind, *this);
+  if (!made) return nullptr;
+  return sources_.emplace(kind, std::move(made)).first->second.get();
+}
+
+TPlanDataSource* TLesniCelek::LoadableSource() {
+  TPlanDataSource* source = Source(GetTypDat());
+  if (!source && !notLoadableTold_) {
+    Report("Záznamy tohoto druhu dat nelze načíst.", MsgKind::Warning);
+    notLoadableTold_ = true;
+  }
+  return source;
+}
 
 bool TLesniCelek::Reload() {
   RebuildSeznamOddeleni();
-  const uint8_t kind = GetTypDat();
-  if (!ReadOnlyKind(kind)) {
-    if (!notLoadableTold_) Report("Záznamy tohoto druhu dat nelze načíst.", MsgKind::Warning);
-    notLoadableTold_ = true;
-    return false;
-  }
-  TOvr98* m = GetOvr98();
-  TLHC* lhc = GetLHC();
-  JakBylNacten = kKev98;
-  m->TB_LHC->First();
-  NactiLHC_DB98(*lhc, *m);
-  if (CodeListLoader())
-    if (auto* c = dynamic_cast<tciselnik*>(GetCiselnik())) CodeListLoader()(*c, *m);
-  lhc->VerzeProPark1 = m->Nastaveni.VerzeProNarodniPark;
-  lhc->VerzeProSLPKrtiny = m->Nastaveni.VerzeProSLPKrtiny;
-  lhc->VerzeProRador = m->Nastaveni.VerzeProRADOR;
-  lhc->VerzeProCesSvyc = m->Nastaveni.VerzeProCeskeSvycarsko;
-  lhc->ZpusobVyplneniPovinnehoMZD = m->Nastaveni.ZpusobVyplneniPovinnehoMZD;
-  AdresarStandardu = GetZdrojNazev();
-  m->TB_ODD->First();
+  TPlanDataSource* source = LoadableSource();
+  if (!source) return false;
+  source->LoadHeader(*this);
+  source->Rewind(*this);
   return LoadOddeleni(false);
 }
 
-bool TLesniCelek::LoadOddeleni(bool /*showProgress*/) {
-  if (!ReadOnlyKind(GetTypDat())) {
-    if (!notLoadableTold_) Report("Záznamy tohoto druhu dat nelze načíst.", MsgKind::Warning);
-    notLoadableTold_ = true;
-    return false;
-  }
-  TOvr98* m = GetOvr98();
-  if (m->TB_ODD->Eof()) return false;
-  TOddeleni* odd = nullptr;
-  NactiOddeleni_DB98(odd, *m, BezBarevnychSloupcu);
+bool TLesniCelek::LoadOddeleni(bool showProgress) {
+  TPlanDataSource* source = LoadableSource();
+  if (!source || source->AtEnd(*this)) return false;
+  TOddeleni* odd = source->NextCompartment(*this, showProgress);
   if (!odd) return false;
-  ShowStatusText("Z kevu 98 načteno oddělení " + std::to_string(odd->GetODD()), StatusControl);
+  ShowStatusText(source->LoadedText() + std::to_string(odd->GetODD()), StatusControl);
   GetLHC()->GetOddeleniMN()->SetNextElement(odd);
   AfterLoad(odd);
   return true;
@@ -419,26 +426,21 @@ const std::vector<std::string>* TLesniCelek::GetSeznamOddeleni() {
 }
 
 void TLesniCelek::BuildSeznamOddeleni() {
-  if (GetTypDat() != kTypDatKev98) {
+  TPlanDataSource* source = Source(GetTypDat());
+  if (!source) {
     Report("Neumím načíst seznam oddělení.", MsgKind::Warning);
     return;
   }
-  TOvr98* m = GetOvr98();
-  auto list = std::make_unique<std::vector<std::string>>();
-  Table& t = *m->TB_ODD;
-  if (!t.Active()) t.Open();
-  ProgressWindow progress(this, "Načítám  seznam oddělení z kevu98", t.RecordCount());
-  int32_t rows = 0;
-  t.First();
-  while (!t.Eof()) {
-    std::string e = CompartmentListEntry(t.FieldByName("ODD").AsString());
-    if (std::find(list->begin(), list->end(), e) == list->end()) list->push_back(std::move(e));
-    if (++rows % 10 == 0) progress.Position(rows);
-    t.Next();
-  }
-  std::sort(list->begin(), list->end(), CompartmentListLess);
-  t.First();
-  seznam_ = std::move(list);
+  seznam_ = std::make_unique<std::vector<std::string>>();
+  for (const std::string& odd : source->CompartmentList(*this)) AddToSeznamOddeleni(odd);
+}
+
+void TLesniCelek::AddToSeznamOddeleni(std::string_view odd) {
+  if (!seznam_) seznam_ = std::make_unique<std::vector<std::string>>();
+  std::string e = CompartmentListEntry(odd);
+  auto at = std::lower_bound(seznam_->begin(), seznam_->end(), e, CompartmentListLess);
+  if (at != seznam_->end() && *at == e) return;
+  seznam_->insert(at, std::move(e));
 }
 
 std::string TLesniCelek::GetAdresarIshulu() const {
@@ -453,11 +455,13 @@ std::string TLesniCelek::GetAdresarTabulky_TBSepMaj() {
 
 std::string TLesniCelek::GetZdrojNazev() {
   if (JakBylNacten == kKev98 && ovr98_) return ovr98_->DejAdresarDat();
+  if (JakBylNacten == kKev97 && ovr_) return ovr_->DejAdresarDat();
   return "Pěkná blbost";
 }
 
 std::string TLesniCelek::GetPHSNazev() {
   if (JakBylNacten == kKev98 && ovr98_) return ovr98_->DejAdresarPHS();
+  if (JakBylNacten == kKev97 && ovr_) return ovr_->DejAdresarPHS();
   return {};
 }
 
@@ -548,7 +552,17 @@ void TOtevreniLesnihoCelku::DoIt() {
       Report("Vybraný adresář neobsahuje data lesního celku.", MsgKind::Warning);
     return;
   }
-  if (!unit->Reload()) return;
+  try {
+    if (!unit->Reload()) return;
+  } catch (const EKevSourceClosed&) {
+    // The user gave up the source: nothing more to say.
+    return;
+  } catch (const std::exception& e) {
+    // A table that cannot be read: the unit stays unopened and the user
+    // learns which table it was.
+    Report(std::string("Lesní celek nelze otevřít: ") + e.what(), MsgKind::Error);
+    return;
+  }
   unit->RegisterOpenedFolders();
   unit->RememberChosenSource();
   Otevreno = true;

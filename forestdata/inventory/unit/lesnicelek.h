@@ -12,11 +12,14 @@
 // here (said once to the user); callers stop then instead of walking the
 // same compartment again.
 //
-// The Kev 98 tables are read through the unit's TOvr98 by the Kev 98
-// reader.
+// Each kind is read through its source (plansource.h), which the unit
+// makes the first time it needs it and owns: the Kev 98 tables through the
+// unit's TOvr98 and the Kev 98 reader, the Kev 97 tables through the
+// unit's TOvr and the Kev 97 reader; other kinds plug in their own.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +34,8 @@ namespace sulka {
 class TLHC;
 class TOddeleni;
 class TOvr98;
+class TOvr;
+class TPlanDataSource;
 class TLesniStringListElement;
 class tciselnik;
 class TCiselFenra;
@@ -72,7 +77,16 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // Built on first call; nil (said) for a kind that has none.
   const std::vector<std::string>* GetSeznamOddeleni();
   void RebuildSeznamOddeleni();
+  // For sources whose list grows while they load: adds the compartment
+  // (right-aligned, once) and keeps the list in order.
+  void AddToSeznamOddeleni(std::string_view odd);
+  // The source of a kind, made on first use; nil for a kind none is
+  // registered for.
+  TPlanDataSource* Source(uint8_t kind);
 
+  // The Kev 97 data module, made (and the source folder asked for when
+  // "gmr.ini" says so) on first call.
+  TOvr* GetOvr();
   TOvr98* GetOvr98();
   void SetOvr98(std::unique_ptr<TOvr98> module);
   // Hands the current module to the caller; the unit then has none (a run
@@ -131,11 +145,15 @@ class TLesniCelek : public TObecnyLesniPrvek {
   void RegisterOpenedFolders();
 
  private:
-  bool ReadOnlyKind(uint8_t kind);
   void BuildSeznamOddeleni();
   void AfterLoad(TOddeleni* compartment);
+  // Said once per unit when a kind's records cannot be loaded here.
+  TPlanDataSource* LoadableSource();
 
   std::unique_ptr<TOvr98> ovr98_;
+  std::unique_ptr<TOvr> ovr_;
+  // After the modules: a source goes before the module it reads.
+  std::map<uint8_t, std::unique_ptr<TPlanDataSource>> sources_;
   std::unique_ptr<std::vector<std::string>> seznam_;
   ElementRef<TLHC> lhc_;
   ElementRef<TOwnerEntity> ciselnik_;
@@ -149,6 +167,9 @@ class TLesniCelek : public TObecnyLesniPrvek {
 };
 
 void RegisterInventoryUnitModule();
+
+// The source of Kev 98 tables (kind kTypDatKev98).
+std::unique_ptr<TPlanDataSource> MakeKev98Source(TLesniCelek& unit);
 
 }  // namespace sulka
 

@@ -70,6 +70,10 @@ void WriteGroup(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
 
 void UlozUpraveneSkupiny(TLesniCelek& unit, const std::vector<TPorostniSkupina*>& groups) {
   if (groups.empty()) return;
+  // Only Kev 98 tables are written: a unit read from any other kind would
+  // have its folder taken for a Kev 98 source (and its tables upgraded).
+  if (unit.GetTypDat() != kTypDatKev98)
+    throw Exception("Záznamy tohoto druhu dat nelze ukládat; změny nebyly uloženy.");
   TOvr98* dm = unit.GetOvr98();
   if (!dm) throw Exception("Lesní celek nemá otevřený zdroj dat; změny nebyly uloženy.");
   Table* tables[] = {dm->TB_ODD, dm->TB_DL, dm->TB_Porost, dm->TB_SK, dm->TB_PS_POZN, dm->TB_ID};

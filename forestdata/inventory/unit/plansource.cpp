@@ -1,0 +1,80 @@
+#include "forestdata/inventory/unit/plansource.h"
+
+#include <map>
+#include <utility>
+
+#include "core/elements/message.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+#include "tables/field.h"
+#include "tables/table.h"
+
+namespace sulka {
+
+namespace {
+
+std::map<uint8_t, PlanDataSourceFactory>& Factories() {
+  static std::map<uint8_t, PlanDataSourceFactory> f;
+  return f;
+}
+
+// A progress window of the running world's monitor, shown while the
+// object lives; nothing off the main thread.
+class ProgressWindow {
+ public:
+  ProgressWindow(TElement* owner, std::string_view caption, int32_t max) : owner_(owner), shown_(IsMainThread()) {
+    if (!shown_) return;
+    auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
+    m->ProcessName = std::string(caption);
+    m->MinProgress = 0;
+    m->MaxProgress = max;
+    m->Post();
+    MessagePump().ProcessMessages();
+  }
+  ~ProgressWindow() {
+    // Posted only: the window closes when the queue runs next, and no
+    // handler runs inside a destructor.
+    if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
+  }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  void Position(int32_t position) {
+    if (!shown_) return;
+    auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
+    m->Progress = position;
+    m->Post();
+    MessagePump().ProcessMessages();
+  }
+
+ private:
+  TElement* owner_;
+  bool shown_;
+};
+
+}  // namespace
+
+void RegisterPlanDataSource(uint8_t kind, PlanDataSourceFactory factory) { Factories()[kind] = std::move(factory); }
+
+bool HasPlanDataSource(uint8_t kind) { return Factories().count(kind) > 0; }
+
+std::unique_ptr<TPlanDataSource> MakePlanDataSource(uint8_t kind, TLesniCelek& unit) {
+  auto it = Factories().find(kind);
+  return it == Factories().end() || !it->second ? nullptr : it->second(unit);
+}
+
+std::vector<std::string> ColumnWithProgress(TElement* owner, std::string_view caption, Table& t,
+                                            std::string_view column) {
+  if (!t.Active()) t.Open();
+  std::vector<std::string> values;
+  ProgressWindow progress(owner, caption, t.RecordCount());
+  int32_t rows = 0;
+  Field& f = t.FieldByName(column);
+  for (t.First(); !t.Eof(); t.Next()) {
+    values.push_back(f.AsString());
+    if (++rows % 10 == 0) progress.Position(rows);
+  }
+  t.First();
+  return values;
+}
+
+}  // namespace sulka

@@ -1,0 +1,61 @@
+#pragma once
+// How the forest unit reads one kind of plan data. Each kind that can be
+// loaded registers a factory of its source; the unit makes one source per
+// kind the first time it needs it, owns it, and walks it the same way for
+// every kind: the header record, the compartment list, the compartments one
+// at a time in source order. A kind without a registered source cannot be
+// loaded (the unit says so once).
+//
+// A source keeps its own cursor over the data (a table, a record stream, a
+// query): Rewind puts it on the first compartment, NextCompartment reads
+// the one under it and moves it on, AtEnd says that no compartment is left.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sulka {
+
+class TElement;
+class TLesniCelek;
+class TOddeleni;
+class Table;
+
+class TPlanDataSource {
+ public:
+  virtual ~TPlanDataSource() = default;
+  // Fills the unit's header record and what belongs with it (JakBylNacten,
+  // the code lists, AdresarStandardu, the edition flags).
+  virtual void LoadHeader(TLesniCelek& unit) = 0;
+  // The compartment designations of the source; the unit right-aligns them,
+  // drops repeats and sorts them. A source whose list grows while it loads
+  // (the unit adds entries through AddToSeznamOddeleni) answers none here.
+  virtual std::vector<std::string> CompartmentList(TLesniCelek& unit) = 0;
+  virtual void Rewind(TLesniCelek& unit) = 0;
+  virtual bool AtEnd(TLesniCelek& unit) = 0;
+  // The compartment under the cursor, which moves on; the unit owns it.
+  // Nil when it could not be read (the source has told why).
+  virtual TOddeleni* NextCompartment(TLesniCelek& unit, bool showProgress) = 0;
+  // The status text after a compartment was loaded ("Z kevu 97 načteno
+  // oddělení "); the unit appends the compartment's number.
+  virtual std::string LoadedText() const = 0;
+};
+
+using PlanDataSourceFactory = std::function<std::unique_ptr<TPlanDataSource>(TLesniCelek&)>;
+
+// Registers (or replaces) the source of a data kind (kTypDat...).
+void RegisterPlanDataSource(uint8_t kind, PlanDataSourceFactory factory);
+bool HasPlanDataSource(uint8_t kind);
+// A new source of the kind; nil when none is registered.
+std::unique_ptr<TPlanDataSource> MakePlanDataSource(uint8_t kind, TLesniCelek& unit);
+
+// The values of a column over the rows of a table, for a compartment list:
+// a progress window with the caption and the row count as its maximum shows
+// the count at every 10th row; the table ends on its first row.
+std::vector<std::string> ColumnWithProgress(TElement* owner, std::string_view caption, Table& table,
+                                            std::string_view column);
+
+}  // namespace sulka
