@@ -11,6 +11,7 @@
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
+#include "exchange/dgn/dgnimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
 #include "exchange/export/registration.h"
@@ -18,6 +19,7 @@
 #include "forestdata/inventory/registration.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
+#include "forestmodel/cadastre/dgnparcels.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
@@ -55,6 +57,7 @@
 #include "render/registration.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
+#include "render/drawing/tmptextinterpret.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
@@ -194,6 +197,11 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The DGN reader with the temporary texts and their drawing, for the same
+  // reason.
+  RegisterDgnModule();
+  RegisterTmpTextInterpretModule();
+  RegisterCadastreDgnModule();
 }
 
 }  // namespace sulka
