@@ -58,6 +58,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
 #include "render/drawing/tmptextinterpret.h"
+#include "script/library/registration.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
@@ -197,6 +198,10 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The script procedure library, the block-layer tools, the file selection
+  // and the tile template, after every module before them, for the same
+  // reason.
+  RegisterScriptLibraryClasses();
   // The DGN reader with the temporary texts and their drawing, for the same
   // reason.
   RegisterDgnModule();

@@ -80,6 +80,7 @@ LIBRARY_ORDER = {
     "checks": ["checks/reports"],
     "ui": ["render"],
     "shell": ["ui"],
+    "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
     "app": ["app/maintool", "script", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists"],
 }
