@@ -11,6 +11,7 @@
 #include "editing/editors/hatcheditor.h"
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
+#include "exchange/dgn/dgnimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
 #include "exchange/export/registration.h"
@@ -19,6 +20,7 @@
 #include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
+#include "forestmodel/cadastre/dgnparcels.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
@@ -56,6 +58,7 @@
 #include "render/registration.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
+#include "render/drawing/tmptextinterpret.h"
 #include "script/library/registration.h"
 #include "script/comparemodel.h"
 #include "script/registration.h"
@@ -208,6 +211,11 @@ void RegisterAllClasses() {
   // The reduced storeys of the inventory, after every module before them,
   // for the same reason.
   RegisterSmallStoreyModule();
+  // The DGN reader with the temporary texts and their drawing, for the same
+  // reason.
+  RegisterDgnModule();
+  RegisterTmpTextInterpretModule();
+  RegisterCadastreDgnModule();
 }
 
 }  // namespace sulka

@@ -40,6 +40,8 @@ const Row kRows[] = {
     {{"TRaster"}, "TRasterInterpret"},
     {{"TMavelTextElement", "TTextCollection"}, "TInterpretMavTextu"},
     {{"TGeometryTextAnnotation", "TGeometryAnnotationCollection"}, "TGeometryTextAnnotationInterpret"},
+    // The temporary texts of the cadastral imports, before parcels are built.
+    {{"TtmpText"}, "TTMPTextInterpret"},
     {{"TMavelPointElement", "TPointCollection"}, "TInterpretMavBodu"},
     // Areas and lines read from shapefiles draw as the block's do.
     {{"TMavelAreaElement", "TAreaCollection", "TSHPAreaElement"}, "TInterpretMavPloch"},

@@ -65,6 +65,7 @@ LIBRARY_ORDER = {
     "render/layout": ["render/models"],
     "render": ["render/layout"],
     "forestmodel": ["exchange", "geometry/spatial"],
+    "forestmodel/cadastre": ["forestmodel"],
     "forestdata/codelists": ["core", "tables"],
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists", "script"],
@@ -83,7 +84,7 @@ LIBRARY_ORDER = {
     "shell": ["ui"],
     "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

@@ -1,0 +1,119 @@
+#pragma once
+// The reader of MicroStation version 7 design files (DGN). Every graphic
+// element becomes a feature of the block format or, for the cadastral
+// imports, a temporary text, filed under its DGN level in one of 64 level
+// containers named "Level 0" to "Level 63"; the levels left empty are
+// removed at the end of a read.
+//
+// The file is trusted in nothing: every field read is checked against the
+// element's length and the file's size. An element that runs past them, a
+// coordinate far outside any map, an arc that cannot be stepped: the element
+// is left out and counted, and the run ends with one report listing them
+// ("Chyba importu: ARC_ELM   123456" with the element's offset). A file that
+// cannot be read at all (missing, version 8, no units) throws with a Czech
+// text naming the file.
+//
+// Coordinates are master units (the model's metres) less the global origin
+// of the file's header, as other readers and writers of the format take it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "core/tools/tool.h"
+#include "exchange/readerdiagnostics.h"
+#include "geometry/coordinate.h"
+
+namespace sulka {
+
+class TRectEntity;
+class TtmpText;
+class TPolyLineElement;
+namespace dgn {
+class ElementBytes;
+struct ElementHeader;
+}  // namespace dgn
+
+class TDGNImport : public TTool {
+  SULKA_CLASS(TDGNImport, TTool)
+ public:
+  TDGNImport() = default;
+
+  std::string FileName;
+  bool AsTMPText = false;
+  // When not 0, the colour of every temporary text.
+  int32_t TMPTextColor = 0;
+
+  // The output: made on first use when there is no Output (a container
+  // named after the file with the 64 level containers); a given Output must
+  // hold 64 containers.
+  TRectEntity* GetLevels();
+  TElement* GetTextStyles() const { return textStyles_.get(); }
+  void SetTextStyles(TElement* e) { textStyles_ = e; }
+
+  // The coordinate-system object: the world's S-JTSK system, set when a run
+  // starts; the reader does not use it.
+  virtual TElement* GetWCS() const { return wcs_.get(); }
+  // Reads the whole file into memory; throws with a Czech text when it
+  // cannot be read.
+  virtual void OpenDesignFile();
+  static TDGNImport* Create(const std::string& fileName, TElement* wcs);
+
+  void DoIt() override;
+
+  // Damaged elements of the reader's life (tests and callers).
+  const ReaderDiagnostics& Diagnostics() const { return diagnostics_; }
+  // Counts of the last run.
+  int32_t ElementsRead() const { return elementsRead_; }
+  int32_t ElementsFailed() const { return elementsFailed_; }
+  int32_t ElementsBeforeHeader() const { return beforeHeader_; }
+  bool Is3D() const { return is3D_; }
+  int32_t UnitsPerMaster() const { return upm_; }
+  const T3DCoordinate* GlobalOrigin() const { return origin_.get(); }
+
+ protected:
+  void Destroying() override;
+
+ private:
+  struct Point {
+    double X = 0, Y = 0, Z = 0;
+  };
+  void Read();
+  void ReadElement(const dgn::ElementHeader& h, const dgn::ElementBytes& e);
+  void ReadTcb(const dgn::ElementBytes& e);
+  Point ReadPoint(const dgn::ElementBytes& e, size_t offset) const;
+  // A point in master units less the origin; a value outside the map
+  // throws, so that the element is left out.
+  Point Convert(double x, double y, double z) const;
+  TRectEntity* Level(int level);
+  TElement* NewLine(const dgn::ElementBytes& e, TPolyLineElement*& g, int presnost);
+  void ReadLine(const dgn::ElementBytes& e, int level);
+  void ReadLineString(const dgn::ElementBytes& e, int level);
+  void ReadCell(const dgn::ElementBytes& e, int level);
+  void ReadArc(const dgn::ElementBytes& e, int level);
+  void ReadText(const dgn::ElementHeader& h, const dgn::ElementBytes& e, int level);
+  void ReadTextNode(const dgn::ElementBytes& e, int level);
+  TtmpText* NewTmpText(const dgn::ElementBytes& e, int font, const Point& origin, double rotation,
+                       int32_t heightMultiplier);
+  void ApplyStyle(TtmpText* t, int font) const;
+  void RemoveEmptyLevels();
+
+  ElementRef<TElement> textStyles_;
+  ElementRef<TElement> wcs_;
+  ElementRef<T3DCoordinate> origin_;
+  ElementRef<TtmpText> lastTmpText_;
+  std::string data_;
+  std::vector<TRectEntity*> levels_;
+  ReaderDiagnostics diagnostics_{this};
+  bool is3D_ = false;
+  bool tcbRead_ = false;
+  int32_t upm_ = 0;
+  int32_t elementsRead_ = 0;
+  int32_t elementsFailed_ = 0;
+  int32_t beforeHeader_ = 0;
+};
+
+void RegisterDgnModule();
+
+}  // namespace sulka

@@ -1,0 +1,96 @@
+// A cadastral drawing in DGN through the real map window: "Import DGN" on
+// the bar "Projekt" reads it into the project's data and draws its lines
+// and temporary texts. Screenshots before and after when SULKA_SAVE_IMAGES
+// names a folder.
+#include <gtest/gtest.h>
+
+#include "journey_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include "core/tools/world.h"
+#include "exchange/tmptext.h"
+#include "shell/graphicform.h"
+#include "support/exchange/dgnwriter.h"
+#include "ui/filechooser.h"
+
+namespace sulka {
+namespace {
+
+using testing::DgnWriter;
+using testing::MapJourney;
+using testing::RunUntil;
+
+class DgnJourney : public MapJourney {
+ protected:
+  DgnJourney() : MapJourney("dgnjourney") {}
+  void TearDown() override {
+    Services().Set<FileChooserService>(nullptr);
+    MapJourney::TearDown();
+  }
+  // Two parcels side by side and a third apart, 60 m each, about the middle
+  // of the map; their numbers on level 20, a building parcel on 21, the
+  // cadastral area's code on 30.
+  std::string Drawing() {
+    const TPointRec c = ModelAt(QPoint(Image()->width() / 2, Image()->height() / 2));
+    const double x = std::round(c.X) - 90, y = std::round(c.Y) - 30, s = 60;
+    DgnWriter w;
+    DgnWriter::Attr line;
+    line.Level = 10;
+    line.Colour = 3;
+    for (double dx : {0.0, s, 2 * s}) {
+      w.LineString(line, {{x + dx, y}, {x + dx + s, y}});
+      w.LineString(line, {{x + dx, y + s}, {x + dx + s, y + s}});
+    }
+    for (double dx : {0.0, s, 2 * s, 3 * s}) w.LineString(line, {{x + dx, y}, {x + dx, y + s}});
+    auto number = [&](int level, double tx, double ty, const char* text) {
+      DgnWriter::Attr a;
+      a.Level = level;
+      DgnWriter::TextFields f;
+      f.HeightMultiplier = 1'000'000;
+      f.LengthMultiplier = 1'000'000;
+      f.BoxMinX = tx - 4;
+      f.BoxMinY = ty - 3;
+      f.BoxMaxX = tx + 4;
+      f.BoxMaxY = ty + 3;
+      w.Text(a, tx - 4, ty - 3, text, f);
+    };
+    number(20, x + s / 2, y + s / 2, "501/2");
+    number(20, x + 1.5 * s, y + s / 2, "502");
+    number(21, x + 2.5 * s, y + s / 2, "77");
+    number(30, x, y - 20, "654321");
+    w.End();
+    return w.Save((base_ / "katastr.dgn").string());
+  }
+  AnsweringFileChooser chooser;
+};
+
+TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  const std::string file = Drawing();
+  Services().Set<FileChooserService>(&chooser);
+  chooser.answers.push_back({file});
+  const QImage before = Shot("import_before");
+  ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
+  const QImage after = Shot("import_after");
+  TEntity* levels = DataLayer(file);
+  ASSERT_NE(levels->FindElementByName("Level 10"), nullptr);
+  TElement* texts = levels->FindElementByName("Level 20");
+  ASSERT_NE(texts, nullptr);
+  ASSERT_EQ(texts->AsEntity()->GetCount(), 2);
+  EXPECT_NE(texts->AsEntity()->GetElement(0)->As<TtmpText>(), nullptr);
+  EXPECT_NE(before, after);
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].caption, "Import výkresu DGN");
+}
+
+}  // namespace
+}  // namespace sulka
