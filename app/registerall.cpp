@@ -16,6 +16,7 @@
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/registration.h"
@@ -56,6 +57,7 @@
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
 #include "script/registration.h"
+#include "script/xml/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
@@ -194,6 +196,9 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The XML documents and tools, for the same reason.
+  RegisterScriptXmlClasses();
+  RegisterPlanXmlReaderModule();
 }
 
 }  // namespace sulka

@@ -98,6 +98,8 @@ const std::set<std::string> kNotRegistered = {
     "TInteractiveTool", "TViewer",
     // The base of the plane transformations is never made by name.
     "TTransformation2D",
+    // The base of the XML reader and writer tools; scripts create those.
+    "TXMLTool",
 };
 
 std::string Listing() {

@@ -53,6 +53,7 @@ LIBRARY_ORDER = {
     "core/commands": ["core/walk"],
     "core": ["core/files", "core/commands"],
     "script": ["core"],
+    "script/xml": ["core"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
     "tables": ["core/base", "platform"],
@@ -67,7 +68,7 @@ LIBRARY_ORDER = {
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists", "script"],
     "forestdata/records/qt": ["forestdata/records"],
-    "forestdata/inventory": ["forestdata/records", "tables", "geometry", "forestmodel"],
+    "forestdata/inventory": ["forestdata/records", "tables", "geometry", "forestmodel", "script/xml"],
     "forestdata/inventory/qt": ["forestdata/inventory", "forestdata/records/qt"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
@@ -80,7 +81,7 @@ LIBRARY_ORDER = {
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
