@@ -23,6 +23,9 @@
 #include "benchfolder.h"
 #include "core/elements/owned.h"
 #include "core/files/inifile.h"
+#include "core/registration.h"
+#include "forestdata/codelists/registration.h"
+#include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
@@ -138,34 +141,37 @@ void BM_PlanXmlReaderAgainstXmllint(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanXmlReaderAgainstXmllint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One run into fresh models and layers; with a folder the records go into
+// its Kev 98 tables too.
+TLHC_XMLLoader::Counts ReadIntoModels(const std::string& file, const std::string& kevFolder) {
+  auto model = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto layers = MakeOwned<TOwnerEntity>();
+  auto tool = MakeOwned<TLHC_XMLLoader>();
+  if (!kevFolder.empty()) tool->SetPripravLesniCelekZAdresare(kevFolder);
+  tool->FileName = file;
+  tool->SetLHCModel(model.get());
+  tool->SetParcelModel(parcels.get());
+  tool->SetLayers(layers.get());
+  tool->DoIt();
+  if (!kevFolder.empty()) tool->SetUkonciLesniCelek(true);
+  return tool->LastCounts();
+}
+
 void BM_PlanXmlIntoModels(benchmark::State& state) {
   ScopedHeadlessServices services;
   const std::string& file = PlanFile();
-  int64_t groups = 0, parts = 0;
-  for (auto _ : state) {
-    auto model = MakeOwned<Tgis_ForestModel>();
-    auto parcels = MakeOwned<Tgis_ParcelModel>();
-    auto layers = MakeOwned<TOwnerEntity>();
-    auto tool = MakeOwned<TLHC_XMLLoader>();
-    tool->FileName = file;
-    tool->SetLHCModel(model.get());
-    tool->SetParcelModel(parcels.get());
-    tool->SetLayers(layers.get());
-    tool->DoIt();
-    groups = tool->LastCounts().standGroups;
-    parts = tool->LastCounts().parcelParts;
-    state.PauseTiming();
-    layers.reset();
-    parcels.reset();
-    model.reset();
-    state.ResumeTiming();
-  }
-  state.counters["stand_groups"] = double(groups);
-  state.counters["parcel_parts"] = double(parts);
+  TLHC_XMLLoader::Counts counts;
+  for (auto _ : state) counts = ReadIntoModels(file, "");
+  state.counters["stand_groups"] = double(counts.standGroups);
+  state.counters["parcel_parts"] = double(counts.parcelParts);
 }
 BENCHMARK(BM_PlanXmlIntoModels)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PlanXmlWithKevRecords(benchmark::State& state) {
+  RegisterCoreClasses();
+  RegisterForestDataClasses();
+  RegisterForestInventoryClasses();
   ScopedHeadlessServices services;
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
   const std::string& file = PlanFile();
@@ -181,32 +187,10 @@ void BM_PlanXmlWithKevRecords(benchmark::State& state) {
   double total = 0, withoutRecords = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    {
-      auto model = MakeOwned<Tgis_ForestModel>();
-      auto parcels = MakeOwned<Tgis_ParcelModel>();
-      auto layers = MakeOwned<TOwnerEntity>();
-      auto tool = MakeOwned<TLHC_XMLLoader>();
-      tool->SetPripravLesniCelekZAdresare(source->Data());
-      tool->FileName = file;
-      tool->SetLHCModel(model.get());
-      tool->SetParcelModel(parcels.get());
-      tool->SetLayers(layers.get());
-      tool->DoIt();
-      tool->SetUkonciLesniCelek(true);
-    }
+    ReadIntoModels(file, source->Data());
     total += Seconds(start);
     start = std::chrono::steady_clock::now();
-    {
-      auto model = MakeOwned<Tgis_ForestModel>();
-      auto parcels = MakeOwned<Tgis_ParcelModel>();
-      auto layers = MakeOwned<TOwnerEntity>();
-      auto tool = MakeOwned<TLHC_XMLLoader>();
-      tool->FileName = file;
-      tool->SetLHCModel(model.get());
-      tool->SetParcelModel(parcels.get());
-      tool->SetLayers(layers.get());
-      tool->DoIt();
-    }
+    ReadIntoModels(file, "");
     withoutRecords += Seconds(start);
   }
   SetInventoryProgramFolder("");

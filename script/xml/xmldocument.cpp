@@ -219,6 +219,11 @@ void TDTDModel::Clear() {
   text_.clear();
 }
 
+void TDTDModel::Destroying() {
+  Clear();
+  TOwnerEntity::Destroying();
+}
+
 void TDTDModel::SetTemplateDTDFileName(std::string_view name) {
   templateFileName_ = ExpandPath(name);
   Clear();

@@ -128,6 +128,9 @@ class TDTDModel : public TOwnerEntity {
 
   int32_t Error = 0;
 
+ protected:
+  void Destroying() override;
+
  private:
   void Clear();
   std::string templateFileName_;

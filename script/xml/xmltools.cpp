@@ -49,6 +49,28 @@ std::string Encode(std::string_view utf8, XmlOutputEncoding enc, bool refs) {
   return out;
 }
 
+// The five special characters as their predefined references; for an
+// attribute also CR, LF and TAB as character references, which every reader
+// keeps (written raw they would come back as blanks).
+std::string Escaped(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&apos;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += attribute ? "&#13;" : "\r"; break;
+      case '\n': out += attribute ? "&#10;" : "\n"; break;
+      case '\t': out += attribute ? "&#9;" : "\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 bool ValidCodePoint(uint32_t cp) {
   return cp > 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
 }
@@ -62,21 +84,7 @@ SULKA_DEFINE_CLASS(TXMLTool, kUnit) {
   b.String<&TXMLTool::Comment, &TXMLTool::Comment>("Comment");
 }
 
-std::string TXMLTool::EscapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string TXMLTool::EscapeText(std::string_view text) { return Escaped(text, false); }
 
 std::string TXMLTool::UnescapeText(std::string_view text) {
   static const std::pair<std::string_view, char> kNamed[] = {
@@ -343,24 +351,7 @@ void TXMLSaver::WriteLine(std::string_view text) {
   buffer_ += "\r\n";
 }
 
-std::string TXMLSaver::AttributeText(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '\'': out += "&apos;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string TXMLSaver::AttributeText(std::string_view value) { return Escaped(value, true); }
 
 std::string TXMLSaver::ContentText(std::string_view text) {
   std::string out;

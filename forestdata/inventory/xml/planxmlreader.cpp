@@ -210,7 +210,8 @@ void TLHC_XMLLoader::DoIt() {
   PlanXmlStream stream(*this);
   XmlStreamResult r;
   {
-    StartProgress("xml", 0, 0);
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    StartProgress("xml", 0, static_cast<int32_t>(std::min<uint64_t>(ec ? 0 : size, INT32_MAX)));
     ReportScope reports;
     try {
       r = ReadXmlStream(path, stream);
