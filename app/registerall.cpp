@@ -18,6 +18,7 @@
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/transfer/etazmaly.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
@@ -62,6 +63,7 @@
 #include "script/library/registration.h"
 #include "script/comparemodel.h"
 #include "script/registration.h"
+#include "script/xml/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
@@ -216,6 +218,9 @@ void RegisterAllClasses() {
   RegisterDgnModule();
   RegisterTmpTextInterpretModule();
   RegisterCadastreDgnModule();
+  // The XML documents and tools, for the same reason.
+  RegisterScriptXmlClasses();
+  RegisterPlanXmlReaderModule();
 }
 
 }  // namespace sulka

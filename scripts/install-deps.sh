@@ -16,7 +16,8 @@ packages=(
   geotiff-bin  # listgeo: the tests read written GeoTIFF keys back with another reader
   pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
   libxlsxwriter-dev zlib1g-dev  # spreadsheet reports as .xlsx; the tests read them back with zlib
-  libzip-dev libxml2-dev  # reading .xlsx workbooks: the archive, then its parts as XML streams
+  libzip-dev libxml2-dev  # reading .xlsx workbooks: the archive, then its parts as XML streams; XML documents and DTDs
+  libxml2-utils  # xmllint: the XML tests and benchmark check written files and time a second reader
   python3-openpyxl  # the tests read written workbooks back with a second reader
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
   libcgal-dev  # exact predicates judge the terrain network in the tests; its triangulation times beside ours

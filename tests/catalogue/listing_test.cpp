@@ -100,6 +100,8 @@ const std::set<std::string> kNotRegistered = {
     "TTransformation2D",
     // The base of the thematic maps, their maps and connections.
     "TThematicMapEntity",
+    // The base of the XML reader and writer tools; scripts create those.
+    "TXMLTool",
 };
 
 std::string Listing() {

@@ -55,6 +55,7 @@ LIBRARY_ORDER = {
     "script": ["core"],
     "script/structured": ["core"],
     "script/editor": ["shell", "script"],
+    "script/xml": ["core"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
     "tables": ["core/base", "platform"],
@@ -70,7 +71,7 @@ LIBRARY_ORDER = {
     "forestdata/codelists/qt": ["forestdata/codelists"],
     "forestdata/records": ["forestdata/codelists", "script"],
     "forestdata/records/qt": ["forestdata/records"],
-    "forestdata/inventory": ["forestdata/records", "tables", "geometry", "forestmodel"],
+    "forestdata/inventory": ["forestdata/records", "tables", "geometry", "forestmodel", "script/xml"],
     "forestdata/inventory/qt": ["forestdata/inventory", "forestdata/records/qt"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
@@ -84,7 +85,7 @@ LIBRARY_ORDER = {
     "shell": ["ui"],
     "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

@@ -1,0 +1,211 @@
+#include "forestdata/inventory/xml/planxmlrecords.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/base/paths.h"
+#include "core/base/text.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/inventory/kev98/codelists.h"
+#include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/writer.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/records.h"
+#include "platform/ui.h"
+#include "tables/table.h"
+
+namespace sulka {
+
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs) {
+  std::vector<std::string> items;
+  items.reserve(attrs.size());
+  for (const XmlAttribute& a : attrs) items.push_back(a.name + "=" + a.value);
+  return items;
+}
+
+std::string ValueOf(const std::vector<XmlAttribute>& attrs, std::string_view name) {
+  for (const XmlAttribute& a : attrs)
+    if (SameTextAscii(a.name, name)) return a.value;
+  return {};
+}
+
+std::string Designation(TElement* record) { return record ? record->GetPropertyText("CeleOznaceni") : std::string(); }
+
+// The row's share of the storey's afforestation area, its kind from the
+// storey, and the storey's rows balanced once their shares make 100 %.
+void CompleteAfforestation(TZalesneni& z, TEtaz* storey) {
+  if (!storey) return;
+  if (z.ZAL_P < 0.0001) z.ZAL_P = std::round(storey->GetZAL_P_KEV() * z.ZAL_DR_P - 0.00001) / 100.0;
+  z.ZAL_DRUH = storey->GetZAL_DRUH();
+  int32_t shares = 0;
+  for (TElement* e : storey->GetZalesneniMN()->Children())
+    if (auto* row = e->As<TZalesneni>()) shares += row->ZAL_DR_P;
+  if (shares == 100) storey->BalanceZAL_P();
+}
+
+}  // namespace
+
+PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
+
+PlanXmlRecords::~PlanXmlRecords() {
+  if (owned_)
+    if (TLesniCelek* u = unit_.get()) u->Free();
+}
+
+std::unique_ptr<PlanXmlRecords> PlanXmlRecords::Prepare(const std::string& folder) {
+  auto* unit = new TLesniCelek();
+  auto records = std::make_unique<PlanXmlRecords>(unit, true);
+  const std::string given = folder.empty() ? std::string() : ResolvePath(folder);
+  unit->DetectDataKind(true, given, false);
+  const uint8_t kind = unit->GetTypDat();
+  if (kind == kTypDatNeurceno) return nullptr;
+  const std::string chosen = unit->ZkoumanyAdresar();
+  if (kind != kTypDatKev98) {
+    // The records are written into Kev 98 tables; a folder of another kind
+    // has none, and the data module would open another unit's folder.
+    Report("Adresář " + chosen + " neobsahuje tabulky Kev 98, import do inventáře neproběhne.", MsgKind::Warning);
+    return nullptr;
+  }
+  unit->GetLHC()->GetOddeleniMN()->FreeAllElements();
+  TOvr98* dm = unit->GetOvr98();
+  if (!dm) return nullptr;
+  if (!SameFolder(dm->DejAdresarDat(), chosen)) {
+    Report("Tabulky Kev 98 se otevřely v jiném adresáři (" + dm->DejAdresarDat() + ") než v " + chosen +
+               ", import do inventáře neproběhne.",
+           MsgKind::Warning);
+    return nullptr;
+  }
+  if (!dm->VymazZdroj(true)) {
+    // Appending a second copy of the plan to the data kept would double
+    // every compartment.
+    Report("Data zdroje " + chosen + " zůstala, import do inventáře neproběhne.", MsgKind::Information);
+    return nullptr;
+  }
+  return records;
+}
+
+TOvr98* PlanXmlRecords::Module() {
+  TLesniCelek* unit = unit_.get();
+  return unit ? unit->GetOvr98() : nullptr;
+}
+
+void PlanXmlRecords::WriteCompartment() {
+  TLesniCelek* unit = unit_.get();
+  TOddeleni* odd = unit ? unit->GetLHC()->GetOddeleni() : nullptr;
+  TOvr98* dm = odd ? Module() : nullptr;
+  if (!dm) return;
+  UlozOddeleni_DB98(*odd, *dm, unit->BezBarevnychSloupcu);
+  ++written_;
+}
+
+void PlanXmlRecords::Element(std::string_view name, const std::vector<XmlAttribute>& attrs) {
+  TLesniCelek* unit = unit_.get();
+  if (!unit) return;
+  TLHC* lhc = unit->GetLHC();
+  if (name == "LHC") {
+    lhc->LoadPropertiesFromList(Items(attrs));
+    lhc->RId = 1;
+    if (TOvr98* dm = Module()) {
+      if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
+      dm->TB_LHC->First();
+      UlozLHC_DB98(*lhc, *dm);
+    }
+  } else if (name == "ODD") {
+    WriteCompartment();
+    TOddeleniMN* list = lhc->GetOddeleniMN();
+    TElement* e = list->TridaPrvku->Create();
+    e->SetName(ValueOf(attrs, "ODD"));
+    list->SetNextElement(e);
+    if (auto* odd = e->As<TObecnyLesniPrvek>()) odd->LoadPropertiesFromList(Items(attrs));
+  } else {
+    Build(name, attrs);
+  }
+}
+
+void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute>& attrs) {
+  TLHC* lhc = unit_->GetLHC();
+  TLesniMnozina* list = nullptr;
+  const char* key = nullptr;
+  const char* failure = nullptr;
+  if (name == "DIL") {
+    list = lhc->GetOddeleniVzdy()->GetDilecMN(), key = "DIL", failure = "chyba při načítání dilce: ";
+  } else if (name == "POR") {
+    list = lhc->GetDilecVzdy()->GetPorostMN(), key = "Por", failure = "chyba při načítání porostu: ";
+  } else if (name == "PSK") {
+    list = lhc->GetPorostVzdy()->GetPorostniSkupinaMN(), key = "PSK",
+    failure = "chyba při načítání  por.skupiny: ";
+  } else if (name == "ETZ") {
+    list = lhc->GetPorostniSkupinaVzdy()->GetEtazMN(), key = "ETAZ", failure = "chyba při načítání Etaze: ";
+  } else if (name == "DRV") {
+    list = lhc->GetEtazVzdy()->GetDrevinaMN(), key = "DR_ZKR", failure = "chyba při načítání dreviny: ";
+  } else if (name == "ZAL") {
+    list = lhc->GetEtazVzdy()->GetZalesneniMN(), key = "DR_ZAL", failure = "chyba při načítání zalesnení: ";
+  } else if (name == "BZL") {
+    list = lhc->GetPorostVzdy()->GetBezlesiMN(), key = "BZL", failure = "chyba při načítání bezlesí: ";
+  } else if (name == "OST") {
+    list = lhc->GetPorostVzdy()->GetOstatniMN(), key = "OST",
+    failure = "chyba při načítání ostatního pozemku: ";
+  } else if (name == "JP") {
+    list = lhc->GetPorostVzdy()->GetJinyPozemekMN(), key = "JP", failure = "chyba při načítání jiného pozemku: ";
+  } else if (name == "KAT") {
+    list = lhc->GetPorostVzdy()->GetKategorie1MN(), key = "KATEGORIE", failure = "chyba při načítání kategorie: ";
+  } else {
+    return;
+  }
+  TElement* e = list->TridaPrvku->Create();
+  e->SetName(ValueOf(attrs, key));
+  list->SetNextElement(e);
+  auto* record = e->As<TObecnyLesniPrvek>();
+  if (!record) return;
+  try {
+    record->LoadPropertiesFromList(Items(attrs));
+  } catch (const std::exception&) {
+    ++failures_;
+    Report(failure + Designation(record));
+  }
+  if (auto* d = record->As<TDrevina>()) {
+    try {
+      d->RecomputeTabularValues();
+    } catch (const std::exception&) {
+      ++failures_;
+      Report("chyba při dopořítávání údajů dreviny: " + Designation(d));
+    }
+  } else if (auto* z = record->As<TZalesneni>()) {
+    try {
+      CompleteAfforestation(*z, z->GetOwnerEtaz());
+    } catch (const std::exception&) {
+      ++failures_;
+      Report("chyba při dopočítávání zalesnění: " + Designation(z));
+      CompleteAfforestation(*z, z->GetOwnerEtaz());
+    }
+  }
+}
+
+void PlanXmlRecords::Finish() {
+  TLesniCelek* unit = unit_.get();
+  if (!unit) return;
+  WriteCompartment();
+  if (TOvr98* dm = Module()) {
+    if (!dm->TB_LHC->Active()) dm->TB_LHC->Open();
+    dm->TB_LHC->First();
+    UlozLHC_DB98(*unit->GetLHC(), *dm);
+    if (TCiselFenra* fenra = unit->GetCiselFenra()) {
+      NactiKatasCel(*fenra);
+      NactiCiselnikyHS_OLH(*fenra, *dm);
+    }
+  }
+  if (owned_) {
+    unit_ = nullptr;
+    unit->Free();
+  }
+}
+
+}  // namespace sulka

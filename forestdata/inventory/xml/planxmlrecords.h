@@ -1,0 +1,55 @@
+#pragma once
+// The record side of the forest-plan XML reader: every record element of
+// the file becomes a record of the forest-plan record model inside a forest
+// unit, and the unit's Kev 98 tables receive the records one compartment at
+// a time (the unit keeps only the compartment being read).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/elements/element.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "script/xml/xmlstream.h"
+
+namespace sulka {
+
+class TOvr98;
+
+class PlanXmlRecords {
+ public:
+  // Over a unit a caller hands over (owned: freed by Finish or when this ends).
+  PlanXmlRecords(TLesniCelek* unit, bool owned);
+  ~PlanXmlRecords();
+  PlanXmlRecords(const PlanXmlRecords&) = delete;
+  PlanXmlRecords& operator=(const PlanXmlRecords&) = delete;
+
+  // A new unit over the Kev 98 folder (empty: the user picks one, with the
+  // new-folder button), its tables emptied after the user agreed; nil when
+  // the folder holds no Kev 98 tables or the user kept the data.
+  static std::unique_ptr<PlanXmlRecords> Prepare(const std::string& folder);
+
+  TLesniCelek* Unit() const { return unit_.get(); }
+  // One element of the file (OP already handed over as OST).
+  void Element(std::string_view name, const std::vector<XmlAttribute>& attrs);
+  // Writes the current compartment and the unit row, completes the code
+  // lists and frees an owned unit.
+  void Finish();
+  // Records whose loading or completion failed (each reported).
+  int64_t Failures() const { return failures_; }
+  // Compartments written to the tables so far.
+  int64_t CompartmentsWritten() const { return written_; }
+
+ private:
+  TOvr98* Module();
+  void WriteCompartment();
+  void Build(std::string_view name, const std::vector<XmlAttribute>& attrs);
+  ElementRef<TLesniCelek> unit_;
+  bool owned_ = false;
+  int64_t failures_ = 0;
+  int64_t written_ = 0;
+};
+
+}  // namespace sulka

@@ -1,0 +1,491 @@
+#include "script/xml/xmlstream.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "core/base/exceptions.h"
+#include "core/base/text.h"
+
+namespace sulka {
+
+namespace {
+
+// Nothing outside the file is ever read: no external DTD, no external
+// entity, local or remote.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+std::string Trimmed(const char* text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// The fault in Czech, libxml2's own wording in brackets where it says more.
+std::string CzechFault(int code, const char* message, bool insideElement) {
+  const std::string detail = Trimmed(message);
+  if (detail.find("Excessive depth") != std::string::npos)
+    return "prvky jsou vnořeny příliš hluboko (" + detail + ")";
+  switch (code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+      return "soubor je prázdný nebo neobsahuje XML";
+    case XML_ERR_DOCUMENT_END:
+      return insideElement ? "soubor končí uprostřed prvku (je useknutý)"
+                           : "za kořenovým prvkem následuje další obsah";
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_GT_REQUIRED:
+      return "soubor končí uprostřed prvku (je useknutý) nebo prvek není uzavřen (" + detail + ")";
+    case XML_ERR_TAG_NAME_MISMATCH:
+      return "koncová značka neodpovídá počáteční (" + detail + ")";
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+      return "znaky neodpovídají kódování souboru (" + detail + ")";
+    case XML_ERR_UNSUPPORTED_ENCODING:
+      return "nepodporované kódování souboru (" + detail + ")";
+    case XML_ERR_ENTITY_LOOP:
+    case XML_ERR_ENTITY_BOUNDARY:
+      return "entity se rozvíjejí příliš (" + detail + ")";
+    case XML_ERR_UNDECLARED_ENTITY:
+      return "nedefinovaná entita (" + detail + ")";
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+      return "atribut je u prvku uveden dvakrát (" + detail + ")";
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+    case XML_ERR_LT_IN_ATTRIBUTE:
+      return "chybný atribut (" + detail + ")";
+    default:
+      return "chybný zápis XML (" + detail + ")";
+  }
+}
+
+// Deeper than this no element is taken: a nesting without end must not
+// grow the handler's stacks without end either.
+constexpr int kMaxDepth = 256;
+
+struct StreamState {
+  xmlParserCtxtPtr ctxt = nullptr;
+  bool elementSeen = false;
+  XmlStreamHandler* handler = nullptr;
+  std::vector<XmlAttribute> attributes;
+  std::string name;
+  XmlStreamResult* result = nullptr;
+  int depth = 0;
+  bool faultSeen = false;
+  int errorColumn = 0;
+};
+
+// libxml2 counts line feeds only; a carriage return standing alone ends a
+// line too. Walks the file's bytes again up to libxml2's line and column and
+// counts every kind of line end on the way.
+class LineRecount {
+ public:
+  LineRecount(int line, int column, bool utf8) : line_(line), column_(column), utf8_(utf8) {}
+  // False once the place is reached.
+  bool Feed(std::string_view bytes) {
+    for (char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (pendingCr_) {
+        pendingCr_ = false;
+        if (c != '\n') {
+          ++ours_;
+          if (!Step()) return false;
+        }
+      }
+      if (lf_ == line_ && col_ >= column_) return false;
+      if (c == '\n') {
+        ++lf_;
+        ++ours_;
+        col_ = 1;
+        continue;
+      }
+      if (c == '\r') {
+        pendingCr_ = true;
+        continue;
+      }
+      if (!utf8_ || (c & 0xC0) != 0x80) ++col_;
+    }
+    return true;
+  }
+  int Line() const { return ours_; }
+
+ private:
+  // A lone carriage return is one character of libxml2's line.
+  bool Step() {
+    ++col_;
+    return !(lf_ == line_ && col_ >= column_);
+  }
+  int line_, column_;
+  bool utf8_;
+  int lf_ = 1, ours_ = 1, col_ = 1;
+  bool pendingCr_ = false;
+};
+
+bool DeclaresSingleByte(std::string_view header) {
+  std::string enc = XmlDeclaredEncoding(header);
+  for (char& c : enc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !enc.empty() && enc != "utf-8" && enc != "utf8";
+}
+
+// Without entity substitution libxml2 keeps an ampersand written as a
+// reference in the form "&#38;"; every other reference it has decoded.
+void DecodeKeptAmpersands(std::string& value) {
+  if (value.find('&') == std::string::npos) return;
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value.compare(i, 5, "&#38;") == 0) {
+      out += '&';
+      i += 4;
+    } else {
+      out += value[i];
+    }
+  }
+  value.swap(out);
+}
+
+void QualifiedName(std::string& out, const xmlChar* prefix, const xmlChar* local) {
+  out.clear();
+  if (prefix) {
+    out += reinterpret_cast<const char*>(prefix);
+    out += ':';
+  }
+  out += reinterpret_cast<const char*>(local);
+}
+
+void OnStartElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                    int count, int, const xmlChar** attrs) {
+  auto* st = static_cast<StreamState*>(user);
+  if (st->faultSeen) return;
+  st->elementSeen = true;
+  if (st->depth >= kMaxDepth) {
+    st->faultSeen = true;
+    st->result->wellFormed = false;
+    st->result->errorLine = xmlSAX2GetLineNumber(st->ctxt);
+    st->errorColumn = xmlSAX2GetColumnNumber(st->ctxt);
+    st->result->error = fmt::format("prvky jsou vnořeny příliš hluboko (více než {} úrovní)", kMaxDepth);
+    xmlStopParser(st->ctxt);
+    return;
+  }
+  ++st->depth;
+  st->attributes.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const xmlChar** a = attrs + 5 * i;
+    XmlAttribute& at = st->attributes[static_cast<size_t>(i)];
+    QualifiedName(at.name, a[1], a[0]);
+    at.value.assign(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+    DecodeKeptAmpersands(at.value);
+  }
+  QualifiedName(st->name, prefix, localname);
+  st->handler->StartElement(st->name, st->attributes);
+}
+
+void OnEndElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*) {
+  auto* st = static_cast<StreamState*>(user);
+  if (st->faultSeen) return;
+  --st->depth;
+  QualifiedName(st->name, prefix, localname);
+  st->handler->EndElement(st->name);
+}
+
+void OnCharacters(void* user, const xmlChar* ch, int len) {
+  auto* st = static_cast<StreamState*>(user);
+  if (st->faultSeen) return;
+  st->handler->Characters(std::string_view(reinterpret_cast<const char*>(ch), static_cast<size_t>(len)));
+}
+
+void OnError(void* user, xmlErrorPtr e) {
+  auto* st = static_cast<StreamState*>(user);
+  if (!e || e->level != XML_ERR_FATAL || st->faultSeen) return;
+  st->faultSeen = true;
+  st->result->wellFormed = false;
+  st->result->errorLine = e->line > 0 ? e->line : 1;
+  st->errorColumn = e->int2;
+  st->result->error = !st->elementSeen && (e->code == XML_ERR_DOCUMENT_END || e->code == XML_ERR_DOCUMENT_EMPTY)
+                          ? std::string("soubor je prázdný nebo neobsahuje XML")
+                          : CzechFault(e->code, e->message, st->depth > 0);
+}
+
+struct CtxtFree {
+  void operator()(xmlParserCtxtPtr c) const {
+    // A document type declaration leaves a document behind for its entities.
+    if (c->myDoc) xmlFreeDoc(c->myDoc);
+    c->myDoc = nullptr;
+    xmlFreeParserCtxt(c);
+  }
+};
+
+// Feeds the bytes that next() hands out, piece by piece.
+template <class Next>
+XmlStreamResult Stream(XmlStreamHandler& handler, uint64_t size, std::string_view first, Next next,
+                       int* errorColumn) {
+  PrepareXmlLibrary();
+  XmlStreamResult result;
+  result.size = size;
+  result.header = XmlDeclarationOf(first);
+  StreamState st;
+  st.handler = &handler;
+  st.result = &result;
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = OnStartElement;
+  sax.endElementNs = OnEndElement;
+  sax.characters = OnCharacters;
+  sax.cdataBlock = OnCharacters;
+  sax.serror = OnError;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlCreatePushParserCtxt(&sax, &st, nullptr, 0, nullptr));
+  if (!ctxt) throw Exception("Nelze připravit čtení XML");
+  st.ctxt = ctxt.get();
+  xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOCDATA);
+  uint64_t position = 0;
+  std::string_view piece = first;
+  for (;;) {
+    if (!piece.empty()) {
+      position += piece.size();
+      xmlParseChunk(ctxt.get(), piece.data(), static_cast<int>(piece.size()), 0);
+      if (st.faultSeen || !ctxt->wellFormed) break;
+      handler.Progress(position, size);
+    }
+    if (!next(piece)) break;
+  }
+  if (!st.faultSeen && ctxt->wellFormed) xmlParseChunk(ctxt.get(), nullptr, 0, 1);
+  if (!ctxt->wellFormed && !st.faultSeen) {
+    result.wellFormed = false;
+    result.errorLine = ctxt->input ? ctxt->input->line : 1;
+    result.error = "chybný zápis XML";
+  }
+  handler.Progress(position, size);
+  *errorColumn = st.errorColumn;
+  return result;
+}
+
+// The fault's line with lone carriage returns counted; reread reads the
+// bytes from the start again, piece by piece.
+template <class Reread>
+void RecountLine(XmlStreamResult& r, int column, Reread reread) {
+  if (r.wellFormed || r.errorLine < 1) return;
+  LineRecount count(r.errorLine, column, !DeclaresSingleByte(r.header));
+  reread([&](std::string_view piece) { return count.Feed(piece); });
+  r.errorLine = count.Line();
+}
+
+constexpr size_t kPiece = 256 * 1024;
+
+bool ValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrepareXmlLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(RefuseExternalEntity);
+  });
+}
+
+std::string XmlDeclarationOf(std::string_view bytes) {
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+      static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+    bytes.remove_prefix(3);
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const size_t end = bytes.find("?>");
+  if (end == std::string_view::npos || end > 4096) return {};
+  std::string out;
+  bool blank = false;
+  for (char c : bytes.substr(0, end + 2)) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string XmlDeclaredEncoding(std::string_view declaration) {
+  const size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  size_t i = declaration.find_first_of("\"'", at);
+  if (i == std::string_view::npos) return {};
+  const char quote = declaration[i];
+  const size_t end = declaration.find(quote, i + 1);
+  if (end == std::string_view::npos) return {};
+  return std::string(declaration.substr(i + 1, end - i - 1));
+}
+
+std::string XmlFaultText(std::string_view fileName, const XmlStreamResult& r) {
+  return fmt::format("Soubor {}, řádek {}: {}", fileName, r.errorLine, r.error);
+}
+
+XmlStreamResult ReadXmlStream(const std::string& path, XmlStreamHandler& handler) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw Exception("Soubor " + path + " nelze otevřít");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, std::fclose);
+  uint64_t size = 0;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long end = std::ftell(f);
+    size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    std::fseek(f, 0, SEEK_SET);
+  }
+  std::string buffer(kPiece, '\0');
+  size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+  if (std::ferror(f)) throw Exception("Soubor " + path + " nelze přečíst");
+  std::string_view first(buffer.data(), got);
+  // Each piece has been parsed before the next is read into the same buffer.
+  int column = 0;
+  XmlStreamResult r = Stream(
+      handler, size, first,
+      [&](std::string_view& piece) {
+        size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+        if (std::ferror(f)) throw Exception("Soubor " + path + " nelze přečíst");
+        piece = std::string_view(buffer.data(), n);
+        return n > 0;
+      },
+      &column);
+  RecountLine(r, column, [&](const auto& feed) {
+    std::fseek(f, 0, SEEK_SET);
+    for (;;) {
+      const size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
+      if (n == 0 || !feed(std::string_view(buffer.data(), n))) return;
+    }
+  });
+  return r;
+}
+
+XmlStreamResult ReadXmlStreamFromMemory(std::string_view bytes, XmlStreamHandler& handler) {
+  size_t at = std::min(bytes.size(), kPiece);
+  int column = 0;
+  XmlStreamResult r = Stream(
+      handler, bytes.size(), bytes.substr(0, at),
+      [&](std::string_view& piece) {
+        if (at >= bytes.size()) return false;
+        const size_t n = std::min(kPiece, bytes.size() - at);
+        piece = bytes.substr(at, n);
+        at += n;
+        return true;
+      },
+      &column);
+  RecountLine(r, column, [&](const auto& feed) { feed(bytes); });
+  return r;
+}
+
+namespace {
+
+struct DtdErrors {
+  std::string error;
+  int line = 0;
+};
+
+void OnDtdError(void* user, xmlErrorPtr e) {
+  auto* d = static_cast<DtdErrors*>(user);
+  if (!e || e->level < XML_ERR_ERROR || !d->error.empty()) return;
+  d->line = e->line > 0 ? e->line : 1;
+  d->error = CzechFault(e->code, e->message, false);
+}
+
+// Restores libxml2's error routing however the parse ends.
+struct StructuredErrorsTo {
+  explicit StructuredErrorsTo(DtdErrors* d) { xmlSetStructuredErrorFunc(d, OnDtdError); }
+  ~StructuredErrorsTo() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+};
+
+void ContentNames(xmlElementContentPtr root, std::vector<std::string>& out) {
+  std::vector<xmlElementContentPtr> stack;
+  if (root) stack.push_back(root);
+  auto add = [&](std::string name) {
+    for (const auto& n : out)
+      if (n == name) return;
+    out.push_back(std::move(name));
+  };
+  while (!stack.empty()) {
+    xmlElementContentPtr c = stack.back();
+    stack.pop_back();
+    switch (c->type) {
+      case XML_ELEMENT_CONTENT_PCDATA:
+        add("#PCDATA");
+        break;
+      case XML_ELEMENT_CONTENT_ELEMENT: {
+        std::string name;
+        QualifiedName(name, c->prefix, c->name);
+        add(std::move(name));
+        break;
+      }
+      case XML_ELEMENT_CONTENT_SEQ:
+      case XML_ELEMENT_CONTENT_OR:
+        if (c->c2) stack.push_back(c->c2);
+        if (c->c1) stack.push_back(c->c1);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+DtdParseResult ParseDtdText(std::string_view bytes) {
+  PrepareXmlLibrary();
+  DtdParseResult result;
+  std::string text(bytes);
+  const bool declared = !XmlDeclarationOf(text).empty();
+  if (!declared && !ValidUtf8(text)) text = Cp1250ToUtf8(text);
+  DtdErrors errors;
+  xmlDtdPtr dtd = nullptr;
+  {
+    StructuredErrorsTo route(&errors);
+    xmlParserInputBufferPtr input =
+        xmlParserInputBufferCreateMem(text.data(), static_cast<int>(text.size()),
+                                      declared ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8);
+    if (input) dtd = xmlIOParseDTD(nullptr, input, declared ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8);
+  }
+  if (!dtd) {
+    result.error = errors.error.empty() ? std::string("chybný zápis DTD") : errors.error;
+    result.errorLine = errors.line > 0 ? errors.line : 1;
+    return result;
+  }
+  for (xmlNodePtr n = dtd->children; n; n = n->next) {
+    if (n->type == XML_ELEMENT_DECL) {
+      auto* e = reinterpret_cast<xmlElementPtr>(n);
+      DtdDeclaration d;
+      d.kind = DtdDeclaration::Element;
+      QualifiedName(d.element, e->prefix, e->name);
+      d.empty = e->etype == XML_ELEMENT_TYPE_EMPTY || e->etype == XML_ELEMENT_TYPE_ANY;
+      if (!d.empty) ContentNames(e->content, d.content);
+      result.declarations.push_back(std::move(d));
+    } else if (n->type == XML_ATTRIBUTE_DECL) {
+      auto* a = reinterpret_cast<xmlAttributePtr>(n);
+      DtdDeclaration d;
+      d.kind = DtdDeclaration::Attribute;
+      d.element = a->elem ? reinterpret_cast<const char*>(a->elem) : "";
+      QualifiedName(d.attribute, a->prefix, a->name);
+      result.declarations.push_back(std::move(d));
+    }
+  }
+  xmlFreeDtd(dtd);
+  return result;
+}
+
+}  // namespace sulka

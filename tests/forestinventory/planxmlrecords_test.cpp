@@ -1,0 +1,120 @@
+// The records the forest-plan XML reader builds inside a forest unit and
+// writes into its Kev 98 tables, a compartment at a time.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/elements/owned.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestdata/inventory/xml/planxmlrecords.h"
+#include "forestdata/records/model/records.h"
+#include "sourcefixture.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka {
+namespace {
+
+class PlanXmlRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src.AddSmallUnit();
+    Services().Set<SourceQuestionService>([this](const SourceQuestion& q) {
+      questions.push_back(q);
+      return answer;
+    });
+  }
+  std::string WritePlan(const std::string& body) {
+    const std::string path = src.Root() + "/plan.xml";
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<DATAISLH>"
+                                          << body << "</DATAISLH>\r\n";
+    return path;
+  }
+  std::string Shown() const {
+    std::string all;
+    for (const auto& t : services.ui.Texts()) all += t + "\n";
+    return all;
+  }
+
+  ScopedHeadlessServices services;
+  KevSourceFixture src;
+  std::vector<SourceQuestion> questions;
+  int answer = 0;
+};
+
+TEST_F(PlanXmlRecordsTest, TheSourceIsEmptiedOnlyAfterYes) {
+  answer = 1;  // "Ne"
+  EXPECT_EQ(PlanXmlRecords::Prepare(src.Data()), nullptr);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].lines.back(), "Vymazat všechna data ze zdroje ?");
+  EXPECT_NE(questions[0].lines[0].find("zdroj"), std::string::npos);  // the folder is named
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 2);
+  answer = 0;  // "Ano"
+  auto records = PlanXmlRecords::Prepare(src.Data());
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 0);
+  records->Finish();
+}
+
+TEST_F(PlanXmlRecordsTest, AFolderWithoutKevTablesIsNeverPrepared) {
+  const std::string other = src.Root() + "/jiny";
+  std::filesystem::create_directories(other);
+  std::ofstream(other + "/readme.txt") << "nic";
+  EXPECT_EQ(PlanXmlRecords::Prepare(other), nullptr);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 2);
+}
+
+TEST_F(PlanXmlRecordsTest, CompartmentsReachTheTablesOneAtATime) {
+  auto tool = MakeOwned<TLHC_XMLLoader>();
+  tool->SetPripravLesniCelekZAdresare(src.Data());
+  ASSERT_NE(tool->GetLesniCelek(), nullptr);
+  tool->FileName = WritePlan(
+      "<LHC LHC_KOD=\"611001\" LHC_NAZ=\"Import\">"
+      // A stand before any compartment or sub-compartment.
+      "<POR POR=\"x\"/>"
+      "<ODD ODD=\"1\"><DIL DIL=\"A\"><POR POR=\"a\"><PSK PSK=\"1\">"
+      "<ETZ ETAZ=\"1\" ZAL_P_KEV=\"0.05\"><ZAL DR_ZAL=\"SM\" ZAL_DR_P=\"50\"/></ETZ></PSK>"
+      "<OP OP=\"9\"/></POR></DIL></ODD>"
+      "<ODD ODD=\"2\"><DIL DIL=\"B\"/></ODD></LHC>");
+  tool->DoIt();
+  TLHC* lhc = tool->GetLesniCelek()->GetLHC();
+  EXPECT_EQ(lhc->LHC_KOD, 611001);
+  // The first compartment (with the empty one the early stand made) is in
+  // the tables, the last one only in memory.
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 2);
+  EXPECT_EQ(lhc->GetOddeleni()->GetODD(), 2);
+  tool->SetUkonciLesniCelek(true);
+  EXPECT_EQ(tool->GetLesniCelek(), nullptr);
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 3);
+  EXPECT_EQ(src.RowCount("LHC.DB"), 1);
+  EXPECT_EQ(src.RowCount("PS.DB"), 1);
+}
+
+TEST_F(PlanXmlRecordsTest, AfforestationAndOtherAreas) {
+  auto* unit = new TLesniCelek();
+  Owned<TLesniCelek> keep(unit);
+  PlanXmlRecords records(unit, false);
+  auto attrs = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<XmlAttribute> out;
+    for (const auto& [n, v] : list) out.push_back({n, v});
+    return out;
+  };
+  records.Element("ETZ", attrs({{"ETAZ", "1"}, {"ZAL_P_KEV", "0.05"}}));
+  records.Element("ZAL", attrs({{"DR_ZAL", "SM"}, {"ZAL_DR_P", "50"}, {"ZAL_P", "0"}}));
+  TZalesneni* z = unit->GetLHC()->GetZalesneniKdyzJe();
+  ASSERT_NE(z, nullptr);
+  EXPECT_DOUBLE_EQ(z->ZAL_P, 0.02);  // 2.5 rounds down
+  records.Element("OST", attrs({{"OST", "7"}}));
+  TOstatni* o = unit->GetLHC()->GetOstatniKdyzJe();
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(o->GetName().find('7'), std::string::npos);
+  EXPECT_EQ(records.Failures(), 0);
+}
+
+}  // namespace
+}  // namespace sulka

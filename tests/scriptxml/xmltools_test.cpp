@@ -1,0 +1,360 @@
+// The XML reader and writer tools: the tree TXMLLoad builds, the bytes the
+// savers write, escaping, and the one report a faulty file gives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "script/xml/xmldocument.h"
+#include "script/xml/xmltools.h"
+#include "xmlfixture.h"
+
+namespace sulka {
+namespace {
+
+class XmlToolsTest : public XmlFolderTest {
+ protected:
+  // The document read from the bytes; nil when DoIt put nothing out.
+  Owned<TXML_FileElement> Load(const std::string& bytes, int* error = nullptr) {
+    auto tool = MakeOwned<TXMLLoad>();
+    tool->FileName = Write("in.xml", bytes);
+    tool->DoIt();
+    if (error) *error = tool->Error;
+    return Owned<TXML_FileElement>(tool->GetOutput() ? tool->GetOutput()->As<TXML_FileElement>() : nullptr);
+  }
+  std::string Save(TXML_FileElement* doc) {
+    auto tool = MakeOwned<TXMLSave>();
+    tool->FileName = Path("out.xml");
+    tool->SetInput(doc);
+    tool->DoIt();
+    return Read("out.xml");
+  }
+  static TXML_NodeElement* Node(TEntity* parent, int index) {
+    return parent->Children().at(static_cast<size_t>(index))->As<TXML_NodeElement>();
+  }
+  static std::string Attr(TXML_NodeElement* n, const std::string& name) {
+    TStringListElement* a = n->AttributesOrNull();
+    TStringElement* item = a ? a->FindItem(name) : nullptr;
+    return item ? item->GetAsString() : "<none>";
+  }
+};
+
+TEST_F(XmlToolsTest, ReadsTheTreeWithHeaderAttributesAndTexts) {
+  auto doc = Load("<?xml version=\"1.0\"   encoding=\"UTF-8\" ?>\r\n<!-- c -->\r\n<R a=\"1\" b='x y'>\r\n"
+                  "  <P/>\r\n  <T>text</T>\r\n</R>\r\n");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->Header, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>");
+  ASSERT_EQ(doc->GetCount(), 1);
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  EXPECT_EQ(r->GetName(), "R");
+  EXPECT_EQ(Attr(r, "a"), "1");
+  EXPECT_EQ(Attr(r, "b"), "x y");
+  EXPECT_EQ(r->Text, "");
+  ASSERT_EQ(r->GetCount(), 2);
+  EXPECT_EQ(Node(r, 0)->GetName(), "P");
+  EXPECT_EQ(Node(r, 0)->GetCount(), 0);
+  EXPECT_EQ(Node(r, 1)->Text, "text");
+}
+
+TEST_F(XmlToolsTest, IdValueAndNameGetAnAtInFrontAndLoseItOnWriting) {
+  auto doc = Load("<R id=\"1\" VALUE=\"2\" Name=\"3\" other=\"4\"/>");
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  EXPECT_EQ(Attr(r, "@id"), "1");
+  EXPECT_EQ(Attr(r, "@VALUE"), "2");
+  EXPECT_EQ(Attr(r, "@Name"), "3");
+  EXPECT_EQ(Attr(r, "other"), "4");
+  EXPECT_EQ(Save(doc.get()), "\r\n<R id=\"1\" VALUE=\"2\" Name=\"3\" other=\"4\"/>\r\n");
+}
+
+TEST_F(XmlToolsTest, MixedContentKeepsTheLaterText) {
+  auto doc = Load("<R>first<C/>second</R>");
+  EXPECT_EQ(Node(doc.get(), 0)->Text, "second");
+}
+
+TEST_F(XmlToolsTest, AttributeNamedLikeAListPropertyIsAnItem) {
+  auto doc = Load("<R Count=\"7\" SaveToFile=\"/tmp/never\"/>");
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  EXPECT_EQ(r->AttributesOrNull()->GetCount(), 2);
+  EXPECT_EQ(Attr(r, "Count"), "7");
+  EXPECT_EQ(Attr(r, "SaveToFile"), "/tmp/never");
+}
+
+TEST_F(XmlToolsTest, ReferencesAreDecodedOnReadingAndEscapedOnWriting) {
+  // Changed on purpose: a value keeps its text through any number of round trips.
+  const std::string in = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n"
+                         "<R a=\"A &amp; B &lt;&quot;&#10;\" b='say \"hi\"'>x &amp; y</R>\r\n";
+  auto doc = Load(in);
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  EXPECT_EQ(Attr(r, "a"), "A & B <\"\n");
+  EXPECT_EQ(Attr(r, "b"), "say \"hi\"");
+  EXPECT_EQ(r->Text, "x & y");
+  const std::string once = Save(doc.get());
+  EXPECT_EQ(once,
+            "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n"
+            "<R a=\"A &amp; B &lt;&quot;&#10;\" b=\"say &quot;hi&quot;\">x &amp; y</R>\r\n");
+  auto again = Load(once);
+  EXPECT_EQ(Save(again.get()), once);
+}
+
+TEST_F(XmlToolsTest, RawLineEndsInAttributesBecomeBlanks) {
+  auto doc = Load("<R a=\"x\r\ny\tz\"/>");
+  EXPECT_EQ(Attr(Node(doc.get(), 0), "a"), "x y z");
+}
+
+TEST_F(XmlToolsTest, DeclaredWindows1250IsDecodedAndWrittenBackByteForByte) {
+  const std::string in = "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n"
+                         "<LHC N\xc1ZEV=\"\x8akoln\xed les\">\r\n<ODD>\xe8\xed\x9ala</ODD>\r\n</LHC>\r\n";
+  auto doc = Load(in);
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  EXPECT_EQ(Attr(r, "NÁZEV"), "Školní les");
+  EXPECT_EQ(Node(r, 0)->Text, "číšla");
+  EXPECT_EQ(Save(doc.get()), in);
+}
+
+TEST_F(XmlToolsTest, CharacterThatTheCodePageLacksBecomesAReference) {
+  auto doc = MakeOwned<TXML_FileElement>();
+  doc->Header = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
+  auto* n = new TXML_NodeElement();
+  n->SetName("R");
+  n->PutAttribute("a", "π≈ž");
+  doc->SetNextElement(n);
+  EXPECT_EQ(Save(doc.get()), "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<R a=\"&#960;&#8776;\x9e\"/>\r\n");
+}
+
+TEST_F(XmlToolsTest, UndeclaredEncodingIsWrittenAsUtf8) {
+  auto doc = MakeOwned<TXML_FileElement>();
+  auto* n = new TXML_NodeElement();
+  n->SetName("R");
+  n->Text = "ž";
+  doc->SetNextElement(n);
+  EXPECT_EQ(Save(doc.get()), "\r\n<R>ž</R>\r\n");
+}
+
+TEST_F(XmlToolsTest, NestedDocumentIsIndentedFromLevelMinusOne) {
+  auto doc = Load("<A><B><C><D/></C></B></A>");
+  EXPECT_EQ(Save(doc.get()), "\r\n<A>\r\n<B>\r\n  <C>\r\n    <D/>\r\n  </C>\r\n</B>\r\n</A>\r\n");
+}
+
+struct FaultCase {
+  const char* name;
+  std::string bytes;
+  const char* expected;  // part of the report
+  int line;
+};
+
+class XmlFaults : public XmlToolsTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(XmlFaults, OneReportWithTheLineAndWhatWasReadStays) {
+  const FaultCase& c = GetParam();
+  int error = 0;
+  auto doc = Load(c.bytes, &error);
+  EXPECT_EQ(error, 1);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(services_.ui.shown.Total(), 1u) << Shown();
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+  EXPECT_NE(shown.find("řádek " + std::to_string(c.line)), std::string::npos) << shown;
+  EXPECT_NE(shown.find("in.xml"), std::string::npos) << shown;
+}
+
+std::string Deep(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += "<a>";
+  for (int i = 0; i < levels; ++i) s += "</a>";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlTools, XmlFaults,
+    ::testing::Values(
+        // Changed on purpose: line feeds count as line ends, not only carriage returns.
+        FaultCase{"CutFileWithLineFeeds", "<R>\n<A x=\"1\"/>\n<B>\n", "useknut", 3},
+        FaultCase{"CutInsideAttribute", "<R>\r\n<A x=\"1", "", 2},
+        FaultCase{"NotXml", "Toto není XML.\n", "", 1},
+        FaultCase{"EmptyFile", "", "prázdn", 1},
+        FaultCase{"AttributeGivenTwice", "<R>\r\n<A x=\"1\" x=\"2\"/></R>", "dvakrát", 2},
+        // Changed on purpose: carriage returns standing alone end lines as well.
+        FaultCase{"LoneCarriageReturns", "<R>\r<A/>\r\r<B x=\"1\" x=\"2\"/></R>", "dvakrát", 4},
+        FaultCase{"LoneCarriageReturnsInWindows1250",
+                  "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r<R a=\"\xe8\">\r<A/>\r<B x=\"1\" x=\"2\"/></R>", "dvakrát", 4},
+        FaultCase{"AttributeWithoutQuotes", "<R>\n<A x=1/></R>", "atribut", 2},
+        FaultCase{"Mismatch", "<R><A></B></R>", "neodpovídá", 1},
+        FaultCase{"BadUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R a=\"\xe8\"/>", "kódování", 2},
+        FaultCase{"DeepNesting", Deep(300), "hluboko", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XmlToolsTest, CutFileKeepsWhatCameBefore) {
+  auto doc = Load("<R>\n<A x=\"1\"/>\n<B y=\"2\">\n");
+  TXML_NodeElement* r = Node(doc.get(), 0);
+  ASSERT_EQ(r->GetCount(), 2);
+  EXPECT_EQ(Attr(Node(r, 1), "y"), "2");
+}
+
+TEST_F(XmlToolsTest, EntitiesAreNeitherFetchedNorExpandedBeyondLimits) {
+  Write("secret.txt", "TAJNE");
+  std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE R [\n<!ENTITY x SYSTEM \"file://" + Path("secret.txt") +
+                       "\">\n<!ENTITY l0 \"ha\">\n";
+  for (int i = 1; i < 10; ++i)
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string(10, ' ') + "\">\n";
+  laughs += "]>\n<R a=\"&l9;\">&x;</R>\n";
+  auto doc = Load(laughs);
+  ASSERT_TRUE(doc);
+  const std::string saved = doc->GetCount() ? Node(doc.get(), 0)->Text : "";
+  EXPECT_EQ(saved.find("TAJNE"), std::string::npos);
+}
+
+TEST_F(XmlToolsTest, MissingFileRaises) {
+  auto tool = MakeOwned<TXMLLoad>();
+  tool->FileName = Path("none.xml");
+  EXPECT_THROW(tool->DoIt(), std::exception);
+  EXPECT_EQ(tool->GetOutput(), nullptr);
+}
+
+TEST_F(XmlToolsTest, LoaderWithoutNodesHandsEachElementAsAList) {
+  struct Lists : TXMLLoader {
+    std::vector<std::string> seen;
+    void ElementRead(TStringListElement* list) override {
+      std::string s = list->GetName();
+      for (int i = 0; i < list->GetCount(); ++i) s += " " + list->GetItemName(i) + "=" + list->GetValue(i);
+      seen.push_back(s);
+    }
+  };
+  Owned<Lists> tool(new Lists());
+  tool->FileName = Write("in.xml", "<R><A b=\"2\" a=\"1\"/><B/></R>");
+  tool->DoIt();
+  EXPECT_EQ(tool->seen, (std::vector<std::string>{"R", "A b=2 a=1", "B"}));
+  EXPECT_EQ(tool->GetOutput()->GetName(), "XML");
+  TakeOwnership(tool->GetOutput());
+}
+
+TEST_F(XmlToolsTest, XmlSizeIsTheFileSize) {
+  auto tool = MakeOwned<TXMLLoad>();
+  tool->FileName = Write("in.xml", "<R>" + std::string(1000, ' ') + "</R>");
+  tool->DoIt();
+  TakeOwnership(tool->GetOutput());
+  EXPECT_EQ(tool->GetPropertyText("XMLSize"), "1007");
+}
+
+TEST(XmlToolsEscape, EscapeGivesTheFiveReferences) {
+  auto tool = MakeOwned<TXMLTool>();
+  EXPECT_EQ(tool->EscapeText("a\"b&c'd<e>f"), "a&quot;b&amp;c&apos;d&lt;e&gt;f");
+}
+
+struct UnescapeCase {
+  const char* in;
+  const char* out;
+};
+
+class XmlToolsUnescape : public ::testing::TestWithParam<UnescapeCase> {};
+
+TEST_P(XmlToolsUnescape, Decodes) {
+  auto tool = MakeOwned<TXMLTool>();
+  EXPECT_EQ(tool->UnescapeText(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlTools, XmlToolsUnescape,
+    ::testing::Values(UnescapeCase{"&LT;&Gt;&amp;&APOS;&quot;", "<>&'\""},
+                      // Changed on purpose: a reference it does not know stays as written.
+                      UnescapeCase{"a&nbsp;b", "a&nbsp;b"}, UnescapeCase{"A & B; C", "A & B; C"},
+                      UnescapeCase{"x &amp", "x &amp"}, UnescapeCase{"&#382;&#x17E;", "žž"},
+                      UnescapeCase{"&#0;&#xD800;", "&#0;&#xD800;"}, UnescapeCase{"&amp;amp;", "&amp;"}));
+
+TEST(XmlToolsNode, NextAttributeUnquotesAndAlwaysAppends) {
+  auto n = MakeOwned<TXML_NodeElement>();
+  n->SetPropertyText("NextAttribute", "name='a''b'");
+  n->SetPropertyText("NextAttribute", " name = \"x\" ");
+  n->SetPropertyText("NextAttribute", "alone");
+  TStringListElement* a = n->AttributesOrNull();
+  ASSERT_EQ(a->GetCount(), 3);
+  EXPECT_EQ(a->GetValue(0), "a'b");
+  EXPECT_EQ(a->GetItemName(1), "name");
+  EXPECT_EQ(a->GetValue(1), "x");
+  EXPECT_EQ(a->GetItemName(2), "alone");
+  EXPECT_EQ(a->GetValue(2), "");
+  EXPECT_EQ(n->GetPropertyText("NoAttributes"), "False");
+  n->SetPropertyText("NoAttributes", "False");
+  EXPECT_EQ(n->AttributesOrNull()->GetCount(), 3);
+  n->SetPropertyText("NoAttributes", "True");
+  EXPECT_TRUE(n->GetNoAttributes());
+  EXPECT_EQ(n->GetCount(), 0);  // the list is never a child
+}
+
+class XmlSaverTest : public XmlFolderTest {};
+
+TEST_F(XmlSaverTest, LevelSpaceString) {
+  auto s = MakeOwned<TXMLSaver>();
+  const std::pair<const char*, std::string> cases[] = {
+      {"**", "  "}, {"#9", "\t"}, {"#", "\x14"}, {"#32, #32", "  "}, {"#x", "\x14"}, {"#288", " "},
+      {" , abc ,", "   "}, {"", ""}};
+  for (const auto& [in, out] : cases) {
+    s->SetPropertyText("LevelSpaceString", in);
+    EXPECT_EQ(s->GetLevelSpaceString(), out) << in;
+  }
+}
+
+// A writer as the exports use it: declared elements, some attributes set.
+struct DtdWriter : TXMLSaver {
+  void WriteBody() override {
+    TDTDModel* dtd = GetDTD();
+    TDTDModelElement* root = dtd->FindElement("A");
+    WriteStartTag(root);
+    TDTDModelElement* b = root->FindElement("B");
+    b->ClearAttributeValues();
+    b->SetAttributeValue("X", "1 & \"2\"\n");
+    WriteStartTag(b);
+    WriteEndTag(b);
+    WriteStartTag(root->FindElement("UNDECLARED"));
+    TDTDModelElement* c = root->FindElement("C");
+    WriteStartTag(c);
+    WriteEndTag(c);
+    WriteEndTag(root);
+  }
+};
+
+TEST_F(XmlSaverTest, DeclaredElementsAreWrittenByteForByte) {
+  Write("t.dtd", "<!ELEMENT A (B,C)>\n<!ELEMENT B EMPTY>\n<!ATTLIST B X CDATA #IMPLIED Y CDATA #IMPLIED>\n"
+                 "<!ELEMENT C (#PCDATA)>\n");
+  Owned<DtdWriter> w(new DtdWriter());
+  w->FileName = Path("out.xml");
+  w->SetPropertyText("LevelSpaceString", "**");
+  w->GetDTD()->SetTemplateDTDFileName(Path("t.dtd"));
+  w->DoIt();
+  EXPECT_EQ(Read("out.xml"),
+            "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n"
+            "<A>\r\n"
+            "  <B X=\"1 &amp; &quot;2&quot;&#10;\" Y=\"\"/>\r\n"
+            "  <C>\r\n"
+            "  </C>\r\n"
+            "</A>\r\n");
+  EXPECT_EQ(w->Error, 0);
+}
+
+TEST_F(XmlSaverTest, BaseBodyAndMissingActualElement) {
+  auto s = MakeOwned<TXMLSaver>();
+  s->FileName = Path("out.xml");
+  s->RootElement = "DATAISLH";
+  s->DoIt();
+  EXPECT_EQ(Read("out.xml"), "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n<DATAISLH/>\r\n");
+  s->OpenFile();
+  s->WriteActualStartTag();
+  s->CloseFile();
+  EXPECT_EQ(s->Error, 2);
+}
+
+TEST_F(XmlSaverTest, SaveReportsABadInputOrName) {
+  auto s = MakeOwned<TXMLSave>();
+  s->FileName = Path("out.xml");
+  s->DoIt();
+  auto doc = MakeOwned<TXML_FileElement>();
+  s->SetInput(doc.get());
+  s->FileName.clear();
+  s->DoIt();
+  EXPECT_EQ(services_.ui.Texts(),
+            (std::vector<std::string>{"xml input is not valid XML element!", "xml FileName err!: \"\""}));
+}
+
+}  // namespace
+}  // namespace sulka
