@@ -36,7 +36,11 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/rastermanipulator.h"
+#include "digitising/tabletmanager.h"
 #include "editing/registration.h"
+#include "exchange/block/qar30loader.h"
+#include "exchange/serial/serialport.h"
+#include "exchange/serial/tablet.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -194,6 +198,13 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The serial port, the digitiser tablet and the loader of the sibling
+  // editor's files, for the same reason.
+  RegisterSerialPortModule();
+  RegisterTabletModule();
+  RegisterQar30LoaderModule();
+  // The tablet manager of the map window, for the same reason.
+  RegisterTabletManagerModule();
 }
 
 }  // namespace sulka

@@ -20,6 +20,8 @@ packages=(
   python3-openpyxl  # the tests read written workbooks back with a second reader
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
   libcgal-dev  # exact predicates judge the terrain network in the tests; its triangulation times beside ours
+  qt6-serialport-dev  # the serial port behind the digitiser tablet
+  socat  # the serial tests join two pseudo-terminals into a line
 )
 
 # One query for all of them: the usual case is that nothing is missing.

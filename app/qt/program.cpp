@@ -12,6 +12,7 @@
 #include "geometry/printer.h"
 #include "geometry/qt/qtcanvas.h"
 #include "geometry/qt/qtprintspooler.h"
+#include "platform/qt/qtserialdevice.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/models/layerimport.h"
 #include "render/layout/printdialog.h"
@@ -81,6 +82,7 @@ ServiceSet QtServices() {
       .With(QtDesktopServices())
       .With(QtPictureServices())
       .With(QtLayerImportServices())
+      .With(QtSerialServices())
       .With<MainHooksService>(ShellDialogs())
       .With(QtMainWindowServices());
 }

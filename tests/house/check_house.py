@@ -73,6 +73,7 @@ LIBRARY_ORDER = {
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
     "editing": ["forestui"],
+    "digitising": ["forestui"],
     "checks/framework": ["editing", "forestdata/inventory", "script"],
     "checks/layers": ["checks/framework"],
     "checks/reports": ["checks/layers"],
@@ -80,7 +81,7 @@ LIBRARY_ORDER = {
     "ui": ["render"],
     "shell": ["ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "forestmodel/tools", "forestui", "editing", "checks", "forestdata/codelists", "digitising"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
