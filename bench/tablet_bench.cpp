@@ -5,21 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/elements/owned.h"
@@ -30,8 +20,8 @@
 #include "platform/qt/qtserialdevice.h"
 #include "platform/serialdevice.h"
 #include "platform/ui.h"
-
-extern char** environ;
+#include "support/platform/socatpair.h"
+#include "support/platform/waitingpump.h"
 
 namespace sulka {
 namespace {
@@ -90,85 +80,25 @@ void BM_TabletBinaryDecoder(benchmark::State& state) {
 }
 BENCHMARK(BM_TabletBinaryDecoder)->Unit(benchmark::kMillisecond);
 
-// A pump the benchmark waits on.
-class Pump : public IMessagePump {
- public:
-  void Post(std::unique_ptr<PumpTask> t) override {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      q_.push_back(std::move(t));
+// A port open on one end of a socat pair, the other end the benchmark's.
+struct OpenLine {
+  testing::WaitingPump pump;
+  ScopedServices services{ServiceSet()
+                              .With<MessagePumpService>(&pump)
+                              .With<SerialDeviceService>([] { return NewQtSerialDevice(); })};
+  testing::SocatPair pair;
+  Owned<TSerialPort> port;
+  bool Ready(benchmark::State& state) {
+    EnsureOffscreenApplication();
+    RegisterCoreClasses();
+    port.reset(new TSerialPort());
+    if (!pair.Ready()) {
+      state.SkipWithError("socat did not start");
+      return false;
     }
-    cv_.notify_all();
-  }
-  void ProcessMessages() override {
-    std::deque<std::unique_ptr<PumpTask>> now;
-    {
-      std::lock_guard<std::mutex> l(m_);
-      now.swap(q_);
-    }
-    for (auto& t : now) t->Run();
-  }
-  template <class Pred>
-  bool RunUntil(Pred p, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      ProcessMessages();
-      if (p()) return true;
-      std::unique_lock<std::mutex> l(m_);
-      if (!cv_.wait_until(l, end, [&] { return !q_.empty(); })) return false;
-    }
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<std::unique_ptr<PumpTask>> q_;
-};
-
-// socat's two pseudo-terminals as links in a folder of its own.
-struct Pair {
-  std::string folder, port, peer;
-  pid_t pid = -1;
-  int fd = -1;
-  bool ready = false;
-  Pair() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sulka-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    folder = pattern;
-    port = folder + "/port";
-    peer = folder + "/peer";
-    int err[2];
-    if (pipe(err) != 0) return;
-    posix_spawn_file_actions_t a;
-    posix_spawn_file_actions_init(&a);
-    posix_spawn_file_actions_adddup2(&a, err[1], 2);
-    const std::string x = "pty,raw,echo=0,link=" + port, y = "pty,raw,echo=0,link=" + peer;
-    char* argv[] = {const_cast<char*>("socat"), const_cast<char*>("-d"), const_cast<char*>("-d"),
-                    const_cast<char*>(x.c_str()), const_cast<char*>(y.c_str()), nullptr};
-    const int rc = posix_spawnp(&pid, "socat", &a, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&a);
-    close(err[1]);
-    std::string seen;
-    while (rc == 0 && seen.find("starting data transfer loop") == std::string::npos) {
-      pollfd p{err[0], POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) break;
-      char buf[256];
-      const ssize_t n = read(err[0], buf, sizeof buf);
-      if (n <= 0) break;
-      seen.append(buf, static_cast<size_t>(n));
-    }
-    close(err[0]);
-    ready = seen.find("starting data transfer loop") != std::string::npos;
-    if (ready) fd = open(peer.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Pair() {
-    if (fd >= 0) close(fd);
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    port->SetCommPort(pair.Port());
+    port->SetActive(true);
+    return port->GetActive();
   }
 };
 
@@ -182,20 +112,11 @@ double CpuSeconds() {
 // handler, plain and with ReadRequest; the quiet time alone is
 // 15 x 1.1 + 250 = 266.5 ms.
 void BM_SerialRecordLatency(benchmark::State& state) {
-  EnsureOffscreenApplication();
-  RegisterCoreClasses();
-  Pump pump;
-  ScopedServices services(ServiceSet()
-                              .With<MessagePumpService>(&pump)
-                              .With<SerialDeviceService>([] { return NewQtSerialDevice(); }));
-  Pair pair;
-  if (!pair.ready) {
-    state.SkipWithError("socat did not start");
-    return;
-  }
-  Owned<TSerialPort> port(new TSerialPort());
-  port->SetCommPort(pair.port);
-  port->SetActive(true);
+  OpenLine line;
+  if (!line.Ready(state)) return;
+  testing::WaitingPump& pump = line.pump;
+  TSerialPort* port = line.port.get();
+  testing::SocatPair& pair = line.pair;
   int got = 0;
   port->OnRxClusterEvent = [&](TSerialPort* p) {
     while (p->NextClusterSize() >= 0) {
@@ -207,9 +128,9 @@ void BM_SerialRecordLatency(benchmark::State& state) {
   const std::string record = "01234,00567,1\r\n";
   for (auto _ : state) {
     const int before = got;
-    if (write(pair.fd, record.data(), record.size()) < 0) break;
+    pair.WritePeer(record);
     if (request) port->SetReadRequest(true);
-    pump.RunUntil([&] { return got > before; }, std::chrono::seconds(5));
+    pump.RunUntil([&] { return got > before; }, std::chrono::milliseconds(5000));
   }
   state.SetLabel(request ? "ReadRequest" : "quiet time");
 }
@@ -217,25 +138,14 @@ BENCHMARK(BM_SerialRecordLatency)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmar
 
 // An open port with nothing on the line, for ten seconds.
 void BM_SerialIdlePort(benchmark::State& state) {
-  EnsureOffscreenApplication();
-  RegisterCoreClasses();
-  Pump pump;
-  ScopedServices services(ServiceSet()
-                              .With<MessagePumpService>(&pump)
-                              .With<SerialDeviceService>([] { return NewQtSerialDevice(); }));
-  Pair pair;
-  if (!pair.ready) {
-    state.SkipWithError("socat did not start");
-    return;
-  }
-  Owned<TSerialPort> port(new TSerialPort());
-  port->SetCommPort(pair.port);
-  port->SetActive(true);
+  OpenLine line;
+  if (!line.Ready(state)) return;
+  testing::WaitingPump& pump = line.pump;
   double share = 0;
   for (auto _ : state) {
     const double cpu0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    pump.RunUntil([] { return false; }, std::chrono::seconds(10));
+    pump.RunUntil([] { return false; }, std::chrono::milliseconds(10000));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     share = (CpuSeconds() - cpu0) / wall;
   }

@@ -245,10 +245,8 @@ bool TTabletManagerFrame::SaveTable() {
 void TTabletManagerFrame::RunAction() {
   CorrectDelays();
   HandOverSettings();
-  if (!Table()) {
-    LoadTable();
-    if (TTransformationTable* t = Table()) Transformation()->SetTransformationTable(t);
-  }
+  // The table kept from an earlier run; the transformation fits it.
+  if (!Table()) LoadTable();
   TTablet* t = Tablet();
   const int32_t self = HandleOf(this);
   t->SetActive(!t->GetActive());
@@ -471,22 +469,30 @@ void TTabletManagerFrame::HandleMessage(TFenraMessage*& msg, bool& handled) {
   handled = false;
   if (!msg) return;
   const int32_t code = msg->Message;
-  if (msg->GetReceiver() != this) {
-    // The window's own messages, watched: a redraw takes the cross away,
-    // and once it has ended the captured points are drawn again.
-    if (code == CodeOf(MessageCode::Redraw)) {
-      crossShown_ = false;
-      pointsDue_ = mode_ == kCapture;
-    } else if (code == CodeOf(MessageCode::WorkDone) && pointsDue_) {
+  const bool own = msg->GetReceiver() == this;
+  // The window's drawing, watched: a redraw takes the cross away, and once
+  // it has ended the captured points are drawn again.
+  if (code == CodeOf(MessageCode::Redraw)) {
+    crossShown_ = false;
+    pointsDue_ = mode_ == kCapture;
+    if (!own) return;
+  } else if (code == CodeOf(MessageCode::WorkDone) && !own) {
+    if (pointsDue_) {
       pointsDue_ = false;
       DrawPoints();
     }
     return;
   }
-  if (code == CodeOf(MessageCode::Redraw)) {
-    crossShown_ = false;
-    pointsDue_ = mode_ == kCapture;
+  // A click reaches the tool as a monitor of the window and again as its
+  // active tool: it counts once.
+  if (code == CodeOf(MessageCode::MouseDown)) {
+    const int32_t h = HandleOf(msg);
+    if (h == lastMouseDown_) return;
+    lastMouseDown_ = h;
+    OnMouseDown(msg, handled);
+    return;
   }
+  if (!own) return;
   TFenraFrame::HandleMessage(msg, handled);
 }
 

@@ -124,6 +124,7 @@ class TTabletManagerFrame : public TFenraFrame {
   int32_t crossX_ = 0, crossY_ = 0;
   bool crossShown_ = false;
   bool pointsDue_ = false;
+  int32_t lastMouseDown_ = 0;
   std::array<int32_t, 4> actions_{};
 };
 

@@ -14,8 +14,9 @@ namespace sulka {
 
 namespace {
 
-// A configuration file is a few lines; anything bigger is not one.
-constexpr uint64_t kMaxConfigBytes = 64 * 1024;
+// A configuration file is a few lines; a file far bigger is read no
+// further than this, and its reader names the line that is too long.
+constexpr uint64_t kMaxConfigBytes = 8 * 1024 * 1024;
 
 }  // namespace
 

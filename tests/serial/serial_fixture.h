@@ -17,27 +17,10 @@
 #include "platform/services.h"
 #include "platform/ui.h"
 #include "support/platform/socatpair.h"
+#include "support/platform/waitingpump.h"
 
 namespace sulka::testing {
 
-class WaitingPump : public IMessagePump {
- public:
-  ~WaitingPump() override;
-  void Post(std::unique_ptr<PumpTask> task) override;
-  void ProcessMessages() override;
-  // Runs the posted tasks until the condition holds; false when the time
-  // ran out first.
-  bool RunUntil(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
-  // Waits, running nothing, until the condition holds after a post.
-  bool WaitUntil(const std::function<bool()>& condition,
-                 std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::unique_ptr<PumpTask>> tasks_;
-};
 
 // One report of a port.
 struct PortReport {

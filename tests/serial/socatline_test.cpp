@@ -67,6 +67,7 @@ TEST_F(SerialPortOnPty, WritesAndReadsAfterTheQuietTime) {
   // Ten characters at 1100 us and 250 ms: not before 261 ms of quiet.
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(arrived[0] - sent).count();
   EXPECT_GE(waited, 261);
+  RecordProperty("quiet_time_delivery_ms", static_cast<int>(waited));
 }
 
 TEST_F(SerialPortOnPty, ClusterSizeAndReadRequestReadAtOnce) {
