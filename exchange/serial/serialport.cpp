@@ -93,6 +93,8 @@ struct SerialWorker {
 
   uint32_t modem = 0;
   bool pinsFailed = false;
+  int64_t lastPinsMs = 0;
+  static constexpr int64_t kPinsRetryMs = 2000;
   uint32_t pendingErrors = 0;
   uint32_t statErrors = 0, statIn = 0, statOut = 0;
   size_t lastWaiting = 0;
@@ -143,19 +145,24 @@ struct SerialWorker {
   uint32_t CheckStatus() {
     uint32_t mask = 0;
     uint32_t bits = 0;
-    const SerialResult r = device->Pins(bits);
-    if (r) {
-      const uint32_t changed = bits ^ modem;
-      if (changed & serialpin::Cts) mask |= commevent::Cts;
-      if (changed & serialpin::Dsr) mask |= commevent::Dsr;
-      if (changed & serialpin::Rlsd) mask |= commevent::Rlsd;
-      if (changed & serialpin::Ring) mask |= commevent::Ring;
-      modem = bits;
-      pinsFailed = false;
-    } else if (!pinsFailed) {
-      // Told once: the pins of a line without them fail every cycle.
-      pinsFailed = true;
-      PostError(9905, r.Code, kError, "Error getting ModemStatus");
+    // A line without pins is asked again now and then only, so that an
+    // idle port costs next to nothing.
+    const int64_t now = NowMs();
+    if (!pinsFailed || now - lastPinsMs >= kPinsRetryMs) {
+      lastPinsMs = now;
+      if (const SerialResult r = device->Pins(bits); r) {
+        const uint32_t changed = bits ^ modem;
+        if (changed & serialpin::Cts) mask |= commevent::Cts;
+        if (changed & serialpin::Dsr) mask |= commevent::Dsr;
+        if (changed & serialpin::Rlsd) mask |= commevent::Rlsd;
+        if (changed & serialpin::Ring) mask |= commevent::Ring;
+        modem = bits;
+        pinsFailed = false;
+      } else if (!pinsFailed) {
+        // Told once: the pins of a line without them fail every time.
+        pinsFailed = true;
+        PostError(9905, r.Code, kError, "Error getting ModemStatus");
+      }
     }
     const uint32_t errors = device->TakeLineErrors();
     if (errors) {
@@ -164,7 +171,8 @@ struct SerialWorker {
       if (errors & serialerror::Break) mask |= commevent::Break;
     }
     const size_t waiting = device->BytesWaiting();
-    const size_t toWrite = device->BytesToWrite();
+    // The output queue is asked only while it can hold anything.
+    const size_t toWrite = s->sendInProgress.load() || statOut > 0 ? device->BytesToWrite() : 0;
     if (waiting > lastWaiting) mask |= commevent::RxChar;
     if (statOut > 0 && toWrite == 0) mask |= commevent::TxEmpty;
     lastWaiting = waiting;
@@ -205,9 +213,9 @@ struct SerialWorker {
     const size_t n = device->BytesWaiting();
     const int64_t now = NowMs();
     if (n == 0) {
+      // A read asked for waits for the first bytes.
       lastReadMs = now;
       sawEmpty = true;
-      s->readRequest = false;
       return TSerialPort::kCycleMs;
     }
     // The line woke the worker as the bytes came: the quiet time counts
