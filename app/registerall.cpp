@@ -59,6 +59,7 @@
 #include "render/registration.h"
 #include "render/drawing/standardscript.h"
 #include "render/drawing/textinterpret.h"
+#include "script/library/registration.h"
 #include "script/registration.h"
 #include "shell/frameselection.h"
 #include "shell/mapspaces.h"
@@ -198,6 +199,10 @@ void RegisterAllClasses() {
   // The sheet-grid overlay tool of the map window, for the same reason.
   RegisterMapSpacesModule();
   RegisterCheckClasses();
+  // The script procedure library, the block-layer tools, the file selection
+  // and the tile template, after every module before them, for the same
+  // reason.
+  RegisterScriptLibraryClasses();
   // The serial port, the digitiser tablet and the loader of the sibling
   // editor's files, for the same reason.
   RegisterSerialPortModule();

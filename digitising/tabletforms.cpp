@@ -7,7 +7,7 @@
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/elements/element.h"
-#include "forestui/filechooser.h"
+#include "ui/filechooser.h"
 
 namespace sulka {
 
@@ -118,7 +118,7 @@ void TTabletDialog_Form::Build() {
 }
 
 void TTabletDialog_Form::ChooseFile() {
-  const std::string chosen = OpenFileChooser().ChooseOpenFile(Form(), kFilter, ConfigFile());
+  const std::string chosen = ChooseOpenFile(Form(), kFilter, ConfigFile());
   if (!chosen.empty()) Ctl("ed_ConfigFile")->SetCaption(chosen);
 }
 

@@ -12,12 +12,12 @@
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/tablesync.h"
 #include "forestui/dialogcommon.h"
-#include "forestui/filechooser.h"
 #include "forestui/formfocus.h"
 #include "platform/ui.h"
 #include "tables/errors.h"
 #include "tables/field.h"
 #include "tables/table.h"
+#include "ui/filechooser.h"
 #include "ui/widgets.h"
 
 namespace sulka {
@@ -183,7 +183,7 @@ class TableSyncForm : public ITableSyncForm {
   // The open-file dialog: the chosen name goes into the table box.
   void ChooseTable() {
     IControl* ed = Ctl("ed_TableName");
-    const std::string chosen = OpenFileChooser().ChooseOpenFile(form_, "DB tabulky|*.DBF;*.DB", ed->Caption());
+    const std::string chosen = ChooseOpenFile(form_, "DB tabulky|*.DBF;*.DB", ed->Caption());
     if (!chosen.empty()) ed->SetCaption(chosen);
   }
   void Hobluj() {

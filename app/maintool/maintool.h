@@ -13,6 +13,7 @@
 #include "core/elements/forward.h"
 #include "app/maintool/hooks.h"
 #include "core/tools/tool.h"
+#include "ui/filechooser.h"
 
 namespace sulka {
 
@@ -48,6 +49,11 @@ class TOldMainTool : public TTechnology {
 
   bool NoProtocol = false;
   ProgressEvent OnProgressEvent;
+  // The host's file selection: when set, the script tools that ask for a
+  // file call it instead of showing the file dialog. One per process, as
+  // the main tool is: it lives in the service registry, where the script
+  // tools below the main tool find it.
+  static SelectFileEvent& On_SelectFile_Event() { return Services().Get<SelectFileEventService>(); }
 
   virtual void ReadOptions();
   virtual void WriteOptions();

@@ -47,6 +47,7 @@
 #include "forestmodel/parcels.h"
 #include "geometry/features.h"
 #include "tables/qt/errorwindow.h"
+#include "ui/qt/qtfilechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "tables/table.h"
 #include "platform/ui.h"
@@ -742,23 +743,6 @@ void TMainForm::TransferProtectionToKev() {
   if (kind == kOchrPrirNic) return;
   MakeProtectionOverlay(kind);
   TransferOchrPrirToKev(*unit, kind, PanelLog());
-}
-
-QStringList NameFilters(std::string_view filter) {
-  QStringList result;
-  const QStringList parts = Q(filter).split('|');
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    // The label's own list of patterns gives way to the real one.
-    QString label = parts[i].trimmed();
-    if (const qsizetype open = label.lastIndexOf('('); open > 0 && label.endsWith(')'))
-      label = label.left(open).trimmed();
-    QStringList patterns;
-    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts))
-      for (const QString& variant : {p.trimmed(), p.trimmed().toLower(), p.trimmed().toUpper()})
-        if (!variant.isEmpty() && !patterns.contains(variant)) patterns << variant;
-    if (!patterns.isEmpty()) result << label + " (" + patterns.join(' ') + ")";
-  }
-  return result;
 }
 
 namespace {

@@ -146,11 +146,6 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   TMapView* mapView_ = nullptr;
 };
 
-// A file filter written the program's way ("Projekty FENRA (*.FPR)|*.fpr":
-// pairs of a label and patterns separated by ";") as Qt's name filters, each
-// pattern in both cases ("Projekty FENRA (*.fpr *.FPR)").
-QStringList NameFilters(std::string_view filter);
-
 // The caption of the main window: the product name, " verze " and the
 // program's four-part version.
 std::string MainWindowCaption();

@@ -8,10 +8,7 @@
 
 namespace sulka {
 
-class IOpenFileChooser;
-
-// The form focus and the open-file dialog.
+// The form focus.
 ServiceSet QtForestUiServices();
-IOpenFileChooser* QtOpenFileChooserInstance();
 
 }  // namespace sulka

@@ -8,7 +8,6 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "forestui/filechooser.h"
 #include "forestui/formfocus.h"
 #include "forestui/qt/forestuiqt.h"
 #include "ui/qt/qtwidgets.h"
@@ -136,7 +135,7 @@ class QtFormFocus final : public IFormFocus {
 
 ServiceSet QtForestUiServices() {
   static QtFormFocus focus;
-  return ServiceSet().With<FormFocusService>(&focus).With<OpenFileChooserService>(QtOpenFileChooserInstance());
+  return ServiceSet().With<FormFocusService>(&focus);
 }
 
 }  // namespace sulka

@@ -523,25 +523,6 @@ TEST_F(MainFormTest, TheProjectDialogsAnswerTheChosenFileOrNothing) {
   EXPECT_TRUE(Taken().empty());
 }
 
-TEST(NameFiltersTest, TheProgramsFiltersBecomeQtNameFilters) {
-  struct Row {
-    const char* filter;
-    QStringList expected;
-  };
-  const Row rows[] = {
-      {"Projekty FENRA (*.FPR)|*.fpr", {"Projekty FENRA (*.fpr *.FPR)"}},
-      {"Skripty FENRAu (*.ZOF)|*.zof", {"Skripty FENRAu (*.zof *.ZOF)"}},
-      {"Bloky|*.blk;*.txt|Vše|*.*", {"Bloky (*.blk *.BLK *.txt *.TXT)", "Vše (*.*)"}},
-      {"Bez vzoru|", {}},
-      {"Jen popis", {}},
-      {"", {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.filter);
-    EXPECT_EQ(NameFilters(row.filter), row.expected);
-  }
-}
-
 TEST_F(MainFormTest, TheWindowTakesItsPlaceFromTheOptionsFile) {
   struct Row {
     const char* name;

@@ -16,13 +16,13 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/tools/tablesync.h"
-#include "forestui/filechooser.h"
 #include "forestui/qt/forestuiqt.h"
 #include "platform/ui.h"
 #include "shell/qt/shellqt.h"
 #include "support/platform/headlessservices.h"
 #include "tables/field.h"
 #include "tables/table.h"
+#include "ui/filechooser.h"
 #include "ui/widgets.h"
 
 namespace sulka::testing {
@@ -251,22 +251,17 @@ TEST_F(TableSyncFormTest, TheOwnerAndForestFormsRunWhatTheUserChose) {
 }
 
 TEST_F(TableSyncFormTest, TheFileButtonPutsTheChosenTableInTheBox) {
-  struct FakeChooser : IOpenFileChooser {
-    std::string answer, filter;
-    std::string ChooseOpenFile(IForm*, std::string_view f, std::string_view) override {
-      filter = std::string(f);
-      return answer;
-    }
-  } chooser;
-  chooser.answer = TablePath();
-  Services().Set<OpenFileChooserService>(&chooser);
+  AnsweringFileChooser chooser;
+  chooser.answers.push_back({TablePath()});
+  Services().Set<FileChooserService>(&chooser);
   std::vector<std::string> columns;
   driver->Queue(DialogAnswer()
                     .Click("SpeedButton1")
                     .Do([&](IForm& f) { columns = f.FindControl("ed_PARCIS")->Items(); })
                     .Click("BitBtn2"));
   tool->DoIt();
-  EXPECT_EQ(chooser.filter, "DB tabulky|*.DBF;*.DB");
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].filter, "DB tabulky|*.DBF;*.DB");
   EXPECT_EQ(columns.size(), 5u);
 }
 

@@ -57,6 +57,8 @@
 #include "geometry/qt/qtcanvas.h"
 #include "platform/qt/qtservices.h"
 #include "platform/ui.h"
+#include "ui/filechooser.h"
+#include "ui/qt/qtfilechooser.h"
 
 namespace sulka {
 
@@ -1495,7 +1497,9 @@ IWidgetFactory& QtWidgetFactory() {
   return factory;
 }
 
-ServiceSet QtWidgetServices() { return ServiceSet().With<WidgetFactoryService>(&QtWidgetFactory()); }
+ServiceSet QtWidgetServices() {
+  return ServiceSet().With<WidgetFactoryService>(&QtWidgetFactory()).With<FileChooserService>(QtFileChooserInstance());
+}
 
 void SetQtModalRunsWait(bool wait) { static_cast<QtFactory&>(QtWidgetFactory()).waitOverride_ = wait ? 1 : 0; }
 
