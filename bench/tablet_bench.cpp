@@ -48,35 +48,27 @@ std::string BinaryRecords(int n) {
   return s;
 }
 
-void BM_TabletTextDecoder(benchmark::State& state) {
+// One decoder over a hundred thousand records of its kind, fed at once.
+void DecoderRun(benchmark::State& state, const char* format, const std::string& bytes) {
   TabletDecoder d;
   TabletConfig c;
-  ParseRecordFormat("'XXXXX,YYYYY,B'", c);
+  ParseRecordFormat(format, c);
   d.SetConfig(c);
-  const int n = 100000;
-  const std::string bytes = TextRecords(n);
   int64_t points = 0;
   for (auto _ : state) {
     d.Feed(bytes, [&](const TabletPoint&, bool) { ++points; });
     benchmark::DoNotOptimize(points);
   }
-  state.counters["records/s"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["records/s"] = benchmark::Counter(100000.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_TabletTextDecoder(benchmark::State& state) {
+  DecoderRun(state, "'XXXXX,YYYYY,B'", TextRecords(100000));
 }
 BENCHMARK(BM_TabletTextDecoder)->Unit(benchmark::kMillisecond);
 
 void BM_TabletBinaryDecoder(benchmark::State& state) {
-  TabletDecoder d;
-  TabletConfig c;
-  ParseRecordFormat("B128P000T1003S1427A", c);
-  d.SetConfig(c);
-  const int n = 100000;
-  const std::string bytes = BinaryRecords(n);
-  int64_t points = 0;
-  for (auto _ : state) {
-    d.Feed(bytes, [&](const TabletPoint&, bool) { ++points; });
-    benchmark::DoNotOptimize(points);
-  }
-  state.counters["records/s"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
+  DecoderRun(state, "B128P000T1003S1427A", BinaryRecords(100000));
 }
 BENCHMARK(BM_TabletBinaryDecoder)->Unit(benchmark::kMillisecond);
 
