@@ -208,12 +208,15 @@ IControl* TTabletManager_Frame::Ctl(std::string_view name) const {
 }
 
 void TTabletManager_Frame::ShowState(bool on) {
-  if (!frame_) return;
-  Ctl("TabletPanel")->SetColor(on ? kGreen : kRed);
-  Ctl("mi_Run")->SetChecked(on);
-  Ctl("TabletButton")->SetChecked(on);
-  Ctl("mi_Transform")->SetEnabled(on);
-  Ctl("mi_ShowTrafo")->SetEnabled(on);
+  IControl* f = frame_.get();
+  if (!f) return;
+  // Called from the tool's actions, which a window event runs: a part the
+  // window system does not show is passed over, never thrown about.
+  if (IControl* c = f->FindControl("TabletPanel")) c->SetColor(on ? kGreen : kRed);
+  if (IControl* c = f->FindControl("mi_Run")) c->SetChecked(on);
+  if (IControl* c = f->FindControl("TabletButton")) c->SetChecked(on);
+  if (IControl* c = f->FindControl("mi_Transform")) c->SetEnabled(on);
+  if (IControl* c = f->FindControl("mi_ShowTrafo")) c->SetEnabled(on);
 }
 
 }  // namespace sulka

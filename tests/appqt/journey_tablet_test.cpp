@@ -113,6 +113,8 @@ TEST_F(TabletJourney, SettingsCaptureAndDigitising) {
   Settle();
   IControl* frame = tablet->GetFrame();
   ASSERT_NE(frame, nullptr);
+  for (const char* part : {"TabletPanel", "TabletButton", "mi_Run", "mi_Settings", "mi_Transform", "mi_ShowTrafo"})
+    ASSERT_NE(frame->FindControl(part), nullptr) << part;
 
   // "Nastavení" → "Test": what the tablet sends shows in the dialog.
   std::string status, x, y, button;
