@@ -199,7 +199,7 @@ TEST_F(TabletJourney, SettingsCaptureAndDigitising) {
   Shot("kriz");
   // A puck button posts the model point to the window's active tool.
   auto* recorder = new TTabletPointRecorder();
-  Map()->FindTool("Digitalizace")->AddTool(recorder);
+  Map()->FindTool("Digitalizace")->As<TExtendedToolGroup>()->AddTool(recorder);
   PostMessageTo(Map(), MessageCode::ActivateImageTool, Map(), recorder);
   Settle();
   pair.WritePeer(Record(3000, 3000, 1));
