@@ -73,16 +73,16 @@ void TTabletDialog_Form::Build() {
   f->SetCaption("Tablet");
   f->SetBounds(0, 0, 420, 400);
   f->SetClientSize(412, 370);
-  Make(ControlKind::Label, "l_ConfigFile", f, 8, 10, 110, 15, "Konfigurační soubor:");
-  Make(ControlKind::Edit, "ed_ConfigFile", f, 120, 6, 250, 21);
+  Make(ControlKind::Label, "l_ConfigFile", f, 8, 10, 130, 15, "Konfigurační soubor:");
+  Make(ControlKind::Edit, "ed_ConfigFile", f, 140, 6, 230, 21);
   if (IControl* b = Make(ControlKind::Button, "b_ConfigFile", f, 374, 5, 30, 23, "..."))
     b->OnClick = [this] { ChooseFile(); };
-  Make(ControlKind::Label, "l_MoveTolerance", f, 8, 38, 110, 15, "Tolerance pohybu:");
-  if (IControl* s = Make(ControlKind::SpinEdit, "ed_MoveTolerance", f, 120, 34, 60, 21)) {
+  Make(ControlKind::Label, "l_MoveTolerance", f, 8, 38, 130, 15, "Tolerance pohybu:");
+  if (IControl* s = Make(ControlKind::SpinEdit, "ed_MoveTolerance", f, 140, 34, 60, 21)) {
     s->SetRange(1, 100000);
     s->SetValue(1);
   }
-  if (IControl* b = Make(ControlKind::Button, "b_Test", f, 200, 33, 75, 23, "Test")) {
+  if (IControl* b = Make(ControlKind::Button, "b_Test", f, 220, 33, 75, 23, "Test")) {
     b->OnClick = [this] {
       if (TElement* m = ByHandle(manager_)) m->SetPropertyText("Test", "True");
     };
