@@ -40,7 +40,11 @@
 #include "editing/editors/mavelpointdialog.h"
 #include "editing/editors/pointeditor.h"
 #include "editing/editors/rastermanipulator.h"
+#include "digitising/tabletmanager.h"
 #include "editing/registration.h"
+#include "exchange/block/qar30loader.h"
+#include "exchange/serial/serialport.h"
+#include "exchange/serial/tablet.h"
 #include "forestui/findings.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
@@ -221,6 +225,13 @@ void RegisterAllClasses() {
   // The XML documents and tools, for the same reason.
   RegisterScriptXmlClasses();
   RegisterPlanXmlReaderModule();
+  // The serial port, the digitiser tablet and the loader of the sibling
+  // editor's files, for the same reason.
+  RegisterSerialPortModule();
+  RegisterTabletModule();
+  RegisterQar30LoaderModule();
+  // The tablet manager of the map window, for the same reason.
+  RegisterTabletManagerModule();
 }
 
 }  // namespace sulka

@@ -22,6 +22,8 @@ packages=(
   poppler-utils  # pdftoppm: the printing tests look at the printed pages
   libcgal-dev  # exact predicates judge the terrain network in the tests; its triangulation times beside ours
   libqscintilla2-qt6-dev  # the script editor's control: lazy styling, a state per line, margins and markers
+  qt6-serialport-dev  # the serial port behind the digitiser tablet
+  socat  # the serial tests join two pseudo-terminals into a line
 )
 
 # One query for all of them: the usual case is that nothing is missing.

@@ -59,6 +59,8 @@ CURSORS = {
     "PULSLUNEW": ("snapsegment", "halfloop", "plus"),
     "PULSLUOLD": ("vertex", "halfloop", None),
     "RAS": (None, "raster", None),
+    # The tablet manager's: the plain cross-hair.
+    "XHAIR": (None, None, None),
 }
 for n in range(1, 5):
     CURSORS[f"POINTOLD{n}"] = ("vertex", None, str(n))

@@ -49,6 +49,12 @@ class TFenraExternalDeviceEvent : public TFenraMessage {
  public:
   TFenraExternalDeviceEvent() = default;
   std::array<int32_t, 5> Values{};
+  // A tablet point's parts (below): the button's action and the exact
+  // model point.
+  int32_t Action() const { return Values[0]; }
+  double X() const;
+  double Y() const;
+  void SetTabletPoint(int32_t action, double x, double y);
 };
 
 // A tablet point (message 80): the puck button in the first value, the
@@ -64,6 +70,22 @@ inline void ReadTabletPoint(const std::array<int32_t, 5>& v, int32_t& button, do
   button = v[0];
   std::memcpy(&x, &v[1], sizeof x);
   std::memcpy(&y, &v[3], sizeof y);
+}
+
+inline double TFenraExternalDeviceEvent::X() const {
+  int32_t action = 0;
+  double x = 0, y = 0;
+  ReadTabletPoint(Values, action, x, y);
+  return x;
+}
+inline double TFenraExternalDeviceEvent::Y() const {
+  int32_t action = 0;
+  double x = 0, y = 0;
+  ReadTabletPoint(Values, action, x, y);
+  return y;
+}
+inline void TFenraExternalDeviceEvent::SetTabletPoint(int32_t action, double x, double y) {
+  Values = TabletPointValues(action, x, y);
 }
 
 // Virtual key codes the tools test.

@@ -14,6 +14,7 @@
 #include "geometry/qt/qtprintspooler.h"
 #include "platform/process.h"
 #include "platform/qt/qtservices.h"
+#include "platform/qt/qtserialdevice.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/models/layerimport.h"
 #include "render/layout/printdialog.h"
@@ -84,6 +85,7 @@ ServiceSet QtServices() {
       .With(QtPictureServices())
       .With(QtLayerImportServices())
       .With<ProgramLauncherService>(QtProgramLauncherInstance())
+      .With(QtSerialServices())
       .With<MainHooksService>(ShellDialogs())
       .With(QtMainWindowServices());
 }

@@ -77,6 +77,7 @@ LIBRARY_ORDER = {
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],
     "editing": ["forestui"],
+    "digitising": ["shell"],
     "checks/framework": ["editing", "forestdata/inventory", "script"],
     "checks/layers": ["checks/framework"],
     "checks/reports": ["checks/layers"],
@@ -85,7 +86,7 @@ LIBRARY_ORDER = {
     "shell": ["ui"],
     "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists"],
+    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists", "digitising"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
