@@ -122,8 +122,8 @@ SULKA_DEFINE_CLASS(TCompareClassModel, kUnit) {
   using C = TCompareClassModel;
   b.Object<TStringListElement, &C::GetKeyProperties>("KeyProperties").Never();
   b.Object<TStringListElement, &C::GetProperties>("Properties").Never();
-  b.String<nullptr, &C::SetNextKeyProperty>("NextKeyProperty");
-  b.String<nullptr, &C::SetNextProperty>("NextProperty");
+  b.String<nullptr, &C::SetNextKeyProperty>("NextKeyProperty").Never();
+  b.String<nullptr, &C::SetNextProperty>("NextProperty").Never();
 }
 
 TStringListElement* TCompareClassModel::GetKeyProperties() {

@@ -80,8 +80,8 @@ void TMapManager_Frame::RenewMaps() {
 SULKA_DEFINE_CLASS(TMapManagerFrame, "T_MapManagerFrame") {
   using C = TMapManagerFrame;
   b.Object<TThematicMaps, &C::GetMaps, &C::SetMaps>("Maps").Never();
-  b.Boolean<nullptr, &C::SetMapChange>("MapChange");
-  b.Boolean<nullptr, &C::SetSetting>("Setting");
+  b.Boolean<nullptr, &C::SetMapChange>("MapChange").Never();
+  b.Boolean<nullptr, &C::SetSetting>("Setting").Never();
 }
 
 void TMapManagerFrame::CreateFrame() {

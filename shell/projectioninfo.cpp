@@ -48,7 +48,7 @@ SULKA_DEFINE_CLASS(TProjectionInfoEntity, kUnit) {
   b.Integer<&C::ActualInfoIndex, &C::ActualInfoIndex>("ActualInfoIndex");
   b.Boolean<&C::GetNoNext>("NoNext").Never();
   b.Boolean<&C::GetNoPrevious>("NoPrevious").Never();
-  b.Object<TProjection, nullptr, &C::SetNewProjection>("NewProjection");
+  b.Object<TProjection, nullptr, &C::SetNewProjection>("NewProjection").Never();
 }
 
 TProjectionInfo* TProjectionInfoEntity::Entry(int index) const {
@@ -257,12 +257,12 @@ void TNamedProjections_Form::ShowSelected() {
 SULKA_DEFINE_CLASS(TProjectionsFrame, "t_ProjectionsFrame") {
   using C = TProjectionsFrame;
   b.Object<TProjectionInfoModel, &C::GetProjections, &C::SetProjections>("Projections").Never();
-  b.Boolean<nullptr, &C::SetNext>("Next");
-  b.Boolean<nullptr, &C::SetPrevious>("Previous");
-  b.Boolean<nullptr, &C::SetUserProjections>("SetUserProjections");
-  b.String<nullptr, &C::SetNewNamedProjection>("NewNamedProjection");
-  b.String<nullptr, &C::SetDeleteNamedProjection>("DeleteNamedProjection");
-  b.String<nullptr, &C::SetShowNamedProjection>("ShowNamedProjection");
+  b.Boolean<nullptr, &C::SetNext>("Next").Never();
+  b.Boolean<nullptr, &C::SetPrevious>("Previous").Never();
+  b.Boolean<nullptr, &C::SetUserProjections>("SetUserProjections").Never();
+  b.String<nullptr, &C::SetNewNamedProjection>("NewNamedProjection").Never();
+  b.String<nullptr, &C::SetDeleteNamedProjection>("DeleteNamedProjection").Never();
+  b.String<nullptr, &C::SetShowNamedProjection>("ShowNamedProjection").Never();
 }
 
 void TProjectionsFrame::CreateFrame() {

@@ -213,7 +213,7 @@ void TThematicLayerEditor_Frame::ApplyColor() {
   const bool use = useColor && useColor->Checked();
   for (TThematicLayer* l : Targets()) {
     l->SetUseColor(use);
-    l->SetColor(colorCode_);
+    l->SetLayerColor(colorCode_);
   }
 }
 
@@ -288,7 +288,7 @@ void TThematicLayerEditor_Frame::ComboChosen() {
 SULKA_DEFINE_CLASS(TThematicMapsEditor, "t_ThematicMapsEditor") {
   using C = TThematicMapsEditor;
   b.Object<TTool, &C::GetPostTool, &C::SetPostTool>("PostTool");
-  b.Boolean<nullptr, &C::SetReView>("ReView");
+  b.Boolean<nullptr, &C::SetReView>("ReView").Never();
   b.Boolean<&C::DirectPost, &C::DirectPost>("DirectPost");
   b.String<&C::AddCaption, &C::AddCaption>("AddCaption");
 }

@@ -11,6 +11,8 @@
 #include "core/elements/propertytext.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
+#include "render/drawing/blockinterprets.h"
+#include "render/drawing/colorpalette.h"
 #include "render/drawing/interpret.h"
 
 namespace sulka {
@@ -117,8 +119,8 @@ void RemoveAllChildren(TEntity* e) {
 SULKA_DEFINE_CLASS(TThematicMapEntity, kUnit) {
   using C = TThematicMapEntity;
   b.String<&C::LayersPath, &C::LayersPath>("LayersPath");
-  b.Boolean<nullptr, &C::SetReset>("Reset");
-  b.Boolean<nullptr, &C::SetClearIt>("ClearIt");
+  b.Boolean<nullptr, &C::SetReset>("Reset").Never();
+  b.Boolean<nullptr, &C::SetClearIt>("ClearIt").Never();
   b.String<&C::Comment, &C::Comment>("Comment");
 }
 
@@ -130,13 +132,13 @@ void TThematicMapEntity::SetReset(bool) { RecalculateBounds(); }
 SULKA_DEFINE_CLASS(TThematicMaps, kUnit) {
   using C = TThematicMaps;
   b.String<&C::Version, &C::Version>("Version");
-  b.String<nullptr, &C::SetNewMap>("NewMap");
+  b.String<nullptr, &C::SetNewMap>("NewMap").Never();
   b.String<&C::UserMapsPath, &C::UserMapsPath>("UserMapsPath");
   b.String<&C::MapName, &C::MapName>("MapName");
   b.Object<TThematicMap, &C::GetLastMap>("LastMap").Never();
   b.Object<TThematicMap, &C::GetActualMap>("ActualMap").Never();
-  b.Object<TElement, nullptr, &C::SetConnectMaps>("ConnectMaps");
-  b.Object<TElement, nullptr, &C::SetDisConnectMaps>("DisConnectMaps");
+  b.Object<TElement, nullptr, &C::SetConnectMaps>("ConnectMaps").Never();
+  b.Object<TElement, nullptr, &C::SetDisConnectMaps>("DisConnectMaps").Never();
 }
 
 void TThematicMaps::SetNewMap(const std::string& name) {
@@ -279,9 +281,28 @@ void TThematicMaps::SetDisConnectMaps(TElement* other) {
 // ---------------------------------------------------------------------------
 // TThematicMap
 
+namespace {
+
+// The project layer named like the thematic layer's LayerName. The program's
+// data hold one wrapper per kind of a block, all of one name: a thematic
+// layer that gives its LayerType takes the wrapper of that kind.
+TElement* FindLayer(TEntity* layers, TThematicLayer* tl) {
+  TElement* first = nullptr;
+  const std::string type = Trimmed(tl->LayerType);
+  for (TElement* c : layers->Children()) {
+    if (!c || !NameEquals(c, tl->LayerName)) continue;
+    if (!first) first = c;
+    if (type.empty()) break;
+    if (auto* w = c->As<TInterpretLayer>(); w && SameTextAscii(Trimmed(w->LayerType), type)) return c;
+  }
+  return first;
+}
+
+}  // namespace
+
 SULKA_DEFINE_CLASS(TThematicMap, kUnit) {
   using C = TThematicMap;
-  b.String<nullptr, &C::SetNewLayer>("NewLayer");
+  b.String<nullptr, &C::SetNewLayer>("NewLayer").Never();
   b.Boolean<&C::UserMap, &C::UserMap>("UserMap");
   b.Object<TThematicLayer, &C::GetLastLayer>("LastLayer").Never();
 }
@@ -305,7 +326,7 @@ void TThematicMap::SetReset(bool) {
     auto* tl = c ? c->As<TThematicLayer>() : nullptr;
     if (!tl) continue;
     tl->Clear();
-    TElement* found = layers ? layers->FindElementByName(tl->LayerName) : nullptr;
+    TElement* found = layers ? FindLayer(layers, tl) : nullptr;
     // The program's data wrap each layer read in an interpret layer of its
     // own: the thematic layer takes what the wrapper holds, so that its own
     // interpret draws it.
@@ -363,6 +384,17 @@ SULKA_DEFINE_CLASS(TThematicLayer, kUnit) {
   b.Boolean<&C::GetFillBackGround, &C::SetFillBackGround>("FillBackGround");
   b.Boolean<&C::NoColor, &C::NoColor>("NoColor");
   b.String<&C::SetupScript, &C::SetupScript>("SetupScript");
+  b.Integer<&C::GetColor, &C::SetLayerColor>("Color");
+}
+
+void TThematicLayer::SetLayerColor(int32_t code) {
+  SetColor(code);
+  PushWindowColor();
+}
+
+void TThematicLayer::PushWindowColor() {
+  if (auto* mav = GetInterpret() ? GetInterpret()->As<TInterpretMavObject>() : nullptr)
+    mav->Color = ColorCodeToColor(static_cast<TColorCode>(GetColor()));
 }
 
 bool TThematicLayer::IsLineLayer() const { return SameTextAscii(Trimmed(LayerType), "LIN"); }
@@ -391,6 +423,7 @@ void TThematicLayer::PushLabelSettings() {
 
 void TThematicLayer::SetInterpret(TInterpret* interpret) {
   TInterpretLayer::SetInterpret(interpret);
+  PushWindowColor();
   if (GetAsText()) {
     PushLabelSettings();
     return;

@@ -132,6 +132,10 @@ class TThematicLayer : public TInterpretLayer {
   bool GetFillBackGround() const { return fillBackGround_; }
   void SetFillBackGround(bool v);
 
+  // The layer's colour code. Interprets of the block format take a window
+  // colour, so they get the code's colour.
+  void SetLayerColor(int32_t code);
+
   bool IsLineLayer() const;
   void SetInterpret(TInterpret* interpret) override;
   void SetAsText(bool v) override;
@@ -141,6 +145,7 @@ class TThematicLayer : public TInterpretLayer {
  private:
   void Push(const char* name, const std::string& text);
   void PushLabelSettings();
+  void PushWindowColor();
 
   bool simpleLines_ = false;
   bool linePoints_ = false;

@@ -894,6 +894,17 @@ void TMainTool::ShowData() {
   if (window_ && World()) window_->ShowMap(World()->GetObjectModel()->FindElementByName("DATA"));
 }
 
+// The thematic maps find the project's layers again: after the model is
+// rebuilt and whenever the data are replaced.
+void TMainTool::ResetThematicMaps() {
+  TWorld* world = World();
+  TElement* maps = world ? world->GetObjectModel()->FindElementByName("MAPS") : nullptr;
+  if (!maps) return;
+  const TFenraClass* thematic = ElementClasses()->FindClass("TThematicMaps");
+  if (thematic && thematic->ElementClassRef() && maps->InheritsFrom(*thematic->ElementClassRef()))
+    maps->SetPropertyBoolean("Reset", true);
+}
+
 void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
   TWorld* world = World();
   if (!world) return;
@@ -906,6 +917,7 @@ void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
   TObjectModel* model = world->GetObjectModel();
   if (TElement* maps = model->FindElementByName("MAPS")) model->FreeElement(maps);
   const std::string mapFile = mapsProjectFile.empty() ? std::string() : ChangeFileExt(mapsProjectFile, ".FMP");
+  bool mapsRead = false;
   if (!mapFile.empty() && FileExists(mapFile)) {
     Owned<TLoad> loader(new TLoad());
     loader->FileName = mapFile;
@@ -914,19 +926,15 @@ void TMainTool::RebuildObjectModel(const std::string& mapsProjectFile) {
       if (TElement* root = loader->GetOutput()) {
         loader->SetOutput(nullptr);
         model->SetNextElement(root);
+        mapsRead = true;
       }
     } catch (const std::exception& ex) {
-      Ui().ShowError(ex.what());
+      // A damaged map file costs the project its own maps, not its opening.
+      Ui().ShowError("Mapový soubor " + mapFile + " nelze načíst, použijí se standardní mapy: " + ex.what());
     }
-  } else {
-    ExecuteScript("QAR\\Maps.ZOF");
   }
-  model = world->GetObjectModel();
-  if (TElement* maps = model->FindElementByName("MAPS")) {
-    const TFenraClass* thematic = ElementClasses()->FindClass("TThematicMaps");
-    if (thematic && thematic->ElementClassRef() && maps->InheritsFrom(*thematic->ElementClassRef()))
-      maps->SetPropertyBoolean("Reset", true);
-  }
+  if (!mapsRead) ExecuteScript("QAR\\Maps.ZOF");
+  ResetThematicMaps();
   ProgressText("Struktura nového modelu zdárně vytvořena");
   if (TElement* kinds = model->FindElementByName("Znacky_DBF")) model->FreeElement(kinds);
   const std::string kindsFile = ExpandPath("QAR\\Zn.fnr");
@@ -1046,6 +1054,7 @@ void TMainTool::ReadProjectData() {
     world->GetObjectModel()->SetNextElement(data);
     RegisterBlockFeatures(data, GetProject() ? GetProject()->DataDirectory : std::string());
     unreadDataFile_.clear();
+    ResetThematicMaps();
   };
   if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {
     takeData(std::move(root));

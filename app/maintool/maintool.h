@@ -137,6 +137,7 @@ class TMainTool : public TOldMainTool {
   void OpenProjectDialog();
   void OpenProjectFile(const std::string& fileName);
   void ChooseStartProject();
+  void ResetThematicMaps();
   void RebuildObjectModel(const std::string& mapsProjectFile);
   void ReadProjectData();
   // Writes the project file and the project's data file; false (and a

@@ -147,7 +147,7 @@ TEST_F(ProjectTest, NewProject) {
   EXPECT_EQ(tool->GetOptions()->ProjectFile, file.string());
   EXPECT_EQ(Window()->caption, tool->TitlePrefix() + "LHC .._Nový");
   ASSERT_NE(Model()->FindElementByName("MAPS"), nullptr);
-  EXPECT_EQ(Model()->FindElementByName("MAPS")->AsEntity()->GetCount(), 0);
+  EXPECT_EQ(Model()->FindElementByName("MAPS")->AsEntity()->FindElementByName("mapaStareho"), nullptr);
   EXPECT_TRUE(HasBox("Byl vytvořen nový projekt s názvem LHC .._Nový."));
   services.ui.Clear();
   tool->OpenProjectFile(file.string());

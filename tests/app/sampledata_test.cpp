@@ -77,9 +77,8 @@ TEST_F(SampleDataTest, WrittenByTheProgram) {
   project->ExternalDataDirectory = "VRANOV.BLK";
   SaveTo(project.get(), kData / "samples/VRANOV.FPR");
 
-  Owned<TOwnerEntity> maps(new TOwnerEntity());
-  maps->SetName("MAPS");
-  SaveTo(maps.get(), kData / "samples/VRANOV.FMP");
+  // The map file samples/VRANOV.FMP holds the standard thematic maps; the
+  // shell's tests write it from QAR/Maps.ZOF.
 
   Owned<TModelScriptCreator> creator(new TModelScriptCreator());
   creator->DataDirectory = (kData / "samples").string() + "/";
@@ -125,7 +124,7 @@ TEST_F(SampleDataTest, ShippedFilesLoad) {
   } cases[] = {
       {"QAR/Zn.fnr", "Znacky_DBF", 3},
       {"samples/VRANOV.FPR", "VRANOV", 0},
-      {"samples/VRANOV.FMP", "MAPS", 0},
+      {"samples/VRANOV.FMP", "MAPS", 4},
       {"samples/VRANOV.fnr", "DATA", 18},
   };
   for (const Case& c : cases) {
