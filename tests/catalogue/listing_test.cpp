@@ -102,6 +102,19 @@ const std::set<std::string> kNotRegistered = {
     "TThematicMapEntity",
     // The base of the XML reader and writer tools; scripts create those.
     "TXMLTool",
+    // The structured programs' nodes, variables and compiler: the compiler
+    // makes them, never a script by name.
+    "TAssignLine", "TCalledVariable", "TCaseLine", "TDBAssignLine", "TDBCaseLine", "TDBExprLine",
+    "TDBForLine", "TDBIfLine", "TDBProtectBlock", "TDBRepeatLine", "TDBWhileLine", "TDBZofBlock",
+    "TDBZofFunc", "TDBZofProc", "TDBZofProgram", "TElementByNumberOperator", "TElementOperator",
+    "TErrorMessage", "TExprLine", "TForLine", "TIfLine", "TLineMessage", "TNormalVariable",
+    "TOwnerByNumberOperator", "TOwnerOperator", "TParametr", "TPreCompiler", "TProcCaller",
+    "TProgramCompiler", "TPropVariable", "TProtectBlock", "TRepeatline", "TToolInputInfo",
+    "TToolOperator", "TVariable", "TWhileLine", "TZofAnd", "TZofBlock", "TZofBreakpoint",
+    "TZofChain", "TZofCompare", "TZofConst", "TZofDeleno", "TZofDiv", "TZofFunc", "TZofKrat",
+    "TZofLine", "TZofMensi", "TZofMensiRovno", "TZofMinus", "TZofMod", "TZofNot", "TZofOperator",
+    "TZofOr", "TZofPlus", "TZofProc", "TZofProgram", "TZofPtrOperator", "TZofRovno", "TZofRuzne",
+    "TZofStack", "TZofTwoPtrOperator", "TZofUnMinus", "TZofVetsi", "TZofVetsiRovno"
 };
 
 std::string Listing() {

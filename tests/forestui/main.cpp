@@ -36,6 +36,9 @@
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
+#include "digitising/tabletmanager.h"
+#include "exchange/serial/serialport.h"
+#include "exchange/serial/tablet.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -92,5 +95,11 @@ int main(int argc, char** argv) {
   // The sheet grids and the bar's sheet-grid overlay tool.
   sulka::RegisterCadastralSheetsModule();
   sulka::RegisterMapSpacesModule();
+  // The map manager and the view frame of the bar "Mapy".
+  sulka::RegisterThematicClasses();
+  // The tablet manager of the bar "Digitalizace", with its port and tablet.
+  sulka::RegisterSerialPortModule();
+  sulka::RegisterTabletModule();
+  sulka::RegisterTabletManagerModule();
   return RUN_ALL_TESTS();
 }

@@ -67,6 +67,9 @@
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
 #include "shell_fixture.h"
+#include "digitising/tabletmanager.h"
+#include "exchange/serial/serialport.h"
+#include "exchange/serial/tablet.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
@@ -135,6 +138,10 @@ class MapWindowQtTest : public ShellTest {
     // The sheet grids and the bar's sheet-grid overlay tool.
     RegisterCadastralSheetsModule();
     RegisterMapSpacesModule();
+    // The tablet manager of the bar "Digitalizace", with its port and tablet.
+    RegisterSerialPortModule();
+    RegisterTabletModule();
+    RegisterTabletManagerModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
