@@ -3,6 +3,8 @@
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/older/kev97source.h"
+#include "forestdata/inventory/older/lhp160.h"
+#include "forestdata/inventory/older/lhp160source.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
@@ -36,6 +38,8 @@ void RegisterForestInventoryClasses() {
   RegisterPlanDataSource(kTypDatKev97, &MakeKev97Source);
   RegisterKevToolsModule();
   RegisterConvertLesniCelekModule();
+  RegisterLhp160Module();
+  RegisterPlanDataSource(kTypDatStare, &MakeLhp160Source);
 }
 
 }  // namespace sulka
