@@ -6,6 +6,7 @@
 #include "forestdata/inventory/older/lhp160.h"
 #include "forestdata/inventory/older/lhp160source.h"
 #include "forestdata/inventory/older/standardfiles.h"
+#include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/tools/kevutils.h"
@@ -40,6 +41,8 @@ void RegisterForestInventoryClasses() {
   RegisterConvertLesniCelekModule();
   RegisterLhp160Module();
   RegisterPlanDataSource(kTypDatStare, &MakeLhp160Source);
+  RegisterStandardImportModule();
+  for (uint8_t kind : {kTypDatStandard1, kTypDatStandard2, kTypDatStandard3}) RegisterPlanDataSource(kind, &MakeStandardSource);
 }
 
 }  // namespace sulka

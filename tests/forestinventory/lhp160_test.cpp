@@ -411,7 +411,8 @@ TEST_F(Lhp160, TheUnitWalksTheVersionsAndTheFirstFileWins) {
   WriteLhp160File(File("123.02V"), {Line(3, "a"), Line(3, "b"), Line(4, "a")});
   WriteLhp160File(File("123.04V"), {Line(2, "a")});
   std::vector<std::string> status;
-  TLesniCelek unit;
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
   unit.StatusControl = [&](std::string_view t) { status.emplace_back(t); };
   unit.DetectDataKind(false, folder, false);
   ASSERT_EQ(unit.GetTypDat(), kTypDatStare);
@@ -450,7 +451,8 @@ std::vector<std::string> Dump(const std::string& where, uint8_t kind) {
   auto each = [](TLesniMnozina* list, const std::function<void(TElement*)>& f) {
     for (int i = 0; list && i < list->GetPocetPrvku(); ++i) f(list->GetElement(i));
   };
-  TLesniCelek unit;
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
   unit.DetectDataKind(false, where, false);
   EXPECT_EQ(unit.GetTypDat(), kind);
   if (!unit.Reload()) return lines;

@@ -76,7 +76,7 @@ class Lhp160Source : public TPlanDataSource {
     }
     std::vector<std::string> items;
     for (const auto& [entry, version] : index_) items.push_back(entry + "=" + std::to_string(version));
-    if (TElement* old = unit.FindElementByName(kIndexName)) old->Free();
+    if (TElement* old = unit.FindElementByName(kIndexName)) unit.FreeElement(old);
     TStringListElement* element = TStringListElement::CreateFromList(items);
     element->SetName(std::string(kIndexName));
     unit.SetNextElement(element);

@@ -18,40 +18,32 @@ std::map<uint8_t, PlanDataSourceFactory>& Factories() {
   return f;
 }
 
-// A progress window of the running world's monitor, shown while the
-// object lives; nothing off the main thread.
-class ProgressWindow {
- public:
-  ProgressWindow(TElement* owner, std::string_view caption, int32_t max) : owner_(owner), shown_(IsMainThread()) {
-    if (!shown_) return;
-    auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
-    m->ProcessName = std::string(caption);
-    m->MinProgress = 0;
-    m->MaxProgress = max;
-    m->Post();
-    MessagePump().ProcessMessages();
-  }
-  ~ProgressWindow() {
-    // Posted only: the window closes when the queue runs next, and no
-    // handler runs inside a destructor.
-    if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
-  }
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
-  void Position(int32_t position) {
-    if (!shown_) return;
-    auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
-    m->Progress = position;
-    m->Post();
-    MessagePump().ProcessMessages();
-  }
-
- private:
-  TElement* owner_;
-  bool shown_;
-};
-
 }  // namespace
+
+PlanProgressWindow::PlanProgressWindow(TElement* owner, std::string_view caption, int32_t max)
+    : owner_(owner), shown_(IsMainThread()) {
+  if (!shown_) return;
+  auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
+  m->ProcessName = std::string(caption);
+  m->MinProgress = 0;
+  m->MaxProgress = max;
+  m->Post();
+  MessagePump().ProcessMessages();
+}
+
+PlanProgressWindow::~PlanProgressWindow() {
+  // Posted only: the window closes when the queue runs next, and no
+  // handler runs inside a destructor.
+  if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
+}
+
+void PlanProgressWindow::Position(int32_t position) {
+  if (!shown_) return;
+  auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
+  m->Progress = position;
+  m->Post();
+  MessagePump().ProcessMessages();
+}
 
 void RegisterPlanDataSource(uint8_t kind, PlanDataSourceFactory factory) { Factories()[kind] = std::move(factory); }
 
@@ -66,7 +58,7 @@ std::vector<std::string> ColumnWithProgress(TElement* owner, std::string_view ca
                                             std::string_view column) {
   if (!t.Active()) t.Open();
   std::vector<std::string> values;
-  ProgressWindow progress(owner, caption, t.RecordCount());
+  PlanProgressWindow progress(owner, caption, t.RecordCount());
   int32_t rows = 0;
   Field& f = t.FieldByName(column);
   for (t.First(); !t.Eof(); t.Next()) {

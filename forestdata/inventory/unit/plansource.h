@@ -58,4 +58,19 @@ std::unique_ptr<TPlanDataSource> MakePlanDataSource(uint8_t kind, TLesniCelek& u
 std::vector<std::string> ColumnWithProgress(TElement* owner, std::string_view caption, Table& table,
                                             std::string_view column);
 
+// A progress window of the running world's monitor, shown while the
+// object lives; nothing off the main thread.
+class PlanProgressWindow {
+ public:
+  PlanProgressWindow(TElement* owner, std::string_view caption, int32_t max);
+  ~PlanProgressWindow();
+  PlanProgressWindow(const PlanProgressWindow&) = delete;
+  PlanProgressWindow& operator=(const PlanProgressWindow&) = delete;
+  void Position(int32_t position);
+
+ private:
+  TElement* owner_;
+  bool shown_;
+};
+
 }  // namespace sulka

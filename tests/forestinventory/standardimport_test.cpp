@@ -1,0 +1,332 @@
+// National-standard folders read into the forest-plan records: the merge of
+// the three row streams by compartment, the import tool's positioning and
+// value rules over small generated folders, the failures that end a load
+// and the sample folder converted into Kev 98 tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/strutil.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/inventory/older/standardimport.h"
+#include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/tools/convertlesnicelek.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/records.h"
+#include "sourcefixture.h"
+#include "support/forestinventory/standardunit.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+T* At(TLesniMnozina* list, int i) {
+  return list && i < list->GetPocetPrvku() ? dynamic_cast<T*>(list->GetElement(i)) : nullptr;
+}
+
+class StandardImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterForestInventoryClasses();
+    folder = source.Root() + "/ishul";
+  }
+  int CountShown(std::string_view part) const {
+    int n = 0;
+    for (const std::string& t : services.ui.Texts())
+      if (t.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  // Opens the folder and reads every compartment: their numbers in order.
+  std::vector<int> Walk(TLesniCelek& unit) {
+    unit.DetectDataKind(false, folder, false);
+    std::vector<int> read;
+    if (!unit.Reload()) return read;
+    do read.push_back(unit.GetLHC()->GetOddeleni()->GetODD());
+    while (unit.LoadOddeleni(false));
+    return read;
+  }
+  // Loads the compartment and answers it.
+  TOddeleni* Load(TLesniCelek& unit, int odd) {
+    unit.DetectDataKind(false, folder, false);
+    if (!LoadOddeleniByName(unit, std::to_string(odd))) return nullptr;
+    return unit.GetLHC()->GetOddeleni();
+  }
+
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  std::string folder;
+};
+
+FstFile Pp(std::vector<std::string> fields, std::vector<std::vector<std::string>> rows) {
+  return {std::move(fields), std::move(rows)};
+}
+const FstFile kNoRows{{"ODD", "DIL", "POR"}, {}};
+
+TEST_F(StandardImport, TheStreamsMergeByCompartment) {
+  WriteStandardSample(folder);
+  std::vector<std::string> status;
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  unit.StatusControl = [&](std::string_view t) { status.emplace_back(t); };
+  EXPECT_EQ(Walk(unit), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(unit.GetTypDat(), kTypDatStandard2);
+  EXPECT_EQ(*unit.GetSeznamOddeleni(), (std::vector<std::string>{"  1", "  2", "  3", "  4"}));
+  EXPECT_EQ(unit.GetLHC()->PUVOD_DAT, "IS 98");
+  EXPECT_EQ(unit.GetLHC()->LHC_NAZ, "Obora Žďár");
+  EXPECT_NE(std::find(status.begin(), status.end(), "Z IS HÚL nastavuju PP \"1,a,1,1,1,SM\""), status.end());
+  EXPECT_NE(std::find(status.begin(), status.end(), "Z IS HÚL načítám BZL\"2,a,1,Bezlesi 102\""), status.end());
+  EXPECT_NE(std::find(status.begin(), status.end(), "Z IS HÚL nastavuju JINY POZ \"4,a,1,JINY 502\""), status.end());
+  // The owners come with the 1998 folder.
+  EXPECT_EQ(unit.GetCiselFenra()->majetkyMN->GetPocetPrvku(), 1);
+  // A second Reload lists the compartments again from the index.
+  EXPECT_EQ(Walk(unit), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(unit.GetSeznamOddeleni()->size(), 4u);
+}
+
+TEST_F(StandardImport, ACompartmentOnlyInOneLandFileHoldsThatLandOnly) {
+  WriteStandardSample(folder);
+  struct Case {
+    int odd;
+    int treeless, other, groups;
+  };
+  for (const Case& c : std::vector<Case>{{2, 1, 0, 0}, {4, 0, 1, 0}, {1, 1, 0, 3}}) {
+    SCOPED_TRACE(c.odd);
+    Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+    TLesniCelek& unit = *unitOwned;
+    TOddeleni* odd = Load(unit, c.odd);
+    ASSERT_TRUE(odd);
+    int treeless = 0, other = 0, groups = 0;
+    for (int d = 0; d < odd->GetDilecMN()->GetPocetPrvku(); ++d)
+      for (int p = 0; p < At<TDilec>(odd->GetDilecMN(), d)->GetPorostMN()->GetPocetPrvku(); ++p) {
+        TPorost* stand = At<TPorost>(At<TDilec>(odd->GetDilecMN(), d)->GetPorostMN(), p);
+        treeless += stand->GetBezlesiMN()->GetPocetPrvku();
+        other += stand->GetJinyPozemekMN()->GetPocetPrvku();
+        groups += stand->GetPorostniSkupinaMN()->GetPocetPrvku();
+      }
+    EXPECT_EQ(std::tuple(treeless, other, groups), std::tuple(c.treeless, c.other, c.groups));
+  }
+}
+
+TEST_F(StandardImport, AnOtherLandRowWithoutStandGetsDashes) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  TOddeleni* odd = Load(unit, 3);
+  ASSERT_TRUE(odd);
+  ASSERT_EQ(odd->GetDilecMN()->GetPocetPrvku(), 2);
+  TDilec* dash = At<TDilec>(odd->GetDilecMN(), 1);
+  EXPECT_EQ(dash->GetDIL(), "-");
+  TPorost* stand = At<TPorost>(dash->GetPorostMN(), 0);
+  EXPECT_EQ(stand->GetPOR(), "-");
+  ASSERT_EQ(stand->GetJinyPozemekMN()->GetPocetPrvku(), 1);
+  EXPECT_EQ(GetPropTextByName(At<TJinyPozemek>(stand->GetJinyPozemekMN(), 0), "DRUH_POZ"), "louka");
+  EXPECT_EQ(At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0)->POR_TEXT,
+            (std::vector<std::string>{"Borová tyčovina na písčitém svahu"}));
+}
+
+TEST_F(StandardImport, ValuesOfOneStand) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  TOddeleni* odd = Load(unit, 1);
+  ASSERT_TRUE(odd);
+  TPorost* a1 = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 0)->GetPorostMN(), 0);
+  TPorost* b2 = At<TPorost>(At<TDilec>(odd->GetDilecMN(), 1)->GetPorostMN(), 0);
+  ASSERT_TRUE(a1 && b2);
+  EXPECT_EQ(a1->MAJ_KOD, "12");
+  // Two category codes in one field: two rows of one code each.
+  ASSERT_EQ(b2->GetKategorie1MN()->GetPocetPrvku(), 2);
+  EXPECT_EQ(GetPropTextByName(At<TKategorie1>(b2->GetKategorie1MN(), 1), "KATEGORIE"), "32");
+  TPorostniSkupina* g1 = At<TPorostniSkupina>(a1->GetPorostniSkupinaMN(), 0);
+  TEtaz* e1 = At<TEtaz>(g1->GetEtazMN(), 0);
+  ASSERT_EQ(e1->GetDrevinaMN()->GetPocetPrvku(), 2);
+  TDrevina* bk = At<TDrevina>(e1->GetDrevinaMN(), 1);
+  EXPECT_EQ(GetPropTextByName(bk, "ZAST"), "30");
+  ASSERT_EQ(bk->GetPoskozeniMN()->GetPocetPrvku(), 1);
+  EXPECT_EQ(GetPropTextByName(At<TPoskozeni>(bk->GetPoskozeniMN(), 0), "POSKOZ_D"), "7");
+  EXPECT_EQ(e1->VEK, 85);
+  // The afforestation group: no species (an empty DR_ZKR), the area spread 60:40.
+  TEtaz* e2 = At<TEtaz>(At<TPorostniSkupina>(a1->GetPorostniSkupinaMN(), 1)->GetEtazMN(), 0);
+  EXPECT_EQ(e2->GetDrevinaMN()->GetPocetPrvku(), 0);
+  ASSERT_EQ(e2->GetZalesneniMN()->GetPocetPrvku(), 2);
+  EXPECT_NEAR(StrToFloatAny(GetPropTextByName(At<TZalesneni>(e2->GetZalesneniMN(), 0), "ZAL_P")), 0.6, 1e-9);
+  EXPECT_NEAR(StrToFloatAny(GetPropTextByName(At<TZalesneni>(e2->GetZalesneniMN(), 1), "ZAL_P")), 0.4, 1e-9);
+}
+
+TEST_F(StandardImport, The1997EditionAndItsOrigin) {
+  WriteStandardFolder(folder, false,
+                      Pp({"LHC_KOD", "ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ZAST"},
+                         {{"77", "5", "a", "1", "1", "1", "SM", "100"}}),
+                      kNoRows, Pp({"ODD", "DIL", "JP", "MAJ_KOD"}, {{"5", "a", "501", "44"}}));
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  EXPECT_EQ(Walk(unit), (std::vector<int>{5}));
+  EXPECT_EQ(unit.GetTypDat(), kTypDatStandard1);
+  EXPECT_EQ(unit.GetLHC()->PUVOD_DAT, "IS 97");
+  EXPECT_EQ(unit.GetLHC()->LHC_KOD, 77);
+  // In the 1997 edition the other-land rows name no stand: they join the
+  // sub-compartment's current one, and name its owner too.
+  TDilec* dil = At<TDilec>(unit.GetLHC()->GetOddeleni()->GetDilecMN(), 0);
+  ASSERT_EQ(dil->GetPorostMN()->GetPocetPrvku(), 1);
+  TPorost* stand = At<TPorost>(dil->GetPorostMN(), 0);
+  EXPECT_EQ(stand->GetJinyPozemekMN()->GetPocetPrvku(), 1);
+  EXPECT_EQ(stand->MAJ_KOD, "44");
+}
+
+TEST_F(StandardImport, ANumberThatIsNoneEndsTheLoadWithoutAHalfCompartment) {
+  WriteStandardFolder(folder, true,
+                      Pp({"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"},
+                         {{"1", "a", "1", "1", "1", "40"}, {"2", "a", "1", "1", "1", "čtyřicet"}, {"3", "a", "1", "1", "1", "9"}}),
+                      kNoRows, kNoRows);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  EXPECT_EQ(Walk(unit), (std::vector<int>{1}));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+  EXPECT_EQ(CountShown("Soubor PP.FST, řádek dat 2, pole VEK: hodnota \"čtyřicet\" není celé číslo."), 1);
+  EXPECT_FALSE(unit.LoadOddeleni(false));
+}
+
+TEST_F(StandardImport, BadInputIsTold) {
+  struct Case {
+    std::string name;
+    FstFile pp;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"damage degree", Pp({"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "POSKOZ_D", "POSKOZ_R"},
+                           {{"1", "a", "1", "1", "1", "SM", "7", "hodně"}}),
+       "Chyba při načítání POSKOZ_R10.=\"hodně\""},
+      {"compartments going backwards", Pp({"ODD", "DIL"}, {{"3", "a"}, {"2", "a"}, {"5", "a"}}),
+       "oddělení nejdou vzestupně"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    WriteStandardFolder(folder, true, c.pp, kNoRows, kNoRows);
+    Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+    TLesniCelek& unit = *unitOwned;
+    const std::vector<int> read = Walk(unit);
+    EXPECT_FALSE(read.empty());
+    EXPECT_EQ(CountShown(c.told), 1);
+  }
+}
+
+TEST_F(StandardImport, AMissingFolderIsTold) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  unit.DetectDataKind(false, folder, false);
+  unit.AdresarStandardu = folder + "/nic";
+  EXPECT_FALSE(unit.Reload());
+  EXPECT_EQ(CountShown("Adresář ISHÚL \"" + folder + "/nic\" neexistuje."), 1);
+}
+
+TEST_F(StandardImport, EndedStreams) {
+  WriteStandardFolder(folder, true, Pp({"ODD", "DIL", "POR"}, {{"1", "a", "1"}}), kNoRows, kNoRows);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  EXPECT_EQ(Walk(unit), (std::vector<int>{1}));
+  // Every stream at its end: nothing more is loaded.
+  EXPECT_FALSE(unit.LoadOddeleni(false));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+}
+
+// Each record of a unit, one line per record, with the properties both the
+// standard files and the Kev 98 tables carry; numbers compared as numbers.
+std::vector<std::string> Dump(const std::string& where, uint8_t kind) {
+  std::vector<std::string> lines;
+  auto record = [&](TElement* e, std::vector<std::string_view> props) {
+    std::string line = e->ClassType().Name;
+    for (std::string_view p : props) {
+      std::string v = TrimSpaces(GetPropTextByName(e, p));
+      if (!v.empty() && v.size() < 9 && std::all_of(v.begin(), v.end(), ::isdigit)) v = std::to_string(std::stoi(v));
+      line += " " + std::string(p) + "=" + v;
+    }
+    lines.push_back(line);
+  };
+  auto each = [](TLesniMnozina* list, const std::function<void(TElement*)>& f) {
+    for (int i = 0; list && i < list->GetPocetPrvku(); ++i) f(list->GetElement(i));
+  };
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  unit.DetectDataKind(false, where, false);
+  EXPECT_EQ(unit.GetTypDat(), kind);
+  if (!unit.Reload()) return lines;
+  do {
+    TOddeleni* odd = unit.GetLHC()->GetOddeleni();
+    lines.push_back("ODD " + std::to_string(odd->GetODD()));
+    each(odd->GetDilecMN(), [&](TElement* d) {
+      record(d, {"DIL"});
+      each(static_cast<TDilec*>(d)->GetPorostMN(), [&](TElement* p) {
+        record(p, {"POR", "MAJ_KOD", "MAJ_DRUH", "POR_TEXT_Vse"});
+        each(static_cast<TPorost*>(p)->GetBezlesiMN(), [&](TElement* b) { record(b, {"BZL", "BZL_P"}); });
+        each(static_cast<TPorost*>(p)->GetJinyPozemekMN(), [&](TElement* j) { record(j, {"JP", "JP_P"}); });
+        each(static_cast<TPorost*>(p)->GetPorostniSkupinaMN(), [&](TElement* g) {
+          record(g, {"PSK", "PSK_P", "LT", "SLT"});
+          each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), [&](TElement* e) {
+            record(e, {"ETAZ", "VEK", "ZAKM", "HS"});
+            each(static_cast<TEtaz*>(e)->GetZalesneniMN(), [&](TElement* z) { record(z, {"ZAL_DR", "ZAL_P"}); });
+            each(static_cast<TEtaz*>(e)->GetDrevinaMN(), [&](TElement* sp) {
+              record(sp, {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "DR_ZAS_HA"});
+              each(static_cast<TDrevina*>(sp)->GetPoskozeniMN(), [&](TElement* k) { record(k, {"POSKOZ_D"}); });
+            });
+          });
+        });
+      });
+    });
+  } while (unit.LoadOddeleni(false));
+  return lines;
+}
+
+TEST_F(StandardImport, TheSampleConvertsIntoKev98AndReadsBackEqual) {
+  WriteStandardSample(folder);
+  const std::vector<std::string> standard = Dump(folder, kTypDatStandard2);
+  ASSERT_GT(standard.size(), 10u);
+  Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
+  convert->KEVDirectory = folder;
+  convert->KEVOutputDirectory = source.Data();
+  convert->DoIt();
+  const std::vector<std::string> kev = Dump(source.Data(), kTypDatKev98);
+  ASSERT_EQ(kev.size(), standard.size());
+  for (size_t i = 0; i < standard.size(); ++i) EXPECT_EQ(kev[i], standard[i]);
+}
+
+// The sample folder data/samples/ishul98: with SULKA_WRITE_SAMPLE set the
+// first test writes it anew; the second checks the shipped files.
+const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ishul98";
+
+TEST(StandardSample, WrittenByTheGenerator) {
+  if (!std::getenv("SULKA_WRITE_SAMPLE")) GTEST_SKIP() << "SULKA_WRITE_SAMPLE not set";
+  fs::remove_all(kSample);
+  WriteStandardSample(kSample.string());
+}
+
+TEST(StandardSample, HoldsWhatTheGeneratorWrites) {
+  KevSourceFixture fresh;
+  WriteStandardSample(fresh.Root() + "/s");
+  auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  for (const auto& e : fs::directory_iterator(fresh.Root() + "/s")) {
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(bytes(kSample / e.path().filename()), bytes(e.path()));
+  }
+}
+
+}  // namespace
+}  // namespace sulka
