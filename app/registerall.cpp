@@ -16,6 +16,8 @@
 #include "forestui/exportlhcdialog.h"
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
+#include "forestdata/inventory/older/lhp160.h"
+#include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
@@ -232,6 +234,10 @@ void RegisterAllClasses() {
   RegisterQar30LoaderModule();
   // The tablet manager of the map window, for the same reason.
   RegisterTabletManagerModule();
+  // The older plan records' reader and the national-standard import tool,
+  // for the same reason.
+  RegisterLhp160Module();
+  RegisterStandardImportModule();
 }
 
 }  // namespace sulka

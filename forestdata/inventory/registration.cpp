@@ -3,7 +3,6 @@
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/older/kev97source.h"
-#include "forestdata/inventory/older/lhp160.h"
 #include "forestdata/inventory/older/lhp160source.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/older/standardimport.h"
@@ -39,9 +38,7 @@ void RegisterForestInventoryClasses() {
   RegisterPlanDataSource(kTypDatKev97, &MakeKev97Source);
   RegisterKevToolsModule();
   RegisterConvertLesniCelekModule();
-  RegisterLhp160Module();
   RegisterPlanDataSource(kTypDatStare, &MakeLhp160Source);
-  RegisterStandardImportModule();
   for (uint8_t kind : {kTypDatStandard1, kTypDatStandard2, kTypDatStandard3}) RegisterPlanDataSource(kind, &MakeStandardSource);
 }
 
