@@ -26,6 +26,7 @@
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
+#include "recorddump.h"
 #include "sourcefixture.h"
 #include "support/forestinventory/lhp160unit.h"
 #include "support/platform/headlessservices.h"
@@ -435,64 +436,28 @@ TEST_F(Lhp160, TheUnitWalksTheVersionsAndTheFirstFileWins) {
   EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 4);
 }
 
-// Each record of a unit, one line per record, with the properties both the
-// older records and the Kev 98 tables carry; numbers compared as numbers.
-std::vector<std::string> Dump(const std::string& where, uint8_t kind) {
-  std::vector<std::string> lines;
-  auto record = [&](TElement* e, std::vector<std::string_view> props) {
-    std::string line = e->ClassType().Name;
-    for (std::string_view p : props) {
-      std::string v = TrimSpaces(GetPropTextByName(e, p));
-      if (!v.empty() && v.size() < 9 && std::all_of(v.begin(), v.end(), ::isdigit)) v = std::to_string(std::stoi(v));
-      line += " " + std::string(p) + "=" + v;
-    }
-    lines.push_back(line);
-  };
-  auto each = [](TLesniMnozina* list, const std::function<void(TElement*)>& f) {
-    for (int i = 0; list && i < list->GetPocetPrvku(); ++i) f(list->GetElement(i));
-  };
-  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
-  TLesniCelek& unit = *unitOwned;
-  unit.DetectDataKind(false, where, false);
-  EXPECT_EQ(unit.GetTypDat(), kind);
-  if (!unit.Reload()) return lines;
-  do {
-    TOddeleni* odd = unit.GetLHC()->GetOddeleni();
-    lines.push_back("ODD " + std::to_string(odd->GetODD()));
-    each(odd->GetDilecMN(), [&](TElement* d) {
-      record(d, {"DIL"});
-      each(static_cast<TDilec*>(d)->GetPorostMN(), [&](TElement* p) {
-        record(p, {"POR", "MAJ_KOD", "MAJ_DRUH", "PAS_OHR", "SDR_POR", "POR_TEXT_Vse"});
-        each(static_cast<TPorost*>(p)->GetPorostniSkupinaMN(), [&](TElement* g) {
-          record(g, {"PSK", "LT", "SLT", "PRIB_VZD", "PSK_P", "TER_TYP"});
-          each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), [&](TElement* e) {
-            // The thinning and regeneration proposals of the species do
-            // not come back from the Kev 98 tables yet: compared apart.
-            record(e, {"ETAZ", "VEK", "HS", "ZAKM", "OBMYTI", "OBN_DOBA", "PRO_P", "PRO_NAL"});
-            each(static_cast<TEtaz*>(e)->GetZalesneniMN(),
-                 [&](TElement* z) { record(z, {"ZAL_DR", "ZAL_DRUH", "ZAL_P"}); });
-            each(static_cast<TEtaz*>(e)->GetDrevinaMN(), [&](TElement* sp) {
-              record(sp, {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "BON_A", "DR_ZAS_HA", "ZAS_TAB_HA", "DR_ZAS_CEL"});
-              each(static_cast<TDrevina*>(sp)->GetPoskozeniMN(),
-                   [&](TElement* k) { record(k, {"POSKOZ_D", "POSKOZ_R"}); });
-            });
-          });
-        });
-      });
-    });
-  } while (unit.LoadOddeleni(false));
-  return lines;
-}
+const RecordDumpProps kLhp160Props = {
+    {"TDilec", {"DIL"}},
+    {"TPorost", {"POR", "MAJ_KOD", "MAJ_DRUH", "PAS_OHR", "SDR_POR", "POR_TEXT_Vse"}},
+    {"TPorostniSkupina", {"PSK", "LT", "SLT", "PRIB_VZD", "PSK_P", "TER_TYP"}},
+    // The thinning and regeneration proposals of the species do not come
+    // back from the Kev 98 tables yet: compared apart.
+    {"TEtaz", {"ETAZ", "VEK", "HS", "ZAKM", "OBMYTI", "OBN_DOBA", "PRO_P", "PRO_NAL"}},
+    {"TZalesneni", {"ZAL_DR", "ZAL_DRUH", "ZAL_P"}},
+    {"TDrevina", {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "BON_A", "DR_ZAS_HA", "ZAS_TAB_HA", "DR_ZAS_CEL"}},
+    {"TPoskozeni", {"POSKOZ_D", "POSKOZ_R"}},
+};
+
 
 TEST_F(Lhp160, TheSampleConvertsIntoKev98AndReadsBackEqual) {
   WriteLhp160Sample(folder);
-  const std::vector<std::string> older = Dump(folder, kTypDatStare);
+  const std::vector<std::string> older = DumpUnitRecords(folder, kTypDatStare, kLhp160Props);
   ASSERT_GT(older.size(), 10u);
   Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
   convert->KEVDirectory = folder;
   convert->KEVOutputDirectory = source.Data();
   convert->DoIt();
-  const std::vector<std::string> kev = Dump(source.Data(), kTypDatKev98);
+  const std::vector<std::string> kev = DumpUnitRecords(source.Data(), kTypDatKev98, kLhp160Props);
   ASSERT_EQ(kev.size(), older.size());
   for (size_t i = 0; i < older.size(); ++i) EXPECT_EQ(kev[i], older[i]);
   // Nothing is written into the source folder.

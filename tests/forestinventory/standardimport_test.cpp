@@ -24,6 +24,7 @@
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
+#include "recorddump.h"
 #include "sourcefixture.h"
 #include "support/forestinventory/standardunit.h"
 #include "support/platform/headlessservices.h"
@@ -245,62 +246,28 @@ TEST_F(StandardImport, EndedStreams) {
   EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
 }
 
-// Each record of a unit, one line per record, with the properties both the
-// standard files and the Kev 98 tables carry; numbers compared as numbers.
-std::vector<std::string> Dump(const std::string& where, uint8_t kind) {
-  std::vector<std::string> lines;
-  auto record = [&](TElement* e, std::vector<std::string_view> props) {
-    std::string line = e->ClassType().Name;
-    for (std::string_view p : props) {
-      std::string v = TrimSpaces(GetPropTextByName(e, p));
-      if (!v.empty() && v.size() < 9 && std::all_of(v.begin(), v.end(), ::isdigit)) v = std::to_string(std::stoi(v));
-      line += " " + std::string(p) + "=" + v;
-    }
-    lines.push_back(line);
-  };
-  auto each = [](TLesniMnozina* list, const std::function<void(TElement*)>& f) {
-    for (int i = 0; list && i < list->GetPocetPrvku(); ++i) f(list->GetElement(i));
-  };
-  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
-  TLesniCelek& unit = *unitOwned;
-  unit.DetectDataKind(false, where, false);
-  EXPECT_EQ(unit.GetTypDat(), kind);
-  if (!unit.Reload()) return lines;
-  do {
-    TOddeleni* odd = unit.GetLHC()->GetOddeleni();
-    lines.push_back("ODD " + std::to_string(odd->GetODD()));
-    each(odd->GetDilecMN(), [&](TElement* d) {
-      record(d, {"DIL"});
-      each(static_cast<TDilec*>(d)->GetPorostMN(), [&](TElement* p) {
-        record(p, {"POR", "MAJ_KOD", "MAJ_DRUH", "POR_TEXT_Vse"});
-        each(static_cast<TPorost*>(p)->GetBezlesiMN(), [&](TElement* b) { record(b, {"BZL", "BZL_P"}); });
-        each(static_cast<TPorost*>(p)->GetJinyPozemekMN(), [&](TElement* j) { record(j, {"JP", "JP_P"}); });
-        each(static_cast<TPorost*>(p)->GetPorostniSkupinaMN(), [&](TElement* g) {
-          record(g, {"PSK", "PSK_P", "LT", "SLT"});
-          each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), [&](TElement* e) {
-            record(e, {"ETAZ", "VEK", "ZAKM", "HS"});
-            each(static_cast<TEtaz*>(e)->GetZalesneniMN(), [&](TElement* z) { record(z, {"ZAL_DR", "ZAL_P"}); });
-            each(static_cast<TEtaz*>(e)->GetDrevinaMN(), [&](TElement* sp) {
-              record(sp, {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "DR_ZAS_HA"});
-              each(static_cast<TDrevina*>(sp)->GetPoskozeniMN(), [&](TElement* k) { record(k, {"POSKOZ_D"}); });
-            });
-          });
-        });
-      });
-    });
-  } while (unit.LoadOddeleni(false));
-  return lines;
-}
+const RecordDumpProps kStandardProps = {
+    {"TDilec", {"DIL"}},
+    {"TPorost", {"POR", "MAJ_KOD", "MAJ_DRUH", "POR_TEXT_Vse"}},
+    {"TBezlesi", {"BZL", "BZL_P"}},
+    {"TJinyPozemek", {"JP", "JP_P"}},
+    {"TPorostniSkupina", {"PSK", "PSK_P", "LT", "SLT"}},
+    {"TEtaz", {"ETAZ", "VEK", "ZAKM", "HS"}},
+    {"TZalesneni", {"ZAL_DR", "ZAL_P"}},
+    {"TDrevina", {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "DR_ZAS_HA"}},
+    {"TPoskozeni", {"POSKOZ_D"}},
+};
+
 
 TEST_F(StandardImport, TheSampleConvertsIntoKev98AndReadsBackEqual) {
   WriteStandardSample(folder);
-  const std::vector<std::string> standard = Dump(folder, kTypDatStandard2);
+  const std::vector<std::string> standard = DumpUnitRecords(folder, kTypDatStandard2, kStandardProps);
   ASSERT_GT(standard.size(), 10u);
   Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
   convert->KEVDirectory = folder;
   convert->KEVOutputDirectory = source.Data();
   convert->DoIt();
-  const std::vector<std::string> kev = Dump(source.Data(), kTypDatKev98);
+  const std::vector<std::string> kev = DumpUnitRecords(source.Data(), kTypDatKev98, kStandardProps);
   ASSERT_EQ(kev.size(), standard.size());
   for (size_t i = 0; i < standard.size(); ++i) EXPECT_EQ(kev[i], standard[i]);
 }
