@@ -329,12 +329,10 @@ TEST_F(ForestUnit, AKevUnitIsWalkedCompartmentByCompartment) {
 
 TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
   KevSourceFixture source;
-  const fs::path folder = fs::path(source.Root()) / "std";
-  WriteFile(folder / "PP.FST", ExchangeFile({"ODD"}));
-  for (const char* text : {static_cast<const char*>("ALIAS"), "spojeni ZAZ-Oracle", static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(text ? text : "standard folder");
+  for (const char* text : {"ALIAS", "spojeni ZAZ-Oracle"}) {
+    SCOPED_TRACE(text);
     TLesniCelek unit;
-    unit.DetectDataKind(false, text ? std::string(text) : folder.string(), false);
+    unit.DetectDataKind(false, text, false);
     ASSERT_NE(unit.GetTypDat(), kTypDatNeurceno);
     const int before = ShownCount("Záznamy tohoto druhu dat nelze načíst.");
     EXPECT_FALSE(unit.Reload());

@@ -93,6 +93,8 @@ TEST_F(StandardImport, TheStreamsMergeByCompartment) {
   EXPECT_NE(std::find(status.begin(), status.end(), "Z IS HÚL nastavuju JINY POZ \"4,a,1,JINY 502\""), status.end());
   // The owners come with the 1998 folder.
   EXPECT_EQ(unit.GetCiselFenra()->majetkyMN->GetPocetPrvku(), 1);
+  ASSERT_EQ(unit.GetCiselFenra()->OLHMN->GetPocetPrvku(), 2);
+  EXPECT_EQ(GetPropTextByName(unit.GetCiselFenra()->OLHMN->GetElement(1), "JMENO"), "Jana Šťastná");
   // A second Reload lists the compartments again from the index.
   EXPECT_EQ(Walk(unit), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(unit.GetSeznamOddeleni()->size(), 4u);

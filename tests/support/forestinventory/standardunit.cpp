@@ -85,6 +85,10 @@ void WriteStandardSample(const std::string& folder) {
              {{"3", "", "", "501", "1,25", "N", "louka", "pastvina"}, {"4", "a", "1", "502", "0,75", "N", "cesta", "cesta"}}};
   WriteStandardFolder(folder, true, pp, bzl, jp);
   WriteFstFile(folder + "/Maj.FST", {{"MAJ_KOD", "MAJ_NAZ", "MAJ_DRUH"}, {{"12", "Obec Žďár", "1"}}});
+  // The forest managers' code list: name line, field count, names, value
+  // separator, row count, rows.
+  const std::string managers = "Číselník OLH\r\n2\r\nKOD\r\nJMENO\r\n;\r\n2\r\n7;Ing. Čeněk Dvořák\r\n8;Jana Šťastná\r\n";
+  std::ofstream(folder + "/Cis_054.FST", std::ios::binary | std::ios::trunc) << Utf8ToCodePage(managers, CodePage::Cp852);
 }
 
 void WriteLargeStandard(const std::string& folder, int ppRows) {
