@@ -74,6 +74,7 @@
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
+#include "shell/vartextdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -232,6 +233,9 @@ void RegisterAllClasses() {
   RegisterQar30LoaderModule();
   // The tablet manager of the map window, for the same reason.
   RegisterTabletManagerModule();
+  // The name-and-text dialog by name, for the scripts that ask with it, for
+  // the same reason.
+  RegisterVarTextDialogClass();
 }
 
 }  // namespace sulka
