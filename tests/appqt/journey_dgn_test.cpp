@@ -73,15 +73,22 @@ class DgnJourney : public MapJourney {
     w.End();
     return w.Save((base_ / "katastr.dgn").string());
   }
+  // The program started on the sample with the drawing written and offered
+  // as the file the user chooses; empty when the program did not start.
+  std::string StartWithTheDrawingChosen() {
+    if (!Start()) return {};
+    Settle();
+    const std::string file = Drawing();
+    Services().Set<FileChooserService>(&chooser);
+    chooser.answers.push_back({file});
+    return file;
+  }
   AnsweringFileChooser chooser;
 };
 
 TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  const std::string file = Drawing();
-  Services().Set<FileChooserService>(&chooser);
-  chooser.answers.push_back({file});
+  const std::string file = StartWithTheDrawingChosen();
+  ASSERT_FALSE(file.empty());
   const QImage before = Shot("import_before");
   ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
   ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
@@ -102,11 +109,8 @@ TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
 // model with their numbers, the building parcel negated, in the cadastral
 // area of level 30; the sample's own parcels stay.
 TEST_F(DgnJourney, KatastrZDgnBuildsTheParcels) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  const std::string file = Drawing();
-  Services().Set<FileChooserService>(&chooser);
-  chooser.answers.push_back({file});
+  const std::string file = StartWithTheDrawingChosen();
+  ASSERT_FALSE(file.empty());
   // The level dialog as the user sees it, confirmed with what it offers.
   ScopedDialogDriver driver;
   std::vector<std::string> offered;
