@@ -76,6 +76,7 @@
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
 #include "shell/txtblkdialog.h"
+#include "shell/vartextdialog.h"
 #include "ui/registration.h"
 
 namespace sulka {
@@ -238,6 +239,9 @@ void RegisterAllClasses() {
   // for the same reason.
   RegisterLhp160Module();
   RegisterStandardImportModule();
+  // The name-and-text dialog by name, for the scripts that ask with it, for
+  // the same reason.
+  RegisterVarTextDialogClass();
 }
 
 }  // namespace sulka

@@ -99,7 +99,7 @@ PY
 done
 
 # --- 2. speed --------------------------------------------------------------------
-"$BENCH" --benchmark_filter='BM_Dgn(Read|ParcelModel)$' --benchmark_out="$DIR/dgn.json" \
+"$BENCH" --benchmark_filter='^BM_Dgn(Read|ParcelModel)/' --benchmark_out="$DIR/dgn.json" \
   --benchmark_out_format=json >/dev/null
 : >"$DIR/ogr.times"
 : >"$DIR/ogr.mem"

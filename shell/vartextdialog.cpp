@@ -97,4 +97,11 @@ void RegisterVarTextDialogModule() {
   Services().Set<VariableTextService>(&AskVariableTexts);
 }
 
+void RegisterVarTextDialogClass() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TVarTextDialog::StaticClass());
+}
+
 }  // namespace sulka

@@ -25,5 +25,7 @@ class TVarTextDialog : public TFenraDialog {
 void AskVariableTexts(TEntity* texts);
 
 void RegisterVarTextDialogModule();
+// The dialog by its class name, for the scripts that ask for texts with it.
+void RegisterVarTextDialogClass();
 
 }  // namespace sulka

@@ -516,6 +516,11 @@ int32_t TQtCanvas::TextHeight(std::string_view) {
   return metrics.height();
 }
 
+int32_t TQtCanvas::TextDescent(std::string_view) {
+  const QFontMetrics metrics(MakeFont(), painter_ ? painter_->device() : nullptr);
+  return metrics.descent();
+}
+
 void TQtCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
   const auto* qt = dynamic_cast<const TQtBitmap*>(&bitmap);
   if (!painter_ || !qt) return;

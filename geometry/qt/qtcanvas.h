@@ -15,11 +15,12 @@
 #include <QPoint>
 
 #include "geometry/canvas.h"
+#include "geometry/textdescent.h"
 #include "platform/services.h"
 
 namespace sulka {
 
-class TQtCanvas final : public TCanvas {
+class TQtCanvas final : public TCanvas, public ITextDescent {
  public:
   // The painter is not owned; nil draws nothing. The pen and brush set
   // before go over to the new painter.
@@ -45,6 +46,7 @@ class TQtCanvas final : public TCanvas {
   void SetPixel(int32_t x, int32_t y, TColor color) override;
   int32_t TextWidth(std::string_view text) override;
   int32_t TextHeight(std::string_view text) override;
+  int32_t TextDescent(std::string_view text) override;
   void Draw(int32_t x, int32_t y, const TBitmap& bitmap) override;
   void StretchDraw(const TPixelRect& dest, const TBitmap& bitmap, const TPixelRect* source) override;
   TPixelRect ClipRect() const override;

@@ -9,6 +9,7 @@
 #include "core/elements/classbuilder.h"
 #include "exchange/tmptext.h"
 #include "geometry/geomath.h"
+#include "geometry/textdescent.h"
 #include "render/drawing/device.h"
 
 namespace sulka {
@@ -23,7 +24,8 @@ constexpr TColor kCrossColour = 255;    // red
 constexpr TColor kBoxColour = 65280;    // green
 constexpr double kCrossHalf = 0.5;      // model units
 constexpr int kSmallStrokePixels = 5;
-// Arial's descent over its cell height (0.212 / 1.117 of the em).
+// Arial's descent over its cell height (0.212 / 1.117 of the em), for a
+// surface that does not measure its font.
 constexpr double kDescentShare = 0.19;
 
 bool IsTmpText(const TElement* e) { return e && &e->ClassType() == &TtmpText::StaticClass(); }
@@ -97,12 +99,14 @@ void TTMPTextInterpret::Process(TElement* e) {
 
   // Height and descent of the font upright and at the angle: the block
   // stands on the reference point whatever the surface makes of the angle.
-  // The surface gives the cell height; the descent below the base line is
-  // the share of the cell that the window fonts of drawings (Arial and its
-  // kin) keep under it.
+  // The surface gives the cell height and, where it measures its font, the
+  // part of it below the base line; elsewhere the share of the cell that
+  // the window fonts of drawings (Arial and its kin) keep under it.
+  auto* measured = dynamic_cast<ITextDescent*>(canvas);
   auto metrics = [&](double& h, double& descent) {
     h = d->TextHeight(t->Text);
-    descent = h * kDescentShare;
+    descent = measured ? projection->PageToModelLength(measured->TextDescent(t->Text))
+                       : h * kDescentShare;
   };
   double h0, d0, h1, d1;
   d->SetFontAngle(0);

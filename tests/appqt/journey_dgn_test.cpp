@@ -1,11 +1,13 @@
 // A cadastral drawing in DGN through the real map window: "Import DGN" on
 // the bar "Projekt" reads it into the project's data and draws its lines
-// and temporary texts. Screenshots before and after when SULKA_SAVE_IMAGES
+// and temporary texts; "Katastr z DGN" on the bar "Parcely" builds the
+// parcel model from it. Screenshots before and after when SULKA_SAVE_IMAGES
 // names a folder.
 #include <gtest/gtest.h>
 
 #include "journey_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,12 @@
 
 #include "core/tools/world.h"
 #include "exchange/tmptext.h"
+#include "forestmodel/parcels.h"
 #include "shell/graphicform.h"
 #include "support/exchange/dgnwriter.h"
 #include "ui/filechooser.h"
+#include "ui/qt/qtwidgets.h"
+#include "ui/widgets.h"
 
 namespace sulka {
 namespace {
@@ -68,15 +73,22 @@ class DgnJourney : public MapJourney {
     w.End();
     return w.Save((base_ / "katastr.dgn").string());
   }
+  // The program started on the sample with the drawing written and offered
+  // as the file the user chooses; empty when the program did not start.
+  std::string StartWithTheDrawingChosen() {
+    if (!Start()) return {};
+    Settle();
+    const std::string file = Drawing();
+    Services().Set<FileChooserService>(&chooser);
+    chooser.answers.push_back({file});
+    return file;
+  }
   AnsweringFileChooser chooser;
 };
 
 TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
-  ASSERT_NE(Start(), nullptr);
-  Settle();
-  const std::string file = Drawing();
-  Services().Set<FileChooserService>(&chooser);
-  chooser.answers.push_back({file});
+  const std::string file = StartWithTheDrawingChosen();
+  ASSERT_FALSE(file.empty());
   const QImage before = Shot("import_before");
   ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
   ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
@@ -90,6 +102,55 @@ TEST_F(DgnJourney, ImportDgnDrawsTheDrawing) {
   EXPECT_NE(before, after);
   ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_EQ(chooser.asked[0].caption, "Import výkresu DGN");
+}
+
+// The levels the dialog offers are the usual ones, which the drawing uses:
+// confirmed as offered, the three parcels come into the sample's parcel
+// model with their numbers, the building parcel negated, in the cadastral
+// area of level 30; the sample's own parcels stay.
+TEST_F(DgnJourney, KatastrZDgnBuildsTheParcels) {
+  const std::string file = StartWithTheDrawingChosen();
+  ASSERT_FALSE(file.empty());
+  // The level dialog as the user sees it, confirmed with what it offers.
+  ScopedDialogDriver driver;
+  std::vector<std::string> offered;
+  driver->Queue()
+      .Expect("Hladiny výkresu DGN")
+      .Do([&](IForm& f) {
+        offered = f.FindControl("Grid")->Items();
+        Shot(WidgetOf(&f), "katastr_levels");
+      })
+      .Click("b_OK");
+  auto* model = Data()->FindElementByName("KATASTR")->As<Tgis_ParcelModel>();
+  ASSERT_NE(model, nullptr);
+  auto parcels = [&](int32_t area) {
+    std::vector<std::string> numbers;
+    for (TElement* k : model->Children())
+      if (auto* ku = k->As<Tgis_Katastr>(); ku && ku->GetCislo() == area)
+        for (TElement* p : ku->GetParcely()->Children()) numbers.push_back(p->GetName());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  };
+  const int parts = DataLayer("ARE_PAR")->GetCount();
+  const std::vector<std::string> sample = parcels(781258);
+  ASSERT_FALSE(sample.empty());
+  const QImage before = Shot("katastr_before");
+  ASSERT_NE(Press("Parcely", "Katastr z DGN"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] {
+    return Map()->GetText().find("Katastr z DGN:") != std::string::npos;
+  })) << Map()->GetText() << "\n" << Boxes();
+  const QImage after = Shot("katastr_after");
+  ASSERT_GE(offered.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + 5),
+            (std::vector<std::string>{"ParcelyLevels\t10", "KatastrLevels\t1", "TextParcelyLevel\t20",
+                                      "TextStavebniLevel\t21", "TextKatastrLevel\t30"}));
+  EXPECT_EQ(parcels(654321), (std::vector<std::string>{"-77", "501/2", "502"})) << Boxes();
+  EXPECT_EQ(parcels(781258), sample);
+  EXPECT_EQ(DataLayer("ARE_PAR")->GetCount(), parts + 3);
+  EXPECT_NE(Map()->GetText().find(", čísel parcel bez plochy 0"), std::string::npos) << Map()->GetText();
+  EXPECT_NE(before, after);
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].caption, "Katastrální mapa DGN");
 }
 
 }  // namespace

@@ -92,8 +92,6 @@ const std::set<std::string> kNotRegistered = {
     // collar-file interpreter are made by code.
     "TTextStyle", "TParagraphStyle", "TPlainText", "TGeneralColorInterpret", "TGeneralXYInterpret",
     "TMapSheetFiller", "TMSCInterpret",
-    // The collar files' question dialog runs through the hook the shell installs.
-    "TVarTextDialog",
     // The image window's tools are made by its manager.
     "TInteractiveTool", "TViewer",
     // The base of the plane transformations is never made by name.

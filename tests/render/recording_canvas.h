@@ -8,10 +8,11 @@
 #include <fmt/format.h>
 
 #include "geometry/canvas.h"
+#include "geometry/textdescent.h"
 
 namespace sulka::testing {
 
-class TRecordingCanvas final : public TCanvas {
+class TRecordingCanvas final : public TCanvas, public ITextDescent {
  public:
   explicit TRecordingCanvas(TPixelRect clip = {0, 0, 100, 100}, int32_t ppi = 254) : clip_(clip), ppi_(ppi) {
     Font.PixelsPerInch = ppi;
@@ -81,6 +82,7 @@ class TRecordingCanvas final : public TCanvas {
   }
   int32_t TextWidth(std::string_view text) override { return static_cast<int32_t>(10 * text.size()); }
   int32_t TextHeight(std::string_view) override { return 12; }
+  int32_t TextDescent(std::string_view) override { return 3; }
   TPixelRect ClipRect() const override { return clip_; }
   int32_t PixelsPerInchX() const override { return ppi_; }
   int32_t PixelsPerInchY() const override { return ppi_; }

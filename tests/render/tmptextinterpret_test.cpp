@@ -93,14 +93,14 @@ TEST_F(TmpTextInterpretTest, CrossBoxAndLinesOneTextHeightApartAboveThePoint) {
   // The box: (-2, -2) .. (2, 2) is 30 .. 70.
   EXPECT_NE(std::find(canvas.Calls.begin(), canvas.Calls.end(), "LineTo 70,70"), canvas.Calls.end());
   EXPECT_NE(std::find(canvas.Calls.begin(), canvas.Calls.end(), "LineTo 30,30"), canvas.Calls.end());
-  // A cell 12 pixels high (1.2 model units) with its descent (0.228): the
-  // block of three lines stands on the reference point (pixel row 50) with
-  // the last base line on it, the lines one cell apart.
+  // A cell 12 pixels high (1.2 model units) with the canvas's descent of 3
+  // pixels: the block of three lines stands on the reference point (pixel
+  // row 50) with the last base line on it, the lines one cell apart.
   const std::vector<std::string> texts = Calls("TextOut");
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "TextOut 50,16 125 esc=0");
-  EXPECT_EQ(texts[1], "TextOut 50,28 3 esc=0");
-  EXPECT_EQ(texts[2], "TextOut 50,40 x esc=0");
+  EXPECT_EQ(texts[0], "TextOut 50,17 125 esc=0");
+  EXPECT_EQ(texts[1], "TextOut 50,29 3 esc=0");
+  EXPECT_EQ(texts[2], "TextOut 50,41 x esc=0");
   EXPECT_EQ(canvas.Font.Size, 20);
   EXPECT_EQ(canvas.Font.Color, TColor(0x123456));
 }
