@@ -73,6 +73,7 @@
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
+#include "shell/taskform.h"
 #include "shell/txtblkdialog.h"
 #include "ui/registration.h"
 
@@ -232,6 +233,8 @@ void RegisterAllClasses() {
   RegisterQar30LoaderModule();
   // The tablet manager of the map window, for the same reason.
   RegisterTabletManagerModule();
+  // The task form, for the same reason.
+  RegisterTaskFormModule();
 }
 
 }  // namespace sulka
