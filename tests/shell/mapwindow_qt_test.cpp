@@ -142,6 +142,7 @@ class MapWindowQtTest : public ShellTest {
     RegisterSerialPortModule();
     RegisterTabletModule();
     RegisterTabletManagerModule();
+    RegisterTaskFormModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());
