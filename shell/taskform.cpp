@@ -69,8 +69,9 @@ void TTaskForm::CreateForm() {
 }
 
 void TTaskForm::Destroying() {
-  // The buttons go before the actions they call.
-  if (IControl* bar = GetForm() ? GetForm()->FindControl("ToolBar") : nullptr)
+  // The buttons go before the actions they call (a form never made is
+  // not made now).
+  if (IControl* bar = actions_ ? ToolBar() : nullptr)
     while (bar->ChildCount() > 0) bar->Child(bar->ChildCount() - 1)->Destroy();
   actual_ = nullptr;
   actions_.reset();
@@ -186,23 +187,13 @@ void TTaskForm::SetActualVisible(bool v) {
   Relayout();
 }
 
-std::string TTaskForm::GetActualScript() const {
-  auto* sa = dynamic_cast<TScriptAction*>(actual_);
-  return sa ? sa->Script : std::string();
-}
-void TTaskForm::SetActualScript(const std::string& v) {
-  if (auto* sa = dynamic_cast<TScriptAction*>(actual_)) sa->Script = v;
-}
+std::string TTaskForm::GetActualScript() const { return ScriptOfAction(actual_); }
+void TTaskForm::SetActualScript(const std::string& v) { SetScriptOfAction(actual_, v); }
 
-TTool* TTaskForm::GetActualTool() const {
-  auto* ta = dynamic_cast<TToolAction*>(actual_);
-  return ta ? ta->GetTool() : nullptr;
-}
+TTool* TTaskForm::GetActualTool() const { return ToolOfAction(actual_); }
+// A task's action is named after its tool.
 void TTaskForm::SetActualTool(TTool* t) {
-  auto* ta = dynamic_cast<TToolAction*>(actual_);
-  if (!ta) return;
-  ta->SetTool(t);
-  if (t) ta->Name = "Action_" + t->GetName();
+  if (SetToolOfAction(actual_, t) && t) actual_->Name = "Action_" + t->GetName();
 }
 
 int32_t TTaskForm::GetActualImageIndex() const { return actual_ ? actual_->ImageIndex() : -1; }

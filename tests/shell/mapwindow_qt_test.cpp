@@ -62,6 +62,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/taskform.h"
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/monitors.h"

@@ -12,7 +12,10 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -345,6 +348,21 @@ TEST_F(TaskFormTest, UnderQtTheButtonsMoveIntoTheBarAndOutAgain) {
   EXPECT_TRUE(own->isVisible());
   EXPECT_EQ(buttons->window(), own);
   EXPECT_EQ(left->Width(), before);
+
+  // The window dragged by its title with the mouse over the bar docks;
+  // moved without the button held (by a script), it does not.
+  const QPoint overBar = WidgetOf(left)->mapToGlobal(QPoint(2, 40));
+  QCursor::setPos(overBar);
+  own->move(own->pos() + QPoint(5, 5));
+  QApplication::processEvents();
+  EXPECT_EQ(f->HostDockSite(), nullptr);
+  QTest::mousePress(own->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  QCursor::setPos(overBar);
+  own->move(own->pos() + QPoint(5, 5));
+  QApplication::processEvents();
+  QTest::mouseRelease(own->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(f->HostDockSite(), left);
+  EXPECT_EQ(buttons->window(), WidgetOf(wf));
   tasks.reset();
   working.reset();
   QApplication::processEvents();
