@@ -75,6 +75,7 @@
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
+#include "shell/taskform.h"
 #include "shell/txtblkdialog.h"
 #include "shell/vartextdialog.h"
 #include "ui/registration.h"
@@ -242,6 +243,8 @@ void RegisterAllClasses() {
   // The name-and-text dialog by name, for the scripts that ask with it, for
   // the same reason.
   RegisterVarTextDialogClass();
+  // The task form, for the same reason.
+  RegisterTaskFormModule();
 }
 
 }  // namespace sulka

@@ -173,6 +173,28 @@ bool TScriptAction::Execute() {
   return result;
 }
 
+std::string ScriptOfAction(const TFenraAction* action) {
+  auto* sa = dynamic_cast<const TScriptAction*>(action);
+  return sa ? sa->Script : std::string();
+}
+
+bool SetScriptOfAction(TFenraAction* action, const std::string& script) {
+  auto* sa = dynamic_cast<TScriptAction*>(action);
+  if (sa) sa->Script = script;
+  return sa != nullptr;
+}
+
+TTool* ToolOfAction(const TFenraAction* action) {
+  auto* ta = dynamic_cast<const TToolAction*>(action);
+  return ta ? ta->GetTool() : nullptr;
+}
+
+bool SetToolOfAction(TFenraAction* action, TTool* tool) {
+  auto* ta = dynamic_cast<TToolAction*>(action);
+  if (ta) ta->SetTool(tool);
+  return ta != nullptr;
+}
+
 TToolAction::TToolAction() {
   Name = "TToolAction";
   DisableIfNoHandler = false;

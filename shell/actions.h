@@ -113,6 +113,16 @@ class TToolAction : public TFenraAction {
   ElementRef<TTool> tool_;
 };
 
+// What the "Actual" properties of tool groups and the task form read and
+// write on their current action (none: nil): the script of a script
+// action ("" otherwise), the tool of a tool action (none otherwise); the
+// setters do nothing on an action of the other kind and answer whether
+// they bound.
+std::string ScriptOfAction(const TFenraAction* action);
+bool SetScriptOfAction(TFenraAction* action, const std::string& script);
+TTool* ToolOfAction(const TFenraAction* action);
+bool SetToolOfAction(TFenraAction* action, TTool* tool);
+
 // The pictures of a tool bar's buttons, all of one size.
 class TImageList {
  public:

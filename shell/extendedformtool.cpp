@@ -120,12 +120,15 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
   IControl* bottom = NewControl(ControlKind::ControlBar, "BottomBar", f);
   bottom->SetAlign(TAlign::alBottom);
   bottom->SetAutoSize(true);
+  // The side bars take dockable tool windows (the task form).
   IControl* left = NewControl(ControlKind::ControlBar, "LeftBar", f);
   left->SetAlign(TAlign::alLeft);
   left->SetAutoSize(true);
+  left->SetDockSite(true);
   IControl* right = NewControl(ControlKind::ControlBar, "RightBar", f);
   right->SetAlign(TAlign::alRight);
   right->SetAutoSize(true);
+  right->SetDockSite(true);
   IControl* menuBar = NewControl(ControlKind::ToolBar, "MenuBar", top);
   menuBar->SetBounds(11, 2, 56, 22);
   menuBar->SetVisible(false);

@@ -160,6 +160,9 @@ void TGraphicForm::CreateForm() {
   // The view menu lists the window's tool bars, each shown or hidden by
   // its item (BarsMenu); the status bar has two panels of 300 pixels.
   if (IControl* panel0 = f->FindControl("StatusPanel0")) panel0->SetCaption("");
+  // A map window's bars take no docked windows.
+  for (const char* name : {"LeftBar", "RightBar", "BottomBar"})
+    if (IControl* bar = f->FindControl(name)) bar->SetDockSite(false);
   IControl* panel = WidgetFactory().CreateControl(ControlKind::Panel, "Panel1", f);
   panel->SetAlign(TAlign::alClient);
   IControl* image = WidgetFactory().CreateControl(ControlKind::Image, "Image", panel);

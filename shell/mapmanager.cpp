@@ -43,7 +43,33 @@ TMapManager_Frame::TMapManager_Frame(TMapManagerFrame* tool) : tool_(HandleOf(to
     b->SetHint("Nastavení map a zobrazení vrstev");
     b->OnClick = [this] { Setting(); };
   }
+  // The right click on the list or the button: the editor and the service
+  // scripts.
+  IControl* menu = WidgetFactory().CreateControl(ControlKind::PopupMenu, "PopupMenu1", f);
+  if (!menu) return;
+  struct Item {
+    const char* name;
+    const char* caption;
+    void (TMapManager_Frame::*run)();
+  };
+  static constexpr Item kItems[] = {
+      {"Nastavenvrstev1", "Nastavení vrstev", &TMapManager_Frame::Setting},
+      {"Vypnoutvechnyvrstvy1", "Vypnout všechny vrstvy", &TMapManager_Frame::SwitchAllOff},
+      {"Zapnout1", "Zapnout všechny vrstvy", &TMapManager_Frame::SwitchAllOn},
+      {"Novmapy1", "Obnovit mapy", &TMapManager_Frame::RenewMaps},
+  };
+  for (const Item& item : kItems) {
+    IControl* mi = WidgetFactory().CreateControl(ControlKind::MenuItem, item.name, menu);
+    if (!mi) continue;
+    mi->SetCaption(item.caption);
+    const auto run = item.run;
+    mi->OnClick = [this, run] { (this->*run)(); };
+  }
+  for (IControl* c : {Combo(), Button()})
+    if (c) c->SetPopupMenu(menu);
 }
+
+IControl* TMapManager_Frame::PopupMenu() const { return frame_ ? frame_->FindControl("PopupMenu1") : nullptr; }
 
 IControl* TMapManager_Frame::Combo() const { return frame_ ? frame_->FindControl("Combo") : nullptr; }
 IControl* TMapManager_Frame::Button() const { return frame_ ? frame_->FindControl("SpeedButton1") : nullptr; }

@@ -29,6 +29,7 @@ class TMapManager_Frame {
   IControl* Control() const { return frame_.get(); }
   IControl* Combo() const;
   IControl* Button() const;
+  IControl* PopupMenu() const;
 
   // The menu's items.
   void Setting();

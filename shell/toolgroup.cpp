@@ -330,21 +330,11 @@ void TExtendedToolGroup::SetActualVisible(bool v) {
   Relayout();
 }
 
-std::string TExtendedToolGroup::GetActualScript() const {
-  auto* sa = dynamic_cast<TScriptAction*>(actual_);
-  return sa ? sa->Script : std::string();
-}
-void TExtendedToolGroup::SetActualScript(const std::string& v) {
-  if (auto* sa = dynamic_cast<TScriptAction*>(actual_)) sa->Script = v;
-}
+std::string TExtendedToolGroup::GetActualScript() const { return ScriptOfAction(actual_); }
+void TExtendedToolGroup::SetActualScript(const std::string& v) { SetScriptOfAction(actual_, v); }
 
-TTool* TExtendedToolGroup::GetActualTool() const {
-  auto* ta = dynamic_cast<TToolAction*>(actual_);
-  return ta ? ta->GetTool() : nullptr;
-}
-void TExtendedToolGroup::SetActualTool(TTool* t) {
-  if (auto* ta = dynamic_cast<TToolAction*>(actual_)) ta->SetTool(t);
-}
+TTool* TExtendedToolGroup::GetActualTool() const { return ToolOfAction(actual_); }
+void TExtendedToolGroup::SetActualTool(TTool* t) { SetToolOfAction(actual_, t); }
 
 int32_t TExtendedToolGroup::GetActualImageIndex() const { return actual_ ? actual_->ImageIndex() : -1; }
 void TExtendedToolGroup::SetActualImageIndex(int32_t v) {

@@ -298,6 +298,9 @@ class HeadlessForm final : public HeadlessControlImpl<IForm> {
     RunEvent(OnShow);
   }
   void DrivenHide() override { SetVisible(false); }
+  // Headless the controls stay where they are: the form only hides while
+  // it is docked.
+  void MoveContent(IControl* site) override { SetVisible(site == nullptr); }
 
  private:
   bool stayOnTop_ = false;

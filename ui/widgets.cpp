@@ -32,6 +32,7 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::SpinEdit: return "SpinEdit";
     case ControlKind::PageControl: return "PageControl";
     case ControlKind::TabSheet: return "TabSheet";
+    case ControlKind::PopupMenu: return "PopupMenu";
   }
   return "?";
 }
@@ -42,6 +43,7 @@ bool IsWindowedKind(ControlKind kind) {
     case ControlKind::Image:
     case ControlKind::MainMenu:
     case ControlKind::MenuItem:
+    case ControlKind::PopupMenu:
     case ControlKind::ToolButton: return false;
     default: return true;
   }
@@ -54,6 +56,58 @@ ControlRef::ControlRef(IControl* c) : control_(c) {
 IControl::IControl() : life_(std::make_shared<int>(0)) {}
 
 IControl::~IControl() = default;
+
+void IControl::RightClick(int32_t x, int32_t y) {
+  IControl* menu = PopupMenu();
+  if (!menu || !Enabled()) return;
+  ClientToScreen(x, y);
+  menu->Popup(x, y);
+}
+
+void IControl::Popup(int32_t, int32_t) {
+  if (Kind() != ControlKind::PopupMenu) return;
+  ++popups_;
+  if (!OnPopup) return;
+  try {
+    OnPopup();
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
+bool IForm::ManualDock(IControl* site) {
+  if (!dockable_ || !site || !site->DockSite() || site == HostDockSite() || site->OwnerForm() == this) return false;
+  if (IControl* old = HostDockSite()) {
+    host_.reset();
+    MoveContent(nullptr);
+    old->SetWidth(siteWidth_);
+  }
+  host_ = site;
+  siteWidth_ = site->Width();
+  MoveContent(site);
+  // The site grows to hold what docked in it.
+  site->SetWidth(std::max(siteWidth_, ClientWidth()));
+  return true;
+}
+
+void IForm::ManualFloat(int32_t left, int32_t top) {
+  IControl* site = HostDockSite();
+  if (!site) return;
+  host_.reset();
+  MoveContent(nullptr);
+  site->SetWidth(siteWidth_);
+  SetBounds(left, top, Width(), Height());
+  SetVisible(true);
+}
+
+void IControl::ClientToScreen(int32_t& x, int32_t& y) const {
+  for (const IControl* c = this; c; c = c->Parent()) {
+    x += c->Left();
+    y += c->Top();
+  }
+}
 
 int32_t IControl::TextHeight() const {
   constexpr int32_t kLine = 16, kChar = 7;

@@ -78,6 +78,8 @@ enum class ControlKind : uint8_t {
                // (-1 without pages; the first page put in shows), Items the tabs' captions;
                // OnChange runs when another page is shown, by the user's tab or by a call
   TabSheet,    // one page of a page control; Caption is its tab's text
+  PopupMenu,   // a menu that opens where the user right-clicks a control showing it
+               // (SetPopupMenu); its children are MenuItems
 };
 
 // One row of a tree view as the tree shows it, top to bottom: the rows of a
@@ -307,6 +309,29 @@ class IControl {
   // the point they were let go at. Without it the image takes no drops.
   std::function<void(const std::vector<int32_t>& handles, int32_t x, int32_t y)> OnDropElements;
 
+  // The popup menu a right click on the control opens (nil: none). The
+  // menu is held by reference: one menu may serve several controls.
+  IControl* PopupMenu() const { return popupMenu_.get(); }
+  virtual void SetPopupMenu(IControl* menu) { popupMenu_ = menu; }
+  // The user's right click at a point of the control: its popup menu opens
+  // there. Nothing without one.
+  void RightClick(int32_t x, int32_t y);
+  // Popup menus: opens the menu at the point of the screen (the window
+  // system's; headless only counts it). OnPopup runs first, so that the
+  // menu's items can follow the state of their owner.
+  virtual void Popup(int32_t screenX, int32_t screenY);
+  std::function<void()> OnPopup;
+  // How often the menu was opened.
+  int32_t PopupCount() const { return popups_; }
+
+  // Bar containers of working windows: a dockable form dragged over the
+  // container docks into it (IForm::SetDockable).
+  bool DockSite() const { return dockSite_; }
+  void SetDockSite(bool v) { dockSite_ = v; }
+  // The screen point the control's own point (x, y) lies at (headless: the
+  // control's position summed up its parents).
+  virtual void ClientToScreen(int32_t& x, int32_t& y) const;
+
   // Run OnClick or OnChange without letting anything they throw out.
   void RunOnClick();
   void RunOnChange();
@@ -319,6 +344,9 @@ class IControl {
  private:
   std::vector<int32_t> columnWidths_;
   std::vector<std::string> columnCaptions_;
+  ControlRef popupMenu_;
+  int32_t popups_ = 0;
+  bool dockSite_ = false;
 
  public:
 
@@ -374,6 +402,22 @@ class IForm : public IControl {
   // where there is no picture (headless).
   virtual bool GrabToFile(const std::string& fileName) = 0;
 
+  // Docking. A dockable form dragged by its title over a visible dock site
+  // of another window (IControl::DockSite) docks: its controls move into
+  // the site, which grows to hold them, and its own window hides. Dragged
+  // out of the site by its free part, it floats again as its own window
+  // where it was let go.
+  bool Dockable() const { return dockable_; }
+  void SetDockable(bool v) { dockable_ = v; }
+  // The site the form is docked in; nil while it floats.
+  IControl* HostDockSite() const { return host_.get(); }
+  // Docks into the site as a drag there would; false (and nothing done)
+  // when the form is not dockable or the site is no dock site.
+  bool ManualDock(IControl* site);
+  // Floats again with its window's top left corner at the screen point;
+  // nothing while it floats.
+  void ManualFloat(int32_t left, int32_t top);
+
   // Events of the window, each run on the main thread and never throwing
   // out. OnClose: the user closes the form outside a modal run.
   std::function<void()> OnClose;
@@ -398,8 +442,14 @@ class IForm : public IControl {
   virtual void DrivenHide() = 0;
   // Runs an event callback, keeping what it throws inside.
   static void RunEvent(const std::function<void()>& f);
+  // Moves the form's controls into the site, or back from it (nil), and
+  // shows or hides the form's own window; the site is a dock site.
+  virtual void MoveContent(IControl* site) = 0;
 
  private:
+  bool dockable_ = false;
+  ControlRef host_;
+  int32_t siteWidth_ = 0;  // the site's width before the form docked
   bool driven_ = false;
   int32_t drivenResult_ = 0;
 };

@@ -1,7 +1,10 @@
 // Thematic maps and views through the sample's real map window: a map
-// chosen in the map manager is shown at once, two zooms are stepped back
-// with F8, a named view is shown again after a pan, and the project saved
-// and opened again still has its thematic maps.
+// chosen in the map manager is shown at once in its colours, a layer
+// switched off in the editor (opened by the manager's right-click menu)
+// is gone after "&Přezobrazit", two zooms are stepped back with F8, a named
+// view is shown again after a pan, and the project saved and opened again
+// still has its thematic maps. The task form "Úlohy" hands its task sets to
+// the window's task bar and compares the data with the saved file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,14 +13,21 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
 
 #include "core/elements/sysreg.h"
+#include "render/drawing/colorpalette.h"
 #include "journey_fixture.h"
+#include "script/comparemodel.h"
 #include "shell/mapmanager.h"
 #include "shell/projectioninfo.h"
+#include "shell/taskform.h"
 #include "shell/thematicmaps.h"
+#include "shell/toolgroup.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka {
@@ -38,6 +48,14 @@ int Pixels(const QImage& picture, QRgb colour) {
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
   return n;
+}
+
+// The check box of the editor's row showing the layer.
+IControl* RowSwitch(IControl* c, const std::string& layer) {
+  if (c->Name() == "l_LayerName" && c->Caption() == layer && c->Parent()) return c->Parent()->FindControl("cb_Active");
+  for (int i = 0; i < c->ChildCount(); ++i)
+    if (IControl* found = RowSwitch(c->Child(i), layer)) return found;
+  return nullptr;
 }
 
 class ThematicJourney : public MapJourney {
@@ -92,7 +110,58 @@ TEST_F(ThematicJourney, MapsViewsAndTheirStorage) {
   ASSERT_NE(Map()->GetInput(), nullptr);
   EXPECT_EQ(Map()->GetInput()->AsEntity()->GetElement(0), stands);
   EXPECT_EQ(Maps()->MapName, "Porostní mapa");
-  Shot("porostni");
+  const QImage chosen = Shot("porostni");
+  // The detail lines in the colour the map gives them.
+  TThematicLayer* detail = nullptr;
+  for (TElement* c : stands->Children())
+    if (auto* l = c->As<TThematicLayer>(); l && l->LayerName == "LIN_DET") detail = l;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(detail->GetPropertyBoolean("UseColor"));
+  const TColor code = ColorCodeToColor(static_cast<TColorCode>(detail->GetPropertyInteger("Color")));
+  const QRgb detailColour = qRgb(RedOf(code), GreenOf(code), BlueOf(code));
+  // The pixels the map's colour took over from the data's own.
+  std::vector<QPoint> recoloured;
+  for (int y = 0; y < chosen.height(); ++y)
+    for (int x = 0; x < chosen.width(); ++x)
+      if ((chosen.pixel(x, y) & 0xFFFFFF) == (detailColour & 0xFFFFFF) &&
+          (data.pixel(x, y) & 0xFFFFFF) != (detailColour & 0xFFFFFF))
+        recoloured.emplace_back(x, y);
+  EXPECT_GT(recoloured.size(), 500U);
+
+  // The right click on the list offers the editor; the detail lines
+  // switched off there are gone once "&Přezobrazit" has redrawn the map,
+  // while the editor stays open.
+  QWidget* edit = combo->lineEdit() ? static_cast<QWidget*>(combo->lineEdit()) : combo;
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(edit, &rightClick);
+  auto* menu = qobject_cast<QMenu*>(WidgetOf(Manager()->ManagerFrame()->PopupMenu()));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->actions().size(), 4);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Nastavení vrstev");
+  int detailWhileOpen = -1;
+  bool openAfterRedraw = false;
+  DialogDriver::Instance().Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm& f) {
+    IControl* detail = RowSwitch(&f, "LIN_DET");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->Checked());
+    detail->Click();
+    f.FindControl("b_OK")->Click();
+    Settle();
+    openAfterRedraw = f.Visible() && f.DrivenResult() == 0;
+    // Those pixels show what lies below the lines now.
+    const QImage without = Shot("bez_detailu");
+    detailWhileOpen = 0;
+    for (const QPoint& p : recoloured) detailWhileOpen += (without.pixel(p) & 0xFFFFFF) == (detailColour & 0xFFFFFF);
+    Shot(WidgetOf(&f), "editor");
+  }).Result(2);
+  menu->hide();
+  menu->actions()[0]->trigger();
+  Settle();
+  EXPECT_TRUE(openAfterRedraw);
+  EXPECT_GE(detailWhileOpen, 0);
+  EXPECT_LT(detailWhileOpen, static_cast<int>(recoloured.size()) / 10);
+  EXPECT_EQ(DialogDriver::Instance().Pending(), 0U);
 
   // Two zooms, then F8 goes back to the first zoom's view.
   const double start = Scale();
@@ -135,6 +204,79 @@ TEST_F(ThematicJourney, MapsViewsAndTheirStorage) {
   EXPECT_EQ(Maps()->FindMap("Porostní mapa")->GetElement(0)->AsEntity()->GetCount(), 1);
   ASSERT_NE(Manager(), nullptr);
   EXPECT_EQ(Manager()->GetMaps(), Maps());
+}
+
+// "Úlohy" on the bar Mapy: the task form built from its tool model. A task
+// set pressed fills the window's task bar, a task of it the bar of the
+// task's tools; the script task compares the open data with the saved file
+// and shows the result in the explorer.
+TEST_F(ThematicJourney, TheTaskFormHandsItsTaskSetsToTheWindow) {
+  TMainTool* program = Open();
+  ASSERT_NE(program, nullptr) << Boxes();
+  ASSERT_NE(Press("Mapy", "Úlohy"), nullptr);
+  Settle();
+  TTool* made = Map()->FindTool("Ulohy");
+  ASSERT_NE(made, nullptr) << Boxes();
+  auto* tasks = made->As<TTaskForm>();
+  ASSERT_NE(tasks, nullptr);
+  IForm* form = tasks->GetForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(form->StayOnTop());
+  EXPECT_EQ(form->Caption(), "Úlohy");
+  // The map window's bars take no docked windows: the form floats.
+  EXPECT_FALSE(form->ManualDock(Map()->GetForm()->FindControl("LeftBar")));
+  IControl* bar = tasks->ToolBar();
+  ASSERT_EQ(bar->ChildCount(), 3);
+  std::vector<std::string> captions;
+  for (int i = 0; i < bar->ChildCount(); ++i) captions.push_back(bar->Child(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Prohlížení", "Měření", "Porovnání"}));
+  Shot(WidgetOf(form), "ulohy");
+
+  // A task set pressed: its tasks in the window's task bar.
+  struct Set {
+    int button;
+    const char* task;
+    std::vector<std::string> tools;
+  };
+  const Set sets[] = {{0, "Lupa a posun", {"Lupa", "Posun"}}, {1, "Délky a plochy", {"Délka", "Plocha"}}};
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.task);
+    auto* button = qobject_cast<QAbstractButton*>(WidgetOf(bar->Child(set.button)));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(button->isChecked());
+    TExtendedToolGroup* taskBar = Map()->GetTasks();
+    ASSERT_NE(taskBar, nullptr);
+    ASSERT_EQ(taskBar->ButtonCount(), 1);
+    EXPECT_EQ(taskBar->Button(0)->Caption(), set.task);
+    // The task pressed: its tools in the bar of the task's tools.
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(WidgetOf(taskBar->Button(0))), Qt::LeftButton);
+    Settle();
+    TExtendedToolGroup* toolBar = Map()->GetTaskTools();
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<std::string> tools;
+    for (int i = 0; i < toolBar->ButtonCount(); ++i) tools.push_back(toolBar->Button(i)->Caption());
+    EXPECT_EQ(tools, set.tools);
+  }
+  Shot("ulohy_mereni");
+
+  // The script task: the comparison, shown in the explorer.
+  QTest::mouseClick(qobject_cast<QAbstractButton*>(WidgetOf(bar->Child(2))), Qt::LeftButton);
+  Settle();
+  TElement* holder = World()->GetObjectModel()->FindElementByName("POROVNANI");
+  ASSERT_NE(holder, nullptr) << Boxes() << program->GetPropertyText("Text");
+  ASSERT_EQ(holder->AsEntity()->GetCount(), 1);
+  auto* compared = holder->AsEntity()->GetElement(0)->As<TCompareModel>();
+  ASSERT_NE(compared, nullptr);
+  EXPECT_EQ(compared->GetModel1(), Data());
+  ASSERT_NE(compared->GetModel2(), nullptr);
+  EXPECT_GT(compared->GetModel2()->AsEntity()->GetCount(), 0);
+  bool shown = false;
+  for (int i = 0; i < program->ToolCount(); ++i)
+    if (TTool* t = program->GetTool(i); t && t->ClassName() == "TExplorer" && t->GetInput() == compared) shown = true;
+  EXPECT_TRUE(shown) << Boxes();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/mapspaces.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
+#include "shell/taskform.h"
 #include "shell/txtblkdialog.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
   sulka::RegisterCadastralSheetsModule();
   sulka::RegisterMapSpacesModule();
   sulka::RegisterThematicClasses();
+  sulka::RegisterTaskFormModule();
   return RUN_ALL_TESTS();
 }

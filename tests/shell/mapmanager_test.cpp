@@ -93,6 +93,58 @@ TEST_F(MapManagerTest, TheServiceItemsRunTheirScriptsAndOpenTheEditor) {
   EXPECT_EQ(driver->Runs().size(), 1U);
 }
 
+// The right-click menu of the list and of the button: each item as the
+// user picks it, with the script it runs and whether the editor opens.
+TEST_F(MapManagerTest, TheRightClickMenuOffersTheEditorAndTheServiceScripts) {
+  manager->SetMaps(maps);
+  Codes();
+  IControl* menu = manager->ManagerFrame()->PopupMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(Combo()->PopupMenu(), menu);
+  EXPECT_EQ(manager->ManagerFrame()->Button()->PopupMenu(), menu);
+  struct Row {
+    const char* item;
+    const char* caption;
+    const char* script;  // "" for none
+    bool editor;
+  };
+  const Row rows[] = {
+      {"Nastavenvrstev1", "Nastavení vrstev", "", true},
+      {"Vypnoutvechnyvrstvy1", "Vypnout všechny vrstvy", "QAR\\Maps_Actual_SwitchOff.ZOF", true},
+      {"Zapnout1", "Zapnout všechny vrstvy", "QAR\\Maps_Actual_SwitchOn.ZOF", true},
+      {"Novmapy1", "Obnovit mapy", "QAR\\NewMaps.ZOF", false},
+  };
+  ASSERT_EQ(menu->ChildCount(), 4);
+  int opened = 0;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.item);
+    EXPECT_EQ(menu->Child(static_cast<int>(i))->Name(), row.item);
+    // Every other time from the button.
+    IControl* clicked = i % 2 ? manager->ManagerFrame()->Button() : Combo();
+    clicked->RightClick(3, 4);
+    EXPECT_EQ(menu->PopupCount(), ++opened);
+    IControl* item = menu->FindControl(row.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Caption(), row.caption);
+    const size_t runsBefore = driver->Runs().size();
+    if (row.editor) driver->Queue().Expect("ThematicMapsEditor_Form").Result(2);
+    item->Click();
+    Deliver();
+    const std::vector<std::string> scripts = ScriptsRun();
+    if (*row.script) {
+      ASSERT_FALSE(scripts.empty());
+      EXPECT_EQ(scripts.back(), row.script);
+    }
+    EXPECT_EQ(driver->Runs().size(), runsBefore + (row.editor ? 1 : 0));
+    EXPECT_EQ(driver->Pending(), 0U);
+  }
+  // A disabled list opens no menu.
+  Combo()->SetEnabled(false);
+  Combo()->RightClick(1, 1);
+  EXPECT_EQ(menu->PopupCount(), opened);
+}
+
 class ThematicEditorTest : public MapManagerTest {
  protected:
   void SetUp() override {

@@ -62,6 +62,7 @@
 #include "shell/actions.h"
 #include "shell/frameselection.h"
 #include "shell/graphicform.h"
+#include "shell/taskform.h"
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/monitors.h"
@@ -142,6 +143,7 @@ class MapWindowQtTest : public ShellTest {
     RegisterSerialPortModule();
     RegisterTabletModule();
     RegisterTabletManagerModule();
+    RegisterTaskFormModule();
     Services().Install(ServiceSet().With(QtWidgetServices()).With(QtBitmapServices()));
     // The sample block as the project's data.
     Owned<TRectEntity> data(new TRectEntity());

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPointer>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -874,7 +877,40 @@ class QtControlImpl : public QtControlObject, public Base {
 
   QAction* Action() const { return widget_ ? nullptr : qobject_cast<QAction*>(target_); }
 
+  void SetPopupMenu(IControl* menu) override {
+    Base::SetPopupMenu(menu);
+    // The edit of a combo box takes the right clicks first: it shows the
+    // menu too, instead of its own.
+    if (auto* cb = qobject_cast<QComboBox*>(widget_); cb && cb->lineEdit()) cb->lineEdit()->installEventFilter(this);
+  }
+  void Popup(int32_t x, int32_t y) override {
+    ControlRef self(this);
+    Base::Popup(x, y);
+    if (!self) return;
+    if (auto* m = qobject_cast<QMenu*>(widget_)) m->popup(QPoint(x, y));
+  }
+  void ClientToScreen(int32_t& x, int32_t& y) const override {
+    if (!widget_) {
+      Base::ClientToScreen(x, y);
+      return;
+    }
+    const QPoint p = widget_->mapToGlobal(QPoint(x, y));
+    x = p.x();
+    y = p.y();
+  }
+
  protected:
+  // A right click on the control or a part of it (the edit of a combo box)
+  // opens the control's popup menu; without one the widget's own runs.
+  bool OpenPopupMenu(QObject* watched, QContextMenuEvent* event) {
+    if (!this->PopupMenu() || !widget_) return false;
+    auto* from = qobject_cast<QWidget*>(watched);
+    if (!from) return false;
+    const QPoint at = from->mapTo(widget_->window(), event->pos()) - widget_->mapTo(widget_->window(), QPoint(0, 0));
+    Guarded([&] { this->RightClick(at.x(), at.y()); });
+    return true;
+  }
+
   // Explorer elements dragged over or dropped on a control that takes them
   // (OnDropElements); true when the event was taken.
   bool TakeDrop(QEvent* event) {
@@ -920,6 +956,7 @@ class QtControlImpl : public QtControlObject, public Base {
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop: return watched == widget_ && TakeDrop(event);
+      case QEvent::ContextMenu: return OpenPopupMenu(watched, static_cast<QContextMenuEvent*>(event));
       default: return false;  // also every event of a window being torn down
     }
     if (watched == Container() && event->type() == QEvent::Resize) {
@@ -1106,6 +1143,7 @@ class FormWindow : public TFENRAForm {
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   QtForm* form_ = nullptr;
@@ -1125,11 +1163,22 @@ class QtForm final : public QtControlImpl<IForm> {
   }
   ~QtForm() override {
     if (loop_) loop_->quit();
+    // Docked, the controls sit in another window's bar: they end with the form.
+    if (central_ && central_->parent() != window_) delete central_.data();
   }
 
-  QWidget* Container() const override { return central_; }
+  QWidget* Container() const override {
+    if (!central_) {
+      // The window the form was docked in ended, and with it the controls.
+      central_ = new QWidget(window_);
+      window_->setCentralWidget(central_);
+      central_->installEventFilter(const_cast<QtForm*>(this));
+    }
+    return central_;
+  }
 
   bool HandleEvent(QObject* watched, QEvent* event) override {
+    if (watched == central_ && HostDockSite() && DragOut(event)) return true;
     // Hints of the controls under the mouse reach the window as status tips.
     if (watched == window_ && event->type() == QEvent::StatusTip && OnHint) {
       const std::string tip = S(static_cast<QStatusTipEvent*>(event)->tip());
@@ -1221,6 +1270,13 @@ class QtForm final : public QtControlImpl<IForm> {
     AskConstraints();
     RunEvent(OnResize);
   }
+  // The user drags the window by its title: over a dock site of another
+  // window it docks there.
+  void WindowMoved() {
+    if (!Dockable() || HostDockSite() || !window_->isVisible()) return;
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+    if (IControl* site = DockSiteAt(QCursor::pos())) ManualDock(site);
+  }
 
  protected:
   std::vector<IControl*> Children() const override {
@@ -1256,8 +1312,65 @@ class QtForm final : public QtControlImpl<IForm> {
   }
   void DrivenHide() override { window_->hide(); }
 
+  void MoveContent(IControl* site) override {
+    QWidget* content = Container();
+    if (site) {
+      auto* host = dynamic_cast<QtControl*>(site);
+      QWidget* into = host ? host->Container() : nullptr;
+      if (!into) return;
+      if (window_->centralWidget() == content) window_->takeCentralWidget();
+      // Below what the site holds already.
+      int32_t y = 0;
+      for (QWidget* w : into->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != content && w->isVisible()) y = std::max(y, w->geometry().bottom() + 1);
+      content->setParent(into);
+      content->move(0, y);
+      content->show();
+      window_->hide();
+      return;
+    }
+    if (window_->centralWidget() != content) {
+      const QSize size = content->size();
+      window_->setCentralWidget(content);
+      window_->resize(size);
+    }
+    content->show();
+  }
+
  private:
   static constexpr int32_t kModalClosed = 2;
+  // How far beside a narrow site a drag still reaches it: an empty side
+  // bar takes no room.
+  static constexpr int kDockReach = 16;
+
+  // The visible dock site of another window under the screen point.
+  IControl* DockSiteAt(const QPoint& at) const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == window_ || !top->isVisible()) continue;
+      for (QtControlObject* o : top->findChildren<QtControlObject*>()) {
+        IControl* c = o->Control();
+        QWidget* w = c && c->DockSite() ? WidgetOf(c) : nullptr;
+        if (!w || !w->isVisible()) continue;
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (r.adjusted(-kDockReach, 0, kDockReach, 0).contains(at)) return c;
+      }
+    }
+    return nullptr;
+  }
+  // A drag of the docked content's free part out of its site floats the
+  // form where the mouse is.
+  bool DragOut(QEvent* event) {
+    if (event->type() != QEvent::MouseMove) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (!(me->buttons() & Qt::LeftButton)) return false;
+    QWidget* site = WidgetOf(HostDockSite());
+    if (!site) return false;
+    const QPoint at = me->globalPosition().toPoint();
+    const QRect r(site->mapToGlobal(QPoint(0, 0)), site->size());
+    if (r.adjusted(-kDockReach, 0, kDockReach, 0).contains(at)) return false;
+    ManualFloat(at.x(), at.y());
+    return true;
+  }
 
   void ResizeWindow(int32_t w, int32_t h) {
     w = std::max(0, w);
@@ -1281,7 +1394,9 @@ class QtForm final : public QtControlImpl<IForm> {
   void ApplyAlpha() { window_->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
 
   FormWindow* window_;
-  QWidget* central_;  // made with the window, ends with it
+  // Made with the window, ends with it; while the form is docked it sits
+  // in the site.
+  mutable QPointer<QWidget> central_;
   QEventLoop* loop_ = nullptr;
   int32_t result_ = 0;
   bool stayOnTop_ = false;
@@ -1314,6 +1429,11 @@ void FormWindow::showEvent(QShowEvent* e) {
 void FormWindow::resizeEvent(QResizeEvent* e) {
   TFENRAForm::resizeEvent(e);
   if (form_) form_->WindowResized();
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+  TFENRAForm::moveEvent(e);
+  if (form_) Guarded([&] { form_->WindowMoved(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1367,6 +1487,12 @@ void QtControlImpl<Base>::SetParent(IControl* parent) {
     const QSignalBlocker quiet(tabs);
     tabs->addTab(widget_, Q(caption_));
     if (oldParent) Realign(oldParent, QSize());
+    return;
+  }
+  if (kind_ == ControlKind::PopupMenu) {
+    // A menu stays a window of its own that opens on demand: it only
+    // belongs to its parent (and ends with it).
+    widget_->setParent(target, widget_->windowFlags());
     return;
   }
   const bool hidden = widget_->isHidden();
@@ -1442,6 +1568,7 @@ QWidget* MakeWidget(ControlKind kind) {
     }
     case ControlKind::PageControl: return new QTabWidget();
     case ControlKind::TabSheet: return new QWidget();
+    case ControlKind::PopupMenu: return new QMenu();
     case ControlKind::Form:
     case ControlKind::MenuItem: return nullptr;
   }
