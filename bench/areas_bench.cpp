@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -223,6 +224,48 @@ void BM_LineShapefileRead(benchmark::State& state) {
   if (features != lines || numbered != int64_t{lines} * state.iterations()) state.SkipWithError("lines missing");
 }
 BENCHMARK(BM_LineShapefileRead)->Arg(447)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Two reads of the same line shapefile in one session (one world), the
+// first layer kept while the second is read, as a batch script reading two
+// large files does: the second read should cost what the first does.
+void BM_LineShapefileReadAgain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int lines = 2 * n * (n + 1);
+  ScopedHeadlessServices services;
+  RegisterAll();
+  const std::string shp = WriteShapefile(n);
+  auto* world = new TWorld();
+  double first = 0, second = 0;
+  int64_t features = 0;
+  auto read = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto* reader = new TShapeFileImport();
+    reader->SetFileName(shp);
+    TPolyLineCollection* layer = reader->ReadLines();
+    reader->Free();
+    services.pump.ProcessMessages();
+    features += layer ? layer->GetCount() : 0;
+    return std::pair(layer, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (auto _ : state) {
+    auto [a, t1] = read();
+    auto [b, t2] = read();
+    first += t1;
+    second += t2;
+    state.PauseTiming();
+    if (a) a->Free();
+    if (b) b->Free();
+    services.pump.ProcessMessages();
+    state.ResumeTiming();
+  }
+  world->Free();
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["first_s"] = first / runs;
+  state.counters["second_s"] = second / runs;
+  state.counters["second_over_first"] = second / first;
+  if (features != int64_t{2} * lines * state.iterations()) state.SkipWithError("lines missing");
+}
+BENCHMARK(BM_LineShapefileReadAgain)->Arg(447)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The route a user takes: a model script naming the shapefile, the model
 // builder reading it into a layer, and the areas built from that layer.
