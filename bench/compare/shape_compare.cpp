@@ -7,7 +7,7 @@
 // seconds, how much the step grew the process's peak resident size, and
 // the one-minute load; then the medians and the ratios Sulka / GDAL.
 //
-//   sulka_shape_compare <file.shp> <lines|areas> <field def "NAME,N,8,0">... [--rounds N]
+//   sulka_shape_compare <file.shp> <lines|areas> <field def "NAME,N,8,0">... [--rounds N] [--only step]
 //
 // bench/run-shape-bench.sh and bench/run-areas-bench.sh run it; built only
 // where GDAL's headers are installed, never needed by the tests.
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/heap.h"
 #include "core/registration.h"
 #include "core/elements/valueelements.h"
 #include "exchange/registration.h"
@@ -90,6 +91,8 @@ struct Options {
   bool lines = true;
   std::vector<std::string> fieldDefs;
   int rounds = 7;
+  // One step alone (for a profiler), by its name.
+  std::string only;
 };
 
 // The layer read, with the first field asked of every feature; the count of
@@ -170,12 +173,16 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap readied as the program readies it.
+  PrepareHeap();
   Options o;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc)
       o.rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--only" && i + 1 < argc)
+      o.only = argv[++i];
     else
       rest.push_back(a);
   }
@@ -230,6 +237,7 @@ int main(int argc, char** argv) {
     // Odd rounds run the steps backwards, so that no side always goes first.
     for (size_t k = 0; k < steps.size(); ++k) {
       const Step& s = steps[r % 2 ? steps.size() - 1 - k : k];
+      if (!o.only.empty() && o.only != s.first) continue;
       const Figure f = Measure(s.second, features, s.first);
       figures[s.first].push_back(f);
       std::printf("round %d %-22s cpu %7.3f s  wall %7.3f s  peak +%7.1f MB  load %.2f\n", r + 1, s.first, f.cpu, f.wall,
@@ -243,6 +251,7 @@ int main(int argc, char** argv) {
     for (const Figure& f : figures[name]) v.push_back(f.*m);
     return Median(v);
   };
+  if (!o.only.empty()) return 0;
   std::vector<double> loads;
   for (const auto& [name, list] : figures)
     for (const Figure& f : list) loads.push_back(f.load);
