@@ -86,9 +86,8 @@ void Report(benchmark::State& state, TRectEntityQTree* tree) {
   state.counters["entries_per_box"] = static_cast<double>(tree->GetElementsCount()) / fx::kFullCount;
 }
 
-void BM_QTreeBuildSized(benchmark::State& state) {
-  ScopedHeadlessServices services;
-  TOwnerEntity* layer = Layer(fx::kFullCount);
+// The build into a sized root of the layer's million elements.
+void TimeSizedBuild(benchmark::State& state, TOwnerEntity* layer) {
   for (auto _ : state) {
     TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
     state.PauseTiming();
@@ -97,6 +96,11 @@ void BM_QTreeBuildSized(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * fx::kFullCount);
+}
+
+void BM_QTreeBuildSized(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TimeSizedBuild(state, Layer(fx::kFullCount));
 }
 BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -124,15 +128,7 @@ BENCHMARK(BM_QTreeBuildFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1)
 // vertices, into a sized root.
 void BM_QTreeBuildLines(benchmark::State& state) {
   ScopedHeadlessServices services;
-  TOwnerEntity* layer = LineLayer();
-  for (auto _ : state) {
-    TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
-    state.PauseTiming();
-    Report(state, tree);
-    tree->Free();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * fx::kFullCount);
+  TimeSizedBuild(state, LineLayer());
 }
 BENCHMARK(BM_QTreeBuildLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 

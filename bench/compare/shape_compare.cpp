@@ -48,17 +48,6 @@ double Now(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-long RssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long kb = 0;
-    if (key == "VmRSS:" && status >> kb) return kb;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
-
 double Load() {
   double one = 0;
   std::ifstream("/proc/loadavg") >> one;
