@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -195,6 +196,20 @@ void BM_AreasFromLines(benchmark::State& state) {
 // 70 x 70 stands: 9,940 lines; 224: 100,800; 447: 400,512; 707: 1,001,112.
 BENCHMARK(BM_AreasFromLines)->Arg(70)->Arg(224)->Arg(447)->Arg(707)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One read of the line shapefile into a line layer, with the line number
+// asked of every feature when numbered is given; the reader is freed and
+// the posted work done.
+TPolyLineCollection* ReadLineLayer(const std::string& shp, ScopedHeadlessServices& services, int64_t* numbered) {
+  auto* reader = new TShapeFileImport();
+  reader->SetFileName(shp);
+  TPolyLineCollection* layer = reader->ReadLines();
+  if (layer && numbered)
+    for (TElement* e : layer->Children()) *numbered += e->GetPropertyText("CISLO").empty() ? 0 : 1;
+  reader->Free();
+  services.pump.ProcessMessages();
+  return layer;
+}
+
 // The whole line shapefile read into a line layer, with the line number
 // asked of every feature, so that the attribute table is read too.
 void BM_LineShapefileRead(benchmark::State& state) {
@@ -206,15 +221,9 @@ void BM_LineShapefileRead(benchmark::State& state) {
   auto* world = new TWorld();
   int64_t numbered = 0, features = 0;
   for (auto _ : state) {
-    auto* reader = new TShapeFileImport();
-    reader->SetFileName(shp);
-    TPolyLineCollection* layer = reader->ReadLines();
+    TPolyLineCollection* layer = ReadLineLayer(shp, services, &numbered);
     features = layer ? layer->GetCount() : 0;
-    if (layer) {
-      for (TElement* e : layer->Children()) numbered += e->GetPropertyText("CISLO").empty() ? 0 : 1;
-      layer->Free();
-    }
-    reader->Free();
+    if (layer) layer->Free();
     services.pump.ProcessMessages();
   }
   world->Free();
@@ -223,6 +232,47 @@ void BM_LineShapefileRead(benchmark::State& state) {
   if (features != lines || numbered != int64_t{lines} * state.iterations()) state.SkipWithError("lines missing");
 }
 BENCHMARK(BM_LineShapefileRead)->Arg(447)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Two reads of the same line shapefile in one session (one world), the
+// first layer kept while the second is read, as a batch script reading two
+// large files does: the second read should cost what the first does. Run
+// it alone (--benchmark_filter): after another benchmark freed its layer
+// the first read takes that memory again while the second faults new
+// memory in, which on a loaded virtual machine costs seconds.
+void BM_LineShapefileReadAgain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int lines = 2 * n * (n + 1);
+  ScopedHeadlessServices services;
+  RegisterAll();
+  const std::string shp = WriteShapefile(n);
+  auto* world = new TWorld();
+  double first = 0, second = 0;
+  int64_t features = 0;
+  auto read = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    TPolyLineCollection* layer = ReadLineLayer(shp, services, nullptr);
+    features += layer ? layer->GetCount() : 0;
+    return std::pair(layer, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (auto _ : state) {
+    auto [a, t1] = read();
+    auto [b, t2] = read();
+    first += t1;
+    second += t2;
+    state.PauseTiming();
+    if (a) a->Free();
+    if (b) b->Free();
+    services.pump.ProcessMessages();
+    state.ResumeTiming();
+  }
+  world->Free();
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["first_s"] = first / runs;
+  state.counters["second_s"] = second / runs;
+  state.counters["second_over_first"] = second / first;
+  if (features != int64_t{2} * lines * state.iterations()) state.SkipWithError("lines missing");
+}
+BENCHMARK(BM_LineShapefileReadAgain)->Arg(447)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The route a user takes: a model script naming the shapefile, the model
 // builder reading it into a layer, and the areas built from that layer.

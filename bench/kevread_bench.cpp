@@ -1,5 +1,6 @@
 // Reading a Kev 98 unit of 50 compartments with 60,000 species rows into
-// the forest-plan records, compartment by compartment, and how much of that
+// the forest-plan records, compartment by compartment, with its tables
+// opened and closed, and how much of that
 // is the table engine: the same walk through the linked tables touching
 // every value without building records, every row of the same table files
 // through the engine without links (each file opened anew, so its rows are
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/elements/owned.h"
@@ -92,41 +94,52 @@ double PlainTables(const std::string& folder, double& sum) {
 }
 
 
+// What a user waits for: the unit's tables opened, every compartment read,
+// the tables closed again. The engine walks beside it are not timed.
 void BM_KevReadWholeUnit(benchmark::State& state) {
   ScopedHeadlessServices services;
   const KevSourceFolders& source = LargeKevSource();
   SetInventoryProgramFolder(source.Root());
-  TOvr98 dm;
-  double read = 0, engine = 0, tables = 0, plain = 0, sum = 0;
+  double read = 0, opening = 0, closing = 0, first = 0, engine = 0, tables = 0, plain = 0, sum = 0;
   int64_t compartments = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    auto dm = std::make_unique<TOvr98>();
+    opening += Seconds(start);
     Owned<TLHC> lhc = MakeOwned<TLHC>();
-    dm.TB_LHC->First();
-    NactiLHC_DB98(*lhc, dm);
-    for (dm.TB_ODD->First(); !dm.TB_ODD->Eof();) {
+    dm->TB_LHC->First();
+    NactiLHC_DB98(*lhc, *dm);
+    for (dm->TB_ODD->First(); !dm->TB_ODD->Eof();) {
       TOddeleni* odd = nullptr;
-      NactiOddeleni_DB98(odd, dm, false);
+      NactiOddeleni_DB98(odd, *dm, false);
       Owned<TOddeleni> held(odd);
       ++compartments;
     }
-    read += Seconds(start);
+    const double thisRead = Seconds(start);
+    read += thisRead;
+    if (first == 0) first = thisRead;
     state.PauseTiming();
-    engine += EngineWalk(dm, sum);
+    engine += EngineWalk(*dm, sum);
     tables += PlainTables(source.Data(), sum);
     plain += PlainPxlibSeconds(source.Data(), KevDataTables(), sum);
     state.ResumeTiming();
+    const auto close = std::chrono::steady_clock::now();
+    dm.reset();
+    closing += Seconds(close);
   }
   SetInventoryProgramFolder("");
   benchmark::DoNotOptimize(sum);
   const double n = double(state.iterations());
   state.counters["compartments"] = double(compartments) / n;
   state.counters["read_s"] = read / n;
+  state.counters["first_read_s"] = first;
+  state.counters["tables_open_s"] = opening / n;
+  state.counters["tables_close_s"] = closing / n;
   state.counters["engine_walk_s"] = engine / n;
   state.counters["tables_no_links_s"] = tables / n;
   state.counters["pxlib_s"] = plain / n;
   state.counters["engine_share"] = engine / read;
 }
-BENCHMARK(BM_KevReadWholeUnit)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_KevReadWholeUnit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,38 +1,45 @@
 #!/usr/bin/env bash
 # Draws the full-redraw scene of the drawing benchmark with MapServer's
-# map2img at the same picture sizes and reports how long each renderer takes
-# and their ratio (Sulka / map2img). Both sides do the same whole job: read
-# the two shapefiles with their colours, draw, write the PNG; map2img is
-# timed as a whole process, Sulka by BM_ShapefilesToPng. Every figure is the
-# median of the runs. Installs the Debian package mapserver-bin when map2img
-# is missing; for benchmarking only, never part of the tests or CI.
+# map2img and with Sulka at the same picture sizes. Both sides run as whole
+# processes on the same two shapefiles and do the same whole job: read them
+# with their colours from the tables, draw, write the PNG (Sulka's process
+# runs BM_ShapefilesToPng alone, which fails when its picture is empty).
+# The two take turns round by round, the one going first alternating; every
+# figure is the median of the rounds: wall time, CPU time (user + system)
+# and peak resident size of each process, with the ratios Sulka / map2img
+# and the one-minute load average over the rounds. Sulka's drawing alone, of
+# the scene already in memory (BM_FullRedraw), is printed beside them.
+# Installs the Debian package mapserver-bin when map2img is missing; for
+# benchmarking only, never part of the tests or CI.
 #
-#   bench/mapserver_compare.sh [path/to/sulka_bench]
+#   bench/mapserver_compare.sh [path/to/sulka_bench]      (ROUNDS=7 by default)
 #
 # The benchmark binary defaults to build/bench/bench/sulka_bench (a Release
-# build with -DSULKA_BENCH=ON).
+# build).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bench="${1:-$root/build/bench/bench/sulka_bench}"
-runs=5
+runs=${ROUNDS:-7}
 
 if ! command -v map2img >/dev/null; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mapserver-bin >/dev/null
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends mapserver-bin >/dev/null
 fi
 if [[ ! -x "$bench" ]]; then
-  cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_BENCH=ON -DSULKA_SANITIZE=OFF
-  cmake --build "$root/build/bench" -j3 --target sulka_bench
+  cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF >/dev/null
+  cmake --build "$root/build/bench" -j2 --target sulka_bench >/dev/null
 fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Our figures; the run also writes the scene as shapefiles, which the
-# files-to-picture benchmark then reads.
-SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter='BM_FullRedraw|BM_ShapefilesToPng' --benchmark_repetitions=$runs \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/sulka.json"
+# Sulka's drawing alone; the run also writes the scene as the shapefiles
+# both whole processes then read.
+SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter='BM_FullRedraw' --benchmark_repetitions=$runs \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/redraw.json"
 
 read -r minx miny maxx maxy <"$work/extent.txt"
 cat >"$work/scene.map" <<MAPFILE
@@ -77,35 +84,47 @@ MAP
 END
 MAPFILE
 
-ms_time() {  # width height -> median wall time of the whole process in milliseconds
-  for ((i = 0; i < runs; i++)); do
-    local t0 t1
-    t0=$(date +%s%N)
-    map2img -m "$work/scene.map" -s "$1" "$2" -o "$work/mapserver_$1.png" >/dev/null
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000000))
-  done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+# whole <file> <command...>: runs the command as a whole process and appends
+# "wall_s cpu_s peak_kB load" to the file.
+whole() {
+  local out=$1 load
+  shift
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err"; then
+    cat "$work/err" >&2
+    exit 1
+  fi
+  tail -1 "$work/time" | awk -v l="$load" '{ printf "%s %.2f %s %s\n", $1, $2 + $3, $4, l }' >>"$out"
 }
-ours_ms() {  # benchmark width height -> median real time in milliseconds
-  python3 - "$work/sulka.json" "$1/$2/$3" <<'PY'
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+col() { awk -v c="$2" '{ print $c }' "$1" | median; }
+drawing_ms() {  # width height -> median real time of the drawing alone, ms
+  python3 - "$work/redraw.json" "BM_FullRedraw/$1/$2" <<'PY'
 import json, sys
-data = json.load(open(sys.argv[1]))
-for b in data["benchmarks"]:
-    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median":
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b["run_name"] == sys.argv[2] and b.get("aggregate_name") == "median":
         print(round(b["real_time"], 1))
-        break
 PY
 }
 
-printf '%-12s %14s %14s %8s %16s\n' "size" "sulka ms" "map2img ms" "ratio" "sulka draw ms"
+printf '%-10s %9s %9s %6s %9s %9s %6s %9s %9s %11s %9s\n' size sulka_s ms_s wall sulka_cpu ms_cpu cpu sulka_MB ms_MB load draw_ms
 for size in "1920 1080" "4000 3000"; do
   set -- $size
-  ours=$(ours_ms BM_ShapefilesToPng "$1" "$2")
-  drawing=$(ours_ms BM_FullRedraw "$1" "$2")
-  theirs=$(ms_time "$1" "$2")
-  ratio=$(python3 -c "print(round($ours / $theirs, 2))")
-  printf '%-12s %14s %14s %8s %16s\n' "$1x$2" "$ours" "$theirs" "$ratio" "$drawing"
+  : >"$work/sulka.$1" && : >"$work/ms.$1"
+  for ((i = 0; i < runs; i++)); do
+    sulka=(whole "$work/sulka.$1" env SULKA_BENCH_SHAPES="$work" "$bench" --benchmark_filter="^BM_ShapefilesToPng/$1/$2/")
+    theirs=(whole "$work/ms.$1" map2img -m "$work/scene.map" -s "$1" "$2" -o "$work/mapserver_$1.png")
+    if ((i % 2)); then "${theirs[@]}"; "${sulka[@]}"; else "${sulka[@]}"; "${theirs[@]}"; fi
+  done
+  [ -s "$work/mapserver_$1.png" ] && [ -s "$work/sulka_files_$1.png" ] || { echo "a picture is missing" >&2; exit 1; }
+  sw=$(col "$work/sulka.$1" 1) mw=$(col "$work/ms.$1" 1) sc=$(col "$work/sulka.$1" 2) mc=$(col "$work/ms.$1" 2)
+  sm=$(col "$work/sulka.$1" 3) mm=$(col "$work/ms.$1" 3)
+  load=$(cat "$work/sulka.$1" "$work/ms.$1" | awk '{ print $4 }' | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }')
+  printf '%-10s %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f %9.0f %9.0f %11s %9s\n' "$1x$2" "$sw" "$mw" \
+    "$(awk -v a="$sw" -v b="$mw" 'BEGIN { print a / b }')" "$sc" "$mc" "$(awk -v a="$sc" -v b="$mc" 'BEGIN { print a / b }')" \
+    "$(awk -v k="$sm" 'BEGIN { print k / 1024 }')" "$(awk -v k="$mm" 'BEGIN { print k / 1024 }')" "$load" "$(drawing_ms "$1" "$2")"
 done
-echo "(both read the shapefiles, draw and write the PNG; ratio = sulka / map2img;"
-echo " the last column is Sulka's drawing alone, of a scene already in memory)"
+echo "(whole processes, medians of $runs rounds taken in turns: wall and CPU seconds, peak resident MB;"
+echo " wall and cpu are the ratios sulka / map2img; load is the one-minute load over the rounds;"
+echo " draw_ms is Sulka's drawing alone of the scene in memory)"
 if [[ -n "${SULKA_KEEP_IMAGES:-}" ]]; then cp "$work"/*.png "$SULKA_KEEP_IMAGES"/; fi

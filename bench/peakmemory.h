@@ -7,16 +7,21 @@
 
 namespace sulka {
 
-// VmHWM of /proc/self/status in kB; 0 where it cannot be read.
-inline long PeakRssKb() {
+// A "Key: value kB" line of /proc/self/status in kB; 0 where it cannot be
+// read.
+inline long ProcessStatusKb(const std::string& key) {
   std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
+  std::string word;
+  while (status >> word) {
     long kb = 0;
-    if (key == "VmHWM:" && status >> kb) return kb;
+    if (word == key && status >> kb) return kb;
     status.ignore(1 << 10, '\n');
   }
   return 0;
 }
+
+// The peak (VmHWM) and the present (VmRSS) resident size.
+inline long PeakRssKb() { return ProcessStatusKb("VmHWM:"); }
+inline long RssKb() { return ProcessStatusKb("VmRSS:"); }
 
 }  // namespace sulka

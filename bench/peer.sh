@@ -11,6 +11,15 @@ need_peer() {
   $SUDO apt-get install -y --no-install-recommends "$2"
 }
 
+# need_header <header under /usr/include> <Debian package>: installs the
+# package when the header is missing (the compare programs build against it).
+need_header() {
+  [ -f "/usr/include/$1" ] && return 0
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get install -y --no-install-recommends "$2"
+}
+
 # bench_dir <name>: DIR, the run's folder (SULKA_BENCH_DIR or
 # /tmp/sulka-<name>-bench), emptied and handed to the benchmarks.
 bench_dir() {
@@ -20,13 +29,14 @@ bench_dir() {
   mkdir -p "$DIR"
 }
 
-# build_bench: BUILD, the build holding bench/sulka_bench; a Release build
-# in build/bench is made unless SULKA_BENCH_BUILD names one.
+# build_bench [more targets]: BUILD, the build holding bench/sulka_bench
+# (and the compare programs named); a Release build in build/bench is made
+# unless SULKA_BENCH_BUILD names one.
 build_bench() {
   BUILD=${SULKA_BENCH_BUILD:-build/bench}
   if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
-    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF -DSULKA_BENCH=ON >/dev/null
-    cmake --build build/bench -j3 --target sulka_bench >/dev/null
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
+    cmake --build build/bench -j2 --target sulka_bench "$@" >/dev/null
   fi
 }
 

@@ -1,5 +1,6 @@
 // The quadtree over one million boxes: building it into a root sized for
-// the whole extent (all at once) and element by element (the root growing
+// the whole extent (all at once), the same with its first query, the same
+// build from one million lines, and element by element (the root growing
 // as boxes arrive), window queries of a stand's size and of a map sheet's
 // size answering each element once, the build-and-query work at four sizes, and the
 // point-in-area test on a ring of 100,000 vertices.
@@ -35,6 +36,20 @@ TOwnerEntity* BuildLayer(int count) {
   return layer;
 }
 
+// What a map layer holds: a line of three vertices in each box.
+TOwnerEntity* BuildLineLayer(int count) {
+  auto* layer = new TOwnerEntity();
+  for (const fx::Box& b : fx::Boxes(count)) {
+    fx::Point p[3];
+    fx::LineIn(b, p);
+    auto* line = new TPolyLineElement();
+    for (const fx::Point& q : p) line->AddXY(q.x, q.y);
+    line->RecalculateBoundsFromCoords();
+    layer->SetNextElement(line);
+  }
+  return layer;
+}
+
 // Kept for the whole run: the model a tree indexes outlives the tree.
 TOwnerEntity* Layer(int count) {
   static std::vector<std::pair<int, TOwnerEntity*>> layers;
@@ -42,6 +57,11 @@ TOwnerEntity* Layer(int count) {
     if (n == count) return layer;
   layers.emplace_back(count, BuildLayer(count));
   return layers.back().second;
+}
+
+TOwnerEntity* LineLayer() {
+  static TOwnerEntity* layer = BuildLineLayer(fx::kFullCount);
+  return layer;
 }
 
 // Into a root sized for the whole extent, all boxes at once (the tree
@@ -66,9 +86,8 @@ void Report(benchmark::State& state, TRectEntityQTree* tree) {
   state.counters["entries_per_box"] = static_cast<double>(tree->GetElementsCount()) / fx::kFullCount;
 }
 
-void BM_QTreeBuildSized(benchmark::State& state) {
-  ScopedHeadlessServices services;
-  TOwnerEntity* layer = Layer(fx::kFullCount);
+// The build into a sized root of the layer's million elements.
+void TimeSizedBuild(benchmark::State& state, TOwnerEntity* layer) {
   for (auto _ : state) {
     TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
     state.PauseTiming();
@@ -78,7 +97,40 @@ void BM_QTreeBuildSized(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * fx::kFullCount);
 }
-BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_QTreeBuildSized(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TimeSizedBuild(state, Layer(fx::kFullCount));
+}
+BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same build with the first window query of 100 m, which is when a
+// tree that makes its query structure lazily pays for it.
+void BM_QTreeBuildFirstQuery(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TOwnerEntity* layer = Layer(fx::kFullCount);
+  const fx::Box w = fx::Windows(1, fx::kScalingWindow, fx::kFullCount).front();
+  std::vector<TElement*> found;
+  int64_t answers = 0;
+  for (auto _ : state) {
+    TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
+    answers = DistinctAnswers(found, tree, w);
+    state.PauseTiming();
+    tree->Free();
+    state.ResumeTiming();
+  }
+  state.counters["answers"] = static_cast<double>(answers);
+  if (answers == 0) state.SkipWithError("the window found nothing");
+}
+BENCHMARK(BM_QTreeBuildFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The build from what map layers hold: one million lines, each of three
+// vertices, into a sized root.
+void BM_QTreeBuildLines(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  TimeSizedBuild(state, LineLayer());
+}
+BENCHMARK(BM_QTreeBuildLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_QTreeBuildGrowing(benchmark::State& state) {
   ScopedHeadlessServices services;
@@ -93,7 +145,7 @@ void BM_QTreeBuildGrowing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * fx::kFullCount);
 }
-BENCHMARK(BM_QTreeBuildGrowing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_QTreeBuildGrowing)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One window query of the given side per iteration, over the tree of one
 // million boxes built into a sized root.
@@ -113,7 +165,7 @@ void BM_QTreeWindowQuery(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(answers) / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_QTreeWindowQuery)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_QTreeWindowQuery)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // Building the index over n boxes and answering n / 10 windows of 100 m,
 // at the same density for every n: n log n work.
@@ -139,8 +191,7 @@ BENCHMARK(BM_QTreeScaling)
     ->Arg(fx::kScalingSizes[2])
     ->Arg(fx::kScalingSizes[3])
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Iterations(1);
 
 // The point-in-area test of an area of 100,000 vertices, the model's own
 // form of a ring (its vertex store), against inside, outside and on-line
@@ -161,7 +212,7 @@ void BM_PointInAreaRing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * fx::kRingVertices);
   area->Free();
 }
-BENCHMARK(BM_PointInAreaRing)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PointInAreaRing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sulka

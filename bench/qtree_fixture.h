@@ -58,6 +58,15 @@ inline std::vector<Box> Boxes(int count) {
   return out;
 }
 
+// The line a map layer would hold for a box: three vertices from its lower
+// left corner through a point inside to its upper right corner, so that the
+// line's bounds are the box.
+inline void LineIn(const Box& b, Point out[3]) {
+  out[0] = {b.minX, b.minY};
+  out[1] = {b.minX + 0.3 * (b.maxX - b.minX), b.minY + 0.6 * (b.maxY - b.minY)};
+  out[2] = {b.maxX, b.maxY};
+}
+
 // Square windows of the given side lying wholly within the boxes' extent.
 inline std::vector<Box> Windows(int count, double side, int boxes) {
   Random rng(2 + static_cast<uint64_t>(side));

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -54,7 +55,29 @@ void Register() {
   RegisterGeometryClasses();
   RegisterExchangeClasses();
   RegisterRenderClasses();
-  Services().Install(QtBitmapServices());
+}
+
+// The headless services with Qt's bitmaps, for one benchmark: each one
+// installs them in its own scope, as the scope puts back at its end what
+// stood before it.
+struct DrawingServices : ScopedHeadlessServices {
+  DrawingServices() { Services().Install(QtBitmapServices()); }
+};
+
+// True when some pixel of the picture is not the white page: a run that
+// drew nothing fails its benchmark instead of reporting the time of no work.
+bool Painted(const TBitmap* bitmap) {
+  const auto* qt = dynamic_cast<const TQtBitmap*>(bitmap);
+  if (!qt || qt->IsNull()) return false;
+  const QImage& image = qt->Image();
+  if (image.format() != QImage::Format_RGB888) return !image.isNull();
+  const auto rowBytes = static_cast<size_t>(image.width()) * 3;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* row = image.constScanLine(y);
+    for (size_t i = 0; i < rowBytes; ++i)
+      if (row[i] != 0xFF) return true;
+  }
+  return false;
 }
 
 // Fills areas and draws lines in the colour kept in the shape's Index,
@@ -276,7 +299,7 @@ TUniversalInterpret* Universal(TDevice* device, TElement* input) {
 }
 
 void BM_FullRedraw(benchmark::State& state) {
-  ScopedHeadlessServices services;
+  DrawingServices services;
   Scene& scene = SharedScene();
   for (TInterpretLayer* l : scene.layers) l->SetTransparency(0);
   TBitmapDevice* device = BitmapDevice(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
@@ -286,6 +309,8 @@ void BM_FullRedraw(benchmark::State& state) {
     u->DoIt();
     services.pump.ProcessMessages();
   }
+  // Each run starts from a cleared page, so the last picture tells.
+  if (!Painted(device->GetBitmap())) state.SkipWithError("the picture is empty");
   if (const char* dir = std::getenv("SULKA_BENCH_SHAPES"))
     if (auto* qt = dynamic_cast<TQtBitmap*>(device->GetBitmap()))
       qt->Image().save(QString::fromStdString(std::string(dir) + "/sulka_" + std::to_string(state.range(0)) + ".png"));
@@ -304,8 +329,11 @@ void BM_ShapefilesToPng(benchmark::State& state) {
     state.SkipWithError("SULKA_BENCH_SHAPES names no folder");
     return;
   }
-  ScopedHeadlessServices services;
-  SharedScene();  // writes the shapefiles
+  DrawingServices services;
+  // A process that only turns files into a picture (bench/mapserver_compare.sh
+  // times it whole) reads the shapefiles an earlier run wrote.
+  Register();
+  if (!std::filesystem::exists(std::string(dir) + "/extent.txt")) SharedScene();  // writes the shapefiles
   const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
   const std::string png = std::string(dir) + "/sulka_files_" + std::to_string(w) + ".png";
   int64_t features = 0;
@@ -337,7 +365,11 @@ void BM_ShapefilesToPng(benchmark::State& state) {
     u->DoIt();
     services.pump.ProcessMessages();
     auto* qt = dynamic_cast<TQtBitmap*>(device->GetBitmap());
-    if (!qt || !qt->Image().save(QString::fromStdString(png), "PNG")) state.SkipWithError("picture not written");
+    state.PauseTiming();
+    const bool painted = Painted(qt);
+    state.ResumeTiming();
+    if (!painted) state.SkipWithError("the picture is empty");
+    else if (!qt->Image().save(QString::fromStdString(png), "PNG")) state.SkipWithError("picture not written");
     u->SetDevice(nullptr);
     u->Free();
     device->Free();
@@ -349,7 +381,7 @@ BENCHMARK(BM_ShapefilesToPng)->Args({1920, 1080})->Args({4000, 3000})->Unit(benc
 
 // One area's region (its box and 10 m around) redrawn on a full-HD map.
 void BM_RegionRedraw(benchmark::State& state) {
-  ScopedHeadlessServices services;
+  DrawingServices services;
   Scene& scene = SharedScene();
   for (TInterpretLayer* l : scene.layers) l->SetTransparency(0);
   TBitmapDevice* device = BitmapDevice(1920, 1080);
@@ -357,12 +389,16 @@ void BM_RegionRedraw(benchmark::State& state) {
   device->BeginDrawing();
   u->DoIt();
   TElement* target = scene.layers[0]->GetElement(scene.layers[0]->GetCount() / 2);
+  // A white page again: what the region's redraws leave on it shows that
+  // they drew.
+  device->BeginDrawing();
   for (auto _ : state) {
     auto* msg = new TFenraMessage(35, nullptr, u, target);
     bool handled = false;
     u->HandleMessage(msg, handled);
     msg->Free();
   }
+  if (!Painted(device->GetBitmap())) state.SkipWithError("the region's picture is empty");
   u->SetDevice(nullptr);
   u->Free();
   device->Free();
@@ -381,18 +417,23 @@ class TPageCanvas final : public TCanvas {
   void Rectangle(const TPixelRect&) override {}
   void Polygon(const TPixelPoint*, size_t) override {}
   void TextOut(int32_t, int32_t, std::string_view) override {}
-  void Draw(int32_t, int32_t, const TBitmap&) override { ++pieces; }
+  void Draw(int32_t, int32_t, const TBitmap& piece) override {
+    ++pieces;
+    // One piece with a picture is enough, and costs the scan once.
+    if (!painted) painted = Painted(&piece);
+  }
   TPixelRect ClipRect() const override { return {0, 0, w_, h_}; }
   int32_t PixelsPerInchX() const override { return ppi_; }
   int32_t PixelsPerInchY() const override { return ppi_; }
   int pieces = 0;
+  bool painted = false;
 
  private:
   int32_t w_, h_, ppi_;
 };
 
 void BM_A0Page300DpiTwoTransparentLayers(benchmark::State& state) {
-  ScopedHeadlessServices services;
+  DrawingServices services;
   Scene& scene = SharedScene();
   scene.layers[1]->SetTransparency(30);
   scene.layers[2]->SetTransparency(30);
@@ -415,6 +456,7 @@ void BM_A0Page300DpiTwoTransparentLayers(benchmark::State& state) {
     if (!grid->Tiles().empty())
       pieceBytes = 2 * 3 * int64_t{grid->Tiles()[0].Width} * grid->Tiles()[0].Height;
   }
+  if (!page.painted) state.SkipWithError("no piece of the page has a picture");
   state.counters["pieces"] = tiles;
   state.counters["piece_MB"] = pieceBytes / 1e6;
   state.counters["budget_MB"] = TileMemoryBudget(nullptr) / 1e6;

@@ -4,8 +4,10 @@
 #  - times Sulka's areas from lines at about 10,000, 100,000, 400,000 and
 #    1,000,000 lines and GEOS noding and polygonizing (geosop) on the lines
 #    the benchmark wrote, and fits the growth exponent of both;
-#  - times Sulka's whole read of the line shapefile of 400,512 lines against
-#    the whole ogr2ogr -f Memory process on the same file;
+#  - reads the line shapefile of 400,512 lines with Sulka and with GDAL in
+#    one process, in turns (bench/compare/shape_compare.cpp: a plain OGR
+#    loop, ogr2ogr's translate code into memory, and both copying the layer
+#    they read), with CPU and wall time, peak growth and load;
 #  - runs areas from the lines of a shapefile read through the model builder;
 #  - times the frameless area editor's preparation over the 20,200 lines in
 #    its window against GEOS noding and polygonizing the same lines, and one
@@ -25,12 +27,18 @@ if ! command -v geosop >/dev/null 2>&1 || ! command -v ogr2ogr >/dev/null 2>&1; 
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends geos-bin gdal-bin
 fi
+if [ ! -f /usr/include/gdal/gdal_utils.h ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libgdal-dev
+fi
 
-build=${SULKA_BENCH_BUILD:-build/bench-areas}
+build=${SULKA_BENCH_BUILD:-build/bench}
 if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-  cmake --build "$build" -j3 --target sulka_bench >/dev/null
+  cmake --build "$build" -j2 --target sulka_bench sulka_shape_compare >/dev/null
 fi
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,7 +61,9 @@ geos_areas() {
   grep -v '^Ran ' "$work/union.out" >"$work/noded.wkt"
   : >"$work/geos"
   for ((r = 0; r < REPS; r++)); do
-    geosop -a "$1" -t unaryUnion >"$work/union.t"
+    # -c: the union of the whole set, which nodes every line against every
+    # other; without it geosop would take each line alone.
+    geosop -a "$1" -c -t unaryUnion >"$work/union.t"
     geosop -a "$work/noded.wkt" -t polygonize -f wkt >"$work/poly.out"
     echo $(( $(usec "$work/union.t") + $(usec "$work/poly.out") )) >>"$work/geos"
   done
@@ -105,20 +115,14 @@ fi
 grep -q '^"BM_LineShapefileRead/' "$work/sulka.csv" || exit 0
 
 echo
-echo "Line shapefile of 400,512 lines, whole read (ms, median of $REPS)"
-shp="$work/lines-400512.shp"
-: >"$work/gdal"
-for ((r = 0; r < REPS; r++)); do
-  t0=$(date +%s%N)
-  ogr2ogr -f Memory "$work/mem" "$shp" >/dev/null
-  t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000 )) >>"$work/gdal"
-done
-gdal=$(median <"$work/gdal" | awk '{ printf "%.0f", $1 / 1000 }')
+echo "Line shapefile of 400,512 lines: Sulka and GDAL in one process, in turns"
+if [ -x "$build/bench/sulka_shape_compare" ]; then
+  "$build/bench/sulka_shape_compare" "$work/lines-400512.shp" lines "CISLO,N,8,0" --rounds "$REPS"
+else
+  echo "(sulka_shape_compare is not built: libgdal-dev is missing)"
+fi
 read_ms=$(sulka_ms "BM_LineShapefileRead/447/iterations:1/real_time")
-printf '%-34s %10.0f\n' "sulka read into a line layer" "$read_ms"
-printf '%-34s %10s\n' "ogr2ogr -f Memory (whole process)" "$gdal"
-printf '%-34s %10s\n' "ratio" "$(awk -v s="$read_ms" -v g="$gdal" 'BEGIN { printf "%.2f", s / g }')"
+printf '%-34s %10.0f ms\n' "sulka read (benchmark, alone)" "$read_ms"
 
 grep -q '^"BM_AreasFromShapefileModel/' "$work/sulka.csv" || exit 0
 

@@ -1,71 +1,85 @@
 #!/usr/bin/env bash
 # The quadtree and the point-in-area test against GEOS on the same boxes,
-# windows and ring (bench/qtree_fixture.h): builds the release benchmark,
-# compiles the GEOS peer (bench/geos/qtree_peer.cpp) against libgeos++-dev
-# (bench/geos/install-geos.sh installs it when missing), runs both and
-# prints medians of five rounds with the ratio Sulka / GEOS. The peer is GEOS's TemplateSTRtree; the older
-# STRtree is printed beside it. Times are CPU times of the process, so that
-# other work on a shared machine weighs less in the ratios.
+# lines, windows and ring (bench/qtree_fixture.h): builds the release
+# benchmark, compiles the GEOS peer (bench/geos/qtree_peer.cpp) against
+# libgeos++-dev (bench/geos/install-geos.sh installs it when missing), and
+# runs the two in turns, one round each at a time, the one going first
+# alternating (ROUNDS, 7 unless set). Prints for every row the medians of the
+# rounds of CPU time (what the code does, weighing less what other work on a
+# shared machine does to it) and wall time, the ratios Sulka / GEOS of both
+# and the one-minute load over the rounds. The peer is GEOS's
+# TemplateSTRtree; the older STRtree is printed beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROUNDS=${ROUNDS:-7}
 
 bench/geos/install-geos.sh
 
-build=${SULKA_QTREE_BENCH_BUILD:-build/bench-qtree}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-cmake --build "$build" -j"${SULKA_JOBS:-2}" --target sulka_bench >/dev/null
+build=${SULKA_BENCH_BUILD:-build/bench}
+if [ -z "${SULKA_QTREE_BENCH:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j"${SULKA_JOBS:-2}" --target sulka_bench >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -DNDEBUG -w bench/geos/qtree_peer.cpp -o "$work/qtree_peer" -lgeos
 
 bench=${SULKA_QTREE_BENCH:-$build/bench/sulka_bench}
-"$bench" --benchmark_filter='BM_QTree(BuildSized|WindowQuery|Scaling)|BM_PointInAreaRing|BM_PointInRing$' \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$work/sulka.json" --benchmark_out_format=json \
-  >/dev/null 2>&1
-"$work/qtree_peer" >"$work/geos.txt"
-# "name median" lines, in each row's own unit.
-python3 -c '
-import json, sys
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        print(b["run_name"], b["cpu_time"])' "$work/sulka.json" >"$work/sulka.txt"
-
-sulka() { awk -v k="$1" '$1 == k { print $2 }' "$work/sulka.txt"; }
-geos() { awk -v k="$1" '$1 == k { print $2 }' "$work/geos.txt"; }
-ratio() { awk -v s="$1" -v g="$2" 'BEGIN { printf "%.2f", s / g }'; }
-
-printf '%-34s %12s %12s %7s %14s %7s\n' row sulka geos ratio geos_classic ratio
-line() {
-  local label=$1 s=$2 g=$3 c=$4
-  printf '%-34s %12.3f %12.3f %7s %14.3f %7s\n' "$label" "$s" "$g" "$(ratio "$s" "$g")" "$c" "$(ratio "$s" "$c")"
-}
-line "build 1,000,000 boxes (ms)" "$(sulka BM_QTreeBuildSized/iterations:1/repeats:5)" \
-  "$(geos geos_build_ms)" "$(geos geos_classic_build_ms)"
-for side in 100 2000; do
-  line "window query ${side} m (us)" "$(sulka "BM_QTreeWindowQuery/$side/repeats:5")" \
-    "$(geos "geos_query${side}_us")" "$(geos "geos_classic_query${side}_us")"
+filter='BM_QTree(BuildSized|BuildFirstQuery|BuildLines|WindowQuery|Scaling)|BM_PointInAreaRing|BM_PointInRing$'
+for ((r = 0; r < ROUNDS; r++)); do
+  ours() { "$bench" --benchmark_filter="$filter" --benchmark_out="$work/sulka.$r.json" --benchmark_out_format=json >/dev/null 2>&1; }
+  theirs() { "$work/qtree_peer" 1 >"$work/geos.$r.txt"; }
+  cut -d' ' -f1 /proc/loadavg >>"$work/load"
+  if ((r % 2)); then theirs; ours; else ours; theirs; fi
+  cut -d' ' -f1 /proc/loadavg >>"$work/load"
 done
-g=$(geos geos_ring_us)
-s=$(sulka BM_PointInAreaRing/repeats:5)
-printf '%-34s %12.3f %12.3f %7s\n' "point in ring, area (us)" "$s" "$g" "$(ratio "$s" "$g")"
-s=$(sulka BM_PointInRing)
-printf '%-34s %12.3f %12.3f %7s\n' "point in ring, vertex elements (us)" "$s" "$g" "$(ratio "$s" "$g")"
 
-echo
-echo "Scaling: build over n boxes and n/10 windows of 100 m (ms)"
-printf '%-10s %12s %12s %14s\n' boxes sulka geos geos_classic
-first=""
-for n in 10000 50000 200000 1000000; do
-  s=$(sulka "BM_QTreeScaling/$n/iterations:1/repeats:5")
-  g=$(geos "geos_scaling_${n}_ms")
-  c=$(geos "geos_classic_scaling_${n}_ms")
-  printf '%-10s %12.3f %12.3f %14.3f\n' "$n" "$s" "$g" "$c"
-  [ -n "$first" ] || first="$s $g $c"
-  last="$s $g $c"
-done
-# The exponent of n over the whole range; n log n reads a little above 1.
-awk -v a="$first" -v b="$last" 'BEGIN {
-  split(a, x, " "); split(b, y, " ");
-  printf "exponent 10,000 -> 1,000,000: sulka %.2f, geos %.2f, geos_classic %.2f\n",
-    log(y[1] / x[1]) / log(100), log(y[2] / x[2]) / log(100), log(y[3] / x[3]) / log(100) }'
+python3 - "$work" "$ROUNDS" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+sulka, geos = {}, {}
+for r in range(rounds):
+    for b in json.load(open(f"{work}/sulka.{r}.json"))["benchmarks"]:
+        if b.get("error_occurred"):
+            sys.exit(f"{b['name']}: {b.get('error_message')}")
+        sulka.setdefault(b["run_name"], []).append((b["cpu_time"], b["real_time"]))
+    for line in open(f"{work}/geos.{r}.txt"):
+        f = line.split()
+        if len(f) == 3:
+            geos.setdefault(f[0], []).append((float(f[1]), float(f[2])))
+med = lambda rows, i: statistics.median(v[i] for v in rows)
+loads = [float(x) for x in open(f"{work}/load")]
+print(f"medians of {rounds} rounds taken in turns; one-minute load {min(loads):.1f}-{max(loads):.1f}")
+print(f"{'row':38} {'sulka cpu':>10} {'geos cpu':>10} {'ratio':>6} {'sulka wall':>10} {'geos wall':>10} {'ratio':>6} {'classic cpu':>11} {'ratio':>6}")
+def row(label, ours, peer):
+    s, g, c = sulka.get(ours), geos.get("geos_" + peer), geos.get("geos_classic_" + peer)
+    if not s or not g:
+        print(f"{label:38} (missing)")
+        return
+    sc, sw, gc, gw = med(s, 0), med(s, 1), med(g, 0), med(g, 1)
+    cc = med(c, 0) if c else float("nan")
+    print(f"{label:38} {sc:10.3f} {gc:10.3f} {sc / gc:6.2f} {sw:10.3f} {gw:10.3f} {sw / gw:6.2f} {cc:11.3f} {sc / cc:6.2f}")
+row("build 1,000,000 boxes (ms)", "BM_QTreeBuildSized/iterations:1", "build_ms")
+row("build + first query (ms)", "BM_QTreeBuildFirstQuery/iterations:1", "build_first_query_ms")
+row("build 1,000,000 lines (ms)", "BM_QTreeBuildLines/iterations:1", "lines_build_ms")
+for side in (100, 2000):
+    row(f"window query {side} m (us)", f"BM_QTreeWindowQuery/{side}", f"query{side}_us")
+row("point in ring, area (us)", "BM_PointInAreaRing", "ring_us")
+row("point in ring, vertex elements (us)", "BM_PointInRing", "ring_us")
+print()
+print("Scaling: build over n boxes and n/10 windows of 100 m (ms)")
+first = last = None
+for n in (10000, 50000, 200000, 1000000):
+    row(f"  n = {n:,}", f"BM_QTreeScaling/{n}/iterations:1", f"scaling_{n}_ms")
+    s, g = sulka.get(f"BM_QTreeScaling/{n}/iterations:1"), geos.get(f"geos_scaling_{n}_ms")
+    if s and g:
+        pair = (med(s, 0), med(g, 0))
+        first = first or pair
+        last = pair
+if first and last:
+    import math
+    # The exponent of n over the whole range; n log n reads a little above 1.
+    print(f"exponent 10,000 -> 1,000,000 (cpu): sulka {math.log(last[0] / first[0]) / math.log(100):.2f}, "
+          f"geos {math.log(last[1] / first[1]) / math.log(100):.2f}")
+PY

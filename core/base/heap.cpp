@@ -1,7 +1,9 @@
 #include "core/base/heap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #include <malloc.h>
@@ -19,16 +21,25 @@ void PrepareHeap() {
   if (prepared) return;
   prepared = true;
   // Pieces below the mapping threshold come from the heap's own segment,
-  // so freeing them leaves one free top that the trim threshold keeps.
+  // so freeing them leaves one free top that the trim threshold keeps. The
+  // span is an eighth of the memory, at least half a gigabyte and at most
+  // one and a half: a session holding two large layers stays on huge pages
+  // instead of faulting its second layer in page by page past the span.
+  // Untouched, the span costs address space only.
   constexpr size_t kPiece = size_t(30) << 20;
-  constexpr int kPieces = 17;
+  constexpr size_t kMinSpan = size_t(510) << 20, kMaxSpan = size_t(1530) << 20;
   constexpr size_t kHugePage = size_t(2) << 20;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+  const size_t span = std::clamp(memory / 8, kMinSpan, kMaxSpan);
+  const int count = int(span / kPiece);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Above the span, so that freeing the pieces keeps it.
+  mallopt(M_TRIM_THRESHOLD, int(std::max(size_t(1) << 30, span + (size_t(256) << 20))));
   char* const start = static_cast<char*>(sbrk(0));
-  void* pieces[kPieces] = {};
+  std::vector<void*> pieces(size_t(count), nullptr);
   for (void*& p : pieces) p = malloc(kPiece);
-  for (int i = kPieces; i-- > 0;) free(pieces[i]);
+  for (int i = count; i-- > 0;) free(pieces[size_t(i)]);
   char* const end = static_cast<char*>(sbrk(0));
   if (start == reinterpret_cast<char*>(-1) || end == reinterpret_cast<char*>(-1)) return;
   const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -606,6 +607,14 @@ namespace {
 // it) holds the elements before T that meet it and divides on the first
 // later arrival that brings it above its capacity; cells made in one step
 // do not divide in that step.
+//
+// An element the kind tests itself (a line meets a cell by its segments)
+// lands in the leaves it meets among those its box meets; the ones its box
+// meets and it misses refuse it, and a leaf that refused an element while
+// it was a leaf is marked as breaking the rule of TQTree::mixed_, as
+// inserting one by one marks it: the leaf's own elements arriving, or its
+// parent's elements handed on when the parent divided. A refused arrival
+// still divides a leaf it finds full.
 struct BulkPlan {
   // A box as the whole-numbered cell edges it reaches: whether it meets a
   // cell is then a matter of integers. Relative to the root's corner.
@@ -613,6 +622,9 @@ struct BulkPlan {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
     uint32_t id;
+    // In a list of refusals: the element was in the parent, which handed it
+    // on when it divided.
+    bool handedOn = false;
   };
   struct Cell {
     // Relative to the root's corner.
@@ -629,6 +641,11 @@ struct BulkPlan {
   // The leaves, in walking order.
   std::vector<int32_t> leaves;
   std::vector<uint32_t> leafIds;
+  // Whether the element (by id) meets the cell (relative corner, side)
+  // its box meets; nil when the boxes decide for every element.
+  std::function<bool(uint32_t id, int64_t x, int64_t y, int64_t side)> takes;
+  // The cells that refused an element while they were leaves.
+  std::vector<int32_t> mixed;
 
   // The edges for a root whose corner is whole and whose side is below
   // 2^30: a box reaches an edge x from below when its MinX <= x, that is
@@ -641,8 +658,11 @@ struct BulkPlan {
             edge(std::floor(b.MaxY) - y0), id};
   }
 
-  void Plan(int32_t at, std::vector<Entry> list) {
+  // List: the elements meeting the cell; refused: those whose box meets it
+  // that miss it (only where the kind tests elements itself).
+  void Plan(int32_t at, std::vector<Entry> list, std::vector<Entry> refused = {}) {
     const Cell c = cells[static_cast<size_t>(at)];
+    int64_t time = -1;
     if (c.side > 1 && static_cast<int64_t>(list.size()) > capacity) {
       // The first arrival after the cell was made that finds it full.
       const auto after = std::upper_bound(list.begin(), list.end(), c.made, [](int64_t t, const Entry& e) {
@@ -650,11 +670,26 @@ struct BulkPlan {
       });
       const size_t full = static_cast<size_t>(std::max<int64_t>(capacity, 0));
       const size_t p = std::max(full, static_cast<size_t>(after - list.begin()));
-      if (p < list.size()) {
-        const int64_t time = list[p].id;
-        Divide(at, std::move(list), time);
-        return;
+      if (p < list.size()) time = list[p].id;
+      // A refused arrival finding the leaf full divides it too.
+      const int64_t fullAt = list[full].id;
+      for (const Entry& e : refused) {
+        const int64_t id = e.id;
+        if (id > c.made && id > fullAt && (time < 0 || id < time)) time = id;
       }
+    }
+    // Offered while a leaf: handed on when the cell was made, or arriving
+    // before it divided.
+    for (const Entry& e : refused) {
+      const int64_t id = e.id;
+      if ((e.handedOn && id <= c.made) || (id > c.made && (time < 0 || id <= time))) {
+        mixed.push_back(at);
+        break;
+      }
+    }
+    if (time >= 0) {
+      Divide(at, std::move(list), std::move(refused), time);
+      return;
     }
     Cell& leaf = cells[static_cast<size_t>(at)];
     leaf.begin = static_cast<uint32_t>(leafIds.size());
@@ -663,18 +698,27 @@ struct BulkPlan {
     leaves.push_back(at);
   }
 
-  void Divide(int32_t at, std::vector<Entry> list, int64_t time) {
+  void Divide(int32_t at, std::vector<Entry> list, std::vector<Entry> refused, int64_t time) {
     const Cell c = cells[static_cast<size_t>(at)];
     const int64_t h = c.side / 2;
     const int64_t qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
     // As TQTree::BoxMeetsCell of each quarter.
+    const auto boxMeets = [&](const Entry& e, int k) {
+      return qx[k] <= e.highX && qx[k] + h >= e.lowX && qy[k] <= e.highY && qy[k] + h >= e.lowY;
+    };
     std::vector<uint8_t> meets(list.size());
     size_t counts[4] = {0, 0, 0, 0};
+    std::vector<Entry> missed[4];
     for (size_t i = 0; i < list.size(); ++i) {
       const Entry& e = list[i];
       unsigned m = 0;
       for (int k = 0; k < 4; ++k) {
-        const bool in = qx[k] <= e.highX && qx[k] + h >= e.lowX && qy[k] <= e.highY && qy[k] + h >= e.lowY;
+        bool in = boxMeets(e, k);
+        if (in && takes && !takes(e.id, qx[k], qy[k], h)) {
+          in = false;
+          missed[k].push_back(e);
+          missed[k].back().handedOn = true;
+        }
         m |= static_cast<unsigned>(in) << k;
         counts[k] += in;
       }
@@ -685,14 +729,23 @@ struct BulkPlan {
     for (size_t i = 0; i < list.size(); ++i)
       for (int k = 0; k < 4; ++k)
         if (meets[i] & (1u << k)) sub[k].push_back(list[i]);
+    // What missed the cell misses its quarters too; those whose box meets a
+    // quarter are offered to it on arriving.
+    for (const Entry& e : refused)
+      for (int k = 0; k < 4; ++k)
+        if (boxMeets(e, k)) {
+          missed[k].push_back(e);
+          missed[k].back().handedOn = false;
+        }
     std::vector<Entry>().swap(list);
+    std::vector<Entry>().swap(refused);
     std::vector<uint8_t>().swap(meets);
     const int32_t first = static_cast<int32_t>(cells.size());
     for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], h, time, {-1, -1, -1, -1}, 0, 0, false});
     Cell& parent = cells[static_cast<size_t>(at)];
     parent.divided = true;
     for (int k = 0; k < 4; ++k) parent.quarters[k] = first + k;
-    for (int k = 0; k < 4; ++k) Plan(first + k, std::move(sub[k]));
+    for (int k = 0; k < 4; ++k) Plan(first + k, std::move(sub[k]), std::move(missed[k]));
   }
 };
 
@@ -705,28 +758,52 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   if (side_ >= (int64_t{1} << 30) || std::floor(qx_) != qx_ || std::floor(qy_) != qy_ || std::fabs(qx_) >= 0x1p52 ||
       std::fabs(qy_) >= 0x1p52)
     return false;
+  // Besides plain rectangle entities, the rectangle-entity tree's own kind
+  // takes any rectangle entity the way its AddToLeaf does: by the entity's
+  // own test against the cell's square.
+  const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
   // The elements that would be indexed, each registered with the root for
   // the while: an element met again already has the root as its last owner
   // (indexed twice it goes the one-by-one way, which keeps the record of
-  // it).
+  // it). An element whose box meets the root but which misses it is only
+  // offered, and refused.
   std::vector<TElement*> elems;
   std::vector<TRectRec> boxes;
+  // Per element: 0 the box decides, 1 the element's own test, 2 refused by
+  // the root.
+  std::vector<uint8_t> test;
   const auto letGo = [&](size_t from) {
-    for (size_t i = from; i < elems.size(); ++i) elems[i]->RemoveOwner(this);
+    for (size_t i = from; i < elems.size(); ++i)
+      if (test[i] != 2) elems[i]->RemoveOwner(this);
   };
+  const auto meets = [&](size_t i, double x, double y, int64_t side) {
+    return elems[i]->As<TRectEntity>()->MeetsRect(x, y, x + static_cast<double>(side), y + static_cast<double>(side));
+  };
+  bool anyOwn = false;
   try {
     elems.reserve(elements.size());
     boxes.reserve(elements.size());
+    test.reserve(elements.size());
     for (TElement* e : elements) {
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
       const int owners = e->GetOwnersCount();
-      if (!AppendsByBox(e) || (owners > 0 && e->GetOwner(owners - 1) == this) || elems.size() >= UINT32_MAX) {
+      const bool byBox = AppendsByBox(e);
+      if ((!byBox && !(ownTest && e->As<TRectEntity>())) || (owners > 0 && e->GetOwner(owners - 1) == this) ||
+          elems.size() >= UINT32_MAX) {
         letGo(0);
         return false;
       }
       boxes.push_back(b);
       elems.push_back(e);
+      test.push_back(byBox ? 0 : 1);
+      if (!byBox) {
+        anyOwn = true;
+        if (!meets(elems.size() - 1, qx_, qy_, side_)) {
+          test.back() = 2;
+          continue;
+        }
+      }
       e->AddOwner(this);
     }
   } catch (...) {
@@ -735,14 +812,19 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   }
   if (elems.empty()) return true;
 
-  BulkPlan plan{GetLeafCapacity(), {}, {}, {}};
+  BulkPlan plan{GetLeafCapacity(), {}, {}, {}, {}, {}};
+  if (anyOwn)
+    plan.takes = [&](uint32_t id, int64_t x, int64_t y, int64_t side) {
+      return test[id] == 0 || meets(id, qx_ + static_cast<double>(x), qy_ + static_cast<double>(y), side);
+    };
   std::vector<TQTree*> made;
   try {
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
-    std::vector<BulkPlan::Entry> all(elems.size());
-    for (size_t i = 0; i < all.size(); ++i)
-      all[i] = BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i));
-    plan.Plan(0, std::move(all));
+    std::vector<BulkPlan::Entry> all, refused;
+    all.reserve(elems.size());
+    for (size_t i = 0; i < elems.size(); ++i)
+      (test[i] == 2 ? refused : all).push_back(BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i)));
+    plan.Plan(0, std::move(all), std::move(refused));
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
@@ -806,7 +888,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = leaf;
     }
   }
+  for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
+    if (test[id] == 2) continue;
     int32_t* first = owners.data() + start[id];
     int32_t* last = owners.data() + start[id + 1];
     const auto arrival = [&](int32_t leaf) {

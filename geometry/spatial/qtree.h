@@ -95,9 +95,11 @@ class TQTree : public TRectEntity {
   void InsertIntoLeaves(TElement* e);
   // InsertIntoLeaves for each element in turn, with the very same result:
   // the cells, each leaf's children in order and each element's owners in
-  // order. Into an empty root and for plain rectangle entities the cells'
-  // final counts are worked out first and every element is placed once,
-  // instead of moving through each leaf that would divide on the way.
+  // order. Into an empty root, for plain rectangle entities and, in the
+  // rectangle-entity tree, for any rectangle entity (a line meeting a cell
+  // by its segments), the cells' final counts are worked out first and
+  // every element is placed once, instead of moving through each leaf that
+  // would divide on the way.
   void InsertAllIntoLeaves(const std::vector<TElement*>& elements);
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.

@@ -605,6 +605,28 @@ std::vector<TElement*> GridBoxes(TEntity* layer, int count, double lo, double ex
   return out;
 }
 
+// Short lines of two or three vertices over [0, extent], a box among every
+// ten, and first a line whose box meets the root's corner while the line
+// passes it by.
+std::vector<TElement*> LinesPassingBy(TEntity* layer, int count, double extent, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> at(0, static_cast<int>(extent) * 2), step(-6, 6);
+  std::vector<TElement*> v;
+  TPolyLineElement* outside = testing::MakeFrom<TPolyLineElement>({{-1, 0.5}, {0.5, -1}});
+  layer->SetNextElement(outside);
+  v.push_back(outside);
+  for (int i = 0; i < count; ++i) {
+    const double x = at(rng) / 2.0, y = at(rng) / 2.0;
+    std::vector<testing::XY> pts{{x, y}, {x + step(rng) / 2.0, y + step(rng) / 2.0}};
+    if (i % 3 == 0) pts.push_back({pts[1].x + step(rng) / 2.0, pts[0].y});
+    TPolyLineElement* line = testing::MakeFrom<TPolyLineElement>(pts);
+    layer->SetNextElement(line);
+    v.push_back(line);
+    if (i % 10 == 0) v.push_back(GridBoxes(layer, 1, 0, extent, seed + static_cast<unsigned>(i))[0]);
+  }
+  return v;
+}
+
 TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
   struct Row {
     const char* what;
@@ -658,6 +680,13 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          v.insert(v.begin() + 20, line);
          return v;
        }},
+      // Lines whose boxes meet cells the lines pass by: the leaves refuse
+      // them as they arrive and when their parents divide, and a refused
+      // arrival divides a leaf it finds full.
+      {"lines passing by cells, capacity 2", 2, 16, 0,
+       [](TEntity* layer, TEntity*) { return LinesPassingBy(layer, 120, 16, 12); }},
+      {"lines passing by cells, capacity 1", 1, 8, 0,
+       [](TEntity* layer, TEntity*) { return LinesPassingBy(layer, 60, 8, 13); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -680,6 +709,17 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
         for (TElement* e : elements) t->InsertIntoLeaves(e);
       }
       std::vector<std::string> d = Describe(t.get(), indexed);
+      // The windows' answers, which read what the tree knows of elements
+      // passing by its cells.
+      for (double x = r.corner - 1; x < r.corner + r.side + 1; x += 1.5)
+        for (double y = r.corner - 1; y < r.corner + r.side + 1; y += 2.5) {
+          std::vector<TElement*> found;
+          t->ElementsInWindow(x, y, x + 2, y + 1, 0, found);
+          std::string line = "window";
+          for (TElement* e : found)
+            line += " " + std::to_string(std::find(indexed.begin(), indexed.end(), e) - indexed.begin());
+          d.push_back(line);
+        }
       // The leaves only hold the elements: the layer keeps them.
       t.reset();
       for (TElement* e : indexed) EXPECT_EQ(e->GetOwner(0), layer.get());
