@@ -18,6 +18,7 @@
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/transfer/etazmaly.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
@@ -232,6 +233,8 @@ void RegisterAllClasses() {
   RegisterQar30LoaderModule();
   // The tablet manager of the map window, for the same reason.
   RegisterTabletManagerModule();
+  // The forest-plan XML export, for the same reason.
+  RegisterPlanXmlExportModule();
 }
 
 }  // namespace sulka
