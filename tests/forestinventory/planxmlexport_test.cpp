@@ -26,6 +26,7 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "script/xml/xmldocument.h"
+#include "script/xml/xmlstream.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -304,7 +305,9 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   // The unit shows its first compartment again.
   ASSERT_NE(unit.GetLHC()->GetOddeleniKdyzJe(), nullptr);
   EXPECT_EQ(unit.GetLHC()->GetOddeleniKdyzJe()->GetODD(), 1);
-  // Valid by the shipped DTD, as xmllint judges it beside us.
+  // Valid by the shipped DTD, by our check and by xmllint beside it.
+  const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, src.Root() + "/plan.dtd", 5);
+  EXPECT_TRUE(faults.empty()) << faults.front();
   if (std::system("xmllint --version > /dev/null 2>&1") == 0) {
     const std::string cmd = "xmllint --noout --dtdvalid '" + src.Root() + "/plan.dtd' '" + file + "' 2> '" +
                             src.Root() + "/lint.txt'";
