@@ -16,6 +16,8 @@
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockelements.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/records/model/records.h"
@@ -281,6 +283,11 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
     g->RecalculateBounds();
     x += 100;
   }
+  // A code-list row of the unit's set.
+  auto* schu = new TCisSCHU();
+  schu->SCHU_KOD = 17;
+  schu->SCHU_NAZEV = "Les & voda";
+  unit.GetCiselFenra()->CisSCHUMN->SetNextElement(schu);
   const std::string file = src.Root() + "/plan.xml";
   std::string first;
   for (int run = 0; run < 2; ++run) {
@@ -302,6 +309,7 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   }
   EXPECT_NE(first.find("<LHC LHC_KOD=\"312\""), std::string::npos) << first.substr(0, 400);
   EXPECT_NE(first.find("PSK=\"1a\""), std::string::npos);
+  EXPECT_NE(first.find("<SCHU SCHU_KOD=\"17\" SCHU_NAZEV=\"Les &amp; voda\""), std::string::npos);
   // The unit shows its first compartment again.
   ASSERT_NE(unit.GetLHC()->GetOddeleniKdyzJe(), nullptr);
   EXPECT_EQ(unit.GetLHC()->GetOddeleniKdyzJe()->GetODD(), 1);

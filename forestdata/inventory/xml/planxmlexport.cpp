@@ -13,6 +13,9 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -467,6 +470,26 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   WriteLayers(lhcE, "KLO", KLONames);
   WriteLayers(lhcE, "KPO", KPONames);
   WriteLayers(lhcE, "KTO", KTONames);
+  // The unit's code-list rows, each an element without children.
+  if (TCiselFenra* sets = unit->GetCiselFenra()) {
+    if (CollectMZDOnExport()) sets->RozvinMZDHospSoub();
+    struct CodeList {
+      const char* element;
+      TElement* rows;
+    };
+    for (const CodeList& list : {CodeList{"HS", sets->HsPhsMN.get()}, CodeList{"OU1", sets->OrgUr1MN.get()},
+                                 CodeList{"OU2", sets->OrgUr2MN.get()}, CodeList{"SCHU", sets->CisSCHUMN.get()},
+                                 CodeList{"MZD", sets->MZDHospSoubMN.get()}}) {
+      TEntity* rows = list.rows ? list.rows->AsEntity() : nullptr;
+      if (!rows) continue;
+      for (TElement* row : std::vector<TElement*>(rows->Children())) {
+        TDTDModelElement* e = KevStart(lhcE, list.element, *row);
+        if (!e) break;
+        WriteStartTag(e);
+        WriteEndTag(e);
+      }
+    }
+  }
   WriteEndTag(lhcE);
 }
 
