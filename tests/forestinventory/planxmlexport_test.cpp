@@ -17,6 +17,7 @@
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockelements.h"
 #include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
@@ -252,6 +253,33 @@ TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
   por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("32");
   FillMissingKategorie(*odd);
   EXPECT_EQ(por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "32");
+}
+
+TEST(PlanXmlExportCleanUps, MinimumShareKeysCollectedOnceInOrder) {
+  ScopedHeadlessServices services;
+  Owned<TOddeleni> odd(new TOddeleni());
+  auto* dil = new TDilec();
+  odd->GetDilecMN()->SetNextElement(dil);
+  auto* por = new TPorost();
+  dil->GetPorostMN()->SetNextElement(por);
+  struct Storey {
+    int32_t hs;
+    const char* lt;
+  };
+  for (const Storey& s : {Storey{13, "3K"}, Storey{13, "3K"}, Storey{2, "4B"}}) {
+    auto* psk = new TPorostniSkupina();
+    psk->SetLT(s.lt);
+    por->GetPorostniSkupinaMN()->SetNextElement(psk);
+    auto* etz = new TEtaz();
+    etz->HS = s.hs;
+    psk->GetEtazMN()->SetNextElement(etz);
+  }
+  Owned<TMZDHospSoubMN> rows(new TMZDHospSoubMN());
+  CollectMZDHospSoub(*odd, *rows);
+  CollectMZDHospSoub(*odd, *rows);  // a second compartment of the same keys adds nothing
+  std::vector<std::string> keys;
+  for (TElement* e : rows->Children()) keys.push_back(e->As<TMZDHospSoub>()->GetCISLOHS_LTSLT());
+  EXPECT_EQ(keys, (std::vector<std::string>{"000024B ", "000133K "}));
 }
 
 // A Kev 98 unit with its map, written with the shipped DTD, valid by

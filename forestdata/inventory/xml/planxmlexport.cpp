@@ -427,6 +427,31 @@ void RemoveEmptyZalesneni(TOddeleni& odd) {
         }
 }
 
+void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows) {
+  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
+      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
+        for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
+          TMZDHospSoub probe;
+          probe.CISLO_HS = etz->HS;
+          probe.LT_SLT = psk->GetLT();
+          const std::string key = probe.GetCISLOHS_LTSLT();
+          int at = 0;
+          bool present = false;
+          for (TMZDHospSoub* row : Rows<TMZDHospSoub>(&rows)) {
+            const std::string k = row->GetCISLOHS_LTSLT();
+            if (k == key) present = true;
+            if (k > key) break;
+            ++at;
+          }
+          if (present) continue;
+          auto* row = new TMZDHospSoub();
+          row->CISLO_HS = etz->HS;
+          row->LT_SLT = psk->GetLT();
+          rows.InsertElement(at, row);
+        }
+}
+
 TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::string_view name,
                                             const TElement& record) {
   TDTDModelElement* e = Child(parent, name);
@@ -504,6 +529,9 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
   RemoveSelectedZvlSt(*odd);
   FillMissingKategorie(*odd);
   RemoveEmptyZalesneni(*odd);
+  if (CollectMZDOnExport())
+    if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
+      CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
   TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
   if (!oddE) return;
   ++counts_.compartments;

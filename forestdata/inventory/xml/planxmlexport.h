@@ -21,6 +21,7 @@ class Tgis_Dilec;
 class Tgis_Porost;
 class TGeometry;
 class TOddeleni;
+class TMZDHospSoubMN;
 class TPorostniSkupina;
 class Tgis_PorostniSkupina;
 
@@ -31,6 +32,9 @@ class Tgis_PorostniSkupina;
 void RemoveSelectedZvlSt(TOddeleni& odd);
 void FillMissingKategorie(TOddeleni& odd);
 void RemoveEmptyZalesneni(TOddeleni& odd);
+// Every pair of a storey's management set and its stand group's forest
+// type added once to the sorted minimum-share rows (keys "00013" + "3K ").
+void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows);
 
 // The number of a stand group's name: the first run of digits; -1 when the
 // name has none.
