@@ -218,14 +218,20 @@ TEST_F(PlanXmlExport, TheReaderReadsWhatTheExportWrote) {
 namespace sulka {
 namespace {
 
+// A compartment of one sub-compartment with one stand; the stand.
+TPorost* OneStand(TOddeleni& odd) {
+  auto* dil = new TDilec();
+  odd.GetDilecMN()->SetNextElement(dil);
+  auto* por = new TPorost();
+  dil->GetPorostMN()->SetNextElement(por);
+  return por;
+}
+
 // The clean-ups a compartment gets before it is written.
 TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
   ScopedHeadlessServices services;
   Owned<TOddeleni> odd(new TOddeleni());
-  auto* dil = new TDilec();
-  odd->GetDilecMN()->SetNextElement(dil);
-  auto* por = new TPorost();
-  dil->GetPorostMN()->SetNextElement(por);
+  TPorost* por = OneStand(*odd);
   for (const char* code : {"1", "2", "29", "31"}) {
     auto* z = new TZvlSt();
     z->SetZVL_STATUT(code);
@@ -258,10 +264,7 @@ TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
 TEST(PlanXmlExportCleanUps, MinimumShareKeysCollectedOnceInOrder) {
   ScopedHeadlessServices services;
   Owned<TOddeleni> odd(new TOddeleni());
-  auto* dil = new TDilec();
-  odd->GetDilecMN()->SetNextElement(dil);
-  auto* por = new TPorost();
-  dil->GetPorostMN()->SetNextElement(por);
+  TPorost* por = OneStand(*odd);
   struct Storey {
     int32_t hs;
     const char* lt;
