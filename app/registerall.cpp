@@ -20,6 +20,7 @@
 #include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/transfer/etazmaly.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
@@ -245,6 +246,8 @@ void RegisterAllClasses() {
   RegisterVarTextDialogClass();
   // The task form, for the same reason.
   RegisterTaskFormModule();
+  // The forest-plan XML export, for the same reason.
+  RegisterPlanXmlExportModule();
 }
 
 }  // namespace sulka

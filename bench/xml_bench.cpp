@@ -5,7 +5,10 @@
 //   same file, timed in the same run (counter ratio = ours / xmllint);
 // - into the forest model, the parcel model and the layers;
 // - with the records written to a Kev 98 source as well (counter kev_s:
-//   the part spent writing the tables).
+//   the part spent writing the tables);
+// - the forest model and the map's lines read from it written again with
+//   the shipped DTD (export_s), the result checked against that DTD by us
+//   (check_s) beside `xmllint --dtdvalid --noout` (xmllint_s).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -28,10 +32,12 @@
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/inventory/xml/planxmlrecords.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
+#include "script/xml/xmlstream.h"
 #include "support/forestinventory/kevunit.h"
 #include "support/platform/headlessservices.h"
 
@@ -199,5 +205,51 @@ void BM_PlanXmlWithKevRecords(benchmark::State& state) {
   state.counters["kev_s"] = (total - withoutRecords) / n;
 }
 BENCHMARK(BM_PlanXmlWithKevRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlanXmlExportFromModel(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  auto model = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto layers = MakeOwned<TOwnerEntity>();
+  {
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->FileName = PlanFile();
+    read->SetLHCModel(model.get());
+    read->SetParcelModel(parcels.get());
+    read->SetLayers(layers.get());
+    read->DoIt();
+  }
+  const std::string out = BenchFolder("xmlbench") + "/export.xml";
+  const std::string dtd = BenchFolder("xmlbench") + "/export.dtd";
+  double exported = 0, checked = 0, theirs = 0;
+  int64_t groups = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto tool = MakeOwned<TExportLHCtoXML>();
+    tool->GetDTD()->SetTemplateDTDFileName(std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd");
+    tool->FileName = out;
+    tool->ISLH_version = "3.1";
+    tool->SetForestModel(model.get());
+    tool->SetLayers(layers.get());
+    tool->KLONames = "LIN_SLU";
+    tool->DoIt();
+    exported += Seconds(start);
+    groups = tool->LastCounts().standGroups;
+    start = std::chrono::steady_clock::now();
+    const std::vector<std::string> faults = ValidateXmlAgainstDtd(out, dtd, 1);
+    checked += Seconds(start);
+    if (!faults.empty()) state.SkipWithError(faults.front().c_str());
+    start = std::chrono::steady_clock::now();
+    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + out + "'").c_str());
+    theirs += rc == 0 ? Seconds(start) : -1;
+  }
+  const double n = double(state.iterations());
+  state.counters["MB"] = double(fs::file_size(out)) / 1e6;
+  state.counters["stand_groups"] = double(groups);
+  state.counters["export_s"] = exported / n;
+  state.counters["check_s"] = checked / n;
+  state.counters["xmllint_s"] = theirs / n;
+}
+BENCHMARK(BM_PlanXmlExportFromModel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

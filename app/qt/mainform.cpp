@@ -83,6 +83,9 @@ const char* const kSyncForestScript = "$SCRIPT\\Model_SynchroLes.zof";
 const char* const kForestUnitScript = "$SCRIPT\\Inventar_LesniCelek.zof";
 const char* const kSyncParcelsScript = "$SCRIPT\\Model_SynchroParcely.zof";
 const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
+// A forest plan in XML into the forest model, the parcel model, the layers
+// and a Kev 98 folder.
+const char* const kImportXmlScript = "$SCRIPT\\Model_ImportXML.zof";
 const char* const kNoScriptEditor =
     "Editor skriptů zatím není k dispozici; skript spustíte příkazem „ZOF v tichém módu“ (Ctrl+X).";
 // The transfer panel: the hint after a failed Qar check and the key of
@@ -106,6 +109,7 @@ const char* ScriptOfItem(const std::string& name) {
       {"a_ForestUnit", kForestUnitScript},
       {"a_SyncParcels", kSyncParcelsScript},
       {"a_SyncOwners", kSyncOwnersScript},
+      {"a_ImportXML", kImportXmlScript},
   };
   for (const auto& [item, script] : kScripts)
     if (name == item) return script;
@@ -235,6 +239,7 @@ void TMainForm::BuildMenu() {
       {"&Model", "a_SyncParcels", "Synchronizace parcel s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_SyncOwners", "Synchronizace majitelů s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_ForestUnit", "Otevřít lesní celek (inventář)", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_ImportXML", "Import lesního plánu z XML", "", MessageCode::RunScriptFile, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
   QMenu* menu = nullptr;

@@ -4,8 +4,10 @@
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/base/exceptions.h"
+#include "core/base/fileio.h"
 #include "core/base/text.h"
 
 namespace sulka {
@@ -486,6 +489,59 @@ DtdParseResult ParseDtdText(std::string_view bytes) {
   }
   xmlFreeDtd(dtd);
   return result;
+}
+
+namespace {
+
+struct ValidityFaults {
+  std::vector<std::string> faults;
+  size_t max = 0;
+};
+
+void OnValidityFault(void* user, xmlErrorPtr e) {
+  auto* v = static_cast<ValidityFaults*>(user);
+  if (!e || e->level < XML_ERR_ERROR || v->faults.size() >= v->max) return;
+  v->faults.push_back(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
+}
+
+}  // namespace
+
+std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const std::string& dtdFile,
+                                               size_t maxFaults) {
+  PrepareXmlLibrary();
+  ValidityFaults v;
+  v.max = std::max<size_t>(1, maxFaults);
+  xmlSetStructuredErrorFunc(&v, OnValidityFault);
+  struct Restore {
+    ~Restore() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+  } restore;
+  // Both are read here: the library loads no file by itself.
+  std::string dtdText, text;
+  if (!ReadFileBytes(dtdFile, dtdText)) return {"DTD " + dtdFile + " nelze přečíst"};
+  if (!ReadFileBytes(file, text)) return {"soubor " + file + " nelze přečíst"};
+  const bool declared = !XmlDeclarationOf(dtdText).empty();
+  if (!declared && !ValidUtf8(dtdText)) dtdText = Cp1250ToUtf8(dtdText);
+  const xmlCharEncoding enc = declared ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8;
+  xmlParserInputBufferPtr input =
+      xmlParserInputBufferCreateMem(dtdText.data(), static_cast<int>(dtdText.size()), enc);
+  std::unique_ptr<xmlDtd, void (*)(xmlDtdPtr)> dtd(input ? xmlIOParseDTD(nullptr, input, enc) : nullptr, xmlFreeDtd);
+  if (!dtd) {
+    if (v.faults.empty()) v.faults.push_back("DTD " + dtdFile + " nelze přečíst");
+    return v.faults;
+  }
+  // Without DTDLOAD the DOCTYPE's system name stays unread.
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return {"soubor " + file + " je pro kontrolu příliš velký"};
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+  if (!doc) {
+    if (v.faults.empty()) v.faults.push_back("soubor " + file + " nelze přečíst jako XML");
+    return v.faults;
+  }
+  std::unique_ptr<xmlValidCtxt, void (*)(xmlValidCtxtPtr)> ctxt(xmlNewValidCtxt(), xmlFreeValidCtxt);
+  if (!ctxt) throw Exception("Nedostatek paměti pro kontrolu XML");
+  if (!xmlValidateDtd(ctxt.get(), doc.get(), dtd.get()) && v.faults.empty())
+    v.faults.push_back("soubor neodpovídá DTD");
+  return v.faults;
 }
 
 }  // namespace sulka

@@ -60,6 +60,12 @@ std::string XmlDeclaredEncoding(std::string_view declaration);
 // "Soubor <name>, řádek <line>: <fault>" – the one report of a faulty file.
 std::string XmlFaultText(std::string_view fileName, const XmlStreamResult& r);
 
+// The faults of an XML file against a DTD file (both local; the document's
+// own DOCTYPE is not followed and nothing is fetched), at most maxFaults,
+// each "řádek N: <libxml2's text>"; empty when the file is valid. A file or
+// DTD that cannot be read gives one fault saying so.
+std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const std::string& dtdFile,
+                                               size_t maxFaults);
 // Makes libxml2 ready: initialised once, external entities never loaded.
 void PrepareXmlLibrary();
 

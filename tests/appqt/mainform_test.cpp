@@ -118,7 +118,8 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
        {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
       {"&Model",
        {"a_ForestModel", "a_UpperLevelModel", "a_FellingModel", "a_HatchingModel", "a_ForestTypeModel",
-        "a_DistrictModel", "a_ParcelModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit"}},
+        "a_DistrictModel", "a_ParcelModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit",
+        "a_ImportXML"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -619,7 +620,8 @@ TEST_F(MainFormTest, TheScriptItemsRunTheirScripts) {
                        Row{"a_ParcelModel", "Model parcel z vrstev", "$SCRIPT\\Model_Parcely.zof"},
                        Row{"a_SyncForest", "Synchronizace lesa s tabulkou", "$SCRIPT\\Model_SynchroLes.zof"},
                        Row{"a_SyncParcels", "Synchronizace parcel s tabulkou", "$SCRIPT\\Model_SynchroParcely.zof"},
-                       Row{"a_SyncOwners", "Synchronizace majitelů s tabulkou", "$SCRIPT\\Model_SynchroMajitele.zof"}}) {
+                       Row{"a_SyncOwners", "Synchronizace majitelů s tabulkou", "$SCRIPT\\Model_SynchroMajitele.zof"},
+                       Row{"a_ImportXML", "Import lesního plánu z XML", "$SCRIPT\\Model_ImportXML.zof"}}) {
     SCOPED_TRACE(r.action);
     QAction* action = form.Action(r.action);
     ASSERT_NE(action, nullptr);

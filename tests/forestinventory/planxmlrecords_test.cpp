@@ -14,7 +14,12 @@
 #include "forestdata/inventory/xml/planxmlrecords.h"
 #include "forestdata/records/model/records.h"
 #include "sourcefixture.h"
+#include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
+#include "core/tools/world.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/registration.h"
+#include "geometry/registration.h"
 
 namespace sulka {
 namespace {
@@ -114,6 +119,68 @@ TEST_F(PlanXmlRecordsTest, AfforestationAndOtherAreas) {
   ASSERT_NE(o, nullptr);
   EXPECT_NE(o->GetName().find('7'), std::string::npos);
   EXPECT_EQ(records.Failures(), 0);
+}
+
+// The usual script: prepare the unit, hand over the models and the layers,
+// run, finish; each by its published name.
+TEST_F(PlanXmlRecordsTest, TheUsualScriptRunsByName) {
+  RegisterGeometryClasses();
+  RegisterForestModelClasses();
+  RegisterPlanXmlReaderModule();
+  answer = 0;  // "Ano"
+  const std::string plan = WritePlan(
+      "<LHC LHC_KOD=\"611001\" LHC_NAZ=\"Skript\"><ODD ODD=\"3\"><DIL DIL=\"a\"><POR POR=\"1\">"
+      "<PSK PSK=\"1\"><PSK_OBRAZ><MP><P><L><B S=\"10$10\"/><B S=\"20$10\"/><B S=\"20$20\"/>"
+      "<B S=\"10$10\"/></L></P></MP></PSK_OBRAZ><ETZ ETAZ=\"1\" VEK=\"35\" ZAKM=\"8\"/></PSK>"
+      "</POR></DIL></ODD>"
+      "<KLO L_=\"HRANICE\" LIN_DRUH=\"2100\"><KLO_OBRAZ><L><B S=\"1$1\"/><B S=\"2$2\"/></L></KLO_OBRAZ></KLO>"
+      "</LHC>");
+  const std::string file = src.Root() + "/import.zof";
+  std::ofstream(file, std::ios::binary)
+      << "nastroj : TLHC_XMLLoader\r\n"
+         "text : STRING\r\n"
+         "ACTIVEELEMENT = WORLD.ObjectModel.DATA\r\n"
+         "CREATEELEMENT(gis_ForestModel, LHC)\r\n"
+         "CREATEELEMENT(gis_ParcelModel, KATASTR)\r\n"
+         "CREATEELEMENT(OwnerEntity, VRSTVY)\r\n"
+         "nastroj = CREATE(TLHC_XMLLoader, ImportXML)\r\n"
+         "nastroj.PripravLesniCelekZAdresare = '"
+      << src.Data()
+      << "'\r\n"
+         "nastroj.LHCModel = WORLD.ObjectModel.DATA.LHC\r\n"
+         "nastroj.ParcelModel = WORLD.ObjectModel.DATA.KATASTR\r\n"
+         "nastroj.Layers = WORLD.ObjectModel.DATA.VRSTVY\r\n"
+         "nastroj.FileName = '"
+      << plan
+      << "'\r\n"
+         "nastroj.DOIT()\r\n"
+         "nastroj.UkonciLesniCelek = 'True'\r\n"
+         "text = nastroj.Souhrn\r\n"
+         "WORLD.ObjectModel.DATA.VRSTVY.Name = text\r\n"
+         "nastroj.FREE()\r\n";
+  testing::ScriptWorld script;
+  script.One("CALL(" + file + ")");
+  // The fixture's program folder has no cadastral code list: said, and
+  // nothing else.
+  EXPECT_EQ(Shown().find("Chyba"), std::string::npos) << Shown();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(src.RowCount("ODDELENI.DB"), 1);
+  EXPECT_EQ(src.RowCount("LHC.DB"), 1);
+  TElement* lhc = script.data->FindElementByName("LHC");
+  ASSERT_NE(lhc, nullptr);
+  TElement* areas = script.data->GetElement(2)->AsEntity()->FindElementByName("ARE_DET");
+  ASSERT_NE(areas, nullptr);
+  ASSERT_EQ(areas->AsEntity()->GetCount(), 1);
+  auto* group = areas->AsEntity()->GetElement(0)->As<Tgis_PorostniSkupina>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->GetGeometry(), nullptr);
+  ASSERT_NE(group->Get_LHC(), nullptr);
+  EXPECT_GE(lhc->AsEntity()->IndexOf(group->Get_LHC()), 0);
+  // The closing report's counts, here kept as the layers' name.
+  ASSERT_EQ(script.data->GetCount(), 3);
+  EXPECT_EQ(script.data->GetElement(2)->GetName(),
+            "oddělení 1, porostních skupin 1, částí parcel 0, záznamů s chybou 0; "
+            "prvky ve vrstvách: HRANICE 1");
 }
 
 }  // namespace

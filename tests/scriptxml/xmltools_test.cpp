@@ -8,6 +8,7 @@
 
 #include "core/elements/owned.h"
 #include "script/xml/xmldocument.h"
+#include "script/xml/xmlstream.h"
 #include "script/xml/xmltools.h"
 #include "xmlfixture.h"
 
@@ -354,6 +355,49 @@ TEST_F(XmlSaverTest, SaveReportsABadInputOrName) {
   s->DoIt();
   EXPECT_EQ(services_.ui.Texts(),
             (std::vector<std::string>{"xml input is not valid XML element!", "xml FileName err!: \"\""}));
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+class XmlValidity : public XmlFolderTest {};
+
+// A file against a DTD given beside it: the DOCTYPE's own name does not
+// decide (a root other than the DOCTYPE's name is valid by the DTD given),
+// nothing is fetched, faults come with their line.
+TEST_F(XmlValidity, AgainstTheDtdGiven) {
+  const std::string dtd = Write("p.dtd",
+                                "<!ELEMENT A (B*)>\n<!ATTLIST A K CDATA #IMPLIED>\n<!ELEMENT B EMPTY>\n");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* fault;  // the start of the first fault; nullptr when valid
+  };
+  const Case cases[] = {
+      {"valid", "<?xml version=\"1.0\"?>\n<!DOCTYPE ZAZ SYSTEM \"p.dtd\">\n<A K=\"1\"><B/></A>\n", nullptr},
+      {"undeclared element", "<?xml version=\"1.0\"?>\n<A>\n<C/></A>\n", "řádek 2: "},
+      {"undeclared attribute", "<A X=\"1\"/>\n", "řádek 1: "},
+      {"external DTD never fetched",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"http://example.invalid/x.dtd\">\n<A/>\n", nullptr},
+      {"not XML", "nic", "řádek 1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write("f.xml", c.text);
+    const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, dtd, 3);
+    if (!c.fault) {
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    } else {
+      ASSERT_FALSE(faults.empty());
+      EXPECT_EQ(faults.front().rfind(c.fault, 0), 0u) << faults.front();
+    }
+  }
+  const std::vector<std::string> missing = ValidateXmlAgainstDtd(Write("g.xml", "<A/>"), Path("chybí.dtd"), 3);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0].find("chybí.dtd"), std::string::npos);
 }
 
 }  // namespace

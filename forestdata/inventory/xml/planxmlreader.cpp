@@ -168,6 +168,7 @@ SULKA_DEFINE_CLASS(TLHC_XMLLoader, kUnit) {
   b.String<&C::TempDirectory, &C::TempDirectory>("TempDirectory");
   b.Boolean<&C::PerPartes, &C::PerPartes>("PerPartes");
   b.Boolean<&C::Zaz, &C::Zaz>("Zaz");
+  b.String<&C::GetSouhrn>("Souhrn").Never();
 }
 
 TLHC_XMLLoader::TLHC_XMLLoader() = default;
@@ -185,6 +186,24 @@ void TLHC_XMLLoader::SetUkonciLesniCelek(bool) {
   if (!records_) return;
   std::unique_ptr<PlanXmlRecords> r = std::move(records_);
   r->Finish();
+  counts_.recordFailures = r->Failures();
+}
+
+std::string TLHC_XMLLoader::GetSouhrn() const {
+  std::string s = fmt::format("oddělení {}, porostních skupin {}, částí parcel {}, záznamů s chybou {}",
+                              counts_.compartments, counts_.standGroups, counts_.parcelParts,
+                              counts_.recordFailures);
+  if (!counts_.perLayer.empty()) {
+    const char* sep = "; prvky ve vrstvách: ";
+    for (const auto& [layer, n] : counts_.perLayer) {
+      // The working layer of the detail areas is gone once its colours
+      // went to the stand groups.
+      if (TEntity* layers = layers_.get(); layers && !layers->FindElementByName(layer)) continue;
+      s += fmt::format("{}{} {}", sep, layer, n);
+      sep = ", ";
+    }
+  }
+  return s;
 }
 
 Tgis_ForestModel* TLHC_XMLLoader::GetLHCModel() const { return model_.get(); }
@@ -255,6 +274,13 @@ std::string TLHC_XMLLoader::LayerName(const std::vector<XmlAttribute>& attrs, co
 void TLHC_XMLLoader::StartFeature(TGeometryElement* feature, TGeometryElementCollection* layer, int target) {
   layer->SetNextElement(feature);
   ++counts_.features;
+  const std::string& name = layer->GetName();
+  auto it = std::find_if(counts_.perLayer.begin(), counts_.perLayer.end(),
+                         [&](const auto& l) { return l.first == name; });
+  if (it == counts_.perLayer.end())
+    counts_.perLayer.emplace_back(name, 1);
+  else
+    ++it->second;
   target_ = target;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/tools/tool.h"
@@ -93,8 +94,12 @@ class TLHC_XMLLoader : public TTool {
     int64_t parcelParts = 0;
     int64_t features = 0;
     int64_t recordFailures = 0;
+    // Features read into each layer, in the order the layers were first met.
+    std::vector<std::pair<std::string, int64_t>> perLayer;
   };
   const Counts& LastCounts() const { return counts_; }
+  // The counts as the closing report of a script says them.
+  std::string GetSouhrn() const;
   // The fault of the last run's file (Czech, with file and line); empty when none.
   const std::string& LastFault() const { return fault_; }
 

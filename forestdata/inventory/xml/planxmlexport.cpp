@@ -1,0 +1,635 @@
+#include "forestdata/inventory/xml/planxmlexport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/fileio.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/valueelements.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/records.h"
+#include "forestdata/records/model/switches.h"
+#include "forestdata/inventory/xml/planxmlwriting.h"
+#include "forestmodel/forestunits.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "platform/ui.h"
+#include "script/xml/xmldocument.h"
+
+namespace sulka {
+
+namespace {
+constexpr const char* kUnit = "t_XML_ISLHC";
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = TrimSpaces(std::string_view(list).substr(start, end - start));
+    if (!item.empty()) out.push_back(item);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string WithExtension(const std::string& file, const char* ext) {
+  return std::filesystem::path(file).replace_extension(ext).string();
+}
+
+template <class T>
+std::vector<T*> ItemsOf(const Tgis_ItemsForestUnit* unit) {
+  std::vector<T*> out;
+  if (Tgis_ForestModelCollection* items = unit ? unit->GetItems() : nullptr)
+    for (TElement* e : items->Children())
+      if (auto* t = e->As<T>()) out.push_back(t);
+  return out;
+}
+}  // namespace
+
+int64_t StandGroupNumber(std::string_view name) {
+  size_t i = 0;
+  while (i < name.size() && !std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == name.size()) return -1;
+  int64_t n = 0;
+  for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
+    n = n * 10 + (name[i] - '0');
+    if (n > 1'000'000'000) break;
+  }
+  return n;
+}
+
+SULKA_DEFINE_CLASS(TExportLHCtoXML, kUnit) {
+  using C = TExportLHCtoXML;
+  b.String<&C::SourceFileName, &C::SourceFileName>("SourceFileName");
+  b.String<&C::ISLH_version, &C::ISLH_version>("ISLH_version");
+  b.Integer<&C::LHCID, &C::LHCID>("LHCID");
+  b.Object<TLesniCelek, &C::GetLesniCelek, &C::SetLesniCelek>("LesniCelek").Never();
+  b.Object<Tgis_ForestModel, &C::GetForestModel, &C::SetForestModel>("ForestModel").Never();
+  b.Object<TEntity, &C::GetLayers, &C::SetLayers>("Layers").Never();
+  b.Boolean<&C::KEV, &C::KEV>("KEV");
+  b.Boolean<&C::QAR, &C::QAR>("QAR");
+  b.String<&C::KBONames, &C::KBONames>("KBONames");
+  b.String<&C::KPONames, &C::KPONames>("KPONames");
+  b.String<&C::KLONames, &C::KLONames>("KLONames");
+  b.String<&C::KTONames, &C::KTONames>("KTONames");
+  b.Integer<&C::BZLValue, &C::BZLValue>("BZLValue");
+  b.Integer<&C::OPValue, &C::OPValue>("OPValue");
+  b.Integer<&C::JPValue, &C::JPValue>("JPValue");
+  b.String<&C::ImportLHCScript, &C::ImportLHCScript>("ImportLHCScript");
+  b.String<&C::ImportKOMScript, &C::ImportKOMScript>("ImportKOMScript");
+  b.String<&C::ImportPRUScript, &C::ImportPRUScript>("ImportPRUScript");
+  b.String<&C::ImportVODScript, &C::ImportVODScript>("ImportVODScript");
+  b.String<&C::ImportVRSScript, &C::ImportVRSScript>("ImportVRSScript");
+  b.String<&C::ImportLSScript, &C::ImportLSScript>("ImportLSScript");
+  b.String<&C::ImportREVScript, &C::ImportREVScript>("ImportREVScript");
+  b.String<&C::ImportKATScript, &C::ImportKATScript>("ImportKATScript");
+  b.String<&C::ImportPARScript, &C::ImportPARScript>("ImportPARScript");
+  b.String<&C::ImportSKPScript, &C::ImportSKPScript>("ImportSKPScript");
+  b.String<&C::ImportZROScript, &C::ImportZROScript>("ImportZROScript");
+  b.String<&C::ImportHOPScript, &C::ImportHOPScript>("ImportHOPScript");
+  b.Object<TEntity, &C::GetWorkEntity, &C::SetWorkEntity>("WorkEntity").Never();
+  b.String<&C::GISDir, &C::GISDir>("GISDir");
+  b.String<&C::ORGDir, &C::ORGDir>("ORGDir");
+  b.Boolean<&C::ZAZ, &C::ZAZ>("ZAZ");
+  b.Integer<&C::ZAZ_ETAPA, &C::ZAZ_ETAPA>("ZAZ_ETAPA");
+  b.Integer<&C::LHC_KOD, &C::LHC_KOD>("LHC_KOD");
+  b.String<&C::LHC_NAZ, &C::LHC_NAZ>("LHC_NAZ");
+  b.String<&C::LHP_OD, &C::LHP_OD>("LHP_OD");
+  b.String<&C::LHP_DO, &C::LHP_DO>("LHP_DO");
+  b.String<&C::KLO_ChangeGroup, &C::KLO_ChangeGroup>("KLO_ChangeGroup");
+  b.String<&C::KLO_DefaultDruh, &C::KLO_DefaultDruh>("KLO_DefaultDruh");
+  b.String<&C::KLO_DefaultBarva, &C::KLO_DefaultBarva>("KLO_DefaultBarva");
+  b.String<&C::KLO_DefaultZnacka, &C::KLO_DefaultZnacka>("KLO_DefaultZnacka");
+  b.Boolean<&C::InsertKLO, &C::InsertKLO>("InsertKLO");
+}
+
+TExportLHCtoXML::TExportLHCtoXML() = default;
+TExportLHCtoXML::~TExportLHCtoXML() = default;
+
+TLesniCelek* TExportLHCtoXML::GetLesniCelek() const {
+  TElement* u = unit_.get();
+  return u ? u->As<TLesniCelek>() : nullptr;
+}
+void TExportLHCtoXML::SetLesniCelek(TLesniCelek* u) { unit_ = u; }
+Tgis_ForestModel* TExportLHCtoXML::GetForestModel() const { return model_.get(); }
+void TExportLHCtoXML::SetForestModel(Tgis_ForestModel* m) { model_ = m; }
+TEntity* TExportLHCtoXML::GetLayers() const { return layers_.get(); }
+void TExportLHCtoXML::SetLayers(TEntity* e) { layers_ = e; }
+TEntity* TExportLHCtoXML::GetWorkEntity() const { return work_.get(); }
+void TExportLHCtoXML::SetWorkEntity(TEntity* e) { work_ = e; }
+
+void TExportLHCtoXML::DoIt() {
+  counts_ = {};
+  // Not built yet: say so rather than write a file the receiver would take
+  // for the whole plan.
+  if (InsertKLO || ZAZ) {
+    Report("Export lesního plánu do XML zatím neumí vrstvy státních lesů (ZUD) ani vkládání KLO do hotového souboru.",
+           MsgKind::Warning);
+    return;
+  }
+  TXMLSaver::DoIt();
+}
+
+void TExportLHCtoXML::WriteProlog() {
+  TXMLSaver::WriteProlog();
+  const std::string dtdFile = WithExtension(FileName, ".dtd");
+  GetDTD()->SetDTDFileName(dtdFile);
+  WriteLine("<?ISLH " + ISLH_version + " LHP $ ?>");
+  WriteLine("<!DOCTYPE ZAZ SYSTEM \"" + std::filesystem::path(dtdFile).filename().string() + "\">");
+}
+
+TDTDModelElement* TExportLHCtoXML::Child(TDTDModelElement* parent, std::string_view name) {
+  if (!parent || !parent->HasElement(name)) return nullptr;
+  return GetDTD()->FindElement(name);
+}
+
+void TExportLHCtoXML::WriteBody() {
+  TDTDModel* dtd = GetDTD();
+  if (!dtd) return;
+  TLesniCelek* unit = GetLesniCelek();
+  KEV = unit != nullptr;
+  Tgis_ForestModel* model = model_.get();
+  QAR = model != nullptr;
+  if (!model) return;
+  Tgis_LHC* lhc = nullptr;
+  for (TElement* e : model->Children())
+    if ((lhc = e->As<Tgis_LHC>())) break;
+  model->SetActualLHC(lhc);
+  if (BZLValue == 0) BZLValue = 100;
+  if (JPValue == 0) JPValue = 500;
+  if (OPValue == 0) OPValue = 900;
+  if (BZLValue > JPValue || JPValue > OPValue) {
+    Report(fmt::format("chybně definovaná mez BZL {} JP {} OP {}", BZLValue, JPValue, OPValue));
+    return;
+  }
+  TDTDModelElement* root = dtd->GetRootElement();
+  if (!root || root->GetName() != "DATAISLH") return;
+  dtd->SetActualElement(root);
+  if (unit) {
+    const std::vector<std::string>* names = unit->GetSeznamOddeleni();
+    StartProgress("Export LHC do XML", 0, std::max(0, names ? static_cast<int32_t>(names->size()) - 1 : 0));
+    root->ClearAttributeValues();
+    WriteStartTag(root);
+    WriteKevUnit(unit);
+    WriteEndTag(root);
+    EndProgress();
+    return;
+  }
+  int32_t compartments = 0;
+  for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc)) compartments += static_cast<int32_t>(ItemsOf<Tgis_Oddeleni>(ls).size());
+  StartProgress("Export LHC do XML bez KEVu", 0, std::max(0, compartments - 1));
+  root->ClearAttributeValues();
+  WriteStartTag(root);
+  if (lhc) WriteUnit();
+  WriteEndTag(root);
+  EndProgress();
+}
+
+void TExportLHCtoXML::WriteOutline(TDTDModelElement* obraz, const TGeometry* geometry) {
+  if (!obraz) return;
+  obraz->ClearAttributeValues();
+  WriteStartTag(obraz);
+  if (!geometry) {
+    // The receiver sees the marker; the closing report counts it.
+    ++counts_.gerror;
+    WriteText("GERROR");
+  } else if (!WriteAreaGeometry(*this, obraz, geometry)) {
+    Error = 1;
+  }
+  WriteEndTag(obraz);
+}
+
+void TExportLHCtoXML::WriteUnit() {
+  Tgis_ForestModel* model = model_.get();
+  Tgis_LHC* lhc = model->GetActualLHC();
+  TDTDModelElement* root = GetDTD()->GetRootElement();
+  TDTDModelElement* lhcE = Child(root, "LHC");
+  if (!lhcE) return;
+  FillFromFeature(lhcE, *lhc, "");
+  WriteStartTag(lhcE);
+  if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ")) WriteOutline(obraz, lhc->GetGeometry());
+  if (Child(lhcE, "ODD")) {
+    std::vector<Tgis_Oddeleni*> all;
+    for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc))
+      for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(ls)) all.push_back(odd);
+    int32_t i = 0;
+    for (Tgis_Oddeleni* odd : all) {
+      SetProgress(i++);
+      ProgressText(fmt::format("ODD: {}", odd->GetCislo()));
+      MessagePump().ProcessMessages();
+      model->SetActualLS(odd->Get_LS());
+      model->SetActualOddeleni(odd);
+      WriteCompartment(odd);
+    }
+  }
+  WriteLayers(lhcE, "KBO", KBONames);
+  WriteLayers(lhcE, "KLO", KLONames);
+  WriteLayers(lhcE, "KPO", KPONames);
+  WriteLayers(lhcE, "KTO", KTONames);
+  WriteEndTag(lhcE);
+}
+
+void TExportLHCtoXML::WriteCompartment(Tgis_Oddeleni* odd) {
+  TDTDModelElement* lhcE = GetDTD()->FindElement("LHC");
+  TDTDModelElement* oddE = Child(lhcE, "ODD");
+  ++counts_.compartments;
+  FillFromFeature(oddE, *odd, "");
+  WriteStartTag(oddE);
+  TDTDModelElement* dilE = GetDTD()->FindElement("DIL");
+  for (Tgis_Dilec* dil : ItemsOf<Tgis_Dilec>(odd)) WriteSubCompartment(dilE, dil);
+  WriteEndTag(oddE);
+}
+
+void TExportLHCtoXML::WriteSubCompartment(TDTDModelElement* dilE, Tgis_Dilec* dil) {
+  if (!dilE) return;
+  model_->SetActualDilec(dil);
+  FillFromFeature(dilE, *dil, "");
+  WriteStartTag(dilE);
+  if (TDTDModelElement* obraz = Child(dilE, "DIL_OBRAZ")) WriteOutline(obraz, dil->GetGeometry());
+  if (TDTDModelElement* porE = Child(dilE, "POR"))
+    for (Tgis_Porost* por : ItemsOf<Tgis_Porost>(dil)) WriteStand(porE, por);
+  WriteEndTag(dilE);
+}
+
+void TExportLHCtoXML::WriteStand(TDTDModelElement* porE, Tgis_Porost* por) {
+  model_->SetActualPorost(por);
+  FillFromFeature(porE, *por, "");
+  WriteStartTag(porE);
+  const std::vector<Tgis_PorostniSkupina*> groups = ItemsOf<Tgis_PorostniSkupina>(por);
+  struct Range {
+    const char* element;
+    int64_t from, to;
+  };
+  const Range ranges[] = {{"PSK", 0, BZLValue}, {"BZL", BZLValue, JPValue}, {"JP", JPValue, OPValue},
+                          {"OP", OPValue, 100000}};
+  for (const Range& r : ranges) {
+    TDTDModelElement* e = GetDTD()->FindElement(r.element);
+    if (!e) continue;
+    TDTDModelElement* obraz = GetDTD()->FindElement(std::string(r.element) + "_OBRAZ");
+    for (Tgis_PorostniSkupina* g : groups) {
+      const int64_t n = StandGroupNumber(g->GetName());
+      if (n < r.from || n >= r.to) continue;
+      model_->SetActualSkupina(g);
+      ++counts_.standGroups;
+      FillFromFeature(e, *g, "");
+      WriteStartTag(e);
+      if (obraz) WriteOutline(obraz, g->GetGeometry());
+      WriteEndTag(e);
+    }
+  }
+  WriteEndTag(porE);
+}
+
+void TExportLHCtoXML::WriteLayers(TDTDModelElement* lhc, const char* element, const std::string& names) {
+  TDTDModelElement* e = Child(lhc, element);
+  TEntity* layers = layers_.get();
+  if (!e || !layers) return;
+  const std::string own = std::string(element) + "_OBRAZ";
+  const bool text = std::string_view(element) == "KTO";
+  std::vector<int32_t> changeGroups;
+  if (std::string_view(element) == "KLO")
+    for (const std::string& item : SplitNames(KLO_ChangeGroup)) {
+      int32_t v = 0;
+      if (TryStrToIntVal(item, v)) changeGroups.push_back(v);
+    }
+  const std::vector<std::string> list = SplitNames(names);
+  StartProgress(Comment.empty() ? "Export LHC do XML" : Comment, 0, std::max<int32_t>(0, static_cast<int32_t>(list.size()) - 1));
+  for (size_t n = 0; n < list.size(); ++n) {
+    SetProgress(static_cast<int32_t>(n));
+    MessagePump().ProcessMessages();
+    TEntity* layer = nullptr;
+    for (TElement* c : layers->Children())
+      if (SameTextAscii(c->GetName(), list[n]) && c->AsEntity()) {
+        layer = c->AsEntity();
+        break;
+      }
+    if (!layer) continue;
+    layer_ = layer->GetName();
+    if (!layer_.empty() && layer_[0] == '@') layer_.erase(0, 1);
+    const int32_t last = layer->GetCount() - 1;
+    for (int32_t i = 0; i <= last; ++i) {
+      auto* f = layer->GetElement(i)->As<TGeometryElement>();
+      const TGeometry* g = f ? f->GetGeometry() : nullptr;
+      if (!g) continue;
+      if (i % 50 == 0) {
+        ProgressText(fmt::format("{} {}/{}", element, i, last));
+        MessagePump().ProcessMessages();
+      }
+      const bool area = g->As<TAreaElement>() != nullptr;
+      const bool line = !area && g->As<TPolyLineElement>() != nullptr;
+      const bool point = g->As<TPointElement>() || g->As<TTextElement>();
+      if (!area && !line && !point) continue;
+      // The element's own geometry name, else the general one of its kind.
+      std::string obrazName = text ? "TXT_OBRAZ" : own;
+      if (!text && !e->HasElement(obrazName)) obrazName = area ? "PLO_OBRAZ" : line ? "LIN_OBRAZ" : "BOD_OBRAZ";
+      TDTDModelElement* obraz = e->HasElement(obrazName) ? GetDTD()->FindElement(obrazName) : nullptr;
+      if (!obraz) continue;
+      FillFromFeature(e, *f, layer_);
+      if (!changeGroups.empty()) {
+        int32_t group = 0;
+        TryStrToIntVal(f->GetPropertyText("Group"), group);
+        if (std::find(changeGroups.begin(), changeGroups.end(), group) != changeGroups.end()) {
+          const std::pair<const char*, const std::string*> defaults[] = {
+              {"LIN_DRUH", &KLO_DefaultDruh}, {"LIN_BARVA", &KLO_DefaultBarva}, {"LIN_ZNACKA", &KLO_DefaultZnacka}};
+          for (const auto& [name, value] : defaults)
+            if (!e->SetAttributeValue(name, *value)) e->GetAttributes()->AddValue(name, *value);
+        }
+      }
+      ++counts_.features;
+      WriteStartTag(e);
+      obraz->ClearAttributeValues();
+      WriteStartTag(obraz);
+      if (area) {
+        if (!WriteAreaGeometry(*this, obraz, g)) Error = 1;
+      } else if (line) {
+        WriteLineGeometry(*this, g);
+      } else {
+        WritePointGeometry(*this, obraz, g);
+      }
+      WriteEndTag(obraz);
+      WriteEndTag(e);
+    }
+  }
+  layer_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// From the inventory
+
+namespace {
+
+template <class T>
+std::vector<T*> Rows(TElement* collection) {
+  std::vector<T*> out;
+  if (TEntity* e = collection ? collection->AsEntity() : nullptr)
+    for (TElement* c : e->Children())
+      if (auto* t = c ? c->As<T>() : nullptr) out.push_back(t);
+  return out;
+}
+
+int32_t DigitsToInt(std::string_view text) {
+  int32_t n = 0;
+  for (char c : text)
+    if (std::isdigit(static_cast<unsigned char>(c)) && n < 100'000'000) n = n * 10 + (c - '0');
+  return n;
+}
+
+template <class T>
+T* ItemNamed(const Tgis_ItemsForestUnit* unit, std::string_view name) {
+  for (T* t : ItemsOf<T>(unit))
+    if (t->GetName() == name) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+void RemoveSelectedZvlSt(TOddeleni& odd) {
+  static constexpr int32_t kCodes[] = {2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 29, 30, 55, 56, 57};
+  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN())) {
+      TZvlStMN* list = por->GetZvlStMN();
+      std::vector<TZvlSt*> rows = Rows<TZvlSt>(list);
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (std::find(std::begin(kCodes), std::end(kCodes), DigitsToInt((*it)->GetZVL_STATUT())) != std::end(kCodes))
+          list->FreeElement(*it);
+    }
+}
+
+void FillMissingKategorie(TOddeleni& odd) {
+  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
+      if (por->GetKategorie1MN()->GetCount() == 0) por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("10");
+}
+
+void RemoveEmptyZalesneni(TOddeleni& odd) {
+  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
+      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
+        for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
+          TZalesneniMN* list = etz->GetZalesneniMN();
+          for (TZalesneni* z : Rows<TZalesneni>(list)) {
+            std::string species = z->GetZAL_DR();
+            std::erase(species, ' ');
+            if (species.empty()) list->FreeElement(z);
+          }
+        }
+}
+
+void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows) {
+  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
+      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
+        for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
+          TMZDHospSoub probe;
+          probe.CISLO_HS = etz->HS;
+          probe.LT_SLT = psk->GetLT();
+          const std::string key = probe.GetCISLOHS_LTSLT();
+          int at = 0;
+          bool present = false;
+          for (TMZDHospSoub* row : Rows<TMZDHospSoub>(&rows)) {
+            const std::string k = row->GetCISLOHS_LTSLT();
+            if (k == key) present = true;
+            if (k > key) break;
+            ++at;
+          }
+          if (present) continue;
+          auto* row = new TMZDHospSoub();
+          row->CISLO_HS = etz->HS;
+          row->LT_SLT = psk->GetLT();
+          rows.InsertElement(at, row);
+        }
+}
+
+TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::string_view name,
+                                            const TElement& record) {
+  TDTDModelElement* e = Child(parent, name);
+  if (!e) return nullptr;
+  // Every element is emptied first: a row without a property must not
+  // write the value of the row before it.
+  e->ClearAttributeValues();
+  FillFromRecord(e, record);
+  return e;
+}
+
+void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
+  TDTDModelElement* root = GetDTD()->GetRootElement();
+  TLHC* lhcRecord = unit->GetLHC();
+  TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
+  if (!lhcE) return;
+  SetExportDoXML(true);
+  ObjemyBezKuryGuard volumes(true);
+  // Once more with the exchange forms the switches give.
+  lhcE->ClearAttributeValues();
+  FillFromRecord(lhcE, *lhcRecord);
+  WriteStartTag(lhcE);
+  if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ"))
+    WriteOutline(obraz, model_->GetActualLHC() ? model_->GetActualLHC()->GetGeometry() : nullptr);
+  if (Child(lhcE, "ODD")) {
+    // From the unit's first compartment, each once, whichever was current.
+    const std::vector<std::string> names = unit->GetSeznamOddeleni() ? *unit->GetSeznamOddeleni()
+                                                                      : std::vector<std::string>{};
+    for (size_t i = 0; i < names.size(); ++i) {
+      SetProgress(static_cast<int32_t>(i));
+      ProgressText("ODD: " + names[i]);
+      MessagePump().ProcessMessages();
+      if (!LoadOddeleniByName(*unit, names[i])) continue;
+      if (TOddeleni* odd = lhcRecord->GetOddeleniKdyzJe()) WriteKevCompartment(odd);
+    }
+    // The clean-ups changed the records in memory only: the unit shows its
+    // first compartment again as the tables hold it.
+    if (!names.empty()) LoadOddeleniByName(*unit, names.front());
+  }
+  WriteLayers(lhcE, "KBO", KBONames);
+  WriteLayers(lhcE, "KLO", KLONames);
+  WriteLayers(lhcE, "KPO", KPONames);
+  WriteLayers(lhcE, "KTO", KTONames);
+  // The unit's code-list rows, each an element without children.
+  if (TCiselFenra* sets = unit->GetCiselFenra()) {
+    if (CollectMZDOnExport()) sets->RozvinMZDHospSoub();
+    struct CodeList {
+      const char* element;
+      TElement* rows;
+    };
+    for (const CodeList& list : {CodeList{"HS", sets->HsPhsMN.get()}, CodeList{"OU1", sets->OrgUr1MN.get()},
+                                 CodeList{"OU2", sets->OrgUr2MN.get()}, CodeList{"SCHU", sets->CisSCHUMN.get()},
+                                 CodeList{"MZD", sets->MZDHospSoubMN.get()}}) {
+      TEntity* rows = list.rows ? list.rows->AsEntity() : nullptr;
+      if (!rows) continue;
+      for (TElement* row : std::vector<TElement*>(rows->Children())) {
+        TDTDModelElement* e = KevStart(lhcE, list.element, *row);
+        if (!e) break;
+        WriteStartTag(e);
+        WriteEndTag(e);
+      }
+    }
+  }
+  WriteEndTag(lhcE);
+}
+
+void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
+  Tgis_ForestModel* model = model_.get();
+  Tgis_Oddeleni* mapOdd = nullptr;
+  model->SetActualLS(nullptr);
+  for (Tgis_LS* ls : ItemsOf<Tgis_LS>(model->GetActualLHC()))
+    for (Tgis_Oddeleni* o : ItemsOf<Tgis_Oddeleni>(ls))
+      if (!mapOdd && o->GetCislo() == odd->GetODD()) mapOdd = o;
+  model->SetActualOddeleni(mapOdd);
+  RemoveSelectedZvlSt(*odd);
+  FillMissingKategorie(*odd);
+  RemoveEmptyZalesneni(*odd);
+  if (CollectMZDOnExport())
+    if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
+      CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
+  TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
+  if (!oddE) return;
+  ++counts_.compartments;
+  WriteStartTag(oddE);
+  if (TDTDModelElement* obraz = Child(oddE, "ODD_OBRAZ")) WriteOutline(obraz, mapOdd ? mapOdd->GetGeometry() : nullptr);
+  for (TDilec* dil : Rows<TDilec>(odd->GetDilecMN())) {
+    TDTDModelElement* dilE = KevStart(oddE, "DIL", *dil);
+    if (!dilE) break;
+    WriteStartTag(dilE);
+    Tgis_Dilec* mapDil = mapOdd ? ItemNamed<Tgis_Dilec>(mapOdd, dil->GetDIL()) : nullptr;
+    model->SetActualDilec(mapDil);
+    if (TDTDModelElement* obraz = Child(dilE, "DIL_OBRAZ")) WriteOutline(obraz, mapDil ? mapDil->GetGeometry() : nullptr);
+    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN())) {
+      TDTDModelElement* porE = KevStart(dilE, "POR", *por);
+      if (!porE) break;
+      WriteStartTag(porE);
+      Tgis_Porost* mapPor = mapDil ? ItemNamed<Tgis_Porost>(mapDil, por->GetPOR()) : nullptr;
+      model->SetActualPorost(mapPor);
+      for (TKategorie1* k : Rows<TKategorie1>(por->GetKategorie1MN()))
+        if (TDTDModelElement* katE = KevStart(porE, "KAT", *k)) {
+          WriteStartTag(katE);
+          WriteEndTag(katE);
+        }
+      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN())) WriteKevGroup(psk, mapPor);
+      struct Land {
+        const char* element;
+        TElement* rows;
+      };
+      for (const Land& land : {Land{"BZL", por->GetBezlesiMN()}, Land{"JP", por->GetJinyPozemekMN()},
+                               Land{"OP", por->GetOstatniMN()}}) {
+        TEntity* rows = land.rows ? land.rows->AsEntity() : nullptr;
+        if (!rows) continue;
+        for (TElement* row : std::vector<TElement*>(rows->Children())) {
+          TDTDModelElement* e = KevStart(porE, land.element, *row);
+          if (!e) break;
+          WriteStartTag(e);
+          std::string number = row->GetPropertyText(land.element);
+          Tgis_PorostniSkupina* group = mapPor ? ItemNamed<Tgis_PorostniSkupina>(mapPor, number) : nullptr;
+          model->SetActualSkupina(group);
+          ++counts_.standGroups;
+          if (TDTDModelElement* obraz = GetDTD()->FindElement(std::string(land.element) + "_OBRAZ"))
+            WriteOutline(obraz, group ? group->GetGeometry() : nullptr);
+          WriteEndTag(e);
+        }
+      }
+      WriteEndTag(porE);
+    }
+    WriteEndTag(dilE);
+  }
+  WriteEndTag(oddE);
+}
+
+void TExportLHCtoXML::WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* mapPor) {
+  TDTDModelElement* porE = GetDTD()->FindElement("POR");
+  TDTDModelElement* pskE = KevStart(porE, "PSK", *psk);
+  if (!pskE) return;
+  std::string number = psk->GetPSK();
+  std::erase(number, ' ');
+  Tgis_PorostniSkupina* group = mapPor ? ItemNamed<Tgis_PorostniSkupina>(mapPor, number) : nullptr;
+  model_->SetActualSkupina(group);
+  const std::vector<TEtaz*> storeys = Rows<TEtaz>(psk->GetEtazMN());
+  std::vector<std::pair<int32_t, int32_t>> ages;
+  for (TEtaz* etz : storeys) ages.emplace_back(etz->VEK, etz->ZAKM);
+  pskE->SetAttributeValue("PSK_ZNACKA", std::to_string(StandGroupSymbolCode(ages)));
+  ++counts_.standGroups;
+  WriteStartTag(pskE);
+  if (TDTDModelElement* obraz = GetDTD()->FindElement("PSK_OBRAZ"))
+    WriteOutline(obraz, group ? group->GetGeometry() : nullptr);
+  for (TEtaz* etz : storeys) {
+    TDTDModelElement* etzE = KevStart(pskE, "ETZ", *etz);
+    if (!etzE) break;
+    WriteStartTag(etzE);
+    for (TZalesneni* z : Rows<TZalesneni>(etz->GetZalesneniMN()))
+      if (TDTDModelElement* zalE = KevStart(etzE, "ZAL", *z)) {
+        WriteStartTag(zalE);
+        WriteEndTag(zalE);
+      }
+    for (TDrevina* drv : Rows<TDrevina>(etz->GetDrevinaMN())) {
+      TDTDModelElement* drvE = KevStart(etzE, "DRV", *drv);
+      if (!drvE) break;
+      WriteStartTag(drvE);
+      for (TPoskozeni* pos : Rows<TPoskozeni>(drv->GetPoskozeniMN()))
+        if (TDTDModelElement* posE = KevStart(drvE, "POS", *pos)) {
+          WriteStartTag(posE);
+          WriteEndTag(posE);
+        }
+      WriteEndTag(drvE);
+    }
+    WriteEndTag(etzE);
+  }
+  WriteEndTag(pskE);
+}
+
+void RegisterPlanXmlExportModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterElementClass(TExportLHCtoXML::StaticClass());
+}
+
+}  // namespace sulka

@@ -1,0 +1,114 @@
+#pragma once
+// The forest-plan XML export: one forest management unit of the forest
+// model as a plan exchange file, its elements and their nesting fixed here,
+// their attributes those the DTD declares, filled from the map features;
+// the cartographic layers after the unit's compartments. The DTD's text is
+// copied beside the file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "script/xml/xmltools.h"
+
+namespace sulka {
+
+class TEntity;
+class TLesniCelek;
+class Tgis_ForestModel;
+class Tgis_Oddeleni;
+class Tgis_Dilec;
+class Tgis_Porost;
+class TGeometry;
+class TOddeleni;
+class TMZDHospSoubMN;
+class TPorostniSkupina;
+class Tgis_PorostniSkupina;
+
+// The clean-ups a compartment gets before it is written: the special
+// statuses the receiver does not take (codes 2-4, 6-8, 10-13, 29, 30,
+// 55-57) freed, category "10" for a stand without any, afforestation rows
+// without a species freed.
+void RemoveSelectedZvlSt(TOddeleni& odd);
+void FillMissingKategorie(TOddeleni& odd);
+void RemoveEmptyZalesneni(TOddeleni& odd);
+// Every pair of a storey's management set and its stand group's forest
+// type added once to the sorted minimum-share rows (keys "00013" + "3K ").
+void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows);
+
+// The number of a stand group's name: the first run of digits; -1 when the
+// name has none.
+int64_t StandGroupNumber(std::string_view name);
+
+class TExportLHCtoXML : public TXMLSaver {
+  SULKA_CLASS(TExportLHCtoXML, TXMLSaver)
+ public:
+  TExportLHCtoXML();
+  ~TExportLHCtoXML() override;
+
+  void DoIt() override;
+  void WriteProlog() override;
+  void WriteBody() override;
+
+  std::string SourceFileName;
+  std::string ISLH_version;
+  int32_t LHCID = 0;
+  TLesniCelek* GetLesniCelek() const;
+  void SetLesniCelek(TLesniCelek* u);
+  Tgis_ForestModel* GetForestModel() const;
+  void SetForestModel(Tgis_ForestModel* m);
+  TEntity* GetLayers() const;
+  void SetLayers(TEntity* e);
+  bool KEV = false;
+  bool QAR = false;
+  std::string KBONames, KPONames, KLONames, KTONames;
+  int32_t BZLValue = 100, OPValue = 900, JPValue = 500;
+  std::string ImportLHCScript, ImportKOMScript, ImportPRUScript, ImportVODScript, ImportVRSScript,
+      ImportLSScript, ImportREVScript, ImportKATScript, ImportPARScript, ImportSKPScript, ImportZROScript,
+      ImportHOPScript;
+  TEntity* GetWorkEntity() const;
+  void SetWorkEntity(TEntity* e);
+  std::string GISDir, ORGDir;
+  bool ZAZ = false;
+  int32_t ZAZ_ETAPA = 0;
+  int32_t LHC_KOD = 0;
+  std::string LHC_NAZ, LHP_OD, LHP_DO;
+  std::string KLO_ChangeGroup;
+  std::string KLO_DefaultDruh, KLO_DefaultBarva, KLO_DefaultZnacka;
+  bool InsertKLO = false;
+
+  // What the last run wrote, for the closing report of its callers.
+  struct Counts {
+    int64_t compartments = 0;
+    int64_t standGroups = 0;
+    int64_t features = 0;
+    int64_t gerror = 0;  // outlines the map lacks
+  };
+  const Counts& LastCounts() const { return counts_; }
+
+ private:
+  TDTDModelElement* Child(TDTDModelElement* parent, std::string_view name);
+  void WriteKevUnit(TLesniCelek* unit);
+  void WriteKevCompartment(TOddeleni* odd);
+  void WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* por);
+  // A record element emptied, filled and written; its children by the caller.
+  TDTDModelElement* KevStart(TDTDModelElement* parent, std::string_view name, const TElement& record);
+  void WriteUnit();
+  void WriteCompartment(Tgis_Oddeleni* odd);
+  void WriteSubCompartment(TDTDModelElement* dilE, Tgis_Dilec* dil);
+  void WriteStand(TDTDModelElement* porE, Tgis_Porost* por);
+  // An outline inside its "_OBRAZ" element; GERROR when there is none.
+  void WriteOutline(TDTDModelElement* obraz, const TGeometry* geometry);
+  void WriteLayers(TDTDModelElement* lhc, const char* element, const std::string& names);
+
+  ElementRef<Tgis_ForestModel> model_;
+  ElementRef<TEntity> layers_;
+  ElementRef<TEntity> work_;
+  ElementRef<TElement> unit_;
+  std::string layer_;
+  Counts counts_;
+};
+
+void RegisterPlanXmlExportModule();
+
+}  // namespace sulka

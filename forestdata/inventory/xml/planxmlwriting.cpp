@@ -1,0 +1,230 @@
+#include "forestdata/inventory/xml/planxmlwriting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/classinfo.h"
+#include "core/elements/element.h"
+#include "core/elements/valueelements.h"
+#include "geometry/geometryclasses.h"
+#include "script/xml/xmldocument.h"
+#include "script/xml/xmltools.h"
+
+namespace sulka {
+
+namespace {
+
+void CommaToPoint(std::string& s) { std::replace(s.begin(), s.end(), ',', '.'); }
+
+bool IsFloatProperty(const TElement& e, std::string_view name) {
+  const PropInfo* p = e.ClassType().FindProp(name);
+  return p && p->Kind == tkFloat;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameTextAscii(s.substr(0, prefix.size()), prefix);
+}
+
+// The angle conversion of a property's text; a text that is no number
+// stays as it is, with a point for a comma.
+std::string AngleOf(const std::string& text) {
+  std::string t = text;
+  CommaToPoint(t);
+  double a = 0;
+  if (!TextToFloat(TrimSpaces(t), a, '.')) return t;
+  return PlanAngleText(a);
+}
+
+}  // namespace
+
+std::string PlanPointText(double x, double y) {
+  // fmt's fixed notation knows no locale: the separator is always a point.
+  return fmt::format("{:.6f}${:.6f}", std::fabs(y), std::fabs(x));
+}
+
+std::string PlanAngleText(double a) {
+  constexpr double kFull = 2 * std::numbers::pi;
+  const double m = std::fabs(a);
+  double r = m - kFull * std::trunc(m / kFull);
+  if (a < 0) r = kFull - r;
+  return fmt::format("{:.2f}", r);
+}
+
+int32_t StandGroupSymbolCode(const std::vector<std::pair<int32_t, int32_t>>& storeys) {
+  if (storeys.empty()) return 10100;
+  auto stocking = [](int32_t z) { return z > 6 ? 7 : z >= 4 ? 4 : z >= 1 ? 1 : 0; };
+  auto ageClass = [](int32_t v) { return std::min(v + 19, 179) / 20; };
+  auto base = [](int32_t s) { return s > 6 ? 10100 : s >= 4 ? 10000 : s >= 1 ? 20000 : 10100; };
+  using Storey = std::pair<int32_t, int32_t>;  // age, stocking
+  if (storeys.size() == 1) return base(storeys[0].second) + ageClass(storeys[0].first);
+  Storey s1 = storeys[0], s2 = storeys[1];
+  if (s2.first > s1.first) std::swap(s1, s2);
+  for (size_t i = 2; i < storeys.size(); ++i) {
+    if (storeys[i].first > s2.first) s2 = storeys[i];
+    if (s2.first > s1.first) std::swap(s1, s2);
+  }
+  if (storeys.size() >= 3 && stocking(s1.second) < 4 && stocking(s2.second) < 4) {
+    const Storey* oldest = nullptr;
+    for (const Storey& s : storeys)
+      if (s.second > 3 && (!oldest || s.first > oldest->first)) oldest = &s;
+    if (oldest) s2 = *oldest;
+  }
+  if (stocking(s2.second) >= stocking(s1.second)) std::swap(s1, s2);
+  int32_t a1 = ageClass(s1.first), a2 = ageClass(s2.first);
+  if (a1 == a2 || s2.second == 0) return base(s1.second + s2.second) + a1;
+  const int32_t c1 = stocking(s1.second), c2 = stocking(s2.second);
+  int32_t b = 25000;
+  if (c1 == c2 && c1 >= 4) b = 10000;
+  else if (c1 == c2) b = 26000;
+  else if (c1 == 7 && c2 == 1) b = 20000;
+  else if (c1 == 7) b = 10000;
+  if (b == 10000 && a1 > a2) std::swap(a1, a2);
+  return 10 * a1 + b + a2;
+}
+
+void FillFromRecord(TDTDModelElement* e, const TElement& record) {
+  TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
+  if (!attrs) return;
+  for (int i = 0; i < attrs->GetCount(); ++i) {
+    const std::string name = attrs->GetItemName(i);
+    std::string property = name + "_xml";
+    if (!record.HasProperty(property)) {
+      property = name;
+      if (!record.HasProperty(property)) continue;
+    }
+    std::string value = record.GetPropertyText(property);
+    if (name == "PSK") std::erase_if(value, [](char c) { return c == ' ' || c == '0'; });
+    if (IsFloatProperty(record, property)) CommaToPoint(value);
+    // The saver escapes every value on output.
+    attrs->SetValue(i, value);
+  }
+}
+
+void FillFromFeature(TDTDModelElement* e, const TElement& feature, std::string_view layer) {
+  TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
+  if (!attrs) return;
+  e->ClearAttributeValues();
+  const std::string element = e->GetName();
+  for (int i = 0; i < attrs->GetCount(); ++i) {
+    const std::string name = attrs->GetItemName(i);
+    std::string property;
+    enum class Conv { None, Angle, Comma } conv = Conv::None;
+    if (SameTextAscii(name, element + "_ZNACKA")) {
+      property = "Znacka";
+    } else if (SameTextAscii(name, element + "_UHELZN")) {
+      property = "Angle", conv = Conv::Angle;
+    } else if (name == "PARVYM") {
+      property = "PARVYM", conv = Conv::Comma;
+    } else if (name == "TXT_UHEL") {
+      property = "Direction", conv = Conv::Angle;
+    } else if (name == "L_") {
+      attrs->SetValue(i, std::string(layer));
+      continue;
+    } else if (feature.HasProperty(name)) {
+      property = name;
+    } else {
+      const std::string rest = name.size() > 4 ? name.substr(4) : std::string();
+      if (StartsWithNoCase(rest, "UHEL")) property = "Angle", conv = Conv::Angle;
+      else if (StartsWithNoCase(rest, "STYL") || StartsWithNoCase(rest, "DRUH")) property = "Group";
+      else property = rest;
+    }
+    if (property.empty() || !feature.HasProperty(property)) continue;
+    std::string value = feature.GetPropertyText(property);
+    if (conv == Conv::Angle) value = AngleOf(value);
+    if (conv == Conv::Comma) CommaToPoint(value);
+    attrs->SetValue(i, value);
+  }
+}
+
+namespace {
+
+void WriteRing(TXMLSaver& saver, const TAreaElement* ring) {
+  saver.WriteLine(saver.GetIndent() + "<L>");
+  saver.IncLevel();
+  bool first = true;
+  double fx = 0, fy = 0;
+  ForEachRingVertex(const_cast<TAreaElement*>(ring), [&](double x, double y) {
+    if (first) fx = x, fy = y, first = false;
+    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
+  });
+  // The model keeps rings open, the file closes them.
+  if (!first) saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(fx, fy) + "\"/>");
+  saver.DecLevel();
+  saver.WriteLine(saver.GetIndent() + "</L>");
+}
+
+void WritePart(TXMLSaver& saver, const TAreaElement* part) {
+  saver.WriteLine(saver.GetIndent() + "<P>");
+  saver.IncLevel();
+  WriteRing(saver, part);
+  if (THolesEntity* holes = part->GetHoles())
+    for (TElement* h : holes->Children())
+      if (auto* hole = h->As<TAreaElement>()) WriteRing(saver, hole);
+  saver.DecLevel();
+  saver.WriteLine(saver.GetIndent() + "</P>");
+}
+
+}  // namespace
+
+bool WriteAreaGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometry* geometry, bool forceMp) {
+  TDTDModelElement* mp = nullptr;
+  if (forceMp || (obraz && obraz->HasElement("MP"))) {
+    mp = saver.GetDTD()->FindElement("MP");
+    if (!mp) {
+      saver.Error = 1;
+      return false;
+    }
+  }
+  const auto* area = geometry ? geometry->As<TAreaElement>() : nullptr;
+  if (!area) {
+    saver.Error = 1;
+    return false;
+  }
+  if (mp) {
+    mp->ClearAttributeValues();
+    saver.WriteStartTag(mp);
+  }
+  if (const auto* multi = area->As<TMultiAreaElement>()) {
+    for (int i = 0; i < multi->GetCount(); ++i)
+      if (const auto* part = multi->GetPart(i) ? multi->GetPart(i)->As<TAreaElement>() : nullptr)
+        WritePart(saver, part);
+  } else {
+    WritePart(saver, area);
+  }
+  if (mp) saver.WriteEndTag(mp);
+  return true;
+}
+
+bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideMl) {
+  const auto* line = geometry ? geometry->As<TPolyLineElement>() : nullptr;
+  if (!line || geometry->As<TAreaElement>()) return false;
+  saver.IncLevel();
+  saver.WriteLine(saver.GetIndent() + (insideMl ? "<ML> <L>" : "<L>"));
+  saver.IncLevel();
+  ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) {
+    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
+  });
+  saver.DecLevel();
+  saver.WriteLine(saver.GetIndent() + (insideMl ? "</L> </ML>" : "</L>"));
+  saver.DecLevel();
+  return true;
+}
+
+bool WritePointGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometry* geometry) {
+  if (!geometry || !(geometry->As<TPointElement>() || geometry->As<TTextElement>())) return false;
+  const std::string b = "<B S=\"" + PlanPointText(geometry->GetAbsRefX(), geometry->GetAbsRefY()) + "\"/>";
+  saver.IncLevel();
+  if (obraz && obraz->HasElement("MB"))
+    saver.WriteLine(saver.GetIndent() + "<MB> " + b + " </MB>");
+  else
+    saver.WriteLine(saver.GetIndent() + b);
+  saver.DecLevel();
+  return true;
+}
+
+}  // namespace sulka

@@ -1,0 +1,50 @@
+#pragma once
+// What the forest-plan XML writers share: the point text of the format,
+// angles and the stand-group symbol as the format has them, the filling of
+// a declared element's attributes from a record or a map feature, and the
+// geometry inside the "_OBRAZ" elements, written line by line through the
+// saver's indentation.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sulka {
+
+class TElement;
+class TGeometry;
+class TXMLSaver;
+class TDTDModelElement;
+
+// "|model Y|$|model X|", six decimals each, a point as the separator.
+std::string PlanPointText(double x, double y);
+// An angle in radians into [0, 2π), two decimals: −π/2 gives "4.71", 7 "0.72".
+std::string PlanAngleText(double radians);
+// The symbol code of a stand group from its storeys (age VEK, stocking ZAKM)
+// in storey order.
+int32_t StandGroupSymbolCode(const std::vector<std::pair<int32_t, int32_t>>& storeys);
+
+// Every declared attribute of the element from the record: a property
+// named after the attribute with "_xml" first, then the attribute's own
+// name; an attribute without either keeps its value. "PSK" loses its blanks
+// and zeros, numbers with a decimal comma get a point.
+void FillFromRecord(TDTDModelElement* e, const TElement& record);
+// Every declared attribute of the element from the map feature, emptied
+// first; layer is the value of "L_" (the layer being written, without "@").
+void FillFromFeature(TDTDModelElement* e, const TElement& feature, std::string_view layer);
+
+// The content of an area's "_OBRAZ" element (the start tag written): MP
+// when the element declares it (or always when forceMp), one P per part,
+// the outer ring and the holes each as a closed L. False (the saver's
+// Error 1) when MP is declared but not an element, or the geometry is not
+// an area; nothing is written then.
+bool WriteAreaGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometry* geometry, bool forceMp = false);
+// A line's vertices as one L (inside ML when asked); false when it is no line.
+bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideMl = false);
+// A point, or a text's reference point, as one B (inside MB when the
+// element declares MB).
+bool WritePointGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometry* geometry);
+
+}  // namespace sulka

@@ -1,0 +1,373 @@
+// The forest-plan XML export from the forest model: the prolog and the DTD
+// beside the file, the stand groups sorted by their numbers, the
+// cartographic layers, and the round trip through the reader.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/strutil.h"
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "exchange/block/blockelements.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
+#include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
+#include "forestdata/records/model/records.h"
+#include "sourcefixture.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
+#include "script/xml/xmldocument.h"
+#include "script/xml/xmlstream.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlanXmlExportNumbers, GroupNumbersFromNames) {
+  struct Case {
+    const char* name;
+    int64_t number;
+  };
+  for (const Case& c : {Case{"PSK 12a", 12}, Case{"512", 512}, Case{"bez čísla", -1}, Case{"0", 0}, Case{"a7b9", 7}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StandGroupNumber(c.name), c.number);
+  }
+}
+
+class PlanXmlExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sulka-planxmlexport-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static TAreaElement* Square(double x, double y, double side) {
+    auto* a = new TAreaElement();
+    a->AddXY(x, y);
+    a->AddXY(x, y + side);
+    a->AddXY(x + side, y + side);
+    a->AddXY(x + side, y);
+    a->RecalculateBoundsFromCoords();
+    return a;
+  }
+  // A group of the model with a square outline, or without one.
+  Tgis_PorostniSkupina* Group(int odd, const char* dil, const char* por, const char* name, double x, bool outline = true) {
+    Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(611001, 1, odd, dil, por, name);
+    if (outline) {
+      g->SetGeometry(Square(-1000 - x, -2000, 50));
+      g->RecalculateBounds();
+    }
+    return g;
+  }
+  std::string Export(Tgis_ForestModel* m, const std::string& dtd = kDtd) {
+    auto tool = MakeOwned<TExportLHCtoXML>();
+    tool->GetDTD()->LoadDTDText(dtd);
+    tool->FileName = (dir_ / "plan.xml").string();
+    tool->ISLH_version = "3.1";
+    tool->SetForestModel(m);
+    tool->SetLayers(layers.get());
+    tool->KLONames = "chybí,@cesty";
+    tool->KLO_ChangeGroup = "2100, x";
+    tool->KLO_DefaultDruh = "9";
+    tool->KLO_DefaultBarva = "8";
+    tool->KLO_DefaultZnacka = "7";
+    tool->BZLValue = bzl;
+    tool->DoIt();
+    counts = tool->LastCounts();
+    std::ifstream in(tool->FileName, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static size_t Count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  }
+  std::string Shown() const {
+    std::string all;
+    for (const auto& t : services.ui.Texts()) all += t + "\n";
+    return all;
+  }
+
+  static inline const std::string kDtd =
+      "<!ELEMENT DATAISLH (LHC)>\n<!ELEMENT LHC (LHC_OBRAZ?, ODD*, KLO*)>\n<!ATTLIST LHC LHC_KOD CDATA #IMPLIED>\n"
+      "<!ELEMENT LHC_OBRAZ (#PCDATA | MP)*>\n<!ELEMENT ODD (DIL*)>\n<!ATTLIST ODD ODD CDATA #IMPLIED>\n"
+      "<!ELEMENT DIL (DIL_OBRAZ?, POR*)>\n<!ATTLIST DIL DIL CDATA #IMPLIED>\n<!ELEMENT DIL_OBRAZ (#PCDATA | MP)*>\n"
+      "<!ELEMENT POR (PSK*, BZL*, JP*, OP*)>\n<!ATTLIST POR POR CDATA #IMPLIED>\n"
+      "<!ELEMENT PSK (PSK_OBRAZ)>\n<!ATTLIST PSK PSK CDATA #IMPLIED>\n<!ELEMENT PSK_OBRAZ (#PCDATA | MP)*>\n"
+      "<!ELEMENT BZL (BZL_OBRAZ)>\n<!ATTLIST BZL BZL CDATA #IMPLIED>\n<!ELEMENT BZL_OBRAZ (#PCDATA | MP)*>\n"
+      "<!ELEMENT JP (JP_OBRAZ)>\n<!ATTLIST JP JP CDATA #IMPLIED>\n<!ELEMENT JP_OBRAZ (#PCDATA | MP)*>\n"
+      "<!ELEMENT OP (OP_OBRAZ)>\n<!ATTLIST OP OP CDATA #IMPLIED>\n<!ELEMENT OP_OBRAZ (#PCDATA | MP)*>\n"
+      "<!ELEMENT KLO (KLO_OBRAZ)>\n<!ATTLIST KLO L_ CDATA #IMPLIED LIN_DRUH CDATA #IMPLIED LIN_BARVA CDATA #IMPLIED>\n"
+      "<!ELEMENT KLO_OBRAZ (L)>\n<!ELEMENT MP (P+)>\n<!ELEMENT P (L+)>\n<!ELEMENT L (B+)>\n"
+      "<!ELEMENT B EMPTY>\n<!ATTLIST B S CDATA #REQUIRED>\n";
+
+  ScopedHeadlessServices services;
+  Owned<Tgis_ForestModel> model = MakeOwned<Tgis_ForestModel>();
+  Owned<TOwnerEntity> layers = MakeOwned<TOwnerEntity>();
+  TExportLHCtoXML::Counts counts;
+  int32_t bzl = 100;
+  fs::path dir_;
+};
+
+TEST_F(PlanXmlExport, WithoutAModelOnlyTheProlog) {
+  EXPECT_EQ(Export(nullptr),
+            "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n<?ISLH 3.1 LHP $ ?>\r\n"
+            "<!DOCTYPE ZAZ SYSTEM \"plan.dtd\">\r\n");
+  std::ifstream dtd(dir_ / "plan.dtd", std::ios::binary);
+  std::stringstream s;
+  s << dtd.rdbuf();
+  EXPECT_EQ(s.str(), kDtd);
+  // A DTD whose first element is another: the same three lines.
+  Group(1, "a", "1", "1", 0);
+  EXPECT_EQ(Count(Export(model.get(), "<!ELEMENT JINY EMPTY>\n" + kDtd), "\r\n"), 3u);
+}
+
+TEST_F(PlanXmlExport, GroupsFallIntoTheirRangesByNumber) {
+  Group(1, "a", "1", "PSK 12a", 0);
+  Group(1, "a", "1", "512", 100);
+  Group(1, "a", "1", "bez čísla", 200);
+  Group(1, "a", "1", "905", 300);
+  Group(1, "a", "1", "150", 400, false);
+  const std::string out = Export(model.get());
+  EXPECT_EQ(Count(out, "<PSK "), 1u);
+  EXPECT_EQ(Count(out, "<JP "), 1u);
+  EXPECT_EQ(Count(out, "<OP "), 1u);
+  EXPECT_EQ(Count(out, "<BZL "), 1u);
+  // The group without an outline, and the unit and the sub-compartment the
+  // model holds no outline of: the marker, counted.
+  EXPECT_EQ(Count(out, "<BZL_OBRAZ>\r\nGERROR</BZL_OBRAZ>"), 1u) << out;
+  EXPECT_EQ(Count(out, "GERROR"), 3u);
+  EXPECT_EQ(counts.gerror, 3);
+  EXPECT_EQ(counts.standGroups, 4);
+  EXPECT_EQ(counts.compartments, 1);
+  // Limits out of order: said, and no root written.
+  bzl = 600;
+  const std::string bad = Export(model.get());
+  EXPECT_EQ(bad.find("<DATAISLH"), std::string::npos);
+  EXPECT_NE(Shown().find("chybně definovaná mez BZL 600 JP 500 OP 900"), std::string::npos);
+}
+
+TEST_F(PlanXmlExport, LayersByNameWithTheDefaultLineAttributes) {
+  Group(1, "a", "1", "1", 0);
+  auto* cesty = new TPolyLineCollection();
+  cesty->SetName("@Cesty");
+  layers->SetNextElement(cesty);
+  for (int16_t druh : {2100, 3100}) {
+    auto* line = new TMavelLineElement();
+    line->Druh = druh;
+    line->Barva = 3;
+    auto* pl = new TPolyLineElement();
+    pl->AddXY(-1, -2);
+    pl->AddXY(-3, -4);
+    pl->AddXY(-5, -6);
+    pl->RecalculateBoundsFromCoords();
+    line->SetGeometry(pl);
+    cesty->SetNextElement(line);
+  }
+  const std::string out = Export(model.get());
+  EXPECT_EQ(Count(out, "<KLO "), 2u);
+  EXPECT_NE(out.find("<KLO L_=\"Cesty\" LIN_DRUH=\"9\" LIN_BARVA=\"8\" LIN_ZNACKA=\"7\">"), std::string::npos) << out;
+  EXPECT_NE(out.find("<KLO L_=\"Cesty\" LIN_DRUH=\"3100\" LIN_BARVA=\"3\" LIN_ZNACKA=\"0\">"), std::string::npos) << out;
+  EXPECT_EQ(counts.features, 2);
+}
+
+// Written and read back: the same compartments, groups and outlines.
+TEST_F(PlanXmlExport, TheReaderReadsWhatTheExportWrote) {
+  Group(1, "a", "1", "1", 0);
+  Group(1, "a", "1", "2", 60);
+  Group(2, "b", "3", "1", 120);
+  const std::string out = Export(model.get());
+  ASSERT_NE(out.find("</DATAISLH>"), std::string::npos);
+  auto back = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto read = MakeOwned<TLHC_XMLLoader>();
+  read->FileName = (dir_ / "plan.xml").string();
+  read->SetLHCModel(back.get());
+  read->SetParcelModel(parcels.get());
+  read->DoIt();
+  EXPECT_EQ(read->LastFault(), "");
+  EXPECT_EQ(read->LastCounts().standGroups, 3);
+  EXPECT_EQ(read->LastCounts().compartments, 2);
+  // Two exports of the same data are the same bytes.
+  EXPECT_EQ(Export(model.get()), out);
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// A compartment of one sub-compartment with one stand; the stand.
+TPorost* OneStand(TOddeleni& odd) {
+  auto* dil = new TDilec();
+  odd.GetDilecMN()->SetNextElement(dil);
+  auto* por = new TPorost();
+  dil->GetPorostMN()->SetNextElement(por);
+  return por;
+}
+
+// The clean-ups a compartment gets before it is written.
+TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
+  ScopedHeadlessServices services;
+  Owned<TOddeleni> odd(new TOddeleni());
+  TPorost* por = OneStand(*odd);
+  for (const char* code : {"1", "2", "29", "31"}) {
+    auto* z = new TZvlSt();
+    z->SetZVL_STATUT(code);
+    por->GetZvlStMN()->SetNextElement(z);
+  }
+  auto* psk = new TPorostniSkupina();
+  por->GetPorostniSkupinaMN()->SetNextElement(psk);
+  auto* etz = new TEtaz();
+  psk->GetEtazMN()->SetNextElement(etz);
+  for (const char* species : {"SM", "  ", ""}) {
+    auto* z = new TZalesneni();
+    z->SetZAL_DR(species);
+    etz->GetZalesneniMN()->SetNextElement(z);
+  }
+  RemoveSelectedZvlSt(*odd);
+  FillMissingKategorie(*odd);
+  RemoveEmptyZalesneni(*odd);
+  std::vector<std::string> kept;
+  for (TElement* e : por->GetZvlStMN()->Children()) kept.push_back(e->As<TZvlSt>()->GetZVL_STATUT());
+  EXPECT_EQ(kept, (std::vector<std::string>{"1", "31"}));
+  EXPECT_EQ(por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "10");
+  ASSERT_EQ(etz->GetZalesneniMN()->GetCount(), 1);
+  EXPECT_EQ(TrimSpaces(etz->GetZalesneniMN()->GetElement(0)->As<TZalesneni>()->GetZAL_DR()), "SM");
+  // A stand with a category keeps it.
+  por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("32");
+  FillMissingKategorie(*odd);
+  EXPECT_EQ(por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "32");
+}
+
+TEST(PlanXmlExportCleanUps, MinimumShareKeysCollectedOnceInOrder) {
+  ScopedHeadlessServices services;
+  Owned<TOddeleni> odd(new TOddeleni());
+  TPorost* por = OneStand(*odd);
+  struct Storey {
+    int32_t hs;
+    const char* lt;
+  };
+  for (const Storey& s : {Storey{13, "3K"}, Storey{13, "3K"}, Storey{2, "4B"}}) {
+    auto* psk = new TPorostniSkupina();
+    psk->SetLT(s.lt);
+    por->GetPorostniSkupinaMN()->SetNextElement(psk);
+    auto* etz = new TEtaz();
+    etz->HS = s.hs;
+    psk->GetEtazMN()->SetNextElement(etz);
+  }
+  Owned<TMZDHospSoubMN> rows(new TMZDHospSoubMN());
+  CollectMZDHospSoub(*odd, *rows);
+  CollectMZDHospSoub(*odd, *rows);  // a second compartment of the same keys adds nothing
+  std::vector<std::string> keys;
+  for (TElement* e : rows->Children()) keys.push_back(e->As<TMZDHospSoub>()->GetCISLOHS_LTSLT());
+  EXPECT_EQ(keys, (std::vector<std::string>{"000024B ", "000133K "}));
+}
+
+// A Kev 98 unit with its map, written with the shipped DTD, valid by
+// xmllint, and read back into a fresh forest model.
+class PlanXmlExportKev : public ::testing::Test {
+ protected:
+  ScopedHeadlessServices services;
+  KevSourceFixture src;
+};
+
+TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
+  src.AddSmallUnit();
+  TLesniCelek unit;
+  unit.DetectDataKind(false, src.Data(), false);
+  ASSERT_EQ(unit.GetTypDat(), kTypDatKev98);
+  ASSERT_NE(unit.GetSeznamOddeleni(), nullptr);
+  const std::vector<std::string> names = *unit.GetSeznamOddeleni();
+  ASSERT_EQ(names.size(), 2u);
+  // The second compartment current: the export still starts at the first.
+  ASSERT_TRUE(LoadOddeleniByName(unit, names.back()));
+  auto model = MakeOwned<Tgis_ForestModel>();
+  int x = 0;
+  for (int odd : {1, 2}) {
+    Tgis_PorostniSkupina* g = model->FindOrCreateSkupinaByPath(312, 1, odd, "a", "1", "1a");
+    auto* a = new TAreaElement();
+    for (auto [dx, dy] : {std::pair{0, 0}, {0, 40}, {40, 40}, {40, 0}}) a->AddXY(-1000.0 - x - dx, -2000.0 - dy);
+    a->RecalculateBoundsFromCoords();
+    g->SetGeometry(a);
+    g->RecalculateBounds();
+    x += 100;
+  }
+  // A code-list row of the unit's set.
+  auto* schu = new TCisSCHU();
+  schu->SCHU_KOD = 17;
+  schu->SCHU_NAZEV = "Les & voda";
+  unit.GetCiselFenra()->CisSCHUMN->SetNextElement(schu);
+  const std::string file = src.Root() + "/plan.xml";
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    auto tool = MakeOwned<TExportLHCtoXML>();
+    tool->GetDTD()->SetTemplateDTDFileName(std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd");
+    tool->FileName = file;
+    tool->ISLH_version = "3.1";
+    tool->SetLesniCelek(&unit);
+    tool->SetForestModel(model.get());
+    tool->DoIt();
+    EXPECT_TRUE(tool->KEV);
+    EXPECT_EQ(tool->LastCounts().compartments, 2);
+    EXPECT_EQ(tool->LastCounts().standGroups, 2);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    if (run == 0) first = s.str();
+    else EXPECT_EQ(s.str(), first);  // two exports, the same bytes
+  }
+  EXPECT_NE(first.find("<LHC LHC_KOD=\"312\""), std::string::npos) << first.substr(0, 400);
+  EXPECT_NE(first.find("PSK=\"1a\""), std::string::npos);
+  EXPECT_NE(first.find("<SCHU SCHU_KOD=\"17\" SCHU_NAZEV=\"Les &amp; voda\""), std::string::npos);
+  // The unit shows its first compartment again.
+  ASSERT_NE(unit.GetLHC()->GetOddeleniKdyzJe(), nullptr);
+  EXPECT_EQ(unit.GetLHC()->GetOddeleniKdyzJe()->GetODD(), 1);
+  // Valid by the shipped DTD, by our check and by xmllint beside it.
+  const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, src.Root() + "/plan.dtd", 5);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  if (std::system("xmllint --version > /dev/null 2>&1") == 0) {
+    const std::string cmd = "xmllint --noout --dtdvalid '" + src.Root() + "/plan.dtd' '" + file + "' 2> '" +
+                            src.Root() + "/lint.txt'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << [&] {
+      std::ifstream l(src.Root() + "/lint.txt");
+      std::stringstream s;
+      s << l.rdbuf();
+      return s.str().substr(0, 2000);
+    }();
+  }
+  auto back = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto read = MakeOwned<TLHC_XMLLoader>();
+  read->FileName = file;
+  read->SetLHCModel(back.get());
+  read->SetParcelModel(parcels.get());
+  read->DoIt();
+  EXPECT_EQ(read->LastFault(), "");
+  EXPECT_EQ(read->LastCounts().compartments, 2);
+  EXPECT_EQ(read->LastCounts().standGroups, 2);
+}
+
+}  // namespace
+}  // namespace sulka
