@@ -3,6 +3,7 @@
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/older/kev97source.h"
+#include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
@@ -34,6 +35,7 @@ void RegisterForestInventoryClasses() {
   // The kinds of plan data the forest unit reads, each through its source.
   RegisterPlanDataSource(kTypDatKev98, &MakeKev98Source);
   RegisterPlanDataSource(kTypDatKev97, &MakeKev97Source);
+  RegisterPlanDataSource(kTypDatAlias, &MakePlanDbSource);
   RegisterKevToolsModule();
   RegisterConvertLesniCelekModule();
 }

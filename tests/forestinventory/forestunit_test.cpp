@@ -331,7 +331,7 @@ TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
   KevSourceFixture source;
   const fs::path folder = fs::path(source.Root()) / "std";
   WriteFile(folder / "PP.FST", ExchangeFile({"ODD"}));
-  for (const char* text : {static_cast<const char*>("ALIAS"), "spojeni ZAZ-Oracle", static_cast<const char*>(nullptr)}) {
+  for (const char* text : {static_cast<const char*>("spojeni ZAZ-Oracle"), static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(text ? text : "standard folder");
     TLesniCelek unit;
     unit.DetectDataKind(false, text ? std::string(text) : folder.string(), false);

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
 #include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
 #include "forestdata/inventory/older/plandatabase.h"
+#include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "support/platform/headlessservices.h"
 #include "forestdata/records/model/records.h"
 #include "support/tables/sqlservers.h"
 #include "tables/database.h"
@@ -291,6 +297,59 @@ TEST_P(PlanDatabaseTest, AFailurePartWayLeavesEverythingAsItWas) {
     EXPECT_EQ(Count("LHP_ORAC", "LHC", 8), 0);
     EXPECT_EQ(Count("LHP_NOVA", "LHC", 8), 0);
     EXPECT_EQ(Count("LHP_NOVA", "POROST", 8), 0);
+  }
+}
+
+// The unit loads the key its record holds, compartment after compartment,
+// with the alias's settings from the program folder's tables.ini; an alias
+// without settings loads nothing and says so.
+TEST_P(PlanDatabaseTest, TheForestUnitWalksTheUnitsCompartments) {
+  RegisterForestInventoryClasses();
+  ScopedHeadlessServices services;
+  form_.reset();  // the unit's own form takes the connection's name
+  const std::string folder = ::testing::TempDir() + "sulka-plandb-" + testing::SqlEngineName({GetParam(), 0});
+  std::filesystem::create_directories(folder);
+  SetInventoryProgramFolder(folder);
+  struct Restore {
+    ~Restore() { SetInventoryProgramFolder(""); }
+  } restore;
+  const struct {
+    bool configured;
+    bool loads;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    {
+      std::ofstream ini(folder + "/tables.ini");
+      if (c.configured) {
+        ini << "[LHP]\nOvladac=" << source_->Driver() << "\n";
+        for (const std::string& line : source_->Params()) {
+          const std::string key = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
+          const char* name = key == "SERVER NAME" ? "Server" : key == "PORT" ? "Port" : key == "DATABASE" ? "Databaze" : "Uzivatel";
+          ini << name << "=" << value << "\n";
+        }
+      }
+    }
+    TLesniCelek unit;
+    unit.DetectDataKind(false, "ALIAS", false);
+    ASSERT_EQ(unit.GetTypDat(), kTypDatAlias);
+    unit.GetLHC()->LHC_KOD = 1;
+    unit.GetLHC()->LHC_KOD_ID = 0;
+    std::vector<std::string> status;
+    unit.StatusControl = [&](std::string_view s) { status.emplace_back(s); };
+    EXPECT_EQ(unit.Reload(), c.loads) << ::testing::PrintToString(services.ui.Texts());
+    if (!c.loads) {
+      EXPECT_FALSE(unit.LoadOddeleni(false));
+      const auto shown = services.ui.Texts();
+      EXPECT_NE(std::find(shown.begin(), shown.end(), "Databáze LHC nebude otevřena."), shown.end());
+      continue;
+    }
+    EXPECT_EQ(GetPropTextByName(unit.GetLHC(), "LHC_NAZ"), "Vranov");
+    ASSERT_NE(unit.GetSeznamOddeleni(), nullptr);
+    EXPECT_EQ(*unit.GetSeznamOddeleni(), (std::vector<std::string>{"  3", "  4"}));
+    EXPECT_TRUE(unit.LoadOddeleni(false));
+    EXPECT_FALSE(unit.LoadOddeleni(false));
+    EXPECT_NE(std::find(status.begin(), status.end(), "Z kevu 98 načteno oddělení 4"), status.end());
   }
 }
 

@@ -13,6 +13,9 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
+#include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/records/model/records.h"
 #include "platform/ui.h"
 #include "tables/database.h"
@@ -381,6 +384,9 @@ TFU_DTB_LES::TFU_DTB_LES()
 }
 
 TFU_DTB_LES::~TFU_DTB_LES() {
+  // Whoever showed the texts may be gone before the form.
+  Status = nullptr;
+  Output = nullptr;
   try {
     ZavriTabulky();
     nova_->Disconnect();
@@ -393,16 +399,21 @@ void TFU_DTB_LES::Tell(const std::string& text) const { ShowStatusText(text, Sta
 
 bool TFU_DTB_LES::PrihlasDatabazi(Database& db, std::string_view user, std::string_view alias) {
   if (db.Connected()) return true;
+  auto load = [&](std::string_view a) {
+    return Settings.empty() ? PlanDbAlias::Load(a) : PlanDbAlias::Load(a, Settings, GetWindowsDir() + "/hesla.ini");
+  };
   TFVybBase form;
-  form.EUserName = user;
   form.EAlias = alias;
+  // The alias's settings propose the user name; the password field starts empty.
+  const std::string proposed = load(alias).User;
+  form.EUserName = proposed.empty() ? std::string(user) : proposed;
   for (;;) {
     if (ShowLogin) {
       form.Show();
       if (!ShowLogin(form) || !form.Result) break;
     }
-    PlanDbAlias settings = PlanDbAlias::Load(form.EAlias);
-    if (!form.EUserName.empty()) settings.User = form.EUserName;
+    PlanDbAlias settings = load(form.EAlias);
+    settings.User = form.EUserName;
     if (ShowLogin) settings.Password = form.EPassword;
     settings.Apply(db);
     try {
@@ -652,5 +663,77 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
   odd.PrepareCurrentPath();
   return std::exchange(pending.odd, nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// The forest unit's source
+
+namespace {
+
+PlanDbWindows& Windows() {
+  static PlanDbWindows w;
+  return w;
+}
+
+class PlanDbSource : public TPlanDataSource {
+ public:
+  void LoadHeader(TLesniCelek& unit) override {
+    open_ = false;
+    // A new form for each load: nothing of an earlier unit's list stays.
+    form_ = std::make_unique<TFU_DTB_LES>();
+    form_->Status = unit.StatusControl;
+    form_->ShowLogin = Windows().Login;
+    form_->Settings = InventoryProgramFolder() + "tables.ini";
+    TLHC& lhc = *unit.GetLHC();
+    kod_ = lhc.LHC_KOD;
+    kodId_ = lhc.LHC_KOD_ID;
+    if (Windows().ChooseUnit) {
+      if (!form_->ConnectLHP() || !Windows().ChooseUnit(*form_)) return;
+      if (!form_->HasCurrent()) {
+        Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
+        return;
+      }
+      kod_ = form_->CurrentKod();
+      kodId_ = form_->CurrentKodId();
+    }
+    ShowStatusText("Před nastavením vazeb", unit.StatusControl);
+    if (!form_->ConnectLHP()) return;
+    try {
+      form_->NactiJednotku(lhc, kod_, kodId_);
+      ShowStatusText("Z IDC načteny polozky LHC ", unit.StatusControl);
+      for (const std::string& odd : form_->SeznamOddeleni(kod_, kodId_)) unit.AddToSeznamOddeleni(odd);
+      form_->OtevriPorosty(kod_, kodId_);
+      open_ = true;
+    } catch (const EDatabaseError& e) {
+      Report(std::string("LHC nelze načíst. ") + e.what(), MsgKind::Error);
+    }
+  }
+  // The list grows as the header is read.
+  std::vector<std::string> CompartmentList(TLesniCelek&) override { return {}; }
+  void Rewind(TLesniCelek&) override {
+    if (open_) form_->QuPorost().First();
+  }
+  bool AtEnd(TLesniCelek&) override { return !open_ || form_->QuPorost().Eof(); }
+  TOddeleni* NextCompartment(TLesniCelek& unit, bool) override {
+    try {
+      return NactiOddeleni_LHP(*form_, kod_, kodId_, unit.StatusControl);
+    } catch (const EDatabaseError& e) {
+      Report(std::string("Oddělení nelze načíst. ") + e.what(), MsgKind::Error);
+      open_ = false;
+      return nullptr;
+    }
+  }
+  std::string LoadedText() const override { return "Z kevu 98 načteno oddělení "; }
+
+ private:
+  std::unique_ptr<TFU_DTB_LES> form_;
+  int64_t kod_ = 0, kodId_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace
+
+void SetPlanDbWindows(PlanDbWindows windows) { Windows() = std::move(windows); }
+
+std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek&) { return std::make_unique<PlanDbSource>(); }
 
 }  // namespace sulka

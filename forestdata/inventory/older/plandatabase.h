@@ -26,6 +26,8 @@ namespace sulka {
 
 class Database;
 class Query;
+class TLesniCelek;
+class TPlanDataSource;
 class TFVybBase;
 class TLHC;
 class TOddeleni;
@@ -82,6 +84,8 @@ class TFU_DTB_LES {
   // Shows the login form modally; true on "OK". Unset: no form can be
   // shown, and logging in tries the alias's settings once.
   std::function<bool(TFVybBase&)> ShowLogin;
+  // The tables.ini the aliases are read from; empty: the program's.
+  std::string Settings;
 
   // Logs the database in: connected already is true at once; otherwise the
   // login form with the proposed user name and alias, repeated after the
@@ -139,5 +143,22 @@ void NactiLHC_LHP(TLHC& lhc, Query& query, int64_t kod, int64_t kodId);
 // the end of the rows. The tables below the stands are read once for the
 // compartment. Failures raise EDatabaseError.
 TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, const PlanDbStatus& status = {});
+
+// The windows the unit's loading asks through, set by the window layer:
+// the login form, and the unit list shown modally (true when a unit was
+// chosen, the list standing on it). Unset, the unit loads the key its
+// record holds (LHC_KOD, LHC_KOD_ID, set by the caller beforehand) with the
+// alias's settings.
+struct PlanDbWindows {
+  std::function<bool(TFVybBase&)> Login;
+  std::function<bool(TFU_DTB_LES&)> ChooseUnit;
+};
+void SetPlanDbWindows(PlanDbWindows windows);
+
+// The forest unit's source of the forest-plan SQL database: the header
+// logs in (alias "LHP" of the unit's program folder's tables.ini), takes
+// the unit and fills the compartment list; compartments follow one at a
+// time from the stand query.
+std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek& unit);
 
 }  // namespace sulka
