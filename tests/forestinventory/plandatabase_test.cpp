@@ -10,6 +10,7 @@
 
 #include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
+#include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
@@ -156,6 +157,19 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
     std::map<std::string, int64_t> out;
     for (const auto& [table, cols] : kSchema) out[table] = Count(db, table, kod, kodId);
     return out;
+  }
+
+  // A tables.ini whose alias names the source database (none: empty file)
+  // and, beside it, an alias "SPATNE" that names no database that exists.
+  void WriteSettings(const std::string& file, const std::string& alias) const {
+    std::ofstream ini(file);
+    if (alias.empty()) return;
+    ini << "[SPATNE]\nDatabaze=/neexistuje/plan.sqlite\n[" << alias << "]\nOvladac=" << source_->Driver() << "\n";
+    for (const std::string& line : source_->Params()) {
+      const std::string key = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
+      const char* name = key == "SERVER NAME" ? "Server" : key == "PORT" ? "Port" : key == "DATABASE" ? "Databaze" : "Uzivatel";
+      ini << name << "=" << value << "\n";
+    }
   }
 
   std::unique_ptr<SqlTestDatabase> source_, target_;
@@ -319,17 +333,7 @@ TEST_P(PlanDatabaseTest, TheForestUnitWalksTheUnitsCompartments) {
   } cases[] = {{false, false}, {true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configured);
-    {
-      std::ofstream ini(folder + "/tables.ini");
-      if (c.configured) {
-        ini << "[LHP]\nOvladac=" << source_->Driver() << "\n";
-        for (const std::string& line : source_->Params()) {
-          const std::string key = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
-          const char* name = key == "SERVER NAME" ? "Server" : key == "PORT" ? "Port" : key == "DATABASE" ? "Databaze" : "Uzivatel";
-          ini << name << "=" << value << "\n";
-        }
-      }
-    }
+    WriteSettings(folder + "/tables.ini", c.configured ? "LHP" : "");
     TLesniCelek unit;
     unit.DetectDataKind(false, "ALIAS", false);
     ASSERT_EQ(unit.GetTypDat(), kTypDatAlias);
@@ -350,6 +354,46 @@ TEST_P(PlanDatabaseTest, TheForestUnitWalksTheUnitsCompartments) {
     EXPECT_TRUE(unit.LoadOddeleni(false));
     EXPECT_FALSE(unit.LoadOddeleni(false));
     EXPECT_NE(std::find(status.begin(), status.end(), "Z kevu 98 načteno oddělení 4"), status.end());
+  }
+}
+
+// The login form is asked again after a failure until the user connects or
+// leaves; no typed password shows in any message.
+TEST_P(PlanDatabaseTest, LoginAsksAgainUntilConnectedOrStorno) {
+  ScopedHeadlessServices services;
+  form_->LHP_DATABASE().Disconnect();
+  form_->Settings = ::testing::TempDir() + "sulka-plandb-login.ini";
+  WriteSettings(form_->Settings, "DOBRE");
+  const struct {
+    std::vector<const char*> answers;  // alias per showing; nullptr: "Storno"
+    bool connected;
+    int retries;
+  } cases[] = {
+      {{"SPATNE", "DOBRE"}, true, 1},
+      {{"SPATNE", nullptr}, false, 1},
+      {{nullptr}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers.size());
+    form_->LHP_DATABASE().Disconnect();
+    services.ui.Clear();
+    size_t shown = 0;
+    form_->ShowLogin = [&](TFVybBase& f) {
+      const char* a = shown < c.answers.size() ? c.answers[shown] : nullptr;
+      ++shown;
+      if (!a) return false;
+      f.EAlias = a;
+      f.EUserName.clear();
+      f.EPassword = "tajneHeslo" + std::to_string(shown);
+      f.ButOKClick();
+      return true;
+    };
+    EXPECT_EQ(form_->ConnectLHP(), c.connected) << ::testing::PrintToString(services.ui.Texts());
+    const auto texts = services.ui.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databázi nelze připojit. Zkuste to znovu."), c.retries);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databáze LHC nebude otevřena."), c.connected ? 0 : 1);
+    for (const std::string& t : texts) EXPECT_EQ(t.find("tajneHeslo"), std::string::npos) << t;
+    if (c.connected) EXPECT_TRUE(form_->HasCurrent());
   }
 }
 

@@ -413,7 +413,8 @@ bool TFU_DTB_LES::PrihlasDatabazi(Database& db, std::string_view user, std::stri
       if (!ShowLogin(form) || !form.Result) break;
     }
     PlanDbAlias settings = load(form.EAlias);
-    settings.User = form.EUserName;
+    // An emptied user field takes the alias's proposed user.
+    if (!form.EUserName.empty()) settings.User = form.EUserName;
     if (ShowLogin) settings.Password = form.EPassword;
     settings.Apply(db);
     try {
