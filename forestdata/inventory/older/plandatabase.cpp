@@ -10,6 +10,7 @@
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
+#include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/util/routines.h"
@@ -285,6 +286,19 @@ void ReadStorey(Compartment& c, const std::string& key, TEtaz& storey) {
   });
 }
 
+// The rows of one element kind under the stand, each selected or created by
+// its key column, with the status texts before and after.
+template <class T>
+void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, const char* table,
+              const char* keyColumn, const char* before, const std::string& after, const PlanDbStatus& status) {
+  t.Each(key, [&](Query& q) {
+    ShowStatusText(before, status);
+    auto& e = SelectOrCreate<T>(list, Text(q, keyColumn));
+    ReadRow(q, table, e);
+    ShowStatusText(after + e.GetCeleOznaceni(), status);
+  });
+}
+
 void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const PlanDbStatus& status) {
   c.groups.Each(key, [&](Query& q) {
     ShowStatusText("Před načtením porostní skupiny ", status);
@@ -302,24 +316,12 @@ void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const Pla
     });
     ShowStatusText("načtena porostní skupina " + group.GetCeleOznaceni(), status);
   });
-  c.categories.Each(key, [&](Query& q) {
-    ShowStatusText("Před načtením kategorie ", status);
-    auto& cat = SelectOrCreate<TKategorie1>(stand.GetKategorie1MN(), Text(q, "KATEGORIE"));
-    ReadRow(q, "PREKRYV", cat);
-    ShowStatusText("načtena kategorie " + cat.GetCeleOznaceni(), status);
-  });
-  c.unstocked.Each(key, [&](Query& q) {
-    ShowStatusText("Před načtením bezlesi ", status);
-    auto& land = SelectOrCreate<TBezlesi>(stand.GetBezlesiMN(), Text(q, "BZL"));
-    ReadRow(q, "BEZLESI", land);
-    ShowStatusText("načteno bezlesí " + land.GetCeleOznaceni(), status);
-  });
-  c.other.Each(key, [&](Query& q) {
-    ShowStatusText("Před načtením jiných pozemků ", status);
-    auto& land = SelectOrCreate<TJinyPozemek>(stand.GetJinyPozemekMN(), Text(q, "JP"));
-    ReadRow(q, "JINE_POZ", land);
-    ShowStatusText("načten jiný pozemek " + land.GetCeleOznaceni(), status);
-  });
+  ReadEach<TKategorie1>(c.categories, key, stand.GetKategorie1MN(), "PREKRYV", "KATEGORIE",
+                        "Před načtením kategorie ", "načtena kategorie ", status);
+  ReadEach<TBezlesi>(c.unstocked, key, stand.GetBezlesiMN(), "BEZLESI", "BZL", "Před načtením bezlesi ",
+                     "načteno bezlesí ", status);
+  ReadEach<TJinyPozemek>(c.other, key, stand.GetJinyPozemekMN(), "JINE_POZ", "JP", "Před načtením jiných pozemků ",
+                         "načten jiný pozemek ", status);
 }
 
 int64_t CountOf(Query& q) {
@@ -633,13 +635,8 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
   Query& por = form.QuPorost();
   if (!por.Active() || por.Eof()) return nullptr;
   // Freed unless the whole compartment was read.
-  struct Pending {
-    TOddeleni* odd = new TOddeleni();
-    ~Pending() {
-      if (odd) odd->Free();
-    }
-  } pending;
-  TOddeleni& odd = *pending.odd;
+  Owned<TOddeleni> pending = MakeOwned<TOddeleni>();
+  TOddeleni& odd = *pending;
   const int64_t oddNo = Whole(por, "ODD"), oddId = Whole(por, "ODD_ID");
   Compartment c(form.LHP_DATABASE().DatabaseName(), kod, kodId, oddNo, oddId);
   // Any change of the compartment's key ends it, also after a compartment 0.
@@ -662,7 +659,7 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
     ReadStand(c, KeyOf({dilKey, porKey}), stand, status);
   }
   odd.PrepareCurrentPath();
-  return std::exchange(pending.odd, nullptr);
+  return pending.release();
 }
 
 // ---------------------------------------------------------------------------
