@@ -2,6 +2,7 @@
 // unit-wide delete, renumbering and copy, each whole or not at all.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -321,12 +322,18 @@ TEST_P(PlanDatabaseTest, TheForestUnitWalksTheUnitsCompartments) {
   RegisterForestInventoryClasses();
   ScopedHeadlessServices services;
   form_.reset();  // the unit's own form takes the connection's name
-  const std::string folder = ::testing::TempDir() + "sulka-plandb-" + testing::SqlEngineName({GetParam(), 0});
+  const std::string folder = ::testing::TempDir() + "sulka-plandb-" + testing::SqlEngineName({GetParam(), 0}) + "-" +
+                             std::to_string(getpid());
   std::filesystem::create_directories(folder);
   SetInventoryProgramFolder(folder);
   struct Restore {
-    ~Restore() { SetInventoryProgramFolder(""); }
-  } restore;
+    std::string folder;
+    ~Restore() {
+      SetInventoryProgramFolder("");
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } restore{folder};
   const struct {
     bool configured;
     bool loads;
@@ -362,8 +369,14 @@ TEST_P(PlanDatabaseTest, TheForestUnitWalksTheUnitsCompartments) {
 TEST_P(PlanDatabaseTest, LoginAsksAgainUntilConnectedOrStorno) {
   ScopedHeadlessServices services;
   form_->LHP_DATABASE().Disconnect();
-  form_->Settings = ::testing::TempDir() + "sulka-plandb-login.ini";
+  // Each program its own file: the shards of the tests run side by side.
+  form_->Settings = ::testing::TempDir() + "sulka-plandb-login-" + testing::SqlEngineName({GetParam(), 0}) + "-" +
+                    std::to_string(getpid()) + ".ini";
   WriteSettings(form_->Settings, "DOBRE");
+  struct Remove {
+    std::string file;
+    ~Remove() { std::remove(file.c_str()); }
+  } remove{form_->Settings};
   const struct {
     std::vector<const char*> answers;  // alias per showing; nullptr: "Storno"
     bool connected;
