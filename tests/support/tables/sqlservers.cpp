@@ -1,5 +1,6 @@
 #include "support/tables/sqlservers.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -110,7 +111,10 @@ class PgCluster {
       failure_ = "PostgreSQL není nainstalován (chybí initdb a pg_ctl v /usr/lib/postgresql/*/bin).";
       return;
     }
-    std::string templ = (fs::temp_directory_path() / "sulka-pg-XXXXXX").string();
+    StopOrphans();
+    // The folder names the test program, so that a later one can stop a
+    // server whose program died before it could.
+    std::string templ = (fs::temp_directory_path() / fmt::format("sulka-pg-{}-XXXXXX", getpid())).string();
     if (!mkdtemp(templ.data())) {
       failure_ = "Nelze vytvořit dočasnou složku serveru.";
       return;
@@ -144,6 +148,24 @@ class PgCluster {
       return;
     }
     started_ = true;
+  }
+
+  // Servers left by test programs that are gone (killed, or aborted by a
+  // sanitizer): stopped and removed.
+  void StopOrphans() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("sulka-pg-", 0) != 0 || !e.is_directory(ec)) continue;
+      const pid_t owner = pid_t(std::atoi(name.c_str() + 9));
+      if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+      const pid_t server = pid_t(std::atoi(ReadFile((e.path() / "data" / "postmaster.pid").string()).c_str()));
+      // Only the postmaster of that folder, never a process that took its number since.
+      const std::string cmd = ReadFile(fmt::format("/proc/{}/cmdline", server));
+      if (server > 0 && cmd.find(e.path().string()) != std::string::npos) kill(server, SIGQUIT);
+      fs::remove_all(e.path(), ec);
+      fs::remove(e.path().string() + ".log", ec);
+    }
   }
 
   std::vector<std::string> AsUser(std::vector<std::string> args) const {
