@@ -15,6 +15,8 @@ packages=(
   libgeotiff-dev  # rasters placed by their GeoTIFF tags; the raster export writes them
   geotiff-bin  # listgeo: the tests read written GeoTIFF keys back with another reader
   pxlib-dev libsqlite3-dev  # the table engine: Paradox files, SQL databases and local SQL
+  libpq-dev  # the table engine: SQL databases on a PostgreSQL server
+  postgresql  # the tests start a throwaway PostgreSQL server of their own
   libxlsxwriter-dev zlib1g-dev  # spreadsheet reports as .xlsx; the tests read them back with zlib
   libzip-dev libxml2-dev  # reading .xlsx workbooks: the archive, then its parts as XML streams; XML documents and DTDs
   libxml2-utils  # xmllint: the XML tests and benchmark check written files and time a second reader

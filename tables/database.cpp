@@ -13,6 +13,7 @@
 #include "tables/journal.h"
 #include "tables/paradox/pxindex.h"
 #include "tables/sql/sqlconnection.h"
+#include "tables/sql/sqllink.h"
 #include "tables/store.h"
 
 namespace sulka {
@@ -89,6 +90,11 @@ void Database::SetParamValue(std::string_view name, std::string_view value) {
   params_.push_back(fmt::format("{}={}", name, value));
 }
 
+bool Database::IsPostgres() const {
+  const std::string d = AsciiUpperCase(driver_);
+  return d == "POSTGRESQL" || d == "POSTGRES" || d == "PGSQL";
+}
+
 bool Database::IsSql() const {
   const std::string d = AsciiUpperCase(driver_);
   if (d == "SQLITE") return true;
@@ -106,11 +112,21 @@ void Database::Connect() {
   if (name_.empty()) RaiseDatabaseError("Databáze nemá jméno.");
   if (Database* other = FindDatabase(name_); other && other != this)
     RaiseDatabaseError(fmt::format("Databáze jménem {} už je připojená.", name_));
-  if (IsSql()) {
+  if (IsPostgres()) {
+    PgSettings pg;
+    pg.Host = ParamValue("SERVER NAME");
+    if (pg.Host.empty()) pg.Host = ParamValue("HOST");
+    pg.Port = ParamValue("PORT");
+    pg.Database = ParamValue("DATABASE");
+    pg.User = ParamValue("USER NAME");
+    pg.Password = ParamValue("PASSWORD");
+    link_ = MakePostgresLink(pg);
+  } else if (IsSql()) {
     std::string file = ParamValue("DATABASE");
     if (file.empty()) RaiseDatabaseError(fmt::format("Databáze {}: chybí parametr DATABASE= se souborem.", name_));
     if (file != ":memory:") file = ResolvePath(file);
     sql_ = std::make_unique<SqlConnection>(file, ReadOnly);
+    link_ = MakeSqliteLink(*sql_);
   } else {
     const std::string folder = Folder();
     std::error_code ec;
@@ -126,6 +142,12 @@ void Database::Disconnect() {
   auto& dbs = Databases();
   auto it = dbs.find(KeyOf(name_));
   if (it != dbs.end() && it->second == this) dbs.erase(it);
+  if (link_) {
+    // The server ends an open transaction with the connection.
+    inTransaction_ = false;
+    journal_.reset();
+  }
+  link_.reset();
   sql_.reset();
   connected_ = false;
 }
@@ -133,9 +155,9 @@ void Database::Disconnect() {
 void Database::StartTransaction() {
   if (!connected_) Connect();
   if (inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} už má otevřenou transakci.", name_));
-  if (sql_) sql_->Exec("BEGIN");
+  if (link_) link_->Begin();
   journal_ = std::make_unique<Journal>();
-  if (!sql_) journal_->Disk = std::make_unique<FolderJournal>(Folder());
+  if (!link_) journal_->Disk = std::make_unique<FolderJournal>(Folder());
   inTransaction_ = true;
 }
 
@@ -145,7 +167,7 @@ void Database::Commit() {
   // still undoable, so the caller may roll back.
   for (auto& store : journal_->Savepoints) store->Flush();
   for (auto& [file, copy] : journal_->Copies) FlushOpenStore(StoreKey(file));
-  if (sql_) sql_->Exec("COMMIT");
+  if (link_) link_->Commit();
   // Every file is written: from here on the transaction stands, also for
   // a program that dies before the copies are gone.
   if (journal_->Disk) journal_->Disk->Finish();
@@ -159,8 +181,8 @@ void Database::Commit() {
 void Database::Rollback() {
   if (!inTransaction_) RaiseDatabaseError(fmt::format("Databáze {} nemá otevřenou transakci.", name_));
   inTransaction_ = false;
-  if (sql_) {
-    sql_->Exec("ROLLBACK");
+  if (link_) {
+    link_->Rollback();
     ReloadOpenStoresOf(this);
   }
   std::string failed;
@@ -195,7 +217,7 @@ void Database::Rollback() {
 }
 
 void Database::NoteStoreBeforeWrite(TableStore& store) {
-  if (!inTransaction_ || sql_) return;
+  if (!inTransaction_ || link_) return;
   for (auto& s : journal_->Savepoints)
     if (s.get() == &store) return;
   if (!store.BeginSavepoint()) {
@@ -206,7 +228,7 @@ void Database::NoteStoreBeforeWrite(TableStore& store) {
 }
 
 void Database::NoteFileBeforeWrite(const std::string& path) {
-  if (!inTransaction_ || sql_) return;
+  if (!inTransaction_ || link_) return;
   for (auto& c : journal_->Copies)
     if (c.first == path) return;
   if (auto open = FindOpenStore(StoreKey(path))) {

@@ -3,10 +3,13 @@
 //
 // A connection has a name by which tables and queries refer to it. Its
 // driver is "STANDARD" (the Paradox and dBASE tables of the folder given by
-// the parameter line "PATH=<folder>") or "SQLITE" (the SQL database file
+// the parameter line "PATH=<folder>"), "SQLITE" (the SQL database file
 // given by "DATABASE=<file>"; an alias that names no other driver is served
-// by it too). Parameter lines the driver does not use ("USER NAME=",
-// "PASSWORD=", "SQLPASSTHRU MODE=...") are kept and ignored.
+// by it too) or "POSTGRESQL" (the database "DATABASE=" on the server
+// "SERVER NAME=" or "HOST=" with "PORT=", as "USER NAME=" with
+// "PASSWORD="). Parameter lines the driver does not use ("SQLPASSTHRU
+// MODE=...") are kept and ignored. The password is never put into a
+// message.
 //
 // A table or query whose database name is no registered connection takes
 // the name as a folder of Paradox and dBASE tables.
@@ -21,6 +24,7 @@ namespace sulka {
 class Dataset;
 class FolderJournal;
 class SqlConnection;
+class SqlLink;
 class TableStore;
 
 class Database {
@@ -35,7 +39,7 @@ class Database {
   // ends on Disconnect.
   const std::string& DatabaseName() const { return name_; }
   void SetDatabaseName(std::string_view name);
-  // "STANDARD" or "SQLITE" (any case); empty means STANDARD.
+  // "STANDARD", "SQLITE" or "POSTGRESQL" (any case); empty means STANDARD.
   const std::string& DriverName() const { return driver_; }
   void SetDriverName(std::string_view driver);
   // An alias stands for a driver with its parameters; here it names an SQL
@@ -62,6 +66,7 @@ class Database {
   // The folder of a STANDARD connection (empty otherwise).
   std::string Folder() const;
   bool IsSql() const;
+  bool IsPostgres() const;
 
   // Transactions: on an SQL connection the database's own; on a folder,
   // every table file written inside the transaction is restored by
@@ -76,8 +81,11 @@ class Database {
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
 
-  // The SQL connection behind an SQL database (connected).
+  // The SQLite connection behind an SQLite database (connected); null on
+  // any other server.
   SqlConnection* Sql() const { return sql_.get(); }
+  // The statements of an SQL database, whichever server holds it (connected).
+  SqlLink* Link() const { return link_.get(); }
 
   // Internal: the transaction's journal records a table file before its
   // first write: a file written whole from outside an open table, or the
@@ -94,6 +102,7 @@ class Database {
   bool connected_ = false;
   bool inTransaction_ = false;
   std::unique_ptr<SqlConnection> sql_;
+  std::unique_ptr<SqlLink> link_;
   struct Journal;
   std::unique_ptr<Journal> journal_;
 };

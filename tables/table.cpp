@@ -11,6 +11,7 @@
 #include "tables/errors.h"
 #include "tables/field.h"
 #include "tables/sql/sqlconnection.h"
+#include "tables/sql/sqllink.h"
 #include "tables/store.h"
 
 namespace sulka {
@@ -89,7 +90,7 @@ bool Table::Exists() const {
   Database* db = FindDatabase(databaseName_);
   if (db && db->IsSql()) {
     if (!db->Connected()) db->Connect();
-    return db->Sql()->HasTable(tableName_);
+    return db->Link()->HasTable(tableName_);
   }
   return FileExists(FilePath());
 }

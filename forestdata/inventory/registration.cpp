@@ -4,6 +4,7 @@
 #include "forestdata/inventory/kev98/dreviny.h"
 #include "forestdata/inventory/older/kev97source.h"
 #include "forestdata/inventory/older/lhp160source.h"
+#include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/inventory/older/standardfiles.h"
 #include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
@@ -36,6 +37,7 @@ void RegisterForestInventoryClasses() {
   // The kinds of plan data the forest unit reads, each through its source.
   RegisterPlanDataSource(kTypDatKev98, &MakeKev98Source);
   RegisterPlanDataSource(kTypDatKev97, &MakeKev97Source);
+  RegisterPlanDataSource(kTypDatAlias, &MakePlanDbSource);
   RegisterKevToolsModule();
   RegisterConvertLesniCelekModule();
   RegisterPlanDataSource(kTypDatStare, &MakeLhp160Source);

@@ -23,6 +23,7 @@
 #include "tables/database.h"
 #include "tables/errors.h"
 #include "tables/sql/sqlconnection.h"
+#include "tables/sql/sqllink.h"
 #include "tables/store.h"
 
 namespace sulka {
@@ -171,49 +172,44 @@ void WriteBack(SqlConnection& conn, const std::string& sqlName, LoadedTable& inf
   ReloadOpenStore(StoreKey(info.Path));
 }
 
-void BindParams(SqlStatement& st, const std::vector<std::pair<std::string, TableValue>>& params) {
-  const int n = sqlite3_bind_parameter_count(st.Handle());
+void BindParams(SqlCursor& st, const std::vector<std::pair<std::string, TableValue>>& params) {
+  const int n = st.ParamCount();
   for (int i = 1; i <= n; ++i) {
-    const char* name = sqlite3_bind_parameter_name(st.Handle(), i);
-    if (!name) RaiseDatabaseError("Dotaz má parametr bez jména; parametry se píší jako :jmeno.");
+    const std::string name = st.ParamName(i);
+    if (name.empty()) RaiseDatabaseError("Dotaz má parametr bez jména; parametry se píší jako :jmeno.");
     bool bound = false;
     for (const auto& [pn, value] : params)
-      if (SameTextUpper(pn, name + 1)) {
+      if (SameTextUpper(pn, name)) {
         st.Bind(i, value);
         bound = true;
         break;
       }
-    if (!bound) RaiseDatabaseError(fmt::format("Parametr {} dotazu nemá hodnotu.", name));
+    if (!bound) RaiseDatabaseError(fmt::format("Parametr :{} dotazu nemá hodnotu.", name));
   }
 }
 
-std::shared_ptr<TableStore> CollectRows(SqlStatement& st, bool firstStepDone, bool hasRow) {
+std::shared_ptr<TableStore> CollectRows(SqlCursor& st) {
+  bool row = st.Step();
   const int n = st.ColumnCount();
   FieldDefs defs(static_cast<size_t>(n));
   std::vector<std::vector<TableValue>> raw;
-  for (int i = 0; i < n; ++i) {
-    const char* name = sqlite3_column_name(st.Handle(), i);
-    const char* decl = sqlite3_column_decltype(st.Handle(), i);
-    defs[size_t(i)] = decl ? SqlConnection::DefFromDecl(name ? name : "", decl) : FieldDef{name ? name : "", FieldType::Unknown};
-  }
-  bool row = firstStepDone ? hasRow : st.Step();
   std::vector<bool> typed(static_cast<size_t>(n), false);
-  for (int i = 0; i < n; ++i) typed[size_t(i)] = defs[size_t(i)].Type != FieldType::Unknown;
+  for (int i = 0; i < n; ++i) {
+    defs[size_t(i)] = st.ColumnDef(i);
+    typed[size_t(i)] = defs[size_t(i)].Type != FieldType::Unknown;
+  }
   while (row) {
     std::vector<TableValue> values(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       FieldDef& d = defs[size_t(i)];
+      values[size_t(i)] = st.Column(i, d);
       if (!typed[size_t(i)]) {
         // An expression column: typed by its first value.
-        switch (sqlite3_column_type(st.Handle(), i)) {
-          case SQLITE_INTEGER: d.Type = FieldType::Integer, typed[size_t(i)] = true; break;
-          case SQLITE_FLOAT: d.Type = FieldType::Float, typed[size_t(i)] = true; break;
-          case SQLITE_TEXT: d.Type = FieldType::String, d.Size = 255, typed[size_t(i)] = true; break;
-          case SQLITE_BLOB: d.Type = FieldType::Blob, typed[size_t(i)] = true; break;
-          default: break;
-        }
+        const TableValue& v = values[size_t(i)];
+        if (std::holds_alternative<int64_t>(v)) d.Type = FieldType::Integer, typed[size_t(i)] = true;
+        else if (std::holds_alternative<double>(v)) d.Type = FieldType::Float, typed[size_t(i)] = true;
+        else if (std::holds_alternative<std::string>(v)) d.Type = FieldType::String, d.Size = 255, typed[size_t(i)] = true;
       }
-      values[size_t(i)] = st.Column(i, d);
     }
     raw.push_back(std::move(values));
     row = st.Step();
@@ -241,21 +237,22 @@ SqlRun RunSql(Database* db, const std::string& folder, const std::string& sql,
   SqlRun run;
   if (db && db->IsSql()) {
     if (!db->Connected()) db->Connect();
-    SqlConnection& conn = *db->Sql();
-    const char* tail = nullptr;
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(conn.Handle(), sql.c_str(), int(sql.size()), &raw, &tail) != SQLITE_OK)
-      RaiseDatabaseError(conn.LastError());
-    sqlite3_finalize(raw);
-    if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
-      RaiseDatabaseError("Dotaz smí obsahovat jen jeden příkaz.");
-    SqlStatement st(conn, sql);
-    BindParams(st, params);
-    const bool readOnly = sqlite3_stmt_readonly(st.Handle()) != 0;
-    if (wantRows) run.Rows = CollectRows(st, false, false);
-    else while (st.Step()) {}
-    run.Changes = sqlite3_changes(conn.Handle());
-    if (!readOnly) ReloadOpenStoresOf(db);
+    if (SqlConnection* conn = db->Sql()) {
+      // The server on the other side refuses several statements by itself.
+      const char* tail = nullptr;
+      sqlite3_stmt* raw = nullptr;
+      if (sqlite3_prepare_v2(conn->Handle(), sql.c_str(), int(sql.size()), &raw, &tail) != SQLITE_OK)
+        RaiseDatabaseError(conn->LastError());
+      sqlite3_finalize(raw);
+      if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
+        RaiseDatabaseError("Dotaz smí obsahovat jen jeden příkaz.");
+    }
+    std::unique_ptr<SqlCursor> st = db->Link()->Prepare(sql);
+    BindParams(*st, params);
+    if (wantRows) run.Rows = CollectRows(*st);
+    else while (st->Step()) {}
+    run.Changes = st->Changes();
+    if (!st->ReadOnly()) ReloadOpenStoresOf(db);
     return run;
   }
 
@@ -287,11 +284,12 @@ SqlRun RunSql(Database* db, const std::string& folder, const std::string& sql,
   if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
     RaiseDatabaseError("Dotaz smí obsahovat jen jeden příkaz.");
   // Re-prepared through our statement class for binding and stepping.
-  SqlStatement st(conn, sql);
-  BindParams(st, params);
-  if (wantRows) run.Rows = CollectRows(st, false, false);
-  else while (st.Step()) {}
-  run.Changes = sqlite3_changes(conn.Handle());
+  std::unique_ptr<SqlLink> link = MakeSqliteLink(conn);
+  std::unique_ptr<SqlCursor> st = link->Prepare(sql);
+  BindParams(*st, params);
+  if (wantRows) run.Rows = CollectRows(*st);
+  else while (st->Step()) {}
+  run.Changes = st->Changes();
   for (const std::string& name : auth.Written) {
     auto it = loaded.find(name);
     LoadedTable created;

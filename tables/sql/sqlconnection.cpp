@@ -20,6 +20,9 @@ SqlConnection::SqlConnection(const std::string& file, bool readOnly) {
     db_ = nullptr;
     RaiseDatabaseError(fmt::format("Databázi \"{}\" nelze připojit: {}", file, why));
   }
+  // SQLite lets one connection write at a time: another connection's write
+  // waits this long for an open transaction to end before it gives up.
+  sqlite3_busy_timeout(db_, 5000);
 }
 
 SqlConnection::~SqlConnection() { sqlite3_close_v2(db_); }
@@ -156,6 +159,8 @@ bool SqlStatement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    RaiseDatabaseError("Databázi právě mění jiná otevřená transakce; změnu nelze provést, dokud neskončí.");
   RaiseDatabaseError(conn_.LastError());
 }
 

@@ -19,6 +19,8 @@ namespace {
 class SqlStore : public TableStore {
  public:
   SqlConnection* Conn() const {
+    if (Db && Db->Connected() && !Db->Sql())
+      RaiseDatabaseError(fmt::format("Tabulku {} databáze {} lze číst a měnit jen dotazy.", Name, Db->DatabaseName()));
     if (!Db || !Db->Sql()) RaiseDatabaseError(fmt::format("Databáze tabulky {} není připojená.", Name));
     return Db->Sql();
   }
@@ -119,6 +121,7 @@ std::shared_ptr<TableStore> OpenSqlStore(Database& db, const std::string& table)
 }
 
 void CreateSqlTable(Database& db, const std::string& table, const FieldDefs& defs, const std::vector<std::string>& key) {
+  if (!db.Sql()) RaiseDatabaseError(fmt::format("Tabulku {} databáze {} lze vytvořit jen dotazem.", table, db.DatabaseName()));
   std::string cols;
   for (const FieldDef& d : defs)
     cols += fmt::format("{}{} {}{}", cols.empty() ? "" : ", ", SqlConnection::Quote(d.Name), SqlConnection::DeclType(d),

@@ -329,7 +329,7 @@ TEST_F(ForestUnit, AKevUnitIsWalkedCompartmentByCompartment) {
 
 TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
   KevSourceFixture source;
-  for (const char* text : {"ALIAS", "spojeni ZAZ-Oracle"}) {
+  for (const char* text : {"spojeni ZAZ-Oracle"}) {
     SCOPED_TRACE(text);
     TLesniCelek unit;
     unit.DetectDataKind(false, text, false);

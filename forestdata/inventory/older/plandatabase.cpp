@@ -1,0 +1,737 @@
+#include "forestdata/inventory/older/plandatabase.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/classinfo.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/tables/orazaz.h"
+#include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/records/model/records.h"
+#include "platform/ui.h"
+#include "tables/database.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/query.h"
+#include "tables/store.h"
+
+namespace sulka {
+
+const std::vector<std::string> kPlanTablesDeleteOrder = {"SKODY",   "DREVINA",  "DREV_ZALES", "ETAZ",
+                                                         "PS_V_KU", "POROST_SKUP", "PREKRYV", "JINE_POZ",
+                                                         "BEZLESI", "POROST",   "MAJETEK",   "LHC"};
+const std::vector<std::string> kPlanTablesCopyOrder = {"MAJETEK", "POROST", "BEZLESI", "JINE_POZ", "PREKRYV",
+                                                       "POROST_SKUP", "PS_V_KU", "ETAZ", "DREV_ZALES", "DREVINA",
+                                                       "SKODY"};
+
+// ---------------------------------------------------------------------------
+// Settings
+
+PlanDbAlias PlanDbAlias::Load(std::string_view alias) {
+  return Load(alias, GetProgramDir() + "tables.ini", GetWindowsDir() + "/hesla.ini");
+}
+
+PlanDbAlias PlanDbAlias::Load(std::string_view alias, const std::string& tablesIni, const std::string& userIni) {
+  PlanDbAlias a;
+  a.Alias = alias;
+  a.Driver = ReadIniString(tablesIni, alias, "Ovladac", "");
+  a.Databaze = ReadIniString(tablesIni, alias, "Databaze", "");
+  a.Server = ReadIniString(tablesIni, alias, "Server", "");
+  a.Port = ReadIniString(tablesIni, alias, "Port", "");
+  a.User = ReadIniString(tablesIni, alias, "Uzivatel", "");
+  a.Password = ReadIniString(userIni, alias, "Heslo", "");
+  return a;
+}
+
+void PlanDbAlias::Apply(Database& db) const {
+  db.SetAliasName(Alias);
+  db.SetDriverName(Driver.empty() ? std::string("SQLITE") : Driver);
+  db.Params() = {"SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT"};
+  db.SetParamValue("DATABASE", Databaze);
+  if (!Server.empty()) db.SetParamValue("SERVER NAME", Server);
+  if (!Port.empty()) db.SetParamValue("PORT", Port);
+  db.SetParamValue("USER NAME", User);
+  db.SetParamValue("PASSWORD", Password);
+}
+
+// ---------------------------------------------------------------------------
+// Column maps
+
+namespace {
+
+using C = KevConv;
+
+struct Col {
+  const char* column;
+  const char* property;  // empty: as the column
+  C read;
+  bool setter = false;
+  bool whenPresent = false;
+};
+
+KevFieldMap MapOf(std::string table, std::string cls, std::initializer_list<Col> cols) {
+  KevFieldMap m;
+  m.Name = table;
+  m.Table = std::move(table);
+  m.RecordClass = std::move(cls);
+  for (const Col& c : cols) {
+    KevFieldEntry e;
+    e.Column = c.column;
+    e.Property = *c.property ? c.property : c.column;
+    e.Read = c.read;
+    e.Setter = c.setter;
+    e.ReadWhenPresent = c.whenPresent;
+    m.Entries.push_back(std::move(e));
+  }
+  return m;
+}
+
+constexpr C T = C::Text, I = C::Integer, R = C::Real;
+
+std::vector<KevFieldMap> BuildMaps() {
+  return {
+      MapOf("POROST", "TPorost",
+            {{"POR", "", T, true}, {"MAJ_KOD", "", T}, {"LES_OBL", "", T, true}, {"PAS_OHR", "", T},
+             {"OLH", "OLH_98", T}, {"HIST_ROZD", "", T}, {"HIST_LHC", "", I}, {"HIST_LHPOD", "", T},
+             {"KATEG_ST", "", T}, {"DRUH_UZIV_ST", "", I}, {"TER_SK_POR_ST", "", T}}),
+      MapOf("POROST_SKUP", "TPorostniSkupina",
+            {{"PSK", "", T, true}, {"KVAL_P", "", I}, {"LES_URAD", "", I, true}, {"SLT", "", T}, {"TER_TYP", "", T},
+             {"PSK_P0", "", R}, {"PSK_V", "", R}, {"PSK_P", "", R, true}, {"LT", "", T, true}, {"PRIB_VZD", "", I},
+             {"PSK_TEXT", "", T}}),
+      MapOf("ETAZ", "TEtaz",
+            {{"ETAZ", "", T, true}, {"HOSP_TV", "", T}, {"ETAZ_PS", "", R}, {"ETAZ_PP", "", R}, {"VEK", "", I},
+             {"ZAKM", "", I}, {"HS", "", I}, {"OBMYTI", "", I}, {"OBN_DOBA", "", I}, {"PRO_P", "", R},
+             {"PRO_NAL", "", T}, {"PRO_POC", "", I}, {"TV_P", "", R}, {"TV_NAL", "", T}, {"TV_POC", "", I},
+             {"TO_P", "", R}, {"TO_DUVOD", "", T}, {"TO_NAL", "", T}, {"TVYB_P", "", R}, {"TVYB_NAL", "", T},
+             {"ZP_TEZ_ST", "", I}, {"TER_TYP_ST", "", I}, {"NALEH_ST", "", I},
+             // The management set of the storey, where the database keeps one.
+             {"MZD", "MZDs", T, true, true}}),
+      MapOf("DREVINA", "TDrevina",
+            {{"DR_ZKR", "", T, true}, {"DR_PUVOD", "", T}, {"IMISE", "", T, true}, {"GEN_KLAS", "", T},
+             {"VYB_STR", "", T}, {"ZAST", "", I}, {"VYSKA", "", I}, {"TLOUSTKA", "", I}, {"BON_R", "", I},
+             {"BON_A", "", I, true}, {"DR_ZAS_HA", "", I, true}, {"DR_ZAS_CEL", "", I, true}, {"DR_KVAL", "", T},
+             {"DR_TV", "", I, true}, {"DR_TO", "", I, true},
+             // A volume of dead standing trees: its setter derives the share
+             // from the species' stock read above.
+             {"OBJ_SOUSI", "OBJ_SOUS", I, true, true}}),
+      MapOf("DREV_ZALES", "TZalesneni",
+            {{"ZAL_DR", "", T, true}, {"ZAL_DRUH", "", T}, {"ZAL_DR_P", "", I}, {"ZAL_P", "", R, true}}),
+      MapOf("SKODY", "TPoskozeni", {{"POSKOZ_D", "", T, true}, {"POSKOZ_R", "", I}, {"POSKOZ_ST", "", I}}),
+      MapOf("BEZLESI", "TBezlesi",
+            {{"BZL", "", I, true}, {"KVAL_P", "", I}, {"KU_KOD", "", I}, {"BZL_P0", "", R}, {"BZL_V", "", R},
+             {"BZL_P", "", R}, {"BZL_DRUH", "", T}, {"BZL_VYUZ", "", T}}),
+      MapOf("JINE_POZ", "TJinyPozemek",
+            {{"JP", "", I, true}, {"KU_KOD", "", I}, {"KVAL_P", "", I}, {"DRUH_POZ", "", T},
+             {"LES_URAD", "", I, true}, {"JP_P0", "", R}, {"JP_V", "", R}, {"JP_P", "", R}, {"JP_DRUH", "", T},
+             {"JP_VYUZ", "", T}}),
+      MapOf("PREKRYV", "TKategorie1", {{"KATEGORIE", "", T}}),
+  };
+}
+
+const KevFieldMap& MapNamed(std::string_view table) {
+  for (const KevFieldMap& m : PlanDatabaseFieldMaps())
+    if (m.Name == table) return m;
+  RaiseDatabaseError(fmt::format("Tabulka {} nemá popis kolonek.", table));
+}
+
+std::string Text(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
+int64_t Whole(const Query& q, std::string_view column) {
+  const Field& f = q.FieldByName(column);
+  return f.IsNull() ? 0 : f.AsInteger();
+}
+
+// Copies the current row into the record through the table's map. The
+// element keeps the name its collection gave it: a designation's setter
+// would rename it, and a later row of the same key must find it again.
+void ReadRow(const Query& q, std::string_view table, TObecnyLesniPrvek& record) {
+  const std::string name = record.GetName();
+  struct Restore {
+    TObecnyLesniPrvek& r;
+    const std::string& n;
+    ~Restore() { r.SetName(n); }
+  } restore{record, name};
+  for (const KevFieldEntry& e : MapNamed(table).Entries) {
+    Field* f = q.FindField(e.Column);
+    if (!f) {
+      if (e.ReadWhenPresent) continue;
+      RaiseDatabaseError(fmt::format("Tabulka {} nemá kolonku {}.", table, e.Column));
+    }
+    const PropInfo* p = record.ClassType().FindProp(e.Property);
+    if (!p) RaiseDatabaseError(fmt::format("{} nemá vlastnost {}.", record.ClassType().Name, e.Property));
+    KevReadEntry(e, *f, record, *p);
+  }
+}
+
+// The unit key's conditions, then those of the compartment.
+const char* kUnitWhere = "where (LHC_KOD=:kod)and(LHC_KOD_ID=:kodid)";
+
+void Prepare(Query& q, std::string_view database, std::vector<std::string> lines) {
+  q.Close();
+  q.SetDatabaseName(database);
+  q.SQL() = std::move(lines);
+  q.ClearParams();
+}
+
+template <class T>
+T* Current(TLesniMnozina* list) {
+  return list ? dynamic_cast<T*>(list->GetAktualniPrvek()) : nullptr;
+}
+
+// Selects the element of the key, created when missing: later rows of the
+// same key update it.
+template <class T>
+T& SelectOrCreate(TLesniMnozina* list, const std::string& key) {
+  list->SetNovyNeboAktualniPrvek(key);
+  T* e = Current<T>(list);
+  if (!e) RaiseDatabaseError(fmt::format("Prvek {} nelze založit.", key));
+  return *e;
+}
+
+std::string KeyOf(std::initializer_list<std::string> parts) {
+  std::string k;
+  for (const std::string& p : parts) k += p + '\x1f';
+  return k;
+}
+
+// One table of the compartment: its rows fetched once in key order, and
+// where each key's rows are.
+struct CompartmentTable {
+  Query q;
+  std::map<std::string, std::vector<int>> rows;
+
+  void Load(std::string_view database, const std::string& table, const std::vector<std::string>& keyColumns,
+            int64_t kod, int64_t kodId, int64_t odd, int64_t oddId) {
+    std::string order;
+    for (const std::string& c : keyColumns) order += (order.empty() ? "" : ",") + c;
+    Prepare(q, database,
+            {"select * from " + table + " ", std::string(kUnitWhere) + "and(ODD=:odd)and(ODD_ID=:oddid)",
+             "order by " + order});
+    q.SetParam("kod", kod);
+    q.SetParam("kodid", kodId);
+    q.SetParam("odd", odd);
+    q.SetParam("oddid", oddId);
+    q.Open();
+    std::vector<Field*> fields;
+    for (size_t i = 0; i + 1 < keyColumns.size(); ++i) fields.push_back(&q.FieldByName(keyColumns[i]));
+    for (q.First(); !q.Eof(); q.Next()) {
+      std::string k;
+      for (Field* f : fields) k += TrimSpaces(f->AsString()) + '\x1f';
+      rows[k].push_back(q.RecNo());
+    }
+  }
+  // Visits the rows of the key, the query on each.
+  template <class F>
+  void Each(const std::string& key, F&& visit) {
+    auto it = rows.find(key);
+    if (it == rows.end()) return;
+    for (int r : it->second) {
+      q.SetRecNo(r);
+      visit(q);
+    }
+  }
+};
+
+struct Compartment {
+  CompartmentTable groups, categories, unstocked, other, storeys, species, afforestation, damage;
+
+  Compartment(std::string_view db, int64_t kod, int64_t kodId, int64_t odd, int64_t oddId) {
+    auto load = [&](CompartmentTable& t, const char* table, std::vector<std::string> keys) {
+      t.Load(db, table, keys, kod, kodId, odd, oddId);
+    };
+    // The last key column orders the rows inside their parent.
+    load(groups, "POROST_SKUP", {"DIL", "POR", "PSK"});
+    load(categories, "PREKRYV", {"DIL", "POR", "KATEGORIE"});
+    load(unstocked, "BEZLESI", {"DIL", "POR", "BZL"});
+    load(other, "JINE_POZ", {"DIL", "POR", "JP"});
+    load(storeys, "ETAZ", {"DIL", "POR", "PSK", "ETAZ"});
+    load(species, "DREVINA", {"DIL", "POR", "PSK", "ETAZ", "DR_ZKR"});
+    load(afforestation, "DREV_ZALES", {"DIL", "POR", "PSK", "ETAZ", "ZAL_DR"});
+    load(damage, "SKODY", {"DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "POSKOZ_D"});
+  }
+};
+
+void ReadOrgLevels(const Query& q, TPorost& stand) {
+  TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
+  for (int level = 1; level <= 3; ++level) {
+    const std::string column = fmt::format("OR_UR{}_KOD", level);
+    const std::string text = Text(q, column);
+    if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text);
+    if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = int32_t(Whole(q, column));
+  }
+}
+
+void ReadStorey(Compartment& c, const std::string& key, TEtaz& storey) {
+  c.species.Each(key, [&](Query& q) {
+    const std::string code = Text(q, "DR_ZKR");
+    auto& sp = SelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
+    ReadRow(q, "DREVINA", sp);
+    c.damage.Each(key + code + '\x1f', [&](Query& d) {
+      auto& dmg = SelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
+      ReadRow(d, "SKODY", dmg);
+    });
+  });
+  c.afforestation.Each(key, [&](Query& q) {
+    auto& z = SelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
+    ReadRow(q, "DREV_ZALES", z);
+  });
+}
+
+// The rows of one element kind under the stand, each selected or created by
+// its key column, with the status texts before and after.
+template <class T>
+void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, const char* table,
+              const char* keyColumn, const char* before, const std::string& after, const PlanDbStatus& status) {
+  t.Each(key, [&](Query& q) {
+    ShowStatusText(before, status);
+    auto& e = SelectOrCreate<T>(list, Text(q, keyColumn));
+    ReadRow(q, table, e);
+    ShowStatusText(after + e.GetCeleOznaceni(), status);
+  });
+}
+
+void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const PlanDbStatus& status) {
+  c.groups.Each(key, [&](Query& q) {
+    ShowStatusText("Před načtením porostní skupiny ", status);
+    const std::string psk = Text(q, "PSK");
+    auto& group = SelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
+    ReadRow(q, "POROST_SKUP", group);
+    const std::string groupKey = key + psk + '\x1f';
+    c.storeys.Each(groupKey, [&](Query& s) {
+      ShowStatusText("pred načtením etáže ", status);
+      const std::string etaz = Text(s, "ETAZ");
+      auto& storey = SelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
+      ReadRow(s, "ETAZ", storey);
+      ReadStorey(c, groupKey + etaz + '\x1f', storey);
+      ShowStatusText("načtena etáž " + storey.GetCeleOznaceni(), status);
+    });
+    ShowStatusText("načtena porostní skupina " + group.GetCeleOznaceni(), status);
+  });
+  ReadEach<TKategorie1>(c.categories, key, stand.GetKategorie1MN(), "PREKRYV", "KATEGORIE",
+                        "Před načtením kategorie ", "načtena kategorie ", status);
+  ReadEach<TBezlesi>(c.unstocked, key, stand.GetBezlesiMN(), "BEZLESI", "BZL", "Před načtením bezlesi ",
+                     "načteno bezlesí ", status);
+  ReadEach<TJinyPozemek>(c.other, key, stand.GetJinyPozemekMN(), "JINE_POZ", "JP", "Před načtením jiných pozemků ",
+                         "načten jiný pozemek ", status);
+}
+
+int64_t CountOf(Query& q) {
+  q.Open();
+  const int64_t n = q.Eof() || q.Fields().empty() ? 0 : q.FieldByName(q.Fields()[0].Name).AsInteger();
+  q.Close();
+  return n;
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// Runs the work as one transaction of the database: a failure rolls all of
+// it back and raises with what failed.
+template <class F>
+void InOneTransaction(Database& db, F&& work) {
+  if (db.InTransaction()) db.Commit();
+  db.StartTransaction();
+  try {
+    work();
+    db.Commit();
+  } catch (...) {
+    if (db.InTransaction()) {
+      try {
+        db.Rollback();
+      } catch (const std::exception&) {
+        // The connection is gone: the server has dropped the transaction.
+      }
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+const std::vector<KevFieldMap>& PlanDatabaseFieldMaps() {
+  static const std::vector<KevFieldMap> maps = BuildMaps();
+  return maps;
+}
+
+// ---------------------------------------------------------------------------
+// The form's logic
+
+TFU_DTB_LES::TFU_DTB_LES()
+    : lhp_(std::make_unique<Database>("LHP_ORAC")),
+      nova_(std::make_unique<Database>("LHP_NOVA")),
+      quLhc_(std::make_unique<Query>()),
+      quNact_(std::make_unique<Query>()),
+      quPorost_(std::make_unique<Query>()),
+      query1_(std::make_unique<Query>()),
+      query2_(std::make_unique<Query>()) {
+  lhp_->SetAliasName("LHP");
+  lhp_->LoginPrompt = false;
+  nova_->LoginPrompt = false;
+  for (Query* q : {quLhc_.get(), quNact_.get(), quPorost_.get(), query1_.get(), query2_.get()})
+    q->SetDatabaseName("LHP_ORAC");
+  quLhc_->SQL() = {"select * from LHC", "order by LHC_KOD , LHC_KOD_ID"};
+}
+
+TFU_DTB_LES::~TFU_DTB_LES() {
+  // Whoever showed the texts may be gone before the form.
+  Status = nullptr;
+  Output = nullptr;
+  try {
+    ZavriTabulky();
+    nova_->Disconnect();
+  } catch (const std::exception&) {
+    // The connection is gone already; nothing is left to close.
+  }
+}
+
+void TFU_DTB_LES::Tell(const std::string& text) const { ShowStatusText(text, Status); }
+
+bool TFU_DTB_LES::PrihlasDatabazi(Database& db, std::string_view user, std::string_view alias) {
+  if (db.Connected()) return true;
+  auto load = [&](std::string_view a) {
+    return Settings.empty() ? PlanDbAlias::Load(a) : PlanDbAlias::Load(a, Settings, GetWindowsDir() + "/hesla.ini");
+  };
+  TFVybBase form;
+  form.EAlias = alias;
+  // The alias's settings propose the user name; the password field starts empty.
+  const std::string proposed = load(alias).User;
+  form.EUserName = proposed.empty() ? std::string(user) : proposed;
+  for (;;) {
+    if (ShowLogin) {
+      form.Show();
+      if (!ShowLogin(form) || !form.Result) break;
+    }
+    PlanDbAlias settings = load(form.EAlias);
+    // An emptied user field takes the alias's proposed user.
+    if (!form.EUserName.empty()) settings.User = form.EUserName;
+    if (ShowLogin) settings.Password = form.EPassword;
+    settings.Apply(db);
+    try {
+      db.Connect();
+    } catch (const std::exception& e) {
+      Report(e.what(), MsgKind::Error);
+    }
+    // The typed password lives only as long as the connection's settings.
+    db.SetParamValue("PASSWORD", "");
+    form.EPassword.clear();
+    if (db.Connected() || !ShowLogin) break;
+    Report("Databázi nelze připojit. Zkuste to znovu.", MsgKind::Error);
+  }
+  return db.Connected();
+}
+
+bool TFU_DTB_LES::ConnectLHP() {
+  if (!PrihlasDatabazi(*lhp_, "LHP", "LHP")) {
+    Report("Databáze LHC nebude otevřena.", MsgKind::Error);
+    return false;
+  }
+  Tell("Přihašení do databáze");
+  Tell("Otvírám tabulku QuLHC");
+  quLhc_->Close();
+  quLhc_->Open();
+  Tell("Tabulka LHC nastavena.");
+  return true;
+}
+
+void TFU_DTB_LES::ZavriTabulky() {
+  for (Query* q : {quLhc_.get(), quNact_.get(), quPorost_.get(), query1_.get(), query2_.get()}) q->Close();
+  if (lhp_->InTransaction()) {
+    Tell("Zavíráni tabulky commit");
+    lhp_->Commit();
+  }
+  lhp_->Disconnect();
+  Tell("Tabulky zavřeny");
+}
+
+bool TFU_DTB_LES::HasCurrent() const { return quLhc_->Active() && !quLhc_->IsEmpty() && !quLhc_->Eof(); }
+int64_t TFU_DTB_LES::CurrentKod() const { return Whole(*quLhc_, "LHC_KOD"); }
+int64_t TFU_DTB_LES::CurrentKodId() const { return Whole(*quLhc_, "LHC_KOD_ID"); }
+std::string TFU_DTB_LES::CurrentNaz() const { return Text(*quLhc_, "LHC_NAZ"); }
+
+void TFU_DTB_LES::NastavNaLHC(int64_t kod, int64_t kodId) {
+  quLhc_->Close();
+  quLhc_->Open();
+  quLhc_->First();
+  while (!quLhc_->Eof() && CurrentKod() < kod) quLhc_->Next();
+  if (!quLhc_->Eof() && CurrentKod() == kod)
+    while (!quLhc_->Eof() && CurrentKod() == kod && CurrentKodId() < kodId) quLhc_->Next();
+}
+
+bool TFU_DTB_LES::ExistujeLHC(Database& db, int64_t kod, int64_t kodId) {
+  Query q;
+  Prepare(q, db.DatabaseName(), {"Select count(*) from LHC", kUnitWhere});
+  q.SetParam("kod", kod);
+  q.SetParam("kodid", kodId);
+  return CountOf(q) > 0;
+}
+
+std::vector<std::string> TFU_DTB_LES::OtazkaZrus() const {
+  return {fmt::format("LHC_KOD:{} ID:{}  {}", CurrentKod(), CurrentKodId(), CurrentNaz()),
+          "bude nenávratně smazán (bez možnosti rollbacku). Mám to opravdu učinit ?"};
+}
+
+void TFU_DTB_LES::SmazLHC(int64_t kod, int64_t kodId) {
+  const int recNo = quLhc_->Active() ? quLhc_->RecNo() : 0;
+  const std::string name = HasCurrent() ? CurrentNaz() : std::string();
+  quLhc_->Close();
+  InOneTransaction(*lhp_, [&] {
+    for (const std::string& table : kPlanTablesDeleteOrder) {
+      Tell(table == "LHC" ? std::string("Mažu řádek tabulky LHC")
+                          : fmt::format("Mazání řádků LHC {}*{} v tabulce  {} ", kod, name, table));
+      Query q;
+      Prepare(q, lhp_->DatabaseName(), {"DELETE FROM " + table + " where ((LHC_KOD = :kod) and ( LHC_KOD_ID = :kodid))"});
+      q.SetParam("kod", kod);
+      q.SetParam("kodid", kodId);
+      try {
+        q.ExecSQL();
+      } catch (const std::exception& e) {
+        RaiseDatabaseError(fmt::format("LHC nebylo smazáno, chyba v tabulce {}: {}", table, e.what()));
+      }
+      if (table == "MAJETEK") Tell("Mazání řádků LHC provedeno ");
+    }
+  });
+  Tell("obnovuji seznam lhc");
+  quLhc_->Open();
+  if (recNo > 0) quLhc_->SetRecNo(std::min(recNo, quLhc_->RecordCount()));
+  Tell("LHC smazáno");
+}
+
+bool TFU_DTB_LES::PrecislujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t newKodId) {
+  if (ExistujeLHC(*lhp_, newKod, newKodId)) {
+    Report(fmt::format("Nelze přejmenovat. LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", newKod, newKodId),
+           MsgKind::Warning);
+    return false;
+  }
+  quLhc_->Close();
+  InOneTransaction(*lhp_, [&] {
+    for (const std::string& table : kPlanTablesDeleteOrder) {
+      Tell("Přečíslovávám LHC v tabulce " + table);
+      Query q;
+      Prepare(q, lhp_->DatabaseName(),
+              {"Update " + table, "set LHC_KOD=:newkod, LHC_KOD_ID=:newkodid", kUnitWhere});
+      q.SetParam("kod", kod);
+      q.SetParam("kodid", kodId);
+      q.SetParam("newkod", newKod);
+      q.SetParam("newkodid", newKodId);
+      try {
+        q.ExecSQL();
+      } catch (const std::exception& e) {
+        RaiseDatabaseError(fmt::format("LHC nebylo přečíslováno, chyba v tabulce {}: {}", table, e.what()));
+      }
+    }
+  });
+  Tell("Nastavuju přečíslované LHC ");
+  NastavNaLHC(newKod, newKodId);
+  Tell("Přečíslování LHC provedeno ");
+  return true;
+}
+
+bool TFU_DTB_LES::KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t newKodId) {
+  if (ExistujeLHC(*nova_, newKod, newKodId)) {
+    Report(fmt::format("Nelze zkopírovat. LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", newKod, newKodId),
+           MsgKind::Warning);
+    return false;
+  }
+  std::vector<std::string> tables = {"LHC"};
+  tables.insert(tables.end(), kPlanTablesCopyOrder.begin(), kPlanTablesCopyOrder.end());
+  InOneTransaction(*nova_, [&] {
+    for (const std::string& table : tables) {
+      Tell(table == "LHC" ? std::string("Kopíruju řádek LHC") : "Kopíruju tabulku " + table);
+      if (table != "LHC" && Output) Output("V tabulce " + table + " začínám kopírovat.");
+      Query source;
+      Prepare(source, lhp_->DatabaseName(), {"SELECT * FROM " + table + " where ( LHC_KOD=:kod)and ( LHC_KOD_ID=:kodid)"});
+      source.SetParam("kod", kod);
+      source.SetParam("kodid", kodId);
+      try {
+        source.Open();
+        // The statement names its columns: two databases may order them apart.
+        std::string cols, marks;
+        const FieldDefs& defs = source.Fields();
+        for (size_t i = 0; i < defs.size(); ++i) {
+          if (!IsPlainName(defs[i].Name))
+            RaiseDatabaseError(fmt::format("Kolonka \"{}\" tabulky {} nemá prosté jméno.", defs[i].Name, table));
+          cols += (i ? "," : "") + defs[i].Name;
+          marks += fmt::format("{}:p{}", i ? "," : "", i);
+        }
+        Query target;
+        Prepare(target, nova_->DatabaseName(), {"INSERT into " + table + " (" + cols + ") VALUES (" + marks + ")"});
+        int count = 0;
+        for (source.First(); !source.Eof(); source.Next()) {
+          for (size_t i = 0; i < defs.size(); ++i) {
+            TableValue v = source.FindField(defs[i].Name)->Value();
+            if (SameTextUpper(defs[i].Name, "LHC_KOD")) v = newKod;
+            else if (SameTextUpper(defs[i].Name, "LHC_KOD_ID")) v = newKodId;
+            target.SetParam(fmt::format("p{}", i), v);
+          }
+          target.ExecSQL();
+          ++count;
+          Tell(fmt::format("Kopiruju tabulku {} {}", table, count));
+          if (count % 100 == 0 && Output) Output(fmt::format("V tabulce {} {} zkopírováno", table, count));
+        }
+      } catch (const std::exception& e) {
+        RaiseDatabaseError(fmt::format("LHC nebylo zkopírováno, chyba v tabulce {}: {}", table, e.what()));
+      }
+      if (table != "LHC" && Output) Output("V tabulce " + table + " jsem všechno zkopíroval.");
+    }
+  });
+  Tell("Hotovo - zkopírováno LHC");
+  return true;
+}
+
+void TFU_DTB_LES::NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId) { NactiLHC_LHP(lhc, *quNact_, kod, kodId); }
+
+std::vector<std::string> TFU_DTB_LES::SeznamOddeleni(int64_t kod, int64_t kodId) {
+  Prepare(*query1_, lhp_->DatabaseName(), {"select distinct ODD from POROST ", kUnitWhere, "order by ODD"});
+  query1_->SetParam("kod", kod);
+  query1_->SetParam("kodid", kodId);
+  query1_->Open();
+  std::vector<std::string> list;
+  for (query1_->First(); !query1_->Eof(); query1_->Next()) list.push_back(std::to_string(Whole(*query1_, "ODD")));
+  query1_->Close();
+  return list;
+}
+
+void TFU_DTB_LES::OtevriPorosty(int64_t kod, int64_t kodId) {
+  Prepare(*quPorost_, lhp_->DatabaseName(), {"select * from POROST ", kUnitWhere, "order by ODD, ODD_ID, DIL, POR"});
+  quPorost_->SetParam("kod", kod);
+  quPorost_->SetParam("kodid", kodId);
+  quPorost_->Open();
+  quPorost_->First();
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+void NactiLHC_LHP(TLHC& lhc, Query& q, int64_t kod, int64_t kodId) {
+  Prepare(q, q.DatabaseName().empty() ? std::string("LHP_ORAC") : q.DatabaseName(), {"select * from LHC ", kUnitWhere});
+  q.SetParam("kod", kod);
+  q.SetParam("kodid", kodId);
+  q.Open();
+  if (q.Eof()) RaiseDatabaseError(fmt::format("LHC {} s ID {} v databázi není.", kod, kodId));
+  lhc.LHC_KOD = int32_t(Whole(q, "LHC_KOD"));
+  lhc.LHC_KOD_ID = int32_t(Whole(q, "LHC_KOD_ID"));
+  lhc.LHP_OD = Text(q, "LHP_OD");
+  lhc.LHP_DO = Text(q, "LHP_DO");
+  SetPropTextByName(&lhc, "LHC_NAZ", Text(q, "LHC_NAZ"));
+  lhc.ETAT_TO = int32_t(Whole(q, "ETAT_TO"));
+  lhc.ETAT_TV = int32_t(Whole(q, "ETAT_TC") - Whole(q, "ETAT_TO"));
+  q.Close();
+}
+
+TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, const PlanDbStatus& status) {
+  Query& por = form.QuPorost();
+  if (!por.Active() || por.Eof()) return nullptr;
+  // Freed unless the whole compartment was read.
+  Owned<TOddeleni> pending = MakeOwned<TOddeleni>();
+  TOddeleni& odd = *pending;
+  const int64_t oddNo = Whole(por, "ODD"), oddId = Whole(por, "ODD_ID");
+  Compartment c(form.LHP_DATABASE().DatabaseName(), kod, kodId, oddNo, oddId);
+  // Any change of the compartment's key ends it, also after a compartment 0.
+  for (; !por.Eof() && Whole(por, "ODD") == oddNo && Whole(por, "ODD_ID") == oddId; por.Next()) {
+    ShowStatusText("před načtením porostu ", status);
+    odd.SetName(std::to_string(oddNo));
+    odd.SetODD(int32_t(oddNo));
+    SetPropTextByName(&odd, "ODD_ID", std::to_string(oddId));
+    const std::string dilKey = Text(por, "DIL"), porKey = Text(por, "POR");
+    auto& dil = SelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
+    const std::string dilName = dil.GetName();
+    SetPropTextByName(&dil, "DIL", dilKey);
+    dil.SetName(dilName);
+    auto& stand = SelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
+    ShowStatusText("načten porost " + stand.GetCeleOznaceni(), status);
+    ReadRow(por, "POROST", stand);
+    ReadOrgLevels(por, stand);
+    stand.POR_TEXT.push_back(Text(por, "POR_TEXT"));
+    ShowStatusText("načteny polozky porostu " + stand.GetCeleOznaceni(), status);
+    ReadStand(c, KeyOf({dilKey, porKey}), stand, status);
+  }
+  odd.PrepareCurrentPath();
+  return pending.release();
+}
+
+// ---------------------------------------------------------------------------
+// The forest unit's source
+
+namespace {
+
+PlanDbWindows& Windows() {
+  static PlanDbWindows w;
+  return w;
+}
+
+class PlanDbSource : public TPlanDataSource {
+ public:
+  void LoadHeader(TLesniCelek& unit) override {
+    open_ = false;
+    // A new form for each load: nothing of an earlier unit's list stays.
+    form_ = std::make_unique<TFU_DTB_LES>();
+    form_->Status = unit.StatusControl;
+    form_->ShowLogin = Windows().Login;
+    form_->Settings = InventoryProgramFolder() + "tables.ini";
+    TLHC& lhc = *unit.GetLHC();
+    kod_ = lhc.LHC_KOD;
+    kodId_ = lhc.LHC_KOD_ID;
+    if (Windows().ChooseUnit) {
+      if (!form_->ConnectLHP() || !Windows().ChooseUnit(*form_)) return;
+      if (!form_->HasCurrent()) {
+        Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
+        return;
+      }
+      kod_ = form_->CurrentKod();
+      kodId_ = form_->CurrentKodId();
+    }
+    ShowStatusText("Před nastavením vazeb", unit.StatusControl);
+    if (!form_->ConnectLHP()) return;
+    try {
+      form_->NactiJednotku(lhc, kod_, kodId_);
+      ShowStatusText("Z IDC načteny polozky LHC ", unit.StatusControl);
+      for (const std::string& odd : form_->SeznamOddeleni(kod_, kodId_)) unit.AddToSeznamOddeleni(odd);
+      form_->OtevriPorosty(kod_, kodId_);
+      open_ = true;
+    } catch (const EDatabaseError& e) {
+      Report(std::string("LHC nelze načíst. ") + e.what(), MsgKind::Error);
+    }
+  }
+  // The list grows as the header is read.
+  std::vector<std::string> CompartmentList(TLesniCelek&) override { return {}; }
+  void Rewind(TLesniCelek&) override {
+    if (open_) form_->QuPorost().First();
+  }
+  bool AtEnd(TLesniCelek&) override { return !open_ || form_->QuPorost().Eof(); }
+  TOddeleni* NextCompartment(TLesniCelek& unit, bool) override {
+    try {
+      return NactiOddeleni_LHP(*form_, kod_, kodId_, unit.StatusControl);
+    } catch (const EDatabaseError& e) {
+      Report(std::string("Oddělení nelze načíst. ") + e.what(), MsgKind::Error);
+      open_ = false;
+      return nullptr;
+    }
+  }
+  std::string LoadedText() const override { return "Z kevu 98 načteno oddělení "; }
+
+ private:
+  std::unique_ptr<TFU_DTB_LES> form_;
+  int64_t kod_ = 0, kodId_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace
+
+void SetPlanDbWindows(PlanDbWindows windows) { Windows() = std::move(windows); }
+
+std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek&) { return std::make_unique<PlanDbSource>(); }
+
+}  // namespace sulka

@@ -1,0 +1,164 @@
+#pragma once
+// The forest-plan SQL database: the plans of many units in one database
+// (SQLite, or a PostgreSQL server), every table keyed by the unit's
+// LHC_KOD and LHC_KOD_ID. `TFU_DTB_LES` is the logic of the form "Seznam
+// LHC" over it: logging in, the unit list, and the unit-wide operations
+// (delete, renumber, copy into a second database), each one transaction
+// that a failure rolls back whole, naming the table. The readers fill the
+// forest-plan records from it: the unit row, and one compartment at a time
+// from the stand query, each table of a compartment fetched once in key
+// order and walked in memory.
+//
+// Every value goes into a statement as a bound parameter; the password is
+// typed into the login form or read from the user's own settings and never
+// shown, logged or written.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forestdata/inventory/kev98/fieldmaps.h"
+
+namespace sulka {
+
+class Database;
+class Query;
+class TLesniCelek;
+class TPlanDataSource;
+class TFVybBase;
+class TLHC;
+class TOddeleni;
+
+// The settings of a connection alias ("LHP", "ZAZ"): section [alias] of
+// the program's tables.ini with "Ovladac" (empty: SQLite), "Databaze" (the
+// file, or the database name on the server), "Server", "Port" and
+// "Uzivatel" (the proposed user name). A password only from the user's own
+// settings file ($XDG_CONFIG_HOME/sulka/hesla.ini, else ~/.config/...;
+// section [alias], "Heslo"), never from a file of the program.
+struct PlanDbAlias {
+  std::string Alias;
+  std::string Driver;
+  std::string Databaze;
+  std::string Server;
+  std::string Port;
+  std::string User;
+  std::string Password;
+
+  static PlanDbAlias Load(std::string_view alias);
+  static PlanDbAlias Load(std::string_view alias, const std::string& tablesIni, const std::string& userIni);
+  // Gives the connection its driver and parameter lines.
+  void Apply(Database& db) const;
+};
+
+// The tables a whole unit lives in, in the order they are deleted (LHC
+// last) and renumbered; the copy takes LHC first, then kCopyOrder.
+extern const std::vector<std::string> kPlanTablesDeleteOrder;
+extern const std::vector<std::string> kPlanTablesCopyOrder;
+
+// The column maps of the readers, by table name ("POROST", "POROST_SKUP",
+// "ETAZ", "DREVINA", "DREV_ZALES", "SKODY", "BEZLESI", "JINE_POZ",
+// "PREKRYV").
+const std::vector<KevFieldMap>& PlanDatabaseFieldMaps();
+
+using PlanDbStatus = std::function<void(std::string_view)>;
+
+class TFU_DTB_LES {
+ public:
+  static constexpr std::string_view kCaption = "Seznam LHC";
+  TFU_DTB_LES();
+  ~TFU_DTB_LES();
+
+  Database& LHP_DATABASE() { return *lhp_; }
+  Database& NOVA_DATABASE() { return *nova_; }
+  Query& QuLHC() { return *quLhc_; }
+  Query& QuNact() { return *quNact_; }
+  Query& QuPorost() { return *quPorost_; }
+  Query& Query1() { return *query1_; }
+
+  // Status texts (the form's status line) and output lines.
+  PlanDbStatus Status;
+  PlanDbStatus Output;
+  // Shows the login form modally; true on "OK". Unset: no form can be
+  // shown, and logging in tries the alias's settings once.
+  std::function<bool(TFVybBase&)> ShowLogin;
+  // The tables.ini the aliases are read from; empty: the program's.
+  std::string Settings;
+
+  // Logs the database in: connected already is true at once; otherwise the
+  // login form with the proposed user name and alias, repeated after the
+  // engine's error and "Databázi nelze připojit. Zkuste to znovu." until
+  // connected or "Storno".
+  bool PrihlasDatabazi(Database& db, std::string_view user, std::string_view alias);
+  // Logs in, starts a transaction and opens the unit list; "Databáze LHC
+  // nebude otevřena." when it cannot.
+  bool ConnectLHP();
+  // Commits a running transaction and disconnects.
+  void ZavriTabulky();
+
+  // The unit list's current key.
+  bool HasCurrent() const;
+  int64_t CurrentKod() const;
+  int64_t CurrentKodId() const;
+  std::string CurrentNaz() const;
+  // Positions the unit list on the key (or the first row after it).
+  void NastavNaLHC(int64_t kod, int64_t kodId);
+
+  // Whether the unit exists in the database.
+  bool ExistujeLHC(Database& db, int64_t kod, int64_t kodId);
+  // The two lines of the question before deleting the current unit.
+  std::vector<std::string> OtazkaZrus() const;
+  // Deletes the unit from every table in one transaction; a failure rolls
+  // it all back and raises naming the table. The list is reopened.
+  void SmazLHC(int64_t kod, int64_t kodId);
+  // Renumbers the unit in every table in one transaction. Refused (false,
+  // message) when the new key exists.
+  bool PrecislujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t newKodId);
+  // Copies the unit under the new key into NOVA_DATABASE (connected) in
+  // one transaction of the target. Refused (false, message) when the key
+  // exists there.
+  bool KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t newKodId);
+
+  // Kind 5's walk: the unit row, the compartment list and the stand query.
+  void NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId);
+  std::vector<std::string> SeznamOddeleni(int64_t kod, int64_t kodId);
+  void OtevriPorosty(int64_t kod, int64_t kodId);
+
+ private:
+  void Tell(const std::string& text) const;
+  std::unique_ptr<Database> lhp_, nova_;
+  std::unique_ptr<Query> quLhc_, quNact_, quPorost_, query1_, query2_;
+};
+
+// The unit row of table LHC: LHC_KOD, LHC_KOD_ID, LHP_OD, LHP_DO,
+// LHC_NAZ, ETAT_TO, and ETAT_TV as ETAT_TC less ETAT_TO. Raises when the
+// unit is not there.
+void NactiLHC_LHP(TLHC& lhc, Query& query, int64_t kod, int64_t kodId);
+
+// A compartment from the rows of the stand query under its cursor (opened
+// by OtevriPorosty: the unit's stands in the order of ODD, ODD_ID, DIL,
+// POR); the cursor stops on the first row of the next compartment. Nil at
+// the end of the rows. The tables below the stands are read once for the
+// compartment. Failures raise EDatabaseError.
+TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, const PlanDbStatus& status = {});
+
+// The windows the unit's loading asks through, set by the window layer:
+// the login form, and the unit list shown modally (true when a unit was
+// chosen, the list standing on it). Unset, the unit loads the key its
+// record holds (LHC_KOD, LHC_KOD_ID, set by the caller beforehand) with the
+// alias's settings.
+struct PlanDbWindows {
+  std::function<bool(TFVybBase&)> Login;
+  std::function<bool(TFU_DTB_LES&)> ChooseUnit;
+};
+void SetPlanDbWindows(PlanDbWindows windows);
+
+// The forest unit's source of the forest-plan SQL database: the header
+// logs in (alias "LHP" of the unit's program folder's tables.ini), takes
+// the unit and fills the compartment list; compartments follow one at a
+// time from the stand query.
+std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek& unit);
+
+}  // namespace sulka
