@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "core/elements/message.h"
@@ -59,6 +60,12 @@ class TErrorMessage : public TFenraTextMessage {
   int32_t LineNum = -1;
 };
 
+namespace zofdetail {
+// The debug program that asked to stop at its next statement; nil while no
+// step is pending, so a run without one pays a single test per statement.
+extern thread_local TDBZofProgram* gStepping;
+}  // namespace zofdetail
+
 // What every debug statement, block and procedure keeps besides its plain
 // part.
 class ZofDebugStep {
@@ -72,6 +79,7 @@ class ZofDebugStep {
   // gets this line unless an inner statement gave it one.
   template <class Run> void DebugRun(Run&& run) {
     if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) Hit(*b);
+    else if (zofdetail::gStepping) StepHit();
     try {
       run();
     } catch (TLangError& e) {
@@ -81,7 +89,11 @@ class ZofDebugStep {
   }
 
  private:
-  static void Hit(TZofBreakpoint& b);
+  // How much deeper than its caller's statements the step runs: a
+  // procedure's own step stands at the call, its body one call deeper.
+  virtual int DepthInside() const { return 0; }
+  void Hit(TZofBreakpoint& b);
+  void StepHit();
 };
 
 // Each debug class adds the same to its plain base and wraps how the base
@@ -99,6 +111,7 @@ class ZofDebugStep {
     void Signature override {                                                          \
       DebugRun([&] { Base::Call; });                                                   \
     }                                                                                  \
+    int DepthInside() const override { return std::is_base_of_v<TZofProc, Base>; }     \
   };
 #define SULKA_ZOF_DEBUG_LINE(Cls, Base) SULKA_ZOF_DEBUG(Cls, Base, Execute(), Execute())
 SULKA_ZOF_DEBUG_LINE(TDBZofBlock, TZofBlock)
@@ -153,7 +166,21 @@ class TDBZofProgram : public TZofProgram {
   // Sends the message straight to the receiver's handler.
   void SendDebug(TFenraMessage* msg);
 
+  // Stops at the next statement (Into), or at the next one not inside a
+  // call the current statement makes (Over); None runs on to a breakpoint.
+  enum class StepKind : uint8_t { None, Into, Over };
+  void StepNext(StepKind kind);
+  // Whether a pending step stops at a statement run at that call depth.
+  bool StepStopsAt(int callDepth) const;
+  // Sends 90 for the line and waits in Suspend; a stop asked for while
+  // paused ends the run here. The depth is the paused statement's, which a
+  // step over counts from.
+  void Pause(int32_t line, int depth);
+
  private:
+  StepKind step_ = StepKind::None;
+  int stepDepth_ = 0;
+  int pausedDepth_ = 0;
   int32_t lineNum_ = -1;
   ElementRef<TElement> receiver_;
   TEntity* breakpoints_ = nullptr;
