@@ -24,7 +24,13 @@ class TDBZofProgram;
 
 // The codes of the debug messages; 87 shares its number with
 // MessageCode::ScriptDialog, as the receiver is no main tool.
-enum class ZofDebugCode : int32_t { RunStart = 87, Stop = 88, Error = 89, Line = 90, Resume = 92 };
+enum class ZofDebugCode : int32_t {
+  RunStart = static_cast<int32_t>(MessageCode::ZofDebugRunStart),
+  Stop = static_cast<int32_t>(MessageCode::ZofDebugStop),
+  Error = static_cast<int32_t>(MessageCode::ZofDebugError),
+  Line = static_cast<int32_t>(MessageCode::ZofDebugLine),
+  Resume = static_cast<int32_t>(MessageCode::ZofDebugResume)
+};
 constexpr MessageCode ToMessageCode(ZofDebugCode c) { return static_cast<MessageCode>(static_cast<int32_t>(c)); }
 constexpr bool operator==(int32_t code, ZofDebugCode c) { return code == static_cast<int32_t>(c); }
 

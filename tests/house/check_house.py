@@ -54,7 +54,7 @@ LIBRARY_ORDER = {
     "core": ["core/files", "core/commands"],
     "script": ["core"],
     "script/structured": ["core"],
-    "script/editor": ["shell", "script"],
+    "script/editor": ["shell", "script", "script/structured"],
     "script/xml": ["core"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
