@@ -262,6 +262,7 @@ void TCommandLineDlg::CompileAndRun(bool debug) {
     FreeProgram();
     editor_.SetCaret({e.ErrLine, std::max(e.ErrPos - 1, 0)});
     editor_.SetMarker(e.ErrLine, EditorMarker::Error, true);
+    markedAt_ = editor_.Caret();
     return;
   }
   Log("    [OK]...");
@@ -336,6 +337,7 @@ void TCommandLineDlg::HandleDebug(TFenraMessage* msg) {
     if (e->LineNum >= 0) {
       editor_.SetCaret({e->LineNum, 0});
       editor_.SetMarker(e->LineNum, EditorMarker::Error, true);
+      markedAt_ = editor_.Caret();
     }
   } else if (msg->Message == ZofDebugCode::Line) {
     if (auto* l = msg->As<TLineMessage>()) pausedLine_ = l->LineNum;
@@ -430,12 +432,16 @@ void TCommandLineDlg::FillDebugPanes() {
     const std::string indent(static_cast<size_t>(depth) * 2, ' ');
     if (auto* proc = e->As<TZofProc>()) {
       std::string params;
-      for (int i = 0; i < proc->VarCount(); ++i) {
+      // The program's own slots are the variables pane's; a procedure's
+      // first ones are its parameters and locals.
+      for (int i = 0; i < proc->VarCount() && !e->Is<TZofProgram>(); ++i) {
         if (!params.empty()) params += "; ";
         params += proc->GetVarName(i) + (i < proc->RefCount ? "+" : "") + " : " + TypeName(proc->GetVarType(i));
       }
       const char* word = e->Is<TZofProgram>() ? "PROGRAM" : proc->IsFunction() ? "FUNCTION" : "PROCEDURE";
-      tree.push_back({fmt::format("{}{} {}({})", indent, word, e->GetName(), params), line->GetLineNum()});
+      tree.push_back({e->Is<TZofProgram>() ? std::string(word)
+                                           : fmt::format("{}{} {}({})", indent, word, e->GetName(), params),
+                      line->GetLineNum()});
     } else {
       tree.push_back({fmt::format("{}{}: {}", indent, line->GetLineNum() + 1, NodeKind(*e)), line->GetLineNum()});
     }
@@ -621,7 +627,9 @@ void TCommandLineDlg::ToggleOption(EditorOption option) { editor_.SetOption(opti
 void TCommandLineDlg::CaretMoved() {
   const TextPos p = editor_.Caret();
   view_.SetStatusPanel(0, fmt::format("{} : {}", p.line + 1, p.column + 1));
-  editor_.ClearMarkers(EditorMarker::Error);
+  // The control may tell of the move that put the caret on the mark later.
+  if (p != markedAt_) editor_.ClearMarkers(EditorMarker::Error);
+  markedAt_ = {-1, -1};
 }
 
 std::string TCommandLineDlg::UndoHint() const {

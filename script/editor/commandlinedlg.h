@@ -168,6 +168,7 @@ class TCommandLineDlg {
   SyntaxSearchOptions searchOptions_;
   bool running_ = false, paused_ = false;
   int pausedLine_ = -1;
+  TextPos markedAt_{-1, -1};  // where the caret went with the error mark
   enum class Resume : uint8_t { None, Continue, Step, StepInto, Stop } resume_ = Resume::None;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
