@@ -86,7 +86,7 @@ LIBRARY_ORDER = {
     "shell": ["ui"],
     "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists", "digitising"],
+    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists", "digitising", "script/editor"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"
