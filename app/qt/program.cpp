@@ -4,6 +4,8 @@
 
 #include "app/maintool/hooks.h"
 #include "app/maintool/maintool.h"
+#include "core/elements/messagecodes.h"
+#include "core/tools/world.h"
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"

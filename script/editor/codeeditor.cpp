@@ -276,21 +276,14 @@ void HeadlessCodeEditor::ReplaceSelection(std::string_view text, UndoKind kind) 
   modified_ = true;
 }
 
-void HeadlessCodeEditor::Undo() {
-  if (undo_.empty() || readOnly_) return;
-  Snapshot s = std::move(undo_.back());
-  undo_.pop_back();
-  redo_.push_back({text_, caret_, s.kind});
-  text_ = std::move(s.text);
-  caret_ = anchor_ = std::min(s.caret, text_.size());
-  modified_ = true;
-}
+void HeadlessCodeEditor::Undo() { Restore(undo_, redo_); }
+void HeadlessCodeEditor::Redo() { Restore(redo_, undo_); }
 
-void HeadlessCodeEditor::Redo() {
-  if (redo_.empty() || readOnly_) return;
-  Snapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  undo_.push_back({text_, caret_, s.kind});
+void HeadlessCodeEditor::Restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+  if (from.empty() || readOnly_) return;
+  Snapshot s = std::move(from.back());
+  from.pop_back();
+  to.push_back({text_, caret_, s.kind});
   text_ = std::move(s.text);
   caret_ = anchor_ = std::min(s.caret, text_.size());
   modified_ = true;

@@ -195,6 +195,8 @@ class HeadlessCodeEditor : public ICodeEditor {
     size_t caret;
     UndoKind kind;
   };
+  // Takes the last step of one list back and keeps the present for the other.
+  void Restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
   std::u32string text_;
   size_t caret_ = 0, anchor_ = 0;
   std::vector<Snapshot> undo_, redo_;
