@@ -3,6 +3,9 @@
 #include <string>
 
 #include "app/maintool/hooks.h"
+#include "app/maintool/maintool.h"
+#include "core/elements/messagecodes.h"
+#include "core/tools/world.h"
 #include "app/maintool/project.h"
 #include "app/qt/mainform.h"
 #include "core/elements/owned.h"
@@ -21,6 +24,7 @@
 #include "render/qt/layimpform.h"
 #include "render/qt/prndlg.h"
 #include "render/qt/qtpicture.h"
+#include "script/editor/qt/zofeditorwindow.h"
 #include "shell/confirmdialog.h"
 #include "shell/projectdialog.h"
 #include "shell/qt/shellqt.h"
@@ -66,6 +70,15 @@ MainToolHooks ShellDialogs() {
     return answer;
   };
   hooks.loadCursor = [](int number, const std::string& path) { return LoadScreenCursor(number, path); };
+  // "Zobrazení → Editor jazyka ZOF" and the explorer's "Zof": a new editor
+  // on the element (the world when none); the other windows are not ours.
+  hooks.openWindow = [](int32_t code, TElement* data) {
+    if (code != CodeOf(MessageCode::ScriptDialog)) return;
+    TWorld* world = World();
+    TElement* mainTool = world ? world->GetMainTool() : nullptr;
+    auto* main = mainTool ? mainTool->As<TOldMainTool>() : nullptr;
+    OpenZofEditor(data, main ? main->GetOptionsFileName() : TOldMainTool::OptionsFileName());
+  };
   return hooks;
 }
 

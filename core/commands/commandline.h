@@ -70,6 +70,8 @@ class TCommandLine : public TTool {
   // --- published ---
   std::string Line;
   void SetNextLine(const std::string& line) { lines_.push_back(line); }
+  // The lines a run goes through; an editor replaces them before DoIt.
+  std::vector<std::string>& GetLines() { return lines_; }
   std::string GetActualDirectory() const { return actualDirectory_; }
   void SetActualDirectory(const std::string& dir);
   std::string GetFileName() const { return fileName_; }

@@ -72,6 +72,13 @@ enum class MessageCode : int32_t {
   TabletPoint = 80,
   Message82 = 82,           // reserved for interface tools; no tool acts on it
   ScriptDialog = 87,
+  // A debug program's messages, sent straight to its receiver (never
+  // posted); the receiver is no main tool, so 87 means a run starts there.
+  ZofDebugRunStart = 87,
+  ZofDebugStop = 88,
+  ZofDebugError = 89,       // a TErrorMessage: line and text
+  ZofDebugLine = 90,        // a TLineMessage: the line paused at
+  ZofDebugResume = 92,
   NewProject = 97,
   OpenProject = 98,
   Ignored99 = 99,           // 99 to 107 and 116: no effect in the main tool

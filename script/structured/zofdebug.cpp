@@ -37,11 +37,36 @@ TDBZofProgram* TZofBreakpoint::Program() const {
 
 void TZofBreakpoint::SetProgram(TDBZofProgram* p) { program_ = p; }
 
+namespace zofdetail {
+thread_local TDBZofProgram* gStepping = nullptr;
+}  // namespace zofdetail
+
 void ZofDebugStep::Hit(TZofBreakpoint& b) {
-  TDBZofProgram* program = b.Program();
-  if (!program) return;
-  program->SendDebug(new TLineMessage(ToMessageCode(ZofDebugCode::Line), program, b.LineNum));
-  program->Suspend();
+  if (TDBZofProgram* program = b.Program()) program->Pause(b.LineNum, program->GetStack()->CallDepth + DepthInside());
+}
+
+void ZofDebugStep::StepHit() {
+  TDBZofProgram* program = zofdetail::gStepping;
+  const int depth = program->GetStack()->CallDepth + DepthInside();
+  if (program->StepStopsAt(depth)) program->Pause(LineNum, depth);
+}
+
+void TDBZofProgram::StepNext(StepKind kind) {
+  step_ = kind;
+  stepDepth_ = pausedDepth_;
+  zofdetail::gStepping = kind == StepKind::None ? nullptr : this;
+}
+
+bool TDBZofProgram::StepStopsAt(int callDepth) const {
+  return step_ == StepKind::Into || (step_ == StepKind::Over && callDepth <= stepDepth_);
+}
+
+void TDBZofProgram::Pause(int32_t line, int depth) {
+  pausedDepth_ = depth;
+  if (zofdetail::gStepping == this) StepNext(StepKind::None);
+  SendDebug(new TLineMessage(ToMessageCode(ZofDebugCode::Line), this, line));
+  Suspend();
+  if (GetBreakWork()) throw ZofStopped{};
 }
 
 // ---------------------------------------------------------------------------
@@ -63,10 +88,19 @@ void TDBZofProgram::SendDebug(TFenraMessage* msg) {
 ZofRunOutcome TDBZofProgram::Run() {
   if (Running()) return ZofRunOutcome::Failed;
   SendDebug(new TFenraMessage(ToMessageCode(ZofDebugCode::RunStart), this, nullptr, nullptr));
+  struct StepGuard {
+    TDBZofProgram* self;
+    // A step left pending must not stop the next run of another program.
+    ~StepGuard() {
+      if (zofdetail::gStepping == self) self->StepNext(StepKind::None);
+    }
+  } guard{this};
   return TZofProgram::Run();
 }
 
 void TDBZofProgram::ReportError(const TRunTimeError& error) {
+  // Without a receiver nobody would hear of the failure.
+  if (!receiver_.get()) return TZofProgram::ReportError(error);
   SendDebug(new TErrorMessage(ToMessageCode(ZofDebugCode::Error), this, error.SourceLine, error.what()));
 }
 

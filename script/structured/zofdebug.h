@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "core/elements/message.h"
@@ -23,7 +24,13 @@ class TDBZofProgram;
 
 // The codes of the debug messages; 87 shares its number with
 // MessageCode::ScriptDialog, as the receiver is no main tool.
-enum class ZofDebugCode : int32_t { RunStart = 87, Stop = 88, Error = 89, Line = 90, Resume = 92 };
+enum class ZofDebugCode : int32_t {
+  RunStart = static_cast<int32_t>(MessageCode::ZofDebugRunStart),
+  Stop = static_cast<int32_t>(MessageCode::ZofDebugStop),
+  Error = static_cast<int32_t>(MessageCode::ZofDebugError),
+  Line = static_cast<int32_t>(MessageCode::ZofDebugLine),
+  Resume = static_cast<int32_t>(MessageCode::ZofDebugResume)
+};
 constexpr MessageCode ToMessageCode(ZofDebugCode c) { return static_cast<MessageCode>(static_cast<int32_t>(c)); }
 constexpr bool operator==(int32_t code, ZofDebugCode c) { return code == static_cast<int32_t>(c); }
 
@@ -59,6 +66,12 @@ class TErrorMessage : public TFenraTextMessage {
   int32_t LineNum = -1;
 };
 
+namespace zofdetail {
+// The debug program that asked to stop at its next statement; nil while no
+// step is pending, so a run without one pays a single test per statement.
+extern thread_local TDBZofProgram* gStepping;
+}  // namespace zofdetail
+
 // What every debug statement, block and procedure keeps besides its plain
 // part.
 class ZofDebugStep {
@@ -72,6 +85,7 @@ class ZofDebugStep {
   // gets this line unless an inner statement gave it one.
   template <class Run> void DebugRun(Run&& run) {
     if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) Hit(*b);
+    else if (zofdetail::gStepping) StepHit();
     try {
       run();
     } catch (TLangError& e) {
@@ -81,7 +95,11 @@ class ZofDebugStep {
   }
 
  private:
-  static void Hit(TZofBreakpoint& b);
+  // How much deeper than its caller's statements the step runs: a
+  // procedure's own step stands at the call, its body one call deeper.
+  virtual int DepthInside() const { return 0; }
+  void Hit(TZofBreakpoint& b);
+  void StepHit();
 };
 
 // Each debug class adds the same to its plain base and wraps how the base
@@ -99,6 +117,7 @@ class ZofDebugStep {
     void Signature override {                                                          \
       DebugRun([&] { Base::Call; });                                                   \
     }                                                                                  \
+    int DepthInside() const override { return std::is_base_of_v<TZofProc, Base>; }     \
   };
 #define SULKA_ZOF_DEBUG_LINE(Cls, Base) SULKA_ZOF_DEBUG(Cls, Base, Execute(), Execute())
 SULKA_ZOF_DEBUG_LINE(TDBZofBlock, TZofBlock)
@@ -153,7 +172,21 @@ class TDBZofProgram : public TZofProgram {
   // Sends the message straight to the receiver's handler.
   void SendDebug(TFenraMessage* msg);
 
+  // Stops at the next statement (Into), or at the next one not inside a
+  // call the current statement makes (Over); None runs on to a breakpoint.
+  enum class StepKind : uint8_t { None, Into, Over };
+  void StepNext(StepKind kind);
+  // Whether a pending step stops at a statement run at that call depth.
+  bool StepStopsAt(int callDepth) const;
+  // Sends 90 for the line and waits in Suspend; a stop asked for while
+  // paused ends the run here. The depth is the paused statement's, which a
+  // step over counts from.
+  void Pause(int32_t line, int depth);
+
  private:
+  StepKind step_ = StepKind::None;
+  int stepDepth_ = 0;
+  int pausedDepth_ = 0;
   int32_t lineNum_ = -1;
   ElementRef<TElement> receiver_;
   TEntity* breakpoints_ = nullptr;

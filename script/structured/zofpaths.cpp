@@ -61,9 +61,9 @@ TEntity* TElementByNumberOperator::Container(int32_t& index) {
 void TElementByNumberOperator::Eval(ZofValue& out) {
   int32_t index = 0;
   TEntity* container = Container(index);
-  // An index outside the list is the program's error, told in its terms.
-  if (index < 0 || index >= container->GetCount()) Fail(6);
-  out.SetPointer(container->GetElement(index));
+  // Outside the list there is no element, as for a missing name; the next
+  // step through it then fails in the program's terms.
+  out.SetPointer(index >= 0 && index < container->GetCount() ? container->GetElement(index) : nullptr);
 }
 
 void TOwnerByNumberOperator::Eval(ZofValue& out) {
@@ -117,6 +117,8 @@ void ZofWriteProperty(TElement& e, const PropInfo& p, const ZofValue& v) {
     case tkClass:
       need(t == TType::_Pointer);
       pv.Obj = v.Element();
+      // An element of another class would be cast to what it is not.
+      need(!pv.Obj || !p.PropClassFn || pv.Obj->InheritsFrom(p.PropClassFn()));
       break;
     // An element reference means nothing to a method property.
     default: Fail(zofrun::kBadPropType);

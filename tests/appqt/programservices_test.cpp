@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <memory>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include "geometry/printer.h"
 #include "platform/services.h"
 #include "platform/ui.h"
+#include "core/elements/messagecodes.h"
 #include "render/layout/desktopinterprets.h"
 #include "render/models/layerimport.h"
 #include "render/layout/printdialog.h"
@@ -55,6 +59,26 @@ TEST(ProgramServicesTest, ResetAtExitLeavesOnlyHeadlessDefaults) {
   EXPECT_NE(dynamic_cast<THeadlessImageWindow*>(CreateImageWindow(nullptr).get()), nullptr);
   EXPECT_NE(dynamic_cast<THeadlessLayerImportForm*>(CreateLayerImportForm().get()), nullptr);
   EXPECT_EQ(ReadPictureFile("nikde.png"), nullptr);
+}
+
+// Message 87 ("Zobrazení → Editor jazyka ZOF") opens a script editor on
+// the element it carries.
+TEST(ProgramServicesTest, TheScriptDialogMessageOpensAnEditor) {
+  ScopedHeadlessServices keep;
+  Services().Install(QtServices());
+  ASSERT_TRUE(MainHooks().openWindow);
+  auto editors = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->objectName() == "TCommandLineDlg" && w->isVisible();
+    return n;
+  };
+  const int before = editors();
+  MainHooks().openWindow(CodeOf(MessageCode::ScriptDialog), nullptr);
+  MainHooks().openWindow(CodeOf(MessageCode::OpenView), nullptr);
+  EXPECT_EQ(editors(), before + 1);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "TCommandLineDlg") w->close();
+  ResetProgramServices();
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ const std::set<std::string> kNotRegistered = {
     "TZofChain", "TZofCompare", "TZofConst", "TZofDeleno", "TZofDiv", "TZofFunc", "TZofKrat",
     "TZofLine", "TZofMensi", "TZofMensiRovno", "TZofMinus", "TZofMod", "TZofNot", "TZofOperator",
     "TZofOr", "TZofPlus", "TZofProc", "TZofProgram", "TZofPtrOperator", "TZofRovno", "TZofRuzne",
-    "TZofStack", "TZofTwoPtrOperator", "TZofUnMinus", "TZofVetsi", "TZofVetsiRovno"
+    "TZofStack", "TZofTwoPtrOperator", "TZofUnMinus", "TZofVetsi", "TZofVetsiRovno",
+    // The script editor's debug receiver: each editor makes its own.
+    "TZofDebugReceiver"
 };
 
 std::string Listing() {

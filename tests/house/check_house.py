@@ -54,7 +54,7 @@ LIBRARY_ORDER = {
     "core": ["core/files", "core/commands"],
     "script": ["core"],
     "script/structured": ["core"],
-    "script/editor": ["shell", "script"],
+    "script/editor": ["shell", "script", "script/structured"],
     "script/xml": ["core"],
     "geometry": ["core"],
     "geometry/spatial": ["geometry"],
@@ -86,7 +86,7 @@ LIBRARY_ORDER = {
     "shell": ["ui"],
     "script/library": ["script", "ui"],
     "app/maintool": ["shell"],
-    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists", "digitising"],
+    "app": ["app/maintool", "script", "script/xml", "forestmodel/tools", "forestmodel/cadastre", "forestui", "editing", "checks", "forestdata/codelists", "digitising", "script/editor"],
 }
 # The program itself: it puts every library together, the qt ones included.
 PROGRAM = "app"

@@ -16,6 +16,7 @@ class TZofTestReceiver : public TOwnerElement {
   SULKA_CLASS(TZofTestReceiver, TOwnerElement)
  public:
   TZofTestReceiver() = default;
+  int32_t I = 0;
   struct Got {
     int32_t code;
     int32_t line;
@@ -35,7 +36,7 @@ class TZofTestReceiver : public TOwnerElement {
   }
 };
 
-SULKA_DEFINE_CLASS(TZofTestReceiver, "ZofTests") {}
+SULKA_DEFINE_CLASS(TZofTestReceiver, "ZofTests") { b.Integer<&TZofTestReceiver::I, &TZofTestReceiver::I>("I"); }
 
 namespace {
 
@@ -85,10 +86,10 @@ TEST_F(ZofDebug, ARunTimeErrorCarriesTheLineOfTheInnermostStatement) {
   EXPECT_TRUE(services.ui.Texts().empty());
 }
 
-TEST_F(ZofDebug, WithoutAReceiverItRunsSilently) {
+TEST_F(ZofDebug, WithoutAReceiverItsErrorsAreReported) {
   auto program = Compile(kFaulty);
   EXPECT_EQ(program->Run(), ZofRunOutcome::Failed);
-  EXPECT_TRUE(services.ui.Texts().empty());
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Špatné jméno property"});
   auto fine = Compile({"PROGRAM p;", "BEGIN", "  x : INTEGER := 1;", "END."});
   EXPECT_EQ(fine->Run(), ZofRunOutcome::Done);
 }
@@ -118,6 +119,59 @@ TEST_F(ZofDebug, BreakpointsStopAtTheNextStatementOnward) {
   EXPECT_EQ(program->BreakpointCount(), 1);
   program->RemoveBreakpoint(b);
   EXPECT_EQ(program->BreakpointCount(), 0);
+}
+
+const std::vector<std::string> kCalls = {
+    "PROGRAM p;",              // 0
+    "PROCEDURE q;",            // 1
+    "BEGIN",                   // 2
+    "  I := I + 1;",           // 3
+    "END;",                    // 4
+    "BEGIN",                   // 5
+    "  q();",                  // 6
+    "  q();",                  // 7
+    "  I := I + 10;",          // 8
+    "END.",                    // 9
+};
+
+TEST_F(ZofDebug, StepsStopAtTheNextStatementOverOrIntoCalls) {
+  using Step = TDBZofProgram::StepKind;
+  struct Case {
+    std::vector<Step> steps;  // one after each pause
+    std::vector<int32_t> lines;
+  };
+  const std::vector<Case> cases = {
+      {{Step::Over, Step::Over, Step::None}, {6, 7, 8}},
+      {{Step::Into, Step::Into, Step::Into, Step::None}, {6, 2, 3, 7}},
+      {{Step::Into, Step::Over, Step::Over, Step::Over, Step::Over}, {6, 2, 3, 7, 8}},
+      {{Step::None}, {6}},
+  };
+  for (const Case& c : cases) {
+    receiver->got.clear();
+    auto program = Compile(kCalls);
+    program->SetDebugReceiver(receiver.get());
+    ASSERT_NE(program->AddBreakpoint(6), nullptr);
+    size_t pauses = 0;
+    program->OnSuspend = [&] {
+      program->StepNext(pauses < c.steps.size() ? c.steps[pauses] : Step::None);
+      ++pauses;
+    };
+    EXPECT_EQ(program->Run(), ZofRunOutcome::Done);
+    std::vector<int32_t> lines;
+    for (const auto& g : receiver->got)
+      if (g.code == ZofDebugCode::Line) lines.push_back(g.line);
+    EXPECT_EQ(lines, c.lines) << c.steps.size();
+    EXPECT_EQ(zofdetail::gStepping, nullptr);
+  }
+}
+
+TEST_F(ZofDebug, AStopWhilePausedEndsTheRunThere) {
+  auto program = Compile(kCalls);
+  program->SetDebugReceiver(receiver.get());
+  ASSERT_NE(program->AddBreakpoint(7), nullptr);
+  program->OnSuspend = [&] { program->SetBreakWork(true); };
+  EXPECT_EQ(program->Run(), ZofRunOutcome::Stopped);
+  EXPECT_EQ(receiver->I, 1);
 }
 
 TEST_F(ZofDebug, OperatorErrorsLeaveWithTheirLine) {

@@ -34,6 +34,21 @@ class TZofTestTool : public TTool {
   }
 };
 
+// Makes an element of its own and gives it as Output: it goes with the tool.
+class TZofTestMaker : public TTool {
+  SULKA_CLASS(TZofTestMaker, TTool)
+ public:
+  TZofTestMaker() = default;
+  void DoIt() override {
+    TTool::DoIt();
+    auto* made = new TZofTestElement();
+    made->SetName("Made");
+    SetNextElement(made);
+    SetOutput(made);
+  }
+};
+SULKA_DEFINE_CLASS(TZofTestMaker, "ZofTests") {}
+
 SULKA_DEFINE_CLASS(TZofTestTool, "ZofTests") {
   b.Integer<&TZofTestTool::Count, &TZofTestTool::Count>("Count");
   b.Float<&TZofTestTool::Factor, &TZofTestTool::Factor>("Factor");
@@ -48,6 +63,7 @@ class ZofPaths : public ::testing::Test {
   void SetUp() override {
     static const bool registered = [] {
       RegisterElementClass(TZofTestTool::StaticClass());
+      RegisterElementClass(TZofTestMaker::StaticClass());
       return true;
     }();
     (void)registered;
@@ -132,7 +148,12 @@ TEST_F(ZofPaths, RunTimeFaultsOfPathsAndTools) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"I := \\Gamma.I;", "Nevyjádřitelná proměnná"},
       {"I := \\Text\\X.I;", "Objekt není TEntity"},
-      {"I := [5].I;", "Prvek neexistuje"},
+      // Outside the list is no element; the step through it fails.
+      {"I := [5].I;", "Nevyjádřitelná proměnná"},
+      // The tool's output went with the tool.
+      {"I := ZofTestMaker().I;", "Nevyjádřitelná proměnná"},
+      // A class-typed property takes only an element of its class.
+      {"Link := \\Text;", "Typová neshoda"},
       {"ZofTestTool(Label: 1);", "Typová neshoda"},
       {"I := [F].I;", "Typová neshoda"},
   };

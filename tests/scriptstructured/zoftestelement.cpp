@@ -8,6 +8,7 @@ SULKA_DEFINE_CLASS(TZofTestElement, "ZofTests") {
   b.Float<&TZofTestElement::F, &TZofTestElement::F>("F");
   b.String<&TZofTestElement::S, &TZofTestElement::S>("S");
   b.Boolean<&TZofTestElement::B, &TZofTestElement::B>("B");
+  b.Object<TZofTestElement, &TZofTestElement::Link, &TZofTestElement::Link>("Link");
 }
 
 }  // namespace sulka

@@ -17,6 +17,7 @@ class TZofTestElement : public TOwnerEntity {
   double F = 0;
   std::string S;
   bool B = false;
+  TZofTestElement* Link = nullptr;  // a class-typed property
 };
 
 }  // namespace sulka

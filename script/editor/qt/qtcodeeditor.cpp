@@ -1,0 +1,234 @@
+#include "script/editor/qt/qtcodeeditor.h"
+
+#include <algorithm>
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include "script/editor/qt/zoflexer.h"
+
+namespace sulka {
+
+namespace {
+using S = QsciScintillaBase;
+
+int MarkerNumber(EditorMarker m) { return static_cast<int>(m) + 1; }
+
+// The editor's font: Courier New when there is one, else the system's
+// fixed-pitch font.
+QFont EditorFont() {
+  QFont f("Courier New");
+  if (!QFontInfo(f).fixedPitch()) f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // 13 pixels at the screen's resolution.
+  f.setPixelSize(13);
+  return f;
+}
+}  // namespace
+
+QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(widget) {
+  widget_->setUtf8(true);
+  lexer_ = new QtZofLexer(widget_);
+  lexer_->SetBaseFont(EditorFont());
+  widget_->setLexer(lexer_);
+  widget_->setMarginType(0, QsciScintilla::NumberMargin);
+  widget_->setMarginWidth(0, kLineNumberWidth);
+  widget_->setMarginType(kSymbolMargin, QsciScintilla::SymbolMargin);
+  widget_->setMarginWidth(kSymbolMargin, 16);
+  widget_->setMarginSensitivity(kSymbolMargin, true);
+  widget_->setMarginMarkerMask(kSymbolMargin, ~0);
+  widget_->setEdgeMode(QsciScintilla::EdgeLine);
+  widget_->setEdgeColumn(kEdgeColumn);
+  Send(S::SCI_SETUNDOCOLLECTION, 1);
+  widget_->markerDefine(QsciScintilla::Circle, MarkerNumber(EditorMarker::Breakpoint));
+  widget_->setMarkerBackgroundColor(QColor(200, 0, 0), MarkerNumber(EditorMarker::Breakpoint));
+  widget_->markerDefine(QsciScintilla::RightArrow, MarkerNumber(EditorMarker::Paused));
+  widget_->setMarkerBackgroundColor(QColor(230, 200, 0), MarkerNumber(EditorMarker::Paused));
+  widget_->markerDefine(QsciScintilla::Background, MarkerNumber(EditorMarker::Error));
+  widget_->setMarkerBackgroundColor(QColor(255, 190, 190), MarkerNumber(EditorMarker::Error));
+  for (const EditorOptionItem& item : EditorOptionItems()) SetOption(item.option, DefaultEditorOption(item.option));
+  SetCharWidth(8);
+  connect(widget_, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char*, int, int, int, int, int, int, int) {
+            Modification(position, type);
+          });
+}
+
+long QtCodeEditor::Send(unsigned int msg, unsigned long w, long l) const { return widget_->SendScintilla(msg, w, l); }
+
+std::string QtCodeEditor::Text() const {
+  const long length = Send(S::SCI_GETLENGTH);
+  std::string out(static_cast<size_t>(length) + 1, '\0');
+  widget_->SendScintilla(S::SCI_GETTEXT, static_cast<unsigned long>(length + 1), out.data());
+  out.resize(static_cast<size_t>(length));
+  return out;
+}
+
+void QtCodeEditor::LoadText(std::string_view text) {
+  const bool ro = ReadOnly();
+  quiet_ = true;
+  Send(S::SCI_SETREADONLY, 0);
+  Send(S::SCI_SETUNDOCOLLECTION, 0);
+  Send(S::SCI_CLEARALL);
+  widget_->SendScintilla(S::SCI_ADDTEXT, static_cast<unsigned long>(text.size()), text.data());
+  Send(S::SCI_SETUNDOCOLLECTION, 1);
+  Send(S::SCI_EMPTYUNDOBUFFER);
+  Send(S::SCI_SETSAVEPOINT);
+  Send(S::SCI_GOTOPOS, 0);
+  Send(S::SCI_SETREADONLY, ro);
+  quiet_ = false;
+  kinds_.Clear();
+  forcedModified_ = false;
+}
+
+int QtCodeEditor::LineCount() const { return static_cast<int>(Send(S::SCI_GETLINECOUNT)); }
+
+std::string QtCodeEditor::Line(int line) const {
+  if (line < 0 || line >= LineCount()) return {};
+  const long start = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = Send(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const long whole = Send(S::SCI_LINELENGTH, static_cast<unsigned long>(line));
+  std::string out(static_cast<size_t>(whole) + 1, '\0');
+  widget_->SendScintilla(S::SCI_GETLINE, static_cast<unsigned long>(line), out.data());
+  out.resize(static_cast<size_t>(end - start));
+  return out;
+}
+
+long QtCodeEditor::PosOf(TextPos p) const {
+  const int line = std::clamp(p.line, 0, LineCount() - 1);
+  const long start = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = Send(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const long pos = Send(S::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), std::max(p.column, 0));
+  return pos <= 0 && p.column > 0 ? end : std::min(pos, end);
+}
+
+TextPos QtCodeEditor::PosAt(long pos) const {
+  const long line = Send(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+  const long start = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  return {static_cast<int>(line), static_cast<int>(Send(S::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), pos))};
+}
+
+TextPos QtCodeEditor::Caret() const { return PosAt(Send(S::SCI_GETCURRENTPOS)); }
+
+void QtCodeEditor::SetCaret(TextPos pos) {
+  Send(S::SCI_GOTOPOS, static_cast<unsigned long>(PosOf(pos)));
+}
+
+bool QtCodeEditor::HasSelection() const { return Send(S::SCI_GETSELECTIONSTART) != Send(S::SCI_GETSELECTIONEND); }
+
+std::string QtCodeEditor::SelectedText() const {
+  const long a = Send(S::SCI_GETSELECTIONSTART), b = Send(S::SCI_GETSELECTIONEND);
+  const std::string all = Text();
+  return all.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+}
+
+std::pair<TextPos, TextPos> QtCodeEditor::Selection() const {
+  return {PosAt(Send(S::SCI_GETSELECTIONSTART)), PosAt(Send(S::SCI_GETSELECTIONEND))};
+}
+
+void QtCodeEditor::Select(TextPos anchor, TextPos caret) {
+  Send(S::SCI_SETSEL, static_cast<unsigned long>(PosOf(anchor)), PosOf(caret));
+}
+
+void QtCodeEditor::ReplaceSelection(std::string_view text, UndoKind kind) {
+  if (ReadOnly()) return;
+  quiet_ = true;
+  Send(S::SCI_BEGINUNDOACTION);
+  Send(S::SCI_REPLACESEL, 0, 0);
+  widget_->SendScintilla(S::SCI_ADDTEXT, static_cast<unsigned long>(text.size()), text.data());
+  Send(S::SCI_ENDUNDOACTION);
+  quiet_ = false;
+  kinds_.Step(kind);
+}
+
+bool QtCodeEditor::CanUndo() const { return Send(S::SCI_CANUNDO) != 0; }
+bool QtCodeEditor::CanRedo() const { return Send(S::SCI_CANREDO) != 0; }
+void QtCodeEditor::Undo() { Send(S::SCI_UNDO); }
+void QtCodeEditor::Redo() { Send(S::SCI_REDO); }
+
+void QtCodeEditor::Modification(int, int type) {
+  if (type & S::SC_PERFORMED_UNDO) {
+    if (type & S::SC_LASTSTEPINUNDOREDO) kinds_.Undone();
+    return;
+  }
+  if (type & S::SC_PERFORMED_REDO) {
+    if (type & S::SC_LASTSTEPINUNDOREDO) kinds_.Redone();
+    return;
+  }
+  if (quiet_ || !(type & S::SC_PERFORMED_USER)) return;
+  const bool insert = type & S::SC_MOD_INSERTTEXT;
+  const bool remove = type & S::SC_MOD_DELETETEXT;
+  if (!insert && !remove) return;
+  UndoKind kind = insert ? (Option(EditorOption::InsertMode) ? UndoKind::Insert : UndoKind::Overwrite)
+                         : UndoKind::Delete;
+  if (type & S::SC_STARTACTION) kinds_.Step(kind);
+  else if (insert && kinds_.NextUndo() == UndoKind::Delete) kinds_.Amend(UndoKind::Replace);
+  else if (kinds_.NextUndo() == UndoKind::None) kinds_.Step(kind);
+}
+
+bool QtCodeEditor::Modified() const { return forcedModified_ || Send(S::SCI_GETMODIFY) != 0; }
+
+void QtCodeEditor::SetModified(bool modified) {
+  forcedModified_ = modified;
+  if (!modified) Send(S::SCI_SETSAVEPOINT);
+}
+
+bool QtCodeEditor::ReadOnly() const { return Send(S::SCI_GETREADONLY) != 0; }
+void QtCodeEditor::SetReadOnly(bool readOnly) { Send(S::SCI_SETREADONLY, readOnly ? 1 : 0); }
+
+void QtCodeEditor::SetOption(EditorOption option, bool on) {
+  options_[static_cast<size_t>(option)] = on;
+  switch (option) {
+    case EditorOption::AutoIndent: widget_->setAutoIndent(on); break;
+    case EditorOption::BackspaceUnindents: widget_->setBackspaceUnindents(on); break;
+    case EditorOption::CursorBeyondEol:
+      Send(S::SCI_SETVIRTUALSPACEOPTIONS, on ? S::SCVS_USERACCESSIBLE | S::SCVS_RECTANGULARSELECTION : 0);
+      break;
+    case EditorOption::InsertMode: Send(S::SCI_SETOVERTYPE, on ? 0 : 1); break;
+    case EditorOption::ShowControlChars:
+      widget_->setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+      widget_->setEolVisibility(on);
+      break;
+    case EditorOption::LineNumbers: widget_->setMarginWidth(0, on ? kLineNumberWidth : 0); break;
+    case EditorOption::SyntaxHighlighting: lexer_->SetHighlighting(on); break;
+    case EditorOption::InsertTabs: widget_->setIndentationsUseTabs(on); break;
+    case EditorOption::SmartTabs: widget_->setTabIndents(on); break;
+    case EditorOption::HideSelection: Send(S::SCI_HIDESELECTION, 0); break;
+    case EditorOption::ShowCursorReadOnly: Send(S::SCI_SETCARETSTYLE, S::CARETSTYLE_LINE); break;
+    // The rest change how the logic edits, not how the control shows.
+    default: break;
+  }
+}
+
+void QtCodeEditor::SetCharWidth(int width) {
+  charWidth_ = std::clamp(width, 4, 32);
+  QFont f = lexer_->BaseFont();
+  int best = 1;
+  for (int pt = 1; pt <= 72; ++pt) {
+    f.setPointSize(pt);
+    if (QFontMetrics(f).horizontalAdvance(QLatin1Char('M')) > charWidth_) break;
+    best = pt;
+  }
+  f.setPointSize(best);
+  lexer_->SetBaseFont(f);
+  widget_->setMarginsFont(f);
+}
+
+void QtCodeEditor::SetMarker(int line, EditorMarker marker, bool on) {
+  if (line < 0 || line >= LineCount()) return;
+  if (on && !HasMarker(line, marker)) widget_->markerAdd(line, MarkerNumber(marker));
+  else if (!on) widget_->markerDelete(line, MarkerNumber(marker));
+}
+
+bool QtCodeEditor::HasMarker(int line, EditorMarker marker) const {
+  return (widget_->markersAtLine(line) & (1u << MarkerNumber(marker))) != 0;
+}
+
+std::vector<int> QtCodeEditor::MarkedLines(EditorMarker marker) const {
+  std::vector<int> lines;
+  for (int line = widget_->markerFindNext(0, 1u << MarkerNumber(marker)); line >= 0;
+       line = widget_->markerFindNext(line + 1, 1u << MarkerNumber(marker)))
+    lines.push_back(line);
+  return lines;
+}
+
+}  // namespace sulka

@@ -1,0 +1,76 @@
+#pragma once
+// The script editor's control: ICodeEditor over a QScintilla widget with
+// the Zof lexer. Text goes in with SCI_ADDTEXT and comes out with its
+// length, so a NUL character survives; columns count characters. The kinds
+// of undo steps are kept here from the control's change notifications, as
+// it does not report them itself.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <array>
+
+#include "script/editor/codeeditor.h"
+
+namespace sulka {
+
+class QtZofLexer;
+
+class QtCodeEditor : public QObject, public ICodeEditor {
+  Q_OBJECT
+ public:
+  // Markers in the symbol margin (1); margin 0 holds the line numbers.
+  static constexpr int kSymbolMargin = 1;
+  static constexpr int kLineNumberWidth = 50;
+  static constexpr int kEdgeColumn = 120;
+
+  explicit QtCodeEditor(QsciScintilla* widget);
+  QsciScintilla* Widget() const { return widget_; }
+  QtZofLexer* Lexer() const { return lexer_; }
+
+  std::string Text() const override;
+  void LoadText(std::string_view text) override;
+  int LineCount() const override;
+  std::string Line(int line) const override;
+  TextPos Caret() const override;
+  void SetCaret(TextPos pos) override;
+  bool HasSelection() const override;
+  std::string SelectedText() const override;
+  std::pair<TextPos, TextPos> Selection() const override;
+  void Select(TextPos anchor, TextPos caret) override;
+  void ReplaceSelection(std::string_view text, UndoKind kind) override;
+  bool CanUndo() const override;
+  bool CanRedo() const override;
+  void Undo() override;
+  void Redo() override;
+  UndoKind NextUndoKind() const override { return kinds_.NextUndo(); }
+  UndoKind NextRedoKind() const override { return kinds_.NextRedo(); }
+  bool Modified() const override;
+  void SetModified(bool modified) override;
+  bool ReadOnly() const override;
+  void SetReadOnly(bool readOnly) override;
+  bool Option(EditorOption option) const override { return options_[static_cast<size_t>(option)]; }
+  void SetOption(EditorOption option, bool on) override;
+  int CharWidth() const override { return charWidth_; }
+  // The largest point size whose character cell fits the width in pixels
+  // (letter spacing is not honoured by the control).
+  void SetCharWidth(int width) override;
+  void SetMarker(int line, EditorMarker marker, bool on) override;
+  bool HasMarker(int line, EditorMarker marker) const override;
+  std::vector<int> MarkedLines(EditorMarker marker) const override;
+
+ private:
+  long Send(unsigned int msg, unsigned long w = 0, long l = 0) const;
+  long PosOf(TextPos p) const;
+  TextPos PosAt(long pos) const;
+  void Modification(int position, int type);
+
+  QsciScintilla* widget_;
+  QtZofLexer* lexer_;
+  UndoKindTracker kinds_;
+  std::array<bool, kEditorOptionCount> options_{};
+  int charWidth_ = 8;
+  bool quiet_ = false;  // changes made here record their own kind
+  bool forcedModified_ = false;
+};
+
+}  // namespace sulka

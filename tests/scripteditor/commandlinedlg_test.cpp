@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base/fileio.h"
+#include "core/commands/commandline.h"
+#include "core/elements/valueelements.h"
+#include "core/files/inifile.h"
+#include "core/tools/world.h"
+#include "script/editor/commandlinedlg.h"
+#include "script/structured/zofcompiler.h"
+#include "script/structured/zofdebug.h"
+#include "support/core/scriptworld.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka {
+namespace {
+
+// Records what the window would show and answers from prepared answers.
+class RecordingView : public IZofEditorView {
+ public:
+  std::string caption;
+  std::map<int, std::string> panels;
+  std::vector<std::string> results, errors, infos, questions;
+  Lamp lamp = Lamp::Idle;
+  std::string button;
+  std::deque<MsgResult> answers;
+  std::deque<std::string> openPaths, savePaths;  // an empty one cancels
+  std::vector<PaneRow> variables, program;
+  // Run at each wait of a paused program; it should resume it.
+  std::function<void()> onWait;
+
+  void SetCaption(const std::string& c) override { caption = c; }
+  void SetStatusPanel(int panel, const std::string& text) override { panels[panel] = text; }
+  void ClearResults() override { results.clear(); }
+  void AppendResult(const std::string& line) override { results.push_back(line); }
+  void ShowRunState(Lamp l, const std::string& caption) override {
+    lamp = l;
+    button = caption;
+  }
+  MsgResult Ask(const std::string& text, bool) override {
+    questions.push_back(text);
+    if (answers.empty()) return MsgResult::No;
+    MsgResult r = answers.front();
+    answers.pop_front();
+    return r;
+  }
+  void Inform(const std::string& text) override { infos.push_back(text); }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  bool ChooseOpenFile(const std::string&, std::string& path) override { return Take(openPaths, path); }
+  bool ChooseSaveFile(const std::string&, const std::string&, std::string& path) override {
+    return Take(savePaths, path);
+  }
+  void ShowDebugPanes(const std::vector<PaneRow>& v, const std::vector<PaneRow>& p) override {
+    variables = v;
+    program = p;
+  }
+  void WaitForEvents() override {
+    ASSERT_TRUE(onWait) << "a program paused that nobody resumes";
+    onWait();
+  }
+
+ private:
+  static bool Take(std::deque<std::string>& from, std::string& path) {
+    if (from.empty()) return false;
+    path = from.front();
+    from.pop_front();
+    return !path.empty();
+  }
+};
+
+class ZofEditorLogic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("zofeditor_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    options = (dir / "sulka.ini").string();
+    dlg = std::make_unique<TCommandLineDlg>(editor, view, options);
+  }
+  void TearDown() override {
+    dlg.reset();
+    std::filesystem::remove_all(dir);
+  }
+  void SetText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    editor.LoadText(text);
+  }
+  int ProgramCount() {
+    int n = 0;
+    for (TElement* e : scripts.world->GetObjectModel()->Children()) n += e->GetName() == "PROGRAM";
+    return n;
+  }
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir / name).string();
+    ReplaceFileContents(path, bytes);
+    return path;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::string b;
+    EXPECT_TRUE(ReadFileBytes(path, b));
+    return b;
+  }
+
+  ScopedHeadlessServices services;
+  testing::ScriptWorld scripts;
+  std::filesystem::path dir;
+  std::string options;
+  HeadlessCodeEditor editor;
+  RecordingView view;
+  std::unique_ptr<TCommandLineDlg> dlg;
+};
+
+const std::vector<std::string> kOk = {"// program p", "PROGRAM p;", "BEGIN", "  x : INTEGER := 1;", "END."};
+const std::vector<std::string> kLoop = {"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  WHILE TRUE DO x := 1;",
+                                        "END."};
+
+TEST_F(ZofEditorLogic, RunsLogTheirStages) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::string> log;
+    std::vector<std::string> reported;
+  };
+  const std::vector<Case> cases = {
+      {kOk, {"Compiling...", "    [OK]...", "Running...", "    [OK]...Done"}, {}},
+      // A run-time error is the program's to report; the run itself ended.
+      {{"PROGRAM p;", "BEGIN", "  I := \\Nic.I;", "END."},
+       {"Compiling...", "    [OK]...", "Running...", "    [OK]...Done"},
+       {"Nevyjádřitelná proměnná"}},
+      // An operator's failure escapes the run: its message follows.
+      {{"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  x := 1 DIV x;", "END."},
+       {"Compiling...", "    [OK]...", "Running...", "    [Error]...!", "Typová neshoda"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    services.ui.Clear();
+    SetText(c.lines);
+    dlg->Run();
+    EXPECT_EQ(view.results, c.log) << c.lines[0];
+    EXPECT_EQ(services.ui.Texts(), c.reported) << c.lines[0];
+    EXPECT_EQ(view.lamp, IZofEditorView::Lamp::Idle);
+    EXPECT_EQ(view.button, "Spustit ZOF [F9]");
+  }
+  // Each run replaced the program before.
+  EXPECT_EQ(ProgramCount(), 1);
+}
+
+TEST_F(ZofEditorLogic, ACompileErrorIsLoggedAtItsPlaceAndLeavesNoProgram) {
+  const std::vector<std::string> lines = {"PROGRAM p;", "BEGIN", "  x : INTEGER;", "  x := 1;", "  x := 'ab';",
+                                          "END."};
+  int line = -1, pos = -1;
+  std::string message;
+  try {
+    CompileZofProgram(lines);
+    FAIL();
+  } catch (const TCompilerError& e) {
+    line = e.ErrLine;
+    pos = e.ErrPos;
+    message = e.what();
+  }
+  ASSERT_EQ(line, 4);
+  SetText(kOk);
+  dlg->Run();
+  ASSERT_EQ(ProgramCount(), 1);
+  SetText(lines);
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [Error]..." + message + " 4 " +
+                                                                           std::to_string(pos)}));
+  EXPECT_EQ(ProgramCount(), 0);
+  EXPECT_EQ(editor.Caret(), (TextPos{4, pos - 1}));
+  EXPECT_TRUE(editor.HasMarker(4, EditorMarker::Error));
+  // Moving on clears the mark.
+  editor.SetCaret({0, 0});
+  dlg->CaretMoved();
+  EXPECT_FALSE(editor.HasMarker(4, EditorMarker::Error));
+  EXPECT_EQ(view.panels[0], "1 : 1");
+}
+
+TEST_F(ZofEditorLogic, CommandScriptsShowTheirResultsEnumeratedOrNot) {
+  for (const char* name : {"b", "a", "b"}) scripts.data->SetNextElement(TStringElement::CreateNamed(name, "v"));
+  SetText({"WORLD.ObjectModel.DATA.ELEMENT.Name"});
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"b", "a", "b"}));
+  dlg->Enumerate = true;
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ProgramCount(), 0);
+}
+
+TEST_F(ZofEditorLogic, StopEndsAnEndlessLoop) {
+  SetText(kLoop);
+  // The user's stop arrives once the program runs (the compiler lets
+  // messages run too).
+  std::function<void()> stop = [&] {
+    if (dlg->Running()) dlg->StopRun();
+    else services.pump.Queue(stop);
+  };
+  services.pump.Queue(stop);
+  dlg->Run();
+  EXPECT_EQ(view.results.back(), "    [Stopped]...");
+  EXPECT_FALSE(dlg->Running());
+}
+
+TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
+  SetText({"PROGRAM p;",            // 0
+           "PROCEDURE q(VAR a : INTEGER);",
+           "BEGIN",
+           "  a := a + 1;",         // 3
+           "END;",
+           "BEGIN",                 // 5
+           "  x : INTEGER := 5;",   // 6
+           "",                      // 7: no statement
+           "  q(x);",               // 8
+           "  q(x);",               // 9
+           "END."});
+  dlg->ToggleBreakpoint(7);
+  std::vector<int> lines;
+  std::vector<std::string> firstVariables;
+  bool readOnly = false, otherRefused = false;
+  view.onWait = [&] {
+    lines.push_back(dlg->PausedLine());
+    readOnly = editor.ReadOnly();
+    EXPECT_EQ(view.lamp, IZofEditorView::Lamp::Paused);
+    if (lines.size() == 1) {
+      for (const auto& row : view.variables) firstVariables.push_back(row.text);
+      // Nothing else runs meanwhile.
+      HeadlessCodeEditor otherEditor;
+      RecordingView otherView;
+      TCommandLineDlg other(otherEditor, otherView, "");
+      otherEditor.LoadText("PROGRAM o; BEGIN END.");
+      other.Run();
+      otherRefused = otherView.errors.size() == 1 && otherView.results.empty();
+      dlg->StepInto();
+    } else if (lines.size() < 4) {
+      dlg->Step();
+    } else {
+      dlg->Continue();
+    }
+  };
+  dlg->DebugRun();
+  // The breakpoint moved to the next statement; steps went into q.
+  EXPECT_TRUE(editor.HasMarker(8, EditorMarker::Breakpoint));
+  EXPECT_FALSE(editor.HasMarker(7, EditorMarker::Breakpoint));
+  EXPECT_EQ(lines, (std::vector<int>{8, 2, 3, 9}));
+  EXPECT_TRUE(readOnly);
+  EXPECT_FALSE(editor.ReadOnly());
+  EXPECT_TRUE(otherRefused);
+  EXPECT_EQ(firstVariables, (std::vector<std::string>{"WORLD : POINTER = " + scripts.world->GetName(),
+                                                      "MAINTOOL : POINTER = " + scripts.main->GetName(),
+                                                      "ACTIVEELEMENT : POINTER = " + scripts.world->GetName(),
+                                                      "X : INTEGER = 5"}));
+  EXPECT_TRUE(view.variables.empty());
+  EXPECT_EQ(view.results.back(), "    [OK]...Done");
+  EXPECT_FALSE(editor.HasMarker(9, EditorMarker::Paused));
+}
+
+TEST_F(ZofEditorLogic, ADebugRunErrorIsLoggedWithItsLine) {
+  SetText({"PROGRAM p;", "BEGIN", "  I := \\Nic.I;", "END."});
+  dlg->DebugRun();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...",
+                                                    "    [Error]...Nevyjádřitelná proměnná 2", "    [OK]...Done"}));
+  EXPECT_TRUE(editor.HasMarker(2, EditorMarker::Error));
+  EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+TEST_F(ZofEditorLogic, StopWhilePausedEndsTheRun) {
+  SetText(kLoop);
+  dlg->ToggleBreakpoint(3);
+  view.onWait = [&] { dlg->StopRun(); };
+  dlg->DebugRun();
+  EXPECT_EQ(view.results.back(), "    [Stopped]...");
+  // Closing frees the program.
+  dlg->Close({});
+  EXPECT_EQ(ProgramCount(), 0);
+}
+
+TEST_F(ZofEditorLogic, FilesKeepTheirBytes) {
+  using namespace std::string_literals;
+  const std::string crlf = "PROGRAM p;\r\nBEGIN\r\n  S := '\xe8\x00x';\r\nEND.\r\n"s;  // č and a NUL
+  const std::string longLine = std::string(3000, 'a') + "\n";
+  for (const std::string& bytes : {crlf, longLine}) {
+    const std::string path = File("a.zof", bytes);
+    ASSERT_TRUE(dlg->LoadFile(path));
+    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_EQ(view.caption, "a.zof - Editor");
+    if (bytes == crlf) EXPECT_EQ(editor.Line(2), std::string("  S := 'č\0x';", 14));
+    const std::string out = (dir / "b.zof").string();
+    view.savePaths.push_back(out);
+    ASSERT_TRUE(dlg->Save());
+    EXPECT_EQ(Bytes(out), bytes);
+    EXPECT_EQ(view.caption, "ZOF: " + out);
+  }
+}
+
+TEST_F(ZofEditorLogic, BadFilesAreRefusedWithAMessage) {
+  struct Case {
+    std::string name, bytes, error;
+  };
+  const std::vector<Case> cases = {
+      {"x.bas", "a", "Neznámý typ souboru!"},
+      {"bin.zof", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16), "není textový"},
+  };
+  editor.LoadText("keep");
+  for (const Case& c : cases) {
+    view.errors.clear();
+    EXPECT_FALSE(dlg->LoadFile(File(c.name, c.bytes)));
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_NE(view.errors[0].find(c.error), std::string::npos) << view.errors[0];
+    EXPECT_EQ(editor.Text(), "keep");
+  }
+  view.errors.clear();
+  EXPECT_FALSE(dlg->LoadFile((dir / "chybi.ZOF").string()));
+  EXPECT_EQ(view.errors.size(), 1u);
+  // Dropping any case of the extension loads.
+  EXPECT_TRUE(dlg->LoadFile(File("C.ZoF", "x")));
+}
+
+TEST_F(ZofEditorLogic, SavingRefusesWhatCodePage1250CannotHold) {
+  editor.LoadText("a\nb€c\nd→e");
+  editor.ReplaceSelection("x", UndoKind::Insert);
+  const std::string out = (dir / "c.zof").string();
+  view.savePaths.push_back(out);
+  EXPECT_FALSE(dlg->Save());
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_NE(view.errors[0].find("řádku 3, sloupci 2"), std::string::npos) << view.errors[0];
+  EXPECT_TRUE(editor.Modified());
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(ZofEditorLogic, TheHistoryKeepsTenNamesAndTheOptionsFileItsLayout) {
+  {
+    IniFile ini(options);
+    ini.WriteString("ZOFFForm", "Stale", "1");
+    ini.Save();
+  }
+  for (int i = 0; i < 11; ++i) {
+    view.savePaths.push_back((dir / ("s" + std::to_string(i) + ".zof")).string());
+    ASSERT_TRUE(dlg->Save());
+  }
+  ASSERT_EQ(dlg->History().size(), 10u);
+  EXPECT_EQ(dlg->History().front(), (dir / "s1.zof").string());
+  dlg->Close({300, 20, 400, 500});
+  IniFile ini(options);
+  EXPECT_EQ(ini.ReadString("ZOFForm", "Left", ""), "300");
+  EXPECT_EQ(ini.ReadString("ZOFFForm", "Left", "none"), "none");
+  EXPECT_EQ(ini.ReadString("ZOFFForm", "Stale", "gone"), "gone");
+  EXPECT_EQ(ini.ReadString("ZOFFForm", "Width", ""), "500");
+  EXPECT_EQ(ini.ReadString("ZOFFForm", "9", ""), (dir / "s10.zof").string());
+  // Read again by the next window.
+  HeadlessCodeEditor e2;
+  RecordingView v2;
+  TCommandLineDlg next(e2, v2, options);
+  EXPECT_EQ(next.Geometry().Left, 300);
+  EXPECT_EQ(next.Geometry().Width, 500);
+  EXPECT_EQ(next.History(), dlg->History());
+  EXPECT_EQ(v2.caption, "New ZOF - Editor");
+}
+
+TEST_F(ZofEditorLogic, BadOptionsFallBackWithAWarning) {
+  const std::vector<std::string> widths = {"-5", "99999999", "x"};
+  for (const std::string& w : widths) {
+    services.ui.Clear();
+    IniFile ini(options);
+    ini.WriteString("ZOFFForm", "Width", w);
+    ini.Save();
+    HeadlessCodeEditor e2;
+    RecordingView v2;
+    TCommandLineDlg next(e2, v2, options);
+    EXPECT_EQ(next.Geometry().Width, 200) << w;
+    EXPECT_EQ(services.ui.Texts().size(), 1u) << w;
+  }
+  // Without the section: 0, 0, 200 by 200.
+  HeadlessCodeEditor e3;
+  RecordingView v3;
+  TCommandLineDlg bare(e3, v3, (dir / "none.ini").string());
+  EXPECT_EQ(bare.Geometry().Left, 0);
+  EXPECT_EQ(bare.Geometry().Height, 200);
+}
+
+TEST_F(ZofEditorLogic, LostEditsAreAskedFor) {
+  struct Case {
+    std::vector<MsgResult> answers;
+    std::vector<std::string> savePaths;
+    bool closes;
+  };
+  const std::vector<Case> cases = {
+      {{MsgResult::No}, {}, true},
+      {{MsgResult::Yes}, {""}, false},  // the save was cancelled
+      {{MsgResult::Yes}, {"/nonexistent/dir/x.zof"}, false},
+      {{MsgResult::Cancel}, {}, false},
+  };
+  for (const Case& c : cases) {
+    editor.LoadText("text");
+    editor.ReplaceSelection("x", UndoKind::Insert);
+    view.answers.assign(c.answers.begin(), c.answers.end());
+    view.savePaths.assign(c.savePaths.begin(), c.savePaths.end());
+    view.questions.clear();
+    EXPECT_EQ(dlg->CanClose(), c.closes);
+    EXPECT_EQ(view.questions,
+              std::vector<std::string>{"Text scriptu byl modifikován ... chcete jej uložit do souboru ?"});
+  }
+  // Open asks first too; Cancel keeps the text.
+  view.answers = {MsgResult::Cancel};
+  view.openPaths.push_back(File("o.zof", "o"));
+  EXPECT_FALSE(dlg->Open());
+  EXPECT_EQ(editor.Text(), "xtext");
+}
+
+TEST_F(ZofEditorLogic, FindTellsWhenNothingMoreIsFound) {
+  editor.LoadText("alfa beta\nALFA gama alfa");
+  dlg->FindDialog = [](std::string& what, std::string&, bool&, SyntaxSearchOptions& o) {
+    EXPECT_EQ(what, "alfa");  // the word at the caret
+    o.FromStart = true;
+    return 1;
+  };
+  dlg->Find();
+  EXPECT_EQ(editor.Selection(), (std::pair<TextPos, TextPos>{{0, 0}, {0, 4}}));
+  dlg->FindNext();
+  EXPECT_EQ(editor.Selection(), (std::pair<TextPos, TextPos>{{1, 0}, {1, 4}}));
+  dlg->FindNext();
+  EXPECT_EQ(editor.Selection(), (std::pair<TextPos, TextPos>{{1, 10}, {1, 14}}));
+  dlg->FindNext();
+  EXPECT_EQ(view.infos, std::vector<std::string>{"No further occurence of 'alfa' found."});
+}
+
+TEST_F(ZofEditorLogic, EachOptionChangesOnlyItsOwnSetting) {
+  for (const EditorOptionItem& item : EditorOptionItems()) {
+    std::vector<bool> before;
+    for (const EditorOptionItem& o : EditorOptionItems()) before.push_back(editor.Option(o.option));
+    dlg->ToggleOption(item.option);
+    for (size_t i = 0; i < EditorOptionItems().size(); ++i) {
+      const bool self = EditorOptionItems()[i].option == item.option;
+      EXPECT_EQ(editor.Option(EditorOptionItems()[i].option), self ? !before[i] : before[i]) << item.name;
+    }
+  }
+  // Insert mode went off with its item.
+  EXPECT_EQ(view.panels[2], "Overwrite");
+}
+
+TEST_F(ZofEditorLogic, UndoHintsNameTheKindOfStep) {
+  EXPECT_EQ(dlg->UndoHint(), "");
+  editor.ReplaceSelection("a", UndoKind::Insert);
+  editor.Select({0, 0}, {0, 1});
+  editor.ReplaceSelection("", UndoKind::Delete);
+  EXPECT_EQ(dlg->UndoHint(), "Undo text deletion");
+  EXPECT_EQ(dlg->RedoHint(), "");
+  editor.Undo();
+  EXPECT_EQ(dlg->UndoHint(), "Undo text insertion");
+  EXPECT_EQ(dlg->RedoHint(), "Redo text deletion");
+}
+
+}  // namespace
+}  // namespace sulka

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/tools/world.h"
+#include "script/editor/qt/zofeditorwindow.h"
+#include "support/core/scriptworld.h"
+#include "support/platform/headlessservices.h"
+#include "support/qt/rununtil.h"
+
+namespace sulka {
+namespace {
+
+using testing::RunUntil;
+
+const char* const kProgram =
+    "// program sečte čísla\n"  // 0
+    "PROGRAM soucet;\n"      // 1
+    "BEGIN\n"                // 2
+    "  s : INTEGER := 0;\n"  // 3
+    "  i : INTEGER;\n"       // 4
+    "\n"                     // 5
+    "  FOR i := 1 TO 4 DO\n" // 6
+    "    s := s + i;\n"      // 7
+    "END.\n";
+
+class ZofEditorWindowJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options = (std::filesystem::temp_directory_path() / "zofeditorwindow_test.ini").string();
+    std::filesystem::remove(options);
+    window = OpenZofEditor(nullptr, options);
+    window->resize(900, 560);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Keys reach the window's shortcuts only while it is active.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  void TearDown() override {
+    if (window) window->close();
+    std::filesystem::remove(options);
+  }
+  QString Memo() const { return window->RMemo()->toPlainText(); }
+  void Shot(const char* name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(path)));
+  }
+  // Clicks the breakpoint margin beside the line.
+  void ClickMargin(int line) {
+    QsciScintilla* e = window->SyntaxEdit();
+    const long pos = e->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const int y = static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+                  e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)) / 2;
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(QtCodeEditor::kLineNumberWidth + 6, y));
+  }
+
+  ScopedHeadlessServices services;
+  testing::ScriptWorld scripts;
+  std::string options;
+  QPointer<QtZofEditorWindow> window;
+};
+
+TEST_F(ZofEditorWindowJourney, RunsCompileErrorsAndAPauseAtABreakpoint) {
+  EXPECT_EQ(window->windowTitle(), "New ZOF - Editor");
+  EXPECT_EQ(window->RunButton()->text(), "Spustit ZOF [F9]");
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  // A program, F9.
+  window->Editor().LoadText(kProgram);
+  window->SyntaxEdit()->setFocus();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  ASSERT_TRUE(RunUntil([&] { return Memo().contains("[OK]...Done"); }, 5000)) << Memo().toStdString();
+  EXPECT_EQ(Memo(), "Compiling...\n    [OK]...\nRunning...\n    [OK]...Done");
+  EXPECT_EQ(window->RunButton()->text(), "Spustit ZOF [F9]");
+  Shot("zofeditor_run.png");
+
+  // A compile error: logged with its place, the caret there.
+  window->Editor().LoadText("PROGRAM x;\nBEGIN\n  s : INTEGER;\n  s := 'ab';\nEND.\n");
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  ASSERT_TRUE(RunUntil([&] { return Memo().contains("[Error]"); }));
+  EXPECT_TRUE(Memo().startsWith("Compiling...\n    [Error]...Typová neshoda")) << Memo().toStdString();
+  EXPECT_EQ(window->Editor().Caret().line, 3);
+  EXPECT_TRUE(window->Editor().HasMarker(3, EditorMarker::Error));
+  EXPECT_EQ(window->StatusPanel(0)->text(), QString("4 : %1").arg(window->Editor().Caret().column + 1));
+  Shot("zofeditor_error.png");
+
+  // A breakpoint clicked in the margin on the empty line, then Shift+F9.
+  window->Editor().LoadText(kProgram);
+  ClickMargin(5);
+  ASSERT_TRUE(window->Editor().HasMarker(5, EditorMarker::Breakpoint));
+  struct Seen {
+    int line = -1;
+    bool readOnly = false;
+    QString lamp, button;
+    std::vector<std::string> variables;
+    int programRows = 0;
+  } seen;
+  int pauses = 0;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!window->Logic().Paused()) return;
+    if (++pauses == 1) {
+      seen.line = window->Logic().PausedLine();
+      seen.readOnly = window->Editor().ReadOnly();
+      seen.lamp = window->LampLabel()->styleSheet();
+      seen.button = window->RunButton()->text();
+      for (int i = 0; i < window->VariablesPane()->count(); ++i)
+        seen.variables.push_back(window->VariablesPane()->item(i)->text().toStdString());
+      seen.programRows = window->ProgramPane()->count();
+      Shot("zofeditor_paused.png");
+      window->Action("Krok")->trigger();  // one step on: the loop's body
+    } else if (pauses == 2) {
+      QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);  // continues
+      poll.stop();
+    }
+  });
+  poll.start();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9, Qt::ShiftModifier);
+  ASSERT_TRUE(RunUntil([&] { return !window->Logic().Running(); }));
+  EXPECT_EQ(pauses, 2);
+  EXPECT_EQ(seen.line, 6);
+  EXPECT_TRUE(window->Editor().HasMarker(6, EditorMarker::Breakpoint));
+  EXPECT_TRUE(seen.readOnly);
+  EXPECT_TRUE(seen.lamp.contains("#ffff00")) << seen.lamp.toStdString();
+  EXPECT_EQ(seen.button, "ZOF běží...");
+  ASSERT_EQ(seen.variables.size(), 5u);
+  EXPECT_EQ(seen.variables[3], "S : INTEGER = 0");
+  EXPECT_EQ(seen.variables[4], "I : INTEGER = 0");
+  EXPECT_GT(seen.programRows, 3);
+  EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
+  EXPECT_FALSE(window->Editor().ReadOnly());
+  EXPECT_TRUE(window->LampLabel()->styleSheet().contains("#00ff00"));
+}
+
+TEST_F(ZofEditorWindowJourney, ClosingStopsTheRunAndFreesTheProgram) {
+  window->Editor().LoadText("PROGRAM p;\nBEGIN\n  x : INTEGER;\n  WHILE TRUE DO x := 1;\nEND.\n");
+  window->Logic().ToggleBreakpoint(3);
+  QTimer::singleShot(0, window, [&] { window->close(); });
+  window->Logic().DebugRun();
+  ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
+  TElement* program = scripts.world->GetObjectModel()->FindElementByName("PROGRAM");
+  EXPECT_EQ(program, nullptr);
+}
+
+TEST_F(ZofEditorWindowJourney, LoadingKeepsNulAndIsNoUndoStep) {
+  const std::string text("a\0b\r\nc", 6);
+  window->Editor().LoadText(text);
+  EXPECT_EQ(window->Editor().Text(), text);
+  EXPECT_EQ(window->Editor().Line(0), std::string("a\0b", 3));
+  EXPECT_FALSE(window->Editor().CanUndo());
+  EXPECT_FALSE(window->Editor().Modified());
+  window->Editor().SetCaret({1, 1});
+  QTest::keyClicks(window->SyntaxEdit(), "xy");
+  EXPECT_EQ(window->Editor().Line(1), "cxy");
+  EXPECT_EQ(window->Logic().UndoHint(), "Undo text insertion");
+  EXPECT_EQ(window->StatusPanel(1)->text(), "Modified");
+  EXPECT_EQ(window->StatusPanel(2)->text(), "Insert");
+  window->Action("&Undo")->trigger();
+  EXPECT_EQ(window->Editor().Line(1), "c");
+  EXPECT_EQ(window->Logic().RedoHint(), "Redo text insertion");
+}
+
+}  // namespace
+}  // namespace sulka
