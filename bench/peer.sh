@@ -8,7 +8,8 @@ need_peer() {
   command -v "$1" >/dev/null 2>&1 && return 0
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y --no-install-recommends "$2"
+  # Other installs may hold the lock for a while: wait for it rather than fail.
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$2"
 }
 
 # need_header <header under /usr/include> <Debian package>: installs the
@@ -17,7 +18,7 @@ need_header() {
   [ -f "/usr/include/$1" ] && return 0
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get install -y --no-install-recommends "$2"
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "$2"
 }
 
 # bench_dir <name>: DIR, the run's folder (SULKA_BENCH_DIR or
@@ -35,8 +36,16 @@ bench_dir() {
 build_bench() {
   BUILD=${SULKA_BENCH_BUILD:-build/bench}
   if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
-    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-    cmake --build build/bench -j2 --target sulka_bench "$@" >/dev/null
+    # Quiet unless it fails: then its output says why.
+    local log
+    log=$(mktemp)
+    if ! { cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF \
+      -DSULKA_BENCH=ON && cmake --build build/bench -j2 --target sulka_bench "$@"; } >"$log" 2>&1; then
+      tail -40 "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    rm -f "$log"
   fi
 }
 

@@ -38,6 +38,8 @@ SULKA_DEFINE_CLASS(TGeometryElementCollection, kUnit) {
   b.Boolean<&C::UseColor, &C::UseColor>("UseColor");
   b.Integer<&C::Symbol, &C::Symbol>("Symbol");
   b.Boolean<&C::UseSymbol, &C::UseSymbol>("UseSymbol");
+  b.String<&C::BlockName, &C::BlockName>("BlockName").StoredIf<&C::FromBlock>();
+  b.String<&C::TYPE, &C::TYPE>("TYPE").StoredIf<&C::FromBlock>();
 }
 
 SULKA_DEFINE_CLASS(TPointCollection, kUnit) {}

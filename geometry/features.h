@@ -97,6 +97,11 @@ class TGeometryElementCollection : public TRectEntity {
   bool UseSymbol = false;
   int32_t Color = 0;   // a colour code
   int32_t Symbol = 0;  // a symbol number
+  // A layer read from a block: the block folder it came from and its type
+  // ("PNT", "LIN", "LINSYM", "ARE", "TXT"); empty for other layers.
+  std::string BlockName;
+  std::string TYPE;
+  bool FromBlock() const { return !BlockName.empty() || !TYPE.empty(); }
 
   // The new feature of a split joins the layer; the box stays.
   virtual void OnElementSplit(TFenraMessage*& msg, bool& handled);

@@ -39,7 +39,10 @@ class NoSerialDevice : public ISerialDevice {
   SerialResult Write(std::string_view) override { return Closed(); }
   size_t BytesToWrite() override { return 0; }
   void Purge(bool, bool) override {}
-  uint32_t TakeLineErrors() override { return 0; }
+  uint32_t TakeLineErrors(size_t& waiting) override {
+    waiting = 0;
+    return 0;
+  }
   void SetWakeUp(std::function<void()>) override {}
 
  private:
@@ -232,9 +235,17 @@ void ScriptedSerialDevice::Purge(bool input, bool output) {
   if (output) s_->pendingWrite = 0;
 }
 
-uint32_t ScriptedSerialDevice::TakeLineErrors() {
-  std::lock_guard<std::mutex> lock(s_->mutex);
-  return std::exchange(s_->lineErrors, 0u);
+uint32_t ScriptedSerialDevice::TakeLineErrors(size_t& waiting) {
+  uint32_t errors = 0;
+  std::function<void()> after;
+  {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    waiting = s_->incoming.size();
+    errors = std::exchange(s_->lineErrors, 0u);
+    if (errors) after = std::exchange(s_->afterErrorsTaken, nullptr);
+  }
+  if (after) after();
+  return errors;
 }
 
 void ScriptedSerialDevice::SetWakeUp(std::function<void()> wake) {

@@ -78,8 +78,10 @@ class ISerialDevice {
   virtual size_t BytesToWrite() = 0;
   // Drops what waits to be read, to be written, or both.
   virtual void Purge(bool input, bool output) = 0;
-  // The line-error bits (serialerror) seen since the last call.
-  virtual uint32_t TakeLineErrors() = 0;
+  // The line-error bits (serialerror) seen since the last call, and in
+  // `waiting` the bytes received and not yet read at that moment, taken
+  // together: the errors belong to those bytes and to none that come later.
+  virtual uint32_t TakeLineErrors(size_t& waiting) = 0;
   // Called (from any thread) when bytes arrived, a line error was seen or
   // a write completed; it must only wake its waiter.
   virtual void SetWakeUp(std::function<void()> wake) = 0;
@@ -129,6 +131,9 @@ class ScriptedSerialDevice : public ISerialDevice {
     bool rts = false, dtr = false, brk = false;
     uint32_t rxQueue = 0, txQueue = 0;
     std::function<void()> wake;
+    // Runs once, on the reader's thread, right after it took line errors:
+    // the test's way to send bytes at that very moment.
+    std::function<void()> afterErrorsTaken;
   };
 
   explicit ScriptedSerialDevice(std::shared_ptr<Script> script) : s_(std::move(script)) {}
@@ -152,7 +157,7 @@ class ScriptedSerialDevice : public ISerialDevice {
   SerialResult Write(std::string_view bytes) override;
   size_t BytesToWrite() override;
   void Purge(bool input, bool output) override;
-  uint32_t TakeLineErrors() override;
+  uint32_t TakeLineErrors(size_t& waiting) override;
   void SetWakeUp(std::function<void()> wake) override;
 
  private:

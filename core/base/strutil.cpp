@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -199,14 +200,24 @@ bool TextToFloat(std::string_view text, double& value, char decimalSeparator) {
   while (i < n && text[i] == ' ') ++i;
   if (i != n) return false;
 
-  std::string canonical;
-  canonical.reserve(intDigits.size() + fracDigits.size() + 16);
-  if (negative) canonical += '-';
-  canonical += intDigits.empty() ? std::string_view("0") : intDigits;
-  canonical += '.';
-  canonical += fracDigits.empty() ? std::string_view("0") : fracDigits;
-  canonical += 'e';
-  canonical += IntToStr(exponent);
+  // The canonical form for from_chars: on the stack for the texts numbers
+  // usually have, on the heap only for long runs of digits.
+  char small[96];
+  std::string large;
+  const size_t need = intDigits.size() + fracDigits.size() + 32;
+  char* const canon = need <= sizeof small ? small : (large.resize(need), large.data());
+  size_t len = 0;
+  const auto append = [&](std::string_view part) {
+    std::memcpy(canon + len, part.data(), part.size());
+    len += part.size();
+  };
+  if (negative) canon[len++] = '-';
+  append(intDigits.empty() ? std::string_view("0") : intDigits);
+  canon[len++] = '.';
+  append(fracDigits.empty() ? std::string_view("0") : fracDigits);
+  canon[len++] = 'e';
+  len = static_cast<size_t>(std::to_chars(canon + len, canon + need, exponent).ptr - canon);
+  const std::string_view canonical(canon, len);
 
   double v = 0;
   const auto r = std::from_chars(canonical.data(), canonical.data() + canonical.size(), v);
@@ -235,7 +246,7 @@ namespace {
 
 bool TryStrToFloatAny(std::string_view text, double& value) {
   const char separator = DecimalSeparator();
-  if (TextToFloat(Utf8Substr(text, 0, 63), value, separator)) return true;
+  if (TextToFloat(text.substr(0, Utf8Offset(text, 63)), value, separator)) return true;
   std::string exchanged(text);
   ExchangeFirstChar(exchanged, '.', ',');
   return TextToFloat(Utf8Substr(exchanged, 0, 63), value, separator);
@@ -265,45 +276,56 @@ std::string NonFiniteText(double value) {
 std::string FloatToStr(double value) {
   if (!std::isfinite(value)) return NonFiniteText(value);
   if (value == 0) return "0";
-  // d.dddddddddddddde±x: 15 significant digits, correctly rounded.
-  const std::string sci = fmt::format("{:.14e}", value);
+  // d.dddddddddddddde±x: 15 significant digits, correctly rounded. Sums and
+  // property texts run this for every element, so it works in place.
+  char sci[40];
+  char* const end = std::to_chars(sci, sci + sizeof sci - 1, value, std::chars_format::scientific, 14).ptr;
+  *end = '\0';
   const bool negative = sci[0] == '-';
   const size_t m = negative ? 1 : 0;
-  std::string digits;
-  digits += sci[m];
-  digits += sci.substr(m + 2, 14);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
+  char digits[16];
+  size_t count = 0;
+  digits[count++] = sci[m];
+  for (size_t k = 0; k < 14; ++k) digits[count++] = sci[m + 2 + k];
+  while (count > 1 && digits[count - 1] == '0') --count;
+  const char* e = std::strchr(sci, 'e');
+  const int exponent = std::atoi(e + 1);
   const char separator = DecimalSeparator();
 
-  std::string out = negative ? "-" : "";
+  char out[48];
+  size_t n = 0;
+  if (negative) out[n++] = '-';
+  const auto put = [&](const char* from, size_t len) {
+    std::memcpy(out + n, from, len);
+    n += len;
+  };
   if (exponent >= -5 && exponent <= 14) {
     if (exponent >= 0) {
       const auto intLen = static_cast<size_t>(exponent) + 1;
-      if (digits.size() <= intLen) {
-        out += digits;
-        out.append(intLen - digits.size(), '0');
+      if (count <= intLen) {
+        put(digits, count);
+        for (size_t k = count; k < intLen; ++k) out[n++] = '0';
       } else {
-        out += digits.substr(0, intLen);
-        out += separator;
-        out += digits.substr(intLen);
+        put(digits, intLen);
+        out[n++] = separator;
+        put(digits + intLen, count - intLen);
       }
     } else {
-      out += '0';
-      out += separator;
-      out.append(static_cast<size_t>(-exponent - 1), '0');
-      out += digits;
+      out[n++] = '0';
+      out[n++] = separator;
+      for (int k = 0; k < -exponent - 1; ++k) out[n++] = '0';
+      put(digits, count);
     }
-    return out;
+    return std::string(out, n);
   }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += separator;
-    out += digits.substr(1);
+  out[n++] = digits[0];
+  if (count > 1) {
+    out[n++] = separator;
+    put(digits + 1, count - 1);
   }
-  out += 'E';
-  out += IntToStr(exponent);
-  return out;
+  out[n++] = 'E';
+  n = static_cast<size_t>(std::to_chars(out + n, out + sizeof out, exponent).ptr - out);
+  return std::string(out, n);
 }
 
 std::string FloatToStrWidth(int width, int decimals, double value) {

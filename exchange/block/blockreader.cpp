@@ -284,6 +284,9 @@ bool TMaveLBlokReader::ObjectInCutRect(TGeometryElement* e) const {
 
 void TMaveLBlokReader::NameCollection(TGeometryElementCollection* c, const std::string& type) {
   c->SetName(blockName_ + " " + type);
+  // The block tools find a block's layers by these two.
+  c->SetPropertyText("BlockName", blockName_);
+  c->SetPropertyText("TYPE", type);
 }
 
 void TMaveLBlokReader::ApplyOverrides(TElement* e) const {

@@ -96,6 +96,9 @@ struct SerialWorker {
   int64_t lastPinsMs = 0;
   static constexpr int64_t kPinsRetryMs = 2000;
   uint32_t pendingErrors = 0;
+  // The bytes that were waiting when pendingErrors was taken: the errors
+  // belong to them, and bytes behind them make a cluster of their own.
+  size_t errorBytes = 0;
   uint32_t statErrors = 0, statIn = 0, statOut = 0;
   size_t lastWaiting = 0;
   int64_t lastReadMs = 0;
@@ -164,9 +167,11 @@ struct SerialWorker {
         PostError(9905, r.Code, kError, "Error getting ModemStatus");
       }
     }
-    const uint32_t errors = device->TakeLineErrors();
+    size_t waitingAtErrors = 0;
+    const uint32_t errors = device->TakeLineErrors(waitingAtErrors);
     if (errors) {
       pendingErrors |= errors;
+      errorBytes = waitingAtErrors;
       mask |= commevent::Err;
       if (errors & serialerror::Break) mask |= commevent::Break;
     }
@@ -210,8 +215,19 @@ struct SerialWorker {
   // The read decision; answers how long the worker may wait before it
   // must decide again.
   int64_t DecideRead() {
-    const size_t n = device->BytesWaiting();
+    size_t n = device->BytesWaiting();
     const int64_t now = NowMs();
+    if ((pendingErrors & serialerror::AnyReceive) != 0 && std::min(n, errorBytes) == 0) {
+      // Errors that came with no byte still waiting (the bytes were lost,
+      // or a break came alone) were shown by the events and the status;
+      // they must not spoil the clean bytes that follow.
+      pendingErrors = 0;
+      errorBytes = 0;
+    }
+    const bool failed = (pendingErrors & serialerror::AnyReceive) != 0;
+    // A cluster with errors holds the bytes the errors came with and no
+    // more: what arrived after them is read on its own.
+    if (failed) n = std::min(n, errorBytes);
     if (n == 0) {
       // A read asked for waits for the first bytes.
       lastReadMs = now;
@@ -227,12 +243,12 @@ struct SerialWorker {
     const int64_t quiet =
         static_cast<int64_t>(n * s->rtoChar.load() / 1000 + s->rtoExtra.load());
     const bool request = s->readRequest.load();
-    if (!request && n < s->clusterSize.load() && now - lastReadMs <= quiet &&
-        (pendingErrors & serialerror::AnyReceive) == 0)
+    if (!request && !failed && n < s->clusterSize.load() && now - lastReadMs <= quiet)
       return std::clamp<int64_t>(lastReadMs + quiet + 1 - now, 1, TSerialPort::kCycleMs);
     std::string bytes;
     const SerialResult r = device->Read(n, bytes);
-    s->readRequest = false;
+    // A request is met by the clean bytes, not by a cluster of errors.
+    if (!failed) s->readRequest = false;
     if (!r) {
       PostError(9804, r.Code, kError, "Error reading Data");
       return TSerialPort::kCycleMs;
@@ -246,6 +262,7 @@ struct SerialWorker {
     cluster->Bytes = std::move(bytes);
     cluster->Errors = pendingErrors;
     pendingErrors = 0;
+    errorBytes = 0;
     Post([cluster](TSerialPort& p) {
       auto c = std::make_unique<TSerialCluster>(std::move(*cluster));
       p.AcceptCluster(std::move(c));

@@ -104,7 +104,10 @@ void TTablet::HandleRxCluster() {
   while (ElementByHandle(self) && NextClusterSize() >= 0) {
     const bool failed = NextClusterError() > 0;
     const std::string bytes = ReadNextCluster();
-    if (failed) continue;
+    if (failed) {
+      decoder_.SkipDropped(bytes);
+      continue;
+    }
     decoder_.Feed(bytes, [this, self](const TabletPoint& p, bool changed) {
       if (handler_ && ElementByHandle(self)) handler_(p.Button, changed, p.X, p.Y);
     });

@@ -339,6 +339,16 @@ void TabletDecoder::ClearAccumulators() {
   discarding_ = false;
 }
 
+void TabletDecoder::SkipDropped(std::string_view dropped) {
+  ClearAccumulators();
+  if (dropped.empty()) return;
+  // A binary record starts at its sync byte, which resynchronises by itself.
+  // A text line cut by the drop is skipped to its end; dropped bytes that
+  // ended a line leave the next one whole.
+  const char last = dropped.back();
+  if (!config_.Binary && last != '\r' && last != '\n') discarding_ = true;
+}
+
 size_t TabletDecoder::TextLimit() const { return std::max<size_t>(config_.RecordLength * 4, 64); }
 
 void TabletDecoder::Feed(std::string_view bytes, const Sink& sink) {

@@ -96,6 +96,9 @@ class TabletDecoder {
   void SetTolerance(int32_t tolerance) { tolerance_ = tolerance < 1 ? 1 : tolerance; }
   // Drops a half-received record.
   void ClearAccumulators();
+  // After bytes that were dropped (a cluster with line errors): the record
+  // they cut is lost whole, its start and its rest alike.
+  void SkipDropped(std::string_view dropped);
   // Decodes the bytes; the sink gets each point that passes.
   void Feed(std::string_view bytes, const Sink& sink);
 

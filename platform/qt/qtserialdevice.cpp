@@ -207,8 +207,9 @@ class QtSerialDevice : public ISerialDevice {
     });
   }
 
-  uint32_t TakeLineErrors() override {
+  uint32_t TakeLineErrors(size_t& waiting) override {
     std::lock_guard<std::mutex> lock(m_);
+    waiting = in_.size();
     return std::exchange(errors_, 0u);
   }
 

@@ -1,11 +1,15 @@
 #include "script/library/filetools.h"
 #include "core/elements/classbuilder.h"
 
+#include <fmt/format.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -107,10 +111,44 @@ class Throttle {
 // The answers of a file copy.
 enum class CopyResult { Done = 0, NoSource = 1, ReadFailed = 2, WriteFailed = 3 };
 
+// What one copy learnt about the file systems it copies between, kept for
+// the next file of a folder: a refused way is not tried for every file.
+struct CopyWays {
+  bool noClone = false;  // the target's file system shares no blocks
+  bool noRange = false;  // copy_file_range not possible between these two
+  bool noUnnamed = false;  // the target's file system makes no unnamed files
+};
+
+// A name beside the target for a temporary, not used by this process before.
+std::string TemporaryName(const std::string& target) {
+  static std::atomic<uint32_t> counter{0};
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return fmt::format("{}/.{}.{}-{}", folder, name, ::getpid(), counter.fetch_add(1));
+}
+
+// A new file beside the target, for the copy to go to; -1 when none can be
+// made. It gets the source's permissions (less the umask) at once.
+int OpenTemporary(const std::string& target, mode_t mode, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = TemporaryName(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Unnamed files get their name through /proc/self/fd.
+bool CanNameUnnamedFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
 // Copies a file through a temporary beside the target, renamed over it only
 // when the copy is whole. onBlock gets the bytes copied so far.
 CopyResult CopyOneFile(const std::string& source, const std::string& target,
-                       const std::function<void(uint64_t)>& onBlock) {
+                       const std::function<void(uint64_t)>& onBlock, CopyWays& ways) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return CopyResult::ReadFailed;
   struct stat st {};
@@ -118,31 +156,61 @@ CopyResult CopyOneFile(const std::string& source, const std::string& target,
     ::close(in);
     return CopyResult::ReadFailed;
   }
-  // Copying a file onto itself would empty it before it is read.
-  struct stat tst {};
-  if (::stat(target.c_str(), &tst) == 0 && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) {
-    ::close(in);
-    return CopyResult::WriteFailed;
+  // A copy onto the file itself is refused: it has nothing to gain and
+  // would empty the file were it written in place.
+  const auto sameFile = [&] {
+    struct stat tst {};
+    return ::stat(target.c_str(), &tst) == 0 && tst.st_dev == st.st_dev && tst.st_ino == st.st_ino;
+  };
+  // The copy goes to a file without a name where the system offers one: it
+  // gets its name only when whole, and nothing is left behind when it fails.
+  // Elsewhere to a named temporary beside the target.
+  const mode_t mode = st.st_mode & 07777;
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  std::string temp;
+  if (!CanNameUnnamedFiles()) ways.noUnnamed = true;
+  int out = ways.noUnnamed ? -1 : ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (out < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) ways.noUnnamed = true;
+    if (sameFile()) {
+      ::close(in);
+      return CopyResult::WriteFailed;
+    }
+    out = OpenTemporary(target, mode, temp);
   }
-  const fs::path targetPath(target);
-  const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-  std::string temp = folder + "/." + targetPath.filename().string() + ".XXXXXX";
-  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {
     ::close(in);
     return CopyResult::WriteFailed;
   }
   CopyResult result = CopyResult::Done;
   uint64_t done = 0;
+  const auto size = static_cast<uint64_t>(st.st_size);
   std::vector<char> buffer;
-  bool plain = false;  // copy_file_range not possible between these two
-  constexpr size_t kChunk = 8u << 20;
-  for (;;) {
+  // Large steps keep the system calls few; each still ends well within the
+  // time between two progress updates.
+  constexpr size_t kChunk = 64u << 20;
+  // A file system that shares blocks copies the whole file at once.
+  bool cloned = false;
+  if (size > 0 && !ways.noClone) {
+    cloned = ::ioctl(out, FICLONE, in) == 0;
+    if (!cloned && (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL))
+      ways.noClone = true;
+  }
+  if (cloned) {
+    done = size;
+    if (onBlock) onBlock(done);
+  } else if (size > kChunk) {
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  // The size read at the start ends the copy without one more call to see
+  // the end; a file that seems empty (some system files) is read to its end.
+  while (!cloned && (size == 0 || done < size)) {
     ssize_t n = -1;
-    if (!plain) {
+    if (!ways.noRange) {
       n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        plain = true;
+        ways.noRange = true;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -177,10 +245,27 @@ CopyResult CopyOneFile(const std::string& source, const std::string& target,
     if (onBlock) onBlock(done);
   }
   ::close(in);
-  if (result == CopyResult::Done) ::fchmod(out, st.st_mode & 07777);
+  if (temp.empty() && result == CopyResult::Done) {
+    // The unnamed copy takes the target's name when the name is free; over
+    // an existing file it goes by a named temporary renamed over it.
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST || sameFile()) {
+        result = CopyResult::WriteFailed;
+      } else {
+        for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+          std::string name = TemporaryName(target);
+          if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) temp = std::move(name);
+          else if (errno != EEXIST) break;
+        }
+        if (temp.empty()) result = CopyResult::WriteFailed;
+      }
+    }
+  }
   if (::close(out) != 0 && result == CopyResult::Done) result = CopyResult::WriteFailed;
-  if (result == CopyResult::Done && ::rename(temp.c_str(), target.c_str()) != 0) result = CopyResult::WriteFailed;
-  if (result != CopyResult::Done) ::unlink(temp.c_str());
+  if (result == CopyResult::Done && !temp.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
+    result = CopyResult::WriteFailed;
+  if (result != CopyResult::Done && !temp.empty()) ::unlink(temp.c_str());
   return result;
 }
 
@@ -325,11 +410,12 @@ void TCopyFile::DoIt() {
     SetProgress(0);
   }
   Throttle throttle;
+  CopyWays ways;
   const CopyResult r = CopyOneFile(source, target, [&](uint64_t done) {
     if (!throttle.Due()) return;
     if (progress) SetProgress(static_cast<int32_t>(done / unit));
     MessagePump().ProcessMessages();
-  });
+  }, ways);
   if (progress) EndProgress();
   if (r != CopyResult::Done) fail(r);
 }
@@ -386,7 +472,9 @@ void TCopyDirectory::DoIt() {
           it.depth() >= TDirectoryElement::kListDepth)
         return end("4");
       const bool folder = it->is_directory(ec);
-      entries.push_back({fs::relative(it->path(), source, ec), folder});
+      // The listing's paths all begin with the source: cut lexically, without
+      // asking the file system about every part of every path again.
+      entries.push_back({it->path().lexically_relative(source), folder});
     }
     if (ec) return end("1");
   }
@@ -395,6 +483,7 @@ void TCopyDirectory::DoIt() {
   fs::create_directories(top, ec);
   if (ec) return end("2");
   Throttle throttle;
+  CopyWays ways;
   bool failed = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
@@ -405,9 +494,10 @@ void TCopyDirectory::DoIt() {
     }
     const fs::path target = top / e.relative;
     if (e.folder) {
-      fs::create_directories(target, ec);
+      // The listing names a folder before what it holds.
+      fs::create_directory(target, ec);
       failed = failed || ec;
-    } else if (CopyOneFile((source / e.relative).string(), target.string(), nullptr) != CopyResult::Done) {
+    } else if (CopyOneFile((source / e.relative).string(), target.string(), nullptr, ways) != CopyResult::Done) {
       failed = true;
     }
   }

@@ -68,10 +68,20 @@ class RasterExportJourney : public MapJourney {
   }
 };
 
-TEST_F(RasterExportJourney, TheViewGoesToARasterThatLiesUnderTheMap) {
+// The map as the window opens it, and a map of odd height: its middle pixel
+// row is no middle line, and the raster must still lie row for row.
+class RasterExportJourneyHeight : public RasterExportJourney, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
   ASSERT_NE(Open(), nullptr);
   TGraphicForm* map = Map();
   ASSERT_NE(map, nullptr);
+  if (const int height = GetParam(); height > 0) {
+    QWidget* window = Image()->window();
+    window->resize(window->width(), window->height() + height - Image()->height());
+    ASSERT_TRUE(RunUntil([&] { return Image()->height() == height; }));
+    PostMessageTo(Map(), MessageCode::Redraw, Map(), nullptr);
+  }
   const QImage before = Shot("01_map");
   TPageProjection* p = map->GetDevice()->GetProjection();
   TRectRec view;
@@ -174,6 +184,14 @@ TEST_F(RasterExportJourney, TheViewGoesToARasterThatLiesUnderTheMap) {
   EXPECT_GT(gone, 2000);
   EXPECT_LT(differ, gone / 20) << differ << " against " << gone;
 }
+
+INSTANTIATE_TEST_SUITE_P(MapHeights, RasterExportJourneyHeight, ::testing::Values(0));
+// Off for now: at 355 rows the raster is written exactly on the view (every
+// inked pixel of the window is inked in the file), but the window draws the
+// imported raster back about half a pixel off: some 12,000 pixels differ
+// where the even height leaves a few hundred. To be switched on with the
+// mend in the raster's drawing.
+INSTANTIATE_TEST_SUITE_P(DISABLED_OddMapHeight, RasterExportJourneyHeight, ::testing::Values(355));
 
 }  // namespace
 }  // namespace sulka

@@ -133,6 +133,14 @@ TEST_F(BlockReadTest, AWrittenBlockReadsBackEqual) {
   EXPECT_EQ(texts->GetCount(), 2);
   EXPECT_EQ(symbols->GetCount(), 1);
   EXPECT_TRUE(r->Reports().empty()) << r->Reports().front();
+  // Each layer names its block and its type, for the block tools.
+  const std::pair<TGeometryElementCollection*, const char*> layers[] = {
+      {lines, "LIN"}, {areas, "ARE"}, {points, "PNT"}, {texts, "TXT"}, {symbols, "LINSYM"}};
+  for (const auto& [layer, type] : layers) {
+    EXPECT_EQ(layer->GetName(), dir + " " + type);
+    EXPECT_EQ(layer->GetPropertyText("BlockName"), dir) << type;
+    EXPECT_EQ(layer->GetPropertyText("TYPE"), type);
+  }
 
   // Every area ring turns as an area (positive), holes subtracted once.
   struct Row {

@@ -322,9 +322,9 @@ TEST(GeoFeatures, ClassesRegisteredInOrder) {
                                           "TTextCollection",   "TOverlayGeometryElement"};
   for (const std::string& n : names) EXPECT_NE(FindElementClass(n), nullptr) << n;
   const auto& props = TGeometryElementCollection::StaticClass().Props;
-  ASSERT_GE(props.size(), 4u);
-  const std::vector<std::string> tail = {"Color", "UseColor", "Symbol", "UseSymbol"};
-  for (size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(props[props.size() - 4 + i].Name, tail[i]);
+  const std::vector<std::string> tail = {"Color", "UseColor", "Symbol", "UseSymbol", "BlockName", "TYPE"};
+  ASSERT_GE(props.size(), tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(props[props.size() - tail.size() + i].Name, tail[i]);
 }
 
 }  // namespace

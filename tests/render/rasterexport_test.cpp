@@ -299,6 +299,41 @@ TEST_F(RasterExportTest, ViewIsExportedWhereItLies) {
   EXPECT_DOUBLE_EQ(raster->GetMaxY(), kView.MaxY);
 }
 
+// A window of odd height exported at its own pixel size: the raster has the
+// window's rows and the box lies on the same pixels as in the window, not
+// half a pixel off (the window's middle pixel is not its middle line).
+TEST_F(RasterExportTest, AnOddWindowHeightGoesOutPixelForPixel) {
+  Box(-950, -480, -900, -431);
+  for (const int32_t height : {100, 101, 355}) {
+    SCOPED_TRACE(height);
+    T_Page* page = window->GetPage();
+    page->PageRect = {0, 0, 200, height};
+    window->GetProjection()->FitRectToPage(kView, page);
+    TRectRec view;
+    window->GetProjection()->GetPageModelRect(view);
+    const double pixel = window->GetProjection()->GetPixelY();
+    tool->PixelSizeH = pixel;
+    tool->PixelSizeV = pixel;
+    ASSERT_TRUE(tool->Export()) << ::testing::PrintToString(services.ui.Texts());
+    ReadBack img;
+    ASSERT_TRUE(Read(Path("mapa.tif"), img));
+    ASSERT_EQ(img.width, 200u);
+    ASSERT_EQ(img.height, uint32_t(height));
+    // Each row black exactly where the box covers the window's row.
+    for (uint32_t y = 0; y < img.height; ++y) {
+      const double top = view.MaxY - y * pixel, bottom = top - pixel;
+      const bool inside = bottom >= -480 - 1e-9 && top <= -431 + 1e-9;
+      const bool outside = top <= -480 + 1e-9 || bottom >= -431 - 1e-9;
+      if (inside) EXPECT_TRUE(img.Black(75, y)) << "row " << y;
+      if (outside) EXPECT_FALSE(img.Black(75, y)) << "row " << y;
+    }
+    Owned<TRaster> raster(OpenRasterFile(Path("mapa.tif")));
+    ASSERT_TRUE(raster && raster->GetActive());
+    EXPECT_NEAR(raster->GetMaxY(), view.MaxY, 1e-9);
+    EXPECT_NEAR(raster->GetMinY(), view.MinY, 1e-9);
+  }
+}
+
 // The published names keep the raster server's axes; what pins them is
 // the raster lying on the exported rectangle, here one that is not square,
 // with pixels that are not square and sizes that are odd.

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/elements/classbuilder.h"
+#include "core/elements/owned.h"
+#include "exchange/block/blockreader.h"
 #include "exchange/raster/rasters.h"
 #include "geometry/features.h"
 #include "geometry/rectentity.h"
@@ -14,29 +15,16 @@
 
 namespace sulka::testing {
 
-// A layer as an import leaves it: the block file it came from and its type.
-class TTestImportedLayer : public TPolyLineCollection {
-  SULKA_CLASS(TTestImportedLayer, TPolyLineCollection)
- public:
-  TTestImportedLayer() = default;
-  std::string BlockName;
-  std::string Type;
-};
-
-SULKA_DEFINE_CLASS(TTestImportedLayer, "test") {
-  b.String<&TTestImportedLayer::BlockName, &TTestImportedLayer::BlockName>("BlockName");
-  b.String<&TTestImportedLayer::Type, &TTestImportedLayer::Type>("TYPE");
-}
-
 namespace {
 
 class LibraryBlocksTest : public LibraryTest {
  protected:
-  TTestImportedLayer* Layer(TEntity* into, const std::string& file, const std::string& type, double x) {
-    auto* layer = new TTestImportedLayer();
+  // A layer as an import leaves it: the block it came from and its type.
+  TPolyLineCollection* Layer(TEntity* into, const std::string& file, const std::string& type, double x) {
+    auto* layer = new TPolyLineCollection();
     layer->SetName(file + " " + type);
-    layer->BlockName = file;
-    layer->Type = type;
+    layer->SetPropertyText("BlockName", file);
+    layer->SetPropertyText("TYPE", type);
     layer->SetBounds({x, 0, x + 10, 10});
     into->SetNextElement(layer);
     return layer;
@@ -137,6 +125,43 @@ TEST_F(LibraryBlocksTest, LibraryFindBlockLayer) {
   const int before = input->GetCount();
   self.DoIt();
   EXPECT_EQ(input->GetCount(), before + 4);
+}
+
+// The layers the block reader makes are found and grouped by the block's
+// name and their type.
+TEST_F(LibraryBlocksTest, LibraryBlockToolsOnTheSampleBlocksLayers) {
+  const std::string dir = std::string(SULKA_SOURCE_DIR) + "/data/samples/VRANOV.BLK";
+  Owned<TMaveLBlokReader> reader{new TMaveLBlokReader()};
+  reader->SetBlockName(dir);
+  TEntity* input = script.data;
+  TPointCollection* points = reader->ReadPoints();
+  TPolyLineCollection* lines = reader->ReadLines();
+  ASSERT_NE(points, nullptr);
+  ASSERT_NE(lines, nullptr);
+  input->SetNextElement(points);
+  input->SetNextElement(lines);
+  ASSERT_GT(lines->GetCount(), 0);
+
+  auto* found = new TOwnerEntity();
+  script.data->SetNextElement(found);
+  TFindBlockLayer find;
+  find.LayerName = "vranov";
+  find.LayerType = "lin";
+  find.SetInput(input);
+  find.SetOutput(found);
+  find.DoIt();
+  EXPECT_EQ(Names(found), (std::vector<std::string>{dir + " LIN"}));
+
+  auto* groups = new TRectEntity();
+  script.data->SetNextElement(groups);
+  TBlockLayersTool group;
+  group.SetInput(input);
+  group.SetOutput(groups);
+  group.DoIt();
+  EXPECT_EQ(Names(groups), (std::vector<std::string>{"PNT_VRANOV", "LIN_VRANOV"}));
+  auto* linGroup = groups->FindElementByName("LIN_VRANOV")->As<TRectEntity>();
+  ASSERT_NE(linGroup, nullptr);
+  EXPECT_DOUBLE_EQ(linGroup->GetMaxX(), lines->GetMaxX()) << "the group's box holds its layer";
 }
 
 }  // namespace

@@ -211,6 +211,47 @@ TEST_F(SerialPortScripted, ALineErrorForcesTheReadAndMarksTheCluster) {
   EXPECT_EQ(testing::ProtocolTexts()[1], "Rec:ok");
 }
 
+// Bytes that come after the worker took a line error are no part of the
+// cluster the error marks: they are read on their own, clean.
+TEST_F(SerialPortScripted, BytesBehindALineErrorMakeACleanCluster) {
+  struct Got {
+    std::string bytes;
+    int64_t errors;
+    bool operator==(const Got&) const = default;
+  };
+  struct Case {
+    const char* withError;  // the bytes the error comes with
+    const char* behind;     // sent just after the worker took the error
+    std::vector<Got> clusters;
+  };
+  const Case cases[] = {
+      {"bad", "clean", {{"bad", serialerror::Framing}, {"clean", 0}}},
+      {"", "clean", {{"clean", 0}}},
+  };
+  OpenQuiet();
+  std::vector<Got> got;
+  port->OnRxClusterEvent = [&](TSerialPort* p) {
+    while (p->NextClusterSize() >= 0) {
+      const int64_t errors = p->NextClusterError();
+      got.push_back({p->ReadNextCluster(), errors});
+    }
+  };
+  for (const Case& c : cases) {
+    got.clear();
+    {
+      std::lock_guard<std::mutex> lock(script->mutex);
+      script->afterErrorsTaken = [s = script.get(), behind = std::string(c.behind)] {
+        ScriptedSerialDevice::Deliver(*s, behind);
+      };
+    }
+    port->SetReadRequest(true);
+    ScriptedSerialDevice::Deliver(*script, c.withError, serialerror::Framing);
+    ASSERT_TRUE(services.pump.RunUntil([&] { return got.size() == c.clusters.size(); })) << c.withError;
+    ASSERT_TRUE(services.pump.RunUntil([&] { return !port->GetReadRequest(); })) << c.withError;
+    EXPECT_EQ(got, c.clusters) << c.withError;
+  }
+}
+
 TEST_F(SerialPortScripted, ModemPinsRaiseTheirEvents) {
   port->SetActive(true);
   std::vector<std::string> events;

@@ -82,11 +82,7 @@ TEST_F(TabletScripted, ActivationReadsTheFileOpensAndSendsTheInitString) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
-// Off for now: on a loaded machine, about one run in sixty, the port's worker
-// loses a record sent right after a cluster with line errors (the error and
-// its bytes are taken in different cycles). The race is to be mended in the
-// worker, and this test switched on again.
-TEST_F(TabletScripted, DISABLED_PointsGoToTheHandler) {
+TEST_F(TabletScripted, PointsGoToTheHandler) {
   tablet->ConfigFile = Config(kConfig);
   tablet->SetMoveTolerance(2);
   tablet->SetActive(true);

@@ -196,6 +196,49 @@ TEST(TabletTextRecords, LinesCutByTheBlocksOfBytes) {
   EXPECT_EQ(got.points[2].X, 3000);
 }
 
+// A block dropped for its line errors loses the record it cut, start and
+// rest alike, and never the whole record after it.
+TEST(TabletTextRecords, ABlockDroppedForErrorsLosesOnlyTheRecordItCut) {
+  struct Case {
+    const char* before;   // fed before the drop
+    const char* dropped;  // the block with errors
+    const char* after;    // fed after the drop
+    std::vector<double> xs;
+  };
+  const Case cases[] = {
+      {"", "\n05000,05000,1\r", "\n06000,06000,1\r", {6000}},
+      {"", "\n05000,05000,1\r", "06000,06000,1\r", {6000}},
+      {"01234,", "00567,1\r", "06000,06000,1\r", {6000}},
+      {"", "01234,005", "67,1\r06000,06000,1\r", {6000}},
+      {"01234,00", "5", "67,1\r", {}},
+      {"01234,00567,1\r030", "00,", "00100,1\r06000,06000,1\r", {1234, 6000}},
+  };
+  for (const Case& c : cases) {
+    TabletDecoder d;
+    d.SetConfig(ParseTabletConfig(ConfigText(kTemplate)));
+    Collected got;
+    d.Feed(c.before, got.Sink());
+    d.SkipDropped(c.dropped);
+    d.Feed(c.after, got.Sink());
+    std::vector<double> xs;
+    for (const TabletPoint& p : got.points) xs.push_back(p.X);
+    EXPECT_EQ(xs, c.xs) << c.before << "|" << c.dropped << "|" << c.after;
+  }
+  TabletDecoder b;
+  TabletConfig bc;
+  ParseRecordFormat("B128P000T1007S1427A", bc);
+  b.SetConfig(bc);
+  Collected got;
+  const std::string rec = {char(0x81), 0x05, 0x00, 0x7F, 0x01};
+  b.Feed(rec.substr(0, 2), got.Sink());
+  b.SkipDropped(rec.substr(2, 1));
+  b.Feed(rec.substr(3) + rec, got.Sink());
+  EXPECT_EQ(got.points.size(), 0u) << "the cut record waits for its sync byte";
+  b.Feed(std::string(1, char(0x82)), got.Sink());
+  ASSERT_EQ(got.points.size(), 1u);
+  EXPECT_EQ(got.points[0].Button, 1);
+}
+
 TEST(TabletTextRecords, NoiseGivesNoPointAndKeepsLittle) {
   TabletDecoder d;
   d.SetConfig(ParseTabletConfig(ConfigText(kTemplate)));
