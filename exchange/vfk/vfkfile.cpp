@@ -147,6 +147,8 @@ bool VfkFile::Next(VfkRecord& record) {
     if (text_.size() < 2 || text_[0] != '&') continue;
     const size_t semi = text_.find(';');
     const std::string_view head = std::string_view(text_).substr(0, semi);
+    // "&;" names no kind: not a record of the file, like any other stray line.
+    if (head.size() < 2) continue;
     record.line = first;
     record.block.assign(head.substr(2));
     switch (head[1]) {

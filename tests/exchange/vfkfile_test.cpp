@@ -107,6 +107,7 @@ TEST_F(VfkFileTest, RecordsContinuedLinesAndLineNumbers) {
         "&DPAR;1;45;\"prvn\xED \xA4\r\n"
         "a druh\xE1\"\r\n"
         "&XNEZNAMY;1\r\n"
+        "&;\r\n"
         "&DPAR;2;46\n"
         "&K");
   const std::vector<VfkRecord> all = ReadAll();
@@ -119,7 +120,7 @@ TEST_F(VfkFileTest, RecordsContinuedLinesAndLineNumbers) {
   EXPECT_EQ(all[2].line, 4);
   ASSERT_EQ(all[2].fields.size(), 3u);
   EXPECT_EQ(all[2].fields[2].value, "první a druhá");
-  EXPECT_EQ(all[3].line, 7);
+  EXPECT_EQ(all[3].line, 8);
   EXPECT_EQ(all[4].kind, VfkRecord::Kind::End);
   EXPECT_EQ(diagnostics.Total(), 0u);
 }
