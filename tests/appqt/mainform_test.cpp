@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -719,6 +720,11 @@ TEST_F(MainFormTest, TheMainToolGetsTheWindowFromTheInstalledFactory) {
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(Taken().empty());
+  // Ending the run outside the application's loop leaves every later local
+  // loop (a modal dialog's) ending at once; a loop of the application's own
+  // takes the ending, so the tests after this one get working dialogs.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 }  // namespace
