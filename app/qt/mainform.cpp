@@ -86,8 +86,6 @@ const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
 // A forest plan in XML into the forest model, the parcel model, the layers
 // and a Kev 98 folder.
 const char* const kImportXmlScript = "$SCRIPT\\Model_ImportXML.zof";
-const char* const kNoScriptEditor =
-    "Editor skriptů zatím není k dispozici; skript spustíte příkazem „ZOF v tichém módu“ (Ctrl+X).";
 // The transfer panel: the hint after a failed Qar check and the key of
 // "gmr.ini" naming the file of the saved transfer choice.
 const char* const kNoQarProject =
@@ -267,12 +265,6 @@ void TMainForm::BuildMenu() {
       });
     } else if (name == "a_SilentZof") {
       connect(action, &QAction::triggered, this, [this] { Guarded([this] { RunSilentScript(); }); });
-    } else if (name == "a_ZOF") {
-      // The script editor is not there yet: the item says so instead of
-      // doing nothing.
-      action->setEnabled(false);
-      action->setToolTip(Q(kNoScriptEditor));
-      action->setStatusTip(Q(kNoScriptEditor));
     } else if (name == "a_StatusBar") {
       action->setCheckable(true);
       action->setChecked(true);

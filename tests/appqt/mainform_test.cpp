@@ -176,20 +176,21 @@ TEST_F(MainFormTest, EachMenuCommandPostsItsCodeToTheTool) {
   EXPECT_TRUE(main->notes.empty()) << "nothing goes past the window's tool";
 }
 
-// Until there is a script editor its item cannot be chosen and its hint
-// says how to run a script instead.
-TEST_F(MainFormTest, TheScriptEditorItemIsDisabledWithAHint) {
+// The editor's item asks the window's tool for a script editor (message 87),
+// which the program's window hook opens.
+TEST_F(MainFormTest, TheScriptEditorItemAsksForAnEditor) {
   TMainForm form(Setup());
   QAction* action = form.Action("a_ZOF");
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->text().toStdString(), "Editor jazyka ZOF");
   EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+E"));
-  EXPECT_FALSE(action->isEnabled());
-  EXPECT_NE(action->toolTip().toStdString().find("ZOF v tichém módu"), std::string::npos);
-  EXPECT_EQ(action->statusTip(), action->toolTip());
+  EXPECT_TRUE(action->isEnabled());
   action->trigger();
-  Deliver();
-  EXPECT_TRUE(Taken().empty());
+  std::vector<Note> notes = Taken();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].code, CodeOf(MessageCode::ScriptDialog));
+  EXPECT_EQ(notes[0].receiver, tool);
+  EXPECT_EQ(notes[0].data, nullptr);
 }
 
 TEST_F(MainFormTest, ACommandWithoutAToolPostsNothing) {
