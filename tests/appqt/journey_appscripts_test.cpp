@@ -74,17 +74,14 @@ TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
   TGraphicForm* map = MapWindow();
   ASSERT_NE(map, nullptr);
 
-  // The script editor is not there yet: its item cannot be chosen, its
-  // hint says how to run a script, and its key opens nothing.
+  // The script editor's item opens a new editor window.
   QAction* editor = MenuItem("&Zobrazení", "Editor jazyka ZOF");
   ASSERT_NE(editor, nullptr);
-  EXPECT_FALSE(editor->isEnabled());
-  EXPECT_NE(editor->toolTip().toStdString().find("ZOF v tichém módu"), std::string::npos);
-  const qsizetype windows = QApplication::topLevelWidgets().size();
-  form_->activateWindow();
-  QTest::keyClick(form_, Qt::Key_E, Qt::ControlModifier);
-  QApplication::processEvents();
-  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+  EXPECT_TRUE(editor->isEnabled());
+  editor->trigger();
+  ASSERT_TRUE(RunUntil([&] { return WindowTitled("New ZOF - Editor") != nullptr; })) << Boxes();
+  WindowTitled("New ZOF - Editor")->close();
+  ASSERT_TRUE(RunUntil([&] { return WindowTitled("New ZOF - Editor") == nullptr; })) << Boxes();
 
   // The application's properties open in the property editor.
   QAction* options = MenuItem("&Nastavení", "Vlastnosti aplikace");
