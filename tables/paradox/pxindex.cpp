@@ -404,21 +404,44 @@ bool RowsInKeyOrder(const TableStore& store, bool whole, size_t firstNew, const 
   return true;
 }
 
-void SortRowsByKey(TableStore& store, const PxKeyEncoder& key) {
-  std::vector<std::pair<std::string, std::unique_ptr<TableRow>>> keyed;
-  keyed.reserve(store.Rows.size());
-  for (auto& r : store.Rows) {
-    keyed.emplace_back(std::string(), std::move(r));
-    key(keyed.back().second->Values, keyed.back().first);
+namespace {
+
+// The rows from first on in key order, equal keys keeping their order;
+// false (nothing moved) when the first of them would then go before the
+// row ahead of them.
+bool SortRowsFrom(TableStore& store, size_t first, const PxKeyEncoder& key) {
+  auto& rows = store.Rows;
+  if (first >= rows.size()) return true;
+  std::vector<std::pair<std::string, size_t>> keyed;
+  keyed.reserve(rows.size() - first);
+  for (size_t i = first; i < rows.size(); ++i) {
+    keyed.emplace_back(std::string(), i - first);
+    key(rows[i]->Values, keyed.back().first);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  if (first > 0) {
+    std::string ahead;
+    key(rows[first - 1]->Values, ahead);
+    if (keyed.front().first < ahead) return false;
+  }
+  std::vector<std::unique_ptr<TableRow>> moved(rows.size() - first);
+  for (size_t i = first; i < rows.size(); ++i) moved[i - first] = std::move(rows[i]);
   for (size_t i = 0; i < keyed.size(); ++i) {
-    store.Rows[i] = std::move(keyed[i].second);
-    store.Rows[i]->Pos = uint32_t(i);
+    rows[first + i] = std::move(moved[keyed[i].second]);
+    rows[first + i]->Pos = uint32_t(first + i);
   }
   // The rows kept their values and places in memory; only their order in
   // the file changed, which the views sort ties by.
   store.BumpAll();
+  return true;
+}
+
+}  // namespace
+
+void SortRowsByKey(TableStore& store, const PxKeyEncoder& key) { SortRowsFrom(store, 0, key); }
+
+bool SortAppendedRowsByKey(TableStore& store, size_t firstNew, const PxKeyEncoder& key) {
+  return firstNew > 0 && firstNew < store.Rows.size() && SortRowsFrom(store, firstNew, key);
 }
 
 }  // namespace sulka

@@ -97,5 +97,11 @@ bool RowsInKeyOrder(const TableStore& store, bool whole, size_t firstNew, const 
 // Puts the store's rows in key order (equal keys keep their order) and
 // tells the views that the rows moved.
 void SortRowsByKey(TableStore& store, const PxKeyEncoder& key);
+// Puts the rows from firstNew on in key order among themselves (equal keys
+// keep their order) when the first of them then does not go before the
+// row ahead of them; answers whether it did. The rows before firstNew stay
+// where they are: the order is the one SortRowsByKey gives whenever the
+// rows ahead were in order already.
+bool SortAppendedRowsByKey(TableStore& store, size_t firstNew, const PxKeyEncoder& key);
 
 }  // namespace sulka

@@ -827,6 +827,11 @@ class ParadoxStore : public TableStore {
     const bool whole = !keyOrderKnown_ || rewrite_;
     keyOrderKnown_ = false;
     if (RowsInKeyOrder(*this, whole, diskRows_, updated_, key)) return false;
+    // Rows appended out of order among themselves, all after the file's
+    // last (a compartment's rows, written as its records come): only they
+    // move, and the file takes them in place as rows appended in order.
+    if (!rewrite_ && SortAppendedRowsByKey(*this, diskRows_, key) && RowsInKeyOrder(*this, whole, diskRows_, updated_, key))
+      return false;
     SortRowsByKey(*this, key);
     // The rows no longer stand where the file has them: only a whole write
     // puts them there, also when this one fails.

@@ -17,6 +17,8 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include "core/base/fileio.h"
 #include "engine_fixture.h"
 #include "tables/database.h"
@@ -414,6 +416,93 @@ TEST(PrimaryIndexFiles, ARolledBackTransactionLeavesTheIndexOfTheRestoredTable) 
   ASSERT_TRUE(ReadFileBytes(PxPathOf(path), after));
   EXPECT_EQ(after, before);
   EXPECT_EQ(t.RecordCount(), 40);
+}
+
+// The records as the block chain holds them, each block opened by a line
+// naming how many it holds.
+std::vector<std::string> RecordsByBlock(const std::string& db) {
+  std::vector<std::string> out;
+  PxFile table(db);
+  if (!table.doc) return out;
+  const pxhead_t* th = table.doc->px_head;
+  std::vector<char> record(size_t(th->px_recordsize));
+  for (int r = 0; r < th->px_numrecords;) {
+    int deleted = 0;
+    pxdatablockinfo_t info{};
+    if (!PX_get_record2(table.doc, r, record.data(), &deleted, &info) || info.numrecords <= 0) break;
+    out.push_back(fmt::format("block of {}", info.numrecords));
+    for (int i = 0; i < info.numrecords; ++i)
+      if (PX_get_record(table.doc, r + i, record.data())) out.emplace_back(record.data(), record.size());
+    r += info.numrecords;
+  }
+  return out;
+}
+
+// A transaction appends a compartment's rows after the table's last, out
+// of key order among themselves: the file takes them in place (it stays
+// the same file) and holds the blocks a table written whole with the same
+// rows holds.
+TEST(PrimaryIndexFiles, RowsAppendedOutOfOrderAfterTheLastGoInPlaceAsAWholeWriteLaysThem) {
+  TempFolder folder;
+  Database db("PXAPP");
+  db.Params().push_back("PATH=" + folder.Path());
+  db.Connect();
+  const std::vector<FieldDef> defs = {{"ODD", FieldType::SmallInt}, {"ID", FieldType::Float}, {"KOD", FieldType::String, 6}};
+  auto open = [](Table& t, const std::string& name) {
+    t.SetDatabaseName("PXAPP");
+    t.SetTableName(name);
+  };
+  // A compartment's 70 rows, their ids out of order.
+  auto post = [](Table& t, int odd) {
+    for (int k = 0; k < 70; ++k) {
+      const int id = (k * 31) % 70 + 1;
+      t.Append();
+      t.FieldByName("ODD").SetAsInteger(odd);
+      t.FieldByName("ID").SetAsFloat(id);
+      t.FieldByName("KOD").SetAsString(fmt::format("{}-{}", odd, id));
+      t.Post();
+    }
+  };
+  const std::string parts = folder.File("PARTS.DB"), whole = folder.File("WHOLE.DB");
+  {
+    Table t;
+    open(t, "WHOLE.DB");
+    t.CreateTable(defs, {"ODD", "ID"});
+    t.Open();
+    db.StartTransaction();
+    for (int odd = 1; odd <= 4; ++odd) post(t, odd);
+    db.Commit();
+  }
+  {
+    Table t;
+    open(t, "PARTS.DB");
+    t.CreateTable(defs, {"ODD", "ID"});
+    t.Open();
+    for (int odd = 1; odd <= 3; ++odd) {
+      db.StartTransaction();
+      post(t, odd);
+      db.Commit();
+    }
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(parts.c_str(), &before), 0);
+  {
+    Table t;
+    open(t, "PARTS.DB");
+    t.Open();
+    db.StartTransaction();
+    post(t, 4);
+    db.Commit();
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(parts.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the table was written whole";
+  ExpectMatchingIndex(parts, "appended compartment by compartment");
+  ExpectMatchingIndex(whole, "written whole");
+  const std::vector<std::string> a = RecordsByBlock(parts), b = RecordsByBlock(whole);
+  EXPECT_GT(a.size(), 4u * 70u);
+  EXPECT_TRUE(a == b) << "the blocks differ from those of the table written whole";
+  EXPECT_EQ(EngineRows(parts), EngineRows(whole));
 }
 
 TEST(PrimaryIndexFiles, AnIndexOfAnotherCaseIsTheOneKept) {
