@@ -157,13 +157,17 @@ std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std:
   if (found == writers.end()) return out;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
-  for (const KevFieldEntry* e : found->second.Entries) out += "|" + EntryValue(record, *e);
+  for (const KevFieldEntry* e : found->second.Entries) {
+    out += '|';
+    out += EntryValue(record, *e);
+  }
   for (const KevColourPair* pair : found->second.Colours) {
     const KevColourPair& p = *pair;
     TObecnyLesniPrvek* holder = &record;
     if (p.OnOwner)
       if (TEtaz* storey = StoreyOf(record)) holder = storey;
-    out += "|c" + ColourCode(*holder, p.WriteProperty);
+    out += "|c";
+    out += ColourCode(*holder, p.WriteProperty);
   }
   return out;
 }
@@ -184,12 +188,16 @@ void NoteRecord(TObecnyLesniPrvek& record) {
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
-    for (const auto& [column, value] : row.Values) {
-      if (IsIdentity(column)) continue;
-      if (std::optional<std::string> derived = TryDerivedValue(record, *map, column))
-        row.Derived[AsciiUpperCase(column)] = std::move(*derived);
-    }
+    row.Derived.assign(row.Values.size(), std::nullopt);
+    for (size_t i = 0; i < row.Values.size(); ++i)
+      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerivedValue(record, *map, row.Values[i].first);
   }
+}
+
+// What was noted for the column at the place, nothing when nothing was.
+const std::optional<std::string>* NotedAt(const TZdrojoveRadky::Radek& row, int place) {
+  if (place < 0 || size_t(place) >= row.Derived.size() || !row.Derived[size_t(place)]) return nullptr;
+  return &row.Derived[size_t(place)];
 }
 
 void NoteTree(TElement& element) {
@@ -201,10 +209,15 @@ void NoteTree(TElement& element) {
 
 }  // namespace
 
+int TZdrojoveRadky::Radek::Place(std::string_view column) const {
+  for (size_t i = 0; i < Values.size(); ++i)
+    if (SameTextAscii(Values[i].first, column)) return int(i);
+  return -1;
+}
+
 const TableValue* TZdrojoveRadky::Radek::Find(std::string_view column) const {
-  for (const auto& [name, value] : Values)
-    if (SameTextAscii(name, column)) return &value;
-  return nullptr;
+  const int i = Place(column);
+  return i < 0 ? nullptr : &Values[size_t(i)].second;
 }
 
 int64_t TZdrojoveRadky::Radek::Id() const {
@@ -245,22 +258,28 @@ int64_t KeptIdentity(const TObecnyLesniPrvek& record, std::string_view mapName) 
 bool KeptValueAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return false;
-  auto derived = row->Derived.find(AsciiUpperCase(column));
-  return derived != row->Derived.end() && derived->second == TryDerivedValue(record, map, column);
+  const std::optional<std::string>* noted = NotedAt(*row, row->Place(column));
+  return noted && *noted == TryDerivedValue(record, map, column);
 }
 
 bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view except) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
-  if (!row || row->Derived.empty()) return false;
-  for (const auto& [column, derived] : row->Derived)
-    if (!SameTextAscii(column, except) && derived != TryDerivedValue(record, map, column)) return false;
-  return true;
+  if (!row) return false;
+  bool noted = false;
+  for (size_t i = 0; i < row->Derived.size(); ++i) {
+    if (!row->Derived[i]) continue;
+    noted = true;
+    const std::string& column = row->Values[i].first;
+    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerivedValue(record, map, column)) return false;
+  }
+  return noted;
 }
 
 void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& table) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return;
-  for (const auto& [column, value] : row->Values) {
+  for (size_t i = 0; i < row->Values.size(); ++i) {
+    const auto& [column, value] = row->Values[i];
     Field* f = table.FindField(column);
     if (!f) continue;
     if (IsIdentity(column)) {
@@ -273,8 +292,8 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     // they carry only while the record still gives what it gave when read.
     const std::optional<std::string> now = TryDerivedValue(record, map, column);
     if (!now) continue;
-    auto derived = row->Derived.find(AsciiUpperCase(column));
-    if (now->empty() || (derived != row->Derived.end() && derived->second == *now)) f->SetValue(value);
+    const std::optional<std::string>* noted = NotedAt(*row, int(i));
+    if (now->empty() || (noted && **noted == *now)) f->SetValue(value);
   }
 }
 

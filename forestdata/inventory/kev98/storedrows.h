@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,10 +33,13 @@ struct TZdrojoveRadky {
   struct Radek {
     // Every column of the row as the table names it, with its value.
     std::vector<std::pair<std::string, TableValue>> Values;
-    // Upper-cased column -> what the writer would derive from the record
-    // for it right after the compartment was read.
-    std::map<std::string, std::string, std::less<>> Derived;
+    // At the place of each column of Values: what the writer would derive
+    // from the record for it right after the compartment was read; nothing
+    // for the identity and where the record could not give it. Empty
+    // until noted.
+    std::vector<std::optional<std::string>> Derived;
     const TableValue* Find(std::string_view column) const;  // case ignored
+    int Place(std::string_view column) const;               // case ignored; -1 for none
     // The row's ID, 0 when it has none.
     int64_t Id() const;
   };
