@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/asciinocase.h"
 #include "core/base/numtext.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -322,37 +323,6 @@ void TVlastnosti::SetName(std::string_view name) {
 }
 
 SULKA_DEFINE_CLASS(TVlastnostiMN, "Vlastnosti") {}
-
-namespace {
-
-// Every colour look-up hashes its name: the length and up to three
-// characters at either end tell the few names of a column set apart well
-// enough, and names that share a hash are compared whole anyway.
-struct AsciiNoCaseHash {
-  size_t operator()(std::string_view s) const {
-    const size_t n = s.size();
-    size_t h = 1469598103934665603ull ^ n;
-    auto mix = [&](size_t i) { h = (h ^ static_cast<unsigned char>(UpperAscii(s[i]))) * 1099511628211ull; };
-    if (n <= 6) {
-      for (size_t i = 0; i < n; ++i) mix(i);
-    } else {
-      for (size_t i = 0; i < 3; ++i) mix(i);
-      for (size_t i = n - 3; i < n; ++i) mix(i);
-    }
-    return h;
-  }
-};
-
-struct AsciiNoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-  }
-};
-
-}  // namespace
 
 // What a set of names makes of a list: which names become fields (a
 // repeated one does not) and where each field stands. Built once per set

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/asciinocase.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
@@ -106,37 +107,36 @@ std::string EntryValue(TObecnyLesniPrvek& record, const KevFieldEntry& e) {
   }
 }
 
-std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column);
-
-// The site and nature-protection columns share the row of a stand group or
-// of non-stocked land with that table's own map.
-const KevFieldMap* SharedMap(const KevFieldMap& map) {
-  if (map.Name != "PS.DB" && map.Name != "BEZLESI.DB" && map.Name != "JINE_POZ.DB" && map.Name != "OST_POZ.DB")
-    return nullptr;
-  return FindKevFieldMap("site and protection");
-}
-
-// Per map, the entries and colour pairs that write each column (upper-cased):
-// every column of every row read is looked up, so each map is indexed once.
+// Per map, the entries and colour pairs that write each column (found by
+// the column as the table spells it): every column of every row read is
+// looked up, so each map is indexed once.
 struct Writers {
   std::vector<const KevFieldEntry*> Entries;
   std::vector<const KevColourPair*> Colours;
 };
-using ColumnWriters = std::unordered_map<std::string, Writers>;
+struct MapWriters {
+  std::unordered_map<std::string, Writers, AsciiNoCaseHash, AsciiNoCaseEqual> Columns;
+  // The site and nature-protection columns share the row of a stand group
+  // or of non-stocked land with that table's own map.
+  const KevFieldMap* Shared = nullptr;
+};
 
-const ColumnWriters& WritersOf(const KevFieldMap& map) {
-  static const std::unordered_map<const KevFieldMap*, ColumnWriters> kIndex = [] {
-    std::unordered_map<const KevFieldMap*, ColumnWriters> index;
+const MapWriters& WritersOf(const KevFieldMap& map) {
+  static const std::unordered_map<const KevFieldMap*, MapWriters> kIndex = [] {
+    std::unordered_map<const KevFieldMap*, MapWriters> index;
+    const KevFieldMap* shared = FindKevFieldMap("site and protection");
     for (const KevFieldMap& m : KevFieldMaps()) {
-      ColumnWriters& w = index[&m];
+      MapWriters& w = index[&m];
       for (const KevFieldEntry& e : m.Entries)
-        if (e.Write != KevConv::None && !e.Column.empty()) w[AsciiUpperCase(e.Column)].Entries.push_back(&e);
+        if (e.Write != KevConv::None && !e.Column.empty()) w.Columns[AsciiUpperCase(e.Column)].Entries.push_back(&e);
       for (const KevColourPair& p : m.Colours)
-        if (!p.WriteProperty.empty()) w[AsciiUpperCase(p.Column)].Colours.push_back(&p);
+        if (!p.WriteProperty.empty()) w.Columns[AsciiUpperCase(p.Column)].Colours.push_back(&p);
+      if (m.Name == "PS.DB" || m.Name == "BEZLESI.DB" || m.Name == "JINE_POZ.DB" || m.Name == "OST_POZ.DB")
+        w.Shared = shared;
     }
     return index;
   }();
-  static const ColumnWriters kNone;
+  static const MapWriters kNone;
   auto it = kIndex.find(&map);
   return it == kIndex.end() ? kNone : it->second;
 }
@@ -146,15 +146,17 @@ const ColumnWriters& WritersOf(const KevFieldMap& map) {
 // write.
 std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
   std::string out;
-  if (const KevFieldMap* shared = SharedMap(map)) out = DerivedValue(record, *shared, column);
-  const std::string upper = AsciiUpperCase(column);
+  const MapWriters& writers = WritersOf(map);
+  if (writers.Shared) out = DerivedValue(record, *writers.Shared, column);
   // A species' proposal rows carry its code, written by the writer itself.
   if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
-      upper == "N_ZKRATKA_DREVINY")
-    if (auto* sp = record.As<TDrevina>()) out += "|" + sp->GetDR_ZKR();
-  const ColumnWriters& writers = WritersOf(map);
-  auto found = writers.find(upper);
-  if (found == writers.end()) return out;
+      SameTextAscii(column, "N_ZKRATKA_DREVINY"))
+    if (auto* sp = record.As<TDrevina>()) {
+      out += '|';
+      out += sp->GetDR_ZKR();
+    }
+  auto found = writers.Columns.find(column);
+  if (found == writers.Columns.end()) return out;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
   for (const KevFieldEntry* e : found->second.Entries) {
