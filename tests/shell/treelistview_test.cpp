@@ -16,6 +16,8 @@
 #include "shell_fixture.h"
 #include "ui/qt/qtwidgets.h"
 
+#include <QWidget>
+
 namespace sulka::testing {
 namespace {
 
@@ -298,7 +300,13 @@ TEST_P(ControlViewsTest, PagesAreTabsNamedByTheirOrder) {
   // Closed by its frame, the window hides and the tool is asked to close;
   // the form tool's scripts do not run.
   form->OnCloseScript = "Zavrit.zof";
+  auto* edit = new TFenra_Edit();
+  form->FindTool("Vrstvy")->As<TFenraFormPage>()->AddTool(edit);
   form->SetVisible(true);
+  if (GetParam()) {
+    EXPECT_TRUE(WidgetOf(edit->GetControl())->isVisible()) << "a control on the page shown is seen";
+    EXPECT_FALSE(WidgetOf(list->GetControl())->isVisible());
+  }
   form->GetForm()->Close();
   Deliver();
   EXPECT_FALSE(form->GetVisible());
