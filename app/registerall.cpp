@@ -248,6 +248,9 @@ void RegisterAllClasses() {
   RegisterTaskFormModule();
   // The forest-plan XML export, for the same reason.
   RegisterPlanXmlExportModule();
+  // The control tools, views and pages scripts build windows from, for the
+  // same reason.
+  RegisterScriptControlClasses();
 }
 
 }  // namespace sulka

@@ -2,6 +2,9 @@
 
 #include "shell/actions.h"
 #include "shell/conditionfilter.h"
+#include "shell/controlelements.h"
+#include "shell/controlelementsex.h"
+#include "shell/pagetools.h"
 #include "shell/confirmdialog.h"
 #include "shell/explorer.h"
 #include "shell/fenradialog.h"
@@ -57,6 +60,15 @@ void RegisterThematicClasses() {
   RegisterProjectionInfoModule();
   RegisterTaskModelModule();
   RegisterConditionFilterModule();
+}
+
+void RegisterScriptControlClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterControlElementsModule();
+  RegisterControlElementsExModule();
+  RegisterPageToolsModule();
 }
 
 }  // namespace sulka

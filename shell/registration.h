@@ -10,4 +10,9 @@ void RegisterShellClasses();
 // them, so that no class number moves. Idempotent.
 void RegisterThematicClasses();
 
+// The control tools scripts build windows from, the tree and list views
+// and the page tools; registered after every module before them, so that
+// no class number moves. Idempotent.
+void RegisterScriptControlClasses();
+
 }  // namespace sulka

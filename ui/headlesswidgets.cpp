@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
  public:
   HeadlessControlImpl(ControlKind kind, std::string_view name) : kind_(kind), name_(name) {
     if (kind_ == ControlKind::SpinEdit) caption_ = "0";
+    if (kind_ == ControlKind::Gauge) {
+      minValue_ = 0;
+      maxValue_ = 100;
+    }
   }
 
   ~HeadlessControlImpl() override {
@@ -108,19 +113,53 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   int32_t ModalResult() const override { return modalResult_; }
   void SetModalResult(int32_t v) override { modalResult_ = v; }
   std::vector<std::string> Items() const override {
+    if (kind_ == ControlKind::ListView) {
+      std::vector<std::string> out;
+      for (int32_t r = 0; r < rows_; ++r) out.push_back(Cell(r, 0));
+      return out;
+    }
     if (kind_ != ControlKind::PageControl) return items_;
     std::vector<std::string> tabs;
     for (IControl* page : Pages()) tabs.push_back(page->Caption());
     return tabs;
   }
   void SetItems(const std::vector<std::string>& items) override {
-    if (kind_ == ControlKind::PageControl) return;  // the pages are its children
+    if (kind_ == ControlKind::PageControl || kind_ == ControlKind::ListView) return;  // the pages are its children
     items_ = items;
     marks_.assign(items_.size(), false);
     if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
   }
   bool CheckMarks() const override { return checkMarks_; }
-  void SetCheckMarks(bool v) override { checkMarks_ = kind_ == ControlKind::ListBox && v; }
+  void SetCheckMarks(bool v) override {
+    checkMarks_ = (kind_ == ControlKind::ListBox || kind_ == ControlKind::ListView) && v;
+  }
+  void SetRows(int32_t count, std::function<std::string(int32_t, int32_t)> text) override {
+    if (kind_ != ControlKind::ListView) return;
+    rows_ = std::max<int32_t>(0, count);
+    cell_ = std::move(text);
+    marks_.assign(static_cast<size_t>(rows_), false);
+    itemIndex_ = -1;
+  }
+  int32_t RowCount() const override { return kind_ == ControlKind::ListView ? rows_ : 0; }
+  // A list view keeps the widths as asked, -1 (fit the cells) and -2 (fit
+  // the caption) included: there is nothing to measure without a window.
+  int32_t ColumnWidth(int32_t column) const override {
+    if (kind_ != ControlKind::ListView) return IControl::ColumnWidth(column);
+    return column >= 0 && column < static_cast<int32_t>(listWidths_.size()) ? listWidths_[static_cast<size_t>(column)] : 0;
+  }
+  void SetColumnWidth(int32_t column, int32_t width) override {
+    if (kind_ != ControlKind::ListView) {
+      IControl::SetColumnWidth(column, width);
+      return;
+    }
+    if (column < 0) return;
+    if (static_cast<size_t>(column) >= listWidths_.size()) listWidths_.resize(static_cast<size_t>(column) + 1, 0);
+    listWidths_[static_cast<size_t>(column)] = width;
+  }
+  std::string Cell(int32_t row, int32_t column) const override {
+    if (kind_ != ControlKind::ListView) return IControl::Cell(row, column);
+    return row >= 0 && row < rows_ && column >= 0 && cell_ ? cell_(row, column) : std::string();
+  }
   bool ItemChecked(int32_t index) const override {
     return checkMarks_ && index >= 0 && index < static_cast<int32_t>(marks_.size()) && marks_[static_cast<size_t>(index)];
   }
@@ -146,15 +185,23 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
       this->RunOnChange();
       return;
     }
-    const int32_t index = (v >= 0 && v < static_cast<int32_t>(items_.size())) ? v : -1;
+    const int32_t count = kind_ == ControlKind::ListView ? rows_ : static_cast<int32_t>(items_.size());
+    const int32_t index = (v >= 0 && v < count) ? v : -1;
     if (index == itemIndex_) return;
     itemIndex_ = index;
     if (kind_ == ControlKind::ComboBox && itemIndex_ >= 0) caption_ = items_[static_cast<size_t>(itemIndex_)];
     this->RunOnChange();
   }
 
-  int32_t Value() const override { return kind_ == ControlKind::SpinEdit ? StrToIntDef(caption_, 0) : 0; }
+  int32_t Value() const override {
+    if (kind_ == ControlKind::Gauge) return gauge_;
+    return kind_ == ControlKind::SpinEdit ? StrToIntDef(caption_, 0) : 0;
+  }
   void SetValue(int32_t v) override {
+    if (kind_ == ControlKind::Gauge) {
+      gauge_ = std::clamp(v, minValue_, maxValue_);
+      return;
+    }
     if (kind_ != ControlKind::SpinEdit) return;
     const std::string text = std::to_string(std::clamp(v, minValue_, maxValue_));
     if (text == caption_) return;
@@ -164,7 +211,7 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   int32_t MinValue() const override { return minValue_; }
   int32_t MaxValue() const override { return maxValue_; }
   void SetRange(int32_t minValue, int32_t maxValue) override {
-    if (kind_ != ControlKind::SpinEdit) return;
+    if (kind_ != ControlKind::SpinEdit && kind_ != ControlKind::Gauge) return;
     minValue_ = std::min(minValue, maxValue);
     maxValue_ = std::max(minValue, maxValue);
     SetValue(Value());
@@ -248,6 +295,10 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   int32_t pageIndex_ = 0;
   int32_t minValue_ = INT32_MIN;
   int32_t maxValue_ = INT32_MAX;
+  int32_t gauge_ = 0;
+  int32_t rows_ = 0;
+  std::function<std::string(int32_t, int32_t)> cell_;
+  std::vector<int32_t> listWidths_;
 };
 
 class HeadlessControl final : public HeadlessControlImpl<IControl> {

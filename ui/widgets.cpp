@@ -33,6 +33,11 @@ const char* ControlKindName(ControlKind kind) {
     case ControlKind::PageControl: return "PageControl";
     case ControlKind::TabSheet: return "TabSheet";
     case ControlKind::PopupMenu: return "PopupMenu";
+    case ControlKind::ScrollBox: return "ScrollBox";
+    case ControlKind::Splitter: return "Splitter";
+    case ControlKind::RadioGroup: return "RadioGroup";
+    case ControlKind::Gauge: return "Gauge";
+    case ControlKind::ListView: return "ListView";
   }
   return "?";
 }
@@ -44,6 +49,7 @@ bool IsWindowedKind(ControlKind kind) {
     case ControlKind::MainMenu:
     case ControlKind::MenuItem:
     case ControlKind::PopupMenu:
+    case ControlKind::Splitter:
     case ControlKind::ToolButton: return false;
     default: return true;
   }
@@ -100,6 +106,19 @@ void IForm::ManualFloat(int32_t left, int32_t top) {
   site->SetWidth(siteWidth_);
   SetBounds(left, top, Width(), Height());
   SetVisible(true);
+}
+
+void IControl::SetRows(int32_t, std::function<std::string(int32_t, int32_t)>) {}
+
+void IControl::ClickColumn(int32_t column) {
+  if (!Enabled() || !HeaderClickable() || !OnColumnClick || column < 0) return;
+  try {
+    OnColumnClick(column);
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
 }
 
 void IControl::ClientToScreen(int32_t& x, int32_t& y) const {

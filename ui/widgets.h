@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <algorithm>
 
 #include "platform/services.h"
 
@@ -80,6 +81,14 @@ enum class ControlKind : uint8_t {
   TabSheet,    // one page of a page control; Caption is its tab's text
   PopupMenu,   // a menu that opens where the user right-clicks a control showing it
                // (SetPopupMenu); its children are MenuItems
+  ScrollBox,   // a container whose contents scroll: AutoScroll, ScrollBars
+  Splitter,    // a bar between aligned controls; dragging it resizes the control it follows
+  RadioGroup,  // a captioned group of radio buttons: Items their texts, ItemIndex the one
+               // checked (-1 none), Columns; OnClick when the user picks one
+  Gauge,       // a progress bar: Value inside MinValue..MaxValue, Color its ground, BarColor its bar
+  ListView,    // report-style rows in columns (SetRows: each cell's text asked for as the row is
+               // shown), captions above the columns, check marks before the rows, clickable
+               // column headers; ItemIndex the selected row
 };
 
 // One row of a tree view as the tree shows it, top to bottom: the rows of a
@@ -210,8 +219,9 @@ class IControl {
   virtual int32_t ItemIndex() const = 0;
   virtual void SetItemIndex(int32_t v) = 0;
 
-  // List boxes with check marks (a checked list): SetCheckMarks(true) puts
-  // a mark before every item; SetItems starts every item unchecked.
+  // List boxes with check marks (a checked list) and list views with check
+  // boxes: SetCheckMarks(true) puts a mark before every item (row); SetItems
+  // (SetRows) starts every item unchecked.
   // SetItemChecked changes a mark without OnClickCheck; an index outside
   // the items is ignored (reads false). Other kinds ignore the calls.
   virtual bool CheckMarks() const = 0;
@@ -223,7 +233,7 @@ class IControl {
   virtual void ClickCheck(int32_t index) = 0;
   std::function<void(int32_t index)> OnClickCheck;
 
-  // Spin edits: the number and its range. The number is always inside the
+  // Spin edits and gauges: the number and its range. The number is always inside the
   // range: one set outside it, or a range moved past it, takes the nearer
   // end; a text that is no number leaves it. A new spin edit holds 0 and
   // takes any number; a range given upside down is turned round. Other
@@ -295,6 +305,37 @@ class IControl {
   // at blanks. Headless: lines of 16 pixels, a character 7 pixels wide.
   virtual int32_t TextHeight() const;
 
+  // Scroll boxes and memos: the scroll bars shown (a TScrollStyle: 0 none,
+  // 1 horizontal, 2 vertical, 3 both); scroll boxes: whether they scroll
+  // at all. Memos: whether lines wrap at the edge. Elsewhere the values
+  // are only kept.
+  virtual int32_t ScrollBars() const { return scrollBars_; }
+  virtual void SetScrollBars(int32_t bars) { scrollBars_ = bars & 3; }
+  virtual bool AutoScroll() const { return autoScroll_; }
+  virtual void SetAutoScroll(bool v) { autoScroll_ = v; }
+  virtual bool WordWrap() const { return wordWrap_; }
+  virtual void SetWordWrap(bool v) { wordWrap_ = v; }
+  // Radio groups: the columns the buttons are laid out in (at least 1).
+  virtual int32_t Columns() const { return columns_; }
+  virtual void SetColumns(int32_t n) { columns_ = std::max<int32_t>(1, n); }
+  // Gauges: the colour of the bar (0x00BBGGRR).
+  virtual int32_t BarColor() const { return barColor_; }
+  virtual void SetBarColor(int32_t c) { barColor_ = c; }
+
+  // List views: the rows, made as they are shown: text(row, column) gives a
+  // cell's text when the view needs it, so a view of a hundred thousand
+  // rows costs only the rows on screen. Replacing the rows clears the
+  // selection and the check marks (the handlers are not told). The
+  // function is kept as long as the rows.
+  virtual void SetRows(int32_t count, std::function<std::string(int32_t row, int32_t column)> text);
+  virtual int32_t RowCount() const { return 0; }
+  // List views: whether the column headers take clicks; ClickColumn clicks
+  // one as the user would (OnColumnClick, only when they take clicks).
+  virtual bool HeaderClickable() const { return headerClickable_; }
+  virtual void SetHeaderClickable(bool v) { headerClickable_ = v; }
+  void ClickColumn(int32_t column);
+  std::function<void(int32_t column)> OnColumnClick;
+
   // Tree views: replaces the rows. Elsewhere, and headless, the rows'
   // texts become the items.
   virtual void SetTreeRows(const std::vector<TreeRow>& rows);
@@ -347,6 +388,12 @@ class IControl {
   ControlRef popupMenu_;
   int32_t popups_ = 0;
   bool dockSite_ = false;
+  int32_t scrollBars_ = 0;
+  bool autoScroll_ = true;
+  bool wordWrap_ = true;
+  int32_t columns_ = 1;
+  int32_t barColor_ = 0x800000;
+  bool headerClickable_ = false;
 
  public:
 

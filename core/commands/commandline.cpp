@@ -927,7 +927,15 @@ void TCommandLine::WalkPath(std::string_view path, TPropertyInfo& rec) {
       } else {
         const PropInfo* prop = obj->ClassType().FindProp(token);
         if (prop && prop->Kind == tkClass && prop->CanRead()) {
-          obj = GetObjectPropByName(obj, token);
+          // A list read outside its items (a list control with nothing
+          // selected) is the script's error; other failures read nil.
+          try {
+            obj = prop->GetObj ? prop->GetObj(*obj) : nullptr;
+          } catch (const EListError&) {
+            throw;
+          } catch (...) {
+            obj = nullptr;
+          }
         } else {
           TElement* next = nullptr;
           const std::string text = prop ? obj->GetPropertyText(token) : std::string();
@@ -1129,6 +1137,17 @@ std::string TCommandLine::ValueText(const TPropertyInfo& rec) {
   if (rec.IsVar && rec.Var) return rec.Var->GetAsString();
   if (rec.IsValue) return rec.Text;
   if (rec.Object) {
+    // An element read from a list outside its items is the script's error.
+    if (const PropInfo* prop = rec.Object->ClassType().FindProp(rec.Text);
+        prop && prop->Kind == tkClass && prop->GetObj) {
+      try {
+        prop->GetObj(*rec.Object);
+      } catch (const EListError&) {
+        throw;
+      } catch (...) {
+        // Any other failure reads as the text below does: empty.
+      }
+    }
     std::string text = rec.Object->GetPropertyText(rec.Text);
     if (text.empty())
       if (TEntity* e = rec.Object->AsEntity())

@@ -101,5 +101,7 @@ int main(int argc, char** argv) {
   sulka::RegisterSerialPortModule();
   sulka::RegisterTabletModule();
   sulka::RegisterTabletManagerModule();
+  // The controls and pages of the window the button "Vrstvy" builds.
+  sulka::RegisterScriptControlClasses();
   return RUN_ALL_TESTS();
 }

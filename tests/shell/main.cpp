@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
   sulka::RegisterMapSpacesModule();
   sulka::RegisterThematicClasses();
   sulka::RegisterTaskFormModule();
+  sulka::RegisterScriptControlClasses();
   return RUN_ALL_TESTS();
 }

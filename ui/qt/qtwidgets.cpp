@@ -31,6 +31,14 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTreeView>
 #include <QScreen>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -203,6 +211,90 @@ class ElementTableWidget final : public QTableWidget {
 
 constexpr const char* kElementsMime = "application/x-sulka-elements";
 
+// The rows of a list view: each cell's text is asked for when the view
+// paints it, so only the rows on screen cost anything.
+class RowsModel final : public QAbstractTableModel {
+ public:
+  explicit RowsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int columnCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : std::max(1, static_cast<int>(captions_.size()));
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rows_) return {};
+    if (role == Qt::DisplayRole) {
+      std::string text;
+      if (text_) Guarded([&] { text = text_(index.row(), index.column()); });
+      return Q(text);
+    }
+    if (role == Qt::CheckStateRole && checkable_ && index.column() == 0)
+      return marks_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+      return section >= 0 && section < static_cast<int>(captions_.size()) ? Q(captions_[static_cast<size_t>(section)])
+                                                                           : QString();
+    return QAbstractTableModel::headerData(section, o, role);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (checkable_ && index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    return f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::CheckStateRole || !checkable_ || index.column() != 0 || index.row() >= rows_) return false;
+    const bool on = value.toInt() == Qt::Checked;
+    if (marks_[static_cast<size_t>(index.row())] == on) return true;
+    marks_[static_cast<size_t>(index.row())] = on;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    if (toggled_) toggled_(index.row());
+    return true;
+  }
+
+  void SetRows(int32_t count, std::function<std::string(int32_t, int32_t)> text) {
+    beginResetModel();
+    rows_ = std::max<int32_t>(0, count);
+    text_ = std::move(text);
+    marks_.assign(static_cast<size_t>(rows_), false);
+    endResetModel();
+  }
+  void SetCaptions(const std::vector<std::string>& captions) {
+    beginResetModel();
+    captions_ = captions;
+    endResetModel();
+  }
+  void SetCheckable(bool v) {
+    if (v == checkable_) return;
+    checkable_ = v;
+    if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, 0), {Qt::CheckStateRole});
+  }
+  bool Checkable() const { return checkable_; }
+  bool Mark(int32_t row) const { return row >= 0 && row < rows_ && marks_[static_cast<size_t>(row)]; }
+  void SetMark(int32_t row, bool on) {
+    if (row < 0 || row >= rows_) return;
+    marks_[static_cast<size_t>(row)] = on;
+    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+  }
+  int32_t Rows() const { return rows_; }
+  const std::vector<std::string>& Captions() const { return captions_; }
+  std::string Text(int32_t row, int32_t column) const {
+    std::string out;
+    if (text_ && row >= 0 && row < rows_ && column >= 0) out = text_(row, column);
+    return out;
+  }
+  // The user ticked or unticked a row.
+  std::function<void(int32_t row)> toggled_;
+
+ private:
+  int32_t rows_ = 0;
+  std::function<std::string(int32_t, int32_t)> text_;
+  std::vector<std::string> captions_;
+  std::vector<bool> marks_;
+  bool checkable_ = false;
+};
+
 }  // namespace
 
 void PlaceOnScreen(QWidget* window) {
@@ -344,8 +436,16 @@ class QtControlImpl : public QtControlObject, public Base {
 
   IControl* Control() override { return this; }
   QWidget* Widget() const { return widget_; }
-  // Where child controls go.
-  virtual QWidget* Container() const { return widget_; }
+  // Where child controls go: a scroll box's scrolled area, else the widget.
+  virtual QWidget* Container() const { return container_ ? container_ : widget_; }
+  // The rows of a list view; nil for other kinds.
+  RowsModel* Rows() const {
+    return kind_ == ControlKind::ListView && widget_ ? static_cast<RowsModel*>(static_cast<QTreeView*>(widget_)->model())
+                                                     : nullptr;
+  }
+  QButtonGroup* RadioButtons() const {
+    return kind_ == ControlKind::RadioGroup && widget_ ? widget_->findChild<QButtonGroup*>() : nullptr;
+  }
 
   void Destroy() override {
     QObject* t = target_;
@@ -404,6 +504,7 @@ class QtControlImpl : public QtControlObject, public Base {
     if (auto* m = qobject_cast<QPlainTextEdit*>(widget_)) return S(m->toPlainText());
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return S(c->currentText());
     if (auto* n = qobject_cast<QSpinBox*>(widget_)) return std::to_string(n->value());
+    if (auto* g = qobject_cast<QGroupBox*>(widget_)) return S(g->title());
     return caption_;
   }
   void SetCaption(std::string_view text) override {
@@ -423,28 +524,90 @@ class QtControlImpl : public QtControlObject, public Base {
       else c->setCurrentIndex(c->findText(Q(text)));
     } else if (auto* n = qobject_cast<QSpinBox*>(widget_)) {
       n->setValue(StrToIntDef(TrimSpaces(text), n->value()));
+    } else if (auto* g = qobject_cast<QGroupBox*>(widget_)) {
+      g->setTitle(Q(text));
     } else {
       int tab = -1;
       if (QTabWidget* tabs = TabsOfPage(widget_, &tab)) tabs->setTabText(tab, Q(text));
     }
   }
   int32_t Value() const override {
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) return g->value();
     auto* n = qobject_cast<QSpinBox*>(widget_);
     return n ? n->value() : 0;
   }
   void SetValue(int32_t v) override {
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) g->setValue(std::clamp(v, g->minimum(), g->maximum()));
     if (auto* n = qobject_cast<QSpinBox*>(widget_)) n->setValue(v);
   }
   int32_t MinValue() const override {
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) return g->minimum();
     auto* n = qobject_cast<QSpinBox*>(widget_);
     return n ? n->minimum() : 0;
   }
   int32_t MaxValue() const override {
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) return g->maximum();
     auto* n = qobject_cast<QSpinBox*>(widget_);
     return n ? n->maximum() : 0;
   }
   void SetRange(int32_t minValue, int32_t maxValue) override {
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) {
+      const int32_t v = g->value();
+      g->setRange(std::min(minValue, maxValue), std::max(minValue, maxValue));
+      g->setValue(std::clamp(v, g->minimum(), g->maximum()));
+    }
     if (auto* n = qobject_cast<QSpinBox*>(widget_)) n->setRange(std::min(minValue, maxValue), std::max(minValue, maxValue));
+  }
+  void SetBarColor(int32_t c) override {
+    IControl::SetBarColor(c);
+    if (auto* g = qobject_cast<QProgressBar*>(widget_)) {
+      QPalette p = g->palette();
+      p.setColor(QPalette::Highlight, ColorOf(c));
+      g->setPalette(p);
+    }
+  }
+  void SetScrollBars(int32_t bars) override {
+    IControl::SetScrollBars(bars);
+    ApplyScrollBars();
+  }
+  void SetAutoScroll(bool v) override {
+    IControl::SetAutoScroll(v);
+    ApplyScrollBars();
+  }
+  void SetWordWrap(bool v) override {
+    IControl::SetWordWrap(v);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(widget_))
+      m->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  }
+  void SetColumns(int32_t n) override {
+    IControl::SetColumns(n);
+    LayOutRadioButtons();
+  }
+  // Scroll bars of a scroll box or memo: shown as needed while it scrolls.
+  void ApplyScrollBars() {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget_);
+    if (!area || kind_ == ControlKind::ListView || kind_ == ControlKind::ListBox || kind_ == ControlKind::TreeView)
+      return;
+    const bool scrolls = kind_ != ControlKind::ScrollBox || this->AutoScroll();
+    const int32_t bars = this->ScrollBars();
+    auto policy = [&](bool shown) {
+      if (!shown || !scrolls) return Qt::ScrollBarAlwaysOff;
+      return kind_ == ControlKind::Memo ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    };
+    area->setHorizontalScrollBarPolicy(policy(bars & 1));
+    area->setVerticalScrollBarPolicy(policy(bars & 2));
+  }
+  // The radio buttons of a radio group, column by column, top to bottom.
+  void LayOutRadioButtons() {
+    QButtonGroup* group = RadioButtons();
+    auto* grid = widget_ ? qobject_cast<QGridLayout*>(widget_->layout()) : nullptr;
+    if (!group || !grid) return;
+    const QList<QAbstractButton*> buttons = group->buttons();
+    for (QAbstractButton* b : buttons) grid->removeWidget(b);
+    const int n = static_cast<int>(buttons.size());
+    const int columns = std::max(1, static_cast<int>(this->Columns()));
+    const int perColumn = std::max(1, (n + columns - 1) / columns);
+    for (int i = 0; i < n; ++i) grid->addWidget(group->button(i), i % perColumn, i / perColumn);
   }
   bool Enabled() const override {
     if (auto* a = Action()) return a->isEnabled();
@@ -582,6 +745,11 @@ class QtControlImpl : public QtControlObject, public Base {
 
   std::vector<std::string> Items() const override {
     std::vector<std::string> out;
+    if (RowsModel* m = Rows()) {
+      for (int32_t r = 0; r < m->Rows(); ++r) out.push_back(m->Text(r, 0));
+      return out;
+    }
+    if (kind_ == ControlKind::RadioGroup) return radioItems_;
     if (auto* l = qobject_cast<QListWidget*>(widget_)) {
       for (int i = 0; i < l->count(); ++i) out.push_back(S(l->item(i)->text()));
     } else if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) {
@@ -607,6 +775,20 @@ class QtControlImpl : public QtControlObject, public Base {
     return out;
   }
   void SetItems(const std::vector<std::string>& items) override {
+    if (Rows()) return;  // a list view's rows come from SetRows
+    if (QButtonGroup* group = RadioButtons()) {
+      radioItems_ = items;
+      for (QAbstractButton* b : group->buttons()) {
+        group->removeButton(b);
+        delete b;
+      }
+      for (size_t i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(Q(items[i]), widget_);
+        group->addButton(b, static_cast<int>(i));
+      }
+      LayOutRadioButtons();
+      return;
+    }
     if (qobject_cast<QTreeWidget*>(widget_)) {
       std::vector<TreeRow> rows;
       for (const auto& text : items) rows.push_back({text, 0, false, false});
@@ -647,6 +829,7 @@ class QtControlImpl : public QtControlObject, public Base {
     }
   }
   std::vector<std::string> ColumnCaptions() const override {
+    if (RowsModel* m = Rows()) return m->Captions();
     auto* t = qobject_cast<QTableWidget*>(widget_);
     if (!t) return IControl::ColumnCaptions();
     std::vector<std::string> out;
@@ -655,6 +838,10 @@ class QtControlImpl : public QtControlObject, public Base {
     return out;
   }
   void SetColumnCaptions(const std::vector<std::string>& captions) override {
+    if (RowsModel* m = Rows()) {
+      m->SetCaptions(captions);
+      return;
+    }
     auto* t = qobject_cast<QTableWidget*>(widget_);
     if (!t) {
       IControl::SetColumnCaptions(captions);
@@ -665,7 +852,32 @@ class QtControlImpl : public QtControlObject, public Base {
     for (const std::string& c2 : captions) labels << Q(c2);
     t->setHorizontalHeaderLabels(labels);
   }
+  void SetRows(int32_t count, std::function<std::string(int32_t, int32_t)> text) override {
+    RowsModel* m = Rows();
+    if (!m) return;
+    fillingList_ = true;
+    m->SetRows(count, std::move(text));
+    fillingList_ = false;
+  }
+  int32_t RowCount() const override {
+    RowsModel* m = Rows();
+    return m ? m->Rows() : 0;
+  }
+  void SetHeaderClickable(bool v) override {
+    IControl::SetHeaderClickable(v);
+    if (kind_ == ControlKind::ListView && widget_) static_cast<QTreeView*>(widget_)->header()->setSectionsClickable(v);
+  }
+  // A row the user ticked or unticked: the handler runs once the view is
+  // done with the click, as it may fill the view anew.
+  void RowToggled(int32_t row) {
+    if (fillingList_ || !widget_) return;
+    ControlRef self(this);
+    QTimer::singleShot(0, widget_, [this, self, row] {
+      if (self) this->RunOnClickCheck(row);
+    });
+  }
   std::string Cell(int32_t row, int32_t column) const override {
+    if (RowsModel* m = Rows()) return m->Text(row, column);
     auto* t = qobject_cast<QTableWidget*>(widget_);
     if (!t) return IControl::Cell(row, column);
     const QTableWidgetItem* it = t->item(row, column);
@@ -698,6 +910,11 @@ class QtControlImpl : public QtControlObject, public Base {
   }
   bool CheckMarks() const override { return checkMarks_; }
   void SetCheckMarks(bool v) override {
+    if (RowsModel* m = Rows()) {
+      checkMarks_ = v;
+      m->SetCheckable(v);
+      return;
+    }
     auto* l = qobject_cast<QListWidget*>(widget_);
     if (!l || v == checkMarks_) return;
     checkMarks_ = v;
@@ -709,10 +926,15 @@ class QtControlImpl : public QtControlObject, public Base {
     return l->item(index);
   }
   bool ItemChecked(int32_t index) const override {
+    if (RowsModel* m = Rows()) return m->Checkable() && m->Mark(index);
     QListWidgetItem* item = MarkedItem(index);
     return item && item->checkState() == Qt::Checked;
   }
   void SetItemChecked(int32_t index, bool checked) override {
+    if (RowsModel* m = Rows()) {
+      if (m->Checkable()) m->SetMark(index, checked);
+      return;
+    }
     QListWidgetItem* item = MarkedItem(index);
     if (!item) return;
     fillingList_ = true;
@@ -721,6 +943,12 @@ class QtControlImpl : public QtControlObject, public Base {
     if (static_cast<size_t>(index) < marks_.size()) marks_[static_cast<size_t>(index)] = checked;
   }
   void ClickCheck(int32_t index) override {
+    if (RowsModel* m = Rows()) {
+      if (!widget_->isEnabled() || !m->Checkable() || index < 0 || index >= m->Rows()) return;
+      m->SetMark(index, !m->Mark(index));
+      this->RunOnClickCheck(index);
+      return;
+    }
     if (!widget_ || !widget_->isEnabled() || !MarkedItem(index)) return;
     SetItemChecked(index, !ItemChecked(index));
     this->RunOnClickCheck(index);
@@ -742,10 +970,19 @@ class QtControlImpl : public QtControlObject, public Base {
   }
 
   int32_t ColumnWidth(int32_t column) const override {
+    if (Rows()) return static_cast<QTreeView*>(widget_)->columnWidth(column);
     if (auto* t = qobject_cast<QTableWidget*>(widget_)) return t->columnWidth(column);
     return IControl::ColumnWidth(column);
   }
   void SetColumnWidth(int32_t column, int32_t width) override {
+    if (Rows()) {
+      // -1 fits the column to the cells shown, -2 to its caption.
+      auto* view = static_cast<QTreeView*>(widget_);
+      if (width == -1) view->resizeColumnToContents(column);
+      else if (width == -2) view->header()->resizeSection(column, view->header()->sectionSizeHint(column));
+      else view->setColumnWidth(column, std::max(0, width));
+      return;
+    }
     auto* t = qobject_cast<QTableWidget*>(widget_);
     if (!t) {
       IControl::SetColumnWidth(column, width);
@@ -814,6 +1051,11 @@ class QtControlImpl : public QtControlObject, public Base {
   }
 
   int32_t ItemIndex() const override {
+    if (Rows()) {
+      const QModelIndex at = static_cast<QTreeView*>(widget_)->currentIndex();
+      return at.isValid() ? at.row() : -1;
+    }
+    if (QButtonGroup* group = RadioButtons()) return group->checkedId();
     if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) return RowOf(tree, tree->currentItem());
     if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->currentRow();
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->currentIndex();
@@ -822,6 +1064,29 @@ class QtControlImpl : public QtControlObject, public Base {
     return -1;
   }
   void SetItemIndex(int32_t v) override {
+    if (RowsModel* m = Rows()) {
+      auto* view = static_cast<QTreeView*>(widget_);
+      if (v >= 0 && v < m->Rows()) {
+        view->setCurrentIndex(m->index(v, 0));
+        view->scrollTo(m->index(v, 0));
+      } else {
+        view->setCurrentIndex(QModelIndex());
+        view->clearSelection();
+      }
+      return;
+    }
+    if (QButtonGroup* group = RadioButtons()) {
+      if (v == group->checkedId()) return;
+      if (QAbstractButton* b = group->button(v)) {
+        b->setChecked(true);
+      } else if (QAbstractButton* on = group->checkedButton()) {
+        group->setExclusive(false);
+        on->setChecked(false);
+        group->setExclusive(true);
+      }
+      this->RunOnChange();
+      return;
+    }
     if (auto* tree = qobject_cast<QTreeWidget*>(widget_)) {
       const auto rows = RowsOf(tree);
       QTreeWidgetItem* item = v >= 0 && v < static_cast<int32_t>(rows.size()) ? rows[static_cast<size_t>(v)] : nullptr;
@@ -926,6 +1191,52 @@ class QtControlImpl : public QtControlObject, public Base {
     return true;
   }
 
+  // A splitter dragged by the user resizes the control of the same
+  // alignment it follows, and the parent lays its controls out again.
+  bool DragSplitter(QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint at = me->globalPosition().toPoint();
+    if (event->type() == QEvent::MouseButtonPress) {
+      splitFrom_ = at;
+      return true;
+    }
+    if (!(me->buttons() & Qt::LeftButton)) return false;
+    QWidget* parent = widget_->parentWidget();
+    if (!parent) return true;
+    const QPoint d = at - splitFrom_;
+    splitFrom_ = at;
+    const QRect me2 = widget_->geometry();
+    for (QObject* o : parent->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      IControl* c = w && w != widget_ ? ControlOf(w) : nullptr;
+      if (!c || c->Align() != align_ || w->isHidden()) continue;
+      const QRect g = w->geometry();
+      switch (align_) {
+        case TAlign::alLeft:
+          if (g.right() + 1 == me2.left()) w->resize(std::max(0, g.width() + d.x()), g.height());
+          else continue;
+          break;
+        case TAlign::alRight:
+          if (g.left() == me2.right() + 1) w->resize(std::max(0, g.width() - d.x()), g.height());
+          else continue;
+          break;
+        case TAlign::alTop:
+          if (g.bottom() + 1 == me2.top()) w->resize(g.width(), std::max(0, g.height() + d.y()));
+          else continue;
+          break;
+        case TAlign::alBottom:
+          if (g.top() == me2.bottom() + 1) w->resize(g.width(), std::max(0, g.height() - d.y()));
+          else continue;
+          break;
+        default: continue;
+      }
+      Realign(parent, QSize());
+      break;
+    }
+    return true;
+  }
+
   // The child controls, in the order they were put in.
   virtual std::vector<IControl*> Children() const {
     std::vector<IControl*> out;
@@ -964,6 +1275,7 @@ class QtControlImpl : public QtControlObject, public Base {
       Realign(Container(), re->oldSize());
       return false;
     }
+    if (kind_ == ControlKind::Splitter && watched == widget_) return DragSplitter(event);
     // A label answers a click as a button does (the coordinate monitor's
     // labels switch what it shows).
     if (kind_ == ControlKind::Label && watched == widget_ && event->type() == QEvent::MouseButtonRelease) {
@@ -1043,6 +1355,10 @@ class QtControlImpl : public QtControlObject, public Base {
   std::string picture_;
   bool fillingTree_ = false;
   bool fillingGrid_ = false;
+  // A scroll box's scrolled area (nil: the widget holds its children).
+  QWidget* container_ = nullptr;
+  std::vector<std::string> radioItems_;
+  QPoint splitFrom_;
   // Check marks of a list box, and what they were after the last change we
   // know of: itemChanged does not tell a mark from a text.
   bool checkMarks_ = false;
@@ -1569,6 +1885,44 @@ QWidget* MakeWidget(ControlKind kind) {
     case ControlKind::PageControl: return new QTabWidget();
     case ControlKind::TabSheet: return new QWidget();
     case ControlKind::PopupMenu: return new QMenu();
+    case ControlKind::ScrollBox: {
+      auto* area = new QScrollArea();
+      area->setWidget(new QWidget());
+      area->setWidgetResizable(true);
+      return area;
+    }
+    case ControlKind::Splitter: {
+      auto* f = new QFrame();
+      f->setCursor(Qt::SplitHCursor);
+      return f;
+    }
+    case ControlKind::RadioGroup: {
+      auto* g = new QGroupBox();
+      new QGridLayout(g);
+      auto* group = new QButtonGroup(g);
+      group->setExclusive(true);
+      return g;
+    }
+    case ControlKind::Gauge: {
+      auto* g = new QProgressBar();
+      g->setRange(0, 100);
+      g->setValue(0);
+      return g;
+    }
+    case ControlKind::ListView: {
+      auto* view = new QTreeView();
+      view->setRootIsDecorated(false);
+      view->setUniformRowHeights(true);
+      view->setItemsExpandable(false);
+      view->setAllColumnsShowFocus(true);
+      view->setSelectionBehavior(QAbstractItemView::SelectRows);
+      view->setSelectionMode(QAbstractItemView::SingleSelection);
+      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      view->header()->setSectionsClickable(false);
+      view->header()->setStretchLastSection(false);
+      view->setModel(new RowsModel(view));
+      return view;
+    }
     case ControlKind::Form:
     case ControlKind::MenuItem: return nullptr;
   }
@@ -1587,6 +1941,24 @@ class QtFactory final : public IWidgetFactory {
     } else {
       QWidget* w = MakeWidget(kind);
       c = new QtControl(kind, w, w);
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        c->container_ = area->widget();
+        c->container_->installEventFilter(c);
+        c->ApplyScrollBars();
+      }
+      if (RowsModel* rows = c->Rows()) {
+        auto* view = static_cast<QTreeView*>(w);
+        rows->toggled_ = [c](int32_t row) { c->RowToggled(row); };
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, c, [c] {
+          if (!c->fillingList_) c->RunOnChange();
+        });
+        QObject::connect(view, &QAbstractItemView::clicked, c, [c] { c->RunOnClick(); });
+        QObject::connect(view->header(), &QHeaderView::sectionClicked, c, [c](int column) {
+          if (c->OnColumnClick && c->HeaderClickable()) Guarded([&] { c->OnColumnClick(column); });
+        });
+      }
+      if (QButtonGroup* group = c->RadioButtons())
+        QObject::connect(group, &QButtonGroup::idClicked, c, [c] { c->RunOnClick(); });
       auto changed = [c] { c->RunOnChange(); };
       if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::clicked, c, [c] { c->Clicked(); });
       else if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, c, changed);
@@ -1594,6 +1966,7 @@ class QtFactory final : public IWidgetFactory {
       else if (auto* l = qobject_cast<QListWidget*>(w)) {
         QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
         QObject::connect(l, &QListWidget::itemChanged, c, [c](QListWidgetItem* it) { c->ListItemChanged(it); });
+        QObject::connect(l, &QListWidget::itemClicked, c, [c] { c->RunOnClick(); });
       }
       else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
         QObject::connect(tree, &QTreeWidget::currentItemChanged, c, [c] {
