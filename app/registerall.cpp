@@ -22,6 +22,7 @@
 #include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestdata/inventory/xml/planxmlzaz.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
@@ -248,6 +249,8 @@ void RegisterAllClasses() {
   RegisterTaskFormModule();
   // The forest-plan XML export, for the same reason.
   RegisterPlanXmlExportModule();
+  // The state-forest completion of forest-plan XML files, for the same reason.
+  RegisterPlanXmlZazModule();
 }
 
 }  // namespace sulka
