@@ -14,6 +14,7 @@
 #include "exchange/dgn/dgnimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
+#include "forestui/exportzazdialog.h"
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/older/lhp160.h"
@@ -251,6 +252,8 @@ void RegisterAllClasses() {
   RegisterPlanXmlExportModule();
   // The state-forest completion of forest-plan XML files, for the same reason.
   RegisterPlanXmlZazModule();
+  // The state-forest export dialog, for the same reason.
+  RegisterExportZazDialogModule();
 }
 
 }  // namespace sulka
