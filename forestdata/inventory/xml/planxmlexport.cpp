@@ -170,20 +170,7 @@ void TExportLHCtoXML::RunInsertKLO() {
   StartProgress("KLO do XML", 0, size);
   ProgressText("hledání KLO");
   bool inserted = false;
-  size_t reported = 0;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = next;
-    if (at > reported + (1 << 16) || at == bytes.size()) {
-      reported = at;
-      SetProgress(static_cast<int32_t>(std::min<size_t>(at, INT32_MAX)));
-      MessagePump().ProcessMessages();
-    }
+  const bool whole = ForEachPlanLine(*this, bytes, [&](std::string_view line) {
     if (!inserted) {
       const size_t lt = line.find('<');
       if (lt != std::string_view::npos && line.substr(lt + 1, 3) == "KLO") {
@@ -193,15 +180,17 @@ void TExportLHCtoXML::RunInsertKLO() {
         ProgressText("Kartografie...");
         inserted = true;
       }
-      if (Error > 0) {
-        // The old file stays as it was rather than a cut one.
-        DiscardFile();
-        EndProgress();
-        Report("Osudná chyba! Element DTD nebo co!");
-        return;
-      }
+      if (Error > 0) return false;
     }
     WriteRawLine(line);
+    return true;
+  });
+  if (!whole) {
+    // The old file stays as it was rather than a cut one.
+    DiscardFile();
+    EndProgress();
+    Report("Osudná chyba! Element DTD nebo co!");
+    return;
   }
   GetDTD()->SetDTDFileName(WithExtension(FileName, ".dtd"));
   CloseFile();

@@ -1,6 +1,7 @@
 #include "forestdata/inventory/xml/planxmlwriting.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -310,6 +311,25 @@ bool RunPlanStepScript(TTool& tool, const std::string& script) {
   PostText(&tool, MessageCode::RunScriptFile, script);
   MessagePump().ProcessMessages();
   return ElementByHandle(self) == &tool;
+}
+
+bool ForEachPlanLine(TTool& tool, const std::string& bytes, const std::function<bool(std::string_view)>& f) {
+  size_t at = 0, reported = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = next;
+    if (at > reported + (1 << 16) || at == bytes.size()) {
+      reported = at;
+      tool.SetProgress(static_cast<int32_t>(std::min<size_t>(at, INT32_MAX)));
+      MessagePump().ProcessMessages();
+    }
+    if (!f(line)) return false;
+  }
+  return true;
 }
 
 TEntity* PlanWorkChild(TEntity* work, std::string_view name) {

@@ -63,6 +63,10 @@ int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLa
 // as the sender (message 112; the script finds the tool as the main tool's
 // ScriptSender) and lets it finish. False when the tool was freed meanwhile.
 bool RunPlanStepScript(TTool& tool, const std::string& script);
+// Each line of a file's bytes without its end (LF or CR LF), in order; the
+// tool's progress follows the position (every 64 KB, pending messages run).
+// False from the callback stops the walk and is returned.
+bool ForEachPlanLine(TTool& tool, const std::string& bytes, const std::function<bool(std::string_view)>& line);
 // The child container of that name (letter case aside); nil when there is
 // none or it is no container.
 TEntity* PlanWorkChild(TEntity* work, std::string_view name);

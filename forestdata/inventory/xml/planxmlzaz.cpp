@@ -36,24 +36,6 @@ std::string WithExtension(const std::string& file, const char* ext) {
   return std::filesystem::path(file).replace_extension(ext).string();
 }
 
-// Each line of the bytes without its end (LF or CR LF), in order; false
-// from the callback stops the walk. The position after the line goes along
-// for the progress.
-template <class F>
-bool ForEachLine(const std::string& bytes, F&& f) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    std::string_view line(bytes.data() + at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    at = next;
-    if (!f(line, at)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 PlanLine ClassifyPlanLine(std::string_view line) {
@@ -251,14 +233,8 @@ bool TInsertZAZToXML::InsertZAZ() {
   ProgressText("Import LHC ODD DIL...");
   RunPlanStepScript(*this, ImportLHCScript);
   bool blockDone = false;
-  size_t reported = 0;
   std::string compartment;
-  return ForEachLine(source_, [&](std::string_view line, size_t at) {
-    if (at > reported + (1 << 16) || at == source_.size()) {
-      reported = at;
-      SetProgress(static_cast<int32_t>(std::min<size_t>(at, INT32_MAX)));
-      MessagePump().ProcessMessages();
-    }
+  return ForEachPlanLine(*this, source_, [&](std::string_view line) {
     if (blockDone) {
       WriteRawLine(line);
       return true;
@@ -335,13 +311,7 @@ bool TInsertZAZToXML::RepairVODKOMLayers() {
   StartProgress("ZAZ do XML Oprava", 0, static_cast<int32_t>(std::min<size_t>(source_.size(), INT32_MAX)));
   ProgressText("Hledání VOD KOM...");
   bool done = false, skipping = false, foundCes = false, reachedVrs = false;
-  size_t reported = 0;
-  const bool whole = ForEachLine(source_, [&](std::string_view line, size_t at) {
-    if (at > reported + (1 << 16) || at == source_.size()) {
-      reported = at;
-      SetProgress(static_cast<int32_t>(std::min<size_t>(at, INT32_MAX)));
-      MessagePump().ProcessMessages();
-    }
+  const bool whole = ForEachPlanLine(*this, source_, [&](std::string_view line) {
     if (done) {
       WriteRawLine(line);
       return true;
