@@ -14,6 +14,7 @@
 #include "exchange/dgn/dgnimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
+#include "forestui/exportzazdialog.h"
 #include "exchange/export/registration.h"
 #include "forestdata/codelists/registration.h"
 #include "forestdata/inventory/older/lhp160.h"
@@ -22,6 +23,7 @@
 #include "forestdata/inventory/transfer/etazmaly.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestdata/inventory/xml/planxmlzaz.h"
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
@@ -251,6 +253,10 @@ void RegisterAllClasses() {
   // The control tools, views and pages scripts build windows from, for the
   // same reason.
   RegisterScriptControlClasses();
+  // The state-forest completion of forest-plan XML files, for the same reason.
+  RegisterPlanXmlZazModule();
+  // The state-forest export dialog, for the same reason.
+  RegisterExportZazDialogModule();
 }
 
 }  // namespace sulka

@@ -35,12 +35,18 @@ class HeadlessMainWindow : public IMainWindow {
   void SetScriptFolder(std::string_view folder) override { scriptFolder = std::string(folder); }
   void Terminate() override { terminated = true; }
   void ShowMap(TElement* e) override;
+  std::string PanelText() const override { return panel; }
+  void AddPanelLine(std::string_view line) override {
+    if (!panel.empty()) panel += "\n";
+    panel += line;
+  }
 
   // Ends with a blank, as the program's own caption does: the title of an
   // open project follows it after "- ".
   std::string caption = "Sulka verze 4.0 ";
   std::string status;
   std::vector<std::string> statusHistory;
+  std::string panel;
   std::string openFolder;
   std::string projectToChoose;
   std::string scriptFolder;

@@ -412,6 +412,7 @@ SULKA_DEFINE_CLASS(TMainTool, "T_MainTool") {
   b.Boolean<&C::False, &C::IgnoreBool>("ProjectChanged");
   b.Integer<&C::Zero, &C::IgnoreInt>("TimeToAutoSave");
   b.Boolean<&C::False, &C::IgnoreBool>("NoAutoSave");
+  b.String<&C::GetPanelText, &C::SetPanelText>("PanelText").Never();
 }
 
 void RegisterMainToolModule() {
@@ -484,6 +485,10 @@ void TMainTool::SetScriptSender(TElement* e) { scriptSender_ = e ? HandleOf(e) :
 
 std::string TMainTool::GetText() const { return window_ ? window_->StatusText() : std::string(); }
 void TMainTool::SetText(const std::string& text) { SetStatus(text); }
+std::string TMainTool::GetPanelText() const { return window_ ? window_->PanelText() : std::string(); }
+void TMainTool::SetPanelText(const std::string& line) {
+  if (window_) window_->AddPanelLine(line);
+}
 
 void TMainTool::SetEditor(TTool* editor) {
   if (editor) AddTool(editor);

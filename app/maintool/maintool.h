@@ -111,6 +111,9 @@ class TMainTool : public TOldMainTool {
   void SetProjectFromFile(const std::string& fileName) { OpenProjectFile(fileName); }
   std::string GetText() const;
   void SetText(const std::string& text);
+  // The main window's panel text; setting it adds a line there.
+  std::string GetPanelText() const;
+  void SetPanelText(const std::string& line);
   int32_t GetActualAction() const { return actualAction_; }
   void SetActualAction(int32_t v) { actualAction_ = v > 4 ? 4 : v; }
   TTool* GetEditor() const { return nullptr; }

@@ -34,6 +34,10 @@ class IMainWindow {
   // Draws the element's map in the window; nil empties the view. The window
   // keeps the element by handle, so freeing it only empties the view.
   virtual void ShowMap(TElement*) {}
+  // The text of the main window's panel (its log pane), and a line added
+  // to it.
+  virtual std::string PanelText() const { return std::string(); }
+  virtual void AddPanelLine(std::string_view) {}
 };
 
 struct MainWindowSetup {

@@ -86,6 +86,8 @@ const char* const kSyncOwnersScript = "$SCRIPT\\Model_SynchroMajitele.zof";
 // A forest plan in XML into the forest model, the parcel model, the layers
 // and a Kev 98 folder.
 const char* const kImportXmlScript = "$SCRIPT\\Model_ImportXML.zof";
+// The state forest enterprise's export dialog.
+const char* const kExportZudScript = "$SCRIPT\\Export_ZUD.zof";
 // The transfer panel: the hint after a failed Qar check and the key of
 // "gmr.ini" naming the file of the saved transfer choice.
 const char* const kNoQarProject =
@@ -108,6 +110,7 @@ const char* ScriptOfItem(const std::string& name) {
       {"a_SyncParcels", kSyncParcelsScript},
       {"a_SyncOwners", kSyncOwnersScript},
       {"a_ImportXML", kImportXmlScript},
+      {"a_ExportZUD", kExportZudScript},
   };
   for (const auto& [item, script] : kScripts)
     if (name == item) return script;
@@ -238,6 +241,7 @@ void TMainForm::BuildMenu() {
       {"&Model", "a_SyncOwners", "Synchronizace majitelů s tabulkou", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_ForestUnit", "Otevřít lesní celek (inventář)", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_ImportXML", "Import lesního plánu z XML", "", MessageCode::RunScriptFile, Data::None},
+      {"&Model", "a_ExportZUD", "Export pro ZUD", "", MessageCode::RunScriptFile, Data::None},
       {"&Nastavení", "a_Options", "Vlastnosti aplikace", "", MessageCode::ApplicationOptions, Data::None},
   };
   QMenu* menu = nullptr;
@@ -539,6 +543,8 @@ void TMainForm::RunSilentScript() {
 // The transfer panel
 
 void TMainForm::Log(std::string_view line) { memo1_->appendPlainText(Q(line)); }
+
+std::string TMainForm::PanelText() const { return memo1_->toPlainText().toStdString(); }
 
 TransferLog TMainForm::PanelLog() {
   TransferLog log;

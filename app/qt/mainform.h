@@ -54,6 +54,8 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   // Lets the window close and ends the application's message loop.
   void Terminate() override;
   void ShowMap(TElement* input) override;
+  std::string PanelText() const override;
+  void AddPanelLine(std::string_view line) override { Log(line); }
 
   // The save dialog for projects, starting in the folder with the name
   // offered; it asks before an existing file is overwritten. The chosen

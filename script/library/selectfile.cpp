@@ -17,6 +17,7 @@ SULKA_DEFINE_CLASS(TSelectFileDialog, "t_SelFil") {
   b.Boolean<&TSelectFileDialog::Result, &TSelectFileDialog::Result>("Result");
   b.Boolean<&TSelectFileDialog::MultiSelect, &TSelectFileDialog::MultiSelect>("MultiSelect");
   b.Object<TStringListElement, &TSelectFileDialog::GetFiles>("Files");
+  b.Boolean<&TSelectFileDialog::Save, &TSelectFileDialog::Save>("Save");
 }
 
 void RegisterSelectFileModule() { RegisterElementClass(TSelectFileDialog::StaticClass()); }
@@ -35,6 +36,7 @@ void TSelectFileDialog::DoIt() {
   request.filter = Filter;
   request.fileName = FileName;
   request.multiSelect = MultiSelect;
+  request.save = Save;
   TStringListElement* files = GetFiles();
   files->FreeAll();
   const std::vector<std::string> chosen = FileChooser().Choose(nullptr, request);

@@ -25,6 +25,8 @@ class TSelectFileDialog : public TTool {
   // True when the user chose a file.
   bool Result = false;
   bool MultiSelect = false;
+  // Asks where to save: the file need not exist.
+  bool Save = false;
   // The chosen files, one item each: the child "FILES", made on first use.
   TStringListElement* GetFiles();
 

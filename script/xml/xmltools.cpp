@@ -346,6 +346,24 @@ void TXMLSaver::WriteText(std::string_view text) {
   if (buffer_.size() > (1 << 20)) Flush();
 }
 
+void TXMLSaver::WriteRawLine(std::string_view bytes) {
+  buffer_ += bytes;
+  buffer_ += "\r\n";
+  if (buffer_.size() > (1 << 20)) Flush();
+}
+
+void TXMLSaver::DiscardFile() {
+  file_.reset();
+  buffer_.clear();
+}
+
+void TXMLSaver::SetEncodingOfDeclaration(std::string_view declaration) {
+  const std::string enc = AsciiLowerCase(XmlDeclaredEncoding(declaration));
+  if (enc.empty() || enc == "utf-8" || enc == "utf8") Encoding = XmlOutputEncoding::Utf8;
+  else if (enc == "iso-8859-2" || enc == "iso8859-2" || enc == "latin2") Encoding = XmlOutputEncoding::Iso88592;
+  else Encoding = XmlOutputEncoding::Windows1250;
+}
+
 void TXMLSaver::WriteLine(std::string_view text) {
   WriteText(text);
   buffer_ += "\r\n";
@@ -427,10 +445,7 @@ void TXMLSave::DoIt() {
     Report("xml FileName err!: \"" + FileName + "\"");
     return;
   }
-  const std::string enc = AsciiLowerCase(XmlDeclaredEncoding(doc->Header));
-  if (enc.empty() || enc == "utf-8" || enc == "utf8") Encoding = XmlOutputEncoding::Utf8;
-  else if (enc == "iso-8859-2" || enc == "iso8859-2" || enc == "latin2") Encoding = XmlOutputEncoding::Iso88592;
-  else Encoding = XmlOutputEncoding::Windows1250;
+  SetEncodingOfDeclaration(doc->Header);
   TXMLSaver::DoIt();
 }
 

@@ -113,6 +113,13 @@ class TXMLSaver : public TXMLTool {
   // The text (UTF-8) and CR LF.
   void WriteLine(std::string_view text);
   void WriteText(std::string_view text);
+  // Bytes already in the file's code page (a line copied from another file
+  // of the same encoding) and CR LF.
+  void WriteRawLine(std::string_view bytes);
+  // Gives up the file being written: the target stays as it was.
+  void DiscardFile();
+  // The code page that an XML declaration names (UTF-8 when it names none).
+  void SetEncodingOfDeclaration(std::string_view declaration);
   // A value for an attribute between double quotes: escaped, and CR, LF
   // and TAB as character references so that no reader turns them into blanks.
   std::string AttributeText(std::string_view value);

@@ -120,7 +120,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
       {"&Model",
        {"a_ForestModel", "a_UpperLevelModel", "a_FellingModel", "a_HatchingModel", "a_ForestTypeModel",
         "a_DistrictModel", "a_ParcelModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit",
-        "a_ImportXML"}},
+        "a_ImportXML", "a_ExportZUD"}},
       {"&Nastavení", {"a_Options"}},
   };
   const QList<QAction*> menus = form.menuBar()->actions();
@@ -623,7 +623,8 @@ TEST_F(MainFormTest, TheScriptItemsRunTheirScripts) {
                        Row{"a_SyncForest", "Synchronizace lesa s tabulkou", "$SCRIPT\\Model_SynchroLes.zof"},
                        Row{"a_SyncParcels", "Synchronizace parcel s tabulkou", "$SCRIPT\\Model_SynchroParcely.zof"},
                        Row{"a_SyncOwners", "Synchronizace majitelů s tabulkou", "$SCRIPT\\Model_SynchroMajitele.zof"},
-                       Row{"a_ImportXML", "Import lesního plánu z XML", "$SCRIPT\\Model_ImportXML.zof"}}) {
+                       Row{"a_ImportXML", "Import lesního plánu z XML", "$SCRIPT\\Model_ImportXML.zof"},
+                       Row{"a_ExportZUD", "Export pro ZUD", "$SCRIPT\\Export_ZUD.zof"}}) {
     SCOPED_TRACE(r.action);
     QAction* action = form.Action(r.action);
     ASSERT_NE(action, nullptr);

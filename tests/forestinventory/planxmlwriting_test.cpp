@@ -165,7 +165,7 @@ TEST_F(PlanXmlGeometry, LinesPointsAndFaults) {
   Owned<TPolyLineElement> line(new TPolyLineElement());
   for (int i = 0; i < 5; ++i) line->AddXY(-i, -2 * i);
   const std::string l = Written("KLO_OBRAZ", [&](TDTDModelElement*) { EXPECT_TRUE(WriteLineGeometry(*saver, line.get())); });
-  EXPECT_EQ(l.substr(0, 16), "    <L>\r\n      <");
+  EXPECT_EQ(l.substr(0, 12), "  <L>\r\n    <");  // the content level of the element
   size_t b = 0;
   for (size_t at = l.find("<B "); at != std::string::npos; at = l.find("<B ", at + 1)) ++b;
   EXPECT_EQ(b, 5u);  // no repeated vertex
@@ -175,9 +175,9 @@ TEST_F(PlanXmlGeometry, LinesPointsAndFaults) {
   point->SetMinX(-3);
   point->SetMinY(-4);
   EXPECT_EQ(Written("KBO_OBRAZ", [&](TDTDModelElement* e) { EXPECT_TRUE(WritePointGeometry(*saver, e, point.get())); }),
-            "    <MB> <B S=\"4.000000$3.000000\"/> </MB>\r\n");
+            "  <MB> <B S=\"4.000000$3.000000\"/> </MB>\r\n");
   EXPECT_EQ(Written("KLO_OBRAZ", [&](TDTDModelElement* e) { EXPECT_TRUE(WritePointGeometry(*saver, e, point.get())); }),
-            "    <B S=\"4.000000$3.000000\"/>\r\n");
+            "  <B S=\"4.000000$3.000000\"/>\r\n");
   // An outline of a point: Error 1 and nothing written.
   EXPECT_EQ(Written("ODD_OBRAZ", [&](TDTDModelElement* e) { EXPECT_FALSE(WriteAreaGeometry(*saver, e, point.get())); }), "");
   EXPECT_EQ(saver->Error, 1);

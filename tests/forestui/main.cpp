@@ -23,6 +23,7 @@
 #include "exchange/registration.h"
 #include "forestmodel/tools/forestlines.h"
 #include "forestui/exportlhcdialog.h"
+#include "forestui/exportzazdialog.h"
 #include "forestui/registration.h"
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   sulka::RegisterForestUiClasses();
   sulka::RegisterPatternMonitorModule();
   sulka::RegisterExportLHCDialogModule();
+  sulka::RegisterExportZazDialogModule();
   // The selectors, editors and dialogs of the sample map window's bar
   // "Editace".
   sulka::RegisterEditingClasses();

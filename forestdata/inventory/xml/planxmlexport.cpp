@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/exceptions.h"
 #include "core/base/fileio.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -24,7 +25,9 @@
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
+#include "core/base/paths.h"
 #include "script/xml/xmldocument.h"
+#include "script/xml/xmlstream.h"
 
 namespace sulka {
 
@@ -42,6 +45,11 @@ std::vector<std::string> SplitNames(const std::string& list) {
     start = end + 1;
   }
   return out;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::string WithExtension(const std::string& file, const char* ext) {
@@ -113,6 +121,7 @@ SULKA_DEFINE_CLASS(TExportLHCtoXML, kUnit) {
   b.String<&C::KLO_DefaultBarva, &C::KLO_DefaultBarva>("KLO_DefaultBarva");
   b.String<&C::KLO_DefaultZnacka, &C::KLO_DefaultZnacka>("KLO_DefaultZnacka");
   b.Boolean<&C::InsertKLO, &C::InsertKLO>("InsertKLO");
+  b.String<&C::GetSouhrn>("Souhrn").Never();
 }
 
 TExportLHCtoXML::TExportLHCtoXML() = default;
@@ -132,14 +141,80 @@ void TExportLHCtoXML::SetWorkEntity(TEntity* e) { work_ = e; }
 
 void TExportLHCtoXML::DoIt() {
   counts_ = {};
-  // Not built yet: say so rather than write a file the receiver would take
-  // for the whole plan.
-  if (InsertKLO || ZAZ) {
-    Report("Export lesního plánu do XML zatím neumí vrstvy státních lesů (ZUD) ani vkládání KLO do hotového souboru.",
-           MsgKind::Warning);
+  summary_.clear();
+  Error = 0;
+  if (InsertKLO) {
+    RunInsertKLO();
     return;
   }
   TXMLSaver::DoIt();
+}
+
+void TExportLHCtoXML::RunInsertKLO() {
+  if (!FileExists(ResolvePath(SourceFileName))) {
+    Report("Zdroj " + SourceFileName + " neexistuje!");
+    return;
+  }
+  const std::string dtdBeside = WithExtension(SourceFileName, ".dtd");
+  if (!FileExists(ResolvePath(dtdBeside))) {
+    Report("DTD " + dtdBeside + " neexistuje!");
+    return;
+  }
+  // Read whole first: the source may be the target itself.
+  std::string bytes;
+  if (!ReadRegularFile(ResolvePath(SourceFileName), bytes)) throw Exception("Nelze číst " + SourceFileName);
+  GetDTD()->SetTemplateDTDFileName(dtdBeside);
+  SetEncodingOfDeclaration(XmlDeclarationOf(bytes));
+  OpenFile();
+  const int32_t size = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
+  StartProgress("KLO do XML", 0, size);
+  ProgressText("hledání KLO");
+  bool inserted = false;
+  const bool whole = ForEachPlanLine(*this, bytes, [&](std::string_view line) {
+    if (!inserted) {
+      const size_t lt = line.find('<');
+      if (lt != std::string_view::npos && line.substr(lt + 1, 3) == "KLO") {
+        ProgressText("Ukládání KLO");
+        SetLevel(2);
+        WriteLayers(GetDTD()->FindElement("LHC"), "KLO", KLONames);
+        ProgressText("Kartografie...");
+        inserted = true;
+      }
+      if (Error > 0) return false;
+    }
+    WriteRawLine(line);
+    return true;
+  });
+  if (!whole) {
+    // The old file stays as it was rather than a cut one.
+    DiscardFile();
+    EndProgress();
+    Report("Osudná chyba! Element DTD nebo co!");
+    return;
+  }
+  GetDTD()->SetDTDFileName(WithExtension(FileName, ".dtd"));
+  CloseFile();
+  EndProgress();
+}
+
+std::string TExportLHCtoXML::GetSouhrn() const {
+  if (!summary_.empty() || FileName.empty()) return summary_;
+  std::string text = fmt::format("Soubor {}: oddělení {}, porostních skupin {}, prvků vrstev {}", FileName,
+                                 counts_.compartments, counts_.standGroups, counts_.features);
+  if (counts_.gerror > 0) text += fmt::format(", obrazů bez geometrie v mapě (GERROR) {}", counts_.gerror);
+  const std::string file = ResolvePath(FileName);
+  const std::vector<std::string> faults =
+      FileExists(file) ? ValidateXmlAgainstDtd(file, WithExtension(file, ".dtd"), 3)
+                       : std::vector<std::string>{"soubor nebyl zapsán"};
+  if (faults.empty()) {
+    text += "; odpovídá DTD";
+  } else {
+    text += "; neodpovídá DTD:";
+    for (const std::string& f : faults) text += " " + f + ";";
+    text.pop_back();
+  }
+  summary_ = text;
+  return summary_;
 }
 
 void TExportLHCtoXML::WriteProlog() {
@@ -192,7 +267,7 @@ void TExportLHCtoXML::WriteBody() {
   StartProgress("Export LHC do XML bez KEVu", 0, std::max(0, compartments - 1));
   root->ClearAttributeValues();
   WriteStartTag(root);
-  if (lhc) WriteUnit();
+  if (lhc || (ZAZ && ZAZ_ETAPA < 3)) WriteUnit();
   WriteEndTag(root);
   EndProgress();
 }
@@ -217,10 +292,16 @@ void TExportLHCtoXML::WriteUnit() {
   TDTDModelElement* root = GetDTD()->GetRootElement();
   TDTDModelElement* lhcE = Child(root, "LHC");
   if (!lhcE) return;
-  FillFromFeature(lhcE, *lhc, "");
+  lhcE->ClearAttributeValues();
+  SetExportDoXML(true);
+  ObjemyBezKuryGuard volumes(true);
+  if (ZAZ && ZAZ_ETAPA > 1) RunStep(ImportLHCScript, nullptr, true);
+  // The early state-forest stages have no unit in the map yet.
+  if (ZAZ && ZAZ_ETAPA < 3) FillFromRecord(lhcE, *this);
+  else if (lhc) FillFromFeature(lhcE, *lhc, "");
   WriteStartTag(lhcE);
-  if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ")) WriteOutline(obraz, lhc->GetGeometry());
-  if (Child(lhcE, "ODD")) {
+  if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ")) WriteOutline(obraz, lhc ? lhc->GetGeometry() : nullptr);
+  if (Child(lhcE, "ODD") && lhc) {
     std::vector<Tgis_Oddeleni*> all;
     for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc))
       for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(ls)) all.push_back(odd);
@@ -234,11 +315,65 @@ void TExportLHCtoXML::WriteUnit() {
       WriteCompartment(odd);
     }
   }
+  WriteUnitLayers(lhcE);
+  WriteEndTag(lhcE);
+}
+
+TEntity* TExportLHCtoXML::RunStep(const std::string& script, const char* text, bool keep) {
+  if (!keep) work_ = nullptr;
+  if (text) ProgressText(text);
+  if (!script.empty()) RunPlanStepScript(*this, script);
+  return work_.get();
+}
+
+void TExportLHCtoXML::WriteWork(TEntity* source, const char* element, PlanFeatureKind kind, int32_t group) {
+  PlanFeatureLayer how;
+  how.element = element;
+  how.kind = kind;
+  how.group = group;
+  counts_.features += WritePlanFeatures(*this, source, how);
+}
+
+void TExportLHCtoXML::WriteUnitLayers(TDTDModelElement* lhcE) {
+  using K = PlanFeatureKind;
+  if (ZAZ && ZAZ_ETAPA > 3) {
+    // Communications, then (only when they came) the paths; the waters.
+    if (TEntity* kom = RunStep(ImportKOMScript, "Import KOM ...")) {
+      if (Child(lhcE, "CES")) WriteWork(kom, "CES", K::Line, 2100);
+      if (TEntity* pru = RunStep(ImportPRUScript, "Import PRU ..."); pru && Child(lhcE, "PRU"))
+        WriteWork(pru, "PRU", K::Line, 2200);
+    }
+    if (TEntity* vod = RunStep(ImportVODScript, "Import VOD ...")) {
+      if (Child(lhcE, "PTK")) WriteWork(PlanWorkChild(vod, "PTK"), "PTK", K::Line, 3100);
+      if (Child(lhcE, "RN")) WriteWork(PlanWorkChild(vod, "RN"), "RN", K::Area, 3200);
+    }
+  }
+  if (TDTDModelElement* zaz = Child(lhcE, "ZAZ")) {
+    zaz->ClearAttributeValues();
+    WriteStartTag(zaz);
+    if (TEntity* ls = RunStep(ImportLSScript, "Import LS ...")) {
+      if (ZAZ_ETAPA > 3) WriteWork(PlanWorkChild(ls, "B_LS"), "B_LS", K::Point, 0);
+      WriteWork(PlanWorkChild(ls, "P_LS"), "P_LS", K::Area, 0);
+    }
+    if (ZAZ_ETAPA >= 4)
+      if (TEntity* rev = RunStep(ImportREVScript, "Import REV ...")) WriteWork(rev, "REV", K::Area, 0);
+    if (TEntity* par = RunStep(ImportPARScript, "Import PAR ...")) {
+      WriteWork(PlanWorkChild(par, "L_PAR"), "L_PAR", K::Line, 8210);
+      WriteWork(PlanWorkChild(par, "P_PAR"), "P_PAR", K::Area, 0);
+    }
+    if (ZAZ_ETAPA > 1)
+      if (TEntity* skp = RunStep(ImportSKPScript, "Import SKP ...")) {
+        WriteWork(PlanWorkChild(skp, "L_SKP"), "L_SKP", K::Line, 8320);
+        WriteWork(PlanWorkChild(skp, "P_SKP"), "P_SKP", K::Area, 0);
+      }
+    if (ZAZ_ETAPA >= 2)
+      if (TEntity* zro = RunStep(ImportZROScript, "Import ZRO ...")) WriteWork(zro, "ZRO", K::Line, 0);
+    WriteEndTag(zaz);
+  }
   WriteLayers(lhcE, "KBO", KBONames);
   WriteLayers(lhcE, "KLO", KLONames);
   WriteLayers(lhcE, "KPO", KPONames);
   WriteLayers(lhcE, "KTO", KTONames);
-  WriteEndTag(lhcE);
 }
 
 void TExportLHCtoXML::WriteCompartment(Tgis_Oddeleni* odd) {
@@ -296,14 +431,25 @@ void TExportLHCtoXML::WriteLayers(TDTDModelElement* lhc, const char* element, co
   TDTDModelElement* e = Child(lhc, element);
   TEntity* layers = layers_.get();
   if (!e || !layers) return;
-  const std::string own = std::string(element) + "_OBRAZ";
-  const bool text = std::string_view(element) == "KTO";
-  std::vector<int32_t> changeGroups;
-  if (std::string_view(element) == "KLO")
+  PlanFeatureLayer how;
+  how.element = element;
+  if (std::string_view(element) == "KLO") {
+    std::vector<int32_t> changeGroups;
     for (const std::string& item : SplitNames(KLO_ChangeGroup)) {
       int32_t v = 0;
       if (TryStrToIntVal(item, v)) changeGroups.push_back(v);
     }
+    if (!changeGroups.empty())
+      how.adjust = [this, changeGroups](TDTDModelElement& e, const TElement& f) {
+        int32_t group = 0;
+        TryStrToIntVal(f.GetPropertyText("Group"), group);
+        if (std::find(changeGroups.begin(), changeGroups.end(), group) == changeGroups.end()) return;
+        const std::pair<const char*, const std::string*> defaults[] = {
+            {"LIN_DRUH", &KLO_DefaultDruh}, {"LIN_BARVA", &KLO_DefaultBarva}, {"LIN_ZNACKA", &KLO_DefaultZnacka}};
+        for (const auto& [name, value] : defaults)
+          if (!e.SetAttributeValue(name, *value)) e.GetAttributes()->AddValue(name, *value);
+      };
+  }
   const std::vector<std::string> list = SplitNames(names);
   StartProgress(Comment.empty() ? "Export LHC do XML" : Comment, 0, std::max<int32_t>(0, static_cast<int32_t>(list.size()) - 1));
   for (size_t n = 0; n < list.size(); ++n) {
@@ -318,49 +464,8 @@ void TExportLHCtoXML::WriteLayers(TDTDModelElement* lhc, const char* element, co
     if (!layer) continue;
     layer_ = layer->GetName();
     if (!layer_.empty() && layer_[0] == '@') layer_.erase(0, 1);
-    const int32_t last = layer->GetCount() - 1;
-    for (int32_t i = 0; i <= last; ++i) {
-      auto* f = layer->GetElement(i)->As<TGeometryElement>();
-      const TGeometry* g = f ? f->GetGeometry() : nullptr;
-      if (!g) continue;
-      if (i % 50 == 0) {
-        ProgressText(fmt::format("{} {}/{}", element, i, last));
-        MessagePump().ProcessMessages();
-      }
-      const bool area = g->As<TAreaElement>() != nullptr;
-      const bool line = !area && g->As<TPolyLineElement>() != nullptr;
-      const bool point = g->As<TPointElement>() || g->As<TTextElement>();
-      if (!area && !line && !point) continue;
-      // The element's own geometry name, else the general one of its kind.
-      std::string obrazName = text ? "TXT_OBRAZ" : own;
-      if (!text && !e->HasElement(obrazName)) obrazName = area ? "PLO_OBRAZ" : line ? "LIN_OBRAZ" : "BOD_OBRAZ";
-      TDTDModelElement* obraz = e->HasElement(obrazName) ? GetDTD()->FindElement(obrazName) : nullptr;
-      if (!obraz) continue;
-      FillFromFeature(e, *f, layer_);
-      if (!changeGroups.empty()) {
-        int32_t group = 0;
-        TryStrToIntVal(f->GetPropertyText("Group"), group);
-        if (std::find(changeGroups.begin(), changeGroups.end(), group) != changeGroups.end()) {
-          const std::pair<const char*, const std::string*> defaults[] = {
-              {"LIN_DRUH", &KLO_DefaultDruh}, {"LIN_BARVA", &KLO_DefaultBarva}, {"LIN_ZNACKA", &KLO_DefaultZnacka}};
-          for (const auto& [name, value] : defaults)
-            if (!e->SetAttributeValue(name, *value)) e->GetAttributes()->AddValue(name, *value);
-        }
-      }
-      ++counts_.features;
-      WriteStartTag(e);
-      obraz->ClearAttributeValues();
-      WriteStartTag(obraz);
-      if (area) {
-        if (!WriteAreaGeometry(*this, obraz, g)) Error = 1;
-      } else if (line) {
-        WriteLineGeometry(*this, g);
-      } else {
-        WritePointGeometry(*this, obraz, g);
-      }
-      WriteEndTag(obraz);
-      WriteEndTag(e);
-    }
+    how.layer = layer_;
+    counts_.features += WritePlanFeatures(*this, layer, how);
   }
   layer_.clear();
 }
@@ -470,6 +575,10 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   if (!lhcE) return;
   SetExportDoXML(true);
   ObjemyBezKuryGuard volumes(true);
+  if (ZAZ && ZAZ_ETAPA > 1) {
+    RunStep(ImportLHCScript, nullptr, true);
+    lhcRecord->ExportProZAZ = true;
+  }
   // Once more with the exchange forms the switches give.
   lhcE->ClearAttributeValues();
   FillFromRecord(lhcE, *lhcRecord);
@@ -491,10 +600,7 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
     // first compartment again as the tables hold it.
     if (!names.empty()) LoadOddeleniByName(*unit, names.front());
   }
-  WriteLayers(lhcE, "KBO", KBONames);
-  WriteLayers(lhcE, "KLO", KLONames);
-  WriteLayers(lhcE, "KPO", KPONames);
-  WriteLayers(lhcE, "KTO", KTONames);
+  WriteUnitLayers(lhcE);
   // The unit's code-list rows, each an element without children.
   if (TCiselFenra* sets = unit->GetCiselFenra()) {
     if (CollectMZDOnExport()) sets->RozvinMZDHospSoub();

@@ -1,14 +1,17 @@
 #pragma once
-// The forest-plan XML export: one forest management unit of the forest
-// model as a plan exchange file, its elements and their nesting fixed here,
-// their attributes those the DTD declares, filled from the map features;
-// the cartographic layers after the unit's compartments. The DTD's text is
-// copied beside the file.
+// The forest-plan XML export: one forest management unit of the inventory
+// with its map, or of the map alone, as a plan exchange file, its elements
+// and their nesting fixed here, their attributes those the DTD declares;
+// the state-forest layers that step scripts hand over, the cartographic
+// layers and the unit's code-list rows after the compartments. The DTD's
+// text is copied beside the file. InsertKLO copies a finished file and
+// puts the cartographic lines in before its first one.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "forestdata/inventory/xml/planxmlwriting.h"
 #include "script/xml/xmltools.h"
 
 namespace sulka {
@@ -85,6 +88,10 @@ class TExportLHCtoXML : public TXMLSaver {
     int64_t gerror = 0;  // outlines the map lacks
   };
   const Counts& LastCounts() const { return counts_; }
+  // The closing report of the last run: the file, compartments, stand
+  // groups, features, outlines the map lacks, and whether the file answers
+  // its DTD (checked when first asked) or its first faults.
+  std::string GetSouhrn() const;
 
  private:
   TDTDModelElement* Child(TDTDModelElement* parent, std::string_view name);
@@ -100,6 +107,14 @@ class TExportLHCtoXML : public TXMLSaver {
   // An outline inside its "_OBRAZ" element; GERROR when there is none.
   void WriteOutline(TDTDModelElement* obraz, const TGeometry* geometry);
   void WriteLayers(TDTDModelElement* lhc, const char* element, const std::string& names);
+  // After the compartments: the state-forest stages and layers, the
+  // cartographic layers.
+  void WriteUnitLayers(TDTDModelElement* lhcE);
+  // Runs a step's script with WorkEntity cleared first (unless keep); the
+  // container the script handed back, nil when none.
+  TEntity* RunStep(const std::string& script, const char* text, bool keep = false);
+  void WriteWork(TEntity* source, const char* element, PlanFeatureKind kind, int32_t group);
+  void RunInsertKLO();
 
   ElementRef<Tgis_ForestModel> model_;
   ElementRef<TEntity> layers_;
@@ -107,6 +122,7 @@ class TExportLHCtoXML : public TXMLSaver {
   ElementRef<TElement> unit_;
   std::string layer_;
   Counts counts_;
+  mutable std::string summary_;
 };
 
 void RegisterPlanXmlExportModule();

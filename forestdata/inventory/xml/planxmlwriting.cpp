@@ -1,6 +1,7 @@
 #include "forestdata/inventory/xml/planxmlwriting.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -10,8 +11,12 @@
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
 #include "core/elements/element.h"
+#include "core/elements/message.h"
 #include "core/elements/valueelements.h"
+#include "core/tools/tool.h"
+#include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "platform/ui.h"
 #include "script/xml/xmldocument.h"
 #include "script/xml/xmltools.h"
 
@@ -141,6 +146,29 @@ void FillFromFeature(TDTDModelElement* e, const TElement& feature, std::string_v
   }
 }
 
+void FillFromFeatureByName(TDTDModelElement* e, const TElement& feature) {
+  TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
+  if (!attrs) return;
+  e->ClearAttributeValues();
+  const std::string element = e->GetName();
+  for (int i = 0; i < attrs->GetCount(); ++i) {
+    const std::string name = attrs->GetItemName(i);
+    std::string property = name;
+    bool comma = false;
+    if (SameTextAscii(name, element + "_ZNACKA")) {
+      property = "Znacka";
+    } else if (SameTextAscii(name, element + "_UHELZN")) {
+      property = "Angle", comma = true;
+    } else if (name == "PARVYM") {
+      comma = true;
+    }
+    if (!feature.HasProperty(property)) continue;
+    std::string value = feature.GetPropertyText(property);
+    if (comma) CommaToPoint(value);
+    attrs->SetValue(i, value);
+  }
+}
+
 namespace {
 
 void WriteRing(TXMLSaver& saver, const TAreaElement* ring) {
@@ -203,7 +231,7 @@ bool WriteAreaGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometr
 bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideMl) {
   const auto* line = geometry ? geometry->As<TPolyLineElement>() : nullptr;
   if (!line || geometry->As<TAreaElement>()) return false;
-  saver.IncLevel();
+  // The start tag of the "_OBRAZ" element raised the level already.
   saver.WriteLine(saver.GetIndent() + (insideMl ? "<ML> <L>" : "<L>"));
   saver.IncLevel();
   ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) {
@@ -211,20 +239,104 @@ bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideM
   });
   saver.DecLevel();
   saver.WriteLine(saver.GetIndent() + (insideMl ? "</L> </ML>" : "</L>"));
-  saver.DecLevel();
   return true;
 }
 
 bool WritePointGeometry(TXMLSaver& saver, TDTDModelElement* obraz, const TGeometry* geometry) {
   if (!geometry || !(geometry->As<TPointElement>() || geometry->As<TTextElement>())) return false;
   const std::string b = "<B S=\"" + PlanPointText(geometry->GetAbsRefX(), geometry->GetAbsRefY()) + "\"/>";
-  saver.IncLevel();
   if (obraz && obraz->HasElement("MB"))
     saver.WriteLine(saver.GetIndent() + "<MB> " + b + " </MB>");
   else
     saver.WriteLine(saver.GetIndent() + b);
-  saver.DecLevel();
   return true;
+}
+
+int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLayer& how) {
+  TDTDModel* dtd = saver.GetDTD();
+  TDTDModelElement* e = dtd ? dtd->FindElement(how.element) : nullptr;
+  if (!e || !source) return 0;
+  const std::string own = how.element + "_OBRAZ";
+  const bool text = !how.insertion && how.element == "KTO";
+  int64_t written = 0;
+  const int32_t last = source->GetCount() - 1;
+  for (int32_t i = 0; i <= last; ++i) {
+    TElement* child = source->GetElement(i);
+    auto* f = child ? child->As<TGeometryElement>() : nullptr;
+    const TGeometry* g = f ? f->GetGeometry() : nullptr;
+    if (!g) continue;
+    if (i % 50 == 0) {
+      saver.ProgressText(fmt::format("{} {}/{}", how.element, i, last));
+      MessagePump().ProcessMessages();
+    }
+    const bool area = g->As<TAreaElement>() != nullptr;
+    const bool line = !area && g->As<TPolyLineElement>() != nullptr;
+    const bool point = g->As<TPointElement>() || g->As<TTextElement>();
+    if (!area && !line && !point) continue;
+    if ((how.kind == PlanFeatureKind::Area && !area) || (how.kind == PlanFeatureKind::Line && !line) ||
+        (how.kind == PlanFeatureKind::Point && !point))
+      continue;
+    if (how.group > 0) {
+      int32_t group = 0;
+      if (!TryStrToIntVal(TrimSpaces(f->GetPropertyText("Group")), group) || group != how.group) continue;
+    }
+    // The element's own geometry name, else (the export) the general one of its kind.
+    std::string obrazName = text ? "TXT_OBRAZ" : own;
+    if (!how.insertion && !text && !e->HasElement(obrazName))
+      obrazName = area ? "PLO_OBRAZ" : line ? "LIN_OBRAZ" : "BOD_OBRAZ";
+    TDTDModelElement* obraz = e->HasElement(obrazName) ? dtd->FindElement(obrazName) : nullptr;
+    if (!obraz) return written;
+    if (how.insertion) FillFromFeatureByName(e, *f);
+    else FillFromFeature(e, *f, how.layer);
+    if (how.adjust) how.adjust(*e, *f);
+    ++written;
+    saver.WriteStartTag(e);
+    obraz->ClearAttributeValues();
+    saver.WriteStartTag(obraz);
+    if (area) {
+      if (!WriteAreaGeometry(saver, obraz, g, how.insertion)) saver.Error = 1;
+    } else if (line) {
+      WriteLineGeometry(saver, g, how.insertion);
+    } else {
+      WritePointGeometry(saver, obraz, g);
+    }
+    saver.WriteEndTag(obraz);
+    saver.WriteEndTag(e);
+  }
+  return written;
+}
+
+bool RunPlanStepScript(TTool& tool, const std::string& script) {
+  const int32_t self = tool.Handle();
+  PostText(&tool, MessageCode::RunScriptFile, script);
+  MessagePump().ProcessMessages();
+  return ElementByHandle(self) == &tool;
+}
+
+bool ForEachPlanLine(TTool& tool, const std::string& bytes, const std::function<bool(std::string_view)>& f) {
+  size_t at = 0, reported = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    if (end == std::string::npos) end = bytes.size();
+    std::string_view line(bytes.data() + at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = next;
+    if (at > reported + (1 << 16) || at == bytes.size()) {
+      reported = at;
+      tool.SetProgress(static_cast<int32_t>(std::min<size_t>(at, INT32_MAX)));
+      MessagePump().ProcessMessages();
+    }
+    if (!f(line)) return false;
+  }
+  return true;
+}
+
+TEntity* PlanWorkChild(TEntity* work, std::string_view name) {
+  if (!work) return nullptr;
+  for (TElement* c : work->Children())
+    if (c && SameTextAscii(c->GetName(), name)) return c->AsEntity();
+  return nullptr;
 }
 
 }  // namespace sulka

@@ -6,6 +6,7 @@
 // saver's indentation.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +15,9 @@
 namespace sulka {
 
 class TElement;
+class TEntity;
 class TGeometry;
+class TTool;
 class TXMLSaver;
 class TDTDModelElement;
 
@@ -34,6 +37,39 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record);
 // Every declared attribute of the element from the map feature, emptied
 // first; layer is the value of "L_" (the layer being written, without "@").
 void FillFromFeature(TDTDModelElement* e, const TElement& feature, std::string_view layer);
+// The state-forest insertion's simpler rules: emptied first, "<E>_ZNACKA"
+// from Znacka, "<E>_UHELZN" from Angle and PARVYM with a point for a comma,
+// every other attribute from the property of its name.
+void FillFromFeatureByName(TDTDModelElement* e, const TElement& feature);
+
+// The features of a layer as elements, each with its geometry element.
+enum class PlanFeatureKind { Any, Point, Line, Area };
+struct PlanFeatureLayer {
+  std::string element;                       // "CES", "KLO" ...
+  PlanFeatureKind kind = PlanFeatureKind::Any;
+  int32_t group = 0;                         // the feature kind (Group); 0 or less: every one
+  // The insertion's rules: only "<E>_OBRAZ" as the geometry element,
+  // areas always inside MP, lines inside ML, attributes by name.
+  bool insertion = false;
+  std::string layer;                         // the value of "L_"
+  // Called after the attributes are filled (the default line attributes).
+  std::function<void(TDTDModelElement&, const TElement&)> adjust;
+};
+// The elements written; none when the DTD does not declare the element or
+// its geometry element. A fault of the DTD or geometry leaves Error 1.
+int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLayer& how);
+
+// Runs a script of a state-forest step through the main tool with the tool
+// as the sender (message 112; the script finds the tool as the main tool's
+// ScriptSender) and lets it finish. False when the tool was freed meanwhile.
+bool RunPlanStepScript(TTool& tool, const std::string& script);
+// Each line of a file's bytes without its end (LF or CR LF), in order; the
+// tool's progress follows the position (every 64 KB, pending messages run).
+// False from the callback stops the walk and is returned.
+bool ForEachPlanLine(TTool& tool, const std::string& bytes, const std::function<bool(std::string_view)>& line);
+// The child container of that name (letter case aside); nil when there is
+// none or it is no container.
+TEntity* PlanWorkChild(TEntity* work, std::string_view name);
 
 // The content of an area's "_OBRAZ" element (the start tag written): MP
 // when the element declares it (or always when forceMp), one P per part,

@@ -1,0 +1,169 @@
+// The forest-plan XML export from a Kev 98 unit of 50,000 stand groups with
+// its forest model (1,000,000 outline vertices): the unit's tables are
+// written once per program by the existing writer, from the plan file the
+// XML benchmarks read (planxmlfile.h), and the map comes from the same file.
+// - the whole export in Kev mode (export_s), the Kev 98 reading share
+//   (kev_read_s: every compartment loaded once, as the export loads them)
+//   and the rest, the XML writing (xml_write_s), with the file checked
+//   against the shipped DTD;
+// - the state-forest insertion over the exported file (insert_s), beside
+//   `xmllint --dtdvalid --noout` on the same file (xmllint_s) for scale;
+//   no public program writes this format.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchfolder.h"
+#include "core/elements/owned.h"
+#include "core/files/inifile.h"
+#include "core/registration.h"
+#include "forestdata/codelists/registration.h"
+#include "forestdata/inventory/registration.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestdata/inventory/xml/planxmlzaz.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "planxmlfile.h"
+#include "script/xml/xmlstream.h"
+#include "support/forestinventory/kevunit.h"
+#include "support/platform/headlessservices.h"
+
+namespace {
+
+using namespace sulka;
+namespace fs = std::filesystem;
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::string kDtd = std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd";
+
+// The unit's Kev 98 tables and its map, made once.
+struct KevUnitWithMap {
+  std::unique_ptr<KevSourceFolders> source;
+  Owned<Tgis_ForestModel> model = MakeOwned<Tgis_ForestModel>();
+  Owned<Tgis_ParcelModel> parcels = MakeOwned<Tgis_ParcelModel>();
+  Owned<TOwnerEntity> layers = MakeOwned<TOwnerEntity>();
+};
+
+KevUnitWithMap& Unit() {
+  static KevUnitWithMap* unit = [] {
+    RegisterCoreClasses();
+    RegisterForestDataClasses();
+    RegisterForestInventoryClasses();
+    auto* u = new KevUnitWithMap();
+    u->source = std::make_unique<KevSourceFolders>();
+    fs::copy(LargeKevSource().Root(), u->source->Root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    IniFile gmr(u->source->Root() + "/gmr.ini");
+    gmr.WriteString("DATABASE", "DATA", "PATH=" + u->source->Data());
+    gmr.Save();
+    SetInventoryProgramFolder(u->source->Root());
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->SetPripravLesniCelekZAdresare(u->source->Data());
+    read->FileName = bench::PlanFile();
+    read->SetLHCModel(u->model.get());
+    read->SetParcelModel(u->parcels.get());
+    read->SetLayers(u->layers.get());
+    read->DoIt();
+    read->SetUkonciLesniCelek(true);
+    return u;
+  }();
+  return *unit;
+}
+
+const std::string& ExportedFile() {
+  static const std::string file = BenchFolder("xmlexportbench") + "/kev.xml";
+  return file;
+}
+
+void BM_PlanXmlExportFromKev(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
+  KevUnitWithMap& u = Unit();
+  SetInventoryProgramFolder(u.source->Root());
+  double total = 0, reading = 0;
+  int64_t groups = 0, compartments = 0;
+  for (auto _ : state) {
+    TLesniCelek unit;
+    unit.DetectDataKind(false, u.source->Data(), false);
+    const std::vector<std::string> names = unit.GetSeznamOddeleni() ? *unit.GetSeznamOddeleni() : std::vector<std::string>{};
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& n : names) LoadOddeleniByName(unit, n);
+    reading += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    auto tool = MakeOwned<TExportLHCtoXML>();
+    tool->GetDTD()->SetTemplateDTDFileName(kDtd);
+    tool->SetLevelSpaceString("#32,#32");
+    tool->FileName = ExportedFile();
+    tool->ISLH_version = "3.1";
+    tool->SetLesniCelek(&unit);
+    tool->SetForestModel(u.model.get());
+    tool->SetLayers(u.layers.get());
+    tool->KLONames = "LIN_SLU";
+    tool->DoIt();
+    total += Seconds(start);
+    groups = tool->LastCounts().standGroups;
+    compartments = tool->LastCounts().compartments;
+  }
+  SetInventoryProgramFolder("");
+  const std::vector<std::string> faults =
+      ValidateXmlAgainstDtd(ExportedFile(), fs::path(ExportedFile()).replace_extension(".dtd").string(), 1);
+  if (!faults.empty()) state.SkipWithError(faults.front().c_str());
+  const double n = double(state.iterations());
+  state.counters["MB"] = double(fs::file_size(ExportedFile())) / 1e6;
+  state.counters["compartments"] = double(compartments);
+  state.counters["stand_groups"] = double(groups);
+  state.counters["export_s"] = total / n;
+  state.counters["kev_read_s"] = reading / n;
+  state.counters["xml_write_s"] = (total - reading) / n;
+}
+BENCHMARK(BM_PlanXmlExportFromKev)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_InsertZazIntoExport(benchmark::State& state) {
+  ScopedHeadlessServices services;
+  KevUnitWithMap& u = Unit();
+  if (!fs::exists(ExportedFile())) {
+    state.SkipWithError("the Kev export did not run first");
+    return;
+  }
+  const std::string out = BenchFolder("xmlexportbench") + "/zaz.xml";
+  double inserted = 0, theirs = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto tool = MakeOwned<TInsertZAZToXML>();
+    tool->GetDTD()->SetTemplateDTDFileName(kDtd);
+    tool->SetLevelSpaceString("#32,#32");
+    tool->SetForestModel(u.model.get());
+    for (const char* p : {"ImportLHCScript", "ImportKOMScript", "ImportVODScript", "ImportVRSScript", "ImportLSScript",
+                          "ImportREVScript", "ImportKATScript", "ImportPARScript", "ImportSKPScript", "ImportZROScript",
+                          "ImportHOPScript"})
+      tool->SetPropertyText(p, "nic.zof");
+    tool->SourceFileName = ExportedFile();
+    tool->FileName = out;
+    tool->DoIt();
+    inserted += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const std::string dtd = fs::path(out).replace_extension(".dtd").string();
+    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + out + "'").c_str());
+    theirs += rc == 0 ? Seconds(start) : -1;
+  }
+  const double n = double(state.iterations());
+  state.counters["MB"] = fs::exists(out) ? double(fs::file_size(out)) / 1e6 : 0;
+  state.counters["insert_s"] = inserted / n;
+  state.counters["xmllint_s"] = theirs / n;
+}
+BENCHMARK(BM_InsertZazIntoExport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
