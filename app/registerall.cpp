@@ -12,6 +12,7 @@
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/dgn/dgnimport.h"
+#include "exchange/dxf/dxfimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
 #include "exchange/export/registration.h"
@@ -25,6 +26,7 @@
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
+#include "forestmodel/cadastre/isknparcels.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
@@ -248,6 +250,11 @@ void RegisterAllClasses() {
   RegisterTaskFormModule();
   // The forest-plan XML export, for the same reason.
   RegisterPlanXmlExportModule();
+  // The readers of the cadastral exchange formats (VGI, VFK), for the same
+  // reason.
+  RegisterCadastreIsknModule();
+  // The DXF drawing import, for the same reason.
+  RegisterDxfImportModule();
 }
 
 }  // namespace sulka
