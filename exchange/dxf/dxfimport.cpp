@@ -524,13 +524,31 @@ void TDxfImport::Bulge(const TPointRec& a, const TPointRec& b, double bulge, std
   for (size_t i = 1; i + 1 < arc.size(); ++i) out.push_back(arc[i]);
 }
 
+void TDxfImport::PolylineFeature(const std::vector<Vertex>& vertices, int flags, Ocs& ocs, double elevation) {
+  if (!ocs.Make()) {
+    Damaged("neplatný směr vysunutí");
+    return;
+  }
+  std::vector<TPointRec> points;
+  const bool closed = (flags & 1) != 0 && vertices.size() >= 2;
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const TPointRec here{vertices[i].x, vertices[i].y};
+    points.push_back(here);
+    // Bit 1 of the flags closes the polyline: the last vertex's bulge bends
+    // the closing side.
+    const size_t next = i + 1 < vertices.size() ? i + 1 : (closed ? 0 : vertices.size());
+    if (next < vertices.size()) Bulge(here, {vertices[next].x, vertices[next].y}, vertices[i].bulge, points);
+  }
+  if (closed) points.push_back(points.front());
+  if (!ocs.plain)
+    for (TPointRec& p : points) p = ocs.World(p.X, p.Y, elevation);
+  Feature(1, 11, points);
+}
+
 void TDxfImport::Polyline() {
   int flags = 0;
   Ocs ocs;
   double elevation = 0;
-  struct Vertex {
-    double x = 0, y = 0, bulge = 0;
-  };
   std::vector<Vertex> vertices;
   bool inVertex = false;
   bool ended = false;
@@ -575,31 +593,13 @@ void TDxfImport::Polyline() {
     }
   }
   if (!tAlive || (!ended && eof_)) return;  // cut off by the end of the file
-  if (!ocs.Make()) {
-    Damaged("neplatný směr vysunutí");
-    return;
-  }
-  std::vector<TPointRec> points;
-  const bool closed = (flags & 1) != 0 && vertices.size() >= 2;
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const TPointRec here{vertices[i].x, vertices[i].y};
-    points.push_back(here);
-    const size_t next = i + 1 < vertices.size() ? i + 1 : (closed ? 0 : vertices.size());
-    if (next < vertices.size()) Bulge(here, {vertices[next].x, vertices[next].y}, vertices[i].bulge, points);
-  }
-  if (closed) points.push_back(points.front());
-  if (!ocs.plain)
-    for (TPointRec& p : points) p = ocs.World(p.X, p.Y, elevation);
-  Feature(1, 11, points);
+  PolylineFeature(vertices, flags, ocs, elevation);
 }
 
 void TDxfImport::LwPolyline() {
   int flags = 0;
   Ocs ocs;
   double elevation = 0;
-  struct Vertex {
-    double x = 0, y = 0, bulge = 0;
-  };
   std::vector<Vertex> vertices;
   while (tAlive && Next()) {
     if (pair_.code == 0) {
@@ -624,22 +624,7 @@ void TDxfImport::LwPolyline() {
     }
   }
   if (!tAlive || (eof_ && !again_)) return;  // cut off by the end of the file
-  if (!ocs.Make()) {
-    Damaged("neplatný směr vysunutí");
-    return;
-  }
-  std::vector<TPointRec> points;
-  const bool closed = (flags & 1) != 0 && vertices.size() >= 2;
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const TPointRec here{vertices[i].x, vertices[i].y};
-    points.push_back(here);
-    const size_t next = i + 1 < vertices.size() ? i + 1 : (closed ? 0 : vertices.size());
-    if (next < vertices.size()) Bulge(here, {vertices[next].x, vertices[next].y}, vertices[i].bulge, points);
-  }
-  if (closed) points.push_back(points.front());
-  if (!ocs.plain)
-    for (TPointRec& p : points) p = ocs.World(p.X, p.Y, elevation);
-  Feature(1, 11, points);
+  PolylineFeature(vertices, flags, ocs, elevation);
 }
 
 void TDxfImport::Arc(bool circle) {

@@ -87,6 +87,12 @@ class TDxfImport : public TTool {
     std::string value;
   };
   struct Ocs;
+  struct Vertex {
+    double x = 0, y = 0, bulge = 0;
+  };
+  // The feature of a polyline's vertices: bulged sides as arcs, closed by
+  // bit 1 of the flags, carried from the object coordinate system.
+  void PolylineFeature(const std::vector<Vertex>& vertices, int flags, Ocs& ocs, double elevation);
   // The next pair, or the one put back; false at the end of the file.
   bool Next();
   void PutBack() { again_ = true; }

@@ -218,7 +218,10 @@ void TCreateParcelModelFromDKM::RememberFeature(TElement* feature, TEntity* targ
 Tgis_Parcela* TCreateParcelModelFromDKM::RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv) {
   auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
   if (!model) return nullptr;
-  const bool existed = model->FindParcela(parcis, parpod, kuPuv) != nullptr;
+  // Asked of the area itself: the model's search would drop its current
+  // parcel group, which a new parcel joins.
+  Tgis_Katastr* area = model->GetActualKatastr();
+  const bool existed = area && area->FindParcela(parcis, parpod, kuPuv) != nullptr;
   Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, kuPuv);
   if (parcel && !existed) undo_.parcels.emplace_back(parcel);
   return parcel;

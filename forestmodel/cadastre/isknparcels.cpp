@@ -66,6 +66,10 @@ struct TCreateParcelModelFromISKN::Index {
   THPEntity* lastSequence = nullptr;
   std::string lastSequenceName;
   std::unordered_map<std::string, TEntity*> containers;
+  // The containers the rows go to, looked up once a run.
+  TSortedEntity* Sorted(const char* name) const { return static_cast<TSortedEntity*>(containers.at(name)); }
+  TSortedEntity *ids = nullptr, *hpSeq = nullptr, *obSeq = nullptr, *dpmSeq = nullptr, *parEntries = nullptr,
+                *vlaRecords = nullptr, *owners = nullptr, *titleDeeds = nullptr;
 };
 
 SULKA_DEFINE_CLASS(THPEntity, kUnit) {
@@ -125,6 +129,15 @@ void TCreateParcelModelFromISKN::MakeContainers() {
   for (const char* n : kSortedNames) add(new TSortedEntity(), n);
   add(new TOwnerEntity(), "RZOs");
   for (const char* n : kColumnLists) add(new TStringListElement(), n);
+  Index& x = *index_;
+  x.ids = x.Sorted("IDs");
+  x.hpSeq = x.Sorted("HPs");
+  x.obSeq = x.Sorted("OBs");
+  x.dpmSeq = x.Sorted("DPMs");
+  x.parEntries = x.Sorted("PARs");
+  x.vlaRecords = x.Sorted("VLAs");
+  x.owners = x.Sorted("OPSUBs");
+  x.titleDeeds = x.Sorted("TELs");
 }
 
 void TCreateParcelModelFromISKN::LoadFile() {
@@ -189,7 +202,9 @@ void TCreateParcelModelFromISKN::ProcessRecord(const VfkRecord& record) {
       if (block == Block::KATUZE) Define(record);
       return;
     case VfkRecord::Kind::Definition:
-      if (block == Block::KATUZE) return;  // its columns come from the header record
+      // The cadastral area's columns come from its header record; a file
+      // without one still has them from the block's own definition.
+      if (block == Block::KATUZE && blocks_->Defined("KATUZE")) return;
       Define(record);
       return;
     case VfkRecord::Kind::Data: break;
@@ -227,7 +242,7 @@ void TCreateParcelModelFromISKN::SurveyPoint() {
   p->SetX(-blocks_->Number("SOURADNICE_Y"));
   p->SetY(-blocks_->Number("SOURADNICE_X"));
   p->Angle = blocks_->Int("KODCHB_KOD");
-  static_cast<TSortedEntity*>(Container("IDs"))->AppendUnsorted(p);
+  index_->ids->AppendUnsorted(p);
   index_->points[id] = p;
 }
 
@@ -235,19 +250,19 @@ void TCreateParcelModelFromISKN::BoundaryPoint() {
   const int32_t p = IntOr(blocks_->Value("PARAMETRY_SPOJENI"), 5);
   const std::string* name = nullptr;
   std::unordered_map<std::string, THPEntity*>* map = nullptr;
-  const char* container = nullptr;
+  TSortedEntity* container = nullptr;
   if (!blocks_->Value("HP_ID").empty()) {
     name = &blocks_->Value("HP_ID");
     map = &index_->hps;
-    container = "HPs";
+    container = index_->hpSeq;
   } else if (GetLIN_PARSLU() && !blocks_->Value("OB_ID").empty()) {
     name = &blocks_->Value("OB_ID");
     map = &index_->obs;
-    container = "OBs";
+    container = index_->obSeq;
   } else if (GetLIN_PARSLU() && !blocks_->Value("DPM_ID").empty()) {
     name = &blocks_->Value("DPM_ID");
     map = &index_->dpms;
-    container = "DPMs";
+    container = index_->dpmSeq;
   }
   if (!name) return;
   THPEntity* sequence = nullptr;
@@ -259,7 +274,7 @@ void TCreateParcelModelFromISKN::BoundaryPoint() {
     if (!slot) {
       slot = new THPEntity();
       slot->SetName(*name);
-      static_cast<TSortedEntity*>(Container(container))->AppendUnsorted(slot);
+      container->AppendUnsorted(slot);
     }
     sequence = slot;
     index_->lastSequence = sequence;
@@ -308,7 +323,7 @@ void TCreateParcelModelFromISKN::Parcel() {
   auto* entry = new TOwnerEntity();
   entry->SetName(blocks_->Value("ID"));
   entry->SetNextElement(part);
-  static_cast<TSortedEntity*>(Container("PARs"))->AppendUnsorted(entry);
+  index_->parEntries->AppendUnsorted(entry);
   index_->pars[blocks_->Value("ID")] = entry;
   index_->parTel.emplace_back(entry, blocks_->Value("TEL_ID"));
 }
@@ -320,13 +335,13 @@ void TCreateParcelModelFromISKN::Ownership() {
   t->FontName = blocks_->Value("TEL_ID");
   t->FontCode = blocks_->Int("PODIL_JMENOVATEL");
   t->TextColor = IntOr(blocks_->Value("TYPRAV_KOD"), 0);
-  static_cast<TSortedEntity*>(Container("VLAs"))->AppendUnsorted(t);
+  index_->vlaRecords->AppendUnsorted(t);
   index_->vlaByTel[t->FontName].push_back(t);
 }
 
 void TCreateParcelModelFromISKN::TitleDeed() {
   TIntegerElement* tel = TIntegerElement::CreateNamed(blocks_->Value("ID"), blocks_->Int("CISLO_TEL"));
-  static_cast<TSortedEntity*>(Container("TELs"))->AppendUnsorted(tel);
+  index_->titleDeeds->AppendUnsorted(tel);
   index_->tels[blocks_->Value("ID")] = tel;
 }
 
@@ -360,7 +375,7 @@ void TCreateParcelModelFromISKN::Owner() {
   append(blocks_->Text("OBEC"));
   append(blocks_->Text("MESTSKA_CAST"));
   owner->Adresa = address;
-  static_cast<TSortedEntity*>(Container("OPSUBs"))->AppendUnsorted(owner);
+  index_->owners->AppendUnsorted(owner);
   index_->opsubs[blocks_->Value("ID")] = owner;
 }
 

@@ -19,6 +19,7 @@
 #include "forestmodel/cadastre/dkmparcels.h"
 #include "forestmodel/parcels.h"
 #include "geometry/geometryclasses.h"
+#include "parcellookup.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
@@ -69,20 +70,8 @@ class CadastreVgiTest : public ::testing::Test {
     tool->FileName = File(text, name);
     tool->DoIt();
   }
-  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) {
-    for (TElement* k : model->Children())
-      if (auto* ku = k->As<Tgis_Katastr>(); ku && ku->GetParcely())
-        for (TElement* p : ku->GetParcely()->Children())
-          if (auto* parcel = p->As<Tgis_Parcela>(); parcel && parcel->GetCislo() == parcis && parcel->GetPARPOD() == parpod)
-            return parcel;
-    return nullptr;
-  }
-  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) {
-    if (!parcel) return nullptr;
-    for (TElement* e : parcel->Children())
-      if (auto* part = e->As<Tgis_ParcelaCast>()) return part;
-    return nullptr;
-  }
+  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) { return FindParcel(model.get(), parcis, parpod); }
+  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) { return FirstPart(parcel); }
   TPolyLineElement* Line(int i) {
     auto* f = linPar->GetElement(i)->As<TMavelLineElement>();
     return f->GetGeometry()->As<TPolyLineElement>();

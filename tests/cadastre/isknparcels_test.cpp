@@ -24,6 +24,7 @@
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
 #include "geometry/geometryclasses.h"
+#include "parcellookup.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka::testing {
@@ -106,30 +107,13 @@ class CadastreVfkTest : public ::testing::Test {
     tool->FileName = File(body);
     tool->DoIt();
   }
-  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) {
-    for (TElement* k : model->Children())
-      if (auto* ku = k->As<Tgis_Katastr>(); ku && ku->GetParcely())
-        for (TElement* p : ku->GetParcely()->Children())
-          if (auto* parcel = p->As<Tgis_Parcela>(); parcel && parcel->GetCislo() == parcis && parcel->GetPARPOD() == parpod)
-            return parcel;
-    return nullptr;
-  }
-  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) {
-    if (!parcel) return nullptr;
-    for (TElement* e : parcel->Children())
-      if (auto* part = e->As<Tgis_ParcelaCast>()) return part;
-    return nullptr;
-  }
+  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) { return FindParcel(model.get(), parcis, parpod); }
+  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) { return FirstPart(parcel); }
   TPolyLineElement* Line(TEntity* container, int index) {
     auto* f = container->GetElement(index)->As<TMavelLineElement>();
     return f && f->GetGeometry() ? f->GetGeometry()->As<TPolyLineElement>() : nullptr;
   }
-  int ParcelCount() {
-    int n = 0;
-    for (TElement* k : model->Children())
-      if (auto* ku = k->As<Tgis_Katastr>(); ku && ku->GetParcely()) n += ku->GetParcely()->GetCount();
-    return n;
-  }
+  int ParcelCount() { return testing::ParcelCount(model.get()); }
 
   ScopedHeadlessServices services;
   TWorld* world = nullptr;
@@ -216,6 +200,9 @@ TEST_F(CadastreVfkTest, RegistryIntoTheParcelModel) {
   EXPECT_DOUBLE_EQ(building->GetVymera(), 1.2345);
   EXPECT_DOUBLE_EQ(PartOf(building)->GetVymera(), 1.2345);
   EXPECT_EQ(building->GetKatastr()->Nazev, "Bylany");
+  // Every parcel joins group 1 of its area.
+  ASSERT_NE(building->GetSkupinaParcel(), nullptr);
+  EXPECT_EQ(building->GetSkupinaParcel()->GetCislo(), 1);
   EXPECT_EQ(building->LV, 77);
   EXPECT_EQ(PartOf(building)->LVC, 77);
   // The first owner has right 30, a later one 92: the later one is chosen.
