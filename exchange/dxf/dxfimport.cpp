@@ -446,6 +446,17 @@ void TDxfImport::Entity() {
   else SkipEntity();
 }
 
+template <class Take> bool TDxfImport::Fields(Take&& take) {
+  while (tAlive && Next()) {
+    if (pair_.code == 0) {
+      PutBack();
+      return true;
+    }
+    take(pair_.code);
+  }
+  return false;
+}
+
 void TDxfImport::SkipEntity() {
   while (tAlive && Next())
     if (pair_.code == 0) {
@@ -471,16 +482,16 @@ TMavelLineElement* TDxfImport::Feature(int16_t druh, int16_t barva, const std::v
 
 void TDxfImport::Line() {
   std::vector<TPointRec> p(2);
-  while (tAlive && Next()) {
-    switch (pair_.code) {
-      case 0: PutBack(); Feature(1, 13, p); return;
+  const bool closed = Fields([&](int code) {
+    switch (code) {
       case 10: p[0].X = Number(); break;
       case 20: p[0].Y = Number(); break;
       case 11: p[1].X = Number(); break;
       case 21: p[1].Y = Number(); break;
       default: break;
     }
-  }
+  });
+  if (tAlive && closed) Feature(1, 13, p);
 }
 
 void TDxfImport::ArcVertices(double cx, double cy, double r, double start, double end, std::vector<TPointRec>& out) {
@@ -631,14 +642,8 @@ void TDxfImport::Arc(bool circle) {
   double cx = 0, cy = 0, cz = 0, r = 0, start = 0, end = 0;
   std::string handle;
   Ocs ocs;
-  bool closed = false;
-  while (tAlive && Next()) {
-    if (pair_.code == 0) {
-      PutBack();
-      closed = true;
-      break;
-    }
-    switch (pair_.code) {
+  const bool closed = Fields([&](int code) {
+    switch (code) {
       case 5: handle = pair_.value; break;
       case 10: cx = Number(); break;
       case 20: cy = Number(); break;
@@ -646,9 +651,9 @@ void TDxfImport::Arc(bool circle) {
       case 40: r = Number(); break;
       case 50: start = GeoMath::DegToRad(Number()); break;
       case 51: end = GeoMath::DegToRad(Number()); break;
-      default: ocs.Read(pair_.code, StrToFloatAny(pair_.value)); break;
+      default: ocs.Read(code, StrToFloatAny(pair_.value)); break;
     }
-  }
+  });
   if (!tAlive || !closed) return;  // cut off by the end of the file
   if (r == 0) {
     Say((circle ? "     CIR R=0 H:" : "     ARC R=0 H:") + (handle.empty() ? std::string("nil") : handle));
@@ -674,14 +679,8 @@ void TDxfImport::Insert() {
   std::string name;
   double ix = 0, iy = 0, iz = 0, sx = 1, sy = 1, rotation = 0;
   Ocs ocs;
-  bool closed = false;
-  while (tAlive && Next()) {
-    if (pair_.code == 0) {
-      PutBack();
-      closed = true;
-      break;
-    }
-    switch (pair_.code) {
+  const bool closed = Fields([&](int code) {
+    switch (code) {
       case 2: name = pair_.value; break;
       case 10: ix = Number(); break;
       case 20: iy = Number(); break;
@@ -689,9 +688,9 @@ void TDxfImport::Insert() {
       case 41: sx = Number(); break;
       case 42: sy = Number(); break;
       case 50: rotation = GeoMath::DegToRad(Number()); break;
-      default: ocs.Read(pair_.code, StrToFloatAny(pair_.value)); break;
+      default: ocs.Read(code, StrToFloatAny(pair_.value)); break;
     }
-  }
+  });
   if (!tAlive || !closed) return;
   const auto found = finished_.find(Upper(name));
   if (found == finished_.end() || ElementByHandle(HandleOf(found->second)) != found->second) return;

@@ -114,6 +114,9 @@ class TDxfImport : public TTool {
   void Arc(bool circle);
   void Insert();
   void SkipEntity();
+  // The entity's pairs up to the next group-0 pair (left for the next
+  // entity), each handed to take; false when the file ended first.
+  template <class Take> bool Fields(Take&& take);
   // A new feature in the target container with the vertices.
   TMavelLineElement* Feature(int16_t druh, int16_t barva, const std::vector<TPointRec>& points);
   // The chords of a bulged segment between a and b appended (b itself not).
