@@ -12,6 +12,7 @@
 #include "editing/editors/polyeditor.h"
 #include "exchange/block/mavelkinds.h"
 #include "exchange/dgn/dgnimport.h"
+#include "exchange/dxf/dxfimport.h"
 #include "exchange/registration.h"
 #include "forestui/exportlhcdialog.h"
 #include "forestui/exportzazdialog.h"
@@ -27,6 +28,7 @@
 #include "forestdata/records/registration.h"
 #include "forestmodel/builders/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
+#include "forestmodel/cadastre/isknparcels.h"
 #include "forestmodel/registration.h"
 #include "forestmodel/tools/registration.h"
 #include "editing/editors/linedialog.h"
@@ -257,6 +259,11 @@ void RegisterAllClasses() {
   RegisterPlanXmlZazModule();
   // The state-forest export dialog, for the same reason.
   RegisterExportZazDialogModule();
+  // The readers of the cadastral exchange formats (VGI, VFK), for the same
+  // reason.
+  RegisterCadastreIsknModule();
+  // The DXF drawing import, for the same reason.
+  RegisterDxfImportModule();
 }
 
 }  // namespace sulka

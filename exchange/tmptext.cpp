@@ -1,5 +1,9 @@
 #include "exchange/tmptext.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -25,7 +29,23 @@ SULKA_DEFINE_CLASS(TtmpText, kUnit) {
 
 SULKA_DEFINE_CLASS(TSortedEntity, kUnit) {}
 
-int CompareSortedNames(std::string_view a, std::string_view b) { return CompareTextLocale(a, b); }
+namespace {
+bool AllDigits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+}  // namespace
+
+int CompareSortedNames(std::string_view a, std::string_view b) {
+  // The registry's identifiers are digits, which collate as their bytes:
+  // the collator is spared for the hundreds of thousands of them.
+  if (AllDigits(a) && AllDigits(b)) {
+    const int r = a.compare(b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+  return CompareTextLocale(a, b);
+}
 
 SortedPosition TSortedEntity::Search(std::string_view name) const {
   SortedPosition p;
@@ -75,6 +95,22 @@ void TSortedEntity::SetNextElement(TElement* e) {
   if (p.Insert < 0) TOwnerEntity::SetNextElement(e);
   else InsertElement(p.Insert, e);
   e->ID = counter_++;
+}
+
+void TSortedEntity::AppendUnsorted(TElement* e) {
+  if (!e) return;
+  TOwnerEntity::SetNextElement(e);
+  e->ID = counter_++;
+}
+
+void TSortedEntity::Sort() {
+  std::vector<std::pair<std::string, TElement*>> named;
+  named.reserve(children_.size());
+  for (TElement* e : children_) named.emplace_back(e->GetName(), e);
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return CompareSortedNames(a.first, b.first) < 0; });
+  for (size_t i = 0; i < named.size(); ++i) children_[i] = named[i].second;
+  ChildListChanged();
 }
 
 TElement* TSortedEntity::FindElementByName(std::string_view name) const {

@@ -59,6 +59,11 @@ class TSortedEntity : public TOwnerEntity {
   TElement* FindElementByName(std::string_view name) const override;
 
   int32_t InsertionCounter() const { return counter_; }
+  // Appends without the search, for filling in bulk; Sort then puts the
+  // names in order.
+  void AppendUnsorted(TElement* e);
+  // The children in name order; equal names keep their order.
+  void Sort();
   // The search over the present children.
   SortedPosition Search(std::string_view name) const;
 

@@ -495,8 +495,10 @@ void TCreateParcelModelFromDGN::CreateParcels() {
       const bool slash = SplitAtChar(t->Text, U'/', head, tail);
       const int32_t parcis = StrToIntDef(head, 0);
       const int32_t parpod = slash ? StrToIntDef(tail, 0) : 0;
+      currentText_ = t;
       AddParcelPart(t->Text, parcis, parpod, area);
       if (!alive()) return;
+      currentText_ = nullptr;
     }
   }
   if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->ExtendByChildren();

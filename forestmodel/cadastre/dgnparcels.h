@@ -110,6 +110,9 @@ class TCreateParcelModelFromDGN : public TTool {
   void RunUserDialog();
   // Lines collected by this run.
   std::vector<ElementRef<TElement>> runLines_;
+  // The parcel-number text whose part AddParcelPart is making (nil outside
+  // the matching of texts to areas).
+  TtmpText* CurrentText() const { return currentText_; }
 
  private:
   void CollectLines(const std::string& levels, const std::string& progress, int32_t group, int32_t colour,
@@ -131,6 +134,7 @@ class TCreateParcelModelFromDGN : public TTool {
   ElementRef<TTransformation_Kolinearni2D> trafo_;
   ElementRef<TMap_SK> lastSheet_;
   bool lastSheetReady_ = false;
+  TtmpText* currentText_ = nullptr;
   int32_t sheetFits_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "exchange/dgn/dgnimport.h"
 #include "exchange/registration.h"
 #include "forestmodel/cadastre/dgnparcels.h"
+#include "forestmodel/cadastre/isknparcels.h"
 #include "forestmodel/registration.h"
 #include "geometry/cadastralsheets.h"
 #include "geometry/registration.h"
@@ -25,6 +26,7 @@ class CadastreEnvironment : public ::testing::Environment {
     sulka::RegisterCadastralSheetGridModule();
     sulka::RegisterDgnModule();
     sulka::RegisterCadastreDgnModule();
+    sulka::RegisterCadastreIsknModule();
   }
 };
 }  // namespace

@@ -1,0 +1,520 @@
+#include "forestmodel/cadastre/dkmparcels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "core/base/numtext.h"
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/tmptext.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
+#include "geometry/spatial/labelplacer.h"
+#include "platform/ui.h"
+
+namespace sulka {
+
+namespace {
+constexpr const char* kUnit = "F_CadastreDKM";
+// Longer lines are damaged: a record of the format is a few dozen bytes.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+// Coordinates beyond this lie outside any map and are damaged numbers.
+constexpr double kMaxCoordinate = 1e8;
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+// A number of the format: "." or "," as the decimal separator; 0 when it is
+// none or no finite value.
+double Number(std::string_view token) {
+  const double v = StrToFloatAny(token);
+  return std::isfinite(v) ? v : 0;
+}
+
+// name=value split at the first "=" with blanks trimmed; false for a token
+// without "=".
+bool Pair(std::string_view token, std::string& name, std::string& value) {
+  const size_t eq = token.find('=');
+  if (eq == std::string_view::npos) return false;
+  name = TrimSpaces(std::string(token.substr(0, eq)));
+  value = TrimSpaces(std::string(token.substr(eq + 1)));
+  return true;
+}
+}  // namespace
+
+void SplitVgiTokens(std::string_view line, std::vector<std::string_view>& tokens) {
+  tokens.clear();
+  auto sep = [](char c) { return c == ' ' || c == '\t' || c == '\0' || c == '\r'; };
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && sep(line[i])) ++i;
+    if (i >= line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && !sep(line[i])) ++i;
+    tokens.push_back(line.substr(start, i - start));
+  }
+}
+
+SULKA_DEFINE_CLASS(TCreateParcelModelFromDKM, kUnit) {
+  using C = TCreateParcelModelFromDKM;
+  b.Boolean<&C::VGI, &C::VGI>("VGI");
+  b.String<&C::FileName1, &C::FileName1>("FileName1");
+  b.Boolean<&C::RCoord, &C::RCoord>("RCoord");
+}
+
+TCreateParcelModelFromDKM::TCreateParcelModelFromDKM() : diagnostics_(nullptr) {}
+
+void TCreateParcelModelFromDKM::Destroying() {
+  line_.reset();
+  area_ = nullptr;
+  hole_ = nullptr;
+  undo_ = RunUndo();
+  TCreateParcelModelFromDGN::Destroying();
+}
+
+void TCreateParcelModelFromDKM::CheckFile() {
+  TCreateParcelModelFromDGN::CheckFile();
+  if (Error > 0) return;
+  if (!VGI) VGI = Upper(std::filesystem::path(FileName).extension().string()) == ".VGI";
+  std::error_code ec;
+  if (!FileName1.empty() && !std::filesystem::is_regular_file(ResolvePath(FileName1), ec)) {
+    Report("Soubor " + FileName1 + " neexistuje .. KONEC!");
+    Error = 1;
+  }
+}
+
+bool TCreateParcelModelFromDKM::ReadProgress(uint64_t position) {
+  if (position < reported_ + step_) return true;
+  reported_ = position;
+  SetProgress(static_cast<int32_t>(std::min<uint64_t>(position, INT32_MAX)));
+  const int32_t self = HandleOf(this);
+  MessagePump().ProcessMessages();
+  return ElementByHandle(self) == this;
+}
+
+void TCreateParcelModelFromDKM::ReadFile(const std::string& path) {
+  std::FILE* f = std::fopen(ResolvePath(path).c_str(), "rb");
+  if (!f) throw std::runtime_error("Soubor " + path + " nelze otevřít");
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(ResolvePath(path), ec);
+  SetProgressMax(static_cast<int32_t>(std::min<uint64_t>(ec ? 0 : size, INT32_MAX)));
+  reported_ = 0;
+  step_ = std::max<uint64_t>(64 * 1024, (ec ? 0 : size) / 100);
+  const int32_t self = HandleOf(this);
+  MessagePump().ProcessMessages();
+  if (ElementByHandle(self) != this) return;
+  objectCode_ = 0;
+  objectType_.clear();
+  line_.reset();
+  lineOpen_ = false;
+  currentFile_ = path;
+  lineNumber_ = 0;
+  std::string text;
+  uint64_t position = 0;
+  bool tooLong = false;
+  auto handle = [&] {
+    ++lineNumber_;
+    if (tooLong) {
+      diagnostics_.Damaged(fmt::format("{}, řádek {}: řádek delší než {} bajtů", path, lineNumber_, kMaxLineBytes));
+    } else {
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      ProcessLine(text);
+    }
+    text.clear();
+    tooLong = false;
+  };
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    size_t at = 0;
+    while (at < got) {
+      const char* nl = static_cast<const char*>(std::memchr(buffer + at, '\n', got - at));
+      const size_t take = nl ? static_cast<size_t>(nl - (buffer + at)) : got - at;
+      if (text.size() + take > kMaxLineBytes) tooLong = true;
+      else text.append(buffer + at, take);
+      at += take;
+      if (nl) {
+        ++at;
+        handle();
+        if (ElementByHandle(self) != this) return;
+      }
+    }
+    position += got;
+    if (!ReadProgress(position)) return;
+  }
+  if (std::ferror(f)) throw std::runtime_error("Soubor " + path + " nelze dočíst");
+  if (!text.empty() || tooLong) handle();
+  // A line still open at the end of the file ends as at a record.
+  if (ElementByHandle(self) == this) CloseLine();
+}
+
+void TCreateParcelModelFromDKM::LoadFile() {
+  const int32_t self = HandleOf(this);
+  auto alive = [&] { return ElementByHandle(self) == this; };
+  runLines_.clear();
+  undo_ = RunUndo();
+  area_ = nullptr;
+  hole_ = nullptr;
+  collecting_ = false;
+  holeMode_ = false;
+  diagnostics_.SetSender(this);
+  if (TEntity* old = GetTexts()) old->Free();
+  TextContainer();
+  try {
+    {
+      ReaderRun run(diagnostics_, FileName);
+      ReadFile(FileName);
+    }
+    if (!alive()) return;
+    if (!FileName1.empty()) {
+      EndProgress();
+      MessagePump().ProcessMessages();
+      if (!alive()) return;
+      StartProgress("Import Parcel z " + FileName1, 0, 0);
+      ProgressText("Soubor č.2...");
+      MessagePump().ProcessMessages();
+      if (!alive()) return;
+      ReaderRun run(diagnostics_, FileName1);
+      ReadFile(FileName1);
+      if (!alive()) return;
+    }
+    AfterRead();
+    if (!alive()) return;
+  } catch (const std::exception& e) {
+    if (!alive()) return;
+    UndoRun();
+    Error = 1;
+    Report(std::string("při načítání souboru nastala neznámá katastrofa, operace končí!\n") + e.what());
+    return;
+  }
+  if (Error > 0) return;
+  RunUserDialog();
+  if (!alive()) return;
+  TransformBySheets();
+  if (auto* lin = GetLIN_PAR() ? GetLIN_PAR()->As<TRectEntity>() : nullptr) lin->ExtendByChildren();
+}
+
+void TCreateParcelModelFromDKM::RememberFeature(TElement* feature, TEntity* target) {
+  undo_.features.emplace_back(feature);
+  undo_.targets.emplace_back(target);
+}
+
+Tgis_Parcela* TCreateParcelModelFromDKM::RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  // Asked of the area itself: the model's search would drop its current
+  // parcel group, which a new parcel joins.
+  Tgis_Katastr* area = model->GetActualKatastr();
+  const bool existed = area && area->FindParcela(parcis, parpod, kuPuv) != nullptr;
+  Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, kuPuv);
+  if (parcel && !existed) undo_.parcels.emplace_back(parcel);
+  return parcel;
+}
+
+Tgis_ParcelaCast* TCreateParcelModelFromDKM::RunPart(Tgis_Parcela* parcel) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model || !parcel) return nullptr;
+  Tgis_ParcelaCast* part = model->NewParCast();
+  if (part) undo_.parts.emplace_back(part);
+  return part;
+}
+
+void TCreateParcelModelFromDKM::UndoRun() {
+  line_.reset();
+  lineOpen_ = false;
+  for (auto& f : undo_.features)
+    if (TElement* e = f.get()) e->Free();
+  for (auto& p : undo_.parts)
+    if (TElement* e = p.get()) e->Free();
+  for (auto& p : undo_.parcels)
+    if (TElement* e = p.get()) e->Free();
+  undo_ = RunUndo();
+  runLines_.clear();
+  area_ = nullptr;
+  hole_ = nullptr;
+}
+
+// --- the line machinery ---
+
+void TCreateParcelModelFromDKM::StartLine() {
+  line_.reset(new TPolyLineElement());
+  lineOpen_ = true;
+  accuracy_ = 0;
+  kind_ = 219;
+}
+
+void TCreateParcelModelFromDKM::AddVertex(double x, double y) {
+  if (lineOpen_ && line_) line_->AddXY(x, y);
+}
+
+void TCreateParcelModelFromDKM::CloseLine() {
+  if (!lineOpen_ || !line_) return;
+  TEntity* lin = GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr;
+  if (VGI) kind_ = 219;
+  if (kind_ == 219) CloseLineInto(lin, Lin_ParcelaGroup, Lin_ParcelaColor, Lin_ParcelaSymbol);
+  else CloseLineInto(lin, Lin_KatastrGroup, Lin_KatastrColor, Lin_KatastrSymbol);
+}
+
+void TCreateParcelModelFromDKM::CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol) {
+  if (!lineOpen_ || !line_) return;
+  Owned<TPolyLineElement> line = std::move(line_);
+  lineOpen_ = false;
+  const int32_t accuracy = accuracy_;
+  accuracy_ = 0;
+  kind_ = 219;
+  if (line->GetCoordsCount() < 2 || !target) return;
+  line->RecalculateBoundsFromCoords();
+  line->UpdateLabelPoint();
+  if (VGI && target == (GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr)) {
+    if (holeMode_ && hole_) hole_->AppendCoords(line.get(), true);
+    else if (collecting_ && area_) area_->AppendCoords(line.get(), true);
+  }
+  auto* feature = new TMavelLineElement();
+  feature->SetGeometry(line.release());
+  feature->Druh = static_cast<int16_t>(group);
+  feature->Barva = static_cast<int16_t>(colour);
+  feature->Znacka = static_cast<int16_t>(symbol);
+  feature->Presnost = static_cast<uint8_t>(std::clamp(accuracy, 0, 255));
+  target->SetNextElement(feature);
+  RememberFeature(feature, target);
+  if (target == (GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr)) runLines_.emplace_back(feature);
+}
+
+// --- the records ---
+
+bool TCreateParcelModelFromDKM::HoldsBoundaryLines() const {
+  return VGI ? objectType_ == "KLADPAR" : objectCode_ == 1;
+}
+
+bool TCreateParcelModelFromDKM::ReadPoint(const std::vector<std::string_view>& tokens, size_t& at, double& x,
+                                          double& y) {
+  double a = at < tokens.size() ? Number(tokens[at]) : 0;
+  double b = at + 1 < tokens.size() ? Number(tokens[at + 1]) : 0;
+  at += 2;
+  if (RCoord) {
+    a += offset1_;
+    b += offset2_;
+  }
+  if (std::fabs(a) > kMaxCoordinate || std::fabs(b) > kMaxCoordinate) {
+    diagnostics_.Damaged(fmt::format("{}, řádek {}: souřadnice mimo mapu", currentFile_, lineNumber_));
+    return false;
+  }
+  x = -a;
+  y = -b;
+  return true;
+}
+
+void TCreateParcelModelFromDKM::ReadPointAttributes(const std::vector<std::string_view>& tokens, size_t at) {
+  std::string name, value;
+  for (; at < tokens.size() && Pair(tokens[at], name, value); ++at) {
+    if (name == "T") {
+      const int32_t t = StrToIntDef(value, 0);
+      if (t > accuracy_) accuracy_ = t;
+    } else if (name == "K") {
+      kind_ = StrToIntDef(value.substr(0, 3), 219);
+    }
+  }
+}
+
+void TCreateParcelModelFromDKM::ProcessLine(std::string_view line) {
+  SplitVgiTokens(line, tokens_);
+  const std::vector<std::string_view> tokens = tokens_;
+  if (tokens.empty()) return;
+  const std::string_view first = tokens[0];
+  if (first[0] == '&') {
+    CloseLine();
+    if (first.size() >= 2) Record(first[1], tokens);
+    return;
+  }
+  if (!HoldsBoundaryLines()) return;
+  size_t at = 1;
+  double x = 0, y = 0;
+  if (first == "P" || first == "NL") {
+    CloseLine();
+    if (first == "NL") ToggleHoles();
+    StartLine();
+  } else if (first != "L") {
+    return;
+  }
+  if (ReadPoint(tokens, at, x, y)) {
+    AddVertex(x, y);
+    if (lineOpen_) ReadPointAttributes(tokens, at);
+  }
+}
+
+void TCreateParcelModelFromDKM::Record(char name, const std::vector<std::string_view>& tokens) {
+  switch (name) {
+    case 'V': Header(tokens); break;
+    case 'D': {
+      std::string n, v;
+      for (size_t i = 1; i < tokens.size() && Pair(tokens[i], n, v); ++i) {
+        if (n != "S") continue;
+        CoordinateSystem = StrToIntDef(v, 0);
+        if (CoordinateSystem == 2 || CoordinateSystem == 3) TrafoRequired = true;
+        break;
+      }
+      break;
+    }
+    case 'R':
+      if (tokens.size() > 5) RCoord = tokens.size() > 6 && tokens[6] == "R";
+      break;
+    case 'O': objectType_ = tokens.size() > 1 ? Upper(tokens[1]) : std::string(); break;
+    case 'U': objectCode_ = tokens.size() > 1 ? StrToIntDef(tokens[1], 0) : 0; break;
+    case 'L': LineRecord(tokens); break;
+    case 'T': TextRecord(tokens); break;
+    case 'A': AttributeRecord(tokens); break;
+    default: break;
+  }
+}
+
+void TCreateParcelModelFromDKM::Header(const std::vector<std::string_view>& tokens) {
+  if (tokens.size() < 2) return;
+  const std::string_view code = tokens[1];
+  size_t d = 0;
+  while (d < code.size() && !std::isdigit(static_cast<unsigned char>(code[d]))) ++d;
+  size_t e = d;
+  while (e < code.size() && std::isdigit(static_cast<unsigned char>(code[e]))) ++e;
+  KU_KOD = e > d ? StrToIntDef(code.substr(d, std::min<size_t>(e - d, 9)), 0) : 0;
+  offset1_ = tokens.size() > 2 ? Number(tokens[2]) : 0;
+  offset2_ = tokens.size() > 3 ? Number(tokens[3]) : 0;
+  for (size_t i = 4; i < tokens.size(); ++i)
+    if (tokens[i].size() >= 4) KU_KOD = StrToIntDef(tokens[i], 0);
+  if (!VGI) return;
+  if (auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr) {
+    model->FindOrCreateKatastr(KU_KOD);
+    model->FindOrCreateSkupinaParcel(1);
+  }
+}
+
+void TCreateParcelModelFromDKM::LineRecord(const std::vector<std::string_view>& tokens) {
+  if (VGI) {
+    if (objectType_ == "TEXT") {
+      if (tokens.size() > 1 && tokens[1] == "P") objectType_ = "-";
+      return;
+    }
+    if (objectType_ != "KLADPAR") return;
+  } else if (objectCode_ != 1) {
+    return;
+  }
+  if (tokens.size() < 2 || tokens[1] != "P") return;
+  StartLine();
+  size_t at = 2;
+  double x = 0, y = 0;
+  if (ReadPoint(tokens, at, x, y)) {
+    AddVertex(x, y);
+    ReadPointAttributes(tokens, at);
+  }
+}
+
+void TCreateParcelModelFromDKM::TextRecord(const std::vector<std::string_view>& tokens) {
+  if (VGI ? objectType_ != "KLADPAR" : objectCode_ != 2) return;
+  size_t at = 1;
+  double x = 0, y = 0;
+  if (!ReadPoint(tokens, at, x, y)) return;
+  std::string text;
+  if (at < tokens.size()) {
+    const std::string_view q = tokens[at];
+    text = q.size() >= 2 ? std::string(q.substr(1, q.size() - 2)) : std::string();
+    ++at;
+  }
+  std::string name, value;
+  for (; at < tokens.size() && Pair(tokens[at], name, value); ++at) {
+    if (name != "K") continue;
+    if (StrToIntDef(value, 0) == 28) text = "-" + text;
+    break;
+  }
+  auto* t = new TtmpText();
+  t->SetX(x);
+  t->SetY(y);
+  t->Text = text;
+  TextContainer()->SetNextElement(t);
+  collecting_ = false;
+  if (VGI) objectType_ = "TEXT";
+}
+
+void TCreateParcelModelFromDKM::AttributeRecord(const std::vector<std::string_view>& tokens) {
+  std::string name, value;
+  if (tokens.size() < 2 || !Pair(tokens[1], name, value) || name != "PARCIS") return;
+  std::string head, tail;
+  const bool dot = SplitAtChar(value, U'.', head, tail);
+  const int32_t parcis = StrToIntDef(head, 0);
+  const int32_t parpod = dot ? StrToIntDef(tail, 0) : 0;
+  Tgis_Parcela* parcel = RunParcel(parcis, parpod, 0);
+  if (!parcel) return;
+  parcel->Barva = Are_ParcelaColor;
+  parcel->Znacka = 1;
+  Tgis_ParcelaCast* part = RunPart(parcel);
+  if (!part) return;
+  part->Barva = Are_ParcelaColor;
+  part->Znacka = 1;
+  auto* area = new TPolyLineAreaElement();
+  part->SetNextGeometry(area);
+  area_ = area;
+  hole_ = nullptr;
+  holeMode_ = false;
+  TEntity* are = GetARE_PAR() ? GetARE_PAR()->AsEntity() : nullptr;
+  if (are && !part->IsOwnedBy(are)) are->SetNextElement(part);
+  collecting_ = true;
+}
+
+void TCreateParcelModelFromDKM::ToggleHoles() {
+  holeMode_ = !holeMode_;
+  if (!holeMode_) {
+    hole_ = nullptr;
+    return;
+  }
+  if (collecting_ && area_) {
+    auto* hole = new TPolyLineAreaElement();
+    area_->AddHole(hole);
+    hole_ = hole;
+  }
+}
+
+void TCreateParcelModelFromDKM::CreateAreas() {
+  if (!VGI) TCreateParcelModelFromDGN::CreateAreas();
+}
+
+void TCreateParcelModelFromDKM::CreateParcels() {
+  if (!VGI) {
+    TCreateParcelModelFromDGN::CreateParcels();
+    return;
+  }
+  TEntity* are = GetARE_PAR() ? GetARE_PAR()->AsEntity() : nullptr;
+  if (!are) return;
+  if (auto* rect = are->As<TRectEntity>()) rect->ExtendByChildren();
+  for (TElement* e : are->Children()) {
+    auto* part = e ? e->As<Tgis_ParcelaCast>() : nullptr;
+    auto* area = part && part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (area && area->GetHoles()) area->GetHoles()->ExtendByChildren();
+  }
+  Owned<TMultiAreaPointPlacer> placer(new TMultiAreaPointPlacer());
+  placer->SetInput(are);
+  placer->DoIt();
+  if (auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr) model->SetUpdateAll(true);
+}
+
+void RegisterCadastreDkmModule() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterCadastreDgnModule();
+  RegisterElementClass(TCreateParcelModelFromDKM::StaticClass());
+}
+
+}  // namespace sulka

@@ -1,0 +1,132 @@
+#pragma once
+// The digital cadastral map in the VGI text exchange format, and in the
+// older text format of the same line structure, into the parcel model.
+//
+// The file is a sequence of records ("&V" header, "&L" line, "&T" text,
+// "&A" attributes ...) and continuation lines ("P", "NL", "L" with a point).
+// In VGI mode every "&A" record opens a parcel part whose area is assembled
+// from the boundary lines that follow it (holes between two "NL" lines);
+// the older format gives boundary lines and parcel-number texts, from which
+// the areas and parcels are built as for a DGN drawing.
+//
+// The reader keeps its line machinery open to the registry reader above
+// it: a line is started, points are added, and the line is closed into a
+// container with the attributes the caller gives.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "exchange/readerdiagnostics.h"
+#include "forestmodel/cadastre/dgnparcels.h"
+
+namespace sulka {
+
+class TPolyLineElement;
+class TPolyLineAreaElement;
+class Tgis_Parcela;
+class Tgis_ParcelaCast;
+
+class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
+  SULKA_CLASS(TCreateParcelModelFromDKM, TCreateParcelModelFromDGN)
+ public:
+  TCreateParcelModelFromDKM();
+
+  // Read as VGI; set from the ".VGI" extension when false at the start.
+  bool VGI = false;
+  // A second file read after FileName into the same model.
+  std::string FileName1;
+  // Points are relative to the offsets of the header record.
+  bool RCoord = false;
+
+  // --- the steps ---
+  // After the file or files have been read.
+  virtual void AfterRead() {}
+  // One line of the file.
+  virtual void ProcessLine(std::string_view line);
+  void PrepareDrawing() override {}
+  void CreateAreas() override;
+  void CreateParcels() override;
+  void CheckFile() override;
+  void LoadFile() override;
+
+  // Damaged lines of the reader's life (tests and callers).
+  const ReaderDiagnostics& Diagnostics() const { return diagnostics_; }
+  // The line of the file being read, from 1.
+  int64_t LineNumber() const { return lineNumber_; }
+
+ protected:
+  void Destroying() override;
+
+  // Reads one file through ProcessLine; throws with a Czech text when the
+  // file cannot be read.
+  virtual void ReadFile(const std::string& path);
+  // Lets pending window messages run and moves the progress at most every
+  // step bytes; false when the tool was freed meanwhile.
+  bool ReadProgress(uint64_t position);
+
+  // --- the line machinery ---
+  void StartLine();
+  bool LineOpen() const { return lineOpen_; }
+  // A vertex in model coordinates on the open line.
+  void AddVertex(double x, double y);
+  // The open line into LIN_PAR by its kind (219: parcel boundary, else
+  // cadastral boundary); in VGI mode also into the open area or hole.
+  void CloseLine();
+  // The open line into the target with the given attributes.
+  void CloseLineInto(TEntity* target, int32_t group, int32_t colour, int32_t symbol);
+  int32_t accuracy_ = 0;
+  int32_t kind_ = 219;
+
+  // What a failed read takes back out of the model and the containers.
+  struct RunUndo {
+    std::vector<ElementRef<TElement>> features;  // with the container each went to
+    std::vector<ElementRef<TEntity>> targets;
+    std::vector<ElementRef<TElement>> parts;
+    std::vector<ElementRef<TElement>> parcels;  // made by the run
+  };
+  // A parcel found or created in the model's current area, remembered for
+  // the undo when new.
+  Tgis_Parcela* RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv);
+  Tgis_ParcelaCast* RunPart(Tgis_Parcela* parcel);
+  void RememberFeature(TElement* feature, TEntity* target);
+  void UndoRun();
+  RunUndo undo_;
+
+  ReaderDiagnostics diagnostics_;
+  uint64_t reported_ = 0, step_ = 1;
+  std::string currentFile_;
+  int64_t lineNumber_ = 0;
+
+ private:
+  // The point of a record: two numbers, relative when RCoord, negated.
+  bool ReadPoint(const std::vector<std::string_view>& tokens, size_t& at, double& x, double& y);
+  void ReadPointAttributes(const std::vector<std::string_view>& tokens, size_t at);
+  void Record(char name, const std::vector<std::string_view>& tokens);
+  void Header(const std::vector<std::string_view>& tokens);
+  void LineRecord(const std::vector<std::string_view>& tokens);
+  void TextRecord(const std::vector<std::string_view>& tokens);
+  void AttributeRecord(const std::vector<std::string_view>& tokens);
+  void ToggleHoles();
+  bool HoldsBoundaryLines() const;
+
+  int32_t objectCode_ = 0;
+  std::string objectType_;
+  Owned<TPolyLineElement> line_;
+  bool lineOpen_ = false;
+  double offset1_ = 0, offset2_ = 0;
+  ElementRef<TPolyLineAreaElement> area_;
+  bool collecting_ = false;
+  bool holeMode_ = false;
+  ElementRef<TPolyLineAreaElement> hole_;
+  std::vector<std::string_view> tokens_;
+};
+
+// The tokens of a line: separated by blanks, tabs and NUL characters.
+void SplitVgiTokens(std::string_view line, std::vector<std::string_view>& tokens);
+
+void RegisterCadastreDkmModule();
+
+}  // namespace sulka

@@ -1,0 +1,108 @@
+#pragma once
+// The exchange file of the Czech cadastral registry (VFK) into the parcel
+// model: survey points and boundary-point sequences become the boundary
+// lines of parcels, buildings and other map features; every parcel of the
+// register is created with its registry attributes; title deeds, owners and
+// protection regimes are linked to the parcel parts; the parcel-number
+// texts of the map then give each part its area among the closed areas of
+// the boundary lines.
+//
+// The registry tables are kept while the tool lives in containers named as
+// the blocks ("IDs" the survey points, "HPs" the parcel boundaries, "PARs"
+// the parcels ...), in name order; the reading looks rows up through hash
+// indexes of its own, so that a file of hundreds of thousands of rows is not
+// searched by collation for every row.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "forestmodel/cadastre/dkmparcels.h"
+
+namespace sulka {
+
+class TSortedEntity;
+class TStringListElement;
+class Tgis_Majitele;
+class VfkBlocks;
+struct VfkRecord;
+
+// A boundary-point sequence: one entry per boundary point, named by its
+// order number and holding the survey point.
+class THPEntity : public TOwnerEntity {
+  SULKA_CLASS(THPEntity, TOwnerEntity)
+ public:
+  THPEntity() = default;
+  // The connection parameter of the sequence's rows (16: a three-point arc).
+  int32_t Parametr = 0;
+  // Puts the entries in the order of their numbers.
+  void SortByNumber();
+};
+
+class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
+  SULKA_CLASS(TCreateParcelModelFromISKN, TCreateParcelModelFromDKM)
+ public:
+  TCreateParcelModelFromISKN();
+  ~TCreateParcelModelFromISKN() override;
+
+  Tgis_Majitele* GetMajitele() const;
+  void SetMajitele(Tgis_Majitele* m);
+  // The file held no parcel rows.
+  bool NoPar = false;
+  // Parcel-number texts not linked to a registry parcel.
+  int32_t TXNopar = 0;
+  // Boundary-point rows naming a survey point the file does not hold.
+  int32_t TXNobod = 0;
+  bool NoMaj = false;
+  bool TestFile = false, TestFile1 = false;
+
+  void ProcessLine(std::string_view line) override;
+  void AfterRead() override;
+  void LoadFile() override;
+  void AddParcelPart(const std::string& text, int32_t parcis, int32_t parpod, TAreaElement* area) override;
+
+  // One record of the file (the reading hands them over whole, with their
+  // continuations joined and their texts in UTF-8).
+  void ProcessRecord(const VfkRecord& record);
+
+  // The working containers, nil before the first run.
+  TEntity* Container(std::string_view name) const;
+
+  // Three points of a circle stepped counterclockwise from the first to the
+  // third through the second, chords at most 0.1 m from the arc; collinear
+  // points give the straight line through them. Model coordinates.
+  static void ArcThroughPoints(const TPointRec& p1, const TPointRec& p2, const TPointRec& p3,
+                               std::vector<TPointRec>& out);
+
+ protected:
+  void Destroying() override;
+  void ReadFile(const std::string& path) override;
+
+ private:
+  struct Index;
+  void MakeContainers();
+  void Define(const VfkRecord& record);
+  void SurveyPoint();
+  void BoundaryPoint();
+  void Parcel();
+  void Ownership();
+  void TitleDeed();
+  void Regime();
+  void Owner();
+  void CadastralArea();
+  void MapText();
+  void BuildLines(TEntity* sequences, const char* shortName, TEntity* target, bool kindRule, int32_t group,
+                  int32_t colour, int32_t symbol);
+  void Link();
+
+  ElementRef<Tgis_Majitele> majitele_;
+  std::unique_ptr<VfkBlocks> blocks_;
+  std::unique_ptr<Index> index_;
+  std::string source_;
+};
+
+void RegisterCadastreIsknModule();
+
+}  // namespace sulka

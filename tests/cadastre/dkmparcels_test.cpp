@@ -1,0 +1,215 @@
+// The digital cadastral map in the VGI format and in the older text format:
+// small files written by the tests for the records and continuation lines,
+// the parcels built while reading, the holes, and one file of the older
+// format through areas and texts.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/tmptext.h"
+#include "forestmodel/cadastre/dkmparcels.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
+#include "parcellookup.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka::testing {
+namespace {
+
+// A square ring of side 100 from (x, y) in the file's coordinates, as
+// continuation lines after "&L P".
+std::string Ring(double x, double y, double side = 100) {
+  auto pt = [](double a, double b) { return std::to_string(a) + " " + std::to_string(b); };
+  return "&L P " + pt(x, y) + "\nL " + pt(x + side, y) + "\nL " + pt(x + side, y + side) + "\nL " +
+         pt(x, y + side) + "\nL " + pt(x, y) + "\n";
+}
+
+class CadastreVgiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    tmp = std::filesystem::temp_directory_path() / ("sulka-vgi-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::create_directories(tmp);
+    model.reset(new Tgis_ParcelModel());
+    linPar.reset(new TRectEntity());
+    arePar.reset(new TRectEntity());
+    tool.reset(new TCreateParcelModelFromDKM());
+    tool->SetParcelModel(model.get());
+    tool->SetLIN_PAR(linPar.get());
+    tool->SetARE_PAR(arePar.get());
+    tool->Lin_ParcelaGroup = 8210;
+    tool->Lin_KatastrGroup = 8200;
+    tool->Are_ParcelaColor = 7;
+  }
+  void TearDown() override {
+    tool.reset();
+    arePar.reset();
+    linPar.reset();
+    model.reset();
+    services.pump.ProcessMessages();
+    world->Free();
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+  }
+  std::string File(const std::string& text, const char* name = "parcely.vgi") {
+    const std::string path = (tmp / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  void Run(const std::string& text, const char* name = "parcely.vgi") {
+    tool->FileName = File(text, name);
+    tool->DoIt();
+  }
+  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) { return FindParcel(model.get(), parcis, parpod); }
+  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) { return FirstPart(parcel); }
+  TPolyLineElement* Line(int i) {
+    auto* f = linPar->GetElement(i)->As<TMavelLineElement>();
+    return f->GetGeometry()->As<TPolyLineElement>();
+  }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  std::filesystem::path tmp;
+  Owned<Tgis_ParcelModel> model;
+  Owned<TRectEntity> linPar, arePar;
+  Owned<TCreateParcelModelFromDKM> tool;
+};
+
+// A VGI parcel: the header's area code, the part built while reading from
+// the lines after its "&A", the text of a building parcel.
+TEST_F(CadastreVgiTest, VgiParcelsWhileReading) {
+  Run("&V KU654321 0 0\n&O KLADPAR\n&A PARCIS=125.3\n" + Ring(0, 0) +
+      "&T 50 50 \"12\" B=1 K=28\n&O KLADPAR\n&A PARCIS=125\n" + Ring(200, 0) + "&O HRANICE\n" + Ring(500, 500));
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_TRUE(tool->VGI);
+  EXPECT_EQ(tool->KU_KOD, 654321);
+  ASSERT_NE(model->FindKatastr(654321), nullptr);
+  Tgis_Parcela* p1253 = Parcel(125, 3);
+  ASSERT_NE(p1253, nullptr);
+  ASSERT_NE(Parcel(125, 0), nullptr);
+  EXPECT_EQ(p1253->Barva, 7);
+  auto* area = PartOf(p1253)->GetGeometry()->As<TAreaElement>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_NEAR(std::fabs(area->GetArea()), 10000, 1e-6);
+  EXPECT_EQ(arePar->GetCount(), 2);
+  // Lines of a KLADPAR object only; VGI lines are parcel boundaries.
+  ASSERT_EQ(linPar->GetCount(), 2);
+  EXPECT_EQ(linPar->GetElement(0)->As<TMavelLineElement>()->Druh, 8210);
+  EXPECT_DOUBLE_EQ(Line(0)->GetCoordX(1), -100);
+  ASSERT_NE(tool->GetTexts(), nullptr);
+  ASSERT_EQ(tool->GetTexts()->GetCount(), 1);
+  EXPECT_EQ(tool->GetTexts()->GetElement(0)->As<TtmpText>()->Text, "-12");
+}
+
+// The same content named .txt is the older format unless VGI is set.
+TEST_F(CadastreVgiTest, FormatByExtension) {
+  const std::string text = "&V KU654321 0 0\n&O KLADPAR\n&A PARCIS=9\n" + Ring(0, 0);
+  Run(text, "parcely.txt");
+  EXPECT_FALSE(tool->VGI);
+  EXPECT_EQ(Parcel(9, 0), nullptr);
+  EXPECT_EQ(linPar->GetCount(), 0);  // object code 0 holds no boundary lines
+  tool->VGI = true;
+  Run(text, "parcely.txt");
+  EXPECT_NE(Parcel(9, 0), nullptr);
+}
+
+// The record and continuation grammar, case by case.
+TEST_F(CadastreVgiTest, PointsAndAttributes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double x, y;  // the line's second vertex
+    int accuracy;
+    int druh;
+  } cases[] = {
+      {"L continues", "&O KLADPAR\n&L P 700 100 T=1\nL 745.5 104.25 T=3 K=219\n", -745.5, -104.25, 3, 8210},
+      {"comma, tabs, NUL", std::string("&O KLADPAR\n&L P 700 100\nL\t745,5 \0 104,25 T=2\n", 45), -745.5, -104.25,
+       2, 8210},
+      {"relative", "&V KU1 1000 2000\n&R 0 0 1 1 X R\n&O KLADPAR\n&L P 0 0\nL 1 2\n", -1001, -2002, 0, 8210},
+      {"R without the flag", "&V KU1 1000 2000\n&R 0 0 1 1\n&O KLADPAR\n&L P 0 0\nL 1 2\n", -1, -2, 0, 8210},
+      {"highest T wins", "&O KLADPAR\n&L P 0 0 T=5\nL 1 2 T=1\n", -1, -2, 5, 8210},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    linPar->FreeAll();
+    tool->RCoord = false;
+    Run(c.text);
+    ASSERT_EQ(linPar->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(Line(0)->GetCoordX(1), c.x);
+    EXPECT_DOUBLE_EQ(Line(0)->GetCoordY(1), c.y);
+    EXPECT_EQ(linPar->GetElement(0)->As<TMavelLineElement>()->Presnost, c.accuracy);
+    EXPECT_EQ(linPar->GetElement(0)->As<TMavelLineElement>()->Druh, c.druh);
+  }
+}
+
+// Two NL lines: the lines after the first go into a hole, after the second
+// into the outer boundary again.
+TEST_F(CadastreVgiTest, HolesBetweenTwoNl) {
+  Run("&V KU1 0 0\n&O KLADPAR\n&A PARCIS=7\n&L P 0 0\nL 100 0\nL 100 100\nNL 40 40\nL 60 40\nL 60 60\nL 40 60\nL 40 40\n"
+      "NL 100 100\nL 0 100\nL 0 0\n&T 20 20 \"7\"\n");
+  Tgis_ParcelaCast* part = PartOf(Parcel(7, 0));
+  ASSERT_NE(part, nullptr);
+  auto* area = part->GetGeometry()->As<TPolyLineAreaElement>();
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(area->GetHoles(), nullptr);
+  ASSERT_EQ(area->GetHoles()->GetCount(), 1);
+  EXPECT_NEAR(std::fabs(area->GetArea()), 10000 - 400, 1e-6);
+  EXPECT_EQ(linPar->GetCount(), 3);
+}
+
+// A line of one point makes nothing; a line left open at the end of the
+// file is closed as at a record.
+TEST_F(CadastreVgiTest, LinesAtTheEdges) {
+  Run("&O KLADPAR\n&L P 0 0\n&L P 5 5\nL 6 6");
+  ASSERT_EQ(linPar->GetCount(), 1);
+  EXPECT_DOUBLE_EQ(Line(0)->GetCoordX(0), -5);
+}
+
+// The older format: lines of object code 1 (kind 219 a parcel boundary,
+// another the cadastral boundary), texts of code 2; the areas and parcels
+// are built from them afterwards.
+TEST_F(CadastreVgiTest, OlderFormatThroughAreasAndTexts) {
+  Run("&V 654321 0 0\n&D S=5\n&U 1\n" + Ring(0, 0) + "&L P 300 300 K=2191\nL 400 300\n&L P 300 400 K=5\nL 400 400\n"
+      "&U 2\n&T 50 50 \"45/2\" K=1\n&T 50 60 \"46\" K=28\n&T 500 500 \"47\"\n&U 3\n&T 50 50 \"48\"\n",
+      "parcely.txt");
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_FALSE(tool->VGI);
+  EXPECT_EQ(tool->CoordinateSystem, 5);
+  EXPECT_FALSE(tool->TrafoRequired);
+  ASSERT_EQ(linPar->GetCount(), 3);
+  EXPECT_EQ(linPar->GetElement(1)->As<TMavelLineElement>()->Druh, 8210);
+  EXPECT_EQ(linPar->GetElement(2)->As<TMavelLineElement>()->Druh, 8200);
+  ASSERT_NE(Parcel(45, 2), nullptr);
+  ASSERT_NE(Parcel(-46, 0), nullptr);
+  EXPECT_EQ(Parcel(48, 0), nullptr);
+  EXPECT_EQ(tool->TXErr, 1);
+  EXPECT_EQ(Parcel(45, 2)->GetKatastr()->GetCislo(), 654321);
+}
+
+TEST_F(CadastreVgiTest, SheetGridAndSecondFile) {
+  tool->FileName1 = (tmp / "chybi.vgi").string();
+  Run("&V KU1 0 0\n&D X=1 S=2\n");
+  EXPECT_EQ(tool->Error, 1);
+  ASSERT_FALSE(services.ui.shown.empty());
+  EXPECT_EQ(services.ui.Texts().back(), "Soubor " + tool->FileName1 + " neexistuje .. KONEC!");
+  tool->FileName1 = File("&O KLADPAR\n&A PARCIS=3\n" + Ring(0, 0), "druhy.vgi");
+  Run("&V KU1 0 0\n&D X=1 S=2\n&O KLADPAR\n&A PARCIS=2\n" + Ring(0, 0));
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_EQ(tool->CoordinateSystem, 2);
+  EXPECT_TRUE(tool->TrafoRequired);
+  EXPECT_NE(Parcel(2, 0), nullptr);
+  EXPECT_NE(Parcel(3, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace sulka::testing

@@ -1,0 +1,434 @@
+// The registry exchange file (VFK) into the parcel model: GDAL's public
+// sample of the format, small files written by the tests for the registry
+// rules (building parcels, areas, owners, title deeds, regimes, map texts),
+// the three-point arc, and the faults of damaged files.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
+#include "core/tools/world.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/tmptext.h"
+#include "forestmodel/cadastre/isknparcels.h"
+#include "forestmodel/owners.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
+#include "parcellookup.h"
+#include "support/platform/headlessservices.h"
+
+namespace sulka::testing {
+namespace {
+
+// Column definitions of the blocks the reader takes, shortened to the
+// columns it reads (the reader goes by name, not by position).
+const char* kDefinitions =
+    "&HVERZE;\"3.0\"\n"
+    "&HCODEPAGE;\"WE8ISO8859P2\"\n"
+    "&HKATUZE;KOD N6;OBCE_KOD N6;NAZEV T48\n"
+    "&BSOBR;ID N30;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;KODCHB_KOD N2\n"
+    "&BSBP;ID N30;BP_ID N30;PORADOVE_CISLO_BODU N38;OB_ID N30;HP_ID N30;DPM_ID N30;PARAMETRY_SPOJENI T100\n"
+    "&BPAR;ID N30;PAR_TYPE T10;KATUZE_KOD N6;KATUZE_KOD_PUV N6;DRUH_CISLOVANI_PAR N1;KMENOVE_CISLO_PAR N5;"
+    "ZDPAZE_KOD N1;PODDELENI_CISLA_PAR N3;DIL_PARCELY N1;DRUPOZ_KOD N2;VYMERA_PARCELY N9;TEL_ID N30\n"
+    "&BTEL;ID N30;KATUZE_KOD N6;CISLO_TEL N6\n"
+    "&BVLA;ID N30;OPSUB_ID N30;TYPRAV_KOD T4;TEL_ID N30;PODIL_CITATEL N30;PODIL_JMENOVATEL N30\n"
+    "&BOPSUB;ID N30;NAZEV T255;JMENO T24;PRIJMENI T35;CISLO_DOMOVNI N4;CISLO_ORIENTACNI T4;NAZEV_ULICE T32;"
+    "CAST_OBCE T48;OBEC T48;MESTSKA_CAST T48\n"
+    "&BRZO;ID N30;ZPOCHR_KOD N4;PAR_ID N30\n"
+    "&BOP;ID N30;SOURADNICE_Y N10.2;SOURADNICE_X N10.2;TEXT T255;PAR_ID N30;OPAR_TYPE T10\n";
+
+// A square of side 100 at S-JTSK (Y, X) = (1000..1100, 2000..2100) with a
+// parcel-number text in it; the points are 1..4, the boundary lines 11..14.
+std::string Square() {
+  return "&DSOBR;1;1000;2000;3\n&DSOBR;2;1100;2000;3\n&DSOBR;3;1100;2100;3\n&DSOBR;4;1000;2100;5\n"
+         "&DSBP;101;1;1;;11;;\"4\"\n&DSBP;102;2;2;;11;;\"4\"\n"
+         "&DSBP;103;2;1;;12;;\"4\"\n&DSBP;104;3;2;;12;;\"4\"\n"
+         "&DSBP;105;3;1;;13;;\"4\"\n&DSBP;106;4;2;;13;;\"4\"\n"
+         "&DSBP;107;4;1;;14;;\"4\"\n&DSBP;108;1;2;;14;;\"4\"\n";
+}
+
+class CadastreVfkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = new TWorld();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    tmp = std::filesystem::temp_directory_path() /
+          ("sulka-vfk-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::create_directories(tmp);
+    model.reset(new Tgis_ParcelModel());
+    linPar.reset(new TRectEntity());
+    linSlu.reset(new TRectEntity());
+    arePar.reset(new TRectEntity());
+    owners.reset(new Tgis_Majitele());
+    tool.reset(new TCreateParcelModelFromISKN());
+    Wire(tool.get());
+  }
+  void Wire(TCreateParcelModelFromISKN* t) {
+    t->SetParcelModel(model.get());
+    t->SetLIN_PAR(linPar.get());
+    t->SetARE_PAR(arePar.get());
+    t->SetLIN_PARSLU(linSlu.get());
+    t->SetMajitele(owners.get());
+    t->Lin_ParcelaGroup = 8210;
+    t->Lin_ParcelaColor = 4;
+    t->Lin_BudovaGroup = 8300;
+    t->Lin_DPMGroup = 8400;
+    t->Are_ParcelaColor = 7;
+  }
+  void TearDown() override {
+    tool.reset();
+    owners.reset();
+    arePar.reset();
+    linSlu.reset();
+    linPar.reset();
+    model.reset();
+    services.pump.ProcessMessages();
+    world->Free();
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+  }
+  // The file as ISO 8859-2 bytes (the tests write their Czech letters so).
+  std::string File(const std::string& body, const char* name = "katastr.vfk") {
+    const std::string path = (tmp / name).string();
+    std::ofstream(path, std::ios::binary) << kDefinitions << body << "&K\n";
+    return path;
+  }
+  void Run(const std::string& body) {
+    tool->FileName = File(body);
+    tool->DoIt();
+  }
+  Tgis_Parcela* Parcel(int32_t parcis, int32_t parpod) { return FindParcel(model.get(), parcis, parpod); }
+  static Tgis_ParcelaCast* PartOf(Tgis_Parcela* parcel) { return FirstPart(parcel); }
+  TPolyLineElement* Line(TEntity* container, int index) {
+    auto* f = container->GetElement(index)->As<TMavelLineElement>();
+    return f && f->GetGeometry() ? f->GetGeometry()->As<TPolyLineElement>() : nullptr;
+  }
+  int ParcelCount() { return testing::ParcelCount(model.get()); }
+
+  ScopedHeadlessServices services;
+  TWorld* world = nullptr;
+  std::filesystem::path tmp;
+  Owned<Tgis_ParcelModel> model;
+  Owned<TRectEntity> linPar, linSlu, arePar;
+  Owned<Tgis_Majitele> owners;
+  Owned<TCreateParcelModelFromISKN> tool;
+};
+
+// GDAL's sample: 13 survey points, 14 parcel boundaries of two points but
+// one, the three-point arc of 156057708; one building parcel 1/1 in area
+// 616567 of 809 m2 on title deed 64156708, which the file does not hold.
+TEST_F(CadastreVfkTest, GdalSampleBylany) {
+  tool->FileName = SULKA_TEST_DATA_DIR "/vfk/bylany.vfk";
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 0);
+  ASSERT_NE(tool->Container("IDs"), nullptr);
+  EXPECT_EQ(tool->Container("IDs")->GetCount(), 13);
+  EXPECT_EQ(tool->Container("HPs")->GetCount(), 14);
+  EXPECT_EQ(tool->Container("PARs")->GetCount(), 1);
+  EXPECT_EQ(tool->TXNobod, 0);
+  auto* p15 = tool->Container("IDs")->FindElementByName("313775708");
+  ASSERT_NE(p15, nullptr);
+  EXPECT_DOUBLE_EQ(p15->As<TPointElement>()->GetX(), -651225.68);
+  EXPECT_DOUBLE_EQ(p15->As<TPointElement>()->GetY(), -1069521.5);
+  EXPECT_EQ(p15->As<TPointElement>()->Angle, 4);
+  ASSERT_EQ(linPar->GetCount(), 14);
+  // The arc runs between 313814708 and 313815708 through 313813708.
+  TPolyLineElement* arc = nullptr;
+  for (int i = 0; i < linPar->GetCount(); ++i)
+    if (Line(linPar.get(), i)->GetCoordsCount() > 3) arc = Line(linPar.get(), i);
+  ASSERT_NE(arc, nullptr);
+  const int n = arc->GetCoordsCount();
+  std::set<std::pair<double, double>> ends = {{arc->GetCoordX(0), arc->GetCoordY(0)},
+                                              {arc->GetCoordX(n - 1), arc->GetCoordY(n - 1)}};
+  auto near = [&](double x, double y) {
+    for (auto [ex, ey] : ends)
+      if (std::fabs(ex - x) < 1e-6 && std::fabs(ey - y) < 1e-6) return true;
+    return false;
+  };
+  EXPECT_TRUE(near(-651217.3, -1069525.41));
+  EXPECT_TRUE(near(-651212.4, -1069517.22));
+  auto* line = linPar->GetElement(0)->As<TMavelLineElement>();
+  EXPECT_EQ(line->Druh, 8210);
+  EXPECT_EQ(line->Barva, 4);
+  Tgis_Parcela* parcel = Parcel(-1, 1);
+  ASSERT_NE(parcel, nullptr);
+  EXPECT_EQ(parcel->GetKatastr()->GetCislo(), 616567);
+  EXPECT_EQ(parcel->Kultura, 13);
+  EXPECT_DOUBLE_EQ(parcel->GetVymera(), 0.0809);
+  ASSERT_NE(PartOf(parcel), nullptr);
+  EXPECT_EQ(PartOf(parcel)->LVC, 64156708);
+  EXPECT_FALSE(tool->NoPar);
+  EXPECT_EQ(owners->GetCount(), 0);
+  // Its damaged LISTIN rows (a text broken by the lost code page) are not
+  // among the blocks read and pass without a report.
+  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.Texts().front();
+}
+
+// The registry rules of one file: a building parcel in the land cadastre's
+// evidence, the area in hectares, the owner's name and address, the title
+// deed with its owners (right 30 giving way to 92), the forest regime, the
+// map text that gives the part its area.
+TEST_F(CadastreVfkTest, RegistryIntoTheParcelModel) {
+  Run(Square() +
+      "&DKATUZE;616567;1;\"Bylany\"\n"
+      "&DPAR;501;\"PKN\";616567;;1;45;4;0;2;13;12345;900\n"
+      "&DPAR;502;\"PKN\";616567;;2;125;;3;;10;100;900\n"
+      "&DTEL;900;616567;77\n"
+      "&DVLA;1;800;\"30\";900;1;2\n"
+      "&DVLA;2;801;\"92\";900;1;4\n"
+      "&DOPSUB;800;\"\";\"Jan\";\"Nov\xE1k\";7;\"\";\"\";\"\";\"Praha\";\"\"\n"
+      "&DOPSUB;801;\"Lesy obce\";\"Petr\";\"Dvo\xF8\xE1k\";12;\"3a\";\"Lesn\xED\";\"\";\"Brno\";\"\"\n"
+      "&DRZO;1;26;502\n"
+      "&DOP;1;1050;2050;\"125/3\";502;\"PC\"\n");
+  EXPECT_EQ(tool->Error, 0) << services.ui.Texts().front();
+  Tgis_Parcela* building = Parcel(-45, 0);
+  ASSERT_NE(building, nullptr);
+  EXPECT_TRUE(building->PK);
+  EXPECT_EQ(PartOf(building)->PKCIS, 45);
+  EXPECT_EQ(PartOf(building)->PKPOD, 0);
+  EXPECT_EQ(PartOf(building)->PK_Dil, 2);
+  EXPECT_DOUBLE_EQ(building->GetVymera(), 1.2345);
+  EXPECT_DOUBLE_EQ(PartOf(building)->GetVymera(), 1.2345);
+  EXPECT_EQ(building->GetKatastr()->Nazev, "Bylany");
+  // Every parcel joins group 1 of its area.
+  ASSERT_NE(building->GetSkupinaParcel(), nullptr);
+  EXPECT_EQ(building->GetSkupinaParcel()->GetCislo(), 1);
+  EXPECT_EQ(building->LV, 77);
+  EXPECT_EQ(PartOf(building)->LVC, 77);
+  // The first owner has right 30, a later one 92: the later one is chosen.
+  EXPECT_EQ(PartOf(building)->SuperID, 4);
+  Tgis_Majitel* owner = PartOf(building)->GetMajitel();
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->Cislo, "801");
+  EXPECT_EQ(owner->Jmeno, "Lesy obce");
+  EXPECT_EQ(owner->Prijmeni, "Dvořák");
+  EXPECT_EQ(owner->Adresa, "Lesní 12/3a Brno");
+  ASSERT_EQ(owners->GetCount(), 1);
+  EXPECT_EQ(owners->GetElement(0), owner);
+  // Parcel 125/3: the forest regime, the map text's area.
+  Tgis_Parcela* land = Parcel(125, 3);
+  ASSERT_NE(land, nullptr);
+  Tgis_ParcelaCast* part = PartOf(land);
+  EXPECT_TRUE(land->PUPFL);
+  EXPECT_TRUE(part->PUPFLc);
+  EXPECT_TRUE(part->GP == false);
+  EXPECT_TRUE(part->ParZar);
+  auto* area = part->GetGeometry() ? part->GetGeometry()->As<TAreaElement>() : nullptr;
+  ASSERT_NE(area, nullptr);
+  EXPECT_NEAR(std::fabs(area->GetArea()), 10000, 1e-6);
+  EXPECT_TRUE(part->IsOwnedBy(arePar.get()));
+  // The building parcel has no map text: its part has no area and stays
+  // out of ARE_PAR.
+  EXPECT_EQ(PartOf(building)->GetGeometry(), nullptr);
+  EXPECT_EQ(arePar->GetCount(), 1);
+  EXPECT_EQ(tool->TXNopar, 0);
+  EXPECT_EQ(tool->TXErr, 0);
+  EXPECT_EQ(tool->KU_KOD, 616567);
+  // The working containers by their names, in name order.
+  ASSERT_NE(tool->Container("OPSUBs"), nullptr);
+  EXPECT_EQ(tool->Container("OPSUBs")->GetCount(), 2);
+  EXPECT_NE(tool->Container("TELs")->FindElementByName("900"), nullptr);
+  EXPECT_EQ(tool->Container("VLAs")->GetCount(), 2);
+  EXPECT_EQ(tool->Container("RZOs")->GetCount(), 1);
+  ASSERT_NE(tool->Container("DPAR"), nullptr);
+  EXPECT_EQ(tool->Container("DPAR")->As<TStringListElement>()->GetItemName(0), "ID");
+}
+
+// Map texts of a parcel the file does not list are counted and matched by
+// their number; building outlines and other map lines go to LIN_PARSLU.
+TEST_F(CadastreVfkTest, TextsWithoutRegistryParcelAndOtherLines) {
+  Run(Square() +
+      "&DSOBR;5;0;0;3\n&DSOBR;6;10;0;3\n&DSOBR;7;10;10;3\n"
+      "&DSBP;201;5;1;31;;;\"1\"\n&DSBP;202;6;2;31;;;\"1\"\n"
+      "&DSBP;203;6;1;;;41;\"2\"\n&DSBP;204;7;2;;;41;\"2\"\n"
+      "&DPAR;501;\"PKN\";616567;;2;7;;0;;10;100;\n"
+      "&DOP;1;1050;2050;\"12\";999;\"PC\"\n"
+      "&DOP;2;1050;2050;\"13\";501;\"PT\"\n");
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_EQ(tool->TXNopar, 1);
+  ASSERT_NE(Parcel(12, 0), nullptr);
+  ASSERT_EQ(linSlu->GetCount(), 2);
+  // Other map lines come first, then the building outlines.
+  EXPECT_EQ(linSlu->GetElement(0)->As<TMavelLineElement>()->Druh, 8400);
+  EXPECT_EQ(linSlu->GetElement(1)->As<TMavelLineElement>()->Druh, 8300);
+  EXPECT_EQ(linPar->GetCount(), 4);
+  // The accuracy is the quality code of the line's last point.
+  EXPECT_EQ(linPar->GetElement(2)->As<TMavelLineElement>()->Presnost, 5);
+}
+
+// Without an owner list no owner is made, but title-deed numbers are set.
+TEST_F(CadastreVfkTest, WithoutOwnerList) {
+  tool->SetMajitele(nullptr);
+  Run("&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;900\n&DTEL;900;616567;55\n"
+      "&DVLA;1;800;\"10\";900;1;1\n&DOPSUB;800;\"\";\"Jan\";\"Novak\";1;\"\";\"\";\"\";\"Praha\";\"\"\n");
+  EXPECT_EQ(tool->Error, 0);
+  Tgis_Parcela* parcel = Parcel(10, 0);
+  ASSERT_NE(parcel, nullptr);
+  EXPECT_EQ(parcel->LV, 55);
+  EXPECT_EQ(PartOf(parcel)->GetMajitel(), nullptr);
+  EXPECT_EQ(tool->Container("OPSUBs")->GetCount(), 0);
+  EXPECT_EQ(owners->GetCount(), 0);
+}
+
+// Test reads only the points and sequences and builds the lines.
+TEST_F(CadastreVfkTest, TestReadsOnlyTheLines) {
+  tool->Test = true;
+  Run(Square() + "&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;900\n&DOP;1;1050;2050;\"10\";501;\"PC\"\n");
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_EQ(linPar->GetCount(), 4);
+  EXPECT_EQ(ParcelCount(), 0);
+  EXPECT_EQ(arePar->GetCount(), 0);
+  EXPECT_EQ(tool->Container("PARs")->GetCount(), 0);
+}
+
+// Connection parameters: 5 (an empty one) and others above 4 add no point;
+// 16 is the arc.
+TEST_F(CadastreVfkTest, ConnectionParameters) {
+  struct Case {
+    const char* parameter;
+    int vertices;  // of the line, 0 when none is made
+  } cases[] = {{"\"4\"", 3}, {"\"\"", 0}, {"\"5\"", 0}, {"\"7\"", 0}, {"", 0}, {"\"x\"", 0}, {"\"1\"", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    linPar->FreeAll();
+    tool.reset(new TCreateParcelModelFromISKN());
+    Wire(tool.get());
+    std::string p = c.parameter;
+    Run("&DSOBR;1;0;100;3\n&DSOBR;2;70.71;70.71;3\n&DSOBR;3;100;0;3\n"
+        "&DSBP;1;1;1;;9;;" + p + "\n&DSBP;2;2;2;;9;;" + p + "\n&DSBP;3;3;3;;9;;" + p + "\n");
+    if (c.vertices == 0) {
+      EXPECT_EQ(linPar->GetCount(), 0);
+    } else {
+      ASSERT_EQ(linPar->GetCount(), 1);
+      EXPECT_EQ(Line(linPar.get(), 0)->GetCoordsCount(), c.vertices);
+    }
+  }
+}
+
+TEST(CadastreVfkArc, QuarterCircleWithinATenthOfAMetre) {
+  std::vector<TPointRec> out;
+  TCreateParcelModelFromISKN::ArcThroughPoints({0, 100}, {70.710678, 70.710678}, {100, 0}, out);
+  ASSERT_GE(out.size(), 10u);
+  auto is = [](const TPointRec& p, double x, double y) { return std::fabs(p.X - x) < 1e-6 && std::fabs(p.Y - y) < 1e-6; };
+  EXPECT_TRUE((is(out.front(), 0, 100) && is(out.back(), 100, 0)) || (is(out.front(), 100, 0) && is(out.back(), 0, 100)));
+  for (size_t i = 0; i < out.size(); ++i) {
+    EXPECT_NEAR(std::hypot(out[i].X, out[i].Y), 100, 1e-6);
+    if (i == 0) continue;
+    // Each chord's middle lies at most 0.1 m inside the circle.
+    const double mx = (out[i].X + out[i - 1].X) / 2, my = (out[i].Y + out[i - 1].Y) / 2;
+    EXPECT_GE(std::hypot(mx, my), 100 - 0.1 - 1e-6);
+  }
+  // Only the quarter: no vertex in the other three.
+  for (const TPointRec& p : out) EXPECT_TRUE(p.X >= -1e-6 && p.Y >= -1e-6);
+}
+
+TEST(CadastreVfkArc, DegenerateArcs) {
+  std::vector<TPointRec> out;
+  // Three points in a line: the straight line through them.
+  TCreateParcelModelFromISKN::ArcThroughPoints({0, 0}, {0, 50}, {0, 100}, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_DOUBLE_EQ(out[1].Y, 50);
+  // Nearly in a line (a radius of kilometres) and a tiny circle: a bounded
+  // number of finite vertices.
+  for (auto [a, b, c] : {std::tuple<TPointRec, TPointRec, TPointRec>{{0, 0}, {1e-7, 50}, {0, 100}},
+                         {{0, 0}, {0.01, 0.01}, {0.02, 0}},
+                         {{0, 0}, {0, 0}, {0, 0}}}) {
+    TCreateParcelModelFromISKN::ArcThroughPoints(a, b, c, out);
+    EXPECT_LE(out.size(), 10002u);
+    EXPECT_GE(out.size(), 2u);
+    for (const TPointRec& p : out) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+  }
+}
+
+// Damaged files: a row before its block's definition is reported once and
+// skipped (no parcel 0); a short row's missing columns read empty instead of
+// keeping the previous row's values; boundary rows naming a missing point are
+// counted; owners' names never appear in a message.
+TEST_F(CadastreVfkTest, DamagedRows) {
+  const std::string path = (tmp / "poskozeny.vfk").string();
+  std::ofstream(path, std::ios::binary)
+      << "&HCODEPAGE;\"WE8ISO8859P2\"\n"
+         "&DPAR;1;2;3\n&DPAR;4;5;6\n"
+      << kDefinitions
+      << "&DOPSUB;800;\"Tajn\xE9 jm\xE9no;\"X\n"
+         "&DPAR;501;\"PKN\";616567;;2;7;;3;;10;100;900\n"
+         "&DPAR;502;\"PKN\";616567;;2;8\n"
+         "&DSOBR;1;0;0;3\n&DSBP;1;1;1;;9;;\"4\"\n&DSBP;2;77;2;;9;;\"4\"\n&K\n";
+  tool->FileName = path;
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_EQ(Parcel(0, 0), nullptr);
+  ASSERT_NE(Parcel(7, 3), nullptr);
+  // The short row: no sub-number, area or title deed of the row before.
+  Tgis_Parcela* eight = Parcel(8, 0);
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(eight->GetVymera(), 0);
+  EXPECT_EQ(PartOf(eight)->LVC, 0);
+  EXPECT_EQ(tool->TXNobod, 1);
+  // One report for the run, naming the file and the lines.
+  ASSERT_EQ(services.ui.shown.size(), 1u) << ::testing::PrintToString(services.ui.Texts());
+  const std::string report = services.ui.Texts().front();
+  EXPECT_NE(report.find("poskozeny.vfk"), std::string::npos) << report;
+  EXPECT_NE(report.find("řádek 2"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Tajn"), std::string::npos) << report;
+  EXPECT_EQ(tool->Diagnostics().Total(), 2u);
+}
+
+// A read that fails leaves the model and the line containers as they were.
+class FailingAfterRead : public TCreateParcelModelFromISKN {
+ public:
+  void AfterRead() override {
+    TCreateParcelModelFromISKN::AfterRead();
+    throw std::runtime_error("disk");
+  }
+};
+
+TEST_F(CadastreVfkTest, FailedReadChangesNothing) {
+  Run(Square() + "&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;900\n");
+  ASSERT_EQ(tool->Error, 0);
+  const int parcels = ParcelCount(), lines = linPar->GetCount(), parts = arePar->GetCount();
+  Owned<FailingAfterRead> failing(new FailingAfterRead());
+  Wire(failing.get());
+  failing->FileName = File(Square() + "&DPAR;601;\"PKN\";616567;;2;11;;0;;2;100;900\n"
+                                      "&DPAR;602;\"PKN\";616567;;2;10;;0;;2;100;900\n", "druhy.vfk");
+  failing->DoIt();
+  EXPECT_EQ(failing->Error, 1);
+  EXPECT_EQ(ParcelCount(), parcels);
+  EXPECT_EQ(Parcel(11, 0), nullptr);
+  EXPECT_EQ(PartOf(Parcel(10, 0)) != nullptr, true);
+  int partsOf10 = 0;
+  for (TElement* e : Parcel(10, 0)->Children()) partsOf10 += e->Is<Tgis_ParcelaCast>();
+  EXPECT_EQ(partsOf10, 1);
+  EXPECT_EQ(linPar->GetCount(), lines);
+  EXPECT_EQ(arePar->GetCount(), parts);
+  ASSERT_FALSE(services.ui.shown.empty());
+  EXPECT_NE(services.ui.Texts().back().find("operace končí"), std::string::npos);
+}
+
+// The second file is read into the same model; a missing one ends the run.
+TEST_F(CadastreVfkTest, SecondFile) {
+  tool->FileName = File("&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;\n");
+  tool->FileName1 = File("&DPAR;502;\"PKN\";616567;;2;11;;0;;2;100;\n", "druhy.vfk");
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 0);
+  EXPECT_NE(Parcel(10, 0), nullptr);
+  EXPECT_NE(Parcel(11, 0), nullptr);
+  tool->FileName1 = (tmp / "chybi.vfk").string();
+  tool->DoIt();
+  EXPECT_EQ(tool->Error, 1);
+  ASSERT_FALSE(services.ui.shown.empty());
+  EXPECT_EQ(services.ui.Texts().back(), "Soubor " + tool->FileName1 + " neexistuje .. KONEC!");
+}
+
+}  // namespace
+}  // namespace sulka::testing
