@@ -76,6 +76,8 @@
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
 #include "shell/registration.h"
+#include "shell/statistics.h"
+#include "shell/wmslayer.h"
 #include "shell/taskform.h"
 #include "shell/txtblkdialog.h"
 #include "shell/vartextdialog.h"
@@ -248,6 +250,10 @@ void RegisterAllClasses() {
   RegisterTaskFormModule();
   // The forest-plan XML export, for the same reason.
   RegisterPlanXmlExportModule();
+  // The WMS layer reference and the project statistics with the version
+  // element, for the same reason.
+  RegisterWmsLayerModule();
+  RegisterStatisticsModule();
 }
 
 }  // namespace sulka
