@@ -194,6 +194,9 @@ class TMainTool : public TOldMainTool {
   void SetProject(TFENRALHCProject* project);
   void AppendProjectStatistics(std::vector<std::string>& lines);
   void AppendToLog(bool endLine);
+  // With the option LOG: the statistics "STAT" of the data's layers as
+  // they are now, in place of any taken before.
+  void TakeStatistics();
   bool Confirm(const std::string& caption, const std::string& text);
   void OpenViewWindow(TElement* data);
   void OpenToolWindow(int32_t code, TElement* data);
