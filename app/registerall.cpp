@@ -75,6 +75,7 @@
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
+#include "shell/graphicframe.h"
 #include "shell/registration.h"
 #include "shell/statistics.h"
 #include "shell/wmslayer.h"
@@ -254,6 +255,8 @@ void RegisterAllClasses() {
   // element, for the same reason.
   RegisterWmsLayerModule();
   RegisterStatisticsModule();
+  // The graphic frame, for the same reason.
+  RegisterGraphicFrameModule();
 }
 
 }  // namespace sulka
