@@ -728,6 +728,10 @@ void TMainTool::AppendProjectStatistics(std::vector<std::string>& lines) {
   for (std::string& line : StatisticsLogLines(infos, p->GetModified())) lines.push_back(std::move(line));
 }
 
+void TMainTool::LogSwitchedOn() {
+  if (GetProject() && World() && !FirstStatistics(World()->GetObjectModel())) TakeStatistics();
+}
+
 void TMainTool::TakeStatistics() {
   if (!GetOptions()->LOG || !World()) return;
   TEntity* model = World()->GetObjectModel();

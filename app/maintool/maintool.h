@@ -183,6 +183,9 @@ class TMainTool : public TOldMainTool {
   std::string TitlePrefix() const { return titlePrefix_; }
   // The daily log's file name for today.
   static std::string DailyLogName();
+  // The option LOG was switched on: with a project open and no statistics
+  // yet, they are taken now.
+  void LogSwitchedOn();
 
  protected:
   void Destroying() override;

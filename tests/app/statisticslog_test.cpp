@@ -149,6 +149,27 @@ TEST_F(StatisticsLogTest, NothingChangedWritesTheProjectLineOnly) {
   EXPECT_EQ(lines[1], "*QAR END   <čas>");
 }
 
+TEST_F(StatisticsLogTest, SwitchingTheLogOnWithAProjectOpenTakesThemThen) {
+  tool->OpenProjectFile(MakeProject().string());
+  ASSERT_EQ(Model()->FindElementByName("STAT"), nullptr);
+  Layer("ARE_DET")->SetNextElement(Square(100));  // before: not in the log
+  tool->GetOptions()->SetPropertyText("LOG", "True");
+  TElement* stat = Model()->FindElementByName("STAT");
+  ASSERT_NE(stat, nullptr);
+  EXPECT_EQ(stat->AsEntity()->GetCount(), 4);
+  // Again on: the statistics taken stay.
+  tool->GetOptions()->SetPropertyText("LOG", "False");
+  tool->GetOptions()->SetPropertyText("LOG", "True");
+  EXPECT_EQ(Model()->FindElementByName("STAT"), stat);
+  Layer("ARE_DET")->FreeElementAt(0);
+  fs::remove(TMainTool::DailyLogName());
+  Quit();
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "  ARE_DET  change  count+:-1 area+:-4");
+  EXPECT_EQ(lines[2], "  Ulozeno: ANO");
+}
+
 TEST_F(StatisticsLogTest, StatisticsAreTakenOnlyWithLog) {
   struct Case {
     bool log;
