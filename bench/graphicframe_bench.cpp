@@ -11,6 +11,7 @@
 
 #include "app/registerall.h"
 #include "bench/offscreenapp.h"
+#include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
 #include "exchange/block/blockreader.h"

@@ -247,8 +247,8 @@ void TGraphicForm::WorkDone(TFenraMessage*& msg, bool& handled) {
   view_.WorkDone(msg);
 }
 
-TMapView::Hooks TGraphicForm::ViewHooks() {
-  TMapView::Hooks hooks;
+TGraphicView::Hooks TGraphicForm::ViewHooks() {
+  TGraphicView::Hooks hooks;
   hooks.image = [this] { return Image(); };
   hooks.redraw = [this](TFenraMessage*& msg, bool& handled) { TExtendedFormTool::OnReView(msg, handled); };
   hooks.redrawRegion = [this](TFenraMessage*& msg, bool& handled) {

@@ -5,7 +5,7 @@
 // while a drawing runs stops the drawing and restarts it once it has
 // stopped; a close asked for meanwhile waits for that end too
 // (TDrawingControl, shared with the image-window manager). The view itself
-// is a TMapView, the one the graphic frame holds too.
+// is a TGraphicView, the one the graphic frame holds too.
 //
 // Its form is the extended layout with a client panel holding one image
 // control; the form turns the image's mouse and drag events and the
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shell/extendedformtool.h"
-#include "shell/mapview.h"
+#include "shell/graphicview.h"
 
 namespace sulka {
 
@@ -134,9 +134,9 @@ class TGraphicForm : public TExtendedFormTool {
   void FormInput(const InputEvent& e);
   void PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y);
   // What the view asks of this window.
-  TMapView::Hooks ViewHooks();
+  TGraphicView::Hooks ViewHooks();
 
-  TMapView view_{*this, ViewHooks()};
+  TGraphicView view_{*this, ViewHooks()};
 
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;

@@ -48,8 +48,8 @@ TFenraGraphicFrame::TFenraGraphicFrame() {
   AfterCreate();
 }
 
-TMapView::Hooks TFenraGraphicFrame::ViewHooks() {
-  TMapView::Hooks hooks;
+TGraphicView::Hooks TFenraGraphicFrame::ViewHooks() {
+  TGraphicView::Hooks hooks;
   hooks.image = [this] { return Image(); };
   hooks.redraw = [this](TFenraMessage*& msg, bool& handled) {
     // The picture takes the image's size first: the frame learns its size

@@ -1,7 +1,7 @@
 #pragma once
 // The graphic frame: a map view that lives in a frame, so that the windows
 // scripts build can embed a map. Its view is the map window's own
-// (TMapView): the same published operations, redraw and close protocol and
+// (TGraphicView): the same published operations, redraw and close protocol and
 // image events. It has no bars, tasks or monitors; it adds NewThematic,
 // which shows another element (as a rule a thematic map) keeping the view.
 // It does not pick interactive tools itself (message 4 is left to its
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/mapview.h"
+#include "shell/graphicview.h"
 #include "ui/formtool.h"
 
 namespace sulka {
@@ -75,9 +75,9 @@ class TFenraGraphicFrame : public TFenraFrame {
   IControl* Image();
 
  private:
-  TMapView::Hooks ViewHooks();
+  TGraphicView::Hooks ViewHooks();
 
-  TMapView view_{*this, ViewHooks()};
+  TGraphicView view_{*this, ViewHooks()};
 };
 
 void RegisterGraphicFrameModule();

@@ -35,7 +35,7 @@ struct TRectRec;
 // being the one to show.
 bool ModelSystemExtent(TRectEntity* r, TRectRec& box);
 
-class TMapView {
+class TGraphicView {
  public:
   // What differs between the tools that hold a view.
   struct Hooks {
@@ -52,9 +52,9 @@ class TMapView {
     std::function<void(const std::string&)> say;
   };
 
-  TMapView(TInterfaceTool& tool, Hooks hooks);
-  TMapView(const TMapView&) = delete;
-  TMapView& operator=(const TMapView&) = delete;
+  TGraphicView(TInterfaceTool& tool, Hooks hooks);
+  TGraphicView(const TGraphicView&) = delete;
+  TGraphicView& operator=(const TGraphicView&) = delete;
 
   // --- the device and the picture ---
   // A white image device for the tool.

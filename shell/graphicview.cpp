@@ -1,4 +1,4 @@
-#include "shell/mapview.h"
+#include "shell/graphicview.h"
 
 #include <algorithm>
 #include <exception>
@@ -108,7 +108,7 @@ bool ModelSystemExtent(TRectEntity* r, TRectRec& box) {
   return r && ExtendByModelSystem(r, box, found, 1) && found;
 }
 
-TMapView::TMapView(TInterfaceTool& tool, Hooks hooks)
+TGraphicView::TGraphicView(TInterfaceTool& tool, Hooks hooks)
     : tool_(tool),
       hooks_(std::move(hooks)),
       drawing_(tool, TDrawingControl::Steps{[&tool] { return tool.GetInterpret(); }, hooks_.close, hooks_.restart,
@@ -118,14 +118,14 @@ TMapView::TMapView(TInterfaceTool& tool, Hooks hooks)
 // ---------------------------------------------------------------------------
 // The device and the picture
 
-void TMapView::CreateDevice() {
+void TGraphicView::CreateDevice() {
   auto* device = new TImageCanvasDevice();
   // A new view's picture is white, as paper.
   if (T_Page* page = device->GetPage()) page->SetColor(0xFFFFFF);
   tool_.SetDevice(device);
 }
 
-void TMapView::AttachBitmap() {
+void TGraphicView::AttachBitmap() {
   IControl* image = hooks_.image ? hooks_.image() : nullptr;
   auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
   if (!image || !device) return;
@@ -136,7 +136,7 @@ void TMapView::AttachBitmap() {
   device->SetOwnsBitmap(true);
 }
 
-bool TMapView::SyncBitmapSize() {
+bool TGraphicView::SyncBitmapSize() {
   IControl* image = hooks_.image ? hooks_.image() : nullptr;
   auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
   if (!image || !device) return false;
@@ -152,13 +152,13 @@ bool TMapView::SyncBitmapSize() {
   return true;
 }
 
-void TMapView::RefreshImage() {
+void TGraphicView::RefreshImage() {
   IControl* image = hooks_.image ? hooks_.image() : nullptr;
   auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
   if (image && device) image->ShowBitmap(device->GetBitmap());
 }
 
-TPageProjection* TMapView::PageProjection() const {
+TPageProjection* TGraphicView::PageProjection() const {
   TDevice* d = tool_.GetDevice();
   return d ? d->GetProjection() : nullptr;
 }
@@ -166,7 +166,7 @@ TPageProjection* TMapView::PageProjection() const {
 // ---------------------------------------------------------------------------
 // Input and view
 
-void TMapView::SetInput(TElement* e) {
+void TGraphicView::SetInput(TElement* e) {
   // The active tool was handed the envelope that goes: it takes the new
   // one (or none) instead of keeping a freed element.
   TTool* active = tool_.GetActiveTool();
@@ -188,31 +188,31 @@ void TMapView::SetInput(TElement* e) {
   if (activeHadIt && active == tool_.GetActiveTool()) active->SetInput(envelope);
 }
 
-void TMapView::FitToInput() {
+void TGraphicView::FitToInput() {
   TDevice* d = tool_.GetDevice();
   if (tool_.GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, tool_.GetInput()) && hooks_.say)
     hooks_.say(kNoExtent);
 }
 
-void TMapView::PostRestart() { PostMessageTo(&tool_, MessageCode::RedrawRestart, &tool_, nullptr); }
+void TGraphicView::PostRestart() { PostMessageTo(&tool_, MessageCode::RedrawRestart, &tool_, nullptr); }
 
-void TMapView::PostViewChanged() {
+void TGraphicView::PostViewChanged() {
   PostRestart();
   PostMessageTo(&tool_, MessageCode::ProjectionChanged, &tool_, PageProjection());
 }
 
-void TMapView::OnViewAll() {
+void TGraphicView::OnViewAll() {
   FitToInput();
   if (!tool_.GetIdle()) PostRestart();
 }
 
-void TMapView::ViewAll(bool v) {
+void TGraphicView::ViewAll(bool v) {
   if (!v) return;
   FitToInput();
   if (!tool_.GetIdle()) PostViewChanged();
 }
 
-void TMapView::Zoom(const std::string& how) {
+void TGraphicView::Zoom(const std::string& how) {
   if (tool_.GetIdle() || !tool_.GetDevice()) return;
   const std::string u = AsciiUpperCase(how);
   if (u == "IN") tool_.SetScale(tool_.GetScale() / kZoomStep);
@@ -221,7 +221,7 @@ void TMapView::Zoom(const std::string& how) {
   PostViewChanged();
 }
 
-void TMapView::ShiftView(const std::string& direction) {
+void TGraphicView::ShiftView(const std::string& direction) {
   TPageProjection* p = PageProjection();
   if (tool_.GetIdle() || !p) return;
   TRectRec r;
@@ -238,7 +238,7 @@ void TMapView::ShiftView(const std::string& direction) {
   PostViewChanged();
 }
 
-void TMapView::ElementForProjection(TElement* e, double minScale) {
+void TGraphicView::ElementForProjection(TElement* e, double minScale) {
   TPageProjection* p = PageProjection();
   if (!tool_.GetInput() || !p) return;
   TDevice* d = tool_.GetDevice();
@@ -250,7 +250,7 @@ void TMapView::ElementForProjection(TElement* e, double minScale) {
   if (!tool_.GetIdle()) PostViewChanged();
 }
 
-void TMapView::ReViewByElement(TElement* e) {
+void TGraphicView::ReViewByElement(TElement* e) {
   auto* r = e ? e->As<TRectEntity>() : nullptr;
   TPageProjection* p = PageProjection();
   if (!r || !p) return;
@@ -264,13 +264,13 @@ void TMapView::ReViewByElement(TElement* e) {
   if (!tool_.GetIdle()) PostRestart();
 }
 
-void TMapView::ElementForReView(TElement* e) {
+void TGraphicView::ElementForReView(TElement* e) {
   if (!tool_.GetIdle()) PostMessageTo(&tool_, MessageCode::Redraw, &tool_, e);
 }
 
-void TMapView::BreakReView() { drawing_.Stop(); }
+void TGraphicView::BreakReView() { drawing_.Stop(); }
 
-void TMapView::ElementForPattern(TElement* e) {
+void TGraphicView::ElementForPattern(TElement* e) {
   TDevice* d = tool_.GetDevice();
   if (!d) return;
   Owned<TSelectedGeometryInterpret> highlight(new TSelectedGeometryInterpret());
@@ -290,7 +290,7 @@ void TMapView::ElementForPattern(TElement* e) {
   MessagePump().ProcessMessages();
 }
 
-int32_t TMapView::GetPageColor() const {
+int32_t TGraphicView::GetPageColor() const {
   try {
     TDevice* d = tool_.GetDevice();
     return d && d->GetPage() ? d->GetPage()->Color : 0;
@@ -299,7 +299,7 @@ int32_t TMapView::GetPageColor() const {
   }
 }
 
-void TMapView::SetPageColor(int32_t color) {
+void TGraphicView::SetPageColor(int32_t color) {
   try {
     if (TDevice* d = tool_.GetDevice(); d && d->GetPage()) d->GetPage()->SetColor(color);
   } catch (const std::exception&) {
@@ -307,17 +307,17 @@ void TMapView::SetPageColor(int32_t color) {
   }
 }
 
-TInterpretScript* TMapView::GetInterpretScript() const {
+TInterpretScript* TGraphicView::GetInterpretScript() const {
   auto* u = tool_.GetInterpret() ? tool_.GetInterpret()->As<TUniversalInterpret>() : nullptr;
   return u ? u->GetScript() : nullptr;
 }
 
-void TMapView::SetInterpretScript(TInterpretScript* script) {
+void TGraphicView::SetInterpretScript(TInterpretScript* script) {
   auto* u = tool_.GetInterpret() ? tool_.GetInterpret()->As<TUniversalInterpret>() : nullptr;
   if (u && script) u->SetScript(script);
 }
 
-void TMapView::NewInputKeepView(TElement* e, bool shareInput) {
+void TGraphicView::NewInputKeepView(TElement* e, bool shareInput) {
   TPageProjection* p = PageProjection();
   const double cx = p ? p->GetCenter_X() : 0, cy = p ? p->GetCenter_Y() : 0;
   const double scale = tool_.GetScale();
@@ -343,7 +343,7 @@ void TMapView::NewInputKeepView(TElement* e, bool shareInput) {
   }
 }
 
-bool TMapView::CommonKey(uint16_t key) {
+bool TGraphicView::CommonKey(uint16_t key) {
   if (tool_.GetIdle()) return false;
   switch (key) {
     case vk::Escape: PostMessageTo(&tool_, MessageCode::StopDrawing, &tool_, nullptr); return true;
@@ -358,7 +358,7 @@ bool TMapView::CommonKey(uint16_t key) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void TMapView::OnReView(TFenraMessage*& msg, bool& handled) {
+void TGraphicView::OnReView(TFenraMessage*& msg, bool& handled) {
   handled = true;
   if (tool_.GetIdle() || !drawing_.TryStart()) return;
   if (TDevice* d = tool_.GetDevice(); d && d->GetPen() && d->GetPen()->Mode != TPenMode::pmCopy) {
@@ -375,7 +375,7 @@ void TMapView::OnReView(TFenraMessage*& msg, bool& handled) {
   PostMessageTo(&tool_, MessageCode::WorkDone, nullptr, &tool_);
 }
 
-void TMapView::OnKillReView(TFenraMessage*& msg, bool& handled) {
+void TGraphicView::OnKillReView(TFenraMessage*& msg, bool& handled) {
   handled = true;
   if (tool_.GetIdle() || !drawing_.TryStart()) return;
   const int32_t self = HandleOf(&tool_);
@@ -386,7 +386,7 @@ void TMapView::OnKillReView(TFenraMessage*& msg, bool& handled) {
   PostMessageTo(&tool_, MessageCode::WorkDone, nullptr, &tool_);
 }
 
-void TMapView::OnResize() {
+void TGraphicView::OnResize() {
   if (TDevice* d = tool_.GetDevice()) {
     try {
       d->UpdatePage(0);
@@ -400,12 +400,12 @@ void TMapView::OnResize() {
 // ---------------------------------------------------------------------------
 // Cursor and image events
 
-int32_t TMapView::GetCursor() const {
+int32_t TGraphicView::GetCursor() const {
   IControl* image = hooks_.image ? hooks_.image() : nullptr;
   return image ? cursor_ : 0;
 }
 
-void TMapView::SetCursor(int32_t cursor) {
+void TGraphicView::SetCursor(int32_t cursor) {
   // A tool that changes its cursor during a drag changes the drag cursor,
   // which the image shows until the drag ends.
   IControl* image = hooks_.image ? hooks_.image() : nullptr;
@@ -419,17 +419,17 @@ void TMapView::SetCursor(int32_t cursor) {
   }
 }
 
-bool TMapView::LastMouse(int32_t& x, int32_t& y) const {
+bool TGraphicView::LastMouse(int32_t& x, int32_t& y) const {
   x = lastMouseX_;
   y = lastMouseY_;
   return lastMouseKnown_;
 }
 
-void TMapView::PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y) {
+void TGraphicView::PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y) {
   tool_.PostMouseEvent(code, &tool_, button, shift, x, y, alreadyActive_);
 }
 
-void TMapView::ImageInput(const InputEvent& e) {
+void TGraphicView::ImageInput(const InputEvent& e) {
   lastMouseX_ = e.X;
   lastMouseY_ = e.Y;
   lastMouseKnown_ = true;
