@@ -20,6 +20,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
 #include "shell/graphicframe.h"
+#include "fixedpage.h"
 #include "shell_fixture.h"
 #include "support/render/fakedrawing.h"
 #include "ui/inputevents.h"
@@ -42,17 +43,6 @@ class TSeenFrame : public TFenraGraphicFrame {
   std::vector<std::pair<int32_t, bool>> seen;
 };
 SULKA_DEFINE_CLASS(TSeenFrame, "ShellTests") {}
-
-// A page of fixed size that draws nothing.
-class TFramePageDevice : public TDevice {
-  SULKA_CLASS(TFramePageDevice, TDevice)
- public:
-  TFramePageDevice() = default;
-  void BeginDrawing() override {}
-  void EndDrawing() override {}
-  void UpdatePage(int32_t) override {}
-};
-SULKA_DEFINE_CLASS(TFramePageDevice, "ShellTests") {}
 
 // An editor that remembers its input.
 class TFrameEditor : public TInterfaceTool {
@@ -78,10 +68,7 @@ class GraphicFrameTest : public ShellTest {
     frame = new TSeenFrame();
     frame->SetName("Prehled");
     world->SetNextElement(frame);
-    auto* device = new TFramePageDevice();
-    device->GetPage()->PageRect = {0, 0, 200, 100};
-    device->GetPage()->SetResolution(10000, 10000);
-    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    auto* device = NewFixedPage(200, 100);
     TDevice* old = frame->GetDevice();
     frame->SetDevice(device);
     if (old) old->Free();
