@@ -32,6 +32,7 @@ namespace sulka {
 namespace {
 
 using testing::ProgramJourney;
+using testing::RunUntil;
 
 class StatisticsJourney : public ProgramJourney {
  protected:
