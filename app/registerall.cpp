@@ -79,7 +79,10 @@
 #include "shell/mapspaces.h"
 #include "shell/measuremonitor.h"
 #include "shell/patternmonitor.h"
+#include "shell/graphicframe.h"
 #include "shell/registration.h"
+#include "shell/statistics.h"
+#include "shell/wmslayer.h"
 #include "shell/taskform.h"
 #include "shell/txtblkdialog.h"
 #include "shell/vartextdialog.h"
@@ -264,6 +267,12 @@ void RegisterAllClasses() {
   RegisterCadastreIsknModule();
   // The DXF drawing import, for the same reason.
   RegisterDxfImportModule();
+  // The WMS layer reference and the project statistics with the version
+  // element, for the same reason.
+  RegisterWmsLayerModule();
+  RegisterStatisticsModule();
+  // The graphic frame, for the same reason.
+  RegisterGraphicFrameModule();
 }
 
 }  // namespace sulka

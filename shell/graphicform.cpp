@@ -27,93 +27,9 @@ namespace sulka {
 
 namespace {
 
-// Zoom and pan steps.
-constexpr double kZoomStep = 1.5;
+// The wheel's steps.
 constexpr double kWheelIn = 0.75;
 constexpr double kWheelOut = 1.5;
-constexpr double kPanStep = 0.75;
-
-// Said in the status bar when a fit finds nothing to fit to.
-constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
-
-// Fits the projection to a rectangle entity's box or a coordinate's
-// bounds; false, and the view as it was, for an element without extent
-// (an empty box, an element of no geometry) and on a failure.
-// Extends the box by what of the rectangle entity lies in the model's
-// coordinate system, going the given number of levels further down (a
-// window's envelope holds the data, the data hold the layers); answers whether a
-// layer in another system was left out. Found is set once something
-// extended the box.
-bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels) {
-  bool leftOut = false;
-  auto extend = [&](double minX, double minY, double maxX, double maxY) {
-    if (!(minX <= maxX && minY <= maxY)) return;
-    if (!found) box = {minX, minY, maxX, maxY};
-    box = {std::min(box.MinX, minX), std::min(box.MinY, minY), std::max(box.MaxX, maxX), std::max(box.MaxY, maxY)};
-    found = true;
-  };
-  for (TElement* c : r->Children()) {
-    if (!c) continue;
-    if (auto* point = c->As<TCoordinate>()) {
-      TRectRec b;
-      point->GetBounds(b);
-      extend(b.MinX, b.MinY, b.MaxX, b.MaxY);
-      continue;
-    }
-    auto* child = c->As<TRectEntity>();
-    if (!child) continue;
-    if (OtherSystemOfLayer(child)) {
-      leftOut = true;
-      continue;
-    }
-    if (levels > 0) {
-      TRectRec inner;
-      bool innerFound = false;
-      if (ExtendByModelSystem(child, inner, innerFound, levels - 1)) {
-        leftOut = true;
-        if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
-        continue;
-      }
-    }
-    if (child->GetIsValid()) extend(child->GetMinX(), child->GetMinY(), child->GetMaxX(), child->GetMaxY());
-  }
-  return leftOut;
-}
-
-}  // namespace
-
-bool ModelSystemExtent(TRectEntity* r, TRectRec& box) {
-  bool found = false;
-  return r && ExtendByModelSystem(r, box, found, 1) && found;
-}
-
-namespace {
-
-bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
-  if (!p || !e) return false;
-  try {
-    if (auto* r = e->As<TRectEntity>()) {
-      TRectRec own;
-      if (ModelSystemExtent(r, own)) {
-        p->FitRectToPage(own, page);
-        return true;
-      }
-      if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
-      p->FitRectangleToPage(r->GetRectangle(), page);
-      return true;
-    }
-    if (auto* c = e->As<TCoordinate>()) {
-      TRectRec rect;
-      c->GetBounds(rect);
-      if (!(rect.MinX <= rect.MaxX && rect.MinY <= rect.MaxY)) return false;
-      p->FitRectToPage(rect, page);
-      return true;
-    }
-  } catch (const std::exception&) {
-    // An element without a usable extent is not fitted to; the answer says so.
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -198,23 +114,9 @@ IControl* TGraphicForm::Image() {
   return f ? f->FindControl("Image") : nullptr;
 }
 
-void TGraphicForm::CreateDevice() {
-  auto* device = new TImageCanvasDevice();
-  // A new window's picture is white, as paper.
-  if (T_Page* page = device->GetPage()) page->SetColor(0xFFFFFF);
-  SetDevice(device);
-}
+void TGraphicForm::CreateDevice() { view_.CreateDevice(); }
 
-void TGraphicForm::AttachBitmap() {
-  IControl* image = Image();
-  auto* device = GetDevice() ? GetDevice()->As<TBitmapDevice>() : nullptr;
-  if (!image || !device) return;
-  const int32_t w = std::max(1, image->Width()), h = std::max(1, image->Height());
-  std::unique_ptr<TBitmap> bitmap = CreateBitmap(w, h);
-  if (!bitmap) return;
-  device->SetBitmap(bitmap.release());
-  device->SetOwnsBitmap(true);
-}
+void TGraphicForm::AttachBitmap() { view_.AttachBitmap(); }
 
 void TGraphicForm::CreateInterpret() { SetInterpret(new TUniversalInterpret()); }
 
@@ -268,24 +170,9 @@ void TGraphicForm::SetText1(const std::string& v) {
   if (IControl* p = f ? f->FindControl("StatusPanel1") : nullptr) p->SetCaption(v);
 }
 
-int32_t TGraphicForm::GetCursor() {
-  IControl* image = Image();
-  return image ? cursor_ : 0;
-}
+int32_t TGraphicForm::GetCursor() { return view_.GetCursor(); }
 
-void TGraphicForm::SetCursor(int32_t cursor) {
-  // A tool that changes its cursor during a drag changes the drag cursor,
-  // which the image shows until the drag ends.
-  IControl* image = Image();
-  if (!image) return;
-  if (dragging_) {
-    dragCursor_ = cursor;
-    image->SetCursor(dragCursor_);
-  } else {
-    cursor_ = cursor;
-    image->SetCursor(cursor_);
-  }
-}
+void TGraphicForm::SetCursor(int32_t cursor) { view_.SetCursor(cursor); }
 
 void TGraphicForm::OnCursorEvent(TFenraMessage*& msg, bool& handled) {
   auto* c = msg ? msg->As<TFenraCursorEvent>() : nullptr;
@@ -353,86 +240,44 @@ void TGraphicForm::DoIt() {
   if (!GetIdle()) PostMessageTo(this, MessageCode::Redraw, this, nullptr);
 }
 
-void TGraphicForm::Close() { drawing_.Close(); }
+void TGraphicForm::Close() { view_.Close(); }
 
 void TGraphicForm::WorkDone(TFenraMessage*& msg, bool& handled) {
   handled = true;
-  drawing_.WorkDone(msg);
+  view_.WorkDone(msg);
 }
 
-TDrawingControl::Steps TGraphicForm::DrawingSteps() {
-  TDrawingControl::Steps steps;
-  steps.interpret = [this] { return GetInterpret(); };
-  steps.close = [this] {
+TGraphicView::Hooks TGraphicForm::ViewHooks() {
+  TGraphicView::Hooks hooks;
+  hooks.image = [this] { return Image(); };
+  hooks.redraw = [this](TFenraMessage*& msg, bool& handled) { TExtendedFormTool::OnReView(msg, handled); };
+  hooks.redrawRegion = [this](TFenraMessage*& msg, bool& handled) {
+    TExtendedFormTool::OnKillReView(msg, handled);
+  };
+  hooks.close = [this] {
     FreeTheForm();
     TExtendedFormTool::Close();
   };
-  steps.restart = [this] { DoIt(); };
-  return steps;
+  hooks.restart = [this] { DoIt(); };
+  hooks.say = [this](const std::string& text) { SetText(text); };
+  return hooks;
 }
 
-void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) {
-  handled = true;
-  if (GetIdle() || !drawing_.TryStart()) return;
-  if (TDevice* d = GetDevice(); d && d->GetPen() && d->GetPen()->Mode != TPenMode::pmCopy) {
-    TDevicePen pen = *d->GetPen();
-    pen.Mode = TPenMode::pmCopy;
-    d->SetPen(pen);
-  }
-  const int32_t self = HandleOf(this);
-  TExtendedFormTool::OnReView(msg, handled);
-  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
-  if (TTool* active = GetActiveTool()) PostMessageTo(this, MessageCode::Redraw, active, nullptr);
-  MessagePump().ProcessMessages();
-  if (!ElementByHandle(self)) return;
-  PostMessageTo(this, MessageCode::WorkDone, nullptr, this);
-}
+void TGraphicForm::OnReView(TFenraMessage*& msg, bool& handled) { view_.OnReView(msg, handled); }
 
-void TGraphicForm::OnKillReView(TFenraMessage*& msg, bool& handled) {
-  handled = true;
-  if (GetIdle() || !drawing_.TryStart()) return;
-  const int32_t self = HandleOf(this);
-  TExtendedFormTool::OnKillReView(msg, handled);
-  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
-  MessagePump().ProcessMessages();
-  if (!ElementByHandle(self)) return;
-  PostMessageTo(this, MessageCode::WorkDone, nullptr, this);
-}
+void TGraphicForm::OnKillReView(TFenraMessage*& msg, bool& handled) { view_.OnKillReView(msg, handled); }
 
 void TGraphicForm::OnRefreshImage(TFenraMessage*&, bool& handled) {
   handled = true;
-  IControl* image = Image();
-  auto* device = GetDevice() ? GetDevice()->As<TBitmapDevice>() : nullptr;
-  if (image && device) image->ShowBitmap(device->GetBitmap());
+  view_.RefreshImage();
 }
 
 void TGraphicForm::OnResize(TFenraMessage*&, bool& handled) {
   handled = true;
-  if (TDevice* d = GetDevice()) {
-    try {
-      d->UpdatePage(0);
-    } catch (const std::exception&) {
-      // The page follows the new size at the next drawing.
-    }
-  }
-  if (!GetIdle()) PostRestart();
+  view_.OnResize();
 }
 
-bool TGraphicForm::SyncBitmapSize() {
-  IControl* image = Image();
-  auto* device = GetDevice() ? GetDevice()->As<TBitmapDevice>() : nullptr;
-  if (!image || !device) return false;
-  const int32_t w = std::max(1, image->Width()), h = std::max(1, image->Height());
-  TBitmap* bitmap = device->GetBitmap();
-  if (!bitmap) {
-    AttachBitmap();
-    return device->GetBitmap() != nullptr;
-  }
-  if (bitmap->Width() == w && bitmap->Height() == h) return false;
-  if (!bitmap->SetSize(w, h)) return false;
-  device->SetBitmap(bitmap);  // the page follows the picture
-  return true;
-}
+bool TGraphicForm::SyncBitmapSize() { return view_.SyncBitmapSize(); }
 
 void TGraphicForm::FormResize() {
   if (inResize_) return;
@@ -489,20 +334,10 @@ void TGraphicForm::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::PrintingFinished): OnPrintDone(msg, handled); break;
     case CodeOf(MessageCode::FitToInput): OnViewAll(msg, handled); break;
     case CodeOf(MessageCode::PictureChanged): OnRefreshImage(msg, handled); break;
-    case CodeOf(MessageCode::NewInputKeepView): {
+    case CodeOf(MessageCode::NewInputKeepView):
       handled = true;
-      TPageProjection* p = PageProjection();
-      const double cx = p ? p->GetCenter_X() : 0, cy = p ? p->GetCenter_Y() : 0;
-      const double scale = GetScale();
-      SetInput(msg->GetData());
-      if (p && cx != 0 && cy != 0) {
-        p->SetCenter({cx, cy});
-        SetScale(scale);
-      } else {
-        PostMessageTo(this, MessageCode::ProjectionChanged, this, GetProjectionProp());
-      }
+      view_.NewInputKeepView(msg->GetData(), false);
       break;
-    }
     default: break;
   }
 }
@@ -510,34 +345,11 @@ void TGraphicForm::HandleMessage(TFenraMessage*& msg, bool& handled) {
 // ---------------------------------------------------------------------------
 // Input and the view
 
-TPageProjection* TGraphicForm::PageProjection() const {
-  TDevice* d = GetDevice();
-  return d ? d->GetProjection() : nullptr;
-}
+TPageProjection* TGraphicForm::PageProjection() const { return view_.PageProjection(); }
 
 TProjection* TGraphicForm::GetProjectionProp() const { return PageProjection(); }
 
-void TGraphicForm::SetInput(TElement* e) {
-  // The active tool was handed the envelope that goes: it takes the new
-  // one (or none) instead of keeping a freed element.
-  TTool* active = GetActiveTool();
-  TElement* old = GetInput();
-  const bool activeHadIt = active && old && active->GetInput() == old;
-  if (old) {
-    TExtendedFormTool::SetInput(nullptr);
-    if (activeHadIt) active->SetInput(nullptr);
-    FreeElement(old);
-  }
-  if (!e) return;
-  auto* envelope = new TRectEntity();
-  envelope->SetName("Obálka");
-  envelope->AddElement(e);
-  SetNextElement(envelope);
-  TDevice* d = GetDevice();
-  FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
-  TExtendedFormTool::SetInput(envelope);
-  if (activeHadIt && active == GetActiveTool()) active->SetInput(envelope);
-}
+void TGraphicForm::SetInput(TElement* e) { view_.SetInput(e); }
 
 int TGraphicForm::DropElements(const std::vector<int32_t>& handles) {
   int added = 0;
@@ -561,109 +373,32 @@ int TGraphicForm::DropElements(const std::vector<int32_t>& handles) {
   return added;
 }
 
-void TGraphicForm::FitToInput() {
-  TDevice* d = GetDevice();
-  if (GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, GetInput())) SetText(kNoExtent);
-}
+void TGraphicForm::FitToInput() { view_.FitToInput(); }
 
-void TGraphicForm::PostRestart() { PostMessageTo(this, MessageCode::RedrawRestart, this, nullptr); }
+void TGraphicForm::PostRestart() { view_.PostRestart(); }
 
-void TGraphicForm::PostViewChanged() {
-  PostRestart();
-  PostMessageTo(this, MessageCode::ProjectionChanged, this, GetProjectionProp());
-}
+void TGraphicForm::PostViewChanged() { view_.PostViewChanged(); }
 
 void TGraphicForm::OnViewAll(TFenraMessage*&, bool& handled) {
-  FitToInput();
   handled = true;
-  if (!GetIdle()) PostRestart();
+  view_.OnViewAll();
 }
 
-void TGraphicForm::SetViewAll(bool v) {
-  if (!v) return;
-  FitToInput();
-  if (!GetIdle()) PostViewChanged();
-}
+void TGraphicForm::SetViewAll(bool v) { view_.ViewAll(v); }
 
-void TGraphicForm::SetZoom(const std::string& how) {
-  if (GetIdle() || !GetDevice()) return;
-  const std::string u = AsciiUpperCase(how);
-  if (u == "IN") SetScale(GetScale() / kZoomStep);
-  else if (u == "OUT") SetScale(GetScale() * kZoomStep);
-  else return;
-  PostViewChanged();
-}
+void TGraphicForm::SetZoom(const std::string& how) { view_.Zoom(how); }
 
-void TGraphicForm::SetShiftView(const std::string& direction) {
-  TPageProjection* p = PageProjection();
-  if (GetIdle() || !p) return;
-  TRectRec r;
-  p->GetPageModelRect(r);
-  const double w = r.MaxX - r.MinX, h = r.MaxY - r.MinY;
-  const std::string u = AsciiUpperCase(direction);
-  double x = p->GetCenter_X(), y = p->GetCenter_Y();
-  if (u == "UP") y += kPanStep * h;
-  else if (u == "DOWN") y -= kPanStep * h;
-  else if (u == "RIGHT") x += kPanStep * w;
-  else if (u == "LEFT") x -= kPanStep * w;
-  else return;
-  p->SetCenter({x, y});
-  PostViewChanged();
-}
+void TGraphicForm::SetShiftView(const std::string& direction) { view_.ShiftView(direction); }
 
-void TGraphicForm::SetElementForProjection(TElement* e) {
-  TPageProjection* p = PageProjection();
-  if (!GetInput() || !p) return;
-  TDevice* d = GetDevice();
-  if (!FitTo(p, d ? d->GetPage() : nullptr, e)) {
-    SetText(kNoExtent);
-    return;
-  }
-  if (MinScale > 0 && GetScale() < MinScale) SetScale(MinScale);
-  if (!GetIdle()) PostViewChanged();
-}
+void TGraphicForm::SetElementForProjection(TElement* e) { view_.ElementForProjection(e, MinScale); }
 
-void TGraphicForm::SetReViewByElement(TElement* e) {
-  auto* r = e ? e->As<TRectEntity>() : nullptr;
-  TPageProjection* p = PageProjection();
-  if (!r || !p) return;
-  try {
-    TRectRec rect;
-    r->GetRectangle()->GetRectWithMargin(rect);
-    p->FitRect(rect);
-  } catch (const std::exception&) {
-    // A rectangle the projection cannot take leaves the view as it was.
-  }
-  if (!GetIdle()) PostRestart();
-}
+void TGraphicForm::SetReViewByElement(TElement* e) { view_.ReViewByElement(e); }
 
-void TGraphicForm::SetElementForReView(TElement* e) {
-  if (!GetIdle()) PostMessageTo(this, MessageCode::Redraw, this, e);
-}
+void TGraphicForm::SetElementForReView(TElement* e) { view_.ElementForReView(e); }
 
-void TGraphicForm::SetBreakReView(bool) { drawing_.Stop(); }
+void TGraphicForm::SetBreakReView(bool) { view_.BreakReView(); }
 
-void TGraphicForm::SetElementForPattern(TElement* e) {
-  TDevice* d = GetDevice();
-  if (!d) return;
-  Owned<TSelectedGeometryInterpret> highlight(new TSelectedGeometryInterpret());
-  highlight->SetInput(e);
-  const TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen{};
-  try {
-    highlight->Start(d);
-    highlight->DoIt();
-  } catch (const std::exception&) {
-    // The highlight is a help only; the window keeps its picture without it.
-  }
-  // The window's own drawings copy again.
-  d->SetPen(pen);
-  highlight->SetDevice(nullptr);
-  highlight.reset();
-  bool handled = false;
-  TFenraMessage* none = nullptr;
-  OnRefreshImage(none, handled);
-  MessagePump().ProcessMessages();
-}
+void TGraphicForm::SetElementForPattern(TElement* e) { view_.ElementForPattern(e); }
 
 void TGraphicForm::OnWheelDown(TFenraMessage*&, bool& handled) {
   handled = true;
@@ -677,28 +412,22 @@ void TGraphicForm::OnWheelUp(TFenraMessage*&, bool& handled) {
   PostViewChanged();
 }
 
-void TGraphicForm::OnKeyDown(TFenraMessage*& msg, bool& handled) {
+void TGraphicForm::OnKeyDown(TFenraMessage*& msg, bool&) {
   auto* k = msg ? msg->As<TFenraKeyEvent>() : nullptr;
   if (!k || GetIdle()) return;
-  switch (k->Key) {
-    case vk::Escape:
-      PostMessageTo(this, MessageCode::StopDrawing, this, nullptr);
-      return;
-    case vk::F5:
-      if (k->Shift & ssCtrl) FitToInput();
-      else SetScale(GetScale() / 2);
-      break;
-    case vk::F6: SetScale(GetScale() * 2); break;
-    case 118: {  // F7: the point under the mouse becomes the centre
-      TPageProjection* p = PageProjection();
-      if (!p || !lastMouseKnown_) return;
-      p->SetCenter({p->PageXToModel(lastMouseX_), p->PageYToModel(lastMouseY_)});
-      break;
-    }
-    default: return;
+  // Ctrl+F5 fits and F7 centres under the mouse in the map window only.
+  if (k->Key == vk::F5 && (k->Shift & ssCtrl)) {
+    FitToInput();
+  } else if (k->Key == 118) {
+    TPageProjection* p = PageProjection();
+    int32_t x = 0, y = 0;
+    if (!p || !view_.LastMouse(x, y)) return;
+    p->SetCenter({p->PageXToModel(x), p->PageYToModel(y)});
+  } else {
+    view_.CommonKey(k->Key);
+    return;
   }
   PostViewChanged();
-  (void)handled;
 }
 
 std::string TGraphicForm::GetActiveToolName() {
@@ -737,38 +466,19 @@ void TGraphicForm::SetActiveToolClassName(const std::string& name) {
   }
 }
 
-int32_t TGraphicForm::GetPageColor() {
-  try {
-    TDevice* d = GetDevice();
-    return d && d->GetPage() ? d->GetPage()->Color : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
+int32_t TGraphicForm::GetPageColor() { return view_.GetPageColor(); }
 
-void TGraphicForm::SetPageColor(int32_t color) {
-  try {
-    if (TDevice* d = GetDevice(); d && d->GetPage()) d->GetPage()->SetColor(color);
-  } catch (const std::exception&) {
-    // A page that cannot take the colour keeps its own.
-  }
-}
+void TGraphicForm::SetPageColor(int32_t color) { view_.SetPageColor(color); }
 
-TInterpretScript* TGraphicForm::GetInterpretScript() const {
-  auto* u = GetInterpret() ? GetInterpret()->As<TUniversalInterpret>() : nullptr;
-  return u ? u->GetScript() : nullptr;
-}
+TInterpretScript* TGraphicForm::GetInterpretScript() const { return view_.GetInterpretScript(); }
 
-void TGraphicForm::SetInterpretScript(TInterpretScript* script) {
-  auto* u = GetInterpret() ? GetInterpret()->As<TUniversalInterpret>() : nullptr;
-  if (u && script) u->SetScript(script);
-}
+void TGraphicForm::SetInterpretScript(TInterpretScript* script) { view_.SetInterpretScript(script); }
 
 // ---------------------------------------------------------------------------
 // The form's events
 
 void TGraphicForm::PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y) {
-  PostMouseEvent(code, this, button, shift, x, y, alreadyActive_);
+  view_.PostEvent(code, button, shift, x, y);
 }
 
 void TGraphicForm::ImageInput(const InputEvent& e) {
@@ -777,45 +487,7 @@ void TGraphicForm::ImageInput(const InputEvent& e) {
     FormInput(e);
     return;
   }
-  lastMouseX_ = e.X;
-  lastMouseY_ = e.Y;
-  lastMouseKnown_ = true;
-  switch (e.Code) {
-    case CodeOf(MessageCode::MouseDown):
-      shift_ = e.Shift;
-      PostEvent(CodeOf(MessageCode::MouseDown), e.Button, e.Shift, e.X, e.Y);
-      break;
-    case CodeOf(MessageCode::MouseMove):
-      if (dragging_) {
-        draggedOver_ = true;
-        PostEvent(CodeOf(MessageCode::DragOver), 0, shift_, e.X, e.Y);
-        break;
-      }
-      PostEvent(CodeOf(MessageCode::MouseMove), 0, e.Shift, e.X, e.Y);
-      if (e.Shift & ssLeft) {
-        dragging_ = true;
-        shift_ = e.Shift;
-        if (IControl* image = Image()) image->SetCursor(dragCursor_);
-        PostEvent(CodeOf(MessageCode::DragStart), 0, shift_, 0, 0);
-      }
-      break;
-    case CodeOf(MessageCode::MouseUp):
-      if (!dragging_) {
-        PostEvent(CodeOf(MessageCode::MouseUp), e.Button, e.Shift, e.X, e.Y);
-        alreadyActive_ = true;
-        break;
-      }
-      PostEvent(CodeOf(MessageCode::DragDrop), 0, shift_, e.X, e.Y);
-      dragCursor_ = crDrag;
-      if (IControl* image = Image()) image->SetCursor(cursor_);
-      PostEvent(CodeOf(MessageCode::DragEnd), 0, shift_, e.X, e.Y);
-      // A drag that never passed over the image is a plain release.
-      if (!draggedOver_) PostEvent(CodeOf(MessageCode::MouseUp), 0, shift_, e.X, e.Y);
-      draggedOver_ = false;
-      dragging_ = false;
-      break;
-    default: break;
-  }
+  view_.ImageInput(e);
 }
 
 void TGraphicForm::FormInput(const InputEvent& e) {

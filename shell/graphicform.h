@@ -4,7 +4,8 @@
 // interactive tools that scripts put into its tool bars. A redraw asked for
 // while a drawing runs stops the drawing and restarts it once it has
 // stopped; a close asked for meanwhile waits for that end too
-// (TDrawingControl, shared with the image-window manager).
+// (TDrawingControl, shared with the image-window manager). The view itself
+// is a TGraphicView, the one the graphic frame holds too.
 //
 // Its form is the extended layout with a client panel holding one image
 // control; the form turns the image's mouse and drag events and the
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "shell/extendedformtool.h"
-#include "ui/drawingcontrol.h"
+#include "shell/graphicview.h"
 
 namespace sulka {
 
@@ -26,13 +27,6 @@ class TBitmap;
 class TExtendedToolGroup;
 class TRectEntity;
 struct TRectRec;
-
-// A layer that came in another coordinate system lies far from the others
-// and would shrink the map to a dot. When the rectangle entity (or a
-// container it holds) holds such a layer beside layers in the model's
-// system, the box of the latter; false otherwise, the entity's own box
-// being the one to show.
-bool ModelSystemExtent(TRectEntity* r, TRectRec& box);
 
 class TGraphicForm : public TExtendedFormTool {
   SULKA_CLASS(TGraphicForm, TExtendedFormTool)
@@ -139,28 +133,17 @@ class TGraphicForm : public TExtendedFormTool {
   void ImageInput(const InputEvent& e);
   void FormInput(const InputEvent& e);
   void PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y);
-  // What each step of the drawing protocol does in this window.
-  TDrawingControl::Steps DrawingSteps();
+  // What the view asks of this window.
+  TGraphicView::Hooks ViewHooks();
 
-  TDrawingControl drawing_{*this, DrawingSteps()};
+  TGraphicView view_{*this, ViewHooks()};
 
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
   // Form state.
-  bool alreadyActive_ = false;
-  bool dragging_ = false;
-  bool draggedOver_ = false;
-  uint8_t shift_ = 0;
   int32_t lastWidth_ = 0;
   int32_t lastHeight_ = 0;
   bool inResize_ = false;
-  int32_t cursor_ = 0;
-  // What the image shows while a drag is on; the drag cursor again after each.
-  int32_t dragCursor_ = crDrag;
-  // Where the mouse was last over the image (F7 centres there).
-  int32_t lastMouseX_ = 0;
-  int32_t lastMouseY_ = 0;
-  bool lastMouseKnown_ = false;
 };
 
 void RegisterGraphicFormModule();

@@ -51,6 +51,7 @@
 #include "render/models/modelbuilder.h"
 #include "render/models/modelscript.h"
 #include "shell/graphicform.h"
+#include "shell/statistics.h"
 
 
 namespace sulka {
@@ -710,8 +711,40 @@ std::string TMainTool::DailyLogName() {
   return ExpandPath(fmt::format("QAR{:02}{:02}{:02}.log", tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday));
 }
 
+namespace {
+
+TStatLayerInfos* FirstStatistics(TEntity* model) {
+  if (!model) return nullptr;
+  for (TElement* c : model->Children())
+    if (auto* s = c ? c->As<TStatLayerInfos>() : nullptr) return s;
+  return nullptr;
+}
+
+}  // namespace
+
 void TMainTool::AppendProjectStatistics(std::vector<std::string>& lines) {
-  if (TFENRALHCProject* p = GetProject()) lines.push_back(" Project: " + p->GetName());
+  TFENRALHCProject* p = GetProject();
+  if (!p) return;
+  lines.push_back(" Project: " + p->GetName());
+  TEntity* model = World() ? World()->GetObjectModel() : nullptr;
+  TStatLayerInfos* infos = FirstStatistics(model);
+  if (!infos) return;
+  UpdateStatLayerInfos(infos, StatisticsLayers(model->FindElementByName("DATA")));
+  for (std::string& line : StatisticsLogLines(infos, p->GetModified())) lines.push_back(std::move(line));
+}
+
+void TMainTool::LogSwitchedOn() {
+  if (GetProject() && World() && !FirstStatistics(World()->GetObjectModel())) TakeStatistics();
+}
+
+void TMainTool::TakeStatistics() {
+  if (!GetOptions()->LOG || !World()) return;
+  TEntity* model = World()->GetObjectModel();
+  while (TStatLayerInfos* old = FirstStatistics(model)) model->FreeElement(old);
+  auto* infos = new TStatLayerInfos();
+  infos->SetName("STAT");
+  model->SetNextElement(infos);
+  FillStatLayerInfos(infos, StatisticsLayers(model->FindElementByName("DATA")));
 }
 
 void TMainTool::AppendToLog(bool endLine) {
@@ -804,6 +837,7 @@ void TMainTool::NewProject() {
   if (Confirm("Nový projekt", "Byl vytvořen nový projekt s názvem " + name +
                                   ". Dosud neobsahuje žádná data - přejete si je importovat z Mavelu?"))
     PostMessageTo(this, MessageCode::Import, this, nullptr);
+  TakeStatistics();
   FollowData(windows);
   ShowData();
 }
@@ -1060,6 +1094,9 @@ void TMainTool::ReadProjectData() {
     RegisterBlockFeatures(data, GetProject() ? GetProject()->DataDirectory : std::string());
     unreadDataFile_.clear();
     ResetThematicMaps();
+    // The statistics count from the data as read: opening a project
+    // rebuilt the object model, so statistics taken before are gone.
+    TakeStatistics();
   };
   if (Owned<TElement> root = LoadData(dataFile, world->GetObjectModel(), true, confirm, restore)) {
     takeData(std::move(root));

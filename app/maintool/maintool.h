@@ -186,6 +186,9 @@ class TMainTool : public TOldMainTool {
   std::string TitlePrefix() const { return titlePrefix_; }
   // The daily log's file name for today.
   static std::string DailyLogName();
+  // The option LOG was switched on: with a project open and no statistics
+  // yet, they are taken now.
+  void LogSwitchedOn();
 
  protected:
   void Destroying() override;
@@ -197,6 +200,9 @@ class TMainTool : public TOldMainTool {
   void SetProject(TFENRALHCProject* project);
   void AppendProjectStatistics(std::vector<std::string>& lines);
   void AppendToLog(bool endLine);
+  // With the option LOG: the statistics "STAT" of the data's layers as
+  // they are now, in place of any taken before.
+  void TakeStatistics();
   bool Confirm(const std::string& caption, const std::string& text);
   void OpenViewWindow(TElement* data);
   void OpenToolWindow(int32_t code, TElement* data);

@@ -1,4 +1,5 @@
 #include "app/maintool/options.h"
+#include "app/maintool/maintool.h"
 #include "core/elements/classbuilder.h"
 
 #include "core/base/appsettings.h"
@@ -6,6 +7,7 @@
 #include "core/base/paths.h"
 #include "core/elements/propertytext.h"
 #include "core/files/inifile.h"
+#include "core/tools/world.h"
 #include "render/drawing/colorpalette.h"
 #include "render/drawing/strokefont.h"
 
@@ -61,7 +63,7 @@ SULKA_DEFINE_CLASS(TOptions, "T_MainTool") {
   b.Boolean<&C::AutoSave, &C::AutoSave>("AutoSave");
   b.Integer<&C::AutoSaveInterval, &C::AutoSaveInterval>("AutoSaveInterval");
   b.Boolean<&C::GetRASTER, &C::SetRASTER>("RASTER");
-  b.Boolean<&C::LOG, &C::LOG>("LOG");
+  b.Boolean<&C::LOG, &C::SetLOG>("LOG");
   b.Enum<&C::GetCodePageOrd, &C::SetCodePageOrd>("CodePage", CodePageType());
   b.String<&C::HelpScript, &C::HelpScript>("HelpScript");
   b.Boolean<&C::GetBDETransLiterate, &C::SetBDETransLiterate>("BDETransLiterate");
@@ -153,6 +155,15 @@ void WriteFormPlace(std::string_view fileName, const FormPlace& place) {
   } catch (...) {
     // A place that cannot be saved is only lost for the next start.
   }
+}
+
+void TOptions::SetLOG(bool v) {
+  const bool was = LOG;
+  LOG = v;
+  if (!v || was) return;
+  TWorld* world = World();
+  auto* main = world && world->GetMainTool() ? world->GetMainTool()->As<TMainTool>() : nullptr;
+  if (main && main->GetOptions() == this) main->LogSwitchedOn();
 }
 
 }  // namespace sulka

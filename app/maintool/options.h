@@ -38,6 +38,9 @@ class TOptions : public TBaseOptions {
   bool AutoSave = false;
   int32_t AutoSaveInterval = 0;
   bool LOG = false;
+  // Switched on while a project is open, the main tool takes the project's
+  // statistics then, so that the log of the day has what changes from now.
+  void SetLOG(bool v);
   std::string HelpScript;
 
   const std::string& GetServiceDirectory() const { return serviceDirectory_; }

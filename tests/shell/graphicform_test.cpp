@@ -19,6 +19,7 @@
 #include "render/drawing/universal.h"
 #include "shell/actions.h"
 #include "shell/graphicform.h"
+#include "fixedpage.h"
 #include "shell_fixture.h"
 #include "support/render/fakedrawing.h"
 #include "ui/inputevents.h"
@@ -39,15 +40,6 @@ class TWindowSpy : public TTool {
 };
 SULKA_DEFINE_CLASS(TWindowSpy, "ShellTests") {}
 
-// A page of fixed size that draws nothing.
-class TFixedPageDevice : public TDevice {
-  SULKA_CLASS(TFixedPageDevice, TDevice)
- public:
-  TFixedPageDevice() = default;
-  void BeginDrawing() override {}
-  void EndDrawing() override {}
-  void UpdatePage(int32_t) override {}
-};
 SULKA_DEFINE_CLASS(TFixedPageDevice, "ShellTests") {}
 
 namespace {
@@ -80,10 +72,7 @@ class GraphicFormTest : public ShellTest {
   // A page of known size in place of the window's picture, and a fake
   // drawing in place of its interpret.
   static TFakeDrawing* Equip(TGraphicForm* w) {
-    auto* device = new TFixedPageDevice();
-    device->GetPage()->PageRect = {0, 0, kPageWidth, kPageHeight};
-    device->GetPage()->SetResolution(10000, 10000);
-    device->GetProjection()->Recalculate({0, 0}, device->GetPage(), 1000);
+    auto* device = NewFixedPage(kPageWidth, kPageHeight);
     TDevice* old = w->GetDevice();
     w->SetDevice(device);
     w->GetInterpret()->SetDevice(device);

@@ -1,0 +1,475 @@
+#include "shell/graphicview.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/base/text.h"
+#include "core/elements/message.h"
+#include "core/elements/owned.h"
+#include "geometry/coordinate.h"
+#include "geometry/page.h"
+#include "geometry/projection.h"
+#include "geometry/rectentity.h"
+#include "platform/ui.h"
+#include "render/drawing/bitmapdevice.h"
+#include "render/drawing/interpretscript.h"
+#include "render/drawing/universal.h"
+#include "render/models/modelbuilder.h"
+#include "shell/selectedgeometry.h"
+#include "ui/inputevents.h"
+#include "ui/interfacetool.h"
+#include "ui/widgets.h"
+
+namespace sulka {
+
+namespace {
+
+// Zoom and pan steps.
+constexpr double kZoomStep = 1.5;
+constexpr double kPanStep = 0.75;
+
+// Said when a fit finds nothing to fit to.
+constexpr const char* kNoExtent = "Prvek nemá rozsah, pohled zůstává beze změny.";
+
+// Extends the box by what of the rectangle entity lies in the model's
+// coordinate system, going the given number of levels further down (a
+// window's envelope holds the data, the data hold the layers); answers whether a
+// layer in another system was left out. Found is set once something
+// extended the box.
+bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels) {
+  bool leftOut = false;
+  auto extend = [&](double minX, double minY, double maxX, double maxY) {
+    if (!(minX <= maxX && minY <= maxY)) return;
+    if (!found) box = {minX, minY, maxX, maxY};
+    box = {std::min(box.MinX, minX), std::min(box.MinY, minY), std::max(box.MaxX, maxX), std::max(box.MaxY, maxY)};
+    found = true;
+  };
+  for (TElement* c : r->Children()) {
+    if (!c) continue;
+    if (auto* point = c->As<TCoordinate>()) {
+      TRectRec b;
+      point->GetBounds(b);
+      extend(b.MinX, b.MinY, b.MaxX, b.MaxY);
+      continue;
+    }
+    auto* child = c->As<TRectEntity>();
+    if (!child) continue;
+    if (OtherSystemOfLayer(child)) {
+      leftOut = true;
+      continue;
+    }
+    if (levels > 0) {
+      TRectRec inner;
+      bool innerFound = false;
+      if (ExtendByModelSystem(child, inner, innerFound, levels - 1)) {
+        leftOut = true;
+        if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
+        continue;
+      }
+    }
+    if (child->GetIsValid()) extend(child->GetMinX(), child->GetMinY(), child->GetMaxX(), child->GetMaxY());
+  }
+  return leftOut;
+}
+
+// Fits the projection to a rectangle entity's box or a coordinate's
+// bounds; false, and the view as it was, for an element without extent
+// (an empty box, an element of no geometry) and on a failure.
+bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
+  if (!p || !e) return false;
+  try {
+    if (auto* r = e->As<TRectEntity>()) {
+      TRectRec own;
+      if (ModelSystemExtent(r, own)) {
+        p->FitRectToPage(own, page);
+        return true;
+      }
+      if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
+      p->FitRectangleToPage(r->GetRectangle(), page);
+      return true;
+    }
+    if (auto* c = e->As<TCoordinate>()) {
+      TRectRec rect;
+      c->GetBounds(rect);
+      if (!(rect.MinX <= rect.MaxX && rect.MinY <= rect.MaxY)) return false;
+      p->FitRectToPage(rect, page);
+      return true;
+    }
+  } catch (const std::exception&) {
+    // An element without a usable extent is not fitted to; the answer says so.
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ModelSystemExtent(TRectEntity* r, TRectRec& box) {
+  bool found = false;
+  return r && ExtendByModelSystem(r, box, found, 1) && found;
+}
+
+TGraphicView::TGraphicView(TInterfaceTool& tool, Hooks hooks)
+    : tool_(tool),
+      hooks_(std::move(hooks)),
+      drawing_(tool, TDrawingControl::Steps{[&tool] { return tool.GetInterpret(); }, hooks_.close, hooks_.restart,
+                                            nullptr}),
+      dragCursor_(crDrag) {}
+
+// ---------------------------------------------------------------------------
+// The device and the picture
+
+void TGraphicView::CreateDevice() {
+  auto* device = new TImageCanvasDevice();
+  // A new view's picture is white, as paper.
+  if (T_Page* page = device->GetPage()) page->SetColor(0xFFFFFF);
+  tool_.SetDevice(device);
+}
+
+void TGraphicView::AttachBitmap() {
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
+  if (!image || !device) return;
+  const int32_t w = std::max(1, image->Width()), h = std::max(1, image->Height());
+  std::unique_ptr<TBitmap> bitmap = CreateBitmap(w, h);
+  if (!bitmap) return;
+  device->SetBitmap(bitmap.release());
+  device->SetOwnsBitmap(true);
+}
+
+bool TGraphicView::SyncBitmapSize() {
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
+  if (!image || !device) return false;
+  const int32_t w = std::max(1, image->Width()), h = std::max(1, image->Height());
+  TBitmap* bitmap = device->GetBitmap();
+  if (!bitmap) {
+    AttachBitmap();
+    return device->GetBitmap() != nullptr;
+  }
+  if (bitmap->Width() == w && bitmap->Height() == h) return false;
+  if (!bitmap->SetSize(w, h)) return false;
+  device->SetBitmap(bitmap);  // the page follows the picture
+  return true;
+}
+
+void TGraphicView::RefreshImage() {
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  auto* device = tool_.GetDevice() ? tool_.GetDevice()->As<TBitmapDevice>() : nullptr;
+  if (image && device) image->ShowBitmap(device->GetBitmap());
+}
+
+TPageProjection* TGraphicView::PageProjection() const {
+  TDevice* d = tool_.GetDevice();
+  return d ? d->GetProjection() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Input and view
+
+void TGraphicView::SetInput(TElement* e) {
+  // The active tool was handed the envelope that goes: it takes the new
+  // one (or none) instead of keeping a freed element.
+  TTool* active = tool_.GetActiveTool();
+  TElement* old = tool_.GetInput();
+  const bool activeHadIt = active && old && active->GetInput() == old;
+  if (old) {
+    tool_.TInterfaceTool::SetInput(nullptr);
+    if (activeHadIt) active->SetInput(nullptr);
+    tool_.FreeElement(old);
+  }
+  if (!e) return;
+  auto* envelope = new TRectEntity();
+  envelope->SetName("Obálka");
+  envelope->AddElement(e);
+  tool_.SetNextElement(envelope);
+  TDevice* d = tool_.GetDevice();
+  FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
+  tool_.TInterfaceTool::SetInput(envelope);
+  if (activeHadIt && active == tool_.GetActiveTool()) active->SetInput(envelope);
+}
+
+void TGraphicView::FitToInput() {
+  TDevice* d = tool_.GetDevice();
+  if (tool_.GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, tool_.GetInput()) && hooks_.say)
+    hooks_.say(kNoExtent);
+}
+
+void TGraphicView::PostRestart() { PostMessageTo(&tool_, MessageCode::RedrawRestart, &tool_, nullptr); }
+
+void TGraphicView::PostViewChanged() {
+  PostRestart();
+  PostMessageTo(&tool_, MessageCode::ProjectionChanged, &tool_, PageProjection());
+}
+
+void TGraphicView::OnViewAll() {
+  FitToInput();
+  if (!tool_.GetIdle()) PostRestart();
+}
+
+void TGraphicView::ViewAll(bool v) {
+  if (!v) return;
+  FitToInput();
+  if (!tool_.GetIdle()) PostViewChanged();
+}
+
+void TGraphicView::Zoom(const std::string& how) {
+  if (tool_.GetIdle() || !tool_.GetDevice()) return;
+  const std::string u = AsciiUpperCase(how);
+  if (u == "IN") tool_.SetScale(tool_.GetScale() / kZoomStep);
+  else if (u == "OUT") tool_.SetScale(tool_.GetScale() * kZoomStep);
+  else return;
+  PostViewChanged();
+}
+
+void TGraphicView::ShiftView(const std::string& direction) {
+  TPageProjection* p = PageProjection();
+  if (tool_.GetIdle() || !p) return;
+  TRectRec r;
+  p->GetPageModelRect(r);
+  const double w = r.MaxX - r.MinX, h = r.MaxY - r.MinY;
+  const std::string u = AsciiUpperCase(direction);
+  double x = p->GetCenter_X(), y = p->GetCenter_Y();
+  if (u == "UP") y += kPanStep * h;
+  else if (u == "DOWN") y -= kPanStep * h;
+  else if (u == "RIGHT") x += kPanStep * w;
+  else if (u == "LEFT") x -= kPanStep * w;
+  else return;
+  p->SetCenter({x, y});
+  PostViewChanged();
+}
+
+void TGraphicView::ElementForProjection(TElement* e, double minScale) {
+  TPageProjection* p = PageProjection();
+  if (!tool_.GetInput() || !p) return;
+  TDevice* d = tool_.GetDevice();
+  if (!FitTo(p, d ? d->GetPage() : nullptr, e)) {
+    if (hooks_.say) hooks_.say(kNoExtent);
+    return;
+  }
+  if (minScale > 0 && tool_.GetScale() < minScale) tool_.SetScale(minScale);
+  if (!tool_.GetIdle()) PostViewChanged();
+}
+
+void TGraphicView::ReViewByElement(TElement* e) {
+  auto* r = e ? e->As<TRectEntity>() : nullptr;
+  TPageProjection* p = PageProjection();
+  if (!r || !p) return;
+  try {
+    TRectRec rect;
+    r->GetRectangle()->GetRectWithMargin(rect);
+    p->FitRect(rect);
+  } catch (const std::exception&) {
+    // A rectangle the projection cannot take leaves the view as it was.
+  }
+  if (!tool_.GetIdle()) PostRestart();
+}
+
+void TGraphicView::ElementForReView(TElement* e) {
+  if (!tool_.GetIdle()) PostMessageTo(&tool_, MessageCode::Redraw, &tool_, e);
+}
+
+void TGraphicView::BreakReView() { drawing_.Stop(); }
+
+void TGraphicView::ElementForPattern(TElement* e) {
+  TDevice* d = tool_.GetDevice();
+  if (!d) return;
+  Owned<TSelectedGeometryInterpret> highlight(new TSelectedGeometryInterpret());
+  highlight->SetInput(e);
+  const TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen{};
+  try {
+    highlight->Start(d);
+    highlight->DoIt();
+  } catch (const std::exception&) {
+    // The highlight is a help only; the view keeps its picture without it.
+  }
+  // The view's own drawings copy again.
+  d->SetPen(pen);
+  highlight->SetDevice(nullptr);
+  highlight.reset();
+  RefreshImage();
+  MessagePump().ProcessMessages();
+}
+
+int32_t TGraphicView::GetPageColor() const {
+  try {
+    TDevice* d = tool_.GetDevice();
+    return d && d->GetPage() ? d->GetPage()->Color : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void TGraphicView::SetPageColor(int32_t color) {
+  try {
+    if (TDevice* d = tool_.GetDevice(); d && d->GetPage()) d->GetPage()->SetColor(color);
+  } catch (const std::exception&) {
+    // A page that cannot take the colour keeps its own.
+  }
+}
+
+TInterpretScript* TGraphicView::GetInterpretScript() const {
+  auto* u = tool_.GetInterpret() ? tool_.GetInterpret()->As<TUniversalInterpret>() : nullptr;
+  return u ? u->GetScript() : nullptr;
+}
+
+void TGraphicView::SetInterpretScript(TInterpretScript* script) {
+  auto* u = tool_.GetInterpret() ? tool_.GetInterpret()->As<TUniversalInterpret>() : nullptr;
+  if (u && script) u->SetScript(script);
+}
+
+void TGraphicView::NewInputKeepView(TElement* e, bool shareInput) {
+  TPageProjection* p = PageProjection();
+  const double cx = p ? p->GetCenter_X() : 0, cy = p ? p->GetCenter_Y() : 0;
+  const double scale = tool_.GetScale();
+  // The view's input is its envelope: the element may go with the old one
+  // when nothing else holds it, so it is held through the switch.
+  const int32_t handle = e ? HandleOf(e) : 0;
+  tool_.SetInput(e);
+  if (shareInput && handle && ElementByHandle(handle) == e) {
+    auto* active = tool_.GetActiveTool() ? tool_.GetActiveTool()->As<TInterfaceTool>() : nullptr;
+    if (active && active->ShareInput) {
+      try {
+        active->SetInput(e);
+      } catch (const std::exception&) {
+        // An editor that cannot take the map keeps its own input.
+      }
+    }
+  }
+  if (p && cx != 0 && cy != 0) {
+    p->SetCenter({cx, cy});
+    tool_.SetScale(scale);
+  } else {
+    PostMessageTo(&tool_, MessageCode::ProjectionChanged, &tool_, PageProjection());
+  }
+}
+
+bool TGraphicView::CommonKey(uint16_t key) {
+  if (tool_.GetIdle()) return false;
+  switch (key) {
+    case vk::Escape: PostMessageTo(&tool_, MessageCode::StopDrawing, &tool_, nullptr); return true;
+    case vk::F5: tool_.SetScale(tool_.GetScale() / 2); break;
+    case vk::F6: tool_.SetScale(tool_.GetScale() * 2); break;
+    default: return false;
+  }
+  PostViewChanged();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TGraphicView::OnReView(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  if (tool_.GetIdle() || !drawing_.TryStart()) return;
+  if (TDevice* d = tool_.GetDevice(); d && d->GetPen() && d->GetPen()->Mode != TPenMode::pmCopy) {
+    TDevicePen pen = *d->GetPen();
+    pen.Mode = TPenMode::pmCopy;
+    d->SetPen(pen);
+  }
+  const int32_t self = HandleOf(&tool_);
+  hooks_.redraw(msg, handled);
+  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
+  if (TTool* active = tool_.GetActiveTool()) PostMessageTo(&tool_, MessageCode::Redraw, active, nullptr);
+  MessagePump().ProcessMessages();
+  if (!ElementByHandle(self)) return;
+  PostMessageTo(&tool_, MessageCode::WorkDone, nullptr, &tool_);
+}
+
+void TGraphicView::OnKillReView(TFenraMessage*& msg, bool& handled) {
+  handled = true;
+  if (tool_.GetIdle() || !drawing_.TryStart()) return;
+  const int32_t self = HandleOf(&tool_);
+  hooks_.redrawRegion(msg, handled);
+  if (!ElementByHandle(self) || drawing_.FinishIfStopped()) return;
+  MessagePump().ProcessMessages();
+  if (!ElementByHandle(self)) return;
+  PostMessageTo(&tool_, MessageCode::WorkDone, nullptr, &tool_);
+}
+
+void TGraphicView::OnResize() {
+  if (TDevice* d = tool_.GetDevice()) {
+    try {
+      d->UpdatePage(0);
+    } catch (const std::exception&) {
+      // The page follows the new size at the next drawing.
+    }
+  }
+  if (!tool_.GetIdle()) PostRestart();
+}
+
+// ---------------------------------------------------------------------------
+// Cursor and image events
+
+int32_t TGraphicView::GetCursor() const {
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  return image ? cursor_ : 0;
+}
+
+void TGraphicView::SetCursor(int32_t cursor) {
+  // A tool that changes its cursor during a drag changes the drag cursor,
+  // which the image shows until the drag ends.
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  if (!image) return;
+  if (dragging_) {
+    dragCursor_ = cursor;
+    image->SetCursor(dragCursor_);
+  } else {
+    cursor_ = cursor;
+    image->SetCursor(cursor_);
+  }
+}
+
+bool TGraphicView::LastMouse(int32_t& x, int32_t& y) const {
+  x = lastMouseX_;
+  y = lastMouseY_;
+  return lastMouseKnown_;
+}
+
+void TGraphicView::PostEvent(int32_t code, uint8_t button, uint8_t shift, int32_t x, int32_t y) {
+  tool_.PostMouseEvent(code, &tool_, button, shift, x, y, alreadyActive_);
+}
+
+void TGraphicView::ImageInput(const InputEvent& e) {
+  lastMouseX_ = e.X;
+  lastMouseY_ = e.Y;
+  lastMouseKnown_ = true;
+  IControl* image = hooks_.image ? hooks_.image() : nullptr;
+  switch (e.Code) {
+    case CodeOf(MessageCode::MouseDown):
+      shift_ = e.Shift;
+      PostEvent(CodeOf(MessageCode::MouseDown), e.Button, e.Shift, e.X, e.Y);
+      break;
+    case CodeOf(MessageCode::MouseMove):
+      if (dragging_) {
+        draggedOver_ = true;
+        PostEvent(CodeOf(MessageCode::DragOver), 0, shift_, e.X, e.Y);
+        break;
+      }
+      PostEvent(CodeOf(MessageCode::MouseMove), 0, e.Shift, e.X, e.Y);
+      if (e.Shift & ssLeft) {
+        dragging_ = true;
+        shift_ = e.Shift;
+        if (image) image->SetCursor(dragCursor_);
+        PostEvent(CodeOf(MessageCode::DragStart), 0, shift_, 0, 0);
+      }
+      break;
+    case CodeOf(MessageCode::MouseUp):
+      if (!dragging_) {
+        PostEvent(CodeOf(MessageCode::MouseUp), e.Button, e.Shift, e.X, e.Y);
+        alreadyActive_ = true;
+        break;
+      }
+      PostEvent(CodeOf(MessageCode::DragDrop), 0, shift_, e.X, e.Y);
+      dragCursor_ = crDrag;
+      if (image) image->SetCursor(cursor_);
+      PostEvent(CodeOf(MessageCode::DragEnd), 0, shift_, e.X, e.Y);
+      // A drag that never passed over the image is a plain release.
+      if (!draggedOver_) PostEvent(CodeOf(MessageCode::MouseUp), 0, shift_, e.X, e.Y);
+      draggedOver_ = false;
+      dragging_ = false;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace sulka
