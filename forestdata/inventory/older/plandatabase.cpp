@@ -17,6 +17,8 @@
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "core/files/inifile.h"
 #include "forestdata/records/model/records.h"
 #include "platform/ui.h"
 #include "tables/database.h"
@@ -591,6 +593,206 @@ bool TFU_DTB_LES::KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The key dialog
+
+namespace {
+bool WholeNumber(const std::string& text) {
+  size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size() || text.size() - i > 18) return false;
+  for (; i < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+}  // namespace
+
+void TFVybLHCID::ButOKClick() {
+  ELHC_KOD = TrimSpaces(ELHC_KOD);
+  ELHC_KOD_ID = TrimSpaces(ELHC_KOD_ID);
+  if (!WholeNumber(ELHC_KOD) || !WholeNumber(ELHC_KOD_ID)) {
+    Report("Zadání není v pořádku.", MsgKind::Warning);
+    return;
+  }
+  Result = true;
+  Visible = false;
+}
+
+int64_t TFVybLHCID::Kod() const { return WholeNumber(ELHC_KOD) ? std::stoll(ELHC_KOD) : 0; }
+int64_t TFVybLHCID::KodId() const { return WholeNumber(ELHC_KOD_ID) ? std::stoll(ELHC_KOD_ID) : 0; }
+
+// ---------------------------------------------------------------------------
+// The form's buttons
+
+namespace {
+// Runs a button's work; a failure of the database is told, the form stays.
+template <class F>
+void Guarded(F&& work) {
+  try {
+    work();
+  } catch (const EDatabaseError& e) {
+    Report(e.what(), MsgKind::Error);
+  }
+}
+}  // namespace
+
+bool TFU_DTB_LES::SetCurrentRow(int row) {
+  if (!quLhc_->Active() || row < 0 || row >= quLhc_->RecordCount()) return false;
+  quLhc_->SetRecNo(row + 1);
+  return true;
+}
+
+int TFU_DTB_LES::CurrentRow() const { return HasCurrent() ? quLhc_->RecNo() - 1 : -1; }
+
+void TFU_DTB_LES::ZobrazJenLHCClick() {
+  Guarded([&] { ConnectLHP(); });
+}
+
+void TFU_DTB_LES::ZobrazBezVazebClick() {
+  Guarded([&] {
+    const int row = CurrentRow();
+    Tell("Probíhá rušení vazeb");
+    if (!PrihlasDatabazi(*lhp_, "LHP", "LHP")) {
+      Report("V datbázi LHC nebudou tabulky otevřeny.", MsgKind::Error);
+      return;
+    }
+    quLhc_->Close();
+    quLhc_->Open();
+    if (row >= 0) SetCurrentRow(std::min(row, quLhc_->RecordCount() - 1));
+    Tell("Vazby zruseny");
+  });
+}
+
+void TFU_DTB_LES::ZrusLHCClick() {
+  if (!HasCurrent()) return;
+  const std::vector<std::string> lines = OtazkaZrus();
+  if (AskSourceQuestion({std::string(kCaption), lines, {"Ano", "Ne"}, 1}) != 0) return;
+  Guarded([&] { SmazLHC(CurrentKod(), CurrentKodId()); });
+}
+
+bool TFU_DTB_LES::AskFreeKey(Database& db, std::string_view refusal, int64_t& kod, int64_t& kodId) {
+  TFVybLHCID dialog;
+  dialog.ELHC_KOD = std::to_string(kod);
+  dialog.ELHC_KOD_ID = std::to_string(kodId);
+  for (;;) {
+    dialog.Show();
+    if (!ShowKey || !ShowKey(dialog) || !dialog.Result) return false;
+    kod = dialog.Kod();
+    kodId = dialog.KodId();
+    if (!ExistujeLHC(db, kod, kodId)) return true;
+    Report(fmt::format("{} LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", refusal, dialog.ELHC_KOD,
+                       dialog.ELHC_KOD_ID),
+           MsgKind::Warning);
+  }
+}
+
+void TFU_DTB_LES::KopirujLHCClick() {
+  if (!HasCurrent()) return;
+  Guarded([&] {
+    const int64_t kod = CurrentKod(), kodId = CurrentKodId();
+    nova_->Disconnect();
+    if (!PrihlasDatabazi(*nova_, "LHP", "LHP")) return;
+    int64_t newKod = kod, newKodId = kodId;
+    if (!AskFreeKey(*nova_, "Nelze zkopírovat.", newKod, newKodId)) return;
+    if (!KopirujLHC(kod, kodId, newKod, newKodId)) return;
+    NastavNaLHC(newKod, newKodId);
+  });
+}
+
+void TFU_DTB_LES::PrecislujLHCClick() {
+  if (!HasCurrent()) return;
+  Guarded([&] {
+    const int64_t kod = CurrentKod(), kodId = CurrentKodId();
+    int64_t newKod = kod, newKodId = kodId;
+    if (!AskFreeKey(*lhp_, "Nelze přejmenovat.", newKod, newKodId)) return;
+    PrecislujLHC(kod, kodId, newKod, newKodId);
+  });
+}
+
+void TFU_DTB_LES::VybCarkaClick() {
+  if (workGrid_) {
+    workGrid_ = false;
+    query1_->Close();
+    return;
+  }
+  Guarded([&] {
+    // The blocks of unit codes 100000 to 1000100 in one statement: the
+    // rows holding an apostrophe, in key order.
+    constexpr int64_t kFrom = 1000 * 100, kTo = 10000 * 100 + 100;
+    Tell(fmt::format("LHC {}-{}", kFrom, kTo));
+    Prepare(*query1_, lhp_->DatabaseName(),
+            {"select LHC_KOD,LHC_KOD_ID,ODD,DIL,POR,PSK,PSK_P,PSK_TEXT from POROST_SKUP",
+             "where LHC_KOD_ID=0 and LHC_KOD>=:od and LHC_KOD<:do and PSK_TEXT like :carka",
+             "order by LHC_KOD,ODD,DIL,POR,PSK"});
+    query1_->SetParam("od", kFrom);
+    query1_->SetParam("do", kTo);
+    query1_->SetParam("carka", std::string("%'%"));
+    query1_->Open();
+    workGrid_ = true;
+    // The lines are a report for the user to read, never run.
+    for (query1_->First(); !query1_->Eof(); query1_->Next()) {
+      if (Text(*query1_, "PSK_TEXT").find('\'') == std::string::npos) continue;
+      if (Output)
+        Output(fmt::format("or( LHC_KOD={} and ODD={} and DIL='{}' and POR='{}' and PSK='{}' )", Whole(*query1_, "LHC_KOD"),
+                           Whole(*query1_, "ODD"), Text(*query1_, "DIL"), Text(*query1_, "POR"), Text(*query1_, "PSK")));
+    }
+    query1_->First();
+  });
+}
+
+std::string TFU_DTB_LES::KontrolaFile() const {
+  const std::string tables = Settings.empty() ? GetProgramDir() + "tables.ini" : Settings;
+  const size_t slash = tables.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : tables.substr(0, slash + 1)) + "KontrolaPSK.ini";
+}
+
+namespace {
+struct CheckedGroup {
+  int64_t kod = 0, odd = 0;
+  std::string dil, por, psk;
+};
+std::vector<CheckedGroup> CheckedGroups(const std::string& file) {
+  std::vector<CheckedGroup> out;
+  IniFile ini(file);
+  for (const auto& [key, value] : ini.ReadSection("Skupiny")) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t comma; (comma = value.find(',', from)) != std::string::npos; from = comma + 1)
+      parts.push_back(TrimSpaces(value.substr(from, comma - from)));
+    parts.push_back(TrimSpaces(value.substr(from)));
+    if (parts.size() != 5 || !WholeNumber(parts[0]) || !WholeNumber(parts[1])) continue;
+    out.push_back({std::stoll(parts[0]), std::stoll(parts[1]), parts[2], parts[3], parts[4]});
+  }
+  return out;
+}
+}  // namespace
+
+bool TFU_DTB_LES::KontrolaEnabled() const { return !CheckedGroups(KontrolaFile()).empty(); }
+
+void TFU_DTB_LES::KontrolaClick() {
+  const std::vector<CheckedGroup> groups = CheckedGroups(KontrolaFile());
+  if (groups.empty()) return;
+  Guarded([&] {
+    workGrid_ = true;
+    for (const CheckedGroup& g : groups) {
+      Prepare(*query1_, lhp_->DatabaseName(),
+              {"select * from POROST_SKUP",
+               "where (LHC_KOD=:kod)and(ODD=:odd)and(DIL=:dil)and(POR=:por)and(PSK=:psk)"});
+      query1_->SetParam("kod", g.kod);
+      query1_->SetParam("odd", g.odd);
+      query1_->SetParam("dil", g.dil);
+      query1_->SetParam("por", g.por);
+      query1_->SetParam("psk", g.psk);
+      query1_->Open();
+      for (query1_->First(); !query1_->Eof(); query1_->Next())
+        if (Output)
+          Output(fmt::format("LHC_KOD={} ODD={} DIL={} POR={} PSK={}: {}", g.kod, g.odd, g.dil, g.por, g.psk,
+                             Text(*query1_, "PSK_TEXT")));
+      query1_->Close();
+    }
+    workGrid_ = false;
+  });
+}
+
 void TFU_DTB_LES::NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId) { NactiLHC_LHP(lhc, *quNact_, kod, kodId); }
 
 std::vector<std::string> TFU_DTB_LES::SeznamOddeleni(int64_t kod, int64_t kodId) {
@@ -667,10 +869,7 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
 
 namespace {
 
-PlanDbWindows& Windows() {
-  static PlanDbWindows w;
-  return w;
-}
+PlanDbWindows Windows() { return Services().Get<PlanDbWindowsService>(); }
 
 class PlanDbSource : public TPlanDataSource {
  public:
@@ -679,13 +878,19 @@ class PlanDbSource : public TPlanDataSource {
     // A new form for each load: nothing of an earlier unit's list stays.
     form_ = std::make_unique<TFU_DTB_LES>();
     form_->Status = unit.StatusControl;
-    form_->ShowLogin = Windows().Login;
+    const PlanDbWindows windows = Windows();
+    form_->ShowLogin = windows.Login;
+    form_->ShowKey = windows.Key;
+    form_->OpenSelection = windows.Selection;
     form_->Settings = InventoryProgramFolder() + "tables.ini";
     TLHC& lhc = *unit.GetLHC();
     kod_ = lhc.LHC_KOD;
     kodId_ = lhc.LHC_KOD_ID;
-    if (Windows().ChooseUnit) {
-      if (!form_->ConnectLHP() || !Windows().ChooseUnit(*form_)) return;
+    if (windows.ChooseUnit) {
+      if (!form_->ConnectLHP()) return;
+      // The list opens on the unit the record names, when it is there.
+      form_->NastavNaLHC(kod_, kodId_);
+      if (!windows.ChooseUnit(*form_)) return;
       if (!form_->HasCurrent()) {
         Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
         return;
@@ -729,8 +934,6 @@ class PlanDbSource : public TPlanDataSource {
 };
 
 }  // namespace
-
-void SetPlanDbWindows(PlanDbWindows windows) { Windows() = std::move(windows); }
 
 std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek&) { return std::make_unique<PlanDbSource>(); }
 
