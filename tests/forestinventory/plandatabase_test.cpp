@@ -353,7 +353,9 @@ TEST_P(PlanDatabaseTest, LoginAsksAgainUntilConnectedOrStorno) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databázi nelze připojit. Zkuste to znovu."), c.retries);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databáze LHC nebude otevřena."), c.connected ? 0 : 1);
     for (const std::string& t : texts) EXPECT_EQ(t.find("tajneHeslo"), std::string::npos) << t;
-    if (c.connected) EXPECT_TRUE(form_->HasCurrent());
+    if (c.connected) {
+      EXPECT_TRUE(form_->HasCurrent());
+    }
   }
 }
 
@@ -409,7 +411,9 @@ TEST(PlanDatabaseKeyDialog, TakesOnlyTwoWholeNumbers) {
     EXPECT_EQ(d.Result, c.ok);
     EXPECT_EQ(d.Visible, !c.ok);
     EXPECT_EQ(services.ui.Texts().size(), c.ok ? 0u : 1u);
-    if (!c.ok) EXPECT_EQ(services.ui.Texts().front(), "Zadání není v pořádku.");
+    if (!c.ok) {
+      EXPECT_EQ(services.ui.Texts().front(), "Zadání není v pořádku.");
+    }
   }
   TFVybLHCID d;
   d.ELHC_KOD = " 7 ";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -25,6 +26,7 @@
 #include "forestdata/codelists/qt/vybbaseform.h"
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/inventory/older/plandatabase.h"
+#include "forestdata/inventory/qt/dtbvybform.h"
 #include "forestdata/inventory/qt/forestunitform.h"
 #include "forestdata/inventory/qt/plandatabaseform.h"
 #include "forestdata/inventory/qt/sourcesearchform.h"
@@ -183,6 +185,29 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     QTest::mouseClick(form.Button("ButVybCarka"), Qt::LeftButton);
     EXPECT_FALSE(form.DBGrid1()->isVisible());
     EXPECT_TRUE(grid->isVisible());
+    // "LHC výběry" on unit 1: delete a stand group (its emptied stand too)
+    // and close the form unanswered: nothing of it stays.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+    QTest::mouseClick(form.Button("ButVybery"), Qt::LeftButton);
+    const auto selections = form.findChildren<TFDtbVybForm*>();
+    EXPECT_EQ(selections.size(), 1) << ::testing::PrintToString(services_.ui.Texts());
+    if (selections.size() == 1) {
+      TFDtbVybForm* vyb = selections.front();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(vyb));
+      EXPECT_EQ(vyb->windowTitle(), QString::fromUtf8("Výběry 1-0 Vranov"));
+      EXPECT_EQ(vyb->DBVyber()->rowCount(), 2);
+      QTest::mouseClick(vyb->Button("ButPSK"), Qt::LeftButton);
+      EXPECT_EQ(vyb->DBVyber()->columnCount(), 5);
+      QTest::mouseClick(vyb->DBVyber()->viewport(), Qt::LeftButton, {},
+                        vyb->DBVyber()->visualItemRect(vyb->DBVyber()->item(0, 0)).center());
+      QTest::mouseClick(vyb->Button("ButDelete"), Qt::LeftButton);
+      EXPECT_TRUE(vyb->LMazano()->isVisible());
+      EXPECT_EQ(vyb->DBVyber()->rowCount(), 1);
+      EXPECT_EQ(vyb->InfoEdit()->text(), QString::fromUtf8("Hotovo - Mazání porostní skupiny proběhlo."));
+      Shot(*vyb, "sulka-plandb-vybery.png");
+      vyb->close();
+    }
+    EXPECT_TRUE(form.findChildren<TFDtbVybForm*>().isEmpty() || !form.findChildren<TFDtbVybForm*>().front()->isVisible());
     // Close on the renumbered copy.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 0)).center());
     form.close();
@@ -218,8 +243,10 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
   // The list's login, and the copy target's.
   EXPECT_EQ(logins, (std::vector<std::string>{"LHP/lesnik", "LHP/lesnik"}));
   EXPECT_EQ(key, keys.size());
-  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(questions.size(), 2u);
   EXPECT_EQ(questions[0].lines[0], "LHC_KOD:2 ID:0  Jiný");
+  EXPECT_EQ(questions[1].lines[1], "Mám jej smazat ?");
+  EXPECT_EQ(Rows("POROST_SKUP", 1, 0), 2);
   EXPECT_EQ(Rows("POROST", 2, 0), 0);
   EXPECT_EQ(Rows("POROST", 1, 0), Rows("POROST", 7, 0));
   EXPECT_EQ(Rows("SKODY", 1, 5), 0);

@@ -14,6 +14,7 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/older/dtbvyb.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/programfolder.h"
@@ -333,13 +334,6 @@ int64_t CountOf(Query& q) {
   return n;
 }
 
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
-}
-
 // Runs the work as one transaction of the database: a failure rolls all of
 // it back and raises with what failed.
 template <class F>
@@ -426,9 +420,11 @@ bool TFU_DTB_LES::PrihlasDatabazi(Database& db, std::string_view user, std::stri
     } catch (const std::exception& e) {
       Report(e.what(), MsgKind::Error);
     }
-    // The typed password lives only as long as the connection's settings.
+    // The typed password lives only in memory: in the list's settings for
+    // the selection forms, never in a parameter line that could be shown.
     db.SetParamValue("PASSWORD", "");
     form.EPassword.clear();
+    if (db.Connected() && &db == lhp_.get()) login_ = settings;
     if (db.Connected() || !ShowLogin) break;
     Report("Databázi nelze připojit. Zkuste to znovu.", MsgKind::Error);
   }
@@ -552,41 +548,16 @@ bool TFU_DTB_LES::KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t
   InOneTransaction(*nova_, [&] {
     for (const std::string& table : tables) {
       Tell(table == "LHC" ? std::string("Kopíruju řádek LHC") : "Kopíruju tabulku " + table);
-      if (table != "LHC" && Output) Output("V tabulce " + table + " začínám kopírovat.");
-      Query source;
+      Query source, target;
       Prepare(source, lhp_->DatabaseName(), {"SELECT * FROM " + table + " where ( LHC_KOD=:kod)and ( LHC_KOD_ID=:kodid)"});
       source.SetParam("kod", kod);
       source.SetParam("kodid", kodId);
+      target.SetDatabaseName(nova_->DatabaseName());
       try {
-        source.Open();
-        // The statement names its columns: two databases may order them apart.
-        std::string cols, marks;
-        const FieldDefs& defs = source.Fields();
-        for (size_t i = 0; i < defs.size(); ++i) {
-          if (!IsPlainName(defs[i].Name))
-            RaiseDatabaseError(fmt::format("Kolonka \"{}\" tabulky {} nemá prosté jméno.", defs[i].Name, table));
-          cols += (i ? "," : "") + defs[i].Name;
-          marks += fmt::format("{}:p{}", i ? "," : "", i);
-        }
-        Query target;
-        Prepare(target, nova_->DatabaseName(), {"INSERT into " + table + " (" + cols + ") VALUES (" + marks + ")"});
-        int count = 0;
-        for (source.First(); !source.Eof(); source.Next()) {
-          for (size_t i = 0; i < defs.size(); ++i) {
-            TableValue v = source.FindField(defs[i].Name)->Value();
-            if (SameTextUpper(defs[i].Name, "LHC_KOD")) v = newKod;
-            else if (SameTextUpper(defs[i].Name, "LHC_KOD_ID")) v = newKodId;
-            target.SetParam(fmt::format("p{}", i), v);
-          }
-          target.ExecSQL();
-          ++count;
-          Tell(fmt::format("Kopiruju tabulku {} {}", table, count));
-          if (count % 100 == 0 && Output) Output(fmt::format("V tabulce {} {} zkopírováno", table, count));
-        }
+        zkopirujCeleQuery(table, 2, table == "LHC" ? PlanDbLog() : Output, "", newKodId, newKod, source, target, Status);
       } catch (const std::exception& e) {
         RaiseDatabaseError(fmt::format("LHC nebylo zkopírováno, chyba v tabulce {}: {}", table, e.what()));
       }
-      if (table != "LHC" && Output) Output("V tabulce " + table + " jsem všechno zkopíroval.");
     }
   });
   Tell("Hotovo - zkopírováno LHC");
@@ -596,20 +567,18 @@ bool TFU_DTB_LES::KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t
 // ---------------------------------------------------------------------------
 // The key dialog
 
-namespace {
-bool WholeNumber(const std::string& text) {
+bool IsWholeNumberText(std::string_view text) {
   size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   if (i == text.size() || text.size() - i > 18) return false;
   for (; i < text.size(); ++i)
     if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   return true;
 }
-}  // namespace
 
 void TFVybLHCID::ButOKClick() {
   ELHC_KOD = TrimSpaces(ELHC_KOD);
   ELHC_KOD_ID = TrimSpaces(ELHC_KOD_ID);
-  if (!WholeNumber(ELHC_KOD) || !WholeNumber(ELHC_KOD_ID)) {
+  if (!IsWholeNumberText(ELHC_KOD) || !IsWholeNumberText(ELHC_KOD_ID)) {
     Report("Zadání není v pořádku.", MsgKind::Warning);
     return;
   }
@@ -617,8 +586,8 @@ void TFVybLHCID::ButOKClick() {
   Visible = false;
 }
 
-int64_t TFVybLHCID::Kod() const { return WholeNumber(ELHC_KOD) ? std::stoll(ELHC_KOD) : 0; }
-int64_t TFVybLHCID::KodId() const { return WholeNumber(ELHC_KOD_ID) ? std::stoll(ELHC_KOD_ID) : 0; }
+int64_t TFVybLHCID::Kod() const { return IsWholeNumberText(ELHC_KOD) ? std::stoll(ELHC_KOD) : 0; }
+int64_t TFVybLHCID::KodId() const { return IsWholeNumberText(ELHC_KOD_ID) ? std::stoll(ELHC_KOD_ID) : 0; }
 
 // ---------------------------------------------------------------------------
 // The form's buttons
@@ -759,7 +728,7 @@ std::vector<CheckedGroup> CheckedGroups(const std::string& file) {
     for (size_t comma; (comma = value.find(',', from)) != std::string::npos; from = comma + 1)
       parts.push_back(TrimSpaces(value.substr(from, comma - from)));
     parts.push_back(TrimSpaces(value.substr(from)));
-    if (parts.size() != 5 || !WholeNumber(parts[0]) || !WholeNumber(parts[1])) continue;
+    if (parts.size() != 5 || !IsWholeNumberText(parts[0]) || !IsWholeNumberText(parts[1])) continue;
     out.push_back({std::stoll(parts[0]), std::stoll(parts[1]), parts[2], parts[3], parts[4]});
   }
   return out;
@@ -881,7 +850,6 @@ class PlanDbSource : public TPlanDataSource {
     const PlanDbWindows windows = Windows();
     form_->ShowLogin = windows.Login;
     form_->ShowKey = windows.Key;
-    form_->OpenSelection = windows.Selection;
     form_->Settings = InventoryProgramFolder() + "tables.ini";
     TLHC& lhc = *unit.GetLHC();
     kod_ = lhc.LHC_KOD;

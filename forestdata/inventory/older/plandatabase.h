@@ -66,6 +66,9 @@ const std::vector<KevFieldMap>& PlanDatabaseFieldMaps();
 
 using PlanDbStatus = std::function<void(std::string_view)>;
 
+// Whether the text is a whole number (a sign allowed, at most 18 digits).
+bool IsWholeNumberText(std::string_view text);
+
 // The dialog "Zadej LHC": a unit key typed as two whole numbers.
 class TFVybLHCID {
  public:
@@ -123,6 +126,9 @@ class TFU_DTB_LES {
   bool ConnectLHP();
   // Commits a running transaction and disconnects.
   void ZavriTabulky();
+  // The settings the list's database was logged in with, the typed
+  // password among them: kept in memory for the selection forms only.
+  const PlanDbAlias& LoginSettings() const { return login_; }
 
   // The unit list's current key.
   bool HasCurrent() const;
@@ -180,9 +186,6 @@ class TFU_DTB_LES {
   // Asks the key dialog; unset: no dialog can be shown and nothing is
   // entered.
   std::function<bool(TFVybLHCID&)> ShowKey;
-  // "LHC výběry": opens the selection form on the current unit; set by the
-  // window layer (nothing without it).
-  std::function<void(TFU_DTB_LES&)> OpenSelection;
 
   // Kind 5's walk: the unit row, the compartment list and the stand query.
   void NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId);
@@ -195,6 +198,7 @@ class TFU_DTB_LES {
   bool AskFreeKey(Database& db, std::string_view refusal, int64_t& kod, int64_t& kodId);
   std::string KontrolaFile() const;
   bool workGrid_ = false;
+  PlanDbAlias login_;
   std::unique_ptr<Database> lhp_, nova_;
   std::unique_ptr<Query> quLhc_, quNact_, quPorost_, query1_, query2_;
 };
@@ -213,20 +217,19 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
 
 // The windows the unit's loading asks through, installed by the window
 // layer: the login form, the unit list shown modally (true when a unit was
-// chosen, the list standing on it), the key dialog "Zadej LHC" and the
-// selection form shown without waiting. Unset, the unit loads the key its
+// chosen, the list standing on it; its "LHC výběry" opens the selection
+// form, NewSelectionForm of dtbvyb.h) and the key dialog "Zadej LHC". Unset, the unit loads the key its
 // record holds (LHC_KOD, LHC_KOD_ID, set by the caller beforehand) with the
 // alias's settings.
 struct PlanDbWindows {
   std::function<bool(TFVybBase&)> Login;
   std::function<bool(TFU_DTB_LES&)> ChooseUnit;
   std::function<bool(TFVybLHCID&)> Key;
-  std::function<void(TFU_DTB_LES&)> Selection;
 };
 struct PlanDbWindowsService {
   using Value = PlanDbWindows;
   static constexpr std::string_view kName = "PlanDbWindows";
-  static bool IsEmpty(const Value& v) { return !v.Login && !v.ChooseUnit && !v.Key && !v.Selection; }
+  static bool IsEmpty(const Value& v) { return !v.Login && !v.ChooseUnit && !v.Key; }
 };
 
 // The forest unit's source of the forest-plan SQL database: the header

@@ -13,6 +13,7 @@
 
 #include "forestdata/codelists/qt/vybbaseform.h"
 #include "forestdata/inventory/older/plandatabase.h"
+#include "forestdata/inventory/qt/dtbvybform.h"
 #include "forestdata/inventory/qt/qttext.h"
 #include "tables/field.h"
 #include "tables/query.h"
@@ -99,7 +100,7 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(TFU_DTB_LES& logic, QWidget* parent) : QDialog(
   });
   connect(check_, &QPushButton::clicked, this, [this] { Run(&TFU_DTB_LES::KontrolaClick); });
   connect(vybery, &QPushButton::clicked, this, [this] {
-    if (logic_.OpenSelection && logic_.HasCurrent()) logic_.OpenSelection(logic_);
+    if (logic_.HasCurrent()) OpenSelectionForm(logic_, this);
   });
   connect(units_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
     if (!filling_ && row >= 0) logic_.SetCurrentRow(row);
@@ -119,6 +120,11 @@ TFU_DTB_LESForm::~TFU_DTB_LESForm() {
 }
 
 QPushButton* TFU_DTB_LESForm::Button(const char* objectName) const { return findChild<QPushButton*>(objectName); }
+
+void TFU_DTB_LESForm::done(int result) {
+  for (TFDtbVybForm* f : findChildren<TFDtbVybForm*>()) f->close();
+  QDialog::done(result);
+}
 
 void TFU_DTB_LESForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -35,6 +35,8 @@ class TFU_DTB_LESForm : public QDialog {
   QPushButton* Button(const char* objectName) const;
   // Shows the logic's list and grids again.
   void Refresh();
+  // Closes the selection forms opened from the list first.
+  void done(int result) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
