@@ -1,6 +1,7 @@
 #include "forestdata/inventory/older/plandatabase.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -53,6 +54,11 @@ PlanDbAlias PlanDbAlias::Load(std::string_view alias, const std::string& tablesI
   a.Port = ReadIniString(tablesIni, alias, "Port", "");
   a.User = ReadIniString(tablesIni, alias, "Uzivatel", "");
   a.Password = ReadIniString(userIni, alias, "Heslo", "");
+  // A database file named relative to the settings' own folder.
+  if (a.Server.empty() && !a.Databaze.empty() && a.Databaze != ":memory:" && !std::filesystem::path(a.Databaze).is_absolute()) {
+    const size_t slash = tablesIni.find_last_of('/');
+    if (slash != std::string::npos) a.Databaze = tablesIni.substr(0, slash + 1) + a.Databaze;
+  }
   return a;
 }
 
@@ -73,31 +79,8 @@ void PlanDbAlias::Apply(Database& db) const {
 namespace {
 
 using C = KevConv;
-
-struct Col {
-  const char* column;
-  const char* property;  // empty: as the column
-  C read;
-  bool setter = false;
-  bool whenPresent = false;
-};
-
-KevFieldMap MapOf(std::string table, std::string cls, std::initializer_list<Col> cols) {
-  KevFieldMap m;
-  m.Name = table;
-  m.Table = std::move(table);
-  m.RecordClass = std::move(cls);
-  for (const Col& c : cols) {
-    KevFieldEntry e;
-    e.Column = c.column;
-    e.Property = *c.property ? c.property : c.column;
-    e.Read = c.read;
-    e.Setter = c.setter;
-    e.ReadWhenPresent = c.whenPresent;
-    m.Entries.push_back(std::move(e));
-  }
-  return m;
-}
+using Col = PlanDbCol;
+constexpr auto MapOf = &PlanDbMap;
 
 constexpr C T = C::Text, I = C::Integer, R = C::Real;
 
@@ -153,26 +136,8 @@ int64_t Whole(const Query& q, std::string_view column) {
   return f.IsNull() ? 0 : f.AsInteger();
 }
 
-// Copies the current row into the record through the table's map. The
-// element keeps the name its collection gave it: a designation's setter
-// would rename it, and a later row of the same key must find it again.
 void ReadRow(const Query& q, std::string_view table, TObecnyLesniPrvek& record) {
-  const std::string name = record.GetName();
-  struct Restore {
-    TObecnyLesniPrvek& r;
-    const std::string& n;
-    ~Restore() { r.SetName(n); }
-  } restore{record, name};
-  for (const KevFieldEntry& e : MapNamed(table).Entries) {
-    Field* f = q.FindField(e.Column);
-    if (!f) {
-      if (e.ReadWhenPresent) continue;
-      RaiseDatabaseError(fmt::format("Tabulka {} nemá kolonku {}.", table, e.Column));
-    }
-    const PropInfo* p = record.ClassType().FindProp(e.Property);
-    if (!p) RaiseDatabaseError(fmt::format("{} nemá vlastnost {}.", record.ClassType().Name, e.Property));
-    KevReadEntry(e, *f, record, *p);
-  }
+  PlanDbReadRow(q, MapNamed(table), record);
 }
 
 // The unit key's conditions, then those of the compartment.
@@ -183,21 +148,6 @@ void Prepare(Query& q, std::string_view database, std::vector<std::string> lines
   q.SetDatabaseName(database);
   q.SQL() = std::move(lines);
   q.ClearParams();
-}
-
-template <class T>
-T* Current(TLesniMnozina* list) {
-  return list ? dynamic_cast<T*>(list->GetAktualniPrvek()) : nullptr;
-}
-
-// Selects the element of the key, created when missing: later rows of the
-// same key update it.
-template <class T>
-T& SelectOrCreate(TLesniMnozina* list, const std::string& key) {
-  list->SetNovyNeboAktualniPrvek(key);
-  T* e = Current<T>(list);
-  if (!e) RaiseDatabaseError(fmt::format("Prvek {} nelze založit.", key));
-  return *e;
 }
 
 std::string KeyOf(std::initializer_list<std::string> parts) {
@@ -276,15 +226,15 @@ void ReadOrgLevels(const Query& q, TPorost& stand) {
 void ReadStorey(Compartment& c, const std::string& key, TEtaz& storey) {
   c.species.Each(key, [&](Query& q) {
     const std::string code = Text(q, "DR_ZKR");
-    auto& sp = SelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
+    auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
     ReadRow(q, "DREVINA", sp);
     c.damage.Each(key + code + '\x1f', [&](Query& d) {
-      auto& dmg = SelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
+      auto& dmg = PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
       ReadRow(d, "SKODY", dmg);
     });
   });
   c.afforestation.Each(key, [&](Query& q) {
-    auto& z = SelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
+    auto& z = PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
     ReadRow(q, "DREV_ZALES", z);
   });
 }
@@ -296,7 +246,7 @@ void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, 
               const char* keyColumn, const char* before, const std::string& after, const PlanDbStatus& status) {
   t.Each(key, [&](Query& q) {
     ShowStatusText(before, status);
-    auto& e = SelectOrCreate<T>(list, Text(q, keyColumn));
+    auto& e = PlanDbSelectOrCreate<T>(list, Text(q, keyColumn));
     ReadRow(q, table, e);
     ShowStatusText(after + e.GetCeleOznaceni(), status);
   });
@@ -306,13 +256,13 @@ void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const Pla
   c.groups.Each(key, [&](Query& q) {
     ShowStatusText("Před načtením porostní skupiny ", status);
     const std::string psk = Text(q, "PSK");
-    auto& group = SelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
+    auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
     ReadRow(q, "POROST_SKUP", group);
     const std::string groupKey = key + psk + '\x1f';
     c.storeys.Each(groupKey, [&](Query& s) {
       ShowStatusText("pred načtením etáže ", status);
       const std::string etaz = Text(s, "ETAZ");
-      auto& storey = SelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
+      auto& storey = PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
       ReadRow(s, "ETAZ", storey);
       ReadStorey(c, groupKey + etaz + '\x1f', storey);
       ShowStatusText("načtena etáž " + storey.GetCeleOznaceni(), status);
@@ -356,6 +306,45 @@ void InOneTransaction(Database& db, F&& work) {
 }
 
 }  // namespace
+
+KevFieldMap PlanDbMap(std::string table, std::string cls, std::initializer_list<PlanDbCol> cols) {
+  KevFieldMap m;
+  m.Name = table;
+  m.Table = std::move(table);
+  m.RecordClass = std::move(cls);
+  for (const PlanDbCol& c : cols) {
+    KevFieldEntry e;
+    e.Column = c.column;
+    e.Property = *c.property ? c.property : c.column;
+    e.Read = c.read;
+    e.Setter = c.setter;
+    e.ReadWhenPresent = c.whenPresent;
+    m.Entries.push_back(std::move(e));
+  }
+  return m;
+}
+
+// The element keeps the name its collection gave it: a designation's
+// setter would rename it, and a later row of the same key must find it
+// again.
+void PlanDbReadRow(const Query& q, const KevFieldMap& map, TObecnyLesniPrvek& record) {
+  const std::string name = record.GetName();
+  struct Restore {
+    TObecnyLesniPrvek& r;
+    const std::string& n;
+    ~Restore() { r.SetName(n); }
+  } restore{record, name};
+  for (const KevFieldEntry& e : map.Entries) {
+    Field* f = q.FindField(e.Column);
+    if (!f) {
+      if (e.ReadWhenPresent) continue;
+      RaiseDatabaseError(fmt::format("Tabulka {} nemá kolonku {}.", map.Table, e.Column));
+    }
+    const PropInfo* p = record.ClassType().FindProp(e.Property);
+    if (!p) RaiseDatabaseError(fmt::format("{} nemá vlastnost {}.", record.ClassType().Name, e.Property));
+    KevReadEntry(e, *f, record, *p);
+  }
+}
 
 const std::vector<KevFieldMap>& PlanDatabaseFieldMaps() {
   static const std::vector<KevFieldMap> maps = BuildMaps();
@@ -817,11 +806,11 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
     odd.SetODD(int32_t(oddNo));
     SetPropTextByName(&odd, "ODD_ID", std::to_string(oddId));
     const std::string dilKey = Text(por, "DIL"), porKey = Text(por, "POR");
-    auto& dil = SelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
+    auto& dil = PlanDbSelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
     const std::string dilName = dil.GetName();
     SetPropTextByName(&dil, "DIL", dilKey);
     dil.SetName(dilName);
-    auto& stand = SelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
+    auto& stand = PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
     ShowStatusText("načten porost " + stand.GetCeleOznaceni(), status);
     ReadRow(por, "POROST", stand);
     ReadOrgLevels(por, stand);

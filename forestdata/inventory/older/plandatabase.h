@@ -15,12 +15,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
+#include "tables/store.h"
 #include "platform/services.h"
 
 namespace sulka {
@@ -65,6 +68,30 @@ extern const std::vector<std::string> kPlanTablesCopyOrder;
 const std::vector<KevFieldMap>& PlanDatabaseFieldMaps();
 
 using PlanDbStatus = std::function<void(std::string_view)>;
+
+// A column map of a reader written as data: column, property (empty: as
+// the column), conversion, whether the property's setter runs, whether the
+// column is read only when the table has it.
+struct PlanDbCol {
+  const char* column;
+  const char* property;
+  KevConv read;
+  bool setter = false;
+  bool whenPresent = false;
+};
+KevFieldMap PlanDbMap(std::string table, std::string cls, std::initializer_list<PlanDbCol> cols);
+// Copies the query's current row into the record through the map; the
+// record keeps its element name. A missing column or property raises.
+void PlanDbReadRow(const Query& q, const KevFieldMap& map, TObecnyLesniPrvek& record);
+// Selects the element of the key in the collection, created when missing:
+// later rows of the same key update it.
+template <class T>
+T& PlanDbSelectOrCreate(TLesniMnozina* list, const std::string& key) {
+  list->SetNovyNeboAktualniPrvek(key);
+  T* e = dynamic_cast<T*>(list->GetAktualniPrvek());
+  if (!e) RaiseDatabaseError("Prvek " + key + " nelze založit.");
+  return *e;
+}
 
 // Whether the text is a whole number (a sign allowed, at most 18 digits).
 bool IsWholeNumberText(std::string_view text);
