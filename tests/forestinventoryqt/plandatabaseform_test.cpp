@@ -150,9 +150,9 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     QTest::mouseClick(form.ButOK(), Qt::LeftButton);
     return d.Result;
   };
-  bool listShown = false;
+  int listShown = 0;
   auto chooseUnit = [&](TFU_DTB_LES& logic) {
-    listShown = true;
+    ++listShown;
     TFU_DTB_LESForm form(logic);
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -227,6 +227,14 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     ASSERT_EQ(form.SeznamOddeleni()->count(), 2);
     EXPECT_EQ(form.SeznamOddeleni()->item(0)->text().toStdString(), "  3");
     QTRY_VERIFY(form.Zaznamy()->topLevelItemCount() > 0);
+    // Back and forth between the compartments reloads the chosen unit
+    // without asking again.
+    for (int row : {1, 0}) {
+      QListWidgetItem* item = form.SeznamOddeleni()->item(row);
+      QTest::mouseClick(form.SeznamOddeleni()->viewport(), Qt::LeftButton, {},
+                        form.SeznamOddeleni()->visualItemRect(item).center());
+      QTRY_COMPARE(unit.GetLHC()->GetOddeleni()->GetODD(), row == 1 ? 4 : 3);
+    }
     Shot(form, "sulka-plandb-unit.png");
     form.accept();
   });
@@ -238,7 +246,7 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
     EXPECT_EQ(open->GetLesniCelek()->GetLHC()->LHC_KOD, 7);
     EXPECT_EQ(GetPropTextByName(open->GetLesniCelek()->GetLHC(), "LHC_NAZ"), "Vranov");
   }
-  EXPECT_TRUE(listShown);
+  EXPECT_EQ(listShown, 1);
   EXPECT_TRUE(unitShown);
   // The list's login, and the copy target's.
   EXPECT_EQ(logins, (std::vector<std::string>{"LHP/lesnik", "LHP/lesnik"}));
@@ -258,6 +266,55 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
   EXPECT_NE(std::find(texts.begin(), texts.end(),
                       "Nelze přejmenovat. LHC_KOD \"1\", LHC_KOD_ID \"5\" již existuje. Zadej znovu."),
             texts.end());
+}
+
+// The state forests' sample: the folder holding "ZAZ-Oracle" chosen in the
+// source dialog, the unit's key typed into "Zadej LHC", its compartments in
+// the unit's window.
+TEST_F(PlanDbJourney, StateForestFolderAsksTheKeyAndOpensTheUnit) {
+  const fs::path folder = root_ / "samples" / "ZAZ-Oracle";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ZAZ-Oracle" / "ZAZ.sqlite", folder / "ZAZ.sqlite");
+  fs::copy_file(fs::path(SULKA_SOURCE_DIR) / "data" / "zaz.ini", root_ / "zaz.ini");
+  Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) {
+    d.ChooseFolder(folder.string());
+    d.Vybrat();
+  });
+  std::vector<std::string> proposed;
+  PlanDbWindows windows;
+  windows.Key = [&](TFVybLHCID& d) {
+    TFVybLHCIDForm form(d);
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    proposed.push_back(form.ELHC_KOD()->text().toStdString() + "/" + form.ELHC_KOD_ID()->text().toStdString());
+    form.ELHC_KOD()->setText("611001");
+    form.ELHC_KOD_ID()->setText(" 4711 ");
+    QTest::mouseClick(form.ButOK(), Qt::LeftButton);
+    return d.Result;
+  };
+  Services().Set<PlanDbWindowsService>(windows);
+  bool shown = false;
+  Services().Set<ForestUnitBrowseService>([&](TLesniCelek& unit) {
+    shown = true;
+    TLesniCelekForm form(unit);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.SeznamOddeleni()->count(), 2);
+    EXPECT_EQ(form.SeznamOddeleni()->item(1)->text().toStdString(), "  2");
+    QListWidgetItem* second = form.SeznamOddeleni()->item(1);
+    QTest::mouseClick(form.SeznamOddeleni()->viewport(), Qt::LeftButton, {},
+                      form.SeznamOddeleni()->visualItemRect(second).center());
+    QTRY_COMPARE(unit.GetLHC()->GetOddeleni()->GetODD(), 2);
+    Shot(form, "sulka-plandb-zaz.png");
+    form.accept();
+  });
+  Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+  open->DoIt();
+  EXPECT_TRUE(open->Otevreno) << ::testing::PrintToString(services_.ui.Texts());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(proposed, (std::vector<std::string>{"0/0"}));
+  ASSERT_NE(open->GetLesniCelek(), nullptr);
+  EXPECT_EQ(open->GetLesniCelek()->GetLHC()->LHC_KOD_ID, 4711);
 }
 
 }  // namespace

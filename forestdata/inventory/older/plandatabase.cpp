@@ -833,27 +833,31 @@ class PlanDbSource : public TPlanDataSource {
  public:
   void LoadHeader(TLesniCelek& unit) override {
     open_ = false;
-    // A new form for each load: nothing of an earlier unit's list stays.
-    form_ = std::make_unique<TFU_DTB_LES>();
-    form_->Status = unit.StatusControl;
-    const PlanDbWindows windows = Windows();
-    form_->ShowLogin = windows.Login;
-    form_->ShowKey = windows.Key;
-    form_->Settings = InventoryProgramFolder() + "tables.ini";
     TLHC& lhc = *unit.GetLHC();
-    kod_ = lhc.LHC_KOD;
-    kodId_ = lhc.LHC_KOD_ID;
-    if (windows.ChooseUnit) {
-      if (!form_->ConnectLHP()) return;
-      // The list opens on the unit the record names, when it is there.
-      form_->NastavNaLHC(kod_, kodId_);
-      if (!windows.ChooseUnit(*form_)) return;
-      if (!form_->HasCurrent()) {
-        Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
-        return;
+    // The unit's window going back to an earlier compartment reloads the
+    // chosen unit: nothing is asked again.
+    if (!chosen_ || !form_ || !form_->LHP_DATABASE().Connected()) {
+      chosen_ = false;
+      form_ = std::make_unique<TFU_DTB_LES>();
+      form_->Status = unit.StatusControl;
+      const PlanDbWindows windows = Windows();
+      form_->ShowLogin = windows.Login;
+      form_->ShowKey = windows.Key;
+      form_->Settings = InventoryProgramFolder() + "tables.ini";
+      kod_ = lhc.LHC_KOD;
+      kodId_ = lhc.LHC_KOD_ID;
+      if (windows.ChooseUnit) {
+        if (!form_->ConnectLHP()) return;
+        // The list opens on the unit the record names, when it is there.
+        form_->NastavNaLHC(kod_, kodId_);
+        if (!windows.ChooseUnit(*form_)) return;
+        if (!form_->HasCurrent()) {
+          Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
+          return;
+        }
+        kod_ = form_->CurrentKod();
+        kodId_ = form_->CurrentKodId();
       }
-      kod_ = form_->CurrentKod();
-      kodId_ = form_->CurrentKodId();
     }
     ShowStatusText("Před nastavením vazeb", unit.StatusControl);
     if (!form_->ConnectLHP()) return;
@@ -863,6 +867,7 @@ class PlanDbSource : public TPlanDataSource {
       for (const std::string& odd : form_->SeznamOddeleni(kod_, kodId_)) unit.AddToSeznamOddeleni(odd);
       form_->OtevriPorosty(kod_, kodId_);
       open_ = true;
+      chosen_ = true;
     } catch (const EDatabaseError& e) {
       Report(std::string("LHC nelze načíst. ") + e.what(), MsgKind::Error);
     }
@@ -888,6 +893,7 @@ class PlanDbSource : public TPlanDataSource {
   std::unique_ptr<TFU_DTB_LES> form_;
   int64_t kod_ = 0, kodId_ = 0;
   bool open_ = false;
+  bool chosen_ = false;
 };
 
 }  // namespace

@@ -254,32 +254,39 @@ class StateForestSource : public TPlanDataSource {
  public:
   void LoadHeader(TLesniCelek& unit) override {
     open_ = false;
-    form_ = MakeOwned<TFOraZAZ>();
     TLHC& lhc = *unit.GetLHC();
-    int64_t kod = lhc.LHC_KOD, id = lhc.LHC_KOD_ID;
-    KeyInFolderText(unit.ZkoumanyAdresar(), kod, id);
-    if (const auto& ask = Services().Get<PlanDbWindowsService>().Key) {
-      TFVybLHCID dialog;
-      dialog.ELHC_KOD = std::to_string(kod);
-      dialog.ELHC_KOD_ID = std::to_string(id);
-      dialog.Show();
-      if (!ask(dialog) || !dialog.Result) return;
-      kod = dialog.Kod();
-      id = dialog.KodId();
+    // The unit's window going back to an earlier compartment reloads the
+    // chosen unit: its key is not asked again.
+    if (!chosen_) {
+      kod_ = lhc.LHC_KOD;
+      id_ = lhc.LHC_KOD_ID;
+      KeyInFolderText(unit.ZkoumanyAdresar(), kod_, id_);
+      if (const auto& ask = Services().Get<PlanDbWindowsService>().Key) {
+        TFVybLHCID dialog;
+        dialog.ELHC_KOD = std::to_string(kod_);
+        dialog.ELHC_KOD_ID = std::to_string(id_);
+        dialog.Show();
+        if (!ask(dialog) || !dialog.Result) return;
+        kod_ = dialog.Kod();
+        id_ = dialog.KodId();
+      }
     }
     try {
-      const std::string folder = InventoryProgramFolder();
-      const PlanDbAlias settings = PlanDbAlias::Load("ZAZ_ORAC", folder + "zaz.ini", GetWindowsDir() + "/hesla.ini");
-      Database& db = form_->ZAZ_Database();
-      settings.Apply(db);
-      db.SetAliasName("ZAZ");
-      db.ReadOnly = true;
-      db.Connect();
-      NactiLHC_ZAZ(lhc, Named(*form_, "QuNact"), kod, id);
-      form_->LHC_ID = std::to_string(id);
-      id_ = id;
-      for (const std::string& odd : OtevriOddeleni_ZAZ(*form_, id)) unit.AddToSeznamOddeleni(odd);
+      if (!form_ || !form_->ZAZ_Database().Connected()) {
+        form_ = MakeOwned<TFOraZAZ>();
+        const PlanDbAlias settings =
+            PlanDbAlias::Load("ZAZ_ORAC", InventoryProgramFolder() + "zaz.ini", GetWindowsDir() + "/hesla.ini");
+        Database& db = form_->ZAZ_Database();
+        settings.Apply(db);
+        db.SetAliasName("ZAZ");
+        db.ReadOnly = true;
+        db.Connect();
+      }
+      NactiLHC_ZAZ(lhc, Named(*form_, "QuNact"), kod_, id_);
+      form_->LHC_ID = std::to_string(id_);
+      for (const std::string& odd : OtevriOddeleni_ZAZ(*form_, id_)) unit.AddToSeznamOddeleni(odd);
       open_ = true;
+      chosen_ = true;
     } catch (const EDatabaseError& e) {
       Report(std::string("LHC státních lesů nelze načíst. ") + e.what(), MsgKind::Error);
     }
@@ -302,8 +309,9 @@ class StateForestSource : public TPlanDataSource {
 
  private:
   Owned<TFOraZAZ> form_;
-  int64_t id_ = 0;
+  int64_t kod_ = 0, id_ = 0;
   bool open_ = false;
+  bool chosen_ = false;
 };
 
 }  // namespace
