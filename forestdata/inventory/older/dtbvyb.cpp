@@ -102,6 +102,16 @@ class Savepoint {
   bool done_ = false;
 };
 
+// A source field's value as the copy writes it: the new unit key, and the
+// given ODD_ID when there is one.
+TableValue CopiedValue(const Field& f, int64_t newKod, int64_t newKodId, const std::string& oddId) {
+  const std::string& name = f.FieldName();
+  if (SameTextUpper(name, "LHC_KOD")) return newKod;
+  if (SameTextUpper(name, "LHC_KOD_ID")) return newKodId;
+  if (SameTextUpper(name, "ODD_ID") && !TrimSpaces(oddId).empty()) return Number(oddId);
+  return f.Value();
+}
+
 }  // namespace
 
 void PlanDbCondition::BindTo(Query& q) const {
@@ -127,10 +137,7 @@ bool zkopirujRadek(int mode, const PlanDbLog& log, Query& target, const std::str
     std::string shown;
     for (size_t i = 0; i < defs.size(); ++i) {
       const Field& f = *source.FindField(defs[i].Name);
-      TableValue v = f.Value();
-      if (SameTextUpper(defs[i].Name, "LHC_KOD")) v = newKod;
-      else if (SameTextUpper(defs[i].Name, "LHC_KOD_ID")) v = newKodId;
-      else if (SameTextUpper(defs[i].Name, "ODD_ID") && !TrimSpaces(oddId).empty()) v = Number(oddId);
+      const TableValue v = CopiedValue(f, newKod, newKodId, oddId);
       target.SetParam(fmt::format("p{}", i), v);
       shown += (i ? "," : "") + Shown(v, f);
     }
@@ -178,11 +185,53 @@ PlanDbCopyCount zkopirujCeleQuery(const std::string& table, int mode, const Plan
   }
   ShowStatusText("nedelam nic findfirst tabulku " + table, status);
   int n = 0;
-  for (source.First(); !source.Eof(); source.Next()) {
-    zkopirujRadek(mode, log, target, table, newKodId, newKod, oddId, source, count);
-    ++n;
-    ShowStatusText(fmt::format("Kopiruju tabulku {} {}", table, n), status);
-    if (mode == 2 && n % 100 == 0 && log) log(fmt::format("V tabulce {} {} zkopírováno", table, n));
+  if (mode == 2) {
+    // One statement inserts many rows: a server on the network answers
+    // once per batch instead of once per row.
+    const FieldDefs& defs = source.Fields();
+    const size_t perRow = std::max<size_t>(defs.size(), 1);
+    const size_t batch = std::clamp<size_t>(30000 / perRow, 1, 500);
+    std::string cols;
+    for (size_t i = 0; i < defs.size(); ++i) cols += (i ? "," : "") + defs[i].Name;
+    std::vector<std::vector<TableValue>> rows;
+    auto flush = [&] {
+      if (rows.empty()) return;
+      std::string sql = "INSERT into " + table + " (" + cols + ") VALUES ";
+      for (size_t r = 0; r < rows.size(); ++r) {
+        sql += r ? ",(" : "(";
+        for (size_t c = 0; c < defs.size(); ++c) sql += fmt::format("{}:r{}c{}", c ? "," : "", r, c);
+        sql += ")";
+      }
+      target.Close();
+      target.SQL() = {sql};
+      target.ClearParams();
+      for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < defs.size(); ++c) target.SetParam(fmt::format("r{}c{}", r, c), rows[r][c]);
+      target.ExecSQL();
+      count.Rows += static_cast<int>(rows.size());
+      rows.clear();
+    };
+    std::vector<Field*> fields;
+    for (const FieldDef& d : defs) fields.push_back(source.FindField(d.Name));
+    for (source.First(); !source.Eof(); source.Next()) {
+      std::vector<TableValue> row;
+      row.reserve(fields.size());
+      for (Field* f : fields) row.push_back(CopiedValue(*f, newKod, newKodId, oddId));
+      rows.push_back(std::move(row));
+      if (rows.size() >= batch) flush();
+      ++n;
+      if (n % 100 == 0) {
+        ShowStatusText(fmt::format("Kopiruju tabulku {} {}", table, n), status);
+        if (log) log(fmt::format("V tabulce {} {} zkopírováno", table, n));
+      }
+    }
+    flush();
+  } else {
+    for (source.First(); !source.Eof(); source.Next()) {
+      zkopirujRadek(mode, log, target, table, newKodId, newKod, oddId, source, count);
+      ++n;
+      ShowStatusText(fmt::format("Kopiruju tabulku {} {}", table, n), status);
+    }
   }
   ShowStatusText("zavírám tabulku " + table, status);
   source.Close();
@@ -374,16 +423,19 @@ std::string TFDtbVyb::CilovyODD_ID() const {
 
 bool TFDtbVyb::ExistujeVCili(const std::string& kod, const std::string& kodId, int druh, const std::string& oddId) {
   const char* table = druh <= 2 ? "POROST" : druh == 3 ? "POROST_SKUP" : druh == 4 ? "BEZLESI" : "JINE_POZ";
-  const PlanDbCondition c = SestavPodminku(kod, kodId, druh, oddId);
+  return Count(table, SestavPodminku(kod, kodId, druh, oddId)) > 0;
+}
+
+int64_t TFDtbVyb::Count(const std::string& table, const PlanDbCondition& c) {
   Query& q = *v3_;
   q.Close();
-  q.SQL() = {std::string("Select count(*) from ") + table, c.Text};
+  q.SQL() = {"Select count(*) from " + table, c.Text};
   q.ClearParams();
   c.BindTo(q);
   q.Open();
   const int64_t n = q.Eof() ? 0 : q.FieldAt(0).AsInteger();
   q.Close();
-  return n > 0;
+  return n;
 }
 
 bool TFDtbVyb::Change(const std::function<void()>& work) {
@@ -585,17 +637,8 @@ bool TFDtbVyb::PorostMaPudu(const std::string& odd, const std::string& oddId, co
     c.Params.emplace_back("dil", dil);
     c.Params.emplace_back("por", por);
   }
-  for (const char* t : {"POROST_SKUP", "BEZLESI", "JINE_POZ"}) {
-    Query& q = *v3_;
-    q.Close();
-    q.SQL() = {std::string("Select count(*) from ") + t, c.Text};
-    q.ClearParams();
-    c.BindTo(q);
-    q.Open();
-    const int64_t n = q.Eof() ? 0 : q.FieldAt(0).AsInteger();
-    q.Close();
-    if (n > 0) return true;
-  }
+  for (const char* t : {"POROST_SKUP", "BEZLESI", "JINE_POZ"})
+    if (Count(t, c) > 0) return true;
   return false;
 }
 

@@ -48,9 +48,10 @@ using PlanDbLog = std::function<void(std::string_view)>;
 // `target` (a query of the target connection), with the unit key replaced
 // and ODD_ID replaced when `oddId` is not empty. The statement names its
 // columns. Mode 1: a row that fails is tried once more with ODD_ID -1 and
-// then skipped, logged, with a beep; nothing is committed. Mode 2: log
-// lines at the start, every 100 rows and at the end; the first failed row
-// raises (the caller's transaction then goes back whole). A column of a
+// then skipped, logged, with a beep; nothing is committed. Mode 2: the rows
+// go in batches of one statement each, log lines at the start, every 100
+// rows and at the end; a failed statement raises (the caller's transaction
+// then goes back whole). A column of a
 // type the copy does not know raises "Bacha,Bacha fieldName ..." before
 // any row is written.
 PlanDbCopyCount zkopirujCeleQuery(const std::string& table, int mode, const PlanDbLog& log, const std::string& oddId,
@@ -185,6 +186,8 @@ class TFDtbVyb {
   void Delete(const std::string& table, const PlanDbCondition& cond);
   void SmazSkupiny(const PlanDbCondition& cond);
   void SmazVyber(bool sBezlesim, const PlanDbCondition& cond);
+  // The rows of the table under the condition (on QueryV3).
+  int64_t Count(const std::string& table, const PlanDbCondition& c);
   bool PorostMaPudu(const std::string& odd, const std::string& oddId, const std::string& dil, const std::string& por);
   void PrazdnyPorost(const std::string& odd, const std::string& oddId, const std::string& dil, const std::string& por);
   std::string Field(std::string_view name) const;

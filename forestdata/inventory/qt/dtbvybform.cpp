@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "forestdata/inventory/older/dtbvyb.h"
+#include "forestdata/inventory/qt/plandatabaseform.h"
 #include "forestdata/inventory/qt/qttext.h"
 #include "tables/field.h"
 #include "tables/query.h"
@@ -26,13 +27,6 @@ namespace {
 using inventoryqt::Interactive;
 using inventoryqt::Q;
 using inventoryqt::S;
-
-QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -67,13 +61,7 @@ void TFDtbVybForm::Build() {
   setObjectName("FDtbVyb");
   setWindowTitle(Q(logic_.Caption));
   resize(760, 520);
-  grid_ = new QTableWidget(this);
-  grid_->setObjectName("DBVyber");
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->verticalHeader()->setVisible(false);
-  grid_->verticalHeader()->setDefaultSectionSize(20);
+  grid_ = MakeRowGrid("DBVyber", this);
   status_ = new QLineEdit(this);
   status_->setObjectName("InfoEdit");
   status_->setReadOnly(true);
@@ -95,7 +83,7 @@ void TFDtbVybForm::Build() {
   void (TFDtbVyb::*selects[])() = {&TFDtbVyb::VyberODD, &TFDtbVyb::VyberPOR, &TFDtbVyb::VyberPSK, &TFDtbVyb::VyberBZL,
                                    &TFDtbVyb::VyberJP};
   for (size_t i = 0; i < std::size(selectButtons); ++i) {
-    QPushButton* b = MakeButton(selectButtons[i].first, selectButtons[i].second, this);
+    QPushButton* b = MakeFormButton(selectButtons[i].first, selectButtons[i].second, this);
     selections->addWidget(b);
     auto select = selects[i];
     connect(b, &QPushButton::clicked, this, [this, select] { Run(select); });
@@ -113,7 +101,7 @@ void TFDtbVybForm::Build() {
                        {"ButTrans", "Ukonči transakci", &TFDtbVyb::ButTransClick},
                        {"ButDestinLHC", "LHC do něhož se kopíruje", &TFDtbVyb::ButDestinLHCClick}};
   for (const auto& a : actionButtons) {
-    QPushButton* b = MakeButton(a.name, a.caption, this);
+    QPushButton* b = MakeFormButton(a.name, a.caption, this);
     actions->addWidget(b);
     auto click = a.click;
     connect(b, &QPushButton::clicked, this, [this, click] { Run(click); });
@@ -165,26 +153,8 @@ void TFDtbVybForm::Run(void (TFDtbVyb::*click)()) {
 void TFDtbVybForm::Refresh() {
   if (logicGone_) return;
   filling_ = true;
-  Query& rows = logic_.QuVyber();
-  grid_->clear();
-  if (rows.Active()) {
-    const int at = rows.RecNo();
-    const FieldDefs& defs = rows.Fields();
-    grid_->setColumnCount(static_cast<int>(defs.size()));
-    QStringList captions;
-    for (const FieldDef& d : defs) captions << Q(d.Name);
-    grid_->setHorizontalHeaderLabels(captions);
-    grid_->setRowCount(rows.RecordCount());
-    int r = 0;
-    for (rows.First(); !rows.Eof(); rows.Next(), ++r)
-      for (int c = 0; c < static_cast<int>(defs.size()); ++c)
-        grid_->setItem(r, c, new QTableWidgetItem(Q(rows.FieldAt(c).AsString())));
-    if (at > 0) rows.SetRecNo(at);
-    if (logic_.CurrentRow() >= 0) grid_->setCurrentCell(logic_.CurrentRow(), 0);
-  } else {
-    grid_->setRowCount(0);
-    grid_->setColumnCount(0);
-  }
+  FillRowGrid(grid_, logic_.QuVyber());
+  if (logic_.CurrentRow() >= 0) grid_->setCurrentCell(logic_.CurrentRow(), 0);
   source_->setText(Q("LHC_KOD : " + logic_.LLHC_KOD + "  LHC_KOD_ID: " + logic_.LLHC_KOD_ID + "  LHC_NAZ: " +
                      logic_.LLHC_NAZ));
   destination_->setText(Q("LHC do kterého se bude kopírovat : " + logic_.LLHC_KODcopy + "  ID: " +

@@ -26,14 +26,16 @@ using inventoryqt::Interactive;
 using inventoryqt::Q;
 using inventoryqt::S;
 
-QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
+}  // namespace
+
+QPushButton* MakeFormButton(const char* name, const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(name);
   b->setAutoDefault(false);
   return b;
 }
 
-QTableWidget* MakeGrid(const char* name, QWidget* parent) {
+QTableWidget* MakeRowGrid(const char* name, QWidget* parent) {
   auto* g = new QTableWidget(parent);
   g->setObjectName(name);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -44,7 +46,27 @@ QTableWidget* MakeGrid(const char* name, QWidget* parent) {
   return g;
 }
 
-}  // namespace
+void FillRowGrid(QTableWidget* grid, Dataset& rows) {
+  grid->clear();
+  if (!rows.Active()) {
+    grid->setRowCount(0);
+    grid->setColumnCount(0);
+    return;
+  }
+  const int at = rows.RecNo();
+  const FieldDefs& defs = rows.Fields();
+  grid->setColumnCount(static_cast<int>(defs.size()));
+  QStringList captions;
+  for (const FieldDef& d : defs) captions << Q(d.Name);
+  grid->setHorizontalHeaderLabels(captions);
+  grid->setRowCount(rows.RecordCount());
+  int r = 0;
+  for (rows.First(); !rows.Eof(); rows.Next(), ++r)
+    for (int c = 0; c < static_cast<int>(defs.size()); ++c)
+      grid->setItem(r, c, new QTableWidgetItem(Q(rows.FieldAt(c).AsString())));
+  if (at > 0) rows.SetRecNo(at);
+  grid->resizeColumnsToContents();
+}
 
 // ---------------------------------------------------------------------------
 // Seznam LHC
@@ -53,8 +75,8 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(TFU_DTB_LES& logic, QWidget* parent) : QDialog(
   setObjectName("FU_DTB_LES");
   setWindowTitle(Q(TFU_DTB_LES::kCaption));
   resize(900, 560);
-  units_ = MakeGrid("GU_LHC", this);
-  work_ = MakeGrid("DBGrid1", this);
+  units_ = MakeRowGrid("GU_LHC", this);
+  work_ = MakeRowGrid("DBGrid1", this);
   work_->hide();
   status_ = new QLineEdit(this);
   status_->setObjectName("Edit1");
@@ -65,17 +87,17 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(TFU_DTB_LES& logic, QWidget* parent) : QDialog(
   output_->setMaximumHeight(110);
 
   auto* buttons = new QHBoxLayout();
-  auto* bezVazeb = MakeButton("ButBezVazeb", "Zobraz bez vazeb", this);
+  auto* bezVazeb = MakeFormButton("ButBezVazeb", "Zobraz bez vazeb", this);
   bezVazeb->hide();
-  auto* editor = MakeButton("ButEditor", "EDITOR", this);
+  auto* editor = MakeFormButton("ButEditor", "EDITOR", this);
   editor->hide();
-  auto* vybery = MakeButton("ButVybery", "LHC výběry", this);
-  auto* carka = MakeButton("ButVybCarka", "VybČárka", this);
-  auto* zrus = MakeButton("ButZrusLHC", "Zrus LHC", this);
-  auto* jen = MakeButton("ButJenLHC", "Zobraz jen LHC", this);
-  auto* kopiruj = MakeButton("ButKopirujLHC", "Kopíruj LHC", this);
-  auto* precisluj = MakeButton("ButPrecislujLHC", "Přečísluj  LHC ", this);
-  check_ = MakeButton("ButOpravCarky", "Opr.čárky", this);
+  auto* vybery = MakeFormButton("ButVybery", "LHC výběry", this);
+  auto* carka = MakeFormButton("ButVybCarka", "VybČárka", this);
+  auto* zrus = MakeFormButton("ButZrusLHC", "Zrus LHC", this);
+  auto* jen = MakeFormButton("ButJenLHC", "Zobraz jen LHC", this);
+  auto* kopiruj = MakeFormButton("ButKopirujLHC", "Kopíruj LHC", this);
+  auto* precisluj = MakeFormButton("ButPrecislujLHC", "Přečísluj  LHC ", this);
+  check_ = MakeFormButton("ButOpravCarky", "Opr.čárky", this);
   for (QPushButton* b : {bezVazeb, editor, vybery, carka, zrus, jen, kopiruj, precisluj, check_}) buttons->addWidget(b);
   buttons->addStretch();
 
@@ -143,35 +165,13 @@ void TFU_DTB_LESForm::Run(void (TFU_DTB_LES::*click)()) {
   Refresh();
 }
 
-void TFU_DTB_LESForm::Fill(QTableWidget* grid, Dataset& rows) {
-  grid->clear();
-  if (!rows.Active()) {
-    grid->setRowCount(0);
-    grid->setColumnCount(0);
-    return;
-  }
-  const int at = rows.RecNo();
-  const FieldDefs& defs = rows.Fields();
-  grid->setColumnCount(static_cast<int>(defs.size()));
-  QStringList captions;
-  for (const FieldDef& d : defs) captions << Q(d.Name);
-  grid->setHorizontalHeaderLabels(captions);
-  grid->setRowCount(rows.RecordCount());
-  int r = 0;
-  for (rows.First(); !rows.Eof(); rows.Next(), ++r)
-    for (int c = 0; c < static_cast<int>(defs.size()); ++c)
-      grid->setItem(r, c, new QTableWidgetItem(Q(rows.FieldAt(c).AsString())));
-  if (at > 0) rows.SetRecNo(at);
-  grid->resizeColumnsToContents();
-}
-
 void TFU_DTB_LESForm::Refresh() {
   filling_ = true;
-  Fill(units_, logic_.QuLHC());
+  FillRowGrid(units_, logic_.QuLHC());
   const int row = logic_.CurrentRow();
   if (row >= 0) units_->setCurrentCell(row, 0);
   const bool work = logic_.WorkGridVisible();
-  if (work) Fill(work_, logic_.Query1());
+  if (work) FillRowGrid(work_, logic_.Query1());
   work_->setVisible(work);
   units_->setVisible(!work);
   check_->setEnabled(logic_.KontrolaEnabled());

@@ -43,7 +43,6 @@ class TFU_DTB_LESForm : public QDialog {
 
  private:
   void Run(void (TFU_DTB_LES::*click)());
-  static void Fill(QTableWidget* grid, Dataset& rows);
   TFU_DTB_LES& logic_;
   QTableWidget* units_;
   QTableWidget* work_;
@@ -70,6 +69,14 @@ class TFVybLHCIDForm : public QDialog {
   QPushButton* ok_;
   QPushButton* storno_;
 };
+
+// A button of the forms, found by its object name; Enter does not press it.
+QPushButton* MakeFormButton(const char* objectName, const char* caption, QWidget* parent);
+// A read-only grid of whole rows, one selected at a time.
+QTableWidget* MakeRowGrid(const char* objectName, QWidget* parent);
+// Shows every row of the open dataset (captions its field names; empty
+// when closed); the dataset stays on its row.
+void FillRowGrid(QTableWidget* grid, Dataset& rows);
 
 // Shows "Seznam LHC" modally; true when it was closed on a unit.
 bool ShowSeznamLHC(TFU_DTB_LES& logic);
