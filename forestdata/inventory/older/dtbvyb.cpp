@@ -190,7 +190,9 @@ PlanDbCopyCount zkopirujCeleQuery(const std::string& table, int mode, const Plan
     // once per batch instead of once per row.
     const FieldDefs& defs = source.Fields();
     const size_t perRow = std::max<size_t>(defs.size(), 1);
-    const size_t batch = std::clamp<size_t>(30000 / perRow, 1, 500);
+    // Parameters are looked up by name: a few hundred a statement keep
+    // that cheap while the round trips still fall a hundredfold.
+    const size_t batch = std::clamp<size_t>(1000 / perRow, 1, 100);
     std::string cols;
     for (size_t i = 0; i < defs.size(); ++i) cols += (i ? "," : "") + defs[i].Name;
     std::vector<std::vector<TableValue>> rows;
