@@ -6,6 +6,7 @@
 #include "forestdata/inventory/older/lhp160source.h"
 #include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/inventory/older/standardfiles.h"
+#include "forestdata/inventory/older/stateforest.h"
 #include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
@@ -42,6 +43,7 @@ void RegisterForestInventoryClasses() {
   RegisterConvertLesniCelekModule();
   RegisterPlanDataSource(kTypDatStare, &MakeLhp160Source);
   for (uint8_t kind : {kTypDatStandard1, kTypDatStandard2, kTypDatStandard3}) RegisterPlanDataSource(kind, &MakeStandardSource);
+  RegisterPlanDataSource(kTypDatOracle, &MakeStateForestSource);
 }
 
 }  // namespace sulka

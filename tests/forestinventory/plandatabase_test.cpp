@@ -16,8 +16,10 @@
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
 #include "support/platform/headlessservices.h"
 #include "forestdata/records/model/records.h"
+#include "support/forestinventory/plandbunit.h"
 #include "support/tables/sqlservers.h"
 #include "tables/database.h"
 #include "tables/errors.h"
@@ -30,42 +32,7 @@ namespace {
 using testing::SqlEngine;
 using testing::SqlTestDatabase;
 
-const char* kUnit = "LHC_KOD INTEGER, LHC_KOD_ID INTEGER";
-const char* kStand = "LHC_KOD INTEGER, LHC_KOD_ID INTEGER, ODD INTEGER, ODD_ID INTEGER, DIL VARCHAR(2), POR VARCHAR(3)";
-
-// The tables with the columns the readers and operations use.
-const std::vector<std::pair<std::string, std::string>> kSchema = {
-    {"LHC", std::string(kUnit) + ", LHC_NAZ VARCHAR(60), LHP_OD VARCHAR(10), LHP_DO VARCHAR(10), ETAT_TC INTEGER, ETAT_TO INTEGER"},
-    {"MAJETEK", std::string(kUnit) + ", MAJ_KOD VARCHAR(10), MAJ_NAZ VARCHAR(60)"},
-    {"POROST", std::string(kStand) + ", MAJ_KOD VARCHAR(10), LES_OBL VARCHAR(4), PAS_OHR VARCHAR(4), OLH VARCHAR(10), "
-               "OR_UR1_KOD INTEGER, OR_UR2_KOD INTEGER, OR_UR3_KOD INTEGER, HIST_ROZD VARCHAR(20), POR_TEXT VARCHAR(200), "
-               "HIST_LHC INTEGER, HIST_LHPOD VARCHAR(10), KATEG_ST VARCHAR(4), DRUH_UZIV_ST INTEGER, TER_SK_POR_ST VARCHAR(4)"},
-    {"POROST_SKUP", std::string(kStand) + ", PSK VARCHAR(10), KVAL_P INTEGER, LES_URAD INTEGER, SLT VARCHAR(4), "
-                    "TER_TYP VARCHAR(4), PSK_P0 NUMERIC(10,2), PSK_V NUMERIC(10,2), PSK_P NUMERIC(10,2), LT VARCHAR(4), "
-                    "PRIB_VZD INTEGER, PSK_TEXT VARCHAR(250)"},
-    {"PS_V_KU", std::string(kStand) + ", PSK VARCHAR(10), KU_KOD INTEGER, PLOCHA NUMERIC(10,2)"},
-    {"PREKRYV", std::string(kStand) + ", KATEGORIE VARCHAR(4)"},
-    {"BEZLESI", std::string(kStand) + ", BZL INTEGER, BZL_ID INTEGER, KVAL_P INTEGER, KU_KOD INTEGER, BZL_P0 NUMERIC(10,2), "
-                "BZL_V NUMERIC(10,2), BZL_P NUMERIC(10,2), BZL_DRUH VARCHAR(4), BZL_VYUZ VARCHAR(4)"},
-    {"JINE_POZ", std::string(kStand) + ", JP INTEGER, JP_ID INTEGER, KU_KOD INTEGER, KVAL_P INTEGER, DRUH_POZ VARCHAR(4), "
-                 "LES_URAD INTEGER, JP_P0 NUMERIC(10,2), JP_V NUMERIC(10,2), JP_P NUMERIC(10,2), JP_DRUH VARCHAR(4), "
-                 "JP_VYUZ VARCHAR(4)"},
-    {"ETAZ", std::string(kStand) + ", PSK VARCHAR(10), ETAZ VARCHAR(4), HOSP_TV VARCHAR(4), ETAZ_PS NUMERIC(10,2), "
-             "ETAZ_PP NUMERIC(10,2), VEK INTEGER, ZAKM INTEGER, HS INTEGER, OBMYTI INTEGER, OBN_DOBA INTEGER, "
-             "PRO_P NUMERIC(10,2), PRO_NAL VARCHAR(2), PRO_POC INTEGER, TV_P NUMERIC(10,2), TV_NAL VARCHAR(2), TV_POC INTEGER, "
-             "TO_P NUMERIC(10,2), TO_DUVOD VARCHAR(4), TO_NAL VARCHAR(2), TVYB_P NUMERIC(10,2), TVYB_NAL VARCHAR(2), "
-             "ZP_TEZ_ST INTEGER, TER_TYP_ST INTEGER, NALEH_ST INTEGER"},
-    {"DREVINA", std::string(kStand) + ", PSK VARCHAR(10), ETAZ VARCHAR(4), DR_ZKR VARCHAR(4), DR_PUVOD VARCHAR(2), "
-                "IMISE VARCHAR(4), GEN_KLAS VARCHAR(4), VYB_STR VARCHAR(4), ZAST INTEGER, VYSKA INTEGER, TLOUSTKA INTEGER, "
-                "BON_R INTEGER, BON_A INTEGER, DR_ZAS_HA INTEGER, DR_ZAS_CEL INTEGER, DR_KVAL VARCHAR(2), DR_TV INTEGER, "
-                "DR_TO INTEGER"},
-    {"DREV_ZALES", std::string(kStand) + ", PSK VARCHAR(10), ETAZ VARCHAR(4), ZAL_DR VARCHAR(4), ZAL_DRUH VARCHAR(2), "
-                   "ZAL_DR_P INTEGER, ZAL_P NUMERIC(10,2)"},
-    {"SKODY", std::string(kStand) + ", PSK VARCHAR(10), ETAZ VARCHAR(4), DR_ZKR VARCHAR(4), POSKOZ_D VARCHAR(4), "
-              "POSKOZ_R INTEGER, POSKOZ_ST INTEGER"},
-};
-
-using Row = std::vector<std::pair<std::string, TableValue>>;
+using Row = PlanDbRow;
 
 class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
  protected:
@@ -79,7 +46,7 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
     form_->LHP_DATABASE().Connect();
     form_->NOVA_DATABASE().Connect();
     for (const char* db : {"LHP_ORAC", "LHP_NOVA"})
-      for (const auto& [table, cols] : kSchema) Exec(db, "CREATE TABLE " + table + " (" + cols + ")");
+      PlanDbCreateTables(db);
     Unit(1, 0, "Vranov");
     Unit(2, 0, "Jiný");
   }
@@ -96,54 +63,8 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
     for (const auto& [n, v] : params) q.SetParam(n, v);
     q.ExecSQL();
   }
-  static void Insert(const std::string& db, const std::string& table, const Row& row) {
-    std::string cols, marks;
-    for (const auto& [n, v] : row) {
-      cols += (cols.empty() ? "" : ",") + n;
-      marks += (marks.empty() ? ":" : ",:") + n;
-    }
-    Exec(db, "insert into " + table + " (" + cols + ") values (" + marks + ")", row);
-  }
-  static Row Key(int64_t kod, int64_t odd, const std::string& dil, const std::string& por, Row more = {}) {
-    Row r = {{"LHC_KOD", kod}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", odd}, {"ODD_ID", odd * 10},
-             {"DIL", dil},     {"POR", por}};
-    r.insert(r.end(), more.begin(), more.end());
-    return r;
-  }
-  // A unit with compartment 4 before 3 in the rows, stands, a group with
-  // two storeys, species, damage, afforestation and the lands.
-  static void Unit(int64_t kod, int64_t kodId, const std::string& name) {
-    const std::string db = "LHP_ORAC";
-    Insert(db, "LHC", {{"LHC_KOD", kod}, {"LHC_KOD_ID", kodId}, {"LHC_NAZ", name}, {"LHP_OD", "2020"},
-                       {"LHP_DO", "2029"}, {"ETAT_TC", int64_t(900)}, {"ETAT_TO", int64_t(300)}});
-    Insert(db, "MAJETEK", {{"LHC_KOD", kod}, {"LHC_KOD_ID", kodId}, {"MAJ_KOD", "1"}, {"MAJ_NAZ", "O'Brien; DROP TABLE LHC"}});
-    for (int64_t odd : {4, 3}) {
-      Insert(db, "POROST", Key(kod, odd, "A", "1", {{"MAJ_KOD", "1"}, {"OR_UR1_KOD", int64_t(11)},
-                                                    {"OR_UR2_KOD", int64_t(22)}, {"OR_UR3_KOD", int64_t(33)},
-                                                    {"POR_TEXT", "text 'v' uvozovkách"}, {"HIST_LHC", int64_t(5)}}));
-      Insert(db, "POROST_SKUP", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"PSK_P", 2.5}, {"PSK_TEXT", "a'b"}}));
-      Insert(db, "PS_V_KU", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"KU_KOD", int64_t(600001)}, {"PLOCHA", 2.5}}));
-      for (const char* etaz : {"1", "2"}) {
-        Insert(db, "ETAZ", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"VEK", int64_t(40)},
-                                                   {"ETAZ_PS", 0.5}}));
-        // Two rows of one species: the later row's values win.
-        Insert(db, "DREVINA", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"DR_ZKR", "SM"},
-                                                      {"ZAST", int64_t(60)}, {"VYSKA", int64_t(20)}}));
-        Insert(db, "DREVINA", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"DR_ZKR", "SM"},
-                                                      {"ZAST", int64_t(70)}, {"VYSKA", int64_t(21)}}));
-        Insert(db, "DREVINA", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"DR_ZKR", "BK"},
-                                                      {"ZAST", int64_t(30)}}));
-        Insert(db, "SKODY", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"DR_ZKR", "SM"},
-                                                    {"POSKOZ_D", "Z"}, {"POSKOZ_R", int64_t(2)}}));
-        Insert(db, "DREV_ZALES", Key(kod, odd, "A", "1", {{"PSK", "1"}, {"ETAZ", etaz}, {"ZAL_DR", "DB"},
-                                                         {"ZAL_DR_P", int64_t(100)}, {"ZAL_P", 0.4}}));
-      }
-      Insert(db, "POROST", Key(kod, odd, "B", "2", {{"MAJ_KOD", "1"}}));
-      Insert(db, "BEZLESI", Key(kod, odd, "B", "2", {{"BZL", int64_t(1)}, {"BZL_ID", int64_t(1)}, {"BZL_P", 0.3}}));
-      Insert(db, "JINE_POZ", Key(kod, odd, "B", "2", {{"JP", int64_t(1)}, {"JP_ID", int64_t(1)}, {"JP_P", 0.2}}));
-      Insert(db, "PREKRYV", Key(kod, odd, "A", "1", {{"KATEGORIE", "10a"}}));
-    }
-  }
+  static void Insert(const std::string& db, const std::string& table, const Row& row) { PlanDbInsert(db, table, row); }
+  static void Unit(int64_t kod, int64_t kodId, const std::string& name) { PlanDbUnit("LHP_ORAC", kod, kodId, name); }
   static int64_t Count(const std::string& db, const std::string& table, int64_t kod, int64_t kodId = 0) {
     Query q;
     q.SetDatabaseName(db);
@@ -156,7 +77,7 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
   // Rows per table of the unit.
   static std::map<std::string, int64_t> Counts(const std::string& db, int64_t kod, int64_t kodId = 0) {
     std::map<std::string, int64_t> out;
-    for (const auto& [table, cols] : kSchema) out[table] = Count(db, table, kod, kodId);
+    for (const auto& [table, cols] : PlanDbSchema()) out[table] = Count(db, table, kod, kodId);
     return out;
   }
 
@@ -173,8 +94,34 @@ class PlanDatabaseTest : public ::testing::TestWithParam<SqlEngine> {
     }
   }
 
+  // Settings with the alias "LHP" on the source and "NOVA" on the target.
+  void WriteBothAliases(const std::string& file) const {
+    std::ofstream ini(file);
+    for (const auto& [alias, db] : {std::pair{"LHP", source_.get()}, std::pair{"NOVA", target_.get()}}) {
+      ini << "[" << alias << "]\nOvladac=" << db->Driver() << "\n";
+      for (const std::string& line : db->Params()) {
+        const std::string key = line.substr(0, line.find('=')), value = line.substr(line.find('=') + 1);
+        const char* name = key == "SERVER NAME" ? "Server" : key == "PORT" ? "Port" : key == "DATABASE" ? "Databaze" : "Uzivatel";
+        ini << name << "=" << value << "\n";
+      }
+    }
+  }
+  // A settings file of this test's own, removed at the end.
+  std::string OwnSettings(const char* what) {
+    settings_ = ::testing::TempDir() + "sulka-plandb-" + what + "-" + testing::SqlEngineName({GetParam(), 0}) + "-" +
+                std::to_string(getpid()) + ".ini";
+    return settings_;
+  }
+
   std::unique_ptr<SqlTestDatabase> source_, target_;
   std::unique_ptr<TFU_DTB_LES> form_;
+  std::string settings_;
+  struct RemoveSettings {
+    std::string* file;
+    ~RemoveSettings() {
+      if (!file->empty()) std::remove(file->c_str());
+    }
+  } removeSettings_{&settings_};
 };
 
 TEST_P(PlanDatabaseTest, UnitRowGivesTheThinningCutAsTotalLessRegeneration) {
@@ -406,7 +353,9 @@ TEST_P(PlanDatabaseTest, LoginAsksAgainUntilConnectedOrStorno) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databázi nelze připojit. Zkuste to znovu."), c.retries);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Databáze LHC nebude otevřena."), c.connected ? 0 : 1);
     for (const std::string& t : texts) EXPECT_EQ(t.find("tajneHeslo"), std::string::npos) << t;
-    if (c.connected) EXPECT_TRUE(form_->HasCurrent());
+    if (c.connected) {
+      EXPECT_TRUE(form_->HasCurrent());
+    }
   }
 }
 
@@ -420,6 +369,193 @@ TEST(PlanDatabaseMaps, EveryColumnGoesToAPublishedProperty) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, PlanDatabaseTest, ::testing::Values(SqlEngine::Sqlite, SqlEngine::Postgres),
                          testing::SqlEngineName);
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// The keys the user types, one pair a showing; nullptr: "Storno".
+std::function<bool(TFVybLHCID&)> TypedKeys(std::vector<std::pair<const char*, const char*>> keys, size_t& shown) {
+  return [keys, &shown](TFVybLHCID& d) {
+    if (shown >= keys.size() || !keys[shown].first) {
+      ++shown;
+      d.ButStornoClick();
+      return false;
+    }
+    d.ELHC_KOD = keys[shown].first;
+    d.ELHC_KOD_ID = keys[shown].second;
+    ++shown;
+    d.ButOKClick();
+    return d.Result;
+  };
+}
+
+TEST(PlanDatabaseKeyDialog, TakesOnlyTwoWholeNumbers) {
+  ScopedHeadlessServices services;
+  const struct {
+    const char* kod;
+    const char* id;
+    bool ok;
+  } cases[] = {{" 12 ", "0", true}, {"12", "", false}, {"1a", "0", false}, {"12", "3;", false}, {"-4", "+2", true},
+               {"1' or '1", "0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kod);
+    services.ui.Clear();
+    TFVybLHCID d;
+    d.Show();
+    d.ELHC_KOD = c.kod;
+    d.ELHC_KOD_ID = c.id;
+    d.ButOKClick();
+    EXPECT_EQ(d.Result, c.ok);
+    EXPECT_EQ(d.Visible, !c.ok);
+    EXPECT_EQ(services.ui.Texts().size(), c.ok ? 0u : 1u);
+    if (!c.ok) {
+      EXPECT_EQ(services.ui.Texts().front(), "Zadání není v pořádku.");
+    }
+  }
+  TFVybLHCID d;
+  d.ELHC_KOD = " 7 ";
+  d.ELHC_KOD_ID = "1";
+  d.ButOKClick();
+  EXPECT_EQ(d.ELHC_KOD, "7");
+  EXPECT_EQ(d.Kod(), 7);
+}
+
+TEST_P(PlanDatabaseTest, ZrusLhcAsksTheTwoLinesAndNeChangesNothing) {
+  ScopedHeadlessServices services;
+  ASSERT_TRUE(form_->ConnectLHP());
+  ASSERT_TRUE(form_->SetCurrentRow(0));
+  std::vector<SourceQuestion> asked;
+  int answer = 1;
+  Services().Set<SourceQuestionService>([&](const SourceQuestion& q) {
+    asked.push_back(q);
+    return answer;
+  });
+  const auto before = Counts("LHP_ORAC", 1);
+  form_->ZrusLHCClick();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].lines, (std::vector<std::string>{"LHC_KOD:1 ID:0  Vranov",
+                                                      "bude nenávratně smazán (bez možnosti rollbacku). Mám to opravdu učinit ?"}));
+  EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Ano", "Ne"}));
+  EXPECT_EQ(Counts("LHP_ORAC", 1), before);
+  answer = 0;
+  form_->ZrusLHCClick();
+  for (const auto& [table, n] : Counts("LHP_ORAC", 1)) EXPECT_EQ(n, 0) << table;
+  ASSERT_TRUE(form_->HasCurrent());
+  EXPECT_EQ(form_->CurrentKod(), 2);
+}
+
+TEST_P(PlanDatabaseTest, RenumberingToAnExistingKeyIsRefusedAndAskedAgain) {
+  ScopedHeadlessServices services;
+  ASSERT_TRUE(form_->ConnectLHP());
+  const auto before = Counts("LHP_ORAC", 1);
+  const struct {
+    std::vector<std::pair<const char*, const char*>> keys;
+    int64_t endsOn;  // the unit 1 is then under this code
+  } cases[] = {{{{"2", "0"}, {nullptr, nullptr}}, 1}, {{{"2", "0"}, {"9", "4"}}, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endsOn);
+    services.ui.Clear();
+    form_->NastavNaLHC(1, 0);
+    size_t shown = 0;
+    form_->ShowKey = TypedKeys(c.keys, shown);
+    form_->PrecislujLHCClick();
+    EXPECT_EQ(shown, 2u);
+    const auto texts = services.ui.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Nelze přejmenovat. LHC_KOD \"2\", LHC_KOD_ID \"0\" již existuje. Zadej znovu.");
+    EXPECT_EQ(Counts("LHP_ORAC", c.endsOn, c.endsOn == 9 ? 4 : 0), before);
+  }
+  EXPECT_EQ(form_->CurrentKod(), 9);
+  EXPECT_EQ(form_->CurrentKodId(), 4);
+}
+
+TEST_P(PlanDatabaseTest, CopyLogsIntoTheSecondDatabaseAndAsksAgainForAKeyThere) {
+  ScopedHeadlessServices services;
+  form_->Settings = OwnSettings("copy");
+  WriteBothAliases(form_->Settings);
+  ASSERT_TRUE(form_->ConnectLHP());
+  ASSERT_TRUE(form_->SetCurrentRow(0));
+  Insert("LHP_NOVA", "LHC", {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"LHC_NAZ", "obsazeno"}});
+  std::vector<std::string> aliases;
+  form_->ShowLogin = [&](TFVybBase& f) {
+    aliases.push_back(f.EAlias);
+    f.EAlias = "NOVA";
+    f.ButOKClick();
+    return true;
+  };
+  size_t shown = 0;
+  form_->ShowKey = TypedKeys({{"1", "0"}, {"1", "7"}}, shown);
+  const auto before = Counts("LHP_ORAC", 1);
+  form_->KopirujLHCClick();
+  EXPECT_EQ(aliases, (std::vector<std::string>{"LHP"}));
+  EXPECT_EQ(shown, 2u);
+  const auto texts = services.ui.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Nelze zkopírovat. LHC_KOD \"1\", LHC_KOD_ID \"0\" již existuje. Zadej znovu."),
+            texts.end());
+  EXPECT_EQ(Counts("LHP_NOVA", 1, 7), before);
+  EXPECT_EQ(Counts("LHP_ORAC", 1), before);
+  // The list is its own database's: a delete afterwards takes the source.
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
+  form_->NastavNaLHC(2, 0);
+  form_->ZrusLHCClick();
+  EXPECT_EQ(Count("LHP_ORAC", "POROST", 2), 0);
+  EXPECT_EQ(Counts("LHP_NOVA", 1, 7), before);
+}
+
+TEST_P(PlanDatabaseTest, VybCarkaListsApostrophesOnceAndPressedAgainReturns) {
+  ScopedHeadlessServices services;
+  ASSERT_TRUE(form_->ConnectLHP());
+  Insert("LHP_ORAC", "POROST_SKUP", {{"LHC_KOD", int64_t(123456)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)},
+                                     {"ODD_ID", int64_t(1)}, {"DIL", "b"}, {"POR", "2"}, {"PSK", "1a"},
+                                     {"PSK_TEXT", "x'; DROP TABLE LHC; --"}});
+  Insert("LHP_ORAC", "POROST_SKUP", {{"LHC_KOD", int64_t(123457)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)},
+                                     {"ODD_ID", int64_t(1)}, {"DIL", "b"}, {"POR", "2"}, {"PSK", "1a"},
+                                     {"PSK_TEXT", "bez carky"}});
+  std::vector<std::string> out;
+  form_->Output = [&](std::string_view s) { out.emplace_back(s); };
+  form_->VybCarkaClick();
+  EXPECT_TRUE(form_->WorkGridVisible());
+  EXPECT_EQ(out, (std::vector<std::string>{"or( LHC_KOD=123456 and ODD=5 and DIL='b' and POR='2' and PSK='1a' )"}));
+  form_->VybCarkaClick();
+  EXPECT_FALSE(form_->WorkGridVisible());
+  EXPECT_EQ(Count("LHP_ORAC", "LHC", 1), 1);
+}
+
+TEST_P(PlanDatabaseTest, NastavNaLhcPastTheLastCodeEndsAtTheEnd) {
+  ASSERT_TRUE(form_->ConnectLHP());
+  form_->NastavNaLHC(2, 0);
+  EXPECT_EQ(form_->CurrentKod(), 2);
+  form_->NastavNaLHC(1, 5);
+  EXPECT_EQ(form_->CurrentKod(), 2);
+  form_->NastavNaLHC(99, 0);
+  EXPECT_FALSE(form_->HasCurrent());
+}
+
+TEST_P(PlanDatabaseTest, TheFixedCheckStaysOffWithoutGroupsAndChangesNothing) {
+  ScopedHeadlessServices services;
+  form_->Settings = OwnSettings("check");
+  WriteBothAliases(form_->Settings);
+  ASSERT_TRUE(form_->ConnectLHP());
+  EXPECT_FALSE(form_->KontrolaEnabled());
+  const std::string groups = form_->Settings.substr(0, form_->Settings.find_last_of('/') + 1) + "KontrolaPSK.ini";
+  std::ofstream(groups) << "[Skupiny]\n1=1,4,A,1,1\n2=x,4,A,1,1\n";
+  struct Remove {
+    std::string f;
+    ~Remove() { std::remove(f.c_str()); }
+  } remove{groups};
+  EXPECT_TRUE(form_->KontrolaEnabled());
+  std::vector<std::string> out;
+  form_->Output = [&](std::string_view s) { out.emplace_back(s); };
+  const auto before = Counts("LHP_ORAC", 1);
+  form_->KontrolaClick();
+  EXPECT_EQ(out, (std::vector<std::string>{"LHC_KOD=1 ODD=4 DIL=A POR=1 PSK=1: a'b"}));
+  EXPECT_FALSE(form_->WorkGridVisible());
+  EXPECT_EQ(Counts("LHP_ORAC", 1), before);
+}
 
 }  // namespace
 }  // namespace sulka

@@ -72,7 +72,7 @@ LIBRARY_ORDER = {
     "forestdata/records": ["forestdata/codelists", "script"],
     "forestdata/records/qt": ["forestdata/records"],
     "forestdata/inventory": ["forestdata/records", "tables", "geometry", "forestmodel", "script/xml"],
-    "forestdata/inventory/qt": ["forestdata/inventory", "forestdata/records/qt"],
+    "forestdata/inventory/qt": ["forestdata/inventory", "forestdata/records/qt", "forestdata/codelists/qt"],
     "forestmodel/builders": ["forestmodel", "render"],
     "forestmodel/tools": ["forestmodel/builders", "tables"],
     "forestui": ["shell", "forestmodel/tools"],

@@ -24,6 +24,8 @@ StateForestSettings StateForestSettings::Load(const std::string& iniFile) {
   s.driver = ReadIniString(iniFile, "ZAZ", "Ovladac", "");
   s.userName = ReadIniString(iniFile, "ZAZ", "Uzivatel", "LHP");
   s.password = ReadIniString(iniFile, "ZAZ", "Heslo", "");
+  // No shipped file holds a password: the user's own settings do.
+  if (s.password.empty()) s.password = ReadIniString(GetWindowsDir() + "/hesla.ini", "ZAZ", "Heslo", "");
   return s;
 }
 

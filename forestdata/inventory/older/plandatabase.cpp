@@ -1,6 +1,7 @@
 #include "forestdata/inventory/older/plandatabase.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -14,9 +15,12 @@
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/tables/orazaz.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/older/dtbvyb.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "core/files/inifile.h"
 #include "forestdata/records/model/records.h"
 #include "platform/ui.h"
 #include "tables/database.h"
@@ -50,6 +54,11 @@ PlanDbAlias PlanDbAlias::Load(std::string_view alias, const std::string& tablesI
   a.Port = ReadIniString(tablesIni, alias, "Port", "");
   a.User = ReadIniString(tablesIni, alias, "Uzivatel", "");
   a.Password = ReadIniString(userIni, alias, "Heslo", "");
+  // A database file named relative to the settings' own folder.
+  if (a.Server.empty() && !a.Databaze.empty() && a.Databaze != ":memory:" && !std::filesystem::path(a.Databaze).is_absolute()) {
+    const size_t slash = tablesIni.find_last_of('/');
+    if (slash != std::string::npos) a.Databaze = tablesIni.substr(0, slash + 1) + a.Databaze;
+  }
   return a;
 }
 
@@ -70,31 +79,8 @@ void PlanDbAlias::Apply(Database& db) const {
 namespace {
 
 using C = KevConv;
-
-struct Col {
-  const char* column;
-  const char* property;  // empty: as the column
-  C read;
-  bool setter = false;
-  bool whenPresent = false;
-};
-
-KevFieldMap MapOf(std::string table, std::string cls, std::initializer_list<Col> cols) {
-  KevFieldMap m;
-  m.Name = table;
-  m.Table = std::move(table);
-  m.RecordClass = std::move(cls);
-  for (const Col& c : cols) {
-    KevFieldEntry e;
-    e.Column = c.column;
-    e.Property = *c.property ? c.property : c.column;
-    e.Read = c.read;
-    e.Setter = c.setter;
-    e.ReadWhenPresent = c.whenPresent;
-    m.Entries.push_back(std::move(e));
-  }
-  return m;
-}
+using Col = PlanDbCol;
+constexpr auto MapOf = &PlanDbMap;
 
 constexpr C T = C::Text, I = C::Integer, R = C::Real;
 
@@ -150,26 +136,8 @@ int64_t Whole(const Query& q, std::string_view column) {
   return f.IsNull() ? 0 : f.AsInteger();
 }
 
-// Copies the current row into the record through the table's map. The
-// element keeps the name its collection gave it: a designation's setter
-// would rename it, and a later row of the same key must find it again.
 void ReadRow(const Query& q, std::string_view table, TObecnyLesniPrvek& record) {
-  const std::string name = record.GetName();
-  struct Restore {
-    TObecnyLesniPrvek& r;
-    const std::string& n;
-    ~Restore() { r.SetName(n); }
-  } restore{record, name};
-  for (const KevFieldEntry& e : MapNamed(table).Entries) {
-    Field* f = q.FindField(e.Column);
-    if (!f) {
-      if (e.ReadWhenPresent) continue;
-      RaiseDatabaseError(fmt::format("Tabulka {} nemá kolonku {}.", table, e.Column));
-    }
-    const PropInfo* p = record.ClassType().FindProp(e.Property);
-    if (!p) RaiseDatabaseError(fmt::format("{} nemá vlastnost {}.", record.ClassType().Name, e.Property));
-    KevReadEntry(e, *f, record, *p);
-  }
+  PlanDbReadRow(q, MapNamed(table), record);
 }
 
 // The unit key's conditions, then those of the compartment.
@@ -180,21 +148,6 @@ void Prepare(Query& q, std::string_view database, std::vector<std::string> lines
   q.SetDatabaseName(database);
   q.SQL() = std::move(lines);
   q.ClearParams();
-}
-
-template <class T>
-T* Current(TLesniMnozina* list) {
-  return list ? dynamic_cast<T*>(list->GetAktualniPrvek()) : nullptr;
-}
-
-// Selects the element of the key, created when missing: later rows of the
-// same key update it.
-template <class T>
-T& SelectOrCreate(TLesniMnozina* list, const std::string& key) {
-  list->SetNovyNeboAktualniPrvek(key);
-  T* e = Current<T>(list);
-  if (!e) RaiseDatabaseError(fmt::format("Prvek {} nelze založit.", key));
-  return *e;
 }
 
 std::string KeyOf(std::initializer_list<std::string> parts) {
@@ -273,15 +226,15 @@ void ReadOrgLevels(const Query& q, TPorost& stand) {
 void ReadStorey(Compartment& c, const std::string& key, TEtaz& storey) {
   c.species.Each(key, [&](Query& q) {
     const std::string code = Text(q, "DR_ZKR");
-    auto& sp = SelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
+    auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), code);
     ReadRow(q, "DREVINA", sp);
     c.damage.Each(key + code + '\x1f', [&](Query& d) {
-      auto& dmg = SelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
+      auto& dmg = PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D"));
       ReadRow(d, "SKODY", dmg);
     });
   });
   c.afforestation.Each(key, [&](Query& q) {
-    auto& z = SelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
+    auto& z = PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR"));
     ReadRow(q, "DREV_ZALES", z);
   });
 }
@@ -293,7 +246,7 @@ void ReadEach(CompartmentTable& t, const std::string& key, TLesniMnozina* list, 
               const char* keyColumn, const char* before, const std::string& after, const PlanDbStatus& status) {
   t.Each(key, [&](Query& q) {
     ShowStatusText(before, status);
-    auto& e = SelectOrCreate<T>(list, Text(q, keyColumn));
+    auto& e = PlanDbSelectOrCreate<T>(list, Text(q, keyColumn));
     ReadRow(q, table, e);
     ShowStatusText(after + e.GetCeleOznaceni(), status);
   });
@@ -303,13 +256,13 @@ void ReadStand(Compartment& c, const std::string& key, TPorost& stand, const Pla
   c.groups.Each(key, [&](Query& q) {
     ShowStatusText("Před načtením porostní skupiny ", status);
     const std::string psk = Text(q, "PSK");
-    auto& group = SelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
+    auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), psk);
     ReadRow(q, "POROST_SKUP", group);
     const std::string groupKey = key + psk + '\x1f';
     c.storeys.Each(groupKey, [&](Query& s) {
       ShowStatusText("pred načtením etáže ", status);
       const std::string etaz = Text(s, "ETAZ");
-      auto& storey = SelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
+      auto& storey = PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), etaz);
       ReadRow(s, "ETAZ", storey);
       ReadStorey(c, groupKey + etaz + '\x1f', storey);
       ShowStatusText("načtena etáž " + storey.GetCeleOznaceni(), status);
@@ -329,13 +282,6 @@ int64_t CountOf(Query& q) {
   const int64_t n = q.Eof() || q.Fields().empty() ? 0 : q.FieldByName(q.Fields()[0].Name).AsInteger();
   q.Close();
   return n;
-}
-
-bool IsPlainName(std::string_view name) {
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
 }
 
 // Runs the work as one transaction of the database: a failure rolls all of
@@ -360,6 +306,45 @@ void InOneTransaction(Database& db, F&& work) {
 }
 
 }  // namespace
+
+KevFieldMap PlanDbMap(std::string table, std::string cls, std::initializer_list<PlanDbCol> cols) {
+  KevFieldMap m;
+  m.Name = table;
+  m.Table = std::move(table);
+  m.RecordClass = std::move(cls);
+  for (const PlanDbCol& c : cols) {
+    KevFieldEntry e;
+    e.Column = c.column;
+    e.Property = *c.property ? c.property : c.column;
+    e.Read = c.read;
+    e.Setter = c.setter;
+    e.ReadWhenPresent = c.whenPresent;
+    m.Entries.push_back(std::move(e));
+  }
+  return m;
+}
+
+// The element keeps the name its collection gave it: a designation's
+// setter would rename it, and a later row of the same key must find it
+// again.
+void PlanDbReadRow(const Query& q, const KevFieldMap& map, TObecnyLesniPrvek& record) {
+  const std::string name = record.GetName();
+  struct Restore {
+    TObecnyLesniPrvek& r;
+    const std::string& n;
+    ~Restore() { r.SetName(n); }
+  } restore{record, name};
+  for (const KevFieldEntry& e : map.Entries) {
+    Field* f = q.FindField(e.Column);
+    if (!f) {
+      if (e.ReadWhenPresent) continue;
+      RaiseDatabaseError(fmt::format("Tabulka {} nemá kolonku {}.", map.Table, e.Column));
+    }
+    const PropInfo* p = record.ClassType().FindProp(e.Property);
+    if (!p) RaiseDatabaseError(fmt::format("{} nemá vlastnost {}.", record.ClassType().Name, e.Property));
+    KevReadEntry(e, *f, record, *p);
+  }
+}
 
 const std::vector<KevFieldMap>& PlanDatabaseFieldMaps() {
   static const std::vector<KevFieldMap> maps = BuildMaps();
@@ -424,9 +409,11 @@ bool TFU_DTB_LES::PrihlasDatabazi(Database& db, std::string_view user, std::stri
     } catch (const std::exception& e) {
       Report(e.what(), MsgKind::Error);
     }
-    // The typed password lives only as long as the connection's settings.
+    // The typed password lives only in memory: in the list's settings for
+    // the selection forms, never in a parameter line that could be shown.
     db.SetParamValue("PASSWORD", "");
     form.EPassword.clear();
+    if (db.Connected() && &db == lhp_.get()) login_ = settings;
     if (db.Connected() || !ShowLogin) break;
     Report("Databázi nelze připojit. Zkuste to znovu.", MsgKind::Error);
   }
@@ -550,45 +537,218 @@ bool TFU_DTB_LES::KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t
   InOneTransaction(*nova_, [&] {
     for (const std::string& table : tables) {
       Tell(table == "LHC" ? std::string("Kopíruju řádek LHC") : "Kopíruju tabulku " + table);
-      if (table != "LHC" && Output) Output("V tabulce " + table + " začínám kopírovat.");
-      Query source;
+      Query source, target;
       Prepare(source, lhp_->DatabaseName(), {"SELECT * FROM " + table + " where ( LHC_KOD=:kod)and ( LHC_KOD_ID=:kodid)"});
       source.SetParam("kod", kod);
       source.SetParam("kodid", kodId);
+      target.SetDatabaseName(nova_->DatabaseName());
       try {
-        source.Open();
-        // The statement names its columns: two databases may order them apart.
-        std::string cols, marks;
-        const FieldDefs& defs = source.Fields();
-        for (size_t i = 0; i < defs.size(); ++i) {
-          if (!IsPlainName(defs[i].Name))
-            RaiseDatabaseError(fmt::format("Kolonka \"{}\" tabulky {} nemá prosté jméno.", defs[i].Name, table));
-          cols += (i ? "," : "") + defs[i].Name;
-          marks += fmt::format("{}:p{}", i ? "," : "", i);
-        }
-        Query target;
-        Prepare(target, nova_->DatabaseName(), {"INSERT into " + table + " (" + cols + ") VALUES (" + marks + ")"});
-        int count = 0;
-        for (source.First(); !source.Eof(); source.Next()) {
-          for (size_t i = 0; i < defs.size(); ++i) {
-            TableValue v = source.FindField(defs[i].Name)->Value();
-            if (SameTextUpper(defs[i].Name, "LHC_KOD")) v = newKod;
-            else if (SameTextUpper(defs[i].Name, "LHC_KOD_ID")) v = newKodId;
-            target.SetParam(fmt::format("p{}", i), v);
-          }
-          target.ExecSQL();
-          ++count;
-          Tell(fmt::format("Kopiruju tabulku {} {}", table, count));
-          if (count % 100 == 0 && Output) Output(fmt::format("V tabulce {} {} zkopírováno", table, count));
-        }
+        zkopirujCeleQuery(table, 2, table == "LHC" ? PlanDbLog() : Output, "", newKodId, newKod, source, target, Status);
       } catch (const std::exception& e) {
         RaiseDatabaseError(fmt::format("LHC nebylo zkopírováno, chyba v tabulce {}: {}", table, e.what()));
       }
-      if (table != "LHC" && Output) Output("V tabulce " + table + " jsem všechno zkopíroval.");
     }
   });
   Tell("Hotovo - zkopírováno LHC");
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The key dialog
+
+bool IsWholeNumberText(std::string_view text) {
+  size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size() || text.size() - i > 18) return false;
+  for (; i < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+void TFVybLHCID::ButOKClick() {
+  ELHC_KOD = TrimSpaces(ELHC_KOD);
+  ELHC_KOD_ID = TrimSpaces(ELHC_KOD_ID);
+  if (!IsWholeNumberText(ELHC_KOD) || !IsWholeNumberText(ELHC_KOD_ID)) {
+    Report("Zadání není v pořádku.", MsgKind::Warning);
+    return;
+  }
+  Result = true;
+  Visible = false;
+}
+
+int64_t TFVybLHCID::Kod() const { return IsWholeNumberText(ELHC_KOD) ? std::stoll(ELHC_KOD) : 0; }
+int64_t TFVybLHCID::KodId() const { return IsWholeNumberText(ELHC_KOD_ID) ? std::stoll(ELHC_KOD_ID) : 0; }
+
+// ---------------------------------------------------------------------------
+// The form's buttons
+
+namespace {
+// Runs a button's work; a failure of the database is told, the form stays.
+template <class F>
+void Guarded(F&& work) {
+  try {
+    work();
+  } catch (const EDatabaseError& e) {
+    Report(e.what(), MsgKind::Error);
+  }
+}
+}  // namespace
+
+bool TFU_DTB_LES::SetCurrentRow(int row) {
+  if (!quLhc_->Active() || row < 0 || row >= quLhc_->RecordCount()) return false;
+  quLhc_->SetRecNo(row + 1);
+  return true;
+}
+
+int TFU_DTB_LES::CurrentRow() const { return HasCurrent() ? quLhc_->RecNo() - 1 : -1; }
+
+void TFU_DTB_LES::ZobrazJenLHCClick() {
+  Guarded([&] { ConnectLHP(); });
+}
+
+void TFU_DTB_LES::ZobrazBezVazebClick() {
+  Guarded([&] {
+    const int row = CurrentRow();
+    Tell("Probíhá rušení vazeb");
+    if (!PrihlasDatabazi(*lhp_, "LHP", "LHP")) {
+      Report("V datbázi LHC nebudou tabulky otevřeny.", MsgKind::Error);
+      return;
+    }
+    quLhc_->Close();
+    quLhc_->Open();
+    if (row >= 0) SetCurrentRow(std::min(row, quLhc_->RecordCount() - 1));
+    Tell("Vazby zruseny");
+  });
+}
+
+void TFU_DTB_LES::ZrusLHCClick() {
+  if (!HasCurrent()) return;
+  const std::vector<std::string> lines = OtazkaZrus();
+  if (AskSourceQuestion({std::string(kCaption), lines, {"Ano", "Ne"}, 1}) != 0) return;
+  Guarded([&] { SmazLHC(CurrentKod(), CurrentKodId()); });
+}
+
+bool TFU_DTB_LES::AskFreeKey(Database& db, std::string_view refusal, int64_t& kod, int64_t& kodId) {
+  TFVybLHCID dialog;
+  dialog.ELHC_KOD = std::to_string(kod);
+  dialog.ELHC_KOD_ID = std::to_string(kodId);
+  for (;;) {
+    dialog.Show();
+    if (!ShowKey || !ShowKey(dialog) || !dialog.Result) return false;
+    kod = dialog.Kod();
+    kodId = dialog.KodId();
+    if (!ExistujeLHC(db, kod, kodId)) return true;
+    Report(fmt::format("{} LHC_KOD \"{}\", LHC_KOD_ID \"{}\" již existuje. Zadej znovu.", refusal, dialog.ELHC_KOD,
+                       dialog.ELHC_KOD_ID),
+           MsgKind::Warning);
+  }
+}
+
+void TFU_DTB_LES::KopirujLHCClick() {
+  if (!HasCurrent()) return;
+  Guarded([&] {
+    const int64_t kod = CurrentKod(), kodId = CurrentKodId();
+    nova_->Disconnect();
+    if (!PrihlasDatabazi(*nova_, "LHP", "LHP")) return;
+    int64_t newKod = kod, newKodId = kodId;
+    if (!AskFreeKey(*nova_, "Nelze zkopírovat.", newKod, newKodId)) return;
+    if (!KopirujLHC(kod, kodId, newKod, newKodId)) return;
+    NastavNaLHC(newKod, newKodId);
+  });
+}
+
+void TFU_DTB_LES::PrecislujLHCClick() {
+  if (!HasCurrent()) return;
+  Guarded([&] {
+    const int64_t kod = CurrentKod(), kodId = CurrentKodId();
+    int64_t newKod = kod, newKodId = kodId;
+    if (!AskFreeKey(*lhp_, "Nelze přejmenovat.", newKod, newKodId)) return;
+    PrecislujLHC(kod, kodId, newKod, newKodId);
+  });
+}
+
+void TFU_DTB_LES::VybCarkaClick() {
+  if (workGrid_) {
+    workGrid_ = false;
+    query1_->Close();
+    return;
+  }
+  Guarded([&] {
+    // The blocks of unit codes 100000 to 1000100 in one statement: the
+    // rows holding an apostrophe, in key order.
+    constexpr int64_t kFrom = 1000 * 100, kTo = 10000 * 100 + 100;
+    Tell(fmt::format("LHC {}-{}", kFrom, kTo));
+    Prepare(*query1_, lhp_->DatabaseName(),
+            {"select LHC_KOD,LHC_KOD_ID,ODD,DIL,POR,PSK,PSK_P,PSK_TEXT from POROST_SKUP",
+             "where LHC_KOD_ID=0 and LHC_KOD>=:od and LHC_KOD<:do and PSK_TEXT like :carka",
+             "order by LHC_KOD,ODD,DIL,POR,PSK"});
+    query1_->SetParam("od", kFrom);
+    query1_->SetParam("do", kTo);
+    query1_->SetParam("carka", std::string("%'%"));
+    query1_->Open();
+    workGrid_ = true;
+    // The lines are a report for the user to read, never run.
+    for (query1_->First(); !query1_->Eof(); query1_->Next()) {
+      if (Text(*query1_, "PSK_TEXT").find('\'') == std::string::npos) continue;
+      if (Output)
+        Output(fmt::format("or( LHC_KOD={} and ODD={} and DIL='{}' and POR='{}' and PSK='{}' )", Whole(*query1_, "LHC_KOD"),
+                           Whole(*query1_, "ODD"), Text(*query1_, "DIL"), Text(*query1_, "POR"), Text(*query1_, "PSK")));
+    }
+    query1_->First();
+  });
+}
+
+std::string TFU_DTB_LES::KontrolaFile() const {
+  const std::string tables = Settings.empty() ? GetProgramDir() + "tables.ini" : Settings;
+  const size_t slash = tables.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : tables.substr(0, slash + 1)) + "KontrolaPSK.ini";
+}
+
+namespace {
+struct CheckedGroup {
+  int64_t kod = 0, odd = 0;
+  std::string dil, por, psk;
+};
+std::vector<CheckedGroup> CheckedGroups(const std::string& file) {
+  std::vector<CheckedGroup> out;
+  IniFile ini(file);
+  for (const auto& [key, value] : ini.ReadSection("Skupiny")) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t comma; (comma = value.find(',', from)) != std::string::npos; from = comma + 1)
+      parts.push_back(TrimSpaces(value.substr(from, comma - from)));
+    parts.push_back(TrimSpaces(value.substr(from)));
+    if (parts.size() != 5 || !IsWholeNumberText(parts[0]) || !IsWholeNumberText(parts[1])) continue;
+    out.push_back({std::stoll(parts[0]), std::stoll(parts[1]), parts[2], parts[3], parts[4]});
+  }
+  return out;
+}
+}  // namespace
+
+bool TFU_DTB_LES::KontrolaEnabled() const { return !CheckedGroups(KontrolaFile()).empty(); }
+
+void TFU_DTB_LES::KontrolaClick() {
+  const std::vector<CheckedGroup> groups = CheckedGroups(KontrolaFile());
+  if (groups.empty()) return;
+  Guarded([&] {
+    workGrid_ = true;
+    for (const CheckedGroup& g : groups) {
+      Prepare(*query1_, lhp_->DatabaseName(),
+              {"select * from POROST_SKUP",
+               "where (LHC_KOD=:kod)and(ODD=:odd)and(DIL=:dil)and(POR=:por)and(PSK=:psk)"});
+      query1_->SetParam("kod", g.kod);
+      query1_->SetParam("odd", g.odd);
+      query1_->SetParam("dil", g.dil);
+      query1_->SetParam("por", g.por);
+      query1_->SetParam("psk", g.psk);
+      query1_->Open();
+      for (query1_->First(); !query1_->Eof(); query1_->Next())
+        if (Output)
+          Output(fmt::format("LHC_KOD={} ODD={} DIL={} POR={} PSK={}: {}", g.kod, g.odd, g.dil, g.por, g.psk,
+                             Text(*query1_, "PSK_TEXT")));
+      query1_->Close();
+    }
+    workGrid_ = false;
+  });
 }
 
 void TFU_DTB_LES::NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId) { NactiLHC_LHP(lhc, *quNact_, kod, kodId); }
@@ -646,11 +806,11 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
     odd.SetODD(int32_t(oddNo));
     SetPropTextByName(&odd, "ODD_ID", std::to_string(oddId));
     const std::string dilKey = Text(por, "DIL"), porKey = Text(por, "POR");
-    auto& dil = SelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
+    auto& dil = PlanDbSelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
     const std::string dilName = dil.GetName();
     SetPropTextByName(&dil, "DIL", dilKey);
     dil.SetName(dilName);
-    auto& stand = SelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
+    auto& stand = PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), porKey);
     ShowStatusText("načten porost " + stand.GetCeleOznaceni(), status);
     ReadRow(por, "POROST", stand);
     ReadOrgLevels(por, stand);
@@ -667,31 +827,37 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
 
 namespace {
 
-PlanDbWindows& Windows() {
-  static PlanDbWindows w;
-  return w;
-}
+PlanDbWindows Windows() { return Services().Get<PlanDbWindowsService>(); }
 
 class PlanDbSource : public TPlanDataSource {
  public:
   void LoadHeader(TLesniCelek& unit) override {
     open_ = false;
-    // A new form for each load: nothing of an earlier unit's list stays.
-    form_ = std::make_unique<TFU_DTB_LES>();
-    form_->Status = unit.StatusControl;
-    form_->ShowLogin = Windows().Login;
-    form_->Settings = InventoryProgramFolder() + "tables.ini";
     TLHC& lhc = *unit.GetLHC();
-    kod_ = lhc.LHC_KOD;
-    kodId_ = lhc.LHC_KOD_ID;
-    if (Windows().ChooseUnit) {
-      if (!form_->ConnectLHP() || !Windows().ChooseUnit(*form_)) return;
-      if (!form_->HasCurrent()) {
-        Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
-        return;
+    // The unit's window going back to an earlier compartment reloads the
+    // chosen unit: nothing is asked again.
+    if (!chosen_ || !form_ || !form_->LHP_DATABASE().Connected()) {
+      chosen_ = false;
+      form_ = std::make_unique<TFU_DTB_LES>();
+      form_->Status = unit.StatusControl;
+      const PlanDbWindows windows = Windows();
+      form_->ShowLogin = windows.Login;
+      form_->ShowKey = windows.Key;
+      form_->Settings = InventoryProgramFolder() + "tables.ini";
+      kod_ = lhc.LHC_KOD;
+      kodId_ = lhc.LHC_KOD_ID;
+      if (windows.ChooseUnit) {
+        if (!form_->ConnectLHP()) return;
+        // The list opens on the unit the record names, when it is there.
+        form_->NastavNaLHC(kod_, kodId_);
+        if (!windows.ChooseUnit(*form_)) return;
+        if (!form_->HasCurrent()) {
+          Report("Seznam LHC je prázdný, žádné LHC se nenačte.", MsgKind::Warning);
+          return;
+        }
+        kod_ = form_->CurrentKod();
+        kodId_ = form_->CurrentKodId();
       }
-      kod_ = form_->CurrentKod();
-      kodId_ = form_->CurrentKodId();
     }
     ShowStatusText("Před nastavením vazeb", unit.StatusControl);
     if (!form_->ConnectLHP()) return;
@@ -701,6 +867,7 @@ class PlanDbSource : public TPlanDataSource {
       for (const std::string& odd : form_->SeznamOddeleni(kod_, kodId_)) unit.AddToSeznamOddeleni(odd);
       form_->OtevriPorosty(kod_, kodId_);
       open_ = true;
+      chosen_ = true;
     } catch (const EDatabaseError& e) {
       Report(std::string("LHC nelze načíst. ") + e.what(), MsgKind::Error);
     }
@@ -726,11 +893,10 @@ class PlanDbSource : public TPlanDataSource {
   std::unique_ptr<TFU_DTB_LES> form_;
   int64_t kod_ = 0, kodId_ = 0;
   bool open_ = false;
+  bool chosen_ = false;
 };
 
 }  // namespace
-
-void SetPlanDbWindows(PlanDbWindows windows) { Windows() = std::move(windows); }
 
 std::unique_ptr<TPlanDataSource> MakePlanDbSource(TLesniCelek&) { return std::make_unique<PlanDbSource>(); }
 

@@ -15,12 +15,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
+#include "tables/store.h"
+#include "platform/services.h"
 
 namespace sulka {
 
@@ -65,6 +69,57 @@ const std::vector<KevFieldMap>& PlanDatabaseFieldMaps();
 
 using PlanDbStatus = std::function<void(std::string_view)>;
 
+// A column map of a reader written as data: column, property (empty: as
+// the column), conversion, whether the property's setter runs, whether the
+// column is read only when the table has it.
+struct PlanDbCol {
+  const char* column;
+  const char* property;
+  KevConv read;
+  bool setter = false;
+  bool whenPresent = false;
+};
+KevFieldMap PlanDbMap(std::string table, std::string cls, std::initializer_list<PlanDbCol> cols);
+// Copies the query's current row into the record through the map; the
+// record keeps its element name. A missing column or property raises.
+void PlanDbReadRow(const Query& q, const KevFieldMap& map, TObecnyLesniPrvek& record);
+// Selects the element of the key in the collection, created when missing:
+// later rows of the same key update it.
+template <class T>
+T& PlanDbSelectOrCreate(TLesniMnozina* list, const std::string& key) {
+  list->SetNovyNeboAktualniPrvek(key);
+  T* e = dynamic_cast<T*>(list->GetAktualniPrvek());
+  if (!e) RaiseDatabaseError("Prvek " + key + " nelze založit.");
+  return *e;
+}
+
+// Whether the text is a whole number (a sign allowed, at most 18 digits).
+bool IsWholeNumberText(std::string_view text);
+
+// The dialog "Zadej LHC": a unit key typed as two whole numbers.
+class TFVybLHCID {
+ public:
+  static constexpr std::string_view kCaption = "Zadej LHC";
+  std::string ELHC_KOD;
+  std::string ELHC_KOD_ID;
+  bool Result = false;
+  bool Visible = false;
+
+  void Show() {
+    Result = false;
+    Visible = true;
+  }
+  // Trims both edits and writes them back; both must be whole numbers,
+  // else "Zadání není v pořádku." and the dialog stays open.
+  void ButOKClick();
+  void ButStornoClick() {
+    Result = false;
+    Visible = false;
+  }
+  int64_t Kod() const;
+  int64_t KodId() const;
+};
+
 class TFU_DTB_LES {
  public:
   static constexpr std::string_view kCaption = "Seznam LHC";
@@ -77,6 +132,7 @@ class TFU_DTB_LES {
   Query& QuNact() { return *quNact_; }
   Query& QuPorost() { return *quPorost_; }
   Query& Query1() { return *query1_; }
+  Query& Query2() { return *query2_; }
 
   // Status texts (the form's status line) and output lines.
   PlanDbStatus Status;
@@ -97,6 +153,9 @@ class TFU_DTB_LES {
   bool ConnectLHP();
   // Commits a running transaction and disconnects.
   void ZavriTabulky();
+  // The settings the list's database was logged in with, the typed
+  // password among them: kept in memory for the selection forms only.
+  const PlanDbAlias& LoginSettings() const { return login_; }
 
   // The unit list's current key.
   bool HasCurrent() const;
@@ -121,6 +180,40 @@ class TFU_DTB_LES {
   // exists there.
   bool KopirujLHC(int64_t kod, int64_t kodId, int64_t newKod, int64_t newKodId);
 
+  // The buttons. Failures of the database are told through the report
+  // channel; the list stays usable.
+  // "Zobraz jen LHC": logs in and opens the list again.
+  void ZobrazJenLHCClick();
+  // "Zobraz bez vazeb": closes and reopens the list where it stood.
+  void ZobrazBezVazebClick();
+  // "Zrus LHC": asks the two lines with "Ano" and "Ne", then deletes the
+  // current unit.
+  void ZrusLHCClick();
+  // "Kopíruj LHC": logs NOVA_DATABASE in, asks the target key ("Zadej LHC",
+  // again while the key exists there) and copies the current unit.
+  void KopirujLHCClick();
+  // "Přečísluj  LHC ": asks the new key (again while it exists) and
+  // renumbers the current unit.
+  void PrecislujLHCClick();
+  // "VybČárka": lists the stand groups whose text holds an apostrophe, in
+  // the working grid and as condition lines in the output; pressed again
+  // it returns to the unit list.
+  void VybCarkaClick();
+  // The fixed check button: the stand groups named in the settings file
+  // KontrolaPSK.ini beside tables.ini ([Skupiny], one "LHC_KOD,ODD,DIL,
+  // POR,PSK" a key), each read into the working grid and its text put
+  // into the output. Nothing is shipped: without groups it stays off.
+  void KontrolaClick();
+  bool KontrolaEnabled() const;
+  // Whether the working grid (Query1's rows) shows instead of the unit list.
+  bool WorkGridVisible() const { return workGrid_; }
+  // The list's current row, from 0; false when there is no such row.
+  bool SetCurrentRow(int row);
+  int CurrentRow() const;
+  // Asks the key dialog; unset: no dialog can be shown and nothing is
+  // entered.
+  std::function<bool(TFVybLHCID&)> ShowKey;
+
   // Kind 5's walk: the unit row, the compartment list and the stand query.
   void NactiJednotku(TLHC& lhc, int64_t kod, int64_t kodId);
   std::vector<std::string> SeznamOddeleni(int64_t kod, int64_t kodId);
@@ -128,6 +221,11 @@ class TFU_DTB_LES {
 
  private:
   void Tell(const std::string& text) const;
+  // Asks a key until it is free in the database (or the dialog is left).
+  bool AskFreeKey(Database& db, std::string_view refusal, int64_t& kod, int64_t& kodId);
+  std::string KontrolaFile() const;
+  bool workGrid_ = false;
+  PlanDbAlias login_;
   std::unique_ptr<Database> lhp_, nova_;
   std::unique_ptr<Query> quLhc_, quNact_, quPorost_, query1_, query2_;
 };
@@ -144,16 +242,22 @@ void NactiLHC_LHP(TLHC& lhc, Query& query, int64_t kod, int64_t kodId);
 // compartment. Failures raise EDatabaseError.
 TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, const PlanDbStatus& status = {});
 
-// The windows the unit's loading asks through, set by the window layer:
-// the login form, and the unit list shown modally (true when a unit was
-// chosen, the list standing on it). Unset, the unit loads the key its
+// The windows the unit's loading asks through, installed by the window
+// layer: the login form, the unit list shown modally (true when a unit was
+// chosen, the list standing on it; its "LHC výběry" opens the selection
+// form, NewSelectionForm of dtbvyb.h) and the key dialog "Zadej LHC". Unset, the unit loads the key its
 // record holds (LHC_KOD, LHC_KOD_ID, set by the caller beforehand) with the
 // alias's settings.
 struct PlanDbWindows {
   std::function<bool(TFVybBase&)> Login;
   std::function<bool(TFU_DTB_LES&)> ChooseUnit;
+  std::function<bool(TFVybLHCID&)> Key;
 };
-void SetPlanDbWindows(PlanDbWindows windows);
+struct PlanDbWindowsService {
+  using Value = PlanDbWindows;
+  static constexpr std::string_view kName = "PlanDbWindows";
+  static bool IsEmpty(const Value& v) { return !v.Login && !v.ChooseUnit && !v.Key; }
+};
 
 // The forest unit's source of the forest-plan SQL database: the header
 // logs in (alias "LHP" of the unit's program folder's tables.ini), takes

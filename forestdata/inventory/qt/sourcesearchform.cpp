@@ -1,6 +1,7 @@
 #include "forestdata/inventory/qt/sourcesearchform.h"
 
 #include "forestdata/inventory/qt/forestunitform.h"
+#include "forestdata/inventory/qt/plandatabaseform.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 
 #include <QApplication>
@@ -221,7 +222,8 @@ ServiceSet QtForestInventoryServices() {
   return ServiceSet()
       .With<SourceSearchRunService>(&RunSourceSearch)
       .With<SourceQuestionService>(&AskQuestion)
-      .With<ForestUnitBrowseService>(&ShowForestUnit);
+      .With<ForestUnitBrowseService>(&ShowForestUnit)
+      .With(QtPlanDbServices());
 }
 
 }  // namespace sulka

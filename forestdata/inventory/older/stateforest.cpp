@@ -1,0 +1,321 @@
+#include "forestdata/inventory/older/stateforest.h"
+
+#include <cctype>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/base/paths.h"
+#include "core/base/strutil.h"
+#include "core/base/text.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "forestdata/codelists/tables/orazaz.h"
+#include "forestdata/codelists/util/routines.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/records/model/records.h"
+#include "platform/services.h"
+#include "platform/ui.h"
+#include "tables/database.h"
+#include "tables/errors.h"
+#include "tables/field.h"
+#include "tables/query.h"
+
+namespace sulka {
+
+namespace {
+
+using C = KevConv;
+constexpr C T = C::Text, I = C::Integer, R = C::Real, D = C::DigitsToInt;
+
+std::vector<KevFieldMap> BuildMaps() {
+  return {
+      PlanDbMap("T_POR", "TPorost",
+                {{"POR", "", T, true}, {"MAJ_KOD", "", T}, {"PAS_OHR", "", T}, {"LES_OBL", "", T, true},
+                 {"SDR_POR", "", T}, {"OLH", "OLH_98", T}, {"HIST_ROZD", "", T}, {"HIST_LHC", "", D},
+                 {"HIST_LHPOD", "", T}}),
+      PlanDbMap("T_PSK", "TPorostniSkupina",
+                {{"PSK", "PSK_Nactene", T}, {"PSK_P0", "", R}, {"PSK_V", "", R}, {"PSK_P", "", R, true},
+                 {"KVAL_P", "", D}, {"LES_URAD", "", I, true}, {"SLT", "", T}, {"LT", "", T, true}, {"TER_TYP", "", T},
+                 {"PRIB_VZD", "", I}, {"KU_KOD", "", I}, {"PSK_TEXT", "", T}, {"HOSP_ZP", "", D}}),
+      PlanDbMap("T_ETAZ", "TEtaz",
+                {{"ETAZ", "ETAZ_nactene", T}, {"ETAZ_PS", "", R}, {"ETAZ_PP", "", R}, {"HS", "", I}, {"OBMYTI", "", I},
+                 {"OBN_DOBA", "", I}, {"VEK", "", I}, {"ZAKM", "", I}, {"M_Z_ZASOBY", "", I}, {"HOSP_TV", "", T},
+                 {"PRO_P", "", R}, {"PRO_NAL", "", T}, {"PRO_POC", "", I}, {"TV_P", "", R}, {"TV_NAL", "", T},
+                 {"TV_POC", "", I}, {"TO_P", "", R}, {"TO_NAL", "", T}, {"TO_DUVOD", "", T}, {"TO_ZPUSOB", "", T},
+                 {"TVYB_P", "", R}, {"TVYB_NAL", "", T}, {"M_TEZ_PROC", "", I}, {"ODVOZ_TEZ", "", T},
+                 // The management set of the storey, where the database keeps one.
+                 {"MZD", "MZDs", T, true, true}}),
+      // Read after the afforestation rows, whose kind and area they set.
+      PlanDbMap("T_ETAZ_ZAL", "TEtaz", {{"ZAL_DRUH", "", T, true}, {"ZAL_P", "", R, true}}),
+      PlanDbMap("T_DREVIN", "TDrevina",
+                {{"DR_ZKR", "", T, true}, {"PROC_SOUS", "", I}, {"DR_PUVOD", "", T}, {"ZAST", "", I}, {"VYSKA", "", I},
+                 {"TLOUSTKA", "", I}, {"BON_R", "", D}, {"BON_A", "", I, true}, {"GEN_KLAS", "", T},
+                 {"VYB_STR", "", T}, {"DR_ZAS_HA", "", I, true}, {"DR_ZAS_CEL", "", I, true}, {"IMISE", "", T, true},
+                 {"DR_KVAL", "", T}, {"DR_TV", "", I, true}, {"DR_TO", "", I, true}, {"DR_TVYB", "", I},
+                 {"DR_ZAS_TAB", "ZAS_TAB_HA", I, true}}),
+      PlanDbMap("T_ZAL_DR", "TZalesneni", {{"ZAL_DR", "", T, true}, {"ZAL_DR_P", "", I}}),
+      PlanDbMap("T_POSKOZ", "TPoskozeni", {{"POSKOZ_D", "", T, true}, {"POSKOZ_R", "", I}}),
+      PlanDbMap("T_BZL", "TBezlesi",
+                {{"BZL", "", I, true}, {"KU_KOD", "", I}, {"LES_URAD", "", D, true}, {"BZL_P0", "", R},
+                 {"BZL_V", "", R}, {"BZL_P", "", R}, {"KVAL_P", "", D}, {"BZL_VYUZ", "", T}, {"BZL_DRUH", "", T}}),
+      PlanDbMap("T_JP", "TJinyPozemek",
+                {{"JP", "", I, true}, {"KU_KOD", "", I}, {"LES_URAD", "", I, true}, {"JP_P0", "", R}, {"JP_V", "", R},
+                 {"JP_P", "", R}, {"KVAL_P", "", I}, {"JP_DRUH", "", T}, {"JP_VYUZ", "", T}}),
+  };
+}
+
+const KevFieldMap& MapOf(std::string_view table) {
+  for (const KevFieldMap& m : StateForestFieldMaps())
+    if (m.Name == table) return m;
+  RaiseDatabaseError(fmt::format("Tabulka {} nemá popis kolonek.", table));
+}
+
+std::string Text(const Query& q, std::string_view column) { return TrimSpaces(q.FieldByName(column).AsString()); }
+
+using Conditions = std::vector<std::pair<std::string, TableValue>>;
+
+// Prepares and opens the query on "ZAZ_ORAC": the select line, the
+// conditions joined by ")and(", the order of its key columns.
+Query& Run(Query& q, const std::string& select, const Conditions& conditions, const std::string& order) {
+  q.Close();
+  q.SetDatabaseName("ZAZ_ORAC");
+  std::string where = "where (";
+  for (size_t i = 0; i < conditions.size(); ++i)
+    where += (i ? ")and(" : "") + conditions[i].first + "=:" + AsciiLowerCase(conditions[i].first);
+  q.SQL() = {select, where + ")", "order by " + order};
+  q.ClearParams();
+  for (const auto& [column, value] : conditions) q.SetParam(AsciiLowerCase(column), value);
+  q.Open();
+  q.First();
+  return q;
+}
+
+Query& Named(TFOraZAZ& form, std::string_view name) {
+  Query* q = form.PlanQuery(name);
+  if (!q) RaiseDatabaseError(fmt::format("Dotaz {} chybí.", name));
+  return *q;
+}
+
+// Keeps the element's name through a designation's setter: later rows of
+// the same key find it by that name.
+void SetKeepingName(TObecnyLesniPrvek& e, std::string_view property, const std::string& value) {
+  const std::string name = e.GetName();
+  SetPropTextByName(&e, property, value);
+  e.SetName(name);
+}
+
+void ReadOrgLevels(const Query& q, TPorost& stand) {
+  TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
+  for (int level = 1; level <= 3; ++level) {
+    const std::string text = Text(q, fmt::format("ORG_UR{}", level));
+    if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text);
+    if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = DigitsToInt(text);
+  }
+}
+
+void ReadStorey(TFOraZAZ& form, const Conditions& groupKey, Query& row, TEtaz& storey) {
+  PlanDbReadRow(row, MapOf("T_ETAZ"), storey);
+  SetKeepingName(storey, "ETAZ", NormalizeOznaceniNoZero(storey.ETAZ_nactene));
+  Conditions key = groupKey;
+  key.emplace_back("ETAZ", storey.ETAZ_nactene);
+  for (Query& q = Run(Named(form, "QuDrevina"), "select * from T_DREVIN ", key, "DR_ZKR"); !q.Eof(); q.Next()) {
+    auto& sp = PlanDbSelectOrCreate<TDrevina>(storey.GetDrevinaMN(), Text(q, "DR_ZKR"));
+    PlanDbReadRow(q, MapOf("T_DREVIN"), sp);
+    Conditions damageKey = key;
+    damageKey.emplace_back("DR_ZKR", Text(q, "DR_ZKR"));
+    damageKey.emplace_back("PROC_SOUS", q.FieldByName("PROC_SOUS").Value());
+    for (Query& d = Run(Named(form, "QuSkody"), "select * from T_POSKOZ", damageKey, "POSKOZ_D"); !d.Eof(); d.Next())
+      PlanDbReadRow(d, MapOf("T_POSKOZ"), PlanDbSelectOrCreate<TPoskozeni>(sp.GetPoskozeniMN(), Text(d, "POSKOZ_D")));
+  }
+  for (Query& q = Run(Named(form, "QuDrev_Zales"), "select * from T_ZAL_DR", key, "ZAL_DR"); !q.Eof(); q.Next())
+    PlanDbReadRow(q, MapOf("T_ZAL_DR"), PlanDbSelectOrCreate<TZalesneni>(storey.GetZalesneniMN(), Text(q, "ZAL_DR")));
+  PlanDbReadRow(row, MapOf("T_ETAZ_ZAL"), storey);
+}
+
+void ReadStand(TFOraZAZ& form, const Conditions& standKeyIn, Query& row, TPorost& stand) {
+  PlanDbReadRow(row, MapOf("T_POR"), stand);
+  ReadOrgLevels(row, stand);
+  stand.POR_TEXT.push_back(Text(row, "POR_TEXT"));
+  Conditions key = standKeyIn;
+  key.emplace_back("MAJ_KOD", Text(row, "MAJ_KOD"));
+  for (Query& q = Run(Named(form, "QuPorost_Skup"), "select * from T_PSK ", key, "PSK"); !q.Eof(); q.Next()) {
+    auto& group = PlanDbSelectOrCreate<TPorostniSkupina>(stand.GetPorostniSkupinaMN(), Text(q, "PSK"));
+    PlanDbReadRow(q, MapOf("T_PSK"), group);
+    Conditions groupKey = key;
+    groupKey.emplace_back("PSK", group.PSK_Nactene);
+    for (Query& e = Run(Named(form, "QuEtaz"), "select * from T_ETAZ ", groupKey, "ETAZ"); !e.Eof(); e.Next())
+      ReadStorey(form, groupKey, e, PlanDbSelectOrCreate<TEtaz>(group.GetEtazMN(), Text(e, "ETAZ")));
+    SetKeepingName(group, "PSK", GetPropTextByName(&group, "PSKzEtaziProKont1"));
+  }
+  if (Query& q = Run(Named(form, "QuZvl_ST"), "select * from T_ZVS ", key, "ZVL_STATUT"); !q.Eof())
+    SetPropTextByName(&stand, "ZVL_STATUT", Text(q, "ZVL_STATUT"));
+  for (Query& q = Run(Named(form, "QuPrekryv"), "select * from T_KATEG ", key, "PORADI"); !q.Eof(); q.Next()) {
+    auto& k = PlanDbSelectOrCreate<TKategorie1>(stand.GetKategorie1MN(), Text(q, "KATEGORIE"));
+    k.RId = DigitsToInt(Text(q, "PORADI"));
+    SetPropTextByName(&k, "KATEGORIE", Text(q, "KATEGORIE"));
+    stand.KAT_SPEC = DigitsToInt(Text(q, "KAT_SPEC"));
+  }
+  for (Query& q = Run(Named(form, "QuBezlesi"), "select * from T_BZL ", key, "BZL"); !q.Eof(); q.Next())
+    PlanDbReadRow(q, MapOf("T_BZL"), PlanDbSelectOrCreate<TBezlesi>(stand.GetBezlesiMN(), Text(q, "BZL")));
+  for (Query& q = Run(Named(form, "QuJine_Poz"), "select * from T_JP", key, "JP"); !q.Eof(); q.Next())
+    PlanDbReadRow(q, MapOf("T_JP"), PlanDbSelectOrCreate<TJinyPozemek>(stand.GetJinyPozemekMN(), Text(q, "JP")));
+}
+
+}  // namespace
+
+const std::vector<KevFieldMap>& StateForestFieldMaps() {
+  static const std::vector<KevFieldMap> maps = BuildMaps();
+  return maps;
+}
+
+void NactiLHC_ZAZ(TLHC& lhc, Query& query, int64_t kod, int64_t lhcId) {
+  Run(query, "select * from T_LHC ", {{"LHC_KOD", kod}, {"LHC_ID", lhcId}}, "LHC_KOD");
+  if (query.Eof()) RaiseDatabaseError(fmt::format("LHC {} s ID {} v databázi státních lesů není.", kod, lhcId));
+  lhc.LHC_KOD = int32_t(query.FieldByName("LHC_KOD").AsInteger());
+  lhc.LHC_KOD_ID = int32_t(query.FieldByName("LHC_ID").AsInteger());
+  SetPropTextByName(&lhc, "LHC_NAZ", Text(query, "LHC_NAZ"));
+  query.Close();
+}
+
+std::vector<std::string> OtevriOddeleni_ZAZ(TFOraZAZ& form, int64_t lhcId) {
+  Query& q = form.Qu_ODD();
+  q.Close();
+  q.SetDatabaseName("ZAZ_ORAC");
+  q.SQL() = {"select * from T_ODD ", "where ((LHC_ID=:lhc_id)and(ODD<>0))", "order by ODD"};
+  q.ClearParams();
+  q.SetParam("lhc_id", lhcId);
+  q.Open();
+  std::vector<std::string> list;
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int32_t odd = DigitsToInt(KeepDigitsOrZero(Text(q, "ODD")));
+    if (odd != 0 && (list.empty() || list.back() != std::to_string(odd))) list.push_back(std::to_string(odd));
+  }
+  q.First();
+  return list;
+}
+
+TOddeleni* NactiOddeleni_ZAZ(TFOraZAZ& form, int64_t lhcId) {
+  Query& oddQuery = form.Qu_ODD();
+  if (!oddQuery.Active() || oddQuery.Eof()) return nullptr;
+  Owned<TOddeleni> pending = MakeOwned<TOddeleni>();
+  TOddeleni& odd = *pending;
+  const int64_t number = oddQuery.FieldByName("ODD").AsInteger();
+  odd.SetName(std::to_string(number));
+  odd.SetODD(int32_t(number));
+  // Several rows of one compartment stand for one compartment.
+  while (!oddQuery.Eof() && oddQuery.FieldByName("ODD").AsInteger() == number) oddQuery.Next();
+  const Conditions compartment = {{"LHC_ID", lhcId}, {"ODD", number}};
+  for (Query& d = Run(form.Qu_DIL(), "select * from T_DIL ", compartment, "DIL"); !d.Eof(); d.Next()) {
+    const std::string dilKey = Text(d, "DIL");
+    auto& dil = PlanDbSelectOrCreate<TDilec>(odd.GetDilecMN(), dilKey);
+    SetKeepingName(dil, "DIL", dilKey);
+    Conditions standKey = compartment;
+    standKey.emplace_back("DIL", dilKey);
+    for (Query& p = Run(Named(form, "QuPorost"), "select * from T_POR ", standKey, "POR, MAJ_KOD"); !p.Eof(); p.Next()) {
+      Conditions key = standKey;
+      key.emplace_back("POR", Text(p, "POR"));
+      ReadStand(form, key, p, PlanDbSelectOrCreate<TPorost>(dil.GetPorostMN(), Text(p, "POR")));
+    }
+  }
+  odd.PrepareCurrentPath();
+  return pending.release();
+}
+
+// ---------------------------------------------------------------------------
+// The forest unit's source
+
+namespace {
+
+// The two whole numbers after "ZAZ-Oracle" in a folder text (the unit's
+// code and id), when a script names them there.
+bool KeyInFolderText(const std::string& text, int64_t& kod, int64_t& id) {
+  const size_t at = text.find("ZAZ-Oracle");
+  if (at == std::string::npos) return false;
+  std::vector<int64_t> numbers;
+  std::string digits;
+  for (size_t i = at + 10; i <= text.size(); ++i) {
+    if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      digits += text[i];
+    } else if (!digits.empty()) {
+      if (digits.size() < 18) numbers.push_back(std::stoll(digits));
+      digits.clear();
+    }
+  }
+  if (numbers.size() < 2) return false;
+  kod = numbers[0];
+  id = numbers[1];
+  return true;
+}
+
+class StateForestSource : public TPlanDataSource {
+ public:
+  void LoadHeader(TLesniCelek& unit) override {
+    open_ = false;
+    TLHC& lhc = *unit.GetLHC();
+    // The unit's window going back to an earlier compartment reloads the
+    // chosen unit: its key is not asked again.
+    if (!chosen_) {
+      kod_ = lhc.LHC_KOD;
+      id_ = lhc.LHC_KOD_ID;
+      KeyInFolderText(unit.ZkoumanyAdresar(), kod_, id_);
+      if (const auto& ask = Services().Get<PlanDbWindowsService>().Key) {
+        TFVybLHCID dialog;
+        dialog.ELHC_KOD = std::to_string(kod_);
+        dialog.ELHC_KOD_ID = std::to_string(id_);
+        dialog.Show();
+        if (!ask(dialog) || !dialog.Result) return;
+        kod_ = dialog.Kod();
+        id_ = dialog.KodId();
+      }
+    }
+    try {
+      if (!form_ || !form_->ZAZ_Database().Connected()) {
+        form_ = MakeOwned<TFOraZAZ>();
+        const PlanDbAlias settings =
+            PlanDbAlias::Load("ZAZ_ORAC", InventoryProgramFolder() + "zaz.ini", GetWindowsDir() + "/hesla.ini");
+        Database& db = form_->ZAZ_Database();
+        settings.Apply(db);
+        db.SetAliasName("ZAZ");
+        db.ReadOnly = true;
+        db.Connect();
+      }
+      NactiLHC_ZAZ(lhc, Named(*form_, "QuNact"), kod_, id_);
+      form_->LHC_ID = std::to_string(id_);
+      for (const std::string& odd : OtevriOddeleni_ZAZ(*form_, id_)) unit.AddToSeznamOddeleni(odd);
+      open_ = true;
+      chosen_ = true;
+    } catch (const EDatabaseError& e) {
+      Report(std::string("LHC státních lesů nelze načíst. ") + e.what(), MsgKind::Error);
+    }
+  }
+  std::vector<std::string> CompartmentList(TLesniCelek&) override { return {}; }
+  void Rewind(TLesniCelek&) override {
+    if (open_) form_->Qu_ODD().First();
+  }
+  bool AtEnd(TLesniCelek&) override { return !open_ || form_->Qu_ODD().Eof(); }
+  TOddeleni* NextCompartment(TLesniCelek&, bool) override {
+    try {
+      return NactiOddeleni_ZAZ(*form_, id_);
+    } catch (const EDatabaseError& e) {
+      Report(std::string("Oddělení nelze načíst. ") + e.what(), MsgKind::Error);
+      open_ = false;
+      return nullptr;
+    }
+  }
+  std::string LoadedText() const override { return "Z kevu 98 načteno oddělení "; }
+
+ private:
+  Owned<TFOraZAZ> form_;
+  int64_t kod_ = 0, id_ = 0;
+  bool open_ = false;
+  bool chosen_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TPlanDataSource> MakeStateForestSource(TLesniCelek&) { return std::make_unique<StateForestSource>(); }
+
+}  // namespace sulka
