@@ -252,6 +252,44 @@ TEST_F(StandardImport, EndedStreams) {
   EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
 }
 
+// After the index a chosen compartment is read from its own rows: the
+// streams go straight to where it starts, backwards too, and loading goes
+// on from there in order.
+TEST_F(StandardImport, AChosenCompartmentIsReadFromItsOwnRows) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  std::vector<std::string> status;
+  unit.StatusControl = [&](std::string_view t) { status.emplace_back(t); };
+  unit.DetectDataKind(false, folder, false);
+  ASSERT_TRUE(unit.Reload());
+  // The rows each load went through, by their compartment.
+  auto rowsRead = [&] {
+    std::vector<std::string> rows;
+    for (const std::string& t : status)
+      for (std::string_view head : {"Z IS HÚL načítám PP \"", "Z IS HÚL načítám BZL\"", "Z IS HÚL načítám JINY POZ \""})
+        if (t.starts_with(head)) rows.push_back(t.substr(head.size(), t.find(',') - head.size()));
+    status.clear();
+    return rows;
+  };
+  rowsRead();
+  const struct {
+    const char* odd;
+    std::vector<std::string> rows;
+  } steps[] = {{"3", {"3", "3"}}, {"2", {"2"}}, {"4", {"4"}}, {"1", {"1", "1", "1", "1", "1"}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.odd);
+    ASSERT_TRUE(LoadOddeleniByName(unit, step.odd));
+    EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), std::stoi(step.odd));
+    EXPECT_EQ(rowsRead(), step.rows);
+  }
+  // On in order from the chosen one.
+  ASSERT_TRUE(LoadOddeleniByName(unit, "2"));
+  ASSERT_TRUE(unit.LoadOddeleni(false));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 3);
+  EXPECT_FALSE(LoadOddeleniByName(unit, "9"));
+}
+
 // "Vyber si sam." asks for the folder: the dialog starts where "gmr.ini"
 // "IS_HUL" points (or at "C:\" when that folder is gone), with its caption
 // and mask; a chosen folder is loaded and written back, a cancel is told as
