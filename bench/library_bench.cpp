@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,26 +126,56 @@ std::string BigFile() {
   return path;
 }
 
-void BM_LibraryCopyFile(benchmark::State& state) {
+// Our copy and cp's on the same terms: each round both copy onto a fresh
+// target (the old copies removed outside the time, and their blocks given
+// back to the file system first), in alternating order, so that neither
+// pays for freeing the other's file nor meets a warmer cache.
+void BM_LibraryCopyFileBesideCp(benchmark::State& state) {
   RegisterCoreClasses();
   ScopedHeadlessServices services;
+  const std::string source = BigFile();
+  const std::string ours = source + ".copy", theirs = source + ".cp";
   TCopyFile tool;
-  tool.FileName = BigFile();
-  tool.FileName1 = BigFile() + ".copy";
+  tool.FileName = source;
+  tool.FileName1 = ours;
+  double oursSeconds = 0, cpSeconds = 0;
+  int round = 0;
+  const auto timed = [](const auto& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   for (auto _ : state) {
-    tool.DoIt();
-    if (!tool.Result.empty()) state.SkipWithError("copy failed");
+    state.PauseTiming();
+    fs::remove(ours);
+    fs::remove(theirs);
+    ::sync();
+    state.ResumeTiming();
+    const auto runOurs = [&] {
+      tool.DoIt();
+      if (!tool.Result.empty()) state.SkipWithError("copy failed");
+    };
+    const auto runCp = [&] {
+      if (!RunPeer({"cp", source, theirs})) state.SkipWithError("cp failed");
+    };
+    if (round++ % 2 == 0) {
+      oursSeconds += timed(runOurs);
+      cpSeconds += timed(runCp);
+    } else {
+      cpSeconds += timed(runCp);
+      oursSeconds += timed(runOurs);
+    }
   }
-  fs::remove(tool.FileName1);
+  fs::remove(ours);
+  fs::remove(theirs);
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  state.counters["ours_ms"] = 1000 * oursSeconds / round;
+  state.counters["cp_ms"] = 1000 * cpSeconds / round;
+  state.counters["ratio"] = cpSeconds > 0 ? oursSeconds / cpSeconds : 0;
+  state.counters["load"] = load[0];
 }
-BENCHMARK(BM_LibraryCopyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_LibraryCopyFilePeerCp(benchmark::State& state) {
-  for (auto _ : state)
-    if (!RunPeer({"cp", BigFile(), BigFile() + ".cp"})) state.SkipWithError("cp failed");
-  fs::remove(BigFile() + ".cp");
-}
-BENCHMARK(BM_LibraryCopyFilePeerCp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibraryCopyFileBesideCp)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 std::string Tree() {
   static const std::string path = [] {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -440,11 +441,12 @@ const RecordDumpProps kLhp160Props = {
     {"TDilec", {"DIL"}},
     {"TPorost", {"POR", "MAJ_KOD", "MAJ_DRUH", "PAS_OHR", "SDR_POR", "POR_TEXT_Vse"}},
     {"TPorostniSkupina", {"PSK", "LT", "SLT", "PRIB_VZD", "PSK_P", "TER_TYP"}},
-    // The thinning and regeneration proposals of the species do not come
-    // back from the Kev 98 tables yet: compared apart.
-    {"TEtaz", {"ETAZ", "VEK", "HS", "ZAKM", "OBMYTI", "OBN_DOBA", "PRO_P", "PRO_NAL"}},
+    {"TEtaz",
+     {"ETAZ", "VEK", "HS", "ZAKM", "OBMYTI", "OBN_DOBA", "PRO_P", "PRO_NAL", "PRO_POC", "TV_P", "TV_NAL", "TV_POC",
+      "TO_P", "TO_NAL", "TO_DUVOD"}},
     {"TZalesneni", {"ZAL_DR", "ZAL_DRUH", "ZAL_P"}},
-    {"TDrevina", {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "BON_A", "DR_ZAS_HA", "ZAS_TAB_HA", "DR_ZAS_CEL"}},
+    {"TDrevina",
+     {"DR_ZKR", "ZAST", "VYSKA", "TLOUSTKA", "BON_A", "DR_ZAS_HA", "ZAS_TAB_HA", "DR_ZAS_CEL", "DR_TV", "DR_TO"}},
     {"TPoskozeni", {"POSKOZ_D", "POSKOZ_R"}},
 };
 
@@ -465,6 +467,70 @@ TEST_F(Lhp160, TheSampleConvertsIntoKev98AndReadsBackEqual) {
   for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"123.01V", "123.02V", "12301.tlh"}));
+}
+
+// The proposals a unit's lines carry, converted and read back: both species
+// of a group with thinning and the urgent mark, a regeneration of one
+// species among two, thinning and regeneration of a lone species, a storey
+// that proposes nothing.
+TEST_F(Lhp160, ProposalsSurviveTheConversionIntoKev98) {
+  auto line = [](int odd, std::string dil, std::string group, std::string species, int share, int volume) {
+    Lhp160Species s;
+    s.Odd = odd;
+    s.Dil = std::move(dil);
+    s.Group = std::move(group);
+    s.Species = std::move(species);
+    s.Share = share;
+    s.Volume = volume;
+    s.Age = 70;
+    return Lhp160SpeciesLine(s);
+  };
+  std::vector<Lhp160Line> lines = {line(1, "a", " 1 ", "SM ", 60, 600), line(1, "a", " 1 ", "BK ", 40, 300),
+                                   line(1, "a", " 2 ", "BO ", 50, 200), line(1, "a", " 2 ", "MD ", 50, 220),
+                                   line(1, "b", " 1 ", "DB ", 100, 640), line(2, "a", " 1 ", "SM ", 100, 400)};
+  // Thinning on both species of 1a1, the urgent mark on both lines.
+  for (int i : {0, 1}) {
+    lines[size_t(i)][42] = "0120";
+    lines[size_t(i)][43] = "12";
+    lines[size_t(i)][44] = i == 0 ? "0072" : "0036";
+    lines[size_t(i)][46] = "3";
+  }
+  // Regeneration of one species among two in 1a2, with its urgency.
+  lines[3][39] = "0080";
+  lines[3][40] = "00110";
+  lines[3][46] = "2";
+  // Thinning and regeneration on the one species of 1b.
+  lines[4][42] = "0200";
+  lines[4][43] = "10";
+  lines[4][44] = "0064";
+  lines[4][39] = "0150";
+  lines[4][40] = "00320";
+  lines[4][46] = "1";
+  WriteLhp160File(File("123.01V"), lines);
+  const std::vector<std::string> older = DumpUnitRecords(folder, kTypDatStare, kLhp160Props);
+  // What the lines say, before any conversion.
+  auto has = [&](std::string_view part) {
+    return std::any_of(older.begin(), older.end(), [&](std::string l) {
+      std::replace(l.begin(), l.end(), ',', '.');
+      return l.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("TV_P=2.4 TV_NAL=1 TV_POC=2"));
+  EXPECT_TRUE(has("TO_P=0.8 TO_NAL=2 TO_DUVOD=1"));
+  EXPECT_TRUE(has("TV_P=2 TV_NAL=1 TV_POC=1 TO_P=1.5 TO_NAL=1 TO_DUVOD=1"));
+  EXPECT_TRUE(has("DR_ZKR=BK ZAST=40"));
+  EXPECT_TRUE(has("DR_TV=36 DR_TO=0"));
+  EXPECT_TRUE(has("DR_TV=0 DR_TO=110"));
+  Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
+  convert->KEVDirectory = folder;
+  convert->KEVOutputDirectory = source.Data();
+  convert->DoIt();
+  // The lines' quality letter has no place in the numeric column: told once,
+  // and the rest of each species (its proposals with it) is written.
+  EXPECT_EQ(CountShown("se nehodí do pole DR_KVAL (SmallInt) tabulky DREVINA.DB. Sloupec zůstává prázdný"), 1);
+  const std::vector<std::string> kev = DumpUnitRecords(source.Data(), kTypDatKev98, kLhp160Props);
+  ASSERT_EQ(kev.size(), older.size());
+  for (size_t i = 0; i < older.size(); ++i) EXPECT_EQ(kev[i], older[i]);
 }
 
 }  // namespace

@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "core/base/codepage.h"
+#include "core/base/paths.h"
 #include "core/base/strutil.h"
 #include "core/elements/owned.h"
 #include "core/elements/propertytext.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/older/standardimport.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
 #include "recorddump.h"
 #include "sourcefixture.h"
@@ -246,6 +250,180 @@ TEST_F(StandardImport, EndedStreams) {
   // Every stream at its end: nothing more is loaded.
   EXPECT_FALSE(unit.LoadOddeleni(false));
   EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+}
+
+// After the index a chosen compartment is read from its own rows: the
+// streams go straight to where it starts, backwards too, and loading goes
+// on from there in order.
+TEST_F(StandardImport, AChosenCompartmentIsReadFromItsOwnRows) {
+  WriteStandardSample(folder);
+  Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+  TLesniCelek& unit = *unitOwned;
+  std::vector<std::string> status;
+  unit.StatusControl = [&](std::string_view t) { status.emplace_back(t); };
+  unit.DetectDataKind(false, folder, false);
+  ASSERT_TRUE(unit.Reload());
+  // The rows each load went through, by their compartment.
+  auto rowsRead = [&] {
+    std::vector<std::string> rows;
+    for (const std::string& t : status)
+      for (std::string_view head : {"Z IS HÚL načítám PP \"", "Z IS HÚL načítám BZL\"", "Z IS HÚL načítám JINY POZ \""})
+        if (t.starts_with(head)) rows.push_back(t.substr(head.size(), t.find(',') - head.size()));
+    status.clear();
+    return rows;
+  };
+  rowsRead();
+  const struct {
+    const char* odd;
+    std::vector<std::string> rows;
+  } steps[] = {{"3", {"3", "3"}}, {"2", {"2"}}, {"4", {"4"}}, {"1", {"1", "1", "1", "1", "1"}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.odd);
+    ASSERT_TRUE(LoadOddeleniByName(unit, step.odd));
+    EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), std::stoi(step.odd));
+    EXPECT_EQ(rowsRead(), step.rows);
+  }
+  // On in order from the chosen one.
+  ASSERT_TRUE(LoadOddeleniByName(unit, "2"));
+  ASSERT_TRUE(unit.LoadOddeleni(false));
+  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 3);
+  EXPECT_FALSE(LoadOddeleniByName(unit, "9"));
+}
+
+// "Vyber si sam." asks for the folder: the dialog starts where "gmr.ini"
+// "IS_HUL" points (or at "C:\" when that folder is gone), with its caption
+// and mask; a chosen folder is loaded and written back, a cancel is told as
+// a missing folder and leaves "IS_HUL" as it was.
+TEST_F(StandardImport, ChoosingTheFolder) {
+  WriteStandardSample(folder);
+  const std::string other = source.Root() + "/jinde";
+  fs::create_directories(other);
+  struct Case {
+    const char* what;
+    std::string gmr;       // "IS_HUL" before
+    std::string start;     // where the folder list stands
+    bool choose;           // the user picks the sample folder
+    std::string gmrAfter;  // "IS_HUL" after
+    std::vector<int> read;
+    const char* told;
+  };
+  // The drive the program's "C:\\" is mapped to, as the folder list names it.
+  std::string root = ResolvePath("C:\\");
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const Case cases[] = {
+      {"chosen from the remembered folder", Backslashed(other), other, true, folder, {1, 2, 3, 4}, nullptr},
+      {"a remembered folder that is gone", Backslashed(other + "/pryc"), root, true, folder, {1, 2, 3, 4}, nullptr},
+      {"nothing remembered", "", root, true, folder, {1, 2, 3, 4}, nullptr},
+      {"given up", Backslashed(other), other, false, Backslashed(other), {},
+       "Adresář ISHÚL \"NicSeNevybralo\" neexistuje."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services.ui.Clear();
+    source.SetGmr("IS_HUL", c.gmr);
+    int asked = 0;
+    Services().Set<SourceSearchRunService>([&](SourceSearchDialog& d) {
+      ++asked;
+      EXPECT_EQ(d.Caption, "Vyhledej adresář IS HÚL .");
+      EXPECT_EQ(d.FileMask, "*.FST");
+      EXPECT_FALSE(d.RecentShown());
+      EXPECT_FALSE(d.AliasShown);
+      EXPECT_EQ(d.CurrentFolder(), c.start);
+      if (!c.choose) return d.Opustit();
+      d.ChooseFolder(folder);
+      EXPECT_NE(std::find(d.Files().begin(), d.Files().end(), "PP.FST"), d.Files().end());
+      d.Vybrat();
+    });
+    Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+    TLesniCelek& unit = *unitOwned;
+    unit.DetectDataKind(false, folder, false);
+    unit.AdresarStandardu = "Vyber si sam.";
+    std::vector<int> read;
+    if (unit.Reload()) {
+      do read.push_back(unit.GetLHC()->GetOddeleni()->GetODD());
+      while (unit.LoadOddeleni(false));
+    }
+    Services().Set<SourceSearchRunService>(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(source.Gmr("IS_HUL"), c.gmrAfter);
+    if (c.told) {
+      EXPECT_EQ(CountShown(c.told), 1);
+    }
+  }
+}
+
+// The 1998 code lists of the folder go into the unit's code-list set, each
+// only while it is empty: a list the unit holds already keeps its rows, and
+// a second load adds nothing. The 1997 edition reads none of them.
+TEST_F(StandardImport, CodeListsFillOnlyEmptyLists) {
+  WriteStandardSample(folder);
+  auto codeList = [&](const char* file, const char* fields, std::vector<std::string> rows) {
+    std::string text = std::string("Číselník ") + file + "\r\n2\r\n" + fields + "\r\n;\r\n" +
+                       std::to_string(rows.size()) + "\r\n";
+    for (const std::string& r : rows) text += r + "\r\n";
+    std::ofstream(folder + "/" + file, std::ios::binary | std::ios::trunc) << Utf8ToCodePage(text, CodePage::Cp852);
+  };
+  codeList("Cis_051.FST", "CISLO_HS\r\nNAZEV_HS", {"1;Kamenité svahy", "21;Exponované polohy", "45;Živná stanoviště"});
+  codeList("Cis_052.FST", "Kod\r\nPopis", {"1;Polesí Žďár", "2;Polesí Řečice"});
+  codeList("Cis_053.FST", "Kod\r\nPopis", {"11;Úsek jedna"});
+  codeList("Cis_055.FST", "Kod\r\nPopis", {"600016;Žďár nad Sázavou", "600017;Řečice", "600018;Ústí", "600019;Čeřovka"});
+  auto lists = [](TCiselFenra& set) {
+    return std::vector<TLesniMnozina*>{set.CisHsMN.get(), set.OrgUr1MN.get(), set.OrgUr2MN.get(),
+                                       set.katastryMN.get(), set.majetkyMN.get()};
+  };
+  const std::vector<int> fromFiles = {3, 2, 1, 4, 1};
+  struct Case {
+    const char* what;
+    bool edition98;
+    int heldBefore;  // the list (by position) that holds a row of its own; -1 none
+    std::vector<int> counts;
+  };
+  const Case cases[] = {
+      {"every list empty", true, -1, fromFiles},
+      {"management sets held", true, 0, {1, 2, 1, 4, 1}},
+      {"first organisation level held", true, 1, {3, 1, 1, 4, 1}},
+      {"second organisation level held", true, 2, {3, 2, 1, 4, 1}},
+      {"cadastral areas held", true, 3, {3, 2, 1, 1, 1}},
+      {"owners held", true, 4, {3, 2, 1, 4, 1}},
+      {"the 1997 edition", false, -1, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string here = source.Root() + "/cis" + std::to_string(&c - cases);
+    fs::create_directories(here);
+    for (const auto& e : fs::directory_iterator(folder)) fs::copy_file(e.path(), here + "/" + e.path().filename().string());
+    if (!c.edition98) {
+      // A 1997 folder: no LHC.FST, and other-land rows that name no stand.
+      fs::remove(here + "/LHC.FST");
+      fs::remove(here + "/KATALOG.FST");
+      WriteFstFile(here + "/JP.FST", {{"ODD", "DIL", "JP", "JP_P"}, {{"3", "", "501", "1,25"}}});
+    }
+    Owned<TLesniCelek> unitOwned = MakeOwned<TLesniCelek>();
+    TLesniCelek& unit = *unitOwned;
+    unit.DetectDataKind(false, here, false);
+    ASSERT_EQ(unit.GetTypDat(), c.edition98 ? kTypDatStandard2 : kTypDatStandard1);
+    TCiselFenra& set = *unit.GetCiselFenra();
+    TLesniMnozina* held = c.heldBefore < 0 ? nullptr : lists(set)[size_t(c.heldBefore)];
+    if (held) held->SetNovyPrvek("vlastní");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_TRUE(unit.Reload());
+      std::vector<int> counts;
+      for (TLesniMnozina* l : lists(set)) counts.push_back(l ? l->GetPocetPrvku() : -1);
+      EXPECT_EQ(counts, c.counts);
+    }
+    if (held) {
+      EXPECT_TRUE(held->GetElement(0)->GetName().ends_with(" vlastní")) << held->GetElement(0)->GetName();
+    }
+    if (c.edition98 && c.heldBefore != 0) {
+      ASSERT_EQ(set.CisHsMN->GetPocetPrvku(), 3);
+      auto* first = dynamic_cast<TCisHs*>(set.CisHsMN->GetElement(2));
+      ASSERT_TRUE(first);
+      EXPECT_EQ(first->CISLO_HS, 45);
+      EXPECT_EQ(first->NAZEV_HS, "Živná stanoviště");
+    }
+  }
 }
 
 const RecordDumpProps kStandardProps = {

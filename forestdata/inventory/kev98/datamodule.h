@@ -253,6 +253,13 @@ class TOvr98 {
   // quit and raises EKevSourceClosed.
   bool VymazZdroj(bool ask);
 
+  // A value a numeric column of the record tables cannot take (an older
+  // plan's quality letter) is told once per table and column of a module:
+  // true the first time.
+  bool FirstUnfitValue(std::string_view table, std::string_view column) const {
+    return unfitTold_.emplace(std::string(table) + "/" + std::string(column)).second;
+  }
+
  private:
   struct Component;
   void Build();
@@ -270,6 +277,7 @@ class TOvr98 {
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
   KevComponents components_;
+  mutable std::set<std::string> unfitTold_;
   TKSekvenFind* finders_[3] = {nullptr, nullptr, nullptr};
   std::string dataFolder_, phsFolder_;
   // Identity names (with their table) whose counter was checked against

@@ -122,6 +122,23 @@ class ColumnsOf {
 
 // Walks the plain write entries of a map; each is announced to step before
 // it is written (for the numbered messages of the guarded writers).
+// Writes one plain entry. A text a numeric column cannot take costs that
+// column alone: the rest of the row, and the rows that follow it (a
+// species' proposals), are still written. Told once per column.
+void WriteEntryOrTell(const KevFieldEntry& e, TObecnyLesniPrvek& record, Field& f, const PropInfo* p, const Table& t,
+                      const TOvr98& dm) {
+  try {
+    // A property the class lacks is told by the plain call.
+    if (p) KevWriteEntry(e, record, f, *p);
+    else KevWriteEntry(e, record, f);
+  } catch (const EFieldValueError& ex) {
+    if (f.DataType() == FieldType::String || f.DataType() == FieldType::Memo) throw;
+    f.Clear();
+    if (dm.FirstUnfitValue(t.TableName(), e.Column))
+      Report(std::string(ex.what()) + " Sloupec zůstává prázdný, ostatní hodnoty se ukládají dál.", MsgKind::Warning);
+  }
+}
+
 template <class Step>
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm, Step&& step) {
   const ColumnsOf columns(map, t, true);
@@ -136,9 +153,7 @@ void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, c
       if (e.WriteWhenPresent) continue;
       f = &Col(t, e.Column);
     }
-    // A property the class lacks is told by the plain call.
-    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, record, *f, *p);
-    else KevWriteEntry(e, record, *f);
+    WriteEntryOrTell(e, record, *f, props ? (*props)[i] : nullptr, t, dm);
   }
 }
 void WriteEntries(TObecnyLesniPrvek& record, Table& t, const KevFieldMap& map, const TOvr98& dm) {
@@ -909,8 +924,7 @@ void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev
     if (!protection && e.Note.find("EVL_KOD") != std::string::npos) continue;
     Field* f = entryColumns(i, e.Column);
     if (!f) continue;
-    if (const PropInfo* p = props ? (*props)[i] : nullptr) KevWriteEntry(e, r, *f, *p);
-    else KevWriteEntry(e, r, *f);
+    WriteEntryOrTell(e, r, *f, props ? (*props)[i] : nullptr, t, dm);
   }
   if (bezBarev) return;
   const bool protectionColours = t.FindField("EVL_KOD_br") != nullptr;

@@ -120,21 +120,15 @@ class StandardSource : public TPlanDataSource {
       for (Stream* s : Streams()) s->Seek(s->Reader->FileSize());
       return;
     }
-    // A stream without the first compartment starts at its next one: set
-    // to its end it would never give its own compartments.
-    const int32_t first = DigitsToInt(list->front());
-    for (Stream* s : Streams()) {
-      int64_t at = s->Reader->FileSize();
-      int32_t best = INT32_MAX;
-      for (const auto& [entry, pos] : s->Index) {
-        const int32_t odd = DigitsToInt(entry);
-        if (odd >= first && odd < best) {
-          best = odd;
-          at = pos;
-        }
-      }
-      s->Seek(at);
-    }
+    PositionAt(DigitsToInt(list->front()));
+  }
+
+  bool SeekCompartment(TLesniCelek&, std::string_view odd) override {
+    if (failed_ || !indexed_) return false;
+    const std::string entry = CompartmentListEntry(odd);
+    if (!pp_.Index.count(entry) && !bzl_.Index.count(entry) && !jp_.Index.count(entry)) return false;
+    PositionAt(DigitsToInt(entry));
+    return true;
   }
 
   bool AtEnd(TLesniCelek&) override { return failed_ || (pp_.Ended() && bzl_.Ended() && jp_.Ended()); }
@@ -188,6 +182,24 @@ class StandardSource : public TPlanDataSource {
   std::vector<Stream*> Streams() { return {&pp_, &bzl_, &jp_}; }
 
   int32_t MinOddeleni() const { return std::min({pp_.Odd(), bzl_.Odd(), jp_.Odd()}); }
+
+  // One seek a stream: to the first row of the compartment, or of the next
+  // one the stream holds. A stream without it set to its end would never
+  // give its own later compartments.
+  void PositionAt(int32_t first) {
+    for (Stream* s : Streams()) {
+      int64_t at = s->Reader->FileSize();
+      int32_t best = INT32_MAX;
+      for (const auto& [entry, pos] : s->Index) {
+        const int32_t odd = DigitsToInt(entry);
+        if (odd >= first && odd < best) {
+          best = odd;
+          at = pos;
+        }
+      }
+      s->Seek(at);
+    }
+  }
 
   bool Prepare(TLesniCelek& unit) {
     if (unit.AdresarStandardu == kVyberSiSam) unit.AdresarStandardu = ChooseIsHulFolder();

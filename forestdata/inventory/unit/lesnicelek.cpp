@@ -410,6 +410,14 @@ bool TLesniCelek::LoadOddeleni(bool showProgress) {
   return true;
 }
 
+bool TLesniCelek::SeekOddeleni(std::string_view odd) {
+  // Only a loaded unit: the header and the list (with the source's index)
+  // are in place.
+  if (!seznam_) return false;
+  TPlanDataSource* source = Source(GetTypDat());
+  return source && source->SeekCompartment(*this, odd);
+}
+
 void TLesniCelek::AfterLoad(TOddeleni* compartment) {
   TOddeleni::ApplyTransforDleMajitele(compartment, GetTransforDleMajiteleMN());
   if (auto* m = dynamic_cast<TLesniMnozina*>(compartment->GetDilecMN())) m->SelectFirstRecursive();
@@ -524,6 +532,7 @@ bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd) {
     return o && std::to_string(o->GetODD()) == wanted;
   };
   if (current()) return true;
+  if (unit.SeekOddeleni(wanted) && unit.LoadOddeleni(false) && current()) return true;
   if (!unit.Reload()) return false;
   while (!current())
     if (!unit.LoadOddeleni(false)) return false;

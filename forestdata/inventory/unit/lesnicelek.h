@@ -74,6 +74,10 @@ class TLesniCelek : public TObecnyLesniPrvek {
   // False (said once to the user) when the kind's records cannot be loaded:
   // the caller stops walking.
   bool LoadOddeleni(bool showProgress);
+  // After a Reload: puts the source straight on the compartment when it
+  // can (see TPlanDataSource::SeekCompartment), so that LoadOddeleni reads
+  // that one without the compartments before it.
+  bool SeekOddeleni(std::string_view odd);
   // Built on first call; nil (said) for a kind that has none.
   const std::vector<std::string>* GetSeznamOddeleni();
   void RebuildSeznamOddeleni();
@@ -183,8 +187,9 @@ struct ForestUnitBrowseService {
 };
 
 // Loads the compartment of that designation (the list's entry, blanks
-// ignored): from the first one in source order onwards. False when the
-// unit has no such compartment or its records cannot be loaded.
+// ignored): straight from where it starts when the loaded unit's source
+// knows that, else from the first one in source order onwards. False when
+// the unit has no such compartment or its records cannot be loaded.
 bool LoadOddeleniByName(TLesniCelek& unit, std::string_view odd);
 
 // Opens a forest unit's folder for scripts and the main window: the folder

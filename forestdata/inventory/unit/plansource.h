@@ -39,6 +39,11 @@ class TPlanDataSource {
   // The compartment under the cursor, which moves on; the unit owns it.
   // Nil when it could not be read (the source has told why).
   virtual TOddeleni* NextCompartment(TLesniCelek& unit, bool showProgress) = 0;
+  // Puts the cursor straight on the compartment of that designation, for a
+  // source that knows where each one starts (a file index built by the
+  // compartment list); the next NextCompartment reads it. False, the cursor
+  // where it was, when the source cannot or has no such compartment.
+  virtual bool SeekCompartment(TLesniCelek& /*unit*/, std::string_view /*odd*/) { return false; }
   // The status text after a compartment was loaded ("Z kevu 97 načteno
   // oddělení "); the unit appends the compartment's number.
   virtual std::string LoadedText() const = 0;
