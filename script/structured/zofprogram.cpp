@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/commands/commandline.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
@@ -194,6 +195,9 @@ ZofRunOutcome TZofProgram::Run() {
       }
     }
   } guard{this, gRunning};
+  // Scripts run meanwhile (an action, a tool the program calls, another
+  // window while it waits at a breakpoint) may not free it under its run.
+  ScriptRunScope scope(this);
   gRunning = this;
   gLastPump = std::chrono::steady_clock::now();
   SetBreakWork(false);

@@ -14,6 +14,7 @@
 #include "core/files/inifile.h"
 #include "core/tools/world.h"
 #include "script/editor/commandlinedlg.h"
+#include "script/registration.h"
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zofdebug.h"
 #include "support/core/scriptworld.h"
@@ -261,6 +262,37 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   EXPECT_TRUE(view.variables.empty());
   EXPECT_EQ(view.results.back(), "    [OK]...Done");
   EXPECT_FALSE(editor.HasMarker(9, EditorMarker::Paused));
+}
+
+TEST_F(ZofEditorLogic, ARunningOrPausedProgramIsNotFreedByAScript) {
+  RegisterScriptToolClasses();
+  // The program frees itself through a tool: the tool's refusal ends the run.
+  SetText({"PROGRAM p;", "BEGIN", "  WORLD.ObjectModel\\'PROGRAM'.Free();", "END."});
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...", "    [Error]...!",
+                                                    "Element PROGRAM nelze uvolnit"}));
+  EXPECT_EQ(ProgramCount(), 1);
+
+  // While a debug program waits, a script (an action of another window)
+  // may neither free it nor empty what holds it; it says so itself.
+  SetText(kLoop);
+  dlg->ToggleBreakpoint(3);
+  std::vector<std::string> reported;
+  int programsWhilePaused = 0;
+  view.onWait = [&] {
+    reported = {scripts.One("WORLD.ObjectModel.PROGRAM.FREE()"), scripts.One("WORLD.ObjectModel.FREEALL()")};
+    programsWhilePaused = ProgramCount();
+    dlg->StopRun();
+  };
+  dlg->DebugRun();
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("nelze uvolnit"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[1].find("nelze vyprázdnit"), std::string::npos) << reported[1];
+  EXPECT_EQ(programsWhilePaused, 1);
+  EXPECT_EQ(view.results.back(), "    [Stopped]...");
+  // Once the run has ended the program may go.
+  scripts.One("WORLD.ObjectModel.PROGRAM.FREE()");
+  EXPECT_EQ(ProgramCount(), 0);
 }
 
 TEST_F(ZofEditorLogic, ADebugRunErrorIsLoggedWithItsLine) {
