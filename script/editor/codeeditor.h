@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/text.h"
 #include "shell/syntaxfind.h"
 
 namespace sulka {
@@ -110,8 +111,6 @@ struct TextMatch {
 // a bad regular expression raises Exception with a Czech message.
 bool FindInText(const std::u32string& text, const std::u32string& what, const SyntaxSearchOptions& options,
                 size_t from, size_t scopeStart, size_t scopeEnd, TextMatch& match);
-std::u32string ToU32(std::string_view utf8);
-std::string FromU32(std::u32string_view text);
 // The character offset of a position and back.
 size_t OffsetOf(const std::u32string& text, TextPos pos);
 TextPos PosOf(const std::u32string& text, size_t offset);
@@ -160,7 +159,7 @@ class UndoKindTracker {
 class HeadlessCodeEditor : public ICodeEditor {
  public:
   HeadlessCodeEditor();
-  std::string Text() const override { return FromU32(text_); }
+  std::string Text() const override { return U32ToUtf8(text_); }
   void LoadText(std::string_view text) override;
   int LineCount() const override;
   std::string Line(int line) const override;

@@ -578,12 +578,12 @@ void TCommandLineDlg::Find(bool replaceMode) {
     options.SelectedOnly = true;
   } else {
     // The word at the caret.
-    const std::u32string line = ToU32(editor_.Line(editor_.Caret().line));
+    const std::u32string line = Utf8ToU32(editor_.Line(editor_.Caret().line));
     size_t a = std::min(static_cast<size_t>(editor_.Caret().column), line.size()), b = a;
     auto word = [](char32_t c) { return c == U'_' || (c >= U'0' && c <= U'9') || IsLetterChar(c); };
     while (a > 0 && word(line[a - 1])) --a;
     while (b < line.size() && word(line[b])) ++b;
-    if (b > a) findText_ = FromU32(line.substr(a, b - a));
+    if (b > a) findText_ = U32ToUtf8(line.substr(a, b - a));
   }
   const int32_t result = FindDialog(findText_, replaceText_, replaceMode, options);
   if (result != 1 && result != kFindResultAll) return;
