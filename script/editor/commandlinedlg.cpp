@@ -417,6 +417,20 @@ void TCommandLineDlg::FillDebugPanes() {
     const ZofValue& v = slot.ref >= 0 && slot.ref < stack->Count() ? stack->At(slot.ref).v : slot.v;
     vars.push_back({fmt::format("{} : {} = {}", stack->GetStackName(i), TypeName(v.type), ValueText(v))});
   }
+  // The call chain, innermost first: each procedure at the line it stands
+  // on now (the paused one, or where it called the next), then the program.
+  vars.push_back({"Volání:"});
+  auto where = [](int line) { return line >= 0 ? fmt::format(" : řádek {}", line + 1) : std::string(); };
+  int at = pausedLine_;
+  auto* db = program->As<TDBZofProgram>();
+  const std::vector<ZofCall> calls = db ? db->CallChain() : stack->Calls;
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    vars.push_back({fmt::format("  {} {}{}", it->proc->IsFunction() ? "FUNCTION" : "PROCEDURE", it->proc->GetName(),
+                                where(at)),
+                    at});
+    at = it->line;
+  }
+  vars.push_back({"  PROGRAM" + where(at), at});
   // The tree in its order: procedures with their variables, then blocks and
   // statements by line.
   struct Item {

@@ -56,6 +56,7 @@ bool IsBooleanTrue(const ZofValue& v) {
 
 namespace zofdetail {
 thread_local unsigned gTicks = 0;
+thread_local int32_t gLine = -1;
 
 void TickSlow() {
   const auto now = std::chrono::steady_clock::now();
@@ -148,10 +149,14 @@ void TZofProc::Invoke(const std::vector<TParametr*>& arguments, ZofValue* result
   TZofStack* stack = GetStack();
   if (stack->CallDepth >= kZofMaxCallDepth) Fail(zofrun::kTooManyCalls);
   ++stack->CallDepth;
+  stack->Calls.push_back({this, zofdetail::gLine});
   struct Depth {
-    int& d;
-    ~Depth() { --d; }
-  } depth{stack->CallDepth};
+    TZofStack* s;
+    ~Depth() {
+      --s->CallDepth;
+      s->Calls.pop_back();
+    }
+  } depth{stack};
   KeepFrameBase keep{frameBase_, frameBase_};
   // The new frame is pushed first, but FrameBase still serves the caller
   // while the arguments are evaluated: a recursive call's arguments read

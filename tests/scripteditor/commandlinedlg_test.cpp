@@ -226,9 +226,16 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   dlg->ToggleBreakpoint(7);
   std::vector<int> lines;
   std::vector<std::string> firstVariables;
+  std::vector<std::vector<std::string>> chains;  // each pause's rows from "Volání:" on
   bool readOnly = false, otherRefused = false;
   view.onWait = [&] {
     lines.push_back(dlg->PausedLine());
+    chains.emplace_back();
+    bool inChain = false;
+    for (const auto& row : view.variables) {
+      inChain = inChain || row.text == "Volání:";
+      if (inChain) chains.back().push_back(row.text + (row.line >= 0 ? " @" + std::to_string(row.line) : ""));
+    }
     readOnly = editor.ReadOnly();
     EXPECT_EQ(view.lamp, IZofEditorView::Lamp::Paused);
     if (lines.size() == 1) {
@@ -258,7 +265,14 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   EXPECT_EQ(firstVariables, (std::vector<std::string>{"WORLD : POINTER = " + scripts.world->GetName(),
                                                       "MAINTOOL : POINTER = " + scripts.main->GetName(),
                                                       "ACTIVEELEMENT : POINTER = " + scripts.world->GetName(),
-                                                      "X : INTEGER = 5"}));
+                                                      "X : INTEGER = 5", "Volání:", "  PROGRAM : řádek 9"}));
+  // The call chain, innermost first: q where it stands (entered, then in
+  // its body), called from line 8 of the program.
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(chains, (std::vector<Rows>{{"Volání:", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROCEDURE q : řádek 3 @2", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROCEDURE q : řádek 4 @3", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROGRAM : řádek 10 @9"}}));
   EXPECT_TRUE(view.variables.empty());
   EXPECT_EQ(view.results.back(), "    [OK]...Done");
   EXPECT_FALSE(editor.HasMarker(9, EditorMarker::Paused));

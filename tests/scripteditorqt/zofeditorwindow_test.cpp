@@ -135,9 +135,11 @@ TEST_F(ZofEditorWindowJourney, RunsCompileErrorsAndAPauseAtABreakpoint) {
   EXPECT_TRUE(seen.readOnly);
   EXPECT_TRUE(seen.lamp.contains("#ffff00")) << seen.lamp.toStdString();
   EXPECT_EQ(seen.button, "ZOF běží...");
-  ASSERT_EQ(seen.variables.size(), 5u);
+  ASSERT_EQ(seen.variables.size(), 7u);
   EXPECT_EQ(seen.variables[3], "S : INTEGER = 0");
   EXPECT_EQ(seen.variables[4], "I : INTEGER = 0");
+  EXPECT_EQ(seen.variables[5], "Volání:");
+  EXPECT_EQ(seen.variables[6], "  PROGRAM : řádek 7");
   EXPECT_GT(seen.programRows, 3);
   EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
   EXPECT_FALSE(window->Editor().ReadOnly());
