@@ -80,6 +80,8 @@ class ICodeEditor {
   virtual void Redo() = 0;
   virtual UndoKind NextUndoKind() const = 0;
   virtual UndoKind NextRedoKind() const = 0;
+  // Forgets every undo and redo step (a save without "Undo after save").
+  virtual void ClearUndo() = 0;
 
   virtual bool Modified() const = 0;
   virtual void SetModified(bool modified) = 0;
@@ -176,6 +178,10 @@ class HeadlessCodeEditor : public ICodeEditor {
   void Redo() override;
   UndoKind NextUndoKind() const override { return undo_.empty() ? UndoKind::None : undo_.back().kind; }
   UndoKind NextRedoKind() const override { return redo_.empty() ? UndoKind::None : redo_.back().kind; }
+  void ClearUndo() override {
+    undo_.clear();
+    redo_.clear();
+  }
   bool Modified() const override { return modified_; }
   void SetModified(bool modified) override { modified_ = modified; }
   bool ReadOnly() const override { return readOnly_; }

@@ -546,6 +546,7 @@ bool TCommandLineDlg::Save() {
     return false;
   }
   editor_.SetModified(false);
+  if (!editor_.Option(EditorOption::UndoAfterSave)) editor_.ClearUndo();
   SaveHistory(path);
   view_.SetCaption("ZOF: " + path);
   openDir_ = Folder(path);

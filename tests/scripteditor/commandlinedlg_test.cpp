@@ -10,8 +10,11 @@
 
 #include "core/base/fileio.h"
 #include "core/commands/commandline.h"
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
 #include "core/files/inifile.h"
+#include "core/registration.h"
 #include "core/tools/world.h"
 #include "script/editor/commandlinedlg.h"
 #include "script/registration.h"
@@ -21,6 +24,20 @@
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
+
+// A stand group as the sample program finds it: its group name and area.
+class TZofSampleGroup : public TOwnerEntity {
+  SULKA_CLASS(TZofSampleGroup, TOwnerEntity)
+ public:
+  TZofSampleGroup() = default;
+  std::string PSK;
+  double Plocha = 0;
+};
+SULKA_DEFINE_CLASS(TZofSampleGroup, "ZofEditorTests") {
+  b.String<&TZofSampleGroup::PSK, &TZofSampleGroup::PSK>("PSK");
+  b.Float<&TZofSampleGroup::Plocha, &TZofSampleGroup::Plocha>("Plocha");
+}
+
 namespace {
 
 // Records what the window would show and answers from prepared answers.
@@ -309,6 +326,54 @@ TEST_F(ZofEditorLogic, ARunningOrPausedProgramIsNotFreedByAScript) {
   EXPECT_EQ(ProgramCount(), 0);
 }
 
+TEST_F(ZofEditorLogic, TheSampleProgramSumsTheStandGroupsOfTheForestModel) {
+  RegisterCoreClasses();
+  RegisterScriptToolClasses();
+  RegisterElementClass(TZofSampleGroup::StaticClass());
+  // LESY: two stands with groups of 1.5 and 2 and 0.25, beside a value
+  // that is no group; a group's own children are not walked.
+  auto group = [](const char* psk, double area) {
+    auto* g = new TZofSampleGroup();
+    g->PSK = psk;
+    g->Plocha = area;
+    g->SetNextElement(TStringElement::CreateNamed("uvnitr", "x"));
+    return g;
+  };
+  auto* lesy = new TOwnerEntity();
+  lesy->SetName("LESY");
+  auto* first = new TOwnerEntity();
+  first->SetNextElement(group("1a1", 1.5));
+  first->SetNextElement(group("1a2", 2));
+  auto* second = new TOwnerEntity();
+  second->SetNextElement(group("2b1", 0.25));
+  second->SetNextElement(TStringElement::CreateNamed("poznamka", "x"));
+  lesy->SetNextElement(first);
+  lesy->SetNextElement(second);
+  scripts.data->SetNextElement(lesy);
+
+  ASSERT_TRUE(dlg->LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
+  EXPECT_EQ(view.caption, "program.zof - Editor");
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...", "    [OK]...Done"}));
+  EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+  // Paused on its last line, the debugger shows the sums.
+  int last = editor.LineCount() - 1;
+  while (last > 0 && editor.Line(last).find("cislo.Free") == std::string::npos) --last;
+  dlg->ToggleBreakpoint(last);
+  std::vector<std::string> variables;
+  view.onWait = [&] {
+    for (const auto& row : view.variables) variables.push_back(row.text);
+    dlg->Continue();
+  };
+  dlg->DebugRun();
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "SOUCET : FLOAT = 3,75"), variables.end())
+      << ::testing::PrintToString(variables);
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "POCET : INTEGER = 3"), variables.end());
+  EXPECT_EQ(view.results.back(), "    [OK]...Done");
+  // The number it made for the status text is gone again.
+  EXPECT_EQ(scripts.world->GetObjectModel()->FindElementByName("Součet"), nullptr);
+}
+
 TEST_F(ZofEditorLogic, ADebugRunErrorIsLoggedWithItsLine) {
   SetText({"PROGRAM p;", "BEGIN", "  I := \\Nic.I;", "END."});
   dlg->DebugRun();
@@ -491,6 +556,17 @@ TEST_F(ZofEditorLogic, EachOptionChangesOnlyItsOwnSetting) {
   }
   // Insert mode went off with its item.
   EXPECT_EQ(view.panels[2], "Overwrite");
+}
+
+TEST_F(ZofEditorLogic, UndoAfterSaveKeepsTheStepsOnlyWhenOn) {
+  for (bool on : {false, true}) {
+    editor.SetOption(EditorOption::UndoAfterSave, on);
+    editor.LoadText("a");
+    editor.ReplaceSelection("b", UndoKind::Insert);
+    view.savePaths.push_back((dir / "u.zof").string());
+    ASSERT_TRUE(dlg->Save());
+    EXPECT_EQ(editor.CanUndo(), on) << on;
+  }
 }
 
 TEST_F(ZofEditorLogic, UndoHintsNameTheKindOfStep) {

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -172,6 +173,65 @@ TEST_F(ZofEditorWindowJourney, LoadingKeepsNulAndIsNoUndoStep) {
   window->Action("&Undo")->trigger();
   EXPECT_EQ(window->Editor().Line(1), "c");
   EXPECT_EQ(window->Logic().RedoHint(), "Redo text insertion");
+}
+
+TEST_F(ZofEditorWindowJourney, OptionsChangeHowTextIsTyped) {
+  struct Case {
+    const char* what;
+    EditorOption option;
+    bool on;
+    std::string text;  // loaded; the caret at its end
+    std::function<void(QsciScintilla*)> keys;
+    std::string expected;
+  };
+  auto type = [](const char* t) { return [t](QsciScintilla* e) { QTest::keyClicks(e, t); }; };
+  auto key = [](Qt::Key k) { return [k](QsciScintilla* e) { QTest::keyClick(e, k); }; };
+  auto typeThenUndo = [](QsciScintilla* e) {
+    QTest::keyClicks(e, "ab");
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+  };
+  const std::vector<Case> cases = {
+      {"group undo takes the typing back at once", EditorOption::GroupUndo, true, "", typeThenUndo, ""},
+      {"without it key by key", EditorOption::GroupUndo, false, "", typeThenUndo, "a"},
+      {"Enter trims the line it leaves", EditorOption::KeepTrailingBlanks, false, "x  ", key(Qt::Key_Return), "x\n"},
+      {"unless blanks are kept", EditorOption::KeepTrailingBlanks, true, "x  ", key(Qt::Key_Return), "x  \n"},
+      {"the indent filled optimally", EditorOption::OptimalFill, true, "        x", key(Qt::Key_Return),
+       "        x\n\t"},
+      {"or with blanks", EditorOption::OptimalFill, false, "        x", key(Qt::Key_Return), "        x\n        "},
+      {"a smart tab goes under the next word", EditorOption::SmartTabs, true, "ab c\n", key(Qt::Key_Tab),
+       "ab c\n   "},
+      {"a plain one to the next stop", EditorOption::SmartTabs, false, "ab c\n", key(Qt::Key_Tab), "ab c\n\t"},
+  };
+  QtCodeEditor& editor = window->Editor();
+  for (const Case& c : cases) {
+    for (const EditorOptionItem& item : EditorOptionItems()) editor.SetOption(item.option, DefaultEditorOption(item.option));
+    editor.SetOption(c.option, c.on);
+    editor.LoadText(c.text);
+    editor.SetCaret({editor.LineCount() - 1, 1000});
+    window->SyntaxEdit()->setFocus();
+    c.keys(window->SyntaxEdit());
+    EXPECT_EQ(editor.Text(), c.expected) << c.what;
+  }
+  // Tabs off: blanks to the next stop.
+  editor.SetOption(EditorOption::SmartTabs, false);
+  editor.SetOption(EditorOption::InsertTabs, false);
+  editor.LoadText("ab");
+  editor.SetCaret({0, 2});
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_Tab);
+  EXPECT_EQ(editor.Text(), "ab      ");
+
+  // The scroll bar names the line it is dragged to, while the hint is on.
+  std::string longText;
+  for (int i = 0; i < 500; ++i) longText += "x\n";
+  editor.LoadText(longText);
+  QScrollBar* bar = window->SyntaxEdit()->verticalScrollBar();
+  for (bool on : {false, true}) {
+    editor.SetOption(EditorOption::ScrollHint, on);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(on ? 120 : 100);
+    bar->setSliderDown(false);
+    EXPECT_EQ(editor.LastScrollHint(), on ? "Řádek 121" : "") << on;
+  }
 }
 
 }  // namespace
