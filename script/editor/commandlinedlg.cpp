@@ -450,7 +450,8 @@ void TCommandLineDlg::FillDebugPanes() {
       // first ones are its parameters and locals.
       for (int i = 0; i < proc->VarCount() && !e->Is<TZofProgram>(); ++i) {
         if (!params.empty()) params += "; ";
-        params += proc->GetVarName(i) + (i < proc->RefCount ? "+" : "") + " : " + TypeName(proc->GetVarType(i));
+        // A by-reference parameter's name carries its "+" already.
+        params += proc->GetVarName(i) + " : " + TypeName(proc->GetVarType(i));
       }
       const char* word = e->Is<TZofProgram>() ? "PROGRAM" : proc->IsFunction() ? "FUNCTION" : "PROCEDURE";
       tree.push_back({e->Is<TZofProgram>() ? std::string(word)

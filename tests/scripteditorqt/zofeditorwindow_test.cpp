@@ -10,17 +10,37 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/elements/catalogue.h"
+#include "core/elements/classbuilder.h"
+#include "core/elements/valueelements.h"
+#include "core/registration.h"
 #include "core/tools/world.h"
 #include "script/editor/qt/zofeditorwindow.h"
+#include "script/registration.h"
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 #include "support/qt/rununtil.h"
 
 namespace sulka {
+
+// A stand group of the forest model the sample program walks.
+class TZofWindowSampleGroup : public TOwnerEntity {
+  SULKA_CLASS(TZofWindowSampleGroup, TOwnerEntity)
+ public:
+  TZofWindowSampleGroup() = default;
+  std::string PSK;
+  double Plocha = 0;
+};
+SULKA_DEFINE_CLASS(TZofWindowSampleGroup, "ZofEditorQtTests") {
+  b.String<&TZofWindowSampleGroup::PSK, &TZofWindowSampleGroup::PSK>("PSK");
+  b.Float<&TZofWindowSampleGroup::Plocha, &TZofWindowSampleGroup::Plocha>("Plocha");
+}
+
 namespace {
 
 using testing::RunUntil;
@@ -173,6 +193,70 @@ TEST_F(ZofEditorWindowJourney, LoadingKeepsNulAndIsNoUndoStep) {
   window->Action("&Undo")->trigger();
   EXPECT_EQ(window->Editor().Line(1), "c");
   EXPECT_EQ(window->Logic().RedoHint(), "Redo text insertion");
+}
+
+TEST_F(ZofEditorWindowJourney, TheSampleProgramRunsAndPausesInItsProcedure) {
+  RegisterCoreClasses();
+  RegisterScriptToolClasses();
+  RegisterElementClass(TZofWindowSampleGroup::StaticClass());
+  auto* lesy = new TOwnerEntity();
+  lesy->SetName("LESY");
+  for (const char* psk : {"1a1", "1a2"}) {
+    auto* stand = new TOwnerEntity();
+    auto* g = new TZofWindowSampleGroup();
+    g->PSK = psk;
+    g->Plocha = 1.25;
+    stand->SetNextElement(g);
+    lesy->SetNextElement(stand);
+  }
+  scripts.data->SetNextElement(lesy);
+
+  ASSERT_TRUE(window->Logic().LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
+  EXPECT_EQ(window->windowTitle(), "program.zof - Editor");
+  window->SyntaxEdit()->setFocus();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  ASSERT_TRUE(RunUntil([&] { return Memo().contains("Done") || Memo().contains("[Error]"); })) << Memo().toStdString();
+  EXPECT_EQ(Memo(), "Compiling...\n    [OK]...\nRunning...\n    [OK]...Done");
+  Shot("zofeditor_sample.png");
+
+  // A breakpoint in the procedure where a group is counted, then Shift+F9:
+  // the pane shows the variables and the chain of calls down to it.
+  int line = 0;
+  while (line < window->Editor().LineCount() &&
+         window->Editor().Line(line).find("soucet := soucet + dite.Plocha") == std::string::npos)
+    ++line;
+  ASSERT_LT(line, window->Editor().LineCount());
+  ClickMargin(line);
+  ASSERT_TRUE(window->Editor().HasMarker(line, EditorMarker::Breakpoint));
+  std::vector<std::string> rows, programRows;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!window->Logic().Paused()) return;
+    poll.stop();
+    for (int i = 0; i < window->VariablesPane()->count(); ++i)
+      rows.push_back(window->VariablesPane()->item(i)->text().toStdString());
+    for (int i = 0; i < window->ProgramPane()->count(); ++i)
+      programRows.push_back(window->ProgramPane()->item(i)->text().toStdString());
+    window->VariablesPane()->scrollToBottom();
+    Shot("zofeditor_sample_paused.png");
+    window->Action("Zarážka")->trigger();  // off again at the caret's line
+    QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  });
+  poll.start();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9, Qt::ShiftModifier);
+  ASSERT_TRUE(RunUntil([&] { return !window->Logic().Running(); }));
+  const auto chain = std::find(rows.begin(), rows.end(), "Volání:");
+  ASSERT_NE(chain, rows.end()) << ::testing::PrintToString(rows);
+  // projdi on its line, called by itself (one stand down), called by the program.
+  EXPECT_EQ(std::vector<std::string>(chain, rows.end()),
+            (std::vector<std::string>{"Volání:", "  PROCEDURE projdi : řádek " + std::to_string(line + 1),
+                                      "  PROCEDURE projdi : řádek 34", "  PROGRAM : řádek 43"}));
+  ASSERT_GT(programRows.size(), 1u);
+  // Its parameters (a by-reference one with its "+") and locals.
+  EXPECT_EQ(programRows[1], "  PROCEDURE projdi(SOUCET+ : FLOAT; POCET+ : INTEGER; PRVEK : POINTER; I : INTEGER; "
+                            "N : INTEGER; DITE : POINTER; SKUPINA : BOOLEAN; PSK : STRING)");
+  EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
 }
 
 TEST_F(ZofEditorWindowJourney, OptionsChangeHowTextIsTyped) {
