@@ -874,8 +874,10 @@ Owned<TZofOperator> Parser::Tool(Owned<TZofOperator> input) {
       prop = first;
     } else {
       lx_.Rewind(line, pos);
-      // The tool itself names its positional arguments.
-      Owned<TElement> probe(cls->Create());
+      // The tool itself names its positional arguments: a raw instance,
+      // whose constructor body does not run (a main tool's would make
+      // itself the world's main tool).
+      Owned<TElement> probe(cls->CreateRaw());
       auto* tool = probe ? probe->As<TTool>() : nullptr;
       prop = tool ? tool->GetArgumentName(positional) : std::string();
       ++positional;
