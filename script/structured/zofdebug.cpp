@@ -38,7 +38,7 @@ TDBZofProgram* TZofBreakpoint::Program() const {
 void TZofBreakpoint::SetProgram(TDBZofProgram* p) { program_ = p; }
 
 namespace zofdetail {
-thread_local TDBZofProgram* gStepping = nullptr;
+constinit thread_local TDBZofProgram* gStepping = nullptr;
 }  // namespace zofdetail
 
 void ZofDebugStep::Hit(TZofBreakpoint& b) {

@@ -69,7 +69,8 @@ class TErrorMessage : public TFenraTextMessage {
 namespace zofdetail {
 // The debug program that asked to stop at its next statement; nil while no
 // step is pending, so a run without one pays a single test per statement.
-extern thread_local TDBZofProgram* gStepping;
+// constinit: read without the wrapper call a thread_local may need.
+extern constinit thread_local TDBZofProgram* gStepping;
 }  // namespace zofdetail
 
 // What every debug statement, block and procedure keeps besides its plain

@@ -55,8 +55,8 @@ bool IsBooleanTrue(const ZofValue& v) {
 }  // namespace
 
 namespace zofdetail {
-thread_local unsigned gTicks = 0;
-thread_local int32_t gLine = -1;
+constinit thread_local unsigned gTicks = 0;
+constinit thread_local int32_t gLine = -1;
 
 void TickSlow() {
   const auto now = std::chrono::steady_clock::now();

@@ -86,10 +86,10 @@ class TZofStack : public TOwnerEntity {
 struct ZofStopped {};
 
 namespace zofdetail {
-extern thread_local unsigned gTicks;
+extern constinit thread_local unsigned gTicks;
 // The line of the statement a debug tree runs now (a call records it as
 // the place it was called from); the plain tree leaves it alone.
-extern thread_local int32_t gLine;
+extern constinit thread_local int32_t gLine;
 void TickSlow();
 }  // namespace zofdetail
 // Called once per statement and loop pass: lets pending messages run every
