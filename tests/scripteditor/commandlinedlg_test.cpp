@@ -10,8 +10,6 @@
 
 #include "core/base/fileio.h"
 #include "core/commands/commandline.h"
-#include "core/elements/catalogue.h"
-#include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
 #include "core/files/inifile.h"
 #include "core/registration.h"
@@ -21,22 +19,10 @@
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zofdebug.h"
 #include "support/core/scriptworld.h"
+#include "support/core/zofsampleforest.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
-
-// A stand group as the sample program finds it: its group name and area.
-class TZofSampleGroup : public TOwnerEntity {
-  SULKA_CLASS(TZofSampleGroup, TOwnerEntity)
- public:
-  TZofSampleGroup() = default;
-  std::string PSK;
-  double Plocha = 0;
-};
-SULKA_DEFINE_CLASS(TZofSampleGroup, "ZofEditorTests") {
-  b.String<&TZofSampleGroup::PSK, &TZofSampleGroup::PSK>("PSK");
-  b.Float<&TZofSampleGroup::Plocha, &TZofSampleGroup::Plocha>("Plocha");
-}
 
 namespace {
 
@@ -329,27 +315,8 @@ TEST_F(ZofEditorLogic, ARunningOrPausedProgramIsNotFreedByAScript) {
 TEST_F(ZofEditorLogic, TheSampleProgramSumsTheStandGroupsOfTheForestModel) {
   RegisterCoreClasses();
   RegisterScriptToolClasses();
-  RegisterElementClass(TZofSampleGroup::StaticClass());
-  // LESY: two stands with groups of 1.5 and 2 and 0.25, beside a value
-  // that is no group; a group's own children are not walked.
-  auto group = [](const char* psk, double area) {
-    auto* g = new TZofSampleGroup();
-    g->PSK = psk;
-    g->Plocha = area;
-    g->SetNextElement(TStringElement::CreateNamed("uvnitr", "x"));
-    return g;
-  };
-  auto* lesy = new TOwnerEntity();
-  lesy->SetName("LESY");
-  auto* first = new TOwnerEntity();
-  first->SetNextElement(group("1a1", 1.5));
-  first->SetNextElement(group("1a2", 2));
-  auto* second = new TOwnerEntity();
-  second->SetNextElement(group("2b1", 0.25));
-  second->SetNextElement(TStringElement::CreateNamed("poznamka", "x"));
-  lesy->SetNextElement(first);
-  lesy->SetNextElement(second);
-  scripts.data->SetNextElement(lesy);
+  // Groups of 1.5 and 2 in one stand, 0.25 in the other.
+  scripts.data->SetNextElement(testing::ZofSampleForest({{{"1a1", 1.5}, {"1a2", 2}}, {{"2b1", 0.25}}}));
 
   ASSERT_TRUE(dlg->LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
   EXPECT_EQ(view.caption, "program.zof - Editor");

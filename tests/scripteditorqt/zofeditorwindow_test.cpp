@@ -15,31 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "core/elements/catalogue.h"
-#include "core/elements/classbuilder.h"
-#include "core/elements/valueelements.h"
 #include "core/registration.h"
 #include "core/tools/world.h"
 #include "script/editor/qt/zofeditorwindow.h"
 #include "script/registration.h"
 #include "support/core/scriptworld.h"
+#include "support/core/zofsampleforest.h"
 #include "support/platform/headlessservices.h"
 #include "support/qt/rununtil.h"
 
 namespace sulka {
-
-// A stand group of the forest model the sample program walks.
-class TZofWindowSampleGroup : public TOwnerEntity {
-  SULKA_CLASS(TZofWindowSampleGroup, TOwnerEntity)
- public:
-  TZofWindowSampleGroup() = default;
-  std::string PSK;
-  double Plocha = 0;
-};
-SULKA_DEFINE_CLASS(TZofWindowSampleGroup, "ZofEditorQtTests") {
-  b.String<&TZofWindowSampleGroup::PSK, &TZofWindowSampleGroup::PSK>("PSK");
-  b.Float<&TZofWindowSampleGroup::Plocha, &TZofWindowSampleGroup::Plocha>("Plocha");
-}
 
 namespace {
 
@@ -198,18 +183,7 @@ TEST_F(ZofEditorWindowJourney, LoadingKeepsNulAndIsNoUndoStep) {
 TEST_F(ZofEditorWindowJourney, TheSampleProgramRunsAndPausesInItsProcedure) {
   RegisterCoreClasses();
   RegisterScriptToolClasses();
-  RegisterElementClass(TZofWindowSampleGroup::StaticClass());
-  auto* lesy = new TOwnerEntity();
-  lesy->SetName("LESY");
-  for (const char* psk : {"1a1", "1a2"}) {
-    auto* stand = new TOwnerEntity();
-    auto* g = new TZofWindowSampleGroup();
-    g->PSK = psk;
-    g->Plocha = 1.25;
-    stand->SetNextElement(g);
-    lesy->SetNextElement(stand);
-  }
-  scripts.data->SetNextElement(lesy);
+  scripts.data->SetNextElement(testing::ZofSampleForest({{{"1a1", 1.25}}, {{"1a2", 1.25}}}));
 
   ASSERT_TRUE(window->Logic().LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
   EXPECT_EQ(window->windowTitle(), "program.zof - Editor");
