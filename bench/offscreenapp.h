@@ -1,8 +1,9 @@
 #pragma once
 // The Qt application the benchmarks that draw or print need: made once,
-// offscreen, by whichever of them runs first in the process.
+// offscreen, by whichever of them runs first in the process. A widgets
+// application, as the script editor's control is a widget.
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace sulka {
 
@@ -12,7 +13,7 @@ inline void EnsureOffscreenApplication() {
   static int argc = 1;
   static char name[] = "sulka_bench";
   static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+  new QApplication(argc, argv);
 }
 
 }  // namespace sulka

@@ -253,6 +253,20 @@ void Utf8Append(std::string& out, char32_t cp) {
   }
 }
 
+std::u32string Utf8ToU32(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) out.push_back(Utf8Next(utf8, pos));
+  return out;
+}
+
+std::string U32ToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) Utf8Append(out, c);
+  return out;
+}
+
 size_t Utf8Length(std::string_view s) {
   size_t n = 0;
   size_t pos = 0;

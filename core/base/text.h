@@ -26,6 +26,10 @@ std::string Utf8ToCp1250(std::string_view utf8);
 // U+FFFD and advance by one byte.
 char32_t Utf8Next(std::string_view s, size_t& pos);
 void Utf8Append(std::string& out, char32_t cp);
+// The text as code points and back, for work that indexes characters
+// (searching, editing, casing one character at a time).
+std::u32string Utf8ToU32(std::string_view utf8);
+std::string U32ToUtf8(std::u32string_view text);
 // Number of code points.
 size_t Utf8Length(std::string_view s);
 // Byte offset of the code point with the given 0-based index (s.size() when past the end).

@@ -93,8 +93,12 @@ bool Holds(const TElement* holder, TElement* e) {
   return false;
 }
 
+// Other elements running on this thread (structured programs), innermost last.
+thread_local std::vector<const TElement*> tRunningElements;
+
 // Whether freeing the element (itself, or only its children) would free an
 // interpreter that is running: the interpreter would go on in freed memory.
+// The same for a running program, whose children are its statements.
 bool HoldsRunningInterpreter(const TElement* e, bool childrenOnly) {
   for (TCommandLine* cl : tRunning) {
     if (cl == e) {
@@ -103,6 +107,8 @@ bool HoldsRunningInterpreter(const TElement* e, bool childrenOnly) {
     }
     if (Holds(e, cl)) return true;
   }
+  for (const TElement* r : tRunningElements)
+    if (r == e || Holds(e, const_cast<TElement*>(r))) return true;
   return false;
 }
 
@@ -140,6 +146,13 @@ bool IsCatalogueRecord(const TElement* e) {
 bool Alive(TCommandLine* cl, int32_t handle) { return ElementByHandle(handle) == cl; }
 
 }  // namespace
+
+ScriptRunScope::ScriptRunScope(const TElement* running) : element_(running) { tRunningElements.push_back(running); }
+
+ScriptRunScope::~ScriptRunScope() {
+  auto it = std::find(tRunningElements.rbegin(), tRunningElements.rend(), element_);
+  if (it != tRunningElements.rend()) tRunningElements.erase(std::next(it).base());
+}
 
 bool ScriptMayFree(TElement* e) {
   return e && e != ElementClasses() && !IsCatalogueRecord(e) && !HoldsRunningInterpreter(e, false) &&

@@ -164,8 +164,22 @@ std::string EvaluateScriptLine(const std::string& line, TElement* active);
 
 // Whether a script may free the element (FREE and the tools that free): not
 // the running world or anything holding it, not the class catalogue or one
-// of its records, not an interpreter that is running or what holds one.
+// of its records, not an interpreter or program that is running (or waits
+// at a breakpoint) or what holds one.
 bool ScriptMayFree(TElement* e);
+// Marks an element other than an interpreter as running on this thread for
+// the scope's life (a structured program): scripts may not free it, empty
+// it or free what holds it.
+class ScriptRunScope {
+ public:
+  explicit ScriptRunScope(const TElement* running);
+  ~ScriptRunScope();
+  ScriptRunScope(const ScriptRunScope&) = delete;
+  ScriptRunScope& operator=(const ScriptRunScope&) = delete;
+
+ private:
+  const TElement* element_;
+};
 // Whether a script may free the container's children (FREEALL and the tools
 // that empty a container).
 bool ScriptMayEmpty(TEntity* e);

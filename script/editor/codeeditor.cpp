@@ -54,20 +54,6 @@ bool DefaultEditorOption(EditorOption option) {
 // ---------------------------------------------------------------------------
 // Text positions
 
-std::u32string ToU32(std::string_view utf8) {
-  std::u32string out;
-  out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) out.push_back(Utf8Next(utf8, pos));
-  return out;
-}
-
-std::string FromU32(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) Utf8Append(out, c);
-  return out;
-}
-
 size_t OffsetOf(const std::u32string& text, TextPos pos) {
   size_t at = 0;
   for (int line = 0; line < pos.line; ++line) {
@@ -130,7 +116,7 @@ std::vector<TextMatch> RegexMatches(const std::u32string& text, const std::u32st
     if (!matchCase) flags |= std::regex_constants::icase;
     re.assign(std::wstring(what.begin(), what.end()), flags);
   } catch (const std::regex_error&) {
-    throw Exception("Chybný regulární výraz: " + FromU32(what));
+    throw Exception("Chybný regulární výraz: " + U32ToUtf8(what));
   }
   // The whole text, so that ^ and word boundaries see what stands before
   // the start.
@@ -183,21 +169,21 @@ Scope SearchScope(const ICodeEditor& editor, const std::u32string& text, const S
 }  // namespace
 
 bool SearchEditor(ICodeEditor& editor, const std::string& what, const SyntaxSearchOptions& options) {
-  const std::u32string text = ToU32(editor.Text());
+  const std::u32string text = Utf8ToU32(editor.Text());
   const Scope s = SearchScope(editor, text, options);
   TextMatch m;
-  if (!FindInText(text, ToU32(what), options, s.from, s.start, s.end, m)) return false;
+  if (!FindInText(text, Utf8ToU32(what), options, s.from, s.start, s.end, m)) return false;
   editor.Select(PosOf(text, m.start), PosOf(text, m.start + m.length));
   return true;
 }
 
 int ReplaceAllInEditor(ICodeEditor& editor, const std::string& what, const std::string& with,
                        const SyntaxSearchOptions& options) {
-  std::u32string text = ToU32(editor.Text());
+  std::u32string text = Utf8ToU32(editor.Text());
   SyntaxSearchOptions forward = options;
   forward.Backwards = false;
   Scope s = SearchScope(editor, text, forward);
-  const std::u32string find = ToU32(what), repl = ToU32(with);
+  const std::u32string find = Utf8ToU32(what), repl = Utf8ToU32(with);
   std::u32string out;
   size_t at = s.from, copied = 0;
   int count = 0;
@@ -217,7 +203,7 @@ int ReplaceAllInEditor(ICodeEditor& editor, const std::string& what, const std::
   out.append(text, copied, std::u32string::npos);
   // One undo step for the whole replacement.
   editor.Select({0, 0}, PosOf(text, text.size()));
-  editor.ReplaceSelection(FromU32(out), UndoKind::Replace);
+  editor.ReplaceSelection(U32ToUtf8(out), UndoKind::Replace);
   return count;
 }
 
@@ -230,7 +216,7 @@ HeadlessCodeEditor::HeadlessCodeEditor() {
 }
 
 void HeadlessCodeEditor::LoadText(std::string_view text) {
-  text_ = ToU32(text);
+  text_ = Utf8ToU32(text);
   caret_ = anchor_ = 0;
   undo_.clear();
   redo_.clear();
@@ -246,12 +232,12 @@ std::string HeadlessCodeEditor::Line(int line) const {
   size_t end = text_.find(U'\n', start);
   if (end == std::u32string::npos) end = text_.size();
   if (end > start && text_[end - 1] == U'\r') --end;
-  return FromU32(std::u32string_view(text_).substr(start, end - start));
+  return U32ToUtf8(std::u32string_view(text_).substr(start, end - start));
 }
 
 std::string HeadlessCodeEditor::SelectedText() const {
   const size_t a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
-  return FromU32(std::u32string_view(text_).substr(a, b - a));
+  return U32ToUtf8(std::u32string_view(text_).substr(a, b - a));
 }
 
 std::pair<TextPos, TextPos> HeadlessCodeEditor::Selection() const {
@@ -270,7 +256,7 @@ void HeadlessCodeEditor::ReplaceSelection(std::string_view text, UndoKind kind) 
                      kind == UndoKind::Insert && a == b;
   if (!group) undo_.push_back({text_, caret_, kind});
   redo_.clear();
-  const std::u32string in = ToU32(text);
+  const std::u32string in = Utf8ToU32(text);
   text_.replace(a, b - a, in);
   caret_ = anchor_ = a + in.size();
   modified_ = true;

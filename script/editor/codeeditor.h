@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/text.h"
 #include "shell/syntaxfind.h"
 
 namespace sulka {
@@ -79,6 +80,8 @@ class ICodeEditor {
   virtual void Redo() = 0;
   virtual UndoKind NextUndoKind() const = 0;
   virtual UndoKind NextRedoKind() const = 0;
+  // Forgets every undo and redo step (a save without "Undo after save").
+  virtual void ClearUndo() = 0;
 
   virtual bool Modified() const = 0;
   virtual void SetModified(bool modified) = 0;
@@ -110,8 +113,6 @@ struct TextMatch {
 // a bad regular expression raises Exception with a Czech message.
 bool FindInText(const std::u32string& text, const std::u32string& what, const SyntaxSearchOptions& options,
                 size_t from, size_t scopeStart, size_t scopeEnd, TextMatch& match);
-std::u32string ToU32(std::string_view utf8);
-std::string FromU32(std::u32string_view text);
 // The character offset of a position and back.
 size_t OffsetOf(const std::u32string& text, TextPos pos);
 TextPos PosOf(const std::u32string& text, size_t offset);
@@ -160,7 +161,7 @@ class UndoKindTracker {
 class HeadlessCodeEditor : public ICodeEditor {
  public:
   HeadlessCodeEditor();
-  std::string Text() const override { return FromU32(text_); }
+  std::string Text() const override { return U32ToUtf8(text_); }
   void LoadText(std::string_view text) override;
   int LineCount() const override;
   std::string Line(int line) const override;
@@ -177,6 +178,10 @@ class HeadlessCodeEditor : public ICodeEditor {
   void Redo() override;
   UndoKind NextUndoKind() const override { return undo_.empty() ? UndoKind::None : undo_.back().kind; }
   UndoKind NextRedoKind() const override { return redo_.empty() ? UndoKind::None : redo_.back().kind; }
+  void ClearUndo() override {
+    undo_.clear();
+    redo_.clear();
+  }
   bool Modified() const override { return modified_; }
   void SetModified(bool modified) override { modified_ = modified; }
   bool ReadOnly() const override { return readOnly_; }

@@ -417,6 +417,20 @@ void TCommandLineDlg::FillDebugPanes() {
     const ZofValue& v = slot.ref >= 0 && slot.ref < stack->Count() ? stack->At(slot.ref).v : slot.v;
     vars.push_back({fmt::format("{} : {} = {}", stack->GetStackName(i), TypeName(v.type), ValueText(v))});
   }
+  // The call chain, innermost first: each procedure at the line it stands
+  // on now (the paused one, or where it called the next), then the program.
+  vars.push_back({"Volání:"});
+  auto where = [](int line) { return line >= 0 ? fmt::format(" : řádek {}", line + 1) : std::string(); };
+  int at = pausedLine_;
+  auto* db = program->As<TDBZofProgram>();
+  const std::vector<ZofCall> calls = db ? db->CallChain() : stack->Calls;
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    vars.push_back({fmt::format("  {} {}{}", it->proc->IsFunction() ? "FUNCTION" : "PROCEDURE", it->proc->GetName(),
+                                where(at)),
+                    at});
+    at = it->line;
+  }
+  vars.push_back({"  PROGRAM" + where(at), at});
   // The tree in its order: procedures with their variables, then blocks and
   // statements by line.
   struct Item {
@@ -436,7 +450,8 @@ void TCommandLineDlg::FillDebugPanes() {
       // first ones are its parameters and locals.
       for (int i = 0; i < proc->VarCount() && !e->Is<TZofProgram>(); ++i) {
         if (!params.empty()) params += "; ";
-        params += proc->GetVarName(i) + (i < proc->RefCount ? "+" : "") + " : " + TypeName(proc->GetVarType(i));
+        // A by-reference parameter's name carries its "+" already.
+        params += proc->GetVarName(i) + " : " + TypeName(proc->GetVarType(i));
       }
       const char* word = e->Is<TZofProgram>() ? "PROGRAM" : proc->IsFunction() ? "FUNCTION" : "PROCEDURE";
       tree.push_back({e->Is<TZofProgram>() ? std::string(word)
@@ -532,6 +547,7 @@ bool TCommandLineDlg::Save() {
     return false;
   }
   editor_.SetModified(false);
+  if (!editor_.Option(EditorOption::UndoAfterSave)) editor_.ClearUndo();
   SaveHistory(path);
   view_.SetCaption("ZOF: " + path);
   openDir_ = Folder(path);
@@ -578,12 +594,12 @@ void TCommandLineDlg::Find(bool replaceMode) {
     options.SelectedOnly = true;
   } else {
     // The word at the caret.
-    const std::u32string line = ToU32(editor_.Line(editor_.Caret().line));
+    const std::u32string line = Utf8ToU32(editor_.Line(editor_.Caret().line));
     size_t a = std::min(static_cast<size_t>(editor_.Caret().column), line.size()), b = a;
     auto word = [](char32_t c) { return c == U'_' || (c >= U'0' && c <= U'9') || IsLetterChar(c); };
     while (a > 0 && word(line[a - 1])) --a;
     while (b < line.size() && word(line[b])) ++b;
-    if (b > a) findText_ = FromU32(line.substr(a, b - a));
+    if (b > a) findText_ = U32ToUtf8(line.substr(a, b - a));
   }
   const int32_t result = FindDialog(findText_, replaceText_, replaceMode, options);
   if (result != 1 && result != kFindResultAll) return;

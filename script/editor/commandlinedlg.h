@@ -50,8 +50,9 @@ class IZofEditorView {
   // File dialogs; false when cancelled.
   virtual bool ChooseOpenFile(const std::string& folder, std::string& path) = 0;
   virtual bool ChooseSaveFile(const std::string& folder, const std::string& name, std::string& path) = 0;
-  // The debugger's panes: "Proměnné" and "Program" (rows with the line a
-  // row stands for, -1 for none); empty lists when not paused.
+  // The debugger's panes: "Proměnné" (the stack slots, then "Volání:" and
+  // the call chain) and "Program" (rows with the line a row stands for, -1
+  // for none); empty lists when not paused.
   struct PaneRow {
     std::string text;
     int line = -1;

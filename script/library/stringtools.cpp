@@ -57,21 +57,6 @@ void RegisterStringToolsModule() {
 
 namespace {
 
-std::u32string Decode(std::string_view utf8) {
-  std::u32string out;
-  out.reserve(utf8.size());
-  size_t pos = 0;
-  while (pos < utf8.size()) out.push_back(Utf8Next(utf8, pos));
-  return out;
-}
-
-std::string Encode(const std::u32string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char32_t cp : text) Utf8Append(out, cp);
-  return out;
-}
-
 std::u32string Upper(std::u32string text) {
   for (char32_t& cp : text) cp = UpperChar(cp);
   return text;
@@ -81,15 +66,15 @@ std::u32string Upper(std::u32string text) {
 // compares without regard to case and converts the text only once.
 class CaselessText {
  public:
-  explicit CaselessText(std::string_view utf8) : text_(Decode(utf8)), upper_(Upper(text_)) {}
+  explicit CaselessText(std::string_view utf8) : text_(Utf8ToU32(utf8)), upper_(Upper(text_)) {}
 
   void Replace(std::string_view pattern, std::string_view replacement) {
     if (pattern.empty() || text_.empty()) return;
-    const std::u32string wanted = Upper(Decode(pattern));
+    const std::u32string wanted = Upper(Utf8ToU32(pattern));
     const std::boyer_moore_horspool_searcher searcher(wanted.begin(), wanted.end());
     auto found = std::search(upper_.begin(), upper_.end(), searcher);
     if (found == upper_.end()) return;
-    const std::u32string with = Decode(replacement);
+    const std::u32string with = Utf8ToU32(replacement);
     const std::u32string withUpper = Upper(with);
     std::u32string text, upper;
     text.reserve(text_.size());
@@ -108,7 +93,7 @@ class CaselessText {
     upper_.swap(upper);
   }
 
-  std::string Utf8() const { return Encode(text_); }
+  std::string Utf8() const { return U32ToUtf8(text_); }
 
  private:
   std::u32string text_;

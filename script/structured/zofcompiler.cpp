@@ -792,6 +792,15 @@ Owned<TZofOperator> Parser::Path() {
 }
 
 Owned<TZofOperator> Parser::Steps(Owned<TZofOperator> node) {
+  // Each step holds the path before it, and runs it first: a step counts
+  // as a level of nesting, so a path of 100,000 steps is refused here
+  // instead of running out of stack.
+  int steps = 0;
+  struct Unnest {
+    int& depth;
+    const int& steps;
+    ~Unnest() { depth -= steps; }
+  } unnest{depth_, steps};
   for (;;) {
     const int step = Next();
     if (step != zoftok::Dot && step != zoftok::LBracket && step != zoftok::ElementDivider &&
@@ -799,6 +808,8 @@ Owned<TZofOperator> Parser::Steps(Owned<TZofOperator> node) {
       lx_.PushBack();
       return node;
     }
+    ++steps;
+    if (++depth_ > kMaxDepth) AtToken(zoferr::kTooDeep);
     if (!(TZofOperator::FlagsOf(node.get()) & kZofPointer)) AtToken(zoferr::kNoElementRef);
     const int line = lx_.GetLine();
     const int pos = lx_.GetPos();
@@ -874,8 +885,10 @@ Owned<TZofOperator> Parser::Tool(Owned<TZofOperator> input) {
       prop = first;
     } else {
       lx_.Rewind(line, pos);
-      // The tool itself names its positional arguments.
-      Owned<TElement> probe(cls->Create());
+      // The tool itself names its positional arguments: a raw instance,
+      // whose constructor body does not run (a main tool's would make
+      // itself the world's main tool).
+      Owned<TElement> probe(cls->CreateRaw());
       auto* tool = probe ? probe->As<TTool>() : nullptr;
       prop = tool ? tool->GetArgumentName(positional) : std::string();
       ++positional;

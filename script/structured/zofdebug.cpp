@@ -38,17 +38,22 @@ TDBZofProgram* TZofBreakpoint::Program() const {
 void TZofBreakpoint::SetProgram(TDBZofProgram* p) { program_ = p; }
 
 namespace zofdetail {
-thread_local TDBZofProgram* gStepping = nullptr;
+constinit thread_local TDBZofProgram* gStepping = nullptr;
 }  // namespace zofdetail
 
 void ZofDebugStep::Hit(TZofBreakpoint& b) {
-  if (TDBZofProgram* program = b.Program()) program->Pause(b.LineNum, program->GetStack()->CallDepth + DepthInside());
+  if (TDBZofProgram* program = b.Program())
+    program->Pause(b.LineNum, program->GetStack()->CallDepth + DepthInside(), Entering());
 }
 
 void ZofDebugStep::StepHit() {
   TDBZofProgram* program = zofdetail::gStepping;
   const int depth = program->GetStack()->CallDepth + DepthInside();
-  if (program->StepStopsAt(depth)) program->Pause(LineNum, depth);
+  if (program->StepStopsAt(depth)) program->Pause(LineNum, depth, Entering());
+}
+
+const TZofProc* ZofDebugStep::Entering() const {
+  return DepthInside() ? dynamic_cast<const TZofProc*>(this) : nullptr;
 }
 
 void TDBZofProgram::StepNext(StepKind kind) {
@@ -61,8 +66,20 @@ bool TDBZofProgram::StepStopsAt(int callDepth) const {
   return step_ == StepKind::Into || (step_ == StepKind::Over && callDepth <= stepDepth_);
 }
 
-void TDBZofProgram::Pause(int32_t line, int depth) {
+std::vector<ZofCall> TDBZofProgram::CallChain() {
+  std::vector<ZofCall> calls = GetStack()->Calls;
+  // Called from the statement that ran last.
+  if (entering_) calls.push_back({entering_, zofdetail::gLine});
+  return calls;
+}
+
+void TDBZofProgram::Pause(int32_t line, int depth, const TZofProc* entering) {
   pausedDepth_ = depth;
+  entering_ = entering;
+  struct Left {
+    const TZofProc*& e;
+    ~Left() { e = nullptr; }
+  } left{entering_};
   if (zofdetail::gStepping == this) StepNext(StepKind::None);
   SendDebug(new TLineMessage(ToMessageCode(ZofDebugCode::Line), this, line));
   Suspend();

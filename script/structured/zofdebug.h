@@ -69,7 +69,8 @@ class TErrorMessage : public TFenraTextMessage {
 namespace zofdetail {
 // The debug program that asked to stop at its next statement; nil while no
 // step is pending, so a run without one pays a single test per statement.
-extern thread_local TDBZofProgram* gStepping;
+// constinit: read without the wrapper call a thread_local may need.
+extern constinit thread_local TDBZofProgram* gStepping;
 }  // namespace zofdetail
 
 // What every debug statement, block and procedure keeps besides its plain
@@ -82,8 +83,10 @@ class ZofDebugStep {
 
  protected:
   // Stops at an active breakpoint, then runs; a TLangError passing out
-  // gets this line unless an inner statement gave it one.
-  template <class Run> void DebugRun(Run&& run) {
+  // gets this line unless an inner statement gave it one. A statement (not
+  // a procedure, whose line is its heading) is where calls come from.
+  template <bool Statement, class Run> void DebugRun(Run&& run) {
+    if constexpr (Statement) zofdetail::gLine = LineNum;
     if (TZofBreakpoint* b = Breakpoint.get(); b && b->Active) Hit(*b);
     else if (zofdetail::gStepping) StepHit();
     try {
@@ -100,6 +103,8 @@ class ZofDebugStep {
   virtual int DepthInside() const { return 0; }
   void Hit(TZofBreakpoint& b);
   void StepHit();
+  // This node when it is a procedure (paused at before its call begins).
+  const TZofProc* Entering() const;
 };
 
 // Each debug class adds the same to its plain base and wraps how the base
@@ -115,7 +120,7 @@ class ZofDebugStep {
     TElement* GetBreakpoint() const override { return Breakpoint.get(); }              \
     void SetBreakpoint(TElement* b) override { Breakpoint = b ? b->As<TZofBreakpoint>() : nullptr; } \
     void Signature override {                                                          \
-      DebugRun([&] { Base::Call; });                                                   \
+      DebugRun<!std::is_base_of_v<TZofProc, Base>>([&] { Base::Call; });                                                   \
     }                                                                                  \
     int DepthInside() const override { return std::is_base_of_v<TZofProc, Base>; }     \
   };
@@ -180,13 +185,18 @@ class TDBZofProgram : public TZofProgram {
   bool StepStopsAt(int callDepth) const;
   // Sends 90 for the line and waits in Suspend; a stop asked for while
   // paused ends the run here. The depth is the paused statement's, which a
-  // step over counts from.
-  void Pause(int32_t line, int depth);
+  // step over counts from; entering names a procedure paused at before its
+  // call begins (it is not in the stack's calls yet).
+  void Pause(int32_t line, int depth, const TZofProc* entering = nullptr);
+  // The calls now running as a debugger shows them: the stack's, and the
+  // procedure paused at on its entry.
+  std::vector<ZofCall> CallChain();
 
  private:
   StepKind step_ = StepKind::None;
   int stepDepth_ = 0;
   int pausedDepth_ = 0;
+  const TZofProc* entering_ = nullptr;
   int32_t lineNum_ = -1;
   ElementRef<TElement> receiver_;
   TEntity* breakpoints_ = nullptr;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/text.h"
+#include "core/commands/commandline.h"
 #include "core/elements/catalogue.h"
 #include "core/tools/world.h"
 #include "platform/ui.h"
@@ -54,7 +55,8 @@ bool IsBooleanTrue(const ZofValue& v) {
 }  // namespace
 
 namespace zofdetail {
-thread_local unsigned gTicks = 0;
+constinit thread_local unsigned gTicks = 0;
+constinit thread_local int32_t gLine = -1;
 
 void TickSlow() {
   const auto now = std::chrono::steady_clock::now();
@@ -147,10 +149,14 @@ void TZofProc::Invoke(const std::vector<TParametr*>& arguments, ZofValue* result
   TZofStack* stack = GetStack();
   if (stack->CallDepth >= kZofMaxCallDepth) Fail(zofrun::kTooManyCalls);
   ++stack->CallDepth;
+  stack->Calls.push_back({this, zofdetail::gLine});
   struct Depth {
-    int& d;
-    ~Depth() { --d; }
-  } depth{stack->CallDepth};
+    TZofStack* s;
+    ~Depth() {
+      --s->CallDepth;
+      s->Calls.pop_back();
+    }
+  } depth{stack};
   KeepFrameBase keep{frameBase_, frameBase_};
   // The new frame is pushed first, but FrameBase still serves the caller
   // while the arguments are evaluated: a recursive call's arguments read
@@ -194,6 +200,9 @@ ZofRunOutcome TZofProgram::Run() {
       }
     }
   } guard{this, gRunning};
+  // Scripts run meanwhile (an action, a tool the program calls, another
+  // window while it waits at a breakpoint) may not free it under its run.
+  ScriptRunScope scope(this);
   gRunning = this;
   gLastPump = std::chrono::steady_clock::now();
   SetBreakWork(false);

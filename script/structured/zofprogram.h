@@ -28,6 +28,15 @@
 namespace sulka {
 
 class TZofProgram;
+class TZofProc;
+
+// One call of the program's own procedure or function now running: the
+// callee and the line of the statement that called it (-1 where the tree
+// keeps no lines).
+struct ZofCall {
+  const TZofProc* proc = nullptr;
+  int32_t line = -1;
+};
 
 // One variable slot: its value (of the declared type) and, for a
 // by-reference parameter, the absolute index of the slot it stands for.
@@ -60,9 +69,14 @@ class TZofStack : public TOwnerEntity {
   void PopTo(int count) {
     if (count >= 0 && count < Count()) slots_.resize(static_cast<size_t>(count));
   }
-  void Clear() { slots_.clear(); }
+  void Clear() {
+    slots_.clear();
+    Calls.clear();
+  }
   // The depth of the program's own calls now running.
   int CallDepth = 0;
+  // Those calls, outermost first: the call chain a debugger shows.
+  std::vector<ZofCall> Calls;
 
  private:
   std::vector<ZofSlot> slots_;
@@ -72,7 +86,10 @@ class TZofStack : public TOwnerEntity {
 struct ZofStopped {};
 
 namespace zofdetail {
-extern thread_local unsigned gTicks;
+extern constinit thread_local unsigned gTicks;
+// The line of the statement a debug tree runs now (a call records it as
+// the place it was called from); the plain tree leaves it alone.
+extern constinit thread_local int32_t gLine;
 void TickSlow();
 }  // namespace zofdetail
 // Called once per statement and loop pass: lets pending messages run every

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/base/text.h"
 #include "script/editor/codeeditor.h"
 
 namespace sulka {
@@ -35,8 +36,8 @@ TEST(ZofEditorSearch, FindsByItsOptions) {
   };
   for (const Case& c : cases) {
     TextMatch m;
-    const std::u32string text = ToU32(c.text);
-    ASSERT_EQ(FindInText(text, ToU32(c.what), c.o, c.from, 0, text.size(), m), c.found) << c.text << " " << c.what;
+    const std::u32string text = Utf8ToU32(c.text);
+    ASSERT_EQ(FindInText(text, Utf8ToU32(c.what), c.o, c.from, 0, text.size(), m), c.found) << c.text << " " << c.what;
     if (!c.found) continue;
     EXPECT_EQ(m.start, c.start) << c.what;
     EXPECT_EQ(m.length, c.length) << c.what;

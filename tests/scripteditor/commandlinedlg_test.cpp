@@ -12,14 +12,18 @@
 #include "core/commands/commandline.h"
 #include "core/elements/valueelements.h"
 #include "core/files/inifile.h"
+#include "core/registration.h"
 #include "core/tools/world.h"
 #include "script/editor/commandlinedlg.h"
+#include "script/registration.h"
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zofdebug.h"
 #include "support/core/scriptworld.h"
+#include "support/core/zofsampleforest.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
+
 namespace {
 
 // Records what the window would show and answers from prepared answers.
@@ -225,9 +229,16 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   dlg->ToggleBreakpoint(7);
   std::vector<int> lines;
   std::vector<std::string> firstVariables;
+  std::vector<std::vector<std::string>> chains;  // each pause's rows from "Volání:" on
   bool readOnly = false, otherRefused = false;
   view.onWait = [&] {
     lines.push_back(dlg->PausedLine());
+    chains.emplace_back();
+    bool inChain = false;
+    for (const auto& row : view.variables) {
+      inChain = inChain || row.text == "Volání:";
+      if (inChain) chains.back().push_back(row.text + (row.line >= 0 ? " @" + std::to_string(row.line) : ""));
+    }
     readOnly = editor.ReadOnly();
     EXPECT_EQ(view.lamp, IZofEditorView::Lamp::Paused);
     if (lines.size() == 1) {
@@ -257,10 +268,77 @@ TEST_F(ZofEditorLogic, TheDebuggerPausesAtBreakpointsAndShowsTheProgram) {
   EXPECT_EQ(firstVariables, (std::vector<std::string>{"WORLD : POINTER = " + scripts.world->GetName(),
                                                       "MAINTOOL : POINTER = " + scripts.main->GetName(),
                                                       "ACTIVEELEMENT : POINTER = " + scripts.world->GetName(),
-                                                      "X : INTEGER = 5"}));
+                                                      "X : INTEGER = 5", "Volání:", "  PROGRAM : řádek 9"}));
+  // The call chain, innermost first: q where it stands (entered, then in
+  // its body), called from line 8 of the program.
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(chains, (std::vector<Rows>{{"Volání:", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROCEDURE q : řádek 3 @2", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROCEDURE q : řádek 4 @3", "  PROGRAM : řádek 9 @8"},
+                                       {"Volání:", "  PROGRAM : řádek 10 @9"}}));
   EXPECT_TRUE(view.variables.empty());
   EXPECT_EQ(view.results.back(), "    [OK]...Done");
   EXPECT_FALSE(editor.HasMarker(9, EditorMarker::Paused));
+}
+
+TEST_F(ZofEditorLogic, ARunningOrPausedProgramIsNotFreedByAScript) {
+  RegisterScriptToolClasses();
+  // The program frees itself through a tool: the tool's refusal ends the run.
+  SetText({"PROGRAM p;", "BEGIN", "  WORLD.ObjectModel\\'PROGRAM'.Free();", "END."});
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...", "    [Error]...!",
+                                                    "Element PROGRAM nelze uvolnit"}));
+  EXPECT_EQ(ProgramCount(), 1);
+
+  // While a debug program waits, a script (an action of another window)
+  // may neither free it nor empty what holds it; it says so itself.
+  SetText(kLoop);
+  dlg->ToggleBreakpoint(3);
+  std::vector<std::string> reported;
+  int programsWhilePaused = 0;
+  view.onWait = [&] {
+    reported = {scripts.One("WORLD.ObjectModel.PROGRAM.FREE()"), scripts.One("WORLD.ObjectModel.FREEALL()")};
+    programsWhilePaused = ProgramCount();
+    dlg->StopRun();
+  };
+  dlg->DebugRun();
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("nelze uvolnit"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[1].find("nelze vyprázdnit"), std::string::npos) << reported[1];
+  EXPECT_EQ(programsWhilePaused, 1);
+  EXPECT_EQ(view.results.back(), "    [Stopped]...");
+  // Once the run has ended the program may go.
+  scripts.One("WORLD.ObjectModel.PROGRAM.FREE()");
+  EXPECT_EQ(ProgramCount(), 0);
+}
+
+TEST_F(ZofEditorLogic, TheSampleProgramSumsTheStandGroupsOfTheForestModel) {
+  RegisterCoreClasses();
+  RegisterScriptToolClasses();
+  // Groups of 1.5 and 2 in one stand, 0.25 in the other.
+  scripts.data->SetNextElement(testing::ZofSampleForest({{{"1a1", 1.5}, {"1a2", 2}}, {{"2b1", 0.25}}}));
+
+  ASSERT_TRUE(dlg->LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
+  EXPECT_EQ(view.caption, "program.zof - Editor");
+  dlg->Run();
+  EXPECT_EQ(view.results, (std::vector<std::string>{"Compiling...", "    [OK]...", "Running...", "    [OK]...Done"}));
+  EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
+  // Paused on its last line, the debugger shows the sums.
+  int last = editor.LineCount() - 1;
+  while (last > 0 && editor.Line(last).find("cislo.Free") == std::string::npos) --last;
+  dlg->ToggleBreakpoint(last);
+  std::vector<std::string> variables;
+  view.onWait = [&] {
+    for (const auto& row : view.variables) variables.push_back(row.text);
+    dlg->Continue();
+  };
+  dlg->DebugRun();
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "SOUCET : FLOAT = 3,75"), variables.end())
+      << ::testing::PrintToString(variables);
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "POCET : INTEGER = 3"), variables.end());
+  EXPECT_EQ(view.results.back(), "    [OK]...Done");
+  // The number it made for the status text is gone again.
+  EXPECT_EQ(scripts.world->GetObjectModel()->FindElementByName("Součet"), nullptr);
 }
 
 TEST_F(ZofEditorLogic, ADebugRunErrorIsLoggedWithItsLine) {
@@ -445,6 +523,17 @@ TEST_F(ZofEditorLogic, EachOptionChangesOnlyItsOwnSetting) {
   }
   // Insert mode went off with its item.
   EXPECT_EQ(view.panels[2], "Overwrite");
+}
+
+TEST_F(ZofEditorLogic, UndoAfterSaveKeepsTheStepsOnlyWhenOn) {
+  for (bool on : {false, true}) {
+    editor.SetOption(EditorOption::UndoAfterSave, on);
+    editor.LoadText("a");
+    editor.ReplaceSelection("b", UndoKind::Insert);
+    view.savePaths.push_back((dir / "u.zof").string());
+    ASSERT_TRUE(dlg->Save());
+    EXPECT_EQ(editor.CanUndo(), on) << on;
+  }
 }
 
 TEST_F(ZofEditorLogic, UndoHintsNameTheKindOfStep) {

@@ -5,21 +5,27 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/registration.h"
 #include "core/tools/world.h"
 #include "script/editor/qt/zofeditorwindow.h"
+#include "script/registration.h"
 #include "support/core/scriptworld.h"
+#include "support/core/zofsampleforest.h"
 #include "support/platform/headlessservices.h"
 #include "support/qt/rununtil.h"
 
 namespace sulka {
+
 namespace {
 
 using testing::RunUntil;
@@ -135,9 +141,11 @@ TEST_F(ZofEditorWindowJourney, RunsCompileErrorsAndAPauseAtABreakpoint) {
   EXPECT_TRUE(seen.readOnly);
   EXPECT_TRUE(seen.lamp.contains("#ffff00")) << seen.lamp.toStdString();
   EXPECT_EQ(seen.button, "ZOF běží...");
-  ASSERT_EQ(seen.variables.size(), 5u);
+  ASSERT_EQ(seen.variables.size(), 7u);
   EXPECT_EQ(seen.variables[3], "S : INTEGER = 0");
   EXPECT_EQ(seen.variables[4], "I : INTEGER = 0");
+  EXPECT_EQ(seen.variables[5], "Volání:");
+  EXPECT_EQ(seen.variables[6], "  PROGRAM : řádek 7");
   EXPECT_GT(seen.programRows, 3);
   EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
   EXPECT_FALSE(window->Editor().ReadOnly());
@@ -170,6 +178,118 @@ TEST_F(ZofEditorWindowJourney, LoadingKeepsNulAndIsNoUndoStep) {
   window->Action("&Undo")->trigger();
   EXPECT_EQ(window->Editor().Line(1), "c");
   EXPECT_EQ(window->Logic().RedoHint(), "Redo text insertion");
+}
+
+TEST_F(ZofEditorWindowJourney, TheSampleProgramRunsAndPausesInItsProcedure) {
+  RegisterCoreClasses();
+  RegisterScriptToolClasses();
+  scripts.data->SetNextElement(testing::ZofSampleForest({{{"1a1", 1.25}}, {{"1a2", 1.25}}}));
+
+  ASSERT_TRUE(window->Logic().LoadFile(std::string(SULKA_SOURCE_DIR) + "/data/samples/program.zof"));
+  EXPECT_EQ(window->windowTitle(), "program.zof - Editor");
+  window->SyntaxEdit()->setFocus();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  ASSERT_TRUE(RunUntil([&] { return Memo().contains("Done") || Memo().contains("[Error]"); })) << Memo().toStdString();
+  EXPECT_EQ(Memo(), "Compiling...\n    [OK]...\nRunning...\n    [OK]...Done");
+  Shot("zofeditor_sample.png");
+
+  // A breakpoint in the procedure where a group is counted, then Shift+F9:
+  // the pane shows the variables and the chain of calls down to it.
+  int line = 0;
+  while (line < window->Editor().LineCount() &&
+         window->Editor().Line(line).find("soucet := soucet + dite.Plocha") == std::string::npos)
+    ++line;
+  ASSERT_LT(line, window->Editor().LineCount());
+  ClickMargin(line);
+  ASSERT_TRUE(window->Editor().HasMarker(line, EditorMarker::Breakpoint));
+  std::vector<std::string> rows, programRows;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!window->Logic().Paused()) return;
+    poll.stop();
+    for (int i = 0; i < window->VariablesPane()->count(); ++i)
+      rows.push_back(window->VariablesPane()->item(i)->text().toStdString());
+    for (int i = 0; i < window->ProgramPane()->count(); ++i)
+      programRows.push_back(window->ProgramPane()->item(i)->text().toStdString());
+    window->VariablesPane()->scrollToBottom();
+    Shot("zofeditor_sample_paused.png");
+    window->Action("Zarážka")->trigger();  // off again at the caret's line
+    QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9);
+  });
+  poll.start();
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_F9, Qt::ShiftModifier);
+  ASSERT_TRUE(RunUntil([&] { return !window->Logic().Running(); }));
+  const auto chain = std::find(rows.begin(), rows.end(), "Volání:");
+  ASSERT_NE(chain, rows.end()) << ::testing::PrintToString(rows);
+  // projdi on its line, called by itself (one stand down), called by the program.
+  EXPECT_EQ(std::vector<std::string>(chain, rows.end()),
+            (std::vector<std::string>{"Volání:", "  PROCEDURE projdi : řádek " + std::to_string(line + 1),
+                                      "  PROCEDURE projdi : řádek 34", "  PROGRAM : řádek 43"}));
+  ASSERT_GT(programRows.size(), 1u);
+  // Its parameters (a by-reference one with its "+") and locals.
+  EXPECT_EQ(programRows[1], "  PROCEDURE projdi(SOUCET+ : FLOAT; POCET+ : INTEGER; PRVEK : POINTER; I : INTEGER; "
+                            "N : INTEGER; DITE : POINTER; SKUPINA : BOOLEAN; PSK : STRING)");
+  EXPECT_TRUE(Memo().endsWith("    [OK]...Done")) << Memo().toStdString();
+}
+
+TEST_F(ZofEditorWindowJourney, OptionsChangeHowTextIsTyped) {
+  struct Case {
+    const char* what;
+    EditorOption option;
+    bool on;
+    std::string text;  // loaded; the caret at its end
+    std::function<void(QsciScintilla*)> keys;
+    std::string expected;
+  };
+  auto type = [](const char* t) { return [t](QsciScintilla* e) { QTest::keyClicks(e, t); }; };
+  auto key = [](Qt::Key k) { return [k](QsciScintilla* e) { QTest::keyClick(e, k); }; };
+  auto typeThenUndo = [](QsciScintilla* e) {
+    QTest::keyClicks(e, "ab");
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+  };
+  const std::vector<Case> cases = {
+      {"group undo takes the typing back at once", EditorOption::GroupUndo, true, "", typeThenUndo, ""},
+      {"without it key by key", EditorOption::GroupUndo, false, "", typeThenUndo, "a"},
+      {"Enter trims the line it leaves", EditorOption::KeepTrailingBlanks, false, "x  ", key(Qt::Key_Return), "x\n"},
+      {"unless blanks are kept", EditorOption::KeepTrailingBlanks, true, "x  ", key(Qt::Key_Return), "x  \n"},
+      {"the indent filled optimally", EditorOption::OptimalFill, true, "        x", key(Qt::Key_Return),
+       "        x\n\t"},
+      {"or with blanks", EditorOption::OptimalFill, false, "        x", key(Qt::Key_Return), "        x\n        "},
+      {"a smart tab goes under the next word", EditorOption::SmartTabs, true, "ab c\n", key(Qt::Key_Tab),
+       "ab c\n   "},
+      {"a plain one to the next stop", EditorOption::SmartTabs, false, "ab c\n", key(Qt::Key_Tab), "ab c\n\t"},
+  };
+  QtCodeEditor& editor = window->Editor();
+  for (const Case& c : cases) {
+    for (const EditorOptionItem& item : EditorOptionItems()) editor.SetOption(item.option, DefaultEditorOption(item.option));
+    editor.SetOption(c.option, c.on);
+    editor.LoadText(c.text);
+    editor.SetCaret({editor.LineCount() - 1, 1000});
+    window->SyntaxEdit()->setFocus();
+    c.keys(window->SyntaxEdit());
+    EXPECT_EQ(editor.Text(), c.expected) << c.what;
+  }
+  // Tabs off: blanks to the next stop.
+  editor.SetOption(EditorOption::SmartTabs, false);
+  editor.SetOption(EditorOption::InsertTabs, false);
+  editor.LoadText("ab");
+  editor.SetCaret({0, 2});
+  QTest::keyClick(window->SyntaxEdit(), Qt::Key_Tab);
+  EXPECT_EQ(editor.Text(), "ab      ");
+
+  // The scroll bar names the line it is dragged to, while the hint is on.
+  std::string longText;
+  for (int i = 0; i < 500; ++i) longText += "x\n";
+  editor.LoadText(longText);
+  QScrollBar* bar = window->SyntaxEdit()->verticalScrollBar();
+  for (bool on : {false, true}) {
+    editor.SetOption(EditorOption::ScrollHint, on);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(on ? 120 : 100);
+    bar->setSliderDown(false);
+    EXPECT_EQ(editor.LastScrollHint(), on ? "Řádek 121" : "") << on;
+  }
 }
 
 }  // namespace

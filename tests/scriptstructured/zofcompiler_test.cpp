@@ -170,12 +170,21 @@ TEST_F(ZofCompiler, BadInputEndsInACompileError) {
   parens += std::string(100'000, '(');
   std::string nots = "PROGRAM p; BEGIN B := ";
   for (int i = 0; i < 100'000; ++i) nots += "NOT ";
+  std::string path = "PROGRAM p; BEGIN I := ";
+  for (int i = 0; i < 100'000; ++i) path += "\\a";
+  path += ".I; END.";
+  std::string args;
+  for (int i = 0; i < 10'000; ++i) args += i ? ", 1" : "1";
   const std::string bigLine = "PROGRAM p; BEGIN S := '" + std::string(10u << 20, 'x');
   const std::vector<Case> cases = {
       {"10,000 parameters", {"PROGRAM p; PROCEDURE q(" + params + "); BEGIN END; BEGIN END."}, 18},
       {"100,000 BEGIN", {"PROGRAM p; BEGIN " + begins}, 22},
       {"100,000 (", {parens}, 22},
       {"100,000 NOT", {nots}, 22},
+      {"a path of 100,000 steps", {path}, 22},
+      {"a tool call with 10,000 arguments", {"PROGRAM p; BEGIN Nic(" + args + "); END."}, 13},
+      {"a procedure call with 10,000 arguments",
+       {"PROGRAM p; PROCEDURE q(a : INTEGER); BEGIN END; BEGIN q(" + args + "); END."}, 1},
       {"400 digits", {"PROGRAM p; BEGIN I := " + std::string(400, '7') + "; END."}, 8},
       {"NUL", {std::string("PROGRAM p; BEGIN \0 END.", 23)}, 3},
       {"control", {"PROGRAM p; BEGIN \x1b END."}, 3},

@@ -18,7 +18,9 @@ namespace sulka {
 class TZofTestTool : public TTool {
   SULKA_CLASS(TZofTestTool, TTool)
  public:
-  TZofTestTool() = default;
+  // Counts the constructions that run the body (a raw instance does not).
+  TZofTestTool() { ++Constructed; }
+  static inline int Constructed = 0;
   int32_t Count = 0;
   double Factor = 0;
   std::string Label;
@@ -128,7 +130,13 @@ TEST_F(ZofPaths, StepsReachChildrenAndOwners) {
 }
 
 TEST_F(ZofPaths, ToolsRunOnTheirInput) {
+  // The positional names come from a raw instance: compiling constructs no
+  // tool (a constructor may have effects), the run constructs one.
+  const int before = TZofTestTool::Constructed;
+  Owned<TZofProgram> compiled = CompileZofProgram({"PROGRAM p;", "BEGIN", "ZofTestTool(3, 2);", "END."});
+  EXPECT_EQ(TZofTestTool::Constructed, before);
   ASSERT_EQ(Run("ZofTestTool(3, 2);"), ZofRunOutcome::Done);
+  EXPECT_EQ(TZofTestTool::Constructed, before + 1);
   EXPECT_EQ(subject->I, 3);
   EXPECT_EQ(subject->F, 2.0);
   SetUp();

@@ -18,21 +18,6 @@ namespace sulka {
 
 namespace {
 
-std::u32string Decode(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (pos < s.size()) out.push_back(Utf8Next(s, pos));
-  return out;
-}
-
-std::string Encode(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) Utf8Append(out, c);
-  return out;
-}
-
 std::string Char(char32_t c) {
   std::string out;
   Utf8Append(out, c);
@@ -117,9 +102,9 @@ std::string RemoveBlanksOrZero(std::string_view text) {
 }
 
 std::string RemoveChar(std::string_view text, char32_t c) {
-  std::u32string s = Decode(text);
+  std::u32string s = Utf8ToU32(text);
   std::erase(s, c);
-  return Encode(s);
+  return U32ToUtf8(s);
 }
 
 std::string KeepDigitsOrZero(std::string_view text) {
@@ -144,15 +129,15 @@ std::string KeepLettersOnly(std::string_view text) {
 }
 
 std::string RemoveTrailingChar(std::string_view text, char32_t c) {
-  std::u32string s = Decode(text);
+  std::u32string s = Utf8ToU32(text);
   if (!s.empty() && s.back() == c) s.pop_back();
-  return Encode(s);
+  return U32ToUtf8(s);
 }
 
 std::string RemoveTrailingChars(std::string_view text, char32_t c) {
-  std::u32string s = Decode(text);
+  std::u32string s = Utf8ToU32(text);
   while (!s.empty() && s.back() == c) s.pop_back();
-  return Encode(s);
+  return U32ToUtf8(s);
 }
 
 std::string PadLeft(std::string_view text, int n, char32_t c) {
@@ -198,12 +183,12 @@ std::string DecimalTextForSql(std::string_view text) {
 }
 
 std::string RemoveDiacritics(std::string_view text) {
-  std::u32string s = Decode(text);
+  std::u32string s = Utf8ToU32(text);
   for (char32_t& c : s) {
     const size_t i = kCp1250Letters.find(c);
     if (i != std::u32string_view::npos) c = kPlainLetters[i];
   }
-  return Encode(s);
+  return U32ToUtf8(s);
 }
 
 std::string Cp852ToCp1250(std::string_view bytes) { return BytesToLetters(bytes, kCp852Bytes); }
@@ -212,14 +197,14 @@ std::string CodeTable3ToCp1250(std::string_view bytes) { return BytesToLetters(b
 // --- Text tests -----------------------------------------------------------------------
 
 bool IsLettersBlanksDashes(std::string_view text) {
-  const std::u32string s = Decode(text);
+  const std::u32string s = Utf8ToU32(text);
   for (char32_t c : TrimBlanks(s))
     if (!IsLetterChar(c) && c != U' ' && c != U'-') return false;
   return true;
 }
 
 bool IsDigitsOnly(std::string_view text) {
-  const std::u32string s = Decode(text);
+  const std::u32string s = Utf8ToU32(text);
   const std::u32string_view t = TrimBlanks(s);
   if (t.empty()) return false;
   for (char32_t c : t)
@@ -228,7 +213,7 @@ bool IsDigitsOnly(std::string_view text) {
 }
 
 bool IsDigitsAndSlashes(std::string_view text) {
-  const std::u32string s = Decode(text);
+  const std::u32string s = Utf8ToU32(text);
   const std::u32string_view t = TrimBlanks(s);
   if (t.empty()) return false;
   for (char32_t c : t)
@@ -237,12 +222,12 @@ bool IsDigitsAndSlashes(std::string_view text) {
 }
 
 bool IsLesTypCode(std::string_view text) {
-  const std::u32string s = Decode(RemoveBlanks(text));
+  const std::u32string s = Utf8ToU32(RemoveBlanks(text));
   return s.size() == 3 && IsDigit(s[0]) && s[1] >= U'A' && s[1] <= U'Z' && IsDigit(s[2]);
 }
 
 bool IsOznaceni3(std::string_view text) {
-  const std::u32string s = Decode(text);
+  const std::u32string s = Utf8ToU32(text);
   return s.size() == 3 && (s[0] == U' ' || IsDigit(s[0])) && IsDigit(s[1]) &&
          (s[2] == U' ' || (s[2] >= U'a' && s[2] <= U'z'));
 }
@@ -316,7 +301,7 @@ void SplitMultiValue(std::vector<std::string>& list, std::string_view text) {
 
 std::string DistinctListItems(char32_t c, std::string_view text) {
   if (text.empty()) return std::string();
-  std::u32string s = Decode(text);
+  std::u32string s = Utf8ToU32(text);
   if (!s.empty() && s.back() == c) s.pop_back();
   std::vector<std::u32string> parts;
   size_t start = 0;
@@ -333,7 +318,7 @@ std::string DistinctListItems(char32_t c, std::string_view text) {
     if (i) joined.push_back(c);
     joined += parts[i];
   }
-  return Encode(joined);
+  return U32ToUtf8(joined);
 }
 
 std::string InsertBeforeNmdDto(std::string_view note, std::string_view insert) {
@@ -349,11 +334,11 @@ std::string InsertBeforeNmdDto(std::string_view note, std::string_view insert) {
 
 void NormalizeOznaceni(std::string& text) {
   text = LowerCase(text);
-  const std::u32string c = Decode(RemoveBlanks(text));
+  const std::u32string c = Utf8ToU32(RemoveBlanks(text));
   if (c.size() == 1) {
-    text = " " + Encode(c) + " ";
+    text = " " + U32ToUtf8(c) + " ";
   } else if (c.size() == 2) {
-    text = IsDigit(c[1]) ? Encode(c) + " " : " " + Encode(c);
+    text = IsDigit(c[1]) ? U32ToUtf8(c) + " " : " " + U32ToUtf8(c);
   }
 }
 
@@ -385,8 +370,8 @@ std::string NormalizeOznaceniList(std::string_view text) {
 }
 
 void NormalizeShortCode(std::string& text) {
-  const std::u32string c = Decode(RemoveBlanks(text));
-  if (c.size() == 1 || (c.size() == 2 && !IsDigit(c[1]))) text = " " + Encode(c);
+  const std::u32string c = Utf8ToU32(RemoveBlanks(text));
+  if (c.size() == 1 || (c.size() == 2 && !IsDigit(c[1]))) text = " " + U32ToUtf8(c);
   if (text != "XXX") text = LowerCase(text);
 }
 

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolTip>
 
 #include "script/editor/qt/zoflexer.h"
 
@@ -51,6 +58,114 @@ QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(wid
           [this](int position, int type, const char*, int, int, int, int, int, int, int) {
             Modification(position, type);
           });
+  // After the control's own handler, which has indented the new line.
+  connect(widget_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { CharAdded(ch); });
+  connect(widget_->verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+    if (!Option(EditorOption::ScrollHint)) return;
+    scrollHint_ = QString("Řádek %1").arg(value + 1);
+    QToolTip::showText(QCursor::pos(), scrollHint_, widget_);
+  });
+  widget_->installEventFilter(this);
+  viewport_ = widget_->viewport();
+  viewport_->installEventFilter(this);
+}
+
+int QtCodeEditor::TabWidth() const { return std::max(1, widget_->tabWidth()); }
+
+void QtCodeEditor::ReplaceRange(long from, long to, const std::string& with) {
+  Send(S::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), to);
+  widget_->SendScintilla(S::SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.c_str());
+}
+
+void QtCodeEditor::CharAdded(int ch) {
+  if (ch == '\n' || ch == '\r') {
+    const long line = Send(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(Send(S::SCI_GETCURRENTPOS)));
+    if (line > 0 && !Option(EditorOption::KeepTrailingBlanks)) {
+      const long start = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+      const long end = Send(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line - 1));
+      long cut = end;
+      while (cut > start) {
+        const auto c = static_cast<char>(Send(S::SCI_GETCHARAT, static_cast<unsigned long>(cut - 1)));
+        if (c != ' ' && c != '\t') break;
+        --cut;
+      }
+      if (cut < end) ReplaceRange(cut, end, "");
+    }
+    // The control indented the new line with tabs or blanks as the fill
+    // setting says (SCI_SETUSETABS); nothing more to do here.
+  }
+  // Without group undo each key is a step of its own: an empty action ends
+  // the control's merging of typed characters.
+  if (!Option(EditorOption::GroupUndo)) {
+    Send(S::SCI_BEGINUNDOACTION);
+    Send(S::SCI_ENDUNDOACTION);
+  }
+}
+
+bool QtCodeEditor::Tab() {
+  if (ReadOnly() || HasSelection()) return false;
+  const long pos = Send(S::SCI_GETCURRENTPOS);
+  const long line = Send(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+  const long column = Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(pos));
+  long target = (column / TabWidth() + 1) * TabWidth();
+  if (Option(EditorOption::SmartTabs)) {
+    // The next word start after the caret's column on the nearest line
+    // above that reaches that far.
+    for (long above = line - 1; above >= 0; --above) {
+      const long end = Send(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(above));
+      const long from = Send(S::SCI_FINDCOLUMN, static_cast<unsigned long>(above), column);
+      if (Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(end)) <= column) continue;
+      long p = from;
+      auto blank = [&](long at) {
+        const auto c = static_cast<char>(Send(S::SCI_GETCHARAT, static_cast<unsigned long>(at)));
+        return c == ' ' || c == '\t';
+      };
+      while (p < end && !blank(p)) p = Send(S::SCI_POSITIONAFTER, static_cast<unsigned long>(p));
+      while (p < end && blank(p)) p = Send(S::SCI_POSITIONAFTER, static_cast<unsigned long>(p));
+      if (p < end) target = Send(S::SCI_GETCOLUMN, static_cast<unsigned long>(p));
+      break;
+    }
+  }
+  std::string fill;
+  if (Option(EditorOption::InsertTabs)) {
+    // Tabs as far as they reach, blanks for the rest.
+    long at = column;
+    while ((at / TabWidth() + 1) * TabWidth() <= target) {
+      fill += '\t';
+      at = (at / TabWidth() + 1) * TabWidth();
+    }
+    fill.append(static_cast<size_t>(target - at), ' ');
+  } else {
+    fill.assign(static_cast<size_t>(target - column), ' ');
+  }
+  Send(S::SCI_BEGINUNDOACTION);
+  widget_->SendScintilla(S::SCI_ADDTEXT, static_cast<unsigned long>(fill.size()), fill.c_str());
+  Send(S::SCI_ENDUNDOACTION);
+  return true;
+}
+
+bool QtCodeEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && Tab()) return true;
+  }
+  if (watched == viewport_) {
+    // The control selects the line on a press soon after a double click;
+    // with triple clicks off that press does nothing.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (event->type() == QEvent::MouseButtonDblClick) doubleClickAt_ = now;
+    else if (event->type() == QEvent::MouseButtonPress && doubleClickAt_ >= 0 &&
+             now - doubleClickAt_ <= QApplication::doubleClickInterval()) {
+      doubleClickAt_ = -1;
+      if (!Option(EditorOption::TripleClicks)) return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtCodeEditor::ClearUndo() {
+  Send(S::SCI_EMPTYUNDOBUFFER);
+  kinds_.Clear();
 }
 
 long QtCodeEditor::Send(unsigned int msg, unsigned long w, long l) const { return widget_->SendScintilla(msg, w, l); }
@@ -190,11 +305,13 @@ void QtCodeEditor::SetOption(EditorOption option, bool on) {
       break;
     case EditorOption::LineNumbers: widget_->setMarginWidth(0, on ? kLineNumberWidth : 0); break;
     case EditorOption::SyntaxHighlighting: lexer_->SetHighlighting(on); break;
-    case EditorOption::InsertTabs: widget_->setIndentationsUseTabs(on); break;
-    case EditorOption::SmartTabs: widget_->setTabIndents(on); break;
+    // The new line's indent: tabs and blanks, or blanks only. The Tab key
+    // itself is handled here (Tab), after InsertTabs and SmartTabs.
+    case EditorOption::OptimalFill: widget_->setIndentationsUseTabs(on); break;
     case EditorOption::HideSelection: Send(S::SCI_HIDESELECTION, 0); break;
     case EditorOption::ShowCursorReadOnly: Send(S::SCI_SETCARETSTYLE, S::CARETSTYLE_LINE); break;
-    // The rest change how the logic edits, not how the control shows.
+    // The rest are honoured as the text is edited (CharAdded, Tab,
+    // eventFilter, the scroll bar's hint), or by the logic (undo after save).
     default: break;
   }
 }

@@ -44,6 +44,7 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   void Redo() override;
   UndoKind NextUndoKind() const override { return kinds_.NextUndo(); }
   UndoKind NextRedoKind() const override { return kinds_.NextRedo(); }
+  void ClearUndo() override;
   bool Modified() const override;
   void SetModified(bool modified) override;
   bool ReadOnly() const override;
@@ -58,19 +59,39 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   bool HasMarker(int line, EditorMarker marker) const override;
   std::vector<int> MarkedLines(EditorMarker marker) const override;
 
+  // The text of the hint the scroll bar shows while dragged (empty when
+  // none was shown).
+  QString LastScrollHint() const { return scrollHint_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   long Send(unsigned int msg, unsigned long w = 0, long l = 0) const;
+  // What the control does not do by itself for the Options menu: typing
+  // in groups or key by key, blanks trimmed from a line left by Enter, the
+  // new line's indent filled with tabs and blanks or blanks only.
+  void CharAdded(int ch);
+  // Tab: a tab character or blanks to the next tab stop, or with smart
+  // tabs to the next word start of the line above. False: not handled.
+  bool Tab();
+  // Replaces the text between two byte positions (one step of the user's).
+  void ReplaceRange(long from, long to, const std::string& with);
+  int TabWidth() const;
   long PosOf(TextPos p) const;
   TextPos PosAt(long pos) const;
   void Modification(int position, int type);
 
   QsciScintilla* widget_;
+  QObject* viewport_ = nullptr;  // compared only: it may be going already
   QtZofLexer* lexer_;
   UndoKindTracker kinds_;
   std::array<bool, kEditorOptionCount> options_{};
   int charWidth_ = 8;
   bool quiet_ = false;  // changes made here record their own kind
   bool forcedModified_ = false;
+  QString scrollHint_;
+  qint64 doubleClickAt_ = -1;  // ms, for telling a triple click
 };
 
 }  // namespace sulka

@@ -162,10 +162,12 @@ void QtZofEditorWindow::Build() {
   variables_->setObjectName("Proměnné");
   program_ = new QListWidget();
   program_->setObjectName("Program");
-  connect(program_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    const int line = item->data(Qt::UserRole).toInt();
-    if (line >= 0) code_->SetCaret({line, 0});
-  });
+  // A double click on a row with a line (a statement, a call) goes there.
+  for (QListWidget* pane : {variables_, program_})
+    connect(pane, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+      const int line = item->data(Qt::UserRole).toInt();
+      if (line >= 0) code_->SetCaret({line, 0});
+    });
   auto* panes = new QSplitter(Qt::Vertical);
   panes->addWidget(variables_);
   panes->addWidget(program_);
@@ -281,12 +283,12 @@ bool QtZofEditorWindow::ChooseSaveFile(const std::string& folder, const std::str
 void QtZofEditorWindow::ShowDebugPanes(const std::vector<PaneRow>& variables, const std::vector<PaneRow>& program) {
   variables_->clear();
   program_->clear();
-  for (const PaneRow& r : variables) variables_->addItem(Q(r.text));
-  for (const PaneRow& r : program) {
-    auto* item = new QListWidgetItem(Q(r.text));
-    item->setData(Qt::UserRole, r.line);
-    program_->addItem(item);
-  }
+  for (auto [pane, rows] : {std::pair{variables_, &variables}, std::pair{program_, &program}})
+    for (const PaneRow& r : *rows) {
+      auto* item = new QListWidgetItem(Q(r.text));
+      item->setData(Qt::UserRole, r.line);
+      pane->addItem(item);
+    }
   debugDock_->setVisible(!variables.empty() || !program.empty());
   UpdateActions();
 }

@@ -106,6 +106,8 @@ TEST(Utf8, DecodesAndFlagsMalformedBytes) {
     while (pos < c.text.size()) got.push_back(Utf8Next(c.text, pos));
     EXPECT_EQ(got, c.cps) << c.text;
     EXPECT_EQ(Utf8Length(c.text), c.cps.size()) << c.text;
+    // The whole text at once decodes the same.
+    EXPECT_EQ(Utf8ToU32(c.text), std::u32string(got.begin(), got.end())) << c.text;
   }
 }
 
@@ -123,6 +125,7 @@ TEST(Utf8, AppendEncodesAndReplacesNonCharacters) {
     std::string out;
     Utf8Append(out, c.cp);
     EXPECT_EQ(out, c.utf8) << std::hex << static_cast<uint32_t>(c.cp);
+    EXPECT_EQ(U32ToUtf8(std::u32string(2, c.cp)), out + out) << std::hex << static_cast<uint32_t>(c.cp);
   }
 }
 
