@@ -24,8 +24,10 @@
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/older/stateforest.h"
 #include "forestdata/inventory/registration.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/recentsources.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
@@ -329,6 +331,12 @@ TEST_F(ForestUnit, AKevUnitIsWalkedCompartmentByCompartment) {
 
 TEST_F(ForestUnit, KindsThatCannotBeLoadedSaySoAndCallersStop) {
   KevSourceFixture source;
+  // Every kind the unit tells has its source now; one taken away for the
+  // test stands for a kind without one, and is put back after.
+  RegisterPlanDataSource(kTypDatOracle, nullptr);
+  struct PutBack {
+    ~PutBack() { RegisterPlanDataSource(kTypDatOracle, &MakeStateForestSource); }
+  } putBack;
   for (const char* text : {"spojeni ZAZ-Oracle"}) {
     SCOPED_TRACE(text);
     TLesniCelek unit;
