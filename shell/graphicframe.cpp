@@ -85,6 +85,11 @@ void TFenraGraphicFrame::CreateFrame() {
     if (e.Code == MessageCode::Key) t->PostKeyEvent(e.Code, t, e.Key, e.Shift);
     else if (e.Code != MessageCode::WheelUp && e.Code != MessageCode::WheelDown) t->view_.ImageInput(e);
   };
+  // A frame on a page not yet shown draws at its design size; shown, or
+  // resized with its window, it draws again at the size it has.
+  image->OnSizeChanged = [self] {
+    if (TElement* el = ElementByHandle(self)) PostMessageTo(el, MessageCode::WindowResized, el, nullptr);
+  };
   SetFrame(f);
 }
 

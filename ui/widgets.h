@@ -267,6 +267,9 @@ class IControl {
   std::function<void()> OnChange;
   // Mouse, key, wheel and drag events of the control.
   std::function<void(const InputEvent&)> OnInput;
+  // Images: the control got another size (a page it sits on shown first,
+  // its window resized). The headless image never changes size by itself.
+  std::function<void()> OnSizeChanged;
 
   // Images: shows the picture (a copy is taken; nil clears it). Other
   // kinds and the headless image ignore it.

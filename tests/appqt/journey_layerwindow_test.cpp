@@ -2,11 +2,13 @@
 // page form with the control tools; on the page "Vrstvy" the data's layers
 // carry check marks, and unticking one switches the layer off and the map
 // is drawn again without it; a click on a layer lists its features in
-// columns on the page "Prvky".
+// columns on the page "Prvky"; the page "Přehled" shows the whole unit in
+// a graphic frame.
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
 
+#include <set>
 #include <string>
 
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include "render/drawing/interpretscript.h"
 #include "shell/controlelements.h"
 #include "shell/controlelementsex.h"
+#include "shell/graphicframe.h"
 #include "shell/pagetools.h"
 #include "support/qt/rununtil.h"
 #include "ui/qt/qtwidgets.h"
@@ -73,9 +76,10 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   ASSERT_NE(window, nullptr);
   auto* tabs = window->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
-  ASSERT_EQ(tabs->count(), 2);
+  ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(0).toStdString(), "Vrstvy");
   EXPECT_EQ(tabs->tabText(1).toStdString(), "Prvky");
+  EXPECT_EQ(tabs->tabText(2).toStdString(), "Přehled");
 
   // Every interpret layer of the data is listed in the data's order,
   // ticked while it is drawn.
@@ -142,6 +146,28 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   EXPECT_EQ(view->model()->index(0, 2).data().toString().toStdString(), first->GetPropertyText("Druh"));
   EXPECT_FALSE(view->model()->index(0, 2).data().toString().isEmpty());
   Shot(window, "04_features");
+
+  // The page "Přehled": the whole unit drawn in the frame, as the map
+  // window draws it.
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(2).center());
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), 2);
+  TTool* overviewPage = Page("Přehled");
+  ASSERT_NE(overviewPage, nullptr);
+  TTool* frameTool = overviewPage->As<TTechnology>()->FindTool("PrehledMapy");
+  auto* frame = frameTool ? frameTool->As<TFenraGraphicFrame>() : nullptr;
+  ASSERT_NE(frame, nullptr);
+  QWidget* picture = WidgetOf(frame->Image());
+  ASSERT_NE(picture, nullptr);
+  const auto colours = [](const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
+    return seen.size();
+  };
+  ASSERT_TRUE(RunUntil([&] { return picture->isVisible() && colours(window->grab().toImage()) > 20; })) << Boxes();
+  Settle();
+  Shot(window, "05_overview");
 
   // Pressed again, the window is built anew over the data as they are.
   ASSERT_NE(Press("Projekt", "Vrstvy"), nullptr) << Boxes();

@@ -1270,6 +1270,10 @@ class QtControlImpl : public QtControlObject, public Base {
       case QEvent::ContextMenu: return OpenPopupMenu(watched, static_cast<QContextMenuEvent*>(event));
       default: return false;  // also every event of a window being torn down
     }
+    if (kind_ == ControlKind::Image && watched == widget_ && event->type() == QEvent::Resize) {
+      if (this->OnSizeChanged) this->OnSizeChanged();
+      if (watched != Container()) return false;
+    }
     if (watched == Container() && event->type() == QEvent::Resize) {
       auto* re = static_cast<QResizeEvent*>(event);
       Realign(Container(), re->oldSize());
