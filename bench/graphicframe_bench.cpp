@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/registerall.h"
-#include "bench/offscreenapp.h"
+#include "bench/samplemap.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "core/tools/world.h"
@@ -85,11 +85,6 @@ BENCHMARK(BM_StatisticsUpdated)->Unit(benchmark::kMillisecond);
 
 // --- the sample map in a map window and in a graphic frame ---
 
-std::string SampleFolder() {
-  const char* env = std::getenv("SULKA_SAMPLE_DIR");
-  return env ? env : "data/samples/";
-}
-
 struct Views {
   TGraphicForm* window = nullptr;
   TFenraGraphicFrame* frame = nullptr;
@@ -98,22 +93,9 @@ struct Views {
 Views& Sample() {
   static Views views;
   if (views.window) return views;
-  EnsureOffscreenApplication();
-  RegisterAllClasses();
-  Services().Install(QtBitmapServices());
-  CreateDefaultPalette();
-  static HeadlessUi ui(false);
-  static HeadlessMessagePump pump;
-  Services().Set<UiService>(&ui);
-  Services().Set<MessagePumpService>(&pump);
+  InstallSampleMapServices();
   auto* world = new TWorld();
-  Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
-  reader->SetBlockName(SampleFolder() + "VRANOV.BLK");
-  auto* map = new TRectEntity();
-  for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
-                          static_cast<TElement*>(reader->ReadPoints()), static_cast<TElement*>(reader->ReadTexts())})
-    if (layer) map->AddElement(layer);
-  map->ExtendByChildren();
+  auto* map = ReadSampleMap();
   world->SetNextElement(map);
   auto script = [] {
     Owned<TUniversalMavelScriptCreator> creator(new TUniversalMavelScriptCreator());

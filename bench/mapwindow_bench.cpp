@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/registerall.h"
-#include "bench/offscreenapp.h"
+#include "bench/samplemap.h"
 #include "core/base/paths.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -46,11 +46,6 @@ SULKA_DEFINE_CLASS(TBenchWindowCounter, "Bench") {}
 
 namespace {
 
-std::string SampleFolder() {
-  const char* env = std::getenv("SULKA_SAMPLE_DIR");
-  return env ? env : "data/samples/";
-}
-
 struct MapWindow {
   TGraphicForm* window = nullptr;
   TBenchWindowCounter* counter = nullptr;
@@ -59,23 +54,10 @@ struct MapWindow {
 MapWindow& Sample() {
   static MapWindow sample;
   if (sample.window) return sample;
-  EnsureOffscreenApplication();
-  RegisterAllClasses();
-  Services().Install(QtBitmapServices());
-  CreateDefaultPalette();
-  static HeadlessUi ui(false);
-  static HeadlessMessagePump pump;
-  Services().Set<UiService>(&ui);
-  Services().Set<MessagePumpService>(&pump);
+  InstallSampleMapServices();
   auto* world = new TWorld();
 
-  Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
-  reader->SetBlockName(SampleFolder() + "VRANOV.BLK");
-  auto* map = new TRectEntity();
-  for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
-                          static_cast<TElement*>(reader->ReadPoints()), static_cast<TElement*>(reader->ReadTexts())})
-    if (layer) map->AddElement(layer);
-  map->ExtendByChildren();
+  auto* map = ReadSampleMap();
   world->SetNextElement(map);
 
   auto* window = new TGraphicForm();

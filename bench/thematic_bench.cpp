@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/registerall.h"
-#include "bench/offscreenapp.h"
+#include "bench/samplemap.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
@@ -43,11 +43,6 @@ SULKA_DEFINE_CLASS(TBenchCompareItem, "Bench") { b.String<&TBenchCompareItem::Ko
 
 namespace {
 
-std::string SampleFolder() {
-  const char* env = std::getenv("SULKA_SAMPLE_DIR");
-  return env ? env : "data/samples/";
-}
-
 // The sample block's layers as the project's data, and one thematic map
 // holding every one of them.
 struct SampleMaps {
@@ -59,23 +54,10 @@ struct SampleMaps {
 SampleMaps& Sample() {
   static SampleMaps s;
   if (s.world) return s;
-  EnsureOffscreenApplication();
-  RegisterAllClasses();
-  Services().Install(QtBitmapServices());
-  CreateDefaultPalette();
-  static HeadlessUi ui(false);
-  static HeadlessMessagePump pump;
-  Services().Set<UiService>(&ui);
-  Services().Set<MessagePumpService>(&pump);
+  InstallSampleMapServices();
   s.world = new TWorld();
-  Owned<TMaveLBlokReader> reader(new TMaveLBlokReader());
-  reader->SetBlockName(SampleFolder() + "VRANOV.BLK");
-  s.data = new TRectEntity();
+  s.data = ReadSampleMap();
   s.data->SetName("DATA");
-  for (TElement* layer : {static_cast<TElement*>(reader->ReadAreas()), static_cast<TElement*>(reader->ReadLines()),
-                          static_cast<TElement*>(reader->ReadPoints()), static_cast<TElement*>(reader->ReadTexts())})
-    if (layer) s.data->AddElement(layer);
-  s.data->ExtendByChildren();
   s.world->GetObjectModel()->SetNextElement(s.data);
   auto* maps = new TThematicMaps();
   maps->SetName("MAPS");
