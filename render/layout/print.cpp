@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "core/base/numtext.h"
@@ -651,6 +652,15 @@ void TPrint::PrintDesktop(TInterpret* interpret, TPrintDevice* printer, TRectEnt
     tool->Free();
     Printer().Abort();
     return;
+  }
+  // A desktop drawn in other units than paper metres (millimetres, say) asks
+  // at scale 1 for more sheets than any job holds and the layout stays empty;
+  // printing it would hand over a blank page as a finished print.
+  if (pages->PageCount() == 0) {
+    const double scale = pages->GetScale();
+    tool->Free();
+    throw std::runtime_error("plochu nelze v měřítku 1 : " + FloatToStr(scale) + " rozložit na nejvýše " +
+                             IntToStr(static_cast<int32_t>(kMaxPages)) + " stran");
   }
   ElementRef<TPrintDialogTool> toolRef(tool);
   ElementRef<TPrintPages> pagesRef(pages);

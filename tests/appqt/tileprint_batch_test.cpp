@@ -134,5 +134,40 @@ TEST(TilePrintBatch, TheTiledSampleDesktopIsPrintedFromItsWindow) {
   fs::remove_all(dir);
 }
 
+// The same desktop printed by the plain window's print at its own scale:
+// drawn in millimetres, at 1 : 1 in paper metres it would take millions of
+// sheets. The print is refused with a message and no file, not handed over
+// as a blank page.
+TEST(TilePrintBatch, ADesktopTooLargeForItsScaleIsRefusedNotPrintedBlank) {
+  const fs::path dir = fs::temp_directory_path() / ("sulka_tilerefuse_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path pdf = dir / "okno.pdf";
+  std::string script = Bytes(fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "dlazdice.zof");
+  script += "\r\nACTIVEELEMENT = WORLD\r\n"
+            "CREATEELEMENT(FormToolManager, OKNO)\r\n"
+            "okno = FINDELEMENTBYNAME(OKNO)\r\n"
+            "okno.InterpretScript = UniversalMavelScriptCreator()\r\n"
+            "okno.DOIT()\r\n"
+            "okno.Input = plocha\r\n"
+            "okno.PrintToFileName = '" +
+            pdf.string() +
+            "'\r\n"
+            "okno.SilentMode = 'TRUE'\r\n"
+            "okno.PrintIt = 'TRUE'\r\n";
+  std::ofstream(dir / "tisk.zof", std::ios::binary) << script;
+  const fs::path project = fs::path(SULKA_PROGRAM).parent_path() / "samples" / "VRANOV.FPR";
+  const fs::path out = dir / "vystup.txt";
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                              (dir / "config").string() + "' '" + SULKA_PROGRAM + "' --batch '" + project.string() +
+                              "' tisk.zof > '" + out.string() + "' 2>&1";
+  std::system(command.c_str());
+  const std::string text = Bytes(out);
+  EXPECT_NE(text.find("Problémy s tiskem: plochu nelze v měřítku 1 : 1 rozložit"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tisk uložen do souboru"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(pdf));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sulka
