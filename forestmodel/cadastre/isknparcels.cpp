@@ -247,8 +247,10 @@ void TCreateParcelModelFromISKN::ReadFile(const std::string& path) {
     lineNumber_ = record.line;
     TakeRecord(record);
     if (file.Position() >= reported_ + step_) {
-      // Scripts may look at the column lists while the window messages run.
+      // Scripts may look at the column lists while the window messages run,
+      // and may free a sequence: the next row looks its sequence up afresh.
       FillColumnList();
+      index_->lastSequence = nullptr;
       if (!ReadProgress(file.Position())) return;
     }
   }
