@@ -158,6 +158,10 @@ SULKA_DEFINE_CLASS(THPEntity, kUnit) {
 }
 
 void THPEntity::SortByNumber() {
+  auto number = [](const TElement* e) { return std::strtoll(e->GetName().c_str(), nullptr, 10); };
+  bool sorted = true;
+  for (size_t i = 1; i < children_.size() && sorted; ++i) sorted = number(children_[i - 1]) <= number(children_[i]);
+  if (sorted) return;
   std::vector<std::pair<int64_t, TElement*>> numbered;
   numbered.reserve(children_.size());
   for (TElement* e : children_) numbered.emplace_back(std::strtoll(e->GetName().c_str(), nullptr, 10), e);
