@@ -104,6 +104,11 @@ void TSortedEntity::AppendUnsorted(TElement* e) {
 }
 
 void TSortedEntity::Sort() {
+  // Files mostly list their rows in identifier order: then one pass is all.
+  bool sorted = true;
+  for (size_t i = 1; i < children_.size() && sorted; ++i)
+    sorted = CompareSortedNames(children_[i - 1]->GetName(), children_[i]->GetName()) <= 0;
+  if (sorted) return;
   std::vector<std::pair<std::string, TElement*>> named;
   named.reserve(children_.size());
   for (TElement* e : children_) named.emplace_back(e->GetName(), e);

@@ -71,40 +71,50 @@ void VfkFile::Damaged(int64_t line, const std::string& what) {
 }
 
 bool VfkFile::SplitFields(std::string_view text, CodePage page, std::vector<VfkField>& fields) {
-  fields.clear();
+  // The fields' strings are kept from the record before and written over:
+  // a row of a dozen fields costs no allocation once the strings have grown.
+  size_t count = 0;
   size_t at = 0;
-  std::string bytes;
   for (;;) {
-    VfkField field;
+    if (count == fields.size()) fields.emplace_back();
+    VfkField& field = fields[count++];
+    std::string& bytes = field.value;
     bytes.clear();
+    field.quoted = false;
     if (at < text.size() && text[at] == '"') {
       field.quoted = true;
       ++at;
       for (;;) {
-        if (at >= text.size()) return false;  // no closing quote
-        if (text[at] == '"') {
-          if (at + 1 < text.size() && text[at + 1] == '"') {
-            bytes.push_back('"');
-            at += 2;
-            continue;
-          }
-          ++at;
-          break;
+        const size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {  // no closing quote
+          fields.resize(count);
+          return false;
         }
-        bytes.push_back(text[at++]);
+        bytes.append(text.data() + at, quote - at);
+        at = quote + 1;
+        if (at < text.size() && text[at] == '"') {
+          bytes.push_back('"');
+          ++at;
+          continue;
+        }
+        break;
       }
-      if (at < text.size() && text[at] != ';') return false;  // text after the closing quote
+      if (at < text.size() && text[at] != ';') {  // text after the closing quote
+        fields.resize(count);
+        return false;
+      }
     } else {
       const size_t semi = text.find(';', at);
       const size_t end = semi == std::string_view::npos ? text.size() : semi;
-      bytes.assign(text.substr(at, end - at));
+      bytes.assign(text.data() + at, end - at);
       at = end;
     }
-    field.value = IsAsciiText(bytes) ? bytes : CodePageToUtf8(bytes, page);
-    fields.push_back(std::move(field));
-    if (at >= text.size()) return true;
+    if (!IsAsciiText(bytes)) bytes = CodePageToUtf8(bytes, page);
+    if (at >= text.size()) break;
     ++at;  // the ";"
   }
+  fields.resize(count);
+  return true;
 }
 
 void VfkFile::TakeCodePage(const VfkRecord& record) {
@@ -120,12 +130,13 @@ void VfkFile::TakeCodePage(const VfkRecord& record) {
 }
 
 bool VfkFile::Next(VfkRecord& record) {
-  std::string line;
+  std::string& line = line_;
   bool tooLong = false;
   while (ReadLine(line, tooLong)) {
     const int64_t first = lineNumber_;
-    text_ = std::move(line);
-    line = std::string();
+    // The two buffers change places: neither is given up, so a record
+    // costs no allocation once they have grown to the longest line.
+    std::swap(text_, line);
     // Continuation lines; a record that will not end is cut at the limit
     // and its remaining lines are passed over with it.
     bool cut = tooLong;
@@ -177,6 +188,7 @@ void VfkBlocks::Define(const VfkRecord& record) {
   columns.clear();
   for (const VfkField& f : record.fields) columns.push_back(f.value.substr(0, f.value.find(' ')));
   if (current_ == &columns) current_ = nullptr;
+  lastColumns_ = nullptr;
 }
 
 const std::vector<std::string>* VfkBlocks::Columns(std::string_view block) const {
@@ -184,9 +196,37 @@ const std::vector<std::string>* VfkBlocks::Columns(std::string_view block) const
   return it == columns_.end() ? nullptr : &it->second;
 }
 
+int VfkBlocks::ColumnIndex(std::string_view block, std::string_view column) const {
+  const std::vector<std::string>* columns = Columns(block);
+  if (!columns) return -1;
+  for (size_t i = 0; i < columns->size(); ++i)
+    if ((*columns)[i] == column) return static_cast<int>(i);
+  return -1;
+}
+
+const std::vector<std::string>* VfkBlocks::Find(const std::string& block) {
+  if (lastColumns_ && block == lastBlock_) return lastColumns_;
+  const auto it = columns_.find(block);
+  if (it == columns_.end()) return nullptr;
+  lastBlock_ = block;
+  lastColumns_ = &it->second;
+  return lastColumns_;
+}
+
 bool VfkBlocks::Take(const VfkRecord& record, const std::string& source) {
-  const auto it = columns_.find(record.block);
-  if (it == columns_.end()) {
+  VfkRecord copy;
+  copy.block = record.block;
+  copy.line = record.line;
+  copy.kind = record.kind;
+  copy.fields.assign(record.fields.begin(),
+                     record.fields.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                 record.fields.size(), Columns(record.block) ? Columns(record.block)->size() : 0)));
+  return TakeOver(copy, source);
+}
+
+bool VfkBlocks::TakeOver(VfkRecord& record, const std::string& source) {
+  const std::vector<std::string>* columns = Find(record.block);
+  if (!columns) {
     if (!undefinedReported_[record.block] && diagnostics_)
       diagnostics_->Damaged(fmt::format("{}, řádek {}: řádky bloku {} před jeho definicí se vynechávají", source,
                                         record.line, record.block));
@@ -194,10 +234,20 @@ bool VfkBlocks::Take(const VfkRecord& record, const std::string& source) {
     current_ = nullptr;
     return false;
   }
-  current_ = &it->second;
-  row_.assign(record.fields.begin(),
-              record.fields.begin() + static_cast<std::ptrdiff_t>(std::min(record.fields.size(), current_->size())));
-  row_.resize(current_->size());
+  current_ = columns;
+  row_.swap(record.fields);
+  if (row_.size() > current_->size()) {
+    // The fields beyond the columns go back to the record unused.
+    row_.resize(current_->size());
+  } else {
+    // Columns the row is short of read as empty, not as an earlier row left them.
+    const size_t had = row_.size();
+    row_.resize(current_->size());
+    for (size_t i = had; i < row_.size(); ++i) {
+      row_[i].value.clear();
+      row_[i].quoted = false;
+    }
+  }
   line_ = record.line;
   return true;
 }
@@ -207,6 +257,39 @@ const VfkField* VfkBlocks::Field(std::string_view column) const {
   for (size_t i = 0; i < current_->size(); ++i)
     if ((*current_)[i] == column) return &row_[i];
   return nullptr;
+}
+
+const VfkField* VfkBlocks::FieldAt(int index) const {
+  if (!current_ || index < 0 || static_cast<size_t>(index) >= row_.size()) return nullptr;
+  return &row_[static_cast<size_t>(index)];
+}
+
+const std::string& VfkBlocks::ValueAt(int index) const {
+  const VfkField* f = FieldAt(index);
+  return f ? f->value : kEmpty;
+}
+
+const std::string& VfkBlocks::TextAt(int index) const {
+  const VfkField* f = FieldAt(index);
+  return f && f->quoted ? f->value : kEmpty;
+}
+
+bool VfkBlocks::QuotedAt(int index) const {
+  const VfkField* f = FieldAt(index);
+  return f && f->quoted;
+}
+
+int32_t VfkBlocks::IntAt(int index) const {
+  int32_t v = 0;
+  return TryStrToInt(ValueAt(index), v) ? v : 0;
+}
+
+double VfkBlocks::NumberAt(int index) const {
+  const std::string& text = ValueAt(index);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) v = StrToFloatAny(text);
+  return std::isfinite(v) ? v : 0;
 }
 
 std::string VfkBlocks::Text(std::string_view column) const {
@@ -230,11 +313,8 @@ int32_t VfkBlocks::Int(std::string_view column) const {
 }
 
 double VfkBlocks::Number(std::string_view column) const {
-  const std::string& text = Value(column);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) v = StrToFloatAny(text);
-  return std::isfinite(v) ? v : 0;
+  const VfkField* f = Field(column);
+  return f ? NumberAt(static_cast<int>(f - row_.data())) : 0;
 }
 
 }  // namespace sulka

@@ -90,7 +90,7 @@ class VfkFile {
   uint64_t position_ = 0, size_ = 0;
   int64_t lineNumber_ = 0;
   CodePage codePage_ = CodePage::Iso88592;
-  std::string text_;
+  std::string text_, line_;
 };
 
 // The column lists of the blocks a file has defined, and the fields of a
@@ -111,6 +111,23 @@ class VfkBlocks {
   // Columns the row is short of read as empty; fields beyond the columns
   // are dropped.
   bool Take(const VfkRecord& record, const std::string& source);
+  // The same, taking the record's fields over instead of copying them; the
+  // record is left with the strings of the row before, for the file to
+  // write the next record into.
+  bool TakeOver(VfkRecord& record, const std::string& source);
+
+  // The position of a column in the block's list, -1 when it has none: a
+  // reader resolves its columns once a definition and reads each row's
+  // fields by position (the *At functions, which read -1 as a missing
+  // column).
+  int ColumnIndex(std::string_view block, std::string_view column) const;
+  const std::string& ValueAt(int index) const;
+  const std::string& TextAt(int index) const;
+  bool QuotedAt(int index) const;
+  int32_t IntAt(int index) const;
+  double NumberAt(int index) const;
+  // The fields of the current row, one a column.
+  const std::vector<VfkField>& Row() const { return row_; }
 
   // The current row's fields by column name (empty when the column is not
   // defined). Text: the value of a quoted field, else empty. Value: the
@@ -125,10 +142,15 @@ class VfkBlocks {
 
  private:
   const VfkField* Field(std::string_view column) const;
+  const VfkField* FieldAt(int index) const;
+  const std::vector<std::string>* Find(const std::string& block);
 
   ReaderDiagnostics* diagnostics_;
   std::unordered_map<std::string, std::vector<std::string>> columns_;
   std::unordered_map<std::string, bool> undefinedReported_;
+  // The block the last row named: rows come in runs of one block.
+  std::string lastBlock_;
+  const std::vector<std::string>* lastColumns_ = nullptr;
   const std::vector<std::string>* current_ = nullptr;
   std::vector<VfkField> row_;
   int64_t line_ = 0;

@@ -224,7 +224,36 @@ Tgis_Parcela* TCreateParcelModelFromDKM::RunParcel(int32_t parcis, int32_t parpo
   const bool existed = area && area->FindParcela(parcis, parpod, kuPuv) != nullptr;
   Tgis_Parcela* parcel = model->FindOrCreateParcela(parcis, parpod, kuPuv);
   if (parcel && !existed) undo_.parcels.emplace_back(parcel);
+  if (parcel && existed)
+    undo_.parcelStates.push_back({ElementRef<TElement>(parcel), parcel->Kultura, parcel->PK, parcel->GetVymera()});
   return parcel;
+}
+
+Tgis_Katastr* TCreateParcelModelFromDKM::RunKatastr(int32_t number) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  const bool existed = model->FindKatastr(number) != nullptr;
+  Tgis_Katastr* area = model->FindOrCreateKatastr(number);
+  if (area && !existed) undo_.areas.emplace_back(area);
+  return area;
+}
+
+Tgis_SkupinaParcel* TCreateParcelModelFromDKM::RunSkupinaParcel(int32_t number) {
+  auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
+  if (!model) return nullptr;
+  Tgis_Katastr* area = model->GetActualKatastr();
+  Tgis_SkupinaParcel* current = model->GetActualSkupinaParcel();
+  const bool existed =
+      (current && current->GetCislo() == number) || (area && area->FindSkupinaParcel(number) != nullptr);
+  Tgis_SkupinaParcel* group = model->FindOrCreateSkupinaParcel(number);
+  if (group && !existed) undo_.areas.emplace_back(group);
+  return group;
+}
+
+void TCreateParcelModelFromDKM::RenameKatastr(Tgis_Katastr* area, const std::string& name) {
+  if (!area || area->Nazev == name) return;
+  undo_.names.emplace_back(ElementRef<TElement>(area), area->Nazev);
+  area->Nazev = name;
 }
 
 Tgis_ParcelaCast* TCreateParcelModelFromDKM::RunPart(Tgis_Parcela* parcel) {
@@ -244,6 +273,17 @@ void TCreateParcelModelFromDKM::UndoRun() {
     if (TElement* e = p.get()) e->Free();
   for (auto& p : undo_.parcels)
     if (TElement* e = p.get()) e->Free();
+  // Latest first, so that a parcel or area changed twice ends as it was.
+  for (auto it = undo_.parcelStates.rbegin(); it != undo_.parcelStates.rend(); ++it)
+    if (auto* parcel = it->parcel.get() ? it->parcel.get()->As<Tgis_Parcela>() : nullptr) {
+      parcel->Kultura = it->kultura;
+      parcel->PK = it->pk;
+      parcel->SetVymera(it->vymera);
+    }
+  for (auto it = undo_.names.rbegin(); it != undo_.names.rend(); ++it)
+    if (auto* area = it->first.get() ? it->first.get()->As<Tgis_Katastr>() : nullptr) area->Nazev = it->second;
+  for (auto it = undo_.areas.rbegin(); it != undo_.areas.rend(); ++it)
+    if (TElement* e = it->get()) e->Free();
   undo_ = RunUndo();
   runLines_.clear();
   area_ = nullptr;
@@ -396,10 +436,7 @@ void TCreateParcelModelFromDKM::Header(const std::vector<std::string_view>& toke
   for (size_t i = 4; i < tokens.size(); ++i)
     if (tokens[i].size() >= 4) KU_KOD = StrToIntDef(tokens[i], 0);
   if (!VGI) return;
-  if (auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr) {
-    model->FindOrCreateKatastr(KU_KOD);
-    model->FindOrCreateSkupinaParcel(1);
-  }
+  if (RunKatastr(KU_KOD)) RunSkupinaParcel(1);
 }
 
 void TCreateParcelModelFromDKM::LineRecord(const std::vector<std::string_view>& tokens) {

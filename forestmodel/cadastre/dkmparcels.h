@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/elements/owned.h"
@@ -26,8 +27,10 @@ namespace sulka {
 
 class TPolyLineElement;
 class TPolyLineAreaElement;
+class Tgis_Katastr;
 class Tgis_Parcela;
 class Tgis_ParcelaCast;
+class Tgis_SkupinaParcel;
 
 class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
   SULKA_CLASS(TCreateParcelModelFromDKM, TCreateParcelModelFromDGN)
@@ -86,7 +89,25 @@ class TCreateParcelModelFromDKM : public TCreateParcelModelFromDGN {
     std::vector<ElementRef<TEntity>> targets;
     std::vector<ElementRef<TElement>> parts;
     std::vector<ElementRef<TElement>> parcels;  // made by the run
+    // Cadastral areas and parcel groups made by the run, in that order.
+    std::vector<ElementRef<TElement>> areas;
+    // Areas the run named, with the names they had.
+    std::vector<std::pair<ElementRef<TElement>, std::string>> names;
+    // Parcels that were there before the run, as they were.
+    struct ParcelState {
+      ElementRef<TElement> parcel;
+      int32_t kultura = 0;
+      bool pk = false;
+      double vymera = 0;
+    };
+    std::vector<ParcelState> parcelStates;
   };
+  // The cadastral area (made current) and its parcel group of the model,
+  // found or created; what is created is remembered for the undo.
+  Tgis_Katastr* RunKatastr(int32_t number);
+  Tgis_SkupinaParcel* RunSkupinaParcel(int32_t number);
+  // Names an area, its former name remembered for the undo.
+  void RenameKatastr(Tgis_Katastr* area, const std::string& name);
   // A parcel found or created in the model's current area, remembered for
   // the undo when new.
   Tgis_Parcela* RunParcel(int32_t parcis, int32_t parpod, int32_t kuPuv);

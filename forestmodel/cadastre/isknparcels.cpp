@@ -1,6 +1,7 @@
 #include "forestmodel/cadastre/isknparcels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,40 @@ Block BlockOf(std::string_view name) {
   return Block::None;
 }
 
+// The columns each block's handler reads, resolved to their positions once
+// a definition; the handlers read them through the enums below.
+constexpr size_t kBlockCount = static_cast<size_t>(Block::OP) + 1;
+constexpr size_t kMaxColumns = TCreateParcelModelFromISKN::kReadColumnsMax;
+const std::vector<std::vector<const char*>> kReadColumns = {
+    {},
+    {"ID", "SOURADNICE_Y", "SOURADNICE_X", "KODCHB_KOD"},
+    {"PARAMETRY_SPOJENI", "HP_ID", "OB_ID", "DPM_ID", "PORADOVE_CISLO_BODU", "BP_ID"},
+    {"KATUZE_KOD", "KMENOVE_CISLO_PAR", "PODDELENI_CISLA_PAR", "DRUH_CISLOVANI_PAR", "KATUZE_KOD_PUV", "ZDPAZE_KOD",
+     "DRUPOZ_KOD", "DIL_PARCELY", "TEL_ID", "VYMERA_PARCELY", "ID"},
+    {"ID", "OPSUB_ID", "TEL_ID", "PODIL_JMENOVATEL", "TYPRAV_KOD"},
+    {"ID", "CISLO_TEL"},
+    {"ZPOCHR_KOD", "PAR_ID"},
+    {"ID", "JMENO", "PRIJMENI", "NAZEV", "NAZEV_ULICE", "CISLO_ORIENTACNI", "CAST_OBCE", "OBEC", "MESTSKA_CAST",
+     "CISLO_DOMOVNI"},
+    {"KOD", "NAZEV"},
+    {"OPAR_TYPE", "SOURADNICE_Y", "SOURADNICE_X", "TEXT", "PAR_ID"},
+};
+enum SobrColumn { kSobrId, kSobrY, kSobrX, kSobrKodchb };
+enum SbpColumn { kSbpParametr, kSbpHp, kSbpOb, kSbpDpm, kSbpPoradi, kSbpBod };
+enum ParColumn {
+  kParKatuze, kParKmenove, kParPoddeleni, kParDruhCislovani, kParKatuzePuv, kParZdpaze, kParDrupoz, kParDil,
+  kParTel, kParVymera, kParId
+};
+enum VlaColumn { kVlaId, kVlaOpsub, kVlaTel, kVlaJmenovatel, kVlaTypprav };
+enum TelColumn { kTelId, kTelCislo };
+enum RzoColumn { kRzoKod, kRzoPar };
+enum OpsubColumn {
+  kOpsubId, kOpsubJmeno, kOpsubPrijmeni, kOpsubNazev, kOpsubUlice, kOpsubOrientacni, kOpsubCastObce, kOpsubObec,
+  kOpsubMestskaCast, kOpsubDomovni
+};
+enum KatuzeColumn { kKatuzeKod, kKatuzeNazev };
+enum OpColumn { kOpTyp, kOpY, kOpX, kOpText, kOpPar };
+
 const char* kSortedNames[] = {"PARs", "IDs", "HPs", "OBs", "DPMs", "VLAs", "OPSUBs", "TELs"};
 const char* kColumnLists[] = {"DSOBR", "DSBP", "DPAR", "DVLA", "DTEL", "DRZO", "DOPSUB", "DKATUZE", "DOP"};
 
@@ -51,21 +86,67 @@ int32_t IntOr(const std::string& text, int32_t def) {
   int32_t v = 0;
   return TryStrToInt(TrimSpaces(text), v) ? v : def;
 }
+
+// Rows by their identifiers. The registry's identifiers are numbers: those
+// that fit are hashed as integers, the rest (and anything else a damaged
+// file holds) as texts. Leading zeros keep an identifier a text, so "07"
+// and "7" stay apart as the names do.
+template <class T>
+class IdIndex {
+ public:
+  T* Find(std::string_view id) {
+    int64_t n = 0;
+    if (AsNumber(id, n)) {
+      const auto it = numbers_.find(n);
+      return it == numbers_.end() ? nullptr : &it->second;
+    }
+    const auto it = texts_.find(std::string(id));
+    return it == texts_.end() ? nullptr : &it->second;
+  }
+  T& operator[](std::string_view id) {
+    int64_t n = 0;
+    if (AsNumber(id, n)) return numbers_[n];
+    return texts_[std::string(id)];
+  }
+
+ private:
+  static bool AsNumber(std::string_view id, int64_t& n) {
+    if (id.empty() || id.size() > 18 || (id.size() > 1 && id[0] == '0')) return false;
+    n = 0;
+    for (const char c : id) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    return true;
+  }
+  std::unordered_map<int64_t, T> numbers_;
+  std::unordered_map<std::string, T> texts_;
+};
 }  // namespace
 
 // Lookups by name while reading, besides the containers kept in name order.
 struct TCreateParcelModelFromISKN::Index {
-  std::unordered_map<std::string, TPointElement*> points;
-  std::unordered_map<std::string, THPEntity*> hps, obs, dpms;
-  std::unordered_map<std::string, TElement*> pars, tels, opsubs;
+  IdIndex<TPointElement*> points;
+  IdIndex<THPEntity*> hps, obs, dpms;
+  IdIndex<TElement*> pars, tels, opsubs;
   // The title deed of each parcel entry as the file names it (identifiers
   // may be longer than the part's number holds).
   std::vector<std::pair<ElementRef<TElement>, std::string>> parTel;
   // The ownership records of each title deed, in file order.
-  std::unordered_map<std::string, std::vector<TtmpText*>> vlaByTel;
+  IdIndex<std::vector<TtmpText*>> vlaByTel;
   THPEntity* lastSequence = nullptr;
+  const IdIndex<THPEntity*>* lastSequenceIndex = nullptr;
   std::string lastSequenceName;
   std::unordered_map<std::string, TEntity*> containers;
+  // The positions of the columns each handler reads, -1 for a column the
+  // block's definition lacks.
+  std::array<std::array<int, kMaxColumns>, kBlockCount> columns;
+  // The block of the row the blocks hold, whose column list has not yet
+  // been given its values.
+  Block pendingRow = Block::None;
+  Index() {
+    for (auto& block : columns) block.fill(-1);
+  }
   // The containers the rows go to, looked up once a run.
   TSortedEntity* Sorted(const char* name) const { return static_cast<TSortedEntity*>(containers.at(name)); }
   TSortedEntity *ids = nullptr, *hpSeq = nullptr, *obSeq = nullptr, *dpmSeq = nullptr, *parEntries = nullptr,
@@ -77,6 +158,10 @@ SULKA_DEFINE_CLASS(THPEntity, kUnit) {
 }
 
 void THPEntity::SortByNumber() {
+  auto number = [](const TElement* e) { return std::strtoll(e->GetName().c_str(), nullptr, 10); };
+  bool sorted = true;
+  for (size_t i = 1; i < children_.size() && sorted; ++i) sorted = number(children_[i - 1]) <= number(children_[i]);
+  if (sorted) return;
   std::vector<std::pair<int64_t, TElement*>> numbered;
   numbered.reserve(children_.size());
   for (TElement* e : children_) numbered.emplace_back(std::strtoll(e->GetName().c_str(), nullptr, 10), e);
@@ -164,9 +249,16 @@ void TCreateParcelModelFromISKN::ReadFile(const std::string& path) {
   VfkRecord record;
   while (file.Next(record)) {
     lineNumber_ = record.line;
-    ProcessRecord(record);
-    if (!ReadProgress(file.Position())) return;
+    TakeRecord(record);
+    if (file.Position() >= reported_ + step_) {
+      // Scripts may look at the column lists while the window messages run,
+      // and may free a sequence: the next row looks its sequence up afresh.
+      FillColumnList();
+      index_->lastSequence = nullptr;
+      if (!ReadProgress(file.Position())) return;
+    }
   }
+  FillColumnList();
 }
 
 void TCreateParcelModelFromISKN::ProcessLine(std::string_view line) {
@@ -189,10 +281,17 @@ void TCreateParcelModelFromISKN::ProcessLine(std::string_view line) {
     diagnostics_.Damaged(fmt::format("{}, řádek {}: chybné uvozovky v záznamu {}", source_, record.line, head));
     return;
   }
-  ProcessRecord(record);
+  TakeRecord(record);
+  FillColumnList();
 }
 
 void TCreateParcelModelFromISKN::ProcessRecord(const VfkRecord& record) {
+  VfkRecord copy = record;
+  TakeRecord(copy);
+  FillColumnList();
+}
+
+void TCreateParcelModelFromISKN::TakeRecord(VfkRecord& record) {
   if (!index_) MakeContainers();
   const Block block = BlockOf(record.block);
   if (block == Block::None) return;
@@ -210,7 +309,9 @@ void TCreateParcelModelFromISKN::ProcessRecord(const VfkRecord& record) {
     case VfkRecord::Kind::Data: break;
     default: return;
   }
-  if (!blocks_->Take(record, source_)) return;
+  if (index_->pendingRow != block) FillColumnList();
+  if (!blocks_->TakeOver(record, source_)) return;
+  index_->pendingRow = block;
   switch (block) {
     case Block::SOBR: SurveyPoint(); break;
     case Block::SBP: BoundaryPoint(); break;
@@ -227,7 +328,15 @@ void TCreateParcelModelFromISKN::ProcessRecord(const VfkRecord& record) {
 
 void TCreateParcelModelFromISKN::Define(const VfkRecord& record) {
   if (!Test) ProgressText((record.kind == VfkRecord::Kind::Header ? "&H" : "&B") + record.block);
+  // The row the blocks hold may be of this block: its list gets its values
+  // before the columns change.
+  FillColumnList();
   blocks_->Define(record);
+  const Block block = BlockOf(record.block);
+  const auto b = static_cast<size_t>(block);
+  index_->columns[b].fill(-1);
+  for (size_t i = 0; i < kReadColumns[b].size(); ++i)
+    index_->columns[b][i] = blocks_->ColumnIndex(record.block, kReadColumns[b][i]);
   if (auto* list = Container("D" + record.block) ? Container("D" + record.block)->As<TStringListElement>() : nullptr) {
     list->FreeAll();
     if (const auto* columns = blocks_->Columns(record.block))
@@ -235,39 +344,61 @@ void TCreateParcelModelFromISKN::Define(const VfkRecord& record) {
   }
 }
 
+void TCreateParcelModelFromISKN::FillColumnList() {
+  if (!index_ || index_->pendingRow == Block::None) return;
+  const Block block = index_->pendingRow;
+  index_->pendingRow = Block::None;
+  std::string name;
+  for (const auto& [n, b] : {std::pair{"SOBR", Block::SOBR}, {"SBP", Block::SBP}, {"PAR", Block::PAR},
+                             {"VLA", Block::VLA}, {"TEL", Block::TEL}, {"RZO", Block::RZO},
+                             {"OPSUB", Block::OPSUB}, {"KATUZE", Block::KATUZE}, {"OP", Block::OP}})
+    if (b == block) name = n;
+  auto* list = Container("D" + name) ? Container("D" + name)->As<TStringListElement>() : nullptr;
+  if (!list) return;
+  const std::vector<VfkField>& row = blocks_->Row();
+  const int count = std::min(list->GetCount(), static_cast<int>(row.size()));
+  for (int i = 0; i < count; ++i) list->SetValue(i, row[static_cast<size_t>(i)].value);
+}
+
+const std::array<int, kMaxColumns>& TCreateParcelModelFromISKN::ColumnsOf(int block) const {
+  return index_->columns[static_cast<size_t>(block)];
+}
+
 void TCreateParcelModelFromISKN::SurveyPoint() {
-  const std::string& id = blocks_->Value("ID");
+  const auto& c = ColumnsOf(static_cast<int>(Block::SOBR));
+  const std::string& id = blocks_->ValueAt(c[kSobrId]);
   auto* p = new TPointElement();
   p->SetName(id);
-  p->SetX(-blocks_->Number("SOURADNICE_Y"));
-  p->SetY(-blocks_->Number("SOURADNICE_X"));
-  p->Angle = blocks_->Int("KODCHB_KOD");
+  p->SetX(-blocks_->NumberAt(c[kSobrY]));
+  p->SetY(-blocks_->NumberAt(c[kSobrX]));
+  p->Angle = blocks_->IntAt(c[kSobrKodchb]);
   index_->ids->AppendUnsorted(p);
   index_->points[id] = p;
 }
 
 void TCreateParcelModelFromISKN::BoundaryPoint() {
-  const int32_t p = IntOr(blocks_->Value("PARAMETRY_SPOJENI"), 5);
+  const auto& c = ColumnsOf(static_cast<int>(Block::SBP));
+  const int32_t p = IntOr(blocks_->ValueAt(c[kSbpParametr]), 5);
   const std::string* name = nullptr;
-  std::unordered_map<std::string, THPEntity*>* map = nullptr;
+  IdIndex<THPEntity*>* map = nullptr;
   TSortedEntity* container = nullptr;
-  if (!blocks_->Value("HP_ID").empty()) {
-    name = &blocks_->Value("HP_ID");
+  if (!blocks_->ValueAt(c[kSbpHp]).empty()) {
+    name = &blocks_->ValueAt(c[kSbpHp]);
     map = &index_->hps;
     container = index_->hpSeq;
-  } else if (GetLIN_PARSLU() && !blocks_->Value("OB_ID").empty()) {
-    name = &blocks_->Value("OB_ID");
+  } else if (GetLIN_PARSLU() && !blocks_->ValueAt(c[kSbpOb]).empty()) {
+    name = &blocks_->ValueAt(c[kSbpOb]);
     map = &index_->obs;
     container = index_->obSeq;
-  } else if (GetLIN_PARSLU() && !blocks_->Value("DPM_ID").empty()) {
-    name = &blocks_->Value("DPM_ID");
+  } else if (GetLIN_PARSLU() && !blocks_->ValueAt(c[kSbpDpm]).empty()) {
+    name = &blocks_->ValueAt(c[kSbpDpm]);
     map = &index_->dpms;
     container = index_->dpmSeq;
   }
   if (!name) return;
   THPEntity* sequence = nullptr;
-  if (index_->lastSequence && index_->lastSequenceName == *name &&
-      (*map)[*name] == index_->lastSequence) {
+  // The rows of one sequence come together: the one before is asked first.
+  if (index_->lastSequence && index_->lastSequenceIndex == map && index_->lastSequenceName == *name) {
     sequence = index_->lastSequence;
   } else {
     THPEntity*& slot = (*map)[*name];
@@ -278,17 +409,18 @@ void TCreateParcelModelFromISKN::BoundaryPoint() {
     }
     sequence = slot;
     index_->lastSequence = sequence;
+    index_->lastSequenceIndex = map;
     index_->lastSequenceName = *name;
   }
   if (p > 4 && p != 16) return;
-  const auto point = index_->points.find(blocks_->Value("BP_ID"));
-  if (point == index_->points.end()) {
+  TPointElement** point = index_->points.Find(blocks_->ValueAt(c[kSbpBod]));
+  if (!point) {
     ++TXNobod;
     return;
   }
   auto* entry = new TOwnerEntity();
-  entry->SetName(std::to_string(blocks_->Int("PORADOVE_CISLO_BODU")));
-  entry->SetNextElement(point->second);
+  entry->SetName(std::to_string(blocks_->IntAt(c[kSbpPoradi])));
+  entry->SetNextElement(*point);
   sequence->SetNextElement(entry);
   sequence->Parametr = p;
 }
@@ -296,17 +428,19 @@ void TCreateParcelModelFromISKN::BoundaryPoint() {
 void TCreateParcelModelFromISKN::Parcel() {
   auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
   if (!model) return;
-  model->FindOrCreateKatastr(blocks_->Int("KATUZE_KOD"));
-  model->FindOrCreateSkupinaParcel(1);
-  int32_t parcis = blocks_->Int("KMENOVE_CISLO_PAR");
-  if (blocks_->Int("DRUH_CISLOVANI_PAR") == 1) parcis = -parcis;
-  const int32_t parpod = blocks_->Int("PODDELENI_CISLA_PAR");
-  Tgis_Parcela* parcel = RunParcel(parcis, parpod, blocks_->Int("KATUZE_KOD_PUV"));
+  const auto& c = ColumnsOf(static_cast<int>(Block::PAR));
+  RunKatastr(blocks_->IntAt(c[kParKatuze]));
+  RunSkupinaParcel(1);
+  int32_t parcis = blocks_->IntAt(c[kParKmenove]);
+  if (blocks_->IntAt(c[kParDruhCislovani]) == 1) parcis = -parcis;
+  const int32_t parpod = blocks_->IntAt(c[kParPoddeleni]);
+  Tgis_Parcela* parcel = RunParcel(parcis, parpod, blocks_->IntAt(c[kParKatuzePuv]));
   if (!parcel) return;
-  if (blocks_->Int("DRUPOZ_KOD") > 0) parcel->Kultura = blocks_->Int("DRUPOZ_KOD");
+  const int32_t drupoz = blocks_->IntAt(c[kParDrupoz]);
+  if (drupoz > 0) parcel->Kultura = drupoz;
   Tgis_ParcelaCast* part = RunPart(parcel);
   if (!part) return;
-  switch (blocks_->Int("ZDPAZE_KOD")) {
+  switch (blocks_->IntAt(c[kParZdpaze])) {
     case 4:
       parcel->PK = true;
       part->PKCIS = std::abs(parcis);
@@ -315,86 +449,95 @@ void TCreateParcelModelFromISKN::Parcel() {
     case 6: part->GP = true; break;
     default: break;
   }
-  const double vymera = blocks_->Number("VYMERA_PARCELY") / 10000.0;
+  const double vymera = blocks_->NumberAt(c[kParVymera]) / 10000.0;
   parcel->SetVymera(vymera);
   part->SetVymera(vymera);
-  part->PK_Dil = blocks_->Int("DIL_PARCELY");
-  part->LVC = blocks_->Int("TEL_ID");
+  part->PK_Dil = blocks_->IntAt(c[kParDil]);
+  part->LVC = blocks_->IntAt(c[kParTel]);
+  const std::string& id = blocks_->ValueAt(c[kParId]);
   auto* entry = new TOwnerEntity();
-  entry->SetName(blocks_->Value("ID"));
+  entry->SetName(id);
   entry->SetNextElement(part);
   index_->parEntries->AppendUnsorted(entry);
-  index_->pars[blocks_->Value("ID")] = entry;
-  index_->parTel.emplace_back(entry, blocks_->Value("TEL_ID"));
+  index_->pars[id] = entry;
+  index_->parTel.emplace_back(entry, blocks_->ValueAt(c[kParTel]));
 }
 
 void TCreateParcelModelFromISKN::Ownership() {
+  const auto& c = ColumnsOf(static_cast<int>(Block::VLA));
   auto* t = new TtmpText();
-  t->SetName(blocks_->Value("ID"));
-  t->Text = blocks_->Value("OPSUB_ID");
-  t->FontName = blocks_->Value("TEL_ID");
-  t->FontCode = blocks_->Int("PODIL_JMENOVATEL");
-  t->TextColor = IntOr(blocks_->Value("TYPRAV_KOD"), 0);
+  t->SetName(blocks_->ValueAt(c[kVlaId]));
+  t->Text = blocks_->ValueAt(c[kVlaOpsub]);
+  t->FontName = blocks_->ValueAt(c[kVlaTel]);
+  t->FontCode = blocks_->IntAt(c[kVlaJmenovatel]);
+  t->TextColor = IntOr(blocks_->ValueAt(c[kVlaTypprav]), 0);
   index_->vlaRecords->AppendUnsorted(t);
   index_->vlaByTel[t->FontName].push_back(t);
 }
 
 void TCreateParcelModelFromISKN::TitleDeed() {
-  TIntegerElement* tel = TIntegerElement::CreateNamed(blocks_->Value("ID"), blocks_->Int("CISLO_TEL"));
+  const auto& c = ColumnsOf(static_cast<int>(Block::TEL));
+  const std::string& id = blocks_->ValueAt(c[kTelId]);
+  TIntegerElement* tel = TIntegerElement::CreateNamed(id, blocks_->IntAt(c[kTelCislo]));
   index_->titleDeeds->AppendUnsorted(tel);
-  index_->tels[blocks_->Value("ID")] = tel;
+  index_->tels[id] = tel;
 }
 
 void TCreateParcelModelFromISKN::Regime() {
-  if (blocks_->Int("ZPOCHR_KOD") != 26) return;
-  Container("RZOs")->SetNextElement(TIntegerElement::CreateNamed(blocks_->Value("PAR_ID"), 26));
+  const auto& c = ColumnsOf(static_cast<int>(Block::RZO));
+  if (blocks_->IntAt(c[kRzoKod]) != 26) return;
+  Container("RZOs")->SetNextElement(TIntegerElement::CreateNamed(blocks_->ValueAt(c[kRzoPar]), 26));
 }
 
 void TCreateParcelModelFromISKN::Owner() {
   if (!GetMajitele()) return;
+  const auto& c = ColumnsOf(static_cast<int>(Block::OPSUB));
   auto* owner = new Tgis_Majitel();
-  owner->SetCislo(blocks_->Value("ID"));
-  owner->Jmeno = blocks_->Text("JMENO");
-  owner->Prijmeni = blocks_->Text("PRIJMENI");
-  if (!blocks_->Text("NAZEV").empty()) owner->Jmeno = blocks_->Text("NAZEV");
-  const std::string domovni = blocks_->Value("CISLO_DOMOVNI");
-  const std::string orientacni = blocks_->Text("CISLO_ORIENTACNI");
+  const std::string& id = blocks_->ValueAt(c[kOpsubId]);
+  owner->SetCislo(id);
+  owner->Jmeno = blocks_->TextAt(c[kOpsubJmeno]);
+  owner->Prijmeni = blocks_->TextAt(c[kOpsubPrijmeni]);
+  if (!blocks_->TextAt(c[kOpsubNazev]).empty()) owner->Jmeno = blocks_->TextAt(c[kOpsubNazev]);
+  const std::string& domovni = blocks_->ValueAt(c[kOpsubDomovni]);
+  const std::string& orientacni = blocks_->TextAt(c[kOpsubOrientacni]);
   std::string house = domovni;
   if (!domovni.empty() && !orientacni.empty()) house = domovni + "/" + orientacni;
   else if (domovni.empty()) house = orientacni;
   // The pieces with one blank between them; a missing street leaves no
   // blank in front.
-  std::string address = blocks_->Text("NAZEV_ULICE");
+  std::string address = blocks_->TextAt(c[kOpsubUlice]);
   auto append = [&](const std::string& piece) {
     if (piece.empty()) return;
     if (!address.empty()) address += " ";
     address += piece;
   };
   append(house);
-  append(blocks_->Text("CAST_OBCE"));
-  append(blocks_->Text("OBEC"));
-  append(blocks_->Text("MESTSKA_CAST"));
+  append(blocks_->TextAt(c[kOpsubCastObce]));
+  append(blocks_->TextAt(c[kOpsubObec]));
+  append(blocks_->TextAt(c[kOpsubMestskaCast]));
   owner->Adresa = address;
   index_->owners->AppendUnsorted(owner);
-  index_->opsubs[blocks_->Value("ID")] = owner;
+  index_->opsubs[id] = owner;
 }
 
 void TCreateParcelModelFromISKN::CadastralArea() {
   auto* model = GetParcelModel() ? GetParcelModel()->As<Tgis_ParcelModel>() : nullptr;
   if (!model) return;
-  const int32_t kod = blocks_->Int("KOD");
-  if (Tgis_Katastr* ku = model->FindOrCreateKatastr(kod)) ku->Nazev = blocks_->Text("NAZEV");
+  const auto& c = ColumnsOf(static_cast<int>(Block::KATUZE));
+  const int32_t kod = blocks_->IntAt(c[kKatuzeKod]);
+  if (Tgis_Katastr* ku = RunKatastr(kod)) RenameKatastr(ku, blocks_->TextAt(c[kKatuzeNazev]));
   KU_KOD = kod;
 }
 
 void TCreateParcelModelFromISKN::MapText() {
+  const auto& c = ColumnsOf(static_cast<int>(Block::OP));
   // Only parcel numbers: the type written as a quoted "PC".
-  if (!blocks_->Quoted("OPAR_TYPE") || blocks_->Value("OPAR_TYPE") != "PC") return;
+  if (!blocks_->QuotedAt(c[kOpTyp]) || blocks_->ValueAt(c[kOpTyp]) != "PC") return;
   auto* t = new TtmpText();
-  t->SetX(-blocks_->Number("SOURADNICE_Y"));
-  t->SetY(-blocks_->Number("SOURADNICE_X"));
-  t->Text = blocks_->Text("TEXT");
-  t->FontName = blocks_->Value("PAR_ID");
+  t->SetX(-blocks_->NumberAt(c[kOpY]));
+  t->SetY(-blocks_->NumberAt(c[kOpX]));
+  t->Text = blocks_->TextAt(c[kOpText]);
+  t->FontName = blocks_->ValueAt(c[kOpPar]);
   TextContainer()->SetNextElement(t);
 }
 
@@ -503,9 +646,9 @@ void TCreateParcelModelFromISKN::Link() {
     TEntity* e = entry ? entry->AsEntity() : nullptr;
     return e && e->GetCount() > 0 ? e->GetElement(0)->As<Tgis_ParcelaCast>() : nullptr;
   };
-  auto find = [](const std::unordered_map<std::string, TElement*>& map, const std::string& key) -> TElement* {
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : it->second;
+  auto find = [](IdIndex<TElement*>& map, const std::string& key) -> TElement* {
+    TElement** found = map.Find(key);
+    return found ? *found : nullptr;
   };
   // 1. ownership records hold their title deed and owner
   if (TEntity* vlas = Container("VLAs")) {
@@ -542,13 +685,13 @@ void TCreateParcelModelFromISKN::Link() {
     if (!tel) continue;
     part->LVC = tel->GetAsInteger();
     part->SetLV(tel->GetAsInteger());
-    const auto owners = index_->vlaByTel.find(telId);
-    if (owners == index_->vlaByTel.end() || owners->second.empty()) continue;
-    TtmpText* chosen = owners->second.front();
+    const std::vector<TtmpText*>* owners = index_->vlaByTel.Find(telId);
+    if (!owners || owners->empty()) continue;
+    TtmpText* chosen = owners->front();
     if (chosen->TextColor == 30) {
-      for (size_t i = 1; i < owners->second.size(); ++i) {
-        if (owners->second[i]->TextColor == 92) {
-          chosen = owners->second[i];
+      for (size_t i = 1; i < owners->size(); ++i) {
+        if ((*owners)[i]->TextColor == 92) {
+          chosen = (*owners)[i];
           break;
         }
       }

@@ -13,6 +13,7 @@
 // indexes of its own, so that a file of hundreds of thousands of rows is not
 // searched by collation for every row.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   // continuations joined and their texts in UTF-8).
   void ProcessRecord(const VfkRecord& record);
 
+  // The longest list of columns a block's handler reads.
+  static constexpr size_t kReadColumnsMax = 13;
+
   // The working containers, nil before the first run.
   TEntity* Container(std::string_view name) const;
 
@@ -83,7 +87,13 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
  private:
   struct Index;
   void MakeContainers();
+  // A record taken over: its fields are moved into the blocks' current row.
+  void TakeRecord(VfkRecord& record);
   void Define(const VfkRecord& record);
+  // The block's column list takes the values of the row the blocks hold
+  // when that row is of its block.
+  void FillColumnList();
+  const std::array<int, kReadColumnsMax>& ColumnsOf(int block) const;
   void SurveyPoint();
   void BoundaryPoint();
   void Parcel();

@@ -415,6 +415,70 @@ TEST_F(CadastreVfkTest, FailedReadChangesNothing) {
   EXPECT_NE(services.ui.Texts().back().find("operace končí"), std::string::npos);
 }
 
+// A failed read takes back the cadastral areas and parcel groups it made,
+// the area names it wrote and what it changed on parcels already there.
+TEST_F(CadastreVfkTest, FailedReadTakesBackAreasNamesAndParcelChanges) {
+  Run(Square() + "&DKATUZE;616567;1;\"Bylany\"\n&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;900\n");
+  ASSERT_EQ(tool->Error, 0);
+  auto areas = [&] {
+    int n = 0;
+    for (TElement* e : model->Children()) n += e->Is<Tgis_Katastr>();
+    return n;
+  };
+  const int areasBefore = areas();
+  Owned<FailingAfterRead> failing(new FailingAfterRead());
+  Wire(failing.get());
+  failing->FileName = File(Square() + "&DKATUZE;616567;1;\"Jin\xE9\"\n&DKATUZE;700001;1;\"Nov\xE9\"\n"
+                                      "&DPAR;601;\"PKN\";700001;;2;11;;0;;2;100;900\n"
+                                      "&DPAR;602;\"PKN\";616567;;2;10;4;0;;5;99999;900\n",
+                           "druhy.vfk");
+  failing->DoIt();
+  EXPECT_EQ(failing->Error, 1);
+  EXPECT_EQ(areas(), areasBefore);
+  EXPECT_EQ(model->FindKatastr(700001), nullptr);
+  ASSERT_NE(model->FindKatastr(616567), nullptr);
+  EXPECT_EQ(model->FindKatastr(616567)->Nazev, "Bylany");
+  Tgis_Parcela* parcel = Parcel(10, 0);
+  ASSERT_NE(parcel, nullptr);
+  EXPECT_EQ(parcel->Kultura, 2);
+  EXPECT_FALSE(parcel->PK);
+  EXPECT_DOUBLE_EQ(parcel->GetVymera(), 0.01);
+}
+
+// Each block's column list names its columns and holds the fields of the
+// block's last row; columns a short row lacks hold nothing.
+TEST_F(CadastreVfkTest, ColumnListsHoldTheFieldsOfTheLastRow) {
+  Run(Square() + "&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;900\n&DPAR;502;\"PKN\";616567;;2;11\n");
+  ASSERT_EQ(tool->Error, 0);
+  struct Row {
+    const char* list;
+    const char* column;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"DPAR", "ID", "502"},
+      {"DPAR", "PAR_TYPE", "PKN"},
+      {"DPAR", "KMENOVE_CISLO_PAR", "11"},
+      {"DPAR", "TEL_ID", ""},
+      {"DSOBR", "ID", "4"},
+      {"DSOBR", "SOURADNICE_X", "2100"},
+      {"DSOBR", "KODCHB_KOD", "5"},
+      {"DSBP", "ID", "108"},
+      {"DSBP", "HP_ID", "14"},
+      {"DSBP", "PARAMETRY_SPOJENI", "4"},
+      {"DVLA", "OPSUB_ID", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.list) + "." + row.column);
+    auto* list = tool->Container(row.list) ? tool->Container(row.list)->As<TStringListElement>() : nullptr;
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->FindItem(row.column), nullptr);
+    EXPECT_EQ(list->GetValueByName(row.column), row.value);
+  }
+  EXPECT_EQ(tool->Container("DPAR")->As<TStringListElement>()->GetItemName(0), "ID");
+  EXPECT_EQ(tool->Container("DPAR")->GetCount(), 12);
+}
+
 // The second file is read into the same model; a missing one ends the run.
 TEST_F(CadastreVfkTest, SecondFile) {
   tool->FileName = File("&DPAR;501;\"PKN\";616567;;2;10;;0;;2;100;\n");
