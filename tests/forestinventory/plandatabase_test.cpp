@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -230,6 +232,69 @@ TEST_P(PlanDatabaseTest, CopyTakesEveryRowUnderTheNewKeyTextsIntact) {
   // A key that is there already is refused and nothing changes.
   EXPECT_FALSE(form_->KopirujLHC(1, 0, 5, 1));
   EXPECT_EQ(Counts("LHP_NOVA", 5, 1), before);
+}
+
+// Every row of every table arrives with every value as the source holds it,
+// also texts the copy's stream has to escape and more rows than one piece
+// of the stream holds; only the unit key changes.
+TEST_P(PlanDatabaseTest, CopyEqualsItsSourceRowForRow) {
+  const std::string awkward = "a\\b\tc\nd\re \\N 'x'; DROP TABLE LHC; -- ščř";
+  form_->LHP_DATABASE().StartTransaction();
+  for (int s = 0; s < 1500; ++s) {
+    const std::string por = std::to_string(100 + s % 900);
+    const std::string dil = s < 900 ? "B" : "C";
+    Insert("LHP_ORAC", "DREVINA",
+           {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+            {"DIL", dil}, {"POR", por}, {"PSK", "1"}, {"ETAZ", "1"}, {"DR_ZKR", s % 7 == 0 ? "\\\t" : "SM"},
+            {"ZAST", int64_t(s % 100)}, {"VYSKA", s % 3 == 0 ? TableValue() : TableValue(int64_t(-s))},
+            {"GEN_KLAS", s % 5 == 0 ? "\\N" : "A"}});
+  }
+  Insert("LHP_ORAC", "POROST",
+         {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+          {"DIL", "B"}, {"POR", "100"}, {"POR_TEXT", awkward}, {"OR_UR1_KOD", int64_t(-7)}});
+  Insert("LHP_ORAC", "POROST_SKUP",
+         {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+          {"DIL", "B"}, {"POR", "100"}, {"PSK", "1"}, {"PSK_P", 12345678.91}, {"PSK_V", -0.01}, {"PSK_TEXT", awkward}});
+  form_->LHP_DATABASE().Commit();
+  ASSERT_TRUE(form_->KopirujLHC(1, 0, 5, 1));
+  for (const auto& [table, cols] : PlanDbSchema()) {
+    SCOPED_TRACE(table);
+    // The columns but the unit key, which orders nothing here.
+    std::vector<std::string> names;
+    for (size_t at = 0; at < cols.size();) {
+      const size_t end = std::min(cols.find(',', at), cols.size());
+      const std::string def = cols.substr(at, end - at);
+      const size_t from = def.find_first_not_of(' ');
+      const std::string name = def.substr(from, def.find(' ', from) - from);
+      if (name != "LHC_KOD" && name != "LHC_KOD_ID" && name.find('(') == std::string::npos &&
+          name.find(')') == std::string::npos && !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])))
+        names.push_back(name);
+      at = end + 1;
+    }
+    std::string order;
+    for (const std::string& n : names) order += (order.empty() ? "" : ",") + n;
+    auto rows = [&](const char* db, int64_t kod, int64_t kodId) {
+      Query q;
+      q.SetDatabaseName(db);
+      q.SQL() = {"select * from " + table, "where LHC_KOD=:k and LHC_KOD_ID=:i", "order by " + order};
+      q.SetParam("k", kod);
+      q.SetParam("i", kodId);
+      q.Open();
+      std::vector<std::vector<TableValue>> out;
+      for (q.First(); !q.Eof(); q.Next()) {
+        std::vector<TableValue> row;
+        for (const std::string& n : names) row.push_back(q.FieldByName(n).Value());
+        out.push_back(std::move(row));
+      }
+      return out;
+    };
+    const auto source = rows("LHP_ORAC", 1, 0), copy = rows("LHP_NOVA", 5, 1);
+    if (table == "DREVINA") ASSERT_GT(source.size(), 1500u);
+    ASSERT_EQ(copy.size(), source.size());
+    for (size_t r = 0; r < source.size(); ++r)
+      for (size_t c = 0; c < names.size(); ++c)
+        ASSERT_TRUE(copy[r][c] == source[r][c]) << "row " << r << " column " << names[c];
+  }
 }
 
 // A table the operation cannot reach part-way leaves the database as it was.
