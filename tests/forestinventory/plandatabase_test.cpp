@@ -198,6 +198,48 @@ TEST_P(PlanDatabaseTest, StandTreeIsReadWithRepeatedKeysMerged) {
   odd->Free();
 }
 
+// More compartments than the reader fetches at a time, one compartment
+// number under two ODD_IDs across the place where one run ends: every
+// compartment gets its own stand groups and no other's.
+TEST_P(PlanDatabaseTest, ManyCompartmentsEachGetTheirOwnRows) {
+  std::vector<std::pair<int64_t, int64_t>> keys;
+  for (int64_t odd = 1; odd <= 14; ++odd) keys.emplace_back(odd, odd * 10);
+  keys.insert(keys.begin() + 10, {10, 101});
+  form_->LHP_DATABASE().StartTransaction();
+  for (const auto& [odd, oddId] : keys) {
+    const Row key = {{"LHC_KOD", int64_t(9)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", odd}, {"ODD_ID", oddId},
+                     {"DIL", "A"}, {"POR", "1"}};
+    Insert("LHP_ORAC", "POROST", key);
+    for (const char* psk : {"1", "2"}) {
+      Row group = key;
+      group.insert(group.end(), {{"PSK", psk}, {"PSK_TEXT", std::to_string(oddId)}});
+      Insert("LHP_ORAC", "POROST_SKUP", group);
+      Row storey = key;
+      storey.insert(storey.end(), {{"PSK", psk}, {"ETAZ", "1"}, {"VEK", oddId}});
+      Insert("LHP_ORAC", "ETAZ", storey);
+    }
+  }
+  form_->LHP_DATABASE().Commit();
+  form_->OtevriPorosty(9, 0);
+  for (const auto& [oddNo, oddId] : keys) {
+    SCOPED_TRACE(std::to_string(oddNo) + "/" + std::to_string(oddId));
+    TOddeleni* odd = NactiOddeleni_LHP(*form_, 9, 0);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetODD(), oddNo);
+    EXPECT_EQ(GetPropTextByName(odd, "ODD_ID"), std::to_string(oddId));
+    auto* stand = dynamic_cast<TPorost*>(dynamic_cast<TDilec*>(odd->GetDilecMN()->GetElement(0))->GetPorostMN()->GetElement(0));
+    ASSERT_EQ(stand->GetPorostniSkupinaMN()->GetPocetPrvku(), 2);
+    for (int g = 0; g < 2; ++g) {
+      auto* group = dynamic_cast<TPorostniSkupina*>(stand->GetPorostniSkupinaMN()->GetElement(g));
+      EXPECT_EQ(group->PSK_TEXT, std::to_string(oddId));
+      ASSERT_EQ(group->GetEtazMN()->GetPocetPrvku(), 1);
+      EXPECT_EQ(GetPropTextByName(group->GetEtazMN()->GetElement(0), "VEK"), std::to_string(oddId));
+    }
+    odd->Free();
+  }
+  EXPECT_EQ(NactiOddeleni_LHP(*form_, 9, 0), nullptr);
+}
+
 TEST_P(PlanDatabaseTest, DeleteRemovesTheUnitFromEveryTableAndNothingElse) {
   const auto other = Counts("LHP_ORAC", 2);
   form_->SmazLHC(1, 0);
@@ -289,7 +331,9 @@ TEST_P(PlanDatabaseTest, CopyEqualsItsSourceRowForRow) {
       return out;
     };
     const auto source = rows("LHP_ORAC", 1, 0), copy = rows("LHP_NOVA", 5, 1);
-    if (table == "DREVINA") ASSERT_GT(source.size(), 1500u);
+    if (table == "DREVINA") {
+      ASSERT_GT(source.size(), 1500u);
+    }
     ASSERT_EQ(copy.size(), source.size());
     for (size_t r = 0; r < source.size(); ++r)
       for (size_t c = 0; c < names.size(); ++c)
