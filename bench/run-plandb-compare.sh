@@ -15,7 +15,11 @@ build_bench
 BENCH="$BUILD/bench/sulka_bench"
 
 echo "load before: $(cat /proc/loadavg)"
-"$BENCH" --benchmark_filter='^BM_PlanDb' --benchmark_out="$DIR/plandb.json" --benchmark_out_format=json >/dev/null
+if ! "$BENCH" --benchmark_filter='^BM_PlanDb' --benchmark_out="$DIR/plandb.json" --benchmark_out_format=json \
+  >"$DIR/plandb.log" 2>&1; then
+  cat "$DIR/plandb.log" >&2
+  exit 1
+fi
 echo "load after: $(cat /proc/loadavg)"
 python3 - "$DIR/plandb.json" <<'PY'
 import json, sys
