@@ -371,6 +371,24 @@ TEST_P(PlanDatabaseTest, AFailurePartWayLeavesEverythingAsItWas) {
   }
 }
 
+// A row the target refuses in the middle of a table's rows (the fixture's
+// repeated species against a unique index there): the copy fails naming the
+// table, the target keeps nothing of the unit, and the connection takes the
+// next copy.
+TEST_P(PlanDatabaseTest, ARowRefusedMidTableLeavesTheTargetAsItWas) {
+  Exec("LHP_NOVA", "CREATE UNIQUE INDEX JEDEN_DRUH ON DREVINA (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, DR_ZKR)");
+  try {
+    form_->KopirujLHC(1, 0, 8, 0);
+    ADD_FAILURE() << "bez chyby";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("DREVINA"), std::string::npos) << e.what();
+  }
+  for (const auto& [table, n] : Counts("LHP_NOVA", 8)) EXPECT_EQ(n, 0) << table;
+  Exec("LHP_NOVA", "DROP INDEX JEDEN_DRUH");
+  EXPECT_TRUE(form_->KopirujLHC(1, 0, 8, 0));
+  EXPECT_EQ(Counts("LHP_NOVA", 8), Counts("LHP_ORAC", 1));
+}
+
 // The unit loads the key its record holds, compartment after compartment,
 // with the alias's settings from the program folder's tables.ini; an alias
 // without settings loads nothing and says so.
