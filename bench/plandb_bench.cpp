@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forestdata/inventory/older/plandatabase.h"
 #include "forestdata/records/model/records.h"
@@ -27,7 +29,7 @@ using sulka::testing::SqlTestDatabase;
 
 constexpr int kCompartments = 50, kStands = 300, kStoreys = 2, kSpecies = 2;
 
-// Inserts rows many to a statement.
+// Inserts rows many at a time.
 class Rows {
  public:
   Rows(std::string db, std::string table, std::vector<std::string> cols)
@@ -39,20 +41,14 @@ class Rows {
   }
   void Flush() {
     if (rows_.empty()) return;
-    std::string sql = "insert into " + table_ + " (";
-    for (size_t c = 0; c < cols_.size(); ++c) sql += (c ? "," : "") + cols_[c];
-    sql += ") values ";
-    Query q;
-    q.SetDatabaseName(db_);
-    for (size_t r = 0; r < rows_.size(); ++r) {
-      sql += r ? ",(" : "(";
-      for (size_t c = 0; c < cols_.size(); ++c) sql += (c ? "," : "") + (":r" + std::to_string(r) + "c" + std::to_string(c));
-      sql += ")";
+    RowInserter in(db_, table_, cols_);
+    std::vector<TableValue> values;
+    for (const PlanDbRow& r : rows_) {
+      values.clear();
+      for (const auto& nv : r) values.push_back(nv.second);
+      in.Add(values);
     }
-    q.SetSQLText(sql);
-    for (size_t r = 0; r < rows_.size(); ++r)
-      for (size_t c = 0; c < cols_.size(); ++c) q.SetParam("r" + std::to_string(r) + "c" + std::to_string(c), rows_[r][c].second);
-    q.ExecSQL();
+    in.Finish();
     rows_.clear();
   }
 
@@ -122,6 +118,14 @@ Prepared& PlanDbs(SqlEngine engine) {
   p->target->Configure(p->form->NOVA_DATABASE());
   p->form->LHP_DATABASE().Connect();
   p->form->NOVA_DATABASE().Connect();
+  // The forms go at the program's end before the engine's list of
+  // connections and the test server, which came after `made`: made now,
+  // this goes first.
+  static struct Release {
+    ~Release() {
+      for (auto& m : made) m.reset();
+    }
+  } release;
   PlanDbCreateTables("LHP_ORAC");
   PlanDbCreateTables("LHP_NOVA");
   p->form->LHP_DATABASE().StartTransaction();
@@ -159,7 +163,8 @@ void BM_PlanDbReadUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanDbReadUnit)->Arg(0)->Arg(1)->ArgNames({"postgres"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The psql copy pipe of the unit's tables into the target, in seconds.
+// The psql copy pipe of the unit's tables into the target, in seconds; -1
+// when it failed.
 double PsqlPipe(Prepared& p) {
   auto conn = [](const SqlTestDatabase& db) {
     std::string host, port, name, user;
@@ -179,44 +184,51 @@ double PsqlPipe(Prepared& p) {
                             " -c \"\\copy " + t + " from stdin\"";
     if (std::system(cmd.c_str()) != 0) return -1;
   }
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (const char* t : {"LHC", "POROST", "POROST_SKUP", "ETAZ", "DREVINA"}) {
-    Query q;
-    q.SetDatabaseName("LHP_NOVA");
-    q.SetSQLText(std::string("delete from ") + t);
-    q.ExecSQL();
-  }
-  return s;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void ClearTarget() {
+  for (const auto& [table, cols] : PlanDbSchema()) {
+    Query q;
+    q.SetDatabaseName("LHP_NOVA");
+    q.SetSQLText("delete from " + table);
+    q.ExecSQL();
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// On PostgreSQL each copy is followed by the psql pipe over the same
+// tables (rounds interleaved, so that load falls on both alike): counters
+// sulka_s and pipe_s (medians) and ratio, sulka_s / pipe_s.
 void BM_PlanDbCopyUnit(benchmark::State& state) {
   const auto engine = static_cast<SqlEngine>(state.range(0));
   if (!Available(state, engine)) return;
   ScopedHeadlessServices services;
   Prepared& p = PlanDbs(engine);
-  double total = 0;
-  int n = 0;
+  std::vector<double> ours, pipe;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (!p.form->KopirujLHC(1, 0, 7, 0)) state.SkipWithError("copy refused");
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++n;
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     state.PauseTiming();
-    for (const auto& [table, cols] : PlanDbSchema()) {
-      Query q;
-      q.SetDatabaseName("LHP_NOVA");
-      q.SetSQLText("delete from " + table);
-      q.ExecSQL();
+    ClearTarget();
+    if (engine == SqlEngine::Postgres) {
+      pipe.push_back(PsqlPipe(p));
+      ClearTarget();
     }
     state.ResumeTiming();
   }
-  if (engine == SqlEngine::Postgres && n > 0) {
-    const double pipe = PsqlPipe(p);
-    state.counters["pipe_s"] = pipe;
-    if (pipe > 0) state.counters["ratio"] = (total / n) / pipe;
+  state.counters["sulka_s"] = Median(ours);
+  if (!pipe.empty() && *std::min_element(pipe.begin(), pipe.end()) > 0) {
+    state.counters["pipe_s"] = Median(pipe);
+    state.counters["ratio"] = Median(ours) / Median(pipe);
   }
 }
-BENCHMARK(BM_PlanDbCopyUnit)->Arg(0)->Arg(1)->ArgNames({"postgres"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlanDbCopyUnit)->Arg(0)->Arg(1)->ArgNames({"postgres"})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlanDbVybCarka(benchmark::State& state) {
   const auto engine = static_cast<SqlEngine>(state.range(0));

@@ -8,6 +8,7 @@
 #include "tables/errors.h"
 #include "tables/field.h"
 #include "tables/sql/localsql.h"
+#include "tables/sql/sqllink.h"
 #include "tables/store.h"
 
 namespace sulka {
@@ -82,6 +83,31 @@ void Query::ExecSQL() {
   std::string folder;
   Locate(databaseName_, db, folder);
   rowsAffected_ = RunSql(db, folder, SQLText(), params_, false).Changes;
+}
+
+RowInserter::RowInserter(std::string_view databaseName, const std::string& table, const std::vector<std::string>& columns) {
+  std::string folder;
+  Locate(std::string(databaseName), db_, folder);
+  if (!db_ || !db_->IsSql() || !db_->Link())
+    RaiseDatabaseError(fmt::format("Do tabulky {} lze řádky vkládat najednou jen v databázi SQL.", table));
+  sink_ = db_->Link()->InsertRows(table, columns);
+}
+
+RowInserter::~RowInserter() = default;
+
+void RowInserter::Add(const std::vector<TableValue>& row) {
+  if (!sink_) RaiseDatabaseError("Vkládání řádků už skončilo.");
+  sink_->Add(row);
+  ++rows_;
+}
+
+void RowInserter::Finish() {
+  if (!sink_) return;
+  // The sink ends the server's side even when the server refused the rows.
+  std::unique_ptr<SqlRowSink> sink = std::move(sink_);
+  sink->Finish();
+  // Tables open on the database show the new rows.
+  ReloadOpenStoresOf(db_);
 }
 
 }  // namespace sulka

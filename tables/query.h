@@ -11,6 +11,7 @@
 // Values go in as parameters (":name" in the text), never into the text.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,34 @@ class Query : public Dataset {
   std::vector<std::string> sql_;
   std::vector<std::pair<std::string, TableValue>> params_;
   int rowsAffected_ = 0;
+};
+
+class Database;
+class SqlRowSink;
+
+// Many rows into one table of an SQL database in one go, each row a value
+// per column in the order the columns are named. The values are bound by
+// the engine, never written into SQL text: PostgreSQL takes them as one
+// COPY stream, SQLite through one prepared statement. Table and column
+// names must be plain names (letters, digits, "_"). Nothing else may run on
+// that database until Finish; rows not finished are dropped.
+class RowInserter {
+ public:
+  // Raises EDatabaseError when the database is no connected SQL database.
+  RowInserter(std::string_view databaseName, const std::string& table, const std::vector<std::string>& columns);
+  ~RowInserter();
+  RowInserter(const RowInserter&) = delete;
+  RowInserter& operator=(const RowInserter&) = delete;
+  void Add(const std::vector<TableValue>& row);
+  // Raises with the server's message when it refused a row (PostgreSQL may
+  // tell only here); the rows belong to the database's running transaction.
+  void Finish();
+  int Rows() const { return rows_; }
+
+ private:
+  Database* db_ = nullptr;
+  std::unique_ptr<SqlRowSink> sink_;
+  int rows_ = 0;
 };
 
 }  // namespace sulka

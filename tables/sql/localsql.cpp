@@ -237,16 +237,6 @@ SqlRun RunSql(Database* db, const std::string& folder, const std::string& sql,
   SqlRun run;
   if (db && db->IsSql()) {
     if (!db->Connected()) db->Connect();
-    if (SqlConnection* conn = db->Sql()) {
-      // The server on the other side refuses several statements by itself.
-      const char* tail = nullptr;
-      sqlite3_stmt* raw = nullptr;
-      if (sqlite3_prepare_v2(conn->Handle(), sql.c_str(), int(sql.size()), &raw, &tail) != SQLITE_OK)
-        RaiseDatabaseError(conn->LastError());
-      sqlite3_finalize(raw);
-      if (tail && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos)
-        RaiseDatabaseError("Dotaz smí obsahovat jen jeden příkaz.");
-    }
     std::unique_ptr<SqlCursor> st = db->Link()->Prepare(sql);
     BindParams(*st, params);
     if (wantRows) run.Rows = CollectRows(*st);

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -123,6 +124,7 @@ class PgLink : public SqlLink {
     c.Bind(1, table);
     return c.Step();
   }
+  std::unique_ptr<SqlRowSink> InsertRows(const std::string& table, const std::vector<std::string>& columns) override;
 
   PGresult* Run(const std::string& text, const std::vector<std::string>& values, const std::vector<bool>& bound) {
     std::vector<const char*> params(values.size());
@@ -138,9 +140,94 @@ class PgLink : public SqlLink {
   }
 
  private:
+  friend class PgRowSink;
   void Exec(const char* sql) { PQclear(Run(sql, {}, {})); }
+  // The server's answer to the statement in flight, raised when it failed.
+  void Check(PGresult* r);
   PGconn* conn_ = nullptr;
 };
+
+void PgLink::Check(PGresult* r) {
+  const ExecStatusType st = PQresultStatus(r);
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN) {
+    PQclear(r);
+    return;
+  }
+  std::string why = Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+  PQclear(r);
+  if (PQstatus(conn_) != CONNECTION_OK)
+    why = fmt::format("Spojení se serverem PostgreSQL se přerušilo: {}", why.empty() ? "server neodpovídá" : why);
+  RaiseDatabaseError(why);
+}
+
+// The rows as one COPY stream in the server's text form: a line a row,
+// values apart by tabs, each value escaped (backslash, tab and line
+// breaks), null as \N. The server types each value by its column, as it
+// does with a statement's parameters. A refused row fails the whole
+// stream, which the server reports at its end.
+class PgRowSink : public SqlRowSink {
+ public:
+  PgRowSink(PgLink& link, const std::string& sql, size_t columns) : link_(link), columns_(columns) {
+    // Check keeps a COPY that started and raises for anything else.
+    link_.Check(PQexec(link_.conn_, sql.c_str()));
+    open_ = true;
+  }
+  ~PgRowSink() override {
+    if (!open_) return;
+    // Unfinished: the server drops the rows it took and stays usable.
+    PQputCopyEnd(link_.conn_, "Vkládání řádků přerušeno.");
+    while (PGresult* r = PQgetResult(link_.conn_)) PQclear(r);
+  }
+  void Add(const std::vector<TableValue>& row) override {
+    if (row.size() != columns_) RaiseDatabaseError("Řádek nemá tolik hodnot, kolik je kolonek.");
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i) buffer_ += '\t';
+      if (IsNull(row[i])) {
+        buffer_ += "\\N";
+        continue;
+      }
+      for (char c : ValueText(row[i])) {
+        switch (c) {
+          case '\\': buffer_ += "\\\\"; break;
+          case '\t': buffer_ += "\\t"; break;
+          case '\n': buffer_ += "\\n"; break;
+          case '\r': buffer_ += "\\r"; break;
+          default: buffer_ += c;
+        }
+      }
+    }
+    buffer_ += '\n';
+    if (buffer_.size() >= kChunk) Send();
+  }
+  void Finish() override {
+    Send();
+    open_ = false;
+    if (PQputCopyEnd(link_.conn_, nullptr) != 1) link_.Check(nullptr);
+    // The COPY's own result, then the end of the answers.
+    PGresult* r = PQgetResult(link_.conn_);
+    while (PGresult* more = PQgetResult(link_.conn_)) PQclear(more);
+    link_.Check(r);
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  void Send() {
+    if (buffer_.empty()) return;
+    if (PQputCopyData(link_.conn_, buffer_.data(), int(buffer_.size())) != 1) link_.Check(nullptr);
+    buffer_.clear();
+  }
+  PgLink& link_;
+  size_t columns_;
+  std::string buffer_;
+  bool open_ = false;
+};
+
+std::unique_ptr<SqlRowSink> PgLink::InsertRows(const std::string& table, const std::vector<std::string>& columns) {
+  CheckPlainNames(table, columns);
+  std::string cols;
+  for (size_t i = 0; i < columns.size(); ++i) cols += (i ? "," : "") + columns[i];
+  return std::make_unique<PgRowSink>(*this, "COPY " + table + " (" + cols + ") FROM STDIN", columns.size());
+}
 
 bool PgCursor::Step() {
   if (!result_) {
@@ -230,6 +317,19 @@ TableValue PgCursor::Column(int i, const FieldDef& def) const {
 }  // namespace
 
 std::unique_ptr<SqlLink> MakePostgresLink(const PgSettings& settings) { return std::make_unique<PgLink>(settings); }
+
+void CheckPlainNames(const std::string& table, const std::vector<std::string>& columns) {
+  auto plain = [](const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+  };
+  if (!plain(table)) RaiseDatabaseError(fmt::format("Tabulka \"{}\" nemá prosté jméno.", table));
+  if (columns.empty()) RaiseDatabaseError(fmt::format("Do tabulky {} se nemá vkládat žádná kolonka.", table));
+  for (const std::string& c : columns)
+    if (!plain(c)) RaiseDatabaseError(fmt::format("Kolonka \"{}\" tabulky {} nemá prosté jméno.", c, table));
+}
 
 std::string NumberParameters(std::string_view sql, std::vector<std::string>& names) {
   std::string out;

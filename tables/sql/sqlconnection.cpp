@@ -23,6 +23,10 @@ SqlConnection::SqlConnection(const std::string& file, bool readOnly) {
   // SQLite lets one connection write at a time: another connection's write
   // waits this long for an open transaction to end before it gives up.
   sqlite3_busy_timeout(db_, 5000);
+  // A reader walks a unit compartment by compartment over tables of a few
+  // megabytes: kept in SQLite's own cache (up to 64 MB, taken only as
+  // pages are read) they are not read from the file again for each one.
+  sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 SqlConnection::~SqlConnection() { sqlite3_close_v2(db_); }
@@ -128,9 +132,16 @@ bool SqlConnection::HasTable(const std::string& table) {
 
 // --- Statements --------------------------------------------------------------------
 
-SqlStatement::SqlStatement(SqlConnection& conn, std::string_view sql) : conn_(conn) {
-  if (sqlite3_prepare_v2(conn.Handle(), sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+SqlStatement::SqlStatement(SqlConnection& conn, std::string_view sql, bool onlyOne) : conn_(conn) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(conn.Handle(), sql.data(), int(sql.size()), &stmt_, &tail) != SQLITE_OK)
     RaiseDatabaseError(conn.LastError());
+  if (onlyOne && tail && std::string_view(tail, size_t(sql.data() + sql.size() - tail)).find_first_not_of(" \t\r\n;") !=
+                             std::string_view::npos) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    RaiseDatabaseError("Dotaz smí obsahovat jen jeden příkaz.");
+  }
 }
 
 SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }

@@ -45,7 +45,8 @@ class SqlConnection {
 // A prepared statement that finalises itself.
 class SqlStatement {
  public:
-  SqlStatement(SqlConnection& conn, std::string_view sql);
+  // With onlyOne, a text holding more than one statement is refused.
+  SqlStatement(SqlConnection& conn, std::string_view sql, bool onlyOne = false);
   ~SqlStatement();
   SqlStatement(const SqlStatement&) = delete;
   SqlStatement& operator=(const SqlStatement&) = delete;

@@ -5,6 +5,7 @@
 
 #include "tables/sql/sqlconnection.h"
 #include "tables/sql/sqllink.h"
+#include "tables/store.h"
 
 namespace sulka {
 
@@ -12,7 +13,8 @@ namespace {
 
 class SqliteCursor : public SqlCursor {
  public:
-  SqliteCursor(SqlConnection& conn, std::string_view sql) : conn_(conn), st_(conn, sql) {}
+  // One statement only: the other server refuses several by itself.
+  SqliteCursor(SqlConnection& conn, std::string_view sql) : conn_(conn), st_(conn, sql, true) {}
   int ParamCount() const override { return sqlite3_bind_parameter_count(st_.Handle()); }
   std::string ParamName(int index) const override {
     const char* name = sqlite3_bind_parameter_name(st_.Handle(), index);
@@ -37,6 +39,24 @@ class SqliteCursor : public SqlCursor {
   SqlStatement st_;
 };
 
+// One prepared INSERT stepped once a row: SQLite parses it once, and the
+// rows go to disk at the transaction's end.
+class SqliteRowSink : public SqlRowSink {
+ public:
+  SqliteRowSink(SqlConnection& conn, const std::string& sql, size_t columns) : st_(conn, sql), columns_(columns) {}
+  void Add(const std::vector<TableValue>& row) override {
+    if (row.size() != columns_) RaiseDatabaseError("Řádek nemá tolik hodnot, kolik je kolonek.");
+    for (size_t i = 0; i < columns_; ++i) st_.Bind(int(i) + 1, row[i]);
+    st_.Step();
+    st_.Reset();
+  }
+  void Finish() override {}
+
+ private:
+  SqlStatement st_;
+  size_t columns_;
+};
+
 class SqliteLink : public SqlLink {
  public:
   explicit SqliteLink(SqlConnection& conn) : conn_(conn) {}
@@ -48,6 +68,16 @@ class SqliteLink : public SqlLink {
   void Commit() override { conn_.Exec("COMMIT"); }
   void Rollback() override { conn_.Exec("ROLLBACK"); }
   bool HasTable(const std::string& table) override { return conn_.HasTable(table); }
+  std::unique_ptr<SqlRowSink> InsertRows(const std::string& table, const std::vector<std::string>& columns) override {
+    CheckPlainNames(table, columns);
+    std::string cols, marks;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      cols += (i ? "," : "") + columns[i];
+      marks += i ? ",?" : "?";
+    }
+    return std::make_unique<SqliteRowSink>(conn_, "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")",
+                                           columns.size());
+  }
 
  private:
   SqlConnection& conn_;

@@ -39,6 +39,19 @@ class SqlCursor {
   virtual size_t OutOfRange() const { return 0; }
 };
 
+// Rows going into one table, each a value per column in the order the
+// columns were named. The values are bound by position, never written into
+// SQL text.
+class SqlRowSink {
+ public:
+  virtual ~SqlRowSink() = default;
+  // May raise EDatabaseError with the server's message.
+  virtual void Add(const std::vector<TableValue>& row) = 0;
+  // Ends the rows; raises EDatabaseError when the server refused any of
+  // them. Rows not finished are dropped.
+  virtual void Finish() = 0;
+};
+
 class SqlLink {
  public:
   virtual ~SqlLink() = default;
@@ -49,7 +62,16 @@ class SqlLink {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool HasTable(const std::string& table) = 0;
+  // Many rows into a table in one go: SQLite steps one prepared statement,
+  // PostgreSQL takes one COPY stream. The names must be plain names
+  // (letters, digits, "_"); they fold to lower case on PostgreSQL as in any
+  // statement. Nothing else runs on the link until Finish or the sink's end.
+  virtual std::unique_ptr<SqlRowSink> InsertRows(const std::string& table, const std::vector<std::string>& columns) = 0;
 };
+
+// Raises EDatabaseError unless the table and every column have plain
+// names, so that they can stand unquoted in a statement.
+void CheckPlainNames(const std::string& table, const std::vector<std::string>& columns);
 
 // Where a PostgreSQL database is; the password stays out of every message.
 struct PgSettings {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -196,6 +198,48 @@ TEST_P(PlanDatabaseTest, StandTreeIsReadWithRepeatedKeysMerged) {
   odd->Free();
 }
 
+// More compartments than the reader fetches at a time, one compartment
+// number under two ODD_IDs across the place where one run ends: every
+// compartment gets its own stand groups and no other's.
+TEST_P(PlanDatabaseTest, ManyCompartmentsEachGetTheirOwnRows) {
+  std::vector<std::pair<int64_t, int64_t>> keys;
+  for (int64_t odd = 1; odd <= 14; ++odd) keys.emplace_back(odd, odd * 10);
+  keys.insert(keys.begin() + 10, {10, 101});
+  form_->LHP_DATABASE().StartTransaction();
+  for (const auto& [odd, oddId] : keys) {
+    const Row key = {{"LHC_KOD", int64_t(9)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", odd}, {"ODD_ID", oddId},
+                     {"DIL", "A"}, {"POR", "1"}};
+    Insert("LHP_ORAC", "POROST", key);
+    for (const char* psk : {"1", "2"}) {
+      Row group = key;
+      group.insert(group.end(), {{"PSK", psk}, {"PSK_TEXT", std::to_string(oddId)}});
+      Insert("LHP_ORAC", "POROST_SKUP", group);
+      Row storey = key;
+      storey.insert(storey.end(), {{"PSK", psk}, {"ETAZ", "1"}, {"VEK", oddId}});
+      Insert("LHP_ORAC", "ETAZ", storey);
+    }
+  }
+  form_->LHP_DATABASE().Commit();
+  form_->OtevriPorosty(9, 0);
+  for (const auto& [oddNo, oddId] : keys) {
+    SCOPED_TRACE(std::to_string(oddNo) + "/" + std::to_string(oddId));
+    TOddeleni* odd = NactiOddeleni_LHP(*form_, 9, 0);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetODD(), oddNo);
+    EXPECT_EQ(GetPropTextByName(odd, "ODD_ID"), std::to_string(oddId));
+    auto* stand = dynamic_cast<TPorost*>(dynamic_cast<TDilec*>(odd->GetDilecMN()->GetElement(0))->GetPorostMN()->GetElement(0));
+    ASSERT_EQ(stand->GetPorostniSkupinaMN()->GetPocetPrvku(), 2);
+    for (int g = 0; g < 2; ++g) {
+      auto* group = dynamic_cast<TPorostniSkupina*>(stand->GetPorostniSkupinaMN()->GetElement(g));
+      EXPECT_EQ(group->PSK_TEXT, std::to_string(oddId));
+      ASSERT_EQ(group->GetEtazMN()->GetPocetPrvku(), 1);
+      EXPECT_EQ(GetPropTextByName(group->GetEtazMN()->GetElement(0), "VEK"), std::to_string(oddId));
+    }
+    odd->Free();
+  }
+  EXPECT_EQ(NactiOddeleni_LHP(*form_, 9, 0), nullptr);
+}
+
 TEST_P(PlanDatabaseTest, DeleteRemovesTheUnitFromEveryTableAndNothingElse) {
   const auto other = Counts("LHP_ORAC", 2);
   form_->SmazLHC(1, 0);
@@ -232,6 +276,71 @@ TEST_P(PlanDatabaseTest, CopyTakesEveryRowUnderTheNewKeyTextsIntact) {
   EXPECT_EQ(Counts("LHP_NOVA", 5, 1), before);
 }
 
+// Every row of every table arrives with every value as the source holds it,
+// also texts the copy's stream has to escape and more rows than one piece
+// of the stream holds; only the unit key changes.
+TEST_P(PlanDatabaseTest, CopyEqualsItsSourceRowForRow) {
+  const std::string awkward = "a\\b\tc\nd\re \\N 'x'; DROP TABLE LHC; -- ščř";
+  form_->LHP_DATABASE().StartTransaction();
+  for (int s = 0; s < 1500; ++s) {
+    const std::string por = std::to_string(100 + s % 900);
+    const std::string dil = s < 900 ? "B" : "C";
+    Insert("LHP_ORAC", "DREVINA",
+           {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+            {"DIL", dil}, {"POR", por}, {"PSK", "1"}, {"ETAZ", "1"}, {"DR_ZKR", s % 7 == 0 ? "\\\t" : "SM"},
+            {"ZAST", int64_t(s % 100)}, {"VYSKA", s % 3 == 0 ? TableValue() : TableValue(int64_t(-s))},
+            {"GEN_KLAS", s % 5 == 0 ? "\\N" : "A"}});
+  }
+  Insert("LHP_ORAC", "POROST",
+         {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+          {"DIL", "B"}, {"POR", "100"}, {"POR_TEXT", awkward}, {"OR_UR1_KOD", int64_t(-7)}});
+  Insert("LHP_ORAC", "POROST_SKUP",
+         {{"LHC_KOD", int64_t(1)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(5)}, {"ODD_ID", int64_t(50)},
+          {"DIL", "B"}, {"POR", "100"}, {"PSK", "1"}, {"PSK_P", 12345678.91}, {"PSK_V", -0.01}, {"PSK_TEXT", awkward}});
+  form_->LHP_DATABASE().Commit();
+  ASSERT_TRUE(form_->KopirujLHC(1, 0, 5, 1));
+  for (const auto& [table, cols] : PlanDbSchema()) {
+    SCOPED_TRACE(table);
+    // The columns but the unit key, which orders nothing here.
+    std::vector<std::string> names;
+    for (size_t at = 0; at < cols.size();) {
+      const size_t end = std::min(cols.find(',', at), cols.size());
+      const std::string def = cols.substr(at, end - at);
+      const size_t from = def.find_first_not_of(' ');
+      const std::string name = def.substr(from, def.find(' ', from) - from);
+      if (name != "LHC_KOD" && name != "LHC_KOD_ID" && name.find('(') == std::string::npos &&
+          name.find(')') == std::string::npos && !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])))
+        names.push_back(name);
+      at = end + 1;
+    }
+    std::string order;
+    for (const std::string& n : names) order += (order.empty() ? "" : ",") + n;
+    auto rows = [&](const char* db, int64_t kod, int64_t kodId) {
+      Query q;
+      q.SetDatabaseName(db);
+      q.SQL() = {"select * from " + table, "where LHC_KOD=:k and LHC_KOD_ID=:i", "order by " + order};
+      q.SetParam("k", kod);
+      q.SetParam("i", kodId);
+      q.Open();
+      std::vector<std::vector<TableValue>> out;
+      for (q.First(); !q.Eof(); q.Next()) {
+        std::vector<TableValue> row;
+        for (const std::string& n : names) row.push_back(q.FieldByName(n).Value());
+        out.push_back(std::move(row));
+      }
+      return out;
+    };
+    const auto source = rows("LHP_ORAC", 1, 0), copy = rows("LHP_NOVA", 5, 1);
+    if (table == "DREVINA") {
+      ASSERT_GT(source.size(), 1500u);
+    }
+    ASSERT_EQ(copy.size(), source.size());
+    for (size_t r = 0; r < source.size(); ++r)
+      for (size_t c = 0; c < names.size(); ++c)
+        ASSERT_TRUE(copy[r][c] == source[r][c]) << "row " << r << " column " << names[c];
+  }
+}
+
 // A table the operation cannot reach part-way leaves the database as it was.
 TEST_P(PlanDatabaseTest, AFailurePartWayLeavesEverythingAsItWas) {
   const struct {
@@ -260,6 +369,24 @@ TEST_P(PlanDatabaseTest, AFailurePartWayLeavesEverythingAsItWas) {
     EXPECT_EQ(Count("LHP_NOVA", "LHC", 8), 0);
     EXPECT_EQ(Count("LHP_NOVA", "POROST", 8), 0);
   }
+}
+
+// A row the target refuses in the middle of a table's rows (the fixture's
+// repeated species against a unique index there): the copy fails naming the
+// table, the target keeps nothing of the unit, and the connection takes the
+// next copy.
+TEST_P(PlanDatabaseTest, ARowRefusedMidTableLeavesTheTargetAsItWas) {
+  Exec("LHP_NOVA", "CREATE UNIQUE INDEX JEDEN_DRUH ON DREVINA (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, DR_ZKR)");
+  try {
+    form_->KopirujLHC(1, 0, 8, 0);
+    ADD_FAILURE() << "bez chyby";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("DREVINA"), std::string::npos) << e.what();
+  }
+  for (const auto& [table, n] : Counts("LHP_NOVA", 8)) EXPECT_EQ(n, 0) << table;
+  Exec("LHP_NOVA", "DROP INDEX JEDEN_DRUH");
+  EXPECT_TRUE(form_->KopirujLHC(1, 0, 8, 0));
+  EXPECT_EQ(Counts("LHP_NOVA", 8), Counts("LHP_ORAC", 1));
 }
 
 // The unit loads the key its record holds, compartment after compartment,

@@ -186,48 +186,30 @@ PlanDbCopyCount zkopirujCeleQuery(const std::string& table, int mode, const Plan
   ShowStatusText("nedelam nic findfirst tabulku " + table, status);
   int n = 0;
   if (mode == 2) {
-    // One statement inserts many rows: a server on the network answers
-    // once per batch instead of once per row.
+    // The rows go to the target in one stream, bound by position: a server
+    // on the network answers once for the table, and no statement is
+    // parsed or parameter looked up by name for each row.
     const FieldDefs& defs = source.Fields();
-    const size_t perRow = std::max<size_t>(defs.size(), 1);
-    // Parameters are looked up by name: a few hundred a statement keep
-    // that cheap while the round trips still fall a hundredfold.
-    const size_t batch = std::clamp<size_t>(1000 / perRow, 1, 100);
-    std::string cols;
-    for (size_t i = 0; i < defs.size(); ++i) cols += (i ? "," : "") + defs[i].Name;
-    std::vector<std::vector<TableValue>> rows;
-    auto flush = [&] {
-      if (rows.empty()) return;
-      std::string sql = "INSERT into " + table + " (" + cols + ") VALUES ";
-      for (size_t r = 0; r < rows.size(); ++r) {
-        sql += r ? ",(" : "(";
-        for (size_t c = 0; c < defs.size(); ++c) sql += fmt::format("{}:r{}c{}", c ? "," : "", r, c);
-        sql += ")";
-      }
-      target.Close();
-      target.SQL() = {sql};
-      target.ClearParams();
-      for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < defs.size(); ++c) target.SetParam(fmt::format("r{}c{}", r, c), rows[r][c]);
-      target.ExecSQL();
-      count.Rows += static_cast<int>(rows.size());
-      rows.clear();
-    };
+    std::vector<std::string> columns;
     std::vector<Field*> fields;
-    for (const FieldDef& d : defs) fields.push_back(source.FindField(d.Name));
+    for (const FieldDef& d : defs) {
+      columns.push_back(d.Name);
+      fields.push_back(source.FindField(d.Name));
+    }
+    target.Close();
+    RowInserter rows(target.DatabaseName(), table, columns);
+    std::vector<TableValue> row(fields.size());
     for (source.First(); !source.Eof(); source.Next()) {
-      std::vector<TableValue> row;
-      row.reserve(fields.size());
-      for (Field* f : fields) row.push_back(CopiedValue(*f, newKod, newKodId, oddId));
-      rows.push_back(std::move(row));
-      if (rows.size() >= batch) flush();
+      for (size_t i = 0; i < fields.size(); ++i) row[i] = CopiedValue(*fields[i], newKod, newKodId, oddId);
+      rows.Add(row);
       ++n;
       if (n % 100 == 0) {
         ShowStatusText(fmt::format("Kopiruju tabulku {} {}", table, n), status);
         if (log) log(fmt::format("V tabulce {} {} zkopírováno", table, n));
       }
     }
-    flush();
+    rows.Finish();
+    count.Rows += rows.Rows();
   } else {
     for (source.First(); !source.Eof(); source.Next()) {
       zkopirujRadek(mode, log, target, table, newKodId, newKod, oddId, source, count);

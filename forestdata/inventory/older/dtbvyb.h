@@ -49,10 +49,10 @@ using PlanDbLog = std::function<void(std::string_view)>;
 // and ODD_ID replaced when `oddId` is not empty. The statement names its
 // columns. Mode 1: a row that fails is tried once more with ODD_ID -1 and
 // then skipped, logged, with a beep; nothing is committed. Mode 2: the rows
-// go in batches of one statement each, log lines at the start, every 100
-// rows and at the end; a failed statement raises (the caller's transaction
-// then goes back whole). A column of a
-// type the copy does not know raises "Bacha,Bacha fieldName ..." before
+// go as one stream of the target's database (RowInserter), log lines at
+// the start, every 100 rows and at the end; a refused row raises (the
+// caller's transaction then goes back whole). A column of a type the copy
+// does not know raises "Bacha,Bacha fieldName ..." before
 // any row is written.
 PlanDbCopyCount zkopirujCeleQuery(const std::string& table, int mode, const PlanDbLog& log, const std::string& oddId,
                                   int64_t newKodId, int64_t newKod, Query& source, Query& target,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -156,28 +158,31 @@ std::string KeyOf(std::initializer_list<std::string> parts) {
   return k;
 }
 
-// One table of the compartment: its rows fetched once in key order, and
-// where each key's rows are.
+// One table under the stands of a run of compartments: its rows fetched
+// once in the order of the compartment and the key, and where each key's
+// rows are. A key begins with the compartment's ODD and ODD_ID.
 struct CompartmentTable {
   Query q;
   std::map<std::string, std::vector<int>> rows;
 
   void Load(std::string_view database, const std::string& table, const std::vector<std::string>& keyColumns,
-            int64_t kod, int64_t kodId, int64_t odd, int64_t oddId) {
-    std::string order;
-    for (const std::string& c : keyColumns) order += (order.empty() ? "" : ",") + c;
+            int64_t kod, int64_t kodId, int64_t oddFrom, int64_t oddTo) {
+    std::string order = "ODD,ODD_ID";
+    for (const std::string& c : keyColumns) order += "," + c;
     Prepare(q, database,
-            {"select * from " + table + " ", std::string(kUnitWhere) + "and(ODD=:odd)and(ODD_ID=:oddid)",
+            {"select * from " + table + " ", std::string(kUnitWhere) + "and(ODD>=:oddod)and(ODD<=:odddo)",
              "order by " + order});
     q.SetParam("kod", kod);
     q.SetParam("kodid", kodId);
-    q.SetParam("odd", odd);
-    q.SetParam("oddid", oddId);
+    q.SetParam("oddod", oddFrom);
+    q.SetParam("odddo", oddTo);
     q.Open();
+    Field& odd = q.FieldByName("ODD");
+    Field& oddId = q.FieldByName("ODD_ID");
     std::vector<Field*> fields;
     for (size_t i = 0; i + 1 < keyColumns.size(); ++i) fields.push_back(&q.FieldByName(keyColumns[i]));
     for (q.First(); !q.Eof(); q.Next()) {
-      std::string k;
+      std::string k = CompartmentKey(odd.AsInteger(), oddId.IsNull() ? std::nullopt : std::optional(oddId.AsInteger()));
       for (Field* f : fields) k += TrimSpaces(f->AsString()) + '\x1f';
       rows[k].push_back(q.RecNo());
     }
@@ -192,14 +197,46 @@ struct CompartmentTable {
       visit(q);
     }
   }
+  // A compartment's part of the keys; a row without ODD_ID belongs to no
+  // stand, as no condition on ODD_ID would take it.
+  static std::string CompartmentKey(int64_t odd, std::optional<int64_t> oddId) {
+    return oddId ? KeyOf({std::to_string(odd), std::to_string(*oddId)}) : std::string("\x1e");
+  }
 };
 
-struct Compartment {
+}  // namespace
+
+// The tables under the stands of the next few compartments of the stand
+// query. A unit's tables are fetched a run of compartments at a time: a
+// table without an index on the compartment is then read through once a
+// run instead of once a compartment, and a server answers as often.
+struct PlanDbCompartments {
+  // At most this many compartments, and no more once the run holds this
+  // many stands, keep the rows in memory a few megabytes.
+  static constexpr int kMostCompartments = 10, kEnoughStands = 3000;
+
+  std::set<std::pair<int64_t, int64_t>> covered;
   CompartmentTable groups, categories, unstocked, other, storeys, species, afforestation, damage;
 
-  Compartment(std::string_view db, int64_t kod, int64_t kodId, int64_t odd, int64_t oddId) {
+  // The run that starts at the stand query's current compartment; the
+  // query's cursor stays where it is.
+  PlanDbCompartments(Query& stands, std::string_view db, int64_t kod, int64_t kodId) {
+    const int at = stands.RecNo();
+    int64_t from = 0, to = 0;
+    int standCount = 0;
+    for (; !stands.Eof(); stands.Next()) {
+      const std::pair<int64_t, int64_t> key{Whole(stands, "ODD"), Whole(stands, "ODD_ID")};
+      if (!covered.count(key)) {
+        if (int(covered.size()) >= kMostCompartments || standCount >= kEnoughStands) break;
+        from = covered.empty() ? key.first : std::min(from, key.first);
+        to = covered.empty() ? key.first : std::max(to, key.first);
+        covered.insert(key);
+      }
+      ++standCount;
+    }
+    stands.SetRecNo(at);
     auto load = [&](CompartmentTable& t, const char* table, std::vector<std::string> keys) {
-      t.Load(db, table, keys, kod, kodId, odd, oddId);
+      t.Load(db, table, keys, kod, kodId, from, to);
     };
     // The last key column orders the rows inside their parent.
     load(groups, "POROST_SKUP", {"DIL", "POR", "PSK"});
@@ -212,6 +249,10 @@ struct Compartment {
     load(damage, "SKODY", {"DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "POSKOZ_D"});
   }
 };
+
+namespace {
+
+using Compartment = PlanDbCompartments;
 
 void ReadOrgLevels(const Query& q, TPorost& stand) {
   TOrg_UrovenMN* list = stand.GetOrg_UrovenMN();
@@ -434,6 +475,7 @@ bool TFU_DTB_LES::ConnectLHP() {
 }
 
 void TFU_DTB_LES::ZavriTabulky() {
+  compartments_.reset();
   for (Query* q : {quLhc_.get(), quNact_.get(), quPorost_.get(), query1_.get(), query2_.get()}) q->Close();
   if (lhp_->InTransaction()) {
     Tell("Zavíráni tabulky commit");
@@ -765,6 +807,7 @@ std::vector<std::string> TFU_DTB_LES::SeznamOddeleni(int64_t kod, int64_t kodId)
 }
 
 void TFU_DTB_LES::OtevriPorosty(int64_t kod, int64_t kodId) {
+  compartments_.reset();
   Prepare(*quPorost_, lhp_->DatabaseName(), {"select * from POROST ", kUnitWhere, "order by ODD, ODD_ID, DIL, POR"});
   quPorost_->SetParam("kod", kod);
   quPorost_->SetParam("kodid", kodId);
@@ -798,7 +841,15 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
   Owned<TOddeleni> pending = MakeOwned<TOddeleni>();
   TOddeleni& odd = *pending;
   const int64_t oddNo = Whole(por, "ODD"), oddId = Whole(por, "ODD_ID");
-  Compartment c(form.LHP_DATABASE().DatabaseName(), kod, kodId, oddNo, oddId);
+  std::unique_ptr<PlanDbCompartments>& run = form.Compartments();
+  if (!run || !run->covered.count({oddNo, oddId})) {
+    run.reset();
+    run = std::make_unique<PlanDbCompartments>(por, form.LHP_DATABASE().DatabaseName(), kod, kodId);
+  }
+  Compartment& c = *run;
+  // The stand's rows in the run: a stand without ODD_ID takes the rows of
+  // ODD_ID 0, as its condition did.
+  const std::string inCompartment = CompartmentTable::CompartmentKey(oddNo, oddId);
   // Any change of the compartment's key ends it, also after a compartment 0.
   for (; !por.Eof() && Whole(por, "ODD") == oddNo && Whole(por, "ODD_ID") == oddId; por.Next()) {
     ShowStatusText("před načtením porostu ", status);
@@ -816,7 +867,7 @@ TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, cons
     ReadOrgLevels(por, stand);
     stand.POR_TEXT.push_back(Text(por, "POR_TEXT"));
     ShowStatusText("načteny polozky porostu " + stand.GetCeleOznaceni(), status);
-    ReadStand(c, KeyOf({dilKey, porKey}), stand, status);
+    ReadStand(c, inCompartment + KeyOf({dilKey, porKey}), stand, status);
   }
   odd.PrepareCurrentPath();
   return pending.release();

@@ -120,6 +120,8 @@ class TFVybLHCID {
   int64_t KodId() const;
 };
 
+struct PlanDbCompartments;
+
 class TFU_DTB_LES {
  public:
   static constexpr std::string_view kCaption = "Seznam LHC";
@@ -131,6 +133,10 @@ class TFU_DTB_LES {
   Query& QuLHC() { return *quLhc_; }
   Query& QuNact() { return *quNact_; }
   Query& QuPorost() { return *quPorost_; }
+  // The rows under the stands of the compartments the stand query reaches
+  // next, fetched a few compartments at a time (the readers' own; emptied
+  // when the stand query opens again).
+  std::unique_ptr<PlanDbCompartments>& Compartments() { return compartments_; }
   Query& Query1() { return *query1_; }
   Query& Query2() { return *query2_; }
 
@@ -228,6 +234,7 @@ class TFU_DTB_LES {
   PlanDbAlias login_;
   std::unique_ptr<Database> lhp_, nova_;
   std::unique_ptr<Query> quLhc_, quNact_, quPorost_, query1_, query2_;
+  std::unique_ptr<PlanDbCompartments> compartments_;
 };
 
 // The unit row of table LHC: LHC_KOD, LHC_KOD_ID, LHP_OD, LHP_DO,
@@ -238,8 +245,9 @@ void NactiLHC_LHP(TLHC& lhc, Query& query, int64_t kod, int64_t kodId);
 // A compartment from the rows of the stand query under its cursor (opened
 // by OtevriPorosty: the unit's stands in the order of ODD, ODD_ID, DIL,
 // POR); the cursor stops on the first row of the next compartment. Nil at
-// the end of the rows. The tables below the stands are read once for the
-// compartment. Failures raise EDatabaseError.
+// the end of the rows. The tables below the stands are read for a run of
+// compartments at a time (the form's Compartments, each table once a run).
+// Failures raise EDatabaseError.
 TOddeleni* NactiOddeleni_LHP(TFU_DTB_LES& form, int64_t kod, int64_t kodId, const PlanDbStatus& status = {});
 
 // The windows the unit's loading asks through, installed by the window
