@@ -73,13 +73,30 @@ namespace zofdetail {
 extern constinit thread_local TDBZofProgram* gStepping;
 }  // namespace zofdetail
 
+// A statement's breakpoint, by handle so that a freed record reads as
+// none. Most statements never get one; they skip the handle look-up, which
+// would otherwise cost every statement of a run.
+class ZofBreakpointRef {
+ public:
+  ZofBreakpointRef& operator=(TZofBreakpoint* b) {
+    ref_ = b;
+    set_ = b != nullptr;
+    return *this;
+  }
+  TZofBreakpoint* get() const { return set_ ? ref_.get() : nullptr; }
+
+ private:
+  ElementRef<TZofBreakpoint> ref_;
+  bool set_ = false;
+};
+
 // What every debug statement, block and procedure keeps besides its plain
 // part.
 class ZofDebugStep {
  public:
   virtual ~ZofDebugStep() = default;
   int32_t LineNum = -1;
-  ElementRef<TZofBreakpoint> Breakpoint;
+  ZofBreakpointRef Breakpoint;
 
  protected:
   // Stops at an active breakpoint, then runs; a TLangError passing out

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -150,14 +149,23 @@ bool QtCodeEditor::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && Tab()) return true;
   }
   if (watched == viewport_) {
-    // The control selects the line on a press soon after a double click;
-    // with triple clicks off that press does nothing.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (event->type() == QEvent::MouseButtonDblClick) doubleClickAt_ = now;
-    else if (event->type() == QEvent::MouseButtonPress && doubleClickAt_ >= 0 &&
-             now - doubleClickAt_ <= QApplication::doubleClickInterval()) {
-      doubleClickAt_ = -1;
-      if (!Option(EditorOption::TripleClicks)) return true;
+    // The control selects the line on a press soon after a double click
+    // near its place. With triple clicks off that press is handed on as if
+    // it came from far away, so the control takes it for a single click:
+    // the caret goes where it was pressed, and the control stops waiting
+    // for a third click.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      afterDoubleClick_ = true;
+    } else if (event->type() == QEvent::MouseButtonPress && afterDoubleClick_) {
+      afterDoubleClick_ = false;
+      if (!Option(EditorOption::TripleClicks)) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPointF far(1e6, 1e6);
+        QMouseEvent single(press->type(), press->position(), press->scenePosition(), press->globalPosition() + far,
+                           press->button(), press->buttons(), press->modifiers(), press->pointingDevice());
+        QCoreApplication::sendEvent(watched, &single);
+        return true;
+      }
     }
   }
   return QObject::eventFilter(watched, event);

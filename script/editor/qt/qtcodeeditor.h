@@ -91,7 +91,7 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   bool quiet_ = false;  // changes made here record their own kind
   bool forcedModified_ = false;
   QString scrollHint_;
-  qint64 doubleClickAt_ = -1;  // ms, for telling a triple click
+  bool afterDoubleClick_ = false;  // the next press may be a triple click
 };
 
 }  // namespace sulka
