@@ -348,5 +348,40 @@ TEST_F(ZofEditorWindowJourney, TripleClicksOffLeaveTheThirdClickASingleClick) {
   hints->setMouseDoubleClickInterval(interval);
 }
 
+TEST_F(ZofEditorWindowJourney, UndoHintsNameTheStepsTypedInTheControl) {
+  QtCodeEditor& editor = window->Editor();
+  QsciScintilla* e = window->SyntaxEdit();
+  editor.LoadText("");
+  e->setFocus();
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    const char* undo;
+    const char* redo;  // the action's caption while there is no hint
+  };
+  const std::vector<Case> cases = {
+      {"typing", [e] { QTest::keyClicks(e, "abc"); }, "Undo text insertion", "Redo"},
+      {"typing over a selection",
+       [e] {
+         QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+         QTest::keyClicks(e, "x");
+       },
+       "Undo text replacement", "Redo"},
+      {"a backspace", [e] { QTest::keyClick(e, Qt::Key_Backspace); }, "Undo text deletion", "Redo"},
+      {"undone", [e] { QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier); }, "Undo text replacement",
+       "Redo text deletion"},
+      {"redone", [e] { QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+       "Undo text deletion", "Redo"},
+  };
+  for (const Case& c : cases) {
+    c.keys();
+    EXPECT_EQ(window->Action("&Undo")->toolTip().toStdString(), c.undo) << c.what;
+    EXPECT_EQ(window->Action("&Redo")->toolTip().toStdString(), c.redo) << c.what;
+  }
+  EXPECT_EQ(editor.Text(), "ab");
+  // Closing would ask about the typed text.
+  editor.SetModified(false);
+}
+
 }  // namespace
 }  // namespace sulka

@@ -45,6 +45,14 @@ QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(wid
   widget_->setEdgeMode(QsciScintilla::EdgeLine);
   widget_->setEdgeColumn(kEdgeColumn);
   Send(S::SCI_SETUNDOCOLLECTION, 1);
+  // Changes of styles and line states are not told to this side: styling
+  // a long text would otherwise send a notification for every range styled.
+  // The bits that only qualify a change (user, undo, redo, step) still come
+  // with the changes that pass.
+  Send(S::SCI_SETMODEVENTMASK,
+       S::SC_MODEVENTMASKALL & ~(S::SC_MOD_CHANGESTYLE | S::SC_MOD_CHANGELINESTATE | S::SC_PERFORMED_USER |
+                                 S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO | S::SC_MULTISTEPUNDOREDO |
+                                 S::SC_LASTSTEPINUNDOREDO | S::SC_MULTILINEUNDOREDO | S::SC_STARTACTION));
   widget_->markerDefine(QsciScintilla::Circle, MarkerNumber(EditorMarker::Breakpoint));
   widget_->setMarkerBackgroundColor(QColor(200, 0, 0), MarkerNumber(EditorMarker::Breakpoint));
   widget_->markerDefine(QsciScintilla::RightArrow, MarkerNumber(EditorMarker::Paused));
@@ -56,6 +64,7 @@ QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(wid
   connect(widget_, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int, int, int, int, int, int, int) {
             Modification(position, type);
+            if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) emit TextChanged();
           });
   // After the control's own handler, which has indented the new line.
   connect(widget_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { CharAdded(ch); });

@@ -63,6 +63,11 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   // none was shown).
   QString LastScrollHint() const { return scrollHint_; }
 
+ signals:
+  // The text changed, and the kind of the step is recorded (the control's
+  // own textChanged may come before that).
+  void TextChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
