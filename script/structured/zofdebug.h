@@ -181,6 +181,12 @@ class TDBZofProgram : public TZofProgram {
   // What Suspend does: the debugging front end waits there for the user.
   std::function<void()> OnSuspend;
 
+  // The names of the variables on the stack now, slot for slot, as a
+  // child list "NameSTACK" followed by the program's name, made on first
+  // use. The stack keeps the names with its slots; the list is filled from
+  // them when asked for, so entering a block costs no list work.
+  TStringListElement* GetNameStack();
+
   // The breakpoints, a child list made on first use.
   TEntity* GetBreakpoints();
   int BreakpointCount() { return GetBreakpoints()->GetCount(); }
@@ -217,6 +223,7 @@ class TDBZofProgram : public TZofProgram {
   int32_t lineNum_ = -1;
   ElementRef<TElement> receiver_;
   TEntity* breakpoints_ = nullptr;
+  ElementRef<TStringListElement> nameStack_;
 };
 
 // The factory of debug trees; installed by RegisterZofDebugNodes.
