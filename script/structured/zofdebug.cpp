@@ -1,5 +1,6 @@
 #include "script/structured/zofdebug.h"
 #include "core/elements/classbuilder.h"
+#include "core/elements/valueelements.h"
 
 #include <vector>
 
@@ -134,6 +135,20 @@ void TDBZofProgram::Suspend() {
 void TDBZofProgram::Resume() {
   SendDebug(new TFenraMessage(ToMessageCode(ZofDebugCode::Resume), this, nullptr, nullptr));
   TZofProgram::Resume();
+}
+
+TStringListElement* TDBZofProgram::GetNameStack() {
+  TStringListElement* names = nameStack_.get();
+  if (!names) {
+    names = new TStringListElement();
+    SetNextElement(names);
+    nameStack_ = names;
+  }
+  names->SetName("NameSTACK" + GetName());
+  names->FreeAll();
+  const TZofStack* stack = GetStack();
+  for (int i = 0; i < stack->Count(); ++i) names->SetNextValue(stack->GetStackName(i));
+  return names;
 }
 
 TEntity* TDBZofProgram::GetBreakpoints() {

@@ -73,13 +73,30 @@ namespace zofdetail {
 extern constinit thread_local TDBZofProgram* gStepping;
 }  // namespace zofdetail
 
+// A statement's breakpoint, by handle so that a freed record reads as
+// none. Most statements never get one; they skip the handle look-up, which
+// would otherwise cost every statement of a run.
+class ZofBreakpointRef {
+ public:
+  ZofBreakpointRef& operator=(TZofBreakpoint* b) {
+    ref_ = b;
+    set_ = b != nullptr;
+    return *this;
+  }
+  TZofBreakpoint* get() const { return set_ ? ref_.get() : nullptr; }
+
+ private:
+  ElementRef<TZofBreakpoint> ref_;
+  bool set_ = false;
+};
+
 // What every debug statement, block and procedure keeps besides its plain
 // part.
 class ZofDebugStep {
  public:
   virtual ~ZofDebugStep() = default;
   int32_t LineNum = -1;
-  ElementRef<TZofBreakpoint> Breakpoint;
+  ZofBreakpointRef Breakpoint;
 
  protected:
   // Stops at an active breakpoint, then runs; a TLangError passing out
@@ -164,6 +181,12 @@ class TDBZofProgram : public TZofProgram {
   // What Suspend does: the debugging front end waits there for the user.
   std::function<void()> OnSuspend;
 
+  // The names of the variables on the stack now, slot for slot, as a
+  // child list "NameSTACK" followed by the program's name, made on first
+  // use. The stack keeps the names with its slots; the list is filled from
+  // them when asked for, so entering a block costs no list work.
+  TStringListElement* GetNameStack();
+
   // The breakpoints, a child list made on first use.
   TEntity* GetBreakpoints();
   int BreakpointCount() { return GetBreakpoints()->GetCount(); }
@@ -200,6 +223,7 @@ class TDBZofProgram : public TZofProgram {
   int32_t lineNum_ = -1;
   ElementRef<TElement> receiver_;
   TEntity* breakpoints_ = nullptr;
+  ElementRef<TStringListElement> nameStack_;
 };
 
 // The factory of debug trees; installed by RegisterZofDebugNodes.

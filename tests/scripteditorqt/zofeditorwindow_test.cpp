@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -290,6 +291,96 @@ TEST_F(ZofEditorWindowJourney, OptionsChangeHowTextIsTyped) {
     bar->setSliderDown(false);
     EXPECT_EQ(editor.LastScrollHint(), on ? "Řádek 121" : "") << on;
   }
+}
+
+TEST_F(ZofEditorWindowJourney, TripleClicksOffLeaveTheThirdClickASingleClick) {
+  QtCodeEditor& editor = window->Editor();
+  QsciScintilla* e = window->SyntaxEdit();
+  // The control waits for the third click as long as the double-click
+  // interval: long enough here for a loaded machine.
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  hints->setMouseDoubleClickInterval(60'000);
+  editor.LoadText("abc def\nxyz\n");
+  const long at = 5;  // in "def"
+  const QPoint p(static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, at)) + 2,
+                 static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, at)) +
+                     static_cast<int>(e->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL)) / 2);
+  auto options = [&] {
+    std::vector<bool> all;
+    for (const EditorOptionItem& item : EditorOptionItems()) all.push_back(editor.Option(item.option));
+    return all;
+  };
+  QAction* item = window->findChild<QAction*>("TripleItem");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isChecked());
+  struct Case {
+    bool on;
+    std::string selected;  // after the third click
+    TextPos caret;
+  };
+  for (const Case& c : {Case{true, "abc def\n", {1, 0}}, Case{false, "", {0, 5}}}) {
+    if (item->isChecked() != c.on) {
+      std::vector<bool> before = options();
+      item->trigger();
+      std::vector<bool> after = options();
+      // The item changes its own setting and nothing else.
+      const auto index = static_cast<size_t>(EditorOption::TripleClicks);
+      EXPECT_EQ(after[index], c.on);
+      after[index] = before[index];
+      EXPECT_EQ(after, before);
+    }
+    editor.SetCaret({1, 0});
+    // What a widget gets from a double click: press, release, the double
+    // click in place of the second press, release.
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(e->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(e->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(editor.SelectedText(), "def") << c.on;
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(editor.SelectedText(), c.selected) << c.on;
+    EXPECT_EQ(editor.Caret().line, c.caret.line) << c.on;
+    EXPECT_EQ(editor.Caret().column, c.caret.column) << c.on;
+    // A click after that is a single click either way.
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_FALSE(editor.HasSelection()) << c.on;
+  }
+  hints->setMouseDoubleClickInterval(interval);
+}
+
+TEST_F(ZofEditorWindowJourney, UndoHintsNameTheStepsTypedInTheControl) {
+  QtCodeEditor& editor = window->Editor();
+  QsciScintilla* e = window->SyntaxEdit();
+  editor.LoadText("");
+  e->setFocus();
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    const char* undo;
+    const char* redo;  // the action's caption while there is no hint
+  };
+  const std::vector<Case> cases = {
+      {"typing", [e] { QTest::keyClicks(e, "abc"); }, "Undo text insertion", "Redo"},
+      {"typing over a selection",
+       [e] {
+         QTest::keyClick(e, Qt::Key_Left, Qt::ShiftModifier);
+         QTest::keyClicks(e, "x");
+       },
+       "Undo text replacement", "Redo"},
+      {"a backspace", [e] { QTest::keyClick(e, Qt::Key_Backspace); }, "Undo text deletion", "Redo"},
+      {"undone", [e] { QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier); }, "Undo text replacement",
+       "Redo text deletion"},
+      {"redone", [e] { QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
+       "Undo text deletion", "Redo"},
+  };
+  for (const Case& c : cases) {
+    c.keys();
+    EXPECT_EQ(window->Action("&Undo")->toolTip().toStdString(), c.undo) << c.what;
+    EXPECT_EQ(window->Action("&Redo")->toolTip().toStdString(), c.redo) << c.what;
+  }
+  EXPECT_EQ(editor.Text(), "ab");
+  // Closing would ask about the typed text.
+  editor.SetModified(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
+#include "core/elements/valueelements.h"
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zofdebug.h"
 #include "support/platform/headlessservices.h"
@@ -193,11 +194,22 @@ TEST_F(ZofDebug, TheStackNamesItsSlots) {
   // A breakpoint inside q: the stack then holds the program's frame and q's.
   TZofBreakpoint* b = program->AddBreakpoint(3);
   ASSERT_NE(b, nullptr);
+  std::vector<std::string> listed;
+  std::string listName;
   program->OnSuspend = [&] {
     for (int i = 0; i < stack->Count(); ++i) names.push_back(stack->GetStackName(i));
+    TStringListElement* list = program->GetNameStack();
+    listName = list->GetName();
+    listed = list->GetValuesList();
   };
   program->Run();
-  EXPECT_EQ(names, (std::vector<std::string>{"WORLD", "MAINTOOL", "ACTIVEELEMENT", "X", "A+", "B"}));
+  const std::vector<std::string> expected{"WORLD", "MAINTOOL", "ACTIVEELEMENT", "X", "A+", "B"};
+  EXPECT_EQ(names, expected);
+  // The one name list of the program, as it stood at the pause.
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listName, "NameSTACK" + program->GetName());
+  // Asked for again, it is the same list.
+  EXPECT_EQ(program->GetNameStack(), program->GetNameStack());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -46,6 +45,14 @@ QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(wid
   widget_->setEdgeMode(QsciScintilla::EdgeLine);
   widget_->setEdgeColumn(kEdgeColumn);
   Send(S::SCI_SETUNDOCOLLECTION, 1);
+  // Changes of styles and line states are not told to this side: styling
+  // a long text would otherwise send a notification for every range styled.
+  // The bits that only qualify a change (user, undo, redo, step) still come
+  // with the changes that pass.
+  Send(S::SCI_SETMODEVENTMASK,
+       S::SC_MODEVENTMASKALL & ~(S::SC_MOD_CHANGESTYLE | S::SC_MOD_CHANGELINESTATE | S::SC_PERFORMED_USER |
+                                 S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO | S::SC_MULTISTEPUNDOREDO |
+                                 S::SC_LASTSTEPINUNDOREDO | S::SC_MULTILINEUNDOREDO | S::SC_STARTACTION));
   widget_->markerDefine(QsciScintilla::Circle, MarkerNumber(EditorMarker::Breakpoint));
   widget_->setMarkerBackgroundColor(QColor(200, 0, 0), MarkerNumber(EditorMarker::Breakpoint));
   widget_->markerDefine(QsciScintilla::RightArrow, MarkerNumber(EditorMarker::Paused));
@@ -57,6 +64,7 @@ QtCodeEditor::QtCodeEditor(QsciScintilla* widget) : QObject(widget), widget_(wid
   connect(widget_, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int type, const char*, int, int, int, int, int, int, int) {
             Modification(position, type);
+            if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) emit TextChanged();
           });
   // After the control's own handler, which has indented the new line.
   connect(widget_, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) { CharAdded(ch); });
@@ -150,14 +158,23 @@ bool QtCodeEditor::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && Tab()) return true;
   }
   if (watched == viewport_) {
-    // The control selects the line on a press soon after a double click;
-    // with triple clicks off that press does nothing.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (event->type() == QEvent::MouseButtonDblClick) doubleClickAt_ = now;
-    else if (event->type() == QEvent::MouseButtonPress && doubleClickAt_ >= 0 &&
-             now - doubleClickAt_ <= QApplication::doubleClickInterval()) {
-      doubleClickAt_ = -1;
-      if (!Option(EditorOption::TripleClicks)) return true;
+    // The control selects the line on a press soon after a double click
+    // near its place. With triple clicks off that press is handed on as if
+    // it came from far away, so the control takes it for a single click:
+    // the caret goes where it was pressed, and the control stops waiting
+    // for a third click.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      afterDoubleClick_ = true;
+    } else if (event->type() == QEvent::MouseButtonPress && afterDoubleClick_) {
+      afterDoubleClick_ = false;
+      if (!Option(EditorOption::TripleClicks)) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPointF far(1e6, 1e6);
+        QMouseEvent single(press->type(), press->position(), press->scenePosition(), press->globalPosition() + far,
+                           press->button(), press->buttons(), press->modifiers(), press->pointingDevice());
+        QCoreApplication::sendEvent(watched, &single);
+        return true;
+      }
     }
   }
   return QObject::eventFilter(watched, event);

@@ -63,6 +63,11 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   // none was shown).
   QString LastScrollHint() const { return scrollHint_; }
 
+ signals:
+  // The text changed, and the kind of the step is recorded (the control's
+  // own textChanged may come before that).
+  void TextChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,7 +96,7 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   bool quiet_ = false;  // changes made here record their own kind
   bool forcedModified_ = false;
   QString scrollHint_;
-  qint64 doubleClickAt_ = -1;  // ms, for telling a triple click
+  bool afterDoubleClick_ = false;  // the next press may be a triple click
 };
 
 }  // namespace sulka

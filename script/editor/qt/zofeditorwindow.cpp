@@ -187,7 +187,7 @@ void QtZofEditorWindow::Build() {
     logic_->CaretMoved();
     UpdateActions();
   });
-  connect(edit_, &QsciScintilla::textChanged, this, [this] { UpdateActions(); });
+  connect(code_, &QtCodeEditor::TextChanged, this, [this] { UpdateActions(); });
   connect(edit_, &QsciScintilla::selectionChanged, this, [this] { UpdateActions(); });
   connect(edit_, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
     if (margin == QtCodeEditor::kSymbolMargin) logic_->ToggleBreakpoint(line);

@@ -105,40 +105,43 @@ void QtZofLexer::styleText(int start, int end) {
   to = std::min(to, length);
   if (to <= from) return;
   startStyling(static_cast<int>(from));
+  const auto count = static_cast<size_t>(to - from);
+  // The styles of the whole range go to the control in one message: a
+  // message per token would each be a change the control notifies and
+  // repaints for.
   if (!highlighting_) {
-    setStyling(static_cast<int>(to - from), kPlainStyle);
-    return;
-  }
-  // One copy of the lines into a buffer kept between calls.
-  buffer_.resize(static_cast<size_t>(to - from) + 1);
-  ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, buffer_.data());
-  const char* text = buffer_.data();
-  TZOFHighlighter& h = highlighter_;
-  h.SetRange(first > 0 ? static_cast<ZofRange>(std::clamp<long>(
-                             ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, first - 1), 0, kZofRangeCount - 1))
-                       : ZofRange::Normal);
-  // Neighbouring tokens of one style go in one call.
-  int pendingStyle = -1;
-  long pending = 0;
-  long lineStart = from;
-  for (long line = first; line <= last && lineStart < to; ++line) {
-    const long lineEnd = std::min(to, lineStart + ed->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line));
-    h.SetLine(std::string_view(text + (lineStart - from), static_cast<size_t>(lineEnd - lineStart)));
-    for (; !h.GetEol(); h.Next()) {
-      const int style = std::max(0, TZOFHighlighter::AttributeIndexOf(h.GetTokenKind()));
-      const long n = static_cast<long>(h.GetToken().size());
-      if (style != pendingStyle && pending > 0) {
-        setStyling(static_cast<int>(pending), pendingStyle);
-        pending = 0;
+    styles_.assign(count, static_cast<char>(kPlainStyle));
+  } else {
+    styles_.resize(count);
+    // One copy of the lines into a buffer kept between calls.
+    buffer_.resize(count + 1);
+    ed->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, to, buffer_.data());
+    const char* text = buffer_.data();
+    TZOFHighlighter& h = highlighter_;
+    h.SetRange(first > 0 ? static_cast<ZofRange>(std::clamp<long>(
+                               ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, first - 1), 0, kZofRangeCount - 1))
+                         : ZofRange::Normal);
+    long lineStart = from;
+    for (long line = first; line <= last && lineStart < to; ++line) {
+      const long lineEnd = std::min(to, lineStart + ed->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, line));
+      h.SetLine(std::string_view(text + (lineStart - from), static_cast<size_t>(lineEnd - lineStart)));
+      // What the highlighter leaves (the line end) keeps the style before it.
+      char style = 0;
+      size_t at = static_cast<size_t>(lineStart - from);
+      for (; !h.GetEol(); h.Next()) {
+        style = static_cast<char>(std::max(0, TZOFHighlighter::AttributeIndexOf(h.GetTokenKind())));
+        const size_t n = h.GetToken().size();
+        std::fill_n(styles_.begin() + static_cast<std::ptrdiff_t>(at), n, style);
+        at += n;
       }
-      pendingStyle = style;
-      pending += n;
+      std::fill(styles_.begin() + static_cast<std::ptrdiff_t>(at),
+                styles_.begin() + static_cast<std::ptrdiff_t>(lineEnd - from), style);
+      ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
+                        static_cast<long>(h.GetRange()));
+      lineStart = lineEnd;
     }
-    ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
-                      static_cast<long>(h.GetRange()));
-    lineStart = lineEnd;
   }
-  if (pending > 0) setStyling(static_cast<int>(pending), pendingStyle);
+  ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), styles_.data());
 }
 
 }  // namespace sulka

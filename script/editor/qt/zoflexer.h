@@ -48,6 +48,7 @@ class QtZofLexer final : public QsciLexerCustom {
 
   TZOFHighlighter highlighter_;
   std::string buffer_;
+  std::string styles_;
   QFont baseFont_;
   bool highlighting_ = true;
 };
