@@ -156,9 +156,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 class PlanXmlRoundTrip : public MainToolFixture {};
 
 TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
-  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data", base, options);
-  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data/fonts", base, options);
+  CopyShippedData();
   MakeTool()->DoIt();
   tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
   ASSERT_NE(tool->GetProject(), nullptr);
@@ -174,7 +172,7 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });  // "Ano"
   const std::string source = (kev / "ZDROJ").string();
   const std::string copy = (kev / "ZPET").string();
-  fs::copy(source, copy, options);
+  fs::copy(source, copy, fs::copy_options::recursive);
 
   const std::map<std::string, std::string> untouched = Files(source);
 
