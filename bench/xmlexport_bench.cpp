@@ -3,14 +3,18 @@
 // written once per program by the existing writer, from the plan file the
 // XML benchmarks read (planxmlfile.h), and the map comes from the same file.
 // - the whole export in Kev mode (export_s), the Kev 98 reading share
-//   (kev_read_s: every compartment loaded once, as the export loads them)
+//   (kev_read_s: the header and every compartment loaded once, in source
+//   order, as the export loads them)
 //   and the rest, the XML writing (xml_write_s), with the file checked
 //   against the shipped DTD;
 // - the state-forest insertion over the exported file (insert_s), beside
-//   `xmllint --dtdvalid --noout` on the same file (xmllint_s) for scale;
+//   `xmllint --dtdvalid --noout` on the exported file (xmllint_s) for scale;
 //   no public program writes this format.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <ctime>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +49,18 @@ namespace fs = std::filesystem;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU seconds of this process, and of its finished children (xmllint).
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 const std::string kDtd = std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd";
@@ -93,16 +109,22 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
   KevUnitWithMap& u = Unit();
   SetInventoryProgramFolder(u.source->Root());
-  double total = 0, reading = 0;
+  double total = 0, reading = 0, totalCpu = 0, readingCpu = 0;
   int64_t groups = 0, compartments = 0;
   for (auto _ : state) {
     TLesniCelek unit;
     unit.DetectDataKind(false, u.source->Data(), false);
-    const std::vector<std::string> names = unit.GetSeznamOddeleni() ? *unit.GetSeznamOddeleni() : std::vector<std::string>{};
+    // The Kev 98 reading share: the header and every compartment once, in
+    // source order, as the export reads them.
     auto start = std::chrono::steady_clock::now();
-    for (const std::string& n : names) LoadOddeleniByName(unit, n);
+    double cpu = CpuSeconds();
+    if (unit.Reload())
+      while (unit.LoadOddeleni(false)) {
+      }
     reading += Seconds(start);
+    readingCpu += CpuSeconds() - cpu;
     start = std::chrono::steady_clock::now();
+    cpu = CpuSeconds();
     auto tool = MakeOwned<TExportLHCtoXML>();
     tool->GetDTD()->SetTemplateDTDFileName(kDtd);
     tool->SetLevelSpaceString("#32,#32");
@@ -114,6 +136,7 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
     tool->KLONames = "LIN_SLU";
     tool->DoIt();
     total += Seconds(start);
+    totalCpu += CpuSeconds() - cpu;
     groups = tool->LastCounts().standGroups;
     compartments = tool->LastCounts().compartments;
   }
@@ -128,6 +151,9 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
   state.counters["export_s"] = total / n;
   state.counters["kev_read_s"] = reading / n;
   state.counters["xml_write_s"] = (total - reading) / n;
+  state.counters["export_cpu_s"] = totalCpu / n;
+  state.counters["kev_read_cpu_s"] = readingCpu / n;
+  state.counters["xml_write_cpu_s"] = (totalCpu - readingCpu) / n;
 }
 BENCHMARK(BM_PlanXmlExportFromKev)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -139,9 +165,10 @@ void BM_InsertZazIntoExport(benchmark::State& state) {
     return;
   }
   const std::string out = BenchFolder("xmlexportbench") + "/zaz.xml";
-  double inserted = 0, theirs = 0;
+  double inserted = 0, theirs = 0, insertedCpu = 0, theirsCpu = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = CpuSeconds();
     auto tool = MakeOwned<TInsertZAZToXML>();
     tool->GetDTD()->SetTemplateDTDFileName(kDtd);
     tool->SetLevelSpaceString("#32,#32");
@@ -154,15 +181,23 @@ void BM_InsertZazIntoExport(benchmark::State& state) {
     tool->FileName = out;
     tool->DoIt();
     inserted += Seconds(start);
+    insertedCpu += CpuSeconds() - cpu;
     start = std::chrono::steady_clock::now();
-    const std::string dtd = fs::path(out).replace_extension(".dtd").string();
-    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + out + "'").c_str());
+    cpu = ChildCpuSeconds();
+    // The exported file the insertion read: the insertion puts outlines
+    // after start tags that have theirs already, so its own output is no
+    // longer valid by the DTD.
+    const std::string dtd = fs::path(ExportedFile()).replace_extension(".dtd").string();
+    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + ExportedFile() + "'").c_str());
     theirs += rc == 0 ? Seconds(start) : -1;
+    theirsCpu += ChildCpuSeconds() - cpu;
   }
   const double n = double(state.iterations());
   state.counters["MB"] = fs::exists(out) ? double(fs::file_size(out)) / 1e6 : 0;
   state.counters["insert_s"] = inserted / n;
   state.counters["xmllint_s"] = theirs / n;
+  state.counters["insert_cpu_s"] = insertedCpu / n;
+  state.counters["xmllint_cpu_s"] = theirsCpu / n;
 }
 BENCHMARK(BM_InsertZazIntoExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 class ForestModelScriptTest : public MainToolFixture {};
 
 TEST_F(ForestModelScriptTest, TheSampleProjectGetsItsModelFromTheBlock) {
-  // A copy of what the program ships: reading the block writes its table
-  // indexes beside the tables. The stroke fonts lie beside the program.
-  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data", base, options);
-  fs::copy(fs::path(SULKA_SOURCE_DIR) / "data/fonts", base, options);
+  CopyShippedData();
   MakeTool()->DoIt();
   tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
   ASSERT_NE(tool->GetProject(), nullptr);

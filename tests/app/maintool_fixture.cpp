@@ -50,6 +50,12 @@ void MainToolFixture::TearDown() {
   fs::remove_all(base);
 }
 
+void MainToolFixture::CopyShippedData() {
+  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data", base, options);
+  std::filesystem::copy(std::filesystem::path(SULKA_SOURCE_DIR) / "data/fonts", base, options);
+}
+
 TMainTool* MainToolFixture::MakeTool() {
   FreeWorld();
   tool = new TMainTool();

@@ -20,6 +20,10 @@ class MainToolFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // What the program ships (data/ with the stroke fonts beside the
+  // program) copied into the base folder; reading the sample block writes
+  // its table indexes beside the tables.
+  void CopyShippedData();
   // A new main tool (and world); the previous one is freed.
   TMainTool* MakeTool();
   void FreeWorld();

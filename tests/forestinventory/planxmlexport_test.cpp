@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -286,7 +285,7 @@ TEST(PlanXmlExportCleanUps, MinimumShareKeysCollectedOnceInOrder) {
 }
 
 // A Kev 98 unit with its map, written with the shipped DTD, valid by
-// xmllint, and read back into a fresh forest model.
+// it, and read back into a fresh forest model.
 class PlanXmlExportKev : public ::testing::Test {
  protected:
   ScopedHeadlessServices services;
@@ -344,19 +343,9 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   // The unit shows its first compartment again.
   ASSERT_NE(unit.GetLHC()->GetOddeleniKdyzJe(), nullptr);
   EXPECT_EQ(unit.GetLHC()->GetOddeleniKdyzJe()->GetODD(), 1);
-  // Valid by the shipped DTD, by our check and by xmllint beside it.
+  // Valid by the shipped DTD (libxml2's check).
   const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, src.Root() + "/plan.dtd", 5);
   EXPECT_TRUE(faults.empty()) << faults.front();
-  if (std::system("xmllint --version > /dev/null 2>&1") == 0) {
-    const std::string cmd = "xmllint --noout --dtdvalid '" + src.Root() + "/plan.dtd' '" + file + "' 2> '" +
-                            src.Root() + "/lint.txt'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << [&] {
-      std::ifstream l(src.Root() + "/lint.txt");
-      std::stringstream s;
-      s << l.rdbuf();
-      return s.str().substr(0, 2000);
-    }();
-  }
   auto back = MakeOwned<Tgis_ForestModel>();
   auto parcels = MakeOwned<Tgis_ParcelModel>();
   auto read = MakeOwned<TLHC_XMLLoader>();

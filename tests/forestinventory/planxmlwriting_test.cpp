@@ -202,6 +202,20 @@ TEST_F(PlanXmlGeometry, AttributesFromARecord) {
   EXPECT_EQ(out, "  <ETZ ETAZ=\"\" ZAKM=\"\" PSK=\"\" NIC=\"\"/>\r\n");
 }
 
+// A stand group's designation loses its blanks and the zeros padding its
+// number, never a zero of the number itself.
+TEST(PlanXmlWriting, StandGroupDesignations) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  };
+  for (const Case& c : {Case{" 1 a", "1a"}, Case{"01", "1"}, Case{" 001b", "1b"}, Case{"10", "10"}, Case{"0", "0"},
+                        Case{" 0 ", "0"}, Case{"100", "100"}, Case{"0a", "0a"}, Case{"", ""}}) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(PlanStandGroupText(c.stored), c.written);
+  }
+}
+
 TEST_F(PlanXmlGeometry, AttributesFromAFeature) {
   TDTDModelElement* klo = saver->GetDTD()->FindElement("KLO");
   Owned<TMavelLineElement> line(new TMavelLineElement());

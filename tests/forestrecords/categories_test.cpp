@@ -142,6 +142,8 @@ TEST_F(CategoriesTest, StatusSettersByPosition) {
       {"blank first overwrites", {{"ZVL_STATUT", "5"}, {"ZVL_STATUT", ""}}, {""}},
       {"blank second stops at one", {{"ZVL_STATUT", "5"}, {"ZVL_STATUT2", " "}}, {"5"}},
       {"blank third stops at two", {{"ZVL_STATUT2", "4"}, {"ZVL_STATUT3", ""}}, {"0", "4"}},
+      {"blank second and third on an empty stand", {{"ZVL_STATUT2", ""}, {"ZVL_STATUT3", " "}}, {}},
+      {"blank third after one", {{"ZVL_STATUT", "5"}, {"ZVL_STATUT3", ""}}, {"5"}},
       {"second overwritten", {{"ZVL_STATUT2", "4"}, {"ZVL_STATUT2", "8"}}, {"0", "8"}},
       {"export form", {{"ZVL_STATUT_XML", "2$$53"}}, {"2", "", "53"}},
       {"export form with a closing $", {{"ZVL_STATUT_XML", "2$53$"}}, {"2", "53"}},

@@ -570,6 +570,11 @@ TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::strin
 
 void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   TDTDModelElement* root = GetDTD()->GetRootElement();
+  // The unit's header and its first compartment read afresh, whichever
+  // compartment was current and whether or not the caller loaded the unit:
+  // a unit only recognised would write an empty LHC, and seeking each
+  // compartment by name from there reads every one before it again.
+  const bool loaded = unit->Reload();
   TLHC* lhcRecord = unit->GetLHC();
   TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
   if (!lhcE) return;
@@ -585,20 +590,21 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   WriteStartTag(lhcE);
   if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ"))
     WriteOutline(obraz, model_->GetActualLHC() ? model_->GetActualLHC()->GetGeometry() : nullptr);
-  if (Child(lhcE, "ODD")) {
-    // From the unit's first compartment, each once, whichever was current.
-    const std::vector<std::string> names = unit->GetSeznamOddeleni() ? *unit->GetSeznamOddeleni()
-                                                                      : std::vector<std::string>{};
-    for (size_t i = 0; i < names.size(); ++i) {
+  if (Child(lhcE, "ODD") && loaded) {
+    // From the unit's first compartment, each once, in source order.
+    const size_t count = unit->GetSeznamOddeleni() ? unit->GetSeznamOddeleni()->size() : 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0 && !unit->LoadOddeleni(false)) break;
+      TOddeleni* odd = lhcRecord->GetOddeleniKdyzJe();
+      if (!odd) break;
       SetProgress(static_cast<int32_t>(i));
-      ProgressText("ODD: " + names[i]);
+      ProgressText("ODD: " + std::to_string(odd->GetODD()));
       MessagePump().ProcessMessages();
-      if (!LoadOddeleniByName(*unit, names[i])) continue;
-      if (TOddeleni* odd = lhcRecord->GetOddeleniKdyzJe()) WriteKevCompartment(odd);
+      WriteKevCompartment(odd);
     }
     // The clean-ups changed the records in memory only: the unit shows its
     // first compartment again as the tables hold it.
-    if (!names.empty()) LoadOddeleniByName(*unit, names.front());
+    if (count > 0) unit->Reload();
   }
   WriteUnitLayers(lhcE);
   // The unit's code-list rows, each an element without children.

@@ -146,6 +146,8 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
     list = lhc->GetPorostniSkupinaVzdy()->GetEtazMN(), key = "ETAZ", failure = "chyba při načítání Etaze: ";
   } else if (name == "DRV") {
     list = lhc->GetEtazVzdy()->GetDrevinaMN(), key = "DR_ZKR", failure = "chyba při načítání dreviny: ";
+  } else if (name == "POS") {
+    list = lhc->GetDrevinaVzdy()->GetPoskozeniMN(), key = "POSKOZ_D", failure = "chyba při načítání poškození: ";
   } else if (name == "ZAL") {
     list = lhc->GetEtazVzdy()->GetZalesneniMN(), key = "DR_ZAL", failure = "chyba při načítání zalesnení: ";
   } else if (name == "BZL") {

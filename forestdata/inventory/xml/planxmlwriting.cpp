@@ -92,6 +92,16 @@ int32_t StandGroupSymbolCode(const std::vector<std::pair<int32_t, int32_t>>& sto
   return 10 * a1 + b + a2;
 }
 
+std::string PlanStandGroupText(std::string_view value) {
+  std::string out;
+  for (char c : value)
+    if (c != ' ') out += c;
+  // Only the zeros that pad a number: group 10 stays 10 and group 0 stays 0.
+  size_t zeros = 0;
+  while (zeros + 1 < out.size() && out[zeros] == '0' && out[zeros + 1] >= '0' && out[zeros + 1] <= '9') ++zeros;
+  return out.substr(zeros);
+}
+
 void FillFromRecord(TDTDModelElement* e, const TElement& record) {
   TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
   if (!attrs) return;
@@ -103,7 +113,7 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record) {
       if (!record.HasProperty(property)) continue;
     }
     std::string value = record.GetPropertyText(property);
-    if (name == "PSK") std::erase_if(value, [](char c) { return c == ' ' || c == '0'; });
+    if (name == "PSK") value = PlanStandGroupText(value);
     if (IsFloatProperty(record, property)) CommaToPoint(value);
     // The saver escapes every value on output.
     attrs->SetValue(i, value);

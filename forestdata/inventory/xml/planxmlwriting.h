@@ -29,10 +29,14 @@ std::string PlanAngleText(double radians);
 // in storey order.
 int32_t StandGroupSymbolCode(const std::vector<std::pair<int32_t, int32_t>>& storeys);
 
+// A stand group's designation as the file has it: without blanks and
+// without the zeros that pad its number (" 1 a" gives "1a", "01" gives "1";
+// "10" and "0" stay).
+std::string PlanStandGroupText(std::string_view value);
 // Every declared attribute of the element from the record: a property
 // named after the attribute with "_xml" first, then the attribute's own
-// name; an attribute without either keeps its value. "PSK" loses its blanks
-// and zeros, numbers with a decimal comma get a point.
+// name; an attribute without either keeps its value. "PSK" as above,
+// numbers with a decimal comma get a point.
 void FillFromRecord(TDTDModelElement* e, const TElement& record);
 // Every declared attribute of the element from the map feature, emptied
 // first; layer is the value of "L_" (the layer being written, without "@").

@@ -188,6 +188,9 @@ std::string TPorost::GetZVL_STATUT2() {
 
 void TPorost::SetZVL_STATUT2(const std::string& value) {
   TZvlStMN* m = GetZvlStMN();
+  // A blank second status adds no first one: a stand without statuses
+  // stays without.
+  if (IsBlank(value) && m->GetCount() < 2) return;
   if (m->GetCount() == 0) SetZVL_STATUT("0");
   if (m->GetCount() == 1) {
     if (IsBlank(value)) return;
@@ -203,6 +206,7 @@ std::string TPorost::GetZVL_STATUT3() {
 
 void TPorost::SetZVL_STATUT3(const std::string& value) {
   TZvlStMN* m = GetZvlStMN();
+  if (IsBlank(value) && m->GetCount() < 3) return;
   if (m->GetCount() < 2) SetZVL_STATUT2("0");
   if (m->GetCount() == 2) {
     if (IsBlank(value)) return;

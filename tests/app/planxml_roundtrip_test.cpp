@@ -1,0 +1,328 @@
+// The forest-plan XML export of the sample unit as a planner runs it, and
+// back: the forest model built by the shipped script from the sample
+// project's block, the sample Kev 98 unit exported with the shipped DTD,
+// the file valid by libxml2's check against that DTD, and the file read
+// into a copy of the sample folder and a fresh forest model. Every record
+// comes back with its published properties (the source as the export's
+// clean-ups leave it) and every outline with its vertices.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/maintool/maintool.h"
+#include "core/base/strutil.h"
+#include "core/elements/owned.h"
+#include "core/elements/propertytext.h"
+#include "core/tools/world.h"
+#include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "forestdata/inventory/xml/planxmlexport.h"
+#include "forestdata/inventory/xml/planxmlreader.h"
+#include "forestdata/records/model/records.h"
+#include "forestmodel/forestunits.h"
+#include "forestmodel/parcels.h"
+#include "geometry/geometryclasses.h"
+#include "maintool_fixture.h"
+#include "script/xml/xmlstream.h"
+
+namespace sulka::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One line per record: its place in the unit and its class; then every
+// published property that is not an object reference, as text.
+struct RecordDump {
+  std::vector<std::string> order;
+  std::map<std::string, std::map<std::string, std::string>> values;
+};
+
+void DumpRecord(RecordDump& dump, const std::string& place, TElement* e) {
+  const std::string key = place + " " + std::string(e->ClassType().Name);
+  dump.order.push_back(key);
+  auto& props = dump.values[key];
+  for (int i = 0; i < GetPropCount(e); ++i) {
+    if (GetPropKindByIndex(e, i) == tkClass || GetPropKindByIndex(e, i) == tkMethod) continue;
+    props[GetPropNameByIndex(e, i)] = TrimSpaces(GetPropTextByIndex(e, i));
+  }
+}
+
+// The unit of the folder, compartment by compartment; cleanUp runs on each
+// compartment before it is dumped.
+RecordDump DumpUnit(const std::string& folder, const std::function<void(TOddeleni&)>& cleanUp) {
+  RecordDump dump;
+  Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+  unit->DetectDataKind(false, folder, false);
+  EXPECT_EQ(unit->GetTypDat(), kTypDatKev98);
+  if (!unit->Reload()) return dump;
+  DumpRecord(dump, "LHC", unit->GetLHC());
+  auto each = [&](TLesniMnozina* list, const std::string& place, const std::function<void(TElement*, const std::string&)>& f) {
+    for (int i = 0; list && i < list->GetPocetPrvku(); ++i) {
+      const std::string here = place + "/" + std::to_string(i);
+      DumpRecord(dump, here, list->GetElement(i));
+      if (f) f(list->GetElement(i), here);
+    }
+  };
+  do {
+    TOddeleni* odd = unit->GetLHC()->GetOddeleni();
+    if (cleanUp) cleanUp(*odd);
+    const std::string place = "ODD " + std::to_string(odd->GetODD());
+    DumpRecord(dump, place, odd);
+    each(odd->GetDilecMN(), place, [&](TElement* d, const std::string& dp) {
+      each(static_cast<TDilec*>(d)->GetPorostMN(), dp, [&](TElement* p, const std::string& pp) {
+        auto* stand = static_cast<TPorost*>(p);
+        each(stand->GetKategorie1MN(), pp + "/KAT", {});
+        each(stand->GetZvlStMN(), pp + "/ZVL", {});
+        each(stand->GetBezlesiMN(), pp + "/BZL", {});
+        each(stand->GetJinyPozemekMN(), pp + "/JP", {});
+        each(stand->GetOstatniMN(), pp + "/OST", {});
+        each(stand->GetPorostniSkupinaMN(), pp + "/PSK", [&](TElement* g, const std::string& gp) {
+          each(static_cast<TPorostniSkupina*>(g)->GetEtazMN(), gp, [&](TElement* z, const std::string& zp) {
+            each(static_cast<TEtaz*>(z)->GetZalesneniMN(), zp + "/ZAL", {});
+            each(static_cast<TEtaz*>(z)->GetDrevinaMN(), zp + "/DRV", [&](TElement* sp, const std::string& sq) {
+              each(static_cast<TDrevina*>(sp)->GetPoskozeniMN(), sq + "/POS", {});
+            });
+          });
+        });
+      });
+    });
+  } while (unit->LoadOddeleni(false));
+  return dump;
+}
+
+// Each forest unit of the model by its path, with the rings of its outline
+// (outer rings and holes in order, each as its vertices).
+using Rings = std::vector<std::vector<std::pair<double, double>>>;
+void CollectOutlines(Tgis_ForestUnit* unit, const std::string& path, std::map<std::string, Rings>& out) {
+  // The unit and district numbers are the map's own (the file names the
+  // unit by its code): the path starts at the compartment.
+  const bool top = unit->Is<Tgis_LHC>() || unit->Is<Tgis_LS>();
+  const std::string here = top ? path : path + "/" + std::string(unit->ClassType().Name) + " " + unit->GetName();
+  Rings rings;
+  auto ring = [&](TElement* r) {
+    rings.emplace_back();
+    ForEachRingVertex(r, [&](double x, double y) { rings.back().emplace_back(x, y); });
+  };
+  auto part = [&](const TAreaElement* a) {
+    ring(const_cast<TAreaElement*>(a));
+    if (THolesEntity* holes = a->GetHoles())
+      for (TElement* h : holes->Children()) ring(h);
+  };
+  if (const TGeometry* g = unit->GetGeometry()) {
+    if (const auto* multi = g->As<TMultiAreaElement>()) {
+      for (int i = 0; i < multi->GetCount(); ++i)
+        if (const auto* p = multi->GetPart(i) ? multi->GetPart(i)->As<TAreaElement>() : nullptr) part(p);
+    } else if (const auto* a = g->As<TAreaElement>()) {
+      part(a);
+    }
+  }
+  if (!top) out[here] = rings;
+  if (auto* items = unit->As<Tgis_ItemsForestUnit>())
+    for (int i = 0; i < items->ItemCount(); ++i) CollectOutlines(items->GetItems()->GetItem(i), here, out);
+}
+
+std::map<std::string, Rings> Outlines(Tgis_ForestModel& model) {
+  std::map<std::string, Rings> out;
+  for (TElement* e : model.Children())
+    if (auto* lhc = e->As<Tgis_LHC>()) CollectOutlines(lhc, "", out);
+  return out;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> Files(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) files[e.path().filename().string()] = ReadAll(e.path());
+  return files;
+}
+
+class PlanXmlRoundTrip : public MainToolFixture {};
+
+TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->ExecuteScript("$SCRIPT\\Model_Lesy.zof");
+  Drain();
+  TEntity* data = World()->GetObjectModel()->FindElementByName("DATA")->AsEntity();
+  auto* model = data->FindElementByName("LHC")->As<Tgis_ForestModel>();
+  ASSERT_NE(model, nullptr);
+
+  // The Kev 98 program's folder with its code lists, the unit's data below.
+  const fs::path kev = base / "samples" / "kev98";
+  SetInventoryProgramFolder(kev.string() + "/");
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });  // "Ano"
+  const std::string source = (kev / "ZDROJ").string();
+  const std::string copy = (kev / "ZPET").string();
+  fs::copy(source, copy, fs::copy_options::recursive);
+
+  const std::map<std::string, std::string> untouched = Files(source);
+
+  const fs::path file = base / "export" / "vranov.xml";
+  fs::create_directories(file.parent_path());
+  std::string bytes;
+  for (int run = 0; run < 2; ++run) {
+    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+    // Only recognised: the export reads the header and the compartments.
+    unit->DetectDataKind(false, source, false);
+    ASSERT_EQ(unit->GetTypDat(), kTypDatKev98);
+    auto exporter = MakeOwned<TExportLHCtoXML>();
+    exporter->GetDTD()->SetTemplateDTDFileName((base / "QAR" / "xml" / "ISLH.dtd").string());
+    exporter->SetLevelSpaceString("#32,#32");
+    exporter->FileName = file.string();
+    exporter->ISLH_version = "3.1";
+    exporter->SetLesniCelek(unit.get());
+    exporter->SetForestModel(model);
+    exporter->SetLayers(data);
+    exporter->DoIt();
+    // The model built from the block's stand areas has outlines on its
+    // stand groups only: the unit, its 2 compartments and 4 sub-compartments
+    // are marked and counted.
+    EXPECT_EQ(exporter->LastCounts().gerror, 7);
+    EXPECT_EQ(exporter->LastCounts().compartments, 2);
+    if (run == 0) bytes = ReadAll(file);
+    else EXPECT_EQ(ReadAll(file), bytes);  // two exports of the same data, the same bytes
+  }
+  // libxml2's own check against the DTD written beside the file.
+  EXPECT_EQ(ValidateXmlAgainstDtd(file.string(), fs::path(file).replace_extension(".dtd").string(), 5),
+            std::vector<std::string>{});
+  // The source's folder is as it was: the export changed records in memory only.
+  // The source's tables are as they were: the export changed records in
+  // memory only.
+  EXPECT_EQ(Files(source), untouched);
+
+  auto back = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto layers = MakeOwned<TOwnerEntity>();
+  {
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->SetPripravLesniCelekZAdresare(copy);
+    read->FileName = file.string();
+    read->SetLHCModel(back.get());
+    read->SetParcelModel(parcels.get());
+    read->SetLayers(layers.get());
+    read->DoIt();
+    read->SetUkonciLesniCelek(true);
+    EXPECT_EQ(read->LastFault(), "");
+    EXPECT_EQ(read->LastCounts().recordFailures, 0);
+  }
+  // Both sides read the same way, after the runs (switches the export
+  // leaves raised show in some derived values).
+  const RecordDump before = DumpUnit(source, [](TOddeleni& odd) {
+    RemoveSelectedZvlSt(odd);
+    FillMissingKategorie(odd);
+    RemoveEmptyZalesneni(odd);
+  });
+  ASSERT_GT(before.order.size(), 10u);
+  const RecordDump after = DumpUnit(copy, {});
+
+  // What does not come back, by class and property, with the reason.
+  std::map<std::string, std::set<std::string>> notCarried;
+  auto skip = [&](std::initializer_list<const char*> classes, std::initializer_list<const char*> props) {
+    for (const char* c : classes) notCarried[c].insert(props.begin(), props.end());
+  };
+  const auto all = {"TLHC", "TOddeleni", "TDilec", "TPorost", "TKategorie1", "TPorostniSkupina", "TEtaz",
+                    "TZalesneni", "TDrevina", "TPoskozeni"};
+  // The rows' identities in the tables and in memory: the file has none,
+  // the reader numbers the rows it writes afresh.
+  skip(all, {"ID", "RId", "Vazba", "ODD_ID"});
+  // The file carries volumes under bark (the export raises the volume
+  // switch, as receivers expect); read back they stand as stored volumes,
+  // and so does every sum and share computed from them.
+  skip(all, {"ZasobaCelkem", "HektarovaZasobaCelkem", "TezbyCelkem", "TezbyVychovne", "WholeCount", "WholeSize"});
+  skip({"TLHC"}, {"ETAT_TO", "ETAT_TO_XML"});
+  skip({"TEtaz"}, {"Etaz_TO", "Etaz_TV", "Etaz_ZAS_CELK", "Etaz_ZAS_HA", "EtazZAS_CELzeZASTaZAKM", "PlanovanyZasah",
+                   "NejmensiTabulkovaZasoba", "RedukovanaPlochaEtDleZasoby", "RedukovanaPlochaT0",
+                   "PocitaneZakmeneniFlo", "PocitaneZakmeneniInt", "ExistujeJedinaProTO_P"});
+  skip({"TDrevina"}, {"DR_TO", "DR_TV", "DR_ZAS_CEL", "DR_ZAS_CEL_KEV", "DR_ZAS_CELed", "DR_ZAS_CELzeZASTaZAKM",
+                      "DR_ZAS_HA", "DR_ZAS_HA_KEV", "DR_ZAS_HAed", "DR_ZAS_TAB", "DR_ZAS_TABed", "ZAS_TAB_HA",
+                      "KontrolniDR_ZAS_CEL", "KontrolniDR_ZAS_HADleETAZ_PS", "RedukovanaPlochaDrDleZasoby",
+                      "RedukovanaPlochaDrevT0", "ZastoupenizRedukPl", "SpocteneDR_TO", "SpocteneDR_TV",
+                      "SpocteneN_ObjemHaTV", "JedinaProTO_P", "PrumerTloustTV", "PLOCHA_DREVINY",
+                      "PLOCHA_DREVINY_XML"});
+  // The reader computes the tabular values of a species row anew from the
+  // tables (stem count and basal area), as it does for every plan it reads.
+  skip({"TDrevina"}, {"POCET_KMENU", "POCET_KMENU_KEV", "POCET_KMENUed", "POCET_KMENUVypocteny", "VYCETNI_ZAKLADNA",
+                      "VYCETNI_ZAKLADNA_KEV", "VYCETNI_ZAKLADNAed"});
+  // The number of the group's parts comes from the map the unit was
+  // opened with, not from its records.
+  skip({"TPorostniSkupina"}, {"PocetCasti"});
+  // Lost on reading today (written into the file, not restored by the
+  // reader): the group's offices and forest zone, the storey's planned
+  // thinning share and stock year with what follows from them, an empty
+  // selection structure that comes back as 0.
+  skip({"TPorostniSkupina"}, {"LES_URAD", "LES_URAD_Nazev", "LES_URAD_NazevBezCisla", "LLES_URAD", "LVS", "LVS_Nazev",
+                              "LVS_XML", "ORP", "Skup_TO_P"});
+  skip({"TEtaz"}, {"TO_P", "TO_P_KEV", "TO_P_XML", "Rok_zjisteni_zasoby", "MZD_xml", "MusiBytMZD", "MusiBytDTO",
+                   "NalehavostProPlanPece", "TO_NAL", "TO_NAL_HOSP", "TO_NAL_nazev", "TV_NAL", "TV_NAL_HOSP",
+                   "TV_NAL_nazev", "TV_NALi"});
+  skip({"TDrevina"}, {"VYB_STR"});
+  EXPECT_EQ(after.order, before.order);
+  std::vector<std::string> differences;
+  for (const std::string& key : before.order) {
+    auto it = after.values.find(key);
+    if (it == after.values.end()) continue;
+    const std::string cls = key.substr(key.rfind(' ') + 1);
+    auto skip = notCarried.find(cls);
+    for (const auto& [prop, value] : before.values.at(key)) {
+      if (skip != notCarried.end() && skip->second.count(prop)) continue;
+      auto got = it->second.find(prop);
+      const std::string other = got == it->second.end() ? "<chybí>" : got->second;
+      if (other != value) differences.push_back(key + " " + prop + ": '" + value + "' -> '" + other + "'");
+    }
+  }
+  EXPECT_TRUE(differences.empty()) << [&] {
+    std::string all;
+    for (const std::string& d : differences) all += d + "\n";
+    return all;
+  }();
+
+  // Every outline the export wrote comes back vertex by vertex.
+  const std::map<std::string, Rings> mine = Outlines(*model), theirs = Outlines(*back);
+  int64_t vertices = 0;
+  for (const auto& [path, rings] : mine) {
+    SCOPED_TRACE(path);
+    if (rings.empty()) continue;
+    auto it = theirs.find(path);
+    ASSERT_NE(it, theirs.end()) << [&] {
+      std::string all;
+      for (const auto& [p, r] : theirs) all += p + " " + std::to_string(r.size()) + "\n";
+      return all;
+    }();
+    ASSERT_EQ(it->second.size(), rings.size()) << [&] {
+      std::string all;
+      for (const auto& [p, r] : theirs) all += p + " " + std::to_string(r.size()) + "\n";
+      return all;
+    }();
+    for (size_t r = 0; r < rings.size(); ++r) {
+      ASSERT_EQ(it->second[r].size(), rings[r].size()) << "ring " << r;
+      for (size_t v = 0; v < rings[r].size(); ++v, ++vertices) {
+        EXPECT_NEAR(it->second[r][v].first, rings[r][v].first, 1e-6);
+        EXPECT_NEAR(it->second[r][v].second, rings[r][v].second, 1e-6);
+      }
+    }
+  }
+  EXPECT_GT(vertices, 0);
+  SetInventoryProgramFolder("");
+}
+
+}  // namespace
+}  // namespace sulka::testing
