@@ -973,6 +973,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
+  // Window walks go down the cells until they have cost about what
+  // laying the cells out would (as MakeLayout counts it): a tree asked a
+  // few windows after its build never pays for the layout at all.
+  walkedCells_ = 0;
+  layoutCells_ = plan.cells.size() + plan.leafIds.size() / 32;
   Changed();
   return true;
 }

@@ -792,6 +792,14 @@ TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
          grid(layer, boxes, 21);
          t->InsertAllIntoLeaves(std::vector<TElement*>(boxes.begin(), boxes.end()));
        }},
+      // A tree built at once walks its cells until walks have cost what
+      // laying them out would; laid out at once, it answers from the layout.
+      {"all at once, laid out at once", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 21);
+         t->InsertAllIntoLeaves(std::vector<TElement*>(boxes.begin(), boxes.end()));
+         t->PrepareWalks();
+       }},
       {"one by one", true,
        [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
          grid(layer, boxes, 22);
