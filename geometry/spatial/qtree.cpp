@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
 
@@ -779,13 +781,14 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 the test of a plain line on its points copied below.
   std::vector<uint8_t> test;
-  // The points of the plain lines, one line after another (firstPoint[i]
-  // to firstPoint[i + 1] for element i; empty for other elements). A plain
-  // line meets a cell when the box of one of its segments does: the plan
-  // asks that of every cell a line's box meets, and reading it here spares
-  // reaching each line and its vertex store through memory again and again.
-  std::vector<TPointRec> linePoints;
-  std::vector<size_t> firstPoint;
+  // The points of the plain lines (empty for other elements). A plain line
+  // meets a cell when the box of one of its segments does: the plan asks
+  // that of cells a line's box meets, and reading the points straight
+  // spares reaching each line through its element again and again. A line
+  // keeps its own store while it is indexed; the chain of a composite is
+  // gathered into chains.
+  std::vector<std::span<const TPointRec>> linePoints;
+  std::deque<std::vector<TPointRec>> chains;
   // Whether the element meets cells by parts within its box.
   std::vector<uint8_t> within;
   const auto letGo = [&](size_t from) {
@@ -796,8 +799,8 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
     if (test[i] != 3) return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
     // As TPolyLineElement::MeetsRect.
-    const TPointRec* p = linePoints.data() + firstPoint[i];
-    const TPointRec* end = linePoints.data() + firstPoint[i + 1];
+    const TPointRec* p = linePoints[i].data();
+    const TPointRec* end = p + linePoints[i].size();
     for (; end - p >= 2; ++p) {
       double x1 = p[0].X, x2 = p[1].X, y1 = p[0].Y, y2 = p[1].Y;
       if (x1 > x2) std::swap(x1, x2);
@@ -812,9 +815,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     boxes.reserve(elements.size());
     test.reserve(elements.size());
     within.reserve(elements.size());
-    firstPoint.reserve(elements.size() + 1);
-    firstPoint.push_back(0);
-    std::vector<TPointRec> scratch;
+    linePoints.reserve(elements.size());
     for (TElement* e : elements) {
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
@@ -835,16 +836,16 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
         const auto* line = static_cast<const TPolyLineElement*>(e);
         std::span<const TPointRec> pts = line->Points();
         if (pts.empty()) {
-          line->GetPoints(scratch);
-          pts = scratch;
+          line->GetPoints(chains.emplace_back());
+          pts = chains.back();
         }
-        linePoints.insert(linePoints.end(), pts.begin(), pts.end());
+        linePoints.push_back(pts);
         test.back() = 3;
         bool inside = true;
         for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
         within.back() = inside;
       }
-      firstPoint.push_back(linePoints.size());
+      linePoints.resize(elems.size());
       if (!byBox) {
         anyOwn = true;
         if (!meets(elems.size() - 1, qx_, qy_, side_)) {
