@@ -974,11 +974,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
-  // Window walks go down the cells until they have cost about what
-  // laying the cells out would (as MakeLayout counts it): a tree asked a
-  // few windows after its build never pays for the layout at all.
+  // The first window walks go down the cells, a few thousand cells'
+  // worth: a tree asked a few windows after its build never pays for the
+  // layout, one asked many has it after a small share of them (a walk
+  // through the cells costs some times what one through the layout does).
   walkedCells_ = 0;
-  layoutCells_ = plan.cells.size() + plan.leafIds.size() / 32;
+  layoutCells_ = std::min<uint64_t>(plan.cells.size(), 4096);
   Changed();
   return true;
 }
