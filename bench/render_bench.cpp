@@ -9,9 +9,11 @@
 // bench/mapserver_compare.sh can draw the same features with another
 // renderer; BM_ShapefilesToPng then does what that renderer's whole run
 // does: reads the two shapefiles with their colours from the tables, draws
-// them and writes the picture as PNG.
+// them and writes the picture as PNG the way that renderer writes it.
 
 #include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -78,6 +80,38 @@ bool Painted(const TBitmap* bitmap) {
       if (row[i] != 0xFF) return true;
   }
   return false;
+}
+
+// Writes the picture as MapServer's AGG/PNG output does (its files show
+// every row unfiltered and zlib's default level): 8-bit RGB rows. Qt's own
+// writer tries every filter on every row, work the peer never does, which
+// would weigh on the side-by-side figures of bench/mapserver_compare.sh.
+bool WritePngAsThePeer(const QImage& picture, const std::string& path) {
+  const QImage image =
+      picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+  const std::string part = path + ".part";
+  FILE* file = std::fopen(part.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  volatile bool written = false;
+  if (png && info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height(); ++y) png_write_row(png, image.constScanLine(y));
+    png_write_end(png, nullptr);
+    written = true;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  written = std::fclose(file) == 0 && written;
+  std::error_code error;
+  if (written) std::filesystem::rename(part, path, error);
+  if (!written || error) std::filesystem::remove(part, error);
+  return written && !error;
 }
 
 // Fills areas and draws lines in the colour kept in the shape's Index,
@@ -369,7 +403,7 @@ void BM_ShapefilesToPng(benchmark::State& state) {
     const bool painted = Painted(qt);
     state.ResumeTiming();
     if (!painted) state.SkipWithError("the picture is empty");
-    else if (!qt->Image().save(QString::fromStdString(png), "PNG")) state.SkipWithError("picture not written");
+    else if (!WritePngAsThePeer(qt->Image(), png)) state.SkipWithError("picture not written");
     u->SetDevice(nullptr);
     u->Free();
     device->Free();

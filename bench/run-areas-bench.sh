@@ -55,23 +55,28 @@ column() { head -1 "$work/sulka.csv" | tr , '\n' | grep -n "\"$1\"" | cut -d: -f
 # noded lines; geosop's own timing of the two operations (reading and
 # writing WKT left out).
 usec() { sed -n 's/.*-- \([0-9,]*\) usec.*/\1/p' "$1" | tr -d ,; }
-# Sets geos (ms, median of REPS) and faces for the lines of the WKT file.
+# Sets geos (ms, median of REPS), poly (ms of polygonizing the noded lines
+# alone, median of REPS) and faces for the lines of the WKT file.
 geos_areas() {
   geosop -a "$1" -c -t unaryUnion -f wkt >"$work/union.out"
   grep -v '^Ran ' "$work/union.out" >"$work/noded.wkt"
   : >"$work/geos"
+  : >"$work/poly"
   for ((r = 0; r < REPS; r++)); do
     # -c: the union of the whole set, which nodes every line against every
     # other; without it geosop would take each line alone.
     geosop -a "$1" -c -t unaryUnion >"$work/union.t"
     geosop -a "$work/noded.wkt" -t polygonize -f wkt >"$work/poly.out"
     echo $(( $(usec "$work/union.t") + $(usec "$work/poly.out") )) >>"$work/geos"
+    usec "$work/poly.out" >>"$work/poly"
   done
   geos=$(median <"$work/geos" | awk '{ printf "%.0f", $1 / 1000 }')
+  poly=$(median <"$work/poly" | awk '{ printf "%.0f", $1 / 1000 }')
   faces=$(grep -v '^Ran ' "$work/poly.out" | grep -o '((' | wc -l)
 }
-echo "Areas from lines (ms, median of $REPS)"
-printf '%-8s %12s %12s %8s %10s %10s\n' lines sulka_ms geos_ms ratio areas geos_faces
+echo "Areas from lines (ms, median of $REPS); the lines are noded already, so poly_ms (GEOS"
+echo "polygonizing them alone) is the like of Sulka's work, geos_ms adds GEOS's noding"
+printf '%-8s %12s %12s %8s %10s %8s %10s %10s %6s\n' lines sulka_ms geos_ms ratio poly_ms ratio areas geos_faces load
 : >"$work/fit"
 for wkt in $(ls "$work"/lines-*.wkt 2>/dev/null | sort -t- -k2 -n); do
   lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
@@ -80,7 +85,9 @@ for wkt in $(ls "$work"/lines-*.wkt 2>/dev/null | sort -t- -k2 -n); do
   areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
   geos_areas "$wkt"
   ratio=$(awk -v s="$sulka" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')
-  printf '%-8s %12.0f %12s %8s %10s %10s\n' "$lines" "$sulka" "$geos" "$ratio" "$areas" "$faces"
+  pratio=$(awk -v s="$sulka" -v g="$poly" 'BEGIN { printf "%.2f", s / g }')
+  printf '%-8s %12.0f %12s %8s %10s %8s %10s %10s %6s\n' "$lines" "$sulka" "$geos" "$ratio" "$poly" "$pratio" "$areas" "$faces" \
+    "$(cut -d' ' -f1 /proc/loadavg)"
   echo "$lines $sulka $geos" >>"$work/fit"
 done
 # The exponent k of time ~ lines^k, least squares over the sizes.

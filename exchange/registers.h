@@ -35,7 +35,7 @@ class TDatasetElement : public TOwnerEntity {
   int32_t GetRecNo();
   // Rows in the table; -1 when closed.
   int32_t GetRecordCount();
-  std::string GetTableName() const { return tableName_; }
+  const std::string& GetTableName() const { return tableName_; }
   void SetTableName(std::string_view name);
   void SetRecNo(int32_t rec);
   bool GetReadOnly() const { return readOnly_; }

@@ -48,12 +48,15 @@ class TShapeAttributeLink : public TDynamicProperties {
   void SetPropertyText(std::string_view, std::string_view) override {}
 };
 
+// Asked for every attribute a feature answers: one allocation.
 std::string ReplaceExtension(std::string_view name, std::string_view ext) {
-  std::string s(name);
-  const size_t slash = s.find_last_of("/\\");
-  const size_t dot = s.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.erase(dot);
-  return s + std::string(ext);
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) name = name.substr(0, dot);
+  std::string s;
+  s.reserve(name.size() + ext.size());
+  s.append(name).append(ext);
+  return s;
 }
 
 // Twice the signed area by the shoelace sum: negative for a clockwise ring
@@ -69,9 +72,19 @@ double ShoelaceSum(const ShapeRecordView& r, size_t from, size_t to) {
 
 // The box from the vertices, or, for a record of this one ring, the box
 // the record gives (the same box on a sound file, and no second pass).
+// Sets a new element's vertices to the record's points from .. to at once:
+// its store is made at its size instead of growing vertex by vertex.
+void SetPoints(TPolyElement* g, const ShapeRecordView& r, size_t from, size_t to) {
+  thread_local std::vector<TPointRec> points;
+  points.clear();
+  points.reserve(to - from);
+  for (size_t i = from; i < to; ++i) points.push_back({r.X(i), r.Y(i)});
+  g->ReplaceCoords(0, 0, points);
+}
+
 TAreaElement* RingArea(const ShapeRecordView& r, size_t from, size_t to) {
   auto* a = new TAreaElement();
-  for (size_t i = from; i < to; ++i) a->AddXY(r.X(i), r.Y(i));
+  SetPoints(a, r, from, to);
   if (r.Parts.size() == 1)
     a->SetBounds(r.Box);
   else
@@ -245,8 +258,9 @@ bool TShapeDBFTable::SetFieldValue(std::string_view name, std::string_view value
 }
 
 bool TShapeDBFTable::OpenTable(std::string_view fileName) {
-  if (IsOpen() && SameTextUpper(GetTableName(), UpperCase(fileName))) return true;
-  const bool same = SameTextUpper(GetTableName(), UpperCase(fileName));
+  // SameTextUpper compares the upper-case forms itself.
+  const bool same = SameTextUpper(GetTableName(), fileName);
+  if (IsOpen() && same) return true;
   if (!same) {
     Close();
     SetTableName(fileName);
@@ -654,7 +668,7 @@ void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TS
   // multi-line get theirs from their vertices.
   auto line = [&](size_t p, bool ownBox) {
     auto* l = new TPolyLineElement();
-    for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) l->AddXY(rec.X(i), rec.Y(i));
+    SetPoints(l, rec, size_t(rec.Parts[p]), rec.PartEnd(p));
     if (ownBox)
       l->SetBounds(rec.Box);
     else

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <typeinfo>
 
@@ -625,6 +627,10 @@ struct BulkPlan {
     // In a list of refusals: the element was in the parent, which handed it
     // on when it divided.
     bool handedOn = false;
+    // Every part of the element by which it meets a cell lies within its
+    // box: an element meeting a cell whose box meets just one of the
+    // cell's quarters meets that quarter.
+    bool withinBox = false;
   };
   struct Cell {
     // Relative to the root's corner.
@@ -712,9 +718,12 @@ struct BulkPlan {
     for (size_t i = 0; i < list.size(); ++i) {
       const Entry& e = list[i];
       unsigned m = 0;
+      unsigned boxes = 0;
+      for (int k = 0; k < 4; ++k) boxes |= static_cast<unsigned>(boxMeets(e, k)) << k;
+      const bool sure = e.withinBox && (boxes & (boxes - 1)) == 0;
       for (int k = 0; k < 4; ++k) {
-        bool in = boxMeets(e, k);
-        if (in && takes && !takes(e.id, qx[k], qy[k], h)) {
+        bool in = (boxes >> k) & 1u;
+        if (in && takes && !sure && !takes(e.id, qx[k], qy[k], h)) {
           in = false;
           missed[k].push_back(e);
           missed[k].back().handedOn = true;
@@ -770,25 +779,50 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   std::vector<TElement*> elems;
   std::vector<TRectRec> boxes;
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
-  // the root.
+  // the root, 3 the test of a plain line on its points copied below.
   std::vector<uint8_t> test;
+  // The points of the plain lines (empty for other elements). A plain line
+  // meets a cell when the box of one of its segments does: the plan asks
+  // that of cells a line's box meets, and reading the points straight
+  // spares reaching each line through its element again and again. A line
+  // keeps its own store while it is indexed; the chain of a composite is
+  // gathered into chains.
+  std::vector<std::span<const TPointRec>> linePoints;
+  std::deque<std::vector<TPointRec>> chains;
+  // Whether the element meets cells by parts within its box.
+  std::vector<uint8_t> within;
   const auto letGo = [&](size_t from) {
     for (size_t i = from; i < elems.size(); ++i)
       if (test[i] != 2) elems[i]->RemoveOwner(this);
   };
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
-    return elems[i]->As<TRectEntity>()->MeetsRect(x, y, x + static_cast<double>(side), y + static_cast<double>(side));
+    const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
+    if (test[i] != 3) return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
+    // As TPolyLineElement::MeetsRect.
+    const TPointRec* p = linePoints[i].data();
+    const TPointRec* end = p + linePoints[i].size();
+    for (; end - p >= 2; ++p) {
+      double x1 = p[0].X, x2 = p[1].X, y1 = p[0].Y, y2 = p[1].Y;
+      if (x1 > x2) std::swap(x1, x2);
+      if (y1 > y2) std::swap(y1, y2);
+      if (x2 >= x && x1 <= maxX && y2 >= y && y1 <= maxY) return true;
+    }
+    return false;
   };
   bool anyOwn = false;
   try {
     elems.reserve(elements.size());
     boxes.reserve(elements.size());
     test.reserve(elements.size());
+    within.reserve(elements.size());
+    linePoints.reserve(elements.size());
     for (TElement* e : elements) {
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
       const int owners = e->GetOwnersCount();
-      const bool byBox = AppendsByBox(e);
+      const ElementClass& kind = e->ClassType();
+      // A plain area meets a cell by its own box, the box the tree takes.
+      const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
       if ((!byBox && !(ownTest && e->As<TRectEntity>())) || (owners > 0 && e->GetOwner(owners - 1) == this) ||
           elems.size() >= UINT32_MAX) {
         letGo(0);
@@ -797,6 +831,21 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       boxes.push_back(b);
       elems.push_back(e);
       test.push_back(byBox ? 0 : 1);
+      within.push_back(byBox);
+      if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
+        const auto* line = static_cast<const TPolyLineElement*>(e);
+        std::span<const TPointRec> pts = line->Points();
+        if (pts.empty()) {
+          line->GetPoints(chains.emplace_back());
+          pts = chains.back();
+        }
+        linePoints.push_back(pts);
+        test.back() = 3;
+        bool inside = true;
+        for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+        within.back() = inside;
+      }
+      linePoints.resize(elems.size());
       if (!byBox) {
         anyOwn = true;
         if (!meets(elems.size() - 1, qx_, qy_, side_)) {
@@ -822,8 +871,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
     std::vector<BulkPlan::Entry> all, refused;
     all.reserve(elems.size());
-    for (size_t i = 0; i < elems.size(); ++i)
+    for (size_t i = 0; i < elems.size(); ++i) {
       (test[i] == 2 ? refused : all).push_back(BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i)));
+      (test[i] == 2 ? refused : all).back().withinBox = within[i] != 0;
+    }
     plan.Plan(0, std::move(all), std::move(refused));
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
@@ -923,6 +974,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   }
+  // The first window walks go down the cells, a few thousand cells'
+  // worth: a tree asked a few windows after its build never pays for the
+  // layout, one asked many has it after a small share of them (a walk
+  // through the cells costs some times what one through the layout does).
+  walkedCells_ = 0;
+  layoutCells_ = std::min<uint64_t>(plan.cells.size(), 4096);
   Changed();
   return true;
 }

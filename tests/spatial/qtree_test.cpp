@@ -687,6 +687,23 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
        [](TEntity* layer, TEntity*) { return LinesPassingBy(layer, 120, 16, 12); }},
       {"lines passing by cells, capacity 1", 1, 8, 0,
        [](TEntity* layer, TEntity*) { return LinesPassingBy(layer, 60, 8, 13); }},
+      // Areas meet cells by their boxes; a line whose stored box is smaller
+      // than its points passes cells beyond that box.
+      {"areas among lines, a line beyond its box", 2, 16, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v = LinesPassingBy(layer, 80, 16, 14);
+         for (int i = 0; i < 30; ++i) {
+           const double x = (i * 7) % 15, y = (i * 5) % 15;
+           TAreaElement* area = Make<TAreaElement>({{x, y}, {x + 1.5, y}, {x + 0.5, y + 1.5}, {x, y}});
+           layer->SetNextElement(area);
+           v.insert(v.begin() + 2 * i, area);
+         }
+         TPolyLineElement* beyond = Make<TPolyLineElement>({{10, 9}, {14.5, 14.5}, {9.5, 14}});
+         beyond->SetBounds(TRectRec{0.6, 0.6, 0.9, 0.9});
+         layer->SetNextElement(beyond);
+         v.insert(v.begin() + 40, beyond);
+         return v;
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -774,6 +791,14 @@ TEST(QTreeTest, EachElementOnceWhereTheWalkFirstAnswersIt) {
        [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
          grid(layer, boxes, 21);
          t->InsertAllIntoLeaves(std::vector<TElement*>(boxes.begin(), boxes.end()));
+       }},
+      // A tree built at once walks its cells until walks have cost what
+      // laying them out would; laid out at once, it answers from the layout.
+      {"all at once, laid out at once", true,
+       [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
+         grid(layer, boxes, 21);
+         t->InsertAllIntoLeaves(std::vector<TElement*>(boxes.begin(), boxes.end()));
+         t->PrepareWalks();
        }},
       {"one by one", true,
        [&](TRectEntityQTree* t, TEntity* layer, std::vector<TRectEntity*>& boxes) {
