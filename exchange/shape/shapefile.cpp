@@ -652,9 +652,16 @@ void TShapeFileImport::ReadAreaRecord(const ShapeRecordView& rec, std::vector<TS
 void TShapeFileImport::ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out) {
   // A line of its own takes the box its record gives; the parts of a
   // multi-line get theirs from their vertices.
+  // A part's vertices go into its store at once: a store grown vertex by
+  // vertex allocates at every doubling and keeps room it never uses, which
+  // a large read pays for in memory first touched. The room they are
+  // gathered in serves every record.
+  thread_local std::vector<TPointRec> points;
   auto line = [&](size_t p, bool ownBox) {
     auto* l = new TPolyLineElement();
-    for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) l->AddXY(rec.X(i), rec.Y(i));
+    points.clear();
+    for (size_t i = size_t(rec.Parts[p]); i < rec.PartEnd(p); ++i) points.push_back({rec.X(i), rec.Y(i)});
+    l->ReplaceCoords(0, 0, points);
     if (ownBox)
       l->SetBounds(rec.Box);
     else
