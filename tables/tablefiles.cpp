@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -39,11 +40,25 @@ TableFileLayout ReadTableLayout(const std::string& path) {
   FlushOpenStore(StoreKey(path));
   std::FILE* fp = std::fopen(path.c_str(), "rb");
   if (!fp) RaiseDatabaseError(fmt::format("Tabulku {} nelze otevřít: {}", path, std::strerror(errno)));
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  // The check of the block chain and pxlib's opening seek to every block
+  // and read its head: over the file each is a system call, over a copy in
+  // memory none. The file is read as it is when the copy cannot be made.
+  std::vector<char> bytes;
+  if (!ec && size > 0) {
+    bytes.resize(size_t(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), fp) == bytes.size()) {
+      if (std::FILE* memory = fmemopen(bytes.data(), bytes.size(), "rb")) {
+        std::fclose(fp);
+        fp = memory;
+      }
+    }
+    std::rewind(fp);
+  }
   {
     // pxlib trusts the header and the block chain; a damaged file never
     // reaches it.
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
     ParadoxFileHead head;
     std::string why = ec ? ec.message() : ReadParadoxFileHead(fp, size, head);
     if (why.empty()) why = CheckParadoxBlockChain(fp, size, head);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <ostream>
 #include <tuple>
 
@@ -455,6 +456,30 @@ TEST_F(ShapeReadTest, LinePartsAndTheirRules) {
       vertices = g->As<TPolyElement>()->GetCoordsCount();
     }
     EXPECT_EQ(vertices, row.vertices);
+    // Each kept part's vertices in the file's order, as a line given them
+    // one by one holds them.
+    std::vector<TPolyLineElement*> lines;
+    if (multi) {
+      for (TElement* m : multi->Children())
+        if (auto* l = m ? m->As<TPolyLineElement>() : nullptr) lines.push_back(l);
+    } else if (auto* l = g->As<TPolyLineElement>()) {
+      lines.push_back(l);
+    }
+    size_t kept = 0;
+    for (size_t p = 0; p < row.parts.size(); ++p) {
+      if (p > 0 && row.parts[p].size() < 4) continue;
+      ASSERT_LT(kept, lines.size());
+      Owned<TPolyLineElement> oneByOne(new TPolyLineElement());
+      for (const XY& v : row.parts[p]) oneByOne->AddXY(v.first, v.second);
+      const std::span<const TPointRec> got = lines[kept]->Points(), want = oneByOne->Points();
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].X, want[i].X);
+        EXPECT_EQ(got[i].Y, want[i].Y);
+      }
+      ++kept;
+    }
+    EXPECT_EQ(kept, lines.size());
     EXPECT_EQ(ProtocolCount("vynecháno 1 částí"), row.shortParts) << Protocol();
     EXPECT_EQ((std::array<double, 4>{g->GetMinX(), g->GetMinY(), g->GetMaxX(), g->GetMaxY()}), row.box);
     EXPECT_EQ((std::array<double, 4>{layer->GetMinX(), layer->GetMinY(), layer->GetMaxX(), layer->GetMaxY()}),

@@ -31,6 +31,7 @@
 #include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/schema.h"
+#include "forestdata/inventory/kev98/storedrows.h"
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
@@ -943,6 +944,79 @@ TEST_F(KevWriter, WritingColoursLeavesTheColourListsAsReadingThemOneByOne) {
     EXPECT_EQ(state(*a), state(*b));
     EXPECT_EQ(state(*written.etaz), state(*oneByOne.etaz));
   }
+}
+
+}  // namespace
+}  // namespace sulka
+
+namespace sulka {
+namespace {
+
+// Every record below an element that keeps rows read from a table.
+void RecordsWithRows(TElement& e, std::vector<TObecnyLesniPrvek*>& out) {
+  if (auto* r = e.As<TObecnyLesniPrvek>(); r && KeptRows(*r)) out.push_back(r);
+  if (auto* entity = e.As<TEntity>())
+    for (int i = 0; i < entity->GetCount(); ++i)
+      if (TElement* child = entity->GetElement(i)) RecordsWithRows(*child, out);
+}
+
+// Whether the record still gives every noted column of the row, asked for
+// the whole row at once and column by column by name.
+std::pair<bool, bool> AsReadBothWays(TObecnyLesniPrvek& r, const KevFieldMap& map) {
+  const TZdrojoveRadky::Radek* row = KeptRow(r, map.Name);
+  bool byName = false;
+  for (size_t i = 0; row && i < row->Derived.size(); ++i) {
+    if (!row->Derived[i]) continue;
+    if (!KeptValueAsRead(r, map, row->Values[i].first)) return {KeptRowAsRead(r, map), false};
+    byName = true;
+  }
+  return {KeptRowAsRead(r, map), byName};
+}
+
+// A row's columns are found by place once per layout of a table: rows of
+// one map in another column order, and records changed after reading,
+// answer as the look-up of each column by name does.
+TEST_F(KevWriter, KeptRowsAnswerByPlaceAsByNameInEveryColumnOrder) {
+  KevSourceFixture source;
+  WriteKevUnit(source.Data(), source.Phs(), KevUnitShape{});
+  TOvr98 dm;
+  Unit u = ReadAll(dm);
+  std::vector<TObecnyLesniPrvek*> records;
+  for (auto& odd : u.odds) RecordsWithRows(*odd, records);
+  ASSERT_FALSE(records.empty());
+  int rows = 0, reordered = 0, changed = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    TObecnyLesniPrvek& r = *records[k];
+    auto& kept = r.ZdrojoveRadky->Rows;
+    for (auto& [name, row] : kept) {
+      const KevFieldMap* map = FindKevFieldMap(name);
+      if (!map) continue;
+      SCOPED_TRACE(name);
+      ++rows;
+      EXPECT_EQ(AsReadBothWays(r, *map), std::make_pair(true, true));
+      // Every other row with its columns the other way round.
+      if (k % 2 == 1 && row.Values.size() > 1) {
+        std::reverse(row.Values.begin(), row.Values.end());
+        std::reverse(row.Derived.begin(), row.Derived.end());
+        ++reordered;
+        EXPECT_EQ(AsReadBothWays(r, *map), std::make_pair(true, true));
+      }
+    }
+    // A species changed after reading: neither way takes its row as read.
+    if (auto* sp = r.As<TDrevina>(); sp && changed < 4) {
+      SetPropTextByName(sp, "ZAST", std::to_string(sp->ZAST == 7 ? 8 : 7));
+      const KevFieldMap* map = FindKevFieldMap("DREVINA.DB");
+      ASSERT_NE(map, nullptr);
+      const auto both = AsReadBothWays(r, *map);
+      EXPECT_FALSE(both.first);
+      EXPECT_FALSE(both.second);
+      EXPECT_TRUE(KeptRowAsRead(r, *map, "ZAST"));
+      ++changed;
+    }
+  }
+  EXPECT_GT(rows, 20);
+  EXPECT_GT(reordered, 5);
+  EXPECT_EQ(changed, 4);
 }
 
 }  // namespace

@@ -53,9 +53,35 @@ std::string ColourCode(TObecnyLesniPrvek& record, std::string_view property) {
   return std::to_string(BarvaToCislo(colour));
 }
 
-std::string PropertyText(TObecnyLesniPrvek& record, std::string_view property) {
-  const PropInfo* p = record.ClassType().FindProp(property);
-  return p ? GetPropText(&record, p) : std::string();
+// One piece of what the writer derives for a column, in the order the
+// writer produces them; an entry's property is remembered for the record
+// class it was last looked up in, as every row of a table asks for the
+// same properties of records of one class.
+struct Step {
+  enum class Kind : uint8_t { Entry, Colour, SpeciesCode };
+  Kind What = Kind::Entry;
+  const KevFieldEntry* Entry = nullptr;
+  const KevColourPair* Colour = nullptr;
+  const ElementClass* Class = nullptr;
+  size_t ClassProps = 0;  // the class's count of properties when looked up
+  int Prop = -1;
+};
+
+// Everything the writer derives for one column of one map. Empty for a
+// column it does not write.
+struct ColumnPlan {
+  std::vector<Step> Steps;
+};
+
+std::string PropertyText(TObecnyLesniPrvek& record, Step& step) {
+  const ElementClass& cls = record.ClassType();
+  // A class gaining properties after the look-up may have moved them.
+  if (step.Class != &cls || step.ClassProps != cls.Props.size()) {
+    step.Class = &cls;
+    step.ClassProps = cls.Props.size();
+    step.Prop = cls.IndexOfProp(step.Entry->Property);
+  }
+  return step.Prop < 0 ? std::string() : GetPropText(&record, &cls.Props[size_t(step.Prop)]);
 }
 
 TEtaz* StoreyOf(TObecnyLesniPrvek& record) {
@@ -66,9 +92,10 @@ TEtaz* StoreyOf(TObecnyLesniPrvek& record) {
 }
 
 // What the writer derives from the record for one entry.
-std::string EntryValue(TObecnyLesniPrvek& record, const KevFieldEntry& e) {
+std::string EntryValue(TObecnyLesniPrvek& record, Step& step) {
+  const KevFieldEntry& e = *step.Entry;
   switch (e.Special) {
-    case KevSpecial::None: return PropertyText(record, e.Property);
+    case KevSpecial::None: return PropertyText(record, step);
     case KevSpecial::MainCategory:
       if (auto* stand = record.As<TPorost>()) return std::to_string(stand->GetKategorie1MN()->GetKATEGORIEint());
       return {};
@@ -101,7 +128,7 @@ std::string EntryValue(TObecnyLesniPrvek& record, const KevFieldEntry& e) {
       }
       return {};
     case KevSpecial::StoreyValue:
-      if (TEtaz* storey = StoreyOf(record)) return PropertyText(*storey, e.Property);
+      if (TEtaz* storey = StoreyOf(record)) return PropertyText(*storey, step);
       return {};
     default: return "=";
   }
@@ -141,48 +168,113 @@ const MapWriters& WritersOf(const KevFieldMap& map) {
   return it == kIndex.end() ? kNone : it->second;
 }
 
-// What the writer derives from the record for a column of the map: every
-// entry and colour pair that writes it. Empty for a column the map does not
-// write.
-std::string DerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
-  std::string out;
+// The steps of a column in the order the writer derives them: the shared
+// map's first, then a species' own code on its proposal rows, then the
+// map's entries and colour pairs.
+void AppendSteps(const KevFieldMap& map, std::string_view column, std::vector<Step>& steps) {
   const MapWriters& writers = WritersOf(map);
-  if (writers.Shared) out = DerivedValue(record, *writers.Shared, column);
+  if (writers.Shared) AppendSteps(*writers.Shared, column, steps);
   // A species' proposal rows carry its code, written by the writer itself.
   if ((map.Kind == KevMapKind::SpeciesThinning || map.Kind == KevMapKind::SpeciesRegeneration) &&
       SameTextAscii(column, "N_ZKRATKA_DREVINY"))
-    if (auto* sp = record.As<TDrevina>()) {
-      out += '|';
-      out += sp->GetDR_ZKR();
-    }
+    steps.push_back({Step::Kind::SpeciesCode});
   auto found = writers.Columns.find(column);
-  if (found == writers.Columns.end()) return out;
+  if (found == writers.Columns.end()) return;
+  for (const KevFieldEntry* e : found->second.Entries) steps.push_back({Step::Kind::Entry, e});
+  for (const KevColourPair* p : found->second.Colours) steps.push_back({Step::Kind::Colour, nullptr, p});
+}
+
+// The plans of one map: by column, and for the column layouts of the rows
+// seen, the plan of each column by its place, so that a row of a table
+// seen before finds its columns' plans without a look-up by name.
+struct MapPlans {
+  std::unordered_map<std::string, ColumnPlan, AsciiNoCaseHash, AsciiNoCaseEqual> Columns;
+  struct Layout {
+    std::vector<std::string> Names;
+    std::vector<ColumnPlan*> Plans;
+  };
+  std::vector<Layout> Layouts;
+};
+
+// Per thread: a plan remembers the property it last looked up.
+MapPlans& PlansOf(const KevFieldMap& map) {
+  thread_local std::unordered_map<const KevFieldMap*, MapPlans> plans;
+  return plans[&map];
+}
+
+ColumnPlan& PlanOf(MapPlans& plans, const KevFieldMap& map, std::string_view column) {
+  auto it = plans.Columns.find(column);
+  if (it == plans.Columns.end()) {
+    it = plans.Columns.emplace(std::string(column), ColumnPlan{}).first;
+    AppendSteps(map, column, it->second.Steps);
+  }
+  return it->second;
+}
+
+// The plan of every column of a kept row, by place.
+const std::vector<ColumnPlan*>& PlansOfRow(const KevFieldMap& map, const TZdrojoveRadky::Radek& row) {
+  MapPlans& plans = PlansOf(map);
+  auto sameNames = [&](const MapPlans::Layout& l) {
+    if (l.Names.size() != row.Values.size()) return false;
+    for (size_t i = 0; i < l.Names.size(); ++i)
+      if (l.Names[i] != row.Values[i].first) return false;
+    return true;
+  };
+  for (const MapPlans::Layout& l : plans.Layouts)
+    if (sameNames(l)) return l.Plans;
+  // A map's rows come from one table, mostly of one layout; a few more
+  // are kept (older editions), any further ones replace the last.
+  constexpr size_t kLayouts = 8;
+  if (plans.Layouts.size() == kLayouts) plans.Layouts.pop_back();
+  MapPlans::Layout& l = plans.Layouts.emplace_back();
+  for (const auto& [column, value] : row.Values) {
+    l.Names.push_back(column);
+    l.Plans.push_back(&PlanOf(plans, map, column));
+  }
+  return l.Plans;
+}
+
+// What the writer derives from the record for a column by its plan. Empty
+// for a column the map does not write.
+std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
+  std::string out;
+  if (plan.Steps.empty()) return out;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
-  for (const KevFieldEntry* e : found->second.Entries) {
+  for (Step& step : plan.Steps) {
     out += '|';
-    out += EntryValue(record, *e);
-  }
-  for (const KevColourPair* pair : found->second.Colours) {
-    const KevColourPair& p = *pair;
-    TObecnyLesniPrvek* holder = &record;
-    if (p.OnOwner)
-      if (TEtaz* storey = StoreyOf(record)) holder = storey;
-    out += "|c";
-    out += ColourCode(*holder, p.WriteProperty);
+    switch (step.What) {
+      case Step::Kind::SpeciesCode:
+        if (auto* sp = record.As<TDrevina>()) out += sp->GetDR_ZKR();
+        else out.pop_back();
+        break;
+      case Step::Kind::Entry: out += EntryValue(record, step); break;
+      case Step::Kind::Colour: {
+        TObecnyLesniPrvek* holder = &record;
+        if (step.Colour->OnOwner)
+          if (TEtaz* storey = StoreyOf(record)) holder = storey;
+        out += 'c';
+        out += ColourCode(*holder, step.Colour->WriteProperty);
+        break;
+      }
+    }
   }
   return out;
 }
 
 // The derived value, or nothing when the record cannot give it (a property
 // whose computation fails): such a column is then never taken as unchanged.
-std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
-                                           std::string_view column) {
+std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
   try {
-    return DerivedValue(record, map, column);
+    return Derive(record, plan);
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
+                                           std::string_view column) {
+  return TryDerive(record, PlanOf(PlansOf(map), map, column));
 }
 
 void NoteRecord(TObecnyLesniPrvek& record) {
@@ -190,9 +282,10 @@ void NoteRecord(TObecnyLesniPrvek& record) {
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
+    const std::vector<ColumnPlan*>& plans = PlansOfRow(*map, row);
     row.Derived.assign(row.Values.size(), std::nullopt);
     for (size_t i = 0; i < row.Values.size(); ++i)
-      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerivedValue(record, *map, row.Values[i].first);
+      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerive(record, *plans[i]);
   }
 }
 
@@ -268,11 +361,12 @@ bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::strin
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return false;
   bool noted = false;
-  for (size_t i = 0; i < row->Derived.size(); ++i) {
+  const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
+  for (size_t i = 0; i < row->Derived.size() && i < plans.size(); ++i) {
     if (!row->Derived[i]) continue;
     noted = true;
     const std::string& column = row->Values[i].first;
-    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerivedValue(record, map, column)) return false;
+    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerive(record, *plans[i])) return false;
   }
   return noted;
 }
@@ -280,6 +374,7 @@ bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::strin
 void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& table) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return;
+  const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
   for (size_t i = 0; i < row->Values.size(); ++i) {
     const auto& [column, value] = row->Values[i];
     Field* f = table.FindField(column);
@@ -292,7 +387,7 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     }
     // A column the records do not carry is written as it was stored; one
     // they carry only while the record still gives what it gave when read.
-    const std::optional<std::string> now = TryDerivedValue(record, map, column);
+    const std::optional<std::string> now = TryDerive(record, *plans[i]);
     if (!now) continue;
     const std::optional<std::string>* noted = NotedAt(*row, int(i));
     if (now->empty() || (noted && **noted == *now)) f->SetValue(value);
