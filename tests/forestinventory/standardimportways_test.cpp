@@ -2,11 +2,13 @@
 // records reached once per pass, a key selected again only when it changes)
 // against the item-by-item walk through Process: every row of every data
 // file of a folder applied both ways into two unit records, which must hold
-// the same records with the same property texts.
+// the same records with the same property texts. The same for the walk that
+// selects the first record of every collection.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/elements/owned.h"
@@ -121,6 +123,48 @@ TEST_F(StandardImportWays, DoItGivesTheRecordsOfTheWalkItemByItem) {
     for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], itemByItem[i]) << "line " << i;
     EXPECT_GT(fast.size(), 3u);
   }
+}
+
+// The selection of every collection's first record as it was walked before
+// records without children were passed over.
+void SelectFirstEverywhere(TLesniMnozina* top) {
+  std::vector<TObecnyLesniPrvek*> stack{top};
+  std::unordered_set<const TElement*> seen;
+  while (!stack.empty()) {
+    TObecnyLesniPrvek* r = stack.back();
+    stack.pop_back();
+    if (!seen.insert(r).second) continue;
+    if (auto* m = r->As<TLesniMnozina>(); m && m->GetCount() > 0) m->SetAktualniPrvek(m->GetElement(0));
+    const auto& children = r->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (auto* c = *it ? (*it)->As<TObecnyLesniPrvek>() : nullptr) stack.push_back(c);
+  }
+}
+
+TEST_F(StandardImportWays, SelectingTheFirstRecordsPassesOverRecordsWithoutChildren) {
+  const std::string sample = source.Root() + "/sample";
+  WriteStandardSample(sample);
+  Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(sample + "/PP.FST");
+  Way now, before;
+  for (Way* w : {&now, &before}) {
+    w->Tool->Oddelovac = reader->OddelovacMeziNasobnymiHodnotami;
+    w->Tool->JmenoTextFile = "PP.FST";
+    w->Tool->NevytvaretNoveOddeleni = true;
+    w->Tool->Bind(reader.get(), w->Lhc.get(), kTypDatStandard2);
+  }
+  for (reader->NextRecord(); !reader->GetKonec(); reader->NextRecord())
+    for (Way* w : {&now, &before})
+      for (bool positioning : {true, false}) {
+        w->Tool->Nastavuj = positioning;
+        w->Tool->DoIt();
+      }
+  // The rows leave the last records current: the walk moves them.
+  now.Lhc->GetOddeleniVzdy()->GetDilecMN()->SelectFirstRecursive();
+  SelectFirstEverywhere(before.Lhc->GetOddeleniVzdy()->GetDilecMN());
+  const std::vector<std::string> a = Dump(now.Lhc.get()), b = Dump(before.Lhc.get());
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
+  EXPECT_EQ(now.Lhc->GetDilecVzdy(), now.Lhc->GetOddeleniVzdy()->GetDilecMN()->GetElement(0));
 }
 
 }  // namespace
