@@ -270,9 +270,6 @@ void Put(TElement* e, std::string_view property, std::string_view value) {
   if (!SetPropTextByName(e, property, value))
     throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
 }
-void PutInt(TElement* e, std::string_view property, int64_t value) { Put(e, property, std::to_string(value)); }
-void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
-double GetFloat(TElement* e, std::string_view property) { return StrToFloatAny(GetPropTextByName(e, property)); }
 
 // Runs a step; a failure is told with the step's message and loading goes on.
 template <class F>
@@ -573,8 +570,21 @@ class Lhp160Loader {
     }
   }
 
+  // The writes by name, each property looked up once per class.
+  void Put(TElement* e, std::string_view property, std::string_view value) {
+    const PropInfo* p = props_.Find(e, property);
+    if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
+    SetPropText(e, p, value);
+  }
+  void PutInt(TElement* e, std::string_view property, int64_t value) { Put(e, property, std::to_string(value)); }
+  void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
+  double GetFloat(TElement* e, std::string_view property) {
+    return StrToFloatAny(GetPropText(e, props_.Find(e, property)));
+  }
+
   TUnivStareLHP& r_;
   const Lhp160Status& status_;
+  PropertyLookup props_;
 };
 
 }  // namespace
