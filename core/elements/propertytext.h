@@ -39,7 +39,8 @@ class PropertyLookup {
     std::string Name;
     const PropInfo* Prop = nullptr;
   };
-  static constexpr size_t kSlots = 128;
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kProbes = 4;
   Entry slots_[kSlots];
 };
 
