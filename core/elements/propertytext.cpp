@@ -149,6 +149,27 @@ bool SetPropTextByName(TElement* obj, std::string_view name, std::string_view te
   return true;
 }
 
+const PropInfo* PropertyLookup::Find(const TElement* obj, std::string_view name) {
+  if (!obj) return nullptr;
+  const ElementClass* cls = &obj->ClassType();
+  // Callers pass the same literals again and again: their address and
+  // length place them; the name itself decides. A few neighbouring slots
+  // keep pairs that land on the same place from pushing each other out.
+  const auto key = reinterpret_cast<uintptr_t>(cls) ^ (reinterpret_cast<uintptr_t>(name.data()) * 31) ^ name.size();
+  const size_t at = (key ^ (key >> 7) ^ (key >> 17)) & (kSlots - 1);
+  Entry* free = nullptr;
+  for (size_t i = 0; i < kProbes; ++i) {
+    Entry& e = slots_[(at + i) & (kSlots - 1)];
+    if (e.Class == cls && e.Name == name) return e.Prop;
+    if (!e.Class && !free) free = &e;
+  }
+  Entry& e = free ? *free : slots_[at];
+  e.Class = cls;
+  e.Name = std::string(name);
+  e.Prop = FindProp(obj, name);
+  return e.Prop;
+}
+
 int GetPropIndexByName(const TElement* obj, std::string_view name) {
   return obj ? obj->ClassType().IndexOfProp(name) : -1;
 }

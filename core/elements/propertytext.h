@@ -24,6 +24,26 @@ std::string GetPropTextByName(const TElement* obj, std::string_view name);
 // True when the class has such a property (the text is then written).
 bool SetPropTextByName(TElement* obj, std::string_view name, std::string_view text);
 
+// Property look-ups by name remembered per class and name: for loops that
+// write the same few properties of records of a few classes row after row.
+// It holds pointers into the classes' property tables, so it lives no
+// longer than a run of such work (no class registered meanwhile).
+class PropertyLookup {
+ public:
+  // The property as FindProp gives it; nil for none.
+  const PropInfo* Find(const TElement* obj, std::string_view name);
+
+ private:
+  struct Entry {
+    const ElementClass* Class = nullptr;
+    std::string Name;
+    const PropInfo* Prop = nullptr;
+  };
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kProbes = 4;
+  Entry slots_[kSlots];
+};
+
 int GetPropIndexByName(const TElement* obj, std::string_view name);
 int GetPropCount(const TElement* obj);
 std::string GetPropNameByIndex(const TElement* obj, int index);

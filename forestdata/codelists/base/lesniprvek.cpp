@@ -435,8 +435,12 @@ void TLesniMnozina::SelectFirstRecursive() {
     if (!seen.insert(r).second) continue;
     if (auto* m = r->As<TLesniMnozina>(); m && m->GetCount() > 0) m->SetAktualniPrvek(m->GetElement(0));
     const auto& children = r->Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (auto* c = *it ? (*it)->As<TObecnyLesniPrvek>() : nullptr) stack.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      auto* c = *it ? (*it)->As<TObecnyLesniPrvek>() : nullptr;
+      // A record without children that is no collection has nothing to
+      // select: visiting it would change nothing.
+      if (c && (!c->Children().empty() || c->As<TLesniMnozina>())) stack.push_back(c);
+    }
   }
 }
 

@@ -270,9 +270,6 @@ void Put(TElement* e, std::string_view property, std::string_view value) {
   if (!SetPropTextByName(e, property, value))
     throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
 }
-void PutInt(TElement* e, std::string_view property, int64_t value) { Put(e, property, std::to_string(value)); }
-void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
-double GetFloat(TElement* e, std::string_view property) { return StrToFloatAny(GetPropTextByName(e, property)); }
 
 // Runs a step; a failure is told with the step's message and loading goes on.
 template <class F>
@@ -293,7 +290,7 @@ class Lhp160Loader {
     auto* odd = new TOddeleni();
     odd->SetName(r_.D(7));
     odd->SetODD(Num(7));
-    Status("Z lhp načítám oddělení " + r_.D(7));
+    Status([&] { return "Z lhp načítám oddělení " + r_.D(7); });
     while (!r_.Eof() && SameOdd(*odd)) {
       const int64_t before = r_.LineNumber();
       Dilec(*odd);
@@ -304,7 +301,12 @@ class Lhp160Loader {
 
  private:
   int32_t Num(int i) const { return DigitsToInt(r_.D(i)); }
-  void Status(const std::string& text) { ShowStatusText(text, status_); }
+  // The text is made only for a status control that shows it; the window
+  // messages are let through either way.
+  template <class Text>
+  void Status(Text&& text) {
+    ShowStatusText(status_ ? std::string(text()) : std::string(), status_);
+  }
   bool SameOdd(TOddeleni& odd) const { return Num(7) == odd.GetODD(); }
   bool SameDil(TDilec& dil) const { return r_.D(8) == dil.GetDIL(); }
   // The two parts written one after the other ("105", "012": 5 and 1200
@@ -358,7 +360,7 @@ class Lhp160Loader {
       return;
     }
     Guarded(" bacha plnění NactiPorost_LHP", [&] {
-      Status("Z lhp načítám porost   " + stand->GetCeleOznaceni());
+      Status([&] { return "Z lhp načítám porost   " + stand->GetCeleOznaceni(); });
       Put(stand, "PAS_OHR", r_.D(14));
       stand->KATEG_ST = r_.D(9);
       stand->DRUH_UZIV_ST = OwnerKind();
@@ -420,7 +422,7 @@ class Lhp160Loader {
       }
       const std::string key = GroupKey();
       Put(group, "PSK", g);
-      Status("Z lhp načítám porSkup    " + group->GetCeleOznaceni());
+      Status([&] { return "Z lhp načítám porSkup    " + group->GetCeleOznaceni(); });
       Put(group, "LT", r_.D(21));
       Put(group, "SLT", GetPropTextByName(group, "LT").substr(0, 2));
       PutInt(group, "PRIB_VZD", Num(60));
@@ -436,7 +438,7 @@ class Lhp160Loader {
       TEtaz* e = storeys->GetAktualni();
       if (!e) throw Exception("etáž " + g);
       Put(e, "ETAZ", g);
-      Status("Z lhp načítám etáž      " + e->GetCeleOznaceni());
+      Status([&] { return "Z lhp načítám etáž      " + e->GetCeleOznaceni(); });
       PutInt(e, "VEK", Num(18));
       PutInt(e, "HS", Num(19) + Num(59) * 1000);
       PutFloat(e, "ETAZ_PP", area);
@@ -498,7 +500,7 @@ class Lhp160Loader {
       TDrevina* sp = species->GetAktualni();
       if (!sp) throw Exception("dřevina");
       Put(sp, "DR_ZKR", r_.D(23));
-      Status("Z lhp načítám drevinu  " + sp->GetCeleOznaceni());
+      Status([&] { return "Z lhp načítám drevinu  " + sp->GetCeleOznaceni(); });
       step = 2;
       PutInt(sp, "ZAST", Num(24));
       PutInt(sp, "TLOUSTKA", Num(27));
@@ -549,7 +551,7 @@ class Lhp160Loader {
       TZalesneni* z = list->GetAktualni();
       if (!z) continue;
       Put(z, "ZAL_DR", abbreviation);
-      Status("Z lhp načítám zalesnění  " + z->GetCeleOznaceni());
+      Status([&] { return "Z lhp načítám zalesnění  " + z->GetCeleOznaceni(); });
       Put(z, "ZAL_DRUH", r_.D(slot[1]));
       PutFloat(z, "ZAL_P", Num(slot[2]) / 100.0);
       PutInt(z, "ZpZadZal", 2);
@@ -566,15 +568,28 @@ class Lhp160Loader {
       list->SetNovyPrvekVzdy(r_.D(kPairs[i][0]));
       TElement* d = list->GetAktualniPrvek();
       if (!d) continue;
-      if (auto* p = dynamic_cast<TPoskozeni*>(d)) Status(std::string(kText[i]) + p->GetCeleOznaceni());
+      if (auto* p = dynamic_cast<TPoskozeni*>(d)) Status([&] { return std::string(kText[i]) + p->GetCeleOznaceni(); });
       PutInt(d, "POSKOZ_D", kind);
       PutInt(d, "POSKOZ_ST", kind);
       PutInt(d, "POSKOZ_R", Num(kPairs[i][1]) * 10);
     }
   }
 
+  // The writes by name, each property looked up once per class.
+  void Put(TElement* e, std::string_view property, std::string_view value) {
+    const PropInfo* p = props_.Find(e, property);
+    if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
+    SetPropText(e, p, value);
+  }
+  void PutInt(TElement* e, std::string_view property, int64_t value) { Put(e, property, std::to_string(value)); }
+  void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
+  double GetFloat(TElement* e, std::string_view property) {
+    return StrToFloatAny(GetPropText(e, props_.Find(e, property)));
+  }
+
   TUnivStareLHP& r_;
   const Lhp160Status& status_;
+  PropertyLookup props_;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/base/strutil.h"
 #include "core/elements/catalogue.h"
@@ -103,6 +105,17 @@ const std::unordered_map<std::string_view, Target>& ValueTargets() {
   return t;
 }
 
+// The plain targets in a fixed order, so that a column keeps its target's
+// number.
+const std::vector<const std::pair<const std::string_view, Target>*>& TargetList() {
+  static const std::vector<const std::pair<const std::string_view, Target>*> list = [] {
+    std::vector<const std::pair<const std::string_view, Target>*> l;
+    for (const auto& entry : ValueTargets()) l.push_back(&entry);
+    return l;
+  }();
+  return list;
+}
+
 void Put(TElement* e, std::string_view property, std::string_view value) {
   if (!e) return;
   if (!SetPropTextByName(e, property, value))
@@ -126,16 +139,190 @@ SULKA_DEFINE_CLASS(TImportStandardPP_FST, "T_ImpStd") {
 }
 
 void TImportStandardPP_FST::Bind(TPrenasecZeStandarduData* reader, TLHC* lhc, uint8_t kind) {
+  if (reader != reader_) columns_.clear();
   reader_ = reader;
   lhc_ = lhc;
   kind_ = kind;
+  for (Selected& s : selected_) s = Selected();
+}
+
+struct TImportStandardPP_FST::RowRecords {
+  TElement* Record[6] = {};
+  bool Reached[6] = {};
+  // The storey's current species: taken again once a record was reached,
+  // since reaching one may create the levels above it.
+  TDrevina* Species = nullptr;
+  bool SpeciesReached = false;
+};
+
+void TImportStandardPP_FST::Resolve() {
+  static const std::unordered_map<std::string_view, int8_t> kLevels = {
+      {"ODD", 0}, {"DIL", 1}, {"POR", 2}, {"PSK", 3}, {"ETAZ", 4}};
+  static const std::unordered_map<std::string_view, int> kPositioning = [] {
+    std::unordered_map<std::string_view, int> m;
+    for (std::string_view f :
+         {"LHC_KOD", "LHC_NAZ", "LHP_OD", "LHP_DO", "LHP_Z_OD", "LHP_Z_DO", "LHP_Z_TAX", "LHP_TAX", "LHP_LIC",
+          "LHP_Z_LIC", "ETAT_TV", "ETAT_TO", "ETAT_TVYB", "TEZ_PROC", "NOR_PAS", "LHC_PN_PRO", "LHC_IND",
+          "LHC_MAX", "MVYCH_DO40", "ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "BZL", "JP"})
+      m.emplace(f, 0);
+    return m;
+  }();
+  static const std::unordered_map<std::string_view, int> kSpecial = [] {
+    std::unordered_map<std::string_view, int> m;
+    for (std::string_view f : {"DRUH_POZ", "OLH", "POR_TEXT", "MAJ_KOD", "MAJ_DRUH", "KATEGORIE", "ORG_UROVEN",
+                               "ETAZ_TEXT", "KVAL_P", "KAT_PAR_KOD", "KU_KOD", "LES_URAD", "ZAL_DR", "ZAL_DRUH",
+                               "ZAL_P", "ZAL_DR_P", "POSKOZ_D", "POSKOZ_R"})
+      m.emplace(f, 0);
+    return m;
+  }();
+  const auto& targets = TargetList();
+  TStringListElement* header = reader_->GetNosicHlavicka();
+  columns_.assign(size_t(header->GetCount()), Column());
+  resolved_.assign(targets.size(), Resolved());
+  for (int i = 0; i < header->GetCount(); ++i) {
+    Column& c = columns_[size_t(i)];
+    c.Field = header->GetElement(i) ? header->GetElement(i)->GetName() : std::string();
+    c.Positions = kPositioning.count(c.Field) > 0;
+    if (auto it = kLevels.find(c.Field); it != kLevels.end()) c.Level = it->second;
+    for (size_t t = 0; t < targets.size(); ++t)
+      if (targets[t]->first == c.Field) c.Target = int16_t(t);
+    c.ValueField = c.Target >= 0 || kSpecial.count(c.Field) > 0;
+  }
 }
 
 void TImportStandardPP_FST::DoIt() {
   if (!reader_ || !lhc_) return;
   // The header items in header order; a flat list, so no deeper walk.
   TStringListElement* header = reader_->GetNosicHlavicka();
-  for (int i = 0; i < header->GetCount(); ++i) Process(header->GetElement(i));
+  if (columns_.size() != size_t(header->GetCount())) Resolve();
+  RowRecords row;
+  row_ = &row;
+  try {
+    for (int i = 0; i < header->GetCount(); ++i) {
+      const Column& c = columns_[size_t(i)];
+      if (Nastavuj ? !c.Positions : !c.ValueField) continue;
+      auto* s = dynamic_cast<TStringElement*>(header->GetElement(i));
+      if (!s) continue;
+      const std::string value = s->GetAsString();
+      if (!Nastavuj)
+        ValueFast(c, value);
+      else if (c.Level >= 0 && (c.Level > 0 || NevytvaretNoveOddeleni))
+        PositionKey(c, value);
+      else
+        Position(c.Field, value);
+    }
+  } catch (...) {
+    row_ = nullptr;
+    throw;
+  }
+  row_ = nullptr;
+}
+
+void TImportStandardPP_FST::PositionKey(const Column& c, const std::string& v) {
+  TLHC& lhc = *lhc_;
+  Selected& memo = selected_[c.Level];
+  if (c.Level == 0) {
+    // The compartment exists already; its number is written only when it
+    // changes.
+    const int64_t odd = Int(c.Field, RemoveBlanksOrZero(v));
+    TOddeleni* o = lhc.GetOddeleniVzdy();
+    const int32_t h = HandleOf(o);
+    if (memo.Record == h && memo.Key == v && o->GetODD() == int32_t(odd)) return;
+    o->SetODD(int32_t(odd));
+    memo = Selected();
+    memo.Record = h;
+    memo.Key = v;
+    return;
+  }
+  TLesniMnozina* list = nullptr;
+  switch (c.Level) {
+    case 1: list = lhc.GetOddeleniVzdy()->GetDilecMN(); break;
+    case 2: list = lhc.GetDilecVzdy()->GetPorostMN(); break;
+    case 3: list = lhc.GetPorostVzdy()->GetPorostniSkupinaMN(); break;
+    default: list = lhc.GetPorostniSkupinaVzdy()->GetEtazMN(); break;
+  }
+  const int32_t listHandle = HandleOf(list);
+  if (memo.List == listHandle && memo.Key == v && memo.Count == list->GetCount() &&
+      memo.Record == HandleOf(list->GetAktualniPrvek())) {
+    // The same record again: selecting it would only note its key as the
+    // former one, and its key property already holds the value.
+    list->JmenoStarehoPrvku = memo.Former;
+    return;
+  }
+  Position(c.Field, v);
+  memo = Selected();
+  TElement* current = list->GetAktualniPrvek();
+  if (!current) return;
+  // Kept only when selecting the key again finds this very record.
+  const std::string former = list->JmenoStarehoPrvku;
+  const std::string key = c.Level == 3 ? NormalizeOznaceniList(v) : v;
+  list->SetJmenoAktualnihoPrvku(key);
+  const bool again = list->GetAktualniPrvek() == current;
+  const std::string after = list->JmenoStarehoPrvku;
+  if (!again) list->SetAktualniPrvek(current);
+  list->JmenoStarehoPrvku = former;
+  if (!again) return;
+  memo.List = listHandle;
+  memo.Record = HandleOf(current);
+  memo.Count = list->GetCount();
+  memo.Key = v;
+  memo.Former = after;
+}
+
+TElement* TImportStandardPP_FST::Reach(int which) {
+  TLHC& lhc = *lhc_;
+  const Rec r = Rec(which);
+  if (r == Rec::Species) {
+    auto current = [&]() -> TDrevina* {
+      TEtaz* e = lhc.GetEtazKdyzJe();
+      return e ? CurrentOf<TDrevina>(e->GetDrevinaMN()) : nullptr;
+    };
+    if (!row_) return current();
+    if (!row_->SpeciesReached) {
+      row_->Species = current();
+      row_->SpeciesReached = true;
+    }
+    return row_->Species;
+  }
+  auto get = [&]() -> TElement* {
+    switch (r) {
+      case Rec::OtherLand: return lhc.GetJinyPozemekVzdy();
+      case Rec::Stand: return lhc.GetPorostVzdy();
+      case Rec::Group: return lhc.GetPorostniSkupinaVzdy();
+      case Rec::Treeless: return lhc.GetBezlesiVzdy();
+      case Rec::Storey: return lhc.GetEtazVzdy();
+      case Rec::Species: break;
+    }
+    return nullptr;
+  };
+  if (!row_) return get();
+  const size_t i = size_t(r);
+  if (!row_->Reached[i]) {
+    row_->Record[i] = get();
+    row_->Reached[i] = true;
+    row_->SpeciesReached = false;
+  }
+  return row_->Record[i];
+}
+
+void TImportStandardPP_FST::ValueFast(const Column& c, const std::string& v) {
+  if (c.Target < 0) {
+    Values(c.Field, v);
+    return;
+  }
+  const Target& t = TargetList()[size_t(c.Target)]->second;
+  TElement* record = Reach(int(t.Record));
+  if (!record) return;
+  Resolved& p = resolved_[size_t(c.Target)];
+  if (p.Class != &record->ClassType()) {
+    p.Class = &record->ClassType();
+    p.Prop = p.Class->FindProp(t.Property);
+  }
+  if (!p.Prop) throw EStandardImportError("Vlastnost " + std::string(t.Property) + " nelze nastavit.");
+  if (t.Conversion == Conv::Text)
+    SetPropText(record, p.Prop, v);
+  else
+    SetPropText(record, p.Prop, Convert(c.Field, int(t.Conversion), v));
 }
 
 void TImportStandardPP_FST::Process(TElement* item) {
@@ -159,6 +346,17 @@ int64_t TImportStandardPP_FST::Int(std::string_view field, const std::string& te
   throw EStandardImportError("Soubor " + JmenoTextFile + ", řádek dat " +
                              std::to_string(reader_ ? reader_->CisloNactenehoRadku : 0) + ", pole " +
                              std::string(field) + ": hodnota \"" + text + "\" není celé číslo.");
+}
+
+std::string TImportStandardPP_FST::Convert(std::string_view f, int conversion, const std::string& text) const {
+  switch (Conv(conversion)) {
+    case Conv::Text: return text;
+    case Conv::Float: return FloatToStr(StrToFloatAny(RemoveBlanksOrZero(text)));
+    case Conv::IntRbz: return std::to_string(Int(f, RemoveBlanksOrZero(text)));
+    case Conv::IntKdz: return std::to_string(Int(f, KeepDigitsOrZero(text)));
+    case Conv::NoBlanks: return RemoveBlanks(text);
+  }
+  return text;
 }
 
 void TImportStandardPP_FST::Position(std::string_view f, const std::string& v) {
@@ -228,71 +426,49 @@ void TImportStandardPP_FST::Position(std::string_view f, const std::string& v) {
 }
 
 void TImportStandardPP_FST::Values(std::string_view f, const std::string& v) {
-  TLHC& lhc = *lhc_;
   const std::string_view file = JmenoTextFile;
-  auto species = [&]() -> TDrevina* {
-    TEtaz* e = lhc.GetEtazKdyzJe();
-    return e ? CurrentOf<TDrevina>(e->GetDrevinaMN()) : nullptr;
-  };
-  auto convert = [&](Conv c, const std::string& text) -> std::string {
-    switch (c) {
-      case Conv::Text: return text;
-      case Conv::Float: return FloatToStr(StrToFloatAny(RemoveBlanksOrZero(text)));
-      case Conv::IntRbz: return std::to_string(Int(f, RemoveBlanksOrZero(text)));
-      case Conv::IntKdz: return std::to_string(Int(f, KeepDigitsOrZero(text)));
-      case Conv::NoBlanks: return RemoveBlanks(text);
-    }
-    return text;
-  };
+  auto species = [&]() { return static_cast<TDrevina*>(Reach(int(Rec::Species))); };
   if (auto it = ValueTargets().find(f); it != ValueTargets().end()) {
     const Target& t = it->second;
-    TElement* record = nullptr;
-    switch (t.Record) {
-      case Rec::OtherLand: record = lhc.GetJinyPozemekVzdy(); break;
-      case Rec::Stand: record = lhc.GetPorostVzdy(); break;
-      case Rec::Group: record = lhc.GetPorostniSkupinaVzdy(); break;
-      case Rec::Treeless: record = lhc.GetBezlesiVzdy(); break;
-      case Rec::Storey: record = lhc.GetEtazVzdy(); break;
-      case Rec::Species: record = species(); break;
-    }
-    if (record) Put(record, t.Property, convert(t.Conversion, v));
+    TElement* record = Reach(int(t.Record));
+    if (record) Put(record, t.Property, Convert(f, int(t.Conversion), v));
     return;
   }
   if (f == "DRUH_POZ") {
-    if (file == "JP.FST") Put(lhc.GetJinyPozemekVzdy(), "DRUH_POZ", v);
+    if (file == "JP.FST") Put(static_cast<TJinyPozemek*>(Reach(int(Rec::OtherLand))), "DRUH_POZ", v);
   } else if (f == "OLH") {
-    lhc.GetPorostVzdy()->OLH_98n = v;
+    static_cast<TPorost*>(Reach(int(Rec::Stand)))->OLH_98n = v;
   } else if (f == "POR_TEXT") {
-    TPorost* stand = lhc.GetPorostVzdy();
+    TPorost* stand = static_cast<TPorost*>(Reach(int(Rec::Stand)));
     if (stand->POR_TEXT.empty()) stand->POR_TEXT = {v};
   } else if (f == "MAJ_KOD" || f == "MAJ_DRUH") {
     if (file == "PP.FST" || file == "PSK.FST" || file == "BZL.FST" || (file == "JP.FST" && kind_ == kTypDatStandard1)) {
-      TPorost* stand = lhc.GetPorostVzdy();
+      TPorost* stand = static_cast<TPorost*>(Reach(int(Rec::Stand)));
       if (f == "MAJ_KOD")
         stand->MAJ_KOD = RemoveBlanksOrZero(v);
       else
         stand->MAJ_DRUH = int32_t(Int(f, RemoveBlanksOrZero(v)));
     }
   } else if (f == "KATEGORIE" || f == "ORG_UROVEN") {
-    TPorost* stand = lhc.GetPorostVzdy();
+    TPorost* stand = static_cast<TPorost*>(Reach(int(Rec::Stand)));
     TLesniMnozina* list = f == "KATEGORIE" ? static_cast<TLesniMnozina*>(stand->GetKategorie1MN())
                                            : static_cast<TLesniMnozina*>(stand->GetOrg_UrovenMN());
     list->SetNamesFromList(v, Oddelovac);
     list->SetPropertyFromList(f, v, Oddelovac);
   } else if (f == "ETAZ_TEXT") {
-    TPorostniSkupina* g = lhc.GetPorostniSkupinaVzdy();
+    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(Reach(int(Rec::Group)));
     g->PSK_TEXT += " ETÁŽ: " + v;
   } else if (f == "KVAL_P" || f == "KAT_PAR_KOD" || f == "KU_KOD" || f == "LES_URAD") {
     TElement* record = nullptr;
     if (file == "JP.FST")
-      record = lhc.GetJinyPozemekVzdy();
+      record = static_cast<TJinyPozemek*>(Reach(int(Rec::OtherLand)));
     else if (file == "PP.FST" || file == "PSK.FST")
-      record = lhc.GetPorostniSkupinaVzdy();
+      record = static_cast<TPorostniSkupina*>(Reach(int(Rec::Group)));
     else if (file == "BZL.FST")
-      record = lhc.GetBezlesiVzdy();
+      record = static_cast<TBezlesi*>(Reach(int(Rec::Treeless)));
     if (record) Put(record, f, std::to_string(Int(f, f == "KVAL_P" ? KeepDigitsOrZero(v) : RemoveBlanksOrZero(v))));
   } else if (f == "ZAL_DR" || f == "ZAL_DRUH" || f == "ZAL_P" || f == "ZAL_DR_P") {
-    TEtaz* storey = lhc.GetEtazVzdy();
+    TEtaz* storey = static_cast<TEtaz*>(Reach(int(Rec::Storey)));
     TZalesneniMN* list = storey->GetZalesneniMN();
     if (f == "ZAL_DR") {
       if (TrimSpaces(v).empty()) return;

@@ -19,8 +19,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/elements/forward.h"
 #include "core/walk/walker.h"
 
 namespace sulka {
@@ -46,7 +48,10 @@ class TImportStandardPP_FST : public TRecursor {
   bool QGoInside(TElement*) override { return true; }
   bool QProcessBefore(TElement*) override { return true; }
   void Process(TElement* item) override;
-  // One header item: the field's name and its value on the row.
+  // One header item: the field's name and its value on the row. DoIt
+  // gives the same records as Apply over every item, but resolves each
+  // column's field once per reader and reaches the row's records once per
+  // pass.
   void Apply(std::string_view field, const std::string& value);
 
   std::string PUVOD_DAT_PP;
@@ -60,10 +65,52 @@ class TImportStandardPP_FST : public TRecursor {
   void Values(std::string_view field, const std::string& value);
   // The plain integer conversion; raises for a text that is no number.
   int64_t Int(std::string_view field, const std::string& text) const;
+  // A value in a plain target's conversion.
+  std::string Convert(std::string_view field, int conversion, const std::string& text) const;
+
+  // What a header column does, resolved from its field name once.
+  struct Column {
+    std::string Field;
+    // Whether the positioning pass knows the field at all.
+    bool Positions = false;
+    // The key of a collection the positioning pass selects row after row
+    // (ODD, DIL, POR, PSK, ETAZ), else -1.
+    int8_t Level = -1;
+    // The plain value target's number, else -1 (handled by Values).
+    int16_t Target = -1;
+    bool ValueField = false;
+  };
+  // The last selection of a key collection: while the row names the same
+  // key and the collection is unchanged, selecting again changes nothing.
+  struct Selected {
+    int32_t List = 0;
+    int32_t Record = 0;
+    int Count = -1;
+    std::string Key;
+    // What selecting the key again leaves as the collection's former key.
+    std::string Former;
+  };
+  // A plain target's property, looked up once per class.
+  struct Resolved {
+    const ElementClass* Class = nullptr;
+    const PropInfo* Prop = nullptr;
+  };
+  void Resolve();
+  void PositionKey(const Column& c, const std::string& value);
+  void ValueFast(const Column& c, const std::string& value);
+  // A record of the row (one of the value pass's kinds): through the unit
+  // record's getters, once per pass while DoIt runs.
+  TElement* Reach(int which);
 
   TPrenasecZeStandarduData* reader_ = nullptr;
   TLHC* lhc_ = nullptr;
   uint8_t kind_ = 0;
+  std::vector<Column> columns_;
+  std::vector<Resolved> resolved_;
+  Selected selected_[5];
+  // The row's records in the value pass, reached once each.
+  struct RowRecords;
+  RowRecords* row_ = nullptr;
 };
 
 // Lets the user pick the standard folder ("gmr.ini" "IS_HUL" is the start

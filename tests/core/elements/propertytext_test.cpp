@@ -5,6 +5,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/numtext.h"
 #include "core/elements/propertytext.h"
+#include "core/elements/valueelements.h"
 #include "core/base/strutil.h"
 #include "platform/ui.h"
 #include "support/platform/headlessservices.h"
@@ -201,6 +202,26 @@ TEST_F(PropertyTextTest, MethodText) {
 
 // root (TProbe "root", Link -> layers)
 //   layers: TOwnerEntity "Vrstvy" with children "a", "b" (TProbe), "plošné" (TGenerousEntity)
+TEST_F(PropertyTextTest, TheLookupAnswersAsFindProp) {
+  TProbe* probe = Probe();
+  auto* plain = new TStringElement();
+  owned.push_back(plain);
+  PropertyLookup lookup;
+  // The same buffer holding one name after another: the name decides,
+  // not where it lies.
+  std::string buffer;
+  for (int round = 0; round < 2; ++round) {
+    for (TElement* e : {static_cast<TElement*>(probe), static_cast<TElement*>(plain)}) {
+      for (const char* name : {"Number", "number", "Text", "Flag", "Nic", "Name", ""}) {
+        buffer = name;
+        EXPECT_EQ(lookup.Find(e, buffer), e->ClassType().FindProp(buffer)) << e->ClassName() << " " << name;
+        EXPECT_EQ(lookup.Find(e, name), e->ClassType().FindProp(name)) << e->ClassName() << " " << name;
+      }
+    }
+  }
+  EXPECT_EQ(lookup.Find(nullptr, "Number"), nullptr);
+}
+
 class PathTest : public PropertyTextTest {
  protected:
   void SetUp() override {
