@@ -12,6 +12,9 @@
 // declared by the program itself. A bare name that is no variable is a
 // property of ACTIVEELEMENT.
 //
+// Expressions, element paths and calls are compiled by the compilers of
+// zofexprcompiler.h, which share the lexer and the scopes with this one.
+//
 // Statements and blocks are made by a node factory: the plain one, or the
 // one installed for debugging when DebugMode is set, so that both trees
 // come from the same rules.
