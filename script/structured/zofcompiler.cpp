@@ -35,15 +35,10 @@ class Parser : public TWithExprCompiler {
   using Node = Owned<TZofOperator>;
   using Line = Owned<TZofLine>;
 
-  // Reads a type name: false for a token that is none.
-  bool ReadType(int token, TType& type, std::string& typeName);
-
   // Rules.
   Owned<TZofProc> Declaration();
   void Body(TZofBlock* block);
   Line Statement();
-  Line Simple();
-  Line Assignment(Owned<TVariable> target);
   Line Block();
   Line If();
   Line While();
@@ -52,45 +47,18 @@ class Parser : public TWithExprCompiler {
   Line For();
   Line Try();
   Owned<TZofOperator> Expression() { return ExpressionCompiler().Compile(); }
-  Owned<TZofOperator> Term() { return TermCompiler().Compile(); }
-  Owned<TZofOperator> Call() { return CallerCompiler().Compile(); }
-  // Simple statements start with a term or a call.
-  TTermCompiler& TermCompiler() {
-    if (!term_) term_ = std::make_unique<TTermCompiler>(State());
-    return *term_;
-  }
-  TFuncCallerCompiler& CallerCompiler() {
-    if (!caller_) caller_ = std::make_unique<TFuncCallerCompiler>(State());
-    return *caller_;
+  // Simple statements: declarations, assignments and calls.
+  TOtherCompiler& OtherCompiler() {
+    if (!other_) other_ = std::make_unique<TOtherCompiler>(State(), nodes_);
+    return *other_;
   }
 
   const ZofNodeFactory& nodes_;
-  std::unique_ptr<TTermCompiler> term_;
-  std::unique_ptr<TFuncCallerCompiler> caller_;
+  std::unique_ptr<TOtherCompiler> other_;
 };
 
 // ---------------------------------------------------------------------------
 // Look-ups
-
-bool Parser::ReadType(int token, TType& type, std::string& typeName) {
-  typeName.clear();
-  switch (token) {
-    case zoftok::Integer: type = TType::_Integer; return true;
-    case zoftok::Float: type = TType::_Float; return true;
-    case zoftok::Char: type = TType::_Char; return true;
-    case zoftok::Boolean: type = TType::_Boolean; return true;
-    case zoftok::String: type = TType::_String; return true;
-    case zoftok::Identifier: {
-      std::string name = text_;
-      AddTPrefix(name);
-      if (!FindElementClass(name)) AtToken(zoferr::kUnknownType);
-      type = TType::_Pointer;
-      typeName = AsciiUpperCase(name).substr(0, kNameLength);
-      return true;
-    }
-    default: return false;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Program, procedures and blocks
@@ -246,95 +214,8 @@ Parser::Line Parser::Statement() {
     case zoftok::Try: return Try();
     case zoftok::Semicolon: lx_.PushBack(); return nullptr;
     case zoftok::EndOfText: AtToken(zoferr::kUnexpectedEnd);
-    default: lx_.PushBack(); return Simple();
+    default: lx_.PushBack(); return OtherCompiler().Compile();
   }
-}
-
-Parser::Line Parser::Simple() {
-  std::string name;
-  const int t = Next(name);
-  const int startLine = lx_.GetRealLine();
-  const int startPos = lx_.GetRealPos();
-  if (t == zoftok::Identifier) {
-    const std::string key = AsciiUpperCase(name);
-    if (lx_.CurrentChar() == '(' && IsProcedureName(key)) {
-      lx_.PushBack();
-      Owned<TExprLine> line(nodes_.NewExprLine());
-      line->SetExpression(Call().release());
-      line->SetLineNum(lx_.GetLine());
-      return line;
-    }
-    int next = Next();
-    if (next == zoftok::Comma || next == zoftok::Colon) {
-      // A declaration: name {, name} : type [:= expression]
-      std::vector<std::string> keys;
-      auto add = [&](const std::string& n) {
-        const std::string k = NameKey(n);
-        for (const std::string& have : TopScope().names)
-          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
-        for (const std::string& have : keys)
-          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
-        if (TopScope().names.size() + keys.size() >= kScopeNames) AtToken(zoferr::kPropertyGiven);
-        keys.push_back(k);
-      };
-      // The first name's check points at the statement start.
-      {
-        const std::string k = NameKey(name);
-        for (const std::string& have : TopScope().names)
-          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
-        if (TopScope().names.size() >= kScopeNames)
-          throw TCompilerError(zoferr::kPropertyGiven, "", startLine, startPos);
-        keys.push_back(k);
-      }
-      while (next == zoftok::Comma) {
-        std::string more;
-        if (Next(more) != zoftok::Identifier) AtToken(zoferr::kExpected, "název proměnné");
-        add(more);
-        next = Next();
-        if (next != zoftok::Comma && next != zoftok::Colon) AtToken(zoferr::kExpected, ":");
-      }
-      TType type{};
-      std::string typeName;
-      if (!ReadType(Next(), type, typeName)) AtToken(zoferr::kSyntax);
-      for (const std::string& k : keys) Declare(type, typeName, k);
-      if (keys.size() != 1) return nullptr;
-      if (Next() != zoftok::Assign) {
-        lx_.PushBack();
-        return nullptr;
-      }
-      Owned<TNormalVariable> target = FindVariable(keys[0]);
-      return Assignment(Owned<TVariable>(target.release()));
-    }
-  }
-  lx_.Rewind(startLine, startPos);
-  Owned<TZofOperator> term = Term();
-  if (term->Is<TVariable>()) {
-    if (Next() != zoftok::Assign) AtToken(zoferr::kExpected, ":=");
-    return Assignment(OwnedAs<TVariable>(std::move(term)));
-  }
-  if (term->Is<TProcCaller>() || term->Is<TToolOperator>()) {
-    Owned<TExprLine> line(nodes_.NewExprLine());
-    line->SetExpression(term.release());
-    line->SetLineNum(lx_.GetLine());
-    return line;
-  }
-  throw TCompilerError(zoferr::kSyntax, "", startLine, startPos);
-}
-
-Parser::Line Parser::Assignment(Owned<TVariable> target) {
-  const int line = lx_.GetLine();
-  const int pos = lx_.GetPos();
-  Owned<TZofOperator> e = Expression();
-  const uint8_t want = ZofTypeBit(target->GetVarType());
-  const uint8_t have = TZofOperator::FlagsOf(e.get());
-  const bool fits = (want & have) || ((want & kZofFloat) && (have & kZofIntegral)) ||
-                    ((want & kZofInteger) && (have & kZofByte)) || ((want & kZofString) && (have & kZofChar));
-  if (!fits) throw TCompilerError(zoferr::kTypeMismatch, "", line, pos);
-  Owned<TAssignLine> node(nodes_.NewAssign());
-  node->SetLineNum(lx_.GetLine());
-  node->SetTarget(target.release());
-  node->SetExpression(e.release());
-  return node;
 }
 
 Parser::Line Parser::Block() {
@@ -474,6 +355,108 @@ Parser::Line Parser::Try() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Simple statements
+
+TOtherCompiler::~TOtherCompiler() = default;
+
+TTermCompiler& TOtherCompiler::TermCompiler() {
+  if (!term_) term_ = std::make_unique<TTermCompiler>(State());
+  return *term_;
+}
+
+TFuncCallerCompiler& TOtherCompiler::FuncCallerCompiler() {
+  if (!caller_) caller_ = std::make_unique<TFuncCallerCompiler>(State());
+  return *caller_;
+}
+
+Owned<TZofLine> TOtherCompiler::Compile() {
+  std::string name;
+  const int t = Next(name);
+  const int startLine = lx_.GetRealLine();
+  const int startPos = lx_.GetRealPos();
+  if (t == zoftok::Identifier) {
+    const std::string key = AsciiUpperCase(name);
+    if (lx_.CurrentChar() == '(' && IsProcedureName(key)) {
+      lx_.PushBack();
+      Owned<TExprLine> line(nodes_.NewExprLine());
+      line->SetExpression(FuncCallerCompiler().Compile().release());
+      line->SetLineNum(lx_.GetLine());
+      return line;
+    }
+    int next = Next();
+    if (next == zoftok::Comma || next == zoftok::Colon) {
+      // A declaration: name {, name} : type [:= expression]
+      std::vector<std::string> keys;
+      auto add = [&](const std::string& n) {
+        const std::string k = NameKey(n);
+        for (const std::string& have : TopScope().names)
+          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
+        for (const std::string& have : keys)
+          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
+        if (TopScope().names.size() + keys.size() >= kScopeNames) AtToken(zoferr::kPropertyGiven);
+        keys.push_back(k);
+      };
+      // The first name's check points at the statement start.
+      {
+        const std::string k = NameKey(name);
+        for (const std::string& have : TopScope().names)
+          if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
+        if (TopScope().names.size() >= kScopeNames)
+          throw TCompilerError(zoferr::kPropertyGiven, "", startLine, startPos);
+        keys.push_back(k);
+      }
+      while (next == zoftok::Comma) {
+        std::string more;
+        if (Next(more) != zoftok::Identifier) AtToken(zoferr::kExpected, "název proměnné");
+        add(more);
+        next = Next();
+        if (next != zoftok::Comma && next != zoftok::Colon) AtToken(zoferr::kExpected, ":");
+      }
+      TType type{};
+      std::string typeName;
+      if (!ReadType(Next(), type, typeName)) AtToken(zoferr::kSyntax);
+      for (const std::string& k : keys) Declare(type, typeName, k);
+      if (keys.size() != 1) return nullptr;
+      if (Next() != zoftok::Assign) {
+        lx_.PushBack();
+        return nullptr;
+      }
+      Owned<TNormalVariable> target = FindVariable(keys[0]);
+      return Assignment(Owned<TVariable>(target.release()));
+    }
+  }
+  lx_.Rewind(startLine, startPos);
+  Owned<TZofOperator> term = TermCompiler().Compile();
+  if (term->Is<TVariable>()) {
+    if (Next() != zoftok::Assign) AtToken(zoferr::kExpected, ":=");
+    return Assignment(OwnedAs<TVariable>(std::move(term)));
+  }
+  if (term->Is<TProcCaller>() || term->Is<TToolOperator>()) {
+    Owned<TExprLine> line(nodes_.NewExprLine());
+    line->SetExpression(term.release());
+    line->SetLineNum(lx_.GetLine());
+    return line;
+  }
+  throw TCompilerError(zoferr::kSyntax, "", startLine, startPos);
+}
+
+Owned<TZofLine> TOtherCompiler::Assignment(Owned<TVariable> target) {
+  const int line = lx_.GetLine();
+  const int pos = lx_.GetPos();
+  Owned<TZofOperator> e = ExpressionCompiler().Compile();
+  const uint8_t want = ZofTypeBit(target->GetVarType());
+  const uint8_t have = TZofOperator::FlagsOf(e.get());
+  const bool fits = (want & have) || ((want & kZofFloat) && (have & kZofIntegral)) ||
+                    ((want & kZofInteger) && (have & kZofByte)) || ((want & kZofString) && (have & kZofChar));
+  if (!fits) throw TCompilerError(zoferr::kTypeMismatch, "", line, pos);
+  Owned<TAssignLine> node(nodes_.NewAssign());
+  node->SetLineNum(lx_.GetLine());
+  node->SetTarget(target.release());
+  node->SetExpression(e.release());
+  return node;
+}
 
 // ---------------------------------------------------------------------------
 

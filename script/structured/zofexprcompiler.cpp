@@ -13,6 +13,7 @@ namespace sulka {
 
 using zofcompile::kLongChain;
 using zofcompile::kMaxDepth;
+using zofcompile::kNameLength;
 using zofcompile::NameKey;
 using zofcompile::Unquoted;
 
@@ -73,6 +74,26 @@ Owned<TNormalVariable> TCompiler::ActiveElement() const {
   auto v = MakeOwned<TNormalVariable>();
   v->Bind(st_.scopes.front().block, 2);
   return v;
+}
+
+bool TCompiler::ReadType(int token, TType& type, std::string& typeName) {
+  typeName.clear();
+  switch (token) {
+    case zoftok::Integer: type = TType::_Integer; return true;
+    case zoftok::Float: type = TType::_Float; return true;
+    case zoftok::Char: type = TType::_Char; return true;
+    case zoftok::Boolean: type = TType::_Boolean; return true;
+    case zoftok::String: type = TType::_String; return true;
+    case zoftok::Identifier: {
+      std::string name = text_;
+      AddTPrefix(name);
+      if (!FindElementClass(name)) AtToken(zoferr::kUnknownType);
+      type = TType::_Pointer;
+      typeName = AsciiUpperCase(name).substr(0, kNameLength);
+      return true;
+    }
+    default: return false;
+  }
 }
 
 Owned<TZofOperator> TCompiler::Constant(const ZofValue& v) {

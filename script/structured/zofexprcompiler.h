@@ -120,6 +120,9 @@ class TCompiler {
   Owned<TNormalVariable> FindVariable(const std::string& key) const;
   // A new node for the program's ACTIVEELEMENT.
   Owned<TNormalVariable> ActiveElement() const;
+  // Reads a type name after the token Next() read: false for a token that
+  // is none, compile error 10 for a class not in the catalogue.
+  bool ReadType(int token, TType& type, std::string& typeName);
 
  protected:
   int Next() { return lx_.NextToken(text_); }

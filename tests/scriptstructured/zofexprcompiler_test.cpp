@@ -8,6 +8,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/tools/tool.h"
+#include "script/structured/zofcompiler.h"
 #include "script/structured/zoferrors.h"
 #include "script/structured/zofexprcompiler.h"
 #include "script/structured/zofpaths.h"
@@ -276,6 +277,48 @@ TEST_F(ZofExprCompilers, EachRuleGivesItsNodeOrItsFault) {
       EXPECT_EQ(e.ErrPos, c.pos);
     }
     EXPECT_EQ(stream.State().depth, 0);
+  }
+}
+
+// The simple-statement compiler alone: assignments, calls and declarations
+// through its term and call compilers.
+TEST_F(ZofExprCompilers, SimpleStatementsGiveTheirLines) {
+  struct Case {
+    std::string text;
+    std::string line;  // empty for a fault
+    std::string rest;
+    int code = 0;
+    int pos = 0;
+  };
+  const std::vector<Case> cases = {
+      {"I := 1 + 2;", "@I := TZofPlus(1,2)", ";"},
+      {"X\\A.Name := 'a';", "prop Name(child 'A'(@X)) := 'a'", ";"},
+      {"P(I, 1);", "call P", ";"},
+      {"ZofCompilerTestTool(1);", "tool TZofCompilerTestTool(@ACTIVEELEMENT; Count=1)", ";"},
+      {"N : INTEGER := 5;", "@N := 5", ";"},
+      {"N, M : STRING;", "", ";"},
+      {"I := 'a';", "", "", 8, 5},
+      {"I + 1;", "", "", 1, 3},
+      {"1;", "", "", 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Stream stream(c.text);
+    TOtherCompiler other(stream.State(), PlainZofNodes());
+    try {
+      Owned<TZofLine> line = other.Compile();
+      EXPECT_EQ(c.code, 0) << "compiled";
+      std::string text;
+      if (auto* assign = line ? line->As<TAssignLine>() : nullptr)
+        text = Shape(assign->GetTarget(), stream.Names()) + " := " + Shape(assign->GetExpression(), stream.Names());
+      else if (auto* call = line ? line->As<TExprLine>() : nullptr)
+        text = Shape(call->GetExpression(), stream.Names());
+      EXPECT_EQ(text, c.line);
+      EXPECT_EQ(stream.Rest(), c.rest);
+    } catch (const TCompilerError& e) {
+      EXPECT_EQ(e.Code, c.code);
+      EXPECT_EQ(e.ErrPos, c.pos);
+    }
   }
 }
 
