@@ -32,7 +32,6 @@ class Parser : public TWithExprCompiler {
   Owned<TZofProgram> Program();
 
  private:
-  using Node = Owned<TZofOperator>;
   using Line = Owned<TZofLine>;
 
   // Rules.
@@ -56,9 +55,6 @@ class Parser : public TWithExprCompiler {
   const ZofNodeFactory& nodes_;
   std::unique_ptr<TOtherCompiler> other_;
 };
-
-// ---------------------------------------------------------------------------
-// Look-ups
 
 // ---------------------------------------------------------------------------
 // Program, procedures and blocks
