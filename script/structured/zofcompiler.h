@@ -12,14 +12,19 @@
 // declared by the program itself. A bare name that is no variable is a
 // property of ACTIVEELEMENT.
 //
+// Expressions, element paths and calls are compiled by the compilers of
+// zofexprcompiler.h, which share the lexer and the scopes with this one.
+//
 // Statements and blocks are made by a node factory: the plain one, or the
 // one installed for debugging when DebugMode is set, so that both trees
 // come from the same rules.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/tools/tool.h"
+#include "script/structured/zofexprcompiler.h"
 #include "script/structured/zoflexer.h"
 #include "script/structured/zofprogram.h"
 
@@ -41,6 +46,25 @@ class ZofNodeFactory {
   virtual TRepeatline* NewRepeat() const { return new TRepeatline(); }
   virtual TCaseLine* NewCase() const { return new TCaseLine(); }
   virtual TProtectBlock* NewTry() const { return new TProtectBlock(); }
+};
+
+// Simple statements: variable declarations, assignments and calls.
+class TOtherCompiler : public TWithExprCompiler {
+ public:
+  TOtherCompiler(ZofCompileState& state, const ZofNodeFactory& nodes) : TWithExprCompiler(state), nodes_(nodes) {}
+  ~TOtherCompiler() override;
+  // The statement's node; nil for a declaration without a value.
+  Owned<TZofLine> Compile();
+  TTermCompiler& TermCompiler();
+  TFuncCallerCompiler& FuncCallerCompiler();
+
+ private:
+  // The expression after ":=" into the target, when their types fit.
+  Owned<TZofLine> Assignment(Owned<TVariable> target);
+
+  const ZofNodeFactory& nodes_;
+  std::unique_ptr<TTermCompiler> term_;
+  std::unique_ptr<TFuncCallerCompiler> caller_;
 };
 
 const ZofNodeFactory& PlainZofNodes();
