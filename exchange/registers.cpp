@@ -203,9 +203,12 @@ void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n
     if (TObjectOwner* owner = reg->OwnerAt(n)) {
       if (owner->IndexOf(feature) < 0) owner->SetNextElement(feature);
     }
-    reg->UpdateByElement(feature);
   }
-  UpdateByElement(feature);
+  // The feature's box, found once (through its geometry), extends both
+  // registers' boxes.
+  const TRectangle* box = feature->GetRectangle();
+  if (reg && n >= 1 && n <= kMaxRegisteredNumber) reg->GetRectangle()->ExtendByRectangle(box);
+  GetRectangle()->ExtendByRectangle(box);
 }
 
 TObjectRegister* TBlockRegister::GetObjectRegister(char letter) {

@@ -92,6 +92,8 @@ class TBlockRegister : public TRectEntity {
   virtual TElement* GetElement(char letter, int32_t number);
   // Frees the features of source object Number; the owner stays.
   virtual void FreeObjectElements(char letter, int32_t number);
+  // The name as stored (empty when none was given), without a copy.
+  const std::string& StoredName() const { return name_; }
 
  protected:
   void FileUnder(char letter, TGeometryElement* feature, int32_t number);

@@ -1,7 +1,13 @@
 #include "exchange/shape/shapefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -58,6 +64,62 @@ std::string ReplaceExtension(std::string_view name, std::string_view ext) {
   s.append(name).append(ext);
   return s;
 }
+
+// A .shp read front to back through a window of it: a layer read from a
+// large file then never holds the file's bytes beside its own, which the
+// pages faulted in for both used to cost (a drawing of a few shapefiles
+// kept each whole file as long as its reader lived).
+class ShapeFileWindow {
+ public:
+  ShapeFileWindow() = default;
+  ShapeFileWindow(const ShapeFileWindow&) = delete;
+  ShapeFileWindow& operator=(const ShapeFileWindow&) = delete;
+  ~ShapeFileWindow() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // False for anything but a plain file (links followed) that can be opened;
+  // a pipe or a device is never waited on.
+  bool Open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_ = uint64_t(st.st_size);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+  }
+  uint64_t Size() const { return size_; }
+  // Bytes pos .. pos + n of the file, nil when it does not hold them all.
+  // Valid until the next call; positions are asked in increasing order.
+  const uint8_t* Bytes(uint64_t pos, size_t n) {
+    if (pos >= start_ && pos - start_ + n <= have_) return buf_.data() + (pos - start_);
+    // What is buffered from pos on moves to the front; the rest is read.
+    size_t keep = 0;
+    if (pos >= start_ && pos - start_ < have_) {
+      keep = have_ - size_t(pos - start_);
+      std::memmove(buf_.data(), buf_.data() + (pos - start_), keep);
+    }
+    start_ = pos;
+    have_ = keep;
+    const size_t want = std::max(n, kChunk);
+    if (buf_.size() < want) buf_.resize(want);
+    while (have_ < want) {
+      const ssize_t got = ::pread(fd_, buf_.data() + have_, want - have_, off_t(start_ + have_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      have_ += size_t(got);
+    }
+    return have_ >= n ? buf_.data() : nullptr;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t(1) << 20;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::vector<uint8_t> buf_;
+  uint64_t start_ = 0;  // the file position of buf_[0]
+  size_t have_ = 0;     // bytes of buf_ read
+};
 
 // Twice the signed area by the shoelace sum: negative for a clockwise ring
 // with X to the right and Y up, as the format draws them.
@@ -273,9 +335,23 @@ bool TShapeDBFTable::OpenTable(std::string_view fileName) {
 }
 
 bool TShapeDBFTable::OpenTableAtRecord(std::string_view fileName, int32_t recNo) {
-  if (!OpenTable(fileName)) return false;
+  return OpenTable(fileName) && GotoRecordOf(recNo);
+}
+
+bool TShapeDBFTable::GotoRecordOf(int32_t recNo) {
   wanted_ = recNo;
   return GotoRecord(recNo);
+}
+
+bool TShapeDBFTable::IsOpenFor(const TBlockRegister* block) const {
+  return block && block == openedFor_ && IsOpen() && block->StoredName() == openedForName_ &&
+         GetTableName() == openedTable_;
+}
+
+void TShapeDBFTable::OpenedFor(const TBlockRegister* block) {
+  openedFor_ = block;
+  openedForName_ = block ? block->StoredName() : std::string();
+  openedTable_ = GetTableName();
 }
 
 bool TShapeDBFTable::GotoRecord(int32_t recNo) {
@@ -309,14 +385,26 @@ TDatasetElement* TSHPFileElement::GetDBFTable() const {
   return reg ? reg->GetDBF() : nullptr;
 }
 
+TShapeDBFTable* TSHPFileElement::OpenedTable() const {
+  TObjectRegister* reg = GetObjectRegister();
+  TDatasetElement* d = reg ? reg->GetDBF() : nullptr;
+  auto* t = d ? d->As<TShapeDBFTable>() : nullptr;
+  if (!t) return nullptr;
+  auto* block = static_cast<TBlockRegister*>(reg->FindOwnerByClass(TBlockRegister::StaticClass()));
+  if (t->IsOpenFor(block)) return t;
+  if (!t->OpenTable(GetDBFName())) return nullptr;
+  t->OpenedFor(block);
+  return t;
+}
+
 bool TSHPFileElement::HasDBProperty(std::string_view name) const {
-  TShapeDBFTable* t = Table();
-  return t && t->OpenTable(GetDBFName()) && t->FieldExists(name);
+  TShapeDBFTable* t = OpenedTable();
+  return t && t->FieldExists(name);
 }
 
 bool TSHPFileElement::GotoDBRecord() const {
-  TShapeDBFTable* t = Table();
-  return t && t->OpenTableAtRecord(GetDBFName(), RecNo);
+  TShapeDBFTable* t = OpenedTable();
+  return t && t->GotoRecordOf(RecNo);
 }
 
 std::string TSHPFileElement::GetDBProperty(std::string_view name) const {
@@ -457,23 +545,20 @@ bool ParseShapeContent(std::span<const uint8_t> c, ShapeRecordView& rec, std::st
 void TShapeFileImport::Destroying() {
   if (waitCursor_) ShowWaitCursor(false);
   waitCursor_ = false;
-  data_.clear();
   TSourceReader::Destroying();
 }
 
 void TShapeFileImport::SetFileName(std::string_view name) {
   fileName_ = std::string(name);
-  data_.clear();
+  path_ = ResolvePath(fileName_);
   hasHeader_ = false;
   fileLength_ = 0;
   ForgetSourceRegister();
-  if (!ReadRegularFile(ResolvePath(fileName_), data_)) {
-    data_.clear();
-    return;
-  }
-  if (data_.size() < kShpHeaderSize) return;
+  ShapeFileWindow file;
+  const uint8_t* head = file.Open(path_) ? file.Bytes(0, kShpHeaderSize) : nullptr;
+  if (!head) return;
   TShpFileHeader h;
-  std::copy_n(reinterpret_cast<const uint8_t*>(data_.data()), kShpHeaderSize, h.Bytes.begin());
+  std::copy_n(head, kShpHeaderSize, h.Bytes.begin());
   hasHeader_ = true;
   fileLength_ = h.GetFileLength();
 }
@@ -526,8 +611,9 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   if (!waitCursor_) ShowWaitCursor(true);
   waitCursor_ = true;
   layer->SetName(fileName_);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data_.data());
-  const size_t end = size_t(std::min<int64_t>(fileLength_, int64_t(data_.size())));
+  ShapeFileWindow file;
+  const bool opened = file.Open(path_);
+  const size_t end = opened ? size_t(std::min<uint64_t>(uint64_t(fileLength_), file.Size())) : 0;
   const int32_t range = GetFileLength();
   StartProgress("SHP import: " + fileName_, 0, range);
   const size_t step = std::max<size_t>(1, size_t(range) / 100);
@@ -540,19 +626,30 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   std::vector<TSHPFileElement*> made;
   std::string reason;
   size_t pos = kShpHeaderSize;
+  if (!opened) diagnostics_.Damaged(fmt::format("SHP import {}: soubor nelze otevřít", fileName_));
   try {
     while (pos < end) {
       if (end - pos < 8) {
         diagnostics_.Damaged(fmt::format("SHP import {}: soubor končí uprostřed hlavičky záznamu (pozice {})", fileName_, pos));
         break;
       }
+      const uint8_t* head = file.Bytes(pos, 8);
+      if (!head) {
+        diagnostics_.Damaged(fmt::format("SHP import {}: soubor nelze dočíst (pozice {})", fileName_, pos));
+        break;
+      }
       TShpFileRecHeader h;
-      std::copy_n(bytes + pos, 8, h.Bytes.begin());
+      std::copy_n(head, 8, h.Bytes.begin());
       const int64_t length = h.GetRecLength();
       const size_t content = pos + 8;
       if (length < 4 || uint64_t(length) > end - content) {
         diagnostics_.Damaged(fmt::format("SHP import {}: záznam {} (pozice {}) má délku {} B, která se do souboru nevejde",
                            fileName_, h.GetRecNo(), pos, length));
+        break;
+      }
+      const uint8_t* body = file.Bytes(content, size_t(length));
+      if (!body) {
+        diagnostics_.Damaged(fmt::format("SHP import {}: soubor nelze dočíst (pozice {})", fileName_, content));
         break;
       }
       pos = content + size_t(length);
@@ -562,13 +659,13 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
         MessagePump().ProcessMessages();
         mark = content + step;
       }
-      const int32_t type = shpbytes::GetLittle(bytes + content);
+      const int32_t type = shpbytes::GetLittle(body);
       if (!Takes(type, int(kind))) {
         ++skipped[type];
         continue;
       }
       rec.RecNo = h.GetRecNo();
-      if (!ParseShapeContent({bytes + content, size_t(length)}, rec, reason)) {
+      if (!ParseShapeContent({body, size_t(length)}, rec, reason)) {
         diagnostics_.Damaged(fmt::format("SHP import {}: záznam {} (pozice {}) je poškozený: {}", fileName_, rec.RecNo,
                            content - 8, reason));
         continue;

@@ -3,7 +3,8 @@
 // filed in the source registers under its record number, so the names it
 // does not publish are answered from row n of the .dbf (rows are addressed by
 // physical order, counting from 1). The .shp is parsed by our own record
-// reader: the whole file is loaded, every count and index checked against the
+// reader, front to back through a window of the file (a layer never holds the
+// file's bytes beside its own); every count and index is checked against the
 // bytes present before anything is read.
 
 #include <cstdint>
@@ -57,13 +58,25 @@ class TShapeDBFTable : public TDatasetElement {
   // false when the file is missing or damaged.
   bool OpenTable(std::string_view fileName);
   bool OpenTableAtRecord(std::string_view fileName, int32_t recNo);
+  // Row recNo of the open table becomes the current one, as the feature of
+  // that record asked for it.
+  bool GotoRecordOf(int32_t recNo);
   // Row RecNo (from 1) becomes the current one; false outside the table.
   bool GotoRecord(int32_t recNo);
   int32_t GetCurrentRecord() const { return current_; }
+  // Whether the table open is the one the block register's file has, as
+  // found by the last OpenTable made for it (the register and its name
+  // unchanged since): every feature of a layer then asks for its row
+  // without the table's file name being made and compared again.
+  bool IsOpenFor(const TBlockRegister* block) const;
+  void OpenedFor(const TBlockRegister* block);
 
  private:
   int32_t wanted_ = -1;
   int32_t current_ = -1;
+  const TBlockRegister* openedFor_ = nullptr;
+  std::string openedForName_;
+  std::string openedTable_;
 };
 
 // The encoding of a shapefile's attribute texts: the option, else the .cpg
@@ -91,6 +104,8 @@ class TSHPFileElement : public TRegisteredGeometryElement {
 
  private:
   TShapeDBFTable* Table() const;
+  // The table of this feature's file, open; nil when there is none.
+  TShapeDBFTable* OpenedTable() const;
 };
 
 class TSHPAreaElement : public TSHPFileElement {
@@ -182,8 +197,9 @@ class TShapeFileImport : public TSourceReader {
   TShapeFileImport() = default;
 
   std::string GetFileName() const { return fileName_; }
-  // Loads the whole file and reads its header; a file that cannot be read
-  // or has no header leaves the reader without data.
+  // Reads the file's header; a file that cannot be read or has no header
+  // leaves the reader without data. The records are read by ReadAreas,
+  // ReadLines or ReadPoints.
   void SetFileName(std::string_view name);
   std::string Condition;
   // The header's file length in bytes, 0 without a header.
@@ -218,7 +234,8 @@ class TShapeFileImport : public TSourceReader {
   bool PassesCondition(TElement* e);
 
   std::string fileName_;
-  std::string data_;
+  // The file that name stood for when it was set.
+  std::string path_;
   bool hasHeader_ = false;
   int64_t fileLength_ = 0;
   bool waitCursor_ = false;

@@ -689,6 +689,37 @@ TEST_F(ShapeReadTest, EveryPointOfALongRecordIsReadAndTheNextRecordToo) {
   EXPECT_EQ(Feature(layer, 1)->GetGeometry()->As<TPolyElement>()->GetCoordX(0), 500);
 }
 
+// The reader goes through the file a window at a time: records that
+// straddle the window's edges, and one larger than the window, read as the
+// record parser reads them from the whole file's bytes.
+TEST_F(ShapeReadTest, AFileLargerThanTheReadWindowReadsAsItsWholeBytesParse) {
+  ShapeFileBuilder b;
+  b.Type = 3;
+  for (int i = 0; i < 900; ++i) {
+    const int n = i == 400 ? 70000 : 2 + (i * 37) % 600;
+    std::vector<XY> line;
+    for (int k = 0; k < n; ++k) line.emplace_back(1000.0 * i + k * 0.25, -0.5 * k - i);
+    b.Add(PolyContent(3, {line}));
+  }
+  ASSERT_GT(b.Shp().size(), size_t(3) << 20);
+  TPolyLineCollection* layer = Keep(Reader(b.Write(Dir("window") + "/okno"))->ReadLines());
+  ASSERT_EQ(layer->GetCount(), int(b.Records.size()));
+  for (size_t i = 0; i < b.Records.size(); ++i) {
+    const std::string& content = b.Records[i].second;
+    ShapeRecordView rec;
+    std::string reason;
+    ASSERT_TRUE(ParseShapeContent({reinterpret_cast<const uint8_t*>(content.data()), content.size()}, rec, reason));
+    const TSHPFileElement* f = Feature(layer, int(i));
+    ASSERT_EQ(f->RecNo, b.Records[i].first);
+    const auto* g = f->GetGeometry()->As<TPolyElement>();
+    ASSERT_EQ(size_t(g->GetCoordsCount()), rec.PointCount()) << i;
+    for (size_t k = 0; k < rec.PointCount(); ++k) {
+      ASSERT_EQ(g->GetCoordX(int(k)), rec.X(k)) << i << " " << k;
+      ASSERT_EQ(g->GetCoordY(int(k)), rec.Y(k)) << i << " " << k;
+    }
+  }
+}
+
 TEST_F(ShapeReadTest, SkippedTypesAreCountedInTheProtocol) {
   ShapeFileBuilder b;
   b.Add(PolyContent(5, {Square(0, 0, 1, true)}));
@@ -854,6 +885,42 @@ TEST_F(ShapeAttributeTest, RowsAreAddressedByPhysicalOrder) {
   // Back and forth between rows.
   EXPECT_EQ(Feature(layer, 3)->GetPropertyText("NAZEV"), "radek 4");
   EXPECT_EQ(Feature(layer, 1)->GetPropertyText("NAZEV"), "radek 2");
+}
+
+// Features keep asking the table their register opened; the answers stay
+// those of opening the table by its file name for every feature, when the
+// register is renamed to another file, back again, and after the table was
+// closed.
+TEST_F(ShapeAttributeTest, TheTableKeptOpenAnswersAsOpeningItByNameEachTime) {
+  const std::string a = MakeFile("a");
+  const std::string b = Dir("b") + "/body.shp";
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 6; ++i) rows.push_back({"jiny " + std::to_string(i), std::to_string(i)});
+  WriteDbf(Dir("b") + "/body.dbf", {{"NAZEV", 'C', 20, 0}, {"POCET", 'N', 5, 0}}, rows);
+  TPointCollection* layer = Keep(Reader(a)->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 6);
+  auto byName = [](TSHPFileElement* f, const char* name) {
+    auto* t = f->GetDBFTable() ? f->GetDBFTable()->As<TShapeDBFTable>() : nullptr;
+    return t && t->OpenTableAtRecord(f->GetDBFName(), f->RecNo) ? t->GetFieldValue(name) : std::string();
+  };
+  auto same = [&](const char* when, const char* first) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(Feature(layer, 0)->GetPropertyText("NAZEV"), first);
+    for (int i : {5, 2, 0, 4})
+      for (const char* name : {"NAZEV", "pocet", "CHYBI"}) {
+        const std::string quick = Feature(layer, i)->GetPropertyText(name);
+        EXPECT_EQ(quick, byName(Feature(layer, i), name)) << i << " " << name;
+      }
+  };
+  same("read", "radek 1");
+  TBlockRegister* block = Feature(layer, 0)->GetBlockRegister();
+  ASSERT_NE(block, nullptr);
+  block->SetName(b);
+  same("renamed", "jiny 1");
+  block->SetName(a);
+  same("back", "radek 1");
+  Feature(layer, 0)->GetDBFTable()->Close();
+  same("closed", "radek 1");
 }
 
 TEST_F(ShapeAttributeTest, RecordZeroAndNumbersPastTheRegisterReadEmpty) {
