@@ -18,6 +18,7 @@
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/inventory/xml/planxmlwriting.h"
@@ -644,6 +645,9 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
   if (CollectMZDOnExport())
     if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
       CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
+  // The clean-ups are done: nothing below changes the compartment's records
+  // until it is written.
+  DominantsHeld held(*odd);
   TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
   if (!oddE) return;
   ++counts_.compartments;
