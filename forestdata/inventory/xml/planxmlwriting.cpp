@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <numbers>
 
@@ -181,17 +182,37 @@ void FillFromFeatureByName(TDTDModelElement* e, const TElement& feature) {
 
 namespace {
 
+// The vertex lines, most of the file: each built in place in one buffer,
+// the point as PlanPointText writes it.
+class VertexLines {
+ public:
+  explicit VertexLines(TXMLSaver& saver) : saver_(saver), indent_(saver.GetIndent()) {}
+  void Write(double x, double y) {
+    line_.assign(indent_);
+    line_ += "<B S=\"";
+    fmt::format_to(std::back_inserter(line_), "{:.6f}${:.6f}", std::fabs(y), std::fabs(x));
+    line_ += "\"/>";
+    saver_.WriteLine(line_);
+  }
+
+ private:
+  TXMLSaver& saver_;
+  const std::string indent_;
+  std::string line_;
+};
+
 void WriteRing(TXMLSaver& saver, const TAreaElement* ring) {
   saver.WriteLine(saver.GetIndent() + "<L>");
   saver.IncLevel();
   bool first = true;
   double fx = 0, fy = 0;
+  VertexLines vertices(saver);
   ForEachRingVertex(const_cast<TAreaElement*>(ring), [&](double x, double y) {
     if (first) fx = x, fy = y, first = false;
-    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
+    vertices.Write(x, y);
   });
   // The model keeps rings open, the file closes them.
-  if (!first) saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(fx, fy) + "\"/>");
+  if (!first) vertices.Write(fx, fy);
   saver.DecLevel();
   saver.WriteLine(saver.GetIndent() + "</L>");
 }
@@ -244,9 +265,8 @@ bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideM
   // The start tag of the "_OBRAZ" element raised the level already.
   saver.WriteLine(saver.GetIndent() + (insideMl ? "<ML> <L>" : "<L>"));
   saver.IncLevel();
-  ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) {
-    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
-  });
+  VertexLines vertices(saver);
+  ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) { vertices.Write(x, y); });
   saver.DecLevel();
   saver.WriteLine(saver.GetIndent() + (insideMl ? "</L> </ML>" : "</L>"));
   return true;
