@@ -142,6 +142,7 @@ void TExportLHCtoXML::SetWorkEntity(TEntity* e) { work_ = e; }
 
 void TExportLHCtoXML::DoIt() {
   counts_ = {};
+  fillPlans_.Clear();
   summary_.clear();
   Error = 0;
   if (InsertKLO) {
@@ -565,7 +566,7 @@ TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::strin
   // Every element is emptied first: a row without a property must not
   // write the value of the row before it.
   e->ClearAttributeValues();
-  FillFromRecord(e, record);
+  FillFromRecord(e, record, &fillPlans_);
   return e;
 }
 

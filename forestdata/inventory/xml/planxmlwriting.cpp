@@ -13,8 +13,10 @@
 #include "core/elements/classinfo.h"
 #include "core/elements/element.h"
 #include "core/elements/message.h"
+#include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/tool.h"
+#include "forestdata/codelists/base/lesniprvek.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -103,9 +105,33 @@ std::string PlanStandGroupText(std::string_view value) {
   return out.substr(zeros);
 }
 
-void FillFromRecord(TDTDModelElement* e, const TElement& record) {
+void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans* plans) {
   TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
   if (!attrs) return;
+  if (plans && record.As<TObecnyLesniPrvek>()) {
+    const ElementClass& cls = record.ClassType();
+    std::vector<RecordFillPlans::Attribute>& plan = plans->plans_[{attrs, &cls}];
+    if (plan.size() != static_cast<size_t>(attrs->GetCount())) {
+      plan.assign(static_cast<size_t>(attrs->GetCount()), {});
+      for (int i = 0; i < attrs->GetCount(); ++i) {
+        const std::string name = attrs->GetItemName(i);
+        RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
+        a.property = cls.IndexOfProp(name + "_xml");
+        if (a.property < 0) a.property = cls.IndexOfProp(name);
+        a.number = a.property >= 0 && cls.Props[static_cast<size_t>(a.property)].Kind == tkFloat;
+        a.group = name == "PSK";
+      }
+    }
+    for (int i = 0; i < attrs->GetCount(); ++i) {
+      const RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
+      if (a.property < 0) continue;
+      std::string value = GetPropTextByIndex(&record, a.property);
+      if (a.group) value = PlanStandGroupText(value);
+      if (a.number) CommaToPoint(value);
+      attrs->SetValue(i, value);
+    }
+    return;
+  }
   for (int i = 0; i < attrs->GetCount(); ++i) {
     const std::string name = attrs->GetItemName(i);
     std::string property = name + "_xml";
