@@ -2,8 +2,9 @@
 # The forest-plan XML export of a unit of 50,000 stand groups (Kev 98
 # tables and a forest model of 1,000,000 outline vertices) and the
 # state-forest insertion over the file it writes, beside
-# `xmllint --dtdvalid --noout` on the same file for scale (no public program
-# writes this format). Three rounds, each a process of its own; every figure
+# `xmllint --dtdvalid --noout` on the inserted file, for scale (no public
+# program writes this format) and as its check: an inserted file that does
+# not answer its DTD fails the benchmark. Three rounds, each a process of its own; every figure
 # is given with its CPU time and the load at its start, then the medians.
 # xmllint is the peer here only: tests and CI never need it.
 set -eu

@@ -8,8 +8,8 @@
 //   and the rest, the XML writing (xml_write_s), with the file checked
 //   against the shipped DTD;
 // - the state-forest insertion over the exported file (insert_s), beside
-//   `xmllint --dtdvalid --noout` on the exported file (xmllint_s) for scale;
-//   no public program writes this format.
+//   `xmllint --dtdvalid --noout` on the inserted file (xmllint_s) for scale,
+//   which also checks that file; no public program writes this format.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -184,13 +184,15 @@ void BM_InsertZazIntoExport(benchmark::State& state) {
     insertedCpu += CpuSeconds() - cpu;
     start = std::chrono::steady_clock::now();
     cpu = ChildCpuSeconds();
-    // The exported file the insertion read: the insertion puts outlines
-    // after start tags that have theirs already, so its own output is no
-    // longer valid by the DTD.
-    const std::string dtd = fs::path(ExportedFile()).replace_extension(".dtd").string();
-    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + ExportedFile() + "'").c_str());
-    theirs += rc == 0 ? Seconds(start) : -1;
+    // The inserted file, checked against the DTD written beside it.
+    const std::string dtd = fs::path(out).replace_extension(".dtd").string();
+    const int rc = std::system(("xmllint --noout --dtdvalid '" + dtd + "' '" + out + "'").c_str());
+    theirs += Seconds(start);
     theirsCpu += ChildCpuSeconds() - cpu;
+    if (rc != 0) {
+      state.SkipWithError("the inserted file does not answer its DTD (xmllint --dtdvalid)");
+      break;
+    }
   }
   const double n = double(state.iterations());
   state.counters["MB"] = fs::exists(out) ? double(fs::file_size(out)) / 1e6 : 0;

@@ -51,10 +51,8 @@ std::string Encode(std::string_view utf8, XmlOutputEncoding enc, bool refs) {
 
 // The five special characters as their predefined references; for an
 // attribute also CR, LF and TAB as character references, which every reader
-// keeps (written raw they would come back as blanks).
-std::string Escaped(std::string_view text, bool attribute) {
-  std::string out;
-  out.reserve(text.size());
+// keeps (written raw they would come back as blanks). Appended to out.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
       case '"': out += "&quot;"; break;
@@ -68,6 +66,12 @@ std::string Escaped(std::string_view text, bool attribute) {
       default: out += c;
     }
   }
+}
+
+std::string Escaped(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text, attribute);
   return out;
 }
 
@@ -342,7 +346,9 @@ void TXMLSaver::CloseFile() {
 }
 
 void TXMLSaver::WriteText(std::string_view text) {
-  buffer_ += Encode(text, Encoding, true);
+  // Most lines are ASCII: no copy on the way into the buffer.
+  if (Encoding == XmlOutputEncoding::Utf8 || IsAscii(text)) buffer_ += text;
+  else buffer_ += Encode(text, Encoding, true);
   if (buffer_.size() > (1 << 20)) Flush();
 }
 
@@ -392,13 +398,18 @@ void TXMLSaver::WriteBody() { WriteLine("<" + RootElement + "/>"); }
 
 void TXMLSaver::WriteStartTag(TDTDModelElement* e) {
   if (!e) return;
-  std::string line = GetIndent() + "<" + e->GetName();
+  // One line per element of the file: built in a buffer kept between them.
+  std::string& line = line_;
+  line.clear();
+  for (int i = 0; i < level_; ++i) line += levelSpace_;
+  line += '<';
+  line += e->GetName();
   if (TStringListElement* attrs = e->AttributesOrNull()) {
     for (int i = 0; i < attrs->GetCount(); ++i) {
       line += ' ';
       line += attrs->GetItemName(i);
       line += "=\"";
-      line += AttributeText(attrs->GetValue(i));
+      AppendEscaped(line, attrs->GetValue(i), true);
       line += '"';
     }
   }

@@ -140,6 +140,7 @@ class TXMLSaver : public TXMLTool {
   void Flush();
   int level_ = 0;
   std::string levelSpace_;
+  std::string line_;
   ElementRef<TDTDModel> dtd_;
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;

@@ -34,6 +34,7 @@
 #include "geometry/geometryclasses.h"
 #include "maintool_fixture.h"
 #include "script/xml/xmlstream.h"
+#include "support/core/golden.h"
 
 namespace sulka::testing {
 namespace {
@@ -201,6 +202,9 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
     if (run == 0) bytes = ReadAll(file);
     else EXPECT_EQ(ReadAll(file), bytes);  // two exports of the same data, the same bytes
   }
+  // And the bytes kept in the source tree (SULKA_UPDATE_GOLDEN=1 writes
+  // them anew): a faster export writes what the slower one did.
+  ExpectMatchesGolden(std::string(SULKA_SOURCE_DIR) + "/tests/data/planxml/vranov-export.xml", bytes);
   // libxml2's own check against the DTD written beside the file.
   EXPECT_EQ(ValidateXmlAgainstDtd(file.string(), fs::path(file).replace_extension(".dtd").string(), 5),
             std::vector<std::string>{});

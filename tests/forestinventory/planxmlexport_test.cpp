@@ -29,6 +29,8 @@
 #include "geometry/geometryclasses.h"
 #include "script/xml/xmldocument.h"
 #include "script/xml/xmlstream.h"
+#include "forestdata/inventory/unit/sourcequestion.h"
+#include "support/core/golden.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
@@ -356,6 +358,82 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   EXPECT_EQ(read->LastFault(), "");
   EXPECT_EQ(read->LastCounts().compartments, 2);
   EXPECT_EQ(read->LastCounts().standGroups, 2);
+}
+
+// A plan of groups without their own forest zone, some without a forest
+// type, and unstocked land: read into the unit and its map, exported. The
+// file is kept byte for byte (SULKA_UPDATE_GOLDEN=1 writes it anew), so a
+// faster export must write what the slower one did.
+TEST_F(PlanXmlExportKev, AReadPlanExportsTheKeptBytes) {
+  src.AddSmallUnit();
+  Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });  // "Ano"
+  auto ring = [](double y, double x) {
+    std::string r = "<L>";
+    for (auto [dy, dx] : {std::pair{0, 0}, {0, 30}, {30, 30}, {30, 0}, {0, 0}})
+      r += "<B S=\"" + std::to_string(y + dy) + "$" + std::to_string(x + dx) + "\"/>";
+    return r + "</L>";
+  };
+  std::string plan = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<DATAISLH>\r\n"
+                     "<LHC LHC_KOD=\"312\" LHC_NAZ=\"Zku\x9a\x65\x62n\xed &amp; celek\" LHP_OD=\"2020\" LHP_DO=\"2029\">\r\n";
+  int n = 0;
+  for (int odd = 1; odd <= 3; ++odd) {
+    plan += "<ODD ODD=\"" + std::to_string(odd) + "\" LES_OBL=\"31\">\r\n";
+    for (const char* dil : {"a", "b"}) {
+      plan += std::string("<DIL DIL=\"") + dil + "\">\r\n";
+      for (const char* por : {"1", "2"}) {
+        plan += std::string("<POR POR=\"") + por + "\" POR_TEXT=\"porost\">\r\n";
+        for (int psk = 1; psk <= 4; ++psk, ++n) {
+          const char* slt = n % 4 == 0 ? "" : n % 3 == 0 ? "3K" : n % 5 == 0 ? "6K" : "5S";
+          plan += "<PSK PSK=\"" + std::to_string(psk) + "\" PSK_P0=\"1." + std::to_string(10 + n % 7) + "\" SLT=\"" +
+                  slt + "\" PSK_TEXT=\"skupina\">\r\n<P>" + ring(1000000 + n * 40, 500000 + odd * 400) + "</P>\r\n";
+          plan += "<ETZ ETAZ=\"1\" VEK=\"" + std::to_string(20 + n * 7 % 110) + "\" ZAKM=\"" + std::to_string(3 + n % 8) +
+                  "\" HS=\"8\" ETAZ_PS=\"100\" ETAZ_PP=\"0.6\">\r\n"
+                  "<DRV DR_ZKR=\"SM\" DR_PODIL=\"70\" DR_BON_A=\"28\" DR_TLOUSTKA=\"32\" DR_VYSKA=\"26\"/>\r\n"
+                  "<DRV DR_ZKR=\"BK\" DR_PODIL=\"30\" DR_BON_A=\"26\" DR_TLOUSTKA=\"30\" DR_VYSKA=\"24\"/>\r\n"
+                  "</ETZ>\r\n</PSK>\r\n";
+        }
+        if (std::string(por) == "2")
+          plan += "<BZL BZL=\"101\" BZL_VYMERA=\"0.5\">\r\n<P>" + ring(900000 + odd * 40, 400000) + "</P>\r\n</BZL>\r\n";
+        plan += "</POR>\r\n";
+      }
+      plan += "</DIL>\r\n";
+    }
+    plan += "</ODD>\r\n";
+  }
+  plan += "</LHC>\r\n</DATAISLH>\r\n";
+  const std::string source = src.Root() + "/plan.xml";
+  std::ofstream(source, std::ios::binary) << plan;
+  auto model = MakeOwned<Tgis_ForestModel>();
+  auto parcels = MakeOwned<Tgis_ParcelModel>();
+  auto layers = MakeOwned<TOwnerEntity>();
+  {
+    auto read = MakeOwned<TLHC_XMLLoader>();
+    read->SetPripravLesniCelekZAdresare(src.Data());
+    read->FileName = source;
+    read->SetLHCModel(model.get());
+    read->SetParcelModel(parcels.get());
+    read->SetLayers(layers.get());
+    read->DoIt();
+    read->SetUkonciLesniCelek(true);
+    ASSERT_EQ(read->LastFault(), "");
+  }
+  TLesniCelek unit;
+  unit.DetectDataKind(false, src.Data(), false);
+  const std::string file = src.Root() + "/export.xml";
+  auto tool = MakeOwned<TExportLHCtoXML>();
+  tool->GetDTD()->SetTemplateDTDFileName(std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd");
+  tool->SetLevelSpaceString("#32,#32");
+  tool->FileName = file;
+  tool->ISLH_version = "3.1";
+  tool->SetLesniCelek(&unit);
+  tool->SetForestModel(model.get());
+  tool->DoIt();
+  EXPECT_EQ(tool->LastCounts().compartments, 3);
+  EXPECT_EQ(tool->LastCounts().standGroups, 3 * 2 * 2 * 4 + 3 * 2);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  testing::ExpectMatchesGolden(std::string(SULKA_SOURCE_DIR) + "/tests/data/planxml/readplan-export.xml", bytes.str());
 }
 
 }  // namespace

@@ -229,6 +229,9 @@ TEST(PlanXmlZazLines, LinesAreClassedByTheirFirstTagAndAttribute) {
       {"    <KBO BOD_ZNACKA=\"1\">", PlanLineKind::CartographicPoint, ""},
       {"    <CES>", PlanLineKind::Communication, ""},
       {"    <VRS VRS_DRUH=\"1\">", PlanLineKind::Boundary, ""},
+      {"    <ZAZ>", PlanLineKind::StateForest, ""},
+      {"    <ZAZ/>", PlanLineKind::StateForest, ""},
+      {"    <ZAZ_X>", PlanLineKind::None, ""},
       {"    </ODD>", PlanLineKind::None, ""},
       {"bez značky", PlanLineKind::None, ""},
       {"<LH", PlanLineKind::None, ""},
@@ -273,6 +276,64 @@ TEST_F(PlanXmlZaz, InsertionPutsOutlinesAfterTheirStartTagsAndTheBlockBeforeTheF
   EXPECT_TRUE(fs::exists(Path("cil.dtd")));
   EXPECT_EQ(ValidateXmlAgainstDtd(Path("cil.xml"), Path("cil.dtd"), 3), std::vector<std::string>{});
   EXPECT_EQ(tool->LastGerror(), 0);
+}
+
+TEST_F(PlanXmlZaz, AnObjectThatHasItsOutlineAlreadyKeepsOne) {
+  // The export wrote the unit's and the sub-compartments' outlines (the map
+  // mode writes none for compartments); one point layer gives the KBO line.
+  auto* body = Points("Body", {1});
+  Owned<TOwnerEntity> layers = MakeOwned<TOwnerEntity>();
+  layers->SetNextElement(body);
+  {
+    auto exporter = MakeOwned<TExportLHCtoXML>();
+    exporter->GetDTD()->SetTemplateDTDFileName(kShippedDtd);
+    exporter->SetLevelSpaceString("**");
+    exporter->FileName = Path("zdroj.xml");
+    exporter->ISLH_version = "3.1";
+    exporter->SetForestModel(model.get());
+    exporter->SetLayers(layers.get());
+    exporter->KBONames = "Body";
+    exporter->DoIt();
+  }
+  const std::string exported = ReadFile(Path("zdroj.xml"));
+  ASSERT_EQ(Count(exported, "<LHC_OBRAZ>"), 1u) << exported;
+  ASSERT_EQ(Count(exported, "<DIL_OBRAZ>"), 2u);
+  ASSERT_EQ(Count(exported, "<KBO "), 1u);
+  // A file of our own whose first compartment has its outline, left open
+  // (GERROR) when it was written, and the second none.
+  std::string own = Plan();
+  own.insert(own.find("    <ODD ODD=\"1\">\r\n") + 19, "    <ODD_OBRAZ>\r\nGERROR    </ODD_OBRAZ>\r\n");
+  struct Case {
+    const char* name;
+    std::string source;
+    size_t gerror;  // GERROR markers in the result
+  };
+  const Case cases[] = {{"exported with its outlines", exported, 0}, {"one compartment with its own", own, 1}};
+  // The export wrote an empty ZAZ element too: the layers join it, the
+  // communications go before it.
+  ASSERT_EQ(Count(exported, "<ZAZ>"), 1u);
+  Delivered("KOM.zof", Lines("KOM", {2100}));
+  Delivered("LS.zof", Folder({Points("B_LS", {7500}), Areas("P_LS", {7500})}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    WriteFile(Path("zdroj.xml"), c.source);
+    auto tool = Inserter();
+    tool->DoIt();
+    EXPECT_EQ(Shown(), "");
+    const std::string out = ReadFile(Path("cil.xml"));
+    EXPECT_EQ(Count(out, "<LHC_OBRAZ>"), 1u) << out;
+    EXPECT_EQ(Count(out, "<ODD_OBRAZ>"), 2u) << out;
+    EXPECT_EQ(Count(out, "<DIL_OBRAZ>"), 2u) << out;
+    EXPECT_EQ(Count(out, "GERROR"), c.gerror);
+    EXPECT_EQ(Count(out, "<ZAZ>"), 1u);
+    EXPECT_EQ(Count(out, "<CES "), 1u);
+    EXPECT_EQ(Count(out, "<P_LS "), 1u);
+    EXPECT_LT(out.find("<CES "), out.find("<ZAZ>"));
+    EXPECT_LT(out.find("<ZAZ>"), out.find("<P_LS "));
+    // libxml2's check against the DTD written beside it.
+    EXPECT_EQ(ValidateXmlAgainstDtd(Path("cil.xml"), Path("cil.dtd"), 3), std::vector<std::string>{});
+  }
 }
 
 TEST_F(PlanXmlZaz, InsertionEdgeCases) {

@@ -13,6 +13,7 @@
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/switches.h"
 #include "tables/table.h"
 #include "unitfixture.h"
@@ -364,6 +365,27 @@ TEST_F(AreaValuesTest, ComplexAndZoneFallBackToTheStandAndTheCompartment) {
   Owned<TBezlesi> alone = MakeOwned<TBezlesi>();
   EXPECT_EQ(alone->GetPropertyText("SLT_XML"), "");
   EXPECT_EQ(alone->GetPropertyInteger("LVS_XML"), 0);
+}
+
+TEST_F(AreaValuesTest, HeldCompartmentDominantsAreTalliedOnceAndForgottenOnRelease) {
+  AddGroup(Stand("b"), "1", 3)->SLT = "5A";
+  TBezlesi* b = AddBezlesi(por, 1, 1);
+  TPorostniSkupina* later = AddGroup(Stand("c"), "1", 1);
+  {
+    DominantsHeld held(*odd);
+    EXPECT_EQ(b->GetPropertyInteger("LVS_XML"), 5);
+    EXPECT_EQ(b->GetPropertyText("SLT_XML"), "5A");
+    // A change while held is not seen: the holder promises there is none.
+    later->SLT = "3K";
+    later->Plocha = 9;
+    EXPECT_EQ(odd->DominantLVS(), 5);
+    EXPECT_EQ(odd->DominantSLT(), "5A");
+  }
+  // Released: tallied afresh, and a second hold keeps the new values.
+  EXPECT_EQ(odd->DominantLVS(), 3);
+  DominantsHeld again(*odd);
+  EXPECT_EQ(b->GetPropertyText("SLT_XML"), "3K");
+  EXPECT_EQ(b->GetPropertyInteger("LVS_XML"), 3);
 }
 
 TEST_F(AreaValuesTest, NonStandLandReadsItsOwnerFromTheStand) {

@@ -18,6 +18,7 @@
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/inventory/xml/planxmlwriting.h"
@@ -141,6 +142,7 @@ void TExportLHCtoXML::SetWorkEntity(TEntity* e) { work_ = e; }
 
 void TExportLHCtoXML::DoIt() {
   counts_ = {};
+  fillPlans_.Clear();
   summary_.clear();
   Error = 0;
   if (InsertKLO) {
@@ -564,7 +566,7 @@ TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::strin
   // Every element is emptied first: a row without a property must not
   // write the value of the row before it.
   e->ClearAttributeValues();
-  FillFromRecord(e, record);
+  FillFromRecord(e, record, &fillPlans_);
   return e;
 }
 
@@ -644,6 +646,9 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
   if (CollectMZDOnExport())
     if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
       CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
+  // The clean-ups are done: nothing below changes the compartment's records
+  // until it is written.
+  DominantsHeld held(*odd);
   TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
   if (!oddE) return;
   ++counts_.compartments;

@@ -122,6 +122,7 @@ class TExportLHCtoXML : public TXMLSaver {
   ElementRef<TElement> unit_;
   std::string layer_;
   Counts counts_;
+  RecordFillPlans fillPlans_;
   mutable std::string summary_;
 };
 

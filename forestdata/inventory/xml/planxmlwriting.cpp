@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <numbers>
 
@@ -12,8 +13,10 @@
 #include "core/elements/classinfo.h"
 #include "core/elements/element.h"
 #include "core/elements/message.h"
+#include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
 #include "core/tools/tool.h"
+#include "forestdata/codelists/base/lesniprvek.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -102,9 +105,33 @@ std::string PlanStandGroupText(std::string_view value) {
   return out.substr(zeros);
 }
 
-void FillFromRecord(TDTDModelElement* e, const TElement& record) {
+void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans* plans) {
   TStringListElement* attrs = e ? e->AttributesOrNull() : nullptr;
   if (!attrs) return;
+  if (plans && record.As<TObecnyLesniPrvek>()) {
+    const ElementClass& cls = record.ClassType();
+    std::vector<RecordFillPlans::Attribute>& plan = plans->plans_[{attrs, &cls}];
+    if (plan.size() != static_cast<size_t>(attrs->GetCount())) {
+      plan.assign(static_cast<size_t>(attrs->GetCount()), {});
+      for (int i = 0; i < attrs->GetCount(); ++i) {
+        const std::string name = attrs->GetItemName(i);
+        RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
+        a.property = cls.IndexOfProp(name + "_xml");
+        if (a.property < 0) a.property = cls.IndexOfProp(name);
+        a.number = a.property >= 0 && cls.Props[static_cast<size_t>(a.property)].Kind == tkFloat;
+        a.group = name == "PSK";
+      }
+    }
+    for (int i = 0; i < attrs->GetCount(); ++i) {
+      const RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
+      if (a.property < 0) continue;
+      std::string value = GetPropTextByIndex(&record, a.property);
+      if (a.group) value = PlanStandGroupText(value);
+      if (a.number) CommaToPoint(value);
+      attrs->SetValue(i, value);
+    }
+    return;
+  }
   for (int i = 0; i < attrs->GetCount(); ++i) {
     const std::string name = attrs->GetItemName(i);
     std::string property = name + "_xml";
@@ -181,17 +208,37 @@ void FillFromFeatureByName(TDTDModelElement* e, const TElement& feature) {
 
 namespace {
 
+// The vertex lines, most of the file: each built in place in one buffer,
+// the point as PlanPointText writes it.
+class VertexLines {
+ public:
+  explicit VertexLines(TXMLSaver& saver) : saver_(saver), indent_(saver.GetIndent()) {}
+  void Write(double x, double y) {
+    line_.assign(indent_);
+    line_ += "<B S=\"";
+    fmt::format_to(std::back_inserter(line_), "{:.6f}${:.6f}", std::fabs(y), std::fabs(x));
+    line_ += "\"/>";
+    saver_.WriteLine(line_);
+  }
+
+ private:
+  TXMLSaver& saver_;
+  const std::string indent_;
+  std::string line_;
+};
+
 void WriteRing(TXMLSaver& saver, const TAreaElement* ring) {
   saver.WriteLine(saver.GetIndent() + "<L>");
   saver.IncLevel();
   bool first = true;
   double fx = 0, fy = 0;
+  VertexLines vertices(saver);
   ForEachRingVertex(const_cast<TAreaElement*>(ring), [&](double x, double y) {
     if (first) fx = x, fy = y, first = false;
-    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
+    vertices.Write(x, y);
   });
   // The model keeps rings open, the file closes them.
-  if (!first) saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(fx, fy) + "\"/>");
+  if (!first) vertices.Write(fx, fy);
   saver.DecLevel();
   saver.WriteLine(saver.GetIndent() + "</L>");
 }
@@ -244,9 +291,8 @@ bool WriteLineGeometry(TXMLSaver& saver, const TGeometry* geometry, bool insideM
   // The start tag of the "_OBRAZ" element raised the level already.
   saver.WriteLine(saver.GetIndent() + (insideMl ? "<ML> <L>" : "<L>"));
   saver.IncLevel();
-  ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) {
-    saver.WriteLine(saver.GetIndent() + "<B S=\"" + PlanPointText(x, y) + "\"/>");
-  });
+  VertexLines vertices(saver);
+  ForEachRingVertex(const_cast<TPolyLineElement*>(line), [&](double x, double y) { vertices.Write(x, y); });
   saver.DecLevel();
   saver.WriteLine(saver.GetIndent() + (insideMl ? "</L> </ML>" : "</L>"));
   return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,7 +38,25 @@ std::string PlanStandGroupText(std::string_view value);
 // named after the attribute with "_xml" first, then the attribute's own
 // name; an attribute without either keeps its value. "PSK" as above,
 // numbers with a decimal comma get a point.
-void FillFromRecord(TDTDModelElement* e, const TElement& record);
+// With plans, the property each attribute reads is found once per element
+// and record class and kept there (a forest record's properties are its
+// class's): a run fills hundreds of thousands of elements of a few kinds.
+class RecordFillPlans;
+void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans* plans = nullptr);
+
+class RecordFillPlans {
+ public:
+  void Clear() { plans_.clear(); }
+
+ private:
+  friend void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans* plans);
+  struct Attribute {
+    int property = -1;  // none: the attribute keeps its value
+    bool number = false;
+    bool group = false;  // "PSK"
+  };
+  std::map<std::pair<const void*, const void*>, std::vector<Attribute>> plans_;
+};
 // Every declared attribute of the element from the map feature, emptied
 // first; layer is the value of "L_" (the layer being written, without "@").
 void FillFromFeature(TDTDModelElement* e, const TElement& feature, std::string_view layer);

@@ -36,6 +36,33 @@ std::string WithExtension(const std::string& file, const char* ext) {
   return std::filesystem::path(file).replace_extension(ext).string();
 }
 
+bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// Whether the first line after `line` (a view into `bytes`) that is not
+// blank opens the element `name`.
+bool NextLineOpens(const std::string& bytes, std::string_view line, std::string_view name) {
+  if (line.data() < bytes.data() || line.data() > bytes.data() + bytes.size()) return false;
+  size_t at = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+  while (at < bytes.size()) {
+    at = bytes.find('\n', at);
+    if (at == std::string::npos) return false;
+    ++at;
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view next(bytes.data() + at, end - at);
+    const size_t lt = next.find('<');
+    if (lt == std::string_view::npos) {
+      if (next.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+      return false;
+    }
+    const std::string_view tag = next.substr(lt + 1);
+    if (!tag.starts_with(name)) return false;
+    const char after = tag.size() > name.size() ? tag[name.size()] : '\0';
+    return after == '>' || after == ' ' || after == '\t' || after == '/' || after == '\r' || after == '\0';
+  }
+  return false;
+}
+
 }  // namespace
 
 PlanLine ClassifyPlanLine(std::string_view line) {
@@ -46,6 +73,7 @@ PlanLine ClassifyPlanLine(std::string_view line) {
   if (tag == "KBO") out.kind = PlanLineKind::CartographicPoint;
   else if (tag == "CES") out.kind = PlanLineKind::Communication;
   else if (tag == "VRS") out.kind = PlanLineKind::Boundary;
+  else if (tag == "ZAZ" && (line.size() == lt + 4 || !IsNameChar(line[lt + 4]))) out.kind = PlanLineKind::StateForest;
   if (out.kind != PlanLineKind::None) return out;
   const char* attribute = tag == "LHC" ? "LHC_KOD" : tag == "ODD" ? "ODD" : tag == "DIL" ? "DIL" : nullptr;
   if (!attribute) return out;
@@ -165,7 +193,8 @@ void TInsertZAZToXML::WriteProlog() {
             "\">");
 }
 
-void TInsertZAZToXML::WriteOutline(const char* element, const TGeometry* geometry) {
+void TInsertZAZToXML::WriteOutline(const char* element, const TGeometry* geometry, std::string_view after) {
+  if (NextLineOpens(source_, after, element)) return;
   TDTDModelElement* e = GetDTD()->FindElement(element);
   if (!e) {
     Error = 1;
@@ -252,7 +281,7 @@ bool TInsertZAZToXML::InsertZAZ() {
           return false;
         }
         model->SetActualLS(nullptr);
-        WriteOutline("LHC_OBRAZ", lhc->GetGeometry());
+        WriteOutline("LHC_OBRAZ", lhc->GetGeometry(), line);
         break;
       }
       case PlanLineKind::Compartment: {
@@ -267,7 +296,7 @@ bool TInsertZAZToXML::InsertZAZ() {
           Report("Osudná chyba! Oddelení " + c.value + " v modelu není!");
           return false;
         }
-        WriteOutline("ODD_OBRAZ", odd->GetGeometry());
+        WriteOutline("ODD_OBRAZ", odd->GetGeometry(), line);
         break;
       }
       case PlanLineKind::SubCompartment: {
@@ -279,18 +308,34 @@ bool TInsertZAZToXML::InsertZAZ() {
           Report("Osudná chyba! Dílec " + compartment + " " + c.value + " v modelu není!");
           return false;
         }
-        WriteOutline("DIL_OBRAZ", dil->GetGeometry());
+        WriteOutline("DIL_OBRAZ", dil->GetGeometry(), line);
         break;
       }
+      case PlanLineKind::StateForest:
       case PlanLineKind::CartographicPoint: {
+        // The block goes before the first KBO, or before the ZAZ element
+        // the export wrote (its place comes first), whose layers it joins:
+        // a second ZAZ element, or layers after it, would break the DTD.
         ProgressText("ZAZ...");
         SetLevel(2);
         for (Step s : {Step::KOM, Step::VOD, Step::VRS}) RunStep(s);
+        const bool existing = c.kind == PlanLineKind::StateForest;
+        const std::string trimmed = TrimSpaces(line);
+        const bool open = existing && !std::string_view(trimmed).ends_with("/>");
         if (TDTDModelElement* zaz = GetDTD()->FindElement("ZAZ")) {
           zaz->ClearAttributeValues();
-          WriteStartTag(zaz);
+          if (open) {
+            WriteRawLine(line);
+            SetLevel(3);
+          } else {
+            WriteStartTag(zaz);
+          }
           for (Step s : {Step::LS, Step::REV, Step::KAT, Step::PAR, Step::SKP, Step::ZRO, Step::HOP}) RunStep(s);
-          WriteEndTag(zaz);
+          if (!open) WriteEndTag(zaz);
+          if (existing) {
+            blockDone = true;
+            break;
+          }
         }
         ProgressText("Kartografie...");
         WriteRawLine(line);

@@ -21,8 +21,18 @@ class Tgis_ForestModel;
 
 // What a line of a forest-plan file is to the insertion: the first "<" and
 // the three letters after it; for LHC, ODD and DIL the first attribute must
-// be LHC_KOD, ODD or DIL and its value is kept.
-enum class PlanLineKind { None, Unit, Compartment, SubCompartment, CartographicPoint, Communication, Boundary };
+// be LHC_KOD, ODD or DIL and its value is kept; KBO, CES, VRS and ZAZ need
+// none.
+enum class PlanLineKind {
+  None,
+  Unit,
+  Compartment,
+  SubCompartment,
+  CartographicPoint,
+  Communication,
+  Boundary,
+  StateForest  // the ZAZ element, which an export may have written already
+};
 struct PlanLine {
   PlanLineKind kind = PlanLineKind::None;
   std::string value;
@@ -66,8 +76,11 @@ class TInsertZAZToXML : public TXMLSaver {
   enum class Step { KOM, VOD, VRS, LS, REV, KAT, PAR, SKP, ZRO, HOP };
   // The step's script and its layers; nothing without a container back.
   void RunStep(Step step);
-  // An outline element with the geometry inside MP; GERROR without one.
-  void WriteOutline(const char* element, const TGeometry* geometry);
+  // An outline element with the geometry inside MP (GERROR without one),
+  // after the start-tag line `after` of the source; none when the source's
+  // next line opens that element already (a file the export wrote with its
+  // outlines keeps them, one each).
+  void WriteOutline(const char* element, const TGeometry* geometry, std::string_view after);
   // Reads the source whole (it may be the target) and opens the target.
   bool OpenSource();
   void Finish(bool whole, bool dtdCopy);

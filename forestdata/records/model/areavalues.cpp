@@ -14,6 +14,7 @@
 #include "forestdata/codelists/codes/standlookups.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/util/routines.h"
+#include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -296,16 +297,36 @@ int32_t TPorost::DominantLVS() {
   return tally.Winner();
 }
 
+namespace {
+// The compartment held, per thread: a pass runs on one.
+thread_local DominantsHeld::Kept held;
+}  // namespace
+
+DominantsHeld::DominantsHeld(const TOddeleni& odd) : outer_(std::move(held)) {
+  held = Kept{};
+  held.odd = &odd;
+}
+
+DominantsHeld::~DominantsHeld() { held = std::move(outer_); }
+
 std::string TOddeleni::DominantSLT() {
+  const bool kept = held.odd == this;
+  if (kept && held.slt) return *held.slt;
   Tally<std::string> tally;
   ForEachStandOf(this, [&](TPorost* p) { TallyGroups(p, &tally, nullptr); });
-  return tally.Winner();
+  std::string winner = tally.Winner();
+  if (kept) held.slt = winner;
+  return winner;
 }
 
 int32_t TOddeleni::DominantLVS() {
+  const bool kept = held.odd == this;
+  if (kept && held.lvs) return *held.lvs;
   Tally<int32_t> tally;
   ForEachStandOf(this, [&](TPorost* p) { TallyGroups(p, nullptr, &tally); });
-  return tally.Winner();
+  const int32_t winner = tally.Winner();
+  if (kept) held.lvs = winner;
+  return winner;
 }
 
 }  // namespace sulka
