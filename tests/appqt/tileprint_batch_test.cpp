@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -62,6 +63,19 @@ int MapPixels(const QImage& image, int left, int top, int right, int bottom) {
   return n;
 }
 
+// Runs the script in batch on the sample project in its own folder, home
+// and settings there too; the exit status and what the program wrote.
+std::pair<int, std::string> RunOnSample(const fs::path& dir, const std::string& script) {
+  std::ofstream(dir / "tisk.zof", std::ios::binary) << script;
+  const fs::path project = fs::path(SULKA_PROGRAM).parent_path() / "samples" / "VRANOV.FPR";
+  const fs::path out = dir / "vystup.txt";
+  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                              (dir / "config").string() + "' '" + SULKA_PROGRAM + "' --batch '" + project.string() +
+                              "' tisk.zof > '" + out.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return {status, Bytes(out)};
+}
+
 TEST(TilePrintBatch, TheTiledSampleDesktopIsPrintedFromItsWindow) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a system printer is the default here";
   if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
@@ -94,14 +108,8 @@ TEST(TilePrintBatch, TheTiledSampleDesktopIsPrintedFromItsWindow) {
             "tisk.DOIT()\r\n"
             "tisk.EndDoc = 'TRUE'\r\n"
             "tisk.Error\r\n";
-  std::ofstream(dir / "tisk.zof", std::ios::binary) << script;
-  const fs::path project = fs::path(SULKA_PROGRAM).parent_path() / "samples" / "VRANOV.FPR";
-  const fs::path out = dir / "vystup.txt";
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
-                              (dir / "config").string() + "' '" + SULKA_PROGRAM + "' --batch '" + project.string() +
-                              "' tisk.zof > '" + out.string() + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << Bytes(out);
-  const std::string text = Bytes(out);
+  const auto [status, text] = RunOnSample(dir, script);
+  ASSERT_EQ(status, 0) << text;
   // Printed: the script's last line answers the print's error code.
   EXPECT_TRUE(text == "0\n" || text.ends_with("\n0\n")) << text;
   ASSERT_TRUE(fs::exists(pdf)) << text;
@@ -155,14 +163,7 @@ TEST(TilePrintBatch, ADesktopTooLargeForItsScaleIsRefusedNotPrintedBlank) {
             "'\r\n"
             "okno.SilentMode = 'TRUE'\r\n"
             "okno.PrintIt = 'TRUE'\r\n";
-  std::ofstream(dir / "tisk.zof", std::ios::binary) << script;
-  const fs::path project = fs::path(SULKA_PROGRAM).parent_path() / "samples" / "VRANOV.FPR";
-  const fs::path out = dir / "vystup.txt";
-  const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
-                              (dir / "config").string() + "' '" + SULKA_PROGRAM + "' --batch '" + project.string() +
-                              "' tisk.zof > '" + out.string() + "' 2>&1";
-  std::system(command.c_str());
-  const std::string text = Bytes(out);
+  const std::string text = RunOnSample(dir, script).second;
   EXPECT_NE(text.find("Problémy s tiskem: plochu nelze v měřítku 1 : 1 rozložit"), std::string::npos) << text;
   EXPECT_EQ(text.find("Tisk uložen do souboru"), std::string::npos) << text;
   EXPECT_FALSE(fs::exists(pdf));
