@@ -132,6 +132,29 @@ void SetPropText(TElement* obj, const PropInfo* p, std::string_view text) {
   }
 }
 
+void SetPropInt(TElement* obj, const PropInfo* p, int64_t value) {
+  if (!obj || !p || !p->CanWrite()) return;
+  // Beyond 2^53 a float would not read back the text's exact value.
+  constexpr int64_t kExactFloat = int64_t(1) << 53;
+  const bool asInteger = p->Kind == tkInteger;
+  const bool asFloat = p->Kind == tkFloat && value > -kExactFloat && value < kExactFloat;
+  if (!asInteger && !asFloat) {
+    SetPropText(obj, p, std::to_string(value));
+    return;
+  }
+  try {
+    if (asInteger) {
+      // A text out of the integer's range reads as 0.
+      const bool fits = value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+      p->SetOrd(*obj, fits ? static_cast<int32_t>(value) : 0);
+    } else {
+      p->SetFloat(*obj, static_cast<long double>(value));
+    }
+  } catch (const std::exception&) {
+    Report("Error filling property " + p->Name + " by string " + std::to_string(value));
+  }
+}
+
 std::string GetPropTextByIndex(const TElement* obj, int index) { return GetPropText(obj, PropAt(obj, index)); }
 
 void SetPropTextByIndex(TElement* obj, int index, std::string_view text) {

@@ -17,6 +17,9 @@ namespace sulka {
 // "Error filling property ..." instead of raising.
 std::string GetPropText(const TElement* obj, const PropInfo* prop);
 void SetPropText(TElement* obj, const PropInfo* prop, std::string_view text);
+// The same as SetPropText with the number's decimal text; integer and float
+// properties take the number without the text made and read back.
+void SetPropInt(TElement* obj, const PropInfo* prop, int64_t value);
 
 std::string GetPropTextByIndex(const TElement* obj, int index);
 void SetPropTextByIndex(TElement* obj, int index, std::string_view text);

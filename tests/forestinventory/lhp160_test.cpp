@@ -21,6 +21,7 @@
 #include "core/elements/propertytext.h"
 #include "core/elements/valueelements.h"
 #include "forestdata/codelists/base/lesniprvek.h"
+#include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/older/lhp160.h"
 #include "forestdata/inventory/older/lhp160source.h"
 #include "forestdata/inventory/registration.h"
@@ -91,6 +92,8 @@ TEST_F(Lhp160, ColumnsAreCutFromTheLinesBytes) {
   Lhp160Line full = Line(12, "b");
   full[1] = "Žďár";
   full[65] = "9";
+  Lhp160Line digits = full;
+  digits[1] = "7ž3 9";
   Lhp160Line cut = full;
   for (int i = 46; i <= 65; ++i) cut.erase(i);
   struct Case {
@@ -103,6 +106,7 @@ TEST_F(Lhp160, ColumnsAreCutFromTheLinesBytes) {
       {"120 bytes", Lhp160LineBytes(cut).substr(0, 120), {{7, " 12"}, {45, "B "}, {46, ""}, {64, ""}}},
       {"300 bytes", Lhp160LineBytes(full) + std::string(140, 'x'), {{64, "02"}, {65, "9"}}},
       {"a Czech letter in a column", Lhp160LineBytes(full), {{2, "0"}, {3, "00"}, {16, " 1 "}}},
+      {"digits among letters", Lhp160LineBytes(digits), {{1, "7ž3 9"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +120,8 @@ TEST_F(Lhp160, ColumnsAreCutFromTheLinesBytes) {
     ASSERT_FALSE(r->Eof());
     for (const auto& [column, text] : c.expected) EXPECT_EQ(r->D(column), text) << "D" << column;
     EXPECT_EQ(GetPropTextByName(r.get(), "D7"), r->D(7));
+    // The numbers read from the bytes are those of the converted texts.
+    for (int i = 0; i <= 66; ++i) EXPECT_EQ(r->Digits(i), DigitsToInt(r->D(i))) << "D" << i;
     r->Next();
     EXPECT_TRUE(r->Eof());
   }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "core/base/exceptions.h"
@@ -232,6 +233,21 @@ std::string TUnivStareLHP::D(int i) const {
   return Cp1250ToUtf8(std::string_view(line_).substr(start, size_t(kWidths[size_t(i - 1)])));
 }
 
+int32_t TUnivStareLHP::Digits(int i) const {
+  if (i < 1 || i > kLhp160Columns || table_) return DigitsToInt(D(i));
+  const size_t start = size_t(kStarts[size_t(i - 1)] - 1);
+  if (start >= line_.size()) return 0;
+  // Code page 1250 keeps the digits where they are, so the line's bytes
+  // give the digits its converted text would.
+  int64_t value = 0;
+  for (char ch : std::string_view(line_).substr(start, size_t(kWidths[size_t(i - 1)]))) {
+    if (ch < '0' || ch > '9') continue;
+    value = value * 10 + (ch - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return 0;
+  }
+  return static_cast<int32_t>(value);
+}
+
 std::string TUnivStareLHP::DescriptionText(int i) const {
   if (i < 1 || i > kTlhTexts || record_.size() < size_t(kTlhRecordSize)) return {};
   const size_t at = size_t((i - 1) * kTlhTextSize);
@@ -300,7 +316,7 @@ class Lhp160Loader {
   }
 
  private:
-  int32_t Num(int i) const { return DigitsToInt(r_.D(i)); }
+  int32_t Num(int i) const { return r_.Digits(i); }
   // The text is made only for a status control that shows it; the window
   // messages are let through either way.
   template <class Text>
@@ -581,7 +597,11 @@ class Lhp160Loader {
     if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
     SetPropText(e, p, value);
   }
-  void PutInt(TElement* e, std::string_view property, int64_t value) { Put(e, property, std::to_string(value)); }
+  void PutInt(TElement* e, std::string_view property, int64_t value) {
+    const PropInfo* p = props_.Find(e, property);
+    if (!p) throw Exception("Vlastnost " + std::string(property) + " nelze nastavit.");
+    SetPropInt(e, p, value);
+  }
   void PutFloat(TElement* e, std::string_view property, double value) { Put(e, property, FloatToStr(value)); }
   double GetFloat(TElement* e, std::string_view property) {
     return StrToFloatAny(GetPropText(e, props_.Find(e, property)));

@@ -56,6 +56,9 @@ class TUnivStareLHP : public TOwnerEntity {
   // Column D<i> (1 to 65) of the current record; empty outside 1 to 65,
   // past a short line's end and for a table that lacks the field.
   std::string D(int i) const;
+  // The digits of column D<i> as a number, what DigitsToInt gives for D(i),
+  // read from the line as it lies: 0 without digits or beyond an int.
+  int32_t Digits(int i) const;
   template <int I> std::string GetD() const { return D(I); }
   // Writing a column has no effect.
   template <int I> void SetD(const std::string&) {}

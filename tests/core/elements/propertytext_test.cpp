@@ -222,6 +222,24 @@ TEST_F(PropertyTextTest, TheLookupAnswersAsFindProp) {
   EXPECT_EQ(lookup.Find(nullptr, "Number"), nullptr);
 }
 
+// A number written as it is reads back as its decimal text written would,
+// in every kind of property, at the ends of the ranges too.
+TEST_F(PropertyTextTest, ANumberWrittenAsItIsReadsBackAsItsText) {
+  const int64_t values[] = {0,          42,         -7,         2147483647,        -2147483647 - 1,
+                            2147483648, -2147483649, (int64_t(1) << 53) + 1, -(int64_t(1) << 60)};
+  for (const char* prop : {"Number", "Value", "Text", "Flag", "Colour", "Options", "Letter"}) {
+    for (int64_t value : values) {
+      TProbe* byText = Probe();
+      TProbe* byNumber = Probe();
+      const PropInfo* info = byText->ClassType().FindProp(prop);
+      ASSERT_NE(info, nullptr) << prop;
+      SetPropText(byText, info, std::to_string(value));
+      SetPropInt(byNumber, info, value);
+      EXPECT_EQ(GetPropText(byNumber, info), GetPropText(byText, info)) << prop << " " << value;
+    }
+  }
+}
+
 class PathTest : public PropertyTextTest {
  protected:
   void SetUp() override {
