@@ -211,12 +211,19 @@ void TBlockRegister::FileUnder(char letter, TGeometryElement* feature, int32_t n
   GetRectangle()->ExtendByRectangle(box);
 }
 
+TObjectRegister* TBlockRegister::FindObjectRegister(char letter) const {
+  // The first child of that one-letter name, as a search by name finds it,
+  // without a name made for every feature filed.
+  const std::string_view name(&letter, 1);
+  for (TElement* e : Children())
+    if (e && SameTextUpper(e->GetName(), name)) return e->As<TObjectRegister>();
+  return nullptr;
+}
+
 TObjectRegister* TBlockRegister::GetObjectRegister(char letter) {
-  const std::string name(1, letter);
-  if (TElement* e = FindElementByName(name))
-    if (auto* r = e->As<TObjectRegister>()) return r;
+  if (TObjectRegister* r = FindObjectRegister(letter)) return r;
   auto* r = new TObjectRegister();
-  r->SetName(name);
+  r->SetName(std::string(1, letter));
   SetNextElement(r);
   return r;
 }
@@ -265,6 +272,11 @@ std::string TObjectOwner::GetPropertyText(std::string_view name) const {
   return own;
 }
 
+void TObjectOwner::SetNextElement(TElement* e) {
+  if (e && children_.capacity() == 0) children_.reserve(3);
+  TOwnerEntity::SetNextElement(e);
+}
+
 void TObjectOwner::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TOwnerEntity::HandleMessage(msg, handled);
   if (!msg || handled || !(msg->Message == MessageCode::ElementSplit)) return;
@@ -302,8 +314,10 @@ TElement* TRegisteredGeometryElement::GetMainElement() const {
 }
 
 int32_t TRegisteredGeometryElement::GetOrigNo() const {
+  // The owner found once: asked of every feature whose attributes are read.
   TObjectOwner* owner = GetObjectOwner();
-  if (!owner || !GetObjectRegister()) return -1;
+  TElement* r = owner ? owner->FindOwnerByClass(TObjectRegister::StaticClass()) : nullptr;
+  if (!r || !r->Is<TObjectRegister>()) return -1;
   return owner->GetNumber();
 }
 

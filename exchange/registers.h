@@ -96,6 +96,9 @@ class TBlockRegister : public TRectEntity {
   const std::string& StoredName() const { return name_; }
 
  protected:
+  // The object register of the letter (the first child of that name, case
+  // ignored); nil when there is none or that child is no object register.
+  TObjectRegister* FindObjectRegister(char letter) const;
   void FileUnder(char letter, TGeometryElement* feature, int32_t number);
 };
 
@@ -121,6 +124,10 @@ class TObjectOwner : public TOwnerEntity {
   void SetNumber(int32_t n) { number_ = n; }
   std::string GetPropertyText(std::string_view name) const override;
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
+  // The first feature makes room for three: the same smallest block of
+  // memory as room for one, so the features a second read of the same
+  // source (or a split) adds do not move the list.
+  void SetNextElement(TElement* e) override;
 
  private:
   int32_t number_ = -1;

@@ -385,8 +385,9 @@ TDatasetElement* TSHPFileElement::GetDBFTable() const {
   return reg ? reg->GetDBF() : nullptr;
 }
 
-TShapeDBFTable* TSHPFileElement::OpenedTable() const {
-  TObjectRegister* reg = GetObjectRegister();
+TShapeDBFTable* TSHPFileElement::OpenedTable() const { return OpenedTable(GetObjectRegister()); }
+
+TShapeDBFTable* TSHPFileElement::OpenedTable(TObjectRegister* reg) const {
   TDatasetElement* d = reg ? reg->GetDBF() : nullptr;
   auto* t = d ? d->As<TShapeDBFTable>() : nullptr;
   if (!t) return nullptr;
@@ -412,6 +413,26 @@ std::string TSHPFileElement::GetDBProperty(std::string_view name) const {
   return t ? t->GetFieldValue(name) : std::string();
 }
 
+std::string TSHPFileElement::GetPropertyText(std::string_view name) const {
+  // The steps of the registered feature's answer (its own value, its number
+  // in the register, the table moved to its row, the field read), each of
+  // which would find the owner and the register again.
+  std::string own = TPropertyGeometryElement::GetPropertyText(name);
+  if (!own.empty()) return own;
+  TObjectOwner* owner = GetObjectOwner();
+  TElement* found = owner ? owner->FindOwnerByClass(TObjectRegister::StaticClass()) : nullptr;
+  TObjectRegister* reg = found ? found->As<TObjectRegister>() : nullptr;
+  if (!reg || owner->GetNumber() < 0) return own;
+  try {
+    TShapeDBFTable* t = OpenedTable(reg);
+    if (t && t->GotoRecordOf(RecNo)) return t->GetFieldValue(name);
+  } catch (...) {
+    // A register record that cannot be read answers as an element without
+    // one: with its own (empty) value.
+  }
+  return own;
+}
+
 std::string TSHPExportElement::GetPropertyText(std::string_view name) const {
   std::string own = TSHPFileElement::GetPropertyText(name);
   if (!own.empty()) return own;
@@ -423,11 +444,9 @@ std::string TSHPExportElement::GetPropertyText(std::string_view name) const {
 // Registers
 
 TObjectRegister* TShapeBlockRegister::GetObjectRegister(char letter) {
-  const std::string name(1, letter);
-  if (TElement* e = FindElementByName(name))
-    if (auto* r = e->As<TObjectRegister>()) return r;
+  if (TObjectRegister* r = FindObjectRegister(letter)) return r;
   auto* r = new TShapeObjectRegister();
-  r->SetName(name);
+  r->SetName(std::string(1, letter));
   SetNextElement(r);
   return r;
 }
@@ -626,6 +645,10 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
   std::vector<TSHPFileElement*> made;
   std::string reason;
   size_t pos = kShpHeaderSize;
+  // The register is found once for the read, not once a feature; a
+  // condition runs script code between two features, so with one it is
+  // asked for every time.
+  TBlockRegister* const known = Condition.empty() ? GetRegister() : nullptr;
   if (!opened) diagnostics_.Damaged(fmt::format("SHP import {}: soubor nelze otevřít", fileName_));
   try {
     while (pos < end) {
@@ -688,7 +711,7 @@ void TShapeFileImport::ReadInto(TGeometryElementCollection* layer, Kind kind) {
       // Added so that the layer's box grows with its features: drawing,
       // "all in view" and the areas built from the layer go by that box.
       for (TSHPFileElement* f : made)
-        if (TElement* e = Finish(f)) layer->AddElement(e);
+        if (TElement* e = Finish(f, known)) layer->AddElement(e);
     }
   } catch (const std::exception& ex) {
     diagnostics_.Damaged(ex.what());
@@ -814,9 +837,9 @@ void TShapeFileImport::ReadPointRecord(const ShapeRecordView& rec, std::vector<T
   }
 }
 
-TElement* TShapeFileImport::Finish(TSHPFileElement* feature) {
+TElement* TShapeFileImport::Finish(TSHPFileElement* feature, TBlockRegister* known) {
   Owned<TElement> guard(feature);
-  if (TBlockRegister* reg = GetRegister()) reg->RegisterElement(feature);
+  if (TBlockRegister* reg = known ? known : GetRegister()) reg->RegisterElement(feature);
   if (!PassesCondition(feature)) return nullptr;  // freeing it takes it out of the register
   guard.release();
   if (!ShapefileOptions().AsMavel) return feature;

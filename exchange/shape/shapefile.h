@@ -101,11 +101,16 @@ class TSHPFileElement : public TRegisteredGeometryElement {
   // The attribute table is read-only: nothing reaches the file.
   bool SetDBProperty(std::string_view, std::string_view) override { return false; }
   bool GotoDBRecord() const override;
+  // What the registered feature answers, with the register found once for
+  // the whole look-up instead of once for every step of it: a layer's
+  // attribute read asks this of every feature.
+  std::string GetPropertyText(std::string_view name) const override;
 
  private:
   TShapeDBFTable* Table() const;
   // The table of this feature's file, open; nil when there is none.
   TShapeDBFTable* OpenedTable() const;
+  TShapeDBFTable* OpenedTable(TObjectRegister* reg) const;
 };
 
 class TSHPAreaElement : public TSHPFileElement {
@@ -230,7 +235,9 @@ class TShapeFileImport : public TSourceReader {
   void ReadAreaRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
   void ReadLineRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
   void ReadPointRecord(const ShapeRecordView& rec, std::vector<TSHPFileElement*>& out);
-  TElement* Finish(TSHPFileElement* feature);
+  // Files the feature in the block register (the one given, else the
+  // reader's) and hands over what the layer takes; nil when refused.
+  TElement* Finish(TSHPFileElement* feature, TBlockRegister* known);
   bool PassesCondition(TElement* e);
 
   std::string fileName_;

@@ -923,6 +923,47 @@ TEST_F(ShapeAttributeTest, TheTableKeptOpenAnswersAsOpeningItByNameEachTime) {
   same("closed", "radek 1");
 }
 
+// A shapefile feature finds its register once for an attribute; its
+// answers are those of the registered feature's general way, which finds
+// the register again for every step: for its own properties, fields, rows
+// past the table, numbers outside the register, a closed table and a
+// feature taken out of its register.
+TEST_F(ShapeAttributeTest, TheFeaturesAnswerIsThatOfTheGeneralWay) {
+  ShapeFileBuilder b;
+  b.Type = 1;
+  for (int i = 1; i <= 6; ++i) b.Add(PointContent(1, i, i));
+  b.Records.emplace_back(0, PointContent(1, 7, 7));
+  const std::string base = Dir("g") + "/body";
+  b.Write(base);
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 5; ++i) rows.push_back({"radek " + std::to_string(i), std::to_string(i * 10)});
+  WriteDbf(base + ".dbf", {{"NAZEV", 'C', 20, 0}, {"POCET", 'N', 5, 0}}, rows);
+  TPointCollection* layer = Keep(Reader(base + ".shp")->ReadPoints());
+  ASSERT_EQ(layer->GetCount(), 7);
+  auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int answered = 0;
+    for (int i = 0; i < layer->GetCount(); ++i)
+      for (const char* name : {"NAZEV", "pocet", "CHYBI", "Barva", "RecNo"}) {
+        TSHPFileElement* f = Feature(layer, i);
+        const std::string quick = f->GetPropertyText(name);
+        EXPECT_EQ(quick, f->TRegisteredGeometryElement::GetPropertyText(name)) << i << " " << name;
+        answered += quick.empty() ? 0 : 1;
+      }
+    return answered;
+  };
+  // Barva and RecNo of all seven, NAZEV and POCET of the five with rows.
+  EXPECT_EQ(compare("read"), 7 * 2 + 5 * 2);
+  Feature(layer, 0)->GetDBFTable()->Close();
+  EXPECT_EQ(compare("closed"), 7 * 2 + 5 * 2);
+  TSHPFileElement* taken = Feature(layer, 2);
+  TObjectOwner* owner = taken->GetObjectOwner();
+  ASSERT_NE(owner, nullptr);
+  owner->SetElementToRemove(taken);
+  EXPECT_EQ(taken->GetPropertyText("NAZEV"), "");
+  EXPECT_EQ(compare("taken out"), 7 * 2 + 4 * 2);
+}
+
 TEST_F(ShapeAttributeTest, RecordZeroAndNumbersPastTheRegisterReadEmpty) {
   ShapeFileBuilder b;
   b.Type = 1;
