@@ -42,8 +42,12 @@ std::string ValueOf(const std::vector<XmlAttribute>& attrs, std::string_view nam
 constexpr const char* kUrgencies[] = {"PRO_NAL", "TV_NAL", "TO_NAL", "TVYB_NAL"};
 
 bool IsManagementUrgency(std::string_view name) {
-  for (const char* kind : kUrgencies)
-    if (SameTextAscii(name, std::string(kind) + "_HOSP")) return true;
+  constexpr std::string_view kSuffix = "_HOSP";
+  if (name.size() <= kSuffix.size() || !SameTextAscii(name.substr(name.size() - kSuffix.size()), kSuffix))
+    return false;
+  const std::string_view kind = name.substr(0, name.size() - kSuffix.size());
+  for (const char* k : kUrgencies)
+    if (SameTextAscii(kind, k)) return true;
   return false;
 }
 
