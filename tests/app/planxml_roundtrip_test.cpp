@@ -269,18 +269,14 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   // The number of the group's parts comes from the map the unit was
   // opened with, not from its records.
   skip({"TPorostniSkupina"}, {"PocetCasti"});
-  // Lost on reading today (written into the file, not restored by the
-  // reader): the group's offices and forest zone, the storey's planned
-  // thinning share and stock year with what follows from them, an empty
-  // selection structure that comes back as 0.
-  skip({"TPorostniSkupina"}, {"LES_URAD", "LES_URAD_Nazev", "LES_URAD_NazevBezCisla", "LLES_URAD", "LVS", "LVS_Nazev",
-                              "LVS_XML", "ORP", "Skup_TO_P"});
-  skip({"TEtaz"}, {"TO_P", "TO_P_KEV", "TO_P_XML", "Rok_zjisteni_zasoby", "MZD_xml", "MusiBytMZD", "MusiBytDTO",
-                   "NalehavostProPlanPece", "TO_NAL", "TO_NAL_HOSP", "TO_NAL_nazev", "TV_NAL", "TV_NAL_HOSP",
-                   "TV_NAL_nazev", "TV_NALi"});
-  skip({"TDrevina"}, {"VYB_STR"});
+  // The year the storey's stock was taken has no attribute in the storey's
+  // element (only the method, M_Z_ZASOBY): the tables receive none, and
+  // their two-digit year reads an empty one as 2000.
+  skip({"TEtaz"}, {"Rok_zjisteni_zasoby"});
   EXPECT_EQ(after.order, before.order);
   std::vector<std::string> differences;
+  // Values compared by class and property, where the source holds one.
+  std::map<std::string, std::set<std::string>> compared;
   for (const std::string& key : before.order) {
     auto it = after.values.find(key);
     if (it == after.values.end()) continue;
@@ -290,6 +286,7 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
       if (skip != notCarried.end() && skip->second.count(prop)) continue;
       auto got = it->second.find(prop);
       const std::string other = got == it->second.end() ? "<chybí>" : got->second;
+      if (!value.empty() && value != "0") compared[cls].insert(prop);
       if (other != value) differences.push_back(key + " " + prop + ": '" + value + "' -> '" + other + "'");
     }
   }
@@ -298,6 +295,14 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
     for (const std::string& d : differences) all += d + "\n";
     return all;
   }();
+  // The fields the file carries in a form of its own (office numbers,
+  // zone, felling area, urgencies) are compared with values of the source.
+  const std::map<std::string, std::vector<std::string>> ownForms = {
+      {"TPorostniSkupina", {"LLES_URAD", "LES_URAD", "ORP", "LVS", "Skup_TO_P"}},
+      {"TEtaz", {"TO_P", "TO_NAL", "TV_NAL", "TV_NALi", "MusiBytDTO"}},
+  };
+  for (const auto& [cls, props] : ownForms)
+    for (const std::string& prop : props) EXPECT_EQ(compared[cls].count(prop), 1u) << cls << " " << prop;
 
   // Every outline the export wrote comes back vertex by vertex.
   const std::map<std::string, Rings> mine = Outlines(*model), theirs = Outlines(*back);

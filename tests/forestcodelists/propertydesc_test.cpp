@@ -22,7 +22,8 @@ namespace sulka::testing {
 
 // A small stand group: named like the real record class so that it takes
 // that class's fixed list; a text, an area with its exchange form, an
-// integer, a flag, an object reference and a designation.
+// integer, a flag, an object reference and a designation; a zone whose
+// exchange form only reads, and a setter that is never read.
 class TPorostniSkupina : public TObecnyLesniPrvek {
   SULKA_CLASS(TPorostniSkupina, TObecnyLesniPrvek)
  public:
@@ -33,12 +34,15 @@ class TPorostniSkupina : public TObecnyLesniPrvek {
     ++zapisyXml;
   }
   std::string GetCeleOznaceni() const { return "1A" + PSK; }
+  int32_t GetLVS_XML() const { return LVS != 0 ? LVS : 9; }
+  void SetKVAL_Z(int32_t value) { KVAL_P = value; }
 
   std::string PSK;
   double PSK_P = 0;
   int32_t KVAL_P = 0;
   bool Hotovo = false;
   TElement* Odkaz = nullptr;
+  int32_t LVS = 0;
   int zapisyXml = 0;
 };
 
@@ -57,6 +61,9 @@ SULKA_DEFINE_CLASS(TPorostniSkupina, "TestPrvek") {
   b.Boolean<&TPorostniSkupina::Hotovo, &TPorostniSkupina::Hotovo>("Hotovo");
   b.Object<TElement, &TPorostniSkupina::Odkaz, &TPorostniSkupina::Odkaz>("Odkaz");
   b.String<&TPorostniSkupina::GetCeleOznaceni>("CeleOznaceni");
+  b.Integer<&TPorostniSkupina::LVS, &TPorostniSkupina::LVS>("LVS");
+  b.Integer<&TPorostniSkupina::GetLVS_XML>("LVS_XML");
+  b.Integer<nullptr, &TPorostniSkupina::SetKVAL_Z>("KVAL_Z").Never();
 }
 
 SULKA_DEFINE_CLASS(TPorostniSkupinaMoje, "TestPrvek") {}
@@ -455,7 +462,10 @@ TEST_F(PropertyDescTest, LoadPropertiesFromList) {
       "Odkaz=" + handle,  // an object reference: refused
       "CeleOznaceni=9",  // read-only: refused
       "kval_p=7",
+      "KVAL_Z=",  // only ever written, and empty: no value, KVAL_P stays
+      "LVS=5",    // LVS_XML only reads: the stored field takes the text
   });
+  EXPECT_EQ(r->LVS, 5);
   EXPECT_EQ(r->PSK, "3");
   EXPECT_DOUBLE_EQ(r->PSK_P, 1.5);
   EXPECT_EQ(r->zapisyXml, 1);

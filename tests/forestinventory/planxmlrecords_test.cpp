@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "core/elements/owned.h"
@@ -119,6 +120,75 @@ TEST_F(PlanXmlRecordsTest, AfforestationAndOtherAreas) {
   ASSERT_NE(o, nullptr);
   EXPECT_NE(o->GetName().find('7'), std::string::npos);
   EXPECT_EQ(records.Failures(), 0);
+}
+
+std::vector<XmlAttribute> Attrs(std::initializer_list<std::pair<const char*, const char*>> list) {
+  std::vector<XmlAttribute> out;
+  for (const auto& [n, v] : list) out.push_back({n, v});
+  return out;
+}
+
+// The fields the export writes in a form of their own come back as they
+// were stored.
+TEST_F(PlanXmlRecordsTest, FieldsWrittenInOtherFormsComeBack) {
+  auto* unit = new TLesniCelek();
+  Owned<TLesniCelek> keep(unit);
+  PlanXmlRecords records(unit, false);
+  TLHC* lhc = unit->GetLHC();
+  // The office number as stored, whatever its other forms say (ORP alone
+  // would make a forest office a municipality); the zone from its written
+  // form, which only reads.
+  struct Office {
+    const char* group;
+    const char* stored;
+    const char* shown;
+  };
+  for (const Office& o : {Office{"1", "6109", "6109"}, Office{"2", "206109", "6109"}}) {
+    records.Element("PSK", Attrs({{"LLES_URAD", o.stored}, {"LVS", "5"}, {"LES_URAD", o.shown}, {"ORP", o.shown},
+                                  {"LES_URAD_Z_KU_KOD", ""}, {"PSK", o.group}}));
+    TPorostniSkupina* group = lhc->GetPorostniSkupinaKdyzJe();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetPropertyText("LLES_URAD"), o.stored);
+    EXPECT_EQ(group->LVS, 5);
+  }
+  // The felling area is not emptied by the afforestation form written
+  // empty after it, and the urgency comes from its two forms together.
+  records.Element("ETZ", Attrs({{"ETAZ", "1"}, {"TV_NAL", "0"}, {"TO_P", "0.40"}, {"TO_P_KEV", "0.4"},
+                                {"TV_NAL_HOSP", "2"}, {"TO_P_ZAL", ""}}));
+  TEtaz* storey = lhc->GetEtazKdyzJe();
+  ASSERT_NE(storey, nullptr);
+  EXPECT_DOUBLE_EQ(storey->TO_P, 0.4);
+  EXPECT_EQ(storey->TV_NAL, "2");
+  EXPECT_DOUBLE_EQ(lhc->GetPorostniSkupinaKdyzJe()->GetSkup_TO_P(), 0.4);
+  // The selection structure's number form.
+  struct Selection {
+    const char* written;
+    const char* stored;
+  };
+  for (const Selection& v : {Selection{"0", ""}, Selection{"99", "V"}, Selection{"5", "5"}}) {
+    records.Element("DRV", Attrs({{"DR_ZKR", "SM"}, {"VYB_STR", v.written}}));
+    TDrevina* row = lhc->GetDrevinaKdyzJe();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->VYB_STR, v.stored) << v.written;
+  }
+  EXPECT_EQ(records.Failures(), 0);
+  EXPECT_EQ(Shown(), "");
+}
+
+// Every urgency code read back from the two forms a storey writes of it.
+TEST_F(PlanXmlRecordsTest, UrgencyCodesFromTheirTwoForms) {
+  Owned<TEtaz> storey = MakeOwned<TEtaz>();
+  for (const char* code : {"", "1", "2", "3", "4", "5"}) {
+    for (const char* kind : {"PRO_NAL", "TV_NAL", "TO_NAL", "TVYB_NAL"}) {
+      storey->SetPropertyText(kind, code);
+      const std::string exchange = storey->GetPropertyText(std::string(kind) + "_XML");
+      const std::string management = storey->GetPropertyText(std::string(kind) + "_HOSP");
+      EXPECT_EQ(PlanUrgencyCode(exchange, management), std::optional<std::string>(code)) << kind << " " << code;
+    }
+  }
+  // A pair no code writes (another program's exchange form alone) names none.
+  EXPECT_EQ(PlanUrgencyCode("3", "3"), std::nullopt);
+  EXPECT_EQ(PlanUrgencyCode("1", ""), std::nullopt);
 }
 
 // The usual script: prepare the unit, hand over the models and the layers,

@@ -96,9 +96,10 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   void SetBarvaVlastnosti(std::string_view name, TColor colour);
   int32_t GetVlastnostIndex(std::string_view name);
   // Sets properties from "name=value" items: the name's "_XML" form when
-  // the class has one, else the name; unknown names are passed over. A value
-  // that does not fit, and any object reference, is reported (without the
-  // value of personal data) and skipped.
+  // the class has one that can be written, else the name; unknown names are
+  // passed over, and so is an empty value for a property that is only ever
+  // written. A value that does not fit, and any object reference, is
+  // reported (without the value of personal data) and skipped.
   void LoadPropertiesFromList(const std::vector<std::string>& items);
   // Whether the property holds a person's data (a birth number, an
   // address ...): messages never show its value.

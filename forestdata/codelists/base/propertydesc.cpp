@@ -610,9 +610,16 @@ void TObecnyLesniPrvek::LoadPropertiesFromList(const std::vector<std::string>& i
     const std::string_view name = std::string_view(item).substr(0, eq);
     const std::string_view value = std::string_view(item).substr(eq + 1);
     if (name.empty()) continue;
+    // The exchange form reads the file's text; where it is a computed value
+    // that cannot be written, the stored field of the name takes the text.
     const PropInfo* target = cls.FindProp(std::string(name) + "_XML");
-    if (!target) target = cls.FindProp(name);
+    if (!target || !target->CanWrite())
+      if (const PropInfo* plain = cls.FindProp(name); plain || !target) target = plain;
     if (!target) continue;
+    // A property that acts when written and is never read (it derives other
+    // fields from its value) is written out empty: acting on that nothing
+    // would undo the fields the same item list gave before.
+    if (!target->CanRead() && TrimSpaces(value).empty()) continue;
     if (SetFromOutsideText(*this, *target, value)) continue;
     std::string msg = "Do vlastnosti \"" + target->Name + "\"";
     if (const PropInfo* designation = cls.FindProp("CeleOznaceni"))

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "core/base/paths.h"
+#include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/inventory/kev98/codelists.h"
@@ -24,17 +26,69 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs) {
-  std::vector<std::string> items;
-  items.reserve(attrs.size());
-  for (const XmlAttribute& a : attrs) items.push_back(a.name + "=" + a.value);
-  return items;
+const XmlAttribute* Find(const std::vector<XmlAttribute>& attrs, std::string_view name) {
+  for (const XmlAttribute& a : attrs)
+    if (SameTextAscii(a.name, name)) return &a;
+  return nullptr;
 }
 
 std::string ValueOf(const std::vector<XmlAttribute>& attrs, std::string_view name) {
-  for (const XmlAttribute& a : attrs)
-    if (SameTextAscii(a.name, name)) return a.value;
-  return {};
+  const XmlAttribute* a = Find(attrs, name);
+  return a ? a->value : std::string();
+}
+
+// The urgency kinds of a storey, each written twice: its exchange form and
+// its management form.
+constexpr const char* kUrgencies[] = {"PRO_NAL", "TV_NAL", "TO_NAL", "TVYB_NAL"};
+
+bool IsManagementUrgency(std::string_view name) {
+  constexpr std::string_view kSuffix = "_HOSP";
+  if (name.size() <= kSuffix.size() || !SameTextAscii(name.substr(name.size() - kSuffix.size()), kSuffix))
+    return false;
+  const std::string_view kind = name.substr(0, name.size() - kSuffix.size());
+  for (const char* k : kUrgencies)
+    if (SameTextAscii(kind, k)) return true;
+  return false;
+}
+
+// The record's "name=value" items. The management forms of the urgencies
+// are read by RestoreUrgencies, not stored. LLES_URAD comes last: it is the
+// stored office number itself, while LES_URAD and ORP (and LES_URAD_<kind>)
+// give it without saying whether it is a forest office or a municipality,
+// and would store it as the other kind.
+std::vector<std::string> Items(const std::vector<XmlAttribute>& attrs) {
+  std::vector<std::string> items;
+  items.reserve(attrs.size());
+  const XmlAttribute* office = nullptr;
+  for (const XmlAttribute& a : attrs) {
+    if (SameTextAscii(a.name, "LLES_URAD")) office = &a;
+    else if (!IsManagementUrgency(a.name)) items.push_back(a.name + "=" + a.value);
+  }
+  if (office) items.push_back(office->name + "=" + office->value);
+  return items;
+}
+
+// Each urgency code of the storey from its two written forms together; a
+// kind whose forms are missing or name no code keeps what its exchange
+// form gave.
+void RestoreUrgencies(TEtaz& storey, const std::vector<XmlAttribute>& attrs) {
+  for (const char* kind : kUrgencies) {
+    const XmlAttribute* exchange = Find(attrs, kind);
+    const XmlAttribute* management = Find(attrs, std::string(kind) + "_HOSP");
+    if (!exchange || !management) continue;
+    const std::optional<std::string> code = PlanUrgencyCode(exchange->value, management->value);
+    if (code) storey.SetPropertyText(kind, *code);
+  }
+}
+
+// The selection structure's exchange form is a number: 0 for none, 99 for
+// "V".
+void RestoreSelectionStructure(TDrevina& row, const std::vector<XmlAttribute>& attrs) {
+  const XmlAttribute* a = Find(attrs, "VYB_STR");
+  if (!a) return;
+  const std::string text = TrimSpaces(a->value);
+  if (text == "0") row.VYB_STR.clear();
+  else if (text == "99") row.VYB_STR = "V";
 }
 
 std::string Designation(TElement* record) { return record ? record->GetPropertyText("CeleOznaceni") : std::string(); }
@@ -52,6 +106,24 @@ void CompleteAfforestation(TZalesneni& z, TEtaz* storey) {
 }
 
 }  // namespace
+
+std::optional<std::string> PlanUrgencyCode(std::string_view exchange, std::string_view management) {
+  // The storey's forms of codes 1 to 5 and of none, as its getters write
+  // them. A stored 0 writes the forms of 3 and reads back as 3: the file
+  // cannot tell them apart.
+  struct Forms {
+    const char* exchange;
+    const char* management;
+    const char* code;
+  };
+  static constexpr Forms kForms[] = {
+      {"1", "1", "1"}, {"0", "2", "2"}, {"0", "3", "3"}, {"1", "2", "4"}, {"0", "1", "5"}, {"", "", ""},
+  };
+  const std::string e = TrimSpaces(exchange), m = TrimSpaces(management);
+  for (const Forms& f : kForms)
+    if (e == f.exchange && m == f.management) return std::string(f.code);
+  return std::nullopt;
+}
 
 PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
 
@@ -173,7 +245,9 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
     ++failures_;
     Report(failure + Designation(record));
   }
+  if (auto* storey = record->As<TEtaz>()) RestoreUrgencies(*storey, attrs);
   if (auto* d = record->As<TDrevina>()) {
+    RestoreSelectionStructure(*d, attrs);
     try {
       d->RecomputeTabularValues();
     } catch (const std::exception&) {

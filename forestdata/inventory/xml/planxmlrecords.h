@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@
 namespace sulka {
 
 class TOvr98;
+
+// The urgency code a storey's two written forms (exchange, management)
+// stand for; none when the pair is no code's.
+std::optional<std::string> PlanUrgencyCode(std::string_view exchange, std::string_view management);
 
 class PlanXmlRecords {
  public:
