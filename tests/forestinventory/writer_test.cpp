@@ -1019,5 +1019,48 @@ TEST_F(KevWriter, KeptRowsAnswerByPlaceAsByNameInEveryColumnOrder) {
   EXPECT_EQ(changed, 4);
 }
 
+// A colour changed after reading, on the species itself or on the storey
+// its proposal rows take colours from, is seen the same way when the whole
+// row is compared at once (its colour lists found once) as column by
+// column; the row stays as read without that column.
+TEST_F(KevWriter, AColourChangedAfterReadingIsSeenByTheRowAsByTheColumn) {
+  KevSourceFixture source;
+  WriteKevUnit(source.Data(), source.Phs(), KevUnitShape{});
+  TOvr98 dm;
+  Unit u = ReadAll(dm);
+  std::vector<TObecnyLesniPrvek*> records;
+  for (auto& odd : u.odds) RecordsWithRows(*odd, records);
+  struct Case {
+    const char* map;
+    const char* column;
+    const char* property;
+    bool onStorey;
+  };
+  const Case cases[] = {{"DREVINA.DB", "IMISE_br", "IMISE", false},
+                        {"NAVRH.DB/species thinning", "N_Nalehavost_br", "TV_NAL", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    const KevFieldMap* map = FindKevFieldMap(c.map);
+    ASSERT_NE(map, nullptr);
+    TDrevina* sp = nullptr;
+    for (TObecnyLesniPrvek* r : records)
+      if (auto* d = r->As<TDrevina>(); d && KeptRow(*d, c.map) && AsReadBothWays(*d, *map) == std::make_pair(true, true)) {
+        sp = d;
+        break;
+      }
+    ASSERT_NE(sp, nullptr);
+    TObecnyLesniPrvek* holder = c.onStorey ? static_cast<TObecnyLesniPrvek*>(sp->GetOwnerEtaz()) : sp;
+    ASSERT_NE(holder, nullptr);
+    holder->EnsureVlastnostiMN();
+    const int32_t code = BarvaToCislo(holder->GetBarvaVlastnosti(c.property));
+    holder->SetBarvaVlastnosti(c.property, CisloToBarva(code == 3 ? 4 : 3));
+    EXPECT_EQ(AsReadBothWays(*sp, *map), std::make_pair(false, false));
+    EXPECT_FALSE(KeptValueAsRead(*sp, *map, c.column));
+    EXPECT_TRUE(KeptRowAsRead(*sp, *map, c.column));
+    holder->SetBarvaVlastnosti(c.property, CisloToBarva(code));
+    EXPECT_EQ(AsReadBothWays(*sp, *map), std::make_pair(true, true));
+  }
+}
+
 }  // namespace
 }  // namespace sulka

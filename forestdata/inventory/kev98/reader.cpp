@@ -207,7 +207,16 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
       table.FieldByName(e.Column);
       continue;
     }
-    SetPropText(&record, props[ei], ReadValue(e.Read, *f));
+    // Whole numbers go into the property as numbers: the same value as
+    // their decimal text gives, without making it and reading it back.
+    switch (e.Read) {
+      case KevConv::Integer: SetPropInt(&record, props[ei], f->IsNull() ? 0 : f->AsInteger()); break;
+      case KevConv::TwoDigitYear:
+        SetPropInt(&record, props[ei], KevReadSurveyYear(static_cast<int32_t>(f->IsNull() ? 0 : f->AsInteger())));
+        break;
+      case KevConv::DigitsToInt: SetPropInt(&record, props[ei], DigitsToInt(f->AsString())); break;
+      default: SetPropText(&record, props[ei], ReadValue(e.Read, *f));
+    }
   }
   if (!bezBarev) {
     record.EnsureVlastnostiMN();

@@ -1,5 +1,6 @@
 #include "forestdata/inventory/kev98/storedrows.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <unordered_map>
@@ -43,11 +44,34 @@ TZdrojoveRadky::Radek RowOf(const Table& table) {
   return r;
 }
 
+// The colour lists of the records one pass derives for (the record, and
+// the storey its species and afforestation rows take colours from): a
+// record's columns ask for a colour each, and its list stays the same
+// while nothing is changed between them.
+class ColourLists {
+ public:
+  TVlastnostiMN* Of(TObecnyLesniPrvek& holder) {
+    for (const Kept& k : kept_)
+      if (k.Holder == &holder) return k.List;
+    TVlastnostiMN* list = holder.GetVlastnostiMN();
+    if (count_ < kept_.size()) kept_[count_++] = {&holder, list};
+    return list;
+  }
+
+ private:
+  struct Kept {
+    const TObecnyLesniPrvek* Holder = nullptr;
+    TVlastnostiMN* List = nullptr;
+  };
+  std::array<Kept, 2> kept_{};
+  size_t count_ = 0;
+};
+
 // The colour code of a property as the writer would store it, without
 // making its field the current one of the record's colour list.
-std::string ColourCode(TObecnyLesniPrvek& record, std::string_view property) {
+std::string ColourCode(TObecnyLesniPrvek& record, std::string_view property, ColourLists& lists) {
   TColor colour = kCl3DLight;
-  if (TVlastnostiMN* list = record.GetVlastnostiMN())
+  if (TVlastnostiMN* list = lists.Of(record))
     if (TElement* e = list->FindVlastnost(property))
       if (auto* field = e->As<TVlastnosti>()) colour = field->UklBarva;
   return std::to_string(BarvaToCislo(colour));
@@ -236,7 +260,7 @@ const std::vector<ColumnPlan*>& PlansOfRow(const KevFieldMap& map, const TZdrojo
 
 // What the writer derives from the record for a column by its plan. Empty
 // for a column the map does not write.
-std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
+std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists) {
   std::string out;
   if (plan.Steps.empty()) return out;
   // The volumes are derived as the writer takes them, over bark.
@@ -254,7 +278,7 @@ std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
         if (step.Colour->OnOwner)
           if (TEtaz* storey = StoreyOf(record)) holder = storey;
         out += 'c';
-        out += ColourCode(*holder, step.Colour->WriteProperty);
+        out += ColourCode(*holder, step.Colour->WriteProperty, lists);
         break;
       }
     }
@@ -264,9 +288,9 @@ std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
 
 // The derived value, or nothing when the record cannot give it (a property
 // whose computation fails): such a column is then never taken as unchanged.
-std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan) {
+std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists) {
   try {
-    return Derive(record, plan);
+    return Derive(record, plan, lists);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -274,18 +298,20 @@ std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan
 
 std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
                                            std::string_view column) {
-  return TryDerive(record, PlanOf(PlansOf(map), map, column));
+  ColourLists lists;
+  return TryDerive(record, PlanOf(PlansOf(map), map, column), lists);
 }
 
 void NoteRecord(TObecnyLesniPrvek& record) {
   if (!record.ZdrojoveRadky) return;
+  ColourLists lists;
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
     const std::vector<ColumnPlan*>& plans = PlansOfRow(*map, row);
     row.Derived.assign(row.Values.size(), std::nullopt);
     for (size_t i = 0; i < row.Values.size(); ++i)
-      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerive(record, *plans[i]);
+      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerive(record, *plans[i], lists);
   }
 }
 
@@ -296,6 +322,9 @@ const std::optional<std::string>* NotedAt(const TZdrojoveRadky::Radek& row, int 
 }
 
 void NoteTree(TElement& element) {
+  // A colour list holds a field per property of its record and never a
+  // row read: its fields are passed over, not visited one by one.
+  if (element.Is<TVlastnostiMN>()) return;
   if (auto* record = element.As<TObecnyLesniPrvek>()) NoteRecord(*record);
   auto* entity = element.As<TEntity>();
   for (int i = 0; entity && i < entity->GetCount(); ++i)
@@ -361,12 +390,13 @@ bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::strin
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return false;
   bool noted = false;
+  ColourLists lists;
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
   for (size_t i = 0; i < row->Derived.size() && i < plans.size(); ++i) {
     if (!row->Derived[i]) continue;
     noted = true;
     const std::string& column = row->Values[i].first;
-    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerive(record, *plans[i])) return false;
+    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerive(record, *plans[i], lists)) return false;
   }
   return noted;
 }
@@ -374,6 +404,7 @@ bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::strin
 void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& table) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return;
+  ColourLists lists;
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
   for (size_t i = 0; i < row->Values.size(); ++i) {
     const auto& [column, value] = row->Values[i];
@@ -387,7 +418,7 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     }
     // A column the records do not carry is written as it was stored; one
     // they carry only while the record still gives what it gave when read.
-    const std::optional<std::string> now = TryDerive(record, *plans[i]);
+    const std::optional<std::string> now = TryDerive(record, *plans[i], lists);
     if (!now) continue;
     const std::optional<std::string>* noted = NotedAt(*row, int(i));
     if (now->empty() || (noted && **noted == *now)) f->SetValue(value);
