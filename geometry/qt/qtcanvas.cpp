@@ -114,6 +114,18 @@ void TQtCanvas::ApplyPen() {
   painter_->setCompositionMode(ToCompositionMode(penMode_));
 }
 
+void TQtCanvas::ApplyFillOnly() {
+  if (!painter_) return;
+  // Every pen of this mode draws as none once its style is clear.
+  const PenState state{0, 0, TPenStyle::psClear, penMode_};
+  if (appliedPen_ != state) {
+    appliedPen_ = state;
+    painter_->setPen(Qt::NoPen);
+    painter_->setCompositionMode(ToCompositionMode(penMode_));
+  }
+  ApplyBrush();
+}
+
 void TQtCanvas::ApplyBrush() {
   if (!painter_) return;
   const BrushState state{brushColor_, brushStyle_, brushClear_};
@@ -356,11 +368,11 @@ void TQtCanvas::ThinRing(QImage& image, const TPixelPoint* points, size_t count,
   if (closed && count > 2) segment(points[count - 1], points[0]);
 }
 
-void TQtCanvas::FillPolygon(const QPolygon& polygon) {
-  const QPen pen = painter_->pen();
-  painter_->setPen(Qt::NoPen);
-  painter_->drawPolygon(polygon, Qt::OddEvenFill);
-  painter_->setPen(pen);
+void TQtCanvas::FillPolygon(const TPixelPoint* points, size_t count) {
+  ApplyFillOnly();
+  fill_.resize(count);
+  for (size_t i = 0; i < count; ++i) fill_[i] = QPoint(points[i].X, points[i].Y);
+  painter_->drawPolygon(fill_.data(), static_cast<int>(count), Qt::OddEvenFill);
 }
 
 void TQtCanvas::Rectangle(const TPixelRect& rect) {
@@ -385,18 +397,18 @@ void TQtCanvas::Ellipse(const TPixelRect& rect) {
 
 void TQtCanvas::Polygon(const TPixelPoint* points, size_t count) {
   if (!painter_ || !points || count == 0) return;
-  Sync();
   if (QImage* image = WideXor()) {
-    if (!brushClear_) FillPolygon(ToPolygon(points, count));
+    if (!brushClear_) FillPolygon(points, count);
     WideXorRing(*image, points, count, true);
     return;
   }
   QImage* image = ThinLines();
   if (!image) {
+    Sync();
     painter_->drawPolygon(ToPolygon(points, count), Qt::OddEvenFill);
     return;
   }
-  if (!brushClear_) FillPolygon(ToPolygon(points, count));
+  if (!brushClear_) FillPolygon(points, count);
   ThinRing(*image, points, count, true);
 }
 
@@ -415,7 +427,6 @@ void TQtCanvas::Polyline(const TPixelPoint* points, size_t count) {
 
 bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, size_t rings) {
   if (!painter_ || !points || !counts) return false;
-  Sync();
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   const TPixelPoint* p = points;
@@ -428,14 +439,13 @@ bool TQtCanvas::PolyPolygon(const TPixelPoint* points, const int32_t* counts, si
   QImage* wide = WideXor();
   QImage* thin = wide ? nullptr : ThinLines();
   if (!thin && !wide) {
+    Sync();
     painter_->drawPath(path);
     return true;
   }
   if (!brushClear_) {
-    const QPen pen = painter_->pen();
-    painter_->setPen(Qt::NoPen);
+    ApplyFillOnly();
     painter_->drawPath(path);
-    painter_->setPen(pen);
   }
   p = points;
   for (size_t r = 0; r < rings; ++r) {

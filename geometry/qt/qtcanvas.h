@@ -59,6 +59,10 @@ class TQtCanvas final : public TCanvas, public ITextDescent {
   void Sync();
   void ApplyPen();
   void ApplyBrush();
+  // The brush with no pen, for fills whose outline is set pixel by pixel:
+  // the painter keeps that state from one fill to the next instead of
+  // taking each shape's pen and giving it up again.
+  void ApplyFillOnly();
   // Thin solid lines on a picture are set pixel by pixel, so that a line
   // gives the same pixels wherever the picture's edges cut it (a page
   // drawn in pieces then equals one drawn whole); so are thin patterned
@@ -87,7 +91,7 @@ class TQtCanvas final : public TCanvas, public ITextDescent {
   QImage* WideXor() const;
   void WideXorRing(QImage& image, const TPixelPoint* points, size_t count, bool closed);
   // Fills without outline when the outline is drawn thin.
-  void FillPolygon(const QPolygon& polygon);
+  void FillPolygon(const TPixelPoint* points, size_t count);
   QImage* Image() const;
   QFont MakeFont() const;
 
@@ -125,6 +129,9 @@ class TQtCanvas final : public TCanvas, public ITextDescent {
   // (bit index, byte offset); all clear between drawings.
   std::vector<uint64_t> marks_;
   std::vector<std::pair<uint64_t, uint64_t>> marked_;
+  // The vertices of the shape being filled, kept between fills so that a
+  // map of many small areas does not allocate for each.
+  std::vector<QPoint> fill_;
 };
 
 class TQtBitmap final : public TBitmap {

@@ -39,11 +39,23 @@ void ConvertRing(TElement* ring, const TPageProjection& projection, const TDevic
                  std::vector<TPixelPoint>& points) {
   points.clear();
   const bool rotate = rotating && rotating->IsRotated();
-  ForEachRingVertex(ring, [&](double x, double y) {
+  auto convert = [&](double x, double y) {
     if (rotate) rotating->RotatePoint(x, y);
     const TPixelPoint p{projection.ModelXToPage(x), projection.ModelYToPage(y)};
     if (points.empty() || points.back() != p) points.push_back(p);
-  });
+  };
+  // Nearly every ring drawn keeps its own vertices: found through the class
+  // register, not the language's cast, which costs a map of many small
+  // shapes more than converting their few vertices.
+  if (auto* poly = ring ? ring->As<TPolyElement>() : nullptr) {
+    const auto own = poly->Points();
+    if (!own.empty()) {
+      points.reserve(own.size());
+      for (const TPointRec& v : own) convert(v.X, v.Y);
+      return;
+    }
+  }
+  ForEachRingVertex(ring, convert);
 }
 
 bool AllInside(const TPixelRect& clip, const std::vector<TPixelPoint>& points) {

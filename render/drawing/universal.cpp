@@ -97,18 +97,21 @@ void TUniversalInterpret::EndLayer(TInterpretLayer* layer) {
   if (d) d->EndTransparency();
 }
 
+// These three are asked of every element drawn: the class register answers
+// without the language's cast, which compares type names for each element
+// that is no layer.
 bool TUniversalInterpret::QGoInside(TElement* e) {
-  if (auto* layer = dynamic_cast<TInterpretLayer*>(e)) return LayerVisible(layer);
+  if (auto* layer = e ? e->As<TInterpretLayer>() : nullptr) return LayerVisible(layer);
   return e->AsEntity() != nullptr && CanGoInside;
 }
 
 bool TUniversalInterpret::QProcessBefore(TElement* e) {
-  if (auto* layer = dynamic_cast<TInterpretLayer*>(e)) return BeginLayer(layer);
+  if (auto* layer = e ? e->As<TInterpretLayer>() : nullptr) return BeginLayer(layer);
   return true;
 }
 
 bool TUniversalInterpret::QProcessAfter(TElement* e) {
-  if (auto* layer = dynamic_cast<TInterpretLayer*>(e)) EndLayer(layer);
+  if (auto* layer = e ? e->As<TInterpretLayer>() : nullptr) EndLayer(layer);
   return false;
 }
 

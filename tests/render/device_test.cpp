@@ -123,6 +123,47 @@ TEST_F(CanvasDeviceTest, WithoutADrawRectangleShapesAreCutFarOutsideThePage) {
   }
 }
 
+// A shape's own vertex store is read directly, other rings through their
+// vertex children: both give the same pixels for the same vertices.
+TEST_F(CanvasDeviceTest, OwnVerticesDrawAsVertexChildrenDo) {
+  struct Row {
+    const char* name;
+    bool polygon;
+    std::vector<Px> shape;
+  };
+  const std::vector<Row> rows = {
+      {"polygon inside, duplicate pixels", true, {{10, 10}, {10, 10}, {20, 10}, {20, 20}}},
+      {"polygon across the edge", true, {{90, 10}, {110, 10}, {110, 20}, {90, 20}}},
+      {"polygon wholly beyond", true, {{110, 10}, {120, 10}, {120, 20}}},
+      {"line inside, duplicate pixels", false, {{10, 10}, {20, 10}, {20, 10}, {20, 20}}},
+      {"line leaving and coming back", false, {{90, 10}, {110, 10}, {110, 20}, {90, 20}}},
+  };
+  device->GetPage()->UseDrawRect = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    canvas.Calls.clear();
+    if (row.polygon)
+      device->Polygon(Ring(row.shape));
+    else
+      device->Polyline(Ring(row.shape));
+    const std::vector<std::string> children = canvas.Drawn();
+    TPolyElement* own = nullptr;
+    if (row.polygon) {
+      own = Area(row.shape);
+    } else {
+      own = new TPolyLineElement();
+      for (const Px& p : row.shape) own->AddXY(MX(p.X), MY(p.Y));
+    }
+    made.push_back(own);
+    canvas.Calls.clear();
+    if (row.polygon)
+      device->Polygon(own);
+    else
+      device->Polyline(own);
+    EXPECT_EQ(canvas.Drawn(), children);
+  }
+}
+
 TEST_F(CanvasDeviceTest, ClippedPolylinesStayOpen) {
   struct Row {
     const char* name;
