@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -631,6 +630,10 @@ struct BulkPlan {
     // box: an element meeting a cell whose box meets just one of the
     // cell's quarters meets that quarter.
     bool withinBox = false;
+    // A plain line, which the plan tests itself by the boxes of its
+    // segments: those from segs[seg] up to the next end mark.
+    bool line = false;
+    uint32_t seg = 0;
   };
   struct Cell {
     // Relative to the root's corner.
@@ -650,6 +653,22 @@ struct BulkPlan {
   // Whether the element (by id) meets the cell (relative corner, side)
   // its box meets; nil when the boxes decide for every element.
   std::function<bool(uint32_t id, int64_t x, int64_t y, int64_t side)> takes;
+  // The boxes of the plain lines' segments as whole-numbered edges, each
+  // line's followed by an end mark (a low X edge no box has). Nil when
+  // there are none.
+  struct Edges {
+    int32_t lowX, lowY, highX, highY;
+  };
+  static constexpr Edges kEndMark{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+  const Edges* segs = nullptr;
+  static bool SegmentsMeet(const Edges* s, int64_t x, int64_t y, int64_t side) {
+    for (; s->lowX != INT32_MIN; ++s)
+      if (s->highX >= x && s->lowX <= x + side && s->highY >= y && s->lowY <= y + side) return true;
+    return false;
+  }
+  bool Takes(const Entry& e, int64_t x, int64_t y, int64_t side) const {
+    return e.line ? SegmentsMeet(segs + e.seg, x, y, side) : takes(e.id, x, y, side);
+  }
   // The cells that refused an element while they were leaves.
   std::vector<int32_t> mixed;
 
@@ -657,6 +676,16 @@ struct BulkPlan {
   // 2^30: a box reaches an edge x from below when its MinX <= x, that is
   // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
   // outside the root compare alike with every cell's.
+  // A segment's box the same way; a segment with a coordinate that is not
+  // a number meets nothing.
+  static Edges SegmentEdges(const TPointRec& p, const TPointRec& q, double x0, double y0, int64_t side) {
+    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(q.X) || std::isnan(q.Y))
+      return {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const Entry e = EntryOf({std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)}, x0,
+                            y0, side, 0);
+    return {e.lowX, e.lowY, e.highX, e.highY};
+  }
+
   static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
     const double lo = -1, hi = static_cast<double>(side + 1);
     const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
@@ -716,6 +745,9 @@ struct BulkPlan {
     size_t counts[4] = {0, 0, 0, 0};
     std::vector<Entry> missed[4];
     for (size_t i = 0; i < list.size(); ++i) {
+      // The segments of the lines a little ahead are asked for now, not
+      // one miss after another.
+      if (i + 8 < list.size() && list[i + 8].line) __builtin_prefetch(segs + list[i + 8].seg);
       const Entry& e = list[i];
       unsigned m = 0;
       unsigned boxes = 0;
@@ -723,7 +755,7 @@ struct BulkPlan {
       const bool sure = e.withinBox && (boxes & (boxes - 1)) == 0;
       for (int k = 0; k < 4; ++k) {
         bool in = (boxes >> k) & 1u;
-        if (in && takes && !sure && !takes(e.id, qx[k], qy[k], h)) {
+        if (in && takes && !sure && !Takes(e, qx[k], qy[k], h)) {
           in = false;
           missed[k].push_back(e);
           missed[k].back().handedOn = true;
@@ -781,14 +813,15 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 the test of a plain line on its points copied below.
   std::vector<uint8_t> test;
-  // The points of the plain lines (empty for other elements). A plain line
-  // meets a cell when the box of one of its segments does: the plan asks
-  // that of cells a line's box meets, and reading the points straight
-  // spares reaching each line through its element again and again. A line
-  // keeps its own store while it is indexed; the chain of a composite is
-  // gathered into chains.
-  std::vector<std::span<const TPointRec>> linePoints;
-  std::deque<std::vector<TPointRec>> chains;
+  // The boxes of the plain lines' segments as the whole-numbered cell edges
+  // they reach (as the plan's entries), line after line, each line's ended
+  // by a mark; segAt[i] is where element i's begin. A plain line meets a
+  // cell when the box of one of its segments does; the plan asks that of
+  // the cells a line's box meets, again and again, and reads these few
+  // packed integers instead of each line's own store.
+  std::vector<BulkPlan::Edges> segs;
+  std::vector<uint32_t> segAt;
+  std::vector<TPointRec> chain;
   // Whether the element meets cells by parts within its box.
   std::vector<uint8_t> within;
   const auto letGo = [&](size_t from) {
@@ -797,17 +830,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   };
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
-    if (test[i] != 3) return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
-    // As TPolyLineElement::MeetsRect.
-    const TPointRec* p = linePoints[i].data();
-    const TPointRec* end = p + linePoints[i].size();
-    for (; end - p >= 2; ++p) {
-      double x1 = p[0].X, x2 = p[1].X, y1 = p[0].Y, y2 = p[1].Y;
-      if (x1 > x2) std::swap(x1, x2);
-      if (y1 > y2) std::swap(y1, y2);
-      if (x2 >= x && x1 <= maxX && y2 >= y && y1 <= maxY) return true;
-    }
-    return false;
+    return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
+  };
+  // As TPolyLineElement::MeetsRect, for a cell relative to the root's corner.
+  const auto segmentMeets = [&](size_t i, int64_t x, int64_t y, int64_t side) {
+    return BulkPlan::SegmentsMeet(segs.data() + segAt[i], x, y, side);
   };
   bool anyOwn = false;
   try {
@@ -815,7 +842,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     boxes.reserve(elements.size());
     test.reserve(elements.size());
     within.reserve(elements.size());
-    linePoints.reserve(elements.size());
+    segAt.reserve(elements.size());
     for (TElement* e : elements) {
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
@@ -830,25 +857,32 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
       boxes.push_back(b);
       elems.push_back(e);
+      segAt.push_back(0);
       test.push_back(byBox ? 0 : 1);
       within.push_back(byBox);
       if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
         const auto* line = static_cast<const TPolyLineElement*>(e);
         std::span<const TPointRec> pts = line->Points();
         if (pts.empty()) {
-          line->GetPoints(chains.emplace_back());
-          pts = chains.back();
+          line->GetPoints(chain);
+          pts = chain;
         }
-        linePoints.push_back(pts);
         test.back() = 3;
         bool inside = true;
         for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
         within.back() = inside;
+        if (segs.size() + pts.size() >= UINT32_MAX) {
+          letGo(0);
+          return false;
+        }
+        segAt.back() = static_cast<uint32_t>(segs.size());
+        for (size_t k = 1; k < pts.size(); ++k)
+          segs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
+        segs.push_back(BulkPlan::kEndMark);
       }
-      linePoints.resize(elems.size());
       if (!byBox) {
         anyOwn = true;
-        if (!meets(elems.size() - 1, qx_, qy_, side_)) {
+        if (test.back() == 3 ? !segmentMeets(elems.size() - 1, 0, 0, side_) : !meets(elems.size() - 1, qx_, qy_, side_)) {
           test.back() = 2;
           continue;
         }
@@ -862,10 +896,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   if (elems.empty()) return true;
 
   BulkPlan plan{GetLeafCapacity(), {}, {}, {}, {}, {}};
-  if (anyOwn)
+  if (anyOwn) {
     plan.takes = [&](uint32_t id, int64_t x, int64_t y, int64_t side) {
       return test[id] == 0 || meets(id, qx_ + static_cast<double>(x), qy_ + static_cast<double>(y), side);
     };
+    if (!segs.empty()) plan.segs = segs.data();
+  }
   std::vector<TQTree*> made;
   try {
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
@@ -873,7 +909,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     all.reserve(elems.size());
     for (size_t i = 0; i < elems.size(); ++i) {
       (test[i] == 2 ? refused : all).push_back(BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i)));
-      (test[i] == 2 ? refused : all).back().withinBox = within[i] != 0;
+      BulkPlan::Entry& e = (test[i] == 2 ? refused : all).back();
+      e.withinBox = within[i] != 0;
+      e.line = test[i] == 3;
+      e.seg = segAt[i];
     }
     plan.Plan(0, std::move(all), std::move(refused));
     // The cells, parents before their quarters.
