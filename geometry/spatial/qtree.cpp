@@ -43,6 +43,15 @@ void PrefetchCell(const TQTree* cell) {
   for (size_t at = 0; at < sizeof(TQTree); at += 64) __builtin_prefetch(p + at);
 }
 
+// The head of an element a loop will read a few rounds on (its class, its
+// owners, its box): asked for now, it arrives while the elements before it
+// are read, not as one miss after another.
+void PrefetchElement(const TElement* e) {
+  const char* p = reinterpret_cast<const char*>(e);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+}
+
 // Set while the tree changes a cell's children itself (an append through
 // the kind's AddToLeaf, a root hanging its subtree under new cells): the
 // container operations it goes through are then no change past the tree.
@@ -619,22 +628,26 @@ namespace {
 struct BulkPlan {
   // A box as the whole-numbered cell edges it reaches: whether it meets a
   // cell is then a matter of integers. Relative to the root's corner.
+  static constexpr int kSegBits = 29;
   struct Entry {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
     uint32_t id;
-    // In a list of refusals: the element was in the parent, which handed it
-    // on when it divided.
-    bool handedOn = false;
+    // A plain line, which the plan tests itself by the boxes of its
+    // segments: those from segs[seg] up to the next end mark. (Bits, so
+    // that an entry stays at six words: the plan moves each one down
+    // through every level.)
+    uint32_t seg : kSegBits = 0;
+    uint32_t line : 1 = 0;
     // Every part of the element by which it meets a cell lies within its
     // box: an element meeting a cell whose box meets just one of the
     // cell's quarters meets that quarter.
-    bool withinBox = false;
-    // A plain line, which the plan tests itself by the boxes of its
-    // segments: those from segs[seg] up to the next end mark.
-    bool line = false;
-    uint32_t seg = 0;
+    uint32_t withinBox : 1 = 0;
+    // In a list of refusals: the element was in the parent, which handed it
+    // on when it divided.
+    uint32_t handedOn : 1 = 0;
   };
+  static_assert(sizeof(Entry) == 24);
   struct Cell {
     // Relative to the root's corner.
     int64_t x, y, side;
@@ -843,7 +856,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     test.reserve(elements.size());
     within.reserve(elements.size());
     segAt.reserve(elements.size());
-    for (TElement* e : elements) {
+    for (size_t at = 0; at < elements.size(); ++at) {
+      TElement* e = elements[at];
+      if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
       const int owners = e->GetOwnersCount();
@@ -871,7 +886,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
         bool inside = true;
         for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
         within.back() = inside;
-        if (segs.size() + pts.size() >= UINT32_MAX) {
+        if (segs.size() + pts.size() >= (size_t{1} << BulkPlan::kSegBits)) {
           letGo(0);
           return false;
         }
@@ -961,6 +976,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
+      if (j + 8 < c.end) __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
@@ -980,6 +996,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   }
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
+    if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
     if (test[id] == 2) continue;
     int32_t* first = owners.data() + start[id];
     int32_t* last = owners.data() + start[id + 1];
