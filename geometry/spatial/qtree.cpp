@@ -891,6 +891,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
           return false;
         }
         segAt.back() = static_cast<uint32_t>(segs.size());
+        // Room at once for the rest of the elements as lines of three
+        // vertices, what a layer mostly holds: grown by doubling, the list
+        // would be copied into fresh memory again and again.
+        if (segs.empty()) segs.reserve(3 * (elements.size() - at));
         for (size_t k = 1; k < pts.size(); ++k)
           segs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
         segs.push_back(BulkPlan::kEndMark);
