@@ -934,6 +934,13 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       e.seg = segAt[i];
     }
     plan.Plan(0, std::move(all), std::move(refused));
+    // What only the plan reads goes before the cells and their lists are
+    // made, which can then take its memory instead of fresh pages.
+    plan.segs = nullptr;
+    plan.takes = nullptr;
+    std::vector<BulkPlan::Edges>().swap(segs);
+    std::vector<uint32_t>().swap(segAt);
+    std::vector<uint8_t>().swap(within);
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
@@ -989,6 +996,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     cell->inStep_ = true;
     cell->allMeet_ = true;
   }
+  // The leaves hold their boxes now; the owner lists that grow below can
+  // take the staging's memory.
+  std::vector<TRectRec>().swap(boxes);
   for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
   std::vector<int32_t> owners(start.back());
   {
