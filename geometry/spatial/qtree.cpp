@@ -689,6 +689,13 @@ struct BulkPlan {
   // 2^30: a box reaches an edge x from below when its MinX <= x, that is
   // when ceil(MinX) <= x, and from above when floor(MaxX) >= x. Edges far
   // outside the root compare alike with every cell's.
+  static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
+    const double lo = -1, hi = static_cast<double>(side + 1);
+    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
+    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
+            edge(std::floor(b.MaxY) - y0), id};
+  }
+
   // A segment's box the same way; a segment with a coordinate that is not
   // a number meets nothing.
   static Edges SegmentEdges(const TPointRec& p, const TPointRec& q, double x0, double y0, int64_t side) {
@@ -697,13 +704,6 @@ struct BulkPlan {
     const Entry e = EntryOf({std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)}, x0,
                             y0, side, 0);
     return {e.lowX, e.lowY, e.highX, e.highY};
-  }
-
-  static Entry EntryOf(const TRectRec& b, double x0, double y0, int64_t side, uint32_t id) {
-    const double lo = -1, hi = static_cast<double>(side + 1);
-    const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
-    return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
-            edge(std::floor(b.MaxY) - y0), id};
   }
 
   // List: the elements meeting the cell; refused: those whose box meets it
@@ -824,7 +824,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   std::vector<TElement*> elems;
   std::vector<TRectRec> boxes;
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
-  // the root, 3 the test of a plain line on its points copied below.
+  // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
   // The boxes of the plain lines' segments as the whole-numbered cell edges
   // they reach (as the plan's entries), line after line, each line's ended
@@ -901,7 +901,8 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
       if (!byBox) {
         anyOwn = true;
-        if (test.back() == 3 ? !segmentMeets(elems.size() - 1, 0, 0, side_) : !meets(elems.size() - 1, qx_, qy_, side_)) {
+        const size_t i = elems.size() - 1;
+        if (test.back() == 3 ? !segmentMeets(i, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
           test.back() = 2;
           continue;
         }
