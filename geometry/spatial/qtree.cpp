@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -42,6 +41,15 @@ uint64_t CellChanges() { return gCellChanges.load(std::memory_order_relaxed); }
 void PrefetchCell(const TQTree* cell) {
   const char* p = reinterpret_cast<const char*>(cell);
   for (size_t at = 0; at < sizeof(TQTree); at += 64) __builtin_prefetch(p + at);
+}
+
+// The head of an element a loop will read a few rounds on (its class, its
+// owners, its box): asked for now, it arrives while the elements before it
+// are read, not as one miss after another.
+void PrefetchElement(const TElement* e) {
+  const char* p = reinterpret_cast<const char*>(e);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
 }
 
 // Set while the tree changes a cell's children itself (an append through
@@ -620,18 +628,26 @@ namespace {
 struct BulkPlan {
   // A box as the whole-numbered cell edges it reaches: whether it meets a
   // cell is then a matter of integers. Relative to the root's corner.
+  static constexpr int kSegBits = 29;
   struct Entry {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
     uint32_t id;
-    // In a list of refusals: the element was in the parent, which handed it
-    // on when it divided.
-    bool handedOn = false;
+    // A plain line, which the plan tests itself by the boxes of its
+    // segments: those from segs[seg] up to the next end mark. (Bits, so
+    // that an entry stays at six words: the plan moves each one down
+    // through every level.)
+    uint32_t seg : kSegBits = 0;
+    uint32_t line : 1 = 0;
     // Every part of the element by which it meets a cell lies within its
     // box: an element meeting a cell whose box meets just one of the
     // cell's quarters meets that quarter.
-    bool withinBox = false;
+    uint32_t withinBox : 1 = 0;
+    // In a list of refusals: the element was in the parent, which handed it
+    // on when it divided.
+    uint32_t handedOn : 1 = 0;
   };
+  static_assert(sizeof(Entry) == 24);
   struct Cell {
     // Relative to the root's corner.
     int64_t x, y, side;
@@ -650,6 +666,22 @@ struct BulkPlan {
   // Whether the element (by id) meets the cell (relative corner, side)
   // its box meets; nil when the boxes decide for every element.
   std::function<bool(uint32_t id, int64_t x, int64_t y, int64_t side)> takes;
+  // The boxes of the plain lines' segments as whole-numbered edges, each
+  // line's followed by an end mark (a low X edge no box has). Nil when
+  // there are none.
+  struct Edges {
+    int32_t lowX, lowY, highX, highY;
+  };
+  static constexpr Edges kEndMark{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+  const Edges* segs = nullptr;
+  static bool SegmentsMeet(const Edges* s, int64_t x, int64_t y, int64_t side) {
+    for (; s->lowX != INT32_MIN; ++s)
+      if (s->highX >= x && s->lowX <= x + side && s->highY >= y && s->lowY <= y + side) return true;
+    return false;
+  }
+  bool Takes(const Entry& e, int64_t x, int64_t y, int64_t side) const {
+    return e.line ? SegmentsMeet(segs + e.seg, x, y, side) : takes(e.id, x, y, side);
+  }
   // The cells that refused an element while they were leaves.
   std::vector<int32_t> mixed;
 
@@ -662,6 +694,16 @@ struct BulkPlan {
     const auto edge = [&](double v) { return static_cast<int32_t>(std::clamp(v, lo, hi)); };
     return {edge(std::ceil(b.MinX) - x0), edge(std::ceil(b.MinY) - y0), edge(std::floor(b.MaxX) - x0),
             edge(std::floor(b.MaxY) - y0), id};
+  }
+
+  // A segment's box the same way; a segment with a coordinate that is not
+  // a number meets nothing.
+  static Edges SegmentEdges(const TPointRec& p, const TPointRec& q, double x0, double y0, int64_t side) {
+    if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(q.X) || std::isnan(q.Y))
+      return {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const Entry e = EntryOf({std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)}, x0,
+                            y0, side, 0);
+    return {e.lowX, e.lowY, e.highX, e.highY};
   }
 
   // List: the elements meeting the cell; refused: those whose box meets it
@@ -716,6 +758,9 @@ struct BulkPlan {
     size_t counts[4] = {0, 0, 0, 0};
     std::vector<Entry> missed[4];
     for (size_t i = 0; i < list.size(); ++i) {
+      // The segments of the lines a little ahead are asked for now, not
+      // one miss after another.
+      if (i + 8 < list.size() && list[i + 8].line) __builtin_prefetch(segs + list[i + 8].seg);
       const Entry& e = list[i];
       unsigned m = 0;
       unsigned boxes = 0;
@@ -723,7 +768,7 @@ struct BulkPlan {
       const bool sure = e.withinBox && (boxes & (boxes - 1)) == 0;
       for (int k = 0; k < 4; ++k) {
         bool in = (boxes >> k) & 1u;
-        if (in && takes && !sure && !takes(e.id, qx[k], qy[k], h)) {
+        if (in && takes && !sure && !Takes(e, qx[k], qy[k], h)) {
           in = false;
           missed[k].push_back(e);
           missed[k].back().handedOn = true;
@@ -779,16 +824,17 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   std::vector<TElement*> elems;
   std::vector<TRectRec> boxes;
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
-  // the root, 3 the test of a plain line on its points copied below.
+  // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
-  // The points of the plain lines (empty for other elements). A plain line
-  // meets a cell when the box of one of its segments does: the plan asks
-  // that of cells a line's box meets, and reading the points straight
-  // spares reaching each line through its element again and again. A line
-  // keeps its own store while it is indexed; the chain of a composite is
-  // gathered into chains.
-  std::vector<std::span<const TPointRec>> linePoints;
-  std::deque<std::vector<TPointRec>> chains;
+  // The boxes of the plain lines' segments as the whole-numbered cell edges
+  // they reach (as the plan's entries), line after line, each line's ended
+  // by a mark; segAt[i] is where element i's begin. A plain line meets a
+  // cell when the box of one of its segments does; the plan asks that of
+  // the cells a line's box meets, again and again, and reads these few
+  // packed integers instead of each line's own store.
+  std::vector<BulkPlan::Edges> segs;
+  std::vector<uint32_t> segAt;
+  std::vector<TPointRec> chain;
   // Whether the element meets cells by parts within its box.
   std::vector<uint8_t> within;
   const auto letGo = [&](size_t from) {
@@ -797,17 +843,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   };
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
-    if (test[i] != 3) return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
-    // As TPolyLineElement::MeetsRect.
-    const TPointRec* p = linePoints[i].data();
-    const TPointRec* end = p + linePoints[i].size();
-    for (; end - p >= 2; ++p) {
-      double x1 = p[0].X, x2 = p[1].X, y1 = p[0].Y, y2 = p[1].Y;
-      if (x1 > x2) std::swap(x1, x2);
-      if (y1 > y2) std::swap(y1, y2);
-      if (x2 >= x && x1 <= maxX && y2 >= y && y1 <= maxY) return true;
-    }
-    return false;
+    return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
+  };
+  // As TPolyLineElement::MeetsRect, for a cell relative to the root's corner.
+  const auto segmentMeets = [&](size_t i, int64_t x, int64_t y, int64_t side) {
+    return BulkPlan::SegmentsMeet(segs.data() + segAt[i], x, y, side);
   };
   bool anyOwn = false;
   try {
@@ -815,8 +855,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     boxes.reserve(elements.size());
     test.reserve(elements.size());
     within.reserve(elements.size());
-    linePoints.reserve(elements.size());
-    for (TElement* e : elements) {
+    segAt.reserve(elements.size());
+    for (size_t at = 0; at < elements.size(); ++at) {
+      TElement* e = elements[at];
+      if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
       TRectRec b;
       if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
       const int owners = e->GetOwnersCount();
@@ -830,25 +872,37 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
       boxes.push_back(b);
       elems.push_back(e);
+      segAt.push_back(0);
       test.push_back(byBox ? 0 : 1);
       within.push_back(byBox);
       if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
         const auto* line = static_cast<const TPolyLineElement*>(e);
         std::span<const TPointRec> pts = line->Points();
         if (pts.empty()) {
-          line->GetPoints(chains.emplace_back());
-          pts = chains.back();
+          line->GetPoints(chain);
+          pts = chain;
         }
-        linePoints.push_back(pts);
         test.back() = 3;
         bool inside = true;
         for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
         within.back() = inside;
+        if (segs.size() + pts.size() >= (size_t{1} << BulkPlan::kSegBits)) {
+          letGo(0);
+          return false;
+        }
+        segAt.back() = static_cast<uint32_t>(segs.size());
+        // Room at once for the rest of the elements as lines of three
+        // vertices, what a layer mostly holds: grown by doubling, the list
+        // would be copied into fresh memory again and again.
+        if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+        for (size_t k = 1; k < pts.size(); ++k)
+          segs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
+        segs.push_back(BulkPlan::kEndMark);
       }
-      linePoints.resize(elems.size());
       if (!byBox) {
         anyOwn = true;
-        if (!meets(elems.size() - 1, qx_, qy_, side_)) {
+        const size_t i = elems.size() - 1;
+        if (test.back() == 3 ? !segmentMeets(i, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
           test.back() = 2;
           continue;
         }
@@ -862,10 +916,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   if (elems.empty()) return true;
 
   BulkPlan plan{GetLeafCapacity(), {}, {}, {}, {}, {}};
-  if (anyOwn)
+  if (anyOwn) {
     plan.takes = [&](uint32_t id, int64_t x, int64_t y, int64_t side) {
       return test[id] == 0 || meets(id, qx_ + static_cast<double>(x), qy_ + static_cast<double>(y), side);
     };
+    if (!segs.empty()) plan.segs = segs.data();
+  }
   std::vector<TQTree*> made;
   try {
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
@@ -873,9 +929,19 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     all.reserve(elems.size());
     for (size_t i = 0; i < elems.size(); ++i) {
       (test[i] == 2 ? refused : all).push_back(BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i)));
-      (test[i] == 2 ? refused : all).back().withinBox = within[i] != 0;
+      BulkPlan::Entry& e = (test[i] == 2 ? refused : all).back();
+      e.withinBox = within[i] != 0;
+      e.line = test[i] == 3;
+      e.seg = segAt[i];
     }
     plan.Plan(0, std::move(all), std::move(refused));
+    // What only the plan reads goes before the cells and their lists are
+    // made, which can then take its memory instead of fresh pages.
+    plan.segs = nullptr;
+    plan.takes = nullptr;
+    std::vector<BulkPlan::Edges>().swap(segs);
+    std::vector<uint32_t>().swap(segAt);
+    std::vector<uint8_t>().swap(within);
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
@@ -922,6 +988,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
+      if (j + 8 < c.end) __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
@@ -930,6 +997,9 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     cell->inStep_ = true;
     cell->allMeet_ = true;
   }
+  // The leaves hold their boxes now; the owner lists that grow below can
+  // take the staging's memory.
+  std::vector<TRectRec>().swap(boxes);
   for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
   std::vector<int32_t> owners(start.back());
   {
@@ -941,6 +1011,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   }
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
+    if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
     if (test[id] == 2) continue;
     int32_t* first = owners.data() + start[id];
     int32_t* last = owners.data() + start[id + 1];

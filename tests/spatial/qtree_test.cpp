@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -702,6 +703,31 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          beyond->SetBounds(TRectRec{0.6, 0.6, 0.9, 0.9});
          layer->SetNextElement(beyond);
          v.insert(v.begin() + 40, beyond);
+         return v;
+       }},
+      // Segments ending on cell edges and just short of them, reaching far
+      // past the root, a line of one vertex, one with a vertex that is no
+      // number, and one of many vertices: the leaves a line meets are those
+      // its segments' boxes meet, whatever their coordinates.
+      {"lines on and near cell edges, far out, degenerate", 2, 16, -8,
+       [](TEntity* layer, TEntity*) {
+         const double nan = std::numeric_limits<double>::quiet_NaN();
+         const std::vector<std::vector<testing::XY>> lines = {
+             {{-8, -8}, {0, 0}, {8, -8}},
+             {{-0.000001, 4}, {-4, 7.999999}},
+             {{0, -8}, {0, 8}},
+             {{-7.5, 0.5}, {1e12, 0.5}, {1e12, -1e12}},
+             {{-1e15, 2}, {-7, 2.5}, {-6.5, -1e15}},
+             {{3, 3}},
+             {{1, 1}, {nan, 2}, {2, 6}, {4, 6}},
+             {{-6, 6}, {-2, 2}, {2, 6}, {6, 2}, {7.5, 7.5}, {-7.5, 7.5}, {-7.5, -7.5}, {4, -4}},
+         };
+         std::vector<TElement*> v = LinesPassingBy(layer, 40, 8, 15);
+         for (size_t i = 0; i < lines.size(); ++i) {
+           TPolyLineElement* line = testing::MakeFrom<TPolyLineElement>(lines[i]);
+           layer->SetNextElement(line);
+           v.insert(v.begin() + static_cast<std::ptrdiff_t>(3 * i), line);
+         }
          return v;
        }},
   };
