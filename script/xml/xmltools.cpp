@@ -49,11 +49,22 @@ std::string Encode(std::string_view utf8, XmlOutputEncoding enc, bool refs) {
   return out;
 }
 
+bool NeedsEscape(char c) {
+  return c == '"' || c == '&' || c == '\'' || c == '<' || c == '>' || c == '\r' || c == '\n' || c == '\t';
+}
+
 // The five special characters as their predefined references; for an
 // attribute also CR, LF and TAB as character references, which every reader
 // keeps (written raw they would come back as blanks). Appended to out.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
+  // Most values have nothing to escape: runs between special characters
+  // go in whole.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!NeedsEscape(c)) continue;
+    out.append(text.data() + from, i - from);
+    from = i + 1;
     switch (c) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
@@ -66,6 +77,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
       default: out += c;
     }
   }
+  out.append(text.data() + from, text.size() - from);
 }
 
 std::string Escaped(std::string_view text, bool attribute) {

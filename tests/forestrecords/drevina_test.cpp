@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/base/exceptions.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/tables/skupinydrevin.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "drevina_fixture.h"
@@ -390,6 +393,59 @@ TEST_F(SpeciesRowTest, IncrementsFromTheGrowthTable) {
   EXPECT_TRUE(services.ui.Texts().empty());
   ObjemyBezKuryGuard underBark(true);
   EXPECT_EQ(d->GetBeznyPrirTab(), ZasobaBezKury(12, "SM"));
+}
+
+// A writer holds the look-ups of the growth table and the code-list holder
+// for a pass: every value reads as it reads without the holds, the
+// under-bark switch and a species the table lacks included.
+TEST_F(SpeciesRowTest, HeldLookUpsReadAsTheUnheldOnes) {
+  MakeCodeTable(CodeTable::Tb_RustTab, "rusttab.db",
+                {{"DR", FieldType::String, 3},
+                 {"BON", FieldType::Integer, 0},
+                 {"VEK1", FieldType::Integer, 0},
+                 {"VEK2", FieldType::Integer, 0},
+                 {"BEZNPRIR", FieldType::Integer, 0},
+                 {"Z_HR_H", FieldType::Float, 0},
+                 {"CELKPROD", FieldType::Float, 0}},
+                {{"SM", "28", "70", "75", "12", "0", "0"},
+                 {"SM", "28", "70", "100", "0", "500", "800"},
+                 {"SM", "30", "80", "85", "15", "0", "0"},
+                 {"SM", "30", "80", "100", "0", "700", "900"}},
+                "DR;BON;VEK1;VEK2");
+  etaz->OBMYTI = 100;
+  etaz->ZAKM = 10;
+  etaz->ETAZ_PP = 100;
+  struct Row {
+    const char* code;
+    int32_t bonA;
+  };
+  std::vector<TDrevina*> rows;
+  for (const Row& r : {Row{"SM", 28}, Row{"SM", 30}, Row{"SM", 28}, Row{"BK", 28}, Row{"XX", 0}}) {
+    TDrevina* d = Species(r.code);
+    d->BON_A = r.bonA;
+    d->ZAST = 20;
+    d->DR_ZAS_CEL = 3;
+    rows.push_back(d);
+  }
+  const char* const properties[] = {"BeznyPrirTab", "PMPTab", "CPPTab", "BeznyPrirSkut", "PMPSkut", "CPPSkut",
+                                    "DR_PMP", "DR_CPP", "DR_KOD", "DR_NAZ"};
+  auto read = [&] {
+    std::vector<std::string> texts;
+    for (bool underBark : {false, true}) {
+      ObjemyBezKuryGuard volumes(underBark);
+      for (int32_t age : {74, 84})
+        for (TDrevina* d : rows) {
+          etaz->VEK = age;
+          for (const char* p : properties) texts.push_back(d->GetPropertyText(p));
+        }
+    }
+    return texts;
+  };
+  const std::vector<std::string> plain = read();
+  CodeListHoldersHeld holders;
+  GrowthTablesHeld growth;
+  EXPECT_EQ(read(), plain);
+  EXPECT_EQ(read(), plain);
 }
 
 }  // namespace

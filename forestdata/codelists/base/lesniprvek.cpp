@@ -1,6 +1,7 @@
 #include "forestdata/codelists/base/lesniprvek.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 #include <typeinfo>
 
@@ -12,6 +13,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/codelists/tables/sums.h"
 #include "forestdata/codelists/util/routines.h"
@@ -154,18 +156,46 @@ bool TObecnyLesniPrvek::GetMaSmazanyRekurz() {
   return false;
 }
 
+namespace {
+// The holds of code-list holders, per thread: a pass runs on one.
+thread_local CodeListHoldersHeld::Found* heldHolders = nullptr;
+
+// The code-list holder's class belongs to the code lists, registered when
+// they are; until then no child is one. A class once registered stays.
+const ElementClass* HolderClass() {
+  static std::atomic<const ElementClass*> found{nullptr};
+  const ElementClass* cls = found.load(std::memory_order_acquire);
+  if (!cls && (cls = FindElementClass("tciselnik"))) found.store(cls, std::memory_order_release);
+  return cls;
+}
+}  // namespace
+
+CodeListHoldersHeld::CodeListHoldersHeld() : outer_(heldHolders) { heldHolders = &found_; }
+CodeListHoldersHeld::~CodeListHoldersHeld() { heldHolders = outer_; }
+
 TOwnerEntity* TObecnyLesniPrvek::GetCiselnik() {
-  // The code-list holder's class belongs to the code lists, registered
-  // when they are; until then no child is one.
-  if (const ElementClass* cls = FindElementClass("tciselnik")) {
+  if (const ElementClass* cls = HolderClass()) {
     const auto& children = Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       if (*it && (*it)->InheritsFrom(*cls))
         if (auto* c = (*it)->As<TOwnerEntity>()) return c;
   }
   for (int i = 0; i < GetOwnersCount(); ++i)
-    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr)
-      if (TOwnerEntity* c = o->GetCiselnik()) return c;
+    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr) {
+      TOwnerEntity* c = nullptr;
+      if (CodeListHoldersHeld::Found* held = heldHolders) {
+        // Looked up and stored apart: the owner's own ask may add entries.
+        if (auto at = held->find(o); at != held->end()) {
+          c = at->second;
+        } else {
+          c = o->GetCiselnik();
+          held->emplace(o, c);
+        }
+      } else {
+        c = o->GetCiselnik();
+      }
+      if (c) return c;
+    }
   return nullptr;
 }
 

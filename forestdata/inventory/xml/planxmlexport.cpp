@@ -14,11 +14,13 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/valueelements.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/dominants.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "forestdata/inventory/xml/planxmlwriting.h"
@@ -647,8 +649,10 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
     if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
       CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
   // The clean-ups are done: nothing below changes the compartment's records
-  // until it is written.
+  // or the code lists until it is written.
   DominantsHeld held(*odd);
+  CodeListHoldersHeld holders;
+  GrowthTablesHeld growth;
   TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
   if (!oddE) return;
   ++counts_.compartments;

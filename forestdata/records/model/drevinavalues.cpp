@@ -15,6 +15,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/drevinyinternal.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/switches.h"
 #include "tables/table.h"
 
@@ -268,11 +269,13 @@ bool TDrevina::BON_AvPoradku() {
 // Increments and small derived values
 
 namespace {
-RustTabPrirusty GrowthTableOf(TDrevina* d, const std::string& code, int32_t vek, int32_t obmyti, int32_t bonA) {
-  Table* t = CodeTableOf(d, CodeTable::Tb_RustTab);
-  if (!t) return {};
+// The look-ups held, per thread: a pass runs on one.
+thread_local GrowthTablesHeld::Found* heldGrowth = nullptr;
+
+RustTabPrirusty LookUpGrowth(Table& t, const std::string& code, int32_t vek, int32_t obmyti, int32_t bonA,
+                             bool underBark) {
   try {
-    return LookupRustTab(*t, code, vek, bonA, obmyti, ObjemyBezKury());
+    return LookupRustTab(t, code, vek, bonA, obmyti, underBark);
   } catch (const std::exception&) {
     // A growth table that is missing or laid out otherwise gives no
     // tabulated increment: the increments count as 0 rather than failing
@@ -281,7 +284,30 @@ RustTabPrirusty GrowthTableOf(TDrevina* d, const std::string& code, int32_t vek,
     return {};
   }
 }
+
+RustTabPrirusty GrowthTableOf(TDrevina* d, const std::string& code, int32_t vek, int32_t obmyti, int32_t bonA) {
+  Table* t = CodeTableOf(d, CodeTable::Tb_RustTab);
+  if (!t) return {};
+  const bool underBark = ObjemyBezKury();
+  GrowthTablesHeld::Found* held = heldGrowth;
+  if (!held) return LookUpGrowth(*t, code, vek, obmyti, bonA, underBark);
+  GrowthTablesHeld::Key key{t, code, vek, obmyti, bonA, underBark};
+  auto at = held->find(key);
+  if (at == held->end()) {
+    const RustTabPrirusty p = LookUpGrowth(*t, code, vek, obmyti, bonA, underBark);
+    at = held->emplace(std::move(key), GrowthTablesHeld::Increments{p.BeznyPrir, p.PrumPrirHlavni, p.PrumPrirCelkovy})
+             .first;
+  }
+  RustTabPrirusty out;
+  out.BeznyPrir = at->second.current;
+  out.PrumPrirHlavni = at->second.meanMain;
+  out.PrumPrirCelkovy = at->second.meanTotal;
+  return out;
+}
 }  // namespace
+
+GrowthTablesHeld::GrowthTablesHeld() : outer_(heldGrowth) { heldGrowth = &found_; }
+GrowthTablesHeld::~GrowthTablesHeld() { heldGrowth = outer_; }
 
 int32_t TDrevina::GetBeznyPrirTab() {
   const StoreyValues s = Storey();
