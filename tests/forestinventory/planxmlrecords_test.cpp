@@ -14,6 +14,7 @@
 #include "forestdata/inventory/xml/planxmlreader.h"
 #include "forestdata/inventory/xml/planxmlrecords.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/model/urgencyforms.h"
 #include "sourcefixture.h"
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
@@ -183,12 +184,12 @@ TEST_F(PlanXmlRecordsTest, UrgencyCodesFromTheirTwoForms) {
       storey->SetPropertyText(kind, code);
       const std::string exchange = storey->GetPropertyText(std::string(kind) + "_XML");
       const std::string management = storey->GetPropertyText(std::string(kind) + "_HOSP");
-      EXPECT_EQ(PlanUrgencyCode(exchange, management), std::optional<std::string>(code)) << kind << " " << code;
+      EXPECT_EQ(UrgencyOfForms(exchange, management), std::optional<std::string>(code)) << kind << " " << code;
     }
   }
   // A pair no code writes (another program's exchange form alone) names none.
-  EXPECT_EQ(PlanUrgencyCode("3", "3"), std::nullopt);
-  EXPECT_EQ(PlanUrgencyCode("1", ""), std::nullopt);
+  EXPECT_EQ(UrgencyOfForms("3", "3"), std::nullopt);
+  EXPECT_EQ(UrgencyOfForms("1", ""), std::nullopt);
 }
 
 // The usual script: prepare the unit, hand over the models and the layers,

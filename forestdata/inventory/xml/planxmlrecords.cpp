@@ -13,6 +13,7 @@
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/model/records.h"
+#include "forestdata/records/model/urgencyforms.h"
 #include "platform/ui.h"
 #include "tables/table.h"
 
@@ -76,7 +77,7 @@ void RestoreUrgencies(TEtaz& storey, const std::vector<XmlAttribute>& attrs) {
     const XmlAttribute* exchange = Find(attrs, kind);
     const XmlAttribute* management = Find(attrs, std::string(kind) + "_HOSP");
     if (!exchange || !management) continue;
-    const std::optional<std::string> code = PlanUrgencyCode(exchange->value, management->value);
+    const std::optional<std::string> code = UrgencyOfForms(exchange->value, management->value);
     if (code) storey.SetPropertyText(kind, *code);
   }
 }
@@ -106,24 +107,6 @@ void CompleteAfforestation(TZalesneni& z, TEtaz* storey) {
 }
 
 }  // namespace
-
-std::optional<std::string> PlanUrgencyCode(std::string_view exchange, std::string_view management) {
-  // The storey's forms of codes 1 to 5 and of none, as its getters write
-  // them. A stored 0 writes the forms of 3 and reads back as 3: the file
-  // cannot tell them apart.
-  struct Forms {
-    const char* exchange;
-    const char* management;
-    const char* code;
-  };
-  static constexpr Forms kForms[] = {
-      {"1", "1", "1"}, {"0", "2", "2"}, {"0", "3", "3"}, {"1", "2", "4"}, {"0", "1", "5"}, {"", "", ""},
-  };
-  const std::string e = TrimSpaces(exchange), m = TrimSpaces(management);
-  for (const Forms& f : kForms)
-    if (e == f.exchange && m == f.management) return std::string(f.code);
-  return std::nullopt;
-}
 
 PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
 

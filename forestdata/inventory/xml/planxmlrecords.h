@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +17,6 @@
 namespace sulka {
 
 class TOvr98;
-
-// The urgency code a storey's two written forms (exchange, management)
-// stand for; none when the pair is no code's.
-std::optional<std::string> PlanUrgencyCode(std::string_view exchange, std::string_view management);
 
 class PlanXmlRecords {
  public:

@@ -22,6 +22,7 @@
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/drevinyinternal.h"
 #include "forestdata/records/model/storeyinternal.h"
+#include "forestdata/records/model/urgencyforms.h"
 #include "platform/ui.h"
 #include "tables/table.h"
 
@@ -68,18 +69,6 @@ std::string CodeText(TEtaz* e, CodeTable table, std::string_view key) {
   return LookupCodeText(records::CodeTableOf(e, table), "Kod", TrimSpaces(key), "POPIS", false);
 }
 
-// The exchange form of an urgency code ("0" to "5"); empty for any other.
-std::string UrgencyXml(const std::string& code) {
-  static const char* const kForm[] = {"0", "1", "0", "0", "1", "0"};
-  return code.size() == 1 && code[0] >= '0' && code[0] <= '5' ? kForm[code[0] - '0'] : std::string();
-}
-
-// The management form of an urgency code.
-std::string UrgencyHosp(const std::string& code) {
-  static const char* const kForm[] = {"3", "1", "2", "3", "2", "1"};
-  return code.size() == 1 && code[0] >= '0' && code[0] <= '5' ? kForm[code[0] - '0'] : std::string();
-}
-
 int32_t UrgencyNumber(const std::string& code) {
   const std::string text = RemoveBlanks(code);
   if (text.empty()) return 0;
@@ -91,6 +80,24 @@ int32_t UrgencyNumber(const std::string& code) {
 std::string AreaXml(double area) { return CommaToDot(fmt::format("{:.2f}", area)); }
 
 }  // namespace
+
+std::string UrgencyXml(const std::string& code) {
+  static const char* const kForm[] = {"0", "1", "0", "0", "1", "0"};
+  return code.size() == 1 && code[0] >= '0' && code[0] <= '5' ? kForm[code[0] - '0'] : std::string();
+}
+
+std::string UrgencyHosp(const std::string& code) {
+  static const char* const kForm[] = {"3", "1", "2", "3", "2", "1"};
+  return code.size() == 1 && code[0] >= '0' && code[0] <= '5' ? kForm[code[0] - '0'] : std::string();
+}
+
+std::optional<std::string> UrgencyOfForms(std::string_view exchange, std::string_view management) {
+  const std::string e = TrimSpaces(exchange), m = TrimSpaces(management);
+  // 3 before 0, which writes the same forms; none last.
+  for (const char* code : {"1", "2", "3", "4", "5", ""})
+    if (UrgencyXml(code) == e && UrgencyHosp(code) == m) return std::string(code);
+  return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------
 // Sums
