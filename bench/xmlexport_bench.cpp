@@ -4,7 +4,7 @@
 // XML benchmarks read (planxmlfile.h), and the map comes from the same file.
 // - the whole export in Kev mode (export_s), the Kev 98 reading share
 //   (kev_read_s: the header and every compartment loaded once, in source
-//   order, as the export loads them)
+//   order, as the export loads them, without the rows kept for saving)
 //   and the rest, the XML writing (xml_write_s), with the file checked
 //   against the shipped DTD;
 // - the state-forest insertion over the exported file (insert_s), beside
@@ -115,12 +115,15 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
     TLesniCelek unit;
     unit.DetectDataKind(false, u.source->Data(), false);
     // The Kev 98 reading share: the header and every compartment once, in
-    // source order, as the export reads them.
+    // source order, as the export reads them (without the stored rows a
+    // later save would need).
     auto start = std::chrono::steady_clock::now();
     double cpu = CpuSeconds();
+    unit.KeepSourceRows = false;
     if (unit.Reload())
       while (unit.LoadOddeleni(false)) {
       }
+    unit.KeepSourceRows = true;
     reading += Seconds(start);
     readingCpu += CpuSeconds() - cpu;
     start = std::chrono::steady_clock::now();

@@ -473,6 +473,45 @@ TEST_F(RecordTest, OwnerChainLookUps) {
   EXPECT_EQ(record->GetSeznamExportStandard(), export_);
 }
 
+TEST_F(RecordTest, SelectingFirstRecordsEverywhereVisitsSharedRecordsAndEndsOnCycles) {
+  auto* root = new TLesniMnozina();
+  owned.push_back(root);
+  auto* a = new TLesniMnozina();
+  auto* b = new TLesniMnozina();
+  root->SetNextElement(a);
+  root->SetNextElement(b);
+  auto* first = new TTestPrvek();
+  auto* shared = new TTestPrvek();
+  a->SetNextElement(first);
+  a->SetNextElement(shared);
+  b->SetNextElement(shared);  // held by both
+  auto* inner = new TLesniMnozina();
+  shared->SetNextElement(inner);
+  auto* x = new TTestPrvek();
+  auto* y = new TTestPrvek();
+  inner->SetNextElement(x);
+  inner->SetNextElement(y);
+  // Something below lists the root again: the walk must still end.
+  inner->SetNextElement(root);
+  for (TLesniMnozina* m : {root, a, b, inner}) m->SetAktualniPrvek(m->GetElement(m->GetCount() - 1));
+  root->SelectFirstRecursive();
+  EXPECT_EQ(root->GetAktualniPrvek(), a);
+  EXPECT_EQ(a->GetAktualniPrvek(), first);
+  EXPECT_EQ(b->GetAktualniPrvek(), shared);
+  EXPECT_EQ(inner->GetAktualniPrvek(), x);
+  // Up a chain of single containers, and around a cycle of them.
+  EXPECT_EQ(TObecnyLesniPrvek::FindOwnerOfClass(x, TLesniMnozina::StaticClass()), inner);
+  EXPECT_EQ(TObecnyLesniPrvek::FindOwnerOfClass(inner, TTestMnozina::StaticClass()), nullptr);
+  inner->SetElementToRemove(root);
+  auto* p = new TTestPrvek();
+  auto* q = new TTestPrvek();
+  p->SetNextElement(q);
+  q->SetNextElement(p);
+  EXPECT_EQ(TObecnyLesniPrvek::FindOwnerOfClass(p, TTestMnozina::StaticClass()), nullptr);
+  q->SetElementToRemove(p);
+  owned.push_back(p);
+}
+
 TEST_F(RecordTest, FlagsSumsAndClones) {
   auto* m = Collection({"a", "b"});
   for (TElement* e : m->Children()) e->As<TObecnyLesniPrvek>()->Puvodni_oznaceni = "x";

@@ -18,6 +18,7 @@
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
+#include "forestdata/inventory/kev98/storedrows.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/xml/planxmlexport.h"
 #include "forestdata/records/model/records.h"
@@ -345,6 +346,11 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   // The unit shows its first compartment again.
   ASSERT_NE(unit.GetLHC()->GetOddeleniKdyzJe(), nullptr);
   EXPECT_EQ(unit.GetLHC()->GetOddeleniKdyzJe()->GetODD(), 1);
+  // The export reads without the rows kept for saving; what it leaves
+  // loaded has them again, so a save afterwards keeps what it does not change.
+  EXPECT_TRUE(unit.KeepSourceRows);
+  EXPECT_NE(KeptRows(*unit.GetLHC()), nullptr);
+  EXPECT_NE(KeptRows(*unit.GetLHC()->GetOddeleniKdyzJe()), nullptr);
   // Valid by the shipped DTD (libxml2's check).
   const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, src.Root() + "/plan.dtd", 5);
   EXPECT_TRUE(faults.empty()) << faults.front();

@@ -293,6 +293,20 @@ TElement* TObecnyLesniPrvek::FindOwnerOfClass(TObecnyLesniPrvek* record, const E
     Report("cau");
     return nullptr;
   }
+  // Records are held by one container each: their chain upwards is
+  // followed without a set of the ones seen, which every getter asking for
+  // its stand or unit would otherwise build. A longer chain than records
+  // nest, or a record with more containers, takes the guarded walk.
+  TObecnyLesniPrvek* r = record;
+  for (int depth = 0; depth < 64 && r->GetOwnersCount() == 1; ++depth) {
+    TElement* o = r->GetOwner(0);
+    if (!o) return nullptr;
+    if (o->InheritsFrom(cls)) return o;
+    auto* up = o->As<TObecnyLesniPrvek>();
+    if (!up) return nullptr;
+    r = up;
+  }
+  if (r->GetOwnersCount() == 0) return nullptr;
   std::unordered_set<const TElement*> seen;
   return FindOwnerOfClassFrom(record, cls, seen);
 }
@@ -457,19 +471,35 @@ void TLesniMnozina::FreeAllElements() {
 }
 
 void TLesniMnozina::SelectFirstRecursive() {
-  std::vector<TObecnyLesniPrvek*> stack{this};
-  std::unordered_set<const TElement*> seen;
+  struct Visit {
+    TObecnyLesniPrvek* record;
+    const TElement* from;  // the container it was reached from
+  };
+  std::vector<Visit> stack{{this, nullptr}};
+  // A record held only by the container it was reached from cannot be
+  // reached twice while every record before it was such a one, so a
+  // compartment's hundreds of thousands of records are walked without a
+  // set of the ones seen. From the first record reached otherwise (held by
+  // more containers, or listed where it is not held) every record is
+  // checked, which keeps any cycle finite.
+  std::unordered_set<const TElement*> seen{this};
+  bool guarded = false;
   while (!stack.empty()) {
-    TObecnyLesniPrvek* r = stack.back();
+    const Visit v = stack.back();
     stack.pop_back();
-    if (!seen.insert(r).second) continue;
+    TObecnyLesniPrvek* r = v.record;
+    if (v.from) {
+      if (r == this) continue;
+      if (!guarded && (r->GetOwnersCount() != 1 || r->GetOwner(0) != v.from)) guarded = true;
+      if (guarded && !seen.insert(r).second) continue;
+    }
     if (auto* m = r->As<TLesniMnozina>(); m && m->GetCount() > 0) m->SetAktualniPrvek(m->GetElement(0));
     const auto& children = r->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       auto* c = *it ? (*it)->As<TObecnyLesniPrvek>() : nullptr;
       // A record without children that is no collection has nothing to
       // select: visiting it would change nothing.
-      if (c && (!c->Children().empty() || c->As<TLesniMnozina>())) stack.push_back(c);
+      if (c && (!c->Children().empty() || c->As<TLesniMnozina>())) stack.push_back({c, r});
     }
   }
 }

@@ -134,6 +134,9 @@ class TOvr98 {
   // Read by the reader before it switches to the older layout.
   const bool StaraEtazPovolena = true;
   Kev98Settings Nastaveni;
+  // False: the reader keeps no stored rows with the records (a pass that
+  // never writes them back).
+  bool KeepSourceRows = true;
   // The rows of "MelDRVyhl.DB" of the management-set folder; one row whose
   // LT is "PRAZDNY" when the file is missing (the built-in rows serve).
   std::vector<MelDRVyhlRow> MelDRVyhl;

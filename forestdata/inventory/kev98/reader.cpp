@@ -243,7 +243,7 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
   // The row goes with the record for its writer; the site columns are in
   // the row of the record's own table, and the storey's thinning and
   // felling values are written into its species' rows.
-  if (map->Kind != KevMapKind::SiteProtection && map->Kind != KevMapKind::StoreyThinning &&
+  if (dm.KeepSourceRows && map->Kind != KevMapKind::SiteProtection && map->Kind != KevMapKind::StoreyThinning &&
       map->Kind != KevMapKind::StoreyRegeneration)
     KeepReadRow(record, map->Name, table);
 }
@@ -312,7 +312,7 @@ void NactiLHC_DB98(TLHC& lhc, TOvr98& dm) {
   if (lhc.LHO.empty() && !t.FindField("LHO")) lhc.LHO = "N";
   const std::string puv = Text(t, "Puv_Dat");
   lhc.PUVOD_DAT = puv.empty() || puv == "0" ? std::string("KEV 98") : puv;
-  NoteDerivedValues(lhc);
+  if (dm.KeepSourceRows) NoteDerivedValues(lhc);
 }
 
 namespace {
@@ -327,7 +327,7 @@ void ReadNotes(TPorost& stand, TOvr98& dm, bool bezBarev) {
   }
   for (; !t->Eof(); t->Next()) {
     stand.POR_TEXT.push_back(TrimSpaces(RawText(*t, "POZNAMKA")));
-    KeepReadNoteRow(stand, *t);
+    if (dm.KeepSourceRows) KeepReadNoteRow(stand, *t);
   }
 }
 
@@ -347,7 +347,7 @@ void ReadGroupNotes(TPorostniSkupina& group, TOvr98& dm, bool bezBarev) {
   for (t->First(); !t->Eof(); t->Next()) {
     lines.push_back({Int(*t, "ID"), TrimSpaces(RawText(*t, "POZNAMKA")),
                      colours ? static_cast<int32_t>(Int(*t, "Poznamka_br")) : 0});
-    KeepReadNoteRow(group, *t);
+    if (dm.KeepSourceRows) KeepReadNoteRow(group, *t);
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.id < b.id; });
   if (group.ZdrojoveRadky)
@@ -714,7 +714,7 @@ void NactiOddeleni_DB98(TOddeleni*& out, TOvr98& dm, bool bezBarev) {
   dm.TB_Porost->First();
   odd->PrepareCurrentPath();
   odd->RemoveZeroMultiCodes();
-  NoteDerivedValues(*odd);
+  if (dm.KeepSourceRows) NoteDerivedValues(*odd);
   dm.TB_ODD->Next();
 }
 

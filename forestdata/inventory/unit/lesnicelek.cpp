@@ -125,6 +125,7 @@ class Kev98Source : public TPlanDataSource {
     TLHC* lhc = unit.GetLHC();
     unit.JakBylNacten = kKev98;
     m->TB_LHC->First();
+    m->KeepSourceRows = unit.KeepSourceRows;
     NactiLHC_DB98(*lhc, *m);
     if (CodeListLoader())
       if (auto* c = dynamic_cast<tciselnik*>(unit.GetCiselnik())) CodeListLoader()(*c, *m);
@@ -142,7 +143,9 @@ class Kev98Source : public TPlanDataSource {
   bool AtEnd(TLesniCelek& unit) override { return unit.GetOvr98()->TB_ODD->Eof(); }
   TOddeleni* NextCompartment(TLesniCelek& unit, bool) override {
     TOddeleni* odd = nullptr;
-    NactiOddeleni_DB98(odd, *unit.GetOvr98(), unit.BezBarevnychSloupcu);
+    TOvr98& m = *unit.GetOvr98();
+    m.KeepSourceRows = unit.KeepSourceRows;
+    NactiOddeleni_DB98(odd, m, unit.BezBarevnychSloupcu);
     return odd;
   }
   std::string LoadedText() const override { return "Z kevu 98 načteno oddělení "; }

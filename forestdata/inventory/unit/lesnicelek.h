@@ -134,6 +134,11 @@ class TLesniCelek : public TObecnyLesniPrvek {
   std::string AdresarMapy;
   // False: the reader carries the per-field colour columns as well.
   bool BezBarevnychSloupcu = true;
+  // False while a pass only reads the records and never saves them (an
+  // export): the Kev 98 reader then keeps no stored rows with them for
+  // the writer. Whoever clears it reloads the unit before anything can be
+  // saved, as records without their rows are written as new ones.
+  bool KeepSourceRows = true;
   // The folder text the last DetectDataKind settled on ("NicSeNevybralo"
   // when the user gave up the choice).
   const std::string& ZkoumanyAdresar() const { return examined_; }

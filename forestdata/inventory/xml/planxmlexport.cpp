@@ -572,13 +572,51 @@ TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::strin
   return e;
 }
 
+namespace {
+
+// The export reads every compartment but saves none, so the reader keeps
+// no stored rows with the records (a large share of its work). Records
+// without them would be saved as new ones, and the clean-ups change them
+// besides, so the unit is read afresh with its rows once the pass ends:
+// by Finish, or on the way out of a failed run.
+class ReadOnlyPass {
+ public:
+  explicit ReadOnlyPass(TLesniCelek& unit) : unit_(unit) { unit_.KeepSourceRows = false; }
+  ~ReadOnlyPass() {
+    if (finished_) return;
+    unit_.KeepSourceRows = true;
+    try {
+      if (loaded_) unit_.Reload();
+    } catch (const std::exception& e) {
+      Report(fmt::format("Lesní celek se po přerušeném exportu nepodařilo znovu načíst: {}", e.what()),
+             MsgKind::Warning);
+    }
+  }
+  ReadOnlyPass(const ReadOnlyPass&) = delete;
+  ReadOnlyPass& operator=(const ReadOnlyPass&) = delete;
+  bool Load() { return loaded_ = unit_.Reload(); }
+  void Finish() {
+    finished_ = true;
+    unit_.KeepSourceRows = true;
+    if (loaded_) unit_.Reload();
+  }
+
+ private:
+  TLesniCelek& unit_;
+  bool loaded_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
 void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   TDTDModelElement* root = GetDTD()->GetRootElement();
   // The unit's header and its first compartment read afresh, whichever
   // compartment was current and whether or not the caller loaded the unit:
   // a unit only recognised would write an empty LHC, and seeking each
   // compartment by name from there reads every one before it again.
-  const bool loaded = unit->Reload();
+  ReadOnlyPass pass(*unit);
+  const bool loaded = pass.Load();
   TLHC* lhcRecord = unit->GetLHC();
   TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
   if (!lhcE) return;
@@ -606,10 +644,10 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
       MessagePump().ProcessMessages();
       WriteKevCompartment(odd);
     }
-    // The clean-ups changed the records in memory only: the unit shows its
-    // first compartment again as the tables hold it.
-    if (count > 0) unit->Reload();
   }
+  // The clean-ups changed the records in memory only: the unit shows its
+  // first compartment again as the tables hold it, with its stored rows.
+  pass.Finish();
   WriteUnitLayers(lhcE);
   // The unit's code-list rows, each an element without children.
   if (TCiselFenra* sets = unit->GetCiselFenra()) {
