@@ -265,6 +265,23 @@ size_t DatasetImpl::UpperBound(const std::vector<TableValue>& key, size_t from, 
   return size_t(it - sorted.begin());
 }
 
+bool DatasetImpl::BoundsFrom(const std::vector<TableValue>& key, size_t from, size_t& first, size_t& last) const {
+  const size_t n = sorted.size();
+  if (from > n || (from > 0 && CompareRowKey(sorted[from - 1], key) >= 0)) return false;
+  if (from < n && CompareRowKey(sorted[from], key) < 0) return false;
+  // The key's rows are few: their end is found by doubling steps, then
+  // searched between the last two.
+  size_t known = from, probe = from, step = 1;
+  while (probe < n && CompareRowKey(sorted[probe], key) <= 0) {
+    known = probe + 1;
+    probe = from + step;
+    step *= 2;
+  }
+  first = from;
+  last = UpperBound(key, known, std::min(probe, n));
+  return true;
+}
+
 bool DatasetImpl::MasterKeyChanged() {
   if (!master) return false;
   bool has = master->Active() && !master->IsEmpty();
@@ -342,8 +359,11 @@ void DatasetImpl::PlaceView() {
       key.resize(std::min(masterKey.size(), order.size()));
       for (size_t i = 0; i < key.size(); ++i)
         key[i] = ConvertForField(store->Defs[size_t(order[i])], masterKey[i], store->Name);
-      lo = LowerBound(key, lo, hi);
-      hi = UpperBound(key, lo, hi);
+      if (!BoundsFrom(key, masterEnd, lo, hi)) {
+        lo = LowerBound(key, lo, hi);
+        hi = UpperBound(key, lo, hi);
+      }
+      masterEnd = hi;
     }
   }
   if (hasRange) {

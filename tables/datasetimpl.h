@@ -74,6 +74,9 @@ struct DatasetImpl {
   uint64_t placedFor = 0;  // ChainChange() when the view was placed
   std::vector<TableValue> boundKey;  // the master's key as the detail's fields hold it
   size_t lo = 0, hi = 0;
+  // Where the last master key's rows ended in sorted: a master read in
+  // key order finds the next key's rows there.
+  size_t masterEnd = 0;
   ptrdiff_t pos = -1;  // inside [lo, hi)
   bool eof = true, bof = true;
   TableRow* pendingRow = nullptr;  // the row just posted, placed when needed
@@ -123,6 +126,9 @@ struct DatasetImpl {
   int CompareRowOrder(const TableRow* row, const TableRow* other) const;
   size_t LowerBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
   size_t UpperBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
+  // The rows of the key when they start at from (the rows before it are
+  // all less than the key); false when they do not.
+  bool BoundsFrom(const std::vector<TableValue>& key, size_t from, size_t& first, size_t& last) const;
 };
 
 }  // namespace sulka

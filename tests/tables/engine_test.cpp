@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <algorithm>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -148,6 +150,48 @@ TEST_P(EngineTest, DetailShowsTheRowsOfTheMastersCurrentRow) {
   EXPECT_EQ(detail->RecordCount(), 2);
   detail->SetMasterSource(nullptr);
   EXPECT_EQ(detail->RecordCount(), 7);
+}
+
+// A detail placed for master rows visited in key order, backwards and by
+// jumps shows each time exactly its key's rows: none, one or many, with
+// rows of keys no master has before, between and after.
+TEST_P(EngineTest, DetailsOfMastersVisitedInAnyOrderAreTheirKeysRows) {
+  auto master = MakeCodes("MASTER", 12);
+  auto detail = NewTable("DETAIL");
+  const bool dbase = GetParam() == Backend::DBase;
+  detail->CreateTable({{"VAZBA", FieldType::Integer, dbase ? 6 : 0}, {"ID", FieldType::Integer, dbase ? 6 : 0}},
+                      {"VAZBA", "ID"});
+  detail->SetIndexFieldNames("VAZBA;ID");
+  detail->Open();
+  std::map<int, std::vector<int>> expected;
+  std::vector<std::pair<int, int>> rows;
+  int id = 1;
+  for (int m = 1; m <= 12; ++m)
+    for (int i = 0; i < (m * 7) % 11; ++i) rows.push_back({m * 10, id++});
+  for (int stray : {5, 125, 135, 55}) rows.push_back({stray, id++});
+  // Appended out of key order.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& [vazba, rowId] = rows[(i * 5) % rows.size()];
+    detail->Append();
+    detail->FieldByName("VAZBA").SetAsInteger(vazba);
+    detail->FieldByName("ID").SetAsInteger(rowId);
+    detail->Post();
+    expected[vazba].push_back(rowId);
+  }
+  for (auto& [key, ids] : expected) std::sort(ids.begin(), ids.end());
+  detail->SetMasterSource(master.get());
+  detail->SetMasterFields("KOD");
+  std::vector<int> visits;
+  for (int m = 1; m <= 12; ++m) visits.push_back(m);
+  for (int m = 12; m >= 1; --m) visits.push_back(m);
+  for (int m : {3, 9, 1, 12, 5, 6, 6, 2}) visits.push_back(m);
+  for (int m : visits) {
+    master->SetRecNo(m);
+    ASSERT_EQ(master->FieldByName("KOD").AsInteger(), m * 10);
+    std::vector<int> ids;
+    for (detail->First(); !detail->Eof(); detail->Next()) ids.push_back(int(detail->FieldByName("ID").AsInteger()));
+    EXPECT_EQ(ids, expected[m * 10]) << "master " << m;
+  }
 }
 
 // Over two levels of master links, the lowest table shows the rows of its

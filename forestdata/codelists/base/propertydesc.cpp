@@ -410,7 +410,9 @@ TElement* TVlastnostiMN::FindVlastnost(std::string_view property) const {
   if (index_ && index_->Usable) {
     const int place = index_->PlaceOf(property);
     if (place < 0) {
-      // Only fields added after the building can have the name.
+      // Only fields added after the building can have the name. (A name
+      // beyond ASCII is searched for: its upper case may meet a plain one.)
+      if (!addedSinceIndex_ && IsAsciiText(property)) return nullptr;
     } else if (const size_t at = static_cast<size_t>(place); at < Children().size()) {
       TElement* e = Children()[at];
       if (e && typeid(*e) == typeid(TVlastnosti) && static_cast<TVlastnosti*>(e)->NamesProperty(property))
@@ -423,6 +425,7 @@ TElement* TVlastnostiMN::FindVlastnost(std::string_view property) const {
 void TVlastnostiMN::SetNextElement(TElement* e) {
   // A field of another class might be renamed unseen.
   if (e && typeid(*e) != typeid(TVlastnosti)) DropFieldIndex();
+  else if (e) addedSinceIndex_ = true;
   TLesniMnozina::SetNextElement(e);
 }
 
@@ -571,6 +574,7 @@ void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view>
     list->SetAktualniPrvek(lastAdded ? last : nullptr);
   }
   list->index_ = shared;
+  list->addedSinceIndex_ = false;
 }
 
 TColor TObecnyLesniPrvek::GetBarvaVlastnosti(std::string_view name) {

@@ -123,6 +123,10 @@ class TVlastnostiMN : public TLesniMnozina {
   friend class TVlastnosti;
   void DropFieldIndex() { index_ = nullptr; }
   const FieldIndex* index_ = nullptr;
+  // Whether a field was added after the index was taken: until then a
+  // name the index lacks is in no field (removing a field cannot give one
+  // a name; renaming drops the index).
+  bool addedSinceIndex_ = false;
 };
 
 // One column of a record grid, named "SLOUP <property name>" in its list.
