@@ -265,20 +265,21 @@ size_t DatasetImpl::UpperBound(const std::vector<TableValue>& key, size_t from, 
   return size_t(it - sorted.begin());
 }
 
-bool DatasetImpl::BoundsFrom(const std::vector<TableValue>& key, size_t from, size_t& first, size_t& last) const {
-  const size_t n = sorted.size();
-  if (from > n || (from > 0 && CompareRowKey(sorted[from - 1], key) >= 0)) return false;
-  if (from < n && CompareRowKey(sorted[from], key) < 0) return false;
-  // The key's rows are few: their end is found by doubling steps, then
-  // searched between the last two.
+bool DatasetImpl::BoundsFrom(const std::vector<TableValue>& start, const std::vector<TableValue>& end, size_t from,
+                             size_t lower, size_t upper, size_t& first, size_t& last) const {
+  if (from < lower || from > upper) return false;
+  if (from > lower && CompareRowKey(sorted[from - 1], start) >= 0) return false;
+  if (from < upper && CompareRowKey(sorted[from], start) < 0) return false;
+  // The rows up to the end are few: their end is found by doubling steps,
+  // then searched between the last two.
   size_t known = from, probe = from, step = 1;
-  while (probe < n && CompareRowKey(sorted[probe], key) <= 0) {
+  while (probe < upper && CompareRowKey(sorted[probe], end) <= 0) {
     known = probe + 1;
     probe = from + step;
     step *= 2;
   }
   first = from;
-  last = UpperBound(key, known, std::min(probe, n));
+  last = UpperBound(end, known, std::min(probe, upper));
   return true;
 }
 
@@ -359,7 +360,7 @@ void DatasetImpl::PlaceView() {
       key.resize(std::min(masterKey.size(), order.size()));
       for (size_t i = 0; i < key.size(); ++i)
         key[i] = ConvertForField(store->Defs[size_t(order[i])], masterKey[i], store->Name);
-      if (!BoundsFrom(key, masterEnd, lo, hi)) {
+      if (!BoundsFrom(key, key, masterEnd, lo, hi, lo, hi)) {
         lo = LowerBound(key, lo, hi);
         hi = UpperBound(key, lo, hi);
       }
@@ -367,9 +368,14 @@ void DatasetImpl::PlaceView() {
     }
   }
   if (hasRange) {
-    lo = std::max(lo, LowerBound(rangeStart, lo, hi));
-    hi = std::min(hi, UpperBound(rangeEnd, lo, hi));
-    if (hi < lo) hi = lo;
+    // Ranges moved forward (a storey's rows after the last storey's) start
+    // where the last one ended.
+    if (!BoundsFrom(rangeStart, rangeEnd, rangeEndAt, lo, hi, lo, hi)) {
+      lo = std::max(lo, LowerBound(rangeStart, lo, hi));
+      hi = std::min(hi, UpperBound(rangeEnd, lo, hi));
+      if (hi < lo) hi = lo;
+    }
+    rangeEndAt = hi;
   }
   boundsValid = true;
   pendingRow = nullptr;

@@ -77,6 +77,7 @@ struct DatasetImpl {
   // Where the last master key's rows ended in sorted: a master read in
   // key order finds the next key's rows there.
   size_t masterEnd = 0;
+  size_t rangeEndAt = 0;  // the same for the last range
   ptrdiff_t pos = -1;  // inside [lo, hi)
   bool eof = true, bof = true;
   TableRow* pendingRow = nullptr;  // the row just posted, placed when needed
@@ -126,9 +127,11 @@ struct DatasetImpl {
   int CompareRowOrder(const TableRow* row, const TableRow* other) const;
   size_t LowerBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
   size_t UpperBound(const std::vector<TableValue>& key, size_t from, size_t to) const;
-  // The rows of the key when they start at from (the rows before it are
-  // all less than the key); false when they do not.
-  bool BoundsFrom(const std::vector<TableValue>& key, size_t from, size_t& first, size_t& last) const;
+  // Within [lower, upper): the rows from the start key to the end key when
+  // they begin at from (the rows before it are all less than the start);
+  // false when they do not.
+  bool BoundsFrom(const std::vector<TableValue>& start, const std::vector<TableValue>& end, size_t from, size_t lower,
+                  size_t upper, size_t& first, size_t& last) const;
 };
 
 }  // namespace sulka

@@ -155,7 +155,7 @@ TEST_P(EngineTest, DetailShowsTheRowsOfTheMastersCurrentRow) {
 // A detail placed for master rows visited in key order, backwards and by
 // jumps shows each time exactly its key's rows: none, one or many, with
 // rows of keys no master has before, between and after.
-TEST_P(EngineTest, DetailsOfMastersVisitedInAnyOrderAreTheirKeysRows) {
+TEST_P(EngineTest, DetailsAndRangesPlacedInAnyOrderShowTheirKeysRows) {
   auto master = MakeCodes("MASTER", 12);
   auto detail = NewTable("DETAIL");
   const bool dbase = GetParam() == Backend::DBase;
@@ -191,6 +191,19 @@ TEST_P(EngineTest, DetailsOfMastersVisitedInAnyOrderAreTheirKeysRows) {
     std::vector<int> ids;
     for (detail->First(); !detail->Eof(); detail->Next()) ids.push_back(int(detail->FieldByName("ID").AsInteger()));
     EXPECT_EQ(ids, expected[m * 10]) << "master " << m;
+  }
+  // Ranges over the same rows moved forward, back, onto nothing and
+  // inverted show the rows between their keys.
+  detail->SetMasterSource(nullptr);
+  const std::pair<int, int> ranges[] = {{0, 5},    {10, 20}, {20, 30}, {30, 30},  {31, 39}, {40, 120},
+                                        {121, 200}, {50, 60}, {20, 10}, {10, 10}, {60, 50}, {0, 200}};
+  for (auto [from, to] : ranges) {
+    detail->SetRange({int64_t{from}}, {int64_t{to}});
+    std::vector<int> want, ids;
+    for (const auto& [key, keyIds] : expected)
+      if (key >= from && key <= to) want.insert(want.end(), keyIds.begin(), keyIds.end());
+    for (detail->First(); !detail->Eof(); detail->Next()) ids.push_back(int(detail->FieldByName("ID").AsInteger()));
+    EXPECT_EQ(ids, want) << from << ".." << to;
   }
 }
 
