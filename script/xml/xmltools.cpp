@@ -1,11 +1,15 @@
 #include "script/xml/xmltools.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/base/codepage.h"
 #include "core/base/exceptions.h"
@@ -27,15 +31,27 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// UTF-8 into the file's code page; a character the page lacks becomes a
-// character reference when refs is set, else '?'.
-std::string Encode(std::string_view utf8, XmlOutputEncoding enc, bool refs) {
-  if (enc == XmlOutputEncoding::Utf8 || IsAscii(utf8)) return std::string(utf8);
+// UTF-8 into the file's code page, appended to out; a character the page
+// lacks becomes a character reference when refs is set, else '?'. The runs
+// of ASCII between other characters go in whole.
+void AppendEncoded(std::string& out, std::string_view utf8, XmlOutputEncoding enc, bool refs) {
+  if (enc == XmlOutputEncoding::Utf8) {
+    out += utf8;
+    return;
+  }
   const CodePage page = enc == XmlOutputEncoding::Iso88592 ? CodePage::Iso88592 : CodePage::Win1250;
-  std::string out;
-  out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
+    size_t run = pos;
+    // Eight bytes at a time while none has its high bit set.
+    for (uint64_t word = 0; run + 8 <= utf8.size(); run += 8) {
+      std::memcpy(&word, utf8.data() + run, 8);
+      if (word & UINT64_C(0x8080808080808080)) break;
+    }
+    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    out.append(utf8.data() + pos, run - pos);
+    pos = run;
+    if (pos == utf8.size()) break;
     const char32_t cp = Utf8Next(utf8, pos);
     if (cp < 0x80) {
       out += static_cast<char>(cp);
@@ -43,10 +59,9 @@ std::string Encode(std::string_view utf8, XmlOutputEncoding enc, bool refs) {
     }
     const int b = UnicodeToCodePage(cp, page);
     if (b >= 0) out += static_cast<char>(b);
-    else if (refs) out += fmt::format("&#{};", static_cast<uint32_t>(cp));
+    else if (refs) fmt::format_to(std::back_inserter(out), FMT_COMPILE("&#{};"), static_cast<uint32_t>(cp));
     else out += '?';
   }
-  return out;
 }
 
 bool NeedsEscape(char c) {
@@ -342,6 +357,7 @@ void TXMLSaver::DoIt() {
 void TXMLSaver::OpenFile() {
   file_ = std::make_unique<AtomicFile>(ResolvePath(FileName));
   buffer_.clear();
+  tagAttributes_.clear();
   level_ = 0;
 }
 
@@ -358,9 +374,7 @@ void TXMLSaver::CloseFile() {
 }
 
 void TXMLSaver::WriteText(std::string_view text) {
-  // Most lines are ASCII: no copy on the way into the buffer.
-  if (Encoding == XmlOutputEncoding::Utf8 || IsAscii(text)) buffer_ += text;
-  else buffer_ += Encode(text, Encoding, true);
+  AppendEncoded(buffer_, text, Encoding, true);
   if (buffer_.size() > (1 << 20)) Flush();
 }
 
@@ -417,11 +431,10 @@ void TXMLSaver::WriteStartTag(TDTDModelElement* e) {
   line += '<';
   line += e->GetName();
   if (TStringListElement* attrs = e->AttributesOrNull()) {
-    for (int i = 0; i < attrs->GetCount(); ++i) {
-      line += ' ';
-      line += attrs->GetItemName(i);
-      line += "=\"";
-      AppendEscaped(line, attrs->GetValue(i), true);
+    const TagAttributes& fixed = AttributesOf(*attrs);
+    for (size_t i = 0; i < fixed.items.size(); ++i) {
+      line += fixed.prefixes[i];
+      if (const TStringElement* s = fixed.texts[i]) AppendEscaped(line, s->GetAsString(), true);
       line += '"';
     }
   }
@@ -432,6 +445,22 @@ void TXMLSaver::WriteStartTag(TDTDModelElement* e) {
     IncLevel();
   }
   WriteLine(line);
+}
+
+const TXMLSaver::TagAttributes& TXMLSaver::AttributesOf(const TStringListElement& list) {
+  TagAttributes& fixed = tagAttributes_[&list];
+  const auto& children = list.Children();
+  if (std::equal(children.begin(), children.end(), fixed.items.begin(), fixed.items.end())) return fixed;
+  fixed.items.assign(children.begin(), children.end());
+  fixed.texts.clear();
+  fixed.prefixes.clear();
+  for (const TElement* item : fixed.items) {
+    fixed.texts.push_back(item ? item->As<TStringElement>() : nullptr);
+    std::string& prefix = fixed.prefixes.emplace_back(1, ' ');
+    if (item) prefix += item->GetName();
+    prefix += "=\"";
+  }
+  return fixed;
 }
 
 void TXMLSaver::WriteEndTag(TDTDModelElement* e) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/tools/tool.h"
 #include "script/xml/xmldocument.h"
@@ -138,6 +140,16 @@ class TXMLSaver : public TXMLTool {
 
  private:
   void Flush();
+  // The fixed text of each attribute of a declared element (' NAME="'),
+  // made once a run: an export writes a few kinds of elements hundreds of
+  // thousands of times. Made again when the list's items are others.
+  struct TagAttributes {
+    std::vector<const TElement*> items;
+    std::vector<const TStringElement*> texts;  // nil: an item that is no text
+    std::vector<std::string> prefixes;
+  };
+  const TagAttributes& AttributesOf(const TStringListElement& list);
+  std::unordered_map<const TStringListElement*, TagAttributes> tagAttributes_;
   int level_ = 0;
   std::string levelSpace_;
   std::string line_;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/elements/owned.h"
 #include "core/elements/valueelements.h"
 #include "exchange/block/blockelements.h"
@@ -33,6 +35,23 @@ namespace fs = std::filesystem;
 TEST(PlanXmlWriting, PointTextIsPositiveYThenX) {
   EXPECT_EQ(PlanPointText(-7.5, -11.25), "11.250000$7.500000");
   EXPECT_EQ(PlanPointText(-1100000.125, -650000.5), "650000.500000$1100000.125000");
+}
+
+// The point text rounds most coordinates itself: each against fmt's
+// "{:.6f}", with the values whose seventh decimal is a half (exact or
+// nearly), zeros, map coordinates and what lies beyond the quick range.
+TEST(PlanXmlWriting, PointTextDigitsAreThoseOfFixedSixDecimals) {
+  std::vector<double> values = {0.0,       -0.0,         0.0078125,     1.0 / 3,      0.0000005,   0.0000015,
+                                2.5e-7,    999999.9999995, 1100000.1234565, 4e6,        4.4e6,       1e10,
+                                123.456789, 650000.5,    1099999.999999949, 7.5e-7,   HUGE_VAL,    std::nan("")};
+  for (int k = 0; k < 20000; ++k) {
+    // Millionths with a half more, and map coordinates with a few decimals.
+    values.push_back((1000000.0 + k * 7919.0 + 0.5) / 1e6);
+    values.push_back(1000000.0 + k * 37.0 + (k % 1000) / 1000.0);
+    values.push_back(k * 0.1 + k * 1e-7);
+  }
+  for (double v : values)
+    EXPECT_EQ(PlanPointText(0, v), fmt::format("{:.6f}$0.000000", std::fabs(v))) << fmt::format("{:.17g}", v);
 }
 
 TEST(PlanXmlWriting, PointTextKeepsAPointUnderADecimalCommaLocale) {

@@ -333,6 +333,32 @@ TEST_F(XmlSaverTest, DeclaredElementsAreWrittenByteForByte) {
   EXPECT_EQ(w->Error, 0);
 }
 
+// One element written twice, an attribute added to its list in between:
+// the second line has it. Long runs of ASCII around letters of the code
+// page and a character it lacks.
+struct GrowingListWriter : TXMLSaver {
+  void WriteBody() override {
+    TDTDModelElement* b = GetDTD()->FindElement("B");
+    b->ClearAttributeValues();
+    b->SetAttributeValue("X", "Horn\u00ed Plan\u00e1, lesn\u00ed spr\u00e1va 12345678 \u03c0");
+    WriteStartTag(b);
+    b->GetAttributes()->AddValue("Z", "z");
+    WriteStartTag(b);
+  }
+};
+
+TEST_F(XmlSaverTest, AttributeAddedBetweenTwoTagsIsWritten) {
+  Write("t.dtd", "<!ELEMENT B EMPTY>\n<!ATTLIST B X CDATA #IMPLIED Y CDATA #IMPLIED>\n");
+  Owned<GrowingListWriter> w(new GrowingListWriter());
+  w->FileName = Path("out.xml");
+  w->GetDTD()->SetTemplateDTDFileName(Path("t.dtd"));
+  w->DoIt();
+  const std::string x = "Horn\xed Plan\xe1, lesn\xed spr\xe1va 12345678 &#960;";
+  EXPECT_EQ(Read("out.xml"), "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n"
+                             "<B X=\"" + x + "\" Y=\"\"/>\r\n"
+                             "<B X=\"" + x + "\" Y=\"\" Z=\"z\"/>\r\n");
+}
+
 TEST_F(XmlSaverTest, BaseBodyAndMissingActualElement) {
   auto s = MakeOwned<TXMLSaver>();
   s->FileName = Path("out.xml");

@@ -174,29 +174,23 @@ CodeListHoldersHeld::CodeListHoldersHeld() : outer_(heldHolders) { heldHolders =
 CodeListHoldersHeld::~CodeListHoldersHeld() { heldHolders = outer_; }
 
 TOwnerEntity* TObecnyLesniPrvek::GetCiselnik() {
+  // While a hold lives each record's answer is kept, so its owners are
+  // asked once and a row asking again (for its next code-list value) finds
+  // its own answer at once.
+  CodeListHoldersHeld::Found* held = heldHolders;
+  TOwnerEntity* c = nullptr;
+  if (held && held->Find(this, c)) return c;
+  c = nullptr;
   if (const ElementClass* cls = HolderClass()) {
     const auto& children = Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      if (*it && (*it)->InheritsFrom(*cls))
-        if (auto* c = (*it)->As<TOwnerEntity>()) return c;
+    for (auto it = children.rbegin(); it != children.rend() && !c; ++it)
+      if (*it && (*it)->InheritsFrom(*cls)) c = (*it)->As<TOwnerEntity>();
   }
-  for (int i = 0; i < GetOwnersCount(); ++i)
-    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr) {
-      TOwnerEntity* c = nullptr;
-      if (CodeListHoldersHeld::Found* held = heldHolders) {
-        // Looked up and stored apart: the owner's own ask may add entries.
-        if (auto at = held->find(o); at != held->end()) {
-          c = at->second;
-        } else {
-          c = o->GetCiselnik();
-          held->emplace(o, c);
-        }
-      } else {
-        c = o->GetCiselnik();
-      }
-      if (c) return c;
-    }
-  return nullptr;
+  for (int i = 0; i < GetOwnersCount() && !c; ++i)
+    if (auto* o = GetOwner(i) ? GetOwner(i)->As<TObecnyLesniPrvek>() : nullptr) c = o->GetCiselnik();
+  // Looked up and stored apart: the owners' asks add entries.
+  if (held) held->Add(this, c);
+  return c;
 }
 
 TOwnerEntity* TObecnyLesniPrvek::GetCiselFenraOwnEnt() {

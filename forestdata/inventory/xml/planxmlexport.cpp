@@ -234,6 +234,14 @@ TDTDModelElement* TExportLHCtoXML::Child(TDTDModelElement* parent, std::string_v
   return GetDTD()->FindElement(name);
 }
 
+TDTDModelElement* TExportLHCtoXML::KevChild(TDTDModelElement* parent, std::string_view name) {
+  for (const KnownChild& k : knownChildren_)
+    if (k.parent == parent && k.name == name) return k.element;
+  TDTDModelElement* e = parent ? Child(parent, name) : GetDTD()->FindElement(name);
+  knownChildren_.push_back({parent, std::string(name), e});
+  return e;
+}
+
 void TExportLHCtoXML::WriteBody() {
   TDTDModel* dtd = GetDTD();
   if (!dtd) return;
@@ -527,7 +535,8 @@ void RemoveEmptyZalesneni(TOddeleni& odd) {
     for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
       for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
         for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
-          TZalesneniMN* list = etz->GetZalesneniMN();
+          // A storey without afforestation rows gets no list made for it.
+          TZalesneniMN* list = etz->ZalesneniMNOrNull();
           for (TZalesneni* z : Rows<TZalesneni>(list)) {
             std::string species = z->GetZAL_DR();
             std::erase(species, ' ');
@@ -563,7 +572,7 @@ void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows) {
 
 TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::string_view name,
                                             const TElement& record) {
-  TDTDModelElement* e = Child(parent, name);
+  TDTDModelElement* e = KevChild(parent, name);
   if (!e) return nullptr;
   // Every element is emptied first: a row without a property must not
   // write the value of the row before it.
@@ -617,6 +626,7 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   // compartment by name from there reads every one before it again.
   ReadOnlyPass pass(*unit);
   const bool loaded = pass.Load();
+  knownChildren_.clear();
   TLHC* lhcRecord = unit->GetLHC();
   TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
   if (!lhcE) return;
@@ -649,6 +659,8 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   // first compartment again as the tables hold it, with its stored rows.
   pass.Finish();
   WriteUnitLayers(lhcE);
+  // The step scripts have run.
+  knownChildren_.clear();
   // The unit's code-list rows, each an element without children.
   if (TCiselFenra* sets = unit->GetCiselFenra()) {
     if (CollectMZDOnExport()) sets->RozvinMZDHospSoub();
@@ -691,18 +703,20 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
   DominantsHeld held(*odd);
   CodeListHoldersHeld holders;
   GrowthTablesHeld growth;
-  TDTDModelElement* oddE = KevStart(GetDTD()->FindElement("LHC"), "ODD", *odd);
+  // Nor the DTD, whatever ran between two compartments.
+  knownChildren_.clear();
+  TDTDModelElement* oddE = KevStart(KevChild(nullptr, "LHC"), "ODD", *odd);
   if (!oddE) return;
   ++counts_.compartments;
   WriteStartTag(oddE);
-  if (TDTDModelElement* obraz = Child(oddE, "ODD_OBRAZ")) WriteOutline(obraz, mapOdd ? mapOdd->GetGeometry() : nullptr);
+  if (TDTDModelElement* obraz = KevChild(oddE, "ODD_OBRAZ")) WriteOutline(obraz, mapOdd ? mapOdd->GetGeometry() : nullptr);
   for (TDilec* dil : Rows<TDilec>(odd->GetDilecMN())) {
     TDTDModelElement* dilE = KevStart(oddE, "DIL", *dil);
     if (!dilE) break;
     WriteStartTag(dilE);
     Tgis_Dilec* mapDil = mapOdd ? ItemNamed<Tgis_Dilec>(mapOdd, dil->GetDIL()) : nullptr;
     model->SetActualDilec(mapDil);
-    if (TDTDModelElement* obraz = Child(dilE, "DIL_OBRAZ")) WriteOutline(obraz, mapDil ? mapDil->GetGeometry() : nullptr);
+    if (TDTDModelElement* obraz = KevChild(dilE, "DIL_OBRAZ")) WriteOutline(obraz, mapDil ? mapDil->GetGeometry() : nullptr);
     for (TPorost* por : Rows<TPorost>(dil->GetPorostMN())) {
       TDTDModelElement* porE = KevStart(dilE, "POR", *por);
       if (!porE) break;
@@ -731,7 +745,7 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
           Tgis_PorostniSkupina* group = mapPor ? ItemNamed<Tgis_PorostniSkupina>(mapPor, number) : nullptr;
           model->SetActualSkupina(group);
           ++counts_.standGroups;
-          if (TDTDModelElement* obraz = GetDTD()->FindElement(std::string(land.element) + "_OBRAZ"))
+          if (TDTDModelElement* obraz = KevChild(nullptr, std::string(land.element) + "_OBRAZ"))
             WriteOutline(obraz, group ? group->GetGeometry() : nullptr);
           WriteEndTag(e);
         }
@@ -744,7 +758,7 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
 }
 
 void TExportLHCtoXML::WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* mapPor) {
-  TDTDModelElement* porE = GetDTD()->FindElement("POR");
+  TDTDModelElement* porE = KevChild(nullptr, "POR");
   TDTDModelElement* pskE = KevStart(porE, "PSK", *psk);
   if (!pskE) return;
   std::string number = psk->GetPSK();
@@ -757,13 +771,13 @@ void TExportLHCtoXML::WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* mapPor) 
   pskE->SetAttributeValue("PSK_ZNACKA", std::to_string(StandGroupSymbolCode(ages)));
   ++counts_.standGroups;
   WriteStartTag(pskE);
-  if (TDTDModelElement* obraz = GetDTD()->FindElement("PSK_OBRAZ"))
+  if (TDTDModelElement* obraz = KevChild(nullptr, "PSK_OBRAZ"))
     WriteOutline(obraz, group ? group->GetGeometry() : nullptr);
   for (TEtaz* etz : storeys) {
     TDTDModelElement* etzE = KevStart(pskE, "ETZ", *etz);
     if (!etzE) break;
     WriteStartTag(etzE);
-    for (TZalesneni* z : Rows<TZalesneni>(etz->GetZalesneniMN()))
+    for (TZalesneni* z : Rows<TZalesneni>(etz->ZalesneniMNOrNull()))
       if (TDTDModelElement* zalE = KevStart(etzE, "ZAL", *z)) {
         WriteStartTag(zalE);
         WriteEndTag(zalE);
@@ -772,7 +786,7 @@ void TExportLHCtoXML::WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* mapPor) 
       TDTDModelElement* drvE = KevStart(etzE, "DRV", *drv);
       if (!drvE) break;
       WriteStartTag(drvE);
-      for (TPoskozeni* pos : Rows<TPoskozeni>(drv->GetPoskozeniMN()))
+      for (TPoskozeni* pos : Rows<TPoskozeni>(drv->PoskozeniMNOrNull()))
         if (TDTDModelElement* posE = KevStart(drvE, "POS", *pos)) {
           WriteStartTag(posE);
           WriteEndTag(posE);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forestdata/inventory/xml/planxmlwriting.h"
 #include "script/xml/xmltools.h"
@@ -95,6 +96,9 @@ class TExportLHCtoXML : public TXMLSaver {
 
  private:
   TDTDModelElement* Child(TDTDModelElement* parent, std::string_view name);
+  // Child, and with a nil parent the DTD's element of that name, looked up
+  // once per compartment: each record asks for its element.
+  TDTDModelElement* KevChild(TDTDModelElement* parent, std::string_view name);
   void WriteKevUnit(TLesniCelek* unit);
   void WriteKevCompartment(TOddeleni* odd);
   void WriteKevGroup(TPorostniSkupina* psk, Tgis_Porost* por);
@@ -123,6 +127,12 @@ class TExportLHCtoXML : public TXMLSaver {
   std::string layer_;
   Counts counts_;
   RecordFillPlans fillPlans_;
+  struct KnownChild {
+    const TDTDModelElement* parent;
+    std::string name;
+    TDTDModelElement* element;
+  };
+  std::vector<KnownChild> knownChildren_;
   mutable std::string summary_;
 };
 

@@ -1,11 +1,13 @@
 #include "forestdata/inventory/xml/planxmlwriting.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <iterator>
 #include <cmath>
 #include <numbers>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "core/base/strutil.h"
@@ -48,11 +50,43 @@ std::string AngleOf(const std::string& text) {
   return PlanAngleText(a);
 }
 
+// A coordinate (not negative) with six decimals, as "{:.6f}" writes it.
+// Below 2^42 millionths the product with 10^6 is off the exact one by less
+// than 2.5e-4 of a millionth, so rounding it gives fmt's digits unless its
+// fraction lies near a half; those, and what is larger or no number, go
+// through fmt.
+void AppendSixDecimals(std::string& out, double v) {
+  const double r = v * 1e6;
+  if (r >= 0 && r < 4e12) {
+    const double whole = std::floor(r);
+    const double fraction = r - whole;
+    if (std::fabs(fraction - 0.5) > 1e-3) {
+      const auto n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+      char digits[24];
+      char* end = std::to_chars(digits, digits + sizeof digits, n / 1000000).ptr;
+      *end++ = '.';
+      uint64_t decimals = n % 1000000;
+      for (int i = 5; i >= 0; --i, decimals /= 10) end[i] = static_cast<char>('0' + decimals % 10);
+      out.append(digits, end + 6);
+      return;
+    }
+  }
+  // fmt's fixed notation knows no locale: the separator is always a point.
+  fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.6f}"), v);
+}
+
+void AppendPlanPoint(std::string& out, double x, double y) {
+  AppendSixDecimals(out, std::fabs(y));
+  out += '$';
+  AppendSixDecimals(out, std::fabs(x));
+}
+
 }  // namespace
 
 std::string PlanPointText(double x, double y) {
-  // fmt's fixed notation knows no locale: the separator is always a point.
-  return fmt::format("{:.6f}${:.6f}", std::fabs(y), std::fabs(x));
+  std::string out;
+  AppendPlanPoint(out, x, y);
+  return out;
 }
 
 std::string PlanAngleText(double a) {
@@ -111,8 +145,11 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans
   if (plans && record.As<TObecnyLesniPrvek>()) {
     const ElementClass& cls = record.ClassType();
     std::vector<RecordFillPlans::Attribute>& plan = plans->plans_[{attrs, &cls}];
-    if (plan.size() != static_cast<size_t>(attrs->GetCount())) {
-      plan.assign(static_cast<size_t>(attrs->GetCount()), {});
+    const std::vector<TElement*>& items = attrs->Children();
+    bool same = plan.size() == items.size();
+    for (size_t i = 0; same && i < items.size(); ++i) same = plan[i].item == items[i];
+    if (!same) {
+      plan.assign(items.size(), {});
       for (int i = 0; i < attrs->GetCount(); ++i) {
         const std::string name = attrs->GetItemName(i);
         RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
@@ -120,15 +157,16 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans
         if (a.property < 0) a.property = cls.IndexOfProp(name);
         a.number = a.property >= 0 && cls.Props[static_cast<size_t>(a.property)].Kind == tkFloat;
         a.group = name == "PSK";
+        a.item = items[static_cast<size_t>(i)];
+        a.text = attrs->GetItem(i);
       }
     }
-    for (int i = 0; i < attrs->GetCount(); ++i) {
-      const RecordFillPlans::Attribute& a = plan[static_cast<size_t>(i)];
-      if (a.property < 0) continue;
+    for (const RecordFillPlans::Attribute& a : plan) {
+      if (a.property < 0 || !a.text) continue;
       std::string value = GetPropTextByIndex(&record, a.property);
       if (a.group) value = PlanStandGroupText(value);
       if (a.number) CommaToPoint(value);
-      attrs->SetValue(i, value);
+      a.text->SetAsString(value);
     }
     return;
   }
@@ -216,7 +254,7 @@ class VertexLines {
   void Write(double x, double y) {
     line_.assign(indent_);
     line_ += "<B S=\"";
-    fmt::format_to(std::back_inserter(line_), "{:.6f}${:.6f}", std::fabs(y), std::fabs(x));
+    AppendPlanPoint(line_, x, y);
     line_ += "\"/>";
     saver_.WriteLine(line_);
   }

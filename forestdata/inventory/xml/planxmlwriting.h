@@ -17,6 +17,7 @@ namespace sulka {
 
 class TElement;
 class TEntity;
+class TStringElement;
 class TGeometry;
 class TTool;
 class TXMLSaver;
@@ -54,6 +55,8 @@ class RecordFillPlans {
     int property = -1;  // none: the attribute keeps its value
     bool number = false;
     bool group = false;  // "PSK"
+    const TElement* item = nullptr;  // the list's item when the plan was made
+    TStringElement* text = nullptr;  // the same as a text
   };
   std::map<std::pair<const void*, const void*>, std::vector<Attribute>> plans_;
 };

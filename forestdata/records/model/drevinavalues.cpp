@@ -286,23 +286,38 @@ RustTabPrirusty LookUpGrowth(Table& t, const std::string& code, int32_t vek, int
 }
 
 RustTabPrirusty GrowthTableOf(TDrevina* d, const std::string& code, int32_t vek, int32_t obmyti, int32_t bonA) {
+  GrowthTablesHeld::Found* held = heldGrowth;
+  const bool underBark = ObjemyBezKury();
+  auto answer = [](const GrowthTablesHeld::Increments& i) {
+    RustTabPrirusty out;
+    out.BeznyPrir = i.current;
+    out.PrumPrirHlavni = i.meanMain;
+    out.PrumPrirCelkovy = i.meanTotal;
+    return out;
+  };
+  // The row's table cannot have changed while the hold lives.
+  if (held && held->lastRow == d && held->lastCode == code && held->lastAge == vek && held->lastRotation == obmyti &&
+      held->lastSite == bonA && held->lastUnderBark == underBark)
+    return answer(held->last);
   Table* t = CodeTableOf(d, CodeTable::Tb_RustTab);
   if (!t) return {};
-  const bool underBark = ObjemyBezKury();
-  GrowthTablesHeld::Found* held = heldGrowth;
   if (!held) return LookUpGrowth(*t, code, vek, obmyti, bonA, underBark);
   GrowthTablesHeld::Key key{t, code, vek, obmyti, bonA, underBark};
-  auto at = held->find(key);
-  if (at == held->end()) {
+  auto at = held->byKey.find(key);
+  if (at == held->byKey.end()) {
     const RustTabPrirusty p = LookUpGrowth(*t, code, vek, obmyti, bonA, underBark);
-    at = held->emplace(std::move(key), GrowthTablesHeld::Increments{p.BeznyPrir, p.PrumPrirHlavni, p.PrumPrirCelkovy})
+    at = held->byKey
+             .emplace(std::move(key), GrowthTablesHeld::Increments{p.BeznyPrir, p.PrumPrirHlavni, p.PrumPrirCelkovy})
              .first;
   }
-  RustTabPrirusty out;
-  out.BeznyPrir = at->second.current;
-  out.PrumPrirHlavni = at->second.meanMain;
-  out.PrumPrirCelkovy = at->second.meanTotal;
-  return out;
+  held->lastRow = d;
+  held->lastCode = code;
+  held->lastAge = vek;
+  held->lastRotation = obmyti;
+  held->lastSite = bonA;
+  held->lastUnderBark = underBark;
+  held->last = at->second;
+  return answer(at->second);
 }
 }  // namespace
 

@@ -29,7 +29,17 @@ class GrowthTablesHeld {
   struct Increments {
     int32_t current = 0, meanMain = 0, meanTotal = 0;
   };
-  using Found = std::map<Key, Increments, std::less<>>;
+  struct Found {
+    std::map<Key, Increments, std::less<>> byKey;
+    // The row asked last with what it asked: a row's current and mean
+    // increments are asked one after the other, and the row's table is
+    // found through its owners.
+    const void* lastRow = nullptr;
+    std::string lastCode;
+    int32_t lastAge = 0, lastRotation = 0, lastSite = 0;
+    bool lastUnderBark = false;
+    Increments last;
+  };
 
  private:
   Found found_;

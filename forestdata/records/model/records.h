@@ -857,6 +857,8 @@ class TEtaz : public TLesniPrvek {
   std::string GetCeleOznaceni();
   TPorostniSkupina* GetOwnerPorostniSkupina();
   TZalesneniMN* GetZalesneniMN();
+  // Nil while the storey has made no list (a walk that only reads).
+  TZalesneniMN* ZalesneniMNOrNull() const { return zalesneni_.get(); }
   TZalesneniMN* GetSmazanyZalesneniMN();
   // Adopts a child named "TDrevinaMN" (a storey read from an object file).
   TDrevinaMN* GetDrevinaMN();
@@ -1135,6 +1137,8 @@ class TDrevina : public TLesniPrvek {
   std::string GetCeleOznaceni();
   TEtaz* GetOwnerEtaz();
   TPoskozeniMN* GetPoskozeniMN();
+  // Nil while the row has made no list (a walk that only reads).
+  TPoskozeniMN* PoskozeniMNOrNull() const { return poskozeni_.get(); }
   TPoskozeniMN* GetSmazanyPoskozeniMN();
   TPoskozeni* GetPoskozeni();
   TPoskozeni* GetPoskozeniAt(int index);

@@ -188,14 +188,18 @@ std::string TEtaz::GetODVOZ_TEZValue() {
     for (int i = 0; i < kategorie->GetCount(); ++i)
       if (auto* k = kategorie->GetElement(i)->As<TKategorie1>(); k && RemoveBlanks(k->KATEGORIE).starts_with("21"))
         result = 'I';
-    TLHC* lhc = GetOwnerLHC();
-    const bool cesSvyc = lhc && lhc->VerzeProCesSvyc;
+    // The unit is asked only for a status 2: finding it walks the owners,
+    // and most stands have no such status.
     TZvlStMN* statuty = p->GetZvlStMN();
     for (int i = 0; i < statuty->GetCount(); ++i) {
       auto* z = statuty->GetElement(i)->As<TZvlSt>();
       if (!z) continue;
       const int32_t n = DigitsToInt(RemoveBlanks(z->GetZVL_STATUT()));
-      if (n == 6 || n == 10 || n == 11 || (n == 2 && !cesSvyc)) result = 'I';
+      if (n == 6 || n == 10 || n == 11) result = 'I';
+      if (n == 2) {
+        TLHC* lhc = GetOwnerLHC();
+        if (!(lhc && lhc->VerzeProCesSvyc)) result = 'I';
+      }
     }
   }
   if (s && (s->GetNPR_KOD().find_first_of("123456789") != std::string::npos || s->PR_KOD > 0 ||
