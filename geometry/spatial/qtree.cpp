@@ -1064,7 +1064,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
-      if (j + 8 < c.end) __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
+      if (j + 8 < c.end) {
+        __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
+        __builtin_prefetch(&elems[plan.leafIds[j + 8]]);
+      }
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
@@ -1077,35 +1080,41 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // take the staging's memory.
   std::vector<TRectRec>().swap(boxes);
   for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
-  std::vector<int32_t> owners(start.back());
+  // Each leaf of an element with the arrival that made the leaf (0 for
+  // the root), which orders them below: read here leaf by leaf rather than
+  // looked up in the plan's cells for each element.
+  struct LeafOf {
+    int32_t leaf;
+    uint32_t made;
+  };
+  std::vector<LeafOf> owners(start.back());
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (int32_t leaf : plan.leaves) {
       const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
-      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = leaf;
+      const LeafOf at{leaf, static_cast<uint32_t>(std::max<int64_t>(c.made, 0))};
+      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = at;
     }
   }
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
     if (test[id] == 2) continue;
-    int32_t* first = owners.data() + start[id];
-    int32_t* last = owners.data() + start[id + 1];
-    const auto arrival = [&](int32_t leaf) {
-      return std::max<int64_t>(static_cast<int64_t>(id), plan.cells[static_cast<size_t>(leaf)].made);
-    };
+    LeafOf* first = owners.data() + start[id];
+    LeafOf* last = owners.data() + start[id + 1];
+    const auto arrival = [&](const LeafOf& o) { return std::max<uint32_t>(static_cast<uint32_t>(id), o.made); };
     // Few leaves an element: insertion sort, stable.
-    for (int32_t* i = first + 1; i < last; ++i) {
-      const int32_t v = *i;
-      const int64_t t = arrival(v);
-      int32_t* j = i;
+    for (LeafOf* i = first + 1; i < last; ++i) {
+      const LeafOf v = *i;
+      const uint32_t t = arrival(v);
+      LeafOf* j = i;
       for (; j > first && arrival(*(j - 1)) > t; --j) *j = *(j - 1);
       *j = v;
     }
     TElement* e = elems[id];
     e->RemoveOwner(this);
-    for (int32_t* o = first; o < last; ++o) {
-      TQTree* cell = made[static_cast<size_t>(*o)];
+    for (LeafOf* o = first; o < last; ++o) {
+      TQTree* cell = made[static_cast<size_t>(o->leaf)];
       try {
         e->AddOwner(cell);
       } catch (const std::exception&) {
