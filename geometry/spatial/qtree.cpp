@@ -629,7 +629,7 @@ namespace {
 struct BulkPlan {
   // A box as the whole-numbered cell edges it reaches: whether it meets a
   // cell is then a matter of integers. Relative to the root's corner.
-  static constexpr int kSegBits = 28;
+  static constexpr int kSegBits = 27;
   struct Entry {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
@@ -645,6 +645,10 @@ struct BulkPlan {
     // box: an element meeting a cell whose box meets just one of the
     // cell's quarters meets that quarter.
     uint32_t withinBox : 1;
+    // A plain line of two vertices or more whose box is just the bounds of
+    // its vertices: it runs from a vertex on its box's low X edge to one on
+    // the high X edge, and so between its low and high Y edges.
+    uint32_t spans : 1;
     // In a list of refusals: the element was in the parent, which handed it
     // on when it divided.
     uint32_t handedOn : 1;
@@ -728,6 +732,20 @@ struct BulkPlan {
     };
     for (const Edges& g : line) put(g);
     put(kEndMark);
+  }
+  // The quarters an entry's box meets are two side by side (lower,
+  // upper, left or right pair of the cell) and the box lies strictly inside
+  // their band across the cell: a low edge past the band's low one means a
+  // minimum above it, a high edge short of the band's high one a maximum
+  // below it.
+  static bool InBandOfTwo(const Entry& e, unsigned quarters, const Cell& c, int64_t h) {
+    switch (quarters) {
+      case 0b0011: return e.lowY > c.y && e.highY < c.y + h;
+      case 0b1100: return e.lowY > c.y + h && e.highY < c.y + 2 * h;
+      case 0b0101: return e.lowX > c.x && e.highX < c.x + h;
+      case 0b1010: return e.lowX > c.x + h && e.highX < c.x + 2 * h;
+      default: return false;
+    }
   }
   bool Takes(const Entry& e, int64_t x, int64_t y, int64_t side) const {
     return e.line ? SegmentsMeet(segs, e, x, y, side) : takes(e.id, x, y, side);
@@ -839,8 +857,12 @@ struct BulkPlan {
       const unsigned boxes = boxQuarters(e);
       unsigned m = boxes;
       // An element the kind tests itself may miss a quarter its box meets,
-      // unless it lies within its box and the box meets just one.
-      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0)) {
+      // unless it lies within its box and the box meets just one, or it
+      // spans its box and the box lies in the band of two quarters side by
+      // side and meets both: a segment then crosses the middle line between
+      // them, and a segment's box meeting both in the band's direction
+      // meets both.
+      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
         for (int k = 0; k < 4; ++k)
           if ((boxes >> k) & 1u && !Takes(e, qx[k], qy[k], h)) {
             m &= ~(1u << k);
@@ -967,8 +989,16 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
         test.back() = 3;
         entry.line = true;
         bool inside = true;
-        for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        TRectRec bounds{kInf, kInf, -kInf, -kInf};
+        for (const TPointRec& q : pts) {
+          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+                    std::max(bounds.MaxY, q.Y)};
+        }
         entry.withinBox = inside;
+        entry.spans = inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                      bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
         if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
           letGo(0);
           return false;

@@ -730,6 +730,24 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          }
          return v;
        }},
+      // Lines running from one side of their boxes to the other, across a
+      // middle line of the root only where their boxes reach less than a
+      // unit past it, into quarters nothing else divides.
+      {"lines across a middle line only past the root", 2, 16, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v{Box(1, 1, 2, 2), Box(2, 2, 3, 3), Box(3, 1, 4, 2)};
+         v.push_back(Make<TPolyLineElement>({{7.5, 2}, {7.9, -0.2}, {8.6, -0.4}}));
+         v.push_back(Make<TPolyLineElement>({{2, 7.5}, {-0.2, 7.9}, {-0.4, 8.6}}));
+         v.push_back(Make<TPolyLineElement>({{5, 9}, {7.5, 9.5}, {8.5, 9.2}, {11, 10}}));
+         v.push_back(Make<TPolyLineElement>({{7.5, 14}, {7.9, 16.2}, {8.6, 16.4}}));
+         v.push_back(Make<TPolyLineElement>({{14, 7.5}, {16.2, 7.9}, {16.4, 8.6}}));
+         // Its stored box reaches across the middle line its points stay below.
+         TPolyLineElement* taller = Make<TPolyLineElement>({{10, 2}, {11, 3}});
+         taller->SetBounds(TRectRec{10, 2, 11, 9});
+         v.push_back(taller);
+         for (TElement* e : v) layer->SetNextElement(e);
+         return v;
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
