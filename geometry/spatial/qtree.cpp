@@ -646,8 +646,8 @@ struct BulkPlan {
     // cell's quarters meets that quarter.
     uint32_t withinBox : 1;
     // A plain line of two vertices or more whose box is just the bounds of
-    // its vertices: it runs from a vertex on its box's low X edge to one on
-    // the high X edge, and so between its low and high Y edges.
+    // its vertices: it has a vertex on each edge of its box, so its chain
+    // of segments runs across the box from side to side both ways.
     uint32_t spans : 1;
     // In a list of refusals: the element was in the parent, which handed it
     // on when it divided.
@@ -858,10 +858,9 @@ struct BulkPlan {
       unsigned m = boxes;
       // An element the kind tests itself may miss a quarter its box meets,
       // unless it lies within its box and the box meets just one, or it
-      // spans its box and the box lies in the band of two quarters side by
-      // side and meets both: a segment then crosses the middle line between
-      // them, and a segment's box meeting both in the band's direction
-      // meets both.
+      // spans its box and the box meets two quarters side by side, lying
+      // inside their band: a segment then crosses the middle line between
+      // them inside the band, so its box meets both.
       if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
         for (int k = 0; k < 4; ++k)
           if ((boxes >> k) & 1u && !Takes(e, qx[k], qy[k], h)) {
@@ -1126,6 +1125,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = at;
     }
   }
+  // The plan's leaf lists go before the elements' owner lists grow, which
+  // can then take their memory instead of fresh pages.
+  const size_t cellCount = plan.cells.size();
+  std::vector<uint32_t>().swap(plan.leafIds);
+  std::vector<int32_t>().swap(plan.leaves);
+  std::vector<BulkPlan::Cell>().swap(plan.cells);
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
@@ -1165,7 +1170,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // layout, one asked many has it after a small share of them (a walk
   // through the cells costs some times what one through the layout does).
   walkedCells_ = 0;
-  layoutCells_ = std::min<uint64_t>(plan.cells.size(), 4096);
+  layoutCells_ = std::min<uint64_t>(cellCount, 4096);
   Changed();
   return true;
 }
