@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -628,24 +629,29 @@ namespace {
 struct BulkPlan {
   // A box as the whole-numbered cell edges it reaches: whether it meets a
   // cell is then a matter of integers. Relative to the root's corner.
-  static constexpr int kSegBits = 29;
+  static constexpr int kSegBits = 27;
   struct Entry {
     int32_t lowX, lowY, highX, highY;
     // Its place among the elements indexed.
     uint32_t id;
     // A plain line, which the plan tests itself by the boxes of its
-    // segments: those from segs[seg] up to the next end mark. (Bits, so
-    // that an entry stays at six words: the plan moves each one down
-    // through every level.)
-    uint32_t seg : kSegBits = 0;
-    uint32_t line : 1 = 0;
+    // segments: those from segs[seg] up to the next end mark, in the near
+    // or the far form (see Near). (Bits, so that an entry stays at six
+    // words: the plan moves each one down through every level.)
+    uint32_t seg : kSegBits;
+    uint32_t line : 1;
+    uint32_t far : 1;
     // Every part of the element by which it meets a cell lies within its
     // box: an element meeting a cell whose box meets just one of the
     // cell's quarters meets that quarter.
-    uint32_t withinBox : 1 = 0;
+    uint32_t withinBox : 1;
+    // A plain line of two vertices or more whose box is just the bounds of
+    // its vertices: it has a vertex on each edge of its box, so its chain
+    // of segments runs across the box from side to side both ways.
+    uint32_t spans : 1;
     // In a list of refusals: the element was in the parent, which handed it
     // on when it divided.
-    uint32_t handedOn : 1 = 0;
+    uint32_t handedOn : 1;
   };
   static_assert(sizeof(Entry) == 24);
   struct Cell {
@@ -667,20 +673,82 @@ struct BulkPlan {
   // its box meets; nil when the boxes decide for every element.
   std::function<bool(uint32_t id, int64_t x, int64_t y, int64_t side)> takes;
   // The boxes of the plain lines' segments as whole-numbered edges, each
-  // line's followed by an end mark (a low X edge no box has). Nil when
-  // there are none.
+  // line's followed by an end mark. A line lying within its box, no more
+  // than a few tens of kilometres across, keeps them in the near form: two
+  // bytes an edge, counted from its box's low edges less one (a segment's
+  // edges lie between its box's less one and plus one), ended by a low X
+  // edge of kNearEnd; any other line in the far form, whole edges in two
+  // places each, ended by a low X edge no box has. A layer's short lines
+  // then take half the room, which the plan reads at random again and
+  // again. Nil when there are none.
   struct Edges {
     int32_t lowX, lowY, highX, highY;
   };
+  struct Near {
+    uint16_t lowX, lowY, highX, highY;
+  };
+  static_assert(sizeof(Edges) == 2 * sizeof(Near));
+  static constexpr uint16_t kNearEnd = UINT16_MAX;
   static constexpr Edges kEndMark{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-  const Edges* segs = nullptr;
-  static bool SegmentsMeet(const Edges* s, int64_t x, int64_t y, int64_t side) {
-    for (; s->lowX != INT32_MIN; ++s)
-      if (s->highX >= x && s->lowX <= x + side && s->highY >= y && s->lowY <= y + side) return true;
+  const Near* segs = nullptr;
+  // The segments as the line's entry gives them.
+  static bool SegmentsMeet(const Near* all, const Entry& e, int64_t x, int64_t y, int64_t side) {
+    const Near* s = all + e.seg;
+    if (e.far) {
+      for (;; s += 2) {
+        Edges f;
+        std::memcpy(&f, s, sizeof f);
+        if (f.lowX == INT32_MIN) return false;
+        if (f.highX >= x && f.lowX <= x + side && f.highY >= y && f.lowY <= y + side) return true;
+      }
+    }
+    const int64_t x0 = x - (e.lowX - 1), y0 = y - (e.lowY - 1);
+    for (; s->lowX != kNearEnd; ++s)
+      if (s->highX >= x0 && s->lowX <= x0 + side && s->highY >= y0 && s->lowY <= y0 + side) return true;
     return false;
   }
+  // Appends a line's segments (their edges as SegmentEdges gives them) and
+  // its end mark in the form that holds them, and marks the entry.
+  static void AppendSegments(std::vector<Near>& out, const std::vector<Edges>& line, Entry& e) {
+    const int64_t x0 = int64_t{e.lowX} - 1, y0 = int64_t{e.lowY} - 1;
+    const auto near = [](int64_t v) { return v >= 0 && v < kNearEnd; };
+    bool fits = e.withinBox;
+    for (const Edges& g : line)
+      fits = fits && near(g.lowX - x0) && near(g.highX - x0) && near(g.lowY - y0) && near(g.highY - y0);
+    e.seg = static_cast<uint32_t>(out.size());
+    e.far = !fits;
+    if (fits) {
+      for (const Edges& g : line)
+        out.push_back({static_cast<uint16_t>(g.lowX - x0), static_cast<uint16_t>(g.lowY - y0),
+                       static_cast<uint16_t>(g.highX - x0), static_cast<uint16_t>(g.highY - y0)});
+      out.push_back({kNearEnd, kNearEnd, kNearEnd, kNearEnd});
+      return;
+    }
+    const auto put = [&out](const Edges& g) {
+      Near two[2];
+      std::memcpy(two, &g, sizeof g);
+      out.push_back(two[0]);
+      out.push_back(two[1]);
+    };
+    for (const Edges& g : line) put(g);
+    put(kEndMark);
+  }
+  // The quarters an entry's box meets are two side by side (lower,
+  // upper, left or right pair of the cell) and the box lies strictly inside
+  // their band across the cell: a low edge past the band's low one means a
+  // minimum above it, a high edge short of the band's high one a maximum
+  // below it.
+  static bool InBandOfTwo(const Entry& e, unsigned quarters, const Cell& c, int64_t h) {
+    switch (quarters) {
+      case 0b0011: return e.lowY > c.y && e.highY < c.y + h;
+      case 0b1100: return e.lowY > c.y + h && e.highY < c.y + 2 * h;
+      case 0b0101: return e.lowX > c.x && e.highX < c.x + h;
+      case 0b1010: return e.lowX > c.x + h && e.highX < c.x + 2 * h;
+      default: return false;
+    }
+  }
   bool Takes(const Entry& e, int64_t x, int64_t y, int64_t side) const {
-    return e.line ? SegmentsMeet(segs + e.seg, x, y, side) : takes(e.id, x, y, side);
+    return e.line ? SegmentsMeet(segs, e, x, y, side) : takes(e.id, x, y, side);
   }
   // The cells that refused an element while they were leaves.
   std::vector<int32_t> mixed;
@@ -706,19 +774,31 @@ struct BulkPlan {
     return {e.lowX, e.lowY, e.highX, e.highY};
   }
 
+  // A list of entries whose room is taken without being cleared first:
+  // the plan fills every entry it keeps.
+  struct List {
+    std::unique_ptr<Entry[]> data;
+    size_t size = 0;
+    List() = default;
+    explicit List(size_t room) : data(new Entry[room]) {}
+    const Entry* begin() const { return data.get(); }
+    const Entry* end() const { return data.get() + size; }
+    const Entry& operator[](size_t i) const { return data[i]; }
+  };
+
   // List: the elements meeting the cell; refused: those whose box meets it
   // that miss it (only where the kind tests elements itself).
-  void Plan(int32_t at, std::vector<Entry> list, std::vector<Entry> refused = {}) {
+  void Plan(int32_t at, List list, std::vector<Entry> refused = {}) {
     const Cell c = cells[static_cast<size_t>(at)];
     int64_t time = -1;
-    if (c.side > 1 && static_cast<int64_t>(list.size()) > capacity) {
+    if (c.side > 1 && static_cast<int64_t>(list.size) > capacity) {
       // The first arrival after the cell was made that finds it full.
       const auto after = std::upper_bound(list.begin(), list.end(), c.made, [](int64_t t, const Entry& e) {
         return t < static_cast<int64_t>(e.id);
       });
       const size_t full = static_cast<size_t>(std::max<int64_t>(capacity, 0));
       const size_t p = std::max(full, static_cast<size_t>(after - list.begin()));
-      if (p < list.size()) time = list[p].id;
+      if (p < list.size) time = list[p].id;
       // A refused arrival finding the leaf full divides it too.
       const int64_t fullAt = list[full].id;
       for (const Entry& e : refused) {
@@ -746,7 +826,7 @@ struct BulkPlan {
     leaves.push_back(at);
   }
 
-  void Divide(int32_t at, std::vector<Entry> list, std::vector<Entry> refused, int64_t time) {
+  void Divide(int32_t at, List list, std::vector<Entry> refused, int64_t time) {
     const Cell c = cells[static_cast<size_t>(at)];
     const int64_t h = c.side / 2;
     const int64_t qx[4] = {c.x, c.x + h, c.x, c.x + h}, qy[4] = {c.y, c.y, c.y + h, c.y + h};
@@ -754,35 +834,62 @@ struct BulkPlan {
     const auto boxMeets = [&](const Entry& e, int k) {
       return qx[k] <= e.highX && qx[k] + h >= e.lowX && qy[k] <= e.highY && qy[k] + h >= e.lowY;
     };
-    std::vector<uint8_t> meets(list.size());
+    // Which quarters an entry's box meets, without a branch on where the
+    // box lies: boxes fall on either side of the middle lines at random,
+    // and a mispredicted jump costs more than the few comparisons.
+    const int64_t midX = c.x + h, midY = c.y + h;
+    const auto boxQuarters = [&](const Entry& e) {
+      const unsigned west = unsigned(c.x <= e.highX) & unsigned(midX >= e.lowX);
+      const unsigned east = unsigned(midX <= e.highX) & unsigned(midX + h >= e.lowX);
+      const unsigned south = unsigned(c.y <= e.highY) & unsigned(midY >= e.lowY);
+      const unsigned north = unsigned(midY <= e.highY) & unsigned(midY + h >= e.lowY);
+      return (west & south) | (east & south) << 1 | (west & north) << 2 | (east & north) << 3;
+    };
+    const size_t n = list.size;
+    std::unique_ptr<uint8_t[]> meets(new uint8_t[n]);
     size_t counts[4] = {0, 0, 0, 0};
     std::vector<Entry> missed[4];
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       // The segments of the lines a little ahead are asked for now, not
       // one miss after another.
-      if (i + 8 < list.size() && list[i + 8].line) __builtin_prefetch(segs + list[i + 8].seg);
+      if (i + 8 < n && list[i + 8].line) __builtin_prefetch(segs + list[i + 8].seg);
       const Entry& e = list[i];
-      unsigned m = 0;
-      unsigned boxes = 0;
-      for (int k = 0; k < 4; ++k) boxes |= static_cast<unsigned>(boxMeets(e, k)) << k;
-      const bool sure = e.withinBox && (boxes & (boxes - 1)) == 0;
-      for (int k = 0; k < 4; ++k) {
-        bool in = (boxes >> k) & 1u;
-        if (in && takes && !sure && !Takes(e, qx[k], qy[k], h)) {
-          in = false;
-          missed[k].push_back(e);
-          missed[k].back().handedOn = true;
-        }
-        m |= static_cast<unsigned>(in) << k;
-        counts[k] += in;
+      const unsigned boxes = boxQuarters(e);
+      unsigned m = boxes;
+      // An element the kind tests itself may miss a quarter its box meets,
+      // unless it lies within its box and the box meets just one, or it
+      // spans its box and the box meets two quarters side by side, lying
+      // inside their band: a segment then crosses the middle line between
+      // them inside the band, so its box meets both.
+      if (takes && !(e.withinBox && (boxes & (boxes - 1)) == 0) && !(e.spans && InBandOfTwo(e, boxes, c, h))) {
+        for (int k = 0; k < 4; ++k)
+          if ((boxes >> k) & 1u && !Takes(e, qx[k], qy[k], h)) {
+            m &= ~(1u << k);
+            missed[k].push_back(e);
+            missed[k].back().handedOn = true;
+          }
       }
+      for (int k = 0; k < 4; ++k) counts[k] += (m >> k) & 1u;
       meets[i] = static_cast<uint8_t>(m);
     }
-    std::vector<Entry> sub[4];
-    for (int k = 0; k < 4; ++k) sub[k].reserve(counts[k]);
-    for (size_t i = 0; i < list.size(); ++i)
-      for (int k = 0; k < 4; ++k)
-        if (meets[i] & (1u << k)) sub[k].push_back(list[i]);
+    // Each entry is written to every quarter's next place and the place
+    // moves on only for the quarters it meets (one spare place at the end
+    // of each list takes the last writes).
+    List sub[4];
+    Entry* out[4];
+    for (int k = 0; k < 4; ++k) {
+      sub[k] = List(counts[k] + 1);
+      sub[k].size = counts[k];
+      out[k] = sub[k].data.get();
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const Entry& e = list[i];
+      const unsigned m = meets[i];
+      for (int k = 0; k < 4; ++k) {
+        *out[k] = e;
+        out[k] += (m >> k) & 1u;
+      }
+    }
     // What missed the cell misses its quarters too; those whose box meets a
     // quarter are offered to it on arriving.
     for (const Entry& e : refused)
@@ -791,9 +898,9 @@ struct BulkPlan {
           missed[k].push_back(e);
           missed[k].back().handedOn = false;
         }
-    std::vector<Entry>().swap(list);
+    list = List();
+    meets.reset();
     std::vector<Entry>().swap(refused);
-    std::vector<uint8_t>().swap(meets);
     const int32_t first = static_cast<int32_t>(cells.size());
     for (int k = 0; k < 4; ++k) cells.push_back({qx[k], qy[k], h, time, {-1, -1, -1, -1}, 0, 0, false});
     Cell& parent = cells[static_cast<size_t>(at)];
@@ -826,17 +933,18 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
   std::vector<uint8_t> test;
+  // The plan's entries, written as the elements are met: those meeting
+  // the root and those refused by it.
+  BulkPlan::List all(elements.size());
+  std::vector<BulkPlan::Entry> refused;
   // The boxes of the plain lines' segments as the whole-numbered cell edges
-  // they reach (as the plan's entries), line after line, each line's ended
-  // by a mark; segAt[i] is where element i's begin. A plain line meets a
-  // cell when the box of one of its segments does; the plan asks that of
-  // the cells a line's box meets, again and again, and reads these few
-  // packed integers instead of each line's own store.
-  std::vector<BulkPlan::Edges> segs;
-  std::vector<uint32_t> segAt;
+  // they reach (as the plan's entries), line after line (BulkPlan::Near).
+  // A plain line meets a cell when the box of one of its segments does;
+  // the plan asks that of the cells a line's box meets, again and again,
+  // and reads these few packed integers instead of each line's own store.
+  std::vector<BulkPlan::Near> segs;
+  std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
-  // Whether the element meets cells by parts within its box.
-  std::vector<uint8_t> within;
   const auto letGo = [&](size_t from) {
     for (size_t i = from; i < elems.size(); ++i)
       if (test[i] != 2) elems[i]->RemoveOwner(this);
@@ -845,17 +953,11 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
     return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
   };
-  // As TPolyLineElement::MeetsRect, for a cell relative to the root's corner.
-  const auto segmentMeets = [&](size_t i, int64_t x, int64_t y, int64_t side) {
-    return BulkPlan::SegmentsMeet(segs.data() + segAt[i], x, y, side);
-  };
   bool anyOwn = false;
   try {
     elems.reserve(elements.size());
     boxes.reserve(elements.size());
     test.reserve(elements.size());
-    within.reserve(elements.size());
-    segAt.reserve(elements.size());
     for (size_t at = 0; at < elements.size(); ++at) {
       TElement* e = elements[at];
       if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
@@ -870,11 +972,12 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
         letGo(0);
         return false;
       }
+      const size_t i = elems.size();
+      BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
+      entry.withinBox = byBox;
       boxes.push_back(b);
       elems.push_back(e);
-      segAt.push_back(0);
       test.push_back(byBox ? 0 : 1);
-      within.push_back(byBox);
       if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
         const auto* line = static_cast<const TPolyLineElement*>(e);
         std::span<const TPointRec> pts = line->Points();
@@ -883,30 +986,40 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
           pts = chain;
         }
         test.back() = 3;
+        entry.line = true;
         bool inside = true;
-        for (const TPointRec& q : pts) inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
-        within.back() = inside;
-        if (segs.size() + pts.size() >= (size_t{1} << BulkPlan::kSegBits)) {
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        TRectRec bounds{kInf, kInf, -kInf, -kInf};
+        for (const TPointRec& q : pts) {
+          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+                    std::max(bounds.MaxY, q.Y)};
+        }
+        entry.withinBox = inside;
+        entry.spans = inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                      bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
+        if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
           letGo(0);
           return false;
         }
-        segAt.back() = static_cast<uint32_t>(segs.size());
         // Room at once for the rest of the elements as lines of three
         // vertices, what a layer mostly holds: grown by doubling, the list
         // would be copied into fresh memory again and again.
         if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+        lineSegs.clear();
         for (size_t k = 1; k < pts.size(); ++k)
-          segs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
-        segs.push_back(BulkPlan::kEndMark);
+          lineSegs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
+        BulkPlan::AppendSegments(segs, lineSegs, entry);
       }
       if (!byBox) {
         anyOwn = true;
-        const size_t i = elems.size() - 1;
-        if (test.back() == 3 ? !segmentMeets(i, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
+        if (entry.line ? !BulkPlan::SegmentsMeet(segs.data(), entry, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
           test.back() = 2;
+          refused.push_back(entry);
           continue;
         }
       }
+      all.data[all.size++] = entry;
       e->AddOwner(this);
     }
   } catch (...) {
@@ -925,23 +1038,15 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   std::vector<TQTree*> made;
   try {
     plan.cells.push_back({0, 0, side_, -1, {-1, -1, -1, -1}, 0, 0, false});
-    std::vector<BulkPlan::Entry> all, refused;
-    all.reserve(elems.size());
-    for (size_t i = 0; i < elems.size(); ++i) {
-      (test[i] == 2 ? refused : all).push_back(BulkPlan::EntryOf(boxes[i], qx_, qy_, side_, static_cast<uint32_t>(i)));
-      BulkPlan::Entry& e = (test[i] == 2 ? refused : all).back();
-      e.withinBox = within[i] != 0;
-      e.line = test[i] == 3;
-      e.seg = segAt[i];
-    }
+    // Most elements of a layer lie in one or two leaves: room for two
+    // each spares the list's copies as it would grow.
+    plan.leafIds.reserve(2 * elems.size());
     plan.Plan(0, std::move(all), std::move(refused));
     // What only the plan reads goes before the cells and their lists are
     // made, which can then take its memory instead of fresh pages.
     plan.segs = nullptr;
     plan.takes = nullptr;
-    std::vector<BulkPlan::Edges>().swap(segs);
-    std::vector<uint32_t>().swap(segAt);
-    std::vector<uint8_t>().swap(within);
+    std::vector<BulkPlan::Near>().swap(segs);
     // The cells, parents before their quarters.
     made.assign(plan.cells.size(), nullptr);
     made[0] = this;
@@ -988,7 +1093,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
-      if (j + 8 < c.end) __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
+      if (j + 8 < c.end) {
+        __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
+        __builtin_prefetch(&elems[plan.leafIds[j + 8]]);
+      }
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
       cell->boxes_.push_back(boxes[id]);
@@ -1001,35 +1109,47 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // take the staging's memory.
   std::vector<TRectRec>().swap(boxes);
   for (size_t i = 0; i < elems.size(); ++i) start[i + 1] += start[i];
-  std::vector<int32_t> owners(start.back());
+  // Each leaf of an element with the arrival that made the leaf (0 for
+  // the root), which orders them below: read here leaf by leaf rather than
+  // looked up in the plan's cells for each element.
+  struct LeafOf {
+    int32_t leaf;
+    uint32_t made;
+  };
+  std::vector<LeafOf> owners(start.back());
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (int32_t leaf : plan.leaves) {
       const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
-      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = leaf;
+      const LeafOf at{leaf, static_cast<uint32_t>(std::max<int64_t>(c.made, 0))};
+      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = at;
     }
   }
+  // The plan's leaf lists go before the elements' owner lists grow, which
+  // can then take their memory instead of fresh pages.
+  const size_t cellCount = plan.cells.size();
+  std::vector<uint32_t>().swap(plan.leafIds);
+  std::vector<int32_t>().swap(plan.leaves);
+  std::vector<BulkPlan::Cell>().swap(plan.cells);
   for (int32_t cell : plan.mixed) made[static_cast<size_t>(cell)]->MarkMixed();
   for (size_t id = 0; id < elems.size(); ++id) {
     if (id + 8 < elems.size()) PrefetchElement(elems[id + 8]);
     if (test[id] == 2) continue;
-    int32_t* first = owners.data() + start[id];
-    int32_t* last = owners.data() + start[id + 1];
-    const auto arrival = [&](int32_t leaf) {
-      return std::max<int64_t>(static_cast<int64_t>(id), plan.cells[static_cast<size_t>(leaf)].made);
-    };
+    LeafOf* first = owners.data() + start[id];
+    LeafOf* last = owners.data() + start[id + 1];
+    const auto arrival = [&](const LeafOf& o) { return std::max<uint32_t>(static_cast<uint32_t>(id), o.made); };
     // Few leaves an element: insertion sort, stable.
-    for (int32_t* i = first + 1; i < last; ++i) {
-      const int32_t v = *i;
-      const int64_t t = arrival(v);
-      int32_t* j = i;
+    for (LeafOf* i = first + 1; i < last; ++i) {
+      const LeafOf v = *i;
+      const uint32_t t = arrival(v);
+      LeafOf* j = i;
       for (; j > first && arrival(*(j - 1)) > t; --j) *j = *(j - 1);
       *j = v;
     }
     TElement* e = elems[id];
     e->RemoveOwner(this);
-    for (int32_t* o = first; o < last; ++o) {
-      TQTree* cell = made[static_cast<size_t>(*o)];
+    for (LeafOf* o = first; o < last; ++o) {
+      TQTree* cell = made[static_cast<size_t>(o->leaf)];
       try {
         e->AddOwner(cell);
       } catch (const std::exception&) {
@@ -1050,7 +1170,7 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // layout, one asked many has it after a small share of them (a walk
   // through the cells costs some times what one through the layout does).
   walkedCells_ = 0;
-  layoutCells_ = std::min<uint64_t>(plan.cells.size(), 4096);
+  layoutCells_ = std::min<uint64_t>(cellCount, 4096);
   Changed();
   return true;
 }

@@ -730,6 +730,24 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          }
          return v;
        }},
+      // Lines running from one side of their boxes to the other, across a
+      // middle line of the root only where their boxes reach less than a
+      // unit past it, into quarters nothing else divides.
+      {"lines across a middle line only past the root", 2, 16, 0,
+       [](TEntity* layer, TEntity*) {
+         std::vector<TElement*> v{Box(1, 1, 2, 2), Box(2, 2, 3, 3), Box(3, 1, 4, 2)};
+         v.push_back(Make<TPolyLineElement>({{7.5, 2}, {7.9, -0.2}, {8.6, -0.4}}));
+         v.push_back(Make<TPolyLineElement>({{2, 7.5}, {-0.2, 7.9}, {-0.4, 8.6}}));
+         v.push_back(Make<TPolyLineElement>({{5, 9}, {7.5, 9.5}, {8.5, 9.2}, {11, 10}}));
+         v.push_back(Make<TPolyLineElement>({{7.5, 14}, {7.9, 16.2}, {8.6, 16.4}}));
+         v.push_back(Make<TPolyLineElement>({{14, 7.5}, {16.2, 7.9}, {16.4, 8.6}}));
+         // Its stored box reaches across the middle line its points stay below.
+         TPolyLineElement* taller = Make<TPolyLineElement>({{10, 2}, {11, 3}});
+         taller->SetBounds(TRectRec{10, 2, 11, 9});
+         v.push_back(taller);
+         for (TElement* e : v) layer->SetNextElement(e);
+         return v;
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -784,6 +802,71 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
     else
       for (size_t i = 1; i < v.size(); ++i) t->InsertIntoLeaves(v[i]);
     return Describe(t.get(), v);
+  };
+  const std::vector<std::string> oneByOne = build(false);
+  EXPECT_EQ(build(true), oneByOne);
+}
+
+// Lines as wide as the plan's short form of their segments holds, and one
+// unit wider, across a large root: straight, diagonal ones passing by most
+// cells their boxes meet, and one beyond its stored box, among short lines
+// and boxes that make the cells divide.
+TEST(QTreeTest, WideLinesBuildAtOnceAsOneByOne) {
+  Owned<TEntity> layer(new TOwnerEntity());
+  layer->SetName("layer");
+  std::vector<TElement*> elements = LinesPassingBy(layer.get(), 300, 131000, 21);
+  const std::vector<std::vector<testing::XY>> wide = {
+      {{0.5, 10.5}, {65534.5, 20.5}},
+      {{0.5, 30.5}, {65535.5, 40.5}},
+      {{100.25, 0.5}, {110.75, 65534.5}, {120, 200}},
+      {{200.25, 0.5}, {210.75, 65535.5}, {220, 200}},
+      {{1000.5, 1000.5}, {66534.5, 66000.5}},
+      {{1000.5, 2000.5}, {66535.5, 3000.5}, {1500, 67535.5}},
+      {{5, 5}, {131000, 131000}},
+      {{7, 65000}, {65539.5, 7.5}},
+      {{64000.5, 64000.5}, {64001, 64001}},
+      // Its last segment starts on the last edge the short form would hold.
+      {{0.5, 65520.5}, {65535.5, 65530.5}, {65534.5, 65540.5}},
+  };
+  for (size_t i = 0; i < wide.size(); ++i) {
+    TPolyLineElement* line = testing::MakeFrom<TPolyLineElement>(wide[i]);
+    layer->SetNextElement(line);
+    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(20 * i), line);
+  }
+  // Its stored box is smaller than its points.
+  TPolyLineElement* beyond = testing::MakeFrom<TPolyLineElement>({{30000, 30000}, {60000, 61000}});
+  beyond->SetBounds(TRectRec{30000, 30000, 30001, 30001});
+  layer->SetNextElement(beyond);
+  elements.insert(elements.begin() + 77, beyond);
+  // Small cells where that segment ends.
+  for (TElement* b : GridBoxes(layer.get(), 40, 65520, 24, 23)) elements.push_back(b);
+
+  std::mt19937 rng(22);
+  std::uniform_real_distribution<double> at(-10, 131072), side(0, 3000);
+  std::vector<TRectRec> windows;
+  for (int i = 0; i < 400; ++i) {
+    const double x = at(rng), y = at(rng);
+    windows.push_back({x, y, x + side(rng), y + side(rng) / 4});
+  }
+  auto build = [&](bool atOnce) {
+    Owned<TRectEntityQTree> t(new TRectEntityQTree());
+    t->MaxLeafCount = 2;
+    t->SetQWidth(131072);
+    if (atOnce) {
+      t->InsertAllIntoLeaves(elements);
+    } else {
+      for (TElement* e : elements) t->InsertIntoLeaves(e);
+    }
+    std::vector<std::string> d = Describe(t.get(), elements);
+    for (const TRectRec& w : windows) {
+      std::vector<TElement*> found;
+      t->ElementsInWindow(w.MinX, w.MinY, w.MaxX, w.MaxY, 0, found);
+      std::string line = "window";
+      for (TElement* e : found)
+        line += " " + std::to_string(std::find(elements.begin(), elements.end(), e) - elements.begin());
+      d.push_back(line);
+    }
+    return d;
   };
   const std::vector<std::string> oneByOne = build(false);
   EXPECT_EQ(build(true), oneByOne);
