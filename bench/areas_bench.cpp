@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -190,7 +192,9 @@ void BM_AreasFromLines(benchmark::State& state) {
   world->Free();
   state.counters["lines"] = lines;
   state.counters["areas"] = static_cast<double>(areas);
-  state.counters["faces_fingerprint"] = fingerprint;
+  // A label, not a counter: the other benchmarks of the areas script have
+  // no such counter, and its table of every run wants the same columns.
+  state.SetLabel(fmt::format("faces fingerprint {}", fingerprint));
   if (areas != static_cast<size_t>(n) * n) state.SkipWithError("wrong number of areas");
 }
 // 70 x 70 stands: 9,940 lines; 224: 100,800; 447: 400,512; 707: 1,001,112.

@@ -46,8 +46,22 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # Sulka: every benchmark REPS times; one row per repetition in the CSV.
 SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
   --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel|BM_AreaEditor|BM_AreaExistsCheck}" \
-  --benchmark_repetitions="$REPS" --benchmark_format=csv --benchmark_counters_tabular=true 2>/dev/null \
-  | grep -v '_mean\|_median\|_stddev\|_cv' >"$work/sulka.csv"
+  --benchmark_repetitions="$REPS" --benchmark_format=json 2>/dev/null | python3 -c '
+# One CSV row per run with every counter any benchmark has: the library'"'"'s
+# own CSV wants the same counters in every run.
+import json, sys
+runs = [r for r in json.load(sys.stdin)["benchmarks"] if r.get("run_type") != "aggregate"]
+fixed = ["name", "iterations", "real_time", "cpu_time", "time_unit", "label", "error_occurred", "error_message"]
+skip = set(fixed) | {"family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+                     "repetition_index", "threads", "aggregate_name", "aggregate_unit"}
+counters = []
+for r in runs:
+    counters += [k for k in r if k not in skip and k not in counters]
+sys.stdout.write(",".join(fixed[:5] + [chr(34) + c + chr(34) for c in counters]) + "\n")
+for r in runs:
+    sys.stdout.write(",".join([chr(34) + r["name"] + chr(34)] + [str(r.get(k, "")) for k in fixed[1:5]] +
+                              [str(r.get(c, "")) for c in counters]) + "\n")
+' >"$work/sulka.csv"
 sulka_ms() { grep "^\"$1[/\"]" "$work/sulka.csv" | awk -F, '{ print $3 }' | median; }
 column() { head -1 "$work/sulka.csv" | tr , '\n' | grep -n "\"$1\"" | cut -d: -f1; }
 
