@@ -450,7 +450,17 @@ void TXMLSaver::WriteStartTag(TDTDModelElement* e) {
 const TXMLSaver::TagAttributes& TXMLSaver::AttributesOf(const TStringListElement& list) {
   TagAttributes& fixed = tagAttributes_[&list];
   const auto& children = list.Children();
-  if (std::equal(children.begin(), children.end(), fixed.items.begin(), fixed.items.end())) return fixed;
+  // The same items under the same names: an item freed and another made at
+  // its address must not write the old one's name.
+  bool same = std::equal(children.begin(), children.end(), fixed.items.begin(), fixed.items.end());
+  for (size_t i = 0; same && i < fixed.items.size(); ++i)
+    if (const TElement* item = fixed.items[i]) {
+      const std::string name = item->GetName();
+      const std::string& prefix = fixed.prefixes[i];
+      same = prefix.size() == name.size() + 3 && prefix.compare(1, name.size(), name) == 0 &&
+             fixed.texts[i] == item->As<TStringElement>();
+    }
+  if (same) return fixed;
   fixed.items.assign(children.begin(), children.end());
   fixed.texts.clear();
   fixed.prefixes.clear();

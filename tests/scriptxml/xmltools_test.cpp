@@ -359,6 +359,30 @@ TEST_F(XmlSaverTest, AttributeAddedBetweenTwoTagsIsWritten) {
                              "<B X=\"" + x + "\" Y=\"\" Z=\"z\"/>\r\n");
 }
 
+// An attribute renamed between two writes of its element: the second line
+// has the new name (the tag writer keeps the names it built).
+struct RenamingListWriter : TXMLSaver {
+  void WriteBody() override {
+    TDTDModelElement* b = GetDTD()->FindElement("B");
+    b->ClearAttributeValues();
+    b->SetAttributeValue("X", "1");
+    WriteStartTag(b);
+    b->GetAttributes()->Children()[1]->SetName("W");
+    WriteStartTag(b);
+  }
+};
+
+TEST_F(XmlSaverTest, AttributeRenamedBetweenTwoTagsIsWrittenByItsNewName) {
+  Write("t.dtd", "<!ELEMENT B EMPTY>\n<!ATTLIST B X CDATA #IMPLIED Y CDATA #IMPLIED>\n");
+  Owned<RenamingListWriter> w(new RenamingListWriter());
+  w->FileName = Path("out.xml");
+  w->GetDTD()->SetTemplateDTDFileName(Path("t.dtd"));
+  w->DoIt();
+  EXPECT_EQ(Read("out.xml"), "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n"
+                             "<B X=\"1\" Y=\"\"/>\r\n"
+                             "<B X=\"1\" W=\"\"/>\r\n");
+}
+
 TEST_F(XmlSaverTest, BaseBodyAndMissingActualElement) {
   auto s = MakeOwned<TXMLSaver>();
   s->FileName = Path("out.xml");

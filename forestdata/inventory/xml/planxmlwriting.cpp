@@ -147,7 +147,10 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans
     std::vector<RecordFillPlans::Attribute>& plan = plans->plans_[{attrs, &cls}];
     const std::vector<TElement*>& items = attrs->Children();
     bool same = plan.size() == items.size();
-    for (size_t i = 0; same && i < items.size(); ++i) same = plan[i].item == items[i];
+    // The same items under the same names: an item freed and another made
+    // at its address, or one renamed, is planned again.
+    for (size_t i = 0; same && i < items.size(); ++i)
+      same = plan[i].item == items[i] && (!items[i] || items[i]->GetName() == plan[i].name);
     if (!same) {
       plan.assign(items.size(), {});
       for (int i = 0; i < attrs->GetCount(); ++i) {
@@ -158,6 +161,7 @@ void FillFromRecord(TDTDModelElement* e, const TElement& record, RecordFillPlans
         a.number = a.property >= 0 && cls.Props[static_cast<size_t>(a.property)].Kind == tkFloat;
         a.group = name == "PSK";
         a.item = items[static_cast<size_t>(i)];
+        a.name = a.item ? a.item->GetName() : std::string();
         a.text = attrs->GetItem(i);
       }
     }

@@ -57,6 +57,7 @@ class RecordFillPlans {
     bool group = false;  // "PSK"
     const TElement* item = nullptr;  // the list's item when the plan was made
     TStringElement* text = nullptr;  // the same as a text
+    std::string name;                // its name then
   };
   std::map<std::pair<const void*, const void*>, std::vector<Attribute>> plans_;
 };
