@@ -34,6 +34,12 @@ void PrepareHeap() {
   const size_t span = std::clamp(memory / 8, kMinSpan, kMaxSpan);
   const int count = int(span / kPiece);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // A model is freed as it was made, block after neighbouring block: freed
+  // at once, each block merges with the one freed before it, still in the
+  // cache. Held in fast bins instead, the blocks of a whole layer are merged
+  // in one later sweep that visits them in no order, which cost a large
+  // read as much again as reading it.
+  mallopt(M_MXFAST, 0);
   // Above the span, so that freeing the pieces keeps it.
   mallopt(M_TRIM_THRESHOLD, int(std::max(size_t(1) << 30, span + (size_t(256) << 20))));
   char* const start = static_cast<char*>(sbrk(0));
