@@ -841,6 +841,13 @@ const TableValue& Dataset::CurrentValue(int field) const {
   return r ? r->Values[size_t(field)] : kNull;
 }
 
+const std::vector<TableValue>* Dataset::CurrentValues() const {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return &impl_->buffer;
+  if (state_ == DatasetState::Inactive) return nullptr;
+  TableRow* r = impl_->Pending() ? impl_->pendingRow : impl_->CurrentRow();
+  return r ? &r->Values : nullptr;
+}
+
 void Dataset::SetCurrentValue(int field, TableValue value) {
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) {
     RequireActive();

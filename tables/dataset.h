@@ -88,6 +88,9 @@ class Dataset {
 
   // --- For the back ends and fields ---
   const TableValue& CurrentValue(int field) const;
+  // Every value CurrentValue answers, by field, for a caller taking the
+  // whole row; nil where it answers null for every field.
+  const std::vector<TableValue>* CurrentValues() const;
   void SetCurrentValue(int field, TableValue value);
   // Name used in messages: the table's file or the query.
   virtual std::string DisplayName() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -296,6 +297,13 @@ TEST_F(PropertyDescTest, FieldLookUpFollowsChangesOfTheList) {
        false},
   };
   const std::vector<std::string> probes = {"PSK", "psk_p", "KU_KOD", "KVAL_P", "SLT", "Novy", "Jiny", "MNG_REZIM", "Hotovo"};
+  // Hints taken on every list before, a species' list of another set among
+  // them, answer as the search by name does.
+  std::map<std::string, TVlastnostiMN::PlaceHint> hints;
+  auto* species = Make<TPrvekSeSeznamem>();
+  species->Build(ColumnSetOf("TDrevina"));
+  ASSERT_TRUE(species->GetVlastnostiMN()->HasFieldIndex());
+  for (const std::string& p : probes) (void)species->GetVlastnostiMN()->FindVlastnost(p, hints[p]);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto* r = Make<TPorostniSkupina>();
@@ -309,6 +317,9 @@ TEST_F(PropertyDescTest, FieldLookUpFollowsChangesOfTheList) {
       SCOPED_TRACE(p);
       TElement* expected = list->FindElementByName("VLAS " + p);
       EXPECT_EQ(list->FindVlastnost(p), expected);
+      EXPECT_EQ(list->FindVlastnost(p, hints[p]), expected);
+      EXPECT_EQ(species->GetVlastnostiMN()->FindVlastnost(p, hints[p]), species->GetVlastnostiMN()->FindVlastnost(p));
+      EXPECT_EQ(list->FindVlastnost(p, hints[p]), expected);
       r->SetBarvaVlastnosti(p, ++colour);
       EXPECT_EQ(r->GetBarvaVlastnosti(AsciiLowerCase(p)), expected ? colour : kCl3DLight);
       EXPECT_EQ(list->GetAktualniPrvek(), expected);

@@ -967,7 +967,7 @@ std::pair<bool, bool> AsReadBothWays(TObecnyLesniPrvek& r, const KevFieldMap& ma
   bool byName = false;
   for (size_t i = 0; row && i < row->Derived.size(); ++i) {
     if (!row->Derived[i]) continue;
-    if (!KeptValueAsRead(r, map, row->Values[i].first)) return {KeptRowAsRead(r, map), false};
+    if (!KeptValueAsRead(r, map, row->Column(i))) return {KeptRowAsRead(r, map), false};
     byName = true;
   }
   return {KeptRowAsRead(r, map), byName};
@@ -995,9 +995,14 @@ TEST_F(KevWriter, KeptRowsAnswerByPlaceAsByNameInEveryColumnOrder) {
       ++rows;
       EXPECT_EQ(AsReadBothWays(r, *map), std::make_pair(true, true));
       // Every other row with its columns the other way round.
-      if (k % 2 == 1 && row.Values.size() > 1) {
+      if (k % 2 == 1 && row.Size() > 1) {
+        auto columns = std::make_shared<TZdrojoveRadky::Sloupce>(*row.Columns);
+        std::reverse(columns->begin(), columns->end());
+        row.Columns = std::move(columns);
         std::reverse(row.Values.begin(), row.Values.end());
-        std::reverse(row.Derived.begin(), row.Derived.end());
+        TZdrojoveRadky::Odvozene reversed;
+        for (size_t i = row.Derived.size(); i-- > 0;) reversed.push_back(row.Derived[i]);
+        row.Derived = std::move(reversed);
         ++reordered;
         EXPECT_EQ(AsReadBothWays(r, *map), std::make_pair(true, true));
       }

@@ -110,6 +110,48 @@ TEST_P(EditPost, KeysStayUniqueThroughEdits) {
   EXPECT_FALSE(t->FindKey({int64_t(15)}));
 }
 
+// The whole row at once answers what each field does: browsing, editing,
+// inserting, just after a post, on an empty range and on a closed table.
+TEST_P(EditPost, TheCurrentRowsValuesAreEachFieldsValue) {
+  auto t = MakeCodes("epvalues", 3);
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<TableValue>* row = t->CurrentValues();
+    for (int i = 0; i < t->FieldCount(); ++i) {
+      const TableValue& one = t->CurrentValue(i);
+      if (!row) {
+        EXPECT_TRUE(IsNull(one)) << i;
+      } else {
+        ASSERT_LT(size_t(i), row->size());
+        EXPECT_EQ((*row)[size_t(i)], one) << i;
+      }
+    }
+  };
+  t->First();
+  same("first row");
+  t->Next();
+  same("second row");
+  t->Edit();
+  t->FieldByName("NAZEV").SetAsString("upraveno");
+  same("editing");
+  t->Post();
+  same("after a post");
+  t->Append();
+  t->FieldByName("KOD").SetAsInteger(35);
+  same("inserting");
+  t->Post();
+  same("after an insert");
+  if (GetParam() != Backend::DBase) {  // a dBASE table has no key to range over
+    t->SetRange({int64_t(100)}, {int64_t(200)});
+    t->First();
+    same("no row in the range");
+    t->CancelRange();
+  }
+  t->Close();
+  EXPECT_EQ(t->CurrentValues(), nullptr);
+  same("closed");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EditPost, ::testing::Values(Backend::Paradox, Backend::DBase, Backend::Sqlite),
                          BackendName);
 

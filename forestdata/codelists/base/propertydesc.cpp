@@ -405,10 +405,21 @@ bool IsFixedColumnSet(std::span<const std::string_view> names) {
 }  // namespace
 
 TElement* TVlastnostiMN::FindVlastnost(std::string_view property) const {
+  PlaceHint none;
+  return FindVlastnost(property, none);
+}
+
+TElement* TVlastnostiMN::FindVlastnost(std::string_view property, PlaceHint& hint) const {
   // The index holds only plain ASCII names, compared as the search by name
   // compares them; a name it does not hold, plain or not, is searched for.
+  // Indexes live as long as the program, so one kept by a hint is the
+  // same index while its address is.
   if (index_ && index_->Usable) {
-    const int place = index_->PlaceOf(property);
+    if (hint.Index != index_) {
+      hint.Index = index_;
+      hint.Place = index_->PlaceOf(property);
+    }
+    const int place = hint.Place;
     if (place < 0) {
       // Only fields added after the building can have the name. (A name
       // beyond ASCII is searched for: its upper case may meet a plain one.)

@@ -101,6 +101,15 @@ class TVlastnostiMN : public TLesniMnozina {
   // The child named "VLAS <property>" (case ignored; the first of equal
   // names), as FindElementByName finds it; nil when there is none.
   TElement* FindVlastnost(std::string_view property) const;
+  // What a caller asking for one property of many lists keeps between the
+  // look-ups: the place the shared index gave it, so that a list built
+  // from the same set finds the field without hashing the name again.
+  struct PlaceHint {
+    const void* Index = nullptr;
+    int Place = -1;
+  };
+  // As FindVlastnost; the hint serves one property only.
+  TElement* FindVlastnost(std::string_view property, PlaceHint& hint) const;
   // Whether the index answers look-ups (for tests).
   bool HasFieldIndex() const { return index_ != nullptr; }
   // What a fixed set of names makes of a list (propertydesc.cpp).

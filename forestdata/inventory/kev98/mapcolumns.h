@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "forestdata/codelists/base/propertydesc.h"
+
 namespace sulka {
 
 class ElementClass;
@@ -28,6 +30,9 @@ struct KevMapColumns {
   const Field* First = nullptr;
   std::vector<Field*> Entries;  // by the map's entries
   std::vector<Field*> Colours;  // by the map's colour pairs
+  // By colour pair and property: where the property's field stood in the
+  // last colour list it was looked up in. Taken while the records are read.
+  mutable std::vector<std::vector<TVlastnostiMN::PlaceHint>> ColourHints;
   Field* Id = nullptr;
   Field* Vazba = nullptr;
 };

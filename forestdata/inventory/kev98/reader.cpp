@@ -223,6 +223,7 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
     // The record's colour list, found once for all its colours.
     TVlastnostiMN* list = nullptr;
     bool listFound = false;
+    if (columns.ColourHints.size() != map->Colours.size()) columns.ColourHints.resize(map->Colours.size());
     for (size_t ci = 0; ci < map->Colours.size(); ++ci) {
       const KevColourPair& c = map->Colours[ci];
       if (c.Properties.empty() || !LayoutApplies(c.Storey, dm.StaraEtaz) || !EditionApplies(c.Edition, dm)) continue;
@@ -233,8 +234,10 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
         list = record.GetVlastnostiMN();
         listFound = true;
       }
-      for (const std::string& prop : c.Properties)
-        if (TElement* e = list ? list->FindVlastnost(prop) : nullptr)
+      std::vector<TVlastnostiMN::PlaceHint>& hints = columns.ColourHints[ci];
+      if (hints.size() != c.Properties.size()) hints.resize(c.Properties.size());
+      for (size_t k = 0; k < c.Properties.size(); ++k)
+        if (TElement* e = list ? list->FindVlastnost(c.Properties[k], hints[k]) : nullptr)
           if (auto* field = e->As<TVlastnosti>()) field->UklBarva = colour;
     }
   }

@@ -1,7 +1,10 @@
 #include "forestdata/inventory/kev98/storedrows.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -14,12 +17,15 @@
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
 #include "core/elements/propertytext.h"
+#include "forestdata/codelists/base/codelistsheld.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/kev98/fieldmaps.h"
+#include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "tables/field.h"
+#include "tables/fielddefs.h"
 #include "tables/table.h"
 
 namespace sulka {
@@ -33,14 +39,51 @@ TZdrojoveRadky& RowsOf(TObecnyLesniPrvek& record) {
   return *record.ZdrojoveRadky;
 }
 
+// The columns of the table, shared with the rows kept from it before
+// while it names them the same.
+std::shared_ptr<const TZdrojoveRadky::Sloupce> ColumnsOf(const Table& table) {
+  struct Made {
+    const Table* Source = nullptr;
+    std::shared_ptr<const TZdrojoveRadky::Sloupce> Columns;
+  };
+  // Per thread, a few tables: a unit reads from a few dozen.
+  thread_local std::vector<Made> made;
+  const FieldDefs& defs = table.Fields();
+  const size_t n = std::min(size_t(table.FieldCount()), defs.size());
+  auto same = [&](const TZdrojoveRadky::Sloupce& columns) {
+    if (columns.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (columns[i] != defs[i].Name) return false;
+    return true;
+  };
+  auto fresh = [&] {
+    auto columns = std::make_shared<TZdrojoveRadky::Sloupce>();
+    columns->reserve(n);
+    for (size_t i = 0; i < n; ++i) columns->push_back(defs[i].Name);
+    return std::shared_ptr<const TZdrojoveRadky::Sloupce>(std::move(columns));
+  };
+  for (Made& m : made)
+    if (m.Source == &table) {
+      if (!same(*m.Columns)) m.Columns = fresh();
+      return m.Columns;
+    }
+  constexpr size_t kTables = 64;
+  if (made.size() == kTables) made.erase(made.begin());
+  made.push_back({&table, fresh()});
+  return made.back().Columns;
+}
+
 TZdrojoveRadky::Radek RowOf(const Table& table) {
   TZdrojoveRadky::Radek r;
-  const int n = table.FieldCount();
-  r.Values.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) {
-    const Field& f = table.FieldAt(i);
-    r.Values.emplace_back(f.FieldName(), f.Value());
-  }
+  r.Columns = ColumnsOf(table);
+  const size_t n = r.Columns->size();
+  // The row's values at once: asked field by field, each would find the
+  // current row again.
+  const std::vector<TableValue>* values = table.CurrentValues();
+  const size_t have = values ? std::min(n, values->size()) : 0;
+  r.Values.reserve(n);
+  if (have > 0) r.Values.assign(values->begin(), values->begin() + ptrdiff_t(have));
+  r.Values.resize(n);
   return r;
 }
 
@@ -69,12 +112,14 @@ class ColourLists {
 
 // The colour code of a property as the writer would store it, without
 // making its field the current one of the record's colour list.
-std::string ColourCode(TObecnyLesniPrvek& record, std::string_view property, ColourLists& lists) {
+void AppendColourCode(TObecnyLesniPrvek& record, std::string_view property, TVlastnostiMN::PlaceHint& hint,
+                      ColourLists& lists, std::string& out) {
   TColor colour = kCl3DLight;
   if (TVlastnostiMN* list = lists.Of(record))
-    if (TElement* e = list->FindVlastnost(property))
+    if (TElement* e = list->FindVlastnost(property, hint))
       if (auto* field = e->As<TVlastnosti>()) colour = field->UklBarva;
-  return std::to_string(BarvaToCislo(colour));
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, BarvaToCislo(colour)).ptr);
 }
 
 // One piece of what the writer derives for a column, in the order the
@@ -89,6 +134,7 @@ struct Step {
   const ElementClass* Class = nullptr;
   size_t ClassProps = 0;  // the class's count of properties when looked up
   int Prop = -1;
+  TVlastnostiMN::PlaceHint ColourPlace;  // of a colour step
 };
 
 // Everything the writer derives for one column of one map. Empty for a
@@ -210,11 +256,12 @@ void AppendSteps(const KevFieldMap& map, std::string_view column, std::vector<St
 
 // The plans of one map: by column, and for the column layouts of the rows
 // seen, the plan of each column by its place, so that a row of a table
-// seen before finds its columns' plans without a look-up by name.
+// seen before finds its columns' plans without a look-up by name. A
+// layout is held while its plans are, so its address names it.
 struct MapPlans {
   std::unordered_map<std::string, ColumnPlan, AsciiNoCaseHash, AsciiNoCaseEqual> Columns;
   struct Layout {
-    std::vector<std::string> Names;
+    std::shared_ptr<const TZdrojoveRadky::Sloupce> Columns;
     std::vector<ColumnPlan*> Plans;
   };
   std::vector<Layout> Layouts;
@@ -238,31 +285,23 @@ ColumnPlan& PlanOf(MapPlans& plans, const KevFieldMap& map, std::string_view col
 // The plan of every column of a kept row, by place.
 const std::vector<ColumnPlan*>& PlansOfRow(const KevFieldMap& map, const TZdrojoveRadky::Radek& row) {
   MapPlans& plans = PlansOf(map);
-  auto sameNames = [&](const MapPlans::Layout& l) {
-    if (l.Names.size() != row.Values.size()) return false;
-    for (size_t i = 0; i < l.Names.size(); ++i)
-      if (l.Names[i] != row.Values[i].first) return false;
-    return true;
-  };
   for (const MapPlans::Layout& l : plans.Layouts)
-    if (sameNames(l)) return l.Plans;
+    if (l.Columns == row.Columns) return l.Plans;
   // A map's rows come from one table, mostly of one layout; a few more
-  // are kept (older editions), any further ones replace the last.
+  // are kept (older editions, a table opened again), any further ones
+  // replace the last.
   constexpr size_t kLayouts = 8;
   if (plans.Layouts.size() == kLayouts) plans.Layouts.pop_back();
   MapPlans::Layout& l = plans.Layouts.emplace_back();
-  for (const auto& [column, value] : row.Values) {
-    l.Names.push_back(column);
-    l.Plans.push_back(&PlanOf(plans, map, column));
-  }
+  l.Columns = row.Columns;
+  for (size_t i = 0; i < row.Size(); ++i) l.Plans.push_back(&PlanOf(plans, map, row.Column(i)));
   return l.Plans;
 }
 
 // What the writer derives from the record for a column by its plan. Empty
 // for a column the map does not write.
-std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists) {
-  std::string out;
-  if (plan.Steps.empty()) return out;
+void DeriveInto(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists, std::string& out) {
+  if (plan.Steps.empty()) return;
   // The volumes are derived as the writer takes them, over bark.
   ObjemyBezKuryGuard plain(false);
   for (Step& step : plan.Steps) {
@@ -278,22 +317,31 @@ std::string Derive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lis
         if (step.Colour->OnOwner)
           if (TEtaz* storey = StoreyOf(record)) holder = storey;
         out += 'c';
-        out += ColourCode(*holder, step.Colour->WriteProperty, lists);
+        AppendColourCode(*holder, step.Colour->WriteProperty, step.ColourPlace, lists, out);
         break;
       }
     }
   }
-  return out;
 }
 
-// The derived value, or nothing when the record cannot give it (a property
-// whose computation fails): such a column is then never taken as unchanged.
-std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists) {
+// Appends the derived value; false, and the text as it was, when the record
+// cannot give it (a property whose computation fails): such a column is
+// then never taken as unchanged.
+bool TryDeriveInto(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists, std::string& out) {
+  const size_t mark = out.size();
   try {
-    return Derive(record, plan, lists);
+    DeriveInto(record, plan, lists, out);
+    return true;
   } catch (const std::exception&) {
-    return std::nullopt;
+    out.resize(mark);
+    return false;
   }
+}
+
+std::optional<std::string> TryDerive(TObecnyLesniPrvek& record, ColumnPlan& plan, ColourLists& lists) {
+  std::string out;
+  if (!TryDeriveInto(record, plan, lists, out)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevFieldMap& map,
@@ -305,20 +353,27 @@ std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevF
 void NoteRecord(TObecnyLesniPrvek& record) {
   if (!record.ZdrojoveRadky) return;
   ColourLists lists;
+  std::string value;
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
     const std::vector<ColumnPlan*>& plans = PlansOfRow(*map, row);
-    row.Derived.assign(row.Values.size(), std::nullopt);
-    for (size_t i = 0; i < row.Values.size(); ++i)
-      if (!IsIdentity(row.Values[i].first)) row.Derived[i] = TryDerive(record, *plans[i], lists);
+    row.Derived.clear();
+    row.Derived.reserve(row.Size());
+    for (size_t i = 0; i < row.Size(); ++i) {
+      value.clear();
+      if (IsIdentity(row.Column(i)) || !TryDeriveInto(record, *plans[i], lists, value))
+        row.Derived.push_back(std::nullopt);
+      else
+        row.Derived.push_back(value);
+    }
   }
 }
 
 // What was noted for the column at the place, nothing when nothing was.
-const std::optional<std::string>* NotedAt(const TZdrojoveRadky::Radek& row, int place) {
-  if (place < 0 || size_t(place) >= row.Derived.size() || !row.Derived[size_t(place)]) return nullptr;
-  return &row.Derived[size_t(place)];
+std::optional<std::string_view> NotedAt(const TZdrojoveRadky::Radek& row, int place) {
+  if (place < 0 || size_t(place) >= row.Derived.size()) return std::nullopt;
+  return row.Derived[size_t(place)];
 }
 
 void NoteTree(TElement& element) {
@@ -334,14 +389,14 @@ void NoteTree(TElement& element) {
 }  // namespace
 
 int TZdrojoveRadky::Radek::Place(std::string_view column) const {
-  for (size_t i = 0; i < Values.size(); ++i)
-    if (SameTextAscii(Values[i].first, column)) return int(i);
+  for (size_t i = 0; i < Size(); ++i)
+    if (SameTextAscii(Column(i), column)) return int(i);
   return -1;
 }
 
 const TableValue* TZdrojoveRadky::Radek::Find(std::string_view column) const {
   const int i = Place(column);
-  return i < 0 ? nullptr : &Values[size_t(i)].second;
+  return i < 0 ? nullptr : &Values[size_t(i)];
 }
 
 int64_t TZdrojoveRadky::Radek::Id() const {
@@ -372,7 +427,13 @@ void KeepReadNoteRow(TObecnyLesniPrvek& record, const Table& table) {
   RowsOf(record).NoteLines.push_back(RowOf(table));
 }
 
-void NoteDerivedValues(TObecnyLesniPrvek& record) { NoteTree(record); }
+void NoteDerivedValues(TObecnyLesniPrvek& record) {
+  // Noting reads the records and changes nothing: every record's code-list
+  // holder and every growth look-up is found once for the whole tree.
+  CodeListHoldersHeld holders;
+  GrowthTablesHeld growth;
+  NoteTree(record);
+}
 
 int64_t KeptIdentity(const TObecnyLesniPrvek& record, std::string_view mapName) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, mapName);
@@ -382,8 +443,10 @@ int64_t KeptIdentity(const TObecnyLesniPrvek& record, std::string_view mapName) 
 bool KeptValueAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view column) {
   const TZdrojoveRadky::Radek* row = KeptRow(record, map.Name);
   if (!row) return false;
-  const std::optional<std::string>* noted = NotedAt(*row, row->Place(column));
-  return noted && *noted == TryDerivedValue(record, map, column);
+  const std::optional<std::string_view> noted = NotedAt(*row, row->Place(column));
+  if (!noted) return false;
+  const std::optional<std::string> now = TryDerivedValue(record, map, column);
+  return now && *noted == *now;
 }
 
 bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::string_view except) {
@@ -392,11 +455,14 @@ bool KeptRowAsRead(TObecnyLesniPrvek& record, const KevFieldMap& map, std::strin
   bool noted = false;
   ColourLists lists;
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
+  std::string now;
   for (size_t i = 0; i < row->Derived.size() && i < plans.size(); ++i) {
-    if (!row->Derived[i]) continue;
+    const std::optional<std::string_view> was = row->Derived[i];
+    if (!was) continue;
     noted = true;
-    const std::string& column = row->Values[i].first;
-    if (!SameTextAscii(column, except) && row->Derived[i] != TryDerive(record, *plans[i], lists)) return false;
+    if (SameTextAscii(row->Column(i), except)) continue;
+    now.clear();
+    if (!TryDeriveInto(record, *plans[i], lists, now) || *was != now) return false;
   }
   return noted;
 }
@@ -406,8 +472,10 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
   if (!row) return;
   ColourLists lists;
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
-  for (size_t i = 0; i < row->Values.size(); ++i) {
-    const auto& [column, value] = row->Values[i];
+  std::string now;
+  for (size_t i = 0; i < row->Size(); ++i) {
+    const std::string& column = row->Column(i);
+    const TableValue& value = row->Values[i];
     Field* f = table.FindField(column);
     if (!f) continue;
     if (IsIdentity(column)) {
@@ -418,10 +486,10 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     }
     // A column the records do not carry is written as it was stored; one
     // they carry only while the record still gives what it gave when read.
-    const std::optional<std::string> now = TryDerive(record, *plans[i], lists);
-    if (!now) continue;
-    const std::optional<std::string>* noted = NotedAt(*row, int(i));
-    if (now->empty() || (noted && **noted == *now)) f->SetValue(value);
+    now.clear();
+    if (!TryDeriveInto(record, *plans[i], lists, now)) continue;
+    const std::optional<std::string_view> noted = NotedAt(*row, int(i));
+    if (now.empty() || (noted && *noted == now)) f->SetValue(value);
   }
 }
 

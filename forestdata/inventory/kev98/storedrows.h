@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +31,48 @@ class TObecnyLesniPrvek;
 struct KevFieldMap;
 
 struct TZdrojoveRadky {
+  // The columns of a table as it names them, in its order. Every row kept
+  // from tables of one layout shares them: a compartment keeps tens of
+  // thousands of rows of a few layouts.
+  using Sloupce = std::vector<std::string>;
+  // What was noted per column of a row, packed one after another: a row
+  // has some forty columns, mostly short.
+  class Odvozene {
+   public:
+    size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    // What was noted at the place; nothing where nothing was.
+    std::optional<std::string_view> operator[](size_t place) const {
+      const uint32_t end = ends_[place];
+      if (end & kNone) return std::nullopt;
+      const uint32_t begin = place == 0 ? 0 : ends_[place - 1] & ~kNone;
+      return std::string_view(text_).substr(begin, end - begin);
+    }
+    void clear() {
+      text_.clear();
+      ends_.clear();
+    }
+    void reserve(size_t places) { ends_.reserve(places); }
+    void push_back(std::optional<std::string_view> value) {
+      if (value) text_ += *value;
+      ends_.push_back(uint32_t(text_.size()) | (value ? 0 : kNone));
+    }
+
+   private:
+    static constexpr uint32_t kNone = uint32_t(1) << 31;
+    std::string text_;
+    std::vector<uint32_t> ends_;
+  };
   struct Radek {
-    // Every column of the row as the table names it, with its value.
-    std::vector<std::pair<std::string, TableValue>> Values;
-    // At the place of each column of Values: what the writer would derive
-    // from the record for it right after the compartment was read; nothing
-    // for the identity and where the record could not give it. Empty
-    // until noted.
-    std::vector<std::optional<std::string>> Derived;
+    std::shared_ptr<const Sloupce> Columns;
+    // At the place of each column: its value.
+    std::vector<TableValue> Values;
+    // At the place of each column: what the writer would derive from the
+    // record for it right after the compartment was read; nothing for the
+    // identity and where the record could not give it. Empty until noted.
+    Odvozene Derived;
+    size_t Size() const { return Values.size(); }
+    const std::string& Column(size_t place) const { return (*Columns)[place]; }
     const TableValue* Find(std::string_view column) const;  // case ignored
     int Place(std::string_view column) const;               // case ignored; -1 for none
     // The row's ID, 0 when it has none.

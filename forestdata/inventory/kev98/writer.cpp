@@ -717,9 +717,10 @@ namespace {
 // A note row read with the record: its columns as they were stored (the
 // row's link and identity stay as the insert set them).
 void PutStoredNoteRow(Table& n, const TZdrojoveRadky::Radek& row) {
-  for (const auto& [column, value] : row.Values) {
+  for (size_t i = 0; i < row.Size(); ++i) {
+    const std::string& column = row.Column(i);
     if (SameTextAscii(column, "ID") || SameTextAscii(column, "VAZBA")) continue;
-    if (Field* f = n.FindField(column)) f->SetValue(value);
+    if (Field* f = n.FindField(column)) f->SetValue(row.Values[i]);
   }
 }
 

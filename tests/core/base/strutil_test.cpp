@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <vector>
+#include <utility>
+#include <random>
+#include <cstring>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -107,6 +113,8 @@ TEST(StrUtil, FloatToStr) {
       {',', 1.0 / 3, "0,333333333333333"},
       {'.', 2.0 / 3, "0.666666666666667"},
       {',', 123456789012345.0, "123456789012345"},
+      {'.', -999999999999999.0, "-999999999999999"},
+      {',', 4503599627370497.0, "4,5035996273705E15"},  // whole, but past fifteen digits
       {',', 1e15, "1E15"},  // sixteen integer digits
       {',', 1e20, "1E20"},
       {',', 1.23456789012345678e20, "1,23456789012346E20"},
@@ -122,6 +130,60 @@ TEST(StrUtil, FloatToStr) {
   for (const auto& c : cases) {
     SeparatorScope scope(c.separator);
     EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+  }
+}
+
+// The digits and the exponent of a value rounded to 15 significant digits
+// by the C library, trailing zeros dropped, against those the text shows.
+std::pair<std::string, int> FifteenDigits(double v) {
+  char sci[64];
+  std::snprintf(sci, sizeof sci, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* e = std::strchr(sci, 'e');
+  for (const char* c = sci; c < e; ++c)
+    if (*c != '.') digits += *c;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, std::atoi(e + 1)};
+}
+
+std::pair<std::string, int> ShownDigits(std::string text) {
+  if (!text.empty() && text[0] == '-') text.erase(0, 1);
+  int exponent = 0;
+  if (const size_t at = text.find('E'); at != std::string::npos) {
+    exponent = std::atoi(text.c_str() + at + 1);
+    text.resize(at);
+  }
+  const size_t point = text.find(',');
+  const int whole = int(point == std::string::npos ? text.size() : point);
+  std::string digits;
+  for (char c : text)
+    if (c != ',') digits += c;
+  const size_t lead = digits.find_first_not_of('0');
+  exponent += whole - 1 - int(lead);
+  digits.erase(0, lead);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, exponent};
+}
+
+// Short and long digit strings, whole numbers past fifteen digits, values
+// just below a power of ten: the text carries the correctly rounded digits.
+TEST(StrUtil, FloatToStrGivesFifteenCorrectlyRoundedDigits) {
+  SeparatorScope scope(',');
+  std::mt19937_64 random(20261215);
+  std::vector<double> values = {0.1, 0.3, 2.675, 1e-5, 9.999999999999999e2, 0.9999999999999999, 123456.789012345,
+                                1234567890123456.0, 4503599627370497.0, 5e-324, 1.7976931348623157e308};
+  for (int i = 0; i < 4000; ++i) {
+    values.push_back(double(random() % 100000) / 100.0);
+    values.push_back(double(random() % 1000000007) / 1000.0 - 1e5);
+    double bits;
+    const uint64_t raw = random();
+    std::memcpy(&bits, &raw, sizeof bits);
+    if (std::isfinite(bits) && bits != 0) values.push_back(bits);
+    values.push_back(std::ldexp(double(random() % (uint64_t(1) << 53)), int(random() % 120) - 80));
+  }
+  for (double v : values) {
+    if (v == 0 || std::trunc(v) == v) continue;  // whole numbers have their own path, checked above
+    EXPECT_EQ(ShownDigits(FloatToStr(v)), FifteenDigits(v)) << FloatToStr(v);
   }
 }
 
