@@ -37,6 +37,7 @@
 #include "forestdata/records/model/records.h"
 #include "sourcefixture.h"
 #include "support/forestinventory/kevunit.h"
+#include "tables/fielddefs.h"
 #include "support/platform/headlessservices.h"
 #include "tables/errors.h"
 #include "tables/journal.h"
@@ -1022,6 +1023,58 @@ TEST_F(KevWriter, KeptRowsAnswerByPlaceAsByNameInEveryColumnOrder) {
   EXPECT_GT(rows, 20);
   EXPECT_GT(reordered, 5);
   EXPECT_EQ(changed, 4);
+}
+
+// A row kept from one table is written into tables holding its columns in
+// other orders, in turns, as into one of them alone: every stored value
+// lands in the field of its own column, and a column a table lacks is left out.
+TEST_F(KevWriter, KeptColumnsLandInTheirOwnFieldsWhateverTheTablesOrder) {
+  KevSourceFixture source;
+  const FieldDefs defs = {{"ID", FieldType::Integer},
+                          {"STARY_TEXT", FieldType::String, 10},
+                          {"STARE_CISLO", FieldType::Integer},
+                          {"STARA_MIRA", FieldType::Float}};
+  auto make = [&](const std::string& name, std::vector<size_t> order) {
+    FieldDefs these;
+    for (size_t i : order) these.push_back(defs[i]);
+    auto t = std::make_unique<Table>();
+    t->SetTableName(source.Root() + "/" + name + ".DB");
+    t->CreateTable(these);
+    t->Open();
+    return t;
+  };
+  auto read = make("cteny", {0, 1, 2, 3});
+  read->Append();
+  read->FieldByName("ID").SetAsInteger(41);
+  read->FieldByName("STARY_TEXT").SetAsString("ulozeno");
+  read->FieldByName("STARE_CISLO").SetAsInteger(7);
+  read->FieldByName("STARA_MIRA").SetAsFloat(2.5);
+  read->Post();
+  read->First();
+  Owned<TDrevina> species = MakeOwned<TDrevina>();
+  species->Puvodni_oznaceni = "1";  // as read, not made in the program
+  const KevFieldMap* map = FindKevFieldMap("DREVINA.DB");
+  ASSERT_NE(map, nullptr);
+  KeepReadRow(*species, map->Name, *read);
+  NoteDerivedValues(*species);
+  // One table object opened on each file in turn.
+  const std::vector<std::string> targets = {make("obracene", {3, 2, 1, 0})->TableName(),
+                                            make("bez_textu", {2, 0, 3})->TableName()};
+  auto t = std::make_unique<Table>();
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(target);
+      t->Close();
+      t->SetTableName(target);
+      t->Open();
+      t->Append();
+      WriteKeptValues(*species, *map, *t);
+      EXPECT_EQ(t->FieldByName("ID").AsInteger(), 41);
+      EXPECT_EQ(t->FieldByName("STARE_CISLO").AsInteger(), 7);
+      EXPECT_DOUBLE_EQ(t->FieldByName("STARA_MIRA").AsFloat(), 2.5);
+      if (Field* text = t->FindField("STARY_TEXT")) EXPECT_EQ(text->AsString(), "ulozeno");
+      t->Cancel();
+    }
 }
 
 // A colour changed after reading, on the species itself or on the storey

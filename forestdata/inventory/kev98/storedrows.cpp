@@ -386,6 +386,37 @@ void NoteTree(TElement& element) {
     if (TElement* child = entity->GetElement(i)) NoteTree(*child);
 }
 
+// Where each column of a kept layout stands in a table it is written to:
+// every row of a layout is written into one table, column by column.
+std::vector<int>& PlacesIn(const Table& table, const TZdrojoveRadky::Radek& row) {
+  struct Kept {
+    const Table* Target = nullptr;
+    std::shared_ptr<const TZdrojoveRadky::Sloupce> Columns;
+    std::vector<int> Places;  // -1: not known
+  };
+  thread_local std::vector<Kept> kept;
+  for (Kept& k : kept)
+    if (k.Target == &table && k.Columns == row.Columns) return k.Places;
+  constexpr size_t kKept = 32;
+  if (kept.size() == kKept) kept.erase(kept.begin());
+  kept.push_back({&table, row.Columns, std::vector<int>(row.Size(), -1)});
+  return kept.back().Places;
+}
+
+// The table's field of the column at the place of a kept row: where it
+// stood last while it still has the column's name (a table names each
+// column once), else looked up.
+Field* FieldOf(Table& table, const TZdrojoveRadky::Radek& row, size_t place, std::vector<int>& places) {
+  const std::string& column = row.Column(place);
+  int& at = places[place];
+  const FieldDefs& defs = table.Fields();
+  if (at >= 0 && at < table.FieldCount() && size_t(at) < defs.size() && SameTextAscii(defs[size_t(at)].Name, column))
+    return &table.FieldAt(at);
+  Field* f = table.FindField(column);
+  at = f ? f->Index() : -1;
+  return f;
+}
+
 }  // namespace
 
 int TZdrojoveRadky::Radek::Place(std::string_view column) const {
@@ -473,10 +504,11 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
   ColourLists lists;
   const std::vector<ColumnPlan*>& plans = PlansOfRow(map, *row);
   std::string now;
+  std::vector<int>& places = PlacesIn(table, *row);
   for (size_t i = 0; i < row->Size(); ++i) {
     const std::string& column = row->Column(i);
     const TableValue& value = row->Values[i];
-    Field* f = table.FindField(column);
+    Field* f = FieldOf(table, *row, i, places);
     if (!f) continue;
     if (IsIdentity(column)) {
       // A row without an identity of its own (a damage row) keeps the one
