@@ -283,28 +283,18 @@ std::string FloatToStr(double value) {
     return std::string(whole, std::to_chars(whole, whole + sizeof whole, static_cast<int64_t>(value)).ptr);
   }
   // d.dddddddddddddde±x: 15 significant digits, correctly rounded. Sums and
-  // property texts run this for every element, so it works in place. The
-  // shortest digits that read back as the value are those digits whenever
-  // there are at most 15 of them (the value is nearer to them than half a
-  // step of the fifteenth digit), and they are much quicker to make. Not
-  // below the normal range, where a double carries fewer digits.
+  // property texts run this for every element, so it works in place.
   char sci[40];
-  char* end = std::to_chars(sci, sci + sizeof sci - 1, value, std::chars_format::scientific).ptr;
+  char* const end = std::to_chars(sci, sci + sizeof sci - 1, value, std::chars_format::scientific, 14).ptr;
   *end = '\0';
   const bool negative = sci[0] == '-';
   const size_t m = negative ? 1 : 0;
-  const char* e = std::strchr(sci, 'e');
-  const size_t mantissa = size_t(e - sci) - m;  // "d" or "d.ddd"
-  if (mantissa > 16 || std::fabs(value) < std::numeric_limits<double>::min()) {
-    end = std::to_chars(sci, sci + sizeof sci - 1, value, std::chars_format::scientific, 14).ptr;
-    *end = '\0';
-    e = std::strchr(sci, 'e');
-  }
   char digits[16];
   size_t count = 0;
-  for (const char* c = sci + m; c < e; ++c)
-    if (*c != '.') digits[count++] = *c;
+  digits[count++] = sci[m];
+  for (size_t k = 0; k < 14; ++k) digits[count++] = sci[m + 2 + k];
   while (count > 1 && digits[count - 1] == '0') --count;
+  const char* e = std::strchr(sci, 'e');
   const int exponent = std::atoi(e + 1);
   const char separator = DecimalSeparator();
 
