@@ -329,6 +329,7 @@ SULKA_DEFINE_CLASS(TVlastnostiMN, "Vlastnosti") {}
 // of names that lives as long as the program (the fixed column sets).
 struct TVlastnostiMN::FieldIndex {
   std::vector<bool> Added;  // per name of the set
+  std::vector<std::string> FieldNames;  // per name of the set: "VLAS <name>"
   bool LastAdded = false;
   // Property name -> place in the list; only sets of plain ASCII names,
   // where a-z is all the case the search by name ignores. An open table,
@@ -386,7 +387,8 @@ const TVlastnostiMN::FieldIndex* SharedFieldIndex(std::span<const std::string_vi
   while (size < names.size() * 2) size *= 2;
   slot->Slots.resize(size);
   for (std::string_view name : names) {
-    const bool added = taken.insert(UpperCase(VlasName(name))).second;
+    slot->FieldNames.push_back(VlasName(name));
+    const bool added = taken.insert(UpperCase(slot->FieldNames.back())).second;
     slot->Added.push_back(added);
     slot->LastAdded = added;
     ascii = ascii && IsAsciiText(name);
@@ -574,7 +576,7 @@ void TObecnyLesniPrvek::CreateVlastnostiMNFrom(std::span<const std::string_view>
   for (size_t i = 0; i < names.size(); ++i) {
     lastAdded = added[i];
     if (!lastAdded) continue;
-    TVlastnosti* field = maker.Make(VlasName(names[i]));
+    TVlastnosti* field = maker.Make(shared ? shared->FieldNames[i] : VlasName(names[i]));
     list->TObecnyLesniPrvek::SetNextElement(field);
     last = field;
   }

@@ -141,6 +141,7 @@ struct Step {
 // column it does not write.
 struct ColumnPlan {
   std::vector<Step> Steps;
+  bool Identity = false;  // the row's identity or link, never derived
 };
 
 std::string PropertyText(TObecnyLesniPrvek& record, Step& step) {
@@ -277,6 +278,7 @@ ColumnPlan& PlanOf(MapPlans& plans, const KevFieldMap& map, std::string_view col
   auto it = plans.Columns.find(column);
   if (it == plans.Columns.end()) {
     it = plans.Columns.emplace(std::string(column), ColumnPlan{}).first;
+    it->second.Identity = IsIdentity(column);
     AppendSteps(map, column, it->second.Steps);
   }
   return it->second;
@@ -362,7 +364,7 @@ void NoteRecord(TObecnyLesniPrvek& record) {
     row.Derived.reserve(row.Size());
     for (size_t i = 0; i < row.Size(); ++i) {
       value.clear();
-      if (IsIdentity(row.Column(i)) || !TryDeriveInto(record, *plans[i], lists, value))
+      if (plans[i]->Identity || !TryDeriveInto(record, *plans[i], lists, value))
         row.Derived.push_back(std::nullopt);
       else
         row.Derived.push_back(value);
@@ -510,7 +512,7 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
     const TableValue& value = row->Values[i];
     Field* f = FieldOf(table, *row, i, places);
     if (!f) continue;
-    if (IsIdentity(column)) {
+    if (plans[i]->Identity) {
       // A row without an identity of its own (a damage row) keeps the one
       // it was stored with.
       if (f->IsNull() && !IsNull(value)) f->SetValue(value);
