@@ -136,18 +136,10 @@ void RegisterRectEntityModule() {
 // ---------------------------------------------------------------------------
 // TRectangle
 
-TRectangle::TRectangle()
-    : min_(new T2DCoordinate(kEmptyBoxBound, kEmptyBoxBound)),
-      max_(new T2DCoordinate(-kEmptyBoxBound, -kEmptyBoxBound)) {}
+TRectangle::TRectangle() = default;
 
 TRectangle::TRectangle(double minX, double minY, double maxX, double maxY)
-    : min_(new T2DCoordinate(minX, minY)), max_(new T2DCoordinate(maxX, maxY)) {}
-
-void TRectangle::Destroying() {
-  FreeAndNil(min_);
-  FreeAndNil(max_);
-  TElement::Destroying();
-}
+    : minX_(minX), minY_(minY), maxX_(maxX), maxY_(maxY) {}
 
 TRectangle* TRectangle::Clone() const {
   auto* r = static_cast<TRectangle*>(ClassType().Create());
@@ -193,7 +185,6 @@ bool TRectangle::Intersects(const TRectangle& other) const {
 }
 
 void TRectangle::Normalize() {
-  if (!min_ || !max_) return;
   if (GetMaxX() < GetMinX()) {
     const double t = GetMinX();
     SetMinX(GetMaxX());
@@ -240,10 +231,6 @@ void TRectangle::Offset(double dx, double dy) {
   SetMaxX(GetMaxX() + dx);
   SetMinY(GetMinY() + dy);
   SetMaxY(GetMaxY() + dy);
-}
-
-int32_t TRectangle::GetSize() const {
-  return TElement::GetSize() + MinCorner()->GetSize() + MaxCorner()->GetSize();
 }
 
 void TRectangle::ReadData(FilerReader& r, TEntity* loader) {

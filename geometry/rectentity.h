@@ -24,28 +24,17 @@ class TRectangle : public TElement {
  public:
   // The empty box.
   TRectangle();
-  explicit TRectangle(RawInit r) : TElement(r) {}
+  explicit TRectangle(RawInit r) : TElement(r), minX_(0), minY_(0), maxX_(0), maxY_(0) {}
   TRectangle(double minX, double minY, double maxX, double maxY);
 
-  // The corners; a missing one (a rectangle read without its constructor)
-  // is created at (0, 0).
-  T2DCoordinate* MinCorner() const {
-    if (!min_) min_ = new T2DCoordinate();
-    return min_;
-  }
-  T2DCoordinate* MaxCorner() const {
-    if (!max_) max_ = new T2DCoordinate();
-    return max_;
-  }
-
-  double GetMinX() const { return MinCorner()->T2DCoordinate::GetX(); }
-  double GetMinY() const { return MinCorner()->T2DCoordinate::GetY(); }
-  double GetMaxX() const { return MaxCorner()->T2DCoordinate::GetX(); }
-  double GetMaxY() const { return MaxCorner()->T2DCoordinate::GetY(); }
-  void SetMinX(double v) { MinCorner()->T2DCoordinate::SetX(v); }
-  void SetMinY(double v) { MinCorner()->T2DCoordinate::SetY(v); }
-  void SetMaxX(double v) { MaxCorner()->T2DCoordinate::SetX(v); }
-  void SetMaxY(double v) { MaxCorner()->T2DCoordinate::SetY(v); }
+  double GetMinX() const { return minX_; }
+  double GetMinY() const { return minY_; }
+  double GetMaxX() const { return maxX_; }
+  double GetMaxY() const { return maxY_; }
+  void SetMinX(double v) { minX_ = v; }
+  void SetMinY(double v) { minY_ = v; }
+  void SetMaxX(double v) { maxX_ = v; }
+  void SetMaxY(double v) { maxY_ = v; }
   double GetWidth() const { return GetMaxX() - GetMinX(); }
   double GetHeight() const { return GetMaxY() - GetMinY(); }
   // The min corner stays; the max corner moves.
@@ -59,12 +48,10 @@ class TRectangle : public TElement {
   void Reset();
   // Strict comparisons: a value equal to a bound changes nothing.
   void ExtendByXY(double x, double y) {
-    T2DCoordinate* lo = MinCorner();
-    T2DCoordinate* hi = MaxCorner();
-    if (x < lo->T2DCoordinate::GetX()) lo->T2DCoordinate::SetX(x);
-    if (x > hi->T2DCoordinate::GetX()) hi->T2DCoordinate::SetX(x);
-    if (y < lo->T2DCoordinate::GetY()) lo->T2DCoordinate::SetY(y);
-    if (y > hi->T2DCoordinate::GetY()) hi->T2DCoordinate::SetY(y);
+    if (x < minX_) minX_ = x;
+    if (x > maxX_) maxX_ = x;
+    if (y < minY_) minY_ = y;
+    if (y > maxY_) maxY_ = y;
   }
   void ExtendByCoordinate(const TCoordinate* c);
   // An invalid (for instance empty) rectangle adds nothing.
@@ -80,17 +67,20 @@ class TRectangle : public TElement {
   void Zoom(double factor);
   void Offset(double dx, double dy);
 
-  int32_t GetSize() const override;
   TElement* CreateEnvelope() override { return Clone(); }
   void ReadData(FilerReader& r, TEntity* loader) override;
   void WriteData(FilerWriter& w) override;
 
- protected:
-  void Destroying() override;
-
  private:
-  mutable T2DCoordinate* min_ = nullptr;
-  mutable T2DCoordinate* max_ = nullptr;
+  // The corners are plain values, not coordinate elements of their own:
+  // every feature, geometry and layer has a box, and two more heap blocks
+  // for each, made and freed through the element protocol, would weigh on
+  // reading or freeing a large layer. A rectangle made without its
+  // constructor has both corners at (0, 0).
+  double minX_ = kEmptyBoxBound;
+  double minY_ = kEmptyBoxBound;
+  double maxX_ = -kEmptyBoxBound;
+  double maxY_ = -kEmptyBoxBound;
 };
 
 // Reference positions: 1 to 9 name the points at fractions 0, 0.5 and 1 of

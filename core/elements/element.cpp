@@ -392,7 +392,7 @@ void OwnerVector::Grow() {
   const uint32_t cap = cap_ * 2;
   auto* grown = new TElement*[cap];
   std::copy(begin(), end(), grown);
-  if (cap_ > 1) delete[] heap_;
+  if (cap_ > kInline) delete[] heap_;
   heap_ = grown;
   cap_ = cap;
 }

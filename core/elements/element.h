@@ -146,24 +146,25 @@ class TNameElement : public TElement {
   std::string name_;
 };
 
-// The storage of an owner list. Nearly every element sits in one container,
-// so the first owner lives inline: a model of a million elements then makes
-// a million heap blocks fewer when it is built or loaded and frees as many
-// fewer when it goes.
+// The storage of an owner list. Nearly every element sits in one or two
+// containers (a feature in its layer and in its source's register), so two
+// owners live inline: a model of a million elements then makes a million
+// heap blocks fewer when it is built or loaded and frees as many fewer when
+// it goes, and a look at an element's owners reads the element itself.
 class OwnerVector {
  public:
   OwnerVector() = default;
   ~OwnerVector() {
-    if (cap_ > 1) delete[] heap_;
+    if (cap_ > kInline) delete[] heap_;
   }
   OwnerVector(const OwnerVector&) = delete;
   OwnerVector& operator=(const OwnerVector&) = delete;
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  TElement** begin() { return cap_ > 1 ? heap_ : &one_; }
+  TElement** begin() { return cap_ > kInline ? heap_ : inline_; }
   TElement** end() { return begin() + size_; }
-  TElement* const* begin() const { return cap_ > 1 ? heap_ : &one_; }
+  TElement* const* begin() const { return cap_ > kInline ? heap_ : inline_; }
   TElement* const* end() const { return begin() + size_; }
   TElement* operator[](size_t i) const { return begin()[i]; }
   void push_back(TElement* e) {
@@ -177,13 +178,14 @@ class OwnerVector {
   void clear() { size_ = 0; }
 
  private:
+  static constexpr uint32_t kInline = 2;
   void Grow();
   union {
-    TElement* one_ = nullptr;
+    TElement* inline_[kInline] = {nullptr, nullptr};
     TElement** heap_;
   };
   uint32_t size_ = 0;
-  uint32_t cap_ = 1;
+  uint32_t cap_ = kInline;
 };
 
 // The ordered list of containers holding an element.

@@ -222,9 +222,10 @@ TEST(GeoRectangle, PropertiesCloneAssignAndSize) {
   c->Assign(&notARectangle);
   ExpectBox(c.get(), 1, 2, 5, 3);
 
-  EXPECT_EQ(r->GetSize(), static_cast<int32_t>(sizeof(TRectangle) + 2 * sizeof(T2DCoordinate)));
+  // The corners are values inside the box, not elements of their own.
+  EXPECT_EQ(r->GetSize(), static_cast<int32_t>(sizeof(TRectangle)));
 
-  // A rectangle made without its constructor gets its corners at (0, 0) on demand.
+  // A rectangle made without its constructor has its corners at (0, 0).
   Owned<TRectangle> raw(static_cast<TRectangle*>(TRectangle::StaticClass().CreateRaw()));
   ExpectBox(raw.get(), 0, 0, 0, 0);
 }

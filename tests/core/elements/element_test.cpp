@@ -622,8 +622,8 @@ TEST_F(ElementTest, HandlesAnswerTheSameOverManyPages) {
   EXPECT_EQ(LiveHandleCount(), liveBefore);
 }
 
-// The owner list keeps its first entry in the element itself and moves to
-// the heap from the second on: the order, the duplicates and the removal of
+// The owner list keeps its first two entries in the element itself and moves
+// to the heap from the third on: the order, the duplicates and the removal of
 // the last equal entry must come out the same on either side of that step.
 TEST_F(ElementTest, OwnerListKeepsOrderAcrossItsStorage) {
   enum Kind { Add, Insert, Remove };
@@ -642,6 +642,9 @@ TEST_F(ElementTest, OwnerListKeepsOrderAcrossItsStorage) {
       {"three", {{Add, 0}, {Add, 1}, {Add, 2}}, {0, 1, 2}},
       {"five", {{Add, 0}, {Add, 1}, {Add, 2}, {Add, 3}, {Add, 4}}, {0, 1, 2, 3, 4}},
       {"first of two removed", {{Add, 0}, {Add, 1}, {Remove, 0}}, {1}},
+      {"second of two removed", {{Add, 0}, {Add, 1}, {Remove, 1}}, {0}},
+      {"first of three removed", {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 0}}, {1, 2}},
+      {"inserted into the middle twice", {{Add, 0}, {Add, 1}, {Insert, 2, 1}, {Insert, 3, 1}}, {0, 3, 2, 1}},
       {"middle removed", {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 1}}, {0, 2}},
       {"last equal entry removed", {{Add, 0}, {Add, 1}, {Add, 0}, {Remove, 0}}, {0, 1}},
       {"absent owner removed", {{Add, 0}, {Remove, 1}}, {0}},
