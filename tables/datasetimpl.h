@@ -118,6 +118,8 @@ struct DatasetImpl {
   void RowAdded(const TableStore& st, TableRow* row);
   void RowChanged(const TableStore& st, TableRow* row, const std::vector<TableValue>& old);
   void RebuildSorted();
+  // After TableStore::RowsReordered, for a view that was up to date.
+  void RowsReordered(const TableStore& st, size_t first);
   bool MasterKeyChanged();
   void EnsureView();
   void PlaceView();

@@ -483,6 +483,7 @@ class ParadoxStore : public TableStore {
     ReportUnreadValues();
     BumpAll();
     RebuildKeyIndex();
+    indexHead_.clear();
     raw_.resize(size_t(std::max(1, h->px_recordsize)));
     diskRows_ = Rows.size();
     updated_.clear();
@@ -847,6 +848,7 @@ class ParadoxStore : public TableStore {
     if (!Password.empty()) return;
     char head[0x58];
     if (!ReadAt(0, head, sizeof head)) {
+      indexHead_.clear();
       RefreshPrimaryIndex(Path);
       return;
     }
@@ -861,6 +863,7 @@ class ParadoxStore : public TableStore {
       for (size_t first = 0, b = 1; perBlock > 0 && first < Rows.size(); first += perBlock, ++b)
         chain.emplace_back(uint32_t(b), std::min(perBlock, Rows.size() - first));
     } else {
+      indexHead_.clear();
       RefreshPrimaryIndex(Path);
       return;
     }
@@ -874,7 +877,31 @@ class ParadoxStore : public TableStore {
       KeyBytes(Rows[first]->Values, blocks.back().FirstKey);
       first += n;
     }
+    // A flush that left every block's first key and count (a row changed
+    // outside the key, a row posted with the values it had) would write the
+    // index this store last wrote: while the file is still that one, it stays.
+    if (IndexOnDiskIs(head, blocks)) return;
+    indexHead_.clear();
     WritePrimaryIndex(Path, head, key_, blocks);
+    struct stat st {};
+    if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return;
+    indexHead_.assign(head, sizeof head);
+    indexBlocks_ = std::move(blocks);
+    indexStat_ = st;
+  }
+
+  bool IndexOnDiskIs(const char* head, const std::vector<PxBlockEntry>& blocks) const {
+    if (indexHead_.empty() || indexHead_ != std::string_view(head, 0x58) || indexBlocks_.size() != blocks.size())
+      return false;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      if (blocks[i].Block != indexBlocks_[i].Block || blocks[i].Records != indexBlocks_[i].Records ||
+          blocks[i].FirstKey != indexBlocks_[i].FirstKey)
+        return false;
+    struct stat st {};
+    if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return false;
+    return st.st_dev == indexStat_.st_dev && st.st_ino == indexStat_.st_ino && st.st_size == indexStat_.st_size &&
+           st.st_mtim.tv_sec == indexStat_.st_mtim.tv_sec && st.st_mtim.tv_nsec == indexStat_.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == indexStat_.st_ctim.tv_sec && st.st_ctim.tv_nsec == indexStat_.st_ctim.tv_nsec;
   }
 
   // What the file held when the savepoint began: the file now with every
@@ -1218,6 +1245,12 @@ class ParadoxStore : public TableStore {
   std::string keyProblem_;
   bool keyOrderKnown_ = false;
   std::vector<char> keyRaw_;
+  // The index this store last wrote: the table header and blocks it was
+  // written for, and the file as it was left (another writer of the index,
+  // a rollback, makes it another file). Empty head: none known.
+  std::string indexHead_;
+  std::vector<PxBlockEntry> indexBlocks_;
+  struct stat indexStat_ {};
 };
 
 }  // namespace
