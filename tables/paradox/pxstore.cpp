@@ -484,6 +484,9 @@ class ParadoxStore : public TableStore {
     BumpAll();
     RebuildKeyIndex();
     indexHead_.clear();
+    indexBlocks_.clear();
+    firstIds_.clear();
+    keysChanged_.clear();
     raw_.resize(size_t(std::max(1, h->px_recordsize)));
     diskRows_ = Rows.size();
     updated_.clear();
@@ -688,6 +691,7 @@ class ParadoxStore : public TableStore {
   void WriteUpdate(TableRow& row) override {
     RequireWritable();
     if (row.Pos < diskRows_) updated_.insert(row.Pos);
+    if (!PrimaryKey.empty()) keysChanged_.push_back(row.Id);
     if (!save_.Active) Flush();
   }
   void WriteDone() override {
@@ -845,6 +849,14 @@ class ParadoxStore : public TableStore {
   void KeepPrimaryIndex() {
     if (PrimaryKey.empty()) return;
     keyOrderKnown_ = true;
+    // The blocks of the last index, taken over: a return before they are
+    // found again leaves none to trust.
+    std::vector<int64_t> changed, knownIds;
+    std::vector<PxBlockEntry> known;
+    changed.swap(keysChanged_);
+    knownIds.swap(firstIds_);
+    known.swap(indexBlocks_);
+    std::sort(changed.begin(), changed.end());
     if (!Password.empty()) return;
     char head[0x58];
     if (!ReadAt(0, head, sizeof head)) {
@@ -868,34 +880,50 @@ class ParadoxStore : public TableStore {
       return;
     }
     std::vector<PxBlockEntry> blocks;
+    std::vector<int64_t> ids;
     blocks.reserve(chain.size());
+    ids.reserve(chain.size());
     size_t first = 0;
     for (const auto& [block, n] : chain) {
       if (n == 0) continue;
       if (first >= Rows.size()) break;
+      const TableRow& row = *Rows[first];
+      // A block led by the row that led it at the last flush, its values
+      // unchanged since, keeps the key found then: encoding the first key
+      // of every block at every flush cost more than the rest of a post.
+      const size_t k = blocks.size();
       blocks.push_back({block, uint32_t(n), {}});
-      KeyBytes(Rows[first]->Values, blocks.back().FirstKey);
+      if (k < known.size() && knownIds[k] == row.Id && !std::binary_search(changed.begin(), changed.end(), row.Id))
+        blocks.back().FirstKey = known[k].FirstKey;
+      else
+        KeyBytes(row.Values, blocks.back().FirstKey);
+      ids.push_back(row.Id);
       first += n;
     }
     // A flush that left every block's first key and count (a row changed
     // outside the key, a row posted with the values it had) would write the
     // index this store last wrote: while the file is still that one, it stays.
-    if (IndexOnDiskIs(head, blocks)) return;
-    indexHead_.clear();
-    WritePrimaryIndex(Path, head, key_, blocks);
+    const bool same = IndexOnDiskIs(head, blocks, known);
+    if (!same) {
+      indexHead_.clear();
+      WritePrimaryIndex(Path, head, key_, blocks);
+    }
+    indexBlocks_ = std::move(blocks);
+    firstIds_ = std::move(ids);
+    if (same) return;
     struct stat st {};
     if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return;
     indexHead_.assign(head, sizeof head);
-    indexBlocks_ = std::move(blocks);
     indexStat_ = st;
   }
 
-  bool IndexOnDiskIs(const char* head, const std::vector<PxBlockEntry>& blocks) const {
-    if (indexHead_.empty() || indexHead_ != std::string_view(head, 0x58) || indexBlocks_.size() != blocks.size())
+  bool IndexOnDiskIs(const char* head, const std::vector<PxBlockEntry>& blocks,
+                     const std::vector<PxBlockEntry>& known) const {
+    if (indexHead_.empty() || indexHead_ != std::string_view(head, 0x58) || known.size() != blocks.size())
       return false;
     for (size_t i = 0; i < blocks.size(); ++i)
-      if (blocks[i].Block != indexBlocks_[i].Block || blocks[i].Records != indexBlocks_[i].Records ||
-          blocks[i].FirstKey != indexBlocks_[i].FirstKey)
+      if (blocks[i].Block != known[i].Block || blocks[i].Records != known[i].Records ||
+          blocks[i].FirstKey != known[i].FirstKey)
         return false;
     struct stat st {};
     if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return false;
@@ -1245,11 +1273,15 @@ class ParadoxStore : public TableStore {
   std::string keyProblem_;
   bool keyOrderKnown_ = false;
   std::vector<char> keyRaw_;
-  // The index this store last wrote: the table header and blocks it was
-  // written for, and the file as it was left (another writer of the index,
-  // a rollback, makes it another file). Empty head: none known.
-  std::string indexHead_;
+  // The blocks the last flush found, with the identity of each one's first
+  // row, and the rows whose values changed since (their keys may have).
   std::vector<PxBlockEntry> indexBlocks_;
+  std::vector<int64_t> firstIds_;
+  std::vector<int64_t> keysChanged_;
+  // The index on disk when it is the one written for indexBlocks_ and this
+  // table header: the file as it was left (another writer of the index, a
+  // rollback, makes it another file). Empty head: none known.
+  std::string indexHead_;
   struct stat indexStat_ {};
 };
 
