@@ -230,12 +230,23 @@ void DatasetImpl::RowChanged(const TableStore& st, TableRow* row, const std::vec
   boundsValid = false;
 }
 
+bool DatasetImpl::OrderIsUnique(const TableStore& st) const {
+  // Every row in the key index, none left out as a duplicate of another
+  // (a file may hold two rows of one key; posts refuse them).
+  if (st.PrimaryKey.empty() || st.KeyIndex.size() != st.Rows.size()) return false;
+  for (int f : st.PrimaryKey)
+    if (std::find(order.begin(), order.end(), f) == order.end()) return false;
+  return true;
+}
+
 void DatasetImpl::RowsReordered(const TableStore& st, size_t first) {
   if (order.empty()) {
     // Shown in file order itself: the rows as they now stand.
     sorted.clear();
     for (auto& r : st.Rows)
       if (!r->Deleted) sorted.push_back(r.get());
+  } else if (OrderIsUnique(st)) {
+    // No two rows share their sort values: the file order decides nothing.
   } else {
     // Only rows of equal keys compare by their place in the file, and the
     // rows before first kept theirs, ahead of every moved one: each run of

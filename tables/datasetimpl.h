@@ -120,6 +120,9 @@ struct DatasetImpl {
   void RebuildSorted();
   // After TableStore::RowsReordered, for a view that was up to date.
   void RowsReordered(const TableStore& st, size_t first);
+  // The order fields hold the whole primary key of rows whose keys all
+  // differ: no two rows sort alike.
+  bool OrderIsUnique(const TableStore& st) const;
   bool MasterKeyChanged();
   void EnsureView();
   void PlaceView();

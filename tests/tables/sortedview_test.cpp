@@ -199,6 +199,8 @@ TEST_P(EngineTest, ViewsSortedBeforeRowsTakeTheirKeyOrderAtACommitMatchAFullSort
   };
   const std::vector<ViewSetup> setups = {
       {"by price", [](Table& t) { t.SetIndexFieldNames("CENA"); }, [](const Row&) { return true; }},
+      // The key among the sort fields: no two rows sort alike.
+      {"by price and key", [](Table& t) { t.SetIndexFieldNames("CENA;KOD"); }, [](const Row&) { return true; }},
       {"price range",
        [](Table& t) {
          t.SetIndexFieldNames("CENA");
@@ -221,6 +223,7 @@ TEST_P(EngineTest, ViewsSortedBeforeRowsTakeTheirKeyOrderAtACommitMatchAFullSort
     views.back()->Last();  // sorted, and the cursor away from the first row
   }
   auto expected = [&](size_t i) {
+    if (i == 1) return Expected(Rows(*w), [](const Row& r) { return std::tuple(r.cena, r.kod); }, setups[i].pass);
     return Expected(Rows(*w), [](const Row& r) { return r.cena; }, setups[i].pass);
   };
   // Three prices only: most rows share theirs with rows before and after.
