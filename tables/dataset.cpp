@@ -230,6 +230,58 @@ void DatasetImpl::RowChanged(const TableStore& st, TableRow* row, const std::vec
   boundsValid = false;
 }
 
+bool DatasetImpl::OrderIsUnique(const TableStore& st) const {
+  // Every row in the key index, none left out as a duplicate of another
+  // (a file may hold two rows of one key; posts refuse them).
+  if (st.PrimaryKey.empty() || st.KeyIndex.size() != st.Rows.size()) return false;
+  for (int f : st.PrimaryKey)
+    if (std::find(order.begin(), order.end(), f) == order.end()) return false;
+  return true;
+}
+
+void DatasetImpl::RowsReordered(const TableStore& st, size_t first) {
+  if (order.empty()) {
+    // Shown in file order itself: the rows as they now stand.
+    sorted.clear();
+    for (auto& r : st.Rows)
+      if (!r->Deleted) sorted.push_back(r.get());
+  } else if (OrderIsUnique(st)) {
+    // No two rows share their sort values: the file order decides nothing.
+  } else {
+    // Only rows of equal keys compare by their place in the file, and the
+    // rows before first kept theirs, ahead of every moved one: each run of
+    // equal keys holding a moved row is put in file order, once.
+    const auto byKey = [this](const TableRow* a, const TableRow* b) { return CompareRowOrder(a, b) < 0; };
+    std::vector<bool> done;  // by the run's first place
+    for (size_t i = first; i < st.Rows.size(); ++i) {
+      TableRow* r = st.Rows[i].get();
+      if (r->Deleted) continue;
+      const auto [a, b] = std::equal_range(sorted.begin(), sorted.end(), r, byKey);
+      if (b - a < 2) continue;
+      const size_t at = size_t(a - sorted.begin());
+      if (done.empty()) done.resize(sorted.size());
+      if (done[at]) continue;
+      done[at] = true;
+      std::sort(a, b, [](const TableRow* x, const TableRow* y) { return x->Pos < y->Pos; });
+    }
+  }
+  sortedLayout = st.LayoutVersion;
+  // The cursor starts again as after a sort of all rows.
+  boundsValid = false;
+}
+
+void TableStore::RowsReordered(size_t first) {
+  std::vector<DatasetImpl*> current;
+  if (!Unplaced)
+    ForEachSorted(*this, [&](DatasetImpl* v) {
+      if (v->Current(*this)) current.push_back(v);
+    });
+  TouchViews();
+  ++LayoutVersion;
+  ++ChangeCount;
+  for (DatasetImpl* v : current) v->RowsReordered(*this, first);
+}
+
 void DatasetImpl::RebuildSorted() {
   sorted.clear();
   if (!TakeSortedFromPeer()) {
@@ -557,7 +609,19 @@ bool Dataset::Bof() const {
   return impl_->bof || impl_->hi == impl_->lo;
 }
 
-bool Dataset::IsEmpty() const { return RecordCount() == 0; }
+bool Dataset::IsEmpty() const {
+  if (state_ == DatasetState::Inactive) return true;
+  const DatasetImpl& d = *impl_;
+  // Without a master or a range every row is shown: whether there is one
+  // needs no sorted rows, which a table written row by row would otherwise
+  // sort for this question alone.
+  if (d.store && !d.master && !d.hasRange && d.SortedStale()) {
+    for (const auto& r : d.store->Rows)
+      if (!r->Deleted) return false;
+    return true;
+  }
+  return RecordCount() == 0;
+}
 
 int Dataset::RecordCount() const {
   if (state_ == DatasetState::Inactive) return 0;
@@ -739,13 +803,16 @@ void Dataset::Post() {
     if (reindex) st.KeyIndex.erase(&row);
     row.Values.swap(buf);
     const std::vector<TableValue>& old = buf;
+    st.Unplaced = &row;
     try {
       st.WriteUpdate(row);
     } catch (...) {
+      st.Unplaced = nullptr;
       row.Values.swap(buf);
       if (reindex) st.KeyIndex.insert(&row);
       throw;
     }
+    st.Unplaced = nullptr;
     if (reindex) st.KeyIndex.insert(&row);
     std::vector<DatasetImpl*>& current = st.CurrentViews;
     current.clear();

@@ -118,6 +118,11 @@ struct DatasetImpl {
   void RowAdded(const TableStore& st, TableRow* row);
   void RowChanged(const TableStore& st, TableRow* row, const std::vector<TableValue>& old);
   void RebuildSorted();
+  // After TableStore::RowsReordered, for a view that was up to date.
+  void RowsReordered(const TableStore& st, size_t first);
+  // The order fields hold the whole primary key of rows whose keys all
+  // differ: no two rows sort alike.
+  bool OrderIsUnique(const TableStore& st) const;
   bool MasterKeyChanged();
   void EnsureView();
   void PlaceView();

@@ -112,6 +112,15 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   void RemoveRow(TableRow* row);
   void ClearRows();
   void BumpAll();
+  // The rows from first on took new places in the file's order, their
+  // values unchanged: the sorted rows of each view up to date stay, only
+  // rows of equal keys put in the new file order, so that a table whose
+  // appended rows go into key order at a flush is not sorted whole again.
+  void RowsReordered(size_t first);
+  // The row a post is writing while the views still hold it at the place of
+  // its old values: their sorted rows cannot be searched for it until the
+  // post has placed it, so a reorder meanwhile leaves them to sort again.
+  const TableRow* Unplaced = nullptr;
   // After a change of the rows: the views over them (and their details)
   // look again.
   void TouchViews();

@@ -432,7 +432,7 @@ bool SortRowsFrom(TableStore& store, size_t first, const PxKeyEncoder& key) {
   }
   // The rows kept their values and places in memory; only their order in
   // the file changed, which the views sort ties by.
-  store.BumpAll();
+  store.RowsReordered(first);
   return true;
 }
 

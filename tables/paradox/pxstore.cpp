@@ -483,6 +483,10 @@ class ParadoxStore : public TableStore {
     ReportUnreadValues();
     BumpAll();
     RebuildKeyIndex();
+    indexHead_.clear();
+    indexBlocks_.clear();
+    firstIds_.clear();
+    keysChanged_.clear();
     raw_.resize(size_t(std::max(1, h->px_recordsize)));
     diskRows_ = Rows.size();
     updated_.clear();
@@ -687,6 +691,7 @@ class ParadoxStore : public TableStore {
   void WriteUpdate(TableRow& row) override {
     RequireWritable();
     if (row.Pos < diskRows_) updated_.insert(row.Pos);
+    if (!PrimaryKey.empty()) keysChanged_.push_back(row.Id);
     if (!save_.Active) Flush();
   }
   void WriteDone() override {
@@ -844,9 +849,18 @@ class ParadoxStore : public TableStore {
   void KeepPrimaryIndex() {
     if (PrimaryKey.empty()) return;
     keyOrderKnown_ = true;
+    // The blocks of the last index, taken over: a return before they are
+    // found again leaves none to trust.
+    std::vector<int64_t> changed, knownIds;
+    std::vector<PxBlockEntry> known;
+    changed.swap(keysChanged_);
+    knownIds.swap(firstIds_);
+    known.swap(indexBlocks_);
+    std::sort(changed.begin(), changed.end());
     if (!Password.empty()) return;
     char head[0x58];
     if (!ReadAt(0, head, sizeof head)) {
+      indexHead_.clear();
       RefreshPrimaryIndex(Path);
       return;
     }
@@ -861,20 +875,61 @@ class ParadoxStore : public TableStore {
       for (size_t first = 0, b = 1; perBlock > 0 && first < Rows.size(); first += perBlock, ++b)
         chain.emplace_back(uint32_t(b), std::min(perBlock, Rows.size() - first));
     } else {
+      indexHead_.clear();
       RefreshPrimaryIndex(Path);
       return;
     }
     std::vector<PxBlockEntry> blocks;
+    std::vector<int64_t> ids;
     blocks.reserve(chain.size());
+    ids.reserve(chain.size());
     size_t first = 0;
     for (const auto& [block, n] : chain) {
       if (n == 0) continue;
       if (first >= Rows.size()) break;
+      const TableRow& row = *Rows[first];
+      // A block led by the row that led it at the last flush, its values
+      // unchanged since, keeps the key found then: encoding the first key
+      // of every block at every flush cost more than the rest of a post.
+      const size_t k = blocks.size();
       blocks.push_back({block, uint32_t(n), {}});
-      KeyBytes(Rows[first]->Values, blocks.back().FirstKey);
+      if (k < known.size() && knownIds[k] == row.Id && !std::binary_search(changed.begin(), changed.end(), row.Id))
+        blocks.back().FirstKey = known[k].FirstKey;
+      else
+        KeyBytes(row.Values, blocks.back().FirstKey);
+      ids.push_back(row.Id);
       first += n;
     }
-    WritePrimaryIndex(Path, head, key_, blocks);
+    // A flush that left every block's first key and count (a row changed
+    // outside the key, a row posted with the values it had) would write the
+    // index this store last wrote: while the file is still that one, it stays.
+    const bool same = IndexOnDiskIs(head, blocks, known);
+    if (!same) {
+      indexHead_.clear();
+      WritePrimaryIndex(Path, head, key_, blocks);
+    }
+    indexBlocks_ = std::move(blocks);
+    firstIds_ = std::move(ids);
+    if (same) return;
+    struct stat st {};
+    if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return;
+    indexHead_.assign(head, sizeof head);
+    indexStat_ = st;
+  }
+
+  bool IndexOnDiskIs(const char* head, const std::vector<PxBlockEntry>& blocks,
+                     const std::vector<PxBlockEntry>& known) const {
+    if (indexHead_.empty() || indexHead_ != std::string_view(head, 0x58) || known.size() != blocks.size())
+      return false;
+    for (size_t i = 0; i < blocks.size(); ++i)
+      if (blocks[i].Block != known[i].Block || blocks[i].Records != known[i].Records ||
+          blocks[i].FirstKey != known[i].FirstKey)
+        return false;
+    struct stat st {};
+    if (::stat(PrimaryIndexPath(Path).c_str(), &st) != 0) return false;
+    return st.st_dev == indexStat_.st_dev && st.st_ino == indexStat_.st_ino && st.st_size == indexStat_.st_size &&
+           st.st_mtim.tv_sec == indexStat_.st_mtim.tv_sec && st.st_mtim.tv_nsec == indexStat_.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == indexStat_.st_ctim.tv_sec && st.st_ctim.tv_nsec == indexStat_.st_ctim.tv_nsec;
   }
 
   // What the file held when the savepoint began: the file now with every
@@ -1218,6 +1273,16 @@ class ParadoxStore : public TableStore {
   std::string keyProblem_;
   bool keyOrderKnown_ = false;
   std::vector<char> keyRaw_;
+  // The blocks the last flush found, with the identity of each one's first
+  // row, and the rows whose values changed since (their keys may have).
+  std::vector<PxBlockEntry> indexBlocks_;
+  std::vector<int64_t> firstIds_;
+  std::vector<int64_t> keysChanged_;
+  // The index on disk when it is the one written for indexBlocks_ and this
+  // table header: the file as it was left (another writer of the index, a
+  // rollback, makes it another file). Empty head: none known.
+  std::string indexHead_;
+  struct stat indexStat_ {};
 };
 
 }  // namespace

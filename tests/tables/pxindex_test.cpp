@@ -24,6 +24,7 @@ extern "C" {
 #include "tables/database.h"
 #include "tables/errors.h"
 #include "tables/field.h"
+#include "tables/paradox/pxindex.h"
 #include "tables/store.h"
 #include "tables/tablefiles.h"
 
@@ -416,6 +417,77 @@ TEST(PrimaryIndexFiles, ARolledBackTransactionLeavesTheIndexOfTheRestoredTable) 
   ASSERT_TRUE(ReadFileBytes(PxPathOf(path), after));
   EXPECT_EQ(after, before);
   EXPECT_EQ(t.RecordCount(), 40);
+}
+
+// A post that leaves every data block's first key and count (a value outside
+// the key changed, a row posted with the values it had) finds the index on
+// disk as it would write it and leaves that file; an index removed or
+// replaced beside the engine meanwhile is written again.
+TEST(PrimaryIndexFiles, AnIndexAFlushWouldWriteAlikeStaysAndOneChangedBesideIsWrittenAgain) {
+  TempFolder folder;
+  const std::string path = folder.File("DILEC.DB");
+  const std::string px = PxPathOf(path);
+  Table t;
+  t.SetTableName(path);
+  t.CreateTable({{"ID", FieldType::Float}, {"NAZEV", FieldType::String, 200}}, {"ID"});
+  t.Open();
+  for (int i = 1; i <= 60; ++i) {
+    t.Append();
+    t.FieldByName("ID").SetAsFloat(i);
+    t.FieldByName("NAZEV").SetAsString(fmt::format("dílec {}", i));
+    t.Post();
+  }
+  ExpectMatchingIndex(path, "filled");
+  std::string written;
+  ASSERT_TRUE(ReadFileBytes(px, written));
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(px.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  auto index = [&] {
+    std::string bytes;
+    return ReadFileBytes(px, bytes) ? bytes : std::string("(none)");
+  };
+  auto rename = [&](double id, const std::string& name) {
+    ASSERT_TRUE(t.FindKey({id}));
+    t.Edit();
+    t.FieldByName("NAZEV").SetAsString(name);
+    t.Post();
+  };
+  const ino_t first = inode();
+  ASSERT_NE(first, ino_t(0));
+  rename(7, "jiný název");
+  EXPECT_EQ(inode(), first) << "the index was written again";
+  t.Edit();
+  t.Post();
+  EXPECT_EQ(inode(), first) << "the index was written again";
+  EXPECT_EQ(index(), written);
+  ExpectMatchingIndex(path, "values outside the key changed");
+
+  fs::remove(px);
+  rename(8, "po smazání indexu");
+  EXPECT_EQ(index(), written) << "a removed index";
+  std::FILE* f = std::fopen(px.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("cizí index", f);
+  std::fclose(f);
+  t.Edit();
+  t.Post();
+  EXPECT_EQ(index(), written) << "an index replaced by other bytes";
+  ExpectMatchingIndex(path, "written again");
+
+  // The first key of the first block changes: a new index.
+  ASSERT_TRUE(t.FindKey({1.0}));
+  t.Edit();
+  t.FieldByName("ID").SetAsFloat(0.5);
+  t.Post();
+  EXPECT_NE(index(), written);
+  ExpectMatchingIndex(path, "first key changed");
+  t.Close();
+  std::string reread;
+  ASSERT_TRUE(ReadFileBytes(px, reread));
+  RefreshPrimaryIndex(path);
+  EXPECT_EQ(index(), reread) << "the index kept differs from one built from the table";
 }
 
 // The records as the block chain holds them, each block opened by a line
