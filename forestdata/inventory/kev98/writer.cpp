@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -181,6 +182,11 @@ class ColourReads {
   ColourReads& operator=(const ColourReads&) = delete;
 
   TColor Get(std::string_view property) {
+    TVlastnostiMN::PlaceHint none;
+    return Get(property, none);
+  }
+  // The hint serves the one property (see TVlastnostiMN::FindVlastnost).
+  TColor Get(std::string_view property, TVlastnostiMN::PlaceHint& hint) {
     if (!looked_) {
       list_ = record_.GetVlastnostiMN();
       // A list of another naming goes the general way, read by read.
@@ -188,7 +194,7 @@ class ColourReads {
       looked_ = true;
     }
     if (!plain_) return record_.GetBarvaVlastnosti(property);
-    TElement* e = list_->FindVlastnost(property);
+    TElement* e = list_->FindVlastnost(property, hint);
     beforeLast_ = last_;
     last_ = e;
     ++reads_;
@@ -212,8 +218,15 @@ class ColourReads {
   int reads_ = 0;
 };
 
+// Every record of a map writes the same colour pairs: each pair's field is
+// found where the last record's list had it.
+TVlastnostiMN::PlaceHint& HintOf(const KevColourPair& p) {
+  thread_local std::unordered_map<const KevColourPair*, TVlastnostiMN::PlaceHint> hints;
+  return hints[&p];
+}
+
 void WriteColour(const KevColourPair& p, ColourReads& colours, Field& f) {
-  f.SetAsInteger(BarvaToCislo(colours.Get(p.WriteProperty)));
+  f.SetAsInteger(BarvaToCislo(colours.Get(p.WriteProperty, HintOf(p))));
 }
 
 template <class Step>
