@@ -688,7 +688,8 @@ void Dataset::Edit() {
     Insert();
     return;
   }
-  impl_->buffer = r->Values;
+  impl_->buffer.clear();
+  impl_->editReadsRow = true;
   impl_->editing = r;
   impl_->editingId = r->Id;
   impl_->editingGone = impl_->store->RowsGone;
@@ -722,6 +723,7 @@ void Dataset::Append() { Insert(); }
 void Dataset::Cancel() {
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
     state_ = DatasetState::Browse;
+    impl_->editReadsRow = false;
     impl_->buffer.clear();
     impl_->editing = nullptr;
     impl_->Touch();
@@ -742,9 +744,19 @@ void Dataset::Post() {
     impl_->editing = found;
     impl_->editingGone = st.RowsGone;
   }
+  const std::vector<TableValue>& edited = impl_->Edited();
   for (size_t i = 0; i < st.Defs.size(); ++i)
-    if (st.Defs[i].Required && IsNull(buf[i]) && st.Defs[i].Type != FieldType::AutoInc)
+    if (st.Defs[i].Required && IsNull(edited[i]) && st.Defs[i].Type != FieldType::AutoInc)
       RaiseDatabaseError(fmt::format("Pole {} tabulky {} musí mít hodnotu.", st.Defs[i].Name, DisplayName()));
+  // A row taken into editing and left as it was has nothing to write: a
+  // writer that keeps its last row in editing posts it again, unchanged,
+  // before every row it adds, and each such write went to the file.
+  if (state_ == DatasetState::Edit && impl_->editing &&
+      (impl_->editReadsRow || std::equal(buf.begin(), buf.end(), impl_->editing->Values.begin(),
+                                         impl_->editing->Values.end(), IdenticalValues))) {
+    Cancel();
+    return;
+  }
   // The key is looked up once: the place found serves the new row's
   // entry, and an edited row found under its own key keeps its entry.
   auto keyAt = st.KeyIndex.end();
@@ -801,6 +813,8 @@ void Dataset::Post() {
     // its key compares as before.
     const bool reindex = !st.PrimaryKey.empty() && !keyKept;
     if (reindex) st.KeyIndex.erase(&row);
+    // Another edit of this row reading it keeps the values it was given.
+    st.SettleEdits(&row);
     row.Values.swap(buf);
     const std::vector<TableValue>& old = buf;
     st.Unplaced = &row;
@@ -902,14 +916,14 @@ void Dataset::Delete() {
 }
 
 const TableValue& Dataset::CurrentValue(int field) const {
-  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return impl_->buffer[size_t(field)];
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return impl_->Edited()[size_t(field)];
   if (state_ == DatasetState::Inactive) return kNull;
   TableRow* r = impl_->Pending() ? impl_->pendingRow : impl_->CurrentRow();
   return r ? r->Values[size_t(field)] : kNull;
 }
 
 const std::vector<TableValue>* Dataset::CurrentValues() const {
-  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return &impl_->buffer;
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return &impl_->Edited();
   if (state_ == DatasetState::Inactive) return nullptr;
   TableRow* r = impl_->Pending() ? impl_->pendingRow : impl_->CurrentRow();
   return r ? &r->Values : nullptr;
@@ -923,6 +937,7 @@ void Dataset::SetCurrentValue(int field, TableValue value) {
   const TableStore& st = *impl_->store;
   TableValue v = ConvertForField(st.Defs[size_t(field)], value, impl_->displayName);
   st.CheckValue(field, v);
+  impl_->TakeEditedRow();
   impl_->buffer[size_t(field)] = std::move(v);
   // A detail of this dataset follows the edited values of its link; the
   // other values move no view, and every view placed stays placed.

@@ -85,6 +85,18 @@ struct DatasetImpl {
 
   std::vector<TableValue> buffer;  // the row being edited or inserted
   TableRow* editing = nullptr;
+  // An edit reads the row itself until its first change copies it into
+  // the buffer: writers keep their last row in editing and post it again
+  // as it was, and each such edit copied a whole row for nothing. The row
+  // is copied too before it is removed or another post replaces its values.
+  bool editReadsRow = false;
+  void TakeEditedRow() {
+    if (!editReadsRow) return;
+    buffer = editing->Values;
+    editReadsRow = false;
+  }
+  // What the edit or insert holds now.
+  const std::vector<TableValue>& Edited() const { return editReadsRow ? editing->Values : buffer; }
   int64_t editingId = 0;
   uint64_t editingGone = 0;  // the store's RowsGone when the edit began
 

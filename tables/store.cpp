@@ -42,6 +42,7 @@ TableRow& TableStore::AddRow(std::vector<TableValue> values) {
 }
 
 void TableStore::RemoveRow(TableRow* row) {
+  SettleEdits(row);
   TouchViews();
   KeyIndex.erase(row);
   const size_t pos = row->Pos;
@@ -53,12 +54,18 @@ void TableStore::RemoveRow(TableRow* row) {
 }
 
 void TableStore::ClearRows() {
+  SettleEdits(nullptr);
   TouchViews();
   KeyIndex.clear();
   Rows.clear();
   ++RowsGone;
   ++LayoutVersion;
   ++ChangeCount;
+}
+
+void TableStore::SettleEdits(const TableRow* row) {
+  for (DatasetImpl* v : Views)
+    if (v->editReadsRow && (!row || v->editing == row)) v->TakeEditedRow();
 }
 
 void TableStore::TouchViews() {

@@ -124,6 +124,9 @@ class TableStore : public std::enable_shared_from_this<TableStore> {
   // After a change of the rows: the views over them (and their details)
   // look again.
   void TouchViews();
+  // Before a row goes or its values are replaced (nullptr: every row): an
+  // edit still reading it takes its values first.
+  void SettleEdits(const TableRow* row);
   int64_t NextId = 1;
 
   // The open datasets over these rows: a row posted through one of them is

@@ -1,6 +1,8 @@
 #include "tables/value.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/base/civildate.h"
 
@@ -64,6 +66,13 @@ int CompareOtherValues(const TableValue& a, const TableValue& b) {
   if (xn && yn) return x < y ? -1 : (x > y ? 1 : 0);
   // A text against a number: numbers first.
   return xn ? -1 : (yn ? 1 : 0);
+}
+
+bool IdenticalValues(const TableValue& a, const TableValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<double>(&a))
+    return std::bit_cast<uint64_t>(*x) == std::bit_cast<uint64_t>(*std::get_if<double>(&b));
+  return a == b;
 }
 
 }  // namespace sulka

@@ -30,6 +30,10 @@ using TableValue = std::variant<std::monostate, int64_t, double, bool, std::stri
 
 inline bool IsNull(const TableValue& v) { return std::holds_alternative<std::monostate>(v); }
 
+// Equal down to what a file stores: a zero keeps its sign, a number its
+// type.
+bool IdenticalValues(const TableValue& a, const TableValue& b);
+
 // Ordering of two values of one column for indexes and ranges: null first,
 // numbers by value, texts byte-wise (UTF-8 keeps code-point order).
 int CompareOtherValues(const TableValue& a, const TableValue& b);

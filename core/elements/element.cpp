@@ -593,6 +593,9 @@ void TEntity::FreeAll() {
   tOpenFrames.pop_back();
 }
 
+// How far ahead of the child being freed the next are asked for.
+constexpr size_t kFreeAhead = 16;
+
 void TEntity::RunEmptying(size_t base) {
   while (tFrames.size() > base) {
     const size_t top = tFrames.size() - 1;
@@ -603,6 +606,11 @@ void TEntity::RunEmptying(size_t base) {
     }
     if (!tFrames[top].started) {
       tFrames[top].started = true;
+      // Every child is asked about and freed in turn, last first: asked for
+      // ahead, the children of a model read a while ago arrive together
+      // instead of one wait after another.
+      const size_t n = self->children_.size();
+      for (size_t i = n > kFreeAhead ? n - kFreeAhead : 0; i < n; ++i) __builtin_prefetch(self->children_[i]);
       // Handlers that run now may free this container. Only the main thread
       // lets messages run: a tree freed on a worker thread must not run the
       // main thread's handlers there.
@@ -633,6 +641,7 @@ void TEntity::RunEmptying(size_t base) {
     const TElement* const outerDefer = tDeferNext;
     try {
       TElement* c = self->children_.back();
+      if (self->children_.size() > kFreeAhead) __builtin_prefetch(self->children_[self->children_.size() - 1 - kFreeAhead]);
       if (!c) {
         self->children_.pop_back();
         continue;

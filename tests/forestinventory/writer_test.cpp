@@ -186,6 +186,14 @@ void CopyFolder(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
+// Every record below an element that keeps rows read from a table.
+void RecordsWithRows(TElement& e, std::vector<TObecnyLesniPrvek*>& out) {
+  if (auto* r = e.As<TObecnyLesniPrvek>(); r && KeptRows(*r)) out.push_back(r);
+  if (auto* entity = e.As<TEntity>())
+    for (int i = 0; i < entity->GetCount(); ++i)
+      if (TElement* child = entity->GetElement(i)) RecordsWithRows(*child, out);
+}
+
 class KevWriter : public ::testing::Test {
  protected:
   bool ShownContaining(std::string_view part) const {
@@ -229,6 +237,23 @@ class KevWriter : public ::testing::Test {
     }
     return Differences(Canonical(before, skip), Canonical(source.Data(), skip));
   }
+
+  // A generated unit read whole, with its records that keep rows.
+  struct GeneratedUnitRead {
+    static bool Write(KevSourceFixture& s) {
+      WriteKevUnit(s.Data(), s.Phs(), KevUnitShape{});
+      return true;
+    }
+    KevSourceFixture source;
+    const bool written = Write(source);
+    TOvr98 dm;
+    Unit u = ReadAll(dm);
+    std::vector<TObecnyLesniPrvek*> records = [this] {
+      std::vector<TObecnyLesniPrvek*> out;
+      for (auto& odd : u.odds) RecordsWithRows(*odd, out);
+      return out;
+    }();
+  };
 
   ScopedHeadlessServices services;
 };
@@ -953,13 +978,6 @@ TEST_F(KevWriter, WritingColoursLeavesTheColourListsAsReadingThemOneByOne) {
 namespace sulka {
 namespace {
 
-// Every record below an element that keeps rows read from a table.
-void RecordsWithRows(TElement& e, std::vector<TObecnyLesniPrvek*>& out) {
-  if (auto* r = e.As<TObecnyLesniPrvek>(); r && KeptRows(*r)) out.push_back(r);
-  if (auto* entity = e.As<TEntity>())
-    for (int i = 0; i < entity->GetCount(); ++i)
-      if (TElement* child = entity->GetElement(i)) RecordsWithRows(*child, out);
-}
 
 // Whether the record still gives every noted column of the row, asked for
 // the whole row at once and column by column by name.
@@ -978,12 +996,8 @@ std::pair<bool, bool> AsReadBothWays(TObecnyLesniPrvek& r, const KevFieldMap& ma
 // one map in another column order, and records changed after reading,
 // answer as the look-up of each column by name does.
 TEST_F(KevWriter, KeptRowsAnswerByPlaceAsByNameInEveryColumnOrder) {
-  KevSourceFixture source;
-  WriteKevUnit(source.Data(), source.Phs(), KevUnitShape{});
-  TOvr98 dm;
-  Unit u = ReadAll(dm);
-  std::vector<TObecnyLesniPrvek*> records;
-  for (auto& odd : u.odds) RecordsWithRows(*odd, records);
+  GeneratedUnitRead read;
+  std::vector<TObecnyLesniPrvek*>& records = read.records;
   ASSERT_FALSE(records.empty());
   int rows = 0, reordered = 0, changed = 0;
   for (size_t k = 0; k < records.size(); ++k) {
@@ -1077,17 +1091,55 @@ TEST_F(KevWriter, KeptColumnsLandInTheirOwnFieldsWhateverTheTablesOrder) {
     }
 }
 
+// Putting stored values back into a species row: a column the writer
+// filled with the stored value keeps it, one it filled otherwise from a
+// species as read gets the stored value back, and one whose species
+// changed since reading keeps what the writer gave.
+TEST_F(KevWriter, StoredValuesGoBackOnlyWhereTheRecordIsAsRead) {
+  GeneratedUnitRead read;
+  std::vector<TObecnyLesniPrvek*>& records = read.records;
+  const KevFieldMap* map = FindKevFieldMap("DREVINA.DB");
+  ASSERT_NE(map, nullptr);
+  TDrevina* sp = nullptr;
+  for (TObecnyLesniPrvek* r : records)
+    if (auto* d = r->As<TDrevina>(); d && KeptRow(*d, map->Name) && KeptRow(*d, map->Name)->Find("ZAST")) {
+      sp = d;
+      break;
+    }
+  ASSERT_NE(sp, nullptr);
+  const TableValue stored = *KeptRow(*sp, map->Name)->Find("ZAST");
+  ASSERT_TRUE(std::holds_alternative<int64_t>(stored) || std::holds_alternative<double>(stored));
+  const int64_t share = std::holds_alternative<int64_t>(stored) ? std::get<int64_t>(stored)
+                                                                 : int64_t(std::get<double>(stored));
+  const int64_t other = share == 7 ? 8 : 7;
+  struct Case {
+    const char* what;
+    bool changeRecord;
+    int64_t written;  // what the writer put into the column
+    int64_t expected;
+  };
+  const Case cases[] = {{"written as stored", false, share, share},
+                        {"written otherwise, species as read", false, other, share},
+                        {"species changed", true, other, other}};
+  Table& t = *read.dm.TB_DR;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.changeRecord) SetPropTextByName(sp, "ZAST", std::to_string(other));
+    t.Append();
+    t.FieldByName("ZAST").SetAsInteger(c.written);
+    WriteKeptValues(*sp, *map, t);
+    EXPECT_EQ(t.FieldByName("ZAST").AsInteger(), c.expected);
+    t.Cancel();
+  }
+}
+
 // A colour changed after reading, on the species itself or on the storey
 // its proposal rows take colours from, is seen the same way when the whole
 // row is compared at once (its colour lists found once) as column by
 // column; the row stays as read without that column.
 TEST_F(KevWriter, AColourChangedAfterReadingIsSeenByTheRowAsByTheColumn) {
-  KevSourceFixture source;
-  WriteKevUnit(source.Data(), source.Phs(), KevUnitShape{});
-  TOvr98 dm;
-  Unit u = ReadAll(dm);
-  std::vector<TObecnyLesniPrvek*> records;
-  for (auto& odd : u.odds) RecordsWithRows(*odd, records);
+  GeneratedUnitRead read;
+  std::vector<TObecnyLesniPrvek*>& records = read.records;
   struct Case {
     const char* map;
     const char* column;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -262,6 +263,42 @@ TEST_F(DeferredWrites, PostedRowsAreSeenByOtherTablesAndFileReadersBeforeAnyFlus
   // Whoever reads the file by its path gets what the tables show.
   EXPECT_EQ(ReadTableFile(folder_.File("SDILENA.DB")).Rows.size(), 5u);
   EXPECT_EQ(ReadTableLayout(folder_.File("SDILENA.DB")).RecordCount, 5);
+}
+
+// A writer that keeps its last row in editing posts it again before it
+// moves on: a row posted as it was taken leaves the file untouched, and a
+// row changed after all is written as ever.
+TEST_F(DeferredWrites, ARowPostedAsItWasTakenIsNotWrittenAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(Table&)> edit;
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing set", [](Table&) {}, false},
+      {"a value set to what it was", [](Table& t) { t.FieldByName("TEXT").SetAsString("řádek č. 2"); }, false},
+      {"a value changed", [](Table& t) { t.FieldByName("HODN").SetAsFloat(7.25); }, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = fmt::format("BEZZMENY{}", n++);
+    auto t = Make(name);
+    Add(*t, 1, 3);
+    t->FlushBuffers();
+    const std::string path = folder_.File(name + ".DB");
+    // Set back an hour, so that any write shows in the time.
+    const fs::file_time_type before = fs::last_write_time(path) - std::chrono::hours(1);
+    fs::last_write_time(path, before);
+    ASSERT_TRUE(t->FindKey({int64_t(2)}));
+    t->Edit();
+    c.edit(*t);
+    t->Post();
+    t->FlushBuffers();
+    EXPECT_EQ(t->State(), DatasetState::Browse);
+    EXPECT_EQ(fs::last_write_time(path) != before, c.written);
+    EXPECT_EQ(OnDisk(name), Shown(*t));
+  }
 }
 
 TEST_F(DeferredWrites, TheLastCloseWritesTheRowsAnEarlierCloseDoesNot) {

@@ -152,6 +152,57 @@ TEST_P(EditPost, TheCurrentRowsValuesAreEachFieldsValue) {
   same("closed");
 }
 
+// An edit reads its row until it changes a value. Another table posting a
+// change to that row, or removing it, leaves the edit the values it was
+// given; posted, it writes them back, and a removed row is refused.
+TEST_P(EditPost, AnEditKeepsTheValuesItTookWhenAnotherTableChangesTheRow) {
+  struct Case {
+    const char* what;
+    bool remove;
+  };
+  const Case cases[] = {{"changed", false}, {"removed", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "epsnapshot" + std::to_string(n++);
+    auto t = MakeCodes(name, 3);
+    auto other = NewTable(name);
+    other->Open();
+    t->First();
+    const int64_t code = t->FieldByName("KOD").AsInteger();
+    const std::string taken = t->FieldByName("NAZEV").AsString();
+    t->Edit();
+    // Found by walking: a dBASE file has no key to find it by.
+    auto seek = [&] {
+      for (other->First(); !other->Eof(); other->Next())
+        if (other->FieldByName("KOD").AsInteger() == code) return true;
+      return false;
+    };
+    ASSERT_TRUE(seek());
+    if (c.remove) {
+      other->Delete();
+    } else {
+      other->Edit();
+      other->FieldByName("NAZEV").SetAsString("jinak");
+      other->Post();
+    }
+    EXPECT_EQ(t->FieldByName("KOD").AsInteger(), code);
+    EXPECT_EQ(t->FieldByName("NAZEV").AsString(), taken);
+    if (GetParam() == Backend::Sqlite) {
+      t->Cancel();  // each SQL table reads the server on its own
+      continue;
+    }
+    if (c.remove) {
+      EXPECT_THROW(t->Post(), EDatabaseError);
+      t->Cancel();
+    } else {
+      t->Post();
+      ASSERT_TRUE(seek());
+      EXPECT_EQ(other->FieldByName("NAZEV").AsString(), taken);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, EditPost, ::testing::Values(Backend::Paradox, Backend::DBase, Backend::Sqlite),
                          BackendName);
 

@@ -471,8 +471,7 @@ TEST(PrimaryIndexFiles, AnIndexAFlushWouldWriteAlikeStaysAndOneChangedBesideIsWr
   ASSERT_NE(f, nullptr);
   std::fputs("cizí index", f);
   std::fclose(f);
-  t.Edit();
-  t.Post();
+  rename(9, "po cizím indexu");
   EXPECT_EQ(index(), written) << "an index replaced by other bytes";
   ExpectMatchingIndex(path, "written again");
 

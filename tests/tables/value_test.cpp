@@ -22,5 +22,30 @@ TEST(TableValue, DoublesReadAsTextLikeTheGeneralConversion) {
   for (double v : values) EXPECT_EQ(ValueToText(TableValue(v)), FloatToStr(v)) << v;
 }
 
+// What a file would store alike: the sign of a zero and the type of a
+// number count, as they reach the bytes.
+TEST(TableValue, IdenticalValuesAreTheOnesAFileStoresAlike) {
+  struct Case {
+    TableValue a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {TableValue{}, TableValue{}, true},
+      {0.0, 0.0, true},
+      {0.0, -0.0, false},
+      {2.5, 2.5, true},
+      {int64_t(1), 1.0, false},
+      {int64_t(7), int64_t(7), true},
+      {std::string("Dub"), std::string("Dub"), true},
+      {std::string("Dub"), std::string("dub"), false},
+      {TableValue{}, std::string(), false},
+      {TableDate{2024, 2, 29}, TableDate{2024, 2, 29}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IdenticalValues(c.a, c.b), c.same) << ValueToText(c.a) << " / " << ValueToText(c.b);
+    EXPECT_EQ(IdenticalValues(c.b, c.a), c.same);
+  }
+}
+
 }  // namespace
 }  // namespace sulka

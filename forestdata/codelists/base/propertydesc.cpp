@@ -435,6 +435,15 @@ TElement* TVlastnostiMN::FindVlastnost(std::string_view property, PlaceHint& hin
   return FindElementByName(VlasName(property));
 }
 
+void TVlastnostiMN::PrefetchFields() const {
+  for (const TElement* e : Children()) {
+    // The class (checked by every look-up) starts the field, the colour
+    // ends it: a field spans two lines of the cache.
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof(TVlastnosti) - 1);
+  }
+}
+
 void TVlastnostiMN::SetNextElement(TElement* e) {
   // A field of another class might be renamed unseen.
   if (e && typeid(*e) != typeid(TVlastnosti)) DropFieldIndex();

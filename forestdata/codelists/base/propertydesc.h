@@ -110,6 +110,10 @@ class TVlastnostiMN : public TLesniMnozina {
   };
   // As FindVlastnost; the hint serves one property only.
   TElement* FindVlastnost(std::string_view property, PlaceHint& hint) const;
+  // Asks the memory for every field's colour ahead of the look-ups of a
+  // record's many columns: the fields of a list read a while ago are no
+  // longer near, and fetched one look-up after another each is a wait.
+  void PrefetchFields() const;
   // Whether the index answers look-ups (for tests).
   bool HasFieldIndex() const { return index_ != nullptr; }
   // What a fixed set of names makes of a list (propertydesc.cpp).

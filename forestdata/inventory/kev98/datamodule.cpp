@@ -751,23 +751,23 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   Field& counter = identity.FieldByName("ID");
   const int64_t last = counter.AsInteger();
   int64_t n = last + 1;
-  std::set<int64_t>& taken = TakenIds(target);
+  TakenIdSet& taken = TakenIds(target);
   // A counter behind the table's rows (ID.DB replaced or emptied, rows
   // copied in) would hand out a number a row already has, and that row's
   // children would show under the new one too. The first number of a
   // name in a module is therefore also above every ID the table holds.
   if (const IdentityOfTable checked{key, target.TableName()}; !identitiesChecked_.count(checked)) {
     identitiesChecked_.emplace(checked.first, checked.second);
-    if (!taken.empty()) n = std::max(n, *taken.rbegin() + 1);
+    if (!taken.Empty()) n = std::max(n, taken.Highest() + 1);
   }
-  if (wanted > 0 && !taken.count(wanted)) n = wanted;
+  if (wanted > 0 && !taken.Contains(wanted)) n = wanted;
   // The counter never goes back: a kept identity below it leaves it.
   if (n > last) {
     identity.Edit();
     counter.SetAsFloat(static_cast<double>(n));
     identity.Post();
   }
-  taken.insert(n);
+  taken.Insert(n);
   // The table is left whole and on its first row either way.
   if (direct) identity.First();
   else identity.CancelRange();
@@ -780,10 +780,26 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
     target.Edit();
 }
 
-std::set<int64_t>& TOvr98::TakenIds(const Table& target) {
+int64_t TOvr98::TakenIdSet::Highest() {
+  if (!topKnown_) {
+    top_ = ids_.empty() ? 0 : *std::max_element(ids_.begin(), ids_.end());
+    topKnown_ = true;
+  }
+  return top_;
+}
+
+void TOvr98::TakenIdSet::Insert(int64_t id) {
+  if (ids_.insert(id).second && topKnown_ && (ids_.size() == 1 || id > top_)) top_ = id;
+}
+
+void TOvr98::TakenIdSet::Erase(int64_t id) {
+  if (ids_.erase(id) != 0 && id == top_) topKnown_ = false;
+}
+
+TOvr98::TakenIdSet& TOvr98::TakenIds(const Table& target) {
   const std::string file = AsciiUpperCase(target.TableName());
   if (auto it = takenIds_.find(file); it != takenIds_.end()) return it->second;
-  std::set<int64_t>& ids = takenIds_[file];
+  TakenIdSet& ids = takenIds_[file];
   Table all;
   all.SetDatabaseName(target.DatabaseName());
   all.SetTableName(target.TableName());
@@ -792,7 +808,7 @@ std::set<int64_t>& TOvr98::TakenIds(const Table& target) {
   Field* id = all.FindField("ID");
   if (!id) return ids;
   for (all.First(); !all.Eof(); all.Next())
-    if (!id->IsNull()) ids.insert(id->AsInteger());
+    if (!id->IsNull()) ids.Insert(id->AsInteger());
   return ids;
 }
 
@@ -802,7 +818,7 @@ void TOvr98::SmazRadek(Table& table) {
   const int64_t value = hasId ? id->AsInteger() : 0;
   table.Delete();
   if (!hasId) return;
-  if (auto it = takenIds_.find(AsciiUpperCase(table.TableName())); it != takenIds_.end()) it->second.erase(value);
+  if (auto it = takenIds_.find(AsciiUpperCase(table.TableName())); it != takenIds_.end()) it->second.Erase(value);
 }
 
 void TOvr98::AppendRow(Table& table, Table* parent, std::string_view identity) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -274,9 +275,27 @@ class TOvr98 {
   void ReadMelDRVyhl();
   void ReportInvisibleProposals();
   void AppendRow(Table& table, Table* parent, std::string_view identity);
+  // The identities the rows of a table hold. Every row a writer adds asks
+  // for one: hashed, a look-up is one step where a tree of a large unit's
+  // rows took a dozen, each far from the last.
+  class TakenIdSet {
+   public:
+    bool Empty() const { return ids_.empty(); }
+    int64_t Highest();  // of a set not empty
+    bool Contains(int64_t id) const { return ids_.count(id) != 0; }
+    void Insert(int64_t id);
+    // The highest is found again when next asked for: rows are removed
+    // many at a time, and it is asked for seldom.
+    void Erase(int64_t id);
+
+   private:
+    std::unordered_set<int64_t> ids_;
+    int64_t top_ = 0;
+    bool topKnown_ = true;
+  };
   // The identities the rows of the target's table hold, read once per
   // module and kept up with the identities it gives out.
-  std::set<int64_t>& TakenIds(const Table& target);
+  TakenIdSet& TakenIds(const Table& target);
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
   KevComponents components_;
@@ -301,7 +320,7 @@ class TOvr98 {
   std::map<const Table*, uint8_t> udalosti_;
   void RunAfterPost(Table& table);
   void NewSpeciesProposal(Table& view, std::string_view kind, std::string_view urgency, bool entryMode);
-  std::map<std::string, std::set<int64_t>, std::less<>> takenIds_;
+  std::map<std::string, TakenIdSet, std::less<>> takenIds_;
 };
 
 }  // namespace sulka

@@ -97,6 +97,7 @@ class ColourLists {
     for (const Kept& k : kept_)
       if (k.Holder == &holder) return k.List;
     TVlastnostiMN* list = holder.GetVlastnostiMN();
+    if (list) list->PrefetchFields();
     if (count_ < kept_.size()) kept_[count_++] = {&holder, list};
     return list;
   }
@@ -355,20 +356,24 @@ std::optional<std::string> TryDerivedValue(TObecnyLesniPrvek& record, const KevF
 void NoteRecord(TObecnyLesniPrvek& record) {
   if (!record.ZdrojoveRadky) return;
   ColourLists lists;
-  std::string value;
+  // A row's notes are gathered here and kept in blocks of their own size:
+  // grown note by note, each row's text went through a block per doubling.
+  thread_local std::string texts;
+  thread_local std::vector<uint32_t> ends;
+  using Odvozene = TZdrojoveRadky::Odvozene;
   for (auto& [mapName, row] : record.ZdrojoveRadky->Rows) {
     const KevFieldMap* map = FindKevFieldMap(mapName);
     if (!map) continue;
     const std::vector<ColumnPlan*>& plans = PlansOfRow(*map, row);
-    row.Derived.clear();
-    row.Derived.reserve(row.Size());
+    texts.clear();
+    ends.clear();
     for (size_t i = 0; i < row.Size(); ++i) {
-      value.clear();
-      if (plans[i]->Identity || !TryDeriveInto(record, *plans[i], lists, value))
-        row.Derived.push_back(std::nullopt);
+      if (plans[i]->Identity || !TryDeriveInto(record, *plans[i], lists, texts))
+        ends.push_back(uint32_t(texts.size()) | Odvozene::kNone);
       else
-        row.Derived.push_back(value);
+        ends.push_back(uint32_t(texts.size()));
     }
+    row.Derived.Assign(texts, ends);
   }
 }
 
@@ -382,8 +387,12 @@ void NoteTree(TElement& element) {
   // A colour list holds a field per property of its record and never a
   // row read: its fields are passed over, not visited one by one.
   if (element.Is<TVlastnostiMN>()) return;
-  if (auto* record = element.As<TObecnyLesniPrvek>()) NoteRecord(*record);
   auto* entity = element.As<TEntity>();
+  // The children are visited next: asked for now, they arrive while the
+  // record's own columns are derived.
+  if (entity)
+    for (const TElement* c : entity->Children()) __builtin_prefetch(c);
+  if (auto* record = element.As<TObecnyLesniPrvek>()) NoteRecord(*record);
   for (int i = 0; entity && i < entity->GetCount(); ++i)
     if (TElement* child = entity->GetElement(i)) NoteTree(*child);
 }
@@ -412,8 +421,11 @@ Field* FieldOf(Table& table, const TZdrojoveRadky::Radek& row, size_t place, std
   const std::string& column = row.Column(place);
   int& at = places[place];
   const FieldDefs& defs = table.Fields();
-  if (at >= 0 && at < table.FieldCount() && size_t(at) < defs.size() && SameTextAscii(defs[size_t(at)].Name, column))
-    return &table.FieldAt(at);
+  if (at >= 0 && at < table.FieldCount() && size_t(at) < defs.size()) {
+    // Source and target mostly spell a column alike: the bytes say it.
+    const std::string& name = defs[size_t(at)].Name;
+    if (name == column || SameTextAscii(name, column)) return &table.FieldAt(at);
+  }
   Field* f = table.FindField(column);
   at = f ? f->Index() : -1;
   return f;
@@ -518,6 +530,9 @@ void WriteKeptValues(TObecnyLesniPrvek& record, const KevFieldMap& map, Table& t
       if (f->IsNull() && !IsNull(value)) f->SetValue(value);
       continue;
     }
+    // The writer gave the column its stored value: there is nothing to put
+    // back, and nothing to derive to find out whether to.
+    if (IdenticalValues(f->Value(), value)) continue;
     // A column the records do not carry is written as it was stored; one
     // they carry only while the record still gives what it gave when read.
     now.clear();

@@ -13,8 +13,8 @@
 // record has not changed there since it was read. A column the records do
 // not carry at all always gets its stored value back.
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +57,15 @@ struct TZdrojoveRadky {
       if (value) text_ += *value;
       ends_.push_back(uint32_t(text_.size()) | (value ? 0 : kNone));
     }
+    // A whole row at once: the texts one after another, and where each
+    // ends, marked kNone where nothing was noted.
+    static constexpr uint32_t kNone = uint32_t(1) << 31;
+    void Assign(std::string_view texts, const std::vector<uint32_t>& ends) {
+      text_.assign(texts);
+      ends_.assign(ends.begin(), ends.end());
+    }
 
    private:
-    static constexpr uint32_t kNone = uint32_t(1) << 31;
     std::string text_;
     std::vector<uint32_t> ends_;
   };
@@ -80,7 +86,45 @@ struct TZdrojoveRadky {
   };
   // By the name of the map the row was read with ("DREVINA.DB",
   // "NAVRH.DB/species thinning" ...).
-  std::map<std::string, Radek, std::less<>> Rows;
+  // A record keeps a row or a few: held in one block in the order of
+  // their names, where a tree gave each its own.
+  class RowsByMap {
+   public:
+    using Entry = std::pair<std::string, Radek>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+    iterator begin() { return rows_.begin(); }
+    iterator end() { return rows_.end(); }
+    const_iterator begin() const { return rows_.begin(); }
+    const_iterator end() const { return rows_.end(); }
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const_iterator find(std::string_view name) const {
+      const auto it = LowerBound(name);
+      return it != rows_.end() && it->first == name ? it : rows_.end();
+    }
+    iterator find(std::string_view name) {
+      const auto it = rows_.begin() + (static_cast<const RowsByMap&>(*this).find(name) - rows_.cbegin());
+      return it;
+    }
+    size_t count(std::string_view name) const { return find(name) == rows_.end() ? 0 : 1; }
+    void insert_or_assign(std::string name, Radek row) {
+      const auto at = LowerBound(name);
+      if (at != rows_.end() && at->first == name) {
+        rows_[size_t(at - rows_.cbegin())].second = std::move(row);
+        return;
+      }
+      rows_.emplace(at, std::move(name), std::move(row));
+    }
+
+   private:
+    const_iterator LowerBound(std::string_view name) const {
+      return std::lower_bound(rows_.cbegin(), rows_.cend(), name,
+                              [](const Entry& e, std::string_view n) { return std::string_view(e.first) < n; });
+    }
+    std::vector<Entry> rows_;
+  };
+  RowsByMap Rows;
   // The note rows of a stand (POR_POZN.DB) or a stand group (PS_POZN.DB),
   // in line order.
   std::vector<Radek> NoteLines;

@@ -191,6 +191,7 @@ class ColourReads {
       list_ = record_.GetVlastnostiMN();
       // A list of another naming goes the general way, read by read.
       plain_ = list_ && list_->PredponaName == "VLAS";
+      if (plain_) list_->PrefetchFields();
       looked_ = true;
     }
     if (!plain_) return record_.GetBarvaVlastnosti(property);
@@ -1006,8 +1007,11 @@ void UlozEtaz_DB98(TEtaz& e, TOvr98& dm, bool bezBarev) {
   dm.PridejEtaz();
   UlozPolozkyEtaze_DB98(e, dm, bezBarev);
   // The species' areas follow the storey's area and their shares: a storey
-  // whose rows are as read keeps the areas they were stored with.
-  if (!StoreyAsRead(e)) e.GetDrevinaMN()->ComputePLOCHA_DREVINY();
+  // whose rows are as read keeps the areas they were stored with. Areas
+  // that are the computed ones already stay either way, and whether the
+  // rows are as read (every column of them derived again) is not asked.
+  TDrevinaMN* species = e.GetDrevinaMN();
+  if (!species->HoldsComputedPLOCHA_DREVINY() && !StoreyAsRead(e)) species->ComputePLOCHA_DREVINY();
   for (TDrevina* d : ElementsOf<TDrevina>(e.GetDrevinaMN())) UlozNovouDrevinu_DB98(*d, dm, bezBarev);
   for (TZalesneni* z : ElementsOf<TZalesneni>(e.GetZalesneniMN())) UlozNoveZalesneni_DB98(*z, dm, bezBarev);
 }

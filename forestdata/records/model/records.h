@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forestdata/codelists/base/lesniprvek.h"
@@ -1589,8 +1590,12 @@ class TDrevinaMN : public TLesniMnozina {
   // Species areas from the storey's partial area and the shares, adding up
   // to the partial area (storeyrecompute.cpp).
   void ComputePLOCHA_DREVINY();
+  // Whether every species holds the area ComputePLOCHA_DREVINY would give it.
+  bool HoldsComputedPLOCHA_DREVINY() const;
 
  private:
+  // The areas ComputePLOCHA_DREVINY gives, in the order of the species.
+  std::vector<std::pair<TDrevina*, double>> ComputedPLOCHA_DREVINY() const;
   int32_t SumTezby(bool thinning, bool conifer) const;
 };
 

@@ -4,8 +4,11 @@
 // shares from the stock with the user's consent in doubtful cases; clearing
 // the interventions; the species areas of the partial area.
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/strutil.h"
@@ -265,21 +268,35 @@ void TEtaz::ClearRegenerationFelling() {
 // ---------------------------------------------------------------------------
 // Species areas
 
-void TDrevinaMN::ComputePLOCHA_DREVINY() {
-  std::vector<TDrevina*> rows;
+std::vector<std::pair<TDrevina*, double>> TDrevinaMN::ComputedPLOCHA_DREVINY() const {
+  std::vector<std::pair<TDrevina*, double>> rows;
   for (TElement* c : Children())
-    if (auto* d = c ? c->As<TDrevina>() : nullptr) rows.push_back(d);
-  if (rows.empty()) return;
-  TEtaz* e = rows.front()->GetOwnerEtaz();
+    if (auto* d = c ? c->As<TDrevina>() : nullptr) rows.emplace_back(d, 0.0);
+  if (rows.empty()) return rows;
+  TEtaz* e = rows.front().first->GetOwnerEtaz();
   const double pp = e ? e->ETAZ_PP : 0;
   double sum = 0;
-  TDrevina* largest = rows.front();
-  for (TDrevina* d : rows) {
-    d->PLOCHA_DREVINY = static_cast<double>(RoundHalfEven(pp * d->ZAST)) / 100;
-    sum += d->PLOCHA_DREVINY;
-    if (d->PLOCHA_DREVINY > largest->PLOCHA_DREVINY) largest = d;
+  size_t largest = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    double& area = rows[i].second;
+    area = static_cast<double>(RoundHalfEven(pp * rows[i].first->ZAST)) / 100;
+    sum += area;
+    if (area > rows[largest].second) largest = i;
   }
-  largest->PLOCHA_DREVINY += pp - sum;
+  rows[largest].second += pp - sum;
+  return rows;
+}
+
+void TDrevinaMN::ComputePLOCHA_DREVINY() {
+  for (const auto& [d, area] : ComputedPLOCHA_DREVINY()) d->PLOCHA_DREVINY = area;
+}
+
+bool TDrevinaMN::HoldsComputedPLOCHA_DREVINY() const {
+  // Compared as stored: the same bits, so that keeping the areas and
+  // computing them again cannot differ in the file.
+  for (const auto& [d, area] : ComputedPLOCHA_DREVINY())
+    if (std::bit_cast<uint64_t>(d->PLOCHA_DREVINY) != std::bit_cast<uint64_t>(area)) return false;
+  return true;
 }
 
 }  // namespace sulka
