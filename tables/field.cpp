@@ -27,7 +27,7 @@ int64_t Field::AsInteger() const {
   if (auto* f = std::get_if<double>(&v)) return RoundHalfEven(*f);
   if (auto* b = std::get_if<bool>(&v)) return *b;
   if (auto* d = std::get_if<TableDate>(&v)) return d->ToSerial();
-  if (auto* s = std::get_if<std::string>(&v)) {
+  if (auto* s = std::get_if<TableText>(&v)) {
     FieldDef def{FieldName(), FieldType::Integer};
     const TableValue n = TextToFieldValue(def, *s, owner_->DisplayName());
     if (auto* i = std::get_if<int64_t>(&n)) return *i;
@@ -42,7 +42,7 @@ double Field::AsFloat() const {
   if (auto* b = std::get_if<bool>(&v)) return *b;
   if (auto* d = std::get_if<TableDate>(&v)) return d->ToSerial();
   if (auto* t = std::get_if<TableDateTime>(&v)) return t->Value;
-  if (auto* s = std::get_if<std::string>(&v)) {
+  if (auto* s = std::get_if<TableText>(&v)) {
     FieldDef def{FieldName(), FieldType::Float};
     const TableValue n = TextToFieldValue(def, *s, owner_->DisplayName());
     if (auto* f = std::get_if<double>(&n)) return *f;
@@ -55,7 +55,7 @@ bool Field::AsBoolean() const {
   if (auto* b = std::get_if<bool>(&v)) return *b;
   if (auto* i = std::get_if<int64_t>(&v)) return *i != 0;
   if (auto* f = std::get_if<double>(&v)) return *f != 0;
-  if (auto* s = std::get_if<std::string>(&v)) {
+  if (auto* s = std::get_if<TableText>(&v)) {
     FieldDef def{FieldName(), FieldType::Boolean};
     const TableValue n = TextToFieldValue(def, *s, owner_->DisplayName());
     if (auto* b = std::get_if<bool>(&n)) return *b;
@@ -67,7 +67,7 @@ TableDate Field::AsDate() const {
   const TableValue& v = Value();
   if (auto* d = std::get_if<TableDate>(&v)) return *d;
   if (auto* t = std::get_if<TableDateTime>(&v)) return TableDate::FromSerial(int32_t(std::floor(t->Value)));
-  if (auto* s = std::get_if<std::string>(&v)) {
+  if (auto* s = std::get_if<TableText>(&v)) {
     FieldDef def{FieldName(), FieldType::Date};
     const TableValue n = TextToFieldValue(def, *s, owner_->DisplayName());
     if (auto* d = std::get_if<TableDate>(&n)) return *d;

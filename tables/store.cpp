@@ -257,7 +257,7 @@ TableValue IntegerFor(const FieldDef& def, int64_t v, const std::string& table) 
 }  // namespace
 
 std::string ValueToText(const TableValue& value) {
-  if (auto* s = std::get_if<std::string>(&value)) return *s;
+  if (auto* s = std::get_if<TableText>(&value)) return s->str();
   if (auto* i = std::get_if<int64_t>(&value)) return IntToStr(*i);
   if (auto* f = std::get_if<double>(&value)) {
     // Identities and links are whole numbers kept as doubles; below 1e15
@@ -341,7 +341,7 @@ TableValue TextToFieldValue(const FieldDef& def, std::string_view text, const st
 
 TableValue ConvertForField(const FieldDef& def, const TableValue& value, const std::string& table) {
   if (IsNull(value)) return {};
-  if (auto* s = std::get_if<std::string>(&value)) return TextToFieldValue(def, *s, table);
+  if (auto* s = std::get_if<TableText>(&value)) return TextToFieldValue(def, *s, table);
   switch (def.Type) {
     case FieldType::String:
     case FieldType::Memo:

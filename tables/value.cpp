@@ -56,8 +56,8 @@ int CompareOtherValues(const TableValue& a, const TableValue& b) {
       const int64_t j = std::get<int64_t>(b);
       return *i < j ? -1 : (*i > j ? 1 : 0);
     }
-    if (auto* s = std::get_if<std::string>(&a)) {
-      const int c = s->compare(std::get<std::string>(b));
+    if (auto* s = std::get_if<TableText>(&a)) {
+      const int c = s->view().compare(std::get<TableText>(b).view());
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
   }

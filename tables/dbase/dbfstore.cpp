@@ -88,7 +88,7 @@ DbfField DbfOf(const FieldDef& d, const std::string& path) {
 
 std::string CellText(const TableValue& v) {
   if (IsNull(v)) return {};
-  if (auto* s = std::get_if<std::string>(&v)) return *s;
+  if (auto* s = std::get_if<TableText>(&v)) return s->str();
   if (auto* d = std::get_if<double>(&v)) return fmt::format("{}", *d);
   if (auto* i = std::get_if<int64_t>(&v)) return fmt::format("{}", *i);
   if (auto* b = std::get_if<bool>(&v)) return *b ? "T" : "F";
@@ -138,7 +138,7 @@ class DbaseStore : public TableStore {
   void CheckValue(int field, const TableValue& value) const override {
     const FieldDef& def = Defs[size_t(field)];
     if (def.Type != FieldType::String) return;
-    if (auto* s = std::get_if<std::string>(&value)) {
+    if (auto* s = std::get_if<TableText>(&value)) {
       const DbfTextEncoding& enc = table_.TextEncoding();
       const size_t len = enc.Utf8 ? s->size() : Utf8ToCodePage(*s, enc.Page).size();
       if (int(len) > def.Size)

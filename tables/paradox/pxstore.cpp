@@ -164,7 +164,7 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
     };
     switch (types[i]) {
       case pxfAlpha: {
-        const std::string bytes = Utf8ToCodePage(std::get<std::string>(v), page);
+        const std::string bytes = Utf8ToCodePage(std::get<TableText>(v), page);
         std::memcpy(u, bytes.data(), std::min(bytes.size(), size_t(len)));
         break;
       }
@@ -185,7 +185,7 @@ void EncodeRecord(const std::vector<char>& types, const std::vector<int>& lens, 
       }
       case pxfLogical: u[0] = std::get<bool>(v) ? 0x81 : 0x80; break;
       case pxfBytes: {
-        const std::string& b = std::get<std::string>(v);
+        const std::string_view b = std::get<TableText>(v).view();
         std::memcpy(u, b.data(), std::min(b.size(), size_t(len)));
         break;
       }
@@ -586,7 +586,7 @@ class ParadoxStore : public TableStore {
       return;
     }
     if (def.Type != FieldType::String) return;
-    if (auto* s = std::get_if<std::string>(&value)) {
+    if (auto* s = std::get_if<TableText>(&value)) {
       // A character takes at least one byte of UTF-8 and one in the code
       // page: a text no longer than the field in UTF-8 fits.
       if (s->size() <= size_t(std::max(0, def.Size))) return;
@@ -621,9 +621,9 @@ class ParadoxStore : public TableStore {
 
   // A memo's or BLOB's value as the memo file holds it.
   std::string MemoBytes(size_t field, const TableValue& v) const {
-    const auto* s = std::get_if<std::string>(&v);
+    const auto* s = std::get_if<TableText>(&v);
     if (!s) return {};
-    return IsBinary(pxTypes_[field]) ? *s : Utf8ToCodePage(*s, page_);
+    return IsBinary(pxTypes_[field]) ? s->str() : Utf8ToCodePage(*s, page_);
   }
 
   // Where the memos of a row just read stand, so that a row written back
@@ -1387,7 +1387,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
     for (size_t i = 0; i < defs.size(); ++i) {
       values[i] = i < rows[r].size() ? ConvertForField(defs[i], rows[r][i], path) : TableValue{};
       if (types[i] == pxfMemoBLOb) continue;
-      if (auto* text = std::get_if<std::string>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
+      if (auto* text = std::get_if<TableText>(&values[i]); text && int(Utf8ToCodePage(*text, page).size()) > lens[i]) {
         lastError = fmt::format("text \"{}\" je delší než pole {} ({} znaků)", *text, defs[i].Name, lens[i]);
         ok = false;
         tooLong = true;
@@ -1406,7 +1406,7 @@ void WriteParadoxFile(const std::string& path, const FieldDefs& defs, int keyFie
           tooLong = true;
         }
       } else if (types[i] == pxfMemoBLOb) {
-        if (auto* text = std::get_if<std::string>(&values[i])) {
+        if (auto* text = std::get_if<TableText>(&values[i])) {
           const std::string bytes = Utf8ToCodePage(*text, page);
           if (bytes.size() > size_t(lens[i] - 10)) {
             lastError = fmt::format("poznámka \"{}\" v poli {} je delší než {} znaků, které pole drží v záznamu, a "

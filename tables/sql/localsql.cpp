@@ -208,7 +208,7 @@ std::shared_ptr<TableStore> CollectRows(SqlCursor& st) {
         const TableValue& v = values[size_t(i)];
         if (std::holds_alternative<int64_t>(v)) d.Type = FieldType::Integer, typed[size_t(i)] = true;
         else if (std::holds_alternative<double>(v)) d.Type = FieldType::Float, typed[size_t(i)] = true;
-        else if (std::holds_alternative<std::string>(v)) d.Type = FieldType::String, d.Size = 255, typed[size_t(i)] = true;
+        else if (std::holds_alternative<TableText>(v)) d.Type = FieldType::String, d.Size = 255, typed[size_t(i)] = true;
       }
     }
     raw.push_back(std::move(values));
@@ -292,7 +292,7 @@ SqlRun RunSql(Database* db, const std::string& folder, const std::string& sql,
       q.Bind(1, name);
       if (!q.Step()) continue;
       FieldDef d{"name", FieldType::String, 1000};
-      original = std::get<std::string>(q.Column(0, d));
+      original = std::get<TableText>(q.Column(0, d));
       created.Path = TablePath(folder, original);
       created.Kind = KindOf(created.Path);
       if (created.Kind == TableKind::Unknown)

@@ -40,7 +40,7 @@ std::string ValueText(const TableValue& v) {
   if (auto* i = std::get_if<int64_t>(&v)) return fmt::format("{}", *i);
   if (auto* f = std::get_if<double>(&v)) return fmt::format("{}", *f);
   if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (auto* s = std::get_if<std::string>(&v)) return *s;
+  if (auto* s = std::get_if<TableText>(&v)) return s->str();
   if (auto* d = std::get_if<TableDate>(&v)) return fmt::format("{:04}-{:02}-{:02}", d->Year, d->Month, d->Day);
   if (auto* t = std::get_if<TableDateTime>(&v)) {
     const double days = std::floor(t->Value);

@@ -152,7 +152,7 @@ void SqlStatement::Bind(int index, const TableValue& v) {
   else if (auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(stmt_, index, *i);
   else if (auto* f = std::get_if<double>(&v)) rc = sqlite3_bind_double(stmt_, index, *f);
   else if (auto* b = std::get_if<bool>(&v)) rc = sqlite3_bind_int(stmt_, index, *b ? 1 : 0);
-  else if (auto* s = std::get_if<std::string>(&v)) rc = sqlite3_bind_text(stmt_, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+  else if (auto* s = std::get_if<TableText>(&v)) rc = sqlite3_bind_text(stmt_, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
   else if (auto* d = std::get_if<TableDate>(&v)) {
     const std::string t = fmt::format("{:04}-{:02}-{:02}", d->Year, d->Month, d->Day);
     rc = sqlite3_bind_text(stmt_, index, t.data(), int(t.size()), SQLITE_TRANSIENT);

@@ -57,7 +57,7 @@ class SqlStore : public TableStore {
   void CheckValue(int field, const TableValue& value) const override {
     const FieldDef& def = Defs[size_t(field)];
     if (def.Type != FieldType::String || def.Size <= 0) return;
-    if (auto* s = std::get_if<std::string>(&value)) {
+    if (auto* s = std::get_if<TableText>(&value)) {
       size_t chars = 0;
       for (unsigned char c : *s) chars += (c & 0xC0) != 0x80;
       if (int(chars) > def.Size)

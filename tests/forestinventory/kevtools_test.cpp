@@ -203,18 +203,18 @@ TEST_F(KevTools, ParadoxTableColumnsLongerThanDbaseIIINamesCopied) {
 
 // The column names as stored, the text widths, and every column of every
 // row as text.
-struct TableText {
+struct FileText {
   std::vector<std::string> names;
   std::vector<int> textWidths;  // 0 for a column of another type
   std::vector<std::vector<std::string>> rows;
 };
 
-TableText TextOf(const std::string& path) {
+FileText FileTextOf(const std::string& path) {
   Table t;
   t.SetTableName(path);
   t.ReadOnly = true;
   t.Open();
-  TableText out;
+  FileText out;
   for (const FieldDef& d : t.Fields()) {
     out.names.push_back(d.Name);
     out.textWidths.push_back(d.Type == FieldType::String ? d.Size : 0);
@@ -249,7 +249,7 @@ TEST_F(KevTools, EveryTableOfAKevUnitCopiedToDbase) {
       SCOPED_TRACE(name);
       const std::string copy = folder + "/DBF/" + name + "f";
       ASSERT_TRUE(fs::exists(copy));
-      const TableText from = TextOf(e.path().string()), to = TextOf(copy);
+      const FileText from = FileTextOf(e.path().string()), to = FileTextOf(copy);
       EXPECT_EQ(to.names, from.names);
       EXPECT_EQ(to.textWidths, from.textWidths);
       ASSERT_EQ(to.rows.size(), from.rows.size());

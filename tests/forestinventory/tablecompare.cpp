@@ -17,7 +17,7 @@ std::string Exact(const TableValue& v) {
   if (const auto* d = std::get_if<double>(&v)) return fmt::format("{}", *d);
   if (const auto* i = std::get_if<int64_t>(&v)) return fmt::format("{}", *i);
   if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (const auto* t = std::get_if<std::string>(&v)) return "\"" + *t + "\"";
+  if (const auto* t = std::get_if<TableText>(&v)) return "\"" + t->str() + "\"";
   if (const auto* d = std::get_if<TableDate>(&v)) return fmt::format("{}.{}.{}", d->Day, d->Month, d->Year);
   return "<datetime>";
 }

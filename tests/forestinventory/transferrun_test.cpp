@@ -341,7 +341,7 @@ KevUnitShape Shape() {
 std::string ValueText(const TableValue& v) {
   if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&v)) return fmt::format("{}", *d);
-  if (const auto* t = std::get_if<std::string>(&v)) return *t;
+  if (const auto* t = std::get_if<TableText>(&v)) return t->str();
   return "";
 }
 int64_t ValueNumber(const TableValue& v) {

@@ -59,7 +59,7 @@ std::string ValueText(const TableValue& v, FieldType type) {
   if (const auto* d = std::get_if<double>(&v)) return fmt::format("{:.6f}", *d);
   if (const auto* i = std::get_if<int64_t>(&v)) return fmt::format("{:.6f}", double(*i));
   if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (const auto* t = std::get_if<std::string>(&v)) return TrimSpaces(*t);
+  if (const auto* t = std::get_if<TableText>(&v)) return TrimSpaces(*t);
   if (const auto* d = std::get_if<TableDate>(&v)) return fmt::format("{}.{}.{}", d->Day, d->Month, d->Year);
   return "<datetime>";
 }

@@ -67,7 +67,7 @@ TEST(TableFiles, ATextTooLongLeavesTheFileAsItWas) {
   WriteTableFile(path, content);
   content.Rows = {{std::string("žluť")}};
   EXPECT_THROW(WriteTableFile(path, content), EFieldValueError);
-  EXPECT_EQ(std::get<std::string>(ReadTableFile(path).Rows.at(0).at(0)), "abc");
+  EXPECT_EQ(std::get<TableText>(ReadTableFile(path).Rows.at(0).at(0)), "abc");
   std::remove(path.c_str());
 }
 

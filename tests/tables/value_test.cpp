@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/base/strutil.h"
 #include "tables/store.h"
 #include "tables/value.h"
@@ -45,6 +48,35 @@ TEST(TableValue, IdenticalValuesAreTheOnesAFileStoresAlike) {
     EXPECT_EQ(IdenticalValues(c.a, c.b), c.same) << ValueToText(c.a) << " / " << ValueToText(c.b);
     EXPECT_EQ(IdenticalValues(c.b, c.a), c.same);
   }
+}
+
+// A cell's text holds any bytes, short ones in itself and long ones apart,
+// and copies, moves and compares as the same bytes in a std::string do.
+TEST(TableValue, CellTextsKeepTheirBytesWhateverTheirLength) {
+  std::vector<std::string> texts = {"", "a", "Smrk ztepilý", std::string(15, 'x'), std::string(16, 'y'),
+                                    std::string("nul\0uvnitř", 12), std::string(300, 'z')};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.size());
+    const TableText text(t);
+    EXPECT_EQ(text.view(), t);
+    EXPECT_EQ(text.size(), t.size());
+    TableText copy = text;
+    EXPECT_EQ(copy.str(), t);
+    TableText moved = std::move(copy);
+    EXPECT_EQ(moved.view(), t);
+    EXPECT_TRUE(copy.empty());
+    for (const std::string& other : texts) {
+      TableText assigned(other);
+      assigned = moved;
+      EXPECT_EQ(assigned.view(), t);
+      EXPECT_EQ(TableText(other) == text, other == t);
+      EXPECT_EQ(TableText(other) < text, other < t);
+    }
+    const TableValue v = t;
+    ASSERT_TRUE(std::holds_alternative<TableText>(v));
+    EXPECT_EQ(std::get<TableText>(v).view(), t);
+  }
+  EXPECT_EQ(sizeof(TableValue), 24u);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ bool SameLayout(const FieldDefs& a, const FieldDefs& b) {
 TableValue FitText(const TableValue& v, int width) {
   if (IsNull(v)) return v;
   std::string text;
-  if (auto* s = std::get_if<std::string>(&v)) text = *s;
+  if (auto* s = std::get_if<TableText>(&v)) text = *s;
   else if (auto* i = std::get_if<int64_t>(&v)) text = std::to_string(*i);
   else if (auto* d = std::get_if<double>(&v)) text = fmt::format("{}", *d);
   else return {};

@@ -740,7 +740,7 @@ void PutStoredNoteRow(Table& n, const TZdrojoveRadky::Radek& row) {
 
 std::string StoredNoteText(const TZdrojoveRadky::Radek& row) {
   const TableValue* v = row.Find("POZNAMKA");
-  const auto* text = v ? std::get_if<std::string>(v) : nullptr;
+  const auto* text = v ? std::get_if<TableText>(v) : nullptr;
   return text ? TrimSpaces(*text) : std::string();
 }
 

@@ -59,7 +59,7 @@ bool Copyable(FieldType t) {
 // doubled, empty values as null. Only ever read by the user.
 std::string Shown(const TableValue& v, const Field& f) {
   if (IsNull(v)) return "null";
-  if (const auto* t = std::get_if<std::string>(&v)) return " '" + DoubleApostrophes(*t) + "' ";
+  if (const auto* t = std::get_if<TableText>(&v)) return " '" + DoubleApostrophes(*t) + "' ";
   if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&v)) return fmt::format("{}", *d);
   return f.AsString();

@@ -122,7 +122,7 @@ TFOraZAZ* StateForestOf(TOwnerEntity* set) {
 }
 
 // Step 3 alone: the holder's table, empty without a holder.
-std::string TableText(TObecnyLesniPrvek* r, CodeTable t, std::string_view code, std::string_view keyField = "Kod",
+std::string CodeTableText(TObecnyLesniPrvek* r, CodeTable t, std::string_view code, std::string_view keyField = "Kod",
                       std::string_view textField = "POPIS") {
   if (!CodeListsOf(r)) return std::string();
   return LookupCodeText(CodeTableOf(r, t), keyField, code, textField);
@@ -138,7 +138,7 @@ struct ListStep {
 std::string FromListOrTable(TObecnyLesniPrvek* r, const ListStep& step, CodeTable t, std::string_view code,
                             std::string_view keyField = "Kod", std::string_view textField = "POPIS") {
   if (HasRows(step.list)) return step.list->LookupPropertyValue(step.key, code, step.text);
-  return TableText(r, t, code, keyField, textField);
+  return CodeTableText(r, t, code, keyField, textField);
 }
 
 std::string OwnerName(TObecnyLesniPrvek* r, TPorost* stand, bool reportWithoutHolder) {
@@ -180,7 +180,7 @@ std::string TPorost::GetORG_UROVEN2_nazev() {
   // The level lists are filled together: the first one tells whether the set has them.
   TLesniMnozina* list = HasRows(PlanSetList(set, SetList::OrgUr1)) ? PlanSetList(set, SetList::OrgUr2) : nullptr;
   if (list) return list->LookupPropertyValue("KOD", code, "POPIS");
-  return TableText(this, CodeTable::Tb_OrgUr2, code);
+  return CodeTableText(this, CodeTable::Tb_OrgUr2, code);
 }
 
 std::string TPorost::GetORG_UROVEN3_nazev() {
@@ -191,19 +191,19 @@ std::string TPorost::GetORG_UROVEN3_nazev() {
                             ? PlanSetList(set, SetList::OrgUr3)
                             : nullptr;
   if (list) return list->LookupPropertyValue("KOD", code, "POPIS");
-  return TableText(this, CodeTable::Tb_OrgUr3, code);
+  return CodeTableText(this, CodeTable::Tb_OrgUr3, code);
 }
 
-std::string TPorost::GetMAJ_DR_NAZ() { return TableText(this, CodeTable::tb_Druh_vla, IntCode(MAJ_DRUH), "KOD"); }
-std::string TPorost::GetOlH_DleTb_Majetky() { return TableText(this, CodeTable::tb_Majetky, MAJ_KOD, "MAJ_KOD", "OLH"); }
-std::string TPorost::GetOLH_LIC() { return TableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_LIC"); }
-std::string TPorost::GetOLH_PRAV_TIT() { return TableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_PRAV_TIT"); }
-std::string TPorost::GetOLH_ID() { return TableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_ID"); }
-std::string TPorost::GetLES_OBL_nazev() { return TableText(this, CodeTable::tb_LeOb98, LES_OBL); }
-std::string TPorost::GetLES_PODOBL_nazev() { return TableText(this, CodeTable::tb_Podob, LES_PODOBL); }
-std::string TPorost::GetSDR_POR_nazev() { return TableText(this, CodeTable::tb_sdr_por, SDR_POR); }
-std::string TPorost::GetPAS_OHR_nazev() { return TableText(this, CodeTable::Tb_PaOh, PAS_OHR); }
-std::string TPorost::GetDRUH_POZ_nazev() { return TableText(this, CodeTable::tb_Druh_poz, DRUH_POZ); }
+std::string TPorost::GetMAJ_DR_NAZ() { return CodeTableText(this, CodeTable::tb_Druh_vla, IntCode(MAJ_DRUH), "KOD"); }
+std::string TPorost::GetOlH_DleTb_Majetky() { return CodeTableText(this, CodeTable::tb_Majetky, MAJ_KOD, "MAJ_KOD", "OLH"); }
+std::string TPorost::GetOLH_LIC() { return CodeTableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_LIC"); }
+std::string TPorost::GetOLH_PRAV_TIT() { return CodeTableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_PRAV_TIT"); }
+std::string TPorost::GetOLH_ID() { return CodeTableText(this, CodeTable::tb_OLH, OLH_98n, "Kod", "OLH_ID"); }
+std::string TPorost::GetLES_OBL_nazev() { return CodeTableText(this, CodeTable::tb_LeOb98, LES_OBL); }
+std::string TPorost::GetLES_PODOBL_nazev() { return CodeTableText(this, CodeTable::tb_Podob, LES_PODOBL); }
+std::string TPorost::GetSDR_POR_nazev() { return CodeTableText(this, CodeTable::tb_sdr_por, SDR_POR); }
+std::string TPorost::GetPAS_OHR_nazev() { return CodeTableText(this, CodeTable::Tb_PaOh, PAS_OHR); }
+std::string TPorost::GetDRUH_POZ_nazev() { return CodeTableText(this, CodeTable::tb_Druh_poz, DRUH_POZ); }
 std::string TPorost::GetZVL_STATUT_nazev() { return GetZvlStMN()->JoinPropertyValues("ZVL_STATUT_nazevZkr", "/"); }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +231,7 @@ constexpr int32_t kOrpBase = 199999;
 }  // namespace
 
 std::string TLesniPlosnyPrvek::GetLES_URAD_Nazev() {
-  return TableText(this, LLES_URAD > kOrpBase ? CodeTable::tb_ORP : CodeTable::tb_LDU, IntCode(LLES_URAD));
+  return CodeTableText(this, LLES_URAD > kOrpBase ? CodeTable::tb_ORP : CodeTable::tb_LDU, IntCode(LLES_URAD));
 }
 
 std::string TLesniPlosnyPrvek::GetLES_URAD_NazevBezCisla() {
@@ -257,16 +257,16 @@ std::string TLesniPlosnyPrvek::GetKRAJ() {
   return kraj;
 }
 
-std::string TLesniPlosnyPrvek::GetKVAL_P_nazev() { return TableText(this, CodeTable::tb_Kval_P, IntCode(KVAL_P)); }
-std::string TLesniPlosnyPrvek::GetPLT_nazev() { return TableText(this, CodeTable::tb_PLT, PLT); }
-std::string TLesniPlosnyPrvek::GetLVS_Nazev() { return TableText(this, CodeTable::tb_LVS, IntCode(LVS)); }
-std::string TLesniPlosnyPrvek::GetPO_Nazev() { return TableText(this, CodeTable::tb_PO, IntCode(PO_KOD)); }
-std::string TLesniPlosnyPrvek::GetCHKO_Nazev() { return TableText(this, CodeTable::tb_CHKO, IntCode(CHKO_KOD)); }
-std::string TLesniPlosnyPrvek::GetCHKO_Z_Nazev() { return TableText(this, CodeTable::tb_ZONA, IntCode(CHKO_Z_KOD)); }
-std::string TLesniPlosnyPrvek::GetNP_Nazev() { return TableText(this, CodeTable::tb_NP, IntCode(NP_KOD)); }
-std::string TLesniPlosnyPrvek::GetNP_Z_Nazev() { return TableText(this, CodeTable::tb_ZONA, IntCode(NP_Z_KOD)); }
-std::string TLesniPlosnyPrvek::GetPP_Nazev() { return TableText(this, CodeTable::tb_PP, IntCode(PP_KOD)); }
-std::string TLesniPlosnyPrvek::GetPR_Nazev() { return TableText(this, CodeTable::tb_PR, IntCode(PR_KOD)); }
+std::string TLesniPlosnyPrvek::GetKVAL_P_nazev() { return CodeTableText(this, CodeTable::tb_Kval_P, IntCode(KVAL_P)); }
+std::string TLesniPlosnyPrvek::GetPLT_nazev() { return CodeTableText(this, CodeTable::tb_PLT, PLT); }
+std::string TLesniPlosnyPrvek::GetLVS_Nazev() { return CodeTableText(this, CodeTable::tb_LVS, IntCode(LVS)); }
+std::string TLesniPlosnyPrvek::GetPO_Nazev() { return CodeTableText(this, CodeTable::tb_PO, IntCode(PO_KOD)); }
+std::string TLesniPlosnyPrvek::GetCHKO_Nazev() { return CodeTableText(this, CodeTable::tb_CHKO, IntCode(CHKO_KOD)); }
+std::string TLesniPlosnyPrvek::GetCHKO_Z_Nazev() { return CodeTableText(this, CodeTable::tb_ZONA, IntCode(CHKO_Z_KOD)); }
+std::string TLesniPlosnyPrvek::GetNP_Nazev() { return CodeTableText(this, CodeTable::tb_NP, IntCode(NP_KOD)); }
+std::string TLesniPlosnyPrvek::GetNP_Z_Nazev() { return CodeTableText(this, CodeTable::tb_ZONA, IntCode(NP_Z_KOD)); }
+std::string TLesniPlosnyPrvek::GetPP_Nazev() { return CodeTableText(this, CodeTable::tb_PP, IntCode(PP_KOD)); }
+std::string TLesniPlosnyPrvek::GetPR_Nazev() { return CodeTableText(this, CodeTable::tb_PR, IntCode(PR_KOD)); }
 
 std::string TLesniPlosnyPrvek::GetSCHU_Nazev() {
   if (SCHU_KOD == 0) return std::string();
@@ -293,7 +293,7 @@ namespace {
 std::string ItemName(TLesniPlosnyPrvek* r, TNasobny_LongIntMN* list, int index, CodeTable t) {
   const std::vector<int32_t> values = list->Values();
   if (index < 0 || index >= static_cast<int>(values.size())) return std::string();
-  return TableText(r, t, IntCode(values[static_cast<size_t>(index)]));
+  return CodeTableText(r, t, IntCode(values[static_cast<size_t>(index)]));
 }
 
 std::string ItemNames(TLesniPlosnyPrvek* r, TNasobny_LongIntMN* list, CodeTable t) {
@@ -301,7 +301,7 @@ std::string ItemNames(TLesniPlosnyPrvek* r, TNasobny_LongIntMN* list, CodeTable 
   const std::vector<int32_t> values = list->Values();
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += "@$&";
-    out += TableText(r, t, IntCode(values[i]));
+    out += CodeTableText(r, t, IntCode(values[i]));
   }
   return out;
 }
@@ -327,12 +327,12 @@ namespace {
 bool KindInOrder(const std::string& name) { return name.empty() || name[0] != '*'; }
 }  // namespace
 
-std::string TBezlesi::GetBZL_DRUH_nazev() { return TableText(this, CodeTable::TB_Cis_Bezl, TrimSpaces(VYUZITI)); }
+std::string TBezlesi::GetBZL_DRUH_nazev() { return CodeTableText(this, CodeTable::TB_Cis_Bezl, TrimSpaces(VYUZITI)); }
 bool TBezlesi::GetBZL_DRUHVPoradku() { return KindInOrder(GetBZL_DRUH_nazev()); }
-std::string TJinyPozemek::GetJP_DRUH_nazev() { return TableText(this, CodeTable::TB_Cis_Jine, TrimSpaces(VYUZITI)); }
+std::string TJinyPozemek::GetJP_DRUH_nazev() { return CodeTableText(this, CodeTable::TB_Cis_Jine, TrimSpaces(VYUZITI)); }
 bool TJinyPozemek::GetJP_DRUHVPoradku() { return KindInOrder(GetJP_DRUH_nazev()); }
-std::string TJinyPozemek::GetDRUH_POZ_JP_nazev() { return TableText(this, CodeTable::tb_Druh_poz, DRUH_POZ); }
-std::string TOstatni::GetOP_DRUH_nazev() { return TableText(this, CodeTable::TB_Cis_Ost, TrimSpaces(VYUZITI)); }
+std::string TJinyPozemek::GetDRUH_POZ_JP_nazev() { return CodeTableText(this, CodeTable::tb_Druh_poz, DRUH_POZ); }
+std::string TOstatni::GetOP_DRUH_nazev() { return CodeTableText(this, CodeTable::TB_Cis_Ost, TrimSpaces(VYUZITI)); }
 bool TOstatni::GetOP_DRUHVPoradku() { return KindInOrder(GetOP_DRUH_nazev()); }
 
 }  // namespace sulka

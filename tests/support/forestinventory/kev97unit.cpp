@@ -62,9 +62,9 @@ void Carry(const KevTable& t, const std::string& from, const std::string& to, Ke
       for (size_t i = 0; i < values.size(); ++i) {
         if (from97[i] < 0) continue;
         values[i] = row[size_t(from97[i])];
-        if (auto* s = std::get_if<std::string>(&values[i]); s && out.Defs[i].Type == FieldType::String &&
+        if (auto* s = std::get_if<TableText>(&values[i]); s && out.Defs[i].Type == FieldType::String &&
                                                           int(s->size()) > out.Defs[i].Size)
-          s->resize(size_t(out.Defs[i].Size));
+          *s = TableText(s->view().substr(0, size_t(out.Defs[i].Size)));
       }
       if (toCompartment && link >= 0) {
         auto it = standToCompartment.find(WholeOf(values[size_t(link)]));
