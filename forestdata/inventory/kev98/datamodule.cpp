@@ -1,6 +1,7 @@
 #include "forestdata/inventory/kev98/datamodule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -782,18 +783,47 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
 
 int64_t TOvr98::TakenIdSet::Highest() {
   if (!topKnown_) {
-    top_ = ids_.empty() ? 0 : *std::max_element(ids_.begin(), ids_.end());
+    bool any = false;
+    top_ = 0;
+    for (int64_t id : other_)
+      if (!any || id > top_) top_ = id, any = true;
+    for (size_t w = bits_.size(); w-- > 0;)
+      if (bits_[w] != 0) {
+        const int64_t id = int64_t(w) * 64 + (63 - std::countl_zero(bits_[w]));
+        if (!any || id > top_) top_ = id;
+        break;
+      }
     topKnown_ = true;
   }
   return top_;
 }
 
+bool TOvr98::TakenIdSet::Contains(int64_t id) const {
+  if (!Dense(id)) return other_.count(id) != 0;
+  const size_t w = size_t(id) / 64;
+  return w < bits_.size() && (bits_[w] >> (id % 64) & 1) != 0;
+}
+
 void TOvr98::TakenIdSet::Insert(int64_t id) {
-  if (ids_.insert(id).second && topKnown_ && (ids_.size() == 1 || id > top_)) top_ = id;
+  if (Dense(id)) {
+    const size_t w = size_t(id) / 64;
+    if (w >= bits_.size()) bits_.resize(std::max(w + 1, bits_.size() * 2), 0);
+    const uint64_t bit = uint64_t(1) << (id % 64);
+    if (bits_[w] & bit) return;
+    bits_[w] |= bit;
+  } else if (!other_.insert(id).second) {
+    return;
+  }
+  ++count_;
+  if (topKnown_ && (count_ == 1 || id > top_)) top_ = id;
 }
 
 void TOvr98::TakenIdSet::Erase(int64_t id) {
-  if (ids_.erase(id) != 0 && id == top_) topKnown_ = false;
+  if (!Contains(id)) return;
+  if (Dense(id)) bits_[size_t(id) / 64] &= ~(uint64_t(1) << (id % 64));
+  else other_.erase(id);
+  --count_;
+  if (id == top_) topKnown_ = false;
 }
 
 TOvr98::TakenIdSet& TOvr98::TakenIds(const Table& target) {

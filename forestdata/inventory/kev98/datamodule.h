@@ -276,20 +276,25 @@ class TOvr98 {
   void ReportInvisibleProposals();
   void AppendRow(Table& table, Table* parent, std::string_view identity);
   // The identities the rows of a table hold. Every row a writer adds asks
-  // for one: hashed, a look-up is one step where a tree of a large unit's
-  // rows took a dozen, each far from the last.
+  // for one: identities are counters, so those below a bound are bits, a
+  // look-up one step where a tree of a large unit's rows took a dozen, each
+  // far from the last; any other is hashed.
   class TakenIdSet {
    public:
-    bool Empty() const { return ids_.empty(); }
+    bool Empty() const { return count_ == 0; }
     int64_t Highest();  // of a set not empty
-    bool Contains(int64_t id) const { return ids_.count(id) != 0; }
+    bool Contains(int64_t id) const;
     void Insert(int64_t id);
     // The highest is found again when next asked for: rows are removed
     // many at a time, and it is asked for seldom.
     void Erase(int64_t id);
 
    private:
-    std::unordered_set<int64_t> ids_;
+    static constexpr int64_t kBits = int64_t(1) << 26;
+    static bool Dense(int64_t id) { return id >= 0 && id < kBits; }
+    std::vector<uint64_t> bits_;
+    std::unordered_set<int64_t> other_;
+    size_t count_ = 0;
     int64_t top_ = 0;
     bool topKnown_ = true;
   };
