@@ -99,6 +99,7 @@ TEST_F(SpeciesRowTest, PollutionZoneReadingNormalisesTheField) {
   const Row rows[] = {
       {"0 1", kTypDatKev98, "0/1", "01"}, {"", kTypDatKev98, "0", ""}, {" 2 ", kTypDatKev98, "2", "2"},
       {"4a", kTypDatKev98, "4a", "4a"},   {"4a", 6, "4", "4a"},         {"hol", 6, "0", "hol"},
+      {"4b", 6, "4", "4b"},               {"hol", kTypDatKev98, "hol", "hol"}, {"3", 6, "3", "3"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.stored);

@@ -180,10 +180,9 @@ std::string TDrevina::GetIMISEText() {
   IMISE = RemoveBlanks(IMISE);
   if (IMISE == "01") return "0/1";
   if (IMISE.empty()) return "0";
-  if (GetTypDat() == 6) {
-    if (IMISE == "4a" || IMISE == "4b") return "4";
-    if (IMISE == "hol") return "0";
-  }
+  // The record's kind is found through every owner up to the unit: asked
+  // only for the zones it changes.
+  if ((IMISE == "4a" || IMISE == "4b" || IMISE == "hol") && GetTypDat() == 6) return IMISE == "hol" ? "0" : "4";
   return IMISE;
 }
 
