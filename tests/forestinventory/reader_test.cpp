@@ -58,6 +58,14 @@ class KevReader : public ::testing::Test {
     source.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}});
     source.AddRow("ETAZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ETAZ", std::string("1")}});
   }
+  // The unit, compartment 1, sub-compartment "a" and stand "1", each the
+  // first row of its table.
+  static void AddUnitDownToStand(KevSourceFixture& source) {
+    source.AddRow("LHC.DB", {{"ID", 1.0}});
+    source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
+    source.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
+    source.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")}});
+  }
   static TEtaz* FirstStorey(TOddeleni& odd) {
     return odd.GetDilecAt(0)->GetPorostAt(0)->GetPorostniSkupinaAt(0)->GetEtazAt(0);
   }
@@ -388,10 +396,7 @@ TEST_F(KevReader, StoreySurveyYearRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
     KevSourceFixture src;
-    src.AddRow("LHC.DB", {{"ID", 1.0}});
-    src.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ODD", int64_t{1}}});
-    src.AddRow("DILEC.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"DIL", std::string("a")}});
-    src.AddRow("POROST.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"POR", std::string("1")}});
+    AddUnitDownToStand(src);
     src.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}});
     src.AddRow("ETAZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"ETAZ", std::string("1")},
                            {"Rok_zjisteni_zasoby", int64_t{c[0]}}});
@@ -399,6 +404,30 @@ TEST_F(KevReader, StoreySurveyYearRead) {
     auto odds = ReadAll(dm);
     ASSERT_EQ(odds.size(), 1u);
     EXPECT_EQ(FirstStorey(*odds[0])->Rok_zjisteni_zasoby, c[1]);
+  }
+}
+
+// A whole number read from a number column is rounded half to even and an
+// empty one reads 0, as the table's field gives them; its colour is read
+// beside it.
+TEST_F(KevReader, WholeNumbersOfNumberColumnsReadAsTheirFieldsGiveThem) {
+  struct Case {
+    TableValue stored;
+    int32_t read;
+  };
+  const Case cases[] = {{2.5, 2}, {3.5, 4}, {-1.5, -2}, {7.0, 7}, {TableValue(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    KevSourceFixture src;
+    AddUnitDownToStand(src);
+    src.AddRow("PS.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"PSK", std::string("1a")}, {"HOSP_ZP", c.stored},
+                         {"HOSP_ZP_br", int64_t{5}}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TPorostniSkupina* group = odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetPorostniSkupinaAt(0);
+    EXPECT_EQ(group->HOSP_ZP, c.read);
+    EXPECT_EQ(group->GetBarvaVlastnosti("HOSP_ZP"), kClAqua);
   }
 }
 

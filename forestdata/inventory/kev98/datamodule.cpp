@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -585,11 +586,16 @@ void TOvr98::OmezNavrhyNaEtaz() {
   // A storey's ID, or a key no row has while there is no current storey.
   TableValue vazba = std::numeric_limits<int64_t>::min();
   if (TB_ETAZ->Active() && !TB_ETAZ->IsEmpty()) vazba = TB_ETAZ->FieldByName("ID").AsFloat();
+  // The keys are made once for the views: the views follow every row the
+  // storey table moves to.
+  std::vector<TableValue> start{vazba, TableValue()}, end{vazba, TableValue()};
   for (const KindView& v : kKindViews) {
     Table& t = *(this->*v.member);
     if (!t.Active()) continue;
     // The range covers every ID of the storey's rows of its kinds.
-    t.SetRange({vazba, int64_t{v.first}}, {vazba, int64_t{v.last}});
+    start[1] = int64_t{v.first};
+    end[1] = int64_t{v.last};
+    t.SetRange(start, end);
   }
 }
 

@@ -145,6 +145,35 @@ void ReadForestOffice(TLesniPlosnyPrvek& area, Table& table, sulka::Field& f) {
 }
 
 
+// The values of the table's current row, taken once per record: asked
+// field by field, every value of the row finds the row again, and a record
+// reads dozens of columns and colours.
+class RowValues {
+ public:
+  explicit RowValues(const Table& table) : table_(table), values_(table.CurrentValues()) {}
+
+  // As the field's IsNull.
+  bool IsNull(const sulka::Field& f) const { return sulka::IsNull(Of(f)); }
+  // As the field's AsInteger; a value that is no number is converted by
+  // the field.
+  int64_t AsInteger(const sulka::Field& f) const {
+    const TableValue& v = Of(f);
+    if (auto* i = std::get_if<int64_t>(&v)) return *i;
+    if (auto* d = std::get_if<double>(&v)) return RoundHalfEven(*d);
+    return f.AsInteger();
+  }
+
+ private:
+  const TableValue& Of(const sulka::Field& f) const {
+    const size_t i = size_t(f.Index());
+    if (values_ && f.Owner() == &table_ && i < values_->size()) return (*values_)[i];
+    return f.Value();
+  }
+  const Table& table_;
+  const std::vector<TableValue>* values_;
+};
+
+
 }  // namespace
 
 void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view mapName, TOvr98& dm, bool bezBarev) {
@@ -164,6 +193,8 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
   }
   const KevMapColumns& columns = compartment ? compartment->Of(*map, table) : ownColumns;
   const std::vector<const PropInfo*>& props = compartment ? compartment->Props(*map, record.ClassType()) : ownProps;
+  // Reading moves no cursor and changes no row.
+  const RowValues row(table);
   for (size_t ei = 0; ei < map->Entries.size(); ++ei) {
     const KevFieldEntry& e = map->Entries[ei];
     sulka::Field* const column = columns.Entries[ei];
@@ -210,9 +241,9 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
     // Whole numbers go into the property as numbers: the same value as
     // their decimal text gives, without making it and reading it back.
     switch (e.Read) {
-      case KevConv::Integer: SetPropInt(&record, props[ei], f->IsNull() ? 0 : f->AsInteger()); break;
+      case KevConv::Integer: SetPropInt(&record, props[ei], row.IsNull(*f) ? 0 : row.AsInteger(*f)); break;
       case KevConv::TwoDigitYear:
-        SetPropInt(&record, props[ei], KevReadSurveyYear(static_cast<int32_t>(f->IsNull() ? 0 : f->AsInteger())));
+        SetPropInt(&record, props[ei], KevReadSurveyYear(static_cast<int32_t>(row.IsNull(*f) ? 0 : row.AsInteger(*f))));
         break;
       case KevConv::DigitsToInt: SetPropInt(&record, props[ei], DigitsToInt(f->AsString())); break;
       default: SetPropText(&record, props[ei], ReadValue(e.Read, *f));
@@ -228,8 +259,8 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
       const KevColourPair& c = map->Colours[ci];
       if (c.Properties.empty() || !LayoutApplies(c.Storey, dm.StaraEtaz) || !EditionApplies(c.Edition, dm)) continue;
       sulka::Field* f = columns.Colours[ci];
-      if (!f || f->IsNull()) continue;
-      const TColor colour = CisloToBarva(static_cast<int32_t>(f->AsInteger()));
+      if (!f || row.IsNull(*f)) continue;
+      const TColor colour = CisloToBarva(static_cast<int32_t>(row.AsInteger(*f)));
       if (!listFound) {
         list = record.GetVlastnostiMN();
         listFound = true;
@@ -241,8 +272,9 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
           if (auto* field = e->As<TVlastnosti>()) field->UklBarva = colour;
     }
   }
-  if (columns.Id) record.RId = static_cast<int32_t>(columns.Id->IsNull() ? 0 : columns.Id->AsInteger());
-  if (columns.Vazba) record.Vazba = static_cast<int32_t>(columns.Vazba->IsNull() ? 0 : columns.Vazba->AsInteger());
+  if (columns.Id) record.RId = static_cast<int32_t>(row.IsNull(*columns.Id) ? 0 : row.AsInteger(*columns.Id));
+  if (columns.Vazba)
+    record.Vazba = static_cast<int32_t>(row.IsNull(*columns.Vazba) ? 0 : row.AsInteger(*columns.Vazba));
   // The row goes with the record for its writer; the site columns are in
   // the row of the record's own table, and the storey's thinning and
   // felling values are written into its species' rows.

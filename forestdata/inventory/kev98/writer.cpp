@@ -280,6 +280,7 @@ template <class T, class MN>
 std::vector<T*> ElementsOf(MN* list) {
   std::vector<T*> out;
   if (!list) return out;
+  out.reserve(size_t(list->GetCount()));
   for (int i = 0; i < list->GetCount(); ++i)
     if (auto* e = dynamic_cast<T*>(list->GetElement(i))) out.push_back(e);
   return out;
