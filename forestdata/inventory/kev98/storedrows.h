@@ -104,8 +104,8 @@ struct TZdrojoveRadky {
       return it != rows_.end() && it->first == name ? it : rows_.end();
     }
     iterator find(std::string_view name) {
-      const auto it = rows_.begin() + (static_cast<const RowsByMap&>(*this).find(name) - rows_.cbegin());
-      return it;
+      const auto it = rows_.begin() + (LowerBound(name) - rows_.cbegin());
+      return it != rows_.end() && it->first == name ? it : rows_.end();
     }
     size_t count(std::string_view name) const { return find(name) == rows_.end() ? 0 : 1; }
     void insert_or_assign(std::string name, Radek row) {
