@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # Configured once; Ninja configures again by itself when the build files change.
 if [ ! -f build/release/build.ninja ]; then
+  # Line tables only: a crash's backtrace keeps file and line, and the
+  # compiler skips tracking every variable through the optimised code, a
+  # quarter of the build.
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DSULKA_TESTS=OFF -DSULKA_BENCH=OFF >/dev/null
 fi
 cmake --build build/release -j "$(nproc)" --target sulka

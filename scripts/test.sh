@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSULKA_SANITIZE=ON -DSULKA_BENCH=OFF >/dev/null
+# Shared libraries: each is linked once, not into every test program. Line
+# tables only (-g1): the sanitizers' reports keep file and line, and the
+# compiler and linker write a fraction of the debug information.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSULKA_SANITIZE=ON -DSULKA_BENCH=OFF \
+  -DSULKA_SHARED_LIBS=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
