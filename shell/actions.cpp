@@ -160,7 +160,14 @@ void TFenraAction::UpdateClients() {
     c->SetVisible(visible_);
     c->SetEnabled(enabled_ && (OnExecute || !DisableIfNoHandler));
     c->SetPicture(image ? image->FileName : std::string());
+    // A button would answer the same keys as the menu item: Qt then runs neither.
+    if (c->Kind() == ControlKind::MenuItem) c->SetShortCut(ShortCutToText(shortCut_));
   }
+}
+
+void TFenraAction::SetShortCut(uint16_t v) {
+  shortCut_ = v;
+  UpdateClients();
 }
 
 bool TScriptAction::Execute() {
