@@ -281,8 +281,10 @@ void TMainForm::BuildMenu() {
       action->setCheckable(true);
       action->setStatusTip(Q("Ukázat nebo skrýt protokol: varování a chyby nástrojů"));
       connect(action, &QAction::toggled, protocolPane_, &QDockWidget::setVisible);
-      connect(protocolPane_, &QDockWidget::visibilityChanged, action, [this, action](bool) {
-        action->setChecked(!protocolPane_->isHidden());
+      // Also while the window goes: only the pane, which sends it, is certain then.
+      QDockWidget* pane = protocolPane_;
+      connect(pane, &QDockWidget::visibilityChanged, action, [pane, action](bool) {
+        action->setChecked(!pane->isHidden());
       });
     } else if (name == "a_StatusBar") {
       action->setCheckable(true);

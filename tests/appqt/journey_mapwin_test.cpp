@@ -306,7 +306,7 @@ TEST_F(MapWindowJourneyTest, TheMapTakesFourFifthsOfTheWindowsHeight) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     form->SetBounds(form->Left(), form->Top(), width, height);
     Deliver();
-    ASSERT_EQ(window->height(), height);
+    EXPECT_EQ(window->height(), height);
     const double share = double(ImageWidget()->height()) / window->height();
     std::printf("map window %d x %d: the map %d px high, %.1f %% of the window\n", width, height,
                 ImageWidget()->height(), share * 100);
@@ -345,7 +345,10 @@ TEST_F(MapWindowJourneyTest, TheMenusHoldEveryCommandByNameWithItsHintAndKeys) {
   int commands = 0;
   for (int i = 0; i < Window()->ToolCount(); ++i) {
     auto* g = Window()->GetTool(i) ? Window()->GetTool(i)->As<TExtendedToolGroup>() : nullptr;
-    if (!g || !g->GetActionList() || g == Window()->GetTasks() || g == Window()->GetTaskTools()) continue;
+    // The bar of monitors has no commands.
+    if (!g || !g->GetActionList() || g->GetActionList()->Count() == 0 || g == Window()->GetTasks() ||
+        g == Window()->GetTaskTools())
+      continue;
     SCOPED_TRACE(g->GetName());
     QMenu* menu = menuOf(g->GetMenuName());
     ASSERT_NE(menu, nullptr) << g->GetMenuName();
