@@ -209,15 +209,25 @@ void TCompareModel::SetStopClasses(TCompareStops* m) {
 
 TTool* TCompareModel::GetProgress() { return FindOrCreateElement<TTool>(this, "Progress"); }
 
-// What one comparison keeps while it walks: the left elements on the path
-// from the root (a tree that holds itself is not entered again) and the
-// right elements taken as counterparts.
+// What one comparison keeps while it walks, by handle: the window's
+// messages run during the walk and may free any of it. The left elements on
+// the path from the root (a tree that holds itself is not entered again),
+// the right elements taken as counterparts, and every node and model
+// element the walk is inside, which must all outlast each run of messages.
 struct TCompareModel::Walk {
-  std::unordered_set<const TElement*> onPath;
-  std::unordered_set<const TElement*> taken;
+  std::unordered_set<int32_t> onPath;
+  std::unordered_set<int32_t> taken;
+  std::vector<int32_t> inside;
+  int32_t self = 0;
   TCompareClassModels* script = nullptr;
   TCompareStops* stops = nullptr;
 };
+
+namespace {
+// Ends a comparison whose tool or walked elements went while messages ran;
+// nothing on the way out touches them.
+struct CompareEnded {};
+}  // namespace
 
 void TCompareModel::SetModel2(TElement* e) {
   lastReported_ = 0;
@@ -229,13 +239,29 @@ void TCompareModel::SetModel2(TElement* e) {
   if (DifferencesText.empty()) DifferencesText = "Difs: ";
   TTool* progress = GetProgress();
   TElement* left = GetModel1();
-  progress->StartProgress(Comment, 0, left && left->AsEntity() ? 100 : 0);
   Walk walk;
+  walk.self = Handle();
+  const int32_t progressHandle = HandleOf(progress);
+  progress->StartProgress(Comment, 0, left && left->AsEntity() ? 100 : 0);
+  // Starting the progress lets messages run too.
+  if (ElementByHandle(walk.self) != this) return;
+  if (ElementByHandle(progressHandle) != progress) {
+    Report("Porovnání modelů přerušeno: porovnávané prvky mezitím zanikly.");
+    return;
+  }
   walk.script = GetCompareScript();
   walk.stops = GetStopClasses();
   walk.script->ForgetModels();
   walk.stops->ForgetModels();
-  CompareNode(this, walk);
+  walk.inside = {progressHandle, HandleOf(walk.script), HandleOf(walk.stops)};
+  try {
+    CompareNode(this, walk);
+  } catch (const CompareEnded&) {
+    if (ElementByHandle(walk.self) != this) return;
+    if (ElementByHandle(progressHandle) == progress) progress->EndProgress();
+    Report("Porovnání modelů přerušeno: porovnávané prvky mezitím zanikly.");
+    return;
+  }
   progress->EndProgress();
   MessagePump().ProcessMessages();
 }
@@ -270,13 +296,14 @@ class RightIndex {
   RightIndex(const TEntity* right, int32_t type, TCompareClassModels* script) : type_(type), script_(script) {
     for (TElement* r : right->ChildElements()) {
       if (!r) continue;
+      const int32_t h = HandleOf(r);
       if (type_ == ctCompareAll) {
         TCompareClassModel* cm = script_->ModelFor(r);
         if (!cm) continue;
-        byKey_.try_emplace(Key(r, cm), r);
+        byKey_.try_emplace(Key(r, cm), h);
       } else {
-        byName_.try_emplace(UpperCase(r->GetName()), r);
-        if (type_ == ctCompareNameAndClass) byNameAndClass_.try_emplace(NameAndClass(r), r);
+        byName_.try_emplace(UpperCase(r->GetName()), h);
+        if (type_ == ctCompareNameAndClass) byNameAndClass_.try_emplace(NameAndClass(r), h);
       }
     }
   }
@@ -295,9 +322,10 @@ class RightIndex {
   }
 
  private:
-  static TElement* Get(const std::unordered_map<std::string, TElement*>& m, const std::string& k) {
+  // Nil for a counterpart freed since the index was made.
+  static TElement* Get(const std::unordered_map<std::string, int32_t>& m, const std::string& k) {
     auto it = m.find(k);
-    return it == m.end() ? nullptr : it->second;
+    return it == m.end() ? nullptr : ElementByHandle(it->second);
   }
   static std::string ClassTag(const TElement* e) {
     return std::to_string(reinterpret_cast<uintptr_t>(&e->ClassType())) + '\x1f';
@@ -315,9 +343,9 @@ class RightIndex {
 
   int32_t type_;
   TCompareClassModels* script_;
-  std::unordered_map<std::string, TElement*> byName_;
-  std::unordered_map<std::string, TElement*> byNameAndClass_;
-  std::unordered_map<std::string, TElement*> byKey_;
+  std::unordered_map<std::string, int32_t> byName_;
+  std::unordered_map<std::string, int32_t> byNameAndClass_;
+  std::unordered_map<std::string, int32_t> byKey_;
 };
 
 bool TakenByNode(const TElement* r) {
@@ -357,19 +385,23 @@ void TCompareModel::CompareNode(TCompareNode* node, Walk& walk) {
     position_ = end;
     return;
   }
-  if (walk.onPath.contains(m1)) {
+  if (walk.onPath.contains(HandleOf(m1))) {
     PostText(this, MessageCode::ProtocolText,
              "Porovnání modelů: prvek " + m1->GetName() + " obsahuje sám sebe, znovu se neprochází");
     position_ = end;
     return;
   }
-  walk.onPath.insert(m1);
+  walk.onPath.insert(HandleOf(m1));
+  const size_t depth = walk.inside.size();
+  walk.inside.insert(walk.inside.end(), {HandleOf(node), HandleOf(m1), HandleOf(m2)});
   TEntity* right = m2->AsEntity();
   std::optional<RightIndex> index;
   if (right) index.emplace(right, CompareType, walk.script);
-  const std::vector<TElement*> children = left->ChildElements();
+  std::vector<int32_t> children;
+  for (TElement* c : left->ChildElements()) children.push_back(HandleOf(c));
   const double share = node->Weight / static_cast<double>(children.size());
-  for (TElement* c : children) {
+  for (int32_t handle : children) {
+    TElement* c = ElementByHandle(handle);
     if (!c) continue;
     TCompareNode* child = node->NewChildNode();
     child->Weight = share;
@@ -379,12 +411,12 @@ void TCompareModel::CompareNode(TCompareNode* node, Walk& walk) {
     if (classNotFound) node->Status = csClassNotFound;
     if (counterpart) {
       child->TCompareNode::SetModel2(counterpart);
-      walk.taken.insert(counterpart);
+      walk.taken.insert(HandleOf(counterpart));
     }
     CompareNode(child, walk);
     if (child->Status != csOK || child->GlobalStatus != csOK) node->GlobalStatus = csDifference;
   }
-  walk.onPath.erase(m1);
+  walk.onPath.erase(HandleOf(m1));
   position_ = end;
   const int32_t p = static_cast<int32_t>(std::lround(position_));
   if (p > lastReported_) {
@@ -393,16 +425,23 @@ void TCompareModel::CompareNode(TCompareNode* node, Walk& walk) {
     progress->ProgressText(DifferencesText + " " + std::to_string(Differences));
     progress->SetProgress(p);
     MessagePump().ProcessMessages();
+    if (ElementByHandle(walk.self) != this) throw CompareEnded{};
+    for (int32_t h : walk.inside)
+      if (!ElementByHandle(h)) throw CompareEnded{};
   }
   if (right && !right->IsEmpty()) {
-    for (TElement* r : std::vector<TElement*>(right->ChildElements())) {
-      if (!r || walk.taken.contains(r) || TakenByNode(r)) continue;
+    std::vector<int32_t> rest;
+    for (TElement* r : right->ChildElements()) rest.push_back(HandleOf(r));
+    for (int32_t handle : rest) {
+      TElement* r = ElementByHandle(handle);
+      if (!r || walk.taken.contains(handle) || TakenByNode(r)) continue;
       TCompareNode* extra = node->NewChildNode();
       extra->TCompareNode::SetModel2(r);
-      walk.taken.insert(r);
+      walk.taken.insert(handle);
       CompareNode(extra, walk);
     }
   }
+  walk.inside.resize(depth);
 }
 
 void RegisterCompareModelModule() {

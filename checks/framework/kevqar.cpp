@@ -59,11 +59,18 @@ std::string AreaText(double value) { return FloatToStr(RoundToDigit(value, -2));
 template <class T>
 void ForEachRecord(TEntity* collection, T&& fn) {
   if (!collection) return;
-  // The list is copied: a user script may change the records' collections.
-  const std::vector<TElement*> records = collection->ChildElements();
-  for (TElement* e : records)
-    if (e) fn(e);
+  // Held by handle: the user script run for one record may change the
+  // records' collections or free records.
+  std::vector<int32_t> records;
+  for (TElement* e : collection->ChildElements())
+    if (e) records.push_back(HandleOf(e));
+  for (int32_t handle : records)
+    if (TElement* e = ElementByHandle(handle)) fn(e);
 }
+
+// Ends the walk over the unit when the user script freed the check or what
+// the walk is inside; nothing on the way out touches them.
+struct WalkEnded {};
 }  // namespace
 
 TCHeck_KEV_QAR::~TCHeck_KEV_QAR() = default;
@@ -140,9 +147,25 @@ void TCHeck_KEV_QAR::DoIt() {
     odd_ = odd->GetODD();
     ProgressText("ODD: " + std::to_string(odd_));
     if (!LetMessagesRun(this) || !GetForestModel()) return;
-    CheckCompartment(odd);
+    walked_ = {HandleOf(unit_.get())};
+    try {
+      CheckCompartment(odd);
+    } catch (const WalkEnded&) {
+      if (ElementByHandle(self) != this) return;
+      walked_.clear();
+      if (TOwnerEntity* list = standGroups_.get()) {
+        SetElementToRemove(list);
+        list->Free();
+      }
+      standGroups_ = nullptr;
+      Report("Kontrola KEV QAR přerušena: uživatelský skript zrušil data, se kterými kontrola pracovala.");
+      return;
+    }
+    walked_.clear();
     if (ElementByHandle(self) != this || !GetForestModel()) return;
-    if (r + 1 < compartments.size() && !unit_->LoadOddeleni(false)) break;
+    TLesniCelek* unit = unit_.get();
+    if (!unit) return;
+    if (r + 1 < compartments.size() && !unit->LoadOddeleni(false)) break;
   }
   Consistency = ConsistencyOf(visited_, missing_);
   if (visited_ == 0) PostText(this, MessageCode::ProtocolText, "Kontrola KEV QAR: v KEVu nebylo co kontrolovat, soulad 0 %");
@@ -277,6 +300,7 @@ void TCHeck_KEV_QAR::CheckCompartment(TOddeleni* odd) {
     Missing("Celé ODD " + std::to_string(odd_));
     return;
   }
+  walked_.push_back(HandleOf(odd));
   ForEachRecord(odd->GetDilecMN(), [&](TElement* e) {
     auto* dilec = e->As<TDilec>();
     if (!dilec || !GetForestModel()) return;
@@ -306,9 +330,15 @@ void TCHeck_KEV_QAR::CheckCompartment(TOddeleni* odd) {
       selector->Free();
     }
     TDilec* kept = dilec;
+    walked_.push_back(HandleOf(kept));
     ForEachRecord(kept->GetPorostMN(), [&](TElement* p) {
-      if (auto* stand = p->As<TPorost>(); stand && GetForestModel()) CheckStand(stand);
+      if (auto* stand = p->As<TPorost>(); stand && GetForestModel()) {
+        walked_.push_back(HandleOf(stand));
+        CheckStand(stand);
+        walked_.pop_back();
+      }
     });
+    walked_.pop_back();
     if (TOwnerEntity* list = standGroups_.get()) {
       // The groups have their stands and layers as owners: only the list goes.
       SetElementToRemove(list);
@@ -388,8 +418,12 @@ void TCHeck_KEV_QAR::CheckItem(TLesniPlosnyPrvek* record, std::string name, cons
   Compare(group, record);
   if (scriptLoaded_) {
     if (TCommandLine* cl = interpreter_.get()) {
+      const int32_t self = Handle();
       cl->SetInput(this);
       cl->DoIt();
+      if (ElementByHandle(self) != this || !GetForestModel()) throw WalkEnded{};
+      for (int32_t handle : walked_)
+        if (!ElementByHandle(handle)) throw WalkEnded{};
     }
   }
 }

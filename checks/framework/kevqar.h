@@ -111,6 +111,9 @@ class TCHeck_KEV_QAR : public TTool {
   ElementRef<TElement> actualUserError_;
 
   ElementRef<TLesniCelek> unit_;
+  // The unit and the records the walk is inside (compartment, sub-compartment,
+  // stand), by handle: the user script may free any of them.
+  std::vector<int32_t> walked_;
   ElementRef<TCommandLine> interpreter_;
   bool scriptLoaded_ = false;
   int64_t visited_ = 0;

@@ -374,7 +374,11 @@ class Builder {
 
   bool Next(int32_t a, Stream& st, bool sameOrigin, Candidate& out) {
     const double c = grid_.CellSize();
-    const int ringMax = std::min(static_cast<int>(std::ceil(s_.tolerance / c)) + 1, std::max(grid_.Nx(), grid_.Ny()));
+    // A square wider than the data reaches no further than the grid: the
+    // ring count is bounded before it becomes an integer.
+    const int gridRings = std::max(grid_.Nx(), grid_.Ny());
+    const double rings = std::ceil(s_.tolerance / c) + 1;
+    const int ringMax = rings < gridRings ? static_cast<int>(rings) : gridRings;
     const int32_t home = grid_.CellOfVertex(a);
     const int hc = home % grid_.Nx(), hr = home / grid_.Nx();
     while (!st.done) {

@@ -97,10 +97,20 @@ TQuickEntity* TCreateTextAnnotation::Scratch() {
   return list;
 }
 
-void TCreateTextAnnotation::Step(int32_t index) {
-  if (index % kProgressStep != 0) return;
+bool TCreateTextAnnotation::Step(int32_t index, const RunHold& hold) {
+  if (index % kProgressStep != 0) return true;
   SetProgress(index);
   MessagePump().ProcessMessages();
+  return Holds(this, hold);
+}
+
+bool TCreateTextAnnotation::Holds(const TCreateTextAnnotation* tool, const RunHold& hold) {
+  // The tool is not called into before it is known to live; a freed output
+  // or input is compared by address only.
+  if (ElementByHandle(hold.self) != tool) return false;
+  TElement* layer = ElementByHandle(hold.layer);
+  TElement* input = ElementByHandle(hold.input);
+  return layer && layer == tool->GetOutput() && input && input == tool->GetInput();
 }
 
 TGeometryTextAnnotation* TCreateTextAnnotation::MasterOf(TElement* e) const {
@@ -167,23 +177,30 @@ void TCreateTextAnnotation::DoIt() {
   layer->NoGeometry = NoGeometry;
   layer->ByText = ByText;
 
+  const RunHold hold{Handle(), layer->Handle(), inputElement->Handle()};
   StartProgress(Comment, 0, layer->GetLastIndex());
-  DetachForeignAnchors();
-  ReanchorLostAnchors();
-  LabelFeatures();
-  CheckLabels();
-  layer->ExtendByChildren();
+  if (Holds(this, hold) && DetachForeignAnchors(hold) && ReanchorLostAnchors(hold) && LabelFeatures(hold) && CheckLabels(hold)) {
+    layer->ExtendByChildren();
+    return;
+  }
+  if (ElementByHandle(hold.self) != this) return;
+  // What went is forgotten rather than left pointed at.
+  if (!ElementByHandle(hold.layer) && GetOutput() == layer) SetOutput(nullptr);
+  if (!ElementByHandle(hold.input) && GetInput() == inputElement) SetInput(nullptr);
+  Error = 1;
+  EndProgress();
+  Report("Vytvoření popisů přerušeno: vrstva popisů nebo zdrojová data mezitím zmizela.");
 }
 
 // Anchors whose geometry no longer belongs to a feature of the layer's class
 // in the input become lost anchors.
-void TCreateTextAnnotation::DetachForeignAnchors() {
+bool TCreateTextAnnotation::DetachForeignAnchors(const RunHold& hold) {
   TGeometryAnnotationCollection* layer = Layer();
   TElement* input = GetInput();
-  TQuickEntity* scratch = Scratch();
   ProgressText("kotvení divných textů ...");
   for (int32_t i = 0; i < layer->GetCount(); ++i) {
-    Step(i);
+    if (!Step(i, hold)) return false;
+    TQuickEntity* scratch = Scratch();
     auto* label = layer->GetElement(i);
     TEntity* annotation = label && label->Is<TGeometryAnnotation>() ? label->AsEntity() : nullptr;
     if (!annotation) continue;
@@ -201,9 +218,10 @@ void TCreateTextAnnotation::DetachForeignAnchors() {
     }
     scratch->SetClearIt(true);
   }
+  return true;
 }
 
-void TCreateTextAnnotation::ReanchorLostAnchors() {
+bool TCreateTextAnnotation::ReanchorLostAnchors(const RunHold& hold) {
   TGeometryAnnotationCollection* layer = Layer();
   ProgressText("Hledání ztracených kotev...");
   TQuickEntity* lost = lost_.get();
@@ -214,13 +232,13 @@ void TCreateTextAnnotation::ReanchorLostAnchors() {
   }
   lost->SetClearIt(true);
   for (int32_t i = 0; i < layer->GetCount(); ++i) {
-    Step(i);
+    if (!Step(i, hold)) return false;
     TEntity* annotation = layer->GetElement(i) ? layer->GetElement(i)->AsEntity() : nullptr;
     if (!annotation || !annotation->Is<TGeometryAnnotation>()) continue;
     for (TElement* child : annotation->Children())
       if (child && child->Is<TAnnotationLostAnchor>()) lost->SetNextElement(child);
   }
-  if (lost->GetCount() == 0) return;
+  if (lost->GetCount() == 0) return true;
   SetProgressMax(lost->GetLastIndex());
   SetProgress(lost->GetLastIndex());
   ProgressText("Kotvení textů...");
@@ -257,7 +275,10 @@ void TCreateTextAnnotation::ReanchorLostAnchors() {
   for (TElement* e : lost->Children()) anchors.emplace_back(static_cast<TAnnotationLostAnchor*>(e));
   lost->SetClearIt(true);
   for (int32_t i = static_cast<int32_t>(anchors.size()) - 1; i >= 0; --i) {
-    Step(i);
+    if (!Step(i, hold)) {
+      tree->Free();
+      return false;
+    }
     TAnnotationLostAnchor* anchor = anchors[static_cast<size_t>(i)].get();
     if (!anchor) continue;
     TElement* owner = anchor->GetOwner(0);
@@ -286,18 +307,19 @@ void TCreateTextAnnotation::ReanchorLostAnchors() {
     label->FreeElement(anchor);
   }
   tree->Free();
+  return true;
 }
 
-void TCreateTextAnnotation::LabelFeatures() {
+bool TCreateTextAnnotation::LabelFeatures(const RunHold& hold) {
   TGeometryAnnotationCollection* layer = Layer();
   TEntity* input = GetInput()->AsEntity();
   const ElementClass* cls = layer->GetElementClass();
   SetProgressMax(input->GetLastIndex());
   SetProgress(0);
   ProgressText("Kontrola a doplnění textů...");
-  if (!cls) return;
+  if (!cls) return true;
   for (int32_t i = 0; i < input->GetCount(); ++i) {
-    Step(i);
+    if (!Step(i, hold)) return false;
     TElement* e = input->GetElement(i);
     if (!e || &e->ClassType() != cls) continue;
     auto* feature = e->As<TGeometryElement>();
@@ -322,6 +344,7 @@ void TCreateTextAnnotation::LabelFeatures() {
       LabelAnchor(geometry, feature, geometry);
     }
   }
+  return true;
 }
 
 void TCreateTextAnnotation::LabelAnchor(TElement* anchor, TGeometryElement* feature, TGeometry* geometry) {
@@ -381,13 +404,14 @@ void TCreateTextAnnotation::LabelAnchor(TElement* anchor, TGeometryElement* feat
   TakeTextBox(label, text);
 }
 
-void TCreateTextAnnotation::CheckLabels() {
+bool TCreateTextAnnotation::CheckLabels(const RunHold& hold) {
   TGeometryAnnotationCollection* layer = Layer();
   ProgressText("Kontrola rektů a fousů...");
   for (int32_t i = layer->GetLastIndex(); i >= 0; --i) {
     // Freeing a label may take others of this layer with it.
     if (i > layer->GetLastIndex()) continue;
-    Step(i);
+    if (!Step(i, hold)) return false;
+    if (i > layer->GetLastIndex()) continue;
     TElement* e = layer->GetElement(i);
     auto* label = IsTextAnnotation(e) ? static_cast<TGeometryTextAnnotation*>(e) : nullptr;
     if (!label) continue;
@@ -405,6 +429,7 @@ void TCreateTextAnnotation::CheckLabels() {
       if (auto* master = OwnerLabel(label))
         UpdateLeaders(master);
   }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

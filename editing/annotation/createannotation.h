@@ -70,13 +70,23 @@ class TCreateTextAnnotation : public TBGIFTool {
  private:
   TGeometryAnnotationCollection* Layer() const;
   TQuickEntity* Scratch();
-  // Every 50th element moves the bar and lets the window breathe.
-  void Step(int32_t index);
-  void DetachForeignAnchors();
-  void ReanchorLostAnchors();
-  void LabelFeatures();
+  // What a run works on, by handle: the window's messages may free any of
+  // them between two steps.
+  struct RunHold {
+    int32_t self = 0;
+    int32_t layer = 0;
+    int32_t input = 0;
+  };
+  // Every 50th element moves the bar and lets the window breathe. False when
+  // meanwhile the tool, its layer or its input went: the pass ends without
+  // touching them (nor the tool, when it is gone).
+  bool Step(int32_t index, const RunHold& hold);
+  static bool Holds(const TCreateTextAnnotation* tool, const RunHold& hold);
+  bool DetachForeignAnchors(const RunHold& hold);
+  bool ReanchorLostAnchors(const RunHold& hold);
+  bool LabelFeatures(const RunHold& hold);
   void LabelAnchor(TElement* anchor, TGeometryElement* feature, TGeometry* geometry);
-  void CheckLabels();
+  bool CheckLabels(const RunHold& hold);
   // The number test: the label's style becomes the given kind when its
   // text starts with a number of at least CHeckValue.
   void NumberTest(TGeometryTextAnnotation* label, int32_t kind);

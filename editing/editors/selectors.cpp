@@ -156,24 +156,32 @@ void TGraphicSelector::DrawThroughInterpret(TElement* e) {
 }
 
 void TGraphicSelector::Select(TElement* element, bool additive) {
+  // A drawing lets messages run: the selector, its selection and the element
+  // may be freed meanwhile, so each is looked up again after one.
+  const int32_t self = HandleOf(this);
+  const int32_t elementHandle = HandleOf(element);
+  auto alive = [&] { return ElementByHandle(self) == this; };
   if (SelectLevelName.empty()) {
     if (element == GetOutput()) return;
     if (InterpretAlways) {
       if (TElement* old = GetOutput()) DrawThroughInterpret(old);
+      if (!alive()) return;
+      element = elementHandle ? ElementByHandle(elementHandle) : nullptr;
     }
     SetOutput(element);
     if (InterpretAlways && element) DrawThroughInterpret(element);
+    if (!alive()) return;
     PostSelectScript();
     return;
   }
   TEntity* selection = SelectionEntity();
   if (!selection) return;
   const int32_t selectionHandle = HandleOf(selection);
-  const int32_t elementHandle = HandleOf(element);
   const bool wasSelected = element && selection->IndexOf(element) >= 0;
   bool changed = false;
   if (!additive && selection->GetCount() > 0) {
     DrawThroughInterpret(selection);
+    if (!alive()) return;
     selection = ElementByHandle(selectionHandle) ? selection : nullptr;
     if (!selection) return;
     while (selection->GetCount() > 0) Unlink(selection, selection->GetElement(selection->GetLastIndex()));
@@ -187,6 +195,7 @@ void TGraphicSelector::Select(TElement* element, bool additive) {
     else selection->SetNextElement(element);
     RecalculateIfRect(selection);
     DrawThroughInterpret(element);
+    if (!alive()) return;
     changed = true;
   } else if (changed) {
     RecalculateIfRect(selection);

@@ -274,10 +274,17 @@ void TMavRaster_Device::DrawDev(int32_t x, int32_t y, const TBitmap* picture) {
 
 void TMavRaster_Device::EndDrawing() {
   if (!work_) return;
+  // Messages run after every row: a handler may free the device meanwhile
+  // (its tool, its window). The raster is then left unwritten and nothing of
+  // the device is touched again.
+  const int32_t self = HandleOf(this);
   struct Release {
     TMavRaster_Device* d;
-    ~Release() { d->ReleaseWork(); }
-  } release{this};
+    int32_t self;
+    ~Release() {
+      if (ElementByHandle(self) == d) d->ReleaseWork();
+    }
+  } release{this, self};
   if (!failure_.empty()) throw Exception(failure_);
   if (!Complete()) throw Exception("mapa nebyla do rastru vykreslena celá");
   const TRectRec r = DrawnRect();
@@ -304,6 +311,7 @@ void TMavRaster_Device::EndDrawing() {
     if (row % step == 0)
       if (TTool* t = progress_.get()) t->SetProgress(row);
     MessagePump().ProcessMessages();
+    if (ElementByHandle(self) != this) throw Exception("Zápis rastru přerušen: výstup byl mezitím zrušen, soubor nevznikl.");
   }
   out.Commit();
   if (TTool* t = progress_.get()) t->SetProgress(RAS_Height);

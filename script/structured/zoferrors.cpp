@@ -62,6 +62,7 @@ std::string_view ZofCompileMessage(int code) {
 std::string ZofRunTimeMessage(int code) {
   if (code == zofrun::kTooManyCalls)
     return fmt::format("Příliš mnoho vnořených volání (nejvýše {})", kZofMaxCallDepth);
+  if (code == zofrun::kTooDeep) return "Příliš hluboké vnoření volání a příkazů (nestačí zásobník)";
   if (code < 1 || code > static_cast<int>(kRunTimeMessages.size())) return {};
   return std::string(kRunTimeMessages[static_cast<size_t>(code - 1)]);
 }

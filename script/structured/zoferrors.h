@@ -18,7 +18,8 @@ inline constexpr int kZofMaxCallDepth = 1000;
 
 // The message of a compile error number (1-based; empty for an unknown one).
 std::string_view ZofCompileMessage(int code);
-// The message of a run-time error number; 16 names kZofMaxCallDepth.
+// The message of a run-time error number; 16 names kZofMaxCallDepth, 17
+// says the thread's stack would not hold the run's nesting.
 std::string ZofRunTimeMessage(int code);
 
 class TLangError : public Exception {
@@ -64,7 +65,7 @@ namespace zofrun {
 enum : int {
   kNoValue = 1, kNoVariable = 2, kTypeMismatch = 3, kNotElement = 4, kBadPropName = 5, kInputNotElement = 8,
   kNoTool = 9, kNotBoolean = 10, kInternal = 12, kBadCaseType = 13, kNotEntity = 14, kBadPropType = 15,
-  kTooManyCalls = 16
+  kTooManyCalls = 16, kTooDeep = 17
 };
 }  // namespace zofrun
 

@@ -1,6 +1,9 @@
 #include "script/structured/zofprogram.h"
 #include "core/elements/classbuilder.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -57,6 +60,33 @@ bool IsBooleanTrue(const ZofValue& v) {
 namespace zofdetail {
 constinit thread_local unsigned gTicks = 0;
 constinit thread_local int32_t gLine = -1;
+constinit thread_local uintptr_t gStackFloor = 0;
+
+uintptr_t FindStackFloor() {
+  // Kept free below the floor: what one statement does between two checks
+  // (an expression, a tool it calls, the messages a tick lets run) and the
+  // unwinding of the error.
+  constexpr size_t kReserve = size_t{1} << 20;
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t low = 0;
+  size_t size = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    if (pthread_attr_getstack(&attr, &addr, &size) != 0) size = 0;
+    low = reinterpret_cast<uintptr_t>(addr);
+    pthread_attr_destroy(&attr);
+  }
+  if (size == 0 || here < low || here - low > size) {
+    // A stack the system does not describe: the smallest a thread gets.
+    size = kReserve;
+    low = here > size ? here - size : 0;
+  }
+  gStackFloor = low + std::min(kReserve, size / 4);
+  return gStackFloor;
+}
+
+void StackExhausted() { Fail(zofrun::kTooDeep); }
 
 void TickSlow() {
   const auto now = std::chrono::steady_clock::now();
@@ -123,6 +153,7 @@ void TZofBlock::EnterFrame() { frameBase_ = PushFrame(); }
 void TZofBlock::LeaveFrame() { GetStack()->PopTo(frameBase_); }
 
 void TZofBlock::RunLines() {
+  ZofCheckStack();
   for (TZofLine* line : lines_) {
     ZofTick();
     line->Execute();
@@ -148,6 +179,7 @@ void TZofProc::AddSubProc(TZofProc* proc) {
 void TZofProc::Invoke(const std::vector<TParametr*>& arguments, ZofValue* result) {
   TZofStack* stack = GetStack();
   if (stack->CallDepth >= kZofMaxCallDepth) Fail(zofrun::kTooManyCalls);
+  ZofCheckStack();
   ++stack->CallDepth;
   stack->Calls.push_back({this, zofdetail::gLine});
   struct Depth {
@@ -261,6 +293,7 @@ void TExprLine::Execute() {
 }
 
 void TIfLine::Execute() {
+  ZofCheckStack();
   ZofValue v;
   if (condition_) condition_->Eval(v);
   if (IsBooleanTrue(v)) {
@@ -273,6 +306,7 @@ void TIfLine::Execute() {
 void TForLine::SetControlVar(TNormalVariable* v) { Own(var_, v); }
 
 void TForLine::Execute() {
+  ZofCheckStack();
   if (!var_) Fail(zofrun::kNoVariable);
   const TType type = var_->GetVarType();
   if (type != TType::_Char && type != TType::_Byte && type != TType::_Integer) Fail(zofrun::kNoVariable);
@@ -305,6 +339,7 @@ void TForLine::Execute() {
 }
 
 void TWhileLine::Execute() {
+  ZofCheckStack();
   ZofValue v;
   for (;;) {
     if (condition_) condition_->Eval(v);
@@ -344,6 +379,7 @@ bool LabelApplies(const ZofValue& label, const ZofValue& sel) {
 }  // namespace
 
 void TCaseLine::Execute() {
+  ZofCheckStack();
   ZofValue sel;
   if (selector_) selector_->Eval(sel);
   if (!sel.some) Fail(zofrun::kNoVariable);

@@ -91,7 +91,20 @@ extern constinit thread_local unsigned gTicks;
 // the place it was called from); the plain tree leaves it alone.
 extern constinit thread_local int32_t gLine;
 void TickSlow();
+// The lowest frame address a run on this thread may reach (0 until found):
+// what lies below is kept for the work a statement does between checks.
+extern constinit thread_local uintptr_t gStackFloor;
+uintptr_t FindStackFloor();
+[[noreturn]] void StackExhausted();
 }  // namespace zofdetail
+// Called at each call and each statement that nests others: a program
+// nested deeper than the thread's stack allows (calls and statements
+// alike) ends with a run-time error instead of overflowing the stack.
+inline void ZofCheckStack() {
+  uintptr_t floor = zofdetail::gStackFloor;
+  if (floor == 0) floor = zofdetail::FindStackFloor();
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor) zofdetail::StackExhausted();
+}
 // Called once per statement and loop pass: lets pending messages run every
 // 100 ms and ends the run when its BreakWork is set.
 inline void ZofTick() {

@@ -361,6 +361,49 @@ TEST_F(KevQarTest, UserScriptPerMatchedPair) {
   EXPECT_NE(services.ui.Texts()[0].find("Fenra nenašel třídu TNeniTakovaTrida"), std::string::npos);
 }
 
+// A user script that frees the map's model or the records it is run for:
+// the walk over the unit ends, or goes on without them, and the unit leaves
+// the object model.
+TEST_F(KevQarTest, AUserScriptThatFreesWhatTheWalkHoldsEndsItCleanly) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool said;  // the walk ended with a message
+  };
+  const Case cases[] = {
+      {"the map's model", "ForestModel.FREE()\n", true},
+      {"each record it is run for", "ActualKEVElement.FREE()\n", false},
+  };
+  Inventory(SmallUnit());
+  const std::vector<MapGroup> groups = {{1, "a", "1", "1a", 1.2, 1.2}, {2, "b", "1", "1", 0.8, 0.8}};
+  for (const MapGroup& g : groups) Map(g);
+  int32_t forestHandle = forest->Handle();
+  const fs::path script = fs::path(folders.Root()) / "uvolni.zof";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!ElementByHandle(forestHandle)) {
+      forest = new Tgis_ForestModel();
+      forest->SetName("LHC");
+      sw.data->SetNextElement(forest);
+      forestHandle = forest->Handle();
+      for (const MapGroup& g : groups) Map(g);
+    }
+    check->SetForestModel(forest);
+    std::ofstream(script) << c.script;
+    check->UserScript = script.string();
+    services.ui.Clear();
+    check->DoIt();
+    services.pump.ProcessMessages();
+    EXPECT_TRUE(Units().empty());
+    if (c.said)
+      EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{
+                                         "Kontrola KEV QAR přerušena: uživatelský skript zrušil data, se kterými "
+                                         "kontrola pracovala."});
+    else
+      EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(KevQarTest, UserScriptThatIsNotThereIsSaid) {
   Inventory({{1, "a", "1", 'S', "1", 1}});
   Map({1, "a", "1", "1", 1, 1});

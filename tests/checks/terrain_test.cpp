@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -178,6 +179,30 @@ TEST(CreateTin, TwoContoursAndASpotHeight) {
   EXPECT_DOUBLE_EQ(v0->Z, 400);
   // A vertex serves every edge at it: one element, many owners.
   EXPECT_EQ(edges[0]->Vertex(1), edges[1]->Vertex(0));
+}
+
+// The element's Tolerance reaches the network as it stands: a huge one
+// links the small case as the default does.
+TEST(CreateTin, AHugeToleranceLinksAsTheDefaultDoes) {
+  auto lengths = [](double tolerance) {
+    Layers w;
+    AddContour(w.lines.get(), "400", {{0, 0}, {50, 0}, {100, 0}});
+    AddContour(w.lines.get(), "410", {{0, 40}, {50, 40}, {100, 40}});
+    AddSpot(w.points.get(), "405", 40, 20);
+    w.tin->SetPoints(w.points.get());
+    if (tolerance > 0) w.tin->Tolerance = tolerance;
+    w.tin->DoIt();
+    EXPECT_EQ(w.tin->Error, 0);
+    std::vector<double> out;
+    for (auto* e : w.Edges()) out.push_back(e->Length);
+    return out;
+  };
+  const std::vector<double> sane = lengths(0);
+  ASSERT_EQ(sane.size(), 3u * 7 - 3 - 6);
+  for (double tolerance : {1e9, 1e11}) {
+    SCOPED_TRACE(tolerance);
+    EXPECT_EQ(lengths(tolerance), sane);
+  }
 }
 
 TEST(CreateTin, ClosedContourClosesItsRingWithoutADuplicateVertex) {
@@ -375,6 +400,25 @@ TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
     for (const TinEdge& e : lazy) got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
     EXPECT_EQ(got.size(), lazy.size()) << "no edge twice";
     EXPECT_EQ(got, PlainGreedy(s, st));
+  }
+}
+
+// A search square wider than the data reaches every vertex: the network is
+// the one of a tolerance just covering the data, however wide the square.
+TEST(TinNetwork, AToleranceBeyondTheDataGivesTheNetworkOfTheWholeData) {
+  const ContourSet s = RandomRings(7, 4, 20, 12, true);
+  TinStats stats;
+  auto network = [&](double tolerance) {
+    std::set<std::pair<int32_t, int32_t>> got;
+    for (const TinEdge& e : BuildTinNetwork(s.vertices, s.segments, TinSettings{tolerance, 5}, stats))
+      got.insert({std::min(e.a, e.b), std::max(e.a, e.b)});
+    return got;
+  };
+  const auto sane = network(1000);
+  ASSERT_GT(sane.size(), s.segments.size()) << "the case must link heights";
+  for (double tolerance : {1e9, 1e11, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(tolerance);
+    EXPECT_EQ(network(tolerance), sane);
   }
 }
 

@@ -496,6 +496,45 @@ TEST(CreateTextAnnotation, LongRunsLetTheWindowBreathe) {
   }
 }
 
+// A message handler that frees the tool, its layer or its input while a
+// run lets messages run: the run ends there without touching them, and a
+// tool that stays says so.
+TEST(CreateTextAnnotation, ARunEndsWhenAMessageFreesWhatItWorksOn) {
+  int runs = 0;
+  {
+    AnchorFixture f;
+    f.Run();
+    const int before = f.services.pump.calls;
+    f.Run();
+    runs = f.services.pump.calls - before;
+  }
+  ASSERT_GE(runs, 3);
+  enum class What { Tool, Layer, Input };
+  for (What what : {What::Tool, What::Layer, What::Input})
+    for (int n = 1; n <= runs; ++n) {
+      SCOPED_TRACE(fmt::format("{} in message run {}", static_cast<int>(what), n));
+      AnchorFixture f;
+      // A layer with labels for the second run to walk.
+      f.Run();
+      f.services.ui.Clear();
+      TCreateTextAnnotation* tool = f.tool.get();
+      const int32_t handle = tool->Handle();
+      AtMessageRun(f.services.pump, n, [&f, what] {
+        if (what == What::Tool) f.tool.release()->Free();
+        else if (what == What::Layer) f.Layer()->Free();
+        else f.grid.areDet->Free();
+      });
+      tool->DoIt();
+      if (what == What::Tool) {
+        EXPECT_EQ(ElementByHandle(handle), nullptr);
+        continue;
+      }
+      EXPECT_EQ(tool->Error, 1);
+      EXPECT_EQ(f.services.ui.Texts(),
+                std::vector<std::string>{"Vytvoření popisů přerušeno: vrstva popisů nebo zdrojová data mezitím zmizela."});
+    }
+}
+
 // The tool's published names reach every setting from a script.
 TEST(CreateTextAnnotation, SettingsByName) {
   DataFolders folders;

@@ -441,6 +441,70 @@ TEST_F(SelectorTest, PlainSelectorWithoutFrameKeepsOneElement) {
   EXPECT_EQ(main->Texts(MessageCode::RunScriptFile), std::vector<std::string>{"vyber.zof"});
 }
 
+// A message run while a highlight is drawn that frees the selector, its
+// selection or the element being selected: the selecting goes on without
+// what went, and a freed selector touches nothing more.
+TEST_F(SelectorTest, SelectingSurvivesAMessageThatFreesWhatItHolds) {
+  enum class What { Selector, Selection, Element };
+  struct Case {
+    const char* name;
+    bool intoSelection;  // the line selector collecting into SEL, else the plain one
+    What what;
+    int run;  // 1: while the old highlight goes, 2: while the new one is drawn
+  };
+  const Case cases[] = {
+      {"plain: the selector, old highlight", false, What::Selector, 1},
+      {"plain: the element, old highlight", false, What::Element, 1},
+      {"plain: the selector, new highlight", false, What::Selector, 2},
+      {"into SEL: the selector, old highlight", true, What::Selector, 1},
+      {"into SEL: SEL, old highlight", true, What::Selection, 1},
+      {"into SEL: the element, old highlight", true, What::Element, 1},
+      {"into SEL: the selector, new highlight", true, What::Selector, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!world->FindElementByName("SEL")) {
+      selection = new TPolyLineCollection();
+      selection->SetName("SEL");
+      world->SetNextElement(selection);
+    }
+    TPolyLineElement* a = Line("A", {{-4, 3}, {4, 3}});
+    TPolyLineElement* b = Line("B", {{-4, -3}, {4, -3}});
+    layer->AddElement(a);
+    layer->AddElement(b);
+    TGraphicSelector* tool = nullptr;
+    if (c.intoSelection) {
+      tool = ActiveLineSelector();
+    } else {
+      tool = Make<TGraphicSelectorNoFrame>();
+      tool->LevelName = "WORLD.LIN";
+      tool->InterpretAlways = true;
+      tool->Activate();
+      Deliver();
+    }
+    tool->Select(a, false);
+    Deliver();
+    const int32_t toolHandle = tool->Handle(), bHandle = b->Handle();
+    AtMessageRun(services.pump, c.run, [&] {
+      if (c.what == What::Selector) tool->Free();
+      else if (c.what == What::Selection) world->FindElementByName("SEL")->Free();
+      else b->Free();
+    });
+    tool->Select(b, false);
+    Deliver();
+    if (c.what == What::Selector) {
+      EXPECT_EQ(ElementByHandle(toolHandle), nullptr);
+    } else if (c.what == What::Element) {
+      EXPECT_EQ(ElementByHandle(bHandle), nullptr);
+      if (c.intoSelection) EXPECT_EQ(Names(selection), std::vector<std::string>{});
+      else EXPECT_EQ(tool->GetOutput(), nullptr);
+    }
+    if (TElement* left = ElementByHandle(toolHandle)) left->Free();
+    if (TElement* left = ElementByHandle(bHandle)) left->Free();
+    a->Free();
+  }
+}
+
 // Frame selectors pick inside the frame the window's frame selector finds,
 // optionally in one named layer of it, and report the pick with 7.
 struct FrameCase {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/exceptions.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "exchange/block/blockelements.h"
@@ -46,10 +48,15 @@ std::vector<std::string>& ScriptsRun() {
   return s;
 }
 
+// The script that frees the tool that asked for it.
+constexpr const char* kFreeingScript = "KONEC.zof";
+
 bool RunScriptBySender(TFenraMessage* msg) {
   auto* text = dynamic_cast<TFenraTextMessage*>(msg);
   if (text && msg->Message == CodeOf(MessageCode::RunScriptFile)) {
     ScriptsRun().push_back(text->Text);
+    if (text->Text == kFreeingScript)
+      if (TElement* sender = msg->GetSender()) sender->Free();
     auto it = Deliveries().find(text->Text);
     if (it != Deliveries().end()) {
       if (auto* e = dynamic_cast<TExportLHCtoXML*>(msg->GetSender())) e->SetWorkEntity(it->second);
@@ -526,6 +533,66 @@ TEST_F(PlanXmlZaz, TheExportWritesTheStateForestStagesFromTheScripts) {
     for (const auto& [what, n] : c.counts) EXPECT_EQ(Count(out, what), n) << what;
     EXPECT_EQ(ValidateXmlAgainstDtd(Path("zaz.xml"), Path("zaz.dtd"), 3), std::vector<std::string>{});
     EXPECT_NE(tool->GetPropertyText("Souhrn").find("odpovídá DTD"), std::string::npos) << tool->GetPropertyText("Souhrn");
+  }
+}
+
+// A step script that frees the tool ends the work with a message; the file
+// written before stays as it was and nothing is left beside it.
+TEST_F(PlanXmlZaz, AStepScriptThatFreesTheToolEndsTheWorkAndKeepsTheOldFile) {
+  WriteFile(Path("zdroj.xml"), Plan());
+  struct Case {
+    const char* name;
+    std::function<TTool*()> make;  // the tool, its target cil.xml
+  };
+  auto exporter = [this](int stage, const char* step) {
+    return [this, stage, step]() -> TTool* {
+      auto* t = new TExportLHCtoXML();
+      t->GetDTD()->SetTemplateDTDFileName(kShippedDtd);
+      t->FileName = Path("cil.xml");
+      t->SetForestModel(model.get());
+      t->ZAZ = true;
+      t->ZAZ_ETAPA = stage;
+      for (const char* p : {"ImportLHCScript", "ImportKOMScript", "ImportLSScript", "ImportZROScript"})
+        t->SetPropertyText(p, ScriptOf(p));
+      t->SetPropertyText(step, kFreeingScript);
+      return t;
+    };
+  };
+  auto inserter = [this](const char* step) {
+    return [this, step]() -> TTool* {
+      TInsertZAZToXML* t = Inserter().release();
+      t->SetPropertyText(step, kFreeingScript);
+      return t;
+    };
+  };
+  const Case cases[] = {
+      {"the export's unit step", exporter(4, "ImportLHCScript")},
+      {"the export's first layer step", exporter(4, "ImportKOMScript")},
+      {"the export's last layer step", exporter(4, "ImportZROScript")},
+      {"the insertion's unit step", inserter("ImportLHCScript")},
+      {"the insertion's layer step", inserter("ImportLSScript")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("cil.xml"), "dřívější obsah");
+    TTool* tool = c.make();
+    const int32_t handle = tool->Handle();
+    try {
+      tool->DoIt();
+      ADD_FAILURE() << "the work went on";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Export do XML přerušen: skript ") + kFreeingScript +
+                                           " ukončil exportující nástroj. Dosavadní výstupní soubor zůstal beze změny.");
+    }
+    EXPECT_EQ(ElementByHandle(handle), nullptr);
+    EXPECT_EQ(ReadFile(Path("cil.xml")), "dřívější obsah");
+    // No half-written file stays beside it (the DTD the export's prolog
+    // puts there may).
+    std::vector<std::string> files;
+    for (const auto& f : fs::directory_iterator(dir_))
+      if (f.path().filename() != "cil.dtd") files.push_back(f.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"cil.xml", "zdroj.xml"}));
   }
 }
 

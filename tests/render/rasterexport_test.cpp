@@ -418,6 +418,36 @@ TEST_F(RasterExportTest, TilesSideBySideKeepEachOthersPixels) {
   }
 }
 
+// A message handler that frees the device while its rows go out: the raster
+// is not written, its work file goes with the device, and nothing of the
+// device is touched after.
+TEST_F(RasterExportTest, ADeviceFreedWhileItsRowsGoOutWritesNothing) {
+  for (int run : {1, 2}) {
+    SCOPED_TRACE(run);
+    auto* d = new TMavRaster_Device();
+    d->RAS_FileName = Path("dlazdice.tif");
+    d->RAS_X1 = 0, d->RAS_Y1 = -100;
+    d->RAS_dX = 2, d->RAS_dY = 20;
+    d->SetRAS_PixelSizeX(1);
+    d->SetRAS_PixelSizeY(1);
+    d->RAS_Compress = 32773;
+    d->BeginDrawing();
+    TFillBitmap tile(20, 2);
+    d->DrawDev(0, 0, &tile);
+    ASSERT_TRUE(d->Complete());
+    const int32_t handle = d->Handle();
+    AtMessageRun(services.pump, run, [d] { d->Free(); });
+    try {
+      d->EndDrawing();
+      ADD_FAILURE() << "the raster was written";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Zápis rastru přerušen: výstup byl mezitím zrušen, soubor nevznikl.");
+    }
+    EXPECT_EQ(ElementByHandle(handle), nullptr);
+    EXPECT_EQ(Files(), std::set<std::string>{});
+  }
+}
+
 // Files of the user's, the old fixed work file's names among them, stay;
 // a second export into the folder replaces only its own target.
 TEST_F(RasterExportTest, NothingButTheTargetIsTouchedAndASecondExportWorks) {

@@ -260,6 +260,73 @@ TEST_F(CompareModelTest, ProgressIsWrittenOnlyWhenItGrows) {
   EXPECT_EQ(compare->GlobalStatus, csOK);
 }
 
+// A message handler that frees the comparison, one of its models or an
+// element not walked yet while the walk lets messages run: the walk ends
+// (and says so when the comparison stays) or goes on without the element.
+TEST_F(CompareModelTest, AWalkSurvivesAMessageThatFreesWhatItHolds) {
+  enum class Gone { Compare, LeftRoot, RightRoot, LeftLater, RightLater };
+  struct Case {
+    const char* name;
+    Gone gone;
+    int run;
+    bool said;  // the walk ended with a message
+  };
+  // Message run 1 is the start of the progress, runs 2 to 101 follow the
+  // walk's progress.
+  const Case cases[] = {
+      {"the comparison, at the start", Gone::Compare, 1, false},
+      {"the comparison, in the walk", Gone::Compare, 2, false},
+      {"the comparison, at the walk's end", Gone::Compare, 101, false},
+      {"the left model", Gone::LeftRoot, 37, true},
+      {"the right model", Gone::RightRoot, 2, true},
+      {"a left child not walked yet", Gone::LeftLater, 2, false},
+      {"a right child not taken yet", Gone::RightLater, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    if (compare) compare->Free();
+    compare = new TCompareModel();
+    world->SetNextElement(compare);
+    TCmpItem* left = Item(nullptr, "L");
+    TCmpItem* right = Item(nullptr, "R");
+    std::vector<TCmpItem*> lefts, rights;
+    for (int i = 0; i < 10; ++i) {
+      lefts.push_back(Item(left, std::to_string(i)));
+      rights.push_back(Item(right, std::to_string(i)));
+      for (int j = 0; j < 10; ++j) {
+        Item(Item(lefts.back(), std::to_string(j)), "x");
+        Item(Item(rights.back(), std::to_string(j)), "x");
+      }
+    }
+    const int32_t compareHandle = compare->Handle(), leftHandle = left->Handle(), rightHandle = right->Handle();
+    AtMessageRun(services.pump, c.run, [&] {
+      switch (c.gone) {
+        case Gone::Compare: compare->Free(); break;
+        case Gone::LeftRoot: left->Free(); break;
+        case Gone::RightRoot: right->Free(); break;
+        case Gone::LeftLater: lefts.back()->Free(); break;
+        case Gone::RightLater: rights.back()->Free(); break;
+      }
+    });
+    compare->SetModel1(left);
+    compare->SetModel2(right);
+    services.pump.ProcessMessages();
+    if (c.gone == Gone::Compare) {
+      EXPECT_EQ(ElementByHandle(compareHandle), nullptr);
+      compare = nullptr;
+    } else if (c.said) {
+      EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Porovnání modelů přerušeno: porovnávané prvky mezitím zanikly."});
+    } else {
+      EXPECT_TRUE(services.ui.Texts().empty());
+      EXPECT_EQ(compare->GetNodes()->GetCount(), 10);
+      EXPECT_EQ(ChildNode(compare, 9)->Status, c.gone == Gone::LeftLater ? csLeftNotFound : csRightNotFound);
+    }
+    for (int32_t h : {leftHandle, rightHandle})
+      if (TElement* e = ElementByHandle(h)) e->Free();
+  }
+}
+
 TEST_F(CompareModelTest, ATreeHoldingItselfIsNotEnteredAgain) {
   TCmpItem* left = Item(nullptr, "L");
   TCmpItem* inner = Item(left, "vnitrek");

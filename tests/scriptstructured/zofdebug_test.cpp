@@ -8,7 +8,9 @@
 #include "core/elements/valueelements.h"
 #include "script/structured/zofcompiler.h"
 #include "script/structured/zofdebug.h"
+#include "script/structured/zoferrors.h"
 #include "support/platform/headlessservices.h"
+#include "support/platform/smallstack.h"
 
 namespace sulka {
 
@@ -85,6 +87,33 @@ TEST_F(ZofDebug, ARunTimeErrorCarriesTheLineOfTheInnermostStatement) {
   EXPECT_EQ(receiver->got[1].line, 7);
   EXPECT_EQ(receiver->got[1].text, "Špatné jméno property");
   EXPECT_TRUE(services.ui.Texts().empty());
+}
+
+// The error of a run nested too deep for the stack carries the line of the
+// statement that would have gone deeper.
+TEST_F(ZofDebug, NestingBeyondTheStackStopsWithItsLine) {
+  const std::vector<std::string> lines = {
+      "PROGRAM p;",                                      // 0
+      "PROCEDURE r(n : INTEGER);",                       // 1
+      "BEGIN",                                           // 2
+      "  IF TRUE THEN IF TRUE THEN IF TRUE THEN",        // 3
+      "    r(n + 1);",                                   // 4
+      "END;",                                            // 5
+      "BEGIN",                                           // 6
+      "  r(0);",                                         // 7
+      "END.",                                            // 8
+  };
+  auto program = Compile(lines);
+  program->SetDebugReceiver(receiver.get());
+  ZofRunOutcome outcome = ZofRunOutcome::Done;
+  testing::RunOnSmallStack([&] { outcome = program->Run(); }, 1u << 20);
+  EXPECT_EQ(outcome, ZofRunOutcome::Failed);
+  ASSERT_FALSE(receiver->got.empty());
+  EXPECT_EQ(receiver->got.back().code, 89);
+  EXPECT_EQ(receiver->got.back().text, ZofRunTimeMessage(zofrun::kTooDeep));
+  // Somewhere in the procedure that recursed.
+  EXPECT_GE(receiver->got.back().line, 2);
+  EXPECT_LE(receiver->got.back().line, 4);
 }
 
 TEST_F(ZofDebug, WithoutAReceiverItsErrorsAreReported) {

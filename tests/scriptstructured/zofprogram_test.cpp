@@ -224,5 +224,89 @@ TEST_F(ZofRun, ALongSumNestsNothing) {
   EXPECT_EQ(subject->I, 100'000);
 }
 
+// Nesting the stack cannot hold ends the run with a run-time error, calls
+// and nested statements counted alike: each case stays below the limit of
+// calls but would need far more than the thread's 8 MB.
+TEST_F(ZofRun, NestingBeyondTheStackEndsWithARunTimeError) {
+  auto nested = [](const std::string& open, const std::string& close, int levels, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string declarations;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"a self-call inside 200 nested IFs",
+       "PROCEDURE r(n : INTEGER);\nBEGIN\n" + nested("IF n < 999 THEN ", "", 200, "r(n + 1)") + ";\nEND;\n", "r(0);"},
+      {"a function nested 500 blocks deep, called 999 deep",
+       "FUNCTION f(n : INTEGER) : INTEGER;\nBEGIN\n" +
+           nested("BEGIN\n", "END;\n", 500, "IF n < 999 THEN RESULT := f(n + 1) ELSE RESULT := n;\n") + "END;\n",
+       "I := f(0);"},
+      {"a self-call in nested CASE branches",
+       "PROCEDURE r(n : INTEGER);\nBEGIN\nIF n < 999 THEN " + nested("CASE 1 OF 1: ", " END", 200, "r(n + 1)") +
+           ";\nEND;\n",
+       "r(0);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    subject.reset(new TZofTestElement());
+    ZofRunOutcome outcome = ZofRunOutcome::Done;
+    testing::RunOnSmallStack(
+        [&] {
+          try {
+            outcome = Run(Program(c.body, c.declarations));
+          } catch (const TCompilerError& e) {
+            ADD_FAILURE() << e.what() << " " << e.ErrLine << ":" << e.ErrPos;
+          }
+        },
+        8u << 20);
+    EXPECT_EQ(outcome, ZofRunOutcome::Failed);
+    EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{ZofRunTimeMessage(zofrun::kTooDeep)});
+    EXPECT_EQ(subject->I, 0);
+  }
+}
+
+// The bound lies where the stack ends, not at a number of levels. An
+// unbounded recursion stops in the level it last entered (its statements
+// or its call of the next): a recursion that stops one level short of that
+// runs to its end, one that goes one level past it fails there.
+TEST_F(ZofRun, TheStackBoundLiesWhereTheStackEnds) {
+  // Several nested statements a level, so the stack ends before the calls'
+  // own limit does.
+  auto recursion = [](const std::string& condition) {
+    return Program("r(1);", "PROCEDURE r(n : INTEGER);\nBEGIN\nI := n;\n"
+                            "IF TRUE THEN IF TRUE THEN IF TRUE THEN IF TRUE THEN IF TRUE THEN IF TRUE THEN "
+                            "IF TRUE THEN IF " + condition + " THEN r(n + 1);\nEND;\n");
+  };
+  auto run = [&](const std::string& text) {
+    services.ui.Clear();
+    subject.reset(new TZofTestElement());
+    ZofRunOutcome outcome = ZofRunOutcome::Done;
+    testing::RunOnSmallStack([&] { outcome = Run(text); }, 512u << 10);
+    return outcome;
+  };
+  ASSERT_EQ(run(recursion("TRUE")), ZofRunOutcome::Failed);
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{ZofRunTimeMessage(zofrun::kTooDeep)});
+  const int32_t last = subject->I;
+  ASSERT_GT(last, 10);
+  ASSERT_LT(last, kZofMaxCallDepth);
+  struct Case {
+    int32_t levels;
+    ZofRunOutcome outcome;
+    int32_t reached;
+  };
+  for (const Case& c : {Case{last - 1, ZofRunOutcome::Done, last - 1}, Case{last + 1, ZofRunOutcome::Failed, last}}) {
+    SCOPED_TRACE(c.levels);
+    EXPECT_EQ(run(recursion("n < " + std::to_string(c.levels))), c.outcome);
+    EXPECT_EQ(subject->I, c.reached);
+  }
+}
+
 }  // namespace
 }  // namespace sulka

@@ -334,7 +334,7 @@ void TExportLHCtoXML::WriteUnit() {
 TEntity* TExportLHCtoXML::RunStep(const std::string& script, const char* text, bool keep) {
   if (!keep) work_ = nullptr;
   if (text) ProgressText(text);
-  if (!script.empty()) RunPlanStepScript(*this, script);
+  if (!script.empty()) RunPlanStep(*this, script);
   return work_.get();
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include "core/base/exceptions.h"
 #include "core/base/strutil.h"
 #include "core/base/text.h"
 #include "core/elements/classinfo.h"
@@ -409,6 +410,13 @@ bool RunPlanStepScript(TTool& tool, const std::string& script) {
   PostText(&tool, MessageCode::RunScriptFile, script);
   MessagePump().ProcessMessages();
   return ElementByHandle(self) == &tool;
+}
+
+void RunPlanStep(TTool& tool, std::string script) {
+  // A copy: the name may be the tool's own, gone with it.
+  if (!RunPlanStepScript(tool, script))
+    throw Exception("Export do XML přerušen: skript " + script +
+                    " ukončil exportující nástroj. Dosavadní výstupní soubor zůstal beze změny.");
 }
 
 bool ForEachPlanLine(TTool& tool, const std::string& bytes, const std::function<bool(std::string_view)>& f) {

@@ -241,7 +241,7 @@ void TInsertZAZToXML::RunStep(Step step) {
   const Def& def = *std::find_if(std::begin(defs), std::end(defs), [step](const Def& d) { return d.step == step; });
   work_ = nullptr;
   ProgressText(def.text);
-  if (!def.script->empty()) RunPlanStepScript(*this, *def.script);
+  if (!def.script->empty()) RunPlanStep(*this, *def.script);
   TEntity* work = work_.get();
   if (!work) return;
   for (const Layer& layer : def.layers) {
@@ -260,7 +260,7 @@ bool TInsertZAZToXML::InsertZAZ() {
   Tgis_ForestModel* model = model_.get();
   StartProgress("ZAZ do XML", 0, static_cast<int32_t>(std::min<size_t>(source_.size(), INT32_MAX)));
   ProgressText("Import LHC ODD DIL...");
-  RunPlanStepScript(*this, ImportLHCScript);
+  RunPlanStep(*this, ImportLHCScript);
   bool blockDone = false;
   std::string compartment;
   return ForEachPlanLine(*this, source_, [&](std::string_view line) {

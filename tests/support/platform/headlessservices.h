@@ -26,4 +26,8 @@ class ScopedHeadlessServices {
   ScopedServices scope_;
 };
 
+// Runs what in the n-th run of messages from now (1: the next one), as a
+// message handler would: a test frees an object there that a long run holds.
+void AtMessageRun(HeadlessMessagePump& pump, int n, std::function<void()> what);
+
 }  // namespace sulka
