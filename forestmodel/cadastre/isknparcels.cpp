@@ -797,13 +797,7 @@ void TCreateParcelModelFromISKN::CreateParcels() {
         if (!largest || std::fabs(area->GetArea()) > std::fabs(largest->GetArea())) largest = area;
     // The built areas stay with the tool, as those the map texts took do.
     SetNextElement(areas);
-    if (!largest) continue;
-    part->SetNextGeometry(largest);
-    part->Barva = Are_ParcelaColor;
-    part->Znacka = 1;
-    part->ParZar = true;
-    TEntity* are = GetARE_PAR() ? GetARE_PAR()->AsEntity() : nullptr;
-    if (are && !part->IsOwnedBy(are)) are->SetNextElement(part);
+    if (largest) GiveArea(part, largest);
   }
   if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->ExtendByChildren();
 }
@@ -821,6 +815,10 @@ void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t 
     TCreateParcelModelFromDKM::AddParcelPart(text, parcis, parpod, area);
     return;
   }
+  GiveArea(part, area);
+}
+
+void TCreateParcelModelFromISKN::GiveArea(Tgis_ParcelaCast* part, TAreaElement* area) {
   part->SetNextGeometry(area);
   part->Barva = Are_ParcelaColor;
   part->Znacka = 1;

@@ -99,6 +99,8 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   const std::array<int, kReadColumnsMax>& ColumnsOf(int block) const;
   void SurveyPoint();
   void BoundarySides();
+  // The part's area in the map, the part filed among the parcel areas.
+  void GiveArea(Tgis_ParcelaCast* part, TAreaElement* area);
   void BoundaryPoint();
   void Parcel();
   void Ownership();
