@@ -40,6 +40,23 @@ bool TextAsNumber(std::string_view text, double& value) {
 
 std::string NumberText(double value) { return fmt::format("{}", value); }
 
+// A number as the cell shows it to a script: a date by its date.
+std::string CellNumberText(const WorkbookCell& cell) {
+  return IsDateNumberFormat(cell.format.numberFormat) ? WorkbookDateText(cell.number) : NumberText(cell.number);
+}
+
+// What a formula gave when last computed, as its own kind of value.
+std::string FormulaResultText(const WorkbookCell& cell) {
+  switch (cell.result) {
+    case WorkbookCell::Result::Number: return CellNumberText(cell);
+    case WorkbookCell::Result::Boolean: return cell.number != 0 ? "True" : "False";
+    case WorkbookCell::Result::Text:
+    case WorkbookCell::Result::Error: return cell.resultText;
+    case WorkbookCell::Result::None: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 // --- connection -------------------------------------------------------------
@@ -98,6 +115,11 @@ void TFenra_ExcelReader::SetFileName(const std::string& path) {
     return;
   }
   workbook->SetPath(path);
+  if (workbook->FormulasWithoutValue > 0)
+    Report(fmt::format("Sešit \"{}\" nemá u {} vzorců uloženou vypočtenou hodnotu; tyto buňky se čtou jako prázdné. "
+                       "Otevřete a uložte jej v tabulkovém procesoru, který hodnoty vzorců spočítá.",
+                       path, workbook->FormulasWithoutValue),
+           MsgKind::Warning);
   TExcelApplication& app = ConnectExcelApplication();
   Attach(&app, app.Adopt(std::move(workbook)));
   Error = 0;
@@ -161,8 +183,8 @@ std::string TFenra_ExcelWriter::GetRangeValue() const {
   if (!cell) return {};
   switch (cell->kind) {
     case WorkbookCell::Kind::Text: return cell->text;
-    case WorkbookCell::Kind::Number:
-    case WorkbookCell::Kind::Formula: return NumberText(cell->number);
+    case WorkbookCell::Kind::Number: return CellNumberText(*cell);
+    case WorkbookCell::Kind::Formula: return FormulaResultText(*cell);
     case WorkbookCell::Kind::Empty: break;
   }
   return {};
@@ -173,9 +195,14 @@ void TFenra_ExcelWriter::SetRangeValue(const std::string& value) {
   double number = 0;
   const bool isNumber = TextAsNumber(value, number);
   const std::string_view text = !value.empty() && value.front() == '\'' ? std::string_view(value).substr(1) : value;
+  // "=" starts a formula, as typed into the spreadsheet; its value is
+  // computed when the spreadsheet opens the file.
+  const bool isFormula = value.size() > 1 && value.front() == '=';
   ForEachCell([&](TWorksheet& sheet, int row, int col) {
     if (isNumber)
       sheet.SetNumber(row, col, number);
+    else if (isFormula)
+      sheet.SetFormulaToCompute(row, col, value);
     else
       sheet.SetText(row, col, text);
   });
@@ -188,9 +215,16 @@ double TFenra_ExcelWriter::GetRangeFloat() const {
     if (r.r1 != r.r2 || r.c1 != r.c2) return 0;
     const WorkbookCell* cell = sheet_->Cell(r.r1, r.c1);
     if (!cell) return 0;
-    if (cell->kind == WorkbookCell::Kind::Number || cell->kind == WorkbookCell::Kind::Formula) return cell->number;
+    if (cell->kind == WorkbookCell::Kind::Number) return cell->number;
+    if (cell->kind == WorkbookCell::Kind::Formula &&
+        (cell->result == WorkbookCell::Result::Number || cell->result == WorkbookCell::Result::Boolean))
+      return cell->number;
+    const std::string& text = cell->kind == WorkbookCell::Kind::Formula ? cell->resultText : cell->text;
     double value = 0;
-    return cell->kind == WorkbookCell::Kind::Text && TextAsNumber(cell->text, value) ? value : 0;
+    return (cell->kind == WorkbookCell::Kind::Text || cell->result == WorkbookCell::Result::Text) &&
+                   TextAsNumber(text, value)
+               ? value
+               : 0;
   } catch (const Exception&) {
     return 0;
   }

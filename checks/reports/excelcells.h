@@ -50,8 +50,11 @@ class TFenra_ExcelWriter : public TTool {
 
   // The value of one cell as text; a number with "." as decimal point. A
   // written text that is wholly a number becomes a number, as typed into
-  // the spreadsheet; any other text stays text (a leading apostrophe,
-  // which marks a text there, is dropped; "=" makes no formula).
+  // the spreadsheet, and one starting with "=" a formula; any other text
+  // stays text (a leading apostrophe, which marks a text there, is
+  // dropped). A formula reads as the value last computed, of its own kind
+  // (number, text, True/False, error), and as empty when none is known; a
+  // number formatted as a date reads as its date ("16.12.2026").
   std::string GetRangeValue() const;
   void SetRangeValue(const std::string& value);
   // 0 when the range holds no number that can be read.

@@ -26,6 +26,8 @@
 #include "tables/dbase/dbffile.h"
 #include "exchange/shape/shapefile.h"
 #include "exchange/shape/shaperecords.h"
+#include "exchange/registers.h"
+#include "geometry/wcs.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "platform/ui.h"
@@ -206,6 +208,54 @@ std::string PolyContent(int32_t type, const std::vector<std::vector<TPointRec>>&
   return c;
 }
 
+// What GDAL writes for EPSG:5514, the system the model's data are in: the
+// form other programs expect beside a shapefile.
+constexpr std::string_view kSJtskPrj =
+    "PROJCS[\"S-JTSK_Krovak_East_North\",GEOGCS[\"GCS_S_JTSK\",DATUM[\"D_S_JTSK\","
+    "SPHEROID[\"Bessel_1841\",6377397.155,299.1528128]],PRIMEM[\"Greenwich\",0.0],"
+    "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Krovak\"],PARAMETER[\"False_Easting\",0.0],"
+    "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Pseudo_Standard_Parallel_1\",78.5],"
+    "PARAMETER[\"Scale_Factor\",0.9999],PARAMETER[\"Azimuth\",30.28813975277778],"
+    "PARAMETER[\"Longitude_Of_Center\",24.83333333333333],PARAMETER[\"Latitude_Of_Center\",49.5],"
+    "PARAMETER[\"X_Scale\",-1.0],PARAMETER[\"Y_Scale\",1.0],PARAMETER[\"XY_Plane_Rotation\",90.0],"
+    "UNIT[\"Meter\",1.0]]";
+
+// A property of the written part. An area is the area, whichever way its
+// ring turns: the model keeps the turn in the sign.
+std::string GeometryValue(const TGeometry* g, std::string_view name) {
+  std::string value = g->GetPropertyText(name);
+  if (SameTextAscii(name, "Area") && value.size() > 1 && value.front() == '-') value.erase(0, 1);
+  return value;
+}
+
+// The well-known text of the system the layer came in: the .prj beside the
+// file it was read from (the layer named after a shapefile, or the file of
+// its first feature); empty when it came from no file with one.
+std::string SourcePrj(TEntity* layer) {
+  std::vector<std::string> sources;
+  if (const std::string name = layer->GetName(); AsciiUpperCase(name).ends_with(".SHP")) sources.push_back(name);
+  for (TElement* c : layer->Children()) {
+    if (const auto* feature = c ? c->As<TRegisteredGeometryElement>() : nullptr)
+      if (std::string block = feature->GetBlockName(); !block.empty()) sources.push_back(std::move(block));
+    break;
+  }
+  for (const std::string& source : sources) {
+    const std::string prj = ResolvePath(WithExtension(source, ".prj"));
+    std::string bytes;
+    if (prj.find_first_of("*?") == std::string::npos && ReadRegularFile(prj, bytes, kMaxSideFileBytes) &&
+        !CoordinateSystemOfWkt(bytes).Name.empty())
+      return bytes;
+  }
+  return {};
+}
+
+// A small file beside the shapefile, written whole and only when it differs.
+void WriteSideFile(const std::string& path, std::string_view bytes) {
+  std::string old;
+  if (ReadRegularFile(path, old, kMaxSideFileBytes) && old == bytes) return;
+  ReplaceFileContents(path, bytes);
+}
+
 }  // namespace
 
 TStringListElement* TExportSHPFile::GetTransferModel() {
@@ -380,6 +430,9 @@ void TExportSHPFile::Write() {
   const std::string shpName = WithExtension(FileName, ".shp");
   const std::string shxName = WithExtension(FileName, ".shx");
   const std::string dbfName = WithExtension(FileName, ".dbf");
+  // Read before anything is written: the layer may come from the very file.
+  std::string prj = SourcePrj(GetLayer());
+  if (prj.empty()) prj = kSJtskPrj;
   const std::filesystem::path folder = std::filesystem::path(ResolvePath(shpName)).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder);
 
@@ -459,7 +512,7 @@ void TExportSHPFile::Write() {
         if (SameTextAscii(source, "RecNo"))
           value = std::to_string(recNo);
         else if (source.size() > 2 && SameTextAscii(source.substr(0, 2), "G_"))
-          value = g->GetPropertyText(source.substr(2));
+          value = GeometryValue(g, source.substr(2));
         else if (TElement* from = e->GetExportProperties())
           value = from->GetPropertyText(source);
         else
@@ -494,11 +547,14 @@ void TExportSHPFile::Write() {
     throw Exception("Tabulku " + dbfName + " nelze zapsat: " + table->GetLastMessage());
   shpFile.Commit();
   shxFile.Commit();
+  WriteSideFile(ResolvePath(WithExtension(FileName, ".prj")), prj);
   if (table) {
+    const std::string codePage = CodePageName(rows ? rows->TextEncoding() : DbfTextEncoding{});
     table.reset();
     std::error_code ec;
     std::filesystem::rename(dbfTemp->Path(), ResolvePath(dbfName), ec);
     if (ec) throw Exception("Tabulku " + dbfName + " nelze zapsat: " + ec.message());
+    WriteSideFile(ResolvePath(WithExtension(FileName, ".cpg")), codePage);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "forestmodel/parcels.h"
 #include "geometry/geomath.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/spatial/areasfromlines.h"
 #include "platform/ui.h"
 
 namespace sulka {
@@ -33,13 +34,16 @@ constexpr double kArcDeviation = 0.1;
 // An arc of a huge radius (three points nearly in a line) would need
 // millions of chords: it gets at most this many.
 constexpr int kMaxArcChords = 10000;
+// The registry gives coordinates in centimetres.
+constexpr double kCoordinatePrecision = 0.01;
 
-enum class Block { None, SOBR, SBP, PAR, VLA, TEL, RZO, OPSUB, KATUZE, OP };
+enum class Block { None, SOBR, SBP, PAR, VLA, TEL, RZO, OPSUB, KATUZE, OP, HP };
 
 Block BlockOf(std::string_view name) {
   static const std::pair<const char*, Block> kBlocks[] = {
       {"SOBR", Block::SOBR}, {"SBP", Block::SBP}, {"PAR", Block::PAR},       {"VLA", Block::VLA}, {"TEL", Block::TEL},
-      {"RZO", Block::RZO},   {"OPSUB", Block::OPSUB}, {"KATUZE", Block::KATUZE}, {"OP", Block::OP}};
+      {"RZO", Block::RZO},   {"OPSUB", Block::OPSUB}, {"KATUZE", Block::KATUZE}, {"OP", Block::OP},
+      {"HP", Block::HP}};
   for (const auto& [n, b] : kBlocks)
     if (name == n) return b;
   return Block::None;
@@ -47,7 +51,7 @@ Block BlockOf(std::string_view name) {
 
 // The columns each block's handler reads, resolved to their positions once
 // a definition; the handlers read them through the enums below.
-constexpr size_t kBlockCount = static_cast<size_t>(Block::OP) + 1;
+constexpr size_t kBlockCount = static_cast<size_t>(Block::HP) + 1;
 constexpr size_t kMaxColumns = TCreateParcelModelFromISKN::kReadColumnsMax;
 const std::vector<std::vector<const char*>> kReadColumns = {
     {},
@@ -62,6 +66,7 @@ const std::vector<std::vector<const char*>> kReadColumns = {
      "CISLO_DOMOVNI"},
     {"KOD", "NAZEV"},
     {"OPAR_TYPE", "SOURADNICE_Y", "SOURADNICE_X", "TEXT", "PAR_ID"},
+    {"ID", "PAR_ID_1", "PAR_ID_2"},
 };
 enum SobrColumn { kSobrId, kSobrY, kSobrX, kSobrKodchb };
 enum SbpColumn { kSbpParametr, kSbpHp, kSbpOb, kSbpDpm, kSbpPoradi, kSbpBod };
@@ -78,6 +83,7 @@ enum OpsubColumn {
 };
 enum KatuzeColumn { kKatuzeKod, kKatuzeNazev };
 enum OpColumn { kOpTyp, kOpY, kOpX, kOpText, kOpPar };
+enum HpColumn { kHpId, kHpPar1, kHpPar2 };
 
 const char* kSortedNames[] = {"PARs", "IDs", "HPs", "OBs", "DPMs", "VLAs", "OPSUBs", "TELs"};
 const char* kColumnLists[] = {"DSOBR", "DSBP", "DPAR", "DVLA", "DTEL", "DRZO", "DOPSUB", "DKATUZE", "DOP"};
@@ -134,6 +140,10 @@ struct TCreateParcelModelFromISKN::Index {
   std::vector<std::pair<ElementRef<TElement>, std::string>> parTel;
   // The ownership records of each title deed, in file order.
   IdIndex<std::vector<TtmpText*>> vlaByTel;
+  // The parcels on the two sides of each boundary line, and the lines made
+  // of each boundary that names a parcel, by the parcel's identifier.
+  IdIndex<std::pair<std::string, std::string>> hpParcels;
+  IdIndex<std::vector<ElementRef<TElement>>> parcelLines;
   THPEntity* lastSequence = nullptr;
   const IdIndex<THPEntity*>* lastSequenceIndex = nullptr;
   std::string lastSequenceName;
@@ -322,6 +332,7 @@ void TCreateParcelModelFromISKN::TakeRecord(VfkRecord& record) {
     case Block::OPSUB: Owner(); break;
     case Block::KATUZE: CadastralArea(); break;
     case Block::OP: MapText(); break;
+    case Block::HP: BoundarySides(); break;
     case Block::None: break;
   }
 }
@@ -541,12 +552,30 @@ void TCreateParcelModelFromISKN::MapText() {
   TextContainer()->SetNextElement(t);
 }
 
+void TCreateParcelModelFromISKN::BoundarySides() {
+  const auto& c = ColumnsOf(static_cast<int>(Block::HP));
+  index_->hpParcels[blocks_->ValueAt(c[kHpId])] = {blocks_->ValueAt(c[kHpPar1]), blocks_->ValueAt(c[kHpPar2])};
+}
+
 // --- the map lines ---
 
-void TCreateParcelModelFromISKN::ArcThroughPoints(const TPointRec& p1, const TPointRec& p2, const TPointRec& p3,
+bool TCreateParcelModelFromISKN::ArcThroughPoints(const TPointRec& p1, const TPointRec& p2, const TPointRec& p3,
                                                   std::vector<TPointRec>& out) {
   out.clear();
-  auto straight = [&] { out = {p1, p2, p3}; };
+  auto straight = [&] {
+    out = {p1, p2, p3};
+    return false;
+  };
+  // The middle point must lie off the chord by more than the coordinates'
+  // precision, and between the ends along it: three points in a line, or
+  // one beyond an end, make no arc through them in their order but a circle
+  // of kilometres around the other way.
+  const double cx13 = p3.X - p1.X, cy13 = p3.Y - p1.Y;
+  const double chord2 = cx13 * cx13 + cy13 * cy13;
+  if (!(chord2 > 0)) return straight();
+  const double along = ((p2.X - p1.X) * cx13 + (p2.Y - p1.Y) * cy13) / chord2;
+  const double off = std::fabs((p2.X - p1.X) * cy13 - (p2.Y - p1.Y) * cx13) / std::sqrt(chord2);
+  if (!(along > 0 && along < 1) || !(off > kCoordinatePrecision)) return straight();
   TPointRec m1{(p1.X + p2.X) / 2, (p1.Y + p2.Y) / 2}, m2{(p2.X + p3.X) / 2, (p2.Y + p3.Y) / 2};
   double d = 0, a1 = 0, a2 = 0;
   PolarDiff(p1, p2, d, a1);
@@ -574,6 +603,7 @@ void TCreateParcelModelFromISKN::ArcThroughPoints(const TPointRec& p1, const TPo
   if (step > 0)
     for (double t = t1 + step; t < t3; t += step) out.push_back(at(t));
   out.push_back(at(t3));
+  return true;
 }
 
 void TCreateParcelModelFromISKN::BuildLines(TEntity* sequences, const char* shortName, TEntity* target,
@@ -605,7 +635,8 @@ void TCreateParcelModelFromISKN::BuildLines(TEntity* sequences, const char* shor
         TPointElement* b = pointOf(seq->GetElement(1));
         TPointElement* c = pointOf(seq->GetElement(2));
         if (a && b && c) {
-          ArcThroughPoints({a->GetX(), a->GetY()}, {b->GetX(), b->GetY()}, {c->GetX(), c->GetY()}, arc);
+          if (!ArcThroughPoints({a->GetX(), a->GetY()}, {b->GetX(), b->GetY()}, {c->GetX(), c->GetY()}, arc))
+            ++straightArcs_;
           for (const TPointRec& p : arc) AddVertex(p.X, p.Y);
         }
       }
@@ -617,14 +648,26 @@ void TCreateParcelModelFromISKN::BuildLines(TEntity* sequences, const char* shor
         accuracy_ = static_cast<int32_t>(std::lround(p->Angle));
       }
     }
-    if (kindRule) CloseLine();
-    else CloseLineInto(target, group, colour, symbol);
+    if (kindRule) {
+      TEntity* lin = GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr;
+      const int before = lin ? lin->GetCount() : 0;
+      CloseLine();
+      // The line of a boundary serves the parcels it names where no map
+      // text finds their areas.
+      if (lin && lin->GetCount() > before)
+        if (const auto* sides = index_->hpParcels.Find(seq->GetName()))
+          for (const std::string* par : {&sides->first, &sides->second})
+            if (!par->empty()) index_->parcelLines[*par].emplace_back(lin->GetElement(lin->GetLastIndex()));
+    } else {
+      CloseLineInto(target, group, colour, symbol);
+    }
   }
 }
 
 void TCreateParcelModelFromISKN::AfterRead() {
   if (!index_) return;
   const int32_t self = HandleOf(this);
+  straightArcs_ = 0;
   for (const char* n : kSortedNames)
     if (auto* c = Container(n) ? Container(n)->As<TSortedEntity>() : nullptr) c->Sort();
   BuildLines(Container("HPs"), "HP", GetLIN_PAR() ? GetLIN_PAR()->AsEntity() : nullptr, true, 0, 0, 0);
@@ -633,6 +676,12 @@ void TCreateParcelModelFromISKN::AfterRead() {
   BuildLines(Container("DPMs"), "DPM", slu, false, Lin_DPMGroup, Lin_DPMColor, Lin_DPMSymbol);
   if (ElementByHandle(self) != this) return;
   BuildLines(Container("OBs"), "OB", slu, false, Lin_BudovaGroup, Lin_BudovaColor, Lin_BudovaSymbol);
+  if (ElementByHandle(self) != this) return;
+  if (straightArcs_ > 0)
+    Report(fmt::format("{}: {} oblouků zadaných třemi body nemá kružnici procházející body v jejich pořadí "
+                       "(body leží v přímce nebo prostřední bod leží za koncem); jsou načteny jako přímé linie.",
+                       source_, straightArcs_),
+           MsgKind::Warning);
 }
 
 // --- linking the registry ---
@@ -705,6 +754,54 @@ void TCreateParcelModelFromISKN::Link() {
   if (auto* slu = GetLIN_PARSLU() ? GetLIN_PARSLU()->As<TRectEntity>() : nullptr) slu->ExtendByChildren();
 }
 
+void TCreateParcelModelFromISKN::CreateParcels() {
+  TCreateParcelModelFromDKM::CreateParcels();
+  if (Test || !index_) return;
+  const int32_t self = HandleOf(this);
+  TEntity* pars = Container("PARs");
+  if (!pars) return;
+  // A parcel no map text found takes the area its boundary lines close,
+  // the lines that name it on one of their sides; with enclaves there are
+  // several, and the parcel is the largest, the enclaves its holes.
+  const std::vector<TElement*> entries = pars->Children();
+  for (TElement* entry : entries) {
+    TEntity* e = entry ? entry->AsEntity() : nullptr;
+    auto* part = e && e->GetCount() > 0 ? e->GetElement(0)->As<Tgis_ParcelaCast>() : nullptr;
+    if (!part || part->GetGeometry()) continue;
+    auto* lines = index_->parcelLines.Find(entry->GetName());
+    if (!lines || lines->empty()) continue;
+    Owned<TRectEntity> scratch(new TRectEntity());
+    for (const ElementRef<TElement>& line : *lines)
+      if (TElement* l = line.get()) scratch->SetNextElement(l);
+    scratch->ExtendByChildren();
+    TElement* built = nullptr;
+    {
+      Owned<TAreasFromClearLines> builder(new TAreasFromClearLines());
+      builder->SetInput(scratch.get());
+      builder->DoIt();
+      built = builder->GetOutput();
+    }
+    for (int i = scratch->GetLastIndex(); i >= 0; --i) scratch->SetElementToRemove(scratch->GetElement(i));
+    if (ElementByHandle(self) != this) {
+      if (built) built->Free();
+      return;
+    }
+    TEntity* areas = built ? built->AsEntity() : nullptr;
+    if (!areas) {
+      if (built) built->Free();
+      continue;
+    }
+    TAreaElement* largest = nullptr;
+    for (TElement* a : areas->Children())
+      if (auto* area = a ? a->As<TAreaElement>() : nullptr; area && !area->GetIsHole())
+        if (!largest || std::fabs(area->GetArea()) > std::fabs(largest->GetArea())) largest = area;
+    // The built areas stay with the tool, as those the map texts took do.
+    SetNextElement(areas);
+    if (largest) GiveArea(part, largest);
+  }
+  if (auto* are = GetARE_PAR() ? GetARE_PAR()->As<TRectEntity>() : nullptr) are->ExtendByChildren();
+}
+
 void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t parcis, int32_t parpod,
                                                TAreaElement* area) {
   TtmpText* t = CurrentText();
@@ -718,6 +815,10 @@ void TCreateParcelModelFromISKN::AddParcelPart(const std::string& text, int32_t 
     TCreateParcelModelFromDKM::AddParcelPart(text, parcis, parpod, area);
     return;
   }
+  GiveArea(part, area);
+}
+
+void TCreateParcelModelFromISKN::GiveArea(Tgis_ParcelaCast* part, TAreaElement* area) {
   part->SetNextGeometry(area);
   part->Barva = Are_ParcelaColor;
   part->Znacka = 1;

@@ -63,6 +63,7 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   void AfterRead() override;
   void LoadFile() override;
   void AddParcelPart(const std::string& text, int32_t parcis, int32_t parpod, TAreaElement* area) override;
+  void CreateParcels() override;
 
   // One record of the file (the reading hands them over whole, with their
   // continuations joined and their texts in UTF-8).
@@ -75,9 +76,11 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   TEntity* Container(std::string_view name) const;
 
   // Three points of a circle stepped counterclockwise from the first to the
-  // third through the second, chords at most 0.1 m from the arc; collinear
-  // points give the straight line through them. Model coordinates.
-  static void ArcThroughPoints(const TPointRec& p1, const TPointRec& p2, const TPointRec& p3,
+  // third through the second, chords at most 0.1 m from the arc. Points that
+  // define no such arc (in a line within a centimetre, or the middle one not
+  // between the ends along the chord) give the straight line through them
+  // and false. Model coordinates.
+  static bool ArcThroughPoints(const TPointRec& p1, const TPointRec& p2, const TPointRec& p3,
                                std::vector<TPointRec>& out);
 
  protected:
@@ -95,6 +98,9 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   void FillColumnList();
   const std::array<int, kReadColumnsMax>& ColumnsOf(int block) const;
   void SurveyPoint();
+  void BoundarySides();
+  // The part's area in the map, the part filed among the parcel areas.
+  void GiveArea(Tgis_ParcelaCast* part, TAreaElement* area);
   void BoundaryPoint();
   void Parcel();
   void Ownership();
@@ -111,6 +117,8 @@ class TCreateParcelModelFromISKN : public TCreateParcelModelFromDKM {
   std::unique_ptr<VfkBlocks> blocks_;
   std::unique_ptr<Index> index_;
   std::string source_;
+  // Three-point arcs of the run read as straight lines.
+  int32_t straightArcs_ = 0;
 };
 
 void RegisterCadastreIsknModule();

@@ -507,7 +507,7 @@ void OnValidityFault(void* user, xmlErrorPtr e) {
 }  // namespace
 
 std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const std::string& dtdFile,
-                                               size_t maxFaults) {
+                                               size_t maxFaults, XmlDocumentNames* names) {
   PrepareXmlLibrary();
   ValidityFaults v;
   v.max = std::max<size_t>(1, maxFaults);
@@ -537,6 +537,17 @@ std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const st
     if (v.faults.empty()) v.faults.push_back("soubor " + file + " nelze přečíst jako XML");
     return v.faults;
   }
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (names) {
+    names->root = root && root->name ? reinterpret_cast<const char*>(root->name) : "";
+    const xmlDtd* own = xmlGetIntSubset(doc.get());
+    names->doctype = own && own->name ? reinterpret_cast<const char*>(own->name) : "";
+  }
+  if (!root) return {"soubor " + file + " nemá kořenový prvek"};
+  // The DTD must declare the root the file has: the validation below takes
+  // the DTD for that root and does not compare it with the DOCTYPE's name.
+  if (!xmlGetDtdElementDesc(dtd.get(), root->name))
+    return {fmt::format("DTD nedeklaruje kořenový prvek {} souboru", reinterpret_cast<const char*>(root->name))};
   std::unique_ptr<xmlValidCtxt, void (*)(xmlValidCtxtPtr)> ctxt(xmlNewValidCtxt(), xmlFreeValidCtxt);
   if (!ctxt) throw Exception("Nedostatek paměti pro kontrolu XML");
   if (!xmlValidateDtd(ctxt.get(), doc.get(), dtd.get()) && v.faults.empty())

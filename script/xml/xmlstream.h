@@ -64,8 +64,14 @@ std::string XmlFaultText(std::string_view fileName, const XmlStreamResult& r);
 // own DOCTYPE is not followed and nothing is fetched), at most maxFaults,
 // each "řádek N: <libxml2's text>"; empty when the file is valid. A file or
 // DTD that cannot be read gives one fault saying so.
+// The check is made for the root element the file has, whatever type its
+// DOCTYPE names; names, when given, gets both to tell what was checked.
+struct XmlDocumentNames {
+  std::string root;     // empty when the file could not be read
+  std::string doctype;  // empty without a DOCTYPE
+};
 std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const std::string& dtdFile,
-                                               size_t maxFaults);
+                                               size_t maxFaults, XmlDocumentNames* names = nullptr);
 // Makes libxml2 ready: initialised once, external entities never loaded.
 void PrepareXmlLibrary();
 

@@ -257,6 +257,10 @@ std::string DbfTable::GetText(int rec, int field) const {
   const std::string& row = rows_[size_t(rec - 1)];
   std::string_view v(row.data() + offsets_[size_t(field)], fields_[size_t(field)].Width);
   v = TrimBlanks(v);
+  // Other writers fill a number they have no value for with asterisks: it
+  // reads as an empty field does.
+  const char type = Upper(fields_[size_t(field)].Type);
+  if ((type == 'N' || type == 'F') && !v.empty() && v.find_first_not_of('*') == std::string_view::npos) return {};
   return encoding_.Utf8 ? std::string(v) : CodePageToUtf8(v, encoding_.Page);
 }
 
@@ -359,6 +363,16 @@ bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding) {
   }
   encoding = e;
   return true;
+}
+
+std::string CodePageName(const DbfTextEncoding& encoding) {
+  if (encoding.Utf8) return "UTF-8";
+  switch (encoding.Page) {
+    case CodePage::Iso88592: return "88592";
+    case CodePage::Cp852: return "852";
+    case CodePage::Kamenicky: return "895";
+    default: return "1250";
+  }
 }
 
 std::string FieldSqlType(const DbfField& f) {

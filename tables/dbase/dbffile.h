@@ -34,6 +34,9 @@ struct DbfTextEncoding {
 // it ("1250", "CP1250", "windows-1250", "88592", "ISO-8859-2", "852",
 // "UTF-8" ...; case and blanks ignored); false for a name we cannot read.
 bool ParseCodePageName(std::string_view name, DbfTextEncoding& encoding);
+// The name a .cpg file gives that encoding ("1250", "88592", "852", "895",
+// "UTF-8"), one ParseCodePageName and other programs read.
+std::string CodePageName(const DbfTextEncoding& encoding);
 
 struct DbfField {
   std::string Name;  // as stored: at most 10 characters in the dBASE III layout, 31 at level 7

@@ -98,7 +98,8 @@ TEST_F(ExportXmlJourney, ThePlanIsWrittenBesideItsDtdAndReported) {
   const std::string report = Panel();
   EXPECT_NE(report.find(target.string()), std::string::npos) << report;
   EXPECT_NE(report.find("oddělení 2, porostních skupin 5"), std::string::npos) << report;
-  EXPECT_NE(report.find("odpovídá DTD"), std::string::npos) << report;
+  EXPECT_NE(report.find("obsah od kořenového prvku DATAISLH odpovídá DTD"), std::string::npos) << report;
+  EXPECT_EQ(report.find("NEODPOVÍDÁ"), std::string::npos) << report;
   ASSERT_TRUE(fs::exists(target));
   ASSERT_TRUE(fs::exists(fs::path(target).replace_extension(".dtd")));
   std::string head(400, '\0');

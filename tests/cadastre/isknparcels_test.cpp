@@ -142,21 +142,21 @@ TEST_F(CadastreVfkTest, GdalSampleBylany) {
   EXPECT_DOUBLE_EQ(p15->As<TPointElement>()->GetY(), -1069521.5);
   EXPECT_EQ(p15->As<TPointElement>()->Angle, 4);
   ASSERT_EQ(linPar->GetCount(), 14);
-  // The arc runs between 313814708 and 313815708 through 313813708.
+  // The arc of 313814708 to 313815708 through 313813708 has its middle
+  // point beyond its end, 45 m away on the line through the ends: it makes
+  // no arc through its points in order and is read as the straight line
+  // through them, so the lines stay where the points are.
   TPolyLineElement* arc = nullptr;
   for (int i = 0; i < linPar->GetCount(); ++i)
-    if (Line(linPar.get(), i)->GetCoordsCount() > 3) arc = Line(linPar.get(), i);
+    if (Line(linPar.get(), i)->GetCoordsCount() > 2) arc = Line(linPar.get(), i);
   ASSERT_NE(arc, nullptr);
-  const int n = arc->GetCoordsCount();
-  std::set<std::pair<double, double>> ends = {{arc->GetCoordX(0), arc->GetCoordY(0)},
-                                              {arc->GetCoordX(n - 1), arc->GetCoordY(n - 1)}};
-  auto near = [&](double x, double y) {
-    for (auto [ex, ey] : ends)
-      if (std::fabs(ex - x) < 1e-6 && std::fabs(ey - y) < 1e-6) return true;
-    return false;
-  };
-  EXPECT_TRUE(near(-651217.3, -1069525.41));
-  EXPECT_TRUE(near(-651212.4, -1069517.22));
+  ASSERT_EQ(arc->GetCoordsCount(), 3);
+  EXPECT_DOUBLE_EQ(arc->GetCoordX(0), -651217.3);
+  EXPECT_DOUBLE_EQ(arc->GetCoordY(1), -1069564.11);
+  EXPECT_DOUBLE_EQ(arc->GetCoordY(2), -1069517.22);
+  linPar->ExtendByChildren();
+  EXPECT_LT(linPar->GetMaxX() - linPar->GetMinX(), 100);
+  EXPECT_LT(linPar->GetMaxY() - linPar->GetMinY(), 100);
   auto* line = linPar->GetElement(0)->As<TMavelLineElement>();
   EXPECT_EQ(line->Druh, 8210);
   EXPECT_EQ(line->Barva, 4);
@@ -167,11 +167,19 @@ TEST_F(CadastreVfkTest, GdalSampleBylany) {
   EXPECT_DOUBLE_EQ(parcel->GetVymera(), 0.0809);
   ASSERT_NE(PartOf(parcel), nullptr);
   EXPECT_EQ(PartOf(parcel)->LVC, 64156708);
+  // The file has no map text: the parcel takes the area its thirteen
+  // boundary lines close, as ogrinfo measures it (809.3428 m2).
+  ASSERT_NE(PartOf(parcel)->GetGeometry(), nullptr);
+  auto* area = PartOf(parcel)->GetGeometry()->As<TAreaElement>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_NEAR(std::fabs(area->GetArea()), 809.3428, 0.001);
+  EXPECT_EQ(arePar->GetCount(), 1);
   EXPECT_FALSE(tool->NoPar);
   EXPECT_EQ(owners->GetCount(), 0);
   // Its damaged LISTIN rows (a text broken by the lost code page) are not
-  // among the blocks read and pass without a report.
-  EXPECT_TRUE(services.ui.shown.empty()) << services.ui.Texts().front();
+  // among the blocks read and pass without a report; the arc gets its one note.
+  ASSERT_EQ(services.ui.shown.size(), 1u) << ::testing::PrintToString(services.ui.Texts());
+  EXPECT_NE(services.ui.Texts().front().find("1 oblouků"), std::string::npos) << services.ui.Texts().front();
 }
 
 // The registry rules of one file: a building parcel in the land cadastre's
@@ -330,6 +338,34 @@ TEST(CadastreVfkArc, QuarterCircleWithinATenthOfAMetre) {
   }
   // Only the quarter: no vertex in the other three.
   for (const TPointRec& p : out) EXPECT_TRUE(p.X >= -1e-6 && p.Y >= -1e-6);
+}
+
+// Which three points make an arc through them in their order.
+TEST(CadastreVfkArc, PointsThatMakeNoArcGiveTheStraightLine) {
+  struct Case {
+    const char* name;
+    TPointRec a, b, c;
+    bool arc;
+  };
+  const Case cases[] = {
+      {"quarter circle", {0, 100}, {70.710678, 70.710678}, {100, 0}, true},
+      {"three quarters", {100, 0}, {-70.710678, 70.710678}, {0, -100}, true},
+      {"middle beyond the end (bylany)", {-651217.3, -1069525.41}, {-651240.47, -1069564.11}, {-651212.4, -1069517.22},
+       false},
+      {"middle before the start", {0, 0}, {-5, 0.5}, {10, 0}, false},
+      {"in a line within a centimetre", {0, 0}, {50, 0.009}, {100, 0}, false},
+      {"flat but off the line", {0, 0}, {50, 0.02}, {100, 0}, true},
+      {"ends in one point", {5, 5}, {6, 6}, {5, 5}, false},
+  };
+  std::vector<TPointRec> out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TCreateParcelModelFromISKN::ArcThroughPoints(c.a, c.b, c.c, out), c.arc);
+    if (!c.arc) {
+      ASSERT_EQ(out.size(), 3u);
+      EXPECT_EQ(out[1].X, c.b.X);
+    }
+  }
 }
 
 TEST(CadastreVfkArc, DegenerateArcs) {

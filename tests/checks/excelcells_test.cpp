@@ -93,7 +93,10 @@ TEST_F(ExcelCellsTest, ValuesAndFormatsFollowTheirRules) {
       {"12", WorkbookCell::Kind::Number, "12", 12},
       {"-0,25", WorkbookCell::Kind::Number, "-0.25", -0.25},
       {"12 ab", WorkbookCell::Kind::Text, "12 ab", 0},
-      {"=\"a\"&\"b\"", WorkbookCell::Kind::Text, "=\"a\"&\"b\"", 0},
+      // A formula, as typed into the spreadsheet: its value is not known
+      // until the spreadsheet computes it.
+      {"=\"a\"&\"b\"", WorkbookCell::Kind::Formula, "", 0},
+      {"'=1+1", WorkbookCell::Kind::Text, "=1+1", 0},
       {"'0123", WorkbookCell::Kind::Text, "0123", 123},
       {"", WorkbookCell::Kind::Empty, "", 0},
   };
@@ -208,6 +211,62 @@ TEST_F(ExcelCellsTest, ReaderTakesTheActiveWorkbookAndOpensFiles) {
   EXPECT_EQ(none->Error, 0);
   EXPECT_EQ(Get(none, "WorkSheetName"), "List1");
   EXPECT_TRUE(Reported(scope).empty());
+}
+
+// A formula written through the cells goes into the file as a formula, and
+// the formulas other programs wrote read as the value they last computed,
+// of its own kind; dates read as dates; a file whose formulas hold no value
+// says so once.
+TEST_F(ExcelCellsTest, FormulasAndDatesComeThroughFiles) {
+  ReportScope scope;
+  auto* w = MakeTool<TFenra_ExcelWriter>();
+  Set(w, "ColA", "A");
+  Set(w, "RowA", "1");
+  Set(w, "RangeValue", "=SUM(B2:B9)");
+  const std::string path = (folder / "vzorec.xlsx").string();
+  Set(w, "SaveAs", path);
+  auto written = ReadXlsxWorkbook(path);
+  const WorkbookCell* a1 = written->WorksheetAt(0).Cell(1, 1);
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(a1->kind, WorkbookCell::Kind::Formula);
+  EXPECT_EQ(a1->text, "=SUM(B2:B9)");
+
+  struct Case {
+    const char* file;
+    int row;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"libreoffice-vzorce.xlsx", 2, "Smrčina 12a"},
+      {"libreoffice-vzorce.xlsx", 4, "7"},
+      {"libreoffice-vzorce.xlsx", 5, "False"},
+      {"libreoffice-vzorce.xlsx", 6, "#DIV/0!"},
+      {"libreoffice-vzorce.xlsx", 7, "16.12.2026"},
+      {"libreoffice-vzorce.xlsx", 8, "16.12.2026 8:05:00"},
+      {"libreoffice-vzorce.xlsx", 9, "17.12.2026"},
+      {"libreoffice-vzorce.xlsx", 10, "True"},
+      {"openpyxl-vzorce.xlsx", 2, ""},
+      {"openpyxl-vzorce.xlsx", 4, ""},
+      {"openpyxl-vzorce.xlsx", 7, "16.12.2026"},
+      {"openpyxl-vzorce.xlsx", 8, "16.12.2026 8:05:00"},
+  };
+  std::string opened;
+  auto* r = MakeTool<TFenra_ExcelReader>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " row " + std::to_string(c.row));
+    if (opened != c.file) Set(r, "FileName", std::string(SULKA_TEST_DATA_DIR) + "/peer/" + c.file);
+    opened = c.file;
+    Set(r, "ColA", "A");
+    Set(r, "RowA", std::to_string(c.row));
+    EXPECT_EQ(Get(r, "RangeValue"), c.value);
+  }
+  Set(r, "RowA", "4");
+  Set(r, "FileName", std::string(SULKA_TEST_DATA_DIR) + "/peer/libreoffice-vzorce.xlsx");
+  EXPECT_DOUBLE_EQ(r->GetRangeFloat(), 7);
+  const std::vector<std::string> notes = Reported(scope);
+  ASSERT_EQ(notes.size(), 1u) << ::testing::PrintToString(notes);
+  EXPECT_NE(notes[0].find("openpyxl-vzorce.xlsx"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("u 5 vzorců"), std::string::npos) << notes[0];
 }
 
 TEST_F(ExcelCellsTest, DamagedFileIsReportedAndChangesNothing) {

@@ -19,6 +19,7 @@
 #include "exchange_fixture.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
+#include "geometry/wcs.h"
 #include "shape_fixture.h"
 
 namespace sulka::testing {
@@ -220,6 +221,75 @@ TEST_F(ShapeWriteTest, OneRowForEveryShapeAndRecordsInStepWhenOneIsSkipped) {
   }
 }
 
+// An area column holds the area whichever way the model's ring turns, and
+// the files beside the table name its code page and the layer's system.
+TEST_F(ShapeWriteTest, AreasAreNeverNegativeAndTheSystemAndCodePageAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<XY> ring;
+    const char* area;
+  };
+  const Case cases[] = {
+      {"clockwise", {{0, 0}, {0, 200}, {300, 200}, {300, 0}}, "60000.00"},
+      {"counter-clockwise", {{0, 0}, {300, 0}, {300, 100}, {0, 100}}, "30000.00"},
+  };
+  TGeometryElementCollection* layer = Layer();
+  for (const Case& c : cases) AddFeature(layer, Ring(c.ring), 1);
+  const std::string base = Dir("area") + "/ARE_PAR";
+  TExportSHPFile* w = Writer(layer, base);
+  w->ExportDBF = true;
+  w->SetNextFieldDef("G_AREA,N,14,2");
+  w->GetTransferModel()->AddValue("G_Area", "G_AREA");
+  w->DoIt();
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(base + ".dbf", error)) << error;
+  ASSERT_EQ(t.RecordCount(), int(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(t.GetText(int(i) + 1, 0), cases[i].area) << cases[i].name;
+  EXPECT_EQ(Bytes(base + ".cpg"), "1250");
+  const std::string prj = Bytes(base + ".prj");
+  EXPECT_TRUE(prj.starts_with("PROJCS[\"S-JTSK_Krovak_East_North\",GEOGCS[\"GCS_S_JTSK\"")) << prj;
+  EXPECT_EQ(CoordinateSystemOfWkt(prj).Type, 1);
+}
+
+// A layer read from a shapefile keeps the system its .prj named; one from a
+// file without a .prj is taken to be in the model's system.
+TEST_F(ShapeWriteTest, ALayerReadFromAShapefileKeepsItsSystem) {
+  const std::string wgs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+                          "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+  struct Case {
+    const char* name;
+    const char* prj;  // nullptr: no .prj beside the source
+    bool sJtsk;       // the written .prj is the model's system
+  };
+  const Case cases[] = {{"WGS 84", "wgs", false}, {"no .prj", nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = Dir(std::string("source ") + c.name);
+    ShapeFileBuilder b;
+    b.Add(PolyContent(5, {Square(0, 0, 1, true)}));
+    const std::string source = b.Write(folder + "/zdroj");
+    if (c.prj) ReplaceFileContents(folder + "/zdroj.prj", wgs);
+    auto* r = new TShapeFileImport();
+    kept_.emplace_back(r);
+    r->SetFileName(source);
+    auto* read = r->ReadAreas();
+    kept_.emplace_back(read);
+    ASSERT_EQ(read->GetCount(), 1);
+    auto* w = new TExportSHPFile();
+    kept_.emplace_back(w);
+    w->SetLayer(read);
+    w->FileName = folder + "/cil";
+    w->DoIt();
+    const std::string prj = Bytes(folder + "/cil.prj");
+    if (c.sJtsk)
+      EXPECT_EQ(CoordinateSystemOfWkt(prj).Type, 1) << prj;
+    else
+      EXPECT_EQ(prj, wgs);
+  }
+}
+
 TEST_F(ShapeWriteTest, WithoutATransferModelTheRowsStillMatchTheShapes) {
   TGeometryElementCollection* layer = Layer();
   AddFeature(layer, Point(1, 1), 1);
@@ -278,8 +348,9 @@ TEST_F(ShapeWriteTest, AFailedExportLeavesTheOldFilesAndNoTemporaries) {
     first->SetNextFieldDef("CISLO,N,10,0");
     first->GetTransferModel()->AddValue("Cislo", "CISLO");
     first->DoIt();
+    // .shp, .shx, .dbf and the .prj and .cpg beside them.
     const auto before = FolderFiles(dir);
-    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before.size(), 5u);
 
     TGeometryElementCollection* many = Layer();
     for (int i = 1; i <= 100; ++i) AddFeature(many, Point(i, i), i);
@@ -294,7 +365,7 @@ TEST_F(ShapeWriteTest, AFailedExportLeavesTheOldFilesAndNoTemporaries) {
     EXPECT_EQ(FolderFiles(dir), before);
     size_t entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++entries;
-    EXPECT_EQ(entries, 3u) << "no temporaries left";
+    EXPECT_EQ(entries, 5u) << "no temporaries left";
   }
 }
 

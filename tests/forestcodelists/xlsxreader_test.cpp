@@ -279,6 +279,82 @@ TEST_F(XlsxReaderTest, AFileOfAnotherWriterReads) {
   EXPECT_DOUBLE_EQ(s.ColumnWidth(1), 16);
 }
 
+// Formulas keep the kind of the value last computed (LibreOffice stores
+// them all); openpyxl stores none, and those cells hold no value. Written
+// again, numbers and texts keep theirs (the writer stores a truth value as
+// its number and an error as its text; the spreadsheet computes both anew).
+TEST_F(XlsxReaderTest, FormulaResultsKeepTheirKind) {
+  using R = WorkbookCell::Result;
+  struct Case {
+    const char* file;
+    int row;
+    WorkbookCell::Kind kind;
+    R result;
+    R written;  // the result's kind once written again
+    double number;
+    const char* text;  // the result's text
+  };
+  const Case cases[] = {
+      {"libreoffice-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::Text, R::Text, 0, "Smrčina 12a"},
+      {"libreoffice-vzorce.xlsx", 4, WorkbookCell::Kind::Formula, R::Number, R::Number, 7, ""},
+      {"libreoffice-vzorce.xlsx", 5, WorkbookCell::Kind::Formula, R::Boolean, R::Number, 0, ""},
+      {"libreoffice-vzorce.xlsx", 6, WorkbookCell::Kind::Formula, R::Error, R::Text, 0, "#DIV/0!"},
+      {"libreoffice-vzorce.xlsx", 7, WorkbookCell::Kind::Number, R::Number, R::Number, 46372, ""},
+      {"libreoffice-vzorce.xlsx", 10, WorkbookCell::Kind::Formula, R::Boolean, R::Number, 1, ""},
+      {"openpyxl-vzorce.xlsx", 2, WorkbookCell::Kind::Formula, R::None, R::Number, 0, ""},
+      {"openpyxl-vzorce.xlsx", 9, WorkbookCell::Kind::Formula, R::None, R::Number, 0, ""},
+      {"openpyxl-vzorce.xlsx", 10, WorkbookCell::Kind::Number, R::Number, R::Number, 1, ""},
+  };
+  const std::string saved = (dir / "znovu.xlsx").string();
+  for (const bool again : {false, true}) {
+    std::map<std::string, std::unique_ptr<TWorkbook>> books;
+    for (const char* file : {"libreoffice-vzorce.xlsx", "openpyxl-vzorce.xlsx"}) {
+      books[file] = ReadXlsxWorkbook(std::string(SULKA_TEST_DATA_DIR) + "/peer/" + file);
+      if (again) {
+        books[file]->SaveXlsx(saved);
+        const int without = books[file]->FormulasWithoutValue;
+        books[file] = ReadXlsxWorkbook(saved);
+        // The spreadsheet computes them on opening; the file holds 0 meanwhile.
+        EXPECT_EQ(books[file]->FormulasWithoutValue, 0) << without;
+      }
+    }
+    if (!again) {
+      EXPECT_EQ(books["libreoffice-vzorce.xlsx"]->FormulasWithoutValue, 0);
+      EXPECT_EQ(books["openpyxl-vzorce.xlsx"]->FormulasWithoutValue, 5);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " row " + std::to_string(c.row) + (again ? " written again" : ""));
+      const WorkbookCell* cell = books[c.file]->WorksheetAt(0).Cell(c.row, 1);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->kind, c.kind);
+      if (c.kind == WorkbookCell::Kind::Formula) {
+        EXPECT_EQ(cell->result, again ? c.written : c.result);
+        EXPECT_EQ(cell->resultText, c.text);
+      }
+      EXPECT_DOUBLE_EQ(cell->number, c.number);
+    }
+  }
+}
+
+TEST(WorkbookDates, DateFormatsAndTheirText) {
+  struct Format {
+    const char* format;
+    bool date;
+  };
+  const Format formats[] = {{"d.m.yyyy", true},  {"yyyy\\-mm\\-dd", true}, {"[h]:mm", true},   {"h:mm AM/PM", true},
+                            {"General", false},  {"0.00", false},           {"0.0%", false},    {"\"Dne\" 0", false},
+                            {"[Red]0.00", false}, {"#,##0 \"ks\"", false},   {"0.00E+00", false}, {"", false}};
+  for (const Format& f : formats) EXPECT_EQ(IsDateNumberFormat(f.format), f.date) << f.format;
+  struct Serial {
+    double serial;
+    const char* text;
+  };
+  const Serial serials[] = {{46372, "16.12.2026"},          {46372.3368055556, "16.12.2026 8:05:00"},
+                            {61, "1.3.1900"},               {36526, "1.1.2000"},
+                            {0.5, "12:00:00"},              {2958465, "31.12.9999"}};
+  for (const Serial& s : serials) EXPECT_EQ(WorkbookDateText(s.serial), s.text) << s.serial;
+}
+
 TEST_F(XlsxReaderTest, CellsWithoutAddressesFollowTheirNeighbours) {
   auto wb = ReadXlsxWorkbook(Zip("bezadres.xlsx", Members(
       "<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>dva</t></is></c></row><row r=\"4\"><c r=\"C4\" t=\"b\"><v>1</v></c></row>")));

@@ -258,10 +258,16 @@ TEST_F(KevTools, EveryTableOfAKevUnitCopiedToDbase) {
       source.SetTableName(e.path().string());
       source.ReadOnly = true;
       source.Open();
+      bool needsLevel7 = false;
       for (const FieldDef& d : source.Fields()) {
         longName |= d.Name.size() > 10;
+        needsLevel7 |= d.Name.size() > 10;
         wideText |= d.Type == FieldType::String && d.Size == 255;
       }
+      // Level 7 only where a column's name is longer than the older layout
+      // holds; every other table in the dBASE III layout every reader opens.
+      std::ifstream in(copy, std::ios::binary);
+      EXPECT_EQ(in.get(), needsLevel7 ? 0x04 : 0x03);
     }
     EXPECT_GT(tables, 0);
     EXPECT_EQ(CountWithExtension(folder + "/DBF", ".DBF"), tables);

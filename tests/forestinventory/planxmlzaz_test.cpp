@@ -532,7 +532,9 @@ TEST_F(PlanXmlZaz, TheExportWritesTheStateForestStagesFromTheScripts) {
     EXPECT_NE(out.find(c.lhc), std::string::npos) << out;
     for (const auto& [what, n] : c.counts) EXPECT_EQ(Count(out, what), n) << what;
     EXPECT_EQ(ValidateXmlAgainstDtd(Path("zaz.xml"), Path("zaz.dtd"), 3), std::vector<std::string>{});
-    EXPECT_NE(tool->GetPropertyText("Souhrn").find("odpovídá DTD"), std::string::npos) << tool->GetPropertyText("Souhrn");
+    const std::string summary = tool->GetPropertyText("Souhrn");
+    EXPECT_NE(summary.find("obsah od kořenového prvku DATAISLH odpovídá DTD zaz.dtd"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("NEODPOVÍDÁ"), std::string::npos) << summary;
   }
 }
 

@@ -425,19 +425,27 @@ TEST_F(XmlValidity, AgainstTheDtdGiven) {
     const char* name;
     const char* text;
     const char* fault;  // the start of the first fault; nullptr when valid
+    const char* root = "";
+    const char* doctype = "";
   };
   const Case cases[] = {
-      {"valid", "<?xml version=\"1.0\"?>\n<!DOCTYPE ZAZ SYSTEM \"p.dtd\">\n<A K=\"1\"><B/></A>\n", nullptr},
-      {"undeclared element", "<?xml version=\"1.0\"?>\n<A>\n<C/></A>\n", "řádek 2: "},
-      {"undeclared attribute", "<A X=\"1\"/>\n", "řádek 1: "},
+      {"valid, checked for its root", "<?xml version=\"1.0\"?>\n<!DOCTYPE ZAZ SYSTEM \"p.dtd\">\n<A K=\"1\"><B/></A>\n",
+       nullptr, "A", "ZAZ"},
+      {"a root the DTD does not declare", "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"p.dtd\">\n<Z/>\n",
+       "DTD nedeklaruje kořenový prvek Z", "Z", "A"},
+      {"undeclared element", "<?xml version=\"1.0\"?>\n<A>\n<C/></A>\n", "řádek 2: ", "A"},
+      {"undeclared attribute", "<A X=\"1\"/>\n", "řádek 1: ", "A"},
       {"external DTD never fetched",
-       "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"http://example.invalid/x.dtd\">\n<A/>\n", nullptr},
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE A SYSTEM \"http://example.invalid/x.dtd\">\n<A/>\n", nullptr, "A", "A"},
       {"not XML", "nic", "řádek 1: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = Write("f.xml", c.text);
-    const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, dtd, 3);
+    XmlDocumentNames names;
+    const std::vector<std::string> faults = ValidateXmlAgainstDtd(file, dtd, 3, &names);
+    EXPECT_EQ(names.root, c.root);
+    EXPECT_EQ(names.doctype, c.doctype);
     if (!c.fault) {
       EXPECT_TRUE(faults.empty()) << faults.front();
     } else {

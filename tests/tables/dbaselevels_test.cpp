@@ -245,5 +245,36 @@ TEST(DbaseLevels, TheEngineRefusesFieldsNoLayoutHolds) {
   }
 }
 
+// A number other writers have no value for is a field of asterisks: it reads
+// as empty, as a field of blanks does, through the file and the engine.
+TEST(DbaseLevels, NumbersOfAsterisksReadAsEmpty) {
+  const std::string path = std::string(SULKA_TEST_DATA_DIR) + "/peer/nulls.dbf";
+  DbfTable t;
+  std::string error;
+  ASSERT_TRUE(t.Load(path, error)) << error;
+  struct Case {
+    int rec;
+    const char* field;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, "KOD", "1"}, {1, "PLOCHA", "2.50"}, {1, "NAZEV", "Smrk"},
+      {2, "KOD", ""},  {2, "PLOCHA", ""},     {2, "NAZEV", "Buk"},
+  };
+  TempFolder folder;
+  const std::string copy = folder.File("nulls.dbf");
+  std::filesystem::copy_file(path, copy);
+  Table engine;
+  engine.SetTableName(copy);
+  engine.ReadOnly = true;
+  engine.Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " of row " + std::to_string(c.rec));
+    EXPECT_EQ(t.GetText(c.rec, t.FieldIndex(c.field)), c.text);
+    engine.SetRecNo(c.rec);
+    EXPECT_EQ(engine.FieldByName(c.field).IsNull(), std::string(c.text).empty());
+  }
+}
+
 }  // namespace
 }  // namespace sulka

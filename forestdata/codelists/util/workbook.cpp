@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -178,9 +179,60 @@ std::string WorkbookColumnLetters(int col) {
   return letters;
 }
 
+bool IsDateNumberFormat(std::string_view format) {
+  if (SameTextAscii(format, "General") || SameTextAscii(format, "Standard")) return false;
+  bool quoted = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;  // the next character stands for itself
+    } else if (c == '[') {
+      // Colours and conditions; an elapsed time ([h], [mm], [ss]) is a time.
+      const size_t end = format.find(']', i);
+      if (end == std::string_view::npos) return false;
+      const std::string_view inside = format.substr(i + 1, end - i - 1);
+      if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) return true;
+      i = end;
+    } else if (c == ';') {
+      break;  // the first section decides
+    } else if (c != '\0' && std::strchr("dDmMyYhHsS", c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string WorkbookDateText(double serial) {
+  if (!std::isfinite(serial) || serial < 0 || serial > 2958466) return fmt::format("{}", serial);
+  int64_t days = static_cast<int64_t>(std::floor(serial));
+  int64_t seconds = std::llround((serial - double(days)) * 86400);
+  if (seconds >= 86400) ++days, seconds -= 86400;
+  const std::string time = fmt::format("{}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  if (days == 0 && seconds > 0) return time;
+  // Days from 1 March of year 0, in a calendar of 400-year eras: 30
+  // December 1899 is day 693,899 of it.
+  const int64_t z = days + 693899;
+  const int64_t era = z / 146097, doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  std::string text = fmt::format("{}.{}.{}", day, month, year);
+  return seconds > 0 ? text + " " + time : text;
+}
+
 std::string WorkbookDisplayText(const WorkbookCell& cell) {
   if (cell.kind == WorkbookCell::Kind::Text) return cell.text;
   if (cell.kind == WorkbookCell::Kind::Empty) return {};
+  if (cell.kind == WorkbookCell::Kind::Formula && cell.result != WorkbookCell::Result::Number &&
+      cell.result != WorkbookCell::Result::Boolean)
+    return cell.resultText;
   const std::string& f = cell.format.numberFormat;
   double value = cell.number;
   const bool share = f.find('%') != std::string::npos;
@@ -237,6 +289,13 @@ void TWorksheet::SetFormula(int row, int col, std::string_view formula, double c
   c.text = std::string(formula);
   c.runs.clear();
   c.number = cachedValue;
+  c.result = WorkbookCell::Result::Number;
+  c.resultText.clear();
+}
+
+void TWorksheet::SetFormulaToCompute(int row, int col, std::string_view formula) {
+  SetFormula(row, col, formula);
+  At(row, col).result = WorkbookCell::Result::None;
 }
 
 void TWorksheet::SetCharactersBold(int row, int col, int start, int length, bool bold) {
@@ -500,7 +559,13 @@ void TWorkbook::SaveXlsx(const std::string& path) const {
                                    : worksheet_write_string(ws, row, col, cell.text.c_str(), format);
           break;
         case WorkbookCell::Kind::Formula:
-          e = worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.number);
+          // A value not known yet is left for the spreadsheet to compute.
+          if (cell.result == WorkbookCell::Result::None)
+            e = worksheet_write_formula(ws, row, col, cell.text.c_str(), format);
+          else if (cell.result == WorkbookCell::Result::Text || cell.result == WorkbookCell::Result::Error)
+            e = worksheet_write_formula_str(ws, row, col, cell.text.c_str(), format, cell.resultText.c_str());
+          else
+            e = worksheet_write_formula_num(ws, row, col, cell.text.c_str(), format, cell.number);
           break;
         case WorkbookCell::Kind::Number: e = worksheet_write_number(ws, row, col, cell.number, format); break;
         case WorkbookCell::Kind::Empty:

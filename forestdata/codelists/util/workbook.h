@@ -81,11 +81,16 @@ struct WorkbookTextRun {
 
 struct WorkbookCell {
   // A formula keeps its text (with the leading "=") in text and the value
-  // it was last known to give in number; the spreadsheet computes it anew.
+  // it was last known to give: a number (a truth value as 1 or 0) in
+  // number, a text or an error ("#DIV/0!") in resultText; the spreadsheet
+  // computes it anew. A file may hold a formula without any value (None).
   enum class Kind { Empty, Text, Number, Formula };
+  enum class Result { Number, Text, Boolean, Error, None };
   Kind kind = Kind::Empty;
   std::string text;
   double number = 0;
+  Result result = Result::Number;
+  std::string resultText;
   WorkbookCellFormat format;
   // A text cell whose characters differ in weight: the runs in order, their
   // texts joined are text. Empty for a cell of one weight.
@@ -99,6 +104,13 @@ std::string WorkbookColumnLetters(int col);
 // The text a cell shows, as far as the estimate of widths needs it: numbers
 // by their number format's decimals (a share times 100 with "%").
 std::string WorkbookDisplayText(const WorkbookCell& cell);
+// Whether a number format shows a date or a time (days, months, years,
+// hours, minutes or seconds outside quoted texts and brackets of colour).
+bool IsDateNumberFormat(std::string_view format);
+// A date cell's number (days since 30 December 1899, the day's part in the
+// fraction) as the program writes dates: "16.12.2026", with
+// " 8:05:00" when it has a time of day, the time alone before the first day.
+std::string WorkbookDateText(double serial);
 
 class TWorksheet {
  public:
@@ -116,6 +128,9 @@ class TWorksheet {
   void SetNumber(int row, int col, double value);
   // The formula text starts with "="; cachedValue is what it gives.
   void SetFormula(int row, int col, std::string_view formula, double cachedValue = 0);
+  // A formula whose value is not known yet: the spreadsheet computes it
+  // when it opens the file.
+  void SetFormulaToCompute(int row, int col, std::string_view formula);
   // Makes the characters start .. start+length-1 (1-based, counted in
   // characters, not bytes) of a text cell bold or not, splitting the cell
   // into runs; the rest keeps the weight it had. A cell that is no text
@@ -199,6 +214,9 @@ class TWorkbook {
   // Opened by the report layer (which may close it); workbooks opened
   // otherwise belong to whoever opened them.
   bool OpenedByReports = false;
+  // Formulas the file read held without the value last computed (some
+  // writers store none): they read as empty.
+  int FormulasWithoutValue = 0;
 
  private:
   std::string path_;

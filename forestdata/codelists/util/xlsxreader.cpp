@@ -459,7 +459,35 @@ double CharacterWidth(double fileWidth) {
   return std::round(fileWidth * 7 - 5) / 7;
 }
 
-void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& strings, const Styles& styles) {
+// An ISO 8601 date cell ("2026-12-16", "2026-12-16T08:05:00") as the
+// number of days since 30 December 1899; false for anything else.
+bool ParseIsoDate(std::string_view v, double& serial) {
+  int64_t y = 0, m = 0, d = 0, hh = 0, mm = 0;
+  double ss = 0;
+  if (v.size() < 10 || v[4] != '-' || v[7] != '-' || !ParseInt(v.substr(0, 4), y) || !ParseInt(v.substr(5, 2), m) ||
+      !ParseInt(v.substr(8, 2), d) || m < 1 || m > 12 || d < 1 || d > 31)
+    return false;
+  if (v.size() > 10) {
+    if (v.size() < 16 || v[10] != 'T' || v[13] != ':' || !ParseInt(v.substr(11, 2), hh) || !ParseInt(v.substr(14, 2), mm))
+      return false;
+    if (v.size() > 17 && v[16] == ':') {
+      std::string_view sec = v.substr(17);
+      while (!sec.empty() && (sec.back() == 'Z')) sec.remove_suffix(1);
+      if (!ParseDouble(sec, ss)) return false;
+    }
+  }
+  // Days from 1 March of year 0 (400-year eras), less those to 30 December 1899.
+  const int64_t yy = y - (m <= 2 ? 1 : 0);
+  const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int64_t yoe = yy - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  serial = double(era * 146097 + doe - 693899) + (double(hh) * 3600 + double(mm) * 60 + ss) / 86400;
+  return true;
+}
+
+void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& strings, const Styles& styles,
+               int& formulasWithoutValue) {
   int row = 0, col = 0;
   while (r.Next()) {
     if (!r.IsStart()) continue;
@@ -498,7 +526,13 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
           refOk = ParseCellRef(v, cellRow, cellCol);
           if (!refOk) refText = std::string(v.substr(0, 20));
         } else if (a == "t") {
-          type = v == "s" ? "s" : v == "str" ? "str" : v == "inlineStr" ? "inlineStr" : v == "b" ? "b" : v == "e" ? "e" : "n";
+          type = v == "s"           ? "s"
+                 : v == "str"       ? "str"
+                 : v == "inlineStr" ? "inlineStr"
+                 : v == "b"         ? "b"
+                 : v == "e"         ? "e"
+                 : v == "d"         ? "d"
+                                    : "n";
         } else if (a == "s") {
           ParseInt(v, style);
         }
@@ -535,10 +569,45 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
       WorkbookCell& cell = sheet.At(row, col);
       if (format) cell.format = *format;
       if (hasFormula && !formula.empty()) {
+        // The value last computed keeps its kind; without one the cell
+        // has none until the spreadsheet computes it.
         cell.kind = WorkbookCell::Kind::Formula;
         cell.text = "=" + formula;
+        cell.number = 0;
+        cell.resultText.clear();
         double v = 0;
-        cell.number = ParseDouble(value, v) ? v : 0;
+        if (!hasValue) {
+          cell.result = WorkbookCell::Result::None;
+          ++formulasWithoutValue;
+        } else if (type == "str" || type == "inlineStr") {
+          cell.result = WorkbookCell::Result::Text;
+          cell.resultText = std::move(value);
+        } else if (type == "s") {
+          int64_t index = -1;
+          cell.result = WorkbookCell::Result::Text;
+          if (ParseInt(value, index) && index >= 0 && index < static_cast<int64_t>(strings.size()))
+            cell.resultText = strings[index].text;
+        } else if (type == "e") {
+          cell.result = WorkbookCell::Result::Error;
+          cell.resultText = std::move(value);
+        } else if (type == "b") {
+          cell.result = WorkbookCell::Result::Boolean;
+          cell.number = IsTrue(value) && !value.empty() ? 1 : 0;
+        } else if (type == "d" && ParseIsoDate(value, v)) {
+          cell.result = WorkbookCell::Result::Number;
+          cell.number = v;
+        } else if (ParseDouble(value, v)) {
+          cell.result = WorkbookCell::Result::Number;
+          cell.number = v;
+        } else {
+          cell.result = value.empty() ? WorkbookCell::Result::None : WorkbookCell::Result::Text;
+          cell.resultText = std::move(value);
+          if (cell.result == WorkbookCell::Result::None) ++formulasWithoutValue;
+        }
+      } else if (type == "b" && hasValue) {
+        // A truth value is the number the spreadsheet computes with.
+        cell.kind = WorkbookCell::Kind::Number;
+        cell.number = IsTrue(value) && !value.empty() ? 1 : 0;
       } else if (type == "s" && hasValue) {
         int64_t index = -1;
         if (!ParseInt(value, index) || index < 0 || index >= static_cast<int64_t>(strings.size()))
@@ -555,10 +624,12 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
         cell.kind = value.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
         cell.text = std::move(value);
       } else if (hasValue && !value.empty()) {
+        // A date cell holds its date as text; the model keeps its number.
+        const bool date = type == "d";
         double v = 0;
-        if (!ParseDouble(value, v))
-          Bad(fmt::format("list \"{}\", buňka {}{}: \"{}\" není číslo", sheet.Name(), WorkbookColumnLetters(col), row,
-                          value.substr(0, 20)));
+        if (!(date ? ParseIsoDate(value, v) : ParseDouble(value, v)))
+          Bad(fmt::format("list \"{}\", buňka {}{}: \"{}\" není {}", sheet.Name(), WorkbookColumnLetters(col), row,
+                          value.substr(0, 20), date ? "datum" : "číslo"));
         cell.kind = WorkbookCell::Kind::Number;
         cell.number = v;
       }
@@ -624,6 +695,7 @@ std::unique_ptr<TWorkbook> ReadArchive(Archive& archive) {
   if (auto r = PartReader::Open(archive, stylesPart)) styles = ReadStyles(*r);
 
   auto wb = std::make_unique<TWorkbook>();
+  int formulasWithoutValue = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     const SheetEntry& e = entries[i];
     for (size_t j = 0; j < i; ++j)
@@ -633,9 +705,10 @@ std::unique_ptr<TWorkbook> ReadArchive(Archive& archive) {
     const std::string part = it != targets.end() ? it->second : fmt::format("xl/worksheets/sheet{}.xml", i + 1);
     auto r = PartReader::Open(archive, part);
     if (!r) Bad(fmt::format("chybí část \"{}\" listu \"{}\"", part, e.name));
-    ReadSheet(*r, sheet, strings, styles);
+    ReadSheet(*r, sheet, strings, styles, formulasWithoutValue);
   }
   if (activeTab < wb->WorksheetCount()) wb->SetActiveIndex(activeTab);
+  wb->FormulasWithoutValue = formulasWithoutValue;
   return wb;
 }
 

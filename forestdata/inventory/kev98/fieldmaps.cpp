@@ -152,7 +152,8 @@ KevFieldMap UnitMap() {
   e.push_back(Guard(Int("LHC_IND_TO"), 0, 1));
   e.push_back(Guard(F("KU_DATUM", "KU_DATUM", C::Date, C::Date), 0, 1));
   e.push_back(Guard(F("LHP_NEZDAR", "LHP_NEZDAR", C::None, C::Integer), 0, 1));
-  e.push_back(Guard(F("LHC_KOD_ID", "LHC_KOD_ID", C::None, C::Integer), 0, 1));
+  // Read as well: the unit's identifier travels on into the exchange files.
+  e.push_back(Guard(ReadPresent(Int("LHC_KOD_ID")), 0, 1));
   return m;
 }
 

@@ -207,13 +207,25 @@ std::string TExportLHCtoXML::GetSouhrn() const {
                                  counts_.compartments, counts_.standGroups, counts_.features);
   if (counts_.gerror > 0) text += fmt::format(", obrazů bez geometrie v mapě (GERROR) {}", counts_.gerror);
   const std::string file = ResolvePath(FileName);
+  const std::string dtd = WithExtension(file, ".dtd");
+  XmlDocumentNames names;
   const std::vector<std::string> faults =
-      FileExists(file) ? ValidateXmlAgainstDtd(file, WithExtension(file, ".dtd"), 3)
-                       : std::vector<std::string>{"soubor nebyl zapsán"};
+      FileExists(file) ? ValidateXmlAgainstDtd(file, dtd, 3, &names) : std::vector<std::string>{"soubor nebyl zapsán"};
+  // Say what was checked: the content from the file's root against the DTD
+  // written beside it. The DOCTYPE keeps the type name the format's readers
+  // expect, which is not the root's, so a check that goes by the DOCTYPE
+  // refuses the file; that is told too.
+  const std::string dtdName = std::filesystem::path(dtd).filename().string();
+  const std::string checked =
+      names.root.empty() ? "; soubor" : fmt::format("; obsah od kořenového prvku {}", names.root);
   if (faults.empty()) {
-    text += "; odpovídá DTD";
+    text += fmt::format("{} odpovídá DTD {}", checked, dtdName);
+    if (!names.doctype.empty() && names.doctype != names.root)
+      text += fmt::format(" (hlavička DOCTYPE uvádí podle formátu typ {}, ne {}: kontrola podle hlavičky soubor "
+                          "neuzná)",
+                          names.doctype, names.root);
   } else {
-    text += "; neodpovídá DTD:";
+    text += fmt::format("{} NEODPOVÍDÁ DTD {}:", checked, dtdName);
     for (const std::string& f : faults) text += " " + f + ";";
     text.pop_back();
   }
@@ -305,7 +317,6 @@ void TExportLHCtoXML::WriteUnit() {
   TDTDModelElement* lhcE = Child(root, "LHC");
   if (!lhcE) return;
   lhcE->ClearAttributeValues();
-  SetExportDoXML(true);
   ObjemyBezKuryGuard volumes(true);
   if (ZAZ && ZAZ_ETAPA > 1) RunStep(ImportLHCScript, nullptr, true);
   // The early state-forest stages have no unit in the map yet.
@@ -630,7 +641,6 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   TLHC* lhcRecord = unit->GetLHC();
   TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
   if (!lhcE) return;
-  SetExportDoXML(true);
   ObjemyBezKuryGuard volumes(true);
   if (ZAZ && ZAZ_ETAPA > 1) {
     RunStep(ImportLHCScript, nullptr, true);

@@ -10,8 +10,11 @@
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/programfolder.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/urgencyforms.h"
 #include "platform/ui.h"
@@ -106,6 +109,49 @@ void CompleteAfforestation(TZalesneni& z, TEtaz* storey) {
   if (shares == 100) storey->BalanceZAL_P();
 }
 
+// An empty folder becomes a whole new unit's data folder: the empty tables
+// from beside the program, and beside it the management-set folder PHS
+// when there is none. False (told to the user) when it cannot.
+bool MakeWholeUnitFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec)) return true;
+  const std::string empty = InventoryProgramFolder() + "PRAZDDATA/ZDROJ";
+  const std::string emptyPhs = InventoryProgramFolder() + "PRAZDDATA/PHS";
+  if (!fs::is_directory(empty, ec)) {
+    Report("Adresář " + folder + " je prázdný a prázdné tabulky Kev 98 (" + empty +
+               ") u programu chybí: nový lesní celek nelze založit, import do inventáře neproběhne.",
+           MsgKind::Warning);
+    return false;
+  }
+  // The management-set folder beside it: the empty one beside the program,
+  // else its tables made empty from the schema.
+  const fs::path phs = fs::path(folder).parent_path() / "PHS";
+  if (!fs::exists(phs, ec)) {
+    fs::create_directories(phs, ec);
+    if (fs::is_directory(emptyPhs, ec)) {
+      CopyAllFiles(emptyPhs, phs.string());
+    } else {
+      try {
+        for (const KevTable& t : Kev98Tables())
+          if (t.Database == KevDatabase::Phs && t.ColumnsFixed && !t.NeverOpened) CreateKevTable(phs.string(), t);
+      } catch (const std::exception& e) {
+        Report("Adresář " + phs.string() + " pro nový lesní celek nelze založit (" + e.what() +
+                   "), import do inventáře neproběhne.",
+               MsgKind::Warning);
+        return false;
+      }
+    }
+  }
+  CopyAllFiles(empty, folder);
+  if (!fs::exists(fs::path(folder) / "LHC.DB", ec) && !fs::exists(fs::path(folder) / "lhc.db", ec)) {
+    Report("Do adresáře " + folder + " nelze zapsat tabulky nového lesního celku, import do inventáře neproběhne.",
+           MsgKind::Warning);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
@@ -119,9 +165,16 @@ std::unique_ptr<PlanXmlRecords> PlanXmlRecords::Prepare(const std::string& folde
   auto* unit = new TLesniCelek();
   auto records = std::make_unique<PlanXmlRecords>(unit, true);
   const std::string given = folder.empty() ? std::string() : ResolvePath(folder);
+  if (!given.empty() && !MakeWholeUnitFolder(given)) return nullptr;
   unit->DetectDataKind(true, given, false);
   const uint8_t kind = unit->GetTypDat();
-  if (kind == kTypDatNeurceno) return nullptr;
+  if (kind == kTypDatNeurceno) {
+    if (!unit->ZkoumanyAdresar().empty() && unit->ZkoumanyAdresar() != kNicSeNevybralo)
+      Report("Adresář " + unit->ZkoumanyAdresar() +
+                 " není adresář Kev 98 ani prázdný adresář pro nový lesní celek, import do inventáře neproběhne.",
+             MsgKind::Warning);
+    return nullptr;
+  }
   const std::string chosen = unit->ZkoumanyAdresar();
   if (kind != kTypDatKev98) {
     // The records are written into Kev 98 tables; a folder of another kind
