@@ -17,6 +17,7 @@
 #include "core/elements/valueelements.h"
 #include "core/files/inifile.h"
 #include "core/tools/world.h"
+#include "forestmodel/forestcursor.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
 #include "forestmodel/persons.h"
@@ -524,6 +525,20 @@ void PointCursorAt(Tgis_ForestModel* m, Tgis_ForestUnit* u) {
   if (group) m->SetActualSkupina(group);
 }
 
+// The model's cursor put back when a run ends, however it ends: the dialog
+// moves it to look units up and to file, which is its own working, not a
+// change the planner asked for.
+class KeptCursor {
+ public:
+  explicit KeptCursor(Tgis_ForestModel* m) : cursor_(m) {}
+  ~KeptCursor() { cursor_.Restore(); }
+  KeptCursor(const KeptCursor&) = delete;
+  KeptCursor& operator=(const KeptCursor&) = delete;
+
+ private:
+  ForestCursor cursor_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -545,6 +560,8 @@ void TLHCPDialog::DoIt() {
     throw EInvalidCast(DET ? "LHCPDialog: vstupem musí být plocha, výstupem porostní skupina nebo nic"
                            : "LHCPDialog: vstupem musí být plocha, výstupem porost nebo nic");
   }
+  ForestSelector()->RefreshModel();
+  KeptCursor kept(ForestModel());
   Prepare(area, feature);
   if (DontShowForm) FormShown();
   TFenraDialog::DoIt();

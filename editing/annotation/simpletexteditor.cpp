@@ -535,15 +535,17 @@ void TSimpleTextEditor::LayerOf(TMavelTextElement* text, TEntity*& layer, TEntit
 }
 
 void TSimpleTextEditor::Append(TMavelTextElement* text, TEntity* layer) {
-  if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(text);
-  else layer->SetNextElement(text);
+  KeepInLayer(layer, text);
   if (TRectEntityQTree* tree = levelTree_.get()) tree->AddElement(text);
 }
 
 void TSimpleTextEditor::Reinsert(TMavelTextElement* text, TEntity* layer) {
   if (layer) {
-    DetachFromOwners(text);
+    // It goes back where it stood, in its layer and in every other
+    // container (a block register keeps its attribute row through it).
+    const std::vector<HeldPlace> places = DetachFromOwners(text);
     Measurer()->MeasureText(text);
+    ReturnToContainers(text, places);
     Append(text, layer);
     return;
   }

@@ -78,6 +78,28 @@ void PutBack(TElement* e, const std::vector<HeldPlace>& places) {
   }
 }
 
+void ReturnToContainers(TElement* e, const std::vector<HeldPlace>& places, const std::vector<const TElement*>& left) {
+  std::vector<HeldPlace> kept;
+  for (const HeldPlace& place : places) {
+    const TElement* c = ElementByHandle(place.container);
+    if (!c || c->Is<TQTree>() || std::find(left.begin(), left.end(), c) != left.end()) continue;
+    kept.push_back(place);
+  }
+  PutBack(e, kept);
+}
+
+void KeepInLayer(TEntity* layer, TElement* e) {
+  if (!layer || !e) return;
+  auto* rect = layer->As<TRectEntity>();
+  if (e->IsOwnedBy(layer)) {
+    if (rect) rect->UpdateByElement(e);
+  } else if (rect) {
+    rect->AddElement(e);
+  } else {
+    layer->SetNextElement(e);
+  }
+}
+
 void PlaceDialogAtMouse(TFenraDialog* dialog) {
   if (!dialog) return;
   IDesktop& desktop = Desktop();
@@ -268,6 +290,10 @@ void TGraphicEditor::InvertHeldOrigins() {
     TElement* c = ElementByHandle(place.container);
     if (place.hasOrigin && c && c->As<TPolyLineAreaElement>()) place.origin = !place.origin;
   }
+}
+
+void TGraphicEditor::ReturnHeld() {
+  if (TElement* e = held_.get()) ReturnToContainers(e, heldPlaces_);
 }
 
 void TGraphicEditor::ReleaseHeld() { DropHeld(DeletesOnRelease()); }

@@ -41,6 +41,15 @@ std::vector<HeldPlace> DetachFromOwners(TElement* e);
 // its old position (or at the end of a container that has fewer children
 // now), in the order the places were taken.
 void PutBack(TElement* e, const std::vector<HeldPlace>& places);
+// Puts an element an editor has placed anew (in a layer, in its index) back
+// into the other containers it was taken out of (a register, a list), each
+// at its old position: the cells of spatial indexes are left out, since the
+// element is indexed by its new box, and so are the containers in `left`
+// (a layer the edit moved it out of).
+void ReturnToContainers(TElement* e, const std::vector<HeldPlace>& places, const std::vector<const TElement*>& left = {});
+// Keeps an edited element in the layer: one still there stays where it
+// stands, one not there is appended; a rectangle layer's box grows by it.
+void KeepInLayer(TEntity* layer, TElement* e);
 
 // Places the dialog with its corner at the mouse and moves it back so that
 // it lies wholly on the desktop.
@@ -112,6 +121,10 @@ class TGraphicEditor : public TFrameTool {
   // Turns the direction the held line will have in the areas of lines it
   // goes back to (a reversed line keeps bounding its areas the same way).
   void InvertHeldOrigins();
+  // Puts the held element back now into the containers it came from that
+  // the editor does not place it in itself (ReturnToContainers); the editor
+  // goes on holding it.
+  void ReturnHeld();
   // Whether letting go of the held element deletes it (the element killer).
   virtual bool DeletesOnRelease() const { return false; }
   void Destroying() override;

@@ -91,8 +91,7 @@ void SetSymbol(TElement* e, int32_t code) {
 // Into the layer (a plain child when it is no rectangle entity) and into
 // the tree, which grows when the element lies outside it.
 void Store(TEntity* layer, TRectEntityQTree* tree, TElement* e) {
-  if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(e);
-  else layer->SetNextElement(e);
+  KeepInLayer(layer, e);
   if (tree) tree->AddElement(e);
 }
 
@@ -604,8 +603,11 @@ void TSluckovani::RunDialog() {
 
 void TSluckovani::MoveInto(TElement* e, TEntity* layer, TRectEntityQTree* tree) {
   if (!e || !layer) return;
-  DetachFromOwners(e);
+  // Out of the other layer and its index only: every other container (a
+  // block register keeps its attribute row through it) keeps the line.
+  const std::vector<HeldPlace> places = DetachFromOwners(e);
   Store(layer, tree, e);
+  ReturnToContainers(e, places, {DetailLayer(), MarkLayer()});
 }
 
 bool TSluckovani::DiffersFromSaved() const {

@@ -401,10 +401,10 @@ void TPolyLineEditorNoFrame::IndexAgain(TElement* e) {
 void TPolyLineEditorNoFrame::EnsureStored(TElement* e) {
   TEntity* layer = level_.get();
   if (!e || !layer) return;
-  if (!e->IsOwnedBy(layer)) {
-    if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(e);
-    else layer->SetNextElement(e);
-  }
+  // The line picked goes back where it stood, in its layer and in every
+  // other container (a block register keeps its attribute row through it).
+  if (e == HeldElement()) ReturnHeld();
+  KeepInLayer(layer, e);
   IndexAgain(e);
 }
 

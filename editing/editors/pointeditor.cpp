@@ -257,6 +257,7 @@ void TPointEditor::DefaultAttributes() {
 
 void TPointEditor::TakeNew() {
   isNew_ = true;
+  places_.clear();
   auto* bare = new TPointElement();
   bare->SetMinX(X);
   bare->SetMinY(Y);
@@ -308,7 +309,7 @@ void TPointEditor::TakeExisting(TGeometryElement* point) {
   isNew_ = false;
   TGeometry* g = PointGeometry(point);
   if (!point || !g) return;
-  DetachFromOwners(point);
+  places_ = DetachFromOwners(point);
   SetNextElement(point);
   edited_ = point;
   SetOutput(point);
@@ -498,6 +499,7 @@ void TPointEditor::Finish(bool silent) {
       // of it at the press and now goes for good.
       edited_ = nullptr;
       SetOutput(nullptr);
+      places_.clear();
       FreeElement(point);
       if (!isNew_) {
         PostToOwners(this, MessageCode::Redraw, nullptr);
@@ -526,8 +528,11 @@ void TPointEditor::Store(TGeometryElement* point, bool announce) {
     FreeElement(point);
     return;
   }
-  if (auto* rect = layer->As<TRectEntity>()) rect->AddElement(point);
-  else layer->SetNextElement(point);
+  // An existing point goes back where it stood, in its layer and in every
+  // other container (a block register keeps its attribute row through it).
+  ReturnToContainers(point, places_);
+  places_.clear();
+  KeepInLayer(layer, point);
   if (TRectEntityQTree* tree = levelTree_.get()) {
     RemoveFromQTreeCells(point);
     tree->AddElement(point);

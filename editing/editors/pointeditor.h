@@ -92,6 +92,8 @@ class TPointEditor : public TGraphicEditor {
   ElementRef<TGeometryElement> edited_;
   ElementRef<TElement> found_;
   bool isNew_ = false;
+  // The containers an existing point was taken out of.
+  std::vector<HeldPlace> places_;
   // Where the point stood and how it was turned before the edit.
   bool saved_ = false;
   double savedX_ = 0, savedY_ = 0, savedAngle_ = 0;

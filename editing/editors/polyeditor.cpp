@@ -754,6 +754,7 @@ void TPolyElementEditor::OnMouseDown(TFenraMessage*& msg, bool& handled) {
   TPolyElement* w = Working();
   if (!w) return;
   if (HitIndex < 0) {
+    if (Refuse(GetNewObject() || FreeToChangeGeometry, kCannotChange)) return;
     AddPoint();
     if (ElementByHandle(self) != this) return;
     Modified = true;
@@ -842,6 +843,7 @@ void TPolyElementEditor::OnExternalDeviceEvent(TFenraMessage*& msg, bool& handle
       // A puck read wrong is refused as a protected line is: no box for
       // every point it sends.
       if (Refuse(std::isfinite(x) && std::isfinite(y), kBadTabletPoint)) return;
+      if (Working() && Refuse(GetNewObject() || FreeToChangeGeometry, kCannotChange)) return;
       X = x;
       Y = y;
       const int32_t snap = Snap();
@@ -915,6 +917,7 @@ void TPolyElementEditor::KeyInEditing(uint16_t key, uint8_t shift, bool& handled
     case vk::Return:
       if (!ctrl) return;
       handled = true;
+      if ((shift & (ssShift | ssAlt)) && Refuse(mayChange, kCannotChange)) return;
       if (shift & ssShift) CloseRing();
       if (shift & ssAlt) SwapDirection();
       FinishWithDialog();

@@ -16,6 +16,7 @@
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/tools/world.h"
+#include "forestmodel/forestcursor.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/owners.h"
 #include "forestmodel/parcels.h"
@@ -728,36 +729,17 @@ template <class T> void CollectBelow(TEntity* top, std::vector<T*>& out) {
 class ForestModelState {
  public:
   ForestModelState(Tgis_ForestModel* m, bool restoreCursor)
-      : m_(m),
-        restore_(restoreCursor),
-        autoCreate_(m->AutoCreate),
-        lhc_(m->GetActualLHC()),
-        ls_(m->GetActualLS()),
-        odd_(m->GetActualOddeleni()),
-        dil_(m->GetActualDilec()),
-        por_(m->GetActualPorost()),
-        psk_(m->GetActualSkupina()) {}
+      : m_(m), restore_(restoreCursor), autoCreate_(m->AutoCreate), cursor_(m) {}
   ~ForestModelState() {
     m_->AutoCreate = autoCreate_;
-    if (!restore_) return;
-    m_->SetActualLHC(lhc_.get());
-    m_->SetActualLS(ls_.get());
-    m_->SetActualOddeleni(odd_.get());
-    m_->SetActualDilec(dil_.get());
-    m_->SetActualPorost(por_.get());
-    m_->SetActualSkupina(psk_.get());
+    if (restore_) cursor_.Restore();
   }
   bool AutoCreate() const { return autoCreate_; }
 
  private:
   Tgis_ForestModel* m_;
   bool restore_, autoCreate_;
-  ElementRef<Tgis_LHC> lhc_;
-  ElementRef<Tgis_LS> ls_;
-  ElementRef<Tgis_Oddeleni> odd_;
-  ElementRef<Tgis_Dilec> dil_;
-  ElementRef<Tgis_Porost> por_;
-  ElementRef<Tgis_PorostniSkupina> psk_;
+  ForestCursor cursor_;
 };
 
 std::string NameOf(const TElement* e) { return e ? e->GetName() : std::string(); }

@@ -482,7 +482,14 @@ void TCommandLineDlg::Watch() {
 // ---------------------------------------------------------------------------
 // Files
 
-void TCommandLineDlg::New() {
+bool TCommandLineDlg::New() {
+  // The text of a running or paused program is what it runs on.
+  if (paused_ || running_) return false;
+  if (editor_.Modified()) {
+    const MsgResult r = view_.Ask("Uložit změny?", true);
+    if (r == MsgResult::Cancel) return false;
+    if (r == MsgResult::Yes && !Save()) return false;
+  }
   editor_.LoadText("");
   fileName_ = kNewDocument;
   editor_.SetModified(false);
@@ -490,6 +497,7 @@ void TCommandLineDlg::New() {
   view_.SetStatusPanel(1, "");
   view_.SetStatusPanel(3, "");
   UpdateStatus();
+  return true;
 }
 
 bool TCommandLineDlg::AskToSave() {

@@ -107,7 +107,9 @@ class TCommandLineDlg {
   void Watch();
   TWatchForm* WatchForm() const { return watch_.get(); }
 
-  void New();
+  // Asks "Uložit změny?" about unsaved text first; false when refused (a
+  // program runs or is paused), cancelled or the text was not saved.
+  bool New();
   // False when the user cancelled or the file could not be read.
   bool Open();
   // False when cancelled or not written (the text then stays modified).

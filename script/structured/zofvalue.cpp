@@ -73,10 +73,27 @@ void ZofValue::SetDefault(TType t) {
   s.clear();
 }
 
+namespace {
+
+// A text stored into a character keeps its first character (a code page
+// byte; one the code page cannot hold becomes '?'), an empty text code 0.
+unsigned char FirstCharOf(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t pos = 0;
+  const int byte = UnicodeToCp1250(Utf8Next(text, pos));
+  return static_cast<unsigned char>(byte < 0 ? '?' : byte);
+}
+
+}  // namespace
+
 void ZofValue::StoreKeepingType(const ZofValue& v) {
   switch (type) {
     case TType::_Boolean: b = v.type == TType::_Boolean ? v.b : v.AsInteger() != 0; break;
-    case TType::_Char: c = v.type == TType::_Char ? v.c : static_cast<unsigned char>(v.AsInteger()); break;
+    case TType::_Char:
+      if (v.type == TType::_Char) c = v.c;
+      else if (v.type == TType::_String) c = FirstCharOf(v.s);
+      else c = static_cast<unsigned char>(v.AsInteger());
+      break;
     case TType::_Byte: i = static_cast<uint8_t>(v.AsInteger()); break;
     case TType::_Float: f = v.AsFloat(); break;
     case TType::_String:

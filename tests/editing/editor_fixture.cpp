@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "core/elements/classbuilder.h"
+#include "exchange/block/blockelements.h"
+#include "exchange/registers.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
@@ -89,6 +91,19 @@ void TWatchedLayer::SetElementToRemove(TElement* e) {
 std::vector<std::string>& TWatchedLayer::Removals() {
   static std::vector<std::string> removals;
   return removals;
+}
+
+void EditorTest::Register(TMaveLElement* feature, int32_t number) {
+  TBlockRegister* block = FindObjectModelRegister(true)->GetBlockRegister("/DATA/LES.BLK", "TMavelBlockRegister");
+  feature->Cislo = number;
+  block->RegisterElement(feature);
+}
+
+int32_t EditorTest::OrigNoOf(int32_t feature) {
+  TElement* e = ElementByHandle(feature);
+  if (!e) return -2;
+  auto* registered = e->As<TRegisteredGeometryElement>();
+  return registered ? registered->GetOrigNo() : -1;
 }
 
 void EditorTest::SetUp() {

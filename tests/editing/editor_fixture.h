@@ -21,6 +21,7 @@
 
 namespace sulka {
 class TGraphicForm;
+class TMaveLElement;
 }
 
 namespace sulka::testing {
@@ -149,6 +150,12 @@ class EditorTest : public ::testing::Test {
   TGraphicForm* NewMapWindow();
   // Names of the container's children, in order.
   static std::vector<std::string> Names(TEntity* container);
+  // Files a block feature under the number in a block register of the
+  // object model, as the block reader does.
+  static void Register(TMaveLElement* feature, int32_t number);
+  // The number the feature's block register files it under now: -1 when
+  // none does, -2 when the feature is gone.
+  static int32_t OrigNoOf(int32_t feature);
   // An editor of the class in the window's place (`window`), with a pick
   // tool as its SelectTool when asked.
   template <class T> T* NewEditor(bool withPick) {

@@ -211,6 +211,8 @@ TEST_F(MergeMarksTest, ClicksOnDetailAndMergeLines) {
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);
     TMavelLineElement* line = AddLine(c.startsMerged ? slu : det, a, b);
+    // Filed in its block register, it keeps its row in either layer.
+    Register(line, 5);
     TPolyLineElement* g = line->GetGeometry()->As<TPolyLineElement>();
     if (c.startsMerged) {
       line->Symbol = kMark;
@@ -229,6 +231,7 @@ TEST_F(MergeMarksTest, ClicksOnDetailAndMergeLines) {
     EXPECT_EQ(line->IsOwnedBy(slu), c.merged);
     EXPECT_EQ(line->IsOwnedBy(det), !c.merged);
     EXPECT_EQ(line->Symbol, c.symbol);
+    EXPECT_EQ(line->GetOrigNo(), 5);
     const TPointRec mark = Model(c.mark);
     EXPECT_NEAR(g->GetX(), mark.X, 1e-6);
     EXPECT_NEAR(g->GetY(), mark.Y, 1e-6);

@@ -18,6 +18,7 @@
 #include "editing/editors/linedivider.h"
 #include "editing/editors/noframeeditor.h"
 #include "editor_fixture.h"
+#include "exchange/block/blockelements.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
 #include "geometry/projection.h"
@@ -261,6 +262,48 @@ TEST_F(NoFrameTest, EditsTheLinesOfTheLayer) {
     EXPECT_EQ(main->Count(CodeOf(MessageCode::ProjectModified)), r.saves);
     EXPECT_GE(window->Count(CodeOf(MessageCode::RedrawRegion)), r.regions);
     if (editor->EditState != 2 || r.create) ExpectIndexMatches(editor, layer);
+    Drop(editor);
+  }
+}
+
+// Block lines filed in their block register keep their rows through every
+// edit that keeps them; one ended without a change leaves the layer as it was.
+TEST_F(NoFrameTest, BlockLinesKeepTheirRowsThroughEveryEdit) {
+  using namespace vk;
+  struct Row {
+    const char* name;
+    std::vector<Ev> events;
+    bool unchanged;
+  };
+  const Line old{{20, 20}, {100, 20}};
+  const std::vector<Row> rows = {
+      {"a pick and Esc", {ClickAt(60, 20), Press(Escape)}, true},
+      {"Tab through both lines", {ClickAt(60, 20), Press(Tab), Press(Escape)}, true},
+      {"a moved vertex", {ClickAt(60, 20), DragFrom(100, 20, 100, 60), Press(Return, ssCtrl)}, false},
+      {"a line shortened out of the map", {ClickAt(60, 20), Press(Back), Press(Return, ssCtrl)}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<int32_t> lines;
+    for (int32_t number : {5, 6}) {
+      auto* feature = new TMavelLineElement();
+      feature->SetGeometry(NewLine(old));
+      layer->AddElement(feature);
+      Register(feature, number);
+      lines.push_back(HandleOf(feature));
+    }
+    auto* editor = Editor<TPolyLineEditorNoFrame>();
+    editor->PixelTolerance = 3;
+    Start(editor);
+    Run(editor, r.events);
+    EXPECT_EQ(editor->EditState, 1);
+    std::vector<int32_t> kept;
+    for (TElement* e : layer->Children()) kept.push_back(HandleOf(e));
+    if (r.unchanged) EXPECT_EQ(kept, lines);
+    EXPECT_GE(kept.size(), 1u);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (ElementByHandle(lines[i])) EXPECT_EQ(OrigNoOf(lines[i]), static_cast<int32_t>(5 + i)) << i;
+    ExpectIndexMatches(editor, layer);
     Drop(editor);
   }
 }

@@ -191,7 +191,11 @@ TEST_F(PointEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    AddPoint(old.at, old.angle);
+    // A block point filed in its block register keeps its row through
+    // every edit that keeps the point.
+    TMavelPointElement* registered = AddPoint(old.at, old.angle);
+    Register(registered, 5);
+    const int32_t handle = HandleOf(registered);
     TPointEditor* editor = Editor();
     Start(editor);
     ASSERT_EQ(editor->EditState, 1);
@@ -213,6 +217,7 @@ TEST_F(PointEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
     EXPECT_EQ(editor->EditState, 1);
     EXPECT_EQ(editor->EditedPoint(), nullptr);
     ExpectIndexMatches(editor);
+    if (ElementByHandle(handle)) EXPECT_EQ(OrigNoOf(handle), 5);
     if (r.name == rows.back().name) {
       EXPECT_EQ(window->Count(CodeOf(MessageCode::StatusText)), 1);
     }

@@ -779,6 +779,10 @@ TEST_F(PolyEditorTest, AProtectedLineRefusesChanges) {
       {"Backspace", {Press(vk::Back)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
       {"tablet 2", {ClickAt(60, 20), TabletAt(2, 0, 0)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
       {"a vertex drag", {DragFrom(60, 20, 60, 70)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
+      {"a click beside the line", {ClickAt(60, 70)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
+      {"tablet 1", {TabletAt(1, 0, 0)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
+      {"Ctrl+Shift+Enter", {Press(vk::Return, ssCtrl | ssShift)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
+      {"Ctrl+Alt+Enter", {Press(vk::Return, ssCtrl | ssAlt)}, true, false, {{20, 20}, {60, 20}, {100, 20}}, "Tvar linie nelze měnit."},
       {"a free line lets Delete go", {ClickAt(60, 20), Press(vk::Delete)}, true, true, {{20, 20}, {100, 20}}, nullptr},
   };
   for (const Row& r : rows) {

@@ -212,7 +212,11 @@ TEST_F(SimpleTextEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    AddText(layer, at, "Abc");
+    // Filed in its block register, the text keeps its row through every
+    // edit that keeps it.
+    TMavelTextElement* text = AddText(layer, at, "Abc");
+    Register(text, 3);
+    const int32_t registered = HandleOf(text);
     TSimpleTextEditor* editor = Editor();
     Start(editor);
     ASSERT_EQ(editor->EditState, 1);
@@ -239,6 +243,7 @@ TEST_F(SimpleTextEditorTest, EventsLeaveTheLayerAsTheDialogDecides) {
     EXPECT_EQ(window->Count(CodeOf(MessageCode::RedrawRegion)), r.regions);
     EXPECT_EQ(editor->EditState, 1);
     ExpectIndexMatches(editor);
+    if (ElementByHandle(registered)) EXPECT_EQ(OrigNoOf(registered), 3);
     Drop(editor);
   }
 }

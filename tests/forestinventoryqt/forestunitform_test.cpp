@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,18 @@ double StoredArea(const KevSourceFixture& source, int id) {
   for (t.First(); !t.Eof(); t.Next())
     if (t.FieldByName("ID").AsInteger() == id) return t.FieldByName("PSK_P0").AsFloat();
   return -1;
+}
+
+// A column of the group with the identity, as text, read afresh.
+std::string StoredText(const KevSourceFixture& source, int id, const char* column) {
+  Table t;
+  t.SetDatabaseName(source.Data());
+  t.SetTableName("PS.DB");
+  t.ReadOnly = true;
+  t.Open();
+  for (t.First(); !t.Eof(); t.Next())
+    if (t.FieldByName("ID").AsInteger() == id) return t.FieldByName(column).AsString();
+  return "?";
 }
 
 struct CloseCase {
@@ -96,6 +109,46 @@ INSTANTIATE_TEST_SUITE_P(Answers, ForestUnitFormClose,
                                            CloseCase{"Ne", MsgResult::No, true, false},
                                            CloseCase{"Storno", MsgResult::Cancel, false, false}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// Letters typed into a column PS.DB keeps whole numbers in are refused
+// with the field's name at the keystroke; the table keeps its value.
+TEST(ForestUnitForm, LettersAreRefusedInWholeNumberColumns) {
+  for (const char* field : {"TER_TYP", "PRIB_VZD"}) {
+    SCOPED_TRACE(field);
+    ScopedHeadlessServices services;
+    KevSourceFixture source;
+    source.AddSmallUnit();
+    TLesniCelek unit;
+    unit.DetectDataKind(false, source.Data(), false);
+    ASSERT_TRUE(unit.Reload());
+    const std::string before = StoredText(source, 1, field);
+    TLesniCelekForm form(unit);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    RecordGridView* view = form.Mrizka();
+    ASSERT_NE(view, nullptr);
+    TStringGridMuj* grid = view->Grid();
+    const int col = grid->ColumnOfProperty(field);
+    ASSERT_GE(col, 0);
+    const std::string shown = grid->Cell(col, 1);
+    view->setFocus();
+    grid->MoveTo(col, 1);
+    view->SyncCurrent();
+    QTest::keyClicks(view, "a");
+    // The refusal is shown once the keystroke's handling has ended.
+    const QDeadlineTimer deadline(5000);
+    while (services.ui.shown.empty() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(services.ui.shown.empty());
+    EXPECT_EQ(services.ui.shown.front().text,
+              std::string("Do pole ") + field + " patří celé číslo, \"a\" do něj zapsat nelze.");
+    EXPECT_EQ(grid->Cell(col, 1), shown);
+    if (auto* editor = view->findChild<QLineEdit*>()) QTest::keyClick(editor, Qt::Key_Escape);
+    form.findChild<QPushButton*>("Zavrit")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(StoredText(source, 1, field), before);
+  }
+}
 
 TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
   ScopedHeadlessServices services;

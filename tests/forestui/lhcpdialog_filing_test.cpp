@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/base/fileio.h"
+#include "core/files/objectfile.h"
 #include "core/elements/attributes.h"
 #include "lhcp_fixture.h"
 
@@ -253,6 +258,51 @@ TEST_F(LHCPTest, StornoFilesNothingButKeepsTheLimitAndTheIferChoice) {
   EXPECT_TRUE(dialog->Ifer);
   Run(area, nullptr, DialogAnswer().SetText("ed_MezBezlesi", "sto").Click("b_Storno"));
   EXPECT_EQ(dialog->MezBezlesi, 100);
+}
+
+// A run that changes nothing leaves the model as it was, byte for byte in
+// its saved form: looking units up moves no cursor that is saved with it.
+TEST_F(LHCPTest, ARunThatChangesNothingLeavesTheSavedModelAsItWas) {
+  struct Row {
+    const char* name;
+    bool det;
+    bool newArea;
+    const char* button;
+  };
+  const std::vector<Row> rows = {
+      {"Storno on a stand group", true, false, "b_Storno"},
+      {"an untouched OK on a stand group", true, false, "b_OK"},
+      {"Storno on a new area", true, true, "b_Storno"},
+      {"Storno on a stand", false, false, "b_Storno"},
+  };
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lhcp_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto saved = [&](const char* name) {
+    const std::string path = (dir / name).string();
+    Owned<TSave> save(new TSave());
+    save->FileName = path;
+    save->SetInput(forest);
+    save->DoIt();
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(path, bytes));
+    return bytes;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dialog->DET = row.det;
+    Tgis_ForestUnit* feature = row.det ? static_cast<Tgis_ForestUnit*>(g1a) : g1a->Get_Porost();
+    auto* area = row.newArea ? NewArea(10, 10, 20, 20) : static_cast<TAreaElement*>(feature->GetGeometry());
+    if (!area) {
+      area = NewArea(400, 0, 500, 100);
+      feature->SetGeometry(area);
+    }
+    forest->SetActualLHC(nullptr);
+    const std::string before = saved("before.fnr");
+    Run(area, row.newArea ? nullptr : feature, DialogAnswer().Click(row.button));
+    EXPECT_EQ(saved("after.fnr"), before);
+    EXPECT_EQ(forest->GetActualLHC(), nullptr);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(LHCPTest, DeleteButtonGivesThree) {

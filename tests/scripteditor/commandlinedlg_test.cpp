@@ -494,6 +494,69 @@ TEST_F(ZofEditorLogic, LostEditsAreAskedFor) {
   EXPECT_EQ(editor.Text(), "xtext");
 }
 
+TEST_F(ZofEditorLogic, NewAsksAboutUnsavedText) {
+  struct Case {
+    const char* name;
+    bool modified;
+    std::vector<MsgResult> answers;
+    std::vector<std::string> savePaths;
+    bool cleared;
+  };
+  const std::string saved = (dir / "ulozeny.zof").string();
+  const std::vector<Case> cases = {
+      {"nothing to lose", false, {}, {}, true},
+      {"Ne drops the text", true, {MsgResult::No}, {}, true},
+      {"Ano saves it first", true, {MsgResult::Yes}, {saved}, true},
+      {"Ano with the save cancelled keeps it", true, {MsgResult::Yes}, {""}, false},
+      {"Storno keeps it", true, {MsgResult::Cancel}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.LoadText("text");
+    editor.SetModified(false);
+    if (c.modified) editor.ReplaceSelection("x", UndoKind::Insert);
+    const std::string before = editor.Text();
+    view.answers.assign(c.answers.begin(), c.answers.end());
+    view.savePaths.assign(c.savePaths.begin(), c.savePaths.end());
+    view.questions.clear();
+    EXPECT_EQ(dlg->New(), c.cleared);
+    EXPECT_EQ(view.questions, c.modified ? std::vector<std::string>{"Uložit změny?"} : std::vector<std::string>{});
+    EXPECT_EQ(editor.Text(), c.cleared ? "" : before);
+  }
+  EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
+TEST_F(ZofEditorLogic, NewIsRefusedWhileAProgramRunsOrIsPaused) {
+  struct Outcome {
+    bool refused = false;
+    std::string text;
+  };
+  auto tryNew = [&](Outcome& o) {
+    o.refused = !dlg->New();
+    o.text = editor.Text();
+    dlg->StopRun();
+  };
+  SetText(kLoop);
+  const std::string program = editor.Text();
+  Outcome running;
+  std::function<void()> whileRunning = [&] {
+    if (dlg->Running()) tryNew(running);
+    else services.pump.Queue(whileRunning);
+  };
+  services.pump.Queue(whileRunning);
+  dlg->Run();
+  EXPECT_TRUE(running.refused);
+  EXPECT_EQ(running.text, program);
+
+  Outcome paused;
+  dlg->ToggleBreakpoint(3);
+  view.onWait = [&] { tryNew(paused); };
+  dlg->DebugRun();
+  EXPECT_TRUE(paused.refused);
+  EXPECT_EQ(paused.text, program);
+  EXPECT_TRUE(view.questions.empty());
+}
+
 TEST_F(ZofEditorLogic, FindTellsWhenNothingMoreIsFound) {
   editor.LoadText("alfa beta\nALFA gama alfa");
   dlg->FindDialog = [](std::string& what, std::string&, bool&, SyntaxSearchOptions& o) {

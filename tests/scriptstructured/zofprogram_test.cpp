@@ -98,6 +98,11 @@ TEST_F(ZofRun, ProgramsLeaveTheirValues) {
        "BEGIN\nRESULT := inner(6);\nEND;\n"},
       {"a : FLOAT := 1; twice(a); F := a;", 0, 2, "", false,
        "PROCEDURE twice(VAR x : FLOAT);\nBEGIN\nx := x * 2;\nEND;\n"},
+      // A character bound to a text parameter keeps the text's first character.
+      {"c : CHAR; put(c, 'abc'); S := c; IF c = 'a' THEN I := 1;", 1, 0, "a", false,
+       "PROCEDURE put(VAR x : STRING; t : STRING);\nBEGIN\nx := t;\nEND;\n"},
+      {"c : CHAR; put(c, 'čau'); S := c;", 0, 0, "č", false,
+       "PROCEDURE put(VAR x : STRING; t : STRING);\nBEGIN\nx := t;\nEND;\n"},
   };
   for (const Case& c : cases) {
     subject.reset(new TZofTestElement());

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "forestdata/codelists/base/propertydesc.h"
+#include "forestdata/inventory/kev98/schema.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/unitsave.h"
 #include "forestdata/records/grid/recordgrid.h"
@@ -165,6 +166,11 @@ void TLesniCelekForm::ShowStandGroups(TPorost* stand) {
   for (TElement* e : grid_->Columns()->Children())
     if (auto* d = dynamic_cast<TVlastnostiSloupcu*>(e)) d->Visible = kShown.count(d->PropName) > 0;
   grid_->BuildColumns();
+  // The groups are saved into PS.DB: a field whose column there holds whole
+  // numbers takes nothing else, whatever the record keeps it as.
+  if (const KevTable* table = FindKevTable("PS.DB"))
+    for (const KevColumn& c : table->Columns)
+      if (c.Type == KevType::Short || c.Type == KevType::Long) grid_->WholeNumberFields.insert(c.Name);
   grid_->RecordChanged = [this](TElement& record) {
     auto* group = record.As<TPorostniSkupina>();
     if (!group) return;

@@ -29,8 +29,10 @@ TObecnyLesniPrvek* AsRecord(TElement* e) { return e ? e->As<TObecnyLesniPrvek>()
 // and references are not checked here.
 enum class FieldNumber { None, Integer, Float };
 
-FieldNumber NumberOfField(const TElement* record, const TVlastnostiSloupcu* d) {
+FieldNumber NumberOfField(const TElement* record, const TVlastnostiSloupcu* d,
+                          const std::set<std::string>& wholeNumberFields) {
   if (!record || !d) return FieldNumber::None;
+  if (wholeNumberFields.count(d->PropName)) return FieldNumber::Integer;
   switch (GetPropKindByIndex(record, d->PropIndex)) {
     case tkInteger: return FieldNumber::Integer;
     case tkFloat: return FieldNumber::Float;
@@ -387,7 +389,7 @@ void TStringGridMuj::WriteBackAllCells() {
       if (!d || text == matched[static_cast<size_t>(c)]) continue;
       // A text begun as a number but not one ("-", "1e") is refused here:
       // the field keeps its value and the cell shows it again.
-      if (const FieldNumber kind = NumberOfField(record, d); !HoldsNumber(text, kind)) {
+      if (const FieldNumber kind = NumberOfField(record, d, WholeNumberFields); !HoldsNumber(text, kind)) {
         Report(NotANumberText(*d, kind, text), MsgKind::Warning);
         row[static_cast<size_t>(c)] = matched[static_cast<size_t>(c)];
         continue;
@@ -515,7 +517,7 @@ bool TStringGridMuj::SetEditText(int32_t col, int32_t row, std::string_view text
   }
   // A field holding a number refuses a text no number begins with, and
   // says which field it is.
-  if (const FieldNumber kind = NumberOfField(RowRecord(row), d);
+  if (const FieldNumber kind = NumberOfField(RowRecord(row), d, WholeNumberFields);
       kind != FieldNumber::None && text != Cell(col, row) && !BeginsNumber(text, kind)) {
     BeepAlarm();
     Report(NotANumberText(*d, kind, text), MsgKind::Warning);

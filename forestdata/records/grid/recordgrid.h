@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,6 +220,10 @@ class TStringGridMuj : public TOwnerElement, public IKursorFocusable {
   // Called for a record whose value or field colour the user changed, once
   // the change is in the record: the form keeps what it has to save.
   std::function<void(TElement& record)> RecordChanged;
+  // Fields their records keep as text that are stored as whole numbers:
+  // a text no whole number begins with is refused in them as in a field
+  // that holds one.
+  std::set<std::string> WholeNumberFields;
   // Ceiling of a row grown to fit its text.
   static constexpr int32_t kMaxGrownRowHeight = 2000;
 
