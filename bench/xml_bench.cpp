@@ -9,6 +9,8 @@
 // - the forest model and the map's lines read from it written again with
 //   the shipped DTD (export_s), the result checked against that DTD by us
 //   (check_s) beside `xmllint --dtdvalid --noout` (xmllint_s).
+// A document type definition of 40,000 declarations read into its model
+// (BM_DtdModelOf40000Declarations).
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +40,7 @@
 #include "forestdata/inventory/xml/planxmlrecords.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
+#include "script/xml/xmldocument.h"
 #include "script/xml/xmlstream.h"
 #include "support/forestinventory/kevunit.h"
 #include "support/platform/headlessservices.h"
@@ -183,5 +186,19 @@ void BM_PlanXmlExportFromModel(benchmark::State& state) {
   state.counters["xmllint_s"] = theirs / n;
 }
 BENCHMARK(BM_PlanXmlExportFromModel)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DtdModelOf40000Declarations(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i)
+    text += fmt::format("<!ELEMENT E{} (E{}?, S)*>\n<!ATTLIST E{} a CDATA #IMPLIED b{} CDATA #IMPLIED>\n", i,
+                        i + 1, i, i);
+  text += "<!ELEMENT E20000 EMPTY>\n<!ELEMENT S (#PCDATA)>\n";
+  for (auto _ : state) {
+    auto model = MakeOwned<TDTDModel>();
+    model->LoadDTDText(text);
+    benchmark::DoNotOptimize(model->ElementsOrNull());
+  }
+}
+BENCHMARK(BM_DtdModelOf40000Declarations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -695,7 +695,11 @@ TCompartmentOverlay TSoupisParcel::OverlayParcelByCompartments(Tgis_Parcela* par
     if (!InsideAny(parts, x, y)) continue;
     Tgis_PorostniSkupina* g = GroupAt(x, y);
     if (!g) continue;
-    const auto [text, number] = CompartmentNumberOfGroup(g);
+    // Named, not bound: the lambda below takes the name, and not every
+    // compiler lets a lambda capture a structured binding.
+    const std::pair<std::string, int32_t> compartmentNumber = CompartmentNumberOfGroup(g);
+    const std::string& text = compartmentNumber.first;
+    const int32_t number = compartmentNumber.second;
     if (number < minNumber || number > maxNumber) continue;
     TCompartmentPiece* piece = &r.whole;
     if (perCompartment) {

@@ -105,6 +105,7 @@ void TDGNImport::DoIt() {
   upm_ = 0;
   elementsRead_ = elementsFailed_ = beforeHeader_ = 0;
   lastTmpText_ = nullptr;
+  nodeTextsLeft_ = 0;
   if (auto* world = World() ? World()->As<TWCSWorld>() : nullptr) {
     if (TElement* wcs = world->GetWCS(1)) wcs_ = wcs;
   }
@@ -234,6 +235,7 @@ void TDGNImport::Read() {
     out->UpdateByElement(levels_[size_t(h.Level)]);
     off += h.Length;
   }
+  EndTextNode();
   if (beforeHeader_ > 0)
     diagnostics_.Damaged(fmt::format("{} elementů před hlavičkou výkresu (TCB) vynecháno", beforeHeader_));
   RemoveEmptyLevels();
@@ -252,7 +254,16 @@ void TDGNImport::RemoveEmptyLevels() {
 
 TRectEntity* TDGNImport::Level(int level) { return levels_[size_t(level & 0x3F)]; }
 
+void TDGNImport::EndTextNode() {
+  if (TtmpText* t = lastTmpText_.get()) t->SetName(t->Text);
+  lastTmpText_ = nullptr;
+  nodeTextsLeft_ = 0;
+}
+
 void TDGNImport::ReadElement(const dgn::ElementHeader& h, const dgn::ElementBytes& e) {
+  // A text node's lines are the component texts right after it: any other
+  // element ends them.
+  if (h.Type != dgn::kText || !h.Complex) EndTextNode();
   switch (h.Type) {
     case dgn::kTcb:
       if (!tcbRead_) ReadTcb(e);
@@ -535,16 +546,19 @@ void TDGNImport::ReadText(const dgn::ElementHeader& h, const dgn::ElementBytes& 
   const Point origin = ReadPoint(e, is3D_ ? 62 : 50);
 
   if (AsTMPText) {
-    if (h.Complex && lastTmpText_) {
-      TtmpText* last = lastTmpText_.get();
-      last->Text = last->Text.empty() ? text : last->Text + "\r\n" + text;
-      last->SetName(last->Text);
+    // A line of the text node read last; a text of a cell, or any other,
+    // stands on its own. The lines are appended in place and the name set
+    // once the node ends: a node of thousands of lines costs no more than
+    // its length.
+    if (TtmpText* node = lastTmpText_.get(); node && h.Complex && nodeTextsLeft_ != 0) {
+      if (!node->Text.empty()) node->Text += "\r\n";
+      node->Text += text;
+      if (nodeTextsLeft_ > 0 && --nodeTextsLeft_ == 0) EndTextNode();
       return;
     }
     TtmpText* t = NewTmpText(e, font, origin, rotation, heightMultiplier);
     t->Text = text;
     t->SetName(text);
-    lastTmpText_ = t;
     Level(level)->AddElement(t);
     return;
   }
@@ -588,6 +602,10 @@ void TDGNImport::ReadTextNode(const dgn::ElementBytes& e, int level) {
   const Point origin = ReadPoint(e, 62);
   TtmpText* t = NewTmpText(e, font, origin, rotation, heightMultiplier);
   lastTmpText_ = t;
+  // The number of its lines; none given, the lines end with the first
+  // element that is no component text.
+  const int lines = e.Word(38);
+  nodeTextsLeft_ = lines > 0 ? lines : -1;
   Level(level)->AddElement(t);
 }
 

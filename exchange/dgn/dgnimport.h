@@ -94,6 +94,8 @@ class TDGNImport : public TTool {
   void ReadArc(const dgn::ElementBytes& e, int level);
   void ReadText(const dgn::ElementHeader& h, const dgn::ElementBytes& e, int level);
   void ReadTextNode(const dgn::ElementBytes& e, int level);
+  // The text node read last takes no more lines; its name becomes its text.
+  void EndTextNode();
   TtmpText* NewTmpText(const dgn::ElementBytes& e, int font, const Point& origin, double rotation,
                        int32_t heightMultiplier);
   void ApplyStyle(TtmpText* t, int font) const;
@@ -102,7 +104,10 @@ class TDGNImport : public TTool {
   ElementRef<TElement> textStyles_;
   ElementRef<TElement> wcs_;
   ElementRef<T3DCoordinate> origin_;
+  // The text node whose lines are being read, and how many are still due
+  // (-1: as many as follow).
   ElementRef<TtmpText> lastTmpText_;
+  int nodeTextsLeft_ = 0;
   std::string data_;
   std::vector<TRectEntity*> levels_;
   ReaderDiagnostics diagnostics_{this};

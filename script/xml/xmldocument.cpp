@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "core/base/fileio.h"
 #include "core/base/paths.h"
 #include "core/base/strutil.h"
+#include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "platform/ui.h"
@@ -80,10 +84,12 @@ void TXML_NodeElement::SetNextAttribute(std::string_view text) {
 
 void TXML_NodeElement::PutAttribute(std::string_view name, std::string_view value) {
   TStringListElement* list = GetAttributes();
-  if (TStringElement* item = list->FindItem(name)) {
-    item->SetAsString(value);
-    return;
-  }
+  // XML names differ by letter case: "a" and "A" are two attributes.
+  for (TElement* e : list->Children())
+    if (auto* item = e ? e->As<TStringElement>() : nullptr; item && item->GetName() == name) {
+      item->SetAsString(value);
+      return;
+    }
   list->AddValue(name, value);
 }
 
@@ -209,8 +215,12 @@ void TDTDModel::Clear() {
   // may hold itself (a recursive declaration); they are emptied first so
   // that the model's list frees every element.
   if (TDTDElements* list = elements_.get()) {
-    for (TElement* e : std::vector<TElement*>(list->Children()))
-      if (auto* m = e->As<TDTDModelElement>(); m && m->ContentOrNull()) m->ContentOrNull()->FreeAll();
+    // From the last to the first: an element in thousands of content lists
+    // (a shared child such as #PCDATA) loses its owners from the back of
+    // its owner list, each at once.
+    const std::vector<TElement*> elements(list->Children());
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+      if (auto* m = (*it)->As<TDTDModelElement>(); m && m->ContentOrNull()) m->ContentOrNull()->FreeAll();
     FreeElement(list);
   }
   elements_ = nullptr;
@@ -245,11 +255,28 @@ void TDTDModel::LoadDTDText(std::string_view bytes) {
     return;
   }
   GetDTDElements();
+  // Tens of thousands of declarations: the names, each element's content
+  // and its attributes are looked up in indexes, not by walking the lists.
+  // Names are found ignoring letter case, the first of a name winning, as
+  // FindElement finds them.
+  std::unordered_map<std::string, TDTDModelElement*> byName;
+  std::unordered_map<TDTDModelElement*, std::unordered_set<TDTDModelElement*>> contentOf;
+  std::unordered_map<TDTDModelElement*, std::unordered_set<std::string>> attributesOf;
+  const auto findOrAdd = [&](const std::string& name) {
+    TDTDModelElement*& e = byName[AsciiUpperCase(name)];
+    if (!e) {
+      e = new TDTDModelElement();
+      e->SetName(name);
+      GetDTDElements()->SetNextElement(e);
+      if (!root_) root_ = e;
+    }
+    actual_ = e;
+    return e;
+  };
   for (const DtdDeclaration& d : parsed.declarations) {
-    TDTDModelElement* e = FindOrAddElement(d.element);
+    TDTDModelElement* e = findOrAdd(d.element);
     if (d.kind == DtdDeclaration::Attribute) {
-      TStringListElement* list = e->GetAttributes();
-      if (!list->FindItem(d.attribute)) list->AddValue(d.attribute, "");
+      if (attributesOf[e].insert(AsciiUpperCase(d.attribute)).second) e->GetAttributes()->AddValue(d.attribute, "");
       continue;
     }
     if (d.empty) {
@@ -257,9 +284,8 @@ void TDTDModel::LoadDTDText(std::string_view bytes) {
       continue;
     }
     for (const std::string& child : d.content) {
-      TDTDModelElement* c = FindOrAddElement(child);
-      TDTDElements* content = e->GetDTDElements();
-      if (content->IndexOf(c) < 0) content->SetNextElement(c);
+      TDTDModelElement* c = findOrAdd(child);
+      if (contentOf[e].insert(c).second) e->GetDTDElements()->SetNextElement(c);
     }
     actual_ = e;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -167,8 +168,8 @@ void QualifiedName(std::string& out, const xmlChar* prefix, const xmlChar* local
   out += reinterpret_cast<const char*>(local);
 }
 
-void OnStartElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
-                    int count, int, const xmlChar** attrs) {
+void OnStartElement(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int namespaceCount,
+                    const xmlChar** namespaces, int count, int, const xmlChar** attrs) {
   auto* st = static_cast<StreamState*>(user);
   if (st->faultSeen) return;
   st->elementSeen = true;
@@ -182,15 +183,29 @@ void OnStartElement(void* user, const xmlChar* localname, const xmlChar* prefix,
     return;
   }
   ++st->depth;
-  st->attributes.resize(static_cast<size_t>(count));
+  // The namespace declarations first, as the attributes they are written
+  // as: a document read and saved keeps its prefixes declared.
+  st->attributes.resize(static_cast<size_t>(namespaceCount + count));
+  for (int i = 0; i < namespaceCount; ++i) {
+    XmlAttribute& at = st->attributes[static_cast<size_t>(i)];
+    const xmlChar* nsPrefix = namespaces[2 * i];
+    const xmlChar* uri = namespaces[2 * i + 1];
+    at.name = "xmlns";
+    if (nsPrefix) {
+      at.name += ':';
+      at.name += reinterpret_cast<const char*>(nsPrefix);
+    }
+    at.value = uri ? reinterpret_cast<const char*>(uri) : "";
+  }
   for (int i = 0; i < count; ++i) {
     const xmlChar** a = attrs + 5 * i;
-    XmlAttribute& at = st->attributes[static_cast<size_t>(i)];
+    XmlAttribute& at = st->attributes[static_cast<size_t>(namespaceCount + i)];
     QualifiedName(at.name, a[1], a[0]);
     at.value.assign(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
     DecodeKeptAmpersands(at.value);
   }
   QualifiedName(st->name, prefix, localname);
+  st->handler->SetLine(xmlSAX2GetLineNumber(st->ctxt));
   st->handler->StartElement(st->name, st->attributes);
 }
 
@@ -199,6 +214,7 @@ void OnEndElement(void* user, const xmlChar* localname, const xmlChar* prefix, c
   if (st->faultSeen) return;
   --st->depth;
   QualifiedName(st->name, prefix, localname);
+  st->handler->SetLine(xmlSAX2GetLineNumber(st->ctxt));
   st->handler->EndElement(st->name);
 }
 
@@ -420,10 +436,10 @@ struct StructuredErrorsTo {
 void ContentNames(xmlElementContentPtr root, std::vector<std::string>& out) {
   std::vector<xmlElementContentPtr> stack;
   if (root) stack.push_back(root);
+  // A content list may name thousands of elements: each looked up once.
+  std::unordered_set<std::string> seen(out.begin(), out.end());
   auto add = [&](std::string name) {
-    for (const auto& n : out)
-      if (n == name) return;
-    out.push_back(std::move(name));
+    if (seen.insert(name).second) out.push_back(std::move(name));
   };
   while (!stack.empty()) {
     xmlElementContentPtr c = stack.back();

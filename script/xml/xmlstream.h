@@ -33,6 +33,12 @@ class XmlStreamHandler {
     (void)position;
     (void)size;
   }
+  // The line of the tag being handled, for what the handler tells of it.
+  int Line() const { return line_; }
+  void SetLine(int line) { line_ = line; }
+
+ private:
+  int line_ = 0;
 };
 
 struct XmlStreamResult {

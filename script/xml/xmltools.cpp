@@ -31,37 +31,66 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
-// UTF-8 into the file's code page, appended to out; a character the page
-// lacks becomes a character reference when refs is set, else '?'. The runs
-// of ASCII between other characters go in whole.
-void AppendEncoded(std::string& out, std::string_view utf8, XmlOutputEncoding enc, bool refs) {
-  if (enc == XmlOutputEncoding::Utf8) {
-    out += utf8;
-    return;
-  }
+// A character XML 1.0 can carry: not the C0 controls but TAB, LF and CR,
+// nor U+FFFE and U+FFFF. (Neither can it carry them as references.)
+bool IsXmlChar(char32_t cp) {
+  return cp >= 0x20 ? cp != 0xFFFE && cp != 0xFFFF : cp == '\t' || cp == '\n' || cp == '\r';
+}
+
+// A byte that the fast path passes as it is: printable ASCII, TAB, LF, CR.
+bool IsPlainByte(unsigned char c) { return c >= 0x20 ? c < 0x80 : c == '\t' || c == '\n' || c == '\r'; }
+
+// UTF-8 into the file's encoding, appended to out; a character the
+// encoding lacks becomes a character reference, one XML cannot carry is
+// left out. Answers how many were left out. The runs of printable ASCII
+// between other characters go in whole.
+size_t AppendEncoded(std::string& out, std::string_view utf8, XmlOutputEncoding enc) {
   const CodePage page = enc == XmlOutputEncoding::Iso88592 ? CodePage::Iso88592 : CodePage::Win1250;
+  constexpr uint64_t kHigh = UINT64_C(0x8080808080808080), kBlanks = UINT64_C(0x2020202020202020);
+  size_t leftOut = 0;
   size_t pos = 0;
   while (pos < utf8.size()) {
     size_t run = pos;
-    // Eight bytes at a time while none has its high bit set.
+    // Eight bytes at a time while none has its high bit set or lies below
+    // a blank.
     for (uint64_t word = 0; run + 8 <= utf8.size(); run += 8) {
       std::memcpy(&word, utf8.data() + run, 8);
-      if (word & UINT64_C(0x8080808080808080)) break;
+      if ((word | ((word - kBlanks) & ~word)) & kHigh) break;
     }
-    while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+    while (run < utf8.size() && IsPlainByte(static_cast<unsigned char>(utf8[run]))) ++run;
     out.append(utf8.data() + pos, run - pos);
     pos = run;
     if (pos == utf8.size()) break;
     const char32_t cp = Utf8Next(utf8, pos);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
+    if (!IsXmlChar(cp)) {
+      ++leftOut;
       continue;
     }
-    const int b = UnicodeToCodePage(cp, page);
+    // Encoded anew: a byte that begins no character becomes U+FFFD, not a
+    // file its reader refuses.
+    if (enc == XmlOutputEncoding::Utf8) {
+      Utf8Append(out, cp);
+      continue;
+    }
+    const int b = enc == XmlOutputEncoding::Ascii ? -1 : UnicodeToCodePage(cp, page);
     if (b >= 0) out += static_cast<char>(b);
-    else if (refs) fmt::format_to(std::back_inserter(out), FMT_COMPILE("&#{};"), static_cast<uint32_t>(cp));
-    else out += '?';
+    else fmt::format_to(std::back_inserter(out), FMT_COMPILE("&#{};"), static_cast<uint32_t>(cp));
   }
+  return leftOut;
+}
+
+// The declaration with its encoding named anew; as it was when it names none.
+std::string WithDeclaredEncoding(std::string_view declaration, std::string_view encoding) {
+  const size_t key = declaration.find("encoding");
+  if (key == std::string_view::npos) return std::string(declaration);
+  const size_t quote = declaration.find_first_of("\"'", key);
+  if (quote == std::string_view::npos) return std::string(declaration);
+  const size_t end = declaration.find(declaration[quote], quote + 1);
+  if (end == std::string_view::npos) return std::string(declaration);
+  std::string out(declaration.substr(0, quote + 1));
+  out += encoding;
+  out += declaration.substr(end);
+  return out;
 }
 
 bool NeedsEscape(char c) {
@@ -180,7 +209,10 @@ SULKA_DEFINE_CLASS(TXMLLoader, kUnit) {
 namespace {
 class LoaderStream : public XmlStreamHandler {
  public:
-  explicit LoaderStream(TXMLLoader& tool) : tool_(tool) { parents_.push_back(tool.GetOutput()); }
+  explicit LoaderStream(TXMLLoader& tool) : tool_(tool) {
+    parents_.push_back(tool.GetOutput());
+    texts_.emplace_back();
+  }
 
   void StartElement(std::string_view name, const std::vector<XmlAttribute>& attributes) override {
     TElement* parent = parents_.back();
@@ -197,10 +229,14 @@ class LoaderStream : public XmlStreamHandler {
       list->Free();
     }
     parents_.push_back(node);
+    texts_.emplace_back();
   }
   void EndElement(std::string_view) override {
     FlushText(parents_.back());
-    if (parents_.size() > 1) parents_.pop_back();
+    if (parents_.size() > 1) {
+      parents_.pop_back();
+      texts_.pop_back();
+    }
   }
   void Characters(std::string_view text) override { text_ += text; }
   void Progress(uint64_t position, uint64_t size) override {
@@ -214,12 +250,19 @@ class LoaderStream : public XmlStreamHandler {
   }
 
  private:
+  // Text split by child elements keeps every piece: the node's text is the
+  // pieces so far, joined (the blank ones between tags left out).
   void FlushText(TElement* parent) {
-    if (!text_.empty() && parent && !IsBlankText(text_)) tool_.SetNodeText(parent, text_);
+    if (!text_.empty() && parent && !IsBlankText(text_)) {
+      std::string& pieces = texts_.back();
+      pieces += text_;
+      tool_.SetNodeText(parent, pieces);
+    }
     text_.clear();
   }
   TXMLLoader& tool_;
   std::vector<TElement*> parents_;
+  std::vector<std::string> texts_;  // of each open node, beside parents_
   std::string text_;
   uint64_t last_ = 0;
 };
@@ -357,6 +400,7 @@ void TXMLSaver::DoIt() {
 void TXMLSaver::OpenFile() {
   file_ = std::make_unique<AtomicFile>(ResolvePath(FileName));
   buffer_.clear();
+  leftOut_ = 0;
   tagAttributes_.clear();
   level_ = 0;
 }
@@ -371,10 +415,15 @@ void TXMLSaver::CloseFile() {
   Flush();
   std::unique_ptr<AtomicFile> f = std::move(file_);
   f->Commit();
+  if (leftOut_ > 0)
+    Report(fmt::format("Do souboru {} se nezapsaly znaky, které XML nepřipouští (řídicí znaky); vynecháno: {}.",
+                       FileName, leftOut_),
+           MsgKind::Warning);
+  leftOut_ = 0;
 }
 
 void TXMLSaver::WriteText(std::string_view text) {
-  AppendEncoded(buffer_, text, Encoding, true);
+  leftOut_ += AppendEncoded(buffer_, text, Encoding);
   if (buffer_.size() > (1 << 20)) Flush();
 }
 
@@ -387,13 +436,15 @@ void TXMLSaver::WriteRawLine(std::string_view bytes) {
 void TXMLSaver::DiscardFile() {
   file_.reset();
   buffer_.clear();
+  leftOut_ = 0;
 }
 
 void TXMLSaver::SetEncodingOfDeclaration(std::string_view declaration) {
   const std::string enc = AsciiLowerCase(XmlDeclaredEncoding(declaration));
   if (enc.empty() || enc == "utf-8" || enc == "utf8") Encoding = XmlOutputEncoding::Utf8;
   else if (enc == "iso-8859-2" || enc == "iso8859-2" || enc == "latin2") Encoding = XmlOutputEncoding::Iso88592;
-  else Encoding = XmlOutputEncoding::Windows1250;
+  else if (enc == "windows-1250" || enc == "cp1250" || enc == "x-cp1250") Encoding = XmlOutputEncoding::Windows1250;
+  else Encoding = XmlOutputEncoding::Ascii;
 }
 
 void TXMLSaver::WriteLine(std::string_view text) {
@@ -508,13 +559,17 @@ void TXMLSave::DoIt() {
     return;
   }
   SetEncodingOfDeclaration(doc->Header);
+  prolog_ = doc->Header;
+  // An encoding this writer does not know: the document is written in
+  // UTF-8, and its declaration says so.
+  if (Encoding == XmlOutputEncoding::Ascii) {
+    Encoding = XmlOutputEncoding::Utf8;
+    prolog_ = WithDeclaredEncoding(doc->Header, "UTF-8");
+  }
   TXMLSaver::DoIt();
 }
 
-void TXMLSave::WriteProlog() {
-  auto* doc = GetInput() ? GetInput()->As<TXML_FileElement>() : nullptr;
-  WriteLine(doc ? doc->Header : std::string());
-}
+void TXMLSave::WriteProlog() { WriteLine(prolog_); }
 
 void TXMLSave::WriteBody() {
   SetLevel(-1);
@@ -552,8 +607,16 @@ void TXMLSave::WriteNode(TXML_NodeElement* root) {
       if (c->Is<TXML_NodeElement>()) return true;
     return false;
   };
+  // The text of a node with children goes right before its first child, on
+  // one line: a line end and indentation after it would become part of the
+  // text when the file is read again.
+  std::string carried;
   auto open = [&](TXML_NodeElement* node, std::vector<Frame>& stack) {
     std::string line = startLine(node);
+    if (!carried.empty()) {
+      line = carried + line.substr(GetIndent().size());
+      carried.clear();
+    }
     if (!hasNodeChildren(node)) {
       if (!node->Text.empty()) line += ">" + ContentText(node->Text) + "</" + node->GetName() + ">";
       else line += "/>";
@@ -561,8 +624,8 @@ void TXMLSave::WriteNode(TXML_NodeElement* root) {
       return;
     }
     line += '>';
-    if (!node->Text.empty()) line += ContentText(node->Text);
-    WriteLine(line);
+    if (!node->Text.empty()) carried = line + ContentText(node->Text);
+    else WriteLine(line);
     IncLevel();
     stack.push_back({node, 0});
   };

@@ -83,8 +83,11 @@ class TXMLLoad : public TXMLLoader {
   void CreateRoot() override;
 };
 
-// The code page a saver writes its file in.
-enum class XmlOutputEncoding { Windows1250, Iso88592, Utf8 };
+// The code page a saver writes its file in. Ascii writes every other
+// character as a reference: the bytes are those of any encoding that keeps
+// ASCII as it is, so a line added to a file of an encoding the saver does
+// not know agrees with the file's declaration.
+enum class XmlOutputEncoding { Windows1250, Iso88592, Utf8, Ascii };
 
 class TXMLSaver : public TXMLTool {
   SULKA_CLASS(TXMLSaver, TXMLTool)
@@ -112,7 +115,9 @@ class TXMLSaver : public TXMLTool {
   void SetLevel(int level) { level_ = level; }
   int Level() const { return level_; }
   std::string GetIndent() const;
-  // The text (UTF-8) and CR LF.
+  // The text (UTF-8) and CR LF. Characters XML cannot carry (the control
+  // characters but TAB, LF and CR) are left out; closing the file tells how
+  // many, once.
   void WriteLine(std::string_view text);
   void WriteText(std::string_view text);
   // Bytes already in the file's code page (a line copied from another file
@@ -120,7 +125,8 @@ class TXMLSaver : public TXMLTool {
   void WriteRawLine(std::string_view bytes);
   // Gives up the file being written: the target stays as it was.
   void DiscardFile();
-  // The code page that an XML declaration names (UTF-8 when it names none).
+  // The code page that an XML declaration names (UTF-8 when it names none,
+  // Ascii when it names one this writer does not know).
   void SetEncodingOfDeclaration(std::string_view declaration);
   // A value for an attribute between double quotes: escaped, and CR, LF
   // and TAB as character references so that no reader turns them into blanks.
@@ -156,6 +162,8 @@ class TXMLSaver : public TXMLTool {
   ElementRef<TDTDModel> dtd_;
   std::unique_ptr<AtomicFile> file_;
   std::string buffer_;
+  // Characters XML cannot carry left out of the file being written.
+  size_t leftOut_ = 0;
 };
 
 class TXMLSave : public TXMLSaver {
@@ -163,12 +171,17 @@ class TXMLSave : public TXMLSaver {
  public:
   TXMLSave() = default;
   // The Input, a TXML_FileElement, into FileName, in the encoding its
-  // header names (UTF-8 when it names none, as XML has it).
+  // header names (UTF-8 when it names none, as XML has it); a header naming
+  // an encoding this writer does not know is written naming UTF-8, the
+  // encoding then written.
   void DoIt() override;
   void WriteProlog() override;
   void WriteBody() override;
   // The node and everything below it; attribute names lose a leading "@".
   virtual void WriteNode(TXML_NodeElement* node);
+
+ private:
+  std::string prolog_;
 };
 
 void RegisterXmlToolsModule();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -337,6 +338,67 @@ TEST_F(DgnReaderTest, TextNodeCollectsItsLinesAsOneTemporaryText) {
   EXPECT_DOUBLE_EQ(t->GetY(), 21);
   EXPECT_DOUBLE_EQ(t->TextHeight, 3);
   EXPECT_EQ(t->FontName, "Arial");
+}
+
+// Only the lines of a text node join it: a text of a cell, or a component
+// text after another element, stands on its own however many there are.
+TEST_F(DgnReaderTest, TextsJoinOnlyTheirTextNode) {
+  using Step = std::function<void(DgnWriter&)>;
+  DgnWriter::TextFields s;
+  s.HeightMultiplier = 500000;
+  s.BoxMaxX = 5;
+  s.BoxMaxY = 5;
+  Attr top, part;
+  part.Complex = true;
+  const Step text = [&](DgnWriter& w) { w.Text(top, 1, 1, "A", s); };
+  const auto component = [&](const std::string& chars) {
+    return Step([&, chars](DgnWriter& w) { w.Text(part, 1, 1, chars, s); });
+  };
+  const Step cell = [&](DgnWriter& w) { w.Cell(top, 1, 1, 0, 0); };
+  const auto node = [&](int lines) {
+    return Step([&, lines](DgnWriter& w) {
+      DgnWriter::TextFields n = s;
+      n.NodeLines = lines;
+      w.TextNode(part, 1, 1, n);
+    });
+  };
+  const Step line = [&](DgnWriter& w) { w.Line(part, 0, 0, 1, 1); };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<std::string> texts;
+  };
+  std::vector<Case> cases = {
+      {"a text, then a cell with a text", {text, cell, component("B")}, {"A", "B"}},
+      {"a text, then a component text", {text, component("B")}, {"A", "B"}},
+      {"a node of two lines, then a third text of its cell",
+       {cell, node(2), component("1"), component("2"), component("3")}, {"1\r\n2", "3"}},
+      {"a node without its count, a line, a component text",
+       {node(0), component("1"), line, component("2")}, {"1", "2"}},
+      {"a node of three lines", {node(3), component("125"), component("3"), component("x")}, {"125\r\n3\r\nx"}},
+  };
+  // Thousands of texts of cells after one text: each its own, read in
+  // time that grows with their number.
+  Case many{"6,000 texts of cells after one text", {text}, {"A"}};
+  for (int i = 0; i < 6000; ++i) {
+    many.steps.push_back(cell);
+    many.steps.push_back(component(std::to_string(i)));
+    many.texts.push_back(std::to_string(i));
+  }
+  cases.push_back(std::move(many));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DgnWriter w;
+    for (const Step& step : c.steps) step(w);
+    TRectEntity* o = Read(w, true);
+    std::vector<std::string> texts;
+    for (TElement* e : LevelOf(o, 1)->Children())
+      if (auto* t = e->As<TtmpText>()) {
+        EXPECT_EQ(t->GetName(), t->Text);
+        texts.push_back(t->Text);
+      }
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 TEST_F(DgnReaderTest, TemporaryTextStyleAndColour) {

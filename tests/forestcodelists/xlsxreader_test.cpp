@@ -254,6 +254,74 @@ TEST_F(XlsxReaderTest, DamagedFilesAreRefusedWithTheirReason) {
   EXPECT_THROW(ReadXlsxWorkbook(Path("neni.xlsx")), Exception);
 }
 
+// A few packed bytes may stand for millions of cells or for one long text
+// in every cell: what the reader builds is bound by what the file really
+// holds. Empty shared texts and empty cells whose style formats nothing
+// cost nothing; a workbook that would take more than the bound is refused.
+TEST_F(XlsxReaderTest, WhatAWorkbookBuildsIsBoundByWhatItHolds) {
+  // Bytes that do not pack, in a comment: the parts stay within their
+  // packing ratio, so that the bound on what is built is what answers.
+  std::string noise = "<!--";
+  uint32_t x = 12345;
+  while (noise.size() < (128u << 10)) {
+    x = x * 1103515245u + 12345u;
+    noise += "0123456789abcdef"[(x >> 16) & 15];
+  }
+  noise += "-->";
+  const auto rows = [](int count, const std::string& cells) {
+    std::string xml;
+    for (int r = 1; r <= count; ++r) xml += "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>";
+    return xml;
+  };
+  const auto repeat = [](const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  // Font 0 plain, font 1 bold; style 1 bold, style 2 formats nothing.
+  const std::string styles =
+      "<styleSheet><fonts><font/><font><b/></font></fonts>"
+      "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/><xf fontId=\"0\"/></cellXfs></styleSheet>";
+  const std::string longText(64 << 10, 'x');
+  struct Case {
+    const char* what;
+    std::string sheet, strings;
+    size_t cells;  // read; or refused when npos
+  } cases[] = {
+      {"150,000 empty shared texts before one", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>150000</v></c></row>",
+       "<sst>" + repeat("<si/>", 75000) + repeat("<si><t></t></si>", 75000) + "<si><t>konec</t></si></sst>", 1},
+      {"600,000 empty cells of a style that formats nothing", rows(600, repeat("<c s=\"2\"/>", 1000)), "", 0},
+      {"600,000 empty bold cells", rows(600, repeat("<c s=\"1\"/>", 1000)), "", std::string::npos},
+      {"a text of 64 KiB in 2,100 cells", rows(2100, "<c t=\"s\"><v>0</v></c>"),
+       "<sst><si><t>" + longText + "</t></si></sst>", std::string::npos},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto members = Members(c.sheet + noise, c.strings.empty() ? "" : c.strings + noise);
+    members["xl/styles.xml"] = styles;
+    const std::string path = Zip("velky" + std::to_string(++n) + ".xlsx", members);
+    if (c.cells == std::string::npos) {
+      try {
+        ReadXlsxWorkbook(path);
+        ADD_FAILURE() << "read";
+      } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Soubor \"" + path +
+                                             "\" nelze přečíst jako sešit .xlsx: sešit je příliš velký: jeho buňky a "
+                                             "texty by v paměti zabraly víc než 128 MiB.");
+      }
+      continue;
+    }
+    auto wb = ReadXlsxWorkbook(path);
+    const TWorksheet& sheet = wb->WorksheetAt(0);
+    EXPECT_EQ(sheet.Cells().size(), c.cells);
+    if (c.cells) {
+      ASSERT_NE(sheet.Cell(1, 1), nullptr);
+      EXPECT_EQ(sheet.Cell(1, 1)->text, "konec");
+    }
+  }
+}
+
 TEST_F(XlsxReaderTest, AFileOfAnotherWriterReads) {
   // Written by openpyxl: shared strings, its own styles, the sheet order.
   auto wb = ReadXlsxWorkbook(std::string(SULKA_SOURCE_DIR) + "/tests/fuzz/seeds/xlsx/sound.xlsx");

@@ -293,6 +293,48 @@ TEST_F(PlanXmlReader, ParcelPartsAndTheirLines) {
   EXPECT_EQ(Layer("LIN_DET"), nullptr);
 }
 
+// A storey's age or a parcel number beyond what it can be is refused with
+// the element's line, and the rest of the file is read.
+TEST_F(PlanXmlReader, NumbersOutOfRangeAreRefusedWithTheirLine) {
+  const std::string group = std::string(kPath) + "<PSK PSK=\"1\">" + Ring(0, 0, 10) + "\r\n";
+  const std::string groupEnd = "</PSK>" + std::string(kPathEnd);
+  const auto parcel = [](const char* element, const char* number, const char* kind) {
+    return std::string("\r\n<") + element + " KATUZE_KOD=\"600001\" PARCIS=\"" + number + "\" DRUH=\"" + kind +
+           "\"><P>" + Ring(0, 0, 10) + "</P></" + element + ">";
+  };
+  const struct {
+    const char* what;
+    std::string body;
+    const char* refused;  // element, attribute and value; nullptr: none
+    int parcelParts;
+  } cases[] = {
+      {"the greatest age", group + "<ETZ ETAZ=\"1\" VEK=\"2147483647\" ZAKM=\"8\"/>" + groupEnd,
+       "prvek ETZ, VEK \"2147483647\" leží mimo rozsah 0 až 9999", 0},
+      {"a negative age", group + "<ETZ ETAZ=\"1\" VEK=\"-20\" ZAKM=\"8\"/>" + groupEnd,
+       "prvek ETZ, VEK \"-20\" leží mimo rozsah 0 až 9999", 0},
+      {"the least parcel number", parcel("P_KN_LHP", "-2147483648", "1"),
+       "prvek P_KN_LHP, PARCIS \"-2147483648\" leží mimo rozsah 0 až 2147483647", 0},
+      {"a negative parcel number", parcel("P_KN_MIMOLHP", "-7", "2"),
+       "prvek P_KN_MIMOLHP, PARCIS \"-7\" leží mimo rozsah 0 až 2147483647", 0},
+      {"an age and a number within range",
+       group + "<ETZ ETAZ=\"1\" VEK=\"9999\" ZAKM=\"8\"/>" + groupEnd + parcel("P_KN_LHP", "2147483647", "1"),
+       nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services.ui.shown.clear();
+    layers = MakeOwned<TOwnerEntity>();
+    auto tool = Run(c.body);
+    const std::string path = (dir_ / "plan.xml").string();
+    if (c.refused)
+      EXPECT_EQ(Shown(), "Soubor " + path + ", řádek 4: " + c.refused + "; hodnota se nenačte.\n");
+    else
+      EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(tool->LastFault().empty());
+    EXPECT_EQ(Layer("ARE_PAR") ? Layer("ARE_PAR")->GetCount() : 0, c.parcelParts);
+  }
+}
+
 TEST_F(PlanXmlReader, WithoutLayersNothingIsFinished) {
   Run(std::string(kPath) + "<PSK PSK=\"1\"><P>" + Ring(0, 0, 10) + "<ETZ VEK=\"50\" ZAKM=\"3\"/></P></PSK>" +
           kPathEnd,

@@ -181,7 +181,7 @@ TEST_F(StandardFiles, ValueLayout) {
       {"a lone LF inside a value", "1;a\nb;c\r\n", 1, false, {{"1", "ab", "c"}}, false},
       {"the last row without CR LF", "1;a;b\r\n2;c;d", 2, false, {{"1", "a", "b"}, {"2", "c", "d"}}, false},
       {"fewer rows than declared", "1;a;b\r\n", 5, false, {{"1", "a", "b"}}, false},
-      {"fewer rows, by the count alone", "1;a;b\r\n", 3, true, {{"1", "a", "b"}, {"", "", ""}, {"", "", ""}}, false},
+      {"fewer rows, by the count alone", "1;a;b\r\n", 3, true, {{"1", "a", "b"}}, false},
       {"more rows than declared", "1;a;b\r\n2;c;d\r\n", 1, false, {{"1", "a", "b"}}, false},
       {"a value of 2500 characters", "1;" + long2500 + ";b\r\n", 1, false,
        {{"1", std::string(2000, 'a'), std::string(500, 'a')}}, true},
@@ -201,13 +201,97 @@ TEST_F(StandardFiles, ValueLayout) {
     }
     EXPECT_EQ(rows, c.expected);
     const auto texts = services_.ui.Texts();
+    const bool reportsShort = c.rowsDeclared > static_cast<int>(c.expected.size());
+    ASSERT_EQ(texts.size(), (c.reportsLength ? 1u : 0u) + (reportsShort ? 1u : 0u));
     if (c.reportsLength) {
-      ASSERT_EQ(texts.size(), 1u);
       EXPECT_NE(texts[0].find("je delší než 2000 znaků"), std::string::npos) << texts[0];
       EXPECT_NE(texts[0].find("V.FST"), std::string::npos) << texts[0];
-    } else {
-      EXPECT_TRUE(texts.empty());
     }
+    if (reportsShort)
+      EXPECT_NE(texts.back().find("je kratší, než uvádí jeho záhlaví: má jen 1 z " + std::to_string(c.rowsDeclared)),
+                std::string::npos)
+          << texts.back();
+  }
+}
+
+// A header promising more rows than the file holds: the reader ends at the
+// file's last byte, whatever decides its end and however much of each row
+// it reads, and says the file is shorter than its header, once.
+TEST_F(StandardFiles, AFileShorterThanItsHeaderEndsAtItsLastByte) {
+  const struct {
+    const char* what;
+    std::string body;
+    int rowsInFile;
+    bool byRowsOnly;
+    bool onlyToOdd;
+  } cases[] = {
+      {"no row at all", "", 0, false, false},
+      {"no row at all, by the count alone", "", 0, true, false},
+      {"no row, the compartment index", "", 0, true, true},
+      {"one row, by the count alone", "1;a;b\r\n", 1, true, false},
+      {"two rows, the compartment index", "1;a;b\r\n2;c;d\r\n", 2, true, true},
+      {"a last row without CR LF, the compartment index", "1;a;b\r\n2;c;d", 2, true, true},
+      {"a row cut in its middle, by the count alone", "1;a;b\r\n2;c", 2, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_.ui.shown.clear();
+    const std::string path = Write("JP.FST", DataText({"ODD", "DIL", "POR"}, 1000000000, {}) + c.body);
+    Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(path);
+    reader->konecJenDleRadku = c.byRowsOnly;
+    reader->cistJenPoODD = c.onlyToOdd;
+    int rows = 0;
+    while (true) {
+      reader->NextRecord();
+      if (reader->GetKonec()) break;
+      ASSERT_LT(++rows, 10);
+    }
+    EXPECT_EQ(rows, c.rowsInFile);
+    EXPECT_EQ(reader->GetCisloOddeleni(), kStandardEndOddeleni);
+    reader->NextRecord();
+    EXPECT_TRUE(reader->GetKonec());
+    const auto texts = services_.ui.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Soubor \"" + path + "\" je kratší, než uvádí jeho záhlaví: má jen " +
+                            std::to_string(c.rowsInFile) + " z 1000000000 řádků dat.");
+  }
+}
+
+// Files whose lines end with LF alone read as those ending with CR LF: the
+// header, whole rows, rows up to the compartment and lines read alone.
+TEST_F(StandardFiles, LinesEndingWithLfAloneReadAsCrLf) {
+  const std::string crlf = DataText({"ODD", "dil", "POR_TEXT"}, 3, {"1;a;první", "1;b;druhá", "7;a;třetí"});
+  std::string lf;
+  for (char ch : crlf)
+    if (ch != '\r') lf += ch;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {{"CR LF", crlf}, {"LF", lf}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    services_.ui.shown.clear();
+    for (bool onlyToOdd : {false, true}) {
+      SCOPED_TRACE(onlyToOdd);
+      const std::string path = Write("PP.FST", c.text);
+      Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(path);
+      ASSERT_EQ(reader->PocetHodnotHlavicky, 3);
+      EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(1), "DIL");
+      EXPECT_EQ(reader->PocetDatovychRadku, 3);
+      reader->cistJenPoODD = onlyToOdd;
+      reader->konecJenDleRadku = onlyToOdd;
+      std::vector<std::vector<std::string>> rows;
+      while (true) {
+        reader->NextRecord();
+        if (reader->GetKonec()) break;
+        ASSERT_LT(rows.size(), 10u);
+        rows.push_back({std::to_string(reader->GetCisloOddeleni()), reader->FieldValue(8), reader->FieldValue(21)});
+      }
+      const std::vector<std::vector<std::string>> whole = {{"1", "a", "první"}, {"1", "b", "druhá"}, {"7", "a", "třetí"}};
+      const std::vector<std::vector<std::string>> toOdd = {{"1", "", ""}, {"1", "", ""}, {"7", "", ""}};
+      EXPECT_EQ(rows, onlyToOdd ? toOdd : whole);
+    }
+    EXPECT_TRUE(services_.ui.Texts().empty());
   }
 }
 
@@ -228,14 +312,15 @@ TEST_F(StandardFiles, RowsWithoutFieldsEndWithTheFile) {
 }
 
 TEST_F(StandardFiles, HeaderLineBreaks) {
-  // CR LF ends a header line, CR with another character drops both, a lone
-  // LF belongs to the line.
+  // CR LF ends a header line, and so does a lone LF; CR with another
+  // character drops both.
   const std::string path =
-      WriteBytes("L.FST", std::string(";\r\n|\r\n2\r\nO\rXDD\r\nD\nIL\r\n1\r\n5;x\r\n"));
+      WriteBytes("L.FST", std::string(";\r\n|\r\n3\r\nO\rXDD\r\nDIL\nPOR\r\n1\r\n5;x;y\r\n"));
   Owned<TPrenasecZeStandarduData> reader = TPrenasecZeStandarduData::Create(path);
-  ASSERT_EQ(reader->PocetHodnotHlavicky, 2);
+  ASSERT_EQ(reader->PocetHodnotHlavicky, 3);
   EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(0), "ODD");
-  EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(1), "D\nIL");
+  EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(1), "DIL");
+  EXPECT_EQ(reader->GetNosicHlavicka()->GetItemName(2), "POR");
   EXPECT_EQ(reader->PocetDatovychRadku, 1);
 }
 

@@ -452,6 +452,67 @@ TEST_F(StandardImport, TheSampleConvertsIntoKev98AndReadsBackEqual) {
   for (size_t i = 0; i < standard.size(); ++i) EXPECT_EQ(kev[i], standard[i]);
 }
 
+// The sample written with LF line ends, or with a header of JP.FST that
+// promises far more rows than the file holds, loads the same records as the
+// sample itself; the short file is told once.
+TEST_F(StandardImport, LineEndsAndAShortFileLoadTheRecordsTheFilesHold) {
+  WriteStandardSample(folder);
+  const std::vector<std::string> sound = DumpUnitRecords(folder, kTypDatStandard2, kStandardProps);
+  ASSERT_GT(sound.size(), 10u);
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const auto lfOnly = [&](const fs::path& p) {
+    std::string lf;
+    for (char c : bytes(p))
+      if (c != '\r') lf += c;
+    std::ofstream(p, std::ios::binary) << lf;
+  };
+  // The row count is the line after the field names.
+  const auto promiseMore = [&](const fs::path& p) {
+    std::vector<std::string> lines;
+    std::string text = bytes(p);
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    lines.at(3 + std::stoi(lines.at(2))) = "1000000000";
+    text.clear();
+    for (const std::string& l : lines) text += l + "\r\n";
+    std::ofstream(p, std::ios::binary) << text;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* told;
+  } cases[] = {
+      {"LF line ends",
+       [&] {
+         for (const auto& e : fs::directory_iterator(folder))
+           if (e.path().extension() == ".FST") lfOnly(e.path());
+       },
+       nullptr},
+      {"JP.FST shorter than its header", [&] { promiseMore(fs::path(folder) / "JP.FST"); },
+       "JP.FST\" je kratší, než uvádí jeho záhlaví: má jen "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    WriteStandardSample(folder);
+    c.change();
+    services.ui.shown.clear();
+    EXPECT_EQ(DumpUnitRecords(folder, kTypDatStandard2, kStandardProps), sound);
+    Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
+    EXPECT_EQ(Walk(*unit), (std::vector<int>{1, 2, 3, 4}));
+    if (c.told)
+      EXPECT_EQ(CountShown(c.told), 2);  // once for the dump, once for the walk
+    else
+      EXPECT_TRUE(services.ui.Texts().empty());
+  }
+}
+
 // The sample folder data/samples/ishul98: with SULKA_WRITE_SAMPLE set the
 // first test writes it anew; the second checks the shipped files.
 const fs::path kSample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "ishul98";

@@ -1,7 +1,8 @@
-// The XML document reader (TXMLLoad) and the writer behind it: the input is
-// the file; whatever it holds must end in a tree and at most one report,
-// never in a crash, a hang, unbounded memory or a file fetched from
-// elsewhere. What was read is written back and read once more.
+// The XML document reader (TXMLLoad) and the writer behind it, and the DTD
+// reader: the input is the file; whatever it holds must end in a tree and
+// at most one report, never in a crash, a hang, unbounded memory or a file
+// fetched from elsewhere. What was read is written back, control characters added, and
+// read once more: what the writer writes its reader must take.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,17 @@
 #include "script/xml/xmltools.h"
 #include "support/platform/headlessservices.h"
 
+namespace {
+
+sulka::TXML_NodeElement* FirstNode(sulka::TElement* doc) {
+  if (sulka::TEntity* top = doc ? doc->AsEntity() : nullptr)
+    for (sulka::TElement* e : top->Children())
+      if (auto* node = e->As<sulka::TXML_NodeElement>()) return node;
+  return nullptr;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sulka;
   static const bool registered = [] {
@@ -22,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)registered;
   ScopedHeadlessServices services;
+  // The same bytes as a document type definition, as the writers read theirs.
+  {
+    auto dtd = MakeOwned<TDTDModel>();
+    dtd->LoadDTDText({reinterpret_cast<const char*>(data), size});
+  }
   const std::string folder = fuzz::FreshFolder();
   const std::string in = fuzz::WriteFile(folder, "in.xml", {reinterpret_cast<const char*>(data), size});
   auto load = MakeOwned<TXMLLoad>();
@@ -29,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load->DoIt();
   Owned<TElement> doc(load->GetOutput());
   if (load->Error == 0 && doc) {
+    // Control characters a script may put into a value: the save leaves
+    // them out, so what it writes is always XML its own reader takes. A
+    // letter beyond Latin-1 too: whatever encoding the document declares,
+    // it comes back as it was.
+    if (TXML_NodeElement* node = FirstNode(doc.get())) {
+      node->Text += "č" + std::string("\x0b\x0c\x1b", 3) + std::string(1, '\0');
+      node->PutAttribute("ridici-znaky", std::string("a\x01" "b\x1f"));
+    }
     auto save = MakeOwned<TXMLSave>();
     save->FileName = folder + "/out.xml";
     save->SetInput(doc.get());
@@ -37,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again->FileName = save->FileName;
     again->DoIt();
     Owned<TElement> second(again->GetOutput());
+    if (again->Error != 0) __builtin_trap();
+    TXML_NodeElement* back = FirstNode(second.get());
+    if (!back || !back->Text.ends_with("č") || back->GetAttributes()->GetValueByName("ridici-znaky") != "ab")
+      __builtin_trap();
   }
   return 0;
 }

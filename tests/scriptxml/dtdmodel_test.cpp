@@ -130,6 +130,37 @@ TEST_F(DtdModelTest, NamesDifferingInCaseAreOneElement) {
   EXPECT_EQ(m->ActualElement()->GetName(), "A");
 }
 
+// Tens of thousands of declarations, an element of thousands of attributes
+// and a content list of thousands of names: all read, in order, each name
+// once, as a handful of declarations are.
+TEST_F(DtdModelTest, ALargeDefinitionIsReadWhole) {
+  constexpr int kElements = 20000, kWide = 3000;
+  std::string text;
+  for (int i = 0; i < kElements; ++i)
+    text += "<!ELEMENT E" + std::to_string(i) + " (E" + std::to_string(i + 1) + "?, S)*>\n<!ATTLIST E" +
+            std::to_string(i) + " a CDATA #IMPLIED b" + std::to_string(i) + " CDATA #IMPLIED>\n";
+  text += "<!ELEMENT E" + std::to_string(kElements) + " EMPTY>\n<!ELEMENT S (#PCDATA)>\n<!ELEMENT W (";
+  for (int i = 0; i < kWide; ++i) text += (i ? " | e" : "e") + std::to_string(i);
+  text += " | E0 | e0)*>\n<!ATTLIST W";
+  for (int i = 0; i < kWide; ++i) text += " w" + std::to_string(i) + " CDATA #IMPLIED";
+  text += " W0 CDATA #IMPLIED>\n";
+  auto m = Load(text);
+  EXPECT_EQ(Shown(), "");
+  // E0 .. E20000, S, #PCDATA, W; the lower-case e names are the E elements.
+  ASSERT_EQ(m->ElementsOrNull()->GetCount(), kElements + 4);
+  EXPECT_EQ(m->GetRootElement()->GetName(), "E0");
+  TDTDModelElement* e7 = m->FindElement("E7");
+  ASSERT_NE(e7, nullptr);
+  EXPECT_EQ(Names(e7->ContentOrNull()), (std::vector<std::string>{"E8", "S"}));
+  EXPECT_EQ(AttributeNames(e7), (std::vector<std::string>{"a", "b7"}));
+  EXPECT_TRUE(m->FindElement("e20000")->Empty);
+  TDTDModelElement* w = m->FindElement("W");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->ContentOrNull()->GetCount(), kWide);
+  EXPECT_EQ(w->ContentOrNull()->Children().front(), m->FindElement("E0"));
+  EXPECT_EQ(AttributeNames(w).size(), static_cast<size_t>(kWide));
+}
+
 TEST_F(DtdModelTest, FindOrAddAppendsAndSetsTheRoot) {
   auto m = MakeOwned<TDTDModel>();
   TDTDModelElement* x = m->FindOrAddElement("X");

@@ -69,9 +69,127 @@ TEST_F(XmlToolsTest, IdValueAndNameGetAnAtInFrontAndLoseItOnWriting) {
   EXPECT_EQ(Save(doc.get()), "\r\n<R id=\"1\" VALUE=\"2\" Name=\"3\" other=\"4\"/>\r\n");
 }
 
-TEST_F(XmlToolsTest, MixedContentKeepsTheLaterText) {
-  auto doc = Load("<R>first<C/>second</R>");
-  EXPECT_EQ(Node(doc.get(), 0)->Text, "second");
+// What a document holds survives reading and saving: attributes whose
+// names differ only in letter case stay two, namespace declarations stay
+// declared, text split by child elements keeps every piece. Saving what
+// was read, and reading and saving that again, gives the same bytes.
+TEST_F(XmlToolsTest, AttributesNamespacesAndSplitTextSurviveASave) {
+  const struct {
+    const char* what;
+    std::string in;
+    std::vector<std::pair<std::string, std::string>> attributes;  // of the root, in order
+    std::string text;                                             // of the root
+  } cases[] = {
+      {"names differing in case", "<R a=\"1\" A=\"2\" id=\"3\" ID=\"4\"/>",
+       {{"a", "1"}, {"A", "2"}, {"@id", "3"}, {"@ID", "4"}}, ""},
+      {"namespaces declared on the root",
+       "<p:R xmlns:p=\"urn:a\" xmlns=\"urn:b\" p:x=\"5\"><p:C/><D/></p:R>",
+       {{"xmlns:p", "urn:a"}, {"xmlns", "urn:b"}, {"p:x", "5"}}, ""},
+      {"text split by children", "<R>první<C/>druhá<D>x</D>třetí</R>", {}, "prvnídruhátřetí"},
+      {"text before one child", "<R>\r\n  text\r\n  <C/>\r\n</R>", {}, "\n  text\n  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int error = -1;
+    auto doc = Load(c.in, &error);
+    ASSERT_EQ(error, 0) << Shown();
+    TXML_NodeElement* r = Node(doc.get(), 0);
+    std::vector<std::pair<std::string, std::string>> attributes;
+    if (TStringListElement* a = r->AttributesOrNull())
+      for (int i = 0; i < a->GetCount(); ++i) attributes.emplace_back(a->GetItemName(i), a->GetValue(i));
+    EXPECT_EQ(attributes, c.attributes);
+    EXPECT_EQ(r->Text, c.text);
+    const std::string once = Save(doc.get());
+    auto again = Load(once, &error);
+    ASSERT_EQ(error, 0) << once << Shown();
+    EXPECT_EQ(Node(again.get(), 0)->Text, c.text);
+    EXPECT_EQ(Save(again.get()), once);
+  }
+}
+
+// The declaration a save writes names the encoding of the bytes it writes:
+// one this writer does not know becomes UTF-8, and says so.
+TEST_F(XmlToolsTest, TheDeclarationWrittenNamesTheEncodingOfTheBytes) {
+  const struct {
+    std::string declared, written, letter;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "č"},
+      {"<?xml version='1.0' encoding='latin1' standalone='yes'?>",
+       "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>", "č"},
+      {"<?xml version=\"1.0\" encoding=\"Windows-1252\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "č"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "č"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1250\"?>", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+       "\xe8"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>", "\xe8"},
+      {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?>", "č"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    auto doc = MakeOwned<TXML_FileElement>();
+    doc->Header = c.declared;
+    auto* n = new TXML_NodeElement();
+    n->SetName("R");
+    n->Text = "č";
+    n->PutAttribute("a", "čá");
+    doc->SetNextElement(n);
+    const std::string bytes = Save(doc.get());
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), c.written);
+    EXPECT_NE(bytes.find(">" + c.letter + "</R>"), std::string::npos) << bytes;
+    // The file as read back by the program's own reader; the document
+    // itself keeps the declaration it was given.
+    int error = -1;
+    auto again = Load(bytes, &error);
+    ASSERT_EQ(error, 0) << bytes << Shown();
+    EXPECT_EQ(Node(again.get(), 0)->Text, "č");
+    EXPECT_EQ(Attr(Node(again.get(), 0), "a"), "čá");
+    EXPECT_EQ(doc->Header, c.declared);
+  }
+}
+
+// Characters XML 1.0 cannot carry (the control characters but TAB, LF and
+// CR), in a text, an attribute or a name, are left out of the file; the
+// file reads back, and one note tells how many were left out.
+TEST_F(XmlToolsTest, CharactersXmlCannotCarryAreLeftOutWithOneNote) {
+  const std::string nul(1, '\0');
+  const struct {
+    const char* what;
+    std::string text, attribute;
+    int leftOut;
+  } cases[] = {
+      {"vertical tab in the text", "a\vb", "x", 1},
+      {"form feed and escape in an attribute", "ab", "\fx\x1b", 2},
+      {"NUL in both", "a" + nul + "b", nul + "x", 2},
+      {"every control character", std::string("a\x01\x02\x08\x0b\x0c\x0e\x1f") + "b", "x\x7f", 7},
+      {"nothing to leave out", "a\tb", "x", 0},
+  };
+  for (const char* header :
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(header) + " " + c.what);
+      services_.ui.shown.clear();
+      auto doc = MakeOwned<TXML_FileElement>();
+      doc->Header = header;
+      auto* n = new TXML_NodeElement();
+      n->SetName("R");
+      n->Text = c.text;
+      n->PutAttribute("a", c.attribute);
+      doc->SetNextElement(n);
+      const std::string bytes = Save(doc.get());
+      int error = -1;
+      auto again = Load(bytes, &error);
+      ASSERT_EQ(error, 0) << bytes << Shown();
+      const std::string text = c.text == "a\tb" ? c.text : "ab";
+      EXPECT_EQ(Node(again.get(), 0)->Text, text);
+      EXPECT_EQ(Attr(Node(again.get(), 0), "a"), c.attribute == "x\x7f" ? "x\x7f" : "x");
+      if (c.leftOut == 0) {
+        EXPECT_EQ(Shown(), "");
+      } else {
+        EXPECT_EQ(Shown(), "Do souboru " + Path("out.xml") +
+                               " se nezapsaly znaky, které XML nepřipouští (řídicí znaky); vynecháno: " +
+                               std::to_string(c.leftOut) + ".\n");
+      }
+    }
+  }
 }
 
 TEST_F(XmlToolsTest, AttributeNamedLikeAListPropertyIsAnItem) {
@@ -331,6 +449,30 @@ TEST_F(XmlSaverTest, DeclaredElementsAreWrittenByteForByte) {
             "  </C>\r\n"
             "</A>\r\n");
   EXPECT_EQ(w->Error, 0);
+}
+
+// The writer of the exports leaves out what XML cannot carry the same way:
+// two values of one file, one note.
+struct ControlCharacterWriter : TXMLSaver {
+  void WriteBody() override {
+    TDTDModelElement* b = GetDTD()->FindElement("B");
+    for (const char* value : {"a\x0b" "b", "\x1b" "c\x0c"}) {
+      b->ClearAttributeValues();
+      b->SetAttributeValue("X", value);
+      WriteStartTag(b);
+    }
+  }
+};
+
+TEST_F(XmlSaverTest, ControlCharactersOfAnExportAreLeftOutWithOneNote) {
+  Write("t.dtd", "<!ELEMENT B EMPTY>\n<!ATTLIST B X CDATA #IMPLIED>\n");
+  Owned<ControlCharacterWriter> w(new ControlCharacterWriter());
+  w->FileName = Path("out.xml");
+  w->GetDTD()->SetTemplateDTDFileName(Path("t.dtd"));
+  w->DoIt();
+  EXPECT_EQ(Read("out.xml"), "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n<B X=\"ab\"/>\r\n<B X=\"c\"/>\r\n");
+  EXPECT_EQ(Shown(), "Do souboru " + Path("out.xml") +
+                         " se nezapsaly znaky, které XML nepřipouští (řídicí znaky); vynecháno: 3.\n");
 }
 
 // One element written twice, an attribute added to its list in between:

@@ -3,6 +3,7 @@
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,25 @@ struct BadFile {
 };
 
 [[noreturn]] void Bad(std::string why) { throw BadFile{std::move(why)}; }
+
+// What the workbook read so far takes in memory, estimated: a few packed
+// bytes may stand for millions of cells, or for one long text repeated in
+// every cell, so the bound is on what is built, not on what is unpacked.
+class BuiltBytes {
+ public:
+  void Add(int64_t bytes) {
+    total_ += bytes;
+    if (total_ > kXlsxMaxBuiltBytes)
+      Bad(fmt::format("sešit je příliš velký: jeho buňky a texty by v paměti zabraly víc než {} MiB",
+                      kXlsxMaxBuiltBytes >> 20));
+  }
+
+ private:
+  int64_t total_ = 0;
+};
+
+// A cell beside its text: the map's node and the cell itself.
+constexpr int64_t kCellBytes = int64_t{sizeof(WorkbookCell)} + 64;
 
 // The archive, opened whole or not at all.
 class Archive {
@@ -272,7 +292,7 @@ int WeightOfBorder(std::string_view style) {
   return kBorderThin;
 }
 
-Styles ReadStyles(PartReader& r) {
+Styles ReadStyles(PartReader& r, BuiltBytes& built) {
   std::map<int64_t, std::string> numFmts;
   std::vector<Font> fonts;
   std::vector<WorkbookBorder> borders;
@@ -295,7 +315,10 @@ Styles ReadStyles(PartReader& r) {
         if (a == "numFmtId") ParseInt(v, id);
         if (a == "formatCode") code = std::string(v);
       });
-      if (id >= 0) numFmts[id] = code;
+      if (id >= 0) {
+        built.Add(64 + static_cast<int64_t>(code.size()));
+        numFmts[id] = code;
+      }
     } else if (name == "fonts" && !r.IsEmpty()) {
       in = In::Fonts;
     } else if (name == "borders" && !r.IsEmpty()) {
@@ -306,6 +329,7 @@ Styles ReadStyles(PartReader& r) {
       in = In::Other;
     } else if (in == In::Fonts) {
       if (name == "font") {
+        built.Add(sizeof(Font));
         fonts.emplace_back();
         continue;
       }
@@ -336,6 +360,7 @@ Styles ReadStyles(PartReader& r) {
       }
     } else if (in == In::Borders) {
       if (name == "border") {
+        built.Add(sizeof(WorkbookBorder));
         borders.emplace_back();
       } else if (name == "bottom" && !borders.empty()) {
         std::string_view style;
@@ -367,6 +392,7 @@ Styles ReadStyles(PartReader& r) {
           f.fontColor = font.color;
         }
         if (borderId >= 0 && borderId < static_cast<int64_t>(borders.size())) f.bottom = borders[borderId];
+        built.Add(static_cast<int64_t>(sizeof f + f.numberFormat.size()));
         styles.cellFormats.push_back(std::move(f));
       } else if (name == "alignment" && !styles.cellFormats.empty()) {
         WorkbookCellFormat& f = styles.cellFormats.back();
@@ -389,6 +415,36 @@ Styles ReadStyles(PartReader& r) {
 struct StringItem {
   std::string text;
   std::vector<WorkbookTextRun> runs;
+  int64_t Bytes() const {
+    int64_t n = static_cast<int64_t>(text.size());
+    for (const WorkbookTextRun& run : runs) n += static_cast<int64_t>(sizeof run + run.text.size());
+    return n;
+  }
+};
+
+// The shared strings: only those with text are kept (by their index), so
+// that millions of empty ones cost nothing.
+class SharedStrings {
+ public:
+  int64_t Count() const { return count_; }
+  // The string at index (0 <= index < Count()); empty ones are one object.
+  const StringItem& At(int64_t index) const {
+    auto it = std::lower_bound(kept_.begin(), kept_.end(), index,
+                               [](const auto& kept, int64_t i) { return kept.first < i; });
+    static const StringItem kEmpty;
+    return it != kept_.end() && it->first == index ? it->second : kEmpty;
+  }
+  void Add(StringItem item, BuiltBytes& built) {
+    if (!item.text.empty()) {
+      built.Add(static_cast<int64_t>(sizeof(std::pair<int64_t, StringItem>)) + item.Bytes());
+      kept_.emplace_back(count_, std::move(item));
+    }
+    ++count_;
+  }
+
+ private:
+  int64_t count_ = 0;
+  std::vector<std::pair<int64_t, StringItem>> kept_;
 };
 
 // Reads an <si> or <is> the reader stands on, up to its end.
@@ -430,10 +486,10 @@ StringItem ReadStringItem(PartReader& r) {
   return item;
 }
 
-std::vector<StringItem> ReadSharedStrings(PartReader& r) {
-  std::vector<StringItem> strings;
+SharedStrings ReadSharedStrings(PartReader& r, BuiltBytes& built) {
+  SharedStrings strings;
   while (r.Next())
-    if (r.IsStart() && r.Local() == "si") strings.push_back(ReadStringItem(r));
+    if (r.IsStart() && r.Local() == "si") strings.Add(ReadStringItem(r), built);
   return strings;
 }
 
@@ -486,8 +542,9 @@ bool ParseIsoDate(std::string_view v, double& serial) {
   return true;
 }
 
-void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& strings, const Styles& styles,
-               int& formulasWithoutValue) {
+void ReadSheet(PartReader& r, TWorksheet& sheet, const SharedStrings& strings, const Styles& styles,
+               BuiltBytes& built, int& formulasWithoutValue) {
+  static const WorkbookCellFormat kPlain;
   int row = 0, col = 0;
   while (r.Next()) {
     if (!r.IsStart()) continue;
@@ -565,12 +622,16 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
       }
       const WorkbookCellFormat* format =
           style > 0 && style < static_cast<int64_t>(styles.cellFormats.size()) ? &styles.cellFormats[style] : nullptr;
+      // A style that formats nothing leaves an empty cell empty: it costs nothing.
+      if (format && *format == kPlain) format = nullptr;
       if (!hasValue && !hasFormula && !hasInline && !format) continue;
+      if (!sheet.Cell(row, col)) built.Add(kCellBytes);
       WorkbookCell& cell = sheet.At(row, col);
       if (format) cell.format = *format;
       if (hasFormula && !formula.empty()) {
         // The value last computed keeps its kind; without one the cell
         // has none until the spreadsheet computes it.
+        built.Add(static_cast<int64_t>(formula.size()));
         cell.kind = WorkbookCell::Kind::Formula;
         cell.text = "=" + formula;
         cell.number = 0;
@@ -585,8 +646,8 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
         } else if (type == "s") {
           int64_t index = -1;
           cell.result = WorkbookCell::Result::Text;
-          if (ParseInt(value, index) && index >= 0 && index < static_cast<int64_t>(strings.size()))
-            cell.resultText = strings[index].text;
+          if (ParseInt(value, index) && index >= 0 && index < strings.Count())
+            cell.resultText = strings.At(index).text;
         } else if (type == "e") {
           cell.result = WorkbookCell::Result::Error;
           cell.resultText = std::move(value);
@@ -610,17 +671,22 @@ void ReadSheet(PartReader& r, TWorksheet& sheet, const std::vector<StringItem>& 
         cell.number = IsTrue(value) && !value.empty() ? 1 : 0;
       } else if (type == "s" && hasValue) {
         int64_t index = -1;
-        if (!ParseInt(value, index) || index < 0 || index >= static_cast<int64_t>(strings.size()))
+        if (!ParseInt(value, index) || index < 0 || index >= strings.Count())
           Bad(fmt::format("list \"{}\", buňka {}{}: odkaz na neexistující text", sheet.Name(),
                           WorkbookColumnLetters(col), row));
-        cell.kind = strings[index].text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
-        cell.text = strings[index].text;
-        cell.runs = strings[index].runs;
+        const StringItem& shared = strings.At(index);
+        // Each cell holds its own copy of the text.
+        built.Add(shared.Bytes());
+        cell.kind = shared.text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
+        cell.text = shared.text;
+        cell.runs = shared.runs;
       } else if (type == "inlineStr" || (hasInline && type.empty())) {
+        built.Add(inlineText.Bytes());
         cell.kind = inlineText.text.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
         cell.text = std::move(inlineText.text);
         cell.runs = std::move(inlineText.runs);
       } else if ((type == "str" || type == "e") && hasValue) {
+        built.Add(static_cast<int64_t>(value.size()));
         cell.kind = value.empty() ? WorkbookCell::Kind::Empty : WorkbookCell::Kind::Text;
         cell.text = std::move(value);
       } else if (hasValue && !value.empty()) {
@@ -689,10 +755,11 @@ std::unique_ptr<TWorkbook> ReadArchive(Archive& archive) {
       if (type.ends_with("/styles")) stylesPart = PartName(target);
     }
   }
-  std::vector<StringItem> strings;
-  if (auto r = PartReader::Open(archive, sharedStringsPart)) strings = ReadSharedStrings(*r);
+  BuiltBytes built;
+  SharedStrings strings;
+  if (auto r = PartReader::Open(archive, sharedStringsPart)) strings = ReadSharedStrings(*r, built);
   Styles styles;
-  if (auto r = PartReader::Open(archive, stylesPart)) styles = ReadStyles(*r);
+  if (auto r = PartReader::Open(archive, stylesPart)) styles = ReadStyles(*r, built);
 
   auto wb = std::make_unique<TWorkbook>();
   int formulasWithoutValue = 0;
@@ -705,7 +772,7 @@ std::unique_ptr<TWorkbook> ReadArchive(Archive& archive) {
     const std::string part = it != targets.end() ? it->second : fmt::format("xl/worksheets/sheet{}.xml", i + 1);
     auto r = PartReader::Open(archive, part);
     if (!r) Bad(fmt::format("chybí část \"{}\" listu \"{}\"", part, e.name));
-    ReadSheet(*r, sheet, strings, styles, formulasWithoutValue);
+    ReadSheet(*r, sheet, strings, styles, built, formulasWithoutValue);
   }
   if (activeTab < wb->WorksheetCount()) wb->SetActiveIndex(activeTab);
   wb->FormulasWithoutValue = formulasWithoutValue;

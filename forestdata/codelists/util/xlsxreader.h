@@ -10,7 +10,7 @@
 // part is read as a stream (libxml2's reader) with its unpacked size
 // bounded both in itself and against its packed size, a part that declares
 // a document type or entities is refused, and so is a cell outside the
-// sheet. Any of these raises Exception with a Czech message naming the
+// sheet or a workbook that would take more memory than kXlsxMaxBuiltBytes. Any of these raises Exception with a Czech message naming the
 // file; nothing is kept of a file that could not be read whole.
 
 #include <memory>
@@ -26,6 +26,11 @@ namespace sulka {
 // times only on data made for it; real sheets stay far below a hundred).
 inline constexpr int64_t kXlsxMaxPartBytes = int64_t{1} << 30;
 inline constexpr int64_t kXlsxMaxPackRatio = 200;
+// The most the workbook read may take in memory (its cells, their texts and
+// the shared texts, estimated): a workbook beyond it is refused. Empty
+// shared texts and empty cells, formatted or not with a style that formats
+// nothing, take nothing.
+inline constexpr int64_t kXlsxMaxBuiltBytes = int64_t{128} << 20;
 
 std::unique_ptr<TWorkbook> ReadXlsxWorkbook(const std::string& path);
 // The same for a file already in memory; name stands for it in messages.

@@ -148,6 +148,7 @@ void TPrenasecZeStandarduData::FillBuffer() {
 }
 
 void TPrenasecZeStandarduData::SeekFile(int64_t position) {
+  tellShort_ = false;
   if (file_ && std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
     throw Exception("Chyba čtení souboru " + Quoted(FileName) + ": nelze se přesunout na pozici " +
                     IntToStr(position) + ".");
@@ -170,20 +171,18 @@ char TPrenasecZeStandarduData::ReadChar() {
 }
 
 bool TPrenasecZeStandarduData::GetKonec() const {
-  if (PocetDatovychRadku < CisloNactenehoRadku) return true;
-  if (konecJenDleRadku) return false;
-  return ReadPosition() > fileSize_;
+  // The read position passes the file's size only when a row was due after
+  // its last byte, so the count alone never reads rows the file lacks.
+  return PocetDatovychRadku < CisloNactenehoRadku || ReadPosition() > fileSize_;
 }
 
 void TPrenasecZeStandarduData::SkipLine() {
   // As ReadLine, without keeping the text: the compartment index skips most
-  // of every row this way.
+  // of every row this way. An LF ends the line whether a CR comes before it
+  // or not.
   if (GetKonec()) return;
-  while (readIndex_ < bufferLength_ || !AtDataEnd()) {
-    if (buffer_[readIndex_++] != '\r') continue;
-    if (AtDataEnd()) break;
+  while (readIndex_ < bufferLength_ || !AtDataEnd())
     if (buffer_[readIndex_++] == '\n') break;
-  }
 }
 
 std::string TPrenasecZeStandarduData::ReadLine() {
@@ -194,6 +193,8 @@ std::string TPrenasecZeStandarduData::ReadLine() {
   }
   while (!AtDataEnd()) {
     const char c = ReadChar();
+    // Files written on other systems end their lines with LF alone.
+    if (c == '\n') break;
     if (c != '\r') {
       raw += c;
       continue;
@@ -209,9 +210,17 @@ void TPrenasecZeStandarduData::NextRecord() {
   SeekRadku = static_cast<int32_t>(ReadPosition());
   ++CisloNactenehoRadku;
   if (GetKonec()) return;
-  // A row that would start after the last byte is the end: the character
-  // read there moves the position past the file's size.
-  if (AtDataEnd() && !konecJenDleRadku) {
+  // A row that would start after the last byte is the end, even when the
+  // end is decided by the row count: the character read there moves the
+  // position past the file's size. A header promising more rows than the
+  // file holds is told once, when read from the start (a reader put at the
+  // file's end on purpose has nothing to tell).
+  if (AtDataEnd()) {
+    if (tellShort_ && PocetDatovychRadku >= CisloNactenehoRadku) {
+      tellShort_ = false;
+      Report("Soubor " + Quoted(FileName) + " je kratší, než uvádí jeho záhlaví: má jen " +
+             IntToStr(CisloNactenehoRadku - 1) + " z " + IntToStr(PocetDatovychRadku) + " řádků dat.");
+    }
     ReadChar();
     return;
   }
@@ -239,7 +248,11 @@ void TPrenasecZeStandarduData::NextRecord() {
         }
         continue;
       }
-      if (c == '\n') continue;
+      // The last value ends at an LF alone too (files with LF line ends).
+      if (c == '\n') {
+        if (i == n - 1) break;
+        continue;
+      }
       raw += c;
     }
     if (static_cast<int>(raw.size()) >= kMaxStandardValue && !reportedLong) {

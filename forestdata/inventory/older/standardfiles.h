@@ -88,8 +88,8 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   std::string FieldValue(int k) const;
   // The file's column of standard field k, -1 when it has none.
   int Column(int k) const;
-  // The next line; empty at the end. CR LF ends it, a CR with any other
-  // character is dropped with it, a lone LF belongs to the line.
+  // The next line; empty at the end. CR LF or a lone LF ends it, a CR with
+  // any other character is dropped with it.
   std::string ReadLine();
   bool GetKonec() const;
   int32_t GetCisloOddeleni() const;
@@ -107,6 +107,8 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   std::string OddelovacMeziNasobnymiHodnotami;
   int32_t SeekRadku = 0;
   bool cistJenPoODD = false;
+  // The end decided by the row count; a file shorter than its count still
+  // ends at its last byte, and says so.
   bool konecJenDleRadku = false;
 
  private:
@@ -126,6 +128,9 @@ class TPrenasecZeStandarduData : public TPrenasecZeStandarduBase {
   char lastChar_ = '\0';
   std::vector<int> columns_ = std::vector<int>(kStandardFieldCount, -1);
   int oddItem_ = -1;
+  // Rows missing at the file's end are still to be told: reading from the
+  // start, not told yet.
+  bool tellShort_ = true;
 };
 
 // The code-list reader.

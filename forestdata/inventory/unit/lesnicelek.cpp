@@ -74,14 +74,15 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
   return {};
 }
 
-// One header line of an exchange file: CR LF ends it, a CR before any
-// other character drops both.
+// One header line of an exchange file: CR LF or LF ends it, a CR before
+// any other character drops both.
 bool ReadHeaderLine(std::istream& in, std::string& line) {
   line.clear();
   int c;
   bool any = false;
   while ((c = in.get()) != EOF) {
     any = true;
+    if (c == '\n') return true;
     if (c == '\r') {
       const int d = in.get();
       if (d == '\n' || d == EOF) return true;

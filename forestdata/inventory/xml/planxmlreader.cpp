@@ -30,6 +30,9 @@ namespace sulka {
 
 namespace {
 const char kUnit[] = "t_XML_ISLHC";
+// Beyond any storey's age; far enough below the largest number that the
+// colouring's sums stay exact.
+constexpr int32_t kMaxStoreyAge = 9999;
 
 const std::string* Find(const std::vector<XmlAttribute>& attrs, std::string_view name) {
   for (const XmlAttribute& a : attrs)
@@ -132,6 +135,7 @@ class PlanXmlStream : public XmlStreamHandler {
  public:
   explicit PlanXmlStream(TLHC_XMLLoader& tool) : tool_(tool) {}
   void StartElement(std::string_view name, const std::vector<XmlAttribute>& attrs) override {
+    tool_.elementLine_ = Line();
     tool_.Element(name, attrs);
   }
   void EndElement(std::string_view name) override { tool_.ElementEnd(name); }
@@ -349,7 +353,9 @@ void TLHC_XMLLoader::Element(std::string_view name, const std::vector<XmlAttribu
         list->SetName("ETZ");
         area->SetNextElement(list);
       }
-      list->AddValue(Text(attrs, "VEK"), Text(attrs, "ZAKM"));
+      // The age goes into the colouring's arithmetic: a number past any
+      // age is refused, not taken.
+      if (WithinRange(attrs, tag, "VEK", 0, kMaxStoreyAge)) list->AddValue(Text(attrs, "VEK"), Text(attrs, "ZAKM"));
     }
   } else if (tag == "KBO") {
     target_ = 3;
@@ -415,22 +421,35 @@ void TLHC_XMLLoader::Element(std::string_view name, const std::vector<XmlAttribu
     StartFeature(l, Layer("LIN_KU", TGeometryElementCollection::StaticClass()), 2);
     line_ = l;
   } else if (tag == "P_KN_LHP") {
-    ParcelPart(attrs, 1);
+    ParcelPart(tag, attrs, 1);
   } else if (tag == "P_KN_0") {
-    ParcelPart(attrs, 0);
+    ParcelPart(tag, attrs, 0);
   } else if (tag == "P_KN_MIMOLHP") {
-    ParcelPart(attrs, -1);
+    ParcelPart(tag, attrs, -1);
   }
+}
+
+bool TLHC_XMLLoader::WithinRange(const std::vector<XmlAttribute>& attrs, std::string_view element,
+                                 std::string_view name, int32_t least, int32_t most) {
+  const std::string* text = Find(attrs, name);
+  int32_t v = 0;
+  if (!text || !TryStrToIntVal(TrimSpaces(*text), v) || (v >= least && v <= most)) return true;
+  Report(fmt::format("Soubor {}, řádek {}: prvek {}, {} \"{}\" leží mimo rozsah {} až {}; hodnota se nenačte.", FileName,
+                     elementLine_, element, name, *text, least, most));
+  return false;
 }
 
 void TLHC_XMLLoader::ElementEnd(std::string_view name) {
   if (name == "L") CloseLine();
 }
 
-void TLHC_XMLLoader::ParcelPart(const std::vector<XmlAttribute>& attrs, int superId) {
+void TLHC_XMLLoader::ParcelPart(std::string_view tag, const std::vector<XmlAttribute>& attrs, int superId) {
   Tgis_ParcelModel* pm = parcels_.get();
   if (!pm || !layers_) return;
   target_ = 1;
+  // The kind carries the sign: a number below zero is none (and the least
+  // one has no negative).
+  if (!WithinRange(attrs, tag, "PARCIS", 0, INT32_MAX)) return;
   Tgis_Katastr* ku = pm->FindOrCreateKatastr(Int(attrs, "KATUZE_KOD"));
   if (ku && ku->GetPropertyText("Nazev").empty()) Assign(ku, "Nazev", attrs, "NAZEV");
   int32_t number = Int(attrs, "PARCIS");

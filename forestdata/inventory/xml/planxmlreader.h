@@ -115,7 +115,11 @@ class TLHC_XMLLoader : public TTool {
   TGeometryElementCollection* Layer(const std::string& name, const ElementClass& cls);
   std::string LayerName(const std::vector<XmlAttribute>& attrs, const std::string& fallback);
   void StartFeature(TGeometryElement* feature, TGeometryElementCollection* layer, int target);
-  void ParcelPart(const std::vector<XmlAttribute>& attrs, int superId);
+  void ParcelPart(std::string_view tag, const std::vector<XmlAttribute>& attrs, int superId);
+  // Whether the attribute, when it is a whole number, lies in least..most;
+  // one outside is reported with the element's line and answers false.
+  bool WithinRange(const std::vector<XmlAttribute>& attrs, std::string_view element, std::string_view name,
+                   int32_t least, int32_t most);
   void Line();
   void Point(const std::vector<XmlAttribute>& attrs);
   void CloseLine();
@@ -130,6 +134,7 @@ class TLHC_XMLLoader : public TTool {
   ElementRef<TElement> areaEntity_;
 
   // Reading state; carries over from element to element within a run.
+  int elementLine_ = 0;  // of the element being read
   bool notLetter_ = false;
   std::string lhcKod_;
   int target_ = 0;      // 1 area, 2 line, 3 point, 4 text

@@ -153,6 +153,8 @@ class DgnWriter {
     double RotationDeg = 0;
     // The text's range box in master units (a temporary text's box).
     double BoxMinX = 0, BoxMinY = 0, BoxMaxX = 0, BoxMaxY = 0;
+    // A text node's number of lines (0: not given).
+    int NodeLines = 0;
   };
   // The characters are stored as given (code page 1250 bytes).
   void Text(const Attr& a, double x, double y, const std::string& chars, const TextFields& s) {
@@ -175,6 +177,7 @@ class DgnWriter {
   }
   void TextNode(const Attr& a, double x, double y, const TextFields& s) {
     Bytes b = Element(7, a, 36 + 34);
+    PutWord(b, 38, uint16_t(s.NodeLines));
     b[44] = uint8_t(s.Font);
     PutLong(b, 54, s.HeightMultiplier);
     PutLong(b, 58, Angle(s.RotationDeg));
