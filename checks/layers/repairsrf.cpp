@@ -144,6 +144,46 @@ TGeometryElement* CopyWithArea(TElement* unit, TAreaElement* area) {
   return copy;
 }
 
+// The first pass's collection, named so that a run finds what an earlier
+// one left.
+constexpr const char* kFirstPass = "První průchod";
+
+// The copies of the first pass sit in stand groups too: they go however
+// the run ends (freed, they leave their groups), and so does the
+// collection that holds them, with whatever an earlier run left in it.
+class FirstPass {
+ public:
+  explicit FirstPass(TEntity* tool) : tool_(tool), self_(HandleOf(tool)) {
+    Free();
+    set_ = FreshChild(tool_, new TAreaCollection(), kFirstPass);
+  }
+  ~FirstPass() { Free(); }
+  FirstPass(const FirstPass&) = delete;
+  FirstPass& operator=(const FirstPass&) = delete;
+
+  void Add(TGeometryElement* copy) {
+    made_.emplace_back(copy);
+    set_->SetNextElement(copy);
+  }
+  void Free() {
+    for (const ElementRef<TGeometryElement>& ref : made_)
+      if (TGeometryElement* copy = ref.get()) copy->Free();
+    made_.clear();
+    if (ElementByHandle(self_) != tool_) return;
+    if (TElement* left = tool_->FindElementByName(kFirstPass)) {
+      if (TEntity* set = left->AsEntity())
+        for (TElement* copy : std::vector<TElement*>(set->Children())) copy->Free();
+      FreeChild(tool_, kFirstPass);
+    }
+  }
+
+ private:
+  TEntity* tool_;
+  int32_t self_;
+  TAreaCollection* set_ = nullptr;
+  std::vector<ElementRef<TGeometryElement>> made_;
+};
+
 }  // namespace
 
 void TRepairSRF::DoIt() {
@@ -160,15 +200,21 @@ void TRepairSRF::DoIt() {
   ElementRef<TEntity> layerRef(layer);
   ElementRef<TEntity> detRef(GetDETLines());
   const bool withDet = GetDETLines() != nullptr;
-  StartProgress("Oprava " + layer->GetName(), 0, 0);
+  const std::string title = "Oprava " + layer->GetName();
+  StartProgress(title, 0, 0);
   ProgressEnd progressEnd(this);
   // A phase begins: its text, then pending window messages, which may free
-  // the tool or what it works on.
+  // the tool or what it works on; that ends the run before the layer is
+  // changed, and what the run made goes.
   auto phase = [&](const char* text) {
-    if (ElementByHandle(self) != this) return false;
-    ProgressText(text);
-    MessagePump().ProcessMessages();
-    return ElementByHandle(self) == this && layerRef && (!withDet || detRef);
+    bool going = ElementByHandle(self) == this;
+    if (going) {
+      ProgressText(text);
+      MessagePump().ProcessMessages();
+      going = ElementByHandle(self) == this && layerRef && (!withDet || detRef);
+    }
+    if (!going) Report(title + " přerušena, nic nebylo změněno.", MsgKind::Warning);
+    return going;
   };
 
   if (!phase("Hledání ref. linií")) return;
@@ -225,7 +271,7 @@ void TRepairSRF::DoIt() {
       if (TElement* hit = units->PickAt(x, y, 0)) return hit;
     return nullptr;
   };
-  auto* firstPass = FreshChild(this, new TAreaCollection(), "");
+  FirstPass firstPass(this);
   {
     std::unordered_set<const TElement*> used;
     Owned<TEntity> areas = BuildAreas(lines);
@@ -235,7 +281,7 @@ void TRepairSRF::DoIt() {
         TElement* unit = a ? unitAt(a) : nullptr;
         if (!unit) continue;
         used.insert(unit);
-        if (TGeometryElement* copy = CopyWithArea(unit, a)) firstPass->SetNextElement(copy);
+        if (TGeometryElement* copy = CopyWithArea(unit, a)) firstPass.Add(copy);
       }
     for (TElement* unit : layer->Children())
       if (unit && unit->Is<TGeometryElement>() && !used.count(unit)) lost->SetNextElement(unit);
@@ -277,7 +323,9 @@ void TRepairSRF::DoIt() {
   SmallNonAreas = smallNon->GetCount();
   LostAreas = lost->GetCount();
   if (copies.empty()) {
-    // Nothing to put in the old units' place: the layer stays as it was.
+    // Nothing to put in the old units' place: the layer stays as it was,
+    // and the stand groups lose the first pass's copies.
+    firstPass.Free();
     Report("Oprava " + layer->GetName() + ": nevznikla žádná plocha, vrstva zůstala beze změny.", MsgKind::Warning);
     return;
   }
@@ -285,9 +333,7 @@ void TRepairSRF::DoIt() {
   // Every copy is made: only now does the layer change. The index and the
   // first pass hold old units and lines no longer needed.
   FreeChild(this, "QT");
-  // The first pass's copies sit in stand groups too: freed, they leave them.
-  for (TElement* c : std::vector<TElement*>(firstPass->Children())) c->Free();
-  FreeElement(firstPass);
+  firstPass.Free();
   // A felling area the new ones took in leaves its stand group as well;
   // one that got no area stays there and in "Ztracené plochy".
   for (TElement* e : layer->Children())

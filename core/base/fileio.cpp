@@ -1,6 +1,8 @@
 #include "core/base/fileio.h"
+#include "core/base/staletemps.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,53 @@ void AtomicFile::Commit() {
     ::unlink(temp_.c_str());
     throw Exception(fmt::format("Cannot write file \"{}\". {}", path_, std::strerror(err)));
   }
+}
+
+namespace {
+
+// The process number of a temporary of the file: ".NAME.<pid>.<n>.tmp",
+// both numbers in decimal digits; 0 for any other name.
+long TemporaryOwner(std::string_view candidate, std::string_view name) {
+  auto digits = [&](size_t& at) {
+    const size_t from = at;
+    long value = 0;
+    while (at < candidate.size() && candidate[at] >= '0' && candidate[at] <= '9' && at - from < 18)
+      value = value * 10 + (candidate[at++] - '0');
+    return at > from ? value : -1;
+  };
+  if (candidate.size() < name.size() + 2 || candidate[0] != '.' || candidate.substr(1, name.size()) != name ||
+      candidate[name.size() + 1] != '.')
+    return 0;
+  size_t at = name.size() + 2;
+  const long pid = digits(at);
+  if (pid <= 0 || at >= candidate.size() || candidate[at++] != '.') return 0;
+  if (digits(at) < 0 || candidate.substr(at) != ".tmp") return 0;
+  return pid;
+}
+
+bool ProcessRunning(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& path) {
+  std::error_code ec;
+  fs::path target(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+  }
+  const std::string name = target.filename().string();
+  if (name.empty()) return 0;
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const long pid = TemporaryOwner(it->path().filename().string(), name);
+    if (pid <= 0 || pid == static_cast<long>(getpid()) || ProcessRunning(pid)) continue;
+    std::error_code kind;
+    if (!fs::is_regular_file(it->symlink_status(kind)) || kind) continue;
+    if (fs::remove(it->path(), kind)) ++removed;
+  }
+  return removed;
 }
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes, bool followLinks) {

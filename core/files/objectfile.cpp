@@ -10,6 +10,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/base/fileio.h"
+#include "core/base/staletemps.h"
 #include "core/elements/messagecodes.h"
 #include "core/files/objectloader.h"
 #include "core/files/objectstream.h"
@@ -27,6 +28,8 @@ AtomicFile CreateObjectFile(const std::string& name) {
   if (name.empty()) throw EFCreateError("Cannot create file \"\".");
   const std::string path = ResolvePath(name);
   if (const auto& guard = Services().Get<ObjectFileWriteGuardService>()) guard(path);
+  // What an earlier save killed part-way left beside the file goes.
+  RemoveStaleTemporaries(path);
   try {
     return AtomicFile(path);
   } catch (const EFCreateError&) {

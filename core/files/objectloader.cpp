@@ -12,6 +12,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/messagecodes.h"
+#include "core/base/staletemps.h"
 #include "core/base/numtext.h"
 #include "core/files/objectstream.h"
 #include "core/base/paths.h"
@@ -523,6 +524,8 @@ void TStreamLoader::DoIt() {
   const std::string path = ResolvePath(FileName);
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) throw EBadStream("Soubor " + FileName + " neexistuje!");
+  // What a save killed part-way left beside the file goes.
+  RemoveStaleTemporaries(path);
   SetOutput(nullptr);
   char signature[4] = {};
   {
@@ -772,6 +775,7 @@ void TLoader::DoIt() {
   if (name_.empty()) throw EBadStreamName("Chybné jméno streamu : " + name_ + " !");
   const std::string path = ResolvePath(name_);
   FileInput file(path);
+  RemoveStaleTemporaries(path);
   ValueReader r(file.Fd(), file.Size(), path, BufferFor(file.Size(), kOlderBuffer));
   auto* container = new TQuickEntity();
   try {

@@ -687,16 +687,23 @@ std::string InfoPath(const std::string& blockDir) {
 
 // INFO.TXT names the code page before the texts are written; a run that
 // does not finish puts the old file back, so the old texts are still read
-// in the code page they were written in.
+// in the code page they were written in, and takes away the file it wrote
+// into a block that had none.
 class InfoRestore {
  public:
   explicit InfoRestore(const std::string& blockDir) : path_(InfoPath(blockDir)) {
     had_ = ReadRegularFile(path_, old_, kMaxSideFileBytes);
   }
   ~InfoRestore() {
-    if (done_ || !had_) return;
+    if (done_) return;
     try {
-      ReplaceFileContents(path_, old_);
+      if (had_) {
+        ReplaceFileContents(path_, old_);
+      } else {
+        std::error_code ec;
+        std::filesystem::remove(path_, ec);
+        if (ec) throw std::filesystem::filesystem_error("", path_, ec);
+      }
     } catch (const std::exception& ex) {
       Report("Soubor " + path_ + " nelze obnovit: " + ex.what(), MsgKind::Error);
     }

@@ -231,9 +231,9 @@ TEST_F(PlanXmlRoundTrip, TheSampleUnitAndItsMapComeBackAsTheyWent) {
   // Both sides read the same way, after the runs (switches the export
   // leaves raised show in some derived values).
   const RecordDump before = DumpUnit(source, [](TOddeleni& odd) {
-    RemoveSelectedZvlSt(odd);
-    FillMissingKategorie(odd);
-    RemoveEmptyZalesneni(odd);
+    odd.RemoveSelectedZvlSt();
+    odd.FillMissingKategorie();
+    odd.RemoveEmptyZalesneni();
   });
   ASSERT_GT(before.order.size(), 10u);
   const RecordDump after = DumpUnit(copy, {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <string>
@@ -239,6 +240,70 @@ TEST_F(RepairSRFTest, FellingAreasKeepTheirStandGroups) {
   EXPECT_EQ(got, (std::vector<std::pair<double, Tgis_PorostniSkupina*>>{{100, g2}, {200, g1}}));
   // The replaced proposals left their groups and are gone.
   for (const auto& ref : old) EXPECT_FALSE(ref);
+}
+
+// The felling areas a stand group holds.
+int FellingsIn(Tgis_PorostniSkupina* group) {
+  for (TElement* e : group->Children())
+    if (auto* set = e ? e->As<Tgis_TezbaCollection>() : nullptr) return set->GetCount();
+  return 0;
+}
+
+// A run ended after its first pass (what it works on freed by pending
+// messages) leaves no copy of that pass in the stand groups, and says so.
+TEST_F(RepairSRFTest, ARunEndedAfterItsFirstPassLeavesTheStandGroupsAsTheyWere) {
+  struct Case {
+    const char* name;
+    bool freeLayer;  // else the detail lines go
+  };
+  for (const Case& c : {Case{"the layer freed", true}, Case{"the detail lines freed", false}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.shown.clear();
+    if (!layer) {
+      layer = new TAreaCollection();
+      layer->SetName("ARE_SRF");
+      holder->SetNextElement(layer);
+    }
+    edges.clear();
+    auto* model = new Tgis_ForestModel();
+    holder->SetNextElement(model);
+    Tgis_PorostniSkupina* g1 = model->FindOrCreateSkupinaByPath(412, 1, 1, "a", "1", "1");
+    Tgis_PorostniSkupina* g2 = model->FindOrCreateSkupinaByPath(412, 1, 1, "a", "1", "2");
+    ASSERT_TRUE(g1 && g2);
+    for (auto [x, g] : {std::pair{0.0, g1}, {10.0, g1}, {20.0, g2}}) Unit<TTEZPlocha>(Ring(x, 0, 10, 10), 1)->Set_Skupina(g);
+    auto* det = new TPolyLineCollection();
+    det->SetName("LIN_DET");
+    holder->SetNextElement(det);
+    Owned<TRepairSRF> t(new TRepairSRF());
+    t->SetInput(layer);
+    t->SetDETLines(det);
+    // Once the first pass has begun (its error sets are there), the next
+    // pending message frees what the run works on.
+    std::function<void()> watch = [&] {
+      if (!t->GetErrors()) {
+        services.pump.Queue(watch);
+        return;
+      }
+      if (c.freeLayer) {
+        holder->FreeElement(layer);
+        layer = nullptr;
+      } else {
+        holder->FreeElement(det);
+      }
+    };
+    services.pump.Queue(watch);
+    t->DoIt();
+    EXPECT_EQ(FellingsIn(g1), 2);
+    EXPECT_EQ(FellingsIn(g2), 1);
+    if (layer) {
+      EXPECT_EQ(layer->GetCount(), 3);
+    }
+    EXPECT_EQ(LastBox(), "Oprava ARE_SRF přerušena, nic nebylo změněno.");
+    EXPECT_EQ(t->FindElementByName("První průchod"), nullptr);
+    services.pump.Discard();
+    holder->FreeElement(model);
+    if (layer) layer->FreeAll();
+  }
 }
 
 TEST_F(RepairSRFTest, UnitsDrawnAsPlainRingsAreRepairedFromTheirEdges) {

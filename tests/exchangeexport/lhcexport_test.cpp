@@ -609,6 +609,41 @@ TEST_F(LHCTextExportTest, CodePagesOfInfoReadBackAsWritten) {
   SetProcessCodePage(saved);
 }
 
+// A run that fails leaves the block's INFO.TXT as it was: the old file
+// back, and none in a block that had none.
+TEST_F(LHCTextExportTest, AFailedRunLeavesInfoAsItWas) {
+  struct Case {
+    const char* name;
+    bool hadInfo;
+  };
+  for (const Case& c : {Case{"a block with INFO.TXT", true}, Case{"a block without INFO.TXT", false}}) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    auto* texts = new TEntity();
+    World()->GetObjectModel()->SetNextElement(texts);
+    Text(texts, "Lesní správa", -600000);
+    const std::string block = Folder(std::string("selhani-") + (c.hadInfo ? "s" : "bez"));
+    CreateNewBlock(block);
+    const std::string info = block + "/INFO.TXT";
+    const std::string old = "SOURADNYSYSTEM=JTSK\r\nCODEPAGE=852\r\n";
+    if (c.hadInfo) ReplaceFileContents(info, old);
+    else fs::remove(info);
+    // The texts cannot be written beside their file.
+    fs::create_directories(StagedFileName(ResolvePath(block + "/TN.TTX")) + "/x");
+    auto* tool = NewTool<TExportLHCTexts>();
+    tool->BlockName = block;
+    tool->SetCodePageStr("1250");
+    tool->SetInput(texts);
+    tool->DoIt();
+    EXPECT_EQ(tool->Error, 1);
+    EXPECT_EQ(fs::exists(info), c.hadInfo);
+    if (c.hadInfo) {
+      EXPECT_EQ(Read(info), old);
+    }
+    tool->Free();
+  }
+}
+
 TEST_F(LHCTextExportTest, ACodePageWithALineBreakIsRefused) {
   services.ui.Clear();
   auto* tool = NewTool<TExportLHCTexts>();

@@ -184,6 +184,26 @@ TEST_P(PlanDbSelectionTest, AStandGroupWithoutItsStandCopiesTheStandFirstAndNeTa
   EXPECT_EQ(status_.back(), "Změny z poslední transakce byly opět smazány.");
 }
 
+// A group there already in the target, without its stand: the copy is
+// refused before the stand is copied, and "ANO" commits no stand.
+TEST_P(PlanDbSelectionTest, ARefusedGroupCopyLeavesNoStandInTheTransaction) {
+  PlanDbInsert("PRIPRAVA", "POROST_SKUP",
+               {{"LHC_KOD", int64_t(3)}, {"LHC_KOD_ID", int64_t(0)}, {"ODD", int64_t(4)}, {"ODD_ID", int64_t(40)},
+                {"DIL", "A"}, {"POR", "1"}, {"PSK", "1"}});
+  TFDtbVyb& f = Form();
+  ASSERT_TRUE(f.FormShow());
+  f.VyberPSK();
+  ASSERT_TRUE(GoTo(f, {{"ODD", "4"}}));
+  f.ButCopyClick();
+  EXPECT_TRUE(Said("Nelze kopírovat, PSK už existuje."));
+  EXPECT_EQ(Count(f.ConnectionName(), "POROST", 3), 0);
+  EXPECT_EQ(Count(f.ConnectionName(), "POROST_SKUP", 3), 1);
+  ano_ = true;
+  f.ButTransClick();
+  EXPECT_EQ(Count("PRIPRAVA", "POROST", 3), 0);
+  EXPECT_EQ(Count("PRIPRAVA", "POROST_SKUP", 3), 1);
+}
+
 TEST_P(PlanDbSelectionTest, AStandThereAlreadyIsRefusedAndAnoCommitsACompartment) {
   TFDtbVyb& f = Form();
   ASSERT_TRUE(f.FormShow());

@@ -25,6 +25,7 @@
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/tools/kevutils.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
 #include "sourcefixture.h"
@@ -274,6 +275,46 @@ TEST_F(KevTools, EveryTableOfAKevUnitCopiedToDbase) {
   }
   EXPECT_TRUE(longName);
   EXPECT_TRUE(wideText);
+}
+
+// The key table holds the users' passwords: no copy or conversion of a
+// folder takes it along.
+TEST_F(KevTools, TheKeyTableWithItsPasswordsStaysWhereItIs) {
+  TableFileContent keys;
+  keys.Defs = {{"CELE_JMENO", FieldType::String, 30}, {"ZKRATKA", FieldType::String, 8},
+               {"HESLO", FieldType::String, 20}};
+  keys.Rows.push_back({TableValue(TableText("Jana Nováková")), TableValue(TableText("JN")),
+                       TableValue(TableText("tajne123"))});
+  WriteTableFile(src.Data() + "/KLIC.DB", keys);
+  struct Case {
+    const char* name;
+    void (*run)(const std::string& from, const std::string& to);
+  };
+  const Case cases[] = {
+      {"tables to dBASE",
+       [](const std::string& from, const std::string& to) {
+         Owned<TConvert_DB_to_DBF_InDirectory> tool = MakeOwned<TConvert_DB_to_DBF_InDirectory>();
+         tool->Directory = from;
+         tool->OutDirectory = to;
+         tool->DoIt();
+         EXPECT_EQ(tool->Error, 0);
+       }},
+      {"the files of a folder copied", [](const std::string& from, const std::string& to) { CopyAllFiles(from, to); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = NewFolder(std::string("kopie_") + c.name);
+    c.run(src.Data(), out);
+    EXPECT_GT(CountWithExtension(out, ".DB") + CountWithExtension(out, ".DBF"), 0);
+    for (const auto& e : fs::directory_iterator(out)) {
+      EXPECT_FALSE(AsciiUpperCase(e.path().filename().string()).starts_with("KLIC.")) << e.path();
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_EQ(bytes.find("tajne123"), std::string::npos) << e.path();
+    }
+  }
+  // The key table itself is where it was.
+  EXPECT_TRUE(fs::exists(src.Data() + "/KLIC.DB"));
 }
 
 // --- converting a unit -------------------------------------------------------------------------

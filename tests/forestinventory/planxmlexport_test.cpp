@@ -248,9 +248,9 @@ TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
     z->SetZAL_DR(species);
     etz->GetZalesneniMN()->SetNextElement(z);
   }
-  RemoveSelectedZvlSt(*odd);
-  FillMissingKategorie(*odd);
-  RemoveEmptyZalesneni(*odd);
+  odd->RemoveSelectedZvlSt();
+  odd->FillMissingKategorie();
+  odd->RemoveEmptyZalesneni();
   std::vector<std::string> kept;
   for (TElement* e : por->GetZvlStMN()->Children()) kept.push_back(e->As<TZvlSt>()->GetZVL_STATUT());
   EXPECT_EQ(kept, (std::vector<std::string>{"1", "31"}));
@@ -259,32 +259,8 @@ TEST(PlanXmlExportCleanUps, StatusesCategoriesAndEmptyAfforestation) {
   EXPECT_EQ(TrimSpaces(etz->GetZalesneniMN()->GetElement(0)->As<TZalesneni>()->GetZAL_DR()), "SM");
   // A stand with a category keeps it.
   por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("32");
-  FillMissingKategorie(*odd);
+  odd->FillMissingKategorie();
   EXPECT_EQ(por->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "32");
-}
-
-TEST(PlanXmlExportCleanUps, MinimumShareKeysCollectedOnceInOrder) {
-  ScopedHeadlessServices services;
-  Owned<TOddeleni> odd(new TOddeleni());
-  TPorost* por = OneStand(*odd);
-  struct Storey {
-    int32_t hs;
-    const char* lt;
-  };
-  for (const Storey& s : {Storey{13, "3K"}, Storey{13, "3K"}, Storey{2, "4B"}}) {
-    auto* psk = new TPorostniSkupina();
-    psk->SetLT(s.lt);
-    por->GetPorostniSkupinaMN()->SetNextElement(psk);
-    auto* etz = new TEtaz();
-    etz->HS = s.hs;
-    psk->GetEtazMN()->SetNextElement(etz);
-  }
-  Owned<TMZDHospSoubMN> rows(new TMZDHospSoubMN());
-  CollectMZDHospSoub(*odd, *rows);
-  CollectMZDHospSoub(*odd, *rows);  // a second compartment of the same keys adds nothing
-  std::vector<std::string> keys;
-  for (TElement* e : rows->Children()) keys.push_back(e->As<TMZDHospSoub>()->GetCISLOHS_LTSLT());
-  EXPECT_EQ(keys, (std::vector<std::string>{"000024B ", "000133K "}));
 }
 
 // A Kev 98 unit with its map, written with the shipped DTD, valid by

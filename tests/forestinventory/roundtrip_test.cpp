@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -20,8 +21,11 @@
 #include "core/base/text.h"
 #include "core/elements/owned.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/kevtables.h"
+#include "forestdata/inventory/kev98/schema.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/writer.h"
+#include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/records/model/records.h"
 #include "sourcefixture.h"
 #include "tablecompare.h"
@@ -36,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Differences;
+using testing::Exact;
 using testing::KeyedTable;
 using testing::ReadKeyed;
 
@@ -303,5 +308,211 @@ TEST_F(KevRoundTrip, AKeptIdentityTakenInTheTargetGivesWayToAFreshOne) {
 }
 
 
+// --- a unit converted into another folder ---------------------------------------------------
+
+// A table's column by its name, case ignored; -1 when it has none.
+int ColumnOf(const TableFileContent& t, std::string_view name) {
+  for (size_t i = 0; i < t.Defs.size(); ++i)
+    if (SameTextAscii(t.Defs[i].Name, name)) return int(i);
+  return -1;
+}
+
+int64_t Whole(const TableValue& v) {
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  return -1;
+}
+
+std::string TextOf(const TableValue& v) {
+  if (const auto* t = std::get_if<TableText>(&v)) return TrimSpaces(*t);
+  return Exact(v);
+}
+
+// The counters of ID.DB by their key.
+std::map<std::string, int64_t> Counters(const std::string& folder) {
+  const TableFileContent t = ReadTableFile(KevTablePath(folder, "ID.DB"));
+  std::map<std::string, int64_t> out;
+  for (const auto& row : t.Rows)
+    out[TextOf(row[size_t(ColumnOf(t, "Tabulka"))])] = Whole(row[size_t(ColumnOf(t, "ID"))]);
+  return out;
+}
+
+// The tables of the records below the unit row: the parent, the column
+// that names a row under it (none for rows that only hang there), and the
+// identity name (none for a row without an identity of its own).
+struct RecordTable {
+  const char* file;
+  const char* parent;
+  const char* key;
+  const char* identity;
+};
+constexpr RecordTable kRecordTables[] = {
+    {"ODDELENI.DB", nullptr, "ODD", "ODDELENI"},   {"DILEC.DB", "ODDELENI.DB", "DIL", "DILEC"},
+    {"POROST.DB", "DILEC.DB", "POR", "POROST"},    {"POR_POZN.DB", "POROST.DB", nullptr, "POR_POZN"},
+    {"PREKRYV.DB", "POROST.DB", nullptr, "PREKRYV"}, {"ZvlSt.DB", "POROST.DB", nullptr, "ZVL_STATUT"},
+    {"BEZLESI.DB", "POROST.DB", nullptr, "BEZLESI"}, {"JINE_POZ.DB", "POROST.DB", nullptr, "JINE_POZ"},
+    {"OST_POZ.DB", "POROST.DB", nullptr, "OST_POZ"}, {"PS.DB", "POROST.DB", "PSK", "PS"},
+    {"PS_POZN.DB", "PS.DB", nullptr, "PS_POZN"},     {"ETAZ.DB", "PS.DB", "ETAZ", "ETAZ"},
+    {"DREVINA.DB", "ETAZ.DB", "DR_ZKR", "DREVINA"},  {"NAVRH.DB", "ETAZ.DB", nullptr, "NAVRH"},
+    {"POSKOZ.DB", "DREVINA.DB", nullptr, nullptr},
+};
+
+// Every row of the record tables by the path of keys of the rows it hangs
+// under ("1/a/b/1" for a storey), as "file path" lines; the rows of a
+// keyed level add their own key to the path of their children.
+std::multiset<std::string> RowsUnderTheirParents(const std::string& folder) {
+  std::map<std::string, std::map<int64_t, std::string>> paths;
+  std::multiset<std::string> out;
+  for (const RecordTable& r : kRecordTables) {
+    const TableFileContent t = ReadTableFile(KevTablePath(folder, r.file));
+    const int vazba = ColumnOf(t, "VAZBA"), id = ColumnOf(t, "ID"), key = r.key ? ColumnOf(t, r.key) : -1;
+    for (const auto& row : t.Rows) {
+      std::string path;
+      if (r.parent) {
+        const auto& parents = paths[r.parent];
+        auto it = parents.find(Whole(row[size_t(vazba)]));
+        path = it == parents.end() ? "<no parent>" : it->second;
+      }
+      out.insert(std::string(r.file) + " " + path);
+      if (key >= 0) paths[r.file][Whole(row[size_t(id)])] = path + "/" + TextOf(row[size_t(key)]);
+    }
+  }
+  return out;
+}
+
+class KevConvertInto : public KevRoundTrip {
+ protected:
+  // The source: the generated unit, its first stand with a note of three
+  // lines numbered 0, 1, 2 as Kev writes them, its damage rows with an
+  // identity they should not have.
+  void MakeSource() {
+    KevUnitShape s;
+    s.Compartments = 2;
+    s.StandGroups = 2;
+    WriteKevUnit(source.Data(), source.Phs(), s);
+    const std::string notes = KevTablePath(source.Data(), "POR_POZN.DB");
+    TableFileContent n = ReadTableFile(notes);
+    const int vazba = ColumnOf(n, "VAZBA"), id = ColumnOf(n, "ID"), text = ColumnOf(n, "POZNAMKA");
+    const TableValue firstStand = n.Rows.front()[size_t(vazba)];
+    std::erase_if(n.Rows, [&](const auto& row) { return Whole(row[size_t(vazba)]) == Whole(firstStand); });
+    for (int line = 0; line < 3; ++line) {
+      std::vector<TableValue> row(n.Defs.size());
+      row[size_t(vazba)] = firstStand;
+      row[size_t(id)] = TableValue(double(line));
+      row[size_t(text)] = TableValue(TableText(kLines[line]));
+      n.Rows.push_back(row);
+    }
+    WriteTableFile(notes, n);
+    const std::string damage = KevTablePath(source.Data(), "POSKOZ.DB");
+    TableFileContent d = ReadTableFile(damage);
+    for (auto& row : d.Rows) row[size_t(ColumnOf(d, "ID"))] = TableValue(int64_t(77));
+    WriteTableFile(damage, d);
+  }
+  static constexpr const char* kLines[] = {"První řádek poznámky.", "Druhý řádek.", "Třetí řádek."};
+};
+
+// Into another folder every row is new: its identity continues the
+// target's counters in writing order, the note lines are numbered from 0
+// under their stand in their order, damage rows have no identity, and the
+// unit the folder held goes.
+TEST_F(KevConvertInto, AnotherFolderGetsNewRowsUnderTheirParents) {
+  MakeSource();
+  struct Case {
+    const char* name;
+    int64_t counters;  // every counter of the target's ID.DB; -1: as its unit left them, 0: no counter rows
+  };
+  const Case cases[] = {{"counters as the older unit left them", -1},
+                        {"counters far above the source's identities", 900},
+                        {"an ID.DB without counters", 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = source.Root() + "/cil" + std::to_string(n++);
+    const std::string out = root + "/ZDROJ";
+    fs::create_directories(out);
+    KevUnitShape older;
+    older.Compartments = 1;
+    older.Stands = 1;
+    WriteKevUnit(out, root + "/PHS", older);
+    if (c.counters >= 0) {
+      TableFileContent id = ReadTableFile(KevTablePath(out, "ID.DB"));
+      if (c.counters == 0) id.Rows.clear();
+      for (auto& row : id.Rows) row[size_t(ColumnOf(id, "ID"))] = TableValue(double(c.counters));
+      WriteTableFile(KevTablePath(out, "ID.DB"), id);
+    }
+    const std::map<std::string, int64_t> countersBefore = Counters(out);
+    {
+      Owned<TConvertLesniCelek> tool = MakeOwned<TConvertLesniCelek>();
+      tool->KEVDirectory = source.Data();
+      tool->KEVOutputDirectory = out;
+      tool->DoIt();
+    }
+    // Every row under its written parent, and nothing of the older unit.
+    // A stand group gets its note row, and every species of a storey with
+    // a thinning its proposal row, whether the source had them or not.
+    std::multiset<std::string> written = RowsUnderTheirParents(out), read = RowsUnderTheirParents(source.Data());
+    for (const auto& row : written) EXPECT_EQ(row.find("<no parent>"), std::string::npos) << row;
+    auto without = [](std::multiset<std::string> rows) {
+      std::erase_if(rows, [](const std::string& r) { return r.starts_with("PS_POZN.DB ") || r.starts_with("NAVRH.DB "); });
+      return rows;
+    };
+    EXPECT_EQ(without(written), without(read));
+    EXPECT_EQ(ReadTableFile(KevTablePath(out, "PS_POZN.DB")).Rows.size(), ReadTableFile(KevTablePath(out, "PS.DB")).Rows.size());
+    // Fresh identities continuing each counter, the counters advanced.
+    const std::map<std::string, int64_t> countersAfter = Counters(out);
+    for (const RecordTable& r : kRecordTables) {
+      SCOPED_TRACE(r.file);
+      const TableFileContent t = ReadTableFile(KevTablePath(out, r.file));
+      const int id = ColumnOf(t, "ID");
+      if (!r.identity) {
+        for (const auto& row : t.Rows) EXPECT_TRUE(IsNull(row[size_t(id)]));
+        continue;
+      }
+      const std::string key = KevIdentityKey(r.identity);
+      const int64_t from = countersBefore.count(key) ? countersBefore.at(key) : 0;
+      EXPECT_EQ(countersAfter.count(key) ? countersAfter.at(key) : 0, from + int64_t(t.Rows.size()));
+      if (std::string_view(r.file) == "POR_POZN.DB") continue;
+      std::vector<int64_t> ids;
+      for (const auto& row : t.Rows) ids.push_back(Whole(row[size_t(id)]));
+      std::sort(ids.begin(), ids.end());
+      for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], from + 1 + int64_t(i));
+    }
+    // In writing order: the compartments as the source gives them.
+    const TableFileContent odd = ReadTableFile(KevTablePath(out, "ODDELENI.DB"));
+    std::map<int64_t, std::string> byId;
+    for (const auto& row : odd.Rows) byId[Whole(row[size_t(ColumnOf(odd, "ID"))])] = TextOf(row[size_t(ColumnOf(odd, "ODD"))]);
+    std::string order;
+    for (const auto& [id, number] : byId) order += number + " ";
+    EXPECT_EQ(order, "1 2 ");
+    // The note lines of each stand numbered 0, 1, 2 ... in their order.
+    const TableFileContent notes = ReadTableFile(KevTablePath(out, "POR_POZN.DB"));
+    std::map<int64_t, std::vector<std::pair<int64_t, std::string>>> lines;
+    for (const auto& row : notes.Rows)
+      lines[Whole(row[size_t(ColumnOf(notes, "VAZBA"))])].push_back(
+          {Whole(row[size_t(ColumnOf(notes, "ID"))]), TextOf(row[size_t(ColumnOf(notes, "POZNAMKA"))])});
+    bool threeLines = false;
+    for (auto& [stand, rows] : lines) {
+      std::sort(rows.begin(), rows.end());
+      for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].first, int64_t(i));
+      if (rows.size() == 3) {
+        threeLines = true;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(rows[i].second, kLines[i]);
+      }
+    }
+    EXPECT_TRUE(threeLines);
+  }
+}
+
+// Beside it, a write back into the unit's own folder keeps the note's
+// rows with their identities, line 0 included.
+TEST_F(KevConvertInto, TheOwnFolderKeepsTheNoteLinesAndTheirIdentities) {
+  MakeSource();
+  KeepBefore();
+  ReadAndWriteBack(false);
+  EXPECT_EQ(Differences(before, source.Data(), {"PS.DB PSK"}), "");
+}
+
+
 }  // namespace
 }  // namespace sulka
+

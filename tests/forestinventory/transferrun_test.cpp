@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <variant>
 
@@ -541,23 +543,62 @@ TEST_F(TransferRun, TheSampleUnitTransfersWithoutABox) {
   EXPECT_EQ(Column(target, "DREVINA.DB", "DR_ZKR").size(), 30u);
 }
 
+// Every file of the folder with its bytes and time of writing.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> FilesOf(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                                           fs::last_write_time(e.path())};
+  }
+  return files;
+}
+
 // The planner's run over the sample unit with every item unticked, into
-// the unit's own folder, the old data kept beside it: the unit comes back
-// table by table, key by key, value by value.
-TEST_F(TransferRun, NothingTickedGivesTheSampleUnitBackAsItWas) {
+// the unit's own folder: nothing changes, so nothing is written, no copy
+// of the old data is made and nothing is asked; the run says so. The
+// users' passwords are where they were.
+TEST_F(TransferRun, NothingTickedLeavesTheSampleUnitUnwritten) {
   const fs::path sample = fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
   for (const std::string& folder : {src.Data(), src.Phs()})
     for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
   fs::copy(sample / "ZDROJ", src.Data(), fs::copy_options::recursive);
   fs::copy(sample / "PHS", src.Phs(), fs::copy_options::recursive);
+  TableFileContent keys;
+  keys.Defs = {{"ZKRATKA", FieldType::String, 8}, {"HESLO", FieldType::String, 20}};
+  keys.Rows.push_back({TableValue(TableText("JN")), TableValue(TableText("tajne123"))});
+  WriteTableFile(src.Data() + "/KLIC.DB", keys);
   SetGuard::Only({});
   answer = std::string(kZal1);
   const std::string S = src.Data();
   src.SetGmr("DATA", "PATH=" + S);
+  const auto before = FilesOf(S);
   Run();
-  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(questions, 0);
+  EXPECT_FALSE(fs::exists(S + "(1)"));
+  EXPECT_TRUE(FilesOf(S) == before);
+  EXPECT_NE(std::find(lines.protocol.begin(), lines.protocol.end(), "Přenos nic nezměnil, data zůstala, jak byla."),
+            lines.protocol.end());
+  EXPECT_EQ(src.Gmr("DATA"), "PATH=" + S);
+}
+
+// A run that changes something keeps the users' passwords with the data
+// folder's name; the copy of the old data has none.
+TEST_F(TransferRun, TheKeyTableStaysWithTheSourceName) {
+  TableFileContent keys;
+  keys.Defs = {{"ZKRATKA", FieldType::String, 8}, {"HESLO", FieldType::String, 20}};
+  keys.Rows.push_back({TableValue(TableText("JN")), TableValue(TableText("tajne123"))});
+  WriteTableFile(src.Data() + "/KLIC.DB", keys);
+  SetGuard::Only({V::PLOCHAdoPlocha0PSK});
+  answer = std::string(kZal1);
+  const std::string S = src.Data();
+  src.SetGmr("DATA", "PATH=" + S);
+  Run();
+  ExpectTransferred(S);
   ASSERT_TRUE(fs::exists(S + "(1)"));
-  EXPECT_EQ(testing::Differences(S + "(1)", S), "");
+  EXPECT_TRUE(fs::exists(S + "/KLIC.DB"));
+  EXPECT_FALSE(fs::exists(S + "(1)/KLIC.DB"));
+  EXPECT_EQ(ReadTableFile(S + "/KLIC.DB").Rows.size(), 1u);
 }
 
 // One item ticked (the map's areas into PSK_P0): of the whole unit only that

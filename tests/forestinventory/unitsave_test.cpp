@@ -125,12 +125,18 @@ TEST(UnitSaveNote, TheNoteKeepsItsOneRow) {
   auto* g = stand->GetPorostniSkupinaMN()->GetAktualniPrvek()->As<TPorostniSkupina>();
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->PSK_TEXT, "Skupina s přirozeným zmlazením");
+  // The note's table is not even rewritten.
+  const fs::path noteFile = fs::path(source.Data()) / "PS_POZN.DB";
+  const std::string noteBytes = Bytes(noteFile);
+  const auto noteTime = fs::last_write_time(noteFile);
   for (int save = 0; save < 2; ++save) {
     SetPropTextByName(g, "PSK_P0", save == 0 ? "3,25" : "4");
     g->BylEditovan = true;
     UlozUpraveneSkupiny(unit, {g});
     EXPECT_EQ(notes(), before);
     EXPECT_EQ(source.Counter("PS_POZN"), counter);
+    EXPECT_EQ(Bytes(noteFile), noteBytes);
+    EXPECT_EQ(fs::last_write_time(noteFile), noteTime);
   }
   // A note the planner changed replaces the text in the same row.
   g->PSK_TEXT = "Nová poznámka";

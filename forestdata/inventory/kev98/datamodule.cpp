@@ -737,6 +737,7 @@ void TOvr98::PrejmenujDatabazi(Database& connection, std::string_view newName) {
 
 void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
   const int64_t wanted = std::exchange(wantedId_, 0);
+  const bool underParent = std::exchange(wantedUnderParent_, false);
   if (!identity.Active()) identity.Open();
   const std::string key = KevIdentityKey(name);
   // A counter row already there is found by its key; a range over it would
@@ -767,7 +768,7 @@ void TOvr98::PridejID(Table& identity, Table& target, std::string_view name) {
     identitiesChecked_.emplace(checked.first, checked.second);
     if (!taken.Empty()) n = std::max(n, taken.Highest() + 1);
   }
-  if (wanted > 0 && !taken.Contains(wanted)) n = wanted;
+  if (underParent || (wanted > 0 && !taken.Contains(wanted))) n = wanted;
   // The counter never goes back: a kept identity below it leaves it.
   if (n > last) {
     identity.Edit();

@@ -138,6 +138,10 @@ class TOvr98 {
   // False: the reader keeps no stored rows with the records (a pass that
   // never writes them back).
   bool KeepSourceRows = true;
+  // The note lines of a stand written without rows of their own take their
+  // line numbers as identities under the stand (0, 1, 2 ..., as a unit
+  // converted into another folder gets them); otherwise fresh ones.
+  bool PoznamkyCislovaneRadky = false;
   // The rows of "MelDRVyhl.DB" of the management-set folder; one row whose
   // LT is "PRAZDNY" when the file is missing (the built-in rows serve).
   std::vector<MelDRVyhlRow> MelDRVyhl;
@@ -181,6 +185,13 @@ class TOvr98 {
   // the identity of the row it was read from, and the counter only rises
   // to it. 0 (or a number taken) gives a fresh identity as always.
   void PristiID(int64_t id) { wantedId_ = id; }
+  // The identity the next row PridejID numbers takes, 0 included, for a
+  // row keyed under its parent (a note line written back under its stand):
+  // rows of other parents may hold it too. The counter only rises to it.
+  void PristiIDPodRodicem(int64_t id) {
+    wantedId_ = id;
+    wantedUnderParent_ = true;
+  }
   // Deletes the table's current row; its identity is free again for the
   // row written back in its place.
   void SmazRadek(Table& table);
@@ -301,6 +312,7 @@ class TOvr98 {
   // The identities the rows of the target's table hold, read once per
   // module and kept up with the identities it gives out.
   TakenIdSet& TakenIds(const Table& target);
+  bool wantedUnderParent_ = false;
   Table& Add(std::string_view name, std::string_view database, std::string_view file);
 
   KevComponents components_;

@@ -20,6 +20,13 @@ std::string KevTablePath(const std::string& folder, std::string_view file) {
   return ResolvePath(path);
 }
 
+bool IsKevKeyTableFile(std::string_view fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
+  const std::string_view stem = fileName.substr(0, fileName.find('.'));
+  return SameTextAscii(stem, "KLIC");
+}
+
 bool KevTableExists(const std::string& folder, std::string_view file) {
   std::error_code ec;
   return std::filesystem::is_regular_file(KevTablePath(folder, file), ec);

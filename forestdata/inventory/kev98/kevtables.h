@@ -18,6 +18,10 @@ class Table;
 // matched without regard to case), the schema's spelling when it is missing.
 std::string KevTablePath(const std::string& folder, std::string_view file);
 bool KevTableExists(const std::string& folder, std::string_view file);
+// Whether a file of a data folder belongs to the key table (KLIC.DB, its
+// index and other files of that name): it holds the users' passwords,
+// which stay where they are and go into no copy or conversion.
+bool IsKevKeyTableFile(std::string_view fileName);
 
 // Creates the table empty in the folder, in the layout asked for, keyed on
 // its primary key; an existing file is replaced. Tables whose columns the

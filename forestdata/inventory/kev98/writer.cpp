@@ -757,25 +757,44 @@ bool SameColour(const TZdrojoveRadky::Radek& row, std::string_view column, int32
   return BarvaToCislo(CisloToBarva(static_cast<int32_t>(stored))) == code;
 }
 
+// The identity a stand's note line was read with, 0 included; nothing for
+// a line read from no row.
+std::optional<int64_t> StoredNoteIdentity(const TZdrojoveRadky::Radek* row) {
+  const TableValue* id = row ? row->Find("ID") : nullptr;
+  if (!id || IsNull(*id)) return std::nullopt;
+  return row->Id();
+}
+
 // The stand's note, one line per row of POR_POZN.DB in line order. A line
-// read from a row keeps that row's identity, and the row its stored text
-// and colour while the line and its colour are as read; a new line gets a
-// fresh identity.
+// read from a row keeps the row's stored text and colour while the line
+// and its colour are as read.
 void WriteStandNotes(TPorost& por, TOvr98& dm, bool bezBarev) {
   Table& n = *dm.TB_POR_POZN;
   if (!n.Active()) n.Open();
   const int32_t colour = bezBarev ? 0 : ColourCode(por, "POR_TEXT_Vse");
   const TZdrojoveRadky* kept = KeptRows(por);
   const int lines = static_cast<int>(por.POR_TEXT.size());
+  // The lines read from rows keep those rows' identities (keyed under the
+  // stand, ordered by them) while the stand keeps its own, and only all
+  // together: a fresh one among kept ones would move its line.
+  bool keepIdentities = kept && Col(*dm.TB_Porost, "ID").AsInteger() == KeptIdentity(por, "POROST.DB");
+  for (int i = 0; keepIdentities && i < lines && size_t(i) < kept->NoteLines.size(); ++i)
+    keepIdentities = StoredNoteIdentity(&kept->NoteLines[size_t(i)]).has_value();
   n.First();
   for (int i = 0; i < lines; ++i) {
     const TZdrojoveRadky::Radek* row =
         kept && size_t(i) < kept->NoteLines.size() ? &kept->NoteLines[size_t(i)] : nullptr;
-    if (n.Eof()) {
-      dm.PristiID(row ? row->Id() : 0);
-      dm.PridejPoznamkuPorostu();
-    } else {
+    const std::optional<int64_t> id = keepIdentities ? StoredNoteIdentity(row) : std::nullopt;
+    if (!n.Eof()) {
       n.Edit();
+    } else {
+      if (id) dm.PristiIDPodRodicem(*id);
+      dm.PridejPoznamkuPorostu();
+      // The line number replaces the identity drawn where the module asks
+      // for it (the rows of a note are keyed by their stand and ordered by
+      // it); a line added to a note read from rows keeps the fresh one,
+      // above every kept one.
+      if (!kept && dm.PoznamkyCislovaneRadky) SetInt(n, "ID", i);
     }
     if (row) PutStoredNoteRow(n, *row);
     if (!row || StoredNoteText(*row) != por.POR_TEXT[size_t(i)])
@@ -795,6 +814,17 @@ void WriteStandNotes(TPorost& por, TOvr98& dm, bool bezBarev) {
   if (!n.IsEmpty()) n.Edit();
 }
 
+// Whether the note rows a stand group was read with still hold its note's
+// text, and its colour (unless colours are not written).
+bool NoteRowsHoldTheNote(const TPorostniSkupina& g, const std::vector<TZdrojoveRadky::Radek>& rows) {
+  std::vector<std::string> texts;
+  for (const auto& row : rows) texts.push_back(StoredNoteText(row));
+  return !rows.empty() && SpojRadkyPoznamkySkupiny(texts) == g.PSK_TEXT;
+}
+bool NoteColourAsRead(TPorostniSkupina& g, const std::vector<TZdrojoveRadky::Radek>& rows, bool bezBarev) {
+  return bezBarev || (!rows.empty() && SameColour(rows.front(), "Poznamka_br", ColourCode(g, "PSK_TEXT")));
+}
+
 // The note of a stand group read with its rows: the rows as they were
 // while the note is as read, else the note in one row (the first row's
 // identity kept). A group read without a note row gets none while its
@@ -804,11 +834,9 @@ void WriteKeptGroupNotes(TPorostniSkupina& g, const TZdrojoveRadky& kept, TOvr98
   if (rows.empty() && g.PSK_TEXT.empty()) return;
   Table& n = *dm.TB_PS_POZN;
   if (!n.Active()) n.Open();
-  std::vector<std::string> texts;
-  for (const auto& row : rows) texts.push_back(StoredNoteText(row));
   const int32_t colour = bezBarev ? 0 : ColourCode(g, "PSK_TEXT");
-  const bool colourAsRead = bezBarev || (!rows.empty() && SameColour(rows.front(), "Poznamka_br", colour));
-  if (!rows.empty() && SpojRadkyPoznamkySkupiny(texts) == g.PSK_TEXT) {
+  const bool colourAsRead = NoteColourAsRead(g, rows, bezBarev);
+  if (NoteRowsHoldTheNote(g, rows)) {
     for (const auto& row : rows) {
       dm.PristiID(row.Id());
       dm.PridejPoznamkuSkupiny();
@@ -827,6 +855,14 @@ void WriteKeptGroupNotes(TPorostniSkupina& g, const TZdrojoveRadky& kept, TOvr98
 }
 
 }  // namespace
+
+bool GroupNoteAsRead(TPorostniSkupina& g, bool bezBarev) {
+  const TZdrojoveRadky* kept = KeptRows(g);
+  if (!kept) return false;
+  const std::vector<TZdrojoveRadky::Radek>& rows = kept->NoteLines;
+  if (rows.empty()) return g.PSK_TEXT.empty();
+  return NoteRowsHoldTheNote(g, rows) && NoteColourAsRead(g, rows, bezBarev);
+}
 
 void UlozPolozkyPorostu_DB98(TPorost& por, TOvr98& dm, bool bezBarev) {
   Table& t = *dm.TB_Porost;
@@ -971,7 +1007,7 @@ void UlozSkupinu_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   for (TEtaz* e : ElementsOf<TEtaz>(g.GetEtazMN())) UlozEtaz_DB98(*e, dm, bezBarev);
 }
 
-void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
+void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev, bool sPoznamkou) {
   Table& t = *dm.TB_SK;
   const KevFieldMap& map = MapOf("PS.DB");
   WriteEntries(g, t, map, dm);
@@ -985,6 +1021,7 @@ void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   WriteKeptValues(g, map, t);
   g.Puvodni_oznaceni = g.GetPSK();
   PostForce(dm, t);
+  if (!sPoznamkou) return;
   if (const TZdrojoveRadky* kept = KeptRows(g)) {
     WriteKeptGroupNotes(g, *kept, dm, bezBarev);
     return;

@@ -75,7 +75,11 @@ void UlozZvlSt_DB98(TZvlSt& status, TOvr98& dm, bool bezBarev);
 void UlozBezlesi_DB98(TBezlesi& b, TOvr98& dm, bool bezBarev);
 void UlozJinyPozemek_DB98(TJinyPozemek& j, TOvr98& dm, bool bezBarev);
 void UlozOstatni_DB98(TOstatni& o, TOvr98& dm, bool bezBarev);
-void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev);
+// Without sPoznamkou the group's note rows are left as they are.
+void UlozPolozkySkupiny_DB98(TPorostniSkupina& g, TOvr98& dm, bool bezBarev, bool sPoznamkou = true);
+// Whether the group was read with its note rows and they still hold its
+// note as it is now (text, and colour unless bezBarev).
+bool GroupNoteAsRead(TPorostniSkupina& g, bool bezBarev);
 // The site and nature-protection columns shared by stand groups and
 // non-stocked land, into the current row of the record's table.
 void UlozStanovisteAOchranu_DB98(TLesniPlosnyPrvek& r, TOvr98& dm, bool bezBarev);

@@ -422,11 +422,14 @@ int64_t TFDtbVyb::Count(const std::string& table, const PlanDbCondition& c) {
   return n;
 }
 
-bool TFDtbVyb::Change(const std::function<void()>& work) {
+bool TFDtbVyb::Change(const std::function<bool()>& work) {
   Begin();
   Savepoint sp(ConnectionName(), fmt::format("zmena{}", ++savepoint_));
   try {
-    work();
+    if (!work()) {
+      sp.Undo();
+      return false;
+    }
     sp.Keep();
     return true;
   } catch (const EDatabaseError& e) {
@@ -488,27 +491,26 @@ bool TFDtbVyb::Kopiruj(bool thenDelete) {
   PlanDbCopyCount count;
   bool refused = false;
   const bool done = Change([&] {
-    if (druh == 2 && ExistujeVCili(LLHC_KODcopy, LLHC_KOD_IDCopy, 2, cil)) {
+    // What is there already refuses the copy before anything is copied.
+    if ((druh == 2 && ExistujeVCili(LLHC_KODcopy, LLHC_KOD_IDCopy, 2, cil)) ||
+        (druh >= 3 && ExistujeVCili(LLHC_KODcopy, LLHC_KOD_IDCopy, druh, cil))) {
       refused = true;
-      return;
+      return false;
     }
     if (druh >= 3 && !ExistujeVCili(LLHC_KODcopy, LLHC_KOD_IDCopy, 2, cil))
       KopirujTabulku("POROST", SestavPodminku(LLHC_KOD, LLHC_KOD_ID, 2, Field("ODD_ID")), count);
-    if (druh >= 3 && ExistujeVCili(LLHC_KODcopy, LLHC_KOD_IDCopy, druh, cil)) {
-      refused = true;
-      return;
-    }
     if (druh <= 2) KopirujPorosty(cond, count);
     if (druh == 3) KopirujSkupiny(cond, count);
     if (druh == 4) KopirujTabulku("BEZLESI", cond, count);
     if (druh == 5) KopirujTabulku("JINE_POZ", cond, count);
+    return true;
   });
-  if (!done) return false;
   if (refused) {
-    // Nothing of the refused copy stays, a stand row copied first included.
+    // Nothing of the refused copy stays in the transaction.
     Report(kExists[druh], MsgKind::Warning);
     return false;
   }
+  if (!done) return false;
   if (count.Failed == 0 && count.Retried == 0)
     Tell(fmt::format("Hotovo - Kopírování {} proběhlo.", kWhat[druh]));
   else
@@ -687,6 +689,7 @@ void TFDtbVyb::Smaz(bool sBezlesim) {
       Delete(druh == 4 ? "BEZLESI" : "JINE_POZ", cond);
       PrazdnyPorost(odd, oddId, dil, por);
     }
+    return true;
   });
   if (!done) return;
   LMazano = true;

@@ -176,8 +176,9 @@ class TFDtbVyb {
   void Select(const std::string& first, const std::string& third);
   void Begin();
   // Runs a change inside a savepoint of the form's transaction: a failure
-  // undoes only this change, tells it, and returns false.
-  bool Change(const std::function<void()>& work);
+  // undoes only this change, tells it, and returns false; work that
+  // declines (returns false) is undone the same way, untold.
+  bool Change(const std::function<bool()>& work);
   bool Kopiruj(bool thenDelete);
   // Copies table T's rows of the condition; false when some row failed.
   bool KopirujTabulku(const std::string& table, const PlanDbCondition& cond, PlanDbCopyCount& count);

@@ -81,7 +81,12 @@ void TConvertLesniCelek::DoIt() {
   }
   auto output = std::make_unique<TOvr98>();
   MoveAside(*output);
+  output->PoznamkyCislovaneRadky = true;
 
+  // The rows go into another folder as new ones: fresh identities from
+  // its own counters and the values as the records give them. Rows kept
+  // from the source would carry the source's identities and stored texts.
+  unit->KeepSourceRows = false;
   unit->DetectDataKind(false, source, false);
   if (unit->GetTypDat() == kTypDatNeurceno) {
     Report(kNejsouDataLHP, MsgKind::Warning);

@@ -101,12 +101,14 @@ std::string TConvert_DB_to_DBF_InDirectory::GetArgumentName(int index) {
 
 namespace {
 
-// The Paradox tables of the folder, by name.
+// The Paradox tables of the folder, by name; the key table's passwords
+// are not converted.
 std::vector<fs::path> ParadoxTables(const fs::path& folder) {
   std::vector<fs::path> tables;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec))
-    if (AsciiUpperCase(e.path().extension().string()) == ".DB") tables.push_back(e.path());
+    if (AsciiUpperCase(e.path().extension().string()) == ".DB" && !IsKevKeyTableFile(e.path().filename().string()))
+      tables.push_back(e.path());
   std::sort(tables.begin(), tables.end());
   return tables;
 }

@@ -3,12 +3,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "core/base/paths.h"
+#include "core/base/text.h"
 #include "core/elements/element.h"
 #include "core/files/inifile.h"
 #include "core/tools/world.h"
@@ -19,6 +21,7 @@
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/codelists.h"
 #include "forestdata/inventory/kev98/datamodule.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/kev98/reader.h"
 #include "forestdata/inventory/kev98/writer.h"
 #include "forestdata/inventory/transfer/dialogs.h"
@@ -33,6 +36,9 @@
 #include "platform/ui.h"
 #include "tables/field.h"
 #include "tables/table.h"
+#include "tables/fielddefs.h"
+#include "tables/tablefiles.h"
+#include "tables/value.h"
 
 namespace sulka {
 
@@ -351,6 +357,76 @@ void PrepareBackupQuestion(TFDotNaZal& dialog, const NewFolderRun& run) {
   }
 }
 
+bool SameTables(const std::string& a, const std::string& b) {
+  // The tables of a folder by their names as one case spells them; the key
+  // table is no part of the data.
+  auto tables = [](const std::string& folder) {
+    std::map<std::string, fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (AsciiUpperCase(e.path().extension().string()) == ".DB" && !IsKevKeyTableFile(name))
+        out[AsciiUpperCase(name)] = e.path();
+    }
+    return out;
+  };
+  // A value as the rows hold it; a whole number the same in a column of
+  // either numeric type (the tables of two folders may differ in layout).
+  auto same = [](const TableValue& x, const TableValue& y) {
+    const auto* xi = std::get_if<int64_t>(&x);
+    const auto* yi = std::get_if<int64_t>(&y);
+    const auto* xd = std::get_if<double>(&x);
+    const auto* yd = std::get_if<double>(&y);
+    if ((xi || xd) && (yi || yd)) return (xi ? double(*xi) : *xd) == (yi ? double(*yi) : *yd);
+    return IdenticalValues(x, y);
+  };
+  const std::map<std::string, fs::path> first = tables(a), second = tables(b);
+  if (first.size() != second.size()) return false;
+  for (const auto& [name, path] : first) {
+    auto other = second.find(name);
+    if (other == second.end()) return false;
+    try {
+      const TableFileContent x = ReadTableFile(path.string()), y = ReadTableFile(other->second.string());
+      if (x.Defs.size() != y.Defs.size() || x.Rows.size() != y.Rows.size()) return false;
+      // The columns by their names, in the first table's order.
+      std::vector<size_t> at;
+      for (const FieldDef& d : x.Defs) {
+        const int i = FindFieldDef(y.Defs, d.Name);
+        if (i < 0) return false;
+        at.push_back(size_t(i));
+      }
+      for (size_t r = 0; r < x.Rows.size(); ++r)
+        for (size_t c = 0; c < at.size(); ++c)
+          if (c >= x.Rows[r].size() || at[c] >= y.Rows[r].size() || !same(x.Rows[r][c], y.Rows[r][at[c]]))
+            return false;
+    } catch (const std::exception&) {
+      // A table that cannot be read is not known to be the same.
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The key table (the users' passwords) stays with the data folder's name:
+// it moves from the folder the old data went to, and is never copied.
+void KeepKeyTable(const std::string& from, const std::string& to, const TransferLog& log) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(from, ec))
+    if (IsKevKeyTableFile(e.path().filename().string())) files.push_back(e.path());
+  for (const fs::path& file : files) {
+    const fs::path target = fs::path(to) / file.filename();
+    std::error_code moved;
+    if (fs::exists(target, moved)) fs::remove(target, moved);
+    if (!moved) fs::rename(file, target, moved);
+    if (moved) log.Line("Soubor \"" + file.string() + "\" nelze přesunout do \"" + to + "\": " + moved.message());
+  }
+}
+
+}  // namespace
+
 std::string MoveFoldersAfterTransfer(std::string_view answer, const NewFolderRun& run, const TransferLog& log) {
   const std::string& S = run.S;
   const std::string& N = run.N;
@@ -361,15 +437,18 @@ std::string MoveFoldersAfterTransfer(std::string_view answer, const NewFolderRun
   // undone and never leaves both the old and the transferred data lost.
   std::vector<std::pair<std::string, std::string>> renames;
   std::string doomed;
+  std::string old;  // where the source's data go
   if (answer == kBezZal) {
     renames = {{S, aside}, {N, S}};
-    doomed = aside;
+    doomed = old = aside;
   } else if (answer == kZal1 && N != p1) {
     const std::string p1Aside = p1 + "FF";
     renames = {{p1, p1Aside}, {S, p1}, {N, S}};
     doomed = p1Aside;
+    old = p1;
   } else {
     renames = {{S, aside}, {N, S}, {aside, N}};
+    old = N;
   }
   std::vector<std::pair<std::string, std::string>> done;
   for (const auto& [from, to] : renames) {
@@ -403,6 +482,7 @@ std::string MoveFoldersAfterTransfer(std::string_view answer, const NewFolderRun
     }
     done.push_back({from, to});
   }
+  KeepKeyTable(old, S, log);
   if (!doomed.empty()) {
     DeleteAllFiles(doomed);
     std::error_code ec;
@@ -541,6 +621,16 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
   modules.FreeTarget();
   modules.SetSource(nullptr);
   // 15.
+  if (newFolder && SameTables(S, N)) {
+    // Nothing changed: the source stays as it is, and no copy of it is made.
+    WriteGmr("DATA", "PATH=" + S);
+    DeleteAllFiles(N);
+    std::error_code ec;
+    fs::remove(N, ec);
+    log.Line("Přenos nic nezměnil, data zůstala, jak byla.");
+    log.Show("Přenos nic nezměnil.");
+    return errors;
+  }
   if (newFolder) {
     WriteGmr("DATA", "PATH=" + S);
     NewFolderRun run{S, N};

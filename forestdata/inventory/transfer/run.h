@@ -111,6 +111,10 @@ std::string TransferredDataFolder();
 // not make two folders of one.
 bool SameFolder(std::string_view a, std::string_view b);
 
+// Whether two data folders hold the same tables (the key table aside) with
+// the same rows, value by value.
+bool SameTables(const std::string& a, const std::string& b);
+
 // The folders of a run that wrote into a new folder N beside its source S.
 struct NewFolderRun {
   std::string S;  // the source folder, which is to hold the transferred data

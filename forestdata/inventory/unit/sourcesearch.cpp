@@ -10,6 +10,7 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/recentsources.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
@@ -307,6 +308,8 @@ void CopyAllFiles(std::string_view source, std::string_view target) {
   const std::string from = NativeFolder(source);
   const std::string to = NativeFolder(target);
   for (const std::string& name : Entries(from, false)) {
+    // The users' passwords stay where they are.
+    if (IsKevKeyTableFile(name)) continue;
     std::error_code ec;
     // A file that cannot be copied is passed over; the others still go.
     fs::copy_file(from + "/" + name, to + "/" + name, fs::copy_options::overwrite_existing, ec);

@@ -160,8 +160,9 @@ bool RememberRecentSource(std::string_view folder);
 // management-set folder "PHS" beside it is made from a folder the user
 // picks. False when the user kept the folder as it was.
 bool PrepareNewSource(std::string_view folder);
-// Copies every file (not folder) of the source folder into the target,
-// replacing files there; failures of single files are passed over.
+// Copies every file (not folder) of the source folder but the key table
+// (the users' passwords) into the target, replacing files there; failures
+// of single files are passed over.
 void CopyAllFiles(std::string_view source, std::string_view target);
 // Deletes every file of the folder; failures of single files are passed over.
 void DeleteAllFiles(std::string_view folder);

@@ -51,19 +51,23 @@ void WriteGroup(TPorostniSkupina& g, TOvr98& dm, bool bezBarev) {
   if (!MoveToId(*dm.TB_Porost, por->RId)) throw Exception(NotFound(g, "POROST.DB"));
   if (!MoveToId(*dm.TB_SK, g.RId)) throw Exception(NotFound(g, "PS.DB"));
   // The group's note row stands beside it; a group read without one gets it.
-  Table& note = *dm.TB_PS_POZN;
-  if (!note.Active()) note.Open();
-  note.First();
-  if (KeptRows(g)) {
-    // A group read with its note rows gets them written again as read
-    // (their identities kept): the rows on disk go first, or every save
-    // would add the note once more.
-    while (!note.Eof()) dm.SmazRadek(note);
-  } else if (note.IsEmpty()) {
-    dm.PridejPoznamkuSkupiny();
+  // A note as it was read stays in its rows untouched.
+  const bool noteAsRead = GroupNoteAsRead(g, bezBarev);
+  if (!noteAsRead) {
+    Table& note = *dm.TB_PS_POZN;
+    if (!note.Active()) note.Open();
+    note.First();
+    if (KeptRows(g)) {
+      // A group read with its note rows gets them written again as read
+      // (their identities kept): the rows on disk go first, or every save
+      // would add the note once more.
+      while (!note.Eof()) dm.SmazRadek(note);
+    } else if (note.IsEmpty()) {
+      dm.PridejPoznamkuSkupiny();
+    }
   }
   dm.TB_SK->Edit();
-  UlozPolozkySkupiny_DB98(g, dm, bezBarev);
+  UlozPolozkySkupiny_DB98(g, dm, bezBarev, !noteAsRead);
 }
 
 }  // namespace

@@ -507,13 +507,6 @@ std::vector<T*> Rows(TElement* collection) {
   return out;
 }
 
-int32_t DigitsToInt(std::string_view text) {
-  int32_t n = 0;
-  for (char c : text)
-    if (std::isdigit(static_cast<unsigned char>(c)) && n < 100'000'000) n = n * 10 + (c - '0');
-  return n;
-}
-
 template <class T>
 T* ItemNamed(const Tgis_ItemsForestUnit* unit, std::string_view name) {
   for (T* t : ItemsOf<T>(unit))
@@ -522,64 +515,6 @@ T* ItemNamed(const Tgis_ItemsForestUnit* unit, std::string_view name) {
 }
 
 }  // namespace
-
-void RemoveSelectedZvlSt(TOddeleni& odd) {
-  static constexpr int32_t kCodes[] = {2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 29, 30, 55, 56, 57};
-  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
-    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN())) {
-      TZvlStMN* list = por->GetZvlStMN();
-      std::vector<TZvlSt*> rows = Rows<TZvlSt>(list);
-      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        if (std::find(std::begin(kCodes), std::end(kCodes), DigitsToInt((*it)->GetZVL_STATUT())) != std::end(kCodes))
-          list->FreeElement(*it);
-    }
-}
-
-void FillMissingKategorie(TOddeleni& odd) {
-  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
-    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
-      if (por->GetKategorie1MN()->GetCount() == 0) por->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu("10");
-}
-
-void RemoveEmptyZalesneni(TOddeleni& odd) {
-  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
-    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
-      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
-        for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
-          // A storey without afforestation rows gets no list made for it.
-          TZalesneniMN* list = etz->ZalesneniMNOrNull();
-          for (TZalesneni* z : Rows<TZalesneni>(list)) {
-            std::string species = z->GetZAL_DR();
-            std::erase(species, ' ');
-            if (species.empty()) list->FreeElement(z);
-          }
-        }
-}
-
-void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows) {
-  for (TDilec* dil : Rows<TDilec>(odd.GetDilecMN()))
-    for (TPorost* por : Rows<TPorost>(dil->GetPorostMN()))
-      for (TPorostniSkupina* psk : Rows<TPorostniSkupina>(por->GetPorostniSkupinaMN()))
-        for (TEtaz* etz : Rows<TEtaz>(psk->GetEtazMN())) {
-          TMZDHospSoub probe;
-          probe.CISLO_HS = etz->HS;
-          probe.LT_SLT = psk->GetLT();
-          const std::string key = probe.GetCISLOHS_LTSLT();
-          int at = 0;
-          bool present = false;
-          for (TMZDHospSoub* row : Rows<TMZDHospSoub>(&rows)) {
-            const std::string k = row->GetCISLOHS_LTSLT();
-            if (k == key) present = true;
-            if (k > key) break;
-            ++at;
-          }
-          if (present) continue;
-          auto* row = new TMZDHospSoub();
-          row->CISLO_HS = etz->HS;
-          row->LT_SLT = psk->GetLT();
-          rows.InsertElement(at, row);
-        }
-}
 
 TDTDModelElement* TExportLHCtoXML::KevStart(TDTDModelElement* parent, std::string_view name,
                                             const TElement& record) {
@@ -702,12 +637,10 @@ void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
     for (Tgis_Oddeleni* o : ItemsOf<Tgis_Oddeleni>(ls))
       if (!mapOdd && o->GetCislo() == odd->GetODD()) mapOdd = o;
   model->SetActualOddeleni(mapOdd);
-  RemoveSelectedZvlSt(*odd);
-  FillMissingKategorie(*odd);
-  RemoveEmptyZalesneni(*odd);
-  if (CollectMZDOnExport())
-    if (TLesniCelek* unit = GetLesniCelek(); unit && unit->GetCiselFenra())
-      CollectMZDHospSoub(*odd, *unit->GetCiselFenra()->MZDHospSoubMN);
+  odd->RemoveSelectedZvlSt();
+  odd->FillMissingKategorie();
+  odd->RemoveEmptyZalesneni();
+  if (CollectMZDOnExport()) odd->CollectMZDHospSoub();
   // The clean-ups are done: nothing below changes the compartment's records
   // or the code lists until it is written.
   DominantsHeld held(*odd);

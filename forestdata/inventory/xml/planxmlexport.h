@@ -25,20 +25,8 @@ class Tgis_Dilec;
 class Tgis_Porost;
 class TGeometry;
 class TOddeleni;
-class TMZDHospSoubMN;
 class TPorostniSkupina;
 class Tgis_PorostniSkupina;
-
-// The clean-ups a compartment gets before it is written: the special
-// statuses the receiver does not take (codes 2-4, 6-8, 10-13, 29, 30,
-// 55-57) freed, category "10" for a stand without any, afforestation rows
-// without a species freed.
-void RemoveSelectedZvlSt(TOddeleni& odd);
-void FillMissingKategorie(TOddeleni& odd);
-void RemoveEmptyZalesneni(TOddeleni& odd);
-// Every pair of a storey's management set and its stand group's forest
-// type added once to the sorted minimum-share rows (keys "00013" + "3K ").
-void CollectMZDHospSoub(TOddeleni& odd, TMZDHospSoubMN& rows);
 
 // The number of a stand group's name: the first run of digits; -1 when the
 // name has none.

@@ -85,7 +85,8 @@ void TOddeleni::RemoveEmptyZalesneni() {
   for (TPorost* p : StandsOf(*this))
     for (TPorostniSkupina* s : ItemsOf<TPorostniSkupina>(p->GetPorostniSkupinaMN()))
       for (TEtaz* e : ItemsOf<TEtaz>(s->GetEtazMN())) {
-        TZalesneniMN* rows = e->GetZalesneniMN();
+        // A storey without afforestation rows gets no list made for it.
+        TZalesneniMN* rows = e->ZalesneniMNOrNull();
         for (TZalesneni* z : ItemsOf<TZalesneni>(rows))
           if (RemoveBlanks(z->GetZAL_DR()).empty()) rows->FreeElement(z);
       }

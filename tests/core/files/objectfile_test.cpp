@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -534,6 +537,48 @@ TEST_F(ObjectFileTest, FailedSaveLeavesTheOldFile) {
   for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 1u);
   root->Free();
+}
+
+// A save killed part-way leaves its temporary beside the file: the next
+// save or open of the file removes those of processes no longer running,
+// and nothing else.
+TEST_F(ObjectFileTest, TheNextSaveOrOpenRemovesStaleTemporaries) {
+  // A process number no running process has: a child that has ended.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), running = std::to_string(getppid());
+  struct Case {
+    const char* name;
+    bool open;
+  };
+  for (const Case& c : {Case{"save", false}, Case{"open", true}}) {
+    SCOPED_TRACE(c.name);
+    auto* root = new TOwnerEntity();
+    Save(root);
+    root->Free();
+    const std::string stale = ".t.fnr." + dead + ".0.tmp";
+    const std::vector<std::string> kept = {".t.fnr." + running + ".1.tmp", ".jine.fnr." + dead + ".0.tmp",
+                                           "t.fnr." + dead + ".0.tmp", ".t.fnr." + dead + ".x.tmp",
+                                           ".t.fnr." + dead + ".0.tmp.bak"};
+    WriteFile(PathOf(stale), "half");
+    for (const std::string& name : kept) WriteFile(PathOf(name), "other");
+    if (c.open) {
+      TElement* loaded = Load();
+      ASSERT_NE(loaded, nullptr);
+      loaded->Free();
+    } else {
+      root = new TOwnerEntity();
+      Save(root);
+      root->Free();
+    }
+    EXPECT_FALSE(std::filesystem::exists(PathOf(stale)));
+    for (const std::string& name : kept) {
+      EXPECT_TRUE(std::filesystem::exists(PathOf(name))) << name;
+      std::filesystem::remove(PathOf(name));
+    }
+  }
 }
 
 TEST_F(ObjectFileTest, ProgressAbove500Elements) {
