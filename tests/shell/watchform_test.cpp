@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -256,7 +258,8 @@ TEST_F(QtWatchFormTest, DoubleClickEditAndPicture) {
   w.Form()->SetClientSize(420, 300);
   EXPECT_TRUE(RunUntil([&] { return table->width() > 400; }));
   EXPECT_EQ(table->columnWidth(0), 200);
-  EXPECT_EQ(table->columnWidth(1), 24);
+  // The second section less 20, as far as the header lets a section shrink.
+  EXPECT_EQ(table->columnWidth(1), std::max(24, table->horizontalHeader()->minimumSectionSize()));
   // The user types a line: it is evaluated once the edit is done.
   table->item(0, 0)->setText("Name");
   EXPECT_TRUE(RunUntil([&] { return table->item(0, 1)->text() == "B"; }));
