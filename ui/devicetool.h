@@ -10,8 +10,6 @@
 
 namespace sulka {
 
-class TPageProjection;
-
 class TDevice;
 
 class TDeviceTool : public TTechnology {
@@ -39,11 +37,6 @@ class TDeviceTool : public TTechnology {
  private:
   ElementRef<TDevice> device_;
 };
-
-// Multiplies the projection's scale number by the factor (below 1 zooms in)
-// so that the model point under the pixel (x, y) stays under it: the wheel
-// zooms around the cursor.
-void ZoomAbout(TPageProjection* projection, double factor, int32_t x, int32_t y);
 
 void RegisterDeviceToolModule();
 
