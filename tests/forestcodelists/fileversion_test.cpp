@@ -1,6 +1,7 @@
 // The version information of a program file: the block the build writes
 // into every executable, read back by file name.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -139,12 +140,15 @@ TEST_F(FileVersionTest, ASecondFileReplacesEverything) {
   EXPECT_EQ(v.GetFileVersion(), "1.2.3.4");
 }
 
-// This test program carries the block of its build like the program does.
+// This test program carries the block of its build like the program does
+// (in the library it loads, when the libraries are shared).
 TEST_F(FileVersionTest, TheRunningProgramKnowsItsVersion) {
   const std::string version = GetProgramVersion();
   EXPECT_FALSE(version.empty());
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<const void*>(&GetProgramVersion), &info), 0);
   TFileVersion v;
-  v.SetFileName(std::filesystem::read_symlink("/proc/self/exe").string());
+  v.SetFileName(info.dli_fname);
   ASSERT_EQ(v.GetError(), "");
   EXPECT_EQ(version, std::to_string(v.GetMajorVersion()) + "." + std::to_string(v.GetMinorVersion()) + "." +
                          std::to_string(v.GetRelease()) + "." + std::to_string(v.GetBuild()));

@@ -1,5 +1,7 @@
 #include "forestdata/codelists/util/fileversion.h"
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <system_error>
 #include <filesystem>
@@ -232,6 +234,14 @@ std::string VersionBlockText(std::string_view lines) {
 }
 
 std::string GetProgramVersion() {
+  // The block lies in the file this code was linked into: the program, or
+  // the shared library a build of shared libraries loads.
+  Dl_info info{};
+  if (dladdr(static_cast<const void*>(kProgramBlock), &info) && info.dli_fname && *info.dli_fname) {
+    TFileVersion version;
+    version.SetFileName(info.dli_fname);
+    if (std::string found = version.GetFileVersion(); !found.empty()) return found;
+  }
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   TFileVersion version;
