@@ -69,8 +69,7 @@ class TFenraAction {
   int32_t ImageIndex() const { return imageIndex_; }
   void SetImageIndex(int32_t v);
   uint16_t ShortCut() const { return shortCut_; }
-  // Menu items showing the action show the shortcut and answer it.
-  void SetShortCut(uint16_t v);
+  void SetShortCut(uint16_t v) { shortCut_ = v; }
 
   // Buttons and menu items showing the action; a click on one executes it.
   void AddClient(IControl* control);

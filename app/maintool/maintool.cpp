@@ -333,9 +333,7 @@ void TOldMainTool::ShowProtocolText(TFenraMessage* msg) {
     return;
   }
   if (BatchMode()) std::fprintf(stderr, "%s\n", text->Text.c_str());
-  // The main window's protocol pane shows it; the last lines are kept
-  // besides for whoever asks.
-  if (window_) window_->AddProtocolLine(text->Text);
+  // Without a window the last lines are kept for whoever asks.
   constexpr size_t kKeep = 2000;
   if (protocol_.size() >= kKeep) protocol_.erase(protocol_.begin(), protocol_.begin() + kKeep / 2);
   protocol_.push_back(text->Text);
