@@ -192,8 +192,8 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
   EXPECT_EQ(form->Caption(), "Mapa");
   auto* view = w->FindTool("Zobrazeni")->As<TExtendedToolGroup>();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->ButtonCount(), 10);  // three zooms, back and forward, a divider and four pans
-  EXPECT_EQ(view->Button(6)->Caption(), "Vlevo");
+  EXPECT_EQ(view->ButtonCount(), 8);  // three zooms, a divider and four pans
+  EXPECT_EQ(view->Button(4)->Caption(), "Vlevo");
   EXPECT_EQ(view->Button(1)->Caption(), "Zvětšit");
   view->SetFindActionName("");
   EXPECT_EQ(view->GetActualScript(), "Mapa_Cela.zof");
