@@ -1371,7 +1371,11 @@ void TQTree::PutElement(int index, TElement* e) {
 }
 void TQTree::FreeAll() {
   inStep_ = false;
-  ChangedPast();
+  // A cell being freed takes its records and its tree's layout with it, and
+  // a cell held by another tree has told that tree as it left it: counted as
+  // a change past every tree, each tree freed would send every other tree's
+  // queries through its cells until its layout was made again.
+  if (!IsBeingFreed()) ChangedPast();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
