@@ -29,7 +29,7 @@
 // step, so that what one side freed is not there for the other to reuse),
 // the one-minute load over its rounds, and the ratios Sulka / GEOS.
 //
-//   sulka_qtree_compare [--rounds N] [--count N]
+//   sulka_qtree_compare [--rounds N] [--count N] [--only <start of a row's name>]
 //
 // bench/run-qtree-bench.sh runs it; built only where GEOS's C++ headers are
 // installed, never needed by the tests.
@@ -155,6 +155,8 @@ void Make(World& w, int count) {
   w.boxes = fx::Boxes(count);
   w.layer = new TOwnerEntity();
   w.factory = geos::geom::GeometryFactory::create();
+  // Each side's lines made together, as a reader makes a layer's: not
+  // the two sides' lines taking turns in memory.
   for (uint32_t id = 0; id < w.boxes.size(); ++id) {
     fx::Point p[3];
     fx::LineIn(w.boxes[id], p);
@@ -162,13 +164,19 @@ void Make(World& w, int count) {
     for (const fx::Point& q : p) line->AddXY(q.x, q.y);
     line->RecalculateBoundsFromCoords();
     w.layer->SetNextElement(line);
-    w.lines.push_back(line);
-    w.idOf[line] = id;
+  }
+  for (uint32_t id = 0; id < w.boxes.size(); ++id) {
+    fx::Point p[3];
+    fx::LineIn(w.boxes[id], p);
     auto seq = std::make_unique<geos::geom::CoordinateArraySequence>(
         std::vector<geos::geom::Coordinate>{{p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}}, 2);
     w.geosLines.push_back(w.factory->createLineString(std::move(seq)));
     w.geosLines.back()->getEnvelopeInternal();
     w.geosIdOf[w.geosLines.back().get()] = id;
+  }
+  for (TElement* e : w.layer->Children()) {
+    w.idOf[e] = static_cast<uint32_t>(w.lines.size());
+    w.lines.push_back(e);
   }
   w.first = fx::Windows(1, fx::kScalingWindow, count).front();
   w.windows = fx::Windows(10000, fx::kScalingWindow, count);
@@ -319,12 +327,16 @@ int main(int argc, char** argv) {
   // The heap readied as the program readies it.
   PrepareHeap();
   int rounds = 7, count = fx::kFullCount;
+  // One row alone (for a profiler): the rows whose name starts so.
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--rounds")
       rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (a == "--count")
       count = std::max(1000, std::atoi(argv[i + 1]));
+    else if (a == "--only")
+      only = argv[i + 1];
   }
   ScopedHeadlessServices services;
   RegisterCoreClasses();
@@ -393,6 +405,9 @@ int main(int argc, char** argv) {
                                    perQuery);
                   }});
 
+  if (!only.empty())
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return r.name.rfind(only, 0) != 0; }),
+               rows.end());
   // The warm-up round is not counted; then the side going first alternates.
   for (int r = -1; r < rounds; ++r) {
     for (Row& row : rows) {
