@@ -507,7 +507,10 @@ void TQTree::SetQWidth(int32_t w) {
 void TQTree::MarkMixed() {
   if (mixed_) return;
   mixed_ = true;
-  CellsChanged();
+  // Only a layout of this cell's own tree reads the flag, and every cell a
+  // layout reads counts in its tree's count: a line refused by a leaf of a
+  // tree being built leaves the layouts of all other trees standing.
+  Changed();
 }
 
 void TQTree::NoteInsertion(TElement* e) {
