@@ -25,9 +25,10 @@
 // line whose envelope GEOS finds. A difference ends the run.
 //
 // Prints for every row the medians of CPU and wall milliseconds, the growth
-// of the peak resident size the step caused (the heap trimmed before each
-// step, so that what one side freed is not there for the other to reuse),
-// the one-minute load over its rounds, and the ratios Sulka / GEOS.
+// of the heap's peak in use the step caused (counted at malloc and free,
+// so that memory one side freed and the heap kept does not hide what the
+// other side takes), the one-minute load over its rounds, the process's
+// peak resident size at the end, and the ratios Sulka / GEOS.
 //
 //   sulka_qtree_compare [--rounds N] [--count N] [--only <start of a row's name>]
 //
@@ -65,6 +66,70 @@
 #include "qtree_fixture.h"
 #include "support/platform/headlessservices.h"
 
+// The C heap's bytes in use and their peak, counted where every allocation
+// of both sides passes (GEOS's and Sulka's, operator new included): a step's
+// memory is the growth of that peak over what was in use when it began,
+// whatever memory the heap keeps for reuse from the steps before.
+namespace heapcount {
+int64_t live = 0, peak = 0;
+inline void Note(int64_t change) {
+  live += change;
+  if (live > peak) peak = live;
+}
+inline int64_t Size(void* p) { return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0; }
+}  // namespace heapcount
+
+extern "C" {
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t n) noexcept {
+  void* p = __libc_malloc(n);
+  heapcount::Note(heapcount::Size(p));
+  return p;
+}
+void free(void* p) noexcept {
+  heapcount::Note(-heapcount::Size(p));
+  __libc_free(p);
+}
+void* calloc(size_t count, size_t n) noexcept {
+  void* p = __libc_calloc(count, n);
+  heapcount::Note(heapcount::Size(p));
+  return p;
+}
+void* realloc(void* p, size_t n) noexcept {
+  const int64_t before = heapcount::Size(p);
+  void* q = __libc_realloc(p, n);
+  // Null back: a size of 0 freed the block, a failure kept it.
+  if (q)
+    heapcount::Note(heapcount::Size(q) - before);
+  else if (n == 0)
+    heapcount::Note(-before);
+  return q;
+}
+void* reallocarray(void* p, size_t count, size_t n) noexcept {
+  if (n && count > SIZE_MAX / n) return nullptr;
+  return realloc(p, count * n);
+}
+void* memalign(size_t align, size_t n) noexcept {
+  void* p = __libc_memalign(align, n);
+  heapcount::Note(heapcount::Size(p));
+  return p;
+}
+void* aligned_alloc(size_t align, size_t n) noexcept { return memalign(align, n); }
+int posix_memalign(void** out, size_t align, size_t n) noexcept {
+  void* p = memalign(align, n);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
+void* valloc(size_t n) noexcept { return memalign(4096, n); }
+void* pvalloc(size_t n) noexcept { return memalign(4096, (n + 4095) & ~size_t{4095}); }
+}
+
 namespace {
 
 using namespace sulka;
@@ -89,18 +154,17 @@ struct Figure {
   double cpu, wall, peakMb, load;
 };
 
-// Runs the step once: CPU and wall milliseconds and the peak growth above
-// the resident size it started from. What the step leaves (a tree) is
-// freed by the cleanup, outside the measure.
+// Runs the step once: CPU and wall milliseconds and the growth of the
+// heap's peak in use over what was in use when it began. What the step
+// leaves (a tree) is freed by the cleanup, outside the measure.
 Figure Measure(const std::function<void()>& step, const std::function<void()>& cleanup, double scale = 1) {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long rss = RssKb();
   const double load = Load();
+  const int64_t inUse = heapcount::live;
+  heapcount::peak = inUse;
   const double cpu = Now(CLOCK_PROCESS_CPUTIME_ID), wall = Now(CLOCK_MONOTONIC);
   step();
   Figure f{(Now(CLOCK_PROCESS_CPUTIME_ID) - cpu) * scale, (Now(CLOCK_MONOTONIC) - wall) * scale,
-           static_cast<double>(PeakRssKb() - rss) / 1024.0, load};
+           static_cast<double>(heapcount::peak - inUse) / (1 << 20), load};
   cleanup();
   return f;
 }
@@ -428,7 +492,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  std::printf("\nmedians of %d rounds in turns (peak: growth of the peak resident size in MB)\n", rounds);
+  std::printf("\nmedians of %d rounds in turns (peak: growth of the heap's peak in use, MB)\n", rounds);
   std::printf("%-30s %10s %10s %6s %10s %10s %6s %8s %8s %6s %11s\n", "row", "sulka cpu", "geos cpu", "ratio",
               "sulka wall", "geos wall", "ratio", "s. peak", "g. peak", "ratio", "load");
   for (const Row& row : rows) {
@@ -452,6 +516,7 @@ int main(int argc, char** argv) {
   filled->Free();
   built.reset();
   freeTree();
+  std::printf("process peak resident %.0f MB\n", static_cast<double>(PeakRssKb()) / 1024);
   std::fprintf(stderr, "%zu\n", sink);
   return 0;
 }
