@@ -2133,7 +2133,6 @@ void TAddEntityToQTree::DoIt() {
   if (!lookUp()) return;
   ProgressText("Bude se ukládat " + IntToStr(input->GetCount()) + " elementů");
   ThrottledPump pump;
-  if (pump.Pump() && !lookUp()) return;
   // The layer's elements are gathered and placed in one go, with no window
   // message in between that could free one of them: placed at once, a
   // layer's index costs a fraction of inserting element after element.
