@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QMenuBar>
@@ -55,13 +56,15 @@ class EnterFilter : public QObject {
   std::function<void(int32_t, int32_t)> f_;
 };
 
-// A double click on a drop-down list: on the closed box, or on the list it
-// dropped down, which the first click of the two opened.
+// A double click on a drop-down list: on the closed box, on the text of a
+// box that takes typed texts, or on the list it dropped down, which the
+// first click of the two opened.
 class ComboDoubleClickFilter : public QObject {
  public:
   ComboDoubleClickFilter(QComboBox* combo, std::function<void(int32_t, int32_t)> f)
       : QObject(combo), combo_(combo), f_(std::move(f)) {
     combo->installEventFilter(this);
+    if (QLineEdit* text = combo->lineEdit()) text->installEventFilter(this);
     combo->view()->viewport()->installEventFilter(this);
   }
 
