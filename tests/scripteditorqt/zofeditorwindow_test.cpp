@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QSpinBox>
@@ -448,7 +449,8 @@ TEST_F(ZofEditorWindowJourney, PickFontTakesTheFontChosenAtTheCharacterWidth) {
       return c.ok;
     };
     font->trigger();
-    EXPECT_EQ(offered.family(), before.family());
+    // The family the text is drawn in, also when the named one is missing.
+    EXPECT_EQ(offered.family(), QFontInfo(before).family());
     EXPECT_EQ(window->Editor().TextFont().family(), c.expected);
     EXPECT_EQ(window->Editor().CharWidth(), 10);
     EXPECT_LE(QFontMetrics(window->Editor().TextFont()).horizontalAdvance(QLatin1Char('M')), 10);

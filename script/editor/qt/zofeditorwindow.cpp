@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -243,6 +244,9 @@ void QtZofEditorWindow::UpdateActions() {
 
 void QtZofEditorWindow::PickFont() {
   QFont font = code_->TextFont();
+  // The dialog starts with the family the text is drawn in: one the system
+  // lacks (Courier New) would show another, which OK would then take.
+  font.setFamily(QFontInfo(font).family());
   const bool chosen = FontDialog ? FontDialog(font) : [&] {
     bool ok = false;
     font = QFontDialog::getFont(&ok, font, this);
