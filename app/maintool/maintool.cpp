@@ -1409,12 +1409,20 @@ bool HeldDuringStartUp(int32_t code) {
     default: return false;
   }
 }
+
+// A script asked for by another tool is a step of work that waits for it
+// (an export's step scripts): it runs in its place, start-up or not.
+bool StepOfRunningWork(const TFenraMessage* msg) {
+  if (msg->Message != CodeOf(MessageCode::RunScriptFile)) return false;
+  TElement* sender = msg->GetSender();
+  return sender && sender->Is<TTool>() && !sender->Is<TMainTool>();
+}
 }  // namespace
 
 void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TOldMainTool::HandleMessage(msg, handled);
   if (handled || !msg) return;
-  if (starting_ && HeldDuringStartUp(msg->Message)) {
+  if (starting_ && HeldDuringStartUp(msg->Message) && !StepOfRunningWork(msg)) {
     HeldCommand c;
     c.code = msg->Message;
     c.sender = msg->GetSenderHandle();
@@ -1458,9 +1466,12 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::RemoveDataElement): RemoveDataElement(data); break;
     case CodeOf(MessageCode::RunScriptFile):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
+        // A step script may run inside another script's run: the outer
+        // run's sender is its own again afterwards.
+        const int32_t outer = scriptSender_;
         SetScriptSender(msg->GetSender());
         ExecuteScript(t->Text);
-        scriptSender_ = 0;
+        scriptSender_ = outer;
       }
       break;
     case CodeOf(MessageCode::ChooseStartProject): ChooseStartProject(); break;
