@@ -1409,20 +1409,14 @@ bool HeldDuringStartUp(int32_t code) {
     default: return false;
   }
 }
-
-// A script asked for by another tool is a step of work that waits for it
-// (an export's step scripts): it runs in its place, start-up or not.
-bool StepOfRunningWork(const TFenraMessage* msg) {
-  if (msg->Message != CodeOf(MessageCode::RunScriptFile)) return false;
-  TElement* sender = msg->GetSender();
-  return sender && sender->Is<TTool>() && !sender->Is<TMainTool>();
-}
 }  // namespace
 
 void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TOldMainTool::HandleMessage(msg, handled);
   if (handled || !msg) return;
-  if (starting_ && HeldDuringStartUp(msg->Message) && !StepOfRunningWork(msg)) {
+  // A step of work that waits for its message (an export's step script)
+  // runs in its place; anything else keeps the order of start-up.
+  if (starting_ && HeldDuringStartUp(msg->Message) && !msg->Awaited) {
     HeldCommand c;
     c.code = msg->Message;
     c.sender = msg->GetSenderHandle();
