@@ -2050,7 +2050,13 @@ class QtFactory final : public IWidgetFactory {
       else if (auto* l = qobject_cast<QListWidget*>(w)) {
         QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
         QObject::connect(l, &QListWidget::itemChanged, c, [c](QListWidgetItem* it) { c->ListItemChanged(it); });
-        QObject::connect(l, &QListWidget::itemClicked, c, [c] { c->RunOnClick(); });
+        // A click on a row's check mark leaves Qt's current row as it was;
+        // the row clicked is the one selected when the click's script runs.
+        QObject::connect(l, &QListWidget::itemClicked, c, [c, l](QListWidgetItem* it) {
+          ControlRef self(c);
+          if (it && l->currentItem() != it) l->setCurrentItem(it);
+          if (self) c->RunOnClick();
+        });
       }
       else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
         QObject::connect(tree, &QTreeWidget::currentItemChanged, c, [c] {
