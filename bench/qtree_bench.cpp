@@ -1,12 +1,13 @@
 // The quadtree over one million boxes: building it into a root sized for
-// the whole extent (all at once), the same with its first query, the same
-// build from one million lines, and element by element (the root growing
+// the whole extent (all at once), a layer's fill from one million lines
+// with its first query, the same build from one million lines, and element by element (the root growing
 // as boxes arrive), window queries of a stand's size and of a map sheet's
 // size answering each element once, the build-and-query work at four sizes, and the
 // point-in-area test on a ring of 100,000 vertices.
 //
-// The boxes, windows and ring come from qtree_fixture.h, which the GEOS peer
-// (bench/geos/qtree_peer.cpp, run by bench/run-qtree-bench.sh) reads too.
+// The boxes, windows and ring come from qtree_fixture.h, which the
+// comparison with GEOS (bench/compare/qtree_compare.cpp, run by
+// bench/run-qtree-bench.sh) reads too.
 
 #include <benchmark/benchmark.h>
 
@@ -104,16 +105,18 @@ void BM_QTreeBuildSized(benchmark::State& state) {
 }
 BENCHMARK(BM_QTreeBuildSized)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same build with the first window query of 100 m, which is when a
+// A layer's index filled from its million lines as every layer read,
+// import or rebuild fills it, with its first window query of 100 m: when a
 // tree that makes its query structure lazily pays for it.
 void BM_QTreeBuildFirstQuery(benchmark::State& state) {
   ScopedHeadlessServices services;
-  TOwnerEntity* layer = Layer(fx::kFullCount);
+  TOwnerEntity* layer = LineLayer();
   const fx::Box w = fx::Windows(1, fx::kScalingWindow, fx::kFullCount).front();
   std::vector<TElement*> found;
   int64_t answers = 0;
   for (auto _ : state) {
-    TRectEntityQTree* tree = BuildSized(layer, fx::kFullCount);
+    auto* tree = new TRectEntityQTree();
+    tree->Fill(layer->Children());
     answers = DistinctAnswers(found, tree, w);
     state.PauseTiming();
     tree->Free();

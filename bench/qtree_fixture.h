@@ -1,8 +1,7 @@
 #pragma once
-// The boxes, windows and ring the quadtree benchmark and its GEOS peer
-// (bench/geos/qtree_peer.cpp) both run on. Plain C++ with a generator of
-// its own, so that the two programs see the very same numbers whatever
-// library they are built against.
+// The boxes, windows and ring the quadtree benchmark and its comparison
+// with GEOS (bench/compare/qtree_compare.cpp) both run on. Plain C++ with a
+// generator of its own, so that both sides see the very same numbers.
 
 #include <cmath>
 #include <cstdint>

@@ -224,9 +224,7 @@ int32_t TExportZAZDialog::GetCisloLHCLCR() {
 }
 
 void TExportZAZDialog::SetActiveButton(const std::string& name) {
-  bool known = false;
-  for (const StepButton& s : kSteps) known = known || s.step == name;
-  if (!known) return;
+  // Every step goes black first: a name of no step leaves none marked.
   for (const StepButton& s : kSteps)
     if (IControl* c = Control(s.control)) {
       TControlFont font = c->Font();

@@ -339,6 +339,22 @@ void TConditionFilterDialog::DoIt() {
       cancel->SetModalResult(2);
     }
   }
+  // The file buttons are kept hidden: the filter lives in the state file.
+  if (IControl* bar = wf.CreateControl(ControlKind::ToolBar, "CoolBar1", f)) {
+    bar->SetAlign(TAlign::alTop);
+    bar->SetVisible(false);
+    static constexpr struct {
+      const char* name;
+      const char* hint;
+    } kFileButtons[] = {
+        {"b_New", "Vytvoření nové kontroly"},
+        {"b_Open", "Načtení existující kontroly ze souboru"},
+        {"b_Save", "Uložení aktuální kontroly do aktuálního souboru"},
+        {"b_SaveAs", "Uložení kontroly pod novým názvem"},
+    };
+    for (const auto& b : kFileButtons)
+      if (IControl* button = wf.CreateControl(ControlKind::ToolButton, b.name, bar)) button->SetHint(b.hint);
+  }
   if (IControl* p = wf.CreateControl(ControlKind::Panel, "Panel2", f)) {
     p->SetAlign(TAlign::alLeft);
     p->SetWidth(24);
@@ -346,6 +362,13 @@ void TConditionFilterDialog::DoIt() {
   }
   if (IControl* grid = wf.CreateControl(ControlKind::Grid, "SG", f)) {
     grid->SetAlign(TAlign::alClient);
+    // A rows' menu whose one item does nothing: an incomplete row is what
+    // drops a row, on OK.
+    if (IControl* menu = wf.CreateControl(ControlKind::PopupMenu, "PopupMenu1", f)) {
+      if (IControl* item = wf.CreateControl(ControlKind::MenuItem, "Vyhoditdek1", menu))
+        item->SetCaption("Vyhodit řádek");
+      grid->SetPopupMenu(menu);
+    }
     ControlRef self(grid);
     grid->OnInput = [self](const InputEvent& e) {
       IControl* g = self.get();

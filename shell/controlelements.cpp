@@ -177,8 +177,6 @@ void TFenra_Splitter::CreateControl() {
 // ---------------------------------------------------------------------------
 // List controls
 
-SULKA_DEFINE_CLASS(TFenraListControl, kUnit) {}
-
 void TFenraListControl::SetInput(TElement* e) {
   TControlTool::SetInput(e);
   items_.clear();
@@ -246,9 +244,20 @@ TOwnerEntity* TFenraListControl::FreshList(const char* name, TOwnerEntity*& held
 TOwnerEntity* TFenraListControl::GetSelectedElements() {
   TOwnerEntity* list = FreshList("ListBox_Select", selected_);
   IControl* c = GetControl();
-  const int32_t index = c ? c->ItemIndex() : -1;
-  if (TElement* e = ItemElement(index)) list->SetNextElement(e);
+  for (int32_t i = 0; c && i < ItemCount(); ++i)
+    if (c->ItemSelected(i))
+      if (TElement* e = ItemElement(i)) list->SetNextElement(e);
   return list;
+}
+
+void TFenraListControl::SetMultiSelect(bool v) {
+  multiSelect_ = v;
+  if (IControl* c = GetControl()) c->SetMultiSelect(multiSelect_, extendedSelect_);
+}
+
+void TFenraListControl::SetExtendedSelect(bool v) {
+  extendedSelect_ = v;
+  if (IControl* c = GetControl()) c->SetMultiSelect(multiSelect_, extendedSelect_);
 }
 
 void TFenraListControl::Destroying() {
@@ -282,8 +291,8 @@ void TFenra_ComboBox::SetText(const std::string& v) {
 SULKA_DEFINE_CLASS(TFenra_ListBox, kUnit) {
   b.Object<TElement, &TFenra_ListBox::GetSelectedElement, &TFenra_ListBox::SetSelectedElement>("SelectedElement");
   b.Object<TOwnerEntity, &TFenra_ListBox::GetSelectedElements>("SelectedElements");
-  b.Boolean<&TFenra_ListBox::ExtendedSelect, &TFenra_ListBox::ExtendedSelect>("ExtendedSelect");
-  b.Boolean<&TFenra_ListBox::MultiSelect, &TFenra_ListBox::MultiSelect>("MultiSelect");
+  b.Boolean<&TFenra_ListBox::GetExtendedSelect, &TFenra_ListBox::SetExtendedSelect>("ExtendedSelect");
+  b.Boolean<&TFenra_ListBox::GetMultiSelect, &TFenra_ListBox::SetMultiSelect>("MultiSelect");
   b.String<&TFenra_ListBox::OnClickScript, &TFenra_ListBox::OnClickScript>("OnClickScript");
 }
 
@@ -301,7 +310,7 @@ SULKA_DEFINE_CLASS(TFenra_CheckListBox, kUnit) {
   b.Object<TOwnerEntity, &C::GetCheckedElements, &C::SetCheckedElements>("CheckedElements");
   b.Boolean<&C::GetSelectedIsChecked, &C::SetSelectedIsChecked>("SelectedIsChecked");
   b.String<&C::GetCheckedString, &C::SetCheckedString>("CheckedString");
-  b.Boolean<&C::MultiSelect, &C::MultiSelect>("MultiSelect");
+  b.Boolean<&C::GetMultiSelect, &C::SetMultiSelect>("MultiSelect");
   b.Boolean<nullptr, &C::SetCheckAll>("CheckAll");
   b.Boolean<&C::CheckByProperty, &C::CheckByProperty>("CheckByProperty");
   b.Boolean<&C::CHeckByPropertyReverse, &C::CHeckByPropertyReverse>("CHeckByPropertyReverse");
@@ -390,11 +399,6 @@ void TFenra_Edit::SetText(const std::string& v) {
   if (IControl* c = GetControl()) c->SetCaption(v);
 }
 
-SULKA_DEFINE_CLASS(TFenraMarkControl, kUnit) {
-  b.Boolean<&TFenraMarkControl::GetChecked, &TFenraMarkControl::SetChecked>("Checked");
-  b.Enum<&TFenraMarkControl::GetAllignment, &TFenraMarkControl::SetAllignment>("Allignment", LeftRightType());
-}
-
 std::string TFenraMarkControl::GetCaption() {
   IControl* c = GetControl();
   return c ? c->Caption() : std::string();
@@ -423,7 +427,16 @@ void TFenraMarkControl::SetAllignment(int32_t v) {
   if (IControl* c = GetControl()) c->SetTextAlign(v == 0 ? TTextAlign::taLeftJustify : TTextAlign::taRightJustify);
 }
 
+namespace {
+// The mark's properties, published by each class that has one.
+template <class C> void DescribeMark(ClassBuilder<C>& b) {
+  b.template Boolean<&C::GetChecked, &C::SetChecked>("Checked");
+  b.template Enum<&C::GetAllignment, &C::SetAllignment>("Allignment", LeftRightType());
+}
+}  // namespace
+
 SULKA_DEFINE_CLASS(TFenra_CheckBox, kUnit) {
+  DescribeMark(b);
   b.String<&TFenra_CheckBox::OnClickScript, &TFenra_CheckBox::OnClickScript>("OnClickScript");
 }
 
@@ -436,7 +449,7 @@ void TFenra_CheckBox::CreateControl() {
   }
 }
 
-SULKA_DEFINE_CLASS(TFenra_RadioButton, kUnit) {}
+SULKA_DEFINE_CLASS(TFenra_RadioButton, kUnit) { DescribeMark(b); }
 
 void TFenra_RadioButton::CreateControl() {
   if (IControl* c = Make(this, ControlKind::RadioButton)) {

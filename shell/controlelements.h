@@ -88,10 +88,13 @@ class TFenra_Splitter : public TControlTool {
 };
 
 // What the combo box, the list box and the check list box share: the
-// elements their items stand for.
+// elements their items stand for. A helper of code only: the classes that
+// scripts know derive from TControlTool, so this one is no class of the
+// catalogue and publishes nothing itself.
 class TFenraListControl : public TControlTool {
-  SULKA_CLASS(TFenraListControl, TControlTool)
  public:
+  using TControlTool::TControlTool;
+  using Inherited = TControlTool;
   TFenraListControl() = default;
   TControlFont* GetFont() override { return ControlFont(); }
   void SetInput(TElement* e) override;
@@ -109,6 +112,12 @@ class TFenraListControl : public TControlTool {
   int32_t GetColor() override;
   void SetColor(int32_t c) override;
   TOwnerEntity* GetSelectedElements();
+  // The list boxes: several items may be selected, with Shift and Ctrl when
+  // extended, else each click toggling one.
+  bool GetMultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool v);
+  bool GetExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool v);
 
  protected:
   // Whether the fill selects the first item (combo box, list box).
@@ -125,6 +134,8 @@ class TFenraListControl : public TControlTool {
 
  private:
   std::vector<int32_t> items_;  // handles of the items' elements
+  bool multiSelect_ = false;
+  bool extendedSelect_ = true;
 };
 
 class TFenra_ComboBox : public TFenraListControl {
@@ -145,8 +156,6 @@ class TFenra_ListBox : public TFenraListControl {
  public:
   TFenra_ListBox() = default;
   void CreateControl() override;
-  bool ExtendedSelect = true;
-  bool MultiSelect = false;
   std::string OnClickScript;
 };
 
@@ -155,7 +164,6 @@ class TFenra_CheckListBox : public TFenraListControl {
  public:
   TFenra_CheckListBox() = default;
   void CreateControl() override;
-  bool MultiSelect = false;
   std::string OnClickScript;
   // The checked items' elements, in item order; the same list every time.
   TOwnerEntity* GetCheckedElements();
@@ -187,10 +195,12 @@ class TFenra_Edit : public TControlTool {
   void SetText(const std::string& v);
 };
 
-// The check box and the radio button: a caption and a mark.
+// The check box and the radio button: a caption and a mark. A helper of
+// code only, as the list controls' one.
 class TFenraMarkControl : public TControlTool {
-  SULKA_CLASS(TFenraMarkControl, TControlTool)
  public:
+  using TControlTool::TControlTool;
+  using Inherited = TControlTool;
   TFenraMarkControl() = default;
   TControlFont* GetFont() override { return ControlFont(); }
   std::string GetCaption() override;

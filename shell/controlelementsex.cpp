@@ -512,6 +512,7 @@ void TFenra_ListView::SetOnColumnClickScript(const std::string& v) {
 void TFenra_ListView::SetViewStyle(int32_t v) {
   if (v < 0 || v > 3) throw EConvertError("Neplatný způsob zobrazení " + std::to_string(v));
   viewStyle_ = v;
+  if (IControl* c = GetControl()) c->SetViewStyle(v);
 }
 
 bool TFenra_ListView::GetCheckBoxes() {

@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "shell/thematiceditor.h"
 #include "shell/thematicmaps.h"
+#include "shell/windowing.h"
 
 namespace sulka {
 
@@ -37,6 +38,9 @@ TMapManager_Frame::TMapManager_Frame(TMapManagerFrame* tool) : tool_(HandleOf(to
       TElement* t = ElementByHandle(handle);
       if (t) t->SetPropertyText("MapChange", "true");
     };
+    ShellWindowing().OnItemActivated(combo, [handle](int32_t, int32_t) {
+      if (TElement* t = ElementByHandle(handle)) t->SetPropertyText("Setting", "true");
+    });
   }
   if (IControl* b = CreateControlAt(ControlKind::Button, "SpeedButton1", f, 160, 0, 21, 20)) {
     b->SetCaption("...");

@@ -26,6 +26,12 @@ TWatchForm::TWatchForm() : interpreter_(new TCommandLine()) {
     ShellWindowing().OnItemActivated(sg, [this, alive](int32_t, int32_t) {
       if (!alive.expired()) EvaluateAll();
     });
+    // Dragging the first section: the lines' column takes it.
+    sg->OnColumnResized = [this, alive](int32_t column, int32_t width) {
+      if (alive.expired() || column != 0) return;
+      sections_[0] = width;
+      Layout();
+    };
     sg->OnCellEdited = [this, alive](int32_t row, int32_t column) {
       if (alive.expired() || column != 0) return;
       ReportScope reports;
@@ -66,12 +72,13 @@ void TWatchForm::Show() {
   if (IForm* f = Form()) f->SetVisible(true);
 }
 
-// The value column fills what the lines' column leaves, however the window
-// is sized.
+// The columns follow the header's sections: the lines' column its first,
+// the value column its second less the room of the grid's frame.
 void TWatchForm::Layout() {
   IControl* sg = Grid();
   if (!sg) return;
-  sg->SetColumnWidth(1, std::max(kValueWidth - 20, sg->ClientWidth() - sg->ColumnWidth(0)));
+  sg->SetColumnWidth(0, sections_[0]);
+  sg->SetColumnWidth(1, std::max(0, sections_[1] - 20));
 }
 
 void TWatchForm::EvaluateAll() {

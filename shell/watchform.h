@@ -49,6 +49,8 @@ class TWatchForm {
   void EvaluateRow(int32_t row);
   void Layout();
 
+  // The widths of the header's sections "Property" and "Value".
+  int32_t sections_[2] = {kPropertyWidth, kValueWidth};
   IForm* form_ = nullptr;
   ControlRef formRef_;
   OwnedUnlessFreed<TCommandLine> interpreter_;

@@ -28,7 +28,8 @@ class IShellWindowing {
  public:
   virtual ~IShellWindowing() = default;
   // Calls back with the column and row when the user double-clicks an
-  // item of the list or grid or presses Enter on it.
+  // item of the list or grid or presses Enter on it; on a drop-down list,
+  // when the user double-clicks it (row: its selected entry).
   virtual void OnItemActivated(IControl* control, std::function<void(int32_t column, int32_t row)> f) = 0;
   // The menu's items become the context menu of the targets; the menu
   // itself is not shown.

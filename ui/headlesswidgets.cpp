@@ -127,6 +127,7 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     if (kind_ == ControlKind::PageControl || kind_ == ControlKind::ListView) return;  // the pages are its children
     items_ = items;
     marks_.assign(items_.size(), false);
+    selected_.assign(items_.size(), false);
     if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
   }
   bool CheckMarks() const override { return checkMarks_; }
@@ -171,6 +172,24 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
     if (!enabled_ || !checkMarks_ || index < 0 || index >= static_cast<int32_t>(marks_.size())) return;
     marks_[static_cast<size_t>(index)] = !marks_[static_cast<size_t>(index)];
     this->RunOnClickCheck(index);
+  }
+  bool MultiSelect() const override { return multiSelect_; }
+  void SetMultiSelect(bool multi, bool) override {
+    if (kind_ != ControlKind::ListBox || multi == multiSelect_) return;
+    multiSelect_ = multi;
+    selected_.assign(items_.size(), false);
+  }
+  bool ItemSelected(int32_t index) const override {
+    if (!multiSelect_) return IControl::ItemSelected(index);
+    return index >= 0 && index < static_cast<int32_t>(selected_.size()) && selected_[static_cast<size_t>(index)];
+  }
+  void SetItemSelected(int32_t index, bool on) override {
+    if (!multiSelect_) {
+      if (on) SetItemIndex(index);
+      else if (index == itemIndex_) SetItemIndex(-1);
+      return;
+    }
+    if (index >= 0 && index < static_cast<int32_t>(selected_.size())) selected_[static_cast<size_t>(index)] = on;
   }
   int32_t ItemIndex() const override {
     if (kind_ != ControlKind::PageControl) return itemIndex_;
@@ -291,6 +310,9 @@ class HeadlessControlImpl : public Base, public HeadlessTree {
   std::vector<std::string> items_;
   std::vector<bool> marks_;
   bool checkMarks_ = false;
+  // A multi-selection list box's selected items.
+  bool multiSelect_ = false;
+  std::vector<bool> selected_;
   int32_t itemIndex_ = -1;
   int32_t pageIndex_ = 0;
   int32_t minValue_ = INT32_MIN;

@@ -285,6 +285,23 @@ void IControl::SetCell(int32_t row, int32_t column, std::string_view text) {
   SetItems(rows);
 }
 
+void IControl::DragColumn(int32_t column, int32_t width) {
+  if (Kind() != ControlKind::Grid || column < 0 || width < 0) return;
+  SetColumnWidth(column, width);
+  RunOnColumnResized(column, ColumnWidth(column));
+}
+
+void IControl::RunOnColumnResized(int32_t column, int32_t width) {
+  if (!OnColumnResized) return;
+  try {
+    OnColumnResized(column, width);
+  } catch (const std::exception& e) {
+    ReportUnhandledFailure(e.what());
+  } catch (...) {
+    ReportUnhandledFailure("?");
+  }
+}
+
 void IControl::EditCell(int32_t row, int32_t column, std::string_view text) {
   if (!Enabled() || Kind() != ControlKind::Grid) return;
   if (row < 0 || column < 0 || row >= static_cast<int32_t>(Items().size())) return;

@@ -218,6 +218,15 @@ class IControl {
   virtual void SetItems(const std::vector<std::string>& items) = 0;
   virtual int32_t ItemIndex() const = 0;
   virtual void SetItemIndex(int32_t v) = 0;
+  // List boxes: whether the user may select several items, with Shift and
+  // Ctrl (extended) or each click toggling one item. A single-selection
+  // list has its item index as its one selected item; in a multi-selection
+  // list the item index is the focused item only, and the selection is
+  // apart from it. SetItems selects nothing. Other kinds ignore the calls.
+  virtual bool MultiSelect() const { return false; }
+  virtual void SetMultiSelect(bool /*multi*/, bool /*extended*/) {}
+  virtual bool ItemSelected(int32_t index) const { return index >= 0 && index == ItemIndex(); }
+  virtual void SetItemSelected(int32_t /*index*/, bool /*on*/) {}
 
   // List boxes with check marks (a checked list) and list views with check
   // boxes: SetCheckMarks(true) puts a mark before every item (row); SetItems
@@ -289,6 +298,12 @@ class IControl {
   // pixels a character.
   virtual int32_t ColumnWidth(int32_t column) const;
   virtual void SetColumnWidth(int32_t column, int32_t width);
+  // Grids: the user dragged a column's header to a new width; runs once the
+  // column took it. Widths set by calls tell nobody.
+  std::function<void(int32_t column, int32_t width)> OnColumnResized;
+  // The user's drag of a column's header to a width: the column takes it,
+  // then OnColumnResized runs.
+  void DragColumn(int32_t column, int32_t width);
   virtual int32_t ClientWidth() const { return Width(); }
   // Grids: the captions shown above the columns, one per column (none: no
   // caption row of our own). Headless grids keep them.
@@ -336,6 +351,11 @@ class IControl {
   // one as the user would (OnColumnClick, only when they take clicks).
   virtual bool HeaderClickable() const { return headerClickable_; }
   virtual void SetHeaderClickable(bool v) { headerClickable_ = v; }
+  // List views: how the rows show: 0 large icons, 1 small icons, 2 a list
+  // of captions in columns, 3 a report of rows under the column captions
+  // (the default). The other kinds keep the value only.
+  virtual int32_t ViewStyle() const { return viewStyle_; }
+  virtual void SetViewStyle(int32_t style) { viewStyle_ = style; }
   void ClickColumn(int32_t column);
   std::function<void(int32_t column)> OnColumnClick;
 
@@ -381,6 +401,7 @@ class IControl {
   void RunOnChange();
   void RunOnClickCheck(int32_t index);
   void RunOnCellEdited(int32_t row, int32_t column);
+  void RunOnColumnResized(int32_t column, int32_t width);
 
   // Nil once destroyed; what a ControlRef watches.
   std::weak_ptr<void> Life() const { return life_; }
@@ -397,6 +418,7 @@ class IControl {
   int32_t columns_ = 1;
   int32_t barColor_ = 0x800000;
   bool headerClickable_ = false;
+  int32_t viewStyle_ = 3;
 
  public:
 

@@ -1414,7 +1414,9 @@ bool HeldDuringStartUp(int32_t code) {
 void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
   TOldMainTool::HandleMessage(msg, handled);
   if (handled || !msg) return;
-  if (starting_ && HeldDuringStartUp(msg->Message)) {
+  // A step of work that waits for its message (an export's step script)
+  // runs in its place; anything else keeps the order of start-up.
+  if (starting_ && HeldDuringStartUp(msg->Message) && !msg->Awaited) {
     HeldCommand c;
     c.code = msg->Message;
     c.sender = msg->GetSenderHandle();
@@ -1458,9 +1460,12 @@ void TMainTool::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case CodeOf(MessageCode::RemoveDataElement): RemoveDataElement(data); break;
     case CodeOf(MessageCode::RunScriptFile):
       if (auto* t = dynamic_cast<TFenraTextMessage*>(msg)) {
+        // A step script may run inside another script's run: the outer
+        // run's sender is its own again afterwards.
+        const int32_t outer = scriptSender_;
         SetScriptSender(msg->GetSender());
         ExecuteScript(t->Text);
-        scriptSender_ = 0;
+        scriptSender_ = outer;
       }
       break;
     case CodeOf(MessageCode::ChooseStartProject): ChooseStartProject(); break;

@@ -83,23 +83,12 @@ void CopyLinesInto(TEntity* layer, TPolyLineString* into) {
 TRectEntityQTree* AreaTree(TEntity* tool, TEntity* layer, const char* name) {
   auto* tree = FreshChild(tool, new TRectEntityQTree(), name);
   std::vector<TElement*> features;
-  TRectRec box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-               std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
   for (TElement* e : layer->Children()) {
     auto* f = e ? e->As<TGeometryElement>() : nullptr;
     TGeometry* g = f ? f->GetGeometry() : nullptr;
-    if (!g || !g->Is<TAreaElement>()) continue;
-    const TRectangle* r = f->GetRectangle();
-    if (!r || r->GetMinX() > r->GetMaxX() || r->GetMinY() > r->GetMaxY()) continue;
-    box.MinX = std::min(box.MinX, r->GetMinX());
-    box.MinY = std::min(box.MinY, r->GetMinY());
-    box.MaxX = std::max(box.MaxX, r->GetMaxX());
-    box.MaxY = std::max(box.MaxY, r->GetMaxY());
-    features.push_back(f);
+    if (g && g->Is<TAreaElement>()) features.push_back(f);
   }
-  if (features.empty()) return tree;
-  tree->SetRootForBox(box.MinX, box.MinY, box.MaxX, box.MaxY);
-  tree->InsertAllIntoLeaves(features);
+  tree->Fill(features);
   return tree;
 }
 

@@ -190,6 +190,15 @@ void PostText(TElement* from, int32_t code, std::string_view text, TElement* rec
   (new TFenraTextMessage(code, from, receiver, std::string(text)))->Post();
 }
 
+bool RunStepScript(TElement& from, const std::string& script) {
+  const int32_t self = from.Handle();
+  auto* msg = new TFenraTextMessage(CodeOf(MessageCode::RunScriptFile), &from, nullptr, script);
+  msg->Awaited = true;
+  msg->Post();
+  MessagePump().ProcessMessages();
+  return ElementByHandle(self) == &from;
+}
+
 void PostTextToOwners(TElement* from, int32_t code, std::string_view text) {
   for (int i = 0; i < from->GetOwnersCount(); ++i)
     (new TFenraTextMessage(code, from, from->GetOwner(i), std::string(text)))->Post();

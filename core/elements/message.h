@@ -23,6 +23,9 @@ class TFenraMessage : public TElement {
 
   int32_t Message = 0;
   bool KillData = false;
+  // The sender waits for this message while it works (a step of its
+  // work): it is handled in its place, even while the program starts.
+  bool Awaited = false;
   double Time = 0;  // local time, days since 30 December 1899
 
   // Sender, receiver and data are held by handle: a message that outlives
@@ -102,6 +105,11 @@ void SendToOwners(TElement* from, int32_t code, TElement* data);
 void PostToOwners(TElement* from, int32_t code, TElement* data);
 void PostText(TElement* from, int32_t code, std::string_view text, TElement* receiver = nullptr);
 void PostTextToOwners(TElement* from, int32_t code, std::string_view text);
+// Runs a script file as a step of the sender's work (an export's step
+// script): message RunScriptFile, awaited, with the sender as the script's
+// sender, and the messages pending until it has finished. False when the
+// sender was freed meanwhile.
+[[nodiscard]] bool RunStepScript(TElement& from, const std::string& script);
 // Offers the message to each owner until one handles it; an element without
 // owners counts it as handled.
 void HandleByOwners(TElement* from, TFenraMessage*& msg, bool& handled);

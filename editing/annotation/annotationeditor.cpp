@@ -365,27 +365,12 @@ TRectEntityQTree* TGeometryTextAnnotationEditor::BuildTree(const char* name, con
   auto* tree = new TRectEntityQTree();
   tree->SetName(name);
   SetNextElement(tree);
-  bool any = false;
-  TRectRec box{0, 0, -1, -1};
   std::vector<TElement*> valid;
   valid.reserve(entities.size());
-  for (TElement* e : entities) {
-    auto* r = static_cast<TRectEntity*>(e);
-    if (!r->GetIsValid()) continue;
-    valid.push_back(e);
-    if (!any) {
-      box = TRectRec{r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()};
-      any = true;
-    } else {
-      box.MinX = std::min(box.MinX, r->GetMinX());
-      box.MinY = std::min(box.MinY, r->GetMinY());
-      box.MaxX = std::max(box.MaxX, r->GetMaxX());
-      box.MaxY = std::max(box.MaxY, r->GetMaxY());
-    }
-  }
-  if (any) {
-    tree->SetRootForBox(box.MinX, box.MinY, box.MaxX, box.MaxY);
-    tree->InsertAllIntoLeaves(valid);
+  for (TElement* e : entities)
+    if (static_cast<TRectEntity*>(e)->GetIsValid()) valid.push_back(e);
+  if (!valid.empty()) {
+    tree->Fill(valid);
     tree->PrepareWalks();
   }
   EndProgress();

@@ -247,26 +247,11 @@ bool TCreateTextAnnotation::ReanchorLostAnchors(const RunHold& hold) {
   tree->SetName("AQT");
   {
     std::vector<TElement*> entities;
-    TRectRec box{0, 0, -1, -1};
-    bool any = false;
     for (TElement* e : GetInput()->AsEntity()->Children()) {
       auto* rect = e ? e->As<TRectEntity>() : nullptr;
-      if (!rect || !rect->GetIsValid()) continue;
-      if (!any) {
-        box = TRectRec{rect->GetMinX(), rect->GetMinY(), rect->GetMaxX(), rect->GetMaxY()};
-        any = true;
-      } else {
-        box.MinX = std::min(box.MinX, rect->GetMinX());
-        box.MinY = std::min(box.MinY, rect->GetMinY());
-        box.MaxX = std::max(box.MaxX, rect->GetMaxX());
-        box.MaxY = std::max(box.MaxY, rect->GetMaxY());
-      }
-      entities.push_back(e);
+      if (rect && rect->GetIsValid()) entities.push_back(e);
     }
-    if (any) {
-      tree->SetRootForBox(box.MinX, box.MinY, box.MaxX, box.MaxY);
-      tree->InsertAllIntoLeaves(entities);
-    }
+    tree->Fill(entities);
   }
 
   // Held by handle: the window may run between the steps.

@@ -249,11 +249,7 @@ void TCreateParcelModelFromDGN::RunUserDialog() {
     Report("Skript " + UserDialog + " neexistuje, výkres zůstává v souřadnicích souboru", MsgKind::Warning);
     return;
   }
-  const int32_t self = HandleOf(this);
-  const std::string script = UserDialog;
-  PostText(this, MessageCode::RunScriptFile, script);
-  MessagePump().ProcessMessages();
-  if (ElementByHandle(self) != this) return;
+  if (!RunStepScript(*this, UserDialog)) return;
   MessagePump().ProcessMessages();
 }
 

@@ -224,8 +224,7 @@ void TLHCDivider::Run() {
       // an earlier run left a file of that name.
       const std::string written = GetFullBlockName();
       const WrittenState before = WrittenState::Of(ResolvePath(written));
-      PostText(this, MessageCode::RunScriptFile, ExportScript);
-      MessagePump().ProcessMessages();
+      if (!RunStepScript(*this, ExportScript)) return;
       MessagePump().ProcessMessages();
       if (ElementByHandle(self) != this) return;
       const WrittenState after = WrittenState::Of(ResolvePath(written));

@@ -34,21 +34,7 @@ TRectEntityQTree* NewTreeOverLayer(TEntity* layer, std::string_view name) {
   auto* tree = new TRectEntityQTree();
   tree->SetName(name);
   if (!layer) return tree;
-  std::vector<TElement*> boxed;
-  boxed.reserve(static_cast<size_t>(layer->GetCount()));
-  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  for (TElement* c : layer->Children()) {
-    auto* r = c ? c->As<TRectEntity>() : nullptr;
-    if (!r || !(r->GetMinX() <= r->GetMaxX() && r->GetMinY() <= r->GetMaxY())) continue;
-    minX = std::min(minX, r->GetMinX());
-    minY = std::min(minY, r->GetMinY());
-    maxX = std::max(maxX, r->GetMaxX());
-    maxY = std::max(maxY, r->GetMaxY());
-    boxed.push_back(c);
-  }
-  if (boxed.empty()) return tree;
-  tree->SetRootForBox(minX, minY, maxX, maxY);
-  tree->InsertAllIntoLeaves(boxed);
+  tree->Fill(layer->Children());
   return tree;
 }
 

@@ -507,7 +507,10 @@ void TQTree::SetQWidth(int32_t w) {
 void TQTree::MarkMixed() {
   if (mixed_) return;
   mixed_ = true;
-  CellsChanged();
+  // Only a layout of this cell's own tree reads the flag, and every cell a
+  // layout reads counts in its tree's count: a line refused by a leaf of a
+  // tree being built leaves the layouts of all other trees standing.
+  Changed();
 }
 
 void TQTree::NoteInsertion(TElement* e) {
@@ -605,6 +608,33 @@ void TQTree::InsertIntoLeaves(TElement* e) {
 void TQTree::InsertAllIntoLeaves(const std::vector<TElement*>& elements) {
   if (InsertAllAtOnce(elements)) return;
   for (TElement* e : elements) InsertIntoLeaves(e);
+}
+
+void TQTree::Fill(const std::vector<TElement*>& elements) {
+  if (divided_ || !children_.empty() || FindOwnerByClass(TQTree::StaticClass())) {
+    for (TElement* e : elements) AddElement(e);
+    return;
+  }
+  std::vector<TElement*> boxed;
+  boxed.reserve(elements.size());
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TRectRec all{kInf, kInf, -kInf, -kInf};
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) continue;
+    all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
+           std::max(all.MaxY, b.MaxY)};
+    boxed.push_back(e);
+  }
+  if (boxed.empty()) return;
+  // As AddElement sizes or grows the root for one box, here for all of them.
+  if (side_ == 0)
+    SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
+  else
+    Grow(all);
+  InsertAllIntoLeaves(boxed);
 }
 
 namespace {
@@ -1344,7 +1374,11 @@ void TQTree::PutElement(int index, TElement* e) {
 }
 void TQTree::FreeAll() {
   inStep_ = false;
-  ChangedPast();
+  // A cell being freed takes its records and its tree's layout with it, and
+  // a cell held by another tree has told that tree as it left it: counted as
+  // a change past every tree, each tree freed would send every other tree's
+  // queries through its cells until its layout was made again.
+  if (!IsBeingFreed()) ChangedPast();
   TRectEntity::FreeAll();
 }
 void TQTree::SetNextElement(TElement* e) {
@@ -2098,15 +2132,16 @@ void TAddEntityToQTree::DoIt() {
   StartProgress("Tvorba QTree", 0, last);
   if (!lookUp()) return;
   ProgressText("Bude se ukládat " + IntToStr(input->GetCount()) + " elementů");
-  const int step = std::max(last / 30, 10);
   ThrottledPump pump;
-  for (int i = 0; i <= last && i < input->GetCount(); ++i) {
-    if (auto* re = input->GetElement(i)->As<TRectEntity>()) tree->SetNextRectEntity(re);
-    if (i % step == 0) {
-      SetProgress(i);
-      if (pump.Pump() && !lookUp()) return;
-    }
-  }
+  // The layer's elements are gathered and placed in one go, with no window
+  // message in between that could free one of them: placed at once, a
+  // layer's index costs a fraction of inserting element after element.
+  std::vector<TElement*> entities;
+  entities.reserve(static_cast<size_t>(input->GetCount()));
+  for (TElement* e : input->Children())
+    if (e && e->Is<TRectEntity>()) entities.push_back(e);
+  tree->Fill(entities);
+  SetProgress(last);
   // The first snap or pick on the new tree answers at once.
   tree->PrepareWalks();
   ProgressText("OK.");

@@ -101,6 +101,12 @@ class TQTree : public TRectEntity {
   // every element is placed once, instead of moving through each leaf that
   // would divide on the way.
   void InsertAllIntoLeaves(const std::vector<TElement*>& elements);
+  // Indexes a layer's elements. Into an empty root the root is first sized
+  // for all their boxes together and they are placed at once, as inserting
+  // them one by one into that root would place them; into a tree that
+  // already holds elements they go one by one (AddElement). An element
+  // without a valid box is not indexed.
+  void Fill(const std::vector<TElement*>& elements);
   void InsertBox(TElement* e, const TRectRec& box);
   // Sizes an empty root so that it covers the box.
   void SetRootForBox(double minX, double minY, double maxX, double maxY);

@@ -33,9 +33,13 @@ constexpr uint8_t kDefaultMaxBlack = 239;
 // would have at the raster's pixel size.
 constexpr double kScreenPixelsPerMetre = 96 / 0.0254;
 
+// Whole pixels of that size covering the extent: a part of a pixel makes
+// one more, and the raster grows to it (a quotient a rounding error away
+// from a whole number is that number).
 int32_t PixelCount(double extent, double size) {
   if (!(size > 0) || !std::isfinite(size) || !std::isfinite(extent)) return 0;
-  const double n = std::round(extent / size);
+  const double q = extent / size;
+  const double n = std::fabs(q - std::round(q)) < 1e-6 ? std::round(q) : std::ceil(q);
   if (!(n >= 0)) return 0;
   return n > double(INT32_MAX) ? INT32_MAX : int32_t(n);
 }
@@ -291,8 +295,9 @@ void TMavRaster_Device::EndDrawing() {
   GeoTiffOrigin place;
   place.MinX = r.MinX;
   place.MaxY = r.MaxY;
-  place.PixelWidth = (r.MaxX - r.MinX) / RAS_Width;
-  place.PixelHeight = (r.MaxY - r.MinY) / RAS_Height;
+  // The pixel asked for is the pixel written, not a quotient near it.
+  place.PixelWidth = pixelSizeY_ > 0 ? pixelSizeY_ : (r.MaxX - r.MinX) / RAS_Width;
+  place.PixelHeight = pixelSizeX_ > 0 ? pixelSizeX_ : (r.MaxY - r.MinY) / RAS_Height;
   GeoTiffRowWriter out(RAS_FileName, RAS_Width, RAS_Height, OneBit(), RAS_Compress, place);
   const size_t rowBytes = row_.size();
   const int32_t step = std::max(1, RAS_Height / 100);
@@ -382,6 +387,14 @@ bool TRasTest::Export() {
     d->RAS_dY = r.MaxX - r.MinX;
     d->SetRAS_PixelSizeX(PixelSizeV);
     d->SetRAS_PixelSizeY(PixelSizeH);
+    // The pixels keep the size asked for: the area grows right and down to
+    // whole pixels from its top left corner.
+    if (d->RAS_Height > 0 && d->RAS_Width > 0) {
+      r.MinY = r.MaxY - d->RAS_Height * PixelSizeV;
+      r.MaxX = r.MinX + d->RAS_Width * PixelSizeH;
+      d->RAS_dX = r.MaxY - r.MinY;
+      d->RAS_dY = r.MaxX - r.MinX;
+    }
     d->RAS_TYP = Rastyp;
     if (MaxBlack == 0) MaxBlack = kDefaultMaxBlack;
     d->MaxBlack = MaxBlack;

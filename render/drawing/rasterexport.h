@@ -40,10 +40,11 @@ class TMavRaster_Device : public TDevice {
   int32_t RAS_Width = 0, RAS_Height = 0;
   double RAS_X1 = 0, RAS_Y1 = 0, RAS_dX = 0, RAS_dY = 0;
   double GetRAS_PixelSizeX() const { return pixelSizeX_; }
-  // Sets RAS_Height to RAS_dX / size, rounded.
+  // Sets RAS_Height to the whole pixels of that size RAS_dX needs (a part
+  // of a pixel makes one more).
   void SetRAS_PixelSizeX(double size);
   double GetRAS_PixelSizeY() const { return pixelSizeY_; }
-  // Sets RAS_Width to RAS_dY / size, rounded.
+  // Sets RAS_Width likewise from RAS_dY.
   void SetRAS_PixelSizeY(double size);
   // 0: one bit a pixel, a set bit white; else three bytes a pixel.
   int32_t RAS_TYP = 0;

@@ -20,46 +20,19 @@ namespace {
 
 const ZofNodeFactory* gDebugNodes = nullptr;
 
-using zofcompile::kNameLength;
 using zofcompile::kScopeNames;
 using zofcompile::NameKey;
 using zofcompile::Unquoted;
 
-// The compiler of the program, its declarations and its statements.
-class Parser : public TWithExprCompiler {
+// The whole program: PROGRAM name; {declaration;} BEGIN {statement;} END.
+// A declaration whose heading is PROGRAM, whose scope is the program's.
+class ProgramRule : public TFuncDeclarationCompiler {
  public:
-  Parser(ZofCompileState& state, const ZofNodeFactory& nodes) : TWithExprCompiler(state), nodes_(nodes) {}
+  using TFuncDeclarationCompiler::TFuncDeclarationCompiler;
   Owned<TZofProgram> Program();
-
- private:
-  using Line = Owned<TZofLine>;
-
-  // Rules.
-  Owned<TZofProc> Declaration();
-  void Body(TZofBlock* block);
-  Line Statement();
-  Line Block();
-  Line If();
-  Line While();
-  Line Repeat();
-  Line Case();
-  Line For();
-  Line Try();
-  Owned<TZofOperator> Expression() { return ExpressionCompiler().Compile(); }
-  // Simple statements: declarations, assignments and calls.
-  TOtherCompiler& OtherCompiler() {
-    if (!other_) other_ = std::make_unique<TOtherCompiler>(State(), nodes_);
-    return *other_;
-  }
-
-  const ZofNodeFactory& nodes_;
-  std::unique_ptr<TOtherCompiler> other_;
 };
 
-// ---------------------------------------------------------------------------
-// Program, procedures and blocks
-
-Owned<TZofProgram> Parser::Program() {
+Owned<TZofProgram> ProgramRule::Program() {
   st_.scopes.clear();
   st_.procs.clear();
   if (Next() != zoftok::Program) After(zoferr::kExpected, "PROGRAM");
@@ -71,16 +44,7 @@ Owned<TZofProgram> Parser::Program() {
   lx_.StartProgress("Compiling: " + name, 0, lx_.LineCount());
   if (Next() != zoftok::Semicolon) AtToken(zoferr::kExpected, ";");
   OpenProgramScope(program.get());
-  int t = Next();
-  while (t == zoftok::Function || t == zoftok::Procedure) {
-    lx_.PushBack();
-    program->AddSubProc(Declaration().release());
-    if (Next() != zoftok::Semicolon) After(zoferr::kExpected, ";");
-    t = Next();
-  }
-  if (t != zoftok::Begin) AtToken(zoferr::kExpected, "BEGIN");
-  program->SetLineNum(lx_.GetRealLine());
-  Body(program.get());
+  DeclarationsAndBody(program.get());
   if (lx_.CurrentChar() != '.') After(zoferr::kExpected, ".");
   Next();
   if (Next() != zoftok::EndOfText) AtToken(zoferr::kExpected, "konec souboru");
@@ -88,16 +52,70 @@ Owned<TZofProgram> Parser::Program() {
   return program;
 }
 
-void Parser::Body(TZofBlock* block) {
-  for (;;) {
-    if (Next() == zoftok::End) return;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Procedures and functions
+
+TFuncDeclarationCompiler::~TFuncDeclarationCompiler() = default;
+
+TFuncDeclarationCompiler& TFuncDeclarationCompiler::DeclarationCompiler() {
+  if (!nested_) nested_ = std::make_unique<TFuncDeclarationCompiler>(State(), nodes_);
+  return *nested_;
+}
+
+TCommandCompiler& TFuncDeclarationCompiler::CommandCompiler() {
+  if (!command_) command_ = std::make_unique<TCommandCompiler>(State(), nodes_);
+  return *command_;
+}
+
+void TFuncDeclarationCompiler::DeclarationsAndBody(TZofProc* node) {
+  int t = Next();
+  while (t == zoftok::Function || t == zoftok::Procedure) {
     lx_.PushBack();
-    block->AddLine(Statement().release());
-    if (Next() != zoftok::Semicolon) AtToken(zoferr::kExpected, ";");
+    node->AddSubProc(DeclarationCompiler().Compile().release());
+    if (Next() != zoftok::Semicolon) After(zoferr::kExpected, ";");
+    t = Next();
+  }
+  if (t != zoftok::Begin) AtToken(zoferr::kExpected, "BEGIN");
+  node->SetLineNum(lx_.GetRealLine());
+  CommandCompiler().CompileLines(node, zoftok::End);
+}
+
+void TFuncDeclarationCompiler::Parameters(std::vector<TVarCompileInfo>& records) {
+  for (;;) {
+    const bool byRef = Next() == zoftok::Var;
+    if (!byRef) lx_.PushBack();
+    const size_t first = records.size();
+    for (;;) {
+      std::string param;
+      if (Next(param) != zoftok::Identifier) AtToken(zoferr::kExpected, "identifikátor proměnné");
+      const std::string pkey = NameKey(param);
+      for (const TVarCompileInfo& p : records)
+        if (p.Name == pkey) AtToken(zoferr::kIdentifierUsed);
+      // A heading of more parameters than a scope holds names is refused.
+      if (records.size() >= kScopeNames) AtToken(zoferr::kTooManyParams);
+      records.push_back({pkey, byRef, 0, TType::_Integer, {}});
+      const int t = Next();
+      if (t == zoftok::Comma) continue;
+      if (t == zoftok::Colon) break;
+      AtToken(zoferr::kExpected, ":");
+    }
+    TType type{};
+    std::string typeName;
+    if (!ReadType(Next(), type, typeName)) AtToken(zoferr::kExpected, "identifikátor typu");
+    for (size_t i = first; i < records.size(); ++i) {
+      records[i].VarType = type;
+      records[i].TypeName = typeName;
+    }
+    const int t = Next();
+    if (t == zoftok::Semicolon) continue;
+    if (t == zoftok::RParen) return;
+    AtToken(zoferr::kExpected, ")");
   }
 }
 
-Owned<TZofProc> Parser::Declaration() {
+Owned<TZofProc> TFuncDeclarationCompiler::Compile() {
   const int kind = Next();
   if (kind != zoftok::Function && kind != zoftok::Procedure) AtToken(zoferr::kExpected, "PROCEDURE nebo FUNCTION");
   const bool function = kind == zoftok::Function;
@@ -106,88 +124,57 @@ Owned<TZofProc> Parser::Declaration() {
   const std::string key = AsciiUpperCase(name);
   if (IsProcName(key)) After(zoferr::kIdentifierUsed);
   // Known at once, so that the body may call the procedure itself.
-  st_.procs.push_back(std::make_unique<ZofProcHeader>());
-  ZofProcHeader& header = *st_.procs.back();
-  header.name = key;
-  header.function = function;
+  TFuncHeaderInfo* funcHeader = nullptr;
+  if (function) {
+    auto h = std::make_unique<TFuncHeaderInfo>();
+    funcHeader = h.get();
+    st_.procs.push_back(std::move(h));
+  } else {
+    st_.procs.push_back(std::make_unique<TProcHeaderInfo>());
+  }
+  TProcHeaderInfo& header = *st_.procs.back();
+  header.Name = key;
   const size_t known = st_.procs.size();
   Owned<TZofProc> node(function ? nodes_.NewFunc() : nodes_.NewProc());
   node->SetName(name);
   node->SetStack(st_.stack);
-  header.node = node.get();
+  header.Proc = node.get();
 
-  std::vector<ZofParam> records;
+  std::vector<TVarCompileInfo> records;
   if (function) records.push_back({"RESULT", false, 0, TType::_Integer, {}});
-  int t = Next();
-  if (t == zoftok::LParen) {
-    t = Next();
-    if (t != zoftok::RParen) {
+  if (Next() == zoftok::LParen) {
+    if (Next() != zoftok::RParen) {
       lx_.PushBack();
-      for (;;) {
-        bool byRef = Next() == zoftok::Var;
-        if (!byRef) lx_.PushBack();
-        const size_t first = records.size();
-        for (;;) {
-          std::string param;
-          if (Next(param) != zoftok::Identifier) AtToken(zoferr::kExpected, "identifikátor proměnné");
-          const std::string pkey = NameKey(param);
-          for (const ZofParam& p : records)
-            if (p.name == pkey) AtToken(zoferr::kIdentifierUsed);
-          // A heading of more parameters than a scope holds names is refused.
-          if (records.size() >= kScopeNames) AtToken(zoferr::kTooManyParams);
-          records.push_back({pkey, byRef, 0, TType::_Integer, {}});
-          t = Next();
-          if (t == zoftok::Comma) continue;
-          if (t == zoftok::Colon) break;
-          AtToken(zoferr::kExpected, ":");
-        }
-        TType type{};
-        std::string typeName;
-        if (!ReadType(Next(), type, typeName)) AtToken(zoferr::kExpected, "identifikátor typu");
-        for (size_t i = first; i < records.size(); ++i) {
-          records[i].type = type;
-          records[i].typeName = typeName;
-        }
-        t = Next();
-        if (t == zoftok::Semicolon) continue;
-        if (t == zoftok::RParen) break;
-        AtToken(zoferr::kExpected, ")");
-      }
+      Parameters(records);
     }
   } else {
     lx_.PushBack();
   }
   if (function) {
     if (Next() != zoftok::Colon) AtToken(zoferr::kExpected, ":");
-    if (!ReadType(Next(), records[0].type, records[0].typeName)) AtToken(zoferr::kExpected, "identifikátor typu");
+    if (!ReadType(Next(), records[0].VarType, records[0].TypeName)) AtToken(zoferr::kExpected, "identifikátor typu");
+    funcHeader->ResultType = records[0].VarType;
+    funcHeader->ResultTypeName = records[0].TypeName;
   }
   if (Next() != zoftok::Semicolon) AtToken(zoferr::kExpected, ";");
 
   // The frame: by-reference parameters first, then RESULT and the values.
-  PushScope(node.get(), true);
+  TProcInfo& scope = PushScope<TProcInfo>(node.get());
   int index = 0;
   for (int pass = 0; pass < 2; ++pass)
-    for (ZofParam& p : records) {
-      if (p.byRef != (pass == 0)) continue;
-      p.frameIndex = index++;
-      node->DeclareVar(p.type, p.typeName, p.byRef ? p.name + "+" : p.name);
-      TopScope().names.push_back(p.name);
-      if (p.byRef) ++TopScope().refCount;
+    for (TVarCompileInfo& p : records) {
+      if (p.ByRef != (pass == 0)) continue;
+      p.FrameIndex = index++;
+      node->DeclareVar(p.VarType, p.TypeName, p.ByRef ? p.Name + "+" : p.Name);
+      scope.Names.push_back(p.Name);
+      if (p.ByRef) ++scope.RefCount;
     }
-  node->RefCount = TopScope().refCount;
-  for (const ZofParam& p : records)
-    if (!(function && &p == &records[0])) header.params.push_back(p);
+  node->RefCount = scope.RefCount;
+  // A caller passes the real parameters only.
+  for (const TVarCompileInfo& p : records)
+    if (!(function && &p == &records[0])) header.Params.push_back(p);
 
-  t = Next();
-  while (t == zoftok::Function || t == zoftok::Procedure) {
-    lx_.PushBack();
-    node->AddSubProc(Declaration().release());
-    if (Next() != zoftok::Semicolon) After(zoferr::kExpected, ";");
-    t = Next();
-  }
-  if (t != zoftok::Begin) AtToken(zoferr::kExpected, "BEGIN");
-  node->SetLineNum(lx_.GetRealLine());
-  Body(node.get());
+  DeclarationsAndBody(node.get());
   EndBlock();
   // Procedures declared inside are known only inside.
   st_.procs.resize(known);
@@ -197,42 +184,71 @@ Owned<TZofProc> Parser::Declaration() {
 // ---------------------------------------------------------------------------
 // Statements
 
-Parser::Line Parser::Statement() {
+TCommandCompiler::~TCommandCompiler() = default;
+
+Owned<TZofLine> TCommandCompiler::Compile() {
   const int t = Next();
   Level level(*this);
   switch (t) {
-    case zoftok::Begin: lx_.PushBack(); return Block();
-    case zoftok::If: return If();
-    case zoftok::Case: return Case();
-    case zoftok::While: return While();
-    case zoftok::Repeat: return Repeat();
-    case zoftok::For: return For();
-    case zoftok::Try: return Try();
+    case zoftok::Begin: lx_.PushBack(); return BeginCompiler().Compile();
+    case zoftok::If: lx_.PushBack(); return IfCompiler().Compile();
+    case zoftok::Case: lx_.PushBack(); return CaseCompiler().Compile();
+    case zoftok::While: lx_.PushBack(); return WhileCompiler().Compile();
+    case zoftok::Repeat: lx_.PushBack(); return RepeatCompiler().Compile();
+    case zoftok::For: lx_.PushBack(); return ForCompiler().Compile();
+    case zoftok::Try: lx_.PushBack(); return TryCompiler().Compile();
     case zoftok::Semicolon: lx_.PushBack(); return nullptr;
     case zoftok::EndOfText: AtToken(zoferr::kUnexpectedEnd);
     default: lx_.PushBack(); return OtherCompiler().Compile();
   }
 }
 
-Parser::Line Parser::Block() {
-  if (Next() != zoftok::Begin) AtToken(zoferr::kExpected, "BEGIN");
+void TCommandCompiler::CompileLines(TZofBlock* block, int closing) {
+  for (;;) {
+    if (Next() == closing) return;
+    lx_.PushBack();
+    block->AddLine(Compile().release());
+    if (Next() != zoftok::Semicolon) AtToken(zoferr::kExpected, ";");
+  }
+}
+
+TLineCompiler::~TLineCompiler() = default;
+
+TCommandCompiler& TLineCompiler::CommandCompiler() {
+  if (!command_) command_ = std::make_unique<TCommandCompiler>(State(), nodes_);
+  return *command_;
+}
+
+void TLineCompiler::Keyword(int token, std::string_view text) {
+  if (Next() != token) AtToken(zoferr::kExpected, text);
+}
+
+Owned<TZofOperator> TLineCompiler::Condition(int then, std::string_view thenText) {
+  Owned<TZofOperator> condition = ExpressionCompiler().Compile();
+  const int t = Next();
+  if (!(TZofOperator::FlagsOf(condition.get()) & kZofBoolean)) AtToken(zoferr::kExpected, "logický výraz");
+  if (t != then) AtToken(zoferr::kExpected, thenText);
+  return condition;
+}
+
+Owned<TZofLine> TLineCompiler::Statement() { return CommandCompiler().Compile(); }
+
+Owned<TZofLine> TBeginCompiler::Compile() {
+  Keyword(zoftok::Begin, "BEGIN");
   Owned<TZofBlock> node(nodes_.NewBlock());
   node->SetLineNum(lx_.GetRealLine());
   node->SetStack(st_.stack);
-  PushScope(node.get(), false);
-  Body(node.get());
+  PushScope(node.get());
+  CommandCompiler().CompileLines(node.get(), zoftok::End);
   EndBlock();
   return node;
 }
 
-Parser::Line Parser::If() {
+Owned<TZofLine> TIfCompiler::Compile() {
+  Keyword(zoftok::If, "IF");
   Owned<TIfLine> node(nodes_.NewIf());
   node->SetLineNum(lx_.GetRealLine());
-  Owned<TZofOperator> condition = Expression();
-  const int t = Next();
-  if (!(TZofOperator::FlagsOf(condition.get()) & kZofBoolean)) AtToken(zoferr::kExpected, "logický výraz");
-  if (t != zoftok::Then) AtToken(zoferr::kExpected, "THEN");
-  node->SetCondition(condition.release());
+  node->SetCondition(Condition(zoftok::Then, "THEN").release());
   node->SetThenLine(Statement().release());
   const int after = Next();
   if (after == zoftok::Else) node->SetElseLine(Statement().release());
@@ -241,29 +257,23 @@ Parser::Line Parser::If() {
   return node;
 }
 
-Parser::Line Parser::While() {
+Owned<TZofLine> TWhileCompiler::Compile() {
+  Keyword(zoftok::While, "WHILE");
   Owned<TWhileLine> node(nodes_.NewWhile());
   node->SetLineNum(lx_.GetRealLine());
-  Owned<TZofOperator> condition = Expression();
-  const int t = Next();
-  if (!(TZofOperator::FlagsOf(condition.get()) & kZofBoolean)) AtToken(zoferr::kExpected, "logický výraz");
-  if (t != zoftok::Do) AtToken(zoferr::kExpected, "DO");
-  node->SetCondition(condition.release());
+  node->SetCondition(Condition(zoftok::Do, "DO").release());
   node->SetBody(Statement().release());
   return node;
 }
 
-Parser::Line Parser::Repeat() {
+Owned<TZofLine> TRepeatCompiler::Compile() {
+  Keyword(zoftok::Repeat, "REPEAT");
   Owned<TRepeatline> node(nodes_.NewRepeat());
   node->SetLineNum(lx_.GetRealLine());
   node->SetStack(st_.stack);
-  for (;;) {
-    if (Next() == zoftok::Until) break;
-    lx_.PushBack();
-    node->AddLine(Statement().release());
-    if (Next() != zoftok::Semicolon) AtToken(zoferr::kExpected, ";");
-  }
-  Owned<TZofOperator> condition = Expression();
+  CommandCompiler().CompileLines(node.get(), zoftok::Until);
+  Owned<TZofOperator> condition = ExpressionCompiler().Compile();
+  // The token after the condition belongs to the enclosing rule.
   Next();
   lx_.PushBack();
   if (!(TZofOperator::FlagsOf(condition.get()) & kZofBoolean)) AtToken(zoferr::kExpected, "logický výraz");
@@ -271,10 +281,34 @@ Parser::Line Parser::Repeat() {
   return node;
 }
 
-Parser::Line Parser::Case() {
+ZofValue TCaseCompiler::Label(int token, const std::string& text) const {
+  ZofValue label;
+  switch (token) {
+    case zoftok::True: label.SetBoolean(true); break;
+    case zoftok::False: label.SetBoolean(false); break;
+    case zoftok::IntegerLiteral: {
+      int32_t v = 0;
+      if (!TryStrToIntVal(text, v)) AtToken(zoferr::kTypeMismatch);
+      label.SetInteger(v);
+      break;
+    }
+    case zoftok::FloatLiteral: {
+      double v = 0;
+      if (!TextToFloat(text, v, '.') || !std::isfinite(v)) AtToken(zoferr::kTypeMismatch);
+      label.SetFloat(v);
+      break;
+    }
+    case zoftok::StringLiteral: label.SetString(Unquoted(text)); break;
+    default: AtToken(zoferr::kExpected, "konstantu");
+  }
+  return label;
+}
+
+Owned<TZofLine> TCaseCompiler::Compile() {
+  Keyword(zoftok::Case, "CASE");
   Owned<TCaseLine> node(nodes_.NewCase());
   node->SetLineNum(lx_.GetRealLine());
-  Owned<TZofOperator> selector = Expression();
+  Owned<TZofOperator> selector = ExpressionCompiler().Compile();
   int t = Next();
   constexpr uint8_t kSelectable = kZofChar | kZofInteger | kZofBoolean | kZofString | kZofFloat;
   if (!(TZofOperator::FlagsOf(selector.get()) & kSelectable)) AtToken(zoferr::kBadType);
@@ -288,32 +322,15 @@ Parser::Line Parser::Case() {
       node->SetElseLine(Statement().release());
       break;
     }
-    ZofValue label;
-    switch (t) {
-      case zoftok::True: label.SetBoolean(true); break;
-      case zoftok::False: label.SetBoolean(false); break;
-      case zoftok::IntegerLiteral: {
-        int32_t v = 0;
-        if (!TryStrToIntVal(text, v)) AtToken(zoferr::kTypeMismatch);
-        label.SetInteger(v);
-        break;
-      }
-      case zoftok::FloatLiteral: {
-        double v = 0;
-        if (!TextToFloat(text, v, '.') || !std::isfinite(v)) AtToken(zoferr::kTypeMismatch);
-        label.SetFloat(v);
-        break;
-      }
-      case zoftok::StringLiteral: label.SetString(Unquoted(text)); break;
-      default: AtToken(zoferr::kExpected, "konstantu");
-    }
+    const ZofValue label = Label(t, text);
     if (Next() != zoftok::Colon) AtToken(zoferr::kExpected, ":");
     node->AddBranch(label, Statement().release());
   }
   return node;
 }
 
-Parser::Line Parser::For() {
+Owned<TZofLine> TForCompiler::Compile() {
+  Keyword(zoftok::For, "FOR");
   Owned<TForLine> node(nodes_.NewFor());
   node->SetLineNum(lx_.GetRealLine());
   std::string name;
@@ -326,12 +343,12 @@ Parser::Line Parser::For() {
   if (var->Is<TCalledVariable>()) AtToken(zoferr::kByRefVariable);
   if (Next() != zoftok::Assign) AtToken(zoferr::kExpected, ":=");
   const uint8_t want = type == TType::_Char ? kZofChar : kZofIntegral;
-  Owned<TZofOperator> from = Expression();
+  Owned<TZofOperator> from = ExpressionCompiler().Compile();
   int t = Next();
   if (!(TZofOperator::FlagsOf(from.get()) & want)) AtToken(zoferr::kTypeMismatch);
   if (t != zoftok::To && t != zoftok::Downto) AtToken(zoferr::kExpected, "TO(DOWNTO)");
   node->Ascending = t == zoftok::To;
-  Owned<TZofOperator> to = Expression();
+  Owned<TZofOperator> to = ExpressionCompiler().Compile();
   t = Next();
   if (!(TZofOperator::FlagsOf(to.get()) & want)) AtToken(zoferr::kTypeMismatch);
   if (t != zoftok::Do) AtToken(zoferr::kExpected, "DO");
@@ -342,15 +359,14 @@ Parser::Line Parser::For() {
   return node;
 }
 
-Parser::Line Parser::Try() {
+Owned<TZofLine> TTryCompiler::Compile() {
+  Keyword(zoftok::Try, "TRY");
   Owned<TProtectBlock> node(nodes_.NewTry());
   node->SetLineNum(lx_.GetRealLine());
   node->SetStack(st_.stack);
-  Body(node.get());
+  CommandCompiler().CompileLines(node.get(), zoftok::End);
   return node;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Simple statements
@@ -387,19 +403,19 @@ Owned<TZofLine> TOtherCompiler::Compile() {
       std::vector<std::string> keys;
       auto add = [&](const std::string& n) {
         const std::string k = NameKey(n);
-        for (const std::string& have : TopScope().names)
+        for (const std::string& have : TopScope().Names)
           if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
         for (const std::string& have : keys)
           if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
-        if (TopScope().names.size() + keys.size() >= kScopeNames) AtToken(zoferr::kPropertyGiven);
+        if (TopScope().Names.size() + keys.size() >= kScopeNames) AtToken(zoferr::kPropertyGiven);
         keys.push_back(k);
       };
       // The first name's check points at the statement start.
       {
         const std::string k = NameKey(name);
-        for (const std::string& have : TopScope().names)
+        for (const std::string& have : TopScope().Names)
           if (have == k) throw TCompilerError(zoferr::kVariableExists, "", startLine, startPos);
-        if (TopScope().names.size() >= kScopeNames)
+        if (TopScope().Names.size() >= kScopeNames)
           throw TCompilerError(zoferr::kPropertyGiven, "", startLine, startPos);
         keys.push_back(k);
       }
@@ -495,8 +511,8 @@ void TProgramCompiler::DoIt() {
   lexer->SetLines(lines_);
   const ZofNodeFactory& nodes = DebugMode && gDebugNodes ? *gDebugNodes : PlainZofNodes();
   ZofCompileState state(*lexer);
-  Parser parser(state, nodes);
-  SetOutput(parser.Program().release());
+  ProgramRule program(state, nodes);
+  SetOutput(program.Program().release());
 }
 
 Owned<TZofProgram> CompileZofProgram(const std::vector<std::string>& lines, bool debugMode) {

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/tools/tool.h"
@@ -48,6 +49,8 @@ class ZofNodeFactory {
   virtual TProtectBlock* NewTry() const { return new TProtectBlock(); }
 };
 
+class TCommandCompiler;
+
 // Simple statements: variable declarations, assignments and calls.
 class TOtherCompiler : public TWithExprCompiler {
  public:
@@ -65,6 +68,154 @@ class TOtherCompiler : public TWithExprCompiler {
   const ZofNodeFactory& nodes_;
   std::unique_ptr<TTermCompiler> term_;
   std::unique_ptr<TFuncCallerCompiler> caller_;
+};
+
+// The base of the compilers of the statements that begin with a keyword.
+// Each reads its keyword again (the statement compiler gives it back) and
+// asks its statement compiler for the statements nested in it.
+class TLineCompiler : public TWithExprCompiler {
+ public:
+  TLineCompiler(ZofCompileState& state, const ZofNodeFactory& nodes) : TWithExprCompiler(state), nodes_(nodes) {}
+  ~TLineCompiler() override;
+  virtual Owned<TZofLine> Compile() = 0;
+  TCommandCompiler& CommandCompiler();
+
+ protected:
+  // Reads the keyword that chose this compiler.
+  void Keyword(int token, std::string_view text);
+  // A condition, which must be able to be Boolean, and the keyword after it.
+  Owned<TZofOperator> Condition(int then, std::string_view thenText);
+  Owned<TZofLine> Statement();
+
+  const ZofNodeFactory& nodes_;
+
+ private:
+  std::unique_ptr<TCommandCompiler> command_;
+};
+
+// BEGIN {statement ;} END: a block with a scope of its own.
+class TBeginCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// IF condition THEN statement [ELSE statement]; ELSE follows its THEN
+// statement without a ";".
+class TIfCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// WHILE condition DO statement.
+class TWhileCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// REPEAT {statement ;} UNTIL condition, without a scope of its own.
+class TRepeatCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// CASE selector OF {constant : statement} (END | ELSE statement).
+class TCaseCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+
+ private:
+  // The label of a branch from its constant token.
+  ZofValue Label(int token, const std::string& text) const;
+};
+
+// FOR variable := expression (TO | DOWNTO) expression DO statement, over a
+// Char or Integer variable.
+class TForCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// TRY {statement ;} END, without a scope of its own.
+class TTryCompiler : public TLineCompiler {
+ public:
+  using TLineCompiler::TLineCompiler;
+  Owned<TZofLine> Compile() override;
+};
+
+// A statement, chosen by its first token; its compilers are made on first
+// use, once per statement compiler.
+class TCommandCompiler : public TCompiler {
+ public:
+  TCommandCompiler(ZofCompileState& state, const ZofNodeFactory& nodes) : TCompiler(state), nodes_(nodes) {}
+  ~TCommandCompiler() override;
+  // The statement's node; nil for an empty statement and a declaration
+  // without a value.
+  Owned<TZofLine> Compile();
+  // Statements, each followed by ";", until the closing token, as the
+  // block's lines.
+  void CompileLines(TZofBlock* block, int closing);
+
+  TForCompiler& ForCompiler() { return Sub(for_); }
+  TIfCompiler& IfCompiler() { return Sub(if_); }
+  TWhileCompiler& WhileCompiler() { return Sub(while_); }
+  TRepeatCompiler& RepeatCompiler() { return Sub(repeat_); }
+  TCaseCompiler& CaseCompiler() { return Sub(case_); }
+  TTryCompiler& TryCompiler() { return Sub(try_); }
+  TBeginCompiler& BeginCompiler() { return Sub(begin_); }
+  TOtherCompiler& OtherCompiler() { return Sub(other_); }
+
+ private:
+  template <class C>
+  C& Sub(std::unique_ptr<C>& slot) {
+    if (!slot) slot = std::make_unique<C>(State(), nodes_);
+    return *slot;
+  }
+
+  const ZofNodeFactory& nodes_;
+  std::unique_ptr<TForCompiler> for_;
+  std::unique_ptr<TIfCompiler> if_;
+  std::unique_ptr<TWhileCompiler> while_;
+  std::unique_ptr<TRepeatCompiler> repeat_;
+  std::unique_ptr<TCaseCompiler> case_;
+  std::unique_ptr<TTryCompiler> try_;
+  std::unique_ptr<TBeginCompiler> begin_;
+  std::unique_ptr<TOtherCompiler> other_;
+};
+
+// A procedure or function declaration:
+//   (FUNCTION | PROCEDURE) name [( [group {; group}] )] [: type] ;
+//   {declaration ;} BEGIN {statement ;} END
+// where a group is [VAR] name {, name} : type. Its header is known from
+// its name on, so the body may call it; the procedures declared inside it
+// are known only inside.
+class TFuncDeclarationCompiler : public TWithExprCompiler {
+ public:
+  TFuncDeclarationCompiler(ZofCompileState& state, const ZofNodeFactory& nodes)
+      : TWithExprCompiler(state), nodes_(nodes) {}
+  ~TFuncDeclarationCompiler() override;
+  Owned<TZofProc> Compile();
+  TFuncDeclarationCompiler& DeclarationCompiler();
+  TCommandCompiler& CommandCompiler();
+
+ protected:
+  // The declarations while FUNCTION or PROCEDURE follows, as the node's
+  // sub-procedures, then BEGIN and the body up to END.
+  void DeclarationsAndBody(TZofProc* node);
+
+  const ZofNodeFactory& nodes_;
+
+ private:
+  // The parameter list after "(", up to ")".
+  void Parameters(std::vector<TVarCompileInfo>& records);
+
+  std::unique_ptr<TFuncDeclarationCompiler> nested_;
+  std::unique_ptr<TCommandCompiler> command_;
 };
 
 const ZofNodeFactory& PlainZofNodes();

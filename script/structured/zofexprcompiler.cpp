@@ -33,13 +33,13 @@ std::string zofcompile::Unquoted(const std::string& text) {
 TCompiler::~TCompiler() = default;
 
 void TCompiler::Declare(TType type, const std::string& typeName, const std::string& key) {
-  ZofScope& s = TopScope();
-  s.block->DeclareVar(type, typeName, key);
-  s.names.push_back(key);
+  TBlockInfo& s = TopScope();
+  s.Block->DeclareVar(type, typeName, key);
+  s.Names.push_back(key);
 }
 
 void TCompiler::OpenProgramScope(TZofProgram* program) {
-  PushScope(program, true);
+  PushScope<TProcInfo>(program).Kind = TBlockInfo::kProgramKind;
   Declare(TType::_Pointer, "TELEMENT", "WORLD");
   Declare(TType::_Pointer, "TTOOL", "MAINTOOL");
   Declare(TType::_Pointer, "TELEMENT", "ACTIVEELEMENT");
@@ -47,32 +47,34 @@ void TCompiler::OpenProgramScope(TZofProgram* program) {
 
 bool TCompiler::IsProcedureName(const std::string& key) const {
   for (const auto& h : st_.procs)
-    if (h->name == key && !h->function) return true;
+    if (h->Name == key && !h->IsFunction()) return true;
   return false;
 }
 
-const ZofProcHeader* TCompiler::LastHeader(const std::string& key) const {
+const TProcHeaderInfo* TCompiler::LastHeader(const std::string& key) const {
   for (auto it = st_.procs.rbegin(); it != st_.procs.rend(); ++it)
-    if ((*it)->name == key) return it->get();
+    if ((*it)->Name == key) return it->get();
   return nullptr;
 }
 
 Owned<TNormalVariable> TCompiler::FindVariable(const std::string& key) const {
-  for (auto s = st_.scopes.rbegin(); s != st_.scopes.rend(); ++s)
-    for (int i = static_cast<int>(s->names.size()) - 1; i >= 0; --i)
-      if (s->names[static_cast<size_t>(i)] == key) {
+  for (auto it = st_.scopes.rbegin(); it != st_.scopes.rend(); ++it) {
+    const TBlockInfo& s = **it;
+    for (int i = static_cast<int>(s.Names.size()) - 1; i >= 0; --i)
+      if (s.Names[static_cast<size_t>(i)] == key) {
         Owned<TNormalVariable> v;
-        if (s->proc && i < s->refCount) v.reset(new TCalledVariable());
+        if (i < s.ByRefCount()) v.reset(new TCalledVariable());
         else v.reset(new TNormalVariable());
-        v->Bind(s->block, i);
+        v->Bind(s.Block, i);
         return v;
       }
+  }
   return nullptr;
 }
 
 Owned<TNormalVariable> TCompiler::ActiveElement() const {
   auto v = MakeOwned<TNormalVariable>();
-  v->Bind(st_.scopes.front().block, 2);
+  v->Bind(st_.scopes.front()->Block, 2);
   return v;
 }
 
@@ -455,39 +457,39 @@ Owned<TZofOperator> TToolCompiler::Compile(Owned<TZofOperator> input) {
 Owned<TZofOperator> TFuncCallerCompiler::Compile() {
   std::string name;
   if (Next(name) != zoftok::Identifier) AtToken(zoferr::kExpected, "identifikátor procedury");
-  const ZofProcHeader* header = LastHeader(AsciiUpperCase(name));
+  const TProcHeaderInfo* header = LastHeader(AsciiUpperCase(name));
   if (!header) AtToken(zoferr::kUnknownIdentifier);
   if (lx_.CurrentChar() != '(') After(zoferr::kExpected, "(");
   Next();
   auto node = MakeOwned<TProcCaller>();
-  node->SetProc(header->node);
-  for (size_t i = 0; i < header->params.size(); ++i) {
-    const ZofParam& param = header->params[i];
+  node->SetProc(header->Proc);
+  for (size_t i = 0; i < header->Params.size(); ++i) {
+    const TVarCompileInfo& param = header->Params[i];
     auto arg = MakeOwned<TParametr>();
-    arg->FrameIndex = param.frameIndex;
-    if (param.byRef) {
+    arg->FrameIndex = param.FrameIndex;
+    if (param.ByRef) {
       std::string var;
       Owned<TNormalVariable> target;
       if (Next(var) == zoftok::Identifier) target = FindVariable(NameKey(var));
       if (!target) AtToken(zoferr::kExpected, "proměnnou");
       const TType have = target->GetVarType();
       bool fits = false;
-      switch (param.type) {
+      switch (param.VarType) {
         case TType::_Float: fits = have == TType::_Float || have == TType::_Integer; break;
         case TType::_String: fits = have == TType::_Char || have == TType::_String; break;
         case TType::_Pointer: {
-          const ElementClass* want = FindElementClass(param.typeName);
+          const ElementClass* want = FindElementClass(param.TypeName);
           const ElementClass* got = FindElementClass(target->GetVarTypeName());
           fits = have == TType::_Pointer && want && got && got->InheritsFrom(*want);
           break;
         }
-        default: fits = have == param.type; break;
+        default: fits = have == param.VarType; break;
       }
       if (!fits) After(zoferr::kTypeMismatch);
       arg->SetExpression(target.release());
     } else {
       Owned<TZofOperator> value = ExpressionCompiler().Compile();
-      const uint8_t want = ZofTypeBit(param.type);
+      const uint8_t want = ZofTypeBit(param.VarType);
       const uint8_t have = TZofOperator::FlagsOf(value.get());
       const bool fits = (want & have) || ((want & kZofFloat) && (have & kZofIntegral)) ||
                         ((want & kZofString) && (have & kZofChar)) || ((want & kZofInteger) && (have & kZofByte));
@@ -495,7 +497,7 @@ Owned<TZofOperator> TFuncCallerCompiler::Compile() {
       arg->SetExpression(value.release());
     }
     node->AddArgument(arg.release());
-    if (i + 1 < header->params.size() && Next() != zoftok::Comma) After(zoferr::kExpected, ",");
+    if (i + 1 < header->Params.size() && Next() != zoftok::Comma) After(zoferr::kExpected, ",");
   }
   if (Next() != zoftok::RParen) After(zoferr::kExpected, ")");
   return node;

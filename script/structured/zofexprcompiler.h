@@ -20,6 +20,7 @@
 // Faults raise TCompilerError (zoferrors.h); the half-built node is freed
 // on the way out.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,32 +51,53 @@ std::string NameKey(std::string_view name);
 std::string Unquoted(const std::string& text);
 }  // namespace zofcompile
 
-// One scope: its block, whether it is that of the program or a procedure,
-// the count of by-reference parameters first in it, and its names (entry i
-// names variable i of the block).
-struct ZofScope {
-  TZofBlock* block = nullptr;
-  bool proc = false;
-  int refCount = 0;
-  std::vector<std::string> names;
+// One scope while it is compiled: its block and its names (entry i names
+// variable i of the block, upper case, at most kNameLength characters).
+struct TBlockInfo {
+  virtual ~TBlockInfo() = default;
+  // The program's scope is of kind 3, every other of kind 0.
+  static constexpr uint8_t kProgramKind = 3;
+  uint8_t Kind = 0;
+  TZofBlock* Block = nullptr;
+  std::vector<std::string> Names;
+  // How many of the first names are by-reference parameters.
+  virtual int ByRefCount() const { return 0; }
 };
 
-// A parameter of a declared procedure or function.
-struct ZofParam {
-  std::string name;
-  bool byRef = false;
-  int frameIndex = 0;
-  TType type = TType::_Integer;
-  std::string typeName;
+// The scope of the program, a procedure or a function: its first RefCount
+// variables are by-reference parameters.
+struct TProcInfo : TBlockInfo {
+  int32_t RefCount = 0;
+  int ByRefCount() const override { return RefCount; }
 };
 
-// A declared procedure or function: its upper-case name, its node and the
-// parameters a caller passes (a function's RESULT not among them).
-struct ZofProcHeader {
-  std::string name;
-  TZofProc* node = nullptr;
-  bool function = false;
-  std::vector<ZofParam> params;
+// A parameter of a declared procedure or function: its upper-case name,
+// how it is passed, its variable index in the procedure's frame, its type
+// and, for a Pointer, its class name.
+struct TVarCompileInfo {
+  std::string Name;
+  bool ByRef = false;
+  int FrameIndex = 0;
+  TType VarType = TType::_Integer;
+  std::string TypeName;
+};
+
+// A declared procedure: its upper-case name, its node and the parameters a
+// caller passes.
+struct TProcHeaderInfo {
+  virtual ~TProcHeaderInfo() = default;
+  std::string Name;
+  TZofProc* Proc = nullptr;
+  std::vector<TVarCompileInfo> Params;
+  virtual bool IsFunction() const { return false; }
+};
+
+// A declared function; its RESULT is not among the parameters a caller
+// passes, it stays in the frame at the index RefCount.
+struct TFuncHeaderInfo : TProcHeaderInfo {
+  TType ResultType = TType::_Integer;
+  std::string ResultTypeName;
+  bool IsFunction() const override { return true; }
 };
 
 // What all compilers of one compilation share: the lexer, the scopes from
@@ -84,8 +106,8 @@ struct ZofProcHeader {
 struct ZofCompileState {
   explicit ZofCompileState(TPreCompiler& lexer) : lexer(lexer) {}
   TPreCompiler& lexer;
-  std::vector<ZofScope> scopes;
-  std::vector<std::unique_ptr<ZofProcHeader>> procs;
+  std::vector<std::unique_ptr<TBlockInfo>> scopes;
+  std::vector<std::unique_ptr<TProcHeaderInfo>> procs;
   TZofStack* stack = nullptr;
   int depth = 0;
 };
@@ -103,8 +125,15 @@ class TCompiler {
   TPreCompiler& GetLexer() const { return lx_; }
 
   // Scopes.
-  ZofScope& TopScope() { return st_.scopes.back(); }
-  void PushScope(TZofBlock* block, bool proc) { st_.scopes.push_back({block, proc, 0, {}}); }
+  TBlockInfo& TopScope() { return *st_.scopes.back(); }
+  template <class Info = TBlockInfo>
+  Info& PushScope(TZofBlock* block) {
+    auto scope = std::make_unique<Info>();
+    scope->Block = block;
+    Info& info = *scope;
+    st_.scopes.push_back(std::move(scope));
+    return info;
+  }
   void EndBlock() { st_.scopes.pop_back(); }
   // Declares a variable in the block of the innermost scope.
   void Declare(TType type, const std::string& typeName, const std::string& key);
@@ -115,7 +144,7 @@ class TCompiler {
   bool IsProcName(const std::string& key) const { return LastHeader(key) != nullptr; }
   bool IsProcedureName(const std::string& key) const;
   // The last declared procedure or function of that name, or nil.
-  const ZofProcHeader* LastHeader(const std::string& key) const;
+  const TProcHeaderInfo* LastHeader(const std::string& key) const;
   // A new node for the innermost variable of that name, or nil.
   Owned<TNormalVariable> FindVariable(const std::string& key) const;
   // A new node for the program's ACTIVEELEMENT.

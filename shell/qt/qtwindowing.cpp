@@ -1,8 +1,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTableWidget>
@@ -53,6 +56,30 @@ class EnterFilter : public QObject {
   std::function<void(int32_t, int32_t)> f_;
 };
 
+// A double click on a drop-down list: on the closed box, on the text of a
+// box that takes typed texts, or on the list it dropped down, which the
+// first click of the two opened.
+class ComboDoubleClickFilter : public QObject {
+ public:
+  ComboDoubleClickFilter(QComboBox* combo, std::function<void(int32_t, int32_t)> f)
+      : QObject(combo), combo_(combo), f_(std::move(f)) {
+    combo->installEventFilter(this);
+    if (QLineEdit* text = combo->lineEdit()) text->installEventFilter(this);
+    combo->view()->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      f_(0, combo_->currentIndex());
+    return false;
+  }
+
+ private:
+  QComboBox* combo_;
+  std::function<void(int32_t, int32_t)> f_;
+};
+
 class QtTimerHandle final : public ShellTimer {
  public:
   QtTimerHandle(int32_t ms, std::function<void()> tick) {
@@ -68,6 +95,13 @@ class QtTimerHandle final : public ShellTimer {
 class QtShellWindowing final : public IShellWindowing {
  public:
   void OnItemActivated(IControl* control, std::function<void(int32_t, int32_t)> handler) override {
+    if (auto* combo = qobject_cast<QComboBox*>(WidgetOf(control))) {
+      // After the box's own handling: the popup closes first.
+      new ComboDoubleClickFilter(combo, [combo, handler](int32_t column, int32_t row) {
+        QTimer::singleShot(0, combo, [handler, column, row] { Guard([&] { handler(column, row); }); });
+      });
+      return;
+    }
     auto* view = qobject_cast<QAbstractItemView*>(WidgetOf(control));
     if (!view) return;
     // The handler may rebuild the view's items: it runs after the view's

@@ -107,6 +107,31 @@ TEST_F(ProjectJourneyTest, StartScriptOpensTheProjectAfterStartUp) {
   EXPECT_EQ(tool->GetOptions()->GetServiceDirectory(), "sluzby");
 }
 
+// A script posted by a tool that does not wait for it (a window's click,
+// a tool the start script made) is a command like any other: it runs after
+// start-up, once the model scripts have made the data.
+TEST_F(ProjectJourneyTest, AToolsScriptPostedDuringStartUpRunsAfterIt) {
+  Write("okno.zof", "ACTIVEELEMENT = WORLD.ObjectModel.DATA\nCREATEELEMENT(StringElement, okno)\n");
+  struct Case {
+    const char* name;
+    const char* sender;
+  } cases[] = {
+      {"no sender", ""},
+      {"a tool", "okno.Sender = nastroj\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("Start.Zof", std::string("nastroj : TTechnology\nnastroj = CREATE(TTechnology, NASTROJ)\n"
+                                   "okno : TFenraTextMessage\nokno = CREATE(FenraTextMessage)\n") +
+                           c.sender + "okno.Text = 'okno.zof'\nokno.PostIt = '112'\n");
+    SetProgramArguments({(base / "Start.Zof").string()});
+    MakeTool()->DoIt();
+    Drain();
+    EXPECT_EQ(DataNames(), "okno");
+    EXPECT_TRUE(services.ui.shown.empty()) << services.ui.shown.front().text;
+  }
+}
+
 TEST_F(ProjectJourneyTest, AProjectArgumentAloneOpensTheProject) {
   const fs::path file = MakeProject("vranov", {"a"});
   struct Case {

@@ -116,6 +116,8 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   ClickMark(list, row);
   ASSERT_TRUE(RunUntil([&] { return lines->SwitchedOff; })) << Boxes();
   EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
+  // The row clicked is the row selected, as a click on its text selects it.
+  EXPECT_EQ(list->currentRow(), row);
   const QImage without = MapJourney::Shot("03_map_without_lines");
   EXPECT_GT(Changed(before, without), 500) << "the lines are gone from the map";
   // Ticked again, they are back.

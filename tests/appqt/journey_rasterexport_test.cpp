@@ -105,16 +105,22 @@ TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
   EXPECT_TRUE(fs::exists(base_ / "samples" / "pohled.tfw"));
 
-  // Opened again it lies exactly on the view, one raster pixel a window
-  // pixel (within the rounding of the pixel size to a whole count).
+  // Opened again it starts at the view's top left corner, one raster pixel
+  // a window pixel of exactly the size asked, square; the view is covered
+  // by whole pixels, so the raster may reach less than a pixel beyond its
+  // right and bottom edges.
   Owned<TRaster> opened(OpenRasterFile(raster.string()));
   ASSERT_TRUE(opened && opened->GetActive()) << (opened ? opened->GetErrorText() : "");
   EXPECT_NEAR(opened->GetMinX(), view.MinX, 1e-6);
-  EXPECT_NEAR(opened->GetMaxX(), view.MaxX, 1e-6);
-  EXPECT_NEAR(opened->GetMinY(), view.MinY, 1e-6);
   EXPECT_NEAR(opened->GetMaxY(), view.MaxY, 1e-6);
+  EXPECT_GT(opened->GetMaxX(), view.MaxX - 1e-6);
+  EXPECT_LT(opened->GetMaxX(), view.MaxX + pixel);
+  EXPECT_LT(opened->GetMinY(), view.MinY + 1e-6);
+  EXPECT_GT(opened->GetMinY(), view.MinY - pixel);
   EXPECT_EQ(opened->GetPixelWidth(), before.width());
   EXPECT_EQ(opened->GetPixelHeight(), before.height());
+  EXPECT_NEAR((opened->GetMaxX() - opened->GetMinX()) / opened->GetPixelWidth(), pixel, 1e-9);
+  EXPECT_NEAR((opened->GetMaxY() - opened->GetMinY()) / opened->GetPixelHeight(), pixel, 1e-9);
   const QImage written = ReadTiff(raster.string());
   ASSERT_FALSE(written.isNull());
   // The window's lines are in the raster where the window shows them.

@@ -31,7 +31,7 @@ const std::filesystem::path kGolden = std::filesystem::path(SULKA_TEST_DATA_DIR)
 const std::set<std::string> kNotRegistered = {
     "TAbsValOperator", "TAliasElement", "TAliases", "TAndOperator", "TArcTanOperator", "TCarryOperator",
     "TChainOperator", "TClassIsOperator", "TCompareOperator", "TConstOperator", "TCoordinate", "TCosOperator",
-    "TDelenoOperator", "TDivOperator", "TExpOperator", "TFenraInstance", "TFenraListControl", "TFenraLoader", "TFenraMarkControl", "TFenraSaver",
+    "TDelenoOperator", "TDivOperator", "TExpOperator", "TFenraInstance", "TFenraLoader", "TFenraSaver",
     "TFracOperator", "TGauss_Kruger", "TGridInterpret", "TGeographic_WCS", "TGeometryString", "TInheritanceModel",
     "TInheritanceModelEntity", "TInstanceProperties", "TIsAncestorOperator", "TIsOperator", "TJTSK",
     "TKratOperator", "TLnOperator", "TLoader", "TMensiOperator", "TMensiRovnoOperator", "TMinusOperator",

@@ -90,7 +90,10 @@ TEST(KevFieldMaps, EveryMappedPropertyIsPublishedByItsRecordClass) {
   for (const KevFieldMap& m : KevFieldMaps()) {
     for (const KevFieldEntry& e : m.Entries) {
       if (e.Property.empty()) {
-        EXPECT_EQ(e.Special, KevSpecial::Constant) << m.Name << " " << e.Column;
+        // Fixed values, and the other land's categories, which go into the
+        // land's category list, no property.
+        EXPECT_TRUE(e.Special == KevSpecial::Constant || e.Special == KevSpecial::Categories)
+            << m.Name << " " << e.Column;
         continue;
       }
       const ElementClass* cls = HolderOf(m, e);

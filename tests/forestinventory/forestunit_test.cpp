@@ -23,6 +23,8 @@
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/codelists/tables/transfer.h"
+#include "core/elements/valueelements.h"
 #include "forestdata/inventory/kev98/datamodule.h"
 #include "forestdata/inventory/older/stateforest.h"
 #include "forestdata/inventory/registration.h"
@@ -280,22 +282,34 @@ TEST_F(ForestUnit, TheCompartmentListIsReadUnderAProgressWindow) {
 
 // Scripts fill the owner-transform rows through the published property;
 // an empty set leaves every loaded compartment as it was read.
-TEST_F(ForestUnit, TheOwnerTransformRowsArePublished) {
-  KevSourceFixture source;
-  source.AddSmallUnit();
-  TLesniCelek unit;
-  const PropInfo* prop = TLesniCelek::StaticClass().FindProp("TransforDleMajiteleMN");
-  ASSERT_NE(prop, nullptr);
-  TElement* rows = prop->GetObj(unit);
-  ASSERT_NE(rows, nullptr);
-  EXPECT_TRUE(rows->Is<TTransforDleMajiteleMN>());
-  EXPECT_EQ(prop->GetObj(unit), rows);
-  EXPECT_EQ(rows->GetOwner(0), &unit);
-  EXPECT_EQ(GetTextByPath(&unit, "TransforDleMajiteleMN.Count"), "0");
-  unit.DetectDataKind(false, source.Data(), false);
-  ASSERT_TRUE(unit.Reload());
-  EXPECT_EQ(unit.GetTransforDleMajiteleMN(), rows);
-  EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+TEST_F(ForestUnit, TheUnitsListsArePublished) {
+  struct Case {
+    const char* property;
+    const ElementClass& cls;
+  };
+  const Case cases[] = {
+      {"TransforDleMajiteleMN", TTransforDleMajiteleMN::StaticClass()},
+      {"OddeleniABlokMapy", TStringListElement::StaticClass()},
+      {"OddDilPorSkABlokMapy", TOddDilPorSkABlokMapyMN::StaticClass()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    KevSourceFixture source;
+    source.AddSmallUnit();
+    TLesniCelek unit;
+    const PropInfo* prop = TLesniCelek::StaticClass().FindProp(c.property);
+    ASSERT_NE(prop, nullptr);
+    TElement* rows = prop->GetObj(unit);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->InheritsFrom(c.cls));
+    EXPECT_EQ(prop->GetObj(unit), rows);
+    EXPECT_EQ(rows->GetOwner(0), &unit);
+    EXPECT_EQ(GetTextByPath(&unit, std::string(c.property) + ".Count"), "0");
+    unit.DetectDataKind(false, source.Data(), false);
+    ASSERT_TRUE(unit.Reload());
+    EXPECT_EQ(prop->GetObj(unit), rows);
+    EXPECT_EQ(unit.GetLHC()->GetOddeleni()->GetODD(), 1);
+  }
 }
 
 // --- Loading ---------------------------------------------------------------------------------

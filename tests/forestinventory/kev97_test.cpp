@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -444,7 +445,8 @@ const ReadCase kReadCases[] = {
      }},
     {"OtherLandBelongsToTheCompartment",
      [](KevSourceFixture& s) {
-       s.AddRow("JINE_POZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"JP", 7.0}, {"JP_P", 0.25}, {"Vyuziti", std::string("C")}});
+       s.AddRow("JINE_POZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"JP", 7.0}, {"JP_P", 0.25}, {"Vyuziti", std::string("C")},
+                                {"Kategorie", std::string("10/32a")}});
        s.AddRow("OST_POZ.DB", {{"VAZBA", 1.0}, {"ID", 1.0}, {"OST", 9.0}, {"OST_P", 0.5}});
        s.AddRow("OST_POZ.DB", {{"VAZBA", 1.0}, {"ID", 2.0}, {"OST", 9.0}, {"OST_P", 0.7}});
        // Another compartment's piece stays there.
@@ -456,6 +458,7 @@ const ReadCase kReadCases[] = {
        ASSERT_EQ(por->GetJinyPozemekMN()->GetPocetPrvku(), 1);
        EXPECT_EQ(GetPropTextByName(At<TJinyPozemek>(por->GetJinyPozemekMN(), 0), "JP"), "7");
        EXPECT_EQ(GetPropTextByName(At<TJinyPozemek>(por->GetJinyPozemekMN(), 0), "JP_DRUH"), "C");
+       EXPECT_EQ(At<TJinyPozemek>(por->GetJinyPozemekMN(), 0)->GetKategorie1MN()->GetKategorieVcetnePrekryvu(), "10/32a");
        // The second row of one number is passed over.
        ASSERT_EQ(por->GetOstatniMN()->GetPocetPrvku(), 1);
        EXPECT_EQ(At<TOstatni>(por->GetOstatniMN(), 0)->RId, 1);
@@ -576,7 +579,8 @@ class Dump {
     Each<TDilec>(odd->GetDilecMN(), [&](TDilec* d) {
       Each<TPorost>(d->GetPorostMN(), [&](TPorost* p) {
         Each<TBezlesi>(p->GetBezlesiMN(), {});
-        Each<TJinyPozemek>(p->GetJinyPozemekMN(), {});
+        Each<TJinyPozemek>(p->GetJinyPozemekMN(),
+                           [&](TJinyPozemek* j) { Each<TKategorie1>(j->GetKategorie1MN(), {}); });
         Each<TOstatni>(p->GetOstatniMN(), {});
         Each<TKategorie1>(p->GetKategorie1MN(), {});
         Each<TOrg_Uroven>(p->GetOrg_UrovenMN(), {});
@@ -615,6 +619,8 @@ TEST_F(Kev97, ConvertedIntoKev98TablesItReadsBackEqual) {
   WriteKev97CodeLists(target.Program() + "CISELNIK");
   const std::vector<std::string> read97 = DumpUnit(data97, kTypDatKev97);
   ASSERT_FALSE(read97.empty());
+  // Other land's category goes over as well.
+  EXPECT_TRUE(std::ranges::any_of(read97, [](const std::string& l) { return l.find("KATEGORIE=cesta") != std::string::npos; }));
   Owned<TConvertLesniCelek> convert = MakeOwned<TConvertLesniCelek>();
   convert->KEVDirectory = data97;
   convert->KEVOutputDirectory = target.Data();

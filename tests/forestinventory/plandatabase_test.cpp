@@ -684,5 +684,61 @@ TEST_P(PlanDatabaseTest, TheFixedCheckStaysOffWithoutGroupsAndChangesNothing) {
   EXPECT_EQ(Counts("LHP_ORAC", 1), before);
 }
 
+// The hidden grids follow the list's unit until "Zobraz bez vazeb" takes
+// them off it; then each holds every unit's rows and the list stays put.
+TEST_P(PlanDatabaseTest, ZobrazBezVazebTakesTheHiddenTablesOffTheUnitList) {
+  ScopedHeadlessServices services;
+  form_->Settings = OwnSettings("links");
+  WriteBothAliases(form_->Settings);
+  Exec("LHP_ORAC", "CREATE TABLE PARC_PL_JP (LHC_KOD INTEGER, LHC_KOD_ID INTEGER, JP INTEGER)");
+  ASSERT_TRUE(form_->OtevriTabulky());
+  form_->NastavNaLHC(2, 0);
+  ASSERT_EQ(form_->CurrentKod(), 2);
+  Query& stands = form_->TU("TU_POROST");
+  EXPECT_EQ(stands.RecordCount(), Count("LHP_ORAC", "POROST", 2));
+  form_->NastavNaLHC(1, 0);
+  EXPECT_EQ(stands.RecordCount(), Count("LHP_ORAC", "POROST", 1));
+  form_->SetCurrentRow(1);
+  EXPECT_EQ(stands.RecordCount(), Count("LHP_ORAC", "POROST", 2));
+  EXPECT_FALSE(form_->TU("TU_LHC").Active());
+
+  std::vector<std::string> said;
+  form_->Status = [&](std::string_view s) { said.emplace_back(s); };
+  form_->ZobrazBezVazebClick();
+  std::vector<std::string> expected = {
+      "Zavíráni tabulek PREKRYV ",  "Zavíráni tabulky SKODY",      "Zavíráni tabulky DREV_ZALES",
+      "Zavíráni tabulky BEZLESI",   "Zavíráni tabulky JINE_POZ",   "Zavíráni tabulky PARC_PL_JP",
+      "Zavíráni tabulek DREVINA",   "Zavíráni tabulek ETAZ ",      "Zavíráni tabulek POROST_SKUP",
+      "Zavíráni tabulek POROST ",   "Zavíráni tabulek MAJETEK ",   "Zavíráni tabulky LHC ",
+      "Tabulky zavřeny",            "Probíhá rušení vazeb",        "Přihašení do databáze",
+      "Otvírání tabulek ",          "Otvírám tabulku QuLHC"};
+  for (const std::string& t : kPlanGridTables)
+    if (t != "LHC") expected.push_back("Otvírám tabulku TU_" + t);
+  expected.insert(expected.end(), {"Tabulky otevřeny ", "Vazby zruseny"});
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(form_->CurrentKod(), 2);
+  EXPECT_FALSE(form_->TUFollowsList("TU_POROST"));
+  EXPECT_EQ(stands.RecordCount(), Count("LHP_ORAC", "POROST", 1) + Count("LHP_ORAC", "POROST", 2));
+  form_->NastavNaLHC(1, 0);
+  EXPECT_EQ(stands.RecordCount(), Count("LHP_ORAC", "POROST", 1) + Count("LHP_ORAC", "POROST", 2));
+}
+
+// Without a connection the tables stay closed, after one more login.
+TEST_P(PlanDatabaseTest, ZobrazBezVazebWithoutALoginOpensNothing) {
+  ScopedHeadlessServices services;
+  form_->Settings = OwnSettings("nologin");
+  WriteSettings(form_->Settings, "");
+  int logins = 0;
+  form_->ShowLogin = [&](TFVybBase&) {
+    ++logins;
+    return false;
+  };
+  form_->ZobrazBezVazebClick();
+  EXPECT_EQ(logins, 2);
+  EXPECT_EQ(services.ui.Texts(), (std::vector<std::string>{"V datbázi LHC nebudou tabulky otevřeny."}));
+  EXPECT_FALSE(form_->TU("TU_POROST").Active());
+  EXPECT_FALSE(form_->QuLHC().Active());
+}
+
 }  // namespace
 }  // namespace sulka

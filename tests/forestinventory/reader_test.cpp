@@ -260,6 +260,44 @@ TEST_F(KevReader, StandStatusesKeepTheirCodes) {
   }
 }
 
+// A status colour that is no number is told on its own; the status and
+// the rest of the stand stay read.
+TEST_F(KevReader, StatusColourFailureIsToldAndTheStatusKept) {
+  struct Case {
+    const char* name;
+    std::string colour;
+    bool told;
+  };
+  const Case cases[] = {
+      {"colour code", "255", false},
+      {"no number", "modrá", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.ui.Clear();
+    KevSourceFixture src;
+    KevTable zvlst = *FindKevTable("ZvlSt.DB");
+    for (KevColumn& col : zvlst.Columns)
+      if (SameTextAscii(col.Name, "ZVL_STATUT_br")) {
+        col.Type = KevType::Alpha;
+        col.Width = 20;
+      }
+    CreateKevTable(src.Data(), zvlst);
+    AddUnitDownToStand(src);
+    src.AddRow("ZvlSt.DB", {{"VAZBA", 1.0}, {"ID", 10.0}, {"ZVL_STATUT", std::string("4")},
+                            {"ZVL_STATUT_br", c.colour}});
+    TOvr98 dm;
+    auto odds = ReadAll(dm);
+    ASSERT_EQ(odds.size(), 1u);
+    TZvlStMN* list = odds[0]->GetDilecAt(0)->GetPorostAt(0)->GetZvlStMN();
+    ASSERT_EQ(list->GetPocetPrvku(), 1);
+    auto* status = static_cast<TZvlSt*>(list->GetElement(0));
+    EXPECT_EQ(status->GetZVL_STATUT(), "4");
+    EXPECT_EQ(status->RId, 10);
+    EXPECT_EQ(ShownContaining("Chyba při načítání barva ZvlSt : "), c.told);
+  }
+}
+
 // Non-stocked land rows of one code take the next free letter; a row
 // without a code is told and left out.
 TEST_F(KevReader, NonStockedLandKeys) {

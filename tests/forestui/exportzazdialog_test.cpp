@@ -215,14 +215,21 @@ TEST_P(ExportZAZDialogTest, TheBlockFoldersOfTheUnitRunOneByOne) {
 
 TEST_P(ExportZAZDialogTest, TheActiveStepIsRedAndTheCaptionsFollowTheCheckBox) {
   dialog->DoIt();
-  dialog->SetPropertyText("ActiveButton", "ZRO");
   const char* buttons[] = {"b_CtiRevir", "b_REV", "b_ODD", "b_DIL", "b_PSK", "b_BZL",
                            "b_JP",       "b_OP",  "b_HOP", "b_ZRO", "b_VODKOM"};
-  for (const char* b : buttons)
-    EXPECT_EQ(dialog->GetForm()->FindControl(b)->Font().Color, std::string(b) == "b_ZRO" ? 0x0000FF : 0) << b;
-  // An unknown name changes nothing.
-  dialog->SetPropertyText("ActiveButton", "NIC");
-  EXPECT_EQ(dialog->GetForm()->FindControl("b_ZRO")->Font().Color, 0x0000FF);
+  // In turn: a step marks only its button; a name of no step leaves every
+  // button black, also the one marked before.
+  struct Step {
+    const char* name;
+    const char* red;
+  };
+  const Step steps[] = {{"ZRO", "b_ZRO"}, {"CTIREVIR", "b_CtiRevir"}, {"NIC", ""}, {"VODKOM", "b_VODKOM"}, {"", ""}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    dialog->SetPropertyText("ActiveButton", step.name);
+    for (const char* b : buttons)
+      EXPECT_EQ(dialog->GetForm()->FindControl(b)->Font().Color, std::string(b) == step.red ? 0x0000FF : 0) << b;
+  }
   dialog->SetPropertyText("Text", "Export ODD ...");
   EXPECT_EQ(dialog->GetPropertyText("Text"), "Export ODD ...");
   IControl* box = dialog->GetForm()->FindControl("cb_AllInOne");

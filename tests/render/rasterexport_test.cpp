@@ -215,7 +215,8 @@ TEST(RasterDevice, PixelSizesSetTheRasterSizeAlongTheServersAxes) {
   const Case cases[] = {
       {1000, 10, 0.5, 0.25, 2000, 40},   // 1000 units high at 0.5: 2000 rows
       {10, 1000, 1, 0.5, 10, 2000},
-      {1.26, 1.24, 0.5, 0.5, 3, 2},      // rounded to the nearest
+      {1.26, 1.24, 0.5, 0.5, 3, 3},      // part of a pixel: one more
+      {1.5000000001, 2, 0.5, 0.5, 3, 4}, // a rounding error away from whole
       {100, 100, 0, -1, 0, 0},           // no pixel sizes, no pixels
       {100, 100, std::numeric_limits<double>::quiet_NaN(), 1e-300, 0, INT32_MAX},
   };
@@ -373,6 +374,50 @@ TEST_F(RasterExportTest, ByModelWidensTheInputAndTheRasterLiesOnIt) {
   EXPECT_EQ(img.width, 400u);
 }
 
+// The pixel asked for is the pixel written, square when asked square: the
+// area grows right and down to whole pixels from its top left corner, and
+// the world file says exactly the size asked.
+TEST_F(RasterExportTest, ThePixelAskedIsThePixelWritten) {
+  struct Case {
+    double pixel;
+    TRectRec input;           // the box exported (widened by 10 m)
+    uint32_t width, height;   // pixels
+    double maxX, minY;        // of the raster, grown to whole pixels
+  };
+  const Case cases[] = {
+      {0.5, {-2000.3, -1500.2, -1980, -1480.1}, 81, 81, -1969.8, -1510.6},
+      {1, {-2000.45, -1500, -1980, -1480.2}, 41, 40, -1969.45, -1510.2},
+      {0.25, {-2000, -1500, -1980, -1480}, 160, 160, -1970, -1510},
+      // A pixel larger than the area: one pixel of that size.
+      {500, {-2000, -1500, -1980, -1480}, 1, 1, -1510, -1970},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    TRectEntity* input = Box(c.input.MinX, c.input.MinY, c.input.MaxX, c.input.MaxY);
+    tool->SetInput(input);
+    tool->ByModel = true;
+    tool->PixelSizeH = c.pixel;
+    tool->PixelSizeV = c.pixel;
+    ASSERT_TRUE(tool->Export()) << ::testing::PrintToString(services.ui.Texts());
+    ReadBack img;
+    ASSERT_TRUE(Read(Path("mapa.tif"), img));
+    EXPECT_EQ(img.width, c.width);
+    EXPECT_EQ(img.height, c.height);
+    std::string tfw;
+    ASSERT_TRUE(ReadFileBytes(Path("mapa.tfw"), tfw));
+    const std::vector<std::string> lines = SplitLines(tfw);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::stod(lines[0]), c.pixel) << tfw;
+    EXPECT_EQ(std::stod(lines[3]), -c.pixel) << tfw;
+    Owned<TRaster> raster(OpenRasterFile(Path("mapa.tif")));
+    ASSERT_TRUE(raster && raster->GetActive());
+    EXPECT_NEAR(raster->GetMinX(), c.input.MinX - 10, 1e-9);
+    EXPECT_NEAR(raster->GetMaxY(), c.input.MaxY + 10, 1e-9);
+    EXPECT_NEAR(raster->GetMaxX(), c.maxX, 1e-9);
+    EXPECT_NEAR(raster->GetMinY(), c.minY, 1e-9);
+  }
+}
+
 // Tiles that reach the device side by side: each keeps what the tile left
 // of it wrote, in both pixel kinds, also when a tile starts inside a byte.
 TEST_F(RasterExportTest, TilesSideBySideKeepEachOthersPixels) {
@@ -485,7 +530,7 @@ TEST_F(RasterExportTest, BadSizesAreRefusedBeforeAnythingIsWritten) {
   const Case cases[] = {
       {0, 0.5, 0, 5, "velikost pixelu"},      {0.5, -1, 0, 5, "velikost pixelu"},
       {nan, 0.5, 0, 5, "velikost pixelu"},    {0.0005, 0.5, 0, 5, "příliš velký"},  // 400,000 columns
-      {0.5, 0.0004, 0, 5, "příliš velký"},    {500, 0.5, 0, 5, "žádné pixely"},
+      {0.5, 0.0004, 0, 5, "příliš velký"},
       {0.5, 0.5, 1, 4, "G4"},                 {0.5, 0.5, 0, 6, "kompresi 6"},
   };
   for (const Case& c : cases) {

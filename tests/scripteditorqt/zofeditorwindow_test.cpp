@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -13,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -381,6 +390,72 @@ TEST_F(ZofEditorWindowJourney, UndoHintsNameTheStepsTypedInTheControl) {
   EXPECT_EQ(editor.Text(), "ab");
   // Closing would ask about the typed text.
   editor.SetModified(false);
+}
+
+// Paste follows the clipboard: text on it enables Paste, anything else not.
+TEST_F(ZofEditorWindowJourney, PasteIsThereWhileTheClipboardHoldsText) {
+  QClipboard* clip = QApplication::clipboard();
+  struct Case {
+    const char* what;
+    std::function<void()> put;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"text", [clip] { clip->setText("x := 1;"); }, true},
+      {"nothing", [clip] { clip->clear(); }, false},
+      {"an image", [clip] { clip->setImage(QImage(4, 4, QImage::Format_RGB32)); }, false},
+      {"unicode text", [clip] { clip->setText(QString::fromUtf8("žluťoučký")); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put();
+    EXPECT_TRUE(RunUntil([&] { return window->Action("&Paste")->isEnabled() == c.enabled; }));
+  }
+  window->SyntaxEdit()->setFocus();
+  window->Action("&Paste")->trigger();
+  EXPECT_EQ(window->Editor().Text().find("žluťoučký") != std::string::npos, true);
+  window->Editor().SetModified(false);
+}
+
+// "&Pick font..." on the tool bar: the font chosen, at the width field's
+// character width; a cancelled dialog changes nothing.
+TEST_F(ZofEditorWindowJourney, PickFontTakesTheFontChosenAtTheCharacterWidth) {
+  QAction* font = window->Action("&Pick font...");
+  ASSERT_NE(font, nullptr);
+  auto* bar = window->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->actions().contains(font));
+  auto* width = window->findChild<QSpinBox*>("Edit2");
+  ASSERT_NE(width, nullptr);
+  width->setValue(10);
+  const QFont before = window->Editor().TextFont();
+  QFont offered;
+  struct Case {
+    const char* what;
+    bool ok;
+    QString family;
+    QString expected;
+  };
+  const QString other = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  const Case cases[] = {
+      {"cancelled", false, other, before.family()},
+      {"chosen", true, other, other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->FontDialog = [&](QFont& f) {
+      offered = f;
+      f.setFamily(c.family);
+      return c.ok;
+    };
+    font->trigger();
+    // The family the text is drawn in, also when the named one is missing.
+    EXPECT_EQ(offered.family(), QFontInfo(before).family());
+    EXPECT_EQ(window->Editor().TextFont().family(), c.expected);
+    EXPECT_EQ(window->Editor().CharWidth(), 10);
+    EXPECT_LE(QFontMetrics(window->Editor().TextFont()).horizontalAdvance(QLatin1Char('M')), 10);
+    window->Editor().SetTextFont(before);
+  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class Stream {
   }
 
   ZofCompileState& State() { return state_; }
-  const std::vector<std::string>& Names() const { return state_.scopes.front().names; }
+  const std::vector<std::string>& Names() const { return state_.scopes.front()->Names; }
 
   Owned<TZofOperator> Run(Rule rule) {
     switch (rule) {
@@ -85,23 +85,24 @@ class Stream {
   }
 
  private:
-  void AddProc(const std::string& name, bool function, std::vector<ZofParam> params) {
+  void AddProc(const std::string& name, bool function, std::vector<TVarCompileInfo> params) {
     TZofProc* node = function ? new TZofFunc() : new TZofProc();
     node->SetName(name);
     node->SetStack(state_.stack);
     program_->AddSubProc(node);
     int refs = 0;
-    for (const ZofParam& p : params)
-      if (p.byRef) node->DeclareVar(p.type, p.typeName, p.name + "+"), ++refs;
+    for (const TVarCompileInfo& p : params)
+      if (p.ByRef) node->DeclareVar(p.VarType, p.TypeName, p.Name + "+"), ++refs;
     if (function) node->DeclareVar(TType::_Integer, "", "RESULT");
-    for (const ZofParam& p : params)
-      if (!p.byRef) node->DeclareVar(p.type, p.typeName, p.name);
+    for (const TVarCompileInfo& p : params)
+      if (!p.ByRef) node->DeclareVar(p.VarType, p.TypeName, p.Name);
     node->RefCount = refs;
-    auto header = std::make_unique<ZofProcHeader>();
-    header->name = name;
-    header->node = node;
-    header->function = function;
-    header->params = std::move(params);
+    std::unique_ptr<TProcHeaderInfo> header;
+    if (function) header = std::make_unique<TFuncHeaderInfo>();
+    else header = std::make_unique<TProcHeaderInfo>();
+    header->Name = name;
+    header->Proc = node;
+    header->Params = std::move(params);
     state_.procs.push_back(std::move(header));
   }
 

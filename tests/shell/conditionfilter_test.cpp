@@ -156,6 +156,48 @@ TEST_F(ConditionFilterTest, EnterOnTheLastRowAddsARow) {
   EXPECT_EQ(rows, (std::vector<std::string>{"N_KOD\tNAZEV", "\t", "\t"}));
 }
 
+// The rows' menu opens on a right click and its item leaves the rows; the
+// file buttons are there, hidden, with their hints.
+TEST_F(ConditionFilterTest, TheRowsMenuAndTheHiddenFileButtons) {
+  struct Button {
+    const char* name;
+    const char* hint;
+  };
+  const Button buttons[] = {
+      {"b_New", "Vytvoření nové kontroly"},
+      {"b_Open", "Načtení existující kontroly ze souboru"},
+      {"b_Save", "Uložení aktuální kontroly do aktuálního souboru"},
+      {"b_SaveAs", "Uložení kontroly pod novým názvem"},
+  };
+  std::vector<std::string> before, after;
+  driver->Queue().Expect("ConditionFilterForm").Do([&](IForm& f) {
+    IControl* grid = f.FindControl("SG");
+    grid->SetItems({"N_KOD\tNAZEV", "1\tx", "2\ty"});
+    grid->SetItemIndex(1);
+    before = grid->Items();
+    IControl* menu = grid->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Name(), "PopupMenu1");
+    ASSERT_EQ(menu->ChildCount(), 1);
+    EXPECT_EQ(menu->Child(0)->Caption(), "Vyhodit řádek");
+    grid->RightClick(5, 30);
+    EXPECT_EQ(menu->PopupCount(), 1);
+    menu->Child(0)->Click();
+    after = grid->Items();
+    IControl* bar = f.FindControl("CoolBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->Visible());
+    ASSERT_EQ(bar->ChildCount(), static_cast<int32_t>(std::size(buttons)));
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+      SCOPED_TRACE(buttons[i].name);
+      EXPECT_EQ(bar->Child(static_cast<int32_t>(i))->Name(), buttons[i].name);
+      EXPECT_EQ(bar->Child(static_cast<int32_t>(i))->Hint(), buttons[i].hint);
+    }
+  }).Result(2);
+  dialog->DoIt();
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(ConditionFilterTest, TheFilteredLayerGoesToDataIndex) {
   auto* target = new TOwnerEntity();
   for (const char* name : {"prvni", "druhy"}) {

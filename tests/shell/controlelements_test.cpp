@@ -196,6 +196,47 @@ TEST_P(ControlElementsTest, SelectedElementsIsOneListHoldingTheSelection) {
   EXPECT_EQ(input->GetElement(1)->GetName(), "b");
 }
 
+// With MultiSelect the selected elements are every selected item's, in
+// item order; switching it off leaves the item at the item index alone.
+TEST_P(ControlElementsTest, MultiSelectionHoldsEverySelectedItem) {
+  struct Case {
+    const char* cls;
+    bool extended;
+  };
+  const Case cases[] = {{"TFenra_ListBox", true}, {"TFenra_ListBox", false}, {"TFenra_CheckListBox", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.cls) + (k.extended ? " extended" : " toggling"));
+    TControlTool* tool = Make(k.cls);
+    IControl* c = tool->GetControl();
+    if (std::string(k.cls) == "TFenra_ListBox") Set(tool, "ExtendedSelect", k.extended ? "TRUE" : "FALSE");
+    Set(tool, "MultiSelect", "TRUE");
+    EXPECT_EQ(Prop(tool, "MultiSelect"), "True");
+    EXPECT_TRUE(c->MultiSelect());
+    TEntity* input = Children({"a", "b", "c", "d"});
+    tool->SetInput(input);
+    auto* list = static_cast<TFenraListControl*>(tool);
+    // The fill selects nothing in a list of several.
+    EXPECT_EQ(list->GetSelectedElements()->GetCount(), 0);
+    c->SetItemSelected(3, true);
+    c->SetItemSelected(1, true);
+    c->SetItemIndex(2);
+    TOwnerEntity* chosen = list->GetSelectedElements();
+    ASSERT_EQ(chosen->GetCount(), 2);
+    EXPECT_EQ(chosen->GetElement(0), input->GetElement(1));
+    EXPECT_EQ(chosen->GetElement(1), input->GetElement(3));
+    c->SetItemSelected(3, false);
+    EXPECT_EQ(list->GetSelectedElements()->GetCount(), 1);
+    // One item again: the one at the item index.
+    Set(tool, "MultiSelect", "FALSE");
+    EXPECT_FALSE(c->MultiSelect());
+    c->SetItemIndex(0);
+    c->SetItemIndex(2);
+    chosen = list->GetSelectedElements();
+    ASSERT_EQ(chosen->GetCount(), 1);
+    EXPECT_EQ(chosen->GetElement(0), input->GetElement(2));
+  }
+}
+
 TEST_P(ControlElementsTest, TheBasesAnswerWhereAClassDoesNotOverride) {
   TControlTool* panel = Make("TFenra_Panel");
   Set(panel, "Caption", "Nadpis");

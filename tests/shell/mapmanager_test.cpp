@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "shell/mapmanager.h"
 #include "shell/thematiceditor.h"
 #include "shell/thematicmaps.h"
+#include "shell/windowing.h"
+#include "platform/services.h"
 #include "shell_fixture.h"
 
 namespace sulka::testing {
@@ -91,6 +96,40 @@ TEST_F(MapManagerTest, TheServiceItemsRunTheirScriptsAndOpenTheEditor) {
   Deliver();
   EXPECT_EQ(ScriptsRun().back(), "QAR\\NewMaps.ZOF");
   EXPECT_EQ(driver->Runs().size(), 1U);
+}
+
+// Windowing that keeps what a double click on each control would call.
+class ActivationWindowing : public IShellWindowing {
+ public:
+  void OnItemActivated(IControl* c, std::function<void(int32_t, int32_t)> f) override { handlers[c] = std::move(f); }
+  void UseAsPopupMenu(IControl*, const std::vector<IControl*>&) override {}
+  std::unique_ptr<ShellTimer> StartTimer(int32_t, std::function<void()>) override {
+    return std::make_unique<ShellTimer>();
+  }
+  bool IsActiveWindow(IForm*) override { return true; }
+  void ActivateWindow(IForm*) override {}
+  std::map<IControl*, std::function<void(int32_t, int32_t)>> handlers;
+};
+
+TEST_F(MapManagerTest, ADoubleClickOnTheListOpensTheEditor) {
+  ActivationWindowing windowing;
+  ScopedServices scope(ServiceSet().With<ShellWindowingService>(&windowing));
+  auto* other = new TMapManagerFrame();
+  window->AddTool(other);
+  maps->MapName = "Parcely";
+  other->SetMaps(maps);
+  Codes();
+  IControl* combo = other->ManagerFrame()->Combo();
+  ASSERT_EQ(windowing.handlers.count(combo), 1U);
+  driver->Queue().Expect("ThematicMapsEditor_Form").Result(2);
+  windowing.handlers[combo](0, 1);
+  Deliver();
+  EXPECT_EQ(driver->Runs().size(), 1U);
+  EXPECT_EQ(driver->Pending(), 0U);
+  // The map shown stays.
+  EXPECT_EQ(maps->MapName, "Parcely");
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_TRUE(ScriptsRun().empty());
 }
 
 // The right-click menu of the list and of the button: each item as the

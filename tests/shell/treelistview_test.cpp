@@ -227,6 +227,26 @@ TEST_P(ControlViewsTest, ListViewColumnsAndCells) {
   EXPECT_EQ(c->RowCount(), 0);
 }
 
+// Each view style reaches the control; the rows and the selection stay.
+TEST_P(ControlViewsTest, ListViewStyles) {
+  auto* view = Make<TFenra_ListView>();
+  TEntity* rows = Entity("rows", world->GetObjectModel());
+  for (const char* n : {"a", "b", "c"}) Node(n, rows);
+  view->SetInput(rows);
+  IControl* c = view->GetControl();
+  EXPECT_EQ(GetPropTextByName(view, "ViewStyle"), "vsReport");
+  EXPECT_EQ(c->ViewStyle(), 3);
+  c->SetItemIndex(1);
+  for (const char* style : {"vsIcon", "vsSmallIcon", "vsList", "vsReport"}) {
+    SCOPED_TRACE(style);
+    EXPECT_TRUE(SetPropTextByName(view, "ViewStyle", style));
+    EXPECT_EQ(GetPropTextByName(view, "ViewStyle"), style);
+    EXPECT_EQ(c->ViewStyle(), view->GetViewStyle());
+    EXPECT_EQ(c->RowCount(), 3);
+    EXPECT_EQ(view->GetSelectedElement(), rows->GetElement(1));
+  }
+}
+
 TEST_P(ControlViewsTest, ListViewHooksAndSortFields) {
   auto* view = Make<TFenra_ListView>();
   TEntity* rows = Entity("rows", world->GetObjectModel());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -56,10 +58,40 @@ TEST_F(WatchFormTest, TheWindowAndItsGrid) {
   EXPECT_EQ(sg->Items().size(), 10u);
   EXPECT_EQ(sg->Items().front(), "\t");
   EXPECT_EQ(sg->ColumnCaptions(), (std::vector<std::string>{"Property", "Value"}));
+  // The columns follow the header's sections, "Property" 200 and "Value" 44.
   EXPECT_EQ(sg->ColumnWidth(0), 200);
-  // The values take what the lines leave of the grid.
-  EXPECT_EQ(sg->ColumnWidth(1), sg->ClientWidth() - 200);
+  EXPECT_EQ(sg->ColumnWidth(1), 24);
   ASSERT_NE(w.Interpreter(), nullptr);
+}
+
+// In turn: dragging the lines' column's header, resizing the window.
+TEST_F(WatchFormTest, TheColumnsFollowTheHeadersSections) {
+  TWatchForm w;
+  IControl* sg = w.Grid();
+  ASSERT_NE(sg, nullptr);
+  struct Step {
+    const char* name;
+    int32_t dragFirst;   // -1: no drag
+    int32_t formWidth;   // 0: the window keeps its size
+    int32_t first, second;
+  };
+  const Step steps[] = {
+      {"first section dragged narrower", 120, 0, 120, 24},
+      {"window widened", -1, 600, 120, 24},
+      {"first section dragged wider", 260, 0, 260, 24},
+      {"window narrowed", -1, 200, 260, 24},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.dragFirst >= 0) sg->DragColumn(0, s.dragFirst);
+    if (s.formWidth > 0) w.Form()->SetClientSize(s.formWidth, 290);
+    EXPECT_EQ(sg->ColumnWidth(0), s.first);
+    EXPECT_EQ(sg->ColumnWidth(1), s.second);
+  }
+  // The value column's own header changes only it.
+  sg->DragColumn(1, 90);
+  EXPECT_EQ(sg->ColumnWidth(0), 260);
+  EXPECT_EQ(sg->ColumnWidth(1), 90);
 }
 
 TEST_F(WatchFormTest, OnlyRowsWithALineGetAValue) {
@@ -222,10 +254,12 @@ TEST_F(QtWatchFormTest, DoubleClickEditAndPicture) {
   EXPECT_EQ(table->rowCount(), 10);
   EXPECT_EQ(table->columnCount(), 2);
   ASSERT_TRUE(RunUntil([&] { return table->isVisible(); }));
-  // The value column fills the window as it grows.
+  // The columns keep the header's sections as the window grows.
   w.Form()->SetClientSize(420, 300);
-  EXPECT_TRUE(RunUntil([&] { return table->columnWidth(1) == table->viewport()->width() - 200; }))
-      << table->columnWidth(1) << " " << table->viewport()->width();
+  EXPECT_TRUE(RunUntil([&] { return table->width() > 400; }));
+  EXPECT_EQ(table->columnWidth(0), 200);
+  // The second section less 20, as far as the header lets a section shrink.
+  EXPECT_EQ(table->columnWidth(1), std::max(24, table->horizontalHeader()->minimumSectionSize()));
   // The user types a line: it is evaluated once the edit is done.
   table->item(0, 0)->setText("Name");
   EXPECT_TRUE(RunUntil([&] { return table->item(0, 1)->text() == "B"; }));

@@ -1029,6 +1029,261 @@ TEST(QTreeTest, IndexBuildingTool) {
   EXPECT_EQ(third->GetOutput(), nullptr);
 }
 
+// A layer of a few hundred elements of every kind a layer holds (boxes,
+// lines, areas, a box shrunk to a point, boxes on the grid's cell borders),
+// with a hole in its middle, a long line across a corner of the hole, an
+// element whose box is not valid and one that is no rectangle entity.
+struct FillLayer {
+  Owned<TEntity> layer{new TOwnerEntity()};
+  TPolyLineElement* across = nullptr;
+  TRectEntity* corner = nullptr;
+  FillLayer() {
+    std::mt19937 rng(113);
+    std::uniform_real_distribution<double> at(0, 2000), side(0.5, 60);
+    const auto outsideHole = [](double x1, double y1, double x2, double y2) {
+      return x2 < 900 || x1 > 1100 || y2 < 900 || y1 > 1100;
+    };
+    for (int i = 0; i < 700; ++i) {
+      double x = at(rng), y = at(rng);
+      const double w = side(rng), h = side(rng);
+      // Every fourth on whole numbers, so that edges fall on cell borders.
+      if (i % 4 == 0) {
+        x = std::floor(x / 16) * 16;
+        y = std::floor(y / 16) * 16;
+      }
+      if (!outsideHole(x, y, x + 2 * w, y + 2 * h)) continue;
+      switch (i % 3) {
+        case 0: layer->SetNextElement(Box(x, y, x + w, y + h)); break;
+        case 1: layer->SetNextElement(testing::MakeFrom<TPolyLineElement>({{x, y}, {x + 2 * w, y + h / 2}, {x + w, y + 2 * h}})); break;
+        default: layer->SetNextElement(testing::MakeFrom<TAreaElement>({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}})); break;
+      }
+    }
+    corner = Box(1500, 300, 1500, 300);
+    layer->SetNextElement(corner);
+    across = testing::MakeFrom<TPolyLineElement>({{1100, 1000}, {1000, 1100}});
+    layer->SetNextElement(across);
+    auto* invalid = new TRectEntity();
+    invalid->SetBounds(TRectRec{5, 5, 4, 4});
+    layer->SetNextElement(invalid);
+    layer->SetNextElement(new TOwnerElement());
+  }
+  // The rectangle entities with valid boxes: what an index holds.
+  std::vector<TElement*> Indexed() const {
+    std::vector<TElement*> out;
+    for (TElement* e : layer->Children())
+      if (auto* r = e->As<TRectEntity>(); r && r->GetMinX() <= r->GetMaxX() && r->GetMinY() <= r->GetMaxY())
+        out.push_back(e);
+    return out;
+  }
+};
+
+struct FillQuery {
+  const char* what;
+  TRectRec w;
+  // -1: whatever the boxes decide.
+  int expected;
+};
+
+// Windows with nothing in them, touching elements and the extent at an edge
+// or a corner, shrunk to a point, the whole extent and beyond it, within a
+// line's box beside the line, and a few hundred anywhere.
+std::vector<FillQuery> FillQueries(const FillLayer& l) {
+  const TRectEntity* all = nullptr;
+  TRectRec x{1e300, 1e300, -1e300, -1e300};
+  for (TElement* e : l.Indexed()) {
+    all = static_cast<TRectEntity*>(e);
+    x = {std::min(x.MinX, all->GetMinX()), std::min(x.MinY, all->GetMinY()), std::max(x.MaxX, all->GetMaxX()),
+         std::max(x.MaxY, all->GetMaxY())};
+  }
+  std::vector<FillQuery> q = {
+      {"far from the layer", {5000, 5000, 6000, 6000}, 0},
+      {"in the hole", {910, 910, 990, 990}, 0},
+      {"beside the extent, touching nothing", {x.MaxX + 1, x.MinY, x.MaxX + 50, x.MaxY}, 0},
+      {"touching the extent's low corner", {x.MinX - 10, x.MinY - 10, x.MinX, x.MinY}, -1},
+      {"touching the extent's right edge", {x.MaxX, x.MinY, x.MaxX + 10, x.MaxY}, -1},
+      {"a point on a point-sized box", {1500, 300, 1500, 300}, -1},
+      {"touching a point-sized box", {1490, 290, 1500, 300}, -1},
+      {"on a cell border", {1024, 0, 1024, 2100}, -1},
+      {"along a border of 16", {0, 512, 2100, 512}, -1},
+      {"the whole extent", x, -1},
+      {"beyond the extent", {x.MinX - 100, x.MinY - 100, x.MaxX + 100, x.MaxY + 100}, -1},
+      {"a line's box beside the line", {1080, 1080, 1099, 1099}, -1},
+      {"on the line in the hole", {1045, 1045, 1055, 1055}, 1},
+  };
+  std::mt19937 rng(114);
+  std::uniform_real_distribution<double> at(-50, 2050), side(0, 300);
+  for (int i = 0; i < 300; ++i) {
+    const double wx = at(rng), wy = at(rng);
+    q.push_back({"anywhere", {wx, wy, wx + side(rng), wy + side(rng)}, -1});
+  }
+  return q;
+}
+
+// What a tree answers for a window, as places in the layer.
+std::vector<int> Answer(TQTree* tree, TEntity* layer, const TRectRec& w) {
+  std::vector<TElement*> found;
+  tree->ElementsInWindow(w.MinX, w.MinY, w.MaxX, w.MaxY, 0, found);
+  std::vector<int> at;
+  for (TElement* e : found) at.push_back(layer->IndexOf(e));
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+// The tree answers every element whose box meets the window and nothing
+// else, lines aside; a line it answers has a box meeting the window, and a
+// line meeting the window it answers.
+void ExpectRightAnswers(TQTree* tree, TEntity* layer, const std::vector<FillQuery>& queries) {
+  for (const FillQuery& q : queries) {
+    SCOPED_TRACE(q.what);
+    const std::vector<int> got = Answer(tree, layer, q.w);
+    if (q.expected >= 0) {
+      EXPECT_EQ(static_cast<int>(got.size()), q.expected);
+    }
+    for (int i = 0; i < layer->GetCount(); ++i) {
+      auto* r = layer->GetElement(i)->As<TRectEntity>();
+      if (!r || !(r->GetMinX() <= r->GetMaxX() && r->GetMinY() <= r->GetMaxY())) {
+        EXPECT_FALSE(std::binary_search(got.begin(), got.end(), i));
+        continue;
+      }
+      const bool box = r->IntersectsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY);
+      const bool answered = std::binary_search(got.begin(), got.end(), i);
+      if (!r->Is<TPolyLineElement>()) {
+        EXPECT_EQ(answered, box) << "element " << i;
+      } else {
+        if (answered) {
+          EXPECT_TRUE(box) << "line " << i;
+        }
+        if (r->MeetsRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY)) {
+          EXPECT_TRUE(answered) << "line " << i;
+        }
+      }
+    }
+    EXPECT_EQ(tree->AnyElementInRect(q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY), !got.empty());
+  }
+}
+
+TRectEntityQTree* FillByTool(TEntity* layer) {
+  auto* tree = new TRectEntityQTree();
+  Owned<TAddEntityToQTree> tool(new TAddEntityToQTree());
+  tool->SetInput(layer);
+  tool->SetOutput(tree);
+  tool->DoIt();
+  return tree;
+}
+
+TRectEntityQTree* FillOneByOne(TEntity* layer) {
+  auto* tree = new TRectEntityQTree();
+  for (TElement* e : layer->Children()) tree->SetNextRectEntity(e);
+  return tree;
+}
+
+TEST(QTreeTest, LayerFilledAtOnceAnswersAsOneFilledElementByElement) {
+  ScopedHeadlessServices services;
+  FillLayer l;
+  const std::vector<FillQuery> queries = FillQueries(l);
+  Owned<TRectEntityQTree> filled(FillByTool(l.layer.get()));
+  Owned<TRectEntityQTree> oneByOne(FillOneByOne(l.layer.get()));
+  ASSERT_GT(filled->GetLeavesCount(), 16);
+  for (const FillQuery& q : queries) {
+    SCOPED_TRACE(q.what);
+    EXPECT_EQ(Answer(filled.get(), l.layer.get(), q.w), Answer(oneByOne.get(), l.layer.get(), q.w));
+    // The walk finds the same, each element at least once.
+    EXPECT_EQ(WalkSet(filled.get(), q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY),
+              WalkSet(oneByOne.get(), q.w.MinX, q.w.MinY, q.w.MaxX, q.w.MaxY));
+  }
+  ExpectRightAnswers(filled.get(), l.layer.get(), queries);
+  // The whole extent finds every element with a valid box, once.
+  EXPECT_EQ(Answer(filled.get(), l.layer.get(), queries[9].w).size(), l.Indexed().size());
+  EXPECT_EQ(WalkSet(filled.get(), 1045, 1045, 1055, 1055), std::set<TElement*>{l.across});
+  // The tool into a tree already holding elements adds them one by one.
+  Owned<TEntity> more(new TOwnerEntity());
+  TRectEntity* far = Box(9000, 9000, 9010, 9010);
+  more->SetNextElement(far);
+  Owned<TAddEntityToQTree> tool(new TAddEntityToQTree());
+  tool->SetInput(more.get());
+  tool->SetOutput(filled.get());
+  tool->DoIt();
+  EXPECT_EQ(WalkSet(filled.get(), 8990, 8990, 9000, 9000), std::set<TElement*>{far});
+  EXPECT_EQ(Answer(filled.get(), l.layer.get(), queries[0].w), std::vector<int>{});
+  RemoveFromQTreeCells(far);
+}
+
+// What an editor does to a layer's index after the layer was filled: an
+// element added inside the extent and far outside it (the root grows), a
+// box and a line moved (taken out of the cells and indexed again at the new
+// place), an element taken out, an element freed. Every window answers as
+// the boxes say after each edit, and as a tree filled element by element
+// and edited alike.
+TEST(QTreeTest, EditsAfterALayerFillKeepItsAnswers) {
+  ScopedHeadlessServices services;
+  FillLayer l;
+  const std::vector<FillQuery> queries = FillQueries(l);
+  Owned<TRectEntityQTree> filled(FillByTool(l.layer.get()));
+  Owned<TRectEntityQTree> oneByOne(FillOneByOne(l.layer.get()));
+  TEntity* layer = l.layer.get();
+  const auto add = [&](TElement* e) {
+    layer->SetNextElement(e);
+    filled->AddElement(e);
+    oneByOne->AddElement(e);
+  };
+  const auto reindex = [&](TElement* e) {
+    RemoveFromQTreeCells(e);
+    filled->AddElement(e);
+    oneByOne->AddElement(e);
+  };
+  auto* box = layer->GetElement(0)->As<TRectEntity>();
+  auto* line = layer->GetElement(1)->As<TPolyLineElement>();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(line, nullptr);
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Edit edits[] = {
+      {"a box added in the hole", [&] { add(Box(960, 960, 970, 970)); }},
+      {"a line added across the extent's corner",
+       [&] { add(testing::MakeFrom<TPolyLineElement>({{-30, 10}, {10, -30}})); }},
+      {"a box added far outside", [&] { add(Box(20000, -7000, 20050, -6990)); }},
+      {"a box moved into the hole",
+       [&] {
+         RemoveFromQTreeCells(box);
+         box->SetBounds(TRectRec{1000, 1000, 1010, 1012});
+         filled->AddElement(box);
+         oneByOne->AddElement(box);
+       }},
+      {"a line moved",
+       [&] {
+         for (int i = 0; i < line->GetCoordsCount(); ++i) {
+           line->SetCoordX(i, line->GetCoordX(i) + 333);
+           line->SetCoordY(i, line->GetCoordY(i) - 77);
+         }
+         line->RecalculateBoundsFromCoords();
+         reindex(line);
+       }},
+      {"an element taken out", [&] { RemoveFromQTreeCells(layer->GetElement(5)); }},
+      {"an element freed", [&] { layer->FreeElementAt(7); }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    e.apply();
+    for (const FillQuery& q : queries) {
+      SCOPED_TRACE(q.what);
+      EXPECT_EQ(Answer(filled.get(), layer, q.w), Answer(oneByOne.get(), layer, q.w));
+    }
+  }
+  // The element taken out is no longer answered; everything else is.
+  TElement* out = layer->GetElement(5);
+  std::vector<FillQuery> after = queries;
+  for (FillQuery& q : after) q.expected = -1;
+  after.push_back({"the moved box", {1000, 1000, 1010, 1012}, -1});
+  after.push_back({"far outside", {19990, -7010, 20060, -6980}, 1});
+  RemoveFromQTreeCells(out);
+  const int at = layer->IndexOf(out);
+  layer->DeleteElement(at);
+  ExpectRightAnswers(filled.get(), layer, after);
+  out->Free();
+}
+
 // Two trees over the same square, their walks prepared as the building
 // tool prepares them: after a change of either, or a cell of one put in
 // place of a quarter of the other by hand and grown there, every walk and

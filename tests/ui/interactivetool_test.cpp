@@ -590,6 +590,25 @@ class ImageWindowTest : public ::testing::Test {
   std::string savedService, savedData;
 };
 
+// The window shows itself while its manager is being made; nothing waiting
+// in the queue runs before the manager is whole.
+TEST_F(ImageWindowTest, NoMessageRunsWhileTheManagerIsMade) {
+  struct Mark : PumpTask {
+    explicit Mark(bool& ran) : ran_(ran) {}
+    void Run() override { ran_ = true; }
+    bool& ran_;
+  };
+  bool ran = false;
+  MessagePump().Post(std::make_unique<Mark>(ran));
+  auto* manager = new TFormToolManager();
+  main->AddTool(manager);
+  EXPECT_FALSE(ran);
+  ASSERT_NE(manager->Window(), nullptr);
+  EXPECT_TRUE(manager->Window()->Visible());
+  Settle();
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(ImageWindowTest, ShowsTheSampleMapWithItsScale) {
   auto* manager = new TFormToolManager();
   main->AddTool(manager);

@@ -39,6 +39,8 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTreeView>
+#include <QListView>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -293,6 +295,19 @@ class RowsModel final : public QAbstractTableModel {
   std::vector<std::string> captions_;
   std::vector<bool> marks_;
   bool checkable_ = false;
+};
+
+constexpr const char* kViewStyleOverlay = "viewStyleOverlay";
+
+QListView* ViewStyleOverlay(QTreeView* view) { return view ? view->findChild<QListView*>(kViewStyleOverlay) : nullptr; }
+
+// A list view's report; the list of its other view styles covers it whole.
+class ReportView final : public QTreeView {
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QTreeView::resizeEvent(e);
+    if (QListView* other = ViewStyleOverlay(this)) other->setGeometry(rect());
+  }
 };
 
 }  // namespace
@@ -863,6 +878,26 @@ class QtControlImpl : public QtControlObject, public Base {
     RowsModel* m = Rows();
     return m ? m->Rows() : 0;
   }
+  void SetViewStyle(int32_t style) override {
+    IControl::SetViewStyle(style);
+    if (kind_ != ControlKind::ListView || !widget_) return;
+    QListView* other = ViewStyleOverlay(static_cast<QTreeView*>(widget_));
+    if (!other) return;
+    if (style == 3) {
+      other->hide();
+      return;
+    }
+    // Icons stand in a grid, small icons and the list in rows and columns.
+    other->setViewMode(style == 0 ? QListView::IconMode : QListView::ListMode);
+    other->setFlow(style == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+    other->setWrapping(true);
+    other->setResizeMode(QListView::Adjust);
+    other->setMovement(QListView::Static);
+    other->setGridSize(style == 0 ? QSize(96, 56) : QSize());
+    other->setGeometry(widget_->rect());
+    other->show();
+    other->raise();
+  }
   void SetHeaderClickable(bool v) override {
     IControl::SetHeaderClickable(v);
     if (kind_ == ControlKind::ListView && widget_) static_cast<QTreeView*>(widget_)->header()->setSectionsClickable(v);
@@ -1050,6 +1085,37 @@ class QtControlImpl : public QtControlObject, public Base {
     });
   }
 
+  bool MultiSelect() const override {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    return l && l->selectionMode() != QAbstractItemView::SingleSelection;
+  }
+  void SetMultiSelect(bool multi, bool extended) override {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l) return;
+    const auto mode = !multi      ? QAbstractItemView::SingleSelection
+                      : extended ? QAbstractItemView::ExtendedSelection
+                                 : QAbstractItemView::MultiSelection;
+    if (mode == l->selectionMode()) return;
+    l->clearSelection();
+    l->setSelectionMode(mode);
+    // A single-selection list has its current item selected.
+    if (!multi && l->currentRow() >= 0) l->item(l->currentRow())->setSelected(true);
+  }
+  bool ItemSelected(int32_t index) const override {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l || !MultiSelect()) return IControl::ItemSelected(index);
+    return index >= 0 && index < l->count() && l->item(index)->isSelected();
+  }
+  void SetItemSelected(int32_t index, bool on) override {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l) return;
+    if (!MultiSelect()) {
+      if (on) SetItemIndex(index);
+      else if (index == ItemIndex()) SetItemIndex(-1);
+      return;
+    }
+    if (index >= 0 && index < l->count()) l->item(index)->setSelected(on);
+  }
   int32_t ItemIndex() const override {
     if (Rows()) {
       const QModelIndex at = static_cast<QTreeView*>(widget_)->currentIndex();
@@ -1098,8 +1164,12 @@ class QtControlImpl : public QtControlObject, public Base {
         tree->scrollToItem(item);
         if (across) across->setValue(left);
       }
-    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) l->setCurrentRow(v >= 0 && v < l->count() ? v : -1);
-    else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
+    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+      // A multi-selection list moves its focus only.
+      const int row = v >= 0 && v < l->count() ? v : -1;
+      if (MultiSelect()) l->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+      else l->setCurrentRow(row);
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1);
     else if (auto* t = qobject_cast<QTableWidget*>(widget_))
       t->setCurrentCell(v >= 0 && v < t->rowCount() ? v : -1, 0);
     else if (auto* tabs = qobject_cast<QTabWidget*>(widget_); tabs && v >= 0 && v < tabs->count())
@@ -1914,7 +1984,7 @@ QWidget* MakeWidget(ControlKind kind) {
       return g;
     }
     case ControlKind::ListView: {
-      auto* view = new QTreeView();
+      auto* view = new ReportView();
       view->setRootIsDecorated(false);
       view->setUniformRowHeights(true);
       view->setItemsExpandable(false);
@@ -1925,6 +1995,14 @@ QWidget* MakeWidget(ControlKind kind) {
       view->header()->setSectionsClickable(false);
       view->header()->setStretchLastSection(false);
       view->setModel(new RowsModel(view));
+      // The other view styles: a list over the same rows and selection,
+      // covering the report while shown.
+      auto* other = new QListView(view);
+      other->setObjectName(kViewStyleOverlay);
+      other->setModel(view->model());
+      other->setSelectionModel(view->selectionModel());
+      other->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      other->hide();
       return view;
     }
     case ControlKind::Form:
@@ -1957,6 +2035,8 @@ class QtFactory final : public IWidgetFactory {
           if (!c->fillingList_) c->RunOnChange();
         });
         QObject::connect(view, &QAbstractItemView::clicked, c, [c] { c->RunOnClick(); });
+        if (QListView* other = ViewStyleOverlay(view))
+          QObject::connect(other, &QAbstractItemView::clicked, c, [c] { c->RunOnClick(); });
         QObject::connect(view->header(), &QHeaderView::sectionClicked, c, [c](int column) {
           if (c->OnColumnClick && c->HeaderClickable()) Guarded([&] { c->OnColumnClick(column); });
         });
@@ -1970,7 +2050,13 @@ class QtFactory final : public IWidgetFactory {
       else if (auto* l = qobject_cast<QListWidget*>(w)) {
         QObject::connect(l, &QListWidget::currentRowChanged, c, changed);
         QObject::connect(l, &QListWidget::itemChanged, c, [c](QListWidgetItem* it) { c->ListItemChanged(it); });
-        QObject::connect(l, &QListWidget::itemClicked, c, [c] { c->RunOnClick(); });
+        // A click on a row's check mark leaves Qt's current row as it was;
+        // the row clicked is the one selected when the click's script runs.
+        QObject::connect(l, &QListWidget::itemClicked, c, [c, l](QListWidgetItem* it) {
+          ControlRef self(c);
+          if (it && l->currentItem() != it) l->setCurrentItem(it);
+          if (self) c->RunOnClick();
+        });
       }
       else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
         QObject::connect(tree, &QTreeWidget::currentItemChanged, c, [c] {
@@ -1983,6 +2069,11 @@ class QtFactory final : public IWidgetFactory {
           if (row != oldRow) c->RunOnChange();
         });
         QObject::connect(t, &QTableWidget::itemChanged, c, [c](QTableWidgetItem* it) { c->GridItemChanged(it); });
+        // Only the user's drag tells: a width set by a call comes without
+        // a mouse button held.
+        QObject::connect(t->horizontalHeader(), &QHeaderView::sectionResized, c, [c](int column, int, int width) {
+          if (QApplication::mouseButtons() & Qt::LeftButton) c->RunOnColumnResized(column, width);
+        });
       } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
         QObject::connect(cb, &QComboBox::currentIndexChanged, c, changed);
         QObject::connect(cb, &QComboBox::editTextChanged, c, changed);

@@ -355,12 +355,22 @@ void TStandardImageForm::ImageResized() {
     if (w > 0 && h > 0) picture_->SetSize(w, h);
     if (InSizeMove()) return;
     Post(CodeOf(MessageCode::WindowResized));
-    MessagePump().ProcessMessages();
+    // The first show sends this from the middle of Qt's walk over the
+    // window's children, while the manager is still being made: messages
+    // run then could free a child under that walk or reach a manager
+    // without its window. They wait for the loop.
+    if (!showingWhileMade_) MessagePump().ProcessMessages();
     lastWidth_ = w;
     lastHeight_ = h;
   } catch (...) {
     // A failed resize keeps the old picture.
   }
+}
+
+void TStandardImageForm::ShowWhileMade() {
+  showingWhileMade_ = true;
+  show();
+  showingWhileMade_ = false;
 }
 
 void TStandardImageForm::EndSizeMove() {
@@ -375,7 +385,9 @@ namespace {
 
 class TQtImageWindow final : public IImageWindow {
  public:
-  explicit TQtImageWindow(TFormToolManager* manager) : form_(new TStandardImageForm(manager)) { form_->show(); }
+  explicit TQtImageWindow(TFormToolManager* manager) : form_(new TStandardImageForm(manager)) {
+    form_->ShowWhileMade();
+  }
   ~TQtImageWindow() override {
     // Freed from a message the window's own events may have posted: the
     // widget goes once they are done.

@@ -88,6 +88,8 @@ class TStandardImageForm : public TFENRAForm {
   // The picture takes the image's size; a redraw follows unless the user
   // is still dragging the frame.
   void ImageResized();
+  // Shows the window its manager is still making.
+  void ShowWhileMade();
   // The user let go of the frame: the resize step runs once more.
   void EndSizeMove() override;
 
@@ -108,6 +110,7 @@ class TStandardImageForm : public TFENRAForm {
   void StopThenPost(int32_t code);
 
   ElementRef<TElement> manager_;
+  bool showingWhileMade_ = false;
   std::unique_ptr<TQtBitmap> picture_;
   TImageView* image_ = nullptr;
   QLabel* xValue_ = nullptr;

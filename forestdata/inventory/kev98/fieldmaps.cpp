@@ -241,6 +241,7 @@ KevFieldMap SpecialStatusMap() {
                Present(F("IZVL_STAT", "ZVL_STATUT", C::None, C::DigitsToInt))};
   m.Colours = {Br("ZVL_STATUT_br", "ZVL_STATUT")};
   m.ReadFailure = "Chyba při načítání ZvlSt : ";
+  m.ColourReadFailure = "Chyba při načítání barva ZvlSt : ";
   return m;
 }
 
@@ -377,6 +378,9 @@ KevFieldMap NonStockedMap(const std::string& table, const std::string& cls, cons
   if (sfx == "_OST") e.push_back(Txt("VYUZITI", "OP_DRUH"));
   e.push_back(Txt("INV_CIS", "INV_CIS" + sfx));
   e.push_back(Present(Txt("CISLO_TEL", "CISLO_TEL_Lom")));
+  if (sfx == "_JP")
+    e.push_back(Sp(Present(F("Kategorie", "", C::Text, C::Text)), S::Categories,
+                   "the land's categories, \"/\"-separated, read into and written from its category list"));
 
   auto& c = m.Colours;
   c.push_back(Br(key + "_br", key));

@@ -60,6 +60,7 @@ enum class KevSpecial : uint8_t {
   ProposalFlag,   // JedinaProTV_P / JedinaProTO_P: true when N_Plocha is above 0.001
   StoreyValue,    // a value of the owning storey carried in the species proposal row
   Constant,       // the value is fixed (a cleaning row's "000" and 12, DR_TVYB 0, RId 0)
+  Categories,     // the other land's categories, "/"-separated in one column
 };
 
 // Which directions an entry applies to.
@@ -136,6 +137,9 @@ struct KevFieldMap {
   // Messages of a failure, each followed by the element's CeleOznaceni.
   std::string ReadFailure;
   std::string WriteFailure;
+  // When set, the colours are read under a guard of their own: a failure
+  // is told with this message and the designation, and the row stays read.
+  std::string ColourReadFailure;
 
   const KevFieldEntry* FindEntry(std::string_view column) const;  // first with that column, case ignored
   const KevColourPair* FindColour(std::string_view column) const;

@@ -216,6 +216,12 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
         if (auto* area = record.As<TLesniPlosnyPrvek>()) ReadForestOffice(*area, table, *f);
       continue;
     }
+    if (e.Special == KevSpecial::Categories) {
+      auto* land = record.As<TJinyPozemek>();
+      if (column && land && !row.IsNull(*column))
+        land->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu(TrimSpaces(column->AsString()));
+      continue;
+    }
     if (e.Special == KevSpecial::ProposalFlag) {
       sulka::Field* f = column;
       auto* sp = record.As<TDrevina>();
@@ -249,7 +255,7 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
       default: SetPropText(&record, props[ei], ReadValue(e.Read, *f));
     }
   }
-  if (!bezBarev) {
+  auto readColours = [&] {
     record.EnsureVlastnostiMN();
     // The record's colour list, found once for all its colours.
     TVlastnostiMN* list = nullptr;
@@ -270,6 +276,17 @@ void NactiMapou_DB98(TObecnyLesniPrvek& record, Table& table, std::string_view m
       for (size_t k = 0; k < c.Properties.size(); ++k)
         if (TElement* e = list ? list->FindVlastnost(c.Properties[k], hints[k]) : nullptr)
           if (auto* field = e->As<TVlastnosti>()) field->UklBarva = colour;
+    }
+  };
+  if (!bezBarev) {
+    if (map->ColourReadFailure.empty()) {
+      readColours();
+    } else {
+      try {
+        readColours();
+      } catch (const std::exception&) {
+        Tell(map->ColourReadFailure + GetPropTextByName(&record, "CeleOznaceni"));
+      }
     }
   }
   if (columns.Id) record.RId = static_cast<int32_t>(row.IsNull(*columns.Id) ? 0 : row.AsInteger(*columns.Id));

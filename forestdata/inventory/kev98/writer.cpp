@@ -568,6 +568,10 @@ void WriteNonStockedSpecials(TLesniPlosnyNeporostniPrvek& r, Table& t, const Kev
         break;
       case KevSpecial::ForestOffice: SetInt(t, e.Column, r.LLES_URAD); break;
       case KevSpecial::StoredArea: SetReal(t, e.Column, r.GetPlocha()); break;
+      case KevSpecial::Categories:
+        if (auto* land = r.As<TJinyPozemek>(); land && t.FindField(e.Column))
+          SetText(t, e.Column, land->GetKategorie1MN()->GetKategorieVcetnePrekryvu());
+        break;
       default: break;
     }
   }

@@ -541,6 +541,7 @@ void ReadCompartmentLand(Reader& r, TOddeleni& odd) {
     r.Status("Za jinypozemek " + land->GetCeleOznaceni());
     KeepName keep(*land);
     r.Guarded(*land, j, "JINE_POZ.DB");
+    land->GetKategorie1MN()->SetNovaKategorieVcetnePrekryvu(Text(j, "Kategorie"));
   }
   Table& o = *r.dm.Tb_ost;
   for (o.First(); !o.Eof(); o.Next()) {

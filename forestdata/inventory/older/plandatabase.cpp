@@ -39,6 +39,9 @@ const std::vector<std::string> kPlanTablesDeleteOrder = {"SKODY",   "DREVINA",  
 const std::vector<std::string> kPlanTablesCopyOrder = {"MAJETEK", "POROST", "BEZLESI", "JINE_POZ", "PREKRYV",
                                                        "POROST_SKUP", "PS_V_KU", "ETAZ", "DREV_ZALES", "DREVINA",
                                                        "SKODY"};
+const std::vector<std::string> kPlanGridTables = {"LHC",     "MAJETEK", "POROST",     "PREKRYV",
+                                                  "POROST_SKUP", "ETAZ", "DREVINA",  "SKODY",
+                                                  "DREV_ZALES",  "BEZLESI", "JINE_POZ", "PARC_PL_JP"};
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -395,6 +398,14 @@ const std::vector<KevFieldMap>& PlanDatabaseFieldMaps() {
 // ---------------------------------------------------------------------------
 // The form's logic
 
+// A hidden grid: the rows of its table, those of the list's current unit
+// while it is linked to the list.
+struct TFU_DTB_LES::Grid {
+  std::string table;
+  Query rows;
+  bool linked = true;
+};
+
 TFU_DTB_LES::TFU_DTB_LES()
     : lhp_(std::make_unique<Database>("LHP_ORAC")),
       nova_(std::make_unique<Database>("LHP_NOVA")),
@@ -409,6 +420,41 @@ TFU_DTB_LES::TFU_DTB_LES()
   for (Query* q : {quLhc_.get(), quNact_.get(), quPorost_.get(), query1_.get(), query2_.get()})
     q->SetDatabaseName("LHP_ORAC");
   quLhc_->SQL() = {"select * from LHC", "order by LHC_KOD , LHC_KOD_ID"};
+  for (const std::string& name : kPlanGridTables) {
+    auto grid = std::make_unique<Grid>();
+    grid->table = name;
+    // The unit's own row stands in the list itself.
+    grid->linked = name != "LHC";
+    grids_.push_back(std::move(grid));
+  }
+}
+
+TFU_DTB_LES::Grid& TFU_DTB_LES::GridNamed(std::string_view name) const {
+  for (const auto& g : grids_)
+    if ("TU_" + g->table == name) return *g;
+  RaiseDatabaseError(fmt::format("Formulář nemá tabulku {}.", name));
+}
+
+Query& TFU_DTB_LES::TU(std::string_view name) { return GridNamed(name).rows; }
+bool TFU_DTB_LES::TUFollowsList(std::string_view name) const { return GridNamed(name).linked; }
+
+void TFU_DTB_LES::OpenGrid(Grid& grid) {
+  // The table's name comes from the form's own list, never from input.
+  std::vector<std::string> sql = {"select * from " + grid.table};
+  if (grid.linked) sql.emplace_back(kUnitWhere);
+  Prepare(grid.rows, lhp_->DatabaseName(), std::move(sql));
+  if (grid.linked) {
+    // No current unit: no row matches an empty key.
+    const bool current = HasCurrent();
+    grid.rows.SetParam("kod", current ? TableValue(CurrentKod()) : TableValue());
+    grid.rows.SetParam("kodid", current ? TableValue(CurrentKodId()) : TableValue());
+  }
+  grid.rows.Open();
+}
+
+void TFU_DTB_LES::FollowList() {
+  for (const auto& g : grids_)
+    if (g->linked && g->rows.Active()) OpenGrid(*g);
 }
 
 TFU_DTB_LES::~TFU_DTB_LES() {
@@ -476,6 +522,17 @@ bool TFU_DTB_LES::ConnectLHP() {
 
 void TFU_DTB_LES::ZavriTabulky() {
   compartments_.reset();
+  static const std::pair<const char*, const char*> kClosing[] = {
+      {"TU_PREKRYV", "Zavíráni tabulek PREKRYV "},       {"TU_SKODY", "Zavíráni tabulky SKODY"},
+      {"TU_DREV_ZALES", "Zavíráni tabulky DREV_ZALES"},  {"TU_BEZLESI", "Zavíráni tabulky BEZLESI"},
+      {"TU_JINE_POZ", "Zavíráni tabulky JINE_POZ"},      {"TU_PARC_PL_JP", "Zavíráni tabulky PARC_PL_JP"},
+      {"TU_DREVINA", "Zavíráni tabulek DREVINA"},        {"TU_ETAZ", "Zavíráni tabulek ETAZ "},
+      {"TU_POROST_SKUP", "Zavíráni tabulek POROST_SKUP"}, {"TU_POROST", "Zavíráni tabulek POROST "},
+      {"TU_MAJETEK", "Zavíráni tabulek MAJETEK "},       {"TU_LHC", "Zavíráni tabulky LHC "}};
+  for (const auto& [name, text] : kClosing) {
+    Tell(text);
+    GridNamed(name).rows.Close();
+  }
   for (Query* q : {quLhc_.get(), quNact_.get(), quPorost_.get(), query1_.get(), query2_.get()}) q->Close();
   if (lhp_->InTransaction()) {
     Tell("Zavíráni tabulky commit");
@@ -483,6 +540,39 @@ void TFU_DTB_LES::ZavriTabulky() {
   }
   lhp_->Disconnect();
   Tell("Tabulky zavřeny");
+}
+
+bool TFU_DTB_LES::OtevriTabulky() {
+  Tell("Přihašení do databáze");
+  // A login left with "Storno" gets one more chance.
+  PrihlasDatabazi(*lhp_, "LHP", "LHP");
+  if (!PrihlasDatabazi(*lhp_, "LHP", "LHP")) {
+    Report("V datbázi LHC nebudou tabulky otevřeny.", MsgKind::Error);
+    return false;
+  }
+  Tell("Otvírání tabulek ");
+  // No transaction is held open for reading: each change of the form runs
+  // in one of its own, which a server or another program never waits on.
+  Tell("Otvírám tabulku QuLHC");
+  quLhc_->Close();
+  quLhc_->Open();
+  for (const auto& g : grids_) {
+    if (g->table == "LHC") continue;
+    Tell("Otvírám tabulku TU_" + g->table);
+    OpenGrid(*g);
+  }
+  Tell("Tabulky otevřeny ");
+  return true;
+}
+
+void TFU_DTB_LES::ZrusVazby() {
+  const int row = CurrentRow();
+  ZavriTabulky();
+  Tell("Probíhá rušení vazeb");
+  for (const auto& g : grids_) g->linked = false;
+  if (!OtevriTabulky()) return;
+  if (row >= 0) SetCurrentRow(std::min(row, quLhc_->RecordCount() - 1));
+  Tell("Vazby zruseny");
 }
 
 bool TFU_DTB_LES::HasCurrent() const { return quLhc_->Active() && !quLhc_->IsEmpty() && !quLhc_->Eof(); }
@@ -497,6 +587,7 @@ void TFU_DTB_LES::NastavNaLHC(int64_t kod, int64_t kodId) {
   while (!quLhc_->Eof() && CurrentKod() < kod) quLhc_->Next();
   if (!quLhc_->Eof() && CurrentKod() == kod)
     while (!quLhc_->Eof() && CurrentKod() == kod && CurrentKodId() < kodId) quLhc_->Next();
+  FollowList();
 }
 
 bool TFU_DTB_LES::ExistujeLHC(Database& db, int64_t kod, int64_t kodId) {
@@ -638,6 +729,7 @@ void Guarded(F&& work) {
 bool TFU_DTB_LES::SetCurrentRow(int row) {
   if (!quLhc_->Active() || row < 0 || row >= quLhc_->RecordCount()) return false;
   quLhc_->SetRecNo(row + 1);
+  FollowList();
   return true;
 }
 
@@ -648,18 +740,7 @@ void TFU_DTB_LES::ZobrazJenLHCClick() {
 }
 
 void TFU_DTB_LES::ZobrazBezVazebClick() {
-  Guarded([&] {
-    const int row = CurrentRow();
-    Tell("Probíhá rušení vazeb");
-    if (!PrihlasDatabazi(*lhp_, "LHP", "LHP")) {
-      Report("V datbázi LHC nebudou tabulky otevřeny.", MsgKind::Error);
-      return;
-    }
-    quLhc_->Close();
-    quLhc_->Open();
-    if (row >= 0) SetCurrentRow(std::min(row, quLhc_->RecordCount() - 1));
-    Tell("Vazby zruseny");
-  });
+  Guarded([&] { ZrusVazby(); });
 }
 
 void TFU_DTB_LES::ZrusLHCClick() {

@@ -61,6 +61,9 @@ struct PlanDbAlias {
 // last) and renumbered; the copy takes LHC first, then kCopyOrder.
 extern const std::vector<std::string> kPlanTablesDeleteOrder;
 extern const std::vector<std::string> kPlanTablesCopyOrder;
+// The tables behind the form's hidden grids (TU_ and the table's name), in
+// the order they are opened; LHC first, which the list itself stands for.
+extern const std::vector<std::string> kPlanGridTables;
 
 // The column maps of the readers, by table name ("POROST", "POROST_SKUP",
 // "ETAZ", "DREVINA", "DREV_ZALES", "SKODY", "BEZLESI", "JINE_POZ",
@@ -139,6 +142,12 @@ class TFU_DTB_LES {
   std::unique_ptr<PlanDbCompartments>& Compartments() { return compartments_; }
   Query& Query1() { return *query1_; }
   Query& Query2() { return *query2_; }
+  // The rows of a hidden grid by its component name ("TU_POROST"): while
+  // the grid is linked to the unit list (each but TU_LHC until ZrusVazby)
+  // those of the list's current unit, following the list, else the whole
+  // table. Raises for a name the form has no grid of.
+  Query& TU(std::string_view name);
+  bool TUFollowsList(std::string_view name) const;
 
   // Status texts (the form's status line) and output lines.
   PlanDbStatus Status;
@@ -157,8 +166,17 @@ class TFU_DTB_LES {
   // Logs in, starts a transaction and opens the unit list; "Databáze LHC
   // nebude otevřena." when it cannot.
   bool ConnectLHP();
-  // Commits a running transaction and disconnects.
+  // Closes the hidden grids' tables, commits a running transaction and
+  // disconnects.
   void ZavriTabulky();
+  // Logs in (a second chance after a failed login) and opens the unit list
+  // and the hidden grids' tables; without a
+  // connection "V datbázi LHC nebudou tabulky otevřeny." and false.
+  bool OtevriTabulky();
+  // Closes everything, takes the hidden grids' tables off the unit list
+  // (each then holds the rows of every unit) and opens them again, the
+  // list where it stood.
+  void ZrusVazby();
   // The settings the list's database was logged in with, the typed
   // password among them: kept in memory for the selection forms only.
   const PlanDbAlias& LoginSettings() const { return login_; }
@@ -190,7 +208,7 @@ class TFU_DTB_LES {
   // channel; the list stays usable.
   // "Zobraz jen LHC": logs in and opens the list again.
   void ZobrazJenLHCClick();
-  // "Zobraz bez vazeb": closes and reopens the list where it stood.
+  // "Zobraz bez vazeb": ZrusVazby.
   void ZobrazBezVazebClick();
   // "Zrus LHC": asks the two lines with "Ano" and "Ne", then deletes the
   // current unit.
@@ -234,6 +252,12 @@ class TFU_DTB_LES {
   PlanDbAlias login_;
   std::unique_ptr<Database> lhp_, nova_;
   std::unique_ptr<Query> quLhc_, quNact_, quPorost_, query1_, query2_;
+  struct Grid;
+  Grid& GridNamed(std::string_view name) const;
+  void OpenGrid(Grid& grid);
+  // Linked grids that are open take the list's current unit.
+  void FollowList();
+  std::vector<std::unique_ptr<Grid>> grids_;
   std::unique_ptr<PlanDbCompartments> compartments_;
 };
 

@@ -9,12 +9,14 @@
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
+#include "core/elements/valueelements.h"
 #include "core/files/inifile.h"
 #include "forestdata/codelists/codes/ciselnik.h"
 #include "forestdata/codelists/codes/databaseclass.h"
 #include "forestdata/codelists/tables/ownerrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/codelists/tables/sums.h"
+#include "forestdata/codelists/tables/transfer.h"
 #include "forestdata/codelists/util/paradoxfolders.h"
 #include "forestdata/codelists/util/routines.h"
 #include "forestdata/inventory/kev98/datamodule.h"
@@ -195,6 +197,8 @@ SULKA_DEFINE_CLASS(TLesniCelek, "E_LesCel") {
   b.String<&C::GetPHSNazev>("PHSNazev");
   b.String<&C::AdresarMapy, &C::AdresarMapy>("AdresarMapy");
   b.Integer<&C::GetstareOddeleni>("stareOddeleni");
+  b.Object<TStringListElement, &C::GetOddeleniABlokMapy>("OddeleniABlokMapy");
+  b.Object<TOddDilPorSkABlokMapyMN, &C::GetOddDilPorSkABlokMapy>("OddDilPorSkABlokMapy");
   b.Integer<&C::GetTypDatInt>("TypDat");
   b.Object<TLesniStringListElement, &C::GetSeznamExportStandard>("SeznamExportStandard");
   b.Object<TLesniStringListElement, &C::GetSeznamStandardPP_FST>("SeznamStandardPP_FST");
@@ -255,13 +259,20 @@ TCiselFenra* TLesniCelek::GetCiselFenra() {
 
 TOwnerEntity* TLesniCelek::GetCiselFenraOwnEnt() { return GetCiselFenra(); }
 
-TTransforDleMajiteleMN* TLesniCelek::GetTransforDleMajiteleMN() {
-  if (TTransforDleMajiteleMN* t = transfor_.get()) return t;
-  auto* t = new TTransforDleMajiteleMN();
-  SetNextElement(t);
-  transfor_ = t;
+namespace {
+// The unit's child in the slot, made and adopted on first use.
+template <class T> T* OwnChild(TLesniCelek& unit, ElementRef<T>& ref) {
+  if (T* t = ref.get()) return t;
+  auto* t = new T();
+  unit.SetNextElement(t);
+  ref = t;
   return t;
 }
+}  // namespace
+
+TTransforDleMajiteleMN* TLesniCelek::GetTransforDleMajiteleMN() { return OwnChild(*this, transfor_); }
+TStringListElement* TLesniCelek::GetOddeleniABlokMapy() { return OwnChild(*this, oddeleniABlokMapy_); }
+TOddDilPorSkABlokMapyMN* TLesniCelek::GetOddDilPorSkABlokMapy() { return OwnChild(*this, oddDilPorSkABlokMapy_); }
 
 void TLesniCelek::DetectDataKind(bool newFolderButton, std::string_view folderText, bool writeManager) {
   IniFile gmr(InventoryProgramFolder() + "gmr.ini");

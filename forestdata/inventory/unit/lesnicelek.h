@@ -40,6 +40,8 @@ class TLesniStringListElement;
 class tciselnik;
 class TCiselFenra;
 class TTransforDleMajiteleMN;
+class TStringListElement;
+class TOddDilPorSkABlokMapyMN;
 
 // What fills the unit's code lists from the Kev 98 module's code-list
 // tables; plugged in by the code lists' module. Without one the unit's
@@ -113,6 +115,11 @@ class TLesniCelek : public TObecnyLesniPrvek {
   std::string GetPHSNazev();
   int32_t GetstareOddeleni();
   int32_t GetTypDatInt() { return GetTypDat(); }
+  // Which map block holds each compartment, and each stand group with its
+  // path. Nothing links a unit to the map blocks of its entry in the list
+  // of forest units, so both stay empty lists.
+  TStringListElement* GetOddeleniABlokMapy();
+  TOddDilPorSkABlokMapyMN* GetOddDilPorSkABlokMapy();
 
   // The standard field lists (nil, and for some said, for a unit that was
   // not loaded from Kev tables).
@@ -168,6 +175,8 @@ class TLesniCelek : public TObecnyLesniPrvek {
   ElementRef<TOwnerEntity> ciselnik_;
   ElementRef<TCiselFenra> ciselFenra_;
   ElementRef<TTransforDleMajiteleMN> transfor_;
+  ElementRef<TStringListElement> oddeleniABlokMapy_;
+  ElementRef<TOddDilPorSkABlokMapyMN> oddDilPorSkABlokMapy_;
   std::vector<std::pair<std::string, ElementRef<TLesniStringListElement>>> lists_;
   bool notLoadableTold_ = false;
   std::string examined_;

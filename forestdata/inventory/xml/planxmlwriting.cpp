@@ -405,16 +405,9 @@ int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLa
   return written;
 }
 
-bool RunPlanStepScript(TTool& tool, const std::string& script) {
-  const int32_t self = tool.Handle();
-  PostText(&tool, MessageCode::RunScriptFile, script);
-  MessagePump().ProcessMessages();
-  return ElementByHandle(self) == &tool;
-}
-
 void RunPlanStep(TTool& tool, std::string script) {
   // A copy: the name may be the tool's own, gone with it.
-  if (!RunPlanStepScript(tool, script))
+  if (!RunStepScript(tool, script))
     throw Exception("Export do XML přerušen: skript " + script +
                     " ukončil exportující nástroj. Dosavadní výstupní soubor zůstal beze změny.");
 }

@@ -87,12 +87,10 @@ struct PlanFeatureLayer {
 int64_t WritePlanFeatures(TXMLSaver& saver, TEntity* source, const PlanFeatureLayer& how);
 
 // Runs a script of a state-forest step through the main tool with the tool
-// as the sender (message 112; the script finds the tool as the main tool's
-// ScriptSender) and lets it finish. False when the tool was freed meanwhile.
-[[nodiscard]] bool RunPlanStepScript(TTool& tool, const std::string& script);
-// The same for a step the work goes on after: a script that freed the tool
-// ends the work with an exception (the tool is no longer touched; the file
-// it was writing is discarded with it, the old one stays).
+// as the sender (the script finds the tool as the main tool's ScriptSender)
+// and lets it finish; the work goes on after it. A script that freed the
+// tool ends the work with an exception (the tool is no longer touched; the
+// file it was writing is discarded with it, the old one stays).
 void RunPlanStep(TTool& tool, std::string script);
 // Each line of a file's bytes without its end (LF or CR LF), in order; the
 // tool's progress follows the position (every 64 KB, pending messages run).

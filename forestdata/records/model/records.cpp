@@ -547,6 +547,7 @@ TBezlesiMN* TPorost::GetBezlesiMN() { return Slot(this, bezlesi_); }
 TJinyPozemekMN* TPorost::GetJinyPozemekMN() { return Slot(this, jinyPozemek_); }
 TOstatniMN* TPorost::GetOstatniMN() { return Slot(this, ostatni_); }
 TKategorie1MN* TPorost::GetKategorie1MN() { return Slot(this, kategorie1_); }
+TKategorie1MN* TJinyPozemek::GetKategorie1MN() { return Slot(this, kategorie1_); }
 TZvlStMN* TPorost::GetZvlStMN() { return Slot(this, zvlSt_); }
 TOrg_UrovenMN* TPorost::GetOrg_UrovenMN() { return Slot(this, orgUroven_); }
 TKategorie1MN* TPorost::GetSmazanyKategorie1MN() { return Slot(this, smazanyKategorie1_, "SmazanyKategorie1MN"); }

@@ -816,6 +816,8 @@ class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
   std::string GetJP_DRUH_nazev();
   bool GetJP_DRUHVPoradku();
   std::string GetDRUH_POZ_JP_nazev();
+  // The categories the land lies in, as the inventory tables give them.
+  TKategorie1MN* GetKategorie1MN();
   int32_t GetJP() const { return key_; }
   void SetJP(int32_t value);
   std::string GetCeleOznaceni();

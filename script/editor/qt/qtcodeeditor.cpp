@@ -347,6 +347,13 @@ void QtCodeEditor::SetCharWidth(int width) {
   widget_->setMarginsFont(f);
 }
 
+QFont QtCodeEditor::TextFont() const { return lexer_->BaseFont(); }
+
+void QtCodeEditor::SetTextFont(const QFont& font) {
+  lexer_->SetBaseFont(font);
+  SetCharWidth(charWidth_);
+}
+
 void QtCodeEditor::SetMarker(int line, EditorMarker marker, bool on) {
   if (line < 0 || line >= LineCount()) return;
   if (on && !HasMarker(line, marker)) widget_->markerAdd(line, MarkerNumber(marker));

@@ -5,6 +5,7 @@
 // of undo steps are kept here from the control's change notifications, as
 // it does not report them itself.
 
+#include <QFont>
 #include <Qsci/qsciscintilla.h>
 
 #include <array>
@@ -55,6 +56,10 @@ class QtCodeEditor : public QObject, public ICodeEditor {
   // The largest point size whose character cell fits the width in pixels
   // (letter spacing is not honoured by the control).
   void SetCharWidth(int width) override;
+  // The font the text is drawn in; a new one is sized to the character
+  // width.
+  QFont TextFont() const;
+  void SetTextFont(const QFont& font);
   void SetMarker(int line, EditorMarker marker, bool on) override;
   bool HasMarker(int line, EditorMarker marker) const override;
   std::vector<int> MarkedLines(EditorMarker marker) const override;

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,6 +97,10 @@ void QtZofEditorWindow::Build() {
   Add(edit, "&Undo", QKeySequence("Ctrl+Z"), [this] { code_->Undo(); });
   Add(edit, "&Redo", QKeySequence("Shift+Ctrl+Z"), [this] { code_->Redo(); });
   Add(edit, "C&ontrol Chars", QKeySequence("Ctrl+K"), [] {});
+  // On the tool bar only.
+  auto* font = new QAction("&Pick font...", this);
+  connect(font, &QAction::triggered, this, [this] { PickFont(); });
+  actions_["&Pick font..."] = font;
   QMenu* search = menuBar()->addMenu("Hledání");
   Add(search, "Hledat...", QKeySequence("Ctrl+F"), [&l] { l.Find(false); });
   Add(search, "Hledat další...", QKeySequence("F3"), [&l] { l.FindNext(); });
@@ -118,7 +125,8 @@ void QtZofEditorWindow::Build() {
   Add(debug, "Sledování", {}, [&l] { l.Watch(); });
 
   QToolBar* tools = addToolBar("Nástroje");
-  for (const char* c : {"Nový soubor", "&Otevřít", "&Uložit", "Cu&t", "&Copy", "&Paste", "&Undo", "&Redo"})
+  for (const char* c :
+       {"Nový soubor", "&Otevřít", "&Uložit", "Cu&t", "&Copy", "&Paste", "&Pick font...", "&Undo", "&Redo"})
     tools->addAction(Action(c));
   charWidth_ = new QSpinBox();
   charWidth_->setObjectName("Edit2");
@@ -189,6 +197,7 @@ void QtZofEditorWindow::Build() {
   });
   connect(code_, &QtCodeEditor::TextChanged, this, [this] { UpdateActions(); });
   connect(edit_, &QsciScintilla::selectionChanged, this, [this] { UpdateActions(); });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
   connect(edit_, &QsciScintilla::marginClicked, this, [this](int margin, int line, Qt::KeyboardModifiers) {
     if (margin == QtCodeEditor::kSymbolMargin) logic_->ToggleBreakpoint(line);
   });
@@ -224,11 +233,28 @@ void QtZofEditorWindow::UpdateActions() {
   Action("&Uložit")->setEnabled(code_->Modified());
   Action("Cu&t")->setEnabled(code_->HasSelection() && !code_->ReadOnly());
   Action("&Copy")->setEnabled(code_->HasSelection());
+  const QMimeData* clip = QApplication::clipboard()->mimeData();
+  Action("&Paste")->setEnabled(clip && clip->hasText());
   Action("Pokračovat")->setEnabled(paused);
   Action("Krok")->setEnabled(paused);
   Action("Krok dovnitř")->setEnabled(paused);
   for (auto& [option, action] : optionItems_) action->setChecked(code_->Option(option));
   logic_->UpdateStatus();
+}
+
+void QtZofEditorWindow::PickFont() {
+  QFont font = code_->TextFont();
+  // The dialog starts with the family the text is drawn in: one the system
+  // lacks (Courier New) would show another, which OK would then take.
+  font.setFamily(QFontInfo(font).family());
+  const bool chosen = FontDialog ? FontDialog(font) : [&] {
+    bool ok = false;
+    font = QFontDialog::getFont(&ok, font, this);
+    return ok;
+  }();
+  if (!chosen) return;
+  code_->SetTextFont(font);
+  code_->SetCharWidth(charWidth_->value());
 }
 
 void QtZofEditorWindow::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "script/editor/qt/qtcodeeditor.h"
 
 class QAction;
+class QFont;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -44,6 +46,9 @@ class QtZofEditorWindow : public QMainWindow, public IZofEditorView {
   QListWidget* ProgramPane() const { return program_; }
   // An action by its caption (the menu's text).
   QAction* Action(const QString& caption) const;
+  // Asks for a font starting with the one given; false when the user
+  // cancelled. The platform's font dialog unless replaced.
+  std::function<bool(QFont& font)> FontDialog;
 
   // IZofEditorView
   void SetCaption(const std::string& caption) override;
@@ -70,6 +75,9 @@ class QtZofEditorWindow : public QMainWindow, public IZofEditorView {
   QAction* Add(QMenu* menu, const QString& caption, const QKeySequence& key, std::function<void()> run);
   void UpdateActions();
   void RunOrContinue();
+  // "&Pick font...": the editor takes the font chosen, at the character
+  // width of the width field.
+  void PickFont();
 
   QsciScintilla* edit_ = nullptr;
   QtCodeEditor* code_ = nullptr;
