@@ -333,7 +333,9 @@ void TOldMainTool::ShowProtocolText(TFenraMessage* msg) {
     return;
   }
   if (BatchMode()) std::fprintf(stderr, "%s\n", text->Text.c_str());
-  // Without a window the last lines are kept for whoever asks.
+  // The main window's protocol pane shows it; the last lines are kept
+  // besides for whoever asks.
+  if (window_) window_->AddProtocolLine(text->Text);
   constexpr size_t kKeep = 2000;
   if (protocol_.size() >= kKeep) protocol_.erase(protocol_.begin(), protocol_.begin() + kKeep / 2);
   protocol_.push_back(text->Text);

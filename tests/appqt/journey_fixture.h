@@ -132,6 +132,8 @@ class ProgramJourney : public ::testing::Test {
     for (const auto& font : fs::directory_iterator(JourneyData() / "fonts"))
       if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
     SetDataFolder(base_.string());
+    // The user's remembered bars stay in the test's folder.
+    SetWindowsDir((base_ / "nastaveni").string());
     // The program's pump; its boxes are recorded, since nobody answers them.
     Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
   }
@@ -141,6 +143,7 @@ class ProgramJourney : public ::testing::Test {
     Services().Set<UiService>(&services_.ui);
     SetProgramArguments({});
     SetDataFolder(savedData_);
+    SetWindowsDir("");
     SetServiceDirectory(savedService_);
     if (GlobalPalette()) GlobalPalette()->Free();
     SetPdfPrinterFile("");

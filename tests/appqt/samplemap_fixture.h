@@ -50,6 +50,8 @@ class SampleMapWindowTest : public ::testing::Test {
     for (const auto& font : std::filesystem::directory_iterator(data / "fonts"))
       if (font.is_regular_file()) std::filesystem::copy_file(font.path(), base / font.path().filename());
     SetDataFolder(base.string());
+    // The user's remembered bars stay in the test's folder.
+    SetWindowsDir((base / "nastaveni").string());
     SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
     Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
     tool = new TMainTool();
@@ -61,6 +63,7 @@ class SampleMapWindowTest : public ::testing::Test {
     services.pump.ProcessMessages();
     SetProgramArguments({});
     SetDataFolder(savedData);
+    SetWindowsDir("");
     SetServiceDirectory(savedService);
     if (GlobalPalette()) GlobalPalette()->Free();
     std::filesystem::remove_all(base);
