@@ -176,7 +176,7 @@ bool TScriptAction::Execute() {
   const bool result = TFenraAction::Execute();
   if (!Script.empty()) {
     Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(ExpandPath(Script));
+    line->SetScriptFile(ExpandPath(Script));
     line->DoIt();
   }
   return result;

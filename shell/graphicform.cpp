@@ -25,6 +25,7 @@
 #include "shell/actions.h"
 #include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
+#include "ui/devicetool.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -532,16 +533,24 @@ void TGraphicForm::SetBreakReView(bool) { view_.BreakReView(); }
 
 void TGraphicForm::SetElementForPattern(TElement* e) { view_.ElementForPattern(e); }
 
+// The wheel turned away from the user zooms in, towards the user out, as in
+// every map program, around the point under the cursor.
+void TGraphicForm::WheelZoom(double factor) {
+  int32_t x = 0, y = 0;
+  TPageProjection* p = PageProjection();
+  if (p && p->GetScale() > 0 && view_.LastMouse(x, y)) ZoomAbout(p, factor, x, y);
+  else SetScale(GetScale() * factor);
+  PostViewChanged();
+}
+
 void TGraphicForm::OnWheelDown(TFenraMessage*&, bool& handled) {
   handled = true;
-  SetScale(GetScale() * kWheelIn);
-  PostViewChanged();
+  WheelZoom(kWheelOut);
 }
 
 void TGraphicForm::OnWheelUp(TFenraMessage*&, bool& handled) {
   handled = true;
-  SetScale(GetScale() * kWheelOut);
-  PostViewChanged();
+  WheelZoom(kWheelIn);
 }
 
 void TGraphicForm::OnKeyDown(TFenraMessage*& msg, bool&) {

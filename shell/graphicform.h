@@ -128,6 +128,7 @@ class TGraphicForm : public TExtendedFormTool {
  protected:
   void Destroying() override;
   TPageProjection* PageProjection() const;
+  void WheelZoom(double factor);
   // After a change of centre or scale: 36 and 56 to itself.
   void PostViewChanged();
   void PostRestart();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -219,6 +220,38 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
     Drain();
     EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
     EXPECT_EQ(Window()->status, c.status);
+  }
+}
+
+// Every button of the map window pressed once on the sample project as it
+// opens, nothing chosen, every dialog and file chooser cancelled: none ends
+// in an error of the script language; each says in Czech what it needs.
+TEST_F(ShippedScriptsTest, NoButtonOfTheMapWindowEndsInAScriptError) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+  Drain();
+  ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+  std::vector<std::string> scripts;
+  const std::string window = Read(base / "OknoMapy.zof");
+  const std::string key = "ActualScript = '";
+  for (size_t at = window.find(key); at != std::string::npos; at = window.find(key, at + 1)) {
+    const size_t from = at + key.size(), to = window.find('\'', from);
+    const std::string name = window.substr(from, to - from);
+    if (std::find(scripts.begin(), scripts.end(), name) == scripts.end()) scripts.push_back(name);
+  }
+  ASSERT_GT(scripts.size(), 100u);
+  for (const std::string& name : scripts) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+    services.ui.Clear();
+    tool->ExecuteScript("$SCRIPT\\" + name);
+    Drain();
+    for (const auto& box : services.ui.shown)
+      for (const char* mark : {"ř.č.", "řádek.č.", "Cyklus FOR", "Skriptový soubor", "Skript 0 "})
+        EXPECT_EQ(box.text.find(mark), std::string::npos) << box.text;
   }
 }
 

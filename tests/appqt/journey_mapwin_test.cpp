@@ -82,13 +82,13 @@ TEST_F(MapWindowJourneyTest, WheelAndKeysZoomTheMapWindow) {
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(image, &e);
          if (!e.isAccepted()) QApplication::sendEvent(form, &e);
-       }, 0.75},
+       }, 1.5},
       {"wheel away from the user on the image", [&] {
          QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(image, &e);
          if (!e.isAccepted()) QApplication::sendEvent(form, &e);
-       }, 1.5},
+       }, 0.75},
       {"F5 where the focus is", [&] {
          // A key goes up from the focus to its window as the user's would.
          QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
@@ -132,7 +132,7 @@ TEST_F(MapWindowJourneyTest, TheWheelZoomsTheViewWindow) {
   ASSERT_NE(manager, nullptr);
   ASSERT_GT(manager->GetScale(), 0);
   const QPointF at(60, 60);
-  for (const auto& [dy, factor] : std::vector<std::pair<int, double>>{{-120, 0.75}, {120, 1.5}}) {
+  for (const auto& [dy, factor] : std::vector<std::pair<int, double>>{{-120, 1.5}, {120, 0.75}}) {
     SCOPED_TRACE(dy);
     const double before = manager->GetScale();
     QWheelEvent e(at, view->Image()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,

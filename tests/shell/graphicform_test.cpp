@@ -165,8 +165,8 @@ TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
       {"pan left", [this] { window->SetShiftView("Left"); }, 1, -0.75, 0, true},
       {"pan right", [this] { window->SetShiftView("RIGHT"); }, 1, 0.75, 0, true},
       {"pan nowhere", [this] { window->SetShiftView("sideways"); }, 1, 0, 0, false},
-      {"wheel down", [this] { SendCode(71); }, 0.75, 0, 0, true},
-      {"wheel up", [this] { SendCode(70); }, 1.5, 0, 0, true},
+      {"wheel towards the user zooms out", [this] { SendCode(71); }, 1.5, 0, 0, true},
+      {"wheel away from the user zooms in", [this] { SendCode(70); }, 0.75, 0, 0, true},
       {"wheel down then up", [this] { SendCode(71), SendCode(70); }, 1.125, 0, 0, true},
       {"F5 halves", [this] { SendKey(vk::F5, 0); }, 0.5, 0, 0, true},
       {"F6 doubles", [this] { SendKey(vk::F6, 0); }, 2, 0, 0, true},
@@ -195,6 +195,42 @@ TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
   }
 }
 
+// The wheel turned over the picture zooms around the point under the
+// cursor: that model point stays at its pixel, in and out.
+TEST_F(GraphicFormTest, TheWheelZoomsAroundThePointUnderTheCursor) {
+  struct Row {
+    int32_t code;
+    int32_t x, y;
+    double factor;
+  } rows[] = {{70, 10, 20, 0.75}, {71, 10, 20, 1.5}, {70, 150, 90, 0.75}};
+  IControl* image = window->Image();
+  ASSERT_NE(image, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    SCOPED_TRACE(r.x);
+    FreshView();
+    InputEvent move;
+    move.Code = 69;
+    move.X = r.x;
+    move.Y = r.y;
+    image->OnInput(move);
+    DeliverAll();
+    double bx = 0, by = 0;
+    P()->PageToModelPoint(r.x, r.y, bx, by);
+    const double scale = window->GetScale();
+    InputEvent wheel = move;
+    wheel.Code = r.code;
+    image->OnInput(wheel);
+    window->GetForm()->OnInput(wheel);
+    DeliverAll();
+    EXPECT_NEAR(window->GetScale(), scale * r.factor, 1e-6 * scale);
+    double ax = 0, ay = 0;
+    P()->PageToModelPoint(r.x, r.y, ax, ay);
+    EXPECT_NEAR(ax, bx, 1e-6);
+    EXPECT_NEAR(ay, by, 1e-6);
+  }
+}
+
 TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
   FreshView();
   auto* keys = new TFenraShortCutScripts();
@@ -202,7 +238,7 @@ TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
   keys->SetActualScript("cela.zof");
   window->GetMonitors()->AddTool(keys);
   const double scale = window->GetScale();
-  SendCode(CodeOf(MessageCode::WheelDown));
+  SendCode(CodeOf(MessageCode::WheelUp));
   EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
   SendKey(vk::F6, 0);
   EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
