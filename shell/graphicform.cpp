@@ -260,7 +260,7 @@ void TGraphicForm::RestoreShownBars() {
       auto* group = GetTool(i) ? GetTool(i)->As<TExtendedToolGroup>() : nullptr;
       if (!ListedInMenus(group, *this)) continue;
       std::string shown;
-      if (ini.ReadValue(GetName(), group->GetName(), shown)) group->SetVisible(shown == "1");
+      if (ini.ReadValue(GetName(), group->GetName(), shown)) ShowBar(group, shown == "1");
     }
   } catch (const std::exception&) {
     // An unreadable file leaves the bars as the window's script made them.
@@ -308,11 +308,11 @@ void TGraphicForm::BarsMenu() {
   IForm* f = GetForm();
   IControl* view = f ? f->FindControl("View") : nullptr;
   if (!view) return;
+  // A bar the user left otherwise than the script makes it resizes the
+  // picture; the others leave the drawing alone.
   if (!barsRestored_) {
     barsRestored_ = true;
     RestoreShownBars();
-    // The picture takes the room the bars leave.
-    FormResize();
   }
   ListCommands();
   const int32_t self = HandleOf(this);

@@ -756,10 +756,11 @@ void TFormToolManager::Print() {
     universal->SetTile(asBitmap);
     restore = true;
   }
-  // Printing to a file asks where, proposing the open project's file, and
-  // says where it went.
+  // Printing to a file asks where, proposing the open project's file; with
+  // nobody to ask (a batch run) the job goes to that file. Where it went is
+  // said in the status line by the print itself.
   std::string file = PrintToFileName;
-  const bool asked = file.empty() && !SilentMode && Printer().WritesToFile();
+  const bool asked = file.empty() && !SilentMode && Printer().WritesToFile() && CanAskForFiles();
   if (asked) {
     FileRequest request;
     request.caption = "Tisk do souboru PDF";
@@ -787,8 +788,6 @@ void TFormToolManager::Print() {
     print->DoIt();
   }
   if (restore && universal) universal->SetTile(before);
-  if (asked && !Printer().GetWrittenFile().empty() && !Printer().GetPrinting())
-    Report("Tisk uložen do souboru " + Printer().GetWrittenFile(), MsgKind::Information);
 }
 
 void TFormToolManager::OnPrintingFinished(TFenraMessage*&, bool& handled) {

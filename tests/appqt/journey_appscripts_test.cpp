@@ -168,7 +168,8 @@ TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
     ASSERT_EQ(chooser.asked.size(), 1u);
     EXPECT_TRUE(chooser.asked[0].save);
     EXPECT_EQ(chooser.asked[0].fileName, (base_ / "samples" / "VRANOV.pdf").string());
-    EXPECT_NE(Boxes().find("Tisk uložen do souboru " + ResolvePath(pdf.string())), std::string::npos) << Boxes();
+    // Said in the status line only: no box waits for an answer.
+    EXPECT_EQ(Boxes().find("Tisk uložen"), std::string::npos) << Boxes();
     EXPECT_TRUE(fs::exists(pdf));
     Shot(form_, "03_printed");
     viewer->close();

@@ -197,7 +197,8 @@ TEST_F(RebuildTest, MultiAreaPartsAllFindNewAreas) {
   std::vector<ElementRef<TElement>> oldRefs(oldParts.begin(), oldParts.end());
   TRectEntity* layer = GroupLayer(g);
   Reconstruction(g.lin, layer)->DoIt();
-  EXPECT_EQ(Protocol(), std::vector<std::string>{Summary(2, 0)});
+  // a's two parts and b's one.
+  EXPECT_EQ(Protocol(), std::vector<std::string>{Summary(3, 0)});
   auto* now = a->GetGeometry() ? a->GetGeometry()->As<TMultiAreaElement>() : nullptr;
   ASSERT_NE(now, nullptr);
   ASSERT_EQ(now->GetCount(), 2);

@@ -254,8 +254,8 @@ TEST_F(GraphicFormTest, IdleWindowsIgnoreViewChangesButNotTheWheel) {
   window->SetZoom("IN");
   SendKey(vk::F6, 0);
   EXPECT_DOUBLE_EQ(window->GetScale(), scale);
-  SendCode(71);
-  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
+  SendCode(71);  // towards the user: out
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
   window->SetIdle(false);
 }
 
