@@ -223,6 +223,33 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
   }
 }
 
+// The imports whose file choice the user cancels end there: nothing is
+// read, nothing reported as read, no box.
+TEST_F(ShippedScriptsTest, ACancelledFileChoiceEndsTheImport) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+  ASSERT_NE(tool->GetProject(), nullptr);
+  tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+  Drain();
+  auto* map = World()->FindElementByName("MAPA");
+  ASSERT_NE(map, nullptr);
+  const size_t layers = Data()->Children().size();
+  for (const char* script : {"Parcely_ImportVFK.zof", "Parcely_ImportVGI.zof", "Parcely_ImportDGN.zof",
+                             "Vrstvy_ImportDGN.zof", "Vrstvy_ImportDXF.zof", "Model_ImportXML.zof"}) {
+    SCOPED_TRACE(script);
+    services.ui.Clear();
+    Window()->status.clear();
+    map->SetPropertyText("Text", "");
+    tool->ExecuteScript(std::string("$SCRIPT\\") + script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Data()->Children().size(), layers);
+    EXPECT_EQ(map->GetPropertyText("Text"), "");
+    EXPECT_EQ(Window()->status, "");
+  }
+}
+
 // Every button of the map window pressed once on the sample project as it
 // opens, nothing chosen, every dialog and file chooser cancelled: none ends
 // in an error of the script language; each says in Czech what it needs.

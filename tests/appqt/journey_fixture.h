@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QTest>
@@ -304,6 +307,26 @@ class MapJourney : public ProgramJourney {
     QTest::mouseClick(button, Qt::LeftButton);
     Settle();
     return button;
+  }
+  // An item of the map window's menu bar chosen, as the user chooses it
+  // (the bars stay as they are); false when the menu holds no such item.
+  static bool Choose(const std::string& menu, const std::string& caption) {
+    auto* window = qobject_cast<QMainWindow*>(WidgetOf(Map()->GetForm()));
+    QMenu* found = nullptr;
+    for (QAction* a : window ? window->menuBar()->actions() : QList<QAction*>())
+      if (a->menu() && a->text().toStdString() == menu) found = a->menu();
+    QAction* item = found ? FindItem(found, caption) : nullptr;
+    if (!item) return false;
+    item->trigger();
+    Settle();
+    return true;
+  }
+  static QAction* FindItem(QMenu* menu, const std::string& caption) {
+    for (QAction* a : menu->actions()) {
+      if (a->text().toStdString() == caption) return a;
+      if (QAction* inner = a->menu() ? FindItem(a->menu(), caption) : nullptr) return inner;
+    }
+    return nullptr;
   }
   template <class Tool>
   static Tool* ActiveTool() {

@@ -322,6 +322,25 @@ TEST_F(GraphicFormTest, FittingToAnElementWithoutExtentLeavesTheViewAndSaysSo) {
   EXPECT_DOUBLE_EQ(P()->GetCenter_Y(), 20);
 }
 
+// The whole map reaches a layer that grew after the project's box was
+// reckoned (parcels read far from the rest), and keeps what the box held.
+TEST_F(GraphicFormTest, TheWholeMapReachesALayerThatGrewSinceItsContainerWasMeasured) {
+  auto* data = Box(0, 0, 1000, 500);
+  world->SetNextElement(data);
+  auto* layer = Box(0, 0, 1000, 500);
+  data->SetNextElement(layer);
+  window->SetInput(data);
+  DeliverAll();
+  layer->SetBounds({0, 0, 9000, 500});
+  window->SetViewAll(true);
+  DeliverAll();
+  TRectRec r;
+  P()->GetPageModelRect(r);
+  EXPECT_LE(r.MinX, 1e-6);
+  EXPECT_GE(r.MaxX, 9000 - 1e-6);
+  EXPECT_GE(r.MaxY - r.MinY, 500 - 1e-6);
+}
+
 TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
   struct Row {
     const char* name;
