@@ -64,6 +64,17 @@ class ShippedScriptsTest : public MainToolFixture {
       if (b.kind == MsgKind::Error) all += b.text + "\n";
     return all;
   }
+  // The program on a copy of what it ships, the sample project open in
+  // its map window; the window, nil when it did not open.
+  TElement* OpenSampleMapWindow() {
+    CopyShippedData();
+    MakeTool()->DoIt();
+    tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+    if (!tool->GetProject()) return nullptr;
+    tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+    Drain();
+    return World()->FindElementByName("MAPA");
+  }
   std::string BoxTexts() const {
     std::string all;
     for (const auto& b : services.ui.shown) all += b.text + "\n";
@@ -226,13 +237,7 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
 // The imports whose file choice the user cancels end there: nothing is
 // read, nothing reported as read, no box.
 TEST_F(ShippedScriptsTest, ACancelledFileChoiceEndsTheImport) {
-  CopyShippedData();
-  MakeTool()->DoIt();
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
-  Drain();
-  auto* map = World()->FindElementByName("MAPA");
+  auto* map = OpenSampleMapWindow();
   ASSERT_NE(map, nullptr);
   const size_t layers = Data()->Children().size();
   for (const char* script : {"Parcely_ImportVFK.zof", "Parcely_ImportVGI.zof", "Parcely_ImportDGN.zof",
@@ -254,13 +259,7 @@ TEST_F(ShippedScriptsTest, ACancelledFileChoiceEndsTheImport) {
 // opens, nothing chosen, every dialog and file chooser cancelled: none ends
 // in an error of the script language; each says in Czech what it needs.
 TEST_F(ShippedScriptsTest, NoButtonOfTheMapWindowEndsInAScriptError) {
-  CopyShippedData();
-  MakeTool()->DoIt();
-  tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
-  ASSERT_NE(tool->GetProject(), nullptr);
-  tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
-  Drain();
-  ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+  ASSERT_NE(OpenSampleMapWindow(), nullptr);
   std::vector<std::string> scripts;
   const std::string window = Read(base / "OknoMapy.zof");
   const std::string key = "ActualScript = '";
