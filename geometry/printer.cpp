@@ -211,6 +211,11 @@ TPrinter::~TPrinter() {
   FreeContext();
 }
 
+PrintDocument& CurrentPrintDocument() {
+  static PrintDocument document;
+  return document;
+}
+
 TPrinter& Printer() {
   std::unique_ptr<TPrinter>& p = GlobalPrinter();
   if (!p) p = std::make_unique<TPrinter>();
@@ -418,6 +423,12 @@ void TPrinter::SetPrinter(std::string_view device, std::string_view driver, std:
     if (mode_->Fields & TDeviceMode::fmCollate)
       capabilities_ |= 1u << static_cast<int>(TPrinterCapability::pcCollation);
   }
+}
+
+bool TPrinter::WritesToFile() {
+  const int32_t index = GetPrinterIndex();
+  const std::vector<TPrinterEntry>& list = GetPrinters();
+  return index >= 0 && static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)].Device.Device == kPdfPrinterDevice;
 }
 
 bool TPrinter::HasCapability(TPrinterCapability c) const {

@@ -36,6 +36,19 @@ struct TPrinterDevice {
   bool IsEqual(std::string_view driver, std::string_view device, std::string_view port) const;
 };
 
+// The device name of the printer that always exists and prints only to a
+// file, as a PDF document.
+inline constexpr const char* kPdfPrinterDevice = "PDF";
+
+// What the print jobs of the open project are called and which file the
+// file printer proposes for them; set when a project opens, empty without
+// one (the printer's own title and file then).
+struct PrintDocument {
+  std::string title;
+  std::string file;
+};
+PrintDocument& CurrentPrintDocument();
+
 struct TPrinterEntry {
   std::string Name;  // as shown to the user
   TPrinterDevice Device;
@@ -197,6 +210,9 @@ class TPrinter {
                   std::optional<TDeviceMode> mode);
   const std::optional<TDeviceMode>& GetDeviceMode() const { return mode_; }
   bool HasCapability(TPrinterCapability c) const;
+  // Whether the selected printer writes its jobs to a file (the PDF
+  // printer).
+  bool WritesToFile();
 
   // The selected printer's resolution and printable page in pixels.
   int32_t GetPixelsPerInchX();

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   qt6-multimedia-dev  # the editors' two sounds (QSoundEffect); brings libqt6multimedia6 and its audio plugins
   qt6-translations-l10n  # Qt's own dialogs and buttons in Czech (qtbase_cs.qm)
+  libqt6svg6  # the pictures of the map window's tool buttons are SVG files (its icon engine)
   shapelib  # shpdump and dbfdump: the tests check written shapefiles with them
   libtiff-dev libpng-dev libjpeg-dev  # the raster store reads image files directly
   libgeotiff-dev  # rasters placed by their GeoTIFF tags; the raster export writes them

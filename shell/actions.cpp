@@ -156,18 +156,27 @@ void TFenraAction::UpdateClients() {
     IControl* c = r.get();
     c->SetCaption(caption_);
     c->SetHint(hint_);
-    c->SetChecked(checked_);
+    // A menu item takes a check mark only once its action is checked: the
+    // commands that never are show none.
+    if (checked_ || c->Kind() != ControlKind::MenuItem || c->Checked()) c->SetChecked(checked_);
     c->SetVisible(visible_);
     c->SetEnabled(enabled_ && (OnExecute || !DisableIfNoHandler));
     c->SetPicture(image ? image->FileName : std::string());
+    // A button would answer the same keys as the menu item: Qt then runs neither.
+    if (c->Kind() == ControlKind::MenuItem) c->SetShortCut(ShortCutToText(shortCut_));
   }
+}
+
+void TFenraAction::SetShortCut(uint16_t v) {
+  shortCut_ = v;
+  UpdateClients();
 }
 
 bool TScriptAction::Execute() {
   const bool result = TFenraAction::Execute();
   if (!Script.empty()) {
     Owned<TCommandLine> line(new TCommandLine());
-    line->SetFileName(ExpandPath(Script));
+    line->SetScriptFile(ExpandPath(Script));
     line->DoIt();
   }
   return result;

@@ -69,7 +69,8 @@ class TFenraAction {
   int32_t ImageIndex() const { return imageIndex_; }
   void SetImageIndex(int32_t v);
   uint16_t ShortCut() const { return shortCut_; }
-  void SetShortCut(uint16_t v) { shortCut_ = v; }
+  // Menu items showing the action show the shortcut and answer it.
+  void SetShortCut(uint16_t v);
 
   // Buttons and menu items showing the action; a click on one executes it.
   void AddClient(IControl* control);

@@ -77,10 +77,10 @@ IForm* TExtendedFormTool::NewExtendedForm(std::string_view name, std::string_vie
 
   IControl* menu = NewControl(ControlKind::MainMenu, "MainMenu", f);
   IControl* view = NewMenuItem(menu, "View", "Zobrazení");
-  IControl* status = NewMenuItem(view, "Statusbar1", "Status bar");
+  IControl* status = NewMenuItem(view, "Statusbar1", "Stavový řádek");
   status->SetChecked(true);
-  status->SetHint("Zobrazení status baru");
-  NewMenuItem(view, "Menu1", "Menu")->SetChecked(true);
+  status->SetHint("Ukázat nebo skrýt stavový řádek");
+  NewMenuItem(view, "Menu1", "Nabídka")->SetChecked(true);
   NewMenuItem(menu, "Tasks", "Úlohy")->SetVisible(false);
   NewMenuItem(menu, "TaskTools", "-")->SetVisible(false);
 
@@ -283,6 +283,7 @@ void TExtendedFormTool::OnStatusText(TFenraMessage*& msg, bool& handled) {
   if (!t) return;
   handled = true;
   SetText(t->Text);
+  StatusSaid(t->Text);
 }
 
 // ---------------------------------------------------------------------------

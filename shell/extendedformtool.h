@@ -44,6 +44,8 @@ class TExtendedFormTool : public TFormTool {
   virtual void OnStatusText(TFenraMessage*& msg, bool& handled);
   virtual void BeforeMenuChange() {}
   virtual void AfterMenuChange() {}
+  // A status text a script or a message gave (not a tool's hint) is shown.
+  virtual void StatusSaid(const std::string&) {}
 
   void HandleMessage(TFenraMessage*& msg, bool& handled) override;
   void CreateModelTools() override;
@@ -58,7 +60,10 @@ class TExtendedFormTool : public TFormTool {
   // --- published ---
   void SetToolToSelect(TTool* tool);
   std::string GetTextProp() { return GetText(); }
-  void SetTextProp(const std::string& v) { SetText(v); }
+  void SetTextProp(const std::string& v) {
+    SetText(v);
+    StatusSaid(v);
+  }
   std::string GetText1Prop() { return GetText1(); }
   void SetText1Prop(const std::string& v) { SetText1(v); }
   TTools* GetGroups() { return GetTools(); }

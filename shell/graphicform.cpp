@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "core/base/numtext.h"
+#include "core/base/paths.h"
 #include "core/base/text.h"
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
+#include "core/files/inifile.h"
 #include "geometry/canvas.h"
 #include "geometry/coordinate.h"
 #include "geometry/page.h"
@@ -19,8 +22,10 @@
 #include "render/drawing/interpretscript.h"
 #include "render/drawing/universal.h"
 #include "render/models/modelbuilder.h"
+#include "shell/actions.h"
 #include "shell/selectedgeometry.h"
 #include "shell/toolgroup.h"
+#include "ui/devicetool.h"
 #include "ui/inputevents.h"
 
 namespace sulka {
@@ -30,6 +35,19 @@ namespace {
 // The wheel's steps.
 constexpr double kWheelIn = 0.75;
 constexpr double kWheelOut = 1.5;
+// The height of one line of the status bar's panels.
+constexpr int32_t kStatusLine = 16;
+
+IControl* NewMenuItem(IControl* parent, std::string_view name, std::string_view caption) {
+  IControl* item = WidgetFactory().CreateControl(ControlKind::MenuItem, name, parent);
+  if (item) item->SetCaption(caption);
+  return item;
+}
+
+bool ListedInMenus(TExtendedToolGroup* group, TGraphicForm& window) {
+  return group && !group->As<TMenuGroup>() && group != window.GetTasks() && group != window.GetTaskTools() &&
+         group->GetForm();
+}
 
 }  // namespace
 
@@ -74,8 +92,22 @@ void TGraphicForm::Destroying() {
 void TGraphicForm::CreateForm() {
   IForm* f = NewExtendedForm("Graphic_Form", "Graphic_Form");
   // The view menu lists the window's tool bars, each shown or hidden by
-  // its item (BarsMenu); the status bar has two panels of 300 pixels.
-  if (IControl* panel0 = f->FindControl("StatusPanel0")) panel0->SetCaption("");
+  // its item, after the view commands (BarsMenu); the menu bar is the
+  // window's only way to its commands, so it cannot be hidden.
+  if (IControl* menuItem = f->FindControl("Menu1")) menuItem->Destroy();
+  if (IControl* status = f->FindControl("Statusbar1")) {
+    status->Destroy();
+  }
+  // The status bar's first panel takes the room the second leaves; the
+  // second shows only when it has a text.
+  if (IControl* panel0 = f->FindControl("StatusPanel0")) {
+    panel0->SetCaption("");
+    panel0->SetAlign(TAlign::alClient);
+  }
+  if (IControl* panel1 = f->FindControl("StatusPanel1")) {
+    panel1->SetAlign(TAlign::alRight);
+    panel1->SetVisible(false);
+  }
   // A map window's bars take no docked windows.
   for (const char* name : {"LeftBar", "RightBar", "BottomBar"})
     if (IControl* bar = f->FindControl(name)) bar->SetDockSite(false);
@@ -156,7 +188,21 @@ std::string TGraphicForm::GetText() {
 
 void TGraphicForm::SetText(const std::string& v) {
   IForm* f = GetForm();
-  if (IControl* p = f ? f->FindControl("StatusPanel0") : nullptr) p->SetCaption(v);
+  IControl* p = f ? f->FindControl("StatusPanel0") : nullptr;
+  if (!p) return;
+  p->SetCaption(v);
+  // The whole text stays at hand under the mouse.
+  p->SetHint(v);
+  // A new text is news: a file name the second panel showed for an earlier one goes.
+  SetText1("");
+}
+
+void TGraphicForm::StatusSaid(const std::string& text) {
+  IForm* f = GetForm();
+  IControl* p = f ? f->FindControl("StatusPanel0") : nullptr;
+  // The panel shows one line: a text that wraps to more is cut there.
+  if (p && !text.empty() && p->TextHeight() > std::max<int32_t>(p->Height(), kStatusLine))
+    PostText(this, MessageCode::ProtocolText, text);
 }
 
 std::string TGraphicForm::GetText1() {
@@ -167,7 +213,11 @@ std::string TGraphicForm::GetText1() {
 
 void TGraphicForm::SetText1(const std::string& v) {
   IForm* f = GetForm();
-  if (IControl* p = f ? f->FindControl("StatusPanel1") : nullptr) p->SetCaption(v);
+  IControl* p = f ? f->FindControl("StatusPanel1") : nullptr;
+  if (!p) return;
+  p->SetCaption(v);
+  p->SetHint(v);
+  p->SetVisible(!v.empty());
 }
 
 int32_t TGraphicForm::GetCursor() { return view_.GetCursor(); }
@@ -201,18 +251,96 @@ void TGraphicForm::SetVisible(bool v) {
 // ---------------------------------------------------------------------------
 // Running, closing and drawing
 
+std::string TGraphicForm::ShownBarsFile() { return (std::filesystem::path(GetWindowsDir()) / "listy.ini").string(); }
+
+void TGraphicForm::RestoreShownBars() {
+  try {
+    IniFile ini(ShownBarsFile());
+    for (int i = 0; i < ToolCount(); ++i) {
+      auto* group = GetTool(i) ? GetTool(i)->As<TExtendedToolGroup>() : nullptr;
+      if (!ListedInMenus(group, *this)) continue;
+      std::string shown;
+      if (ini.ReadValue(GetName(), group->GetName(), shown)) ShowBar(group, shown == "1");
+    }
+  } catch (const std::exception&) {
+    // An unreadable file leaves the bars as the window's script made them.
+  }
+}
+
+void TGraphicForm::RememberShownBar(TExtendedToolGroup* group, bool shown) {
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(GetWindowsDir(), ec);
+    IniFile ini(ShownBarsFile());
+    ini.WriteString(GetName(), group->GetName(), shown ? "1" : "0");
+    ini.Save();
+  } catch (const std::exception&) {
+    // The choice holds for this run; the next one starts with the script's bars.
+  }
+}
+
+void TGraphicForm::ListCommands() {
+  IForm* f = GetForm();
+  IControl* menu = f ? f->FindControl("MainMenu") : nullptr;
+  IControl* view = f ? f->FindControl("View") : nullptr;
+  if (!menu || !view) return;
+  for (int i = 0; i < ToolCount(); ++i) {
+    auto* group = GetTool(i) ? GetTool(i)->As<TExtendedToolGroup>() : nullptr;
+    TActionList* actions = ListedInMenus(group, *this) ? group->GetActionList() : nullptr;
+    if (!actions || actions->Count() == 0) continue;
+    const int32_t handle = HandleOf(group);
+    auto done = std::find_if(listed_.begin(), listed_.end(), [handle](const auto& p) { return p.first == handle; });
+    if (done == listed_.end()) done = listed_.emplace(listed_.end(), handle, 0);
+    if (done->second >= actions->Count()) continue;
+    // Groups naming one menu share it, each after a separator line.
+    const std::string name = group->GetMenuName().empty() ? group->GetName() : group->GetMenuName();
+    IControl* target = SameTextAscii(name, view->Caption()) ? view : f->FindControl("menu_" + name);
+    if (!target) target = NewMenuItem(menu, "menu_" + name, name);
+    if (!target) continue;
+    if (done->second == 0 && target->ChildCount() > 0) NewMenuItem(target, "", "-");
+    for (int k = done->second; k < actions->Count(); ++k)
+      actions->Get(k)->AddClient(WidgetFactory().CreateControl(ControlKind::MenuItem, "", target));
+    done->second = actions->Count();
+  }
+}
+
 void TGraphicForm::BarsMenu() {
   IForm* f = GetForm();
   IControl* view = f ? f->FindControl("View") : nullptr;
   if (!view) return;
+  // A bar the user left otherwise than the script makes it resizes the
+  // picture; the others leave the drawing alone.
+  if (!barsRestored_) {
+    barsRestored_ = true;
+    RestoreShownBars();
+  }
+  ListCommands();
   const int32_t self = HandleOf(this);
+  IControl* bars = f->FindControl("Bars");
+  if (!bars) {
+    if (view->ChildCount() > 0) NewMenuItem(view, "", "-");
+    bars = NewMenuItem(view, "Bars", "Lišty nástrojů");
+    IControl* status = NewMenuItem(view, "Statusbar1", "Stavový řádek");
+    status->SetChecked(true);
+    status->SetHint("Ukázat nebo skrýt stavový řádek");
+    status->OnClick = [self, status] {
+      auto* w = ElementByHandle(self) ? ElementByHandle(self)->As<TGraphicForm>() : nullptr;
+      IForm* form = w ? w->GetForm() : nullptr;
+      if (IControl* statusBar = form ? form->FindControl("StatusBar") : nullptr) {
+        const bool show = !statusBar->Visible();
+        statusBar->SetVisible(show);
+        status->SetChecked(show);
+        w->FormResize();
+      }
+    };
+  }
+  if (!bars) return;
   for (int i = 0; i < ToolCount(); ++i) {
     auto* group = GetTool(i) ? GetTool(i)->As<TExtendedToolGroup>() : nullptr;
-    if (!group || group->As<TMenuGroup>() || group == GetTasks() || group == GetTaskTools() || !group->GetForm())
-      continue;
+    if (!ListedInMenus(group, *this)) continue;
     const std::string name = "bar_" + group->GetName();
     IControl* item = f->FindControl(name);
-    if (!item) item = WidgetFactory().CreateControl(ControlKind::MenuItem, name, view);
+    if (!item) item = WidgetFactory().CreateControl(ControlKind::MenuItem, name, bars);
     if (!item) continue;
     const std::string caption = group->GetCaption();
     item->SetCaption(caption.empty() ? group->GetName() : caption);
@@ -222,7 +350,12 @@ void TGraphicForm::BarsMenu() {
     item->OnClick = [self, groupHandle, item] {
       auto* w = ElementByHandle(self) ? ElementByHandle(self)->As<TGraphicForm>() : nullptr;
       auto* g = ElementByHandle(groupHandle) ? ElementByHandle(groupHandle)->As<TExtendedToolGroup>() : nullptr;
-      if (w && g) w->ShowBar(g, item->Checked());
+      if (!w || !g) return;
+      // The bar's state decides, not the item's: it may have been changed since.
+      const bool show = !g->GetVisible();
+      w->ShowBar(g, show);
+      item->SetChecked(show);
+      w->RememberShownBar(g, show);
     };
   }
 }
@@ -400,16 +533,24 @@ void TGraphicForm::SetBreakReView(bool) { view_.BreakReView(); }
 
 void TGraphicForm::SetElementForPattern(TElement* e) { view_.ElementForPattern(e); }
 
+// The wheel turned away from the user zooms in, towards the user out, as in
+// every map program, around the point under the cursor.
+void TGraphicForm::WheelZoom(double factor) {
+  int32_t x = 0, y = 0;
+  TPageProjection* p = PageProjection();
+  if (p && p->GetScale() > 0 && view_.LastMouse(x, y)) ZoomAbout(p, factor, x, y);
+  else SetScale(GetScale() * factor);
+  PostViewChanged();
+}
+
 void TGraphicForm::OnWheelDown(TFenraMessage*&, bool& handled) {
   handled = true;
-  SetScale(GetScale() * kWheelIn);
-  PostViewChanged();
+  WheelZoom(kWheelOut);
 }
 
 void TGraphicForm::OnWheelUp(TFenraMessage*&, bool& handled) {
   handled = true;
-  SetScale(GetScale() * kWheelOut);
-  PostViewChanged();
+  WheelZoom(kWheelIn);
 }
 
 void TGraphicForm::OnKeyDown(TFenraMessage*& msg, bool&) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/extendedformtool.h"
@@ -79,6 +80,9 @@ class TGraphicForm : public TExtendedFormTool {
   void SetText1(const std::string& v) override;
   void BeforeMenuChange() override;
   void AfterMenuChange() override;
+  // A text the status bar cannot show whole goes whole to its tip and to
+  // the protocol.
+  void StatusSaid(const std::string& text) override;
   void FormResize() override;
 
   // --- published ---
@@ -110,16 +114,21 @@ class TGraphicForm : public TExtendedFormTool {
   // envelope and the window redraws; the input they already hold or that
   // holds the envelope are left out. Answers how many joined.
   int DropElements(const std::vector<int32_t>& handles);
-  // The view menu's items for the window's tool bars, one a bar, each
-  // checked while its bar shows; made again at each run, so a bar added
-  // since gets its item.
+  // The menu bar: every group's commands in the menu the group names
+  // (MenuName), and in "Zobrazení" one item a tool bar, checked while its
+  // bar shows, and the status bar's item. Made again at each run, so a bar
+  // or command added since gets its item. At the first run the bars take
+  // the visibility the user left them with (ShownBarsFile).
   void BarsMenu();
   // Shows or hides a tool bar; the picture takes the room it leaves.
   void ShowBar(TExtendedToolGroup* group, bool show);
+  // The user's file that keeps which bars of which window show.
+  static std::string ShownBarsFile();
 
  protected:
   void Destroying() override;
   TPageProjection* PageProjection() const;
+  void WheelZoom(double factor);
   // After a change of centre or scale: 36 and 56 to itself.
   void PostViewChanged();
   void PostRestart();
@@ -138,6 +147,15 @@ class TGraphicForm : public TExtendedFormTool {
 
   TGraphicView view_{*this, ViewHooks()};
 
+  // Applies the bars the user showed or hid last time; remembers a choice.
+  void RestoreShownBars();
+  void RememberShownBar(TExtendedToolGroup* group, bool shown);
+  // The commands of the groups not yet in the menus go there.
+  void ListCommands();
+
+  // Actions already listed in the menus, by group handle.
+  std::vector<std::pair<int32_t, int>> listed_;
+  bool barsRestored_ = false;
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
   // Form state.

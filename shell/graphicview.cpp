@@ -59,11 +59,14 @@ bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels)
       continue;
     }
     if (levels > 0) {
+      // The layers inside count also where the container's own box has not
+      // followed them (a layer that grew since).
       TRectRec inner;
       bool innerFound = false;
-      if (ExtendByModelSystem(child, inner, innerFound, levels - 1)) {
+      const bool innerLeftOut = ExtendByModelSystem(child, inner, innerFound, levels - 1);
+      if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
+      if (innerLeftOut) {
         leftOut = true;
-        if (innerFound) extend(inner.MinX, inner.MinY, inner.MaxX, inner.MaxY);
         continue;
       }
     }
@@ -79,13 +82,21 @@ bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
   if (!p || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
-      TRectRec own;
-      if (ModelSystemExtent(r, own)) {
-        p->FitRectToPage(own, page);
-        return true;
+      TRectRec box;
+      bool found = false;
+      const bool leftOut = ExtendByModelSystem(r, box, found, 1);
+      // The box the entity keeps counts too, unless it holds a layer of
+      // another system; the layers are taken beside it, as one may have
+      // grown since the box was reckoned (parcels read into the project).
+      if (const TRectangle* own = r->GetRectangle(); !leftOut && own && own->IsValid()) {
+        const TRectRec kept{own->GetMinX(), own->GetMinY(), own->GetMaxX(), own->GetMaxY()};
+        box = found ? TRectRec{std::min(box.MinX, kept.MinX), std::min(box.MinY, kept.MinY),
+                               std::max(box.MaxX, kept.MaxX), std::max(box.MaxY, kept.MaxY)}
+                    : kept;
+        found = true;
       }
-      if (!r->GetRectangle() || !r->GetRectangle()->IsValid()) return false;
-      p->FitRectangleToPage(r->GetRectangle(), page);
+      if (!found) return false;
+      p->FitRectToPage(box, page);
       return true;
     }
     if (auto* c = e->As<TCoordinate>()) {

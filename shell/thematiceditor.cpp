@@ -294,7 +294,7 @@ SULKA_DEFINE_CLASS(TThematicMapsEditor, "t_ThematicMapsEditor") {
 }
 
 void TThematicMapsEditor::CreateForm() {
-  IForm* f = NewDialogForm("ThematicMapsEditor_Form", "ThematicMapsEditor_Form", 529, 461, 200, 120);
+  IForm* f = NewDialogForm("ThematicMapsEditor_Form", "Tematické mapy", 529, 461, 200, 120);
   f->SetDialogBorder(false);
   IWidgetFactory& wf = WidgetFactory();
   if (IControl* ok = f->FindControl("b_OK")) {

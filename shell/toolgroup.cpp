@@ -134,6 +134,7 @@ SULKA_DEFINE_CLASS(TExtendedToolGroup, "t_ExtendedFormTool") {
   b.String<&TExtendedToolGroup::GetActualShortCut, &TExtendedToolGroup::SetActualShortCut>("ActualShortCut");
   b.Boolean<&TExtendedToolGroup::GetShowCaptions, &TExtendedToolGroup::SetShowCaptions>("ShowCaptions");
   b.Boolean<&TExtendedToolGroup::GetAutoDock, &TExtendedToolGroup::SetAutoDock>("AutoDock");
+  b.String<&TExtendedToolGroup::GetMenuName, &TExtendedToolGroup::SetMenuName>("MenuName");
 }
 
 void TExtendedToolGroup::AttachToForm(IForm* form) {
@@ -192,9 +193,11 @@ void TExtendedToolGroup::Relayout() {
       continue;
     }
     int32_t w = buttonWidth_;
+    // A button without a picture shows its caption also in a bar of pictures.
+    const bool picture = !b->Picture().empty();
     if (IsSeparator(b)) w = kSeparatorWidth;
-    else if (showCaptions_ && !b->Caption().empty())
-      w = std::max(w, CodePoints(b->Caption()) * kCaptionCharWidth + 24);
+    else if ((showCaptions_ || !picture) && !b->Caption().empty())
+      w = std::max(w, CodePoints(b->Caption()) * kCaptionCharWidth + (picture ? 40 : 24));
     b->SetBounds(x, (height - buttonHeight_) / 2, w, buttonHeight_);
     x += w;
   }
@@ -216,6 +219,7 @@ void TExtendedToolGroup::AddButton(TFenraAction* action, bool toolCursor) {
   if (!bar) return;
   IControl* b = WidgetFactory().CreateControl(ControlKind::ToolButton, "", bar);
   (void)toolCursor;  // the hand cursor over tool buttons is the window system's
+  b->SetShowCaption(showCaptions_);
   if (action) {
     action->AddClient(b);
     // A right click tells what the button does.
@@ -273,8 +277,11 @@ void TExtendedToolGroup::SetWrapable(bool v) { wrapable_ = v; }
 bool TExtendedToolGroup::GetShowCaptions() const { return form_ && showCaptions_; }
 void TExtendedToolGroup::SetShowCaptions(bool v) {
   showCaptions_ = v;
+  for (int i = 0; i < ButtonCount(); ++i) Button(i)->SetShowCaption(v);
   Relayout();
 }
+std::string TExtendedToolGroup::GetMenuName() const { return menuName_.empty() ? caption_ : menuName_; }
+void TExtendedToolGroup::SetMenuName(const std::string& v) { menuName_ = v; }
 bool TExtendedToolGroup::GetAutoDock() const { return form_ && autoDock_; }
 void TExtendedToolGroup::SetAutoDock(bool v) { autoDock_ = v; }
 
@@ -338,7 +345,9 @@ void TExtendedToolGroup::SetActualTool(TTool* t) { SetToolOfAction(actual_, t); 
 
 int32_t TExtendedToolGroup::GetActualImageIndex() const { return actual_ ? actual_->ImageIndex() : -1; }
 void TExtendedToolGroup::SetActualImageIndex(int32_t v) {
-  if (actual_) actual_->SetImageIndex(v);
+  if (!actual_) return;
+  actual_->SetImageIndex(v);
+  Relayout();
 }
 
 // Reading gives the action's component name, not its caption.

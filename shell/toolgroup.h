@@ -88,6 +88,10 @@ class TExtendedToolGroup : public TControlTool {
   void SetShowCaptions(bool v);
   bool GetAutoDock() const;
   void SetAutoDock(bool v);
+  // The menu of the window's menu bar that lists the group's commands
+  // (groups naming one menu share it); the caption when none is named.
+  std::string GetMenuName() const;
+  void SetMenuName(const std::string& v);
 
   // The tool bar's buttons in order (separators included).
   int ButtonCount();
@@ -110,6 +114,7 @@ class TExtendedToolGroup : public TControlTool {
   std::unique_ptr<TImageList> images_;
   TFenraAction* actual_ = nullptr;
   std::string caption_;
+  std::string menuName_;
   int32_t align_ = 0;
   bool flat_ = false;
   int32_t buttonHeight_ = 22;

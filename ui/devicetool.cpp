@@ -2,6 +2,7 @@
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "geometry/projection.h"
 #include "render/drawing/device.h"
 #include "ui/inputevents.h"
 
@@ -31,6 +32,15 @@ double TDeviceTool::GetScale() const {
 void TDeviceTool::SetScale(double scale) {
   TDevice* d = device_.get();
   if (TPageProjection* p = d ? d->GetProjection() : nullptr) p->SetScale(scale);
+}
+
+void ZoomAbout(TPageProjection* projection, double factor, int32_t x, int32_t y) {
+  if (!projection || projection->GetScale() <= 0) return;
+  double bx = 0, by = 0, ax = 0, ay = 0;
+  projection->PageToModelPoint(x, y, bx, by);
+  projection->SetScale(projection->GetScale() * factor);
+  projection->PageToModelPoint(x, y, ax, ay);
+  projection->SetCenter({projection->GetCenter_X() + bx - ax, projection->GetCenter_Y() + by - ay});
 }
 
 void TDeviceTool::PostMouseEvent(int32_t code, TElement* receiver, uint8_t button, uint8_t shift, int32_t x,

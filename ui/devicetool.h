@@ -10,6 +10,8 @@
 
 namespace sulka {
 
+class TPageProjection;
+
 class TDevice;
 
 class TDeviceTool : public TTechnology {
@@ -37,6 +39,11 @@ class TDeviceTool : public TTechnology {
  private:
   ElementRef<TDevice> device_;
 };
+
+// Multiplies the projection's scale number by the factor (below 1 zooms in)
+// so that the model point under the pixel (x, y) stays under it: the wheel
+// zooms around the cursor.
+void ZoomAbout(TPageProjection* projection, double factor, int32_t x, int32_t y);
 
 void RegisterDeviceToolModule();
 

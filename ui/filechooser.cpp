@@ -16,6 +16,8 @@ IFileChooser& FileChooser() {
   return installed ? *installed : headless;
 }
 
+bool CanAskForFiles() { return Services().Get<FileChooserService>() != nullptr; }
+
 std::string ChooseOpenFile(IForm* parent, std::string_view filter, std::string_view start) {
   FileRequest request;
   request.filter = std::string(filter);

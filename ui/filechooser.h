@@ -47,6 +47,11 @@ struct FileChooserService {
   static constexpr std::string_view kName = "FileChooser";
 };
 
+// Whether a question for files reaches anyone: false when only the headless
+// chooser would answer (batch runs), so that a caller with a sound default
+// takes it instead of doing nothing.
+bool CanAskForFiles();
+
 // The path of one file to open, empty when nothing was chosen.
 std::string ChooseOpenFile(IForm* parent, std::string_view filter, std::string_view start);
 

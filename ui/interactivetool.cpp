@@ -14,11 +14,14 @@
 #include "geometry/coordinate.h"
 #include "geometry/rectentity.h"
 #include "platform/ui.h"
+#include "geometry/printer.h"
+#include "geometry/projection.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
 #include "render/layout/print.h"
 #include "render/layout/printdialog.h"
 #include "render/drawing/universal.h"
+#include "ui/filechooser.h"
 #include "ui/imagewindow.h"
 #include "ui/inputevents.h"
 #include "ui/widgets.h"
@@ -668,11 +671,15 @@ void TFormToolManager::OnKeyDown(TFenraMessage*& msg, bool& handled) {
 }
 
 void TFormToolManager::OnWheel(TFenraMessage*& msg, bool& handled) {
-  // As in the map window: towards the user zooms in by a quarter, away
-  // out by a half.
+  // As in the map window: away from the user zooms in by a quarter,
+  // towards out by a half, around the point under the cursor.
   handled = true;
   if (GetScale() <= 0) return;
-  SetScale(GetScale() * (msg->Message == MessageCode::WheelDown ? 0.75 : 1.5));
+  const double factor = msg->Message == MessageCode::WheelUp ? 0.75 : 1.5;
+  TFenraMouseEvent* e = MouseEvent(msg);
+  TPageProjection* p = GetDevice() ? GetDevice()->GetProjection() : nullptr;
+  if (e && p) ZoomAbout(p, factor, e->X, e->Y);
+  else SetScale(GetScale() * factor);
   PostMessageTo(this, MessageCode::RedrawRestart, this, nullptr);
 }
 
@@ -749,10 +756,34 @@ void TFormToolManager::Print() {
     universal->SetTile(asBitmap);
     restore = true;
   }
+  // Printing to a file asks where, proposing the open project's file; with
+  // nobody to ask (a batch run) the job goes to that file. Where it went is
+  // said in the status line by the print itself.
+  std::string file = PrintToFileName;
+  const bool asked = file.empty() && !SilentMode && Printer().WritesToFile() && CanAskForFiles();
+  if (asked) {
+    FileRequest request;
+    request.caption = "Tisk do souboru PDF";
+    request.filter = "Dokument PDF (*.pdf)|*.pdf";
+    request.save = true;
+    const std::string proposed = CurrentPrintDocument().file.empty() ? "tisk.pdf" : CurrentPrintDocument().file;
+    const size_t slash = proposed.find_last_of('/');
+    if (slash != std::string::npos) request.directory = proposed.substr(0, slash);
+    request.fileName = proposed;
+    const int32_t self = HandleOf(this);
+    const std::vector<std::string> chosen = FileChooser().Choose(nullptr, request);
+    if (ElementByHandle(self) != this || chosen.empty() || chosen.front().empty()) {
+      if (restore && universal) universal->SetTile(before);
+      return;
+    }
+    file = chosen.front();
+    const std::string ext = file.size() >= 4 ? LowerCase(file.substr(file.size() - 4)) : std::string();
+    if (ext != ".pdf") file += ".pdf";
+  }
   {
     Owned<TPrint> print = MakeOwned<TPrint>();
     print->SetInput(in);
-    print->OutputFileName = PrintToFileName;
+    print->OutputFileName = file;
     print->DirectMode = SilentMode;
     print->DoIt();
   }

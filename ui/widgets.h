@@ -202,6 +202,14 @@ class IControl {
   // "stock:question"); empty for none.
   virtual std::string Picture() const = 0;
   virtual void SetPicture(std::string_view name) = 0;
+  // Tool buttons: whether the caption shows beside the picture; a button
+  // without a picture always shows its caption. Elsewhere only kept.
+  virtual bool ShowCaption() const { return showCaption_; }
+  virtual void SetShowCaption(bool v) { showCaption_ = v; }
+  // Menu items: the key combination that runs them, shown beside the
+  // caption ("Ctrl+S", "Shift+Ctrl+F5"; "" none). Elsewhere only kept.
+  virtual std::string ShortCut() const { return shortCut_; }
+  virtual void SetShortCut(std::string_view text) { shortCut_ = std::string(text); }
   // The element (as a rule a tool) the window's own messages go to: dropped
   // files (77) and, for forms, close requests. Held by handle.
   virtual TElement* Tool() const = 0;
@@ -419,6 +427,8 @@ class IControl {
   int32_t barColor_ = 0x800000;
   bool headerClickable_ = false;
   int32_t viewStyle_ = 3;
+  bool showCaption_ = true;
+  std::string shortCut_;
 
  public:
 

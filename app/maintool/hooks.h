@@ -40,6 +40,11 @@ class HeadlessMainWindow : public IMainWindow {
     if (!panel.empty()) panel += "\n";
     panel += line;
   }
+  // The last lines only: a batch run may report many.
+  void AddProtocolLine(std::string_view line) override {
+    if (protocol.size() >= 2000) protocol.erase(protocol.begin(), protocol.begin() + 1000);
+    protocol.emplace_back(line);
+  }
 
   // Ends with a blank, as the program's own caption does: the title of an
   // open project follows it after "- ".
@@ -47,6 +52,7 @@ class HeadlessMainWindow : public IMainWindow {
   std::string status;
   std::vector<std::string> statusHistory;
   std::string panel;
+  std::vector<std::string> protocol;
   std::string openFolder;
   std::string projectToChoose;
   std::string scriptFolder;

@@ -45,6 +45,7 @@
 #include "render/layout/print.h"
 #include "render/drawing/standardscript.h"
 #include "ui/interactivetool.h"
+#include "geometry/printer.h"
 #include "geometry/rectentity.h"
 #include "render/layout/desktop.h"
 #include "render/models/layerimport.h"
@@ -333,7 +334,9 @@ void TOldMainTool::ShowProtocolText(TFenraMessage* msg) {
     return;
   }
   if (BatchMode()) std::fprintf(stderr, "%s\n", text->Text.c_str());
-  // Without a window the last lines are kept for whoever asks.
+  // The main window's protocol pane shows it; the last lines are kept
+  // besides for whoever asks.
+  if (window_) window_->AddProtocolLine(text->Text);
   constexpr size_t kKeep = 2000;
   if (protocol_.size() >= kKeep) protocol_.erase(protocol_.begin(), protocol_.begin() + kKeep / 2);
   protocol_.push_back(text->Text);
@@ -508,17 +511,7 @@ void TMainTool::ExecuteScript(const std::string& name) {
     // that judge the run (batch use).
     ReportScope reports;
     Owned<TCommandLine> cl(new TCommandLine());
-    // A script finds the files beside it through its own folder
-    // (SELF.ActualDirectory).
-    const std::string path = ExpandPath(fileName);
-    const std::string resolved = ResolvePath(path);
-    const size_t slash = resolved.find_last_of('/');
-    if (slash != std::string::npos && FileExists(resolved)) {
-      cl->SetActualDirectory(resolved.substr(0, slash + 1));
-      cl->SetFileName(resolved.substr(slash + 1));
-    } else {
-      cl->SetFileName(path);
-    }
+    cl->SetScriptFile(ExpandPath(fileName));
     const int32_t handle = cl->Handle();
     cl->DoIt();
     if (ElementByHandle(handle) == cl.get()) lastResults_ = cl->Results();
@@ -780,6 +773,7 @@ void TMainTool::SetProject(TFENRALHCProject* project) {
     FreeElement(old);
   }
   if (project != project_.get()) unreadDataFile_.clear();
+  if (!project) CurrentPrintDocument() = {};
   project_ = project;
   if (project && IndexOf(project) < 0) SetNextElement(project);
   if (window_ && project) window_->SetCaption(titlePrefix_ + project->GetName());
@@ -890,6 +884,10 @@ void TMainTool::OpenProjectFile(const std::string& fileName) {
   std::error_code absError;
   const fs::path projectPath = fs::absolute(ResolvePath(fileName), absError);
   project->DataDirectory = FolderOf(absError ? ResolvePath(fileName) : projectPath.lexically_normal().string());
+  // Its prints are called after it and go beside it unless the user says
+  // otherwise.
+  std::string folder = project->DataDirectory;
+  CurrentPrintDocument() = {project->GetName() + " – mapa", IncludeBackslash(folder) + project->GetName() + ".pdf"};
   if (project->GetDataFileExists()) ReadProjectData();
   else Ui().ShowMessage("Projekt: \"" + project->GetName() + "\"neobsahuje dosud žádná data !");
   FollowData(windows);

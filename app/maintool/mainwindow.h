@@ -38,6 +38,9 @@ class IMainWindow {
   // to it.
   virtual std::string PanelText() const { return std::string(); }
   virtual void AddPanelLine(std::string_view) {}
+  // A line of the protocol pane: a warning or error a tool reported
+  // (message 8). The pane shows itself when a line comes.
+  virtual void AddProtocolLine(std::string_view) {}
 };
 
 struct MainWindowSetup {

@@ -11,6 +11,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QTime>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QScreen>
@@ -29,8 +33,10 @@
 #include <QVBoxLayout>
 
 #include "app/maintool/maintool.h"
+#include "app/maintool/project.h"
 #include "app/qt/mapview.h"
 #include "forestdata/inventory/transfer/parcelarea.h"
+#include "core/base/fileio.h"
 #include "core/base/numtext.h"
 #include "core/base/paths.h"
 #include "core/elements/message.h"
@@ -159,6 +165,7 @@ TMainForm::TMainForm(const MainWindowSetup& setup, QWidget* parent)
   statusBar()->addWidget(status_, 1);
 
   BuildPanel();
+  BuildProtocolPane();
   BuildMenu();
   BuildDialogs();
 
@@ -229,6 +236,7 @@ void TMainForm::BuildMenu() {
       {"&Zobrazení", "a_SilentZof", "ZOF v tichém módu", "Ctrl+X", MessageCode::None, Data::None},
       {"&Zobrazení", "a_MapWindow", "Okno mapy", "Ctrl+M", MessageCode::RunScriptFile, Data::None},
       {"&Zobrazení", "a_StatusBar", "&Stavový řádek", "", MessageCode::None, Data::None},
+      {"&Zobrazení", "a_Protocol", "&Protokol", "Ctrl+P", MessageCode::None, Data::None},
       {"&Model", "a_ForestModel", "Lesní model z vrstev", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_UpperLevelModel", "Vyšší jednotky z vrstev", "", MessageCode::RunScriptFile, Data::None},
       {"&Model", "a_FellingModel", "Těžba z vrstev", "", MessageCode::RunScriptFile, Data::None},
@@ -269,6 +277,15 @@ void TMainForm::BuildMenu() {
       });
     } else if (name == "a_SilentZof") {
       connect(action, &QAction::triggered, this, [this] { Guarded([this] { RunSilentScript(); }); });
+    } else if (name == "a_Protocol") {
+      action->setCheckable(true);
+      action->setStatusTip(Q("Ukázat nebo skrýt protokol: varování a chyby nástrojů"));
+      connect(action, &QAction::toggled, protocolPane_, &QDockWidget::setVisible);
+      // Also while the window goes: only the pane, which sends it, is certain then.
+      QDockWidget* pane = protocolPane_;
+      connect(pane, &QDockWidget::visibilityChanged, action, [pane, action](bool) {
+        action->setChecked(!pane->isHidden());
+      });
     } else if (name == "a_StatusBar") {
       action->setCheckable(true);
       action->setChecked(true);
@@ -381,6 +398,66 @@ void TMainForm::BuildPanel() {
   setCentralWidget(splitter);
 }
 
+void TMainForm::BuildProtocolPane() {
+  protocolPane_ = new QDockWidget(Q("Protokol"), this);
+  protocolPane_->setObjectName("ProtocolPane");
+  protocolPane_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                             QDockWidget::DockWidgetFloatable);
+  auto* inside = new QWidget(protocolPane_);
+  auto* column = new QVBoxLayout(inside);
+  column->setContentsMargins(2, 2, 2, 2);
+  auto* row = new QHBoxLayout();
+  auto* clear = new QPushButton(Q("Vymazat"), inside);
+  clear->setObjectName("ProtocolClear");
+  clear->setStatusTip(Q("Vymazat řádky protokolu"));
+  auto* save = new QPushButton(Q("Uložit do souboru…"), inside);
+  save->setObjectName("ProtocolSave");
+  save->setStatusTip(Q("Uložit řádky protokolu do textového souboru"));
+  row->addWidget(clear);
+  row->addWidget(save);
+  row->addStretch(1);
+  column->addLayout(row);
+  protocolText_ = new QPlainTextEdit(inside);
+  protocolText_->setObjectName("ProtocolText");
+  protocolText_->setReadOnly(true);
+  protocolText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A long run's lines: the oldest go first.
+  protocolText_->setMaximumBlockCount(20000);
+  column->addWidget(protocolText_, 1);
+  protocolPane_->setWidget(inside);
+  addDockWidget(Qt::BottomDockWidgetArea, protocolPane_);
+  protocolPane_->hide();
+  connect(clear, &QPushButton::clicked, protocolText_, &QPlainTextEdit::clear);
+  connect(save, &QPushButton::clicked, this, [this] { Guarded([this] { SaveProtocol(); }); });
+}
+
+void TMainForm::AddProtocolLine(std::string_view line) {
+  if (!protocolText_) return;
+  const QString time = QTime::currentTime().toString("HH:mm:ss");
+  // A text of several lines keeps them, the later ones under the first's text.
+  const QStringList lines = Q(line).split(QRegularExpression("\r\n|\r|\n"));
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    protocolText_->appendPlainText((i == 0 ? time : QString(time.size(), ' ')) + "  " + lines[i]);
+  if (protocolPane_->isHidden()) protocolPane_->show();
+}
+
+bool TMainForm::SaveProtocol() {
+  std::string folder = scriptFolder_;
+  if (TWorld* world = World())
+    if (auto* main = world->GetMainTool() ? world->GetMainTool()->As<TMainTool>() : nullptr)
+      if (TFENRALHCProject* project = main->GetProject()) folder = project->DataDirectory;
+  const std::string file = Run(*saveProtocol_, folder);
+  if (file.empty()) return false;
+  try {
+    ReplaceFileContents(file, protocolText_->toPlainText().toStdString() + "\n");
+  } catch (const std::exception& e) {
+    Ui().ShowError("Protokol se nepodařilo uložit do souboru " + file + ": " + e.what());
+    return false;
+  }
+  SetStatusText("Protokol uložen do souboru " + file);
+  return true;
+}
+
 void TMainForm::BuildDialogs() {
   openDialog_ = new QFileDialog(this);
   openDialog_->setObjectName("OpenDialog");
@@ -396,6 +473,15 @@ void TMainForm::BuildDialogs() {
   saveDialog_->setDefaultSuffix("FPR");
   // Asking before an existing project is overwritten is the dialog's default.
   saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
+
+  saveProtocol_ = new QFileDialog(this);
+  saveProtocol_->setObjectName("SaveProtocol");
+  saveProtocol_->setWindowTitle(Q("Uložení protokolu do souboru"));
+  saveProtocol_->setAcceptMode(QFileDialog::AcceptSave);
+  saveProtocol_->setFileMode(QFileDialog::AnyFile);
+  saveProtocol_->setNameFilters(NameFilters("textový soubor (*.TXT)|*.txt"));
+  saveProtocol_->setDefaultSuffix("txt");
+  saveProtocol_->selectFile(Q("Protokol.txt"));
 
   openZOF_ = new QFileDialog(this);
   openZOF_->setObjectName("OpenZOF");
@@ -495,6 +581,11 @@ std::string TMainForm::StatusText() const { return status_->text().toStdString()
 void TMainForm::SetStatusText(std::string_view text) {
   toolText_ = std::string(text);
   status_->setText(Q(text));
+  // The whole text under the mouse; one wider than the bar is cut there,
+  // so the protocol keeps it whole.
+  status_->setToolTip(Q(text));
+  if (!text.empty() && isVisible() && status_->fontMetrics().horizontalAdvance(Q(text)) > status_->width())
+    AddProtocolLine(text);
 }
 
 std::string TMainForm::Run(QFileDialog& dialog, std::string_view folder) {

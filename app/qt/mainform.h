@@ -20,6 +20,7 @@
 #include <QStringList>
 
 class QAction;
+class QDockWidget;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -56,6 +57,15 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   void ShowMap(TElement* input) override;
   std::string PanelText() const override;
   void AddPanelLine(std::string_view line) override { Log(line); }
+  // A line of the protocol pane with the time it came; the pane shows itself.
+  void AddProtocolLine(std::string_view line) override;
+  // The pane of the tools' warnings and errors, docked at the bottom.
+  QDockWidget* ProtocolPane() const { return protocolPane_; }
+  QPlainTextEdit* ProtocolText() const { return protocolText_; }
+  QFileDialog* SaveProtocolDialog() const { return saveProtocol_; }
+  // Writes the pane's lines to the file the save dialog gives; false when
+  // none was chosen or it could not be written (the user is told).
+  bool SaveProtocol();
 
   // The save dialog for projects, starting in the folder with the name
   // offered; it asks before an existing file is overwritten. The chosen
@@ -88,6 +98,7 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   void BuildMenu();
   void BuildPanel();
   void BuildDialogs();
+  void BuildProtocolPane();
   void ReadPlace();
   // Moves and shrinks the window so that all of it is on its screen.
   void KeepOnScreen();
@@ -146,6 +157,9 @@ class TMainForm : public TFENRAForm, public IMainWindow {
   QFileDialog* saveDialog_ = nullptr;
   QFileDialog* openZOF_ = nullptr;
   TMapView* mapView_ = nullptr;
+  QDockWidget* protocolPane_ = nullptr;
+  QPlainTextEdit* protocolText_ = nullptr;
+  QFileDialog* saveProtocol_ = nullptr;
 };
 
 // The caption of the main window: the product name, " verze " and the

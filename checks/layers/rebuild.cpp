@@ -101,7 +101,8 @@ void CopyLinesOf(TEntity* source, TRectEntity* into) {
 // part's label point. The new area is looked for and judged before the old
 // part goes: a feature whose part has no free new area keeps the part and
 // is named in the protocol.
-void ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMultiAreaElement* multi,
+// Answers false when the part kept its old area.
+bool ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMultiAreaElement* multi,
                  TRectEntityQTree* tree) {
   const double x = part->GetAbsRefX(), y = part->GetAbsRefY();
   TElement* hit = tree->PickAt(x, y, 0);
@@ -120,12 +121,12 @@ void ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMu
     TGeometry* own = feature->GetGeometry();
     if (fresh == own || (own && fresh->IsOwnedBy(own))) {
       dropPart();
-      return;
+      return true;
     }
   }
   if (!fresh || fresh->GetFixedAreaIndex() != 0) {
     PostText(tool, MessageCode::ProtocolText, kLostArea + feature->GetName());
-    return;
+    return false;
   }
   fresh->SetAbsRefX(x);
   fresh->SetAbsRefY(y);
@@ -136,9 +137,10 @@ void ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMu
   TGeometry* now = feature->GetGeometry();
   if (auto* present = now ? now->As<TMultiAreaElement>() : nullptr; present && !feature->GetMultiElement()) {
     present->AddElement(fresh);
-    return;
+    return true;
   }
   feature->SetNextGeometry(fresh);
+  return true;
 }
 
 }  // namespace
@@ -147,6 +149,8 @@ void ReplacePart(TTool* tool, TGeometryElement* feature, TAreaElement* part, TMu
 // Reconstruction
 
 void TAreaLayerReconstruction::DoIt() {
+  Rebuilt = 0;
+  Lost = 0;
   const char* needs = "Rekonstrukce ploch vyžaduje funkčni vrstvu ";
   if (!Filled(GetLines())) {
     Report(std::string(needs) + "linií");
@@ -209,12 +213,16 @@ void TAreaLayerReconstruction::DoIt() {
       for (int p = multi->GetCount() - 1; p >= 0 && multiRef; --p) {
         if (p >= multi->GetCount()) continue;
         TElement* part = multi->GetElement(p);
-        if (auto* a = part ? part->As<TAreaElement>() : nullptr) ReplacePart(this, feature, a, multi, tree);
+        if (auto* a = part ? part->As<TAreaElement>() : nullptr)
+          ++(ReplacePart(this, feature, a, multi, tree) ? Rebuilt : Lost);
       }
     } else {
-      ReplacePart(this, feature, area, nullptr, tree);
+      ++(ReplacePart(this, feature, area, nullptr, tree) ? Rebuilt : Lost);
     }
   }
+  PostText(this, MessageCode::ProtocolText,
+           Comment + ": ploch s novou plochou " + std::to_string(Rebuilt) + ", se starou plochou " +
+               std::to_string(Lost));
 }
 
 // ---------------------------------------------------------------------------
@@ -405,6 +413,8 @@ SULKA_DEFINE_CLASS(TAreaLayerReconstruction, kUnit) {
   b.Object<TEntity, &C::GetLines, &C::SetLines>("Lines").Never();
   b.Object<TEntity, &C::GetAreas, &C::SetAreas>("Areas").Never();
   b.String<&C::Comment, &C::Comment>("Comment");
+  b.Integer<&C::Rebuilt, &C::Rebuilt>("Rebuilt").Never();
+  b.Integer<&C::Lost, &C::Lost>("Lost").Never();
 }
 
 SULKA_DEFINE_CLASS(TIntegrateAreaLayers, kUnit) {

@@ -28,6 +28,10 @@ class TAreaLayerReconstruction : public TTool {
   TEntity* GetAreas() const { return areas_.get(); }
   void SetAreas(TEntity* e) { areas_ = e; }
   std::string Comment;
+  // The last run's outcome: area parts that got their new area, and parts
+  // that kept the old one (no free new area under their label point).
+  int32_t Rebuilt = 0;
+  int32_t Lost = 0;
 
   void DoIt() override;
 

@@ -2,6 +2,7 @@
 #include "core/elements/classbuilder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 #include <vector>
 
@@ -210,6 +211,18 @@ void TCommandLine::SetActualDirectory(const std::string& dir) {
   actualDirectory_ = IncludeBackslash(d);
 }
 
+void TCommandLine::SetScriptFile(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  const size_t slash = resolved.find_last_of('/');
+  std::error_code ec;
+  if (slash != std::string::npos && std::filesystem::is_regular_file(resolved, ec)) {
+    SetActualDirectory(resolved.substr(0, slash + 1));
+    SetFileName(resolved.substr(slash + 1));
+  } else {
+    SetFileName(path);
+  }
+}
+
 void TCommandLine::SetFileName(const std::string& name) {
   fileName_ = name;
   Line.clear();
@@ -223,6 +236,15 @@ TOwnerEntity* TCommandLine::GetVars() {
   SetNextElement(v);
   vars_ = v;
   return v;
+}
+
+void TCommandLine::Restart(TElement* active) {
+  DropCompiled();
+  actualVar_ = nullptr;
+  if (TOwnerEntity* v = vars_.get()) v->FreeAll();
+  if (TOwnerEntity* f = flowInfos_.get()) f->FreeAll();
+  results_.clear();
+  active_ = active;
 }
 
 TOwnerEntity* TCommandLine::GetFlowInfos() {
@@ -384,7 +406,8 @@ void TCommandLine::HandleMessage(TFenraMessage*& msg, bool& handled) {
 // Flow
 
 std::string TCommandLine::PositionText() const {
-  return fmt::format("\r\n{} ř.č.{}\r\n{}", fileName_, current_, Line);
+  // Counted from 1, as editors number their lines.
+  return fmt::format("\r\n{} ř.č.{}\r\n{}", fileName_, current_ + 1, Line);
 }
 
 void TCommandLine::FlowError(const std::string& text) {

@@ -76,7 +76,15 @@ class TCommandLine : public TTool {
   void SetActualDirectory(const std::string& dir);
   std::string GetFileName() const { return fileName_; }
   void SetFileName(const std::string& name);
+  // The script file at path: a file that exists gives its folder as the
+  // actual directory, so the script finds the files beside it however it
+  // was started (command line, button, shortcut).
+  void SetScriptFile(const std::string& path);
   TOwnerEntity* GetVars();
+  // Forgets what earlier runs left behind (their variables) and makes the
+  // element the active one again, so the next run starts as a new
+  // interpreter would.
+  void Restart(TElement* active);
   TOwnerEntity* GetFlowInfos();
   TTypeElement* GetActualVar() const { return actualVar_.get(); }
   void SetActualVar(TTypeElement* v) { actualVar_ = v; }

@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "render/drawing/device.h"
 #include "render/drawing/interpret.h"
+#include "shell/confirmdialog.h"
 #include "ui/inputevents.h"
 #include "ui/widgets.h"
 
@@ -72,6 +73,7 @@ SULKA_DEFINE_CLASS(TGraphicSelectorNoFrame, kUnit) {
   b.String<&C::Cursor0Name, &C::Cursor0Name>("Cursor0Name");
   b.String<&C::Cursor1Name, &C::Cursor1Name>("Cursor1Name");
   b.String<&C::Cursor2Name, &C::Cursor2Name>("Cursor2Name");
+  b.Boolean<nullptr, &C::SetDeleteSelected>("DeleteSelected").Never();
 }
 SULKA_DEFINE_CLASS(TPolyLineSelectorNoFrame, kUnit) {}
 SULKA_DEFINE_CLASS(TQTreeSelector, kUnit) {}
@@ -470,6 +472,63 @@ void TGraphicSelectorNoFrame::OnMouseUp(TFenraMessage*& msg, bool& handled) {
   if (!ElementByHandle(self)) return;
   SetOutput(foundHandle ? ElementByHandle(foundHandle) : nullptr);
   LookAt(e->X, e->Y);
+}
+
+void TGraphicSelectorNoFrame::OnKeyDown(TFenraMessage*& msg, bool& handled) {
+  auto* k = msg ? msg->As<TFenraKeyEvent>() : nullptr;
+  if (!k || k->Key != vk::Delete || (k->Shift & (ssShift | ssCtrl | ssAlt))) {
+    TGraphicSelector::OnKeyDown(msg, handled);
+    return;
+  }
+  handled = true;
+  DeleteSelected();
+}
+
+int32_t TGraphicSelectorNoFrame::DeleteSelected() {
+  TEntity* layer = layer_.get();
+  TEntity* selection = selection_.get();
+  std::vector<int32_t> chosen;
+  if (layer) {
+    if (selection) {
+      for (TElement* e : selection->Children())
+        if (e && layer->IndexOf(e) >= 0) chosen.push_back(HandleOf(e));
+    } else if (TElement* e = GetOutput(); e && layer->IndexOf(e) >= 0) {
+      chosen.push_back(HandleOf(e));
+    }
+  }
+  if (chosen.empty()) {
+    PostTextToOwners(this, MessageCode::StatusText, "Není vybráno nic k odstranění: nejprve vyberte prvky kliknutím do mapy.");
+    return 0;
+  }
+  const int32_t self = HandleOf(this);
+  const std::string layerName = layer->GetName();
+  if (!FenraConfirm(chosen.size() == 1 ? "Odstranit vybraný prvek z vrstvy " + layerName + "?"
+                                       : "Odstranit vybrané prvky (" + std::to_string(chosen.size()) +
+                                             ") z vrstvy " + layerName + "?"))
+    return 0;
+  // The question let the window run: the tool or the layer may be gone.
+  if (ElementByHandle(self) != this || layer_.get() != layer) return 0;
+  selection = selection_.get();
+  if (selection == nullptr && !SelectLevelName.empty()) return 0;
+  SetOutput(nullptr);
+  underMouse_ = nullptr;
+  int32_t count = 0;
+  for (const int32_t h : chosen) {
+    TElement* e = ElementByHandle(h);
+    if (!e || layer->IndexOf(e) < 0) continue;
+    if (selection && selection->IndexOf(e) >= 0) selection->SetElementToRemove(e);
+    layer->SetElementToFree(e);
+    ++count;
+  }
+  if (auto* box = layer->As<TRectEntity>()) box->RecalculateBounds();
+  PrepareLevel();
+  if (ElementByHandle(self) != this) return count;
+  PostToOwners(this, MessageCode::RedrawRestart, nullptr);
+  PostMessageTo(this, MessageCode::ProjectModified, nullptr, nullptr);
+  PostTextToOwners(this, MessageCode::StatusText,
+                   count == 1 ? "Odstraněn 1 prvek vrstvy " + layerName
+                              : "Odstraněno prvků vrstvy " + layerName + ": " + std::to_string(count));
+  return count;
 }
 
 void TGraphicSelectorNoFrame::OnReView(TFenraMessage*& msg, bool& handled) {

@@ -166,7 +166,16 @@ class TGraphicSelectorNoFrame : public TGraphicSelector {
   void OnMouseMove(TFenraMessage*& msg, bool& handled) override;
   void OnMouseUp(TFenraMessage*& msg, bool& handled) override;
   void OnReView(TFenraMessage*& msg, bool& handled) override;
+  // Delete takes the selected elements out of the layer.
+  void OnKeyDown(TFenraMessage*& msg, bool& handled) override;
   void SelectInRect(int32_t mode, const TRectRec& rect) override;
+
+  // After a yes to the confirmation the selected elements (the selection
+  // entity's, or the Output) leave the layer and are freed, and the map is
+  // drawn again; answers how many went. Written true by a menu item's
+  // script ("DeleteSelected").
+  int32_t DeleteSelected();
+  void SetDeleteSelected(bool) { DeleteSelected(); }
 
   TEntity* Layer() const { return layer_.get(); }
   TRectEntityQTree* LevelTree() const;

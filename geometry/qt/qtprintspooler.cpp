@@ -32,6 +32,7 @@ std::string& PdfFile() {
 }
 
 std::string DefaultPdfFile() {
+  if (const std::string& project = CurrentPrintDocument().file; !project.empty()) return project;
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   return QDir(folder).filePath(QStringLiteral("tisk.pdf")).toStdString();
@@ -207,10 +208,7 @@ std::string QtPrintSpooler::DefaultPrinter() {
   return name.empty() ? std::string(kPdfPrinterDevice) : name;
 }
 
-std::string PdfPrinterFile() {
-  if (PdfFile().empty()) PdfFile() = DefaultPdfFile();
-  return PdfFile();
-}
+std::string PdfPrinterFile() { return PdfFile().empty() ? DefaultPdfFile() : PdfFile(); }
 
 void SetPdfPrinterFile(std::string path) { PdfFile() = std::move(path); }
 

@@ -9,13 +9,10 @@
 
 namespace sulka {
 
-// The device name of the printer that always exists and prints only to a
-// file, as a PDF document.
-inline constexpr const char* kPdfPrinterDevice = "PDF";
-
 // The file the PDF printer writes a job to that names no output file of its
-// own (the printer set-up shows and changes it). Until set: "tisk.pdf" in
-// the user's documents folder, or in the home folder when there is none.
+// own (the printer set-up shows and changes it). Until set: the open
+// project's file, else "tisk.pdf" in the user's documents folder, or in the
+// home folder when there is none.
 std::string PdfPrinterFile();
 void SetPdfPrinterFile(std::string path);
 

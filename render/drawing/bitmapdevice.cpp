@@ -353,7 +353,10 @@ TPrintDevice* TPrintDevice::Create() {
   auto* device = new TPrintDevice();
   device->SetName("PRINTER");
   try {
-    Printer().Title = "FENRA RAVELO";
+    // The open project's job is called after it; without one the job keeps
+    // the program's own title.
+    const std::string& title = CurrentPrintDocument().title;
+    Printer().Title = title.empty() ? "FENRA RAVELO" : title;
     Printer().BeginDoc();
   } catch (...) {
     device->runningJob_ = true;  // nothing of ours to end

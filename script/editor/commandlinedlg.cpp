@@ -205,6 +205,9 @@ void TCommandLineDlg::b_EvalClick() {
   }
   TCommandLine* cl = Interpreter();
   if (!cl) return;
+  // Each run starts from a fresh state, as the same script run from a
+  // button or in batch does.
+  cl->Restart(GetWorld());
   std::vector<std::string>& lines = cl->GetLines();
   lines.clear();
   for (int i = 0; i < editor_.LineCount(); ++i) lines.push_back(editor_.Line(i));

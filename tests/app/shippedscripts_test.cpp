@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -62,6 +63,17 @@ class ShippedScriptsTest : public MainToolFixture {
     for (const auto& b : services.ui.shown)
       if (b.kind == MsgKind::Error) all += b.text + "\n";
     return all;
+  }
+  // The program on a copy of what it ships, the sample project open in
+  // its map window; the window, nil when it did not open.
+  TElement* OpenSampleMapWindow() {
+    CopyShippedData();
+    MakeTool()->DoIt();
+    tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+    if (!tool->GetProject()) return nullptr;
+    tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
+    Drain();
+    return World()->FindElementByName("MAPA");
   }
   std::string BoxTexts() const {
     std::string all;
@@ -219,6 +231,53 @@ TEST_F(ShippedScriptsTest, CommandsWithoutWhatTheyNeedSaySo) {
     Drain();
     EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
     EXPECT_EQ(Window()->status, c.status);
+  }
+}
+
+// The imports whose file choice the user cancels end there: nothing is
+// read, nothing reported as read, no box.
+TEST_F(ShippedScriptsTest, ACancelledFileChoiceEndsTheImport) {
+  auto* map = OpenSampleMapWindow();
+  ASSERT_NE(map, nullptr);
+  const size_t layers = Data()->Children().size();
+  for (const char* script : {"Parcely_ImportVFK.zof", "Parcely_ImportVGI.zof", "Parcely_ImportDGN.zof",
+                             "Vrstvy_ImportDGN.zof", "Vrstvy_ImportDXF.zof", "Model_ImportXML.zof"}) {
+    SCOPED_TRACE(script);
+    services.ui.Clear();
+    Window()->status.clear();
+    map->SetPropertyText("Text", "");
+    tool->ExecuteScript(std::string("$SCRIPT\\") + script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(Data()->Children().size(), layers);
+    EXPECT_EQ(map->GetPropertyText("Text"), "");
+    EXPECT_EQ(Window()->status, "");
+  }
+}
+
+// Every button of the map window pressed once on the sample project as it
+// opens, nothing chosen, every dialog and file chooser cancelled: none ends
+// in an error of the script language; each says in Czech what it needs.
+TEST_F(ShippedScriptsTest, NoButtonOfTheMapWindowEndsInAScriptError) {
+  ASSERT_NE(OpenSampleMapWindow(), nullptr);
+  std::vector<std::string> scripts;
+  const std::string window = Read(base / "OknoMapy.zof");
+  const std::string key = "ActualScript = '";
+  for (size_t at = window.find(key); at != std::string::npos; at = window.find(key, at + 1)) {
+    const size_t from = at + key.size(), to = window.find('\'', from);
+    const std::string name = window.substr(from, to - from);
+    if (std::find(scripts.begin(), scripts.end(), name) == scripts.end()) scripts.push_back(name);
+  }
+  ASSERT_GT(scripts.size(), 100u);
+  for (const std::string& name : scripts) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+    services.ui.Clear();
+    tool->ExecuteScript("$SCRIPT\\" + name);
+    Drain();
+    for (const auto& box : services.ui.shown)
+      for (const char* mark : {"ř.č.", "řádek.č.", "Cyklus FOR", "Skriptový soubor", "Skript 0 "})
+        EXPECT_EQ(box.text.find(mark), std::string::npos) << box.text;
   }
 }
 

@@ -38,6 +38,7 @@
 #include "render/drawing/strokefont.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
+#include "ui/filechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 
@@ -156,9 +157,19 @@ TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
         for (QAction* a : menu->menu()->actions())
           if (a->text() == "&Tiskni") print = a;
     ASSERT_NE(print, nullptr);
+    // The file printer asks where, proposing the project's file beside it.
+    AnsweringFileChooser chooser;
+    chooser.answers.push_back({(base_ / "tisk").string()});
+    Services().Set<FileChooserService>(&chooser);
     print->trigger();
     EXPECT_TRUE(RunUntil([&] { return Status() == "Tisk uložen do souboru " + ResolvePath(pdf.string()); }))
         << Status() << "\n" << Boxes();
+    Services().Set<FileChooserService>(nullptr);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_TRUE(chooser.asked[0].save);
+    EXPECT_EQ(chooser.asked[0].fileName, (base_ / "samples" / "VRANOV.pdf").string());
+    // Said in the status line only: no box waits for an answer.
+    EXPECT_EQ(Boxes().find("Tisk uložen"), std::string::npos) << Boxes();
     EXPECT_TRUE(fs::exists(pdf));
     Shot(form_, "03_printed");
     viewer->close();

@@ -94,7 +94,8 @@ std::vector<Target> Targets(TGraphicForm* map, TEntity* layer, TRectEntityQTree*
 }
 
 TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
-  ASSERT_NE(Start(), nullptr);
+  TMainTool* program = Start();
+  ASSERT_NE(program, nullptr);
   Settle();
   ASSERT_NE(Map(), nullptr);
   // The bar "Editace", listed in the window's view menu, shown.
@@ -145,6 +146,33 @@ TEST_F(EditingJourney, LinesChosenByClicksAndBandsFillTheSelectionLayer) {
   EXPECT_FALSE(tool->BandActive());
   const QImage three = Shot("3_ctrlband");
   EXPECT_NE(three, two);
+  EXPECT_EQ(Boxes(), "");
+
+  // Delete asks first: "&Ne" keeps the line, "&Ano" takes it out of the
+  // layer and of the selection, and the map is drawn without it.
+  TEntity* lines = DataLayer("LIN_DET");
+  const int count = lines->GetCount();
+  ScopedDialogDriver driver;
+  std::string asked;
+  driver->Queue().Do([&](IForm& f) { asked = f.FindControl("l_Message")->Caption(); }).Result(kResultNo);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(driver->Pending(), 0u);
+  EXPECT_EQ(asked, "Odstranit vybraný prvek z vrstvy LIN_DET?");
+  EXPECT_EQ(lines->GetCount(), count);
+  EXPECT_EQ(selection->GetCount(), 1);
+  const int32_t gone = HandleOf(b.line);
+  driver->Queue().Result(kResultYes);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(driver->Pending(), 0u);
+  EXPECT_EQ(lines->GetCount(), count - 1);
+  EXPECT_EQ(selection->GetCount(), 0);
+  EXPECT_EQ(ElementByHandle(gone), nullptr);
+  EXPECT_EQ(Map()->GetText(), "Odstraněn 1 prvek vrstvy LIN_DET");
+  EXPECT_NE(Shot("4_deleted"), three);
+  // With nothing chosen, the menu item's script says so.
+  program->ExecuteScript((base_ / "Editace_Odstranit.zof").string());
+  Settle();
+  EXPECT_EQ(Map()->GetText(), "Není vybráno nic k odstranění: nejprve vyberte prvky kliknutím do mapy.");
   EXPECT_EQ(Boxes(), "");
 }
 

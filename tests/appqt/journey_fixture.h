@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QTest>
@@ -132,6 +135,8 @@ class ProgramJourney : public ::testing::Test {
     for (const auto& font : fs::directory_iterator(JourneyData() / "fonts"))
       if (font.is_regular_file()) fs::copy_file(font.path(), base_ / font.path().filename());
     SetDataFolder(base_.string());
+    // The user's remembered bars stay in the test's folder.
+    SetWindowsDir((base_ / "nastaveni").string());
     // The program's pump; its boxes are recorded, since nobody answers them.
     Services().Install(ServiceSet().With<UiService>(&ui_).With(QtServices()));
   }
@@ -141,6 +146,7 @@ class ProgramJourney : public ::testing::Test {
     Services().Set<UiService>(&services_.ui);
     SetProgramArguments({});
     SetDataFolder(savedData_);
+    SetWindowsDir("");
     SetServiceDirectory(savedService_);
     if (GlobalPalette()) GlobalPalette()->Free();
     SetPdfPrinterFile("");
@@ -301,6 +307,26 @@ class MapJourney : public ProgramJourney {
     QTest::mouseClick(button, Qt::LeftButton);
     Settle();
     return button;
+  }
+  // An item of the map window's menu bar chosen, as the user chooses it
+  // (the bars stay as they are); false when the menu holds no such item.
+  static bool Choose(const std::string& menu, const std::string& caption) {
+    auto* window = qobject_cast<QMainWindow*>(WidgetOf(Map()->GetForm()));
+    QMenu* found = nullptr;
+    for (QAction* a : window ? window->menuBar()->actions() : QList<QAction*>())
+      if (a->menu() && a->text().toStdString() == menu) found = a->menu();
+    QAction* item = found ? FindItem(found, caption) : nullptr;
+    if (!item) return false;
+    item->trigger();
+    Settle();
+    return true;
+  }
+  static QAction* FindItem(QMenu* menu, const std::string& caption) {
+    for (QAction* a : menu->actions()) {
+      if (a->text().toStdString() == caption) return a;
+      if (QAction* inner = a->menu() ? FindItem(a->menu(), caption) : nullptr) return inner;
+    }
+    return nullptr;
   }
   template <class Tool>
   static Tool* ActiveTool() {

@@ -17,6 +17,7 @@
 // The service folder the fixture saves and restores.
 #include "render/drawing/strokefont.h"
 #include "shell/patternmonitor.h"
+#include "ui/widgets.h"
 #include "kevflags_fixture.h"
 #include "samplemap_fixture.h"
 
@@ -46,14 +47,19 @@ class KevCheckJourney : public testing::SampleMapWindowTest {
 
   // The check opens the sample unit, which raises the Kev module's flags.
   testing::KevFlagsKept kevFlags;
+  ScopedDialogDriver driver;
 
   Tgis_ForestModel* Lhc() {
     TElement* e = Data()->FindElementByName("LHC");
     return e ? e->As<Tgis_ForestModel>() : nullptr;
   }
-  // Presses "KEV × mapa"; the check the window keeps.
+  // Presses "KEV × mapa" and takes the unit the folder window offers (the
+  // sample unit beside the program, then the one taken last); the check
+  // the window keeps.
   TCHeck_KEV_QAR* PressCheck() {
-    RunButton("Kontroly_KevMapa.zof");
+    driver->Queue().Expect("Lesní celek (Kev 98) k porovnání s mapou").Result(1);
+    EXPECT_TRUE(PressAction("Kontroly_KevMapa.zof"));
+    EXPECT_EQ(driver->Pending(), 0u);
     const auto tools = ToolsOfWindow<TCHeck_KEV_QAR>();
     EXPECT_EQ(tools.size(), 1u);
     return tools.empty() ? nullptr : tools[0];
@@ -149,6 +155,19 @@ TEST_F(KevCheckJourney, TheSampleAgreesAndEveryDifferenceShows) {
   EXPECT_EQ(Hatched()->AsEntity()->GetCount(), 1);
   const QImage hatched = Picture("kevcheck_extra_hatched.png");
   EXPECT_NE(hatched, before);
+}
+
+// The planner closes the folder window without choosing: no check runs and
+// the status line says why.
+TEST_F(KevCheckJourney, WithoutAUnitNothingIsCompared) {
+  ASSERT_NE(Window(), nullptr);
+  RunButton("Model_Lesy.zof");
+  ASSERT_NE(Lhc(), nullptr);
+  driver->Queue().Expect("Lesní celek (Kev 98) k porovnání s mapou").Result(2);
+  ASSERT_TRUE(PressAction("Kontroly_KevMapa.zof"));
+  EXPECT_TRUE(ToolsOfWindow<TCHeck_KEV_QAR>().empty());
+  EXPECT_EQ(Window()->GetText(), "KEV × mapa: lesní celek nebyl vybrán, kontrola neproběhla.");
+  EXPECT_TRUE(services.ui.Texts().empty()) << services.ui.Texts().front();
 }
 
 }  // namespace

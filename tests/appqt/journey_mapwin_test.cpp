@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -20,6 +21,10 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QMimeData>
 #include <QStatusTipEvent>
 #include <QWheelEvent>
@@ -33,6 +38,7 @@
 #include "geometry/rectentity.h"
 #include "render/drawing/strokefont.h"
 #include "samplemap_fixture.h"
+#include "shell/actions.h"
 #include "shell/monitors.h"
 #include "shell/toolgroup.h"
 #include "ui/interactivetool.h"
@@ -76,13 +82,13 @@ TEST_F(MapWindowJourneyTest, WheelAndKeysZoomTheMapWindow) {
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(image, &e);
          if (!e.isAccepted()) QApplication::sendEvent(form, &e);
-       }, 0.75},
+       }, 1.5},
       {"wheel away from the user on the image", [&] {
          QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(image, &e);
          if (!e.isAccepted()) QApplication::sendEvent(form, &e);
-       }, 1.5},
+       }, 0.75},
       {"F5 where the focus is", [&] {
          // A key goes up from the focus to its window as the user's would.
          QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
@@ -126,7 +132,7 @@ TEST_F(MapWindowJourneyTest, TheWheelZoomsTheViewWindow) {
   ASSERT_NE(manager, nullptr);
   ASSERT_GT(manager->GetScale(), 0);
   const QPointF at(60, 60);
-  for (const auto& [dy, factor] : std::vector<std::pair<int, double>>{{-120, 0.75}, {120, 1.5}}) {
+  for (const auto& [dy, factor] : std::vector<std::pair<int, double>>{{-120, 1.5}, {120, 0.75}}) {
     SCOPED_TRACE(dy);
     const double before = manager->GetScale();
     QWheelEvent e(at, view->Image()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
@@ -209,21 +215,22 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
     const char* group;
     const char* caption;
     std::vector<std::string> buttons;
-    bool shown = true;  // the long bars of checks, repairs and layer tools wait in the view menu
+    bool shown = false;  // the bars of words wait in the view menu; the bars of pictures show
   };
   const std::vector<Bar> bars = {
-      {"Zobrazeni", "Zobrazení", {"Celá mapa", "Zvětšit", "Dolů"}},
-      {"Prohlizeni", "Nástroje", {"Lupa", "Výběr", "Výběr parcel"}},
+      {"Zobrazeni", "Zobrazení", {"Celá mapa", "Zvětšit", "Dolů", "Zpět", "Vpřed"}, true},
+      {"Prohlizeni", "Prohlížení", {"Lupa", "Výběr", "Výběr parcel"}, true},
+      {"Editace", "Editace", {"Nová linie", "Úprava linií", "Uzly"}, true},
+      {"Mereni", "Měření", {"Délka", "Plocha"}, true},
       {"Projekt", "Projekt", {"Nový", "Uložit", "Pohled"}},
       {"Les", "Les", {"Atributy", "Těžba", "Geometrie porostů", "Těžba ke skupinám"}},
       {"Parcely", "Parcely", {"Katastr", "Skupiny z parcel", "Vyrovnání SKP", "Vyrovnání na plochy", "Výměry SKP"}},
-      {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK", "Úhly linií", "KEV × mapa", "Chyby"}, false},
-      {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}, false},
-      {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída"}, false},
+      {"Kontroly", "Kontroly", {"Kontrola SKP", "Malé části", "Linie ZAK", "Úhly linií", "KEV × mapa", "Chyby"}},
+      {"Opravy", "Opravy", {"Duplicity linií", "Duplicity ploch", "Duplicity bodů", "Oprava šraf", "Oprava těžby"}},
+      {"Vrstvy", "Vrstvy", {"Čištění linií", "Pseudohranice", "Ostrovy", "1. věková třída"}},
       {"Soupisy",
        "Soupisy",
-       {"Typologie", "Podle parcel", "Podle parcel HTML", "Podle skupin parcel", "Podle oddělení", "Kultury"},
-       false},
+       {"Typologie", "Podle parcel", "Podle parcel HTML", "Podle skupin parcel", "Podle oddělení", "Kultury"}},
   };
   for (const Bar& b : bars) {
     SCOPED_TRACE(b.group);
@@ -287,6 +294,137 @@ TEST_F(MapWindowJourneyTest, TheViewMenuShowsAndHidesTheGroupedBars) {
   Window()->SetText("Nový text");
   QApplication::sendEvent(button, &leave);
   EXPECT_EQ(Status(), "Nový text");
+}
+
+// With the bars it opens with, the map takes at least four fifths of the
+// window's height, small or large.
+TEST_F(MapWindowJourneyTest, TheMapTakesFourFifthsOfTheWindowsHeight) {
+  ASSERT_NE(Window(), nullptr);
+  IForm* form = Window()->GetForm();
+  QWidget* window = FormWidget();
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{800, 700}, {1600, 1000}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    form->SetBounds(form->Left(), form->Top(), width, height);
+    Deliver();
+    EXPECT_EQ(window->height(), height);
+    const double share = double(ImageWidget()->height()) / window->height();
+    std::printf("map window %d x %d: the map %d px high, %.1f %% of the window\n", width, height,
+                ImageWidget()->height(), share * 100);
+    EXPECT_GE(share, 0.8);
+    // The picture spans the window and has its full size on the device.
+    EXPECT_GE(ImageWidget()->width(), width - 4);
+    EXPECT_EQ(Window()->Image()->Height(), ImageWidget()->height());
+  }
+}
+
+// The menu bar holds every command of every bar by its caption, in the
+// menu of its domain, with its hint for the status bar; the common tools
+// show their keys there and answer them; the bars of pictures show
+// pictures with the hint as their tip.
+TEST_F(MapWindowJourneyTest, TheMenusHoldEveryCommandByNameWithItsHintAndKeys) {
+  ASSERT_NE(Window(), nullptr);
+  auto* bar = qobject_cast<QMainWindow*>(FormWidget()) ? qobject_cast<QMainWindow*>(FormWidget())->menuBar() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> titles;
+  for (QAction* a : bar->actions())
+    if (a->isVisible() && a->menu()) titles.push_back(a->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Zobrazení", "Projekt", "Vrstvy", "Les", "Parcely", "Kontroly",
+                                              "Editace", "Popisy", "Sestavy", "Nástroje"}));
+  // Every item of a menu and its submenus.
+  std::function<void(QMenu*, std::vector<QAction*>&)> items = [&](QMenu* m, std::vector<QAction*>& out) {
+    for (QAction* a : m->actions()) {
+      out.push_back(a);
+      if (a->menu()) items(a->menu(), out);
+    }
+  };
+  auto menuOf = [&](const std::string& title) -> QMenu* {
+    for (QAction* a : bar->actions())
+      if (a->text().toStdString() == title) return a->menu();
+    return nullptr;
+  };
+  int commands = 0;
+  for (int i = 0; i < Window()->ToolCount(); ++i) {
+    auto* g = Window()->GetTool(i) ? Window()->GetTool(i)->As<TExtendedToolGroup>() : nullptr;
+    // The bar of monitors has no commands.
+    if (!g || !g->GetActionList() || g->GetActionList()->Count() == 0 || g == Window()->GetTasks() ||
+        g == Window()->GetTaskTools())
+      continue;
+    SCOPED_TRACE(g->GetName());
+    QMenu* menu = menuOf(g->GetMenuName());
+    ASSERT_NE(menu, nullptr) << g->GetMenuName();
+    std::vector<QAction*> listed;
+    items(menu, listed);
+    for (int k = 0; k < g->GetActionList()->Count(); ++k) {
+      TFenraAction* action = g->GetActionList()->Get(k);
+      const auto found = std::find_if(listed.begin(), listed.end(), [&](QAction* a) {
+        return a->text().toStdString() == action->Caption() && a->statusTip().toStdString() == action->Hint();
+      });
+      EXPECT_NE(found, listed.end()) << action->Caption();
+      ++commands;
+    }
+  }
+  EXPECT_GT(commands, 100);
+  // An item under the mouse tells its hint through the menu bar (a menu
+  // opened from the bar sends it there) to the window's status bar.
+  QStatusTipEvent hint(QString::fromUtf8("Zobrazit celou mapu"));
+  QApplication::sendEvent(bar, &hint);
+  EXPECT_EQ(Status(), "Zobrazit celou mapu");
+
+  // Keys of the common tools, shown beside their items.
+  struct Key {
+    const char* menu;
+    const char* caption;
+    const char* keys;
+  };
+  const std::vector<Key> keys = {
+      {"Zobrazení", "Celá mapa", "Ctrl+A"}, {"Zobrazení", "Zvětšit", "Ctrl+PgUp"},
+      {"Zobrazení", "Zmenšit", "Ctrl+PgDown"}, {"Zobrazení", "Zpět", "Alt+Left"},
+      {"Zobrazení", "Vpřed", "Alt+Right"}, {"Zobrazení", "Lupa", "Ctrl+1"},
+      {"Zobrazení", "Posun obrazu", "Ctrl+2"}, {"Zobrazení", "Výběr", "Ctrl+3"},
+      {"Nástroje", "Délka", "Ctrl+6"}, {"Editace", "Nová linie", "Ctrl+9"},
+      {"Projekt", "Uložit", "Ctrl+S"},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.caption);
+    std::vector<QAction*> listed;
+    items(menuOf(k.menu), listed);
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](QAction* a) { return a->text().toStdString() == k.caption; });
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ((*found)->shortcut().toString(QKeySequence::PortableText).toStdString(), k.keys);
+  }
+  // A menu item selects its tool as the button does.
+  std::vector<QAction*> view;
+  items(menuOf("Zobrazení"), view);
+  for (const char* tool : {"Lupa", "Posun obrazu"}) {
+    const auto item = std::find_if(view.begin(), view.end(), [&](QAction* a) { return a->text() == tool; });
+    ASSERT_NE(item, view.end());
+    (*item)->trigger();
+    Deliver();
+    TFenraAction* action = Group("Prohlizeni")->GetActualAction();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Caption(), tool);
+    EXPECT_TRUE(action->Checked());
+  }
+
+  // The bars of pictures: a picture on every button, the hint as its tip.
+  for (const char* group : {"Zobrazeni", "Prohlizeni", "Editace", "Mereni"}) {
+    SCOPED_TRACE(group);
+    TExtendedToolGroup* g = Group(group);
+    ASSERT_NE(g, nullptr);
+    int pictures = 0;
+    for (int i = 0; i < g->ButtonCount(); ++i) {
+      auto* b = qobject_cast<QToolButton*>(WidgetOf(g->Button(i)));
+      if (!b || !b->isEnabled() || b->text().isEmpty()) continue;  // the lines between the buttons
+      EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
+      EXPECT_FALSE(b->icon().pixmap(16, 16).isNull()) << b->text().toStdString();
+      EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << b->text().toStdString();
+      EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+      ++pictures;
+    }
+    EXPECT_GT(pictures, 1);
+  }
+  Picture("mapwin_menus.png");
 }
 
 TEST_F(MapWindowJourneyTest, TheParcelBarChecksAreasAndLevelsOntoAnAreaLayer) {

@@ -1,5 +1,5 @@
-// The sample's map window exported to a raster through "Export rastru" on
-// the bar "Projekt": the dialog gets a file and the window's own pixel
+// The sample's map window exported to a raster through "Export rastru" of
+// the menu "Projekt": the dialog gets a file and the window's own pixel
 // size, the raster lies on the view shown and holds the map's lines where
 // the window shows them; opened again through "Import vrstev" it lies
 // exactly in place: with the project's line and text layers switched off
@@ -99,7 +99,8 @@ TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
       .SetText("e_PixelSize", QString::number(pixel, 'g', 15).toStdString())
       .Click("b_OK");
   ui_.Clear();
-  ASSERT_NE(Press("Projekt", "Export rastru"), nullptr);
+  // From the menu: a bar shown now would take rows from the map.
+  ASSERT_TRUE(Choose("Projekt", "Export rastru"));
   ASSERT_TRUE(RunUntil([&] { return fs::exists(raster); })) << Boxes();
   Settle();
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
@@ -144,7 +145,7 @@ TEST_P(RasterExportJourneyHeight, TheViewGoesToARasterThatLiesUnderTheMap) {
       if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
     return true;
   });
-  ASSERT_NE(Press("Projekt", "Import vrstev"), nullptr);
+  ASSERT_TRUE(Choose("Projekt", "Import vrstev"));
   ASSERT_TRUE(RunUntil([&] { return Data()->FindElementByName("pohled.tif") != nullptr; })) << Boxes();
   Settle();
   const QImage after = Shot("02_raster_under_map");

@@ -106,6 +106,9 @@ TEST_F(RebuildJourney, AMovedDetailLineChangesTheStandGroupsAfterReconstruction)
   EXPECT_NEAR(AreaOf(b), areaB + triangle, 1e-3 * areaB);
   // The reconstruction's tool is gone and the map was drawn again.
   EXPECT_EQ(Map()->FindTool("RekonstrukcePloch"), nullptr);
+  // What it rebuilt and kept is said.
+  EXPECT_EQ(Map()->GetText().rfind("Rekonstrukce ploch: ploch s novou plochou ", 0), 0u) << Map()->GetText();
+  EXPECT_NE(Map()->GetText().find(", se starou plochou "), std::string::npos) << Map()->GetText();
   Settle();
   EXPECT_GT(Changed(before, Shot("rebuilt")), 0);
   EXPECT_TRUE(Boxes().empty()) << Boxes();

@@ -62,6 +62,7 @@
 #include "shell/toolgroup.h"
 #include "tables/field.h"
 #include "tables/table.h"
+#include "ui/filechooser.h"
 #include "ui/qt/qtwidgets.h"
 #include "ui/qt/stdimageform.h"
 #include "ui/widgets.h"
@@ -216,6 +217,9 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
         for (QAction* a : menu->menu()->actions())
           if (a->text() == "&Tiskni") print = a;
     ASSERT_NE(print, nullptr);
+    AnsweringFileChooser chooser;
+    chooser.answers.push_back({pdf.string()});
+    Services().Set<FileChooserService>(&chooser);
     print->trigger();
     // The file takes its name when the job has written it whole; the job's
     // end is waited for all the same, never a span of time.
@@ -232,6 +236,7 @@ TEST_F(Journey, AForestMapUsersFirstHour) {
       // The map, not a blank page.
       EXPECT_GT(CountPixels(page, [](QRgb p) { return (p & 0xFFFFFF) < 0xE0E0E0; }), 300);
     }
+    Services().Set<FileChooserService>(nullptr);
     viewer->close();
   }
 

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QRect>
 #include <QTest>
 
 #include <fmt/format.h>
@@ -51,9 +52,10 @@ class VfkJourney : public MapJourney {
   // parcels: in the band above the sample's parcels, where nothing is drawn
   // over them and a click finds no parcel group of the sample.
   TPointRec Corner() { return ModelAt(QPoint(Image()->width() * 3 / 8, 38)); }
-  std::string File() {
+  // away: metres east of the corner, where the view does not reach.
+  std::string File(double away = 0) {
     const TPointRec c = Corner();
-    x0 = std::round(c.X);
+    x0 = std::round(c.X) + away;
     y0 = std::round(c.Y);
     const double s = kSide;
     std::string f =
@@ -149,6 +151,35 @@ TEST_F(VfkJourney, KatastrZVfkThenAtributyParcel) {
   EXPECT_EQ(lv, "77");
   EXPECT_EQ(owner, "800");
   EXPECT_TRUE(pupfl);
+}
+
+// Parcels far east of the view: the import ends with them in the view and
+// "Celá mapa" reaches them too; a file without parcels says so.
+TEST_F(VfkJourney, ImportedParcelsAreInViewAndAFileWithoutParcelsSaysSo) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  const std::string far = File(20000);
+  const std::string empty = (base_ / "prazdny.vfk").string();
+  std::ofstream(empty, std::ios::binary) << "&HVERZE;\"3.0\"\n&HCODEPAGE;\"WE8ISO8859P2\"\n&K\n";
+  Services().Set<FileChooserService>(&chooser);
+  const QRect image = Image()->rect();
+  chooser.answers.push_back({far});
+  ASSERT_NE(Press("Parcely", "Katastr z VFK"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VFK: parcel 2,") == 0; }))
+      << Map()->GetText() << "\n" << Boxes();
+  Settle();
+  EXPECT_TRUE(image.contains(PixelAt(x0 + kSide, y0 + kSide / 2))) << PixelAt(x0 + kSide, y0 + kSide / 2).x();
+  Shot("far_after");
+  ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
+  Settle();
+  EXPECT_TRUE(image.contains(PixelAt(x0 + kSide, y0 + kSide / 2))) << PixelAt(x0 + kSide, y0 + kSide / 2).x();
+  Shot("far_whole");
+  chooser.answers.push_back({empty});
+  ASSERT_NE(Press("Parcely", "Katastr z VFK"), nullptr) << Boxes();
+  EXPECT_TRUE(RunUntil([&] {
+    return Map()->GetText() == "Katastr z VFK: ve vybraném souboru nejsou žádné parcely, nic nepřibylo.";
+  })) << Map()->GetText() << "\n" << Boxes();
+  EXPECT_EQ(Boxes(), "");
 }
 
 // A VGI map of two parcels above the sample's; the file's coordinates are

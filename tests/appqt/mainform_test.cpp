@@ -116,7 +116,7 @@ TEST_F(MainFormTest, TheMenuHoldsTheFixedCommandsInOrder) {
   const std::vector<Menu> expected = {
       {"&Soubor", {"a_OpenProject", "a_Exit"}},
       {"&Zobrazení",
-       {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar"}},
+       {"a_ZOF", "a_WorldModel", "a_ToolModel", "a_ObjectModel", "a_SilentZof", "a_MapWindow", "a_StatusBar", "a_Protocol"}},
       {"&Model",
        {"a_ForestModel", "a_UpperLevelModel", "a_FellingModel", "a_HatchingModel", "a_ForestTypeModel",
         "a_DistrictModel", "a_ParcelModel", "a_SyncForest", "a_SyncParcels", "a_SyncOwners", "a_ForestUnit",

@@ -29,7 +29,9 @@
 #include "forestmodel/parcels.h"
 #include "geometry/geometryclasses.h"
 #include "render/drawing/colorpalette.h"
+#include "shell/actions.h"
 #include "shell/graphicform.h"
+#include "shell/toolgroup.h"
 #include "shell/qt/shellqt.h"
 #include "support/platform/headlessservices.h"
 
@@ -50,6 +52,8 @@ class SampleMapWindowTest : public ::testing::Test {
     for (const auto& font : std::filesystem::directory_iterator(data / "fonts"))
       if (font.is_regular_file()) std::filesystem::copy_file(font.path(), base / font.path().filename());
     SetDataFolder(base.string());
+    // The user's remembered bars stay in the test's folder.
+    SetWindowsDir((base / "nastaveni").string());
     SetProgramArguments({(base / "samples/VRANOV.FPR").string(), (base / "Start.Zof").string()});
     Services().Install(ServiceSet().With(QtMainWindowServices()).With(QtShellServices()));
     tool = new TMainTool();
@@ -61,6 +65,7 @@ class SampleMapWindowTest : public ::testing::Test {
     services.pump.ProcessMessages();
     SetProgramArguments({});
     SetDataFolder(savedData);
+    SetWindowsDir("");
     SetServiceDirectory(savedService);
     if (GlobalPalette()) GlobalPalette()->Free();
     std::filesystem::remove_all(base);
@@ -78,6 +83,23 @@ class SampleMapWindowTest : public ::testing::Test {
     line->DoIt();
     EXPECT_EQ(line->Error, 0) << file;
     Deliver();
+  }
+  // The window's own button for the script file pressed: the action runs
+  // the script as a click does, from the program's folder. False when no
+  // bar of the window has such a button.
+  bool PressAction(const std::string& file) {
+    TTechnology* w = Window();
+    for (int i = 0; w && i < w->ToolCount(); ++i) {
+      auto* group = w->GetTool(i) ? w->GetTool(i)->As<TExtendedToolGroup>() : nullptr;
+      TActionList* actions = group ? group->GetActionList() : nullptr;
+      for (int a = 0; actions && a < actions->Count(); ++a)
+        if (ScriptOfAction(actions->Get(a)) == file) {
+          actions->Get(a)->Execute();
+          Deliver();
+          return true;
+        }
+    }
+    return false;
   }
   // Presses a button: runs its script and gives the last message shown
   // meanwhile, empty when none was.

@@ -63,11 +63,15 @@ int MapPixels(const QImage& image, int left, int top, int right, int bottom) {
   return n;
 }
 
-// Runs the script in batch on the sample project in its own folder, home
-// and settings there too; the exit status and what the program wrote.
+// Runs the script in batch on a copy of the sample project in its own
+// folder (prints go beside the project), home and settings there too; the
+// exit status and what the program wrote.
 std::pair<int, std::string> RunOnSample(const fs::path& dir, const std::string& script) {
   std::ofstream(dir / "tisk.zof", std::ios::binary) << script;
-  const fs::path project = fs::path(SULKA_PROGRAM).parent_path() / "samples" / "VRANOV.FPR";
+  fs::copy(fs::path(SULKA_PROGRAM).parent_path() / "samples", dir / "samples", fs::copy_options::recursive);
+  // Only what this run prints counts.
+  fs::remove(dir / "samples" / "VRANOV.pdf");
+  const fs::path project = dir / "samples" / "VRANOV.FPR";
   const fs::path out = dir / "vystup.txt";
   const std::string command = "cd '" + dir.string() + "' && HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
                               (dir / "config").string() + "' '" + SULKA_PROGRAM + "' --batch '" + project.string() +
@@ -82,9 +86,9 @@ TEST(TilePrintBatch, TheTiledSampleDesktopIsPrintedFromItsWindow) {
   const fs::path dir = fs::temp_directory_path() / ("sulka_tileprint_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  // Without a print server the default printer is the PDF printer, its
-  // file in the home folder.
-  const fs::path pdf = dir / "tisk.pdf";
+  // Without a print server the default printer is the PDF printer; the
+  // job of a batch run goes to the file it proposes, beside the project.
+  const fs::path pdf = dir / "samples" / "VRANOV.pdf";
   // The sample as shipped (code page 1250), then the window a user opens on
   // its desktop and prints to a file.
   std::string script = Bytes(fs::path(SULKA_SOURCE_DIR) / "data" / "samples" / "dlazdice.zof");

@@ -82,6 +82,11 @@ class RebuildTest : public LayerToolsTest {
     tool->SetAreas(areas);
     return tool;
   }
+  // The run's last protocol line: what it rebuilt and what kept its area.
+  static std::string Summary(int rebuilt, int lost) {
+    return "Rekonstrukce ploch: ploch s novou plochou " + std::to_string(rebuilt) + ", se starou plochou " +
+           std::to_string(lost);
+  }
   std::vector<std::string> Protocol() {
     Deliver();
     return recorder->protocol;
@@ -142,10 +147,15 @@ TEST_F(RebuildTest, GroupsTakeTheNewAreaUnderTheirLabelPoint) {
     std::vector<TGeometry*> old;
     for (Tgis_PorostniSkupina* s : g.groups) old.push_back(s->GetGeometry());
     row.change(g);
-    Reconstruction(g.lin, layer)->DoIt();
+    TAreaLayerReconstruction* tool = Reconstruction(g.lin, layer);
+    tool->DoIt();
     std::vector<std::string> lost;
     for (int i : row.lost) lost.push_back("NewArea lost: " + g.groups[static_cast<size_t>(i)]->GetName());
+    const int rebuilt = static_cast<int>(std::count(row.fresh.begin(), row.fresh.end(), true));
+    lost.push_back(Summary(rebuilt, static_cast<int>(row.lost.size())));
     EXPECT_EQ(Protocol(), lost);
+    EXPECT_EQ(tool->Rebuilt, rebuilt);
+    EXPECT_EQ(tool->Lost, static_cast<int>(row.lost.size()));
     for (size_t i = 0; i < g.groups.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(AreaOf(g.groups[i]), row.areas[i], 1e-6);
@@ -187,7 +197,8 @@ TEST_F(RebuildTest, MultiAreaPartsAllFindNewAreas) {
   std::vector<ElementRef<TElement>> oldRefs(oldParts.begin(), oldParts.end());
   TRectEntity* layer = GroupLayer(g);
   Reconstruction(g.lin, layer)->DoIt();
-  EXPECT_EQ(Protocol(), std::vector<std::string>{});
+  // a's two parts and b's one.
+  EXPECT_EQ(Protocol(), std::vector<std::string>{Summary(3, 0)});
   auto* now = a->GetGeometry() ? a->GetGeometry()->As<TMultiAreaElement>() : nullptr;
   ASSERT_NE(now, nullptr);
   ASSERT_EQ(now->GetCount(), 2);
@@ -211,7 +222,7 @@ TEST_F(RebuildTest, TwoPartsInOneNewAreaLeaveOneArea) {
   b->SetGeometry(nullptr);
   DropLine(g, 10, 5);
   Reconstruction(g.lin, GroupLayer(g))->DoIt();
-  EXPECT_EQ(Protocol(), std::vector<std::string>{});
+  EXPECT_EQ(Protocol(), std::vector<std::string>{Summary(2, 0)});
   EXPECT_NEAR(AreaOf(a), 200, 1e-6);
   auto* multi = a->GetGeometry()->As<TMultiAreaElement>();
   ASSERT_NE(multi, nullptr);

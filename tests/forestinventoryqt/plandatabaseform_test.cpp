@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -208,10 +209,13 @@ TEST_F(PlanDbJourney, AliasLoginListCopyRenumberDeleteAndOpen) {
       vyb->close();
     }
     EXPECT_TRUE(form.findChildren<TFDtbVybForm*>().isEmpty() || !form.findChildren<TFDtbVybForm*>().front()->isVisible());
-    // Close on the renumbered copy.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(1, 0)).center());
-    form.close();
-    return logic.HasCurrent();
+    // Closed with its X on a unit, the list opens nothing; a double click
+    // on the renumbered copy opens it.
+    QTimer::singleShot(0, &form, [&] { form.close(); });
+    EXPECT_FALSE(form.Choose());
+    EXPECT_TRUE(logic.HasCurrent());
+    QTimer::singleShot(0, &form, [&] { emit grid->cellDoubleClicked(1, 0); });
+    return form.Choose();
   };
   PlanDbWindows windows;
   windows.Login = login;

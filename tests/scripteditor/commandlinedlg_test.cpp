@@ -200,6 +200,42 @@ TEST_F(ZofEditorLogic, CommandScriptsShowTheirResultsEnumeratedOrNot) {
   EXPECT_EQ(ProgramCount(), 0);
 }
 
+// The same script gives the same result at every run, as in batch: nothing
+// of the run before is left (variables, the active element); a flow error
+// names the line as the gutter numbers it.
+TEST_F(ZofEditorLogic, EachCommandScriptRunStartsFresh) {
+  scripts.data->SetNextElement(TStringElement::CreateNamed("h", ""));
+  // The variable is read before this run gives it its value: a run that
+  // took over the variable of the run before would read 7.
+  SetText({"n : INTEGER", "WORLD.ObjectModel.DATA.h.Value = n", "n = '7'", "WORLD.ObjectModel.DATA.h.Value"});
+  dlg->Run();
+  EXPECT_EQ(view.results, std::vector<std::string>{"0"}) << ::testing::PrintToString(services.ui.Texts());
+  dlg->Run();
+  EXPECT_EQ(view.results, std::vector<std::string>{"0"}) << ::testing::PrintToString(services.ui.Texts());
+  SetText({"ACTIVEELEMENT = WORLD.ObjectModel", "Name"});
+  dlg->Run();
+  const std::vector<std::string> model = view.results;
+  SetText({"Name"});
+  dlg->Run();
+  EXPECT_NE(view.results, model);
+  EXPECT_EQ(view.results, std::vector<std::string>{scripts.world->GetName()});
+
+  struct Case {
+    std::vector<std::string> lines;
+    const char* line;
+  } cases[] = {
+      {{"n : INTEGER", "n = '1'", "END"}, " ř.č.3\r\n"},
+      {{"END"}, " ř.č.1\r\n"},
+  };
+  for (const Case& c : cases) {
+    services.ui.Clear();
+    SetText(c.lines);
+    dlg->Run();
+    ASSERT_EQ(services.ui.Texts().size(), 1u) << c.line;
+    EXPECT_NE(services.ui.Texts()[0].find(c.line), std::string::npos) << services.ui.Texts()[0];
+  }
+}
+
 TEST_F(ZofEditorLogic, StopEndsAnEndlessLoop) {
   SetText(kLoop);
   // The user's stop arrives once the program runs (the compiler lets

@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <unistd.h>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
+#include "core/base/paths.h"
 #include "core/elements/owned.h"
+#include "core/files/inifile.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
 #include "geometry/rectentity.h"
@@ -19,6 +24,7 @@
 #include "render/drawing/universal.h"
 #include "shell/actions.h"
 #include "shell/graphicform.h"
+#include "shell/toolgroup.h"
 #include "fixedpage.h"
 #include "shell_fixture.h"
 #include "support/render/fakedrawing.h"
@@ -159,8 +165,8 @@ TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
       {"pan left", [this] { window->SetShiftView("Left"); }, 1, -0.75, 0, true},
       {"pan right", [this] { window->SetShiftView("RIGHT"); }, 1, 0.75, 0, true},
       {"pan nowhere", [this] { window->SetShiftView("sideways"); }, 1, 0, 0, false},
-      {"wheel down", [this] { SendCode(71); }, 0.75, 0, 0, true},
-      {"wheel up", [this] { SendCode(70); }, 1.5, 0, 0, true},
+      {"wheel towards the user zooms out", [this] { SendCode(71); }, 1.5, 0, 0, true},
+      {"wheel away from the user zooms in", [this] { SendCode(70); }, 0.75, 0, 0, true},
       {"wheel down then up", [this] { SendCode(71), SendCode(70); }, 1.125, 0, 0, true},
       {"F5 halves", [this] { SendKey(vk::F5, 0); }, 0.5, 0, 0, true},
       {"F6 doubles", [this] { SendKey(vk::F6, 0); }, 2, 0, 0, true},
@@ -189,6 +195,42 @@ TEST_F(GraphicFormTest, ZoomPanWheelAndKeys) {
   }
 }
 
+// The wheel turned over the picture zooms around the point under the
+// cursor: that model point stays at its pixel, in and out.
+TEST_F(GraphicFormTest, TheWheelZoomsAroundThePointUnderTheCursor) {
+  struct Row {
+    int32_t code;
+    int32_t x, y;
+    double factor;
+  } rows[] = {{70, 10, 20, 0.75}, {71, 10, 20, 1.5}, {70, 150, 90, 0.75}};
+  IControl* image = window->Image();
+  ASSERT_NE(image, nullptr);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.code);
+    SCOPED_TRACE(r.x);
+    FreshView();
+    InputEvent move;
+    move.Code = 69;
+    move.X = r.x;
+    move.Y = r.y;
+    image->OnInput(move);
+    DeliverAll();
+    double bx = 0, by = 0;
+    P()->PageToModelPoint(r.x, r.y, bx, by);
+    const double scale = window->GetScale();
+    InputEvent wheel = move;
+    wheel.Code = r.code;
+    image->OnInput(wheel);
+    window->GetForm()->OnInput(wheel);
+    DeliverAll();
+    EXPECT_NEAR(window->GetScale(), scale * r.factor, 1e-6 * scale);
+    double ax = 0, ay = 0;
+    P()->PageToModelPoint(r.x, r.y, ax, ay);
+    EXPECT_NEAR(ax, bx, 1e-6);
+    EXPECT_NEAR(ay, by, 1e-6);
+  }
+}
+
 TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
   FreshView();
   auto* keys = new TFenraShortCutScripts();
@@ -196,7 +238,7 @@ TEST_F(GraphicFormTest, AShortCutSetAmongTheMonitorsLeavesTheWindowItsInput) {
   keys->SetActualScript("cela.zof");
   window->GetMonitors()->AddTool(keys);
   const double scale = window->GetScale();
-  SendCode(CodeOf(MessageCode::WheelDown));
+  SendCode(CodeOf(MessageCode::WheelUp));
   EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
   SendKey(vk::F6, 0);
   EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
@@ -212,8 +254,8 @@ TEST_F(GraphicFormTest, IdleWindowsIgnoreViewChangesButNotTheWheel) {
   window->SetZoom("IN");
   SendKey(vk::F6, 0);
   EXPECT_DOUBLE_EQ(window->GetScale(), scale);
-  SendCode(71);
-  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 0.75);
+  SendCode(71);  // towards the user: out
+  EXPECT_DOUBLE_EQ(window->GetScale(), scale * 1.5);
   window->SetIdle(false);
 }
 
@@ -278,6 +320,25 @@ TEST_F(GraphicFormTest, FittingToAnElementWithoutExtentLeavesTheViewAndSaysSo) {
   EXPECT_DOUBLE_EQ(window->GetScale(), scale);
   EXPECT_DOUBLE_EQ(P()->GetCenter_X(), 10);
   EXPECT_DOUBLE_EQ(P()->GetCenter_Y(), 20);
+}
+
+// The whole map reaches a layer that grew after the project's box was
+// reckoned (parcels read far from the rest), and keeps what the box held.
+TEST_F(GraphicFormTest, TheWholeMapReachesALayerThatGrewSinceItsContainerWasMeasured) {
+  auto* data = Box(0, 0, 1000, 500);
+  world->SetNextElement(data);
+  auto* layer = Box(0, 0, 1000, 500);
+  data->SetNextElement(layer);
+  window->SetInput(data);
+  DeliverAll();
+  layer->SetBounds({0, 0, 9000, 500});
+  window->SetViewAll(true);
+  DeliverAll();
+  TRectRec r;
+  P()->GetPageModelRect(r);
+  EXPECT_LE(r.MinX, 1e-6);
+  EXPECT_GE(r.MaxX, 9000 - 1e-6);
+  EXPECT_GE(r.MaxY - r.MinY, 500 - 1e-6);
 }
 
 TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
@@ -466,12 +527,208 @@ TEST_F(GraphicFormTest, PublishedCommandsFromAScriptsPointOfView) {
   window->SetPropertyText("Text1", "druhý");
   EXPECT_EQ(window->GetPropertyText("Text"), "stav");
   EXPECT_EQ(window->GetPropertyText("Text1"), "druhý");
-  // A status-text message sets panel 0.
+  // A status-text message sets panel 0; the second panel's file name,
+  // which belonged to the earlier text, goes.
   Send(new TFenraTextMessage(MessageCode::StatusText, nullptr, window, "ze zprávy"));
   EXPECT_EQ(window->GetPropertyText("Text"), "ze zprávy");
+  EXPECT_EQ(window->GetPropertyText("Text1"), "");
   window->SetPropertyText("FreeForm", "True");
   EXPECT_EQ(window->GetForm(), nullptr);
   EXPECT_EQ(window->GetPropertyText("Text"), "");
+}
+
+
+// The menu bar of a window whose script made groups: every command of a
+// group sits in the menu the group names, groups naming one menu share it,
+// the view menu lists the bars, and a bar the user shows or hides is shown
+// or hidden the same in the next window of that name.
+class MapWindowMenusTest : public GraphicFormTest {
+ protected:
+  void SetUp() override {
+    GraphicFormTest::SetUp();
+    savedWindowsDir_ = GetWindowsDir();
+    settings_ = std::filesystem::temp_directory_path() / ("sulka-mapmenus-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(settings_);
+    SetWindowsDir(settings_.string());
+  }
+  void TearDown() override {
+    SetWindowsDir("");
+    std::filesystem::remove_all(settings_);
+    GraphicFormTest::TearDown();
+  }
+  struct Command {
+    const char* caption;
+    const char* shortCut;
+  };
+  struct Group {
+    const char* name;
+    const char* caption;
+    const char* menu;  // "" leaves the caption as the menu
+    bool shown;
+    std::vector<Command> commands;
+  };
+  // The groups, their commands script actions as a script makes them.
+  static void Make(TGraphicForm* w, const std::vector<Group>& groups) {
+    for (const Group& g : groups) {
+      w->SetNewGroupName(g.name);
+      auto* group = w->FindTool(g.name)->As<TExtendedToolGroup>();
+      group->SetCaption(g.caption);
+      if (*g.menu) group->SetMenuName(g.menu);
+      group->SetVisible(g.shown);
+      for (const Command& c : g.commands) {
+        group->SetNewScriptAction("x");
+        group->SetActualCaption(c.caption);
+        group->SetActualHint(std::string("Nápověda: ") + c.caption);
+        group->SetActualScript("Mapa_Zvetsit.zof");
+        group->SetActualShortCut(c.shortCut);
+      }
+    }
+  }
+  // Captions and shortcuts of the items under a menu item, submenus included.
+  static void Collect(IControl* item, std::vector<std::pair<std::string, std::string>>& out) {
+    for (int i = 0; i < item->ChildCount(); ++i) {
+      IControl* c = item->Child(i);
+      out.emplace_back(c->Caption(), c->ShortCut());
+      Collect(c, out);
+    }
+  }
+  std::filesystem::path settings_;
+  std::string savedWindowsDir_;
+};
+
+TEST_F(MapWindowMenusTest, EveryCommandIsInTheMenuOfItsDomainWithItsShortCut) {
+  const std::vector<Group> groups = {
+      {"Zobrazeni", "Zobrazení", "", true, {{"Celá mapa", "Ctrl+A"}, {"Zpět", "Alt+Left"}}},
+      {"Prohlizeni", "Prohlížení", "Zobrazení", true, {{"Lupa", "Ctrl+1"}}},
+      {"Kontroly", "Kontroly", "", false, {{"Úhly linií", ""}}},
+      {"Opravy", "Opravy", "Kontroly", false, {{"Duplicity linií", ""}}},
+      {"Soupisy", "Soupisy", "Sestavy", false, {{"Typologie", ""}}},
+  };
+  Make(window, groups);
+  window->DoIt();
+  IForm* f = window->GetForm();
+  IControl* menu = f->FindControl("MainMenu");
+  ASSERT_NE(menu, nullptr);
+  // The menus in the order the groups first name them.
+  std::vector<std::string> menus;
+  for (int i = 0; i < menu->ChildCount(); ++i)
+    if (menu->Child(i)->Visible()) menus.push_back(menu->Child(i)->Caption());
+  EXPECT_EQ(menus, (std::vector<std::string>{"Zobrazení", "Kontroly", "Sestavy"}));
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.name);
+    const std::string name = *g.menu ? g.menu : g.caption;
+    IControl* target = name == "Zobrazení" ? f->FindControl("View") : f->FindControl("menu_" + name);
+    ASSERT_NE(target, nullptr);
+    std::vector<std::pair<std::string, std::string>> items;
+    Collect(target, items);
+    for (const Command& c : g.commands)
+      EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(std::string(c.caption), std::string(c.shortCut))),
+                items.end())
+          << c.caption;
+    // The view menu lists each bar, checked while it shows.
+    IControl* bar = f->FindControl(std::string("bar_") + g.name);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Caption(), g.caption);
+    EXPECT_EQ(bar->Checked(), g.shown);
+  }
+  // A menu item runs its command as the button does.
+  std::vector<std::pair<std::string, std::string>> kontroly;
+  Collect(f->FindControl("menu_Kontroly"), kontroly);
+  EXPECT_EQ(kontroly.size(), 3u);  // two commands and the line between the groups
+  // A second run lists nothing twice; a command added since joins its menu.
+  auto* views = window->FindTool("Zobrazeni")->As<TExtendedToolGroup>();
+  views->SetNewScriptAction("x");
+  views->SetActualCaption("Vpřed");
+  window->DoIt();
+  std::vector<std::pair<std::string, std::string>> view;
+  Collect(f->FindControl("View"), view);
+  EXPECT_EQ(std::count_if(view.begin(), view.end(), [](const auto& p) { return p.first == "Celá mapa"; }), 1);
+  EXPECT_EQ(std::count_if(view.begin(), view.end(), [](const auto& p) { return p.first == "Vpřed"; }), 1);
+}
+
+TEST_F(MapWindowMenusTest, TheBarsTheUserShowsOrHidesStaySoForTheNextWindow) {
+  const std::vector<Group> groups = {
+      {"Zobrazeni", "Zobrazení", "", true, {{"Celá mapa", ""}}},
+      {"Kontroly", "Kontroly", "", false, {{"Úhly linií", ""}}},
+      {"Projekt", "Projekt", "", false, {{"Uložit", "Ctrl+S"}}},
+  };
+  Make(window, groups);
+  window->DoIt();
+  IForm* f = window->GetForm();
+  struct Row {
+    const char* bar;
+    bool shownAfter;  // the state after the user's click
+  };
+  const std::vector<Row> rows = {{"Kontroly", true}, {"Zobrazeni", false}};
+  for (const Row& r : rows) {
+    IControl* item = f->FindControl(std::string("bar_") + r.bar);
+    ASSERT_NE(item, nullptr) << r.bar;
+    item->Click();
+    EXPECT_EQ(window->FindTool(r.bar)->As<TExtendedToolGroup>()->GetVisible(), r.shownAfter) << r.bar;
+  }
+  ASSERT_TRUE(std::filesystem::exists(TGraphicForm::ShownBarsFile()));
+  // The next window of the same name starts with them as the user left
+  // them; the bar the user never touched keeps the script's choice.
+  window->Free();
+  window = new TGraphicForm();
+  window->SetName("Mapa");
+  world->SetNextElement(window);
+  interpret = Equip(window);
+  Make(window, groups);
+  window->DoIt();
+  const std::vector<std::pair<const char*, bool>> expected = {
+      {"Kontroly", true}, {"Zobrazeni", false}, {"Projekt", false}};
+  for (const auto& [bar, shown] : expected) {
+    EXPECT_EQ(window->FindTool(bar)->As<TExtendedToolGroup>()->GetVisible(), shown) << bar;
+    EXPECT_EQ(window->GetForm()->FindControl(std::string("bar_") + bar)->Checked(), shown) << bar;
+  }
+  // An unreadable file leaves the bars as the script made them.
+  std::filesystem::remove(TGraphicForm::ShownBarsFile());
+  std::filesystem::create_directories(TGraphicForm::ShownBarsFile());
+  window->Free();
+  window = new TGraphicForm();
+  window->SetName("Mapa");
+  world->SetNextElement(window);
+  interpret = Equip(window);
+  Make(window, groups);
+  window->DoIt();
+  EXPECT_TRUE(window->FindTool("Zobrazeni")->As<TExtendedToolGroup>()->GetVisible());
+  EXPECT_FALSE(window->FindTool("Kontroly")->As<TExtendedToolGroup>()->GetVisible());
+}
+
+TEST_F(MapWindowMenusTest, AStatusTextTheBarCannotShowWholeGoesWholeToTheProtocol) {
+  window->DoIt();
+  const std::string longText(200, 'x');
+  struct Row {
+    std::string text;
+    bool viaMessage;
+    bool toProtocol;
+  };
+  const std::vector<Row> rows = {
+      {"Hotovo", false, false},
+      {"Hotovo", true, false},
+      {"Lesní model LHC není: postavte ho (Model - Lesní model z vrstev) a spusťte kontrolu znovu", false, true},
+      {longText, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    main->seen.clear();
+    if (r.viaMessage) Send(new TFenraTextMessage(MessageCode::StatusText, nullptr, window, r.text));
+    else window->SetPropertyText("Text", r.text);
+    Deliver();
+    EXPECT_EQ(window->GetText(), r.text);
+    // The whole text under the mouse.
+    EXPECT_EQ(window->GetForm()->FindControl("StatusPanel0")->Hint(), r.text);
+    const bool protocolled = std::any_of(main->seen.begin(), main->seen.end(), [&](const auto& s) {
+      return s.code == CodeOf(MessageCode::ProtocolText) && s.text == r.text;
+    });
+    EXPECT_EQ(protocolled, r.toProtocol);
+  }
+  // A tool's hint is no news for the protocol, however long.
+  main->seen.clear();
+  window->SetText(longText);
+  Deliver();
+  EXPECT_TRUE(main->seen.empty());
 }
 
 }  // namespace

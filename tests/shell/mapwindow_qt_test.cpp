@@ -192,8 +192,8 @@ TEST_F(MapWindowQtTest, TheWindowScriptBuildsTheSampleMapWindow) {
   EXPECT_EQ(form->Caption(), "Mapa");
   auto* view = w->FindTool("Zobrazeni")->As<TExtendedToolGroup>();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->ButtonCount(), 8);  // three zooms, a divider and four pans
-  EXPECT_EQ(view->Button(4)->Caption(), "Vlevo");
+  EXPECT_EQ(view->ButtonCount(), 10);  // three zooms, back and forward, a divider and four pans
+  EXPECT_EQ(view->Button(6)->Caption(), "Vlevo");
   EXPECT_EQ(view->Button(1)->Caption(), "Zvětšit");
   view->SetFindActionName("");
   EXPECT_EQ(view->GetActualScript(), "Mapa_Cela.zof");
@@ -266,12 +266,12 @@ TEST_F(MapWindowQtTest, RealEventsZoomAndReachTheTool) {
          QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(form, &e);
-       }, 0.75},
+       }, 1.5},
       {"wheel away from the user", [&] {
          QWheelEvent e(at, image->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                        Qt::NoScrollPhase, false);
          QApplication::sendEvent(form, &e);
-       }, 1.5},
+       }, 0.75},
       {"F6", [&] {
          QKeyEvent e(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
          QApplication::sendEvent(form, &e);

@@ -47,6 +47,7 @@
 #include <QAbstractItemView>
 #include <QMimeData>
 #include <QTimer>
+#include <QKeySequence>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -729,12 +730,37 @@ class QtControlImpl : public QtControlObject, public Base {
     picture_ = std::string(name);
     const QIcon icon = PictureIcon(picture_);
     if (auto* a = Action()) a->setIcon(icon);
-    else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setIcon(icon);
+    else if (auto* t = qobject_cast<QToolButton*>(widget_)) {
+      t->setIcon(icon);
+      ApplyButtonStyle();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setIcon(icon);
     else if (auto* l = qobject_cast<QLabel*>(widget_)) {
       const QSize size = l->size().isEmpty() ? QSize(32, 32) : l->size();
       l->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(size));
       l->setAlignment(Qt::AlignCenter);
     }
+  }
+  void SetShowCaption(bool v) override {
+    IControl::SetShowCaption(v);
+    ApplyButtonStyle();
+  }
+  void SetShortCut(std::string_view text) override {
+    IControl::SetShortCut(text);
+    auto* a = Action();
+    if (!a) return;
+    // Our key names where Qt's differ.
+    QString keys = Q(text);
+    keys.replace("BkSp", "Backspace").replace("PgDn", "PgDown");
+    a->setShortcut(QKeySequence(keys, QKeySequence::PortableText));
+    // The window's keys reach its menu's items, also while the menu is closed.
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
+  // A tool button with a picture shows its caption beside it only when asked.
+  void ApplyButtonStyle() {
+    auto* t = qobject_cast<QToolButton*>(widget_);
+    if (!t) return;
+    if (t->icon().isNull()) t->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else t->setToolButtonStyle(this->ShowCaption() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
   }
   TElement* Tool() const override { return ElementByHandle(tool_); }
   void SetTool(TElement* tool) override {

@@ -127,6 +127,11 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(TFU_DTB_LES& logic, QWidget* parent) : QDialog(
   connect(units_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
     if (!filling_ && row >= 0) logic_.SetCurrentRow(row);
   });
+  connect(units_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    if (filling_ || row < 0) return;
+    logic_.SetCurrentRow(row);
+    if (logic_.HasCurrent()) accept();
+  });
 
   logic_.Status = [this](std::string_view text) {
     status_->setText(Q(text));
@@ -178,11 +183,12 @@ void TFU_DTB_LESForm::Refresh() {
   filling_ = false;
 }
 
+bool TFU_DTB_LESForm::Choose() { return exec() == QDialog::Accepted && logic_.HasCurrent(); }
+
 bool ShowSeznamLHC(TFU_DTB_LES& logic) {
   if (!Interactive()) return logic.HasCurrent();
   TFU_DTB_LESForm form(logic, QApplication::activeWindow());
-  form.exec();
-  return logic.HasCurrent();
+  return form.Choose();
 }
 
 // ---------------------------------------------------------------------------

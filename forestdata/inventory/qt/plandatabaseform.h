@@ -37,6 +37,9 @@ class TFU_DTB_LESForm : public QDialog {
   void Refresh();
   // Closes the selection forms opened from the list first.
   void done(int result) override;
+  // Modal until closed; true when a unit was opened (a double click on its
+  // row). Closing the window otherwise opens nothing.
+  bool Choose();
 
  protected:
   void showEvent(QShowEvent* event) override;
