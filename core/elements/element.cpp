@@ -697,6 +697,15 @@ void TEntity::InsertElement(int index, TElement* e) {
   e->AddOwner(this);
 }
 
+void TEntity::ClearItems() {
+  // A list that never told its children it holds them has nothing to undo.
+  if (!Is<TQuickEntity>())
+    for (TElement* c : children_)
+      if (c) c->RemoveOwner(this);
+  children_.clear();
+  ChildListChanged();
+}
+
 void TEntity::SetElementToRemove(TElement* e) {
   if (!e || children_.empty()) return;
   try {
