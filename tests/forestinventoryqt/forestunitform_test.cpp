@@ -207,6 +207,38 @@ TEST(ForestUnitForm, WholeNumberColumnsRefuseOtherTextsAtTheSave) {
   }
 }
 
+// The sample unit's first stand group edited in the grid and saved: of the
+// unit's files only the group table changes; its notes' table and every
+// other one keep their bytes and times of writing.
+TEST(ForestUnitForm, ASavedGroupRewritesOnlyItsTable) {
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  const std::filesystem::path sample = std::filesystem::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  for (const std::string& folder : {source.Data(), source.Phs()})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+  std::filesystem::copy(sample / "ZDROJ", source.Data(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(sample / "PHS", source.Phs(), std::filesystem::copy_options::recursive);
+  const auto before = FilesOf(source.Data());
+  TLesniCelek unit;
+  ASSERT_TRUE(ReadUnit(source, unit));
+  TLesniCelekForm form(unit);
+  form.show();
+  TStringGridMuj* grid = form.Mrizka()->Grid();
+  const int col = grid->ColumnOfProperty("PSK_P0");
+  ASSERT_GE(col, 0);
+  ASSERT_TRUE(grid->SetEditText(col, 1, "0,25"));
+  services.ui.QueueAnswer(MsgResult::Yes);
+  form.findChild<QPushButton*>("Zavrit")->click();
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Uložit změny?"});
+  const auto after = FilesOf(source.Data());
+  for (const auto& [name, file] : before) {
+    if (name == "PS.DB") continue;
+    ASSERT_EQ(after.count(name), 1u) << name;
+    EXPECT_TRUE(after.at(name) == file) << name << " was written again";
+  }
+  EXPECT_FALSE(after.at("PS.DB") == before.at("PS.DB"));
+}
+
 TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
   ScopedHeadlessServices services;
   KevSourceFixture source;
