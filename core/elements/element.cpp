@@ -350,12 +350,18 @@ TElement* TElement::FindNearestUpByClassOwnedBy(const ElementClass& c, const TEl
 bool TElement::CanBeFreed() {
   int n = GetOwnersCount();
   if (n <= 1) return true;
+  // An owner being freed keeps nothing alive: the owners that stay decide
+  // (a feature freed lets its geometry go when only labels hold it besides).
+  // When every owner is going, the last one frees it.
+  bool asked = false;
   for (int i = 0; i < n; ++i) {
     TElement* o = GetOwner(i);
+    if (o && o->IsBeingFreed()) continue;
     TEntity* owner = o ? o->AsEntity() : nullptr;
     if (!owner || !owner->AllowsFree(this)) return false;
+    asked = true;
   }
-  return true;
+  return asked;
 }
 
 void TElement::MarkAll() {
@@ -689,6 +695,15 @@ void TEntity::InsertElement(int index, TElement* e) {
     throw EListError(fmt::format("List index out of bounds ({})", index));
   children_.insert(children_.begin() + index, e);
   e->AddOwner(this);
+}
+
+void TEntity::ClearItems() {
+  // A list that never told its children it holds them has nothing to undo.
+  if (!Is<TQuickEntity>())
+    for (TElement* c : children_)
+      if (c) c->RemoveOwner(this);
+  children_.clear();
+  ChildListChanged();
 }
 
 void TEntity::SetElementToRemove(TElement* e) {

@@ -258,10 +258,9 @@ class TEntity : public TElement {
   virtual bool AllowsFree(TElement* child);
 
   int GetWholeCount();
-  void ClearItems() {
-    children_.clear();
-    ChildListChanged();
-  }
+  // Empties the list without freeing; each child stops naming this
+  // container among its owners, as when it is taken out one by one.
+  void ClearItems();
   // Append the source's children that may sit in several containers (the
   // owner-keeping kinds); the others stay with the source alone.
   void SetAddAllFrom(TElement* source);

@@ -58,6 +58,12 @@ struct IndexRecord {
 // index, never a stale one. Answers why it could not be written, the old
 // file then untouched.
 std::string WriteBeside(const std::string& path, const std::string& bytes) {
+  // An index that holds these bytes already stays the file it is.
+  std::error_code size;
+  if (fs::file_size(path, size) == bytes.size() && !size) {
+    std::string held;
+    if (ReadFileBytes(path, held) && held == bytes) return {};
+  }
   const std::string temp = path + ".~new";
   std::FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) return std::strerror(errno);

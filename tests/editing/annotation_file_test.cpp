@@ -139,5 +139,64 @@ TEST(AnnotationFile, ProjectComesBackWithItsAnchorsShared) {
   }
 }
 
+// A labelled feature freed, however it goes, lets its geometry go at once:
+// every label that anchored it holds a lost anchor in its place, and the
+// project saved and read again holds no geometry but the features' own.
+TEST(AnnotationFile, AFreedFeatureLeavesLostAnchorsThroughASave) {
+  enum class Way { Itself, ByItsLayer, LayerEmptied };
+  struct Row {
+    const char* name;
+    Way way;
+  };
+  const Row rows[] = {{"the feature freed", Way::Itself},
+                      {"freed by its layer", Way::ByItsLayer},
+                      {"its layer emptied", Way::LayerEmptied}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    AnnotationWorld w;
+    TGeometryElement* gone = w.AddFeature("1a", 0, 0);
+    TGeometryElement* kept = w.AddFeature("2b", 20, 0);
+    const int32_t geometry = gone->GetGeometry()->Handle();
+    // One label with a leader to the anchor, one without.
+    TGeometryTextAnnotation* a = w.AddLabel();
+    a->SetNextElement(AnnotationWorld::Leader(5, 5, 30, 30));
+    a->SetNextElement(gone->GetGeometry());
+    TGeometryTextAnnotation* b = w.AddLabel();
+    b->SetNextElement(gone->GetGeometry());
+    b->SetNextElement(kept->GetGeometry());
+    switch (r.way) {
+      case Way::Itself: gone->Free(); break;
+      case Way::ByItsLayer: w.features->FreeElement(gone); break;
+      case Way::LayerEmptied: w.features->FreeAll(); break;
+    }
+    EXPECT_FALSE(IsAlive(geometry));
+    ASSERT_EQ(a->GetCount(), 1);
+    auto* lost = a->GetElement(0)->As<TAnnotationLostAnchor>();
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->Fous);
+    EXPECT_DOUBLE_EQ(lost->X, 5);
+    ASSERT_GE(b->GetCount(), 1);
+    EXPECT_TRUE(b->GetElement(0)->Is<TAnnotationLostAnchor>());
+
+    auto* project = new TRectEntity();
+    project->SetName("PROJEKT");
+    project->SetNextElement(w.features);
+    project->SetNextElement(w.labels);
+    w.labels = nullptr;
+    w.features = nullptr;
+    Owned<TRectEntity> keepProject(project);
+    Owned<TElement> loaded(RoundTrip(project));
+    ASSERT_NE(loaded.get(), nullptr);
+    auto* labels = loaded->AsEntity()->FindElementByName("POPISY")->As<TGeometryAnnotationCollection>();
+    ASSERT_NE(labels, nullptr);
+    ASSERT_EQ(labels->GetCount(), 2);
+    // Only the kept feature's geometry comes back, shared with its label.
+    for (TElement* label : labels->Children())
+      for (TElement* child : label->AsEntity()->Children())
+        if (auto* g = child->As<TGeometry>()) EXPECT_GT(g->GetOwnersCount(), 1);
+    EXPECT_TRUE(labels->GetElement(0)->AsEntity()->GetElement(0)->Is<TAnnotationLostAnchor>());
+  }
+}
+
 }  // namespace
 }  // namespace sulka::testing

@@ -193,6 +193,58 @@ TEST_F(PlanXmlExport, LayersByNameWithTheDefaultLineAttributes) {
   EXPECT_EQ(counts.features, 2);
 }
 
+// What messages run between two compartments or two layers may free the
+// map, a compartment of it or the layers: a compartment gone is not
+// written; a map or layers gone stop the run, said, and the file stays as
+// it was.
+TEST_F(PlanXmlExport, WhatTheMessagesFreeIsLookedUpAgain) {
+  enum class Freed { Model, Compartment, Layers };
+  struct Case {
+    const char* name;
+    Freed freed;
+    int run;  // the run of messages that frees it
+    const char* fault;
+  };
+  for (const Case& c :
+       {Case{"the map as the run starts", Freed::Model, 1,
+             "Lesní model byl během exportu do XML uvolněn; soubor nebyl zapsán."},
+        Case{"the map before the second compartment", Freed::Model, 3,
+             "Lesní model byl během exportu do XML uvolněn; soubor nebyl zapsán."},
+        Case{"the next compartment", Freed::Compartment, 2, ""},
+        Case{"the layers", Freed::Layers, 4, "Vrstvy byly během exportu do XML uvolněny; soubor nebyl zapsán."}}) {
+    SCOPED_TRACE(c.name);
+    model = MakeOwned<Tgis_ForestModel>();
+    layers = MakeOwned<TOwnerEntity>();
+    auto* cesty = new TPolyLineCollection();
+    cesty->SetName("@Cesty");
+    layers->SetNextElement(cesty);
+    Group(1, "a", "1", "1", 0);
+    Tgis_PorostniSkupina* second = Group(2, "b", "1", "1", 100);
+    std::ofstream(dir_ / "plan.xml") << "staré";
+    AtMessageRun(services.pump, c.run, [&, second] {
+      if (c.freed == Freed::Model) model.reset();
+      if (c.freed == Freed::Compartment) second->Get_Oddeleni()->Free();
+      if (c.freed == Freed::Layers) layers.reset();
+    });
+    if (*c.fault) {
+      try {
+        Export(model.get());
+        ADD_FAILURE() << "no fault";
+      } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), c.fault);
+      }
+      std::ifstream in(dir_ / "plan.xml", std::ios::binary);
+      std::stringstream kept;
+      kept << in.rdbuf();
+      EXPECT_EQ(kept.str(), "staré");
+    } else {
+      const std::string out = Export(model.get());
+      EXPECT_EQ(counts.compartments, 1);
+      EXPECT_EQ(Count(out, "<ODD "), 1u) << out;
+    }
+  }
+}
+
 // Written and read back: the same compartments, groups and outlines.
 TEST_F(PlanXmlExport, TheReaderReadsWhatTheExportWrote) {
   Group(1, "a", "1", "1", 0);
@@ -340,6 +392,46 @@ TEST_F(PlanXmlExportKev, TheUnitWithItsMapRoundTrips) {
   EXPECT_EQ(read->LastFault(), "");
   EXPECT_EQ(read->LastCounts().compartments, 2);
   EXPECT_EQ(read->LastCounts().standGroups, 2);
+}
+
+// The unit closed, or the map freed, while messages run before a
+// compartment: the run stops, says which, and the file stays as it was.
+TEST_F(PlanXmlExportKev, AUnitOrMapGoneMidRunStopsTheExport) {
+  src.AddSmallUnit();
+  // Runs 5 and 7 are those before the first and the second compartment.
+  for (const auto& [unitGoes, run] : {std::pair{true, 5}, std::pair{true, 7}, std::pair{false, 1}, std::pair{false, 7}}) {
+    SCOPED_TRACE(std::string(unitGoes ? "the unit" : "the map") + " in run " + std::to_string(run));
+    auto* unit = new TLesniCelek();
+    unit->DetectDataKind(false, src.Data(), false);
+    ASSERT_EQ(unit->GetTypDat(), kTypDatKev98);
+    const int32_t handle = unit->Handle();
+    auto model = MakeOwned<Tgis_ForestModel>();
+    model->FindOrCreateSkupinaByPath(312, 1, 1, "a", "1", "1a");
+    const std::string file = src.Root() + "/plan.xml";
+    std::ofstream(file) << "staré";
+    AtMessageRun(services.pump, run, [&] {
+      if (unitGoes) unit->Free();
+      else model.reset();
+    });
+    auto tool = MakeOwned<TExportLHCtoXML>();
+    tool->GetDTD()->SetTemplateDTDFileName(std::string(SULKA_SOURCE_DIR) + "/data/QAR/xml/ISLH.dtd");
+    tool->FileName = file;
+    tool->ISLH_version = "3.1";
+    tool->SetLesniCelek(unit);
+    tool->SetForestModel(model.get());
+    try {
+      tool->DoIt();
+      ADD_FAILURE() << "no fault";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), unitGoes ? "Lesní celek byl během exportu do XML zavřen; soubor nebyl zapsán."
+                                      : "Lesní model byl během exportu do XML uvolněn; soubor nebyl zapsán.");
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "staré");
+    if (ElementByHandle(handle)) unit->Free();
+  }
 }
 
 // A plan of groups without their own forest zone, some without a forest

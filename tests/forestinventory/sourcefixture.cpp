@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -16,6 +18,16 @@
 namespace sulka {
 
 namespace fs = std::filesystem;
+
+FolderFiles FilesOf(const std::string& folder) {
+  FolderFiles files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                                           fs::last_write_time(e.path())};
+  }
+  return files;
+}
 
 namespace {
 

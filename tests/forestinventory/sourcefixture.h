@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,10 @@
 namespace sulka {
 
 class Table;
+
+// Every file of a folder with its bytes and time of writing, by name.
+using FolderFiles = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+FolderFiles FilesOf(const std::string& folder);
 
 struct KevSourceOptions {
   KevLayoutKind Layout = KevLayoutKind::Current;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <variant>
 
 #include <fmt/format.h>
@@ -134,6 +136,67 @@ INSTANTIATE_TEST_SUITE_P(
                       // The question closed without a button answers as ZALX.
                       MoveCase{"NoAnswer", "", true, "new", "older", "old"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::string Text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A table the run left as it was goes back into the data folder as the file
+// it was, its index with it, and the run's copy goes with the old data; a
+// table whose files cannot all move stays as the run wrote it, whole.
+TEST(FolderMovesKeepingTables, AnUnchangedTableIsTheFileItWas) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    const char* oldIn;  // where the old data are afterwards ("" when gone)
+    bool blocked;       // a folder where the old data's index would go
+  };
+  for (const Case& c : {Case{"BezZal", "BEZZAL", "", false}, Case{"Zal1", "ZAL1", "D(1)", false},
+                        Case{"ZalX beside an older copy", "ZALX", "D(2)", false},
+                        Case{"ZalX, the index cannot move", "ZALX", "D(2)", true}}) {
+    SCOPED_TRACE(c.name);
+    TempRoot root;
+    const std::string S = root / "D";
+    const bool older = std::string(c.oldIn) == "D(2)";
+    if (older) MakeFolder(root / "D(1)", "older");
+    const NewFolderRun run{S, older ? root / "D(2)" : root / "D(1)", {"KEEP.DB"}};
+    MakeFolder(S, "old");
+    MakeFolder(run.N, "new");
+    std::ofstream(S + "/KEEP.DB") << "old rows";
+    if (c.blocked) {
+      fs::create_directories(S + "/KEEP.PX");
+    } else {
+      std::ofstream(S + "/KEEP.PX") << "old index";
+    }
+    std::ofstream(run.N + "/KEEP.DB") << "new rows";
+    std::ofstream(run.N + "/KEEP.PX") << "new index";
+    // Written a while ago: a file written again would show a later time.
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(S + "/KEEP.DB", then);
+    Lines lines;
+    EXPECT_EQ(MoveFoldersAfterTransfer(c.answer, run, lines.Log()), S);
+    EXPECT_EQ(MarkOf(S), "new");
+    if (c.blocked) {
+      ASSERT_EQ(lines.protocol.size(), 1u);
+      EXPECT_NE(lines.protocol[0].find("KEEP.DB"), std::string::npos) << lines.protocol[0];
+      EXPECT_EQ(Text(S + "/KEEP.DB"), "new rows");
+      EXPECT_EQ(Text(S + "/KEEP.PX"), "new index");
+    } else {
+      EXPECT_TRUE(lines.protocol.empty()) << lines.protocol.front();
+      EXPECT_EQ(Text(S + "/KEEP.DB"), "old rows");
+      EXPECT_EQ(fs::last_write_time(S + "/KEEP.DB"), then);
+      EXPECT_EQ(Text(S + "/KEEP.PX"), "old index");
+    }
+    if (*c.oldIn) {
+      const std::string old = root / c.oldIn;
+      EXPECT_EQ(MarkOf(old), "old");
+      EXPECT_EQ(Text(old + "/KEEP.DB"), c.blocked ? "old rows" : "new rows");
+      EXPECT_FALSE(fs::exists(old + "/.sulka-vymena"));
+    }
+    EXPECT_FALSE(fs::exists(S + "FF"));
+  }
+}
 
 TEST(FolderMovesFailing, PutEverythingBackAndNameWhereTheTransferredDataAre) {
   struct Case {
@@ -543,17 +606,6 @@ TEST_F(TransferRun, TheSampleUnitTransfersWithoutABox) {
   EXPECT_EQ(Column(target, "DREVINA.DB", "DR_ZKR").size(), 30u);
 }
 
-// Every file of the folder with its bytes and time of writing.
-std::map<std::string, std::pair<std::string, fs::file_time_type>> FilesOf(const std::string& folder) {
-  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
-                                           fs::last_write_time(e.path())};
-  }
-  return files;
-}
-
 // The planner's run over the sample unit with every item unticked, into
 // the unit's own folder: nothing changes, so nothing is written, no copy
 // of the old data is made and nothing is asked; the run says so. The
@@ -613,6 +665,44 @@ TEST_F(TransferRun, OneItemTickedChangesOnlyItsColumn) {
   ASSERT_TRUE(fs::exists(S + "(1)"));
   EXPECT_EQ(testing::Differences(S + "(1)", S, {"PS.DB PSK_P0"}), "");
   EXPECT_NE(testing::Differences(S + "(1)", S), "");
+}
+
+// One item ticked: the tables whose rows the run left as they were stay in
+// the data folder as the files they were (bytes and time of writing), and
+// the copy of the old data holds the old unit whole, whatever the answer.
+TEST_F(TransferRun, TablesLeftAsTheyWereKeepTheirFiles) {
+  SetGuard::Only({V::PLOCHAdoPlocha0PSK});
+  const std::string S = src.Data();
+  src.SetGmr("DATA", "PATH=" + S);
+  const std::string original = S + "-puvodni";
+  fs::copy(S, original, fs::copy_options::recursive);
+  const auto before = FilesOf(S);
+  for (const auto& [label, given, oldIn] :
+       {std::tuple{"BezZal", kBezZal, ""}, std::tuple{"Zal1", kZal1, "(1)"}, std::tuple{"ZalX", kZalX, "(2)"}}) {
+    SCOPED_TRACE(label);
+    answer = std::string(given);
+    src.SetGmr("MANAGER", "NE");
+    Run();
+    ExpectTransferred(S);
+    const auto after = FilesOf(S);
+    int kept = 0;
+    for (const auto& [name, file] : before) {
+      if (AsciiUpperCase(fs::path(name).stem().string()) == "PS") continue;
+      ASSERT_EQ(after.count(name), 1u) << name;
+      EXPECT_TRUE(after.at(name) == file) << name << " was written again";
+      ++kept;
+    }
+    EXPECT_GT(kept, 10);
+    EXPECT_FALSE(after.at("PS.DB") == before.at("PS.DB"));
+    if (*oldIn) {
+      EXPECT_EQ(testing::Differences(original, S + oldIn), "");
+      EXPECT_FALSE(fs::exists(S + oldIn + "/.sulka-vymena"));
+    }
+    // The next answer starts from the old data again.
+    for (const auto& entry : fs::directory_iterator(S)) fs::remove_all(entry.path());
+    fs::copy(original, S, fs::copy_options::recursive);
+    for (const auto& [name, file] : before) fs::last_write_time(fs::path(S) / name, file.second);
+  }
 }
 
 }  // namespace run

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "forestdata/inventory/qt/forestunitform.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
@@ -48,6 +50,13 @@ std::string StoredText(const KevSourceFixture& source, int id, const char* colum
   return "?";
 }
 
+// The unit of the fixture's data folder, read as the window gets it.
+::testing::AssertionResult ReadUnit(const KevSourceFixture& source, TLesniCelek& unit) {
+  unit.DetectDataKind(false, source.Data(), false);
+  if (unit.Reload()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the unit was not read";
+}
+
 struct CloseCase {
   const char* name;
   MsgResult answer;
@@ -63,8 +72,7 @@ TEST_P(ForestUnitFormClose, AnEditedGridAsksBeforeTheWindowCloses) {
   KevSourceFixture source;
   source.AddSmallUnit();
   TLesniCelek unit;
-  unit.DetectDataKind(false, source.Data(), false);
-  ASSERT_TRUE(unit.Reload());
+  ASSERT_TRUE(ReadUnit(source, unit));
   const double before = StoredArea(source, 1);
   TLesniCelekForm form(unit);
   form.show();
@@ -119,8 +127,7 @@ TEST(ForestUnitForm, LettersAreRefusedInWholeNumberColumns) {
     KevSourceFixture source;
     source.AddSmallUnit();
     TLesniCelek unit;
-    unit.DetectDataKind(false, source.Data(), false);
-    ASSERT_TRUE(unit.Reload());
+    ASSERT_TRUE(ReadUnit(source, unit));
     const std::string before = StoredText(source, 1, field);
     TLesniCelekForm form(unit);
     form.show();
@@ -150,13 +157,94 @@ TEST(ForestUnitForm, LettersAreRefusedInWholeNumberColumns) {
   }
 }
 
+// A text no whole number that reaches a whole-number cell past the
+// keystroke check (begun as a number, or put into the cell whole) is
+// refused when the window saves: the field is named, its row keeps its
+// value, and the group's other edits are saved as asked. With no other
+// edit nothing is asked and PS.DB is not written.
+TEST(ForestUnitForm, WholeNumberColumnsRefuseOtherTextsAtTheSave) {
+  struct Case {
+    const char* field;
+    const char* text;
+    bool typed;      // through the keystroke check, else put into the cell
+    bool otherEdit;  // PSK_P0 edited too
+  };
+  for (const Case& c : {Case{"TER_TYP", "abc", false, true}, Case{"PRIB_VZD", "-", true, true},
+                        Case{"TER_TYP", "12x", false, false}, Case{"PRIB_VZD", "+", true, false}}) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    ScopedHeadlessServices services;
+    KevSourceFixture source;
+    source.AddSmallUnit();
+    TLesniCelek unit;
+    ASSERT_TRUE(ReadUnit(source, unit));
+    const std::string before = StoredText(source, 1, c.field);
+    const double area = StoredArea(source, 1);
+    const std::filesystem::path table = std::filesystem::path(source.Data()) / "PS.DB";
+    const auto written = std::filesystem::last_write_time(table);
+    TLesniCelekForm form(unit);
+    form.show();
+    RecordGridView* view = form.Mrizka();
+    ASSERT_NE(view, nullptr);
+    TStringGridMuj* grid = view->Grid();
+    const int col = grid->ColumnOfProperty(c.field);
+    ASSERT_GE(col, 0);
+    if (c.otherEdit) ASSERT_TRUE(grid->SetEditText(grid->ColumnOfProperty("PSK_P0"), 1, "3,25"));
+    if (c.typed) {
+      ASSERT_TRUE(grid->SetEditText(col, 1, c.text));
+    } else {
+      grid->SetCell(col, 1, c.text);
+    }
+    if (c.otherEdit) services.ui.QueueAnswer(MsgResult::Yes);
+    form.findChild<QPushButton*>("Zavrit")->click();
+    EXPECT_FALSE(form.isVisible());
+    std::vector<std::string> shown = {std::string("Do pole ") + c.field + " patří celé číslo, \"" + c.text +
+                                      "\" do něj zapsat nelze."};
+    if (c.otherEdit) shown.push_back("Uložit změny?");
+    EXPECT_EQ(services.ui.Texts(), shown);
+    EXPECT_EQ(StoredText(source, 1, c.field), before);
+    EXPECT_DOUBLE_EQ(StoredArea(source, 1), c.otherEdit ? 3.25 : area);
+    if (!c.otherEdit) EXPECT_EQ(std::filesystem::last_write_time(table), written);
+  }
+}
+
+// The sample unit's first stand group edited in the grid and saved: of the
+// unit's files only the group table changes; its notes' table and every
+// other one keep their bytes and times of writing.
+TEST(ForestUnitForm, ASavedGroupRewritesOnlyItsTable) {
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  const std::filesystem::path sample = std::filesystem::path(SULKA_SOURCE_DIR) / "data" / "samples" / "kev98";
+  for (const std::string& folder : {source.Data(), source.Phs()})
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+  std::filesystem::copy(sample / "ZDROJ", source.Data(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(sample / "PHS", source.Phs(), std::filesystem::copy_options::recursive);
+  const auto before = FilesOf(source.Data());
+  TLesniCelek unit;
+  ASSERT_TRUE(ReadUnit(source, unit));
+  TLesniCelekForm form(unit);
+  form.show();
+  TStringGridMuj* grid = form.Mrizka()->Grid();
+  const int col = grid->ColumnOfProperty("PSK_P0");
+  ASSERT_GE(col, 0);
+  ASSERT_TRUE(grid->SetEditText(col, 1, "0,25"));
+  services.ui.QueueAnswer(MsgResult::Yes);
+  form.findChild<QPushButton*>("Zavrit")->click();
+  EXPECT_EQ(services.ui.Texts(), std::vector<std::string>{"Uložit změny?"});
+  const auto after = FilesOf(source.Data());
+  for (const auto& [name, file] : before) {
+    if (name == "PS.DB") continue;
+    ASSERT_EQ(after.count(name), 1u) << name;
+    EXPECT_TRUE(after.at(name) == file) << name << " was written again";
+  }
+  EXPECT_FALSE(after.at("PS.DB") == before.at("PS.DB"));
+}
+
 TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
   ScopedHeadlessServices services;
   KevSourceFixture source;
   source.AddSmallUnit();
   TLesniCelek unit;
-  unit.DetectDataKind(false, source.Data(), false);
-  ASSERT_TRUE(unit.Reload());
+  ASSERT_TRUE(ReadUnit(source, unit));
   TLesniCelekForm form(unit);
   form.show();
   form.findChild<QPushButton*>("Zavrit")->click();

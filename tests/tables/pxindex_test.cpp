@@ -487,6 +487,20 @@ TEST(PrimaryIndexFiles, AnIndexAFlushWouldWriteAlikeStaysAndOneChangedBesideIsWr
   ASSERT_TRUE(ReadFileBytes(px, reread));
   RefreshPrimaryIndex(path);
   EXPECT_EQ(index(), reread) << "the index kept differs from one built from the table";
+
+  // Opened afresh, the table's index is none its store wrote; a change
+  // outside the key leaves its bytes, so the file stays all the same.
+  Table again;
+  again.SetTableName(path);
+  again.Open();
+  const ino_t kept = inode();
+  ASSERT_TRUE(again.FindKey({2.0}));
+  again.Edit();
+  again.FieldByName("NAZEV").SetAsString("znovu otevřeno");
+  again.Post();
+  EXPECT_EQ(inode(), kept) << "the index was written again";
+  EXPECT_EQ(index(), reread);
+  ExpectMatchingIndex(path, "opened afresh");
 }
 
 // The records as the block chain holds them, each block opened by a line

@@ -756,8 +756,6 @@ void TLesniMnozina::SortBy(std::string_view name, bool ascending) {
   }
   std::vector<int32_t> sorted = order.ToVector();
   if (!ascending) std::reverse(sorted.begin(), sorted.end());
-  for (TElement* e : elements)
-    if (e) e->RemoveOwner(this);
   ClearItems();
   for (int32_t i : sorted) {
     TElement* e = elements[static_cast<size_t>(i)];

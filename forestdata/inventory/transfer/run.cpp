@@ -357,19 +357,24 @@ void PrepareBackupQuestion(TFDotNaZal& dialog, const NewFolderRun& run) {
   }
 }
 
-bool SameTables(const std::string& a, const std::string& b) {
-  // The tables of a folder by their names as one case spells them; the key
-  // table is no part of the data.
-  auto tables = [](const std::string& folder) {
-    std::map<std::string, fs::path> out;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-      const std::string name = e.path().filename().string();
-      if (AsciiUpperCase(e.path().extension().string()) == ".DB" && !IsKevKeyTableFile(name))
-        out[AsciiUpperCase(name)] = e.path();
-    }
-    return out;
-  };
+namespace {
+
+// The tables of a folder by their names as one case spells them; the key
+// table is no part of the data.
+std::map<std::string, fs::path> TablesOf(const std::string& folder) {
+  std::map<std::string, fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (AsciiUpperCase(e.path().extension().string()) == ".DB" && !IsKevKeyTableFile(name))
+      out[AsciiUpperCase(name)] = e.path();
+  }
+  return out;
+}
+
+// Whether two tables hold the same rows, value by value, their columns
+// matched by name.
+bool SameRows(const fs::path& a, const fs::path& b) {
   // A value as the rows hold it; a whole number the same in a column of
   // either numeric type (the tables of two folders may differ in layout).
   auto same = [](const TableValue& x, const TableValue& y) {
@@ -380,32 +385,47 @@ bool SameTables(const std::string& a, const std::string& b) {
     if ((xi || xd) && (yi || yd)) return (xi ? double(*xi) : *xd) == (yi ? double(*yi) : *yd);
     return IdenticalValues(x, y);
   };
-  const std::map<std::string, fs::path> first = tables(a), second = tables(b);
-  if (first.size() != second.size()) return false;
-  for (const auto& [name, path] : first) {
-    auto other = second.find(name);
-    if (other == second.end()) return false;
-    try {
-      const TableFileContent x = ReadTableFile(path.string()), y = ReadTableFile(other->second.string());
-      if (x.Defs.size() != y.Defs.size() || x.Rows.size() != y.Rows.size()) return false;
-      // The columns by their names, in the first table's order.
-      std::vector<size_t> at;
-      for (const FieldDef& d : x.Defs) {
-        const int i = FindFieldDef(y.Defs, d.Name);
-        if (i < 0) return false;
-        at.push_back(size_t(i));
-      }
-      for (size_t r = 0; r < x.Rows.size(); ++r)
-        for (size_t c = 0; c < at.size(); ++c)
-          if (c >= x.Rows[r].size() || at[c] >= y.Rows[r].size() || !same(x.Rows[r][c], y.Rows[r][at[c]]))
-            return false;
-    } catch (const std::exception&) {
-      // A table that cannot be read is not known to be the same.
-      return false;
+  try {
+    const TableFileContent x = ReadTableFile(a.string()), y = ReadTableFile(b.string());
+    if (x.Defs.size() != y.Defs.size() || x.Rows.size() != y.Rows.size()) return false;
+    // The columns by their names, in the first table's order.
+    std::vector<size_t> at;
+    for (const FieldDef& d : x.Defs) {
+      const int i = FindFieldDef(y.Defs, d.Name);
+      if (i < 0) return false;
+      at.push_back(size_t(i));
     }
+    for (size_t r = 0; r < x.Rows.size(); ++r)
+      for (size_t c = 0; c < at.size(); ++c)
+        if (c >= x.Rows[r].size() || at[c] >= y.Rows[r].size() || !same(x.Rows[r][c], y.Rows[r][at[c]]))
+          return false;
+  } catch (const std::exception&) {
+    // A table that cannot be read is not known to be the same.
+    return false;
   }
   return true;
 }
+
+}  // namespace
+
+std::set<std::string> UnchangedTables(const std::string& a, const std::string& b) {
+  std::set<std::string> out;
+  const std::map<std::string, fs::path> first = TablesOf(a), second = TablesOf(b);
+  for (const auto& [name, path] : first)
+    if (auto other = second.find(name); other != second.end() && SameRows(path, other->second)) out.insert(name);
+  return out;
+}
+
+namespace {
+
+// Whether the tables left as they were are every table of both folders.
+bool AllUnchanged(const std::string& a, const std::string& b, const std::set<std::string>& unchanged) {
+  return TablesOf(a).size() == unchanged.size() && TablesOf(b).size() == unchanged.size();
+}
+
+}  // namespace
+
+bool SameTables(const std::string& a, const std::string& b) { return AllUnchanged(a, b, UnchangedTables(a, b)); }
 
 namespace {
 
@@ -423,6 +443,69 @@ void KeepKeyTable(const std::string& from, const std::string& to, const Transfer
     if (!moved) fs::rename(file, target, moved);
     if (moved) log.Line("Soubor \"" + file.string() + "\" nelze přesunout do \"" + to + "\": " + moved.message());
   }
+}
+
+
+// The files of one table as they are spelled in a folder: the table, its
+// indexes, memos, checks and view settings.
+std::vector<fs::path> TableFamily(const std::string& folder, const std::string& upperName) {
+  const std::string stem = AsciiUpperCase(fs::path(upperName).stem().string());
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    const fs::path& p = e.path();
+    if (AsciiUpperCase(p.stem().string()) != stem) continue;
+    const std::string ext = AsciiUpperCase(p.extension().string());
+    const bool index = ext.size() == 4 && (ext[1] == 'X' || ext[1] == 'Y');
+    if (ext == ".DB" || ext == ".PX" || ext == ".MB" || ext == ".VAL" || ext == ".TV" || index) out.push_back(p);
+  }
+  return out;
+}
+
+// The tables the run left as they were go back into the data folder as
+// the files they were, bytes and times, and the old data's folder takes
+// the run's copies of them (the same rows). One table at a time, each
+// wholly or not at all: either copy serves both folders, but a table's
+// files must stay together.
+void KeepUnchangedTables(const std::string& data, const std::string& old, const std::set<std::string>& unchanged,
+                         const TransferLog& log) {
+  if (unchanged.empty()) return;
+  const fs::path work = fs::path(old) / ".sulka-vymena";
+  for (const std::string& name : unchanged) {
+    std::error_code ec;
+    fs::create_directories(work, ec);
+    if (ec) {
+      log.Line("Tabulky beze změny nelze vrátit do \"" + data + "\": " + ec.message());
+      return;
+    }
+    const std::vector<fs::path> written = TableFamily(data, name), kept = TableFamily(old, name);
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (const fs::path& f : written) moves.push_back({f, work / f.filename()});
+    for (const fs::path& f : kept) moves.push_back({f, fs::path(data) / f.filename()});
+    for (const fs::path& f : written) moves.push_back({work / f.filename(), fs::path(old) / f.filename()});
+    std::vector<std::pair<fs::path, fs::path>> done;
+    for (const auto& [from, to] : moves) {
+      if (fs::exists(to, ec) || ec) {
+        if (!ec) ec = std::make_error_code(std::errc::file_exists);
+      } else {
+        fs::rename(from, to, ec);
+      }
+      if (ec) break;
+      done.push_back({from, to});
+    }
+    if (!ec) continue;
+    log.Line("Tabulku " + name + " beze změny nelze vrátit do \"" + data + "\": " + ec.message());
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      std::error_code back;
+      fs::rename(it->second, it->first, back);
+      if (back)
+        log.Line("Soubor \"" + it->second.string() + "\" nelze vrátit na \"" + it->first.string() + "\": " +
+                 back.message());
+    }
+  }
+  std::error_code ec;
+  fs::remove(work, ec);
 }
 
 }  // namespace
@@ -483,6 +566,7 @@ std::string MoveFoldersAfterTransfer(std::string_view answer, const NewFolderRun
     done.push_back({from, to});
   }
   KeepKeyTable(old, S, log);
+  KeepUnchangedTables(S, old, run.Unchanged, log);
   if (!doomed.empty()) {
     DeleteAllFiles(doomed);
     std::error_code ec;
@@ -621,7 +705,9 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
   modules.FreeTarget();
   modules.SetSource(nullptr);
   // 15.
-  if (newFolder && SameTables(S, N)) {
+  std::set<std::string> unchanged;
+  if (newFolder) unchanged = UnchangedTables(S, N);
+  if (newFolder && AllUnchanged(S, N, unchanged)) {
     // Nothing changed: the source stays as it is, and no copy of it is made.
     WriteGmr("DATA", "PATH=" + S);
     DeleteAllFiles(N);
@@ -633,7 +719,7 @@ Owned<Errors> RunKevTransfer(TLesniCelek& unit, const CompartmentTransfer& step,
   }
   if (newFolder) {
     WriteGmr("DATA", "PATH=" + S);
-    NewFolderRun run{S, N};
+    NewFolderRun run{S, N, std::move(unchanged)};
     TFDotNaZal question;
     PrepareBackupQuestion(question, run);
     const std::string answer = AskBackup(question);

@@ -14,6 +14,7 @@
 // TransferLog: the main window's memo and edit, standard error in batch.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -115,10 +116,17 @@ bool SameFolder(std::string_view a, std::string_view b);
 // the same rows, value by value.
 bool SameTables(const std::string& a, const std::string& b);
 
+// The tables (upper-case file names, the key table aside) both folders
+// hold with the same rows, value by value.
+std::set<std::string> UnchangedTables(const std::string& a, const std::string& b);
+
 // The folders of a run that wrote into a new folder N beside its source S.
 struct NewFolderRun {
   std::string S;  // the source folder, which is to hold the transferred data
   std::string N;  // the new folder, which holds them now
+  // The tables the run left as they were (UnchangedTables of S and N): the
+  // data folder keeps their files as they were.
+  std::set<std::string> Unchanged;
   // N up to its last "(", followed by "(1)".
   std::string P1() const;
 };
@@ -133,7 +141,9 @@ void PrepareBackupQuestion(TFDotNaZal& dialog, const NewFolderRun& run);
 // protocol says so and the result names the folder that holds the
 // transferred data (N when the moves were undone, else S). An old copy set
 // aside is deleted only after every rename succeeded; one that cannot be
-// deleted stays, said in the protocol.
+// deleted stays, said in the protocol. The tables of run.Unchanged then go
+// back into S as the files they were, the run's copies taking their place
+// with the old data.
 std::string MoveFoldersAfterTransfer(std::string_view answer, const NewFolderRun& run, const TransferLog& log);
 
 }  // namespace sulka

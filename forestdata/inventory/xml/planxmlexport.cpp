@@ -281,7 +281,8 @@ void TExportLHCtoXML::WriteBody() {
     StartProgress("Export LHC do XML", 0, std::max(0, names ? static_cast<int32_t>(names->size()) - 1 : 0));
     root->ClearAttributeValues();
     WriteStartTag(root);
-    WriteKevUnit(unit);
+    // The progress's start let messages run.
+    WriteKevUnit(UnitStillThere());
     WriteEndTag(root);
     EndProgress();
     return;
@@ -311,28 +312,39 @@ void TExportLHCtoXML::WriteOutline(TDTDModelElement* obraz, const TGeometry* geo
 }
 
 void TExportLHCtoXML::WriteUnit() {
-  Tgis_ForestModel* model = model_.get();
+  Tgis_ForestModel* model = ModelStillThere();
   Tgis_LHC* lhc = model->GetActualLHC();
   TDTDModelElement* root = GetDTD()->GetRootElement();
   TDTDModelElement* lhcE = Child(root, "LHC");
   if (!lhcE) return;
   lhcE->ClearAttributeValues();
   ObjemyBezKuryGuard volumes(true);
-  if (ZAZ && ZAZ_ETAPA > 1) RunStep(ImportLHCScript, nullptr, true);
+  if (ZAZ && ZAZ_ETAPA > 1) {
+    const ElementRef<Tgis_LHC> held(lhc);
+    RunStep(ImportLHCScript, nullptr, true);
+    model = ModelStillThere();
+    lhc = held.get();
+  }
   // The early state-forest stages have no unit in the map yet.
   if (ZAZ && ZAZ_ETAPA < 3) FillFromRecord(lhcE, *this);
   else if (lhc) FillFromFeature(lhcE, *lhc, "");
   WriteStartTag(lhcE);
   if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ")) WriteOutline(obraz, lhc ? lhc->GetGeometry() : nullptr);
   if (Child(lhcE, "ODD") && lhc) {
-    std::vector<Tgis_Oddeleni*> all;
+    // Held by handle: what the messages run between two compartments may
+    // free the model or a compartment of it.
+    std::vector<ElementRef<Tgis_Oddeleni>> all;
     for (Tgis_LS* ls : ItemsOf<Tgis_LS>(lhc))
-      for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(ls)) all.push_back(odd);
+      for (Tgis_Oddeleni* odd : ItemsOf<Tgis_Oddeleni>(ls)) all.emplace_back(odd);
     int32_t i = 0;
-    for (Tgis_Oddeleni* odd : all) {
+    for (const ElementRef<Tgis_Oddeleni>& ref : all) {
       SetProgress(i++);
-      ProgressText(fmt::format("ODD: {}", odd->GetCislo()));
+      if (Tgis_Oddeleni* odd = ref.get()) ProgressText(fmt::format("ODD: {}", odd->GetCislo()));
       MessagePump().ProcessMessages();
+      model = ModelStillThere();
+      // A compartment taken out of the map meanwhile is not written.
+      Tgis_Oddeleni* odd = ref.get();
+      if (!odd) continue;
       model->SetActualLS(odd->Get_LS());
       model->SetActualOddeleni(odd);
       WriteCompartment(odd);
@@ -340,6 +352,18 @@ void TExportLHCtoXML::WriteUnit() {
   }
   WriteUnitLayers(lhcE);
   WriteEndTag(lhcE);
+}
+
+Tgis_ForestModel* TExportLHCtoXML::ModelStillThere() const {
+  Tgis_ForestModel* model = model_.get();
+  if (!model) throw Exception("Lesní model byl během exportu do XML uvolněn; soubor nebyl zapsán.");
+  return model;
+}
+
+TLesniCelek* TExportLHCtoXML::UnitStillThere() const {
+  TLesniCelek* unit = GetLesniCelek();
+  if (!unit) throw Exception("Lesní celek byl během exportu do XML zavřen; soubor nebyl zapsán.");
+  return unit;
 }
 
 TEntity* TExportLHCtoXML::RunStep(const std::string& script, const char* text, bool keep) {
@@ -478,6 +502,8 @@ void TExportLHCtoXML::WriteLayers(TDTDModelElement* lhc, const char* element, co
   for (size_t n = 0; n < list.size(); ++n) {
     SetProgress(static_cast<int32_t>(n));
     MessagePump().ProcessMessages();
+    layers = layers_.get();
+    if (!layers) throw Exception("Vrstvy byly během exportu do XML uvolněny; soubor nebyl zapsán.");
     TEntity* layer = nullptr;
     for (TElement* c : layers->Children())
       if (SameTextAscii(c->GetName(), list[n]) && c->AsEntity()) {
@@ -533,15 +559,17 @@ namespace {
 // no stored rows with the records (a large share of its work). Records
 // without them would be saved as new ones, and the clean-ups change them
 // besides, so the unit is read afresh with its rows once the pass ends:
-// by Finish, or on the way out of a failed run.
+// by Finish, or on the way out of a failed run. The unit is held by
+// handle: a run stopped because it was closed has nothing to read again.
 class ReadOnlyPass {
  public:
-  explicit ReadOnlyPass(TLesniCelek& unit) : unit_(unit) { unit_.KeepSourceRows = false; }
+  explicit ReadOnlyPass(TLesniCelek& unit) : unit_(&unit) { unit.KeepSourceRows = false; }
   ~ReadOnlyPass() {
-    if (finished_) return;
-    unit_.KeepSourceRows = true;
+    TLesniCelek* unit = unit_.get();
+    if (finished_ || !unit) return;
+    unit->KeepSourceRows = true;
     try {
-      if (loaded_) unit_.Reload();
+      if (loaded_) unit->Reload();
     } catch (const std::exception& e) {
       Report(fmt::format("Lesní celek se po přerušeném exportu nepodařilo znovu načíst: {}", e.what()),
              MsgKind::Warning);
@@ -549,15 +577,17 @@ class ReadOnlyPass {
   }
   ReadOnlyPass(const ReadOnlyPass&) = delete;
   ReadOnlyPass& operator=(const ReadOnlyPass&) = delete;
-  bool Load() { return loaded_ = unit_.Reload(); }
+  bool Load() { return loaded_ = unit_->Reload(); }
   void Finish() {
     finished_ = true;
-    unit_.KeepSourceRows = true;
-    if (loaded_) unit_.Reload();
+    TLesniCelek* unit = unit_.get();
+    if (!unit) return;
+    unit->KeepSourceRows = true;
+    if (loaded_) unit->Reload();
   }
 
  private:
-  TLesniCelek& unit_;
+  ElementRef<TLesniCelek> unit_;
   bool loaded_ = false;
   bool finished_ = false;
 };
@@ -572,6 +602,7 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   // compartment by name from there reads every one before it again.
   ReadOnlyPass pass(*unit);
   const bool loaded = pass.Load();
+  unit = UnitStillThere();
   knownChildren_.clear();
   TLHC* lhcRecord = unit->GetLHC();
   TDTDModelElement* lhcE = KevStart(root, "LHC", *lhcRecord);
@@ -579,6 +610,8 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   ObjemyBezKuryGuard volumes(true);
   if (ZAZ && ZAZ_ETAPA > 1) {
     RunStep(ImportLHCScript, nullptr, true);
+    unit = UnitStillThere();
+    lhcRecord = unit->GetLHC();
     lhcRecord->ExportProZAZ = true;
   }
   // Once more with the exchange forms the switches give.
@@ -586,17 +619,22 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   FillFromRecord(lhcE, *lhcRecord);
   WriteStartTag(lhcE);
   if (TDTDModelElement* obraz = Child(lhcE, "LHC_OBRAZ"))
-    WriteOutline(obraz, model_->GetActualLHC() ? model_->GetActualLHC()->GetGeometry() : nullptr);
+    WriteOutline(obraz, ModelStillThere()->GetActualLHC() ? ModelStillThere()->GetActualLHC()->GetGeometry() : nullptr);
   if (Child(lhcE, "ODD") && loaded) {
     // From the unit's first compartment, each once, in source order.
     const size_t count = unit->GetSeznamOddeleni() ? unit->GetSeznamOddeleni()->size() : 0;
     for (size_t i = 0; i < count; ++i) {
       if (i > 0 && !unit->LoadOddeleni(false)) break;
-      TOddeleni* odd = lhcRecord->GetOddeleniKdyzJe();
+      TOddeleni* odd = unit->GetLHC()->GetOddeleniKdyzJe();
       if (!odd) break;
       SetProgress(static_cast<int32_t>(i));
       ProgressText("ODD: " + std::to_string(odd->GetODD()));
       MessagePump().ProcessMessages();
+      // The messages may have closed the unit or freed the map.
+      unit = UnitStillThere();
+      ModelStillThere();
+      odd = unit->GetLHC()->GetOddeleniKdyzJe();
+      if (!odd) break;
       WriteKevCompartment(odd);
     }
   }
@@ -604,8 +642,9 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
   // first compartment again as the tables hold it, with its stored rows.
   pass.Finish();
   WriteUnitLayers(lhcE);
-  // The step scripts have run.
+  // The step scripts have run, and with them messages.
   knownChildren_.clear();
+  unit = UnitStillThere();
   // The unit's code-list rows, each an element without children.
   if (TCiselFenra* sets = unit->GetCiselFenra()) {
     if (CollectMZDOnExport()) sets->RozvinMZDHospSoub();
@@ -630,7 +669,7 @@ void TExportLHCtoXML::WriteKevUnit(TLesniCelek* unit) {
 }
 
 void TExportLHCtoXML::WriteKevCompartment(TOddeleni* odd) {
-  Tgis_ForestModel* model = model_.get();
+  Tgis_ForestModel* model = ModelStillThere();
   Tgis_Oddeleni* mapOdd = nullptr;
   model->SetActualLS(nullptr);
   for (Tgis_LS* ls : ItemsOf<Tgis_LS>(model->GetActualLHC()))

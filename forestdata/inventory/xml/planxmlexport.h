@@ -93,6 +93,10 @@ class TExportLHCtoXML : public TXMLSaver {
   // A record element emptied, filled and written; its children by the caller.
   TDTDModelElement* KevStart(TDTDModelElement* parent, std::string_view name, const TElement& record);
   void WriteUnit();
+  // The model and the unit looked up again after messages ran: a run whose
+  // model or unit went raises, and the file stays as it was.
+  Tgis_ForestModel* ModelStillThere() const;
+  TLesniCelek* UnitStillThere() const;
   void WriteCompartment(Tgis_Oddeleni* odd);
   void WriteSubCompartment(TDTDModelElement* dilE, Tgis_Dilec* dil);
   void WriteStand(TDTDModelElement* porE, Tgis_Porost* por);

@@ -120,6 +120,30 @@ TEST_F(ElementTest, OwnerThatAllowsFreeingTakesSharedChildWithIt) {
   other->Free();
 }
 
+TEST_F(ElementTest, ClearedListLeavesNoOwnerEntryBehind) {
+  // x sits in a list that is emptied without freeing (once or twice over, as
+  // a list rebuilt on every run) and in a holder that keeps it; the list
+  // goes first, then the holder frees x.
+  for (int listings : {1, 2}) {
+    SCOPED_TRACE(listings);
+    auto* holder = new TOwnerEntity();
+    auto* list = new TOwnerEntity();
+    TProbe* x = Probe("X");
+    holder->SetNextElement(x);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < listings; ++i) list->SetNextElement(x);
+      list->ClearItems();
+    }
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_FALSE(x->IsOwnedBy(list));
+    EXPECT_EQ(x->GetOwnersCount(), 1);
+    const int32_t h = x->Handle();
+    list->Free();
+    holder->Free();
+    EXPECT_FALSE(Alive(h));
+  }
+}
+
 TEST_F(ElementTest, ChildWhoseDestructionUnlinksEarlierSiblings) {
   // outer(x, inner(x)), both letting shared children go: freeing inner frees
   // x, which unlinks itself from outer while outer is being emptied.
