@@ -19,6 +19,7 @@
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 #include "sourcefixture.h"
+#include "appqt/kevflags_fixture.h"
 #include "core/base/strutil.h"
 #include "tables/errors.h"
 #include "tables/field.h"
@@ -31,6 +32,11 @@ class DataModule : public ::testing::Test {
  protected:
   void SetUp() override {
     Services().Set<ProgramQuitService>([this] { ++quits; });
+    // A unit another test opened leaves the folder known for the rest of
+    // the process; each module here starts as in a fresh program.
+    TOvr98::RezimZdroje = false;
+    TOvr98::AdresarDatZnam = false;
+    TOvr98::TlacitkoNovyAdresar = false;
   }
   // The texts of the reports and boxes shown so far.
   std::vector<std::string> Shown() const { return services.ui.Texts(); }
@@ -39,6 +45,7 @@ class DataModule : public ::testing::Test {
       if (t.find(part) != std::string::npos) return true;
     return false;
   }
+  KevFlagsKept flags;
   ScopedHeadlessServices services;
   int quits = 0;
 };
