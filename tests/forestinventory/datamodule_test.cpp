@@ -45,7 +45,7 @@ class DataModule : public ::testing::Test {
       if (t.find(part) != std::string::npos) return true;
     return false;
   }
-  KevFlagsKept flags;
+  sulka::testing::KevFlagsKept flags;
   ScopedHeadlessServices services;
   int quits = 0;
 };
