@@ -19,6 +19,7 @@
 #include "core/walk/walker.h"
 #include "forestdata/codelists/base/lesniprvek.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/records/model/records.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/tools/progressend.h"
@@ -188,6 +189,12 @@ bool TCHeck_KEV_QAR::OpenInventory() {
     if (!open && unit->GetTypDat() == kTypDatKev98 && unit->GetSeznamOddeleni())
       open = unit->GetSeznamOddeleni()->empty();
     open = open && unit->GetSeznamOddeleni();
+  } catch (const EUnitClosedWhileReading& ex) {
+    // Closed by what the read let run: nothing to check, and no word of
+    // missing data.
+    Report(ex.what());
+    CloseInventory();
+    return false;
   } catch (const std::exception& ex) {
     // Damaged tables or code lists: the folder holds no plan data this
     // program reads, and the reader's words say what is wrong.

@@ -317,6 +317,14 @@ TEST_F(KevQarTest, BadInputEndsWithTheMessageAndNoTree) {
        "V adresáři \"" + empty.string() + "\" nejsou data LHP"},
       {"damaged tables", [&] { check->KEVDirectory = damaged.string(); },
        "V adresáři \"" + damaged.string() + "\" nejsou data LHP", true},
+      // Its first run of messages comes as the unit reads its compartments.
+      {"the unit closed while it reads",
+       [&] {
+         AtMessageRun(services.pump, 1, [&] {
+           for (TLesniCelek* unit : Units()) unit->Free();
+         });
+       },
+       "Lesní celek byl zavřen během načítání; načítání skončilo."},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);

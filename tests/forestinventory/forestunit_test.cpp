@@ -280,6 +280,52 @@ TEST_F(ForestUnit, TheCompartmentListIsReadUnderAProgressWindow) {
   EXPECT_EQ(ProgressSeen(), (std::vector<std::string>{"Načítám  seznam oddělení z kevu98 0..25", "10", "20", "end"}));
 }
 
+// The messages a read lets run may close the unit that reads: the read
+// stops with the user told, its progress window closes, and nothing of the
+// closed unit is touched again. Run 1 opens the list's window, run 2 is its
+// tenth row.
+TEST_F(ForestUnit, AUnitClosedWhileItReadsStopsTheRead) {
+  struct Case {
+    const char* name;
+    int compartments;
+    int run;
+    bool byTheOpeningTool;
+  };
+  const std::string closed = "Lesní celek byl zavřen během načítání; načítání skončilo.";
+  for (const Case& c : {Case{"as the list's window opens", 2, 1, false}, Case{"at the list's tenth row", 25, 2, false},
+                        Case{"opened by the tool", 25, 2, true}}) {
+    SCOPED_TRACE(c.name);
+    KevSourceFixture source;
+    source.AddRow("LHC.DB", {{"ID", 1.0}, {"LHC_KOD", 312.0}});
+    for (int odd = 1; odd <= c.compartments; ++odd)
+      source.AddRow("ODDELENI.DB", {{"VAZBA", 1.0}, {"ID", double(odd)}, {"ODD", int64_t{odd}}});
+    ProgressSeen().clear();
+    ScopedServices router(ServiceSet().With<MessageRouterService>(&RecordProgress));
+    if (c.byTheOpeningTool) {
+      Owned<TOtevreniLesnihoCelku> open = MakeOwned<TOtevreniLesnihoCelku>();
+      open->Adresar = source.Data();
+      AtMessageRun(services.pump, c.run, [&open] { open->GetLesniCelek()->Free(); });
+      open->DoIt();
+      EXPECT_FALSE(open->Otevreno);
+      EXPECT_EQ(open->GetLesniCelek(), nullptr);
+      EXPECT_EQ(ShownCount(closed), 1);
+    } else {
+      auto* unit = new TLesniCelek();
+      unit->DetectDataKind(false, source.Data(), false);
+      AtMessageRun(services.pump, c.run, [unit] { unit->Free(); });
+      try {
+        unit->Reload();
+        ADD_FAILURE() << "the read went on";
+      } catch (const EUnitClosedWhileReading& e) {
+        EXPECT_EQ(e.what(), closed);
+      }
+    }
+    services.pump.ProcessMessages();
+    ASSERT_FALSE(ProgressSeen().empty());
+    EXPECT_EQ(ProgressSeen().back(), "end");
+  }
+}
+
 // Scripts fill the owner-transform rows through the published property;
 // an empty set leaves every loaded compartment as it was read.
 TEST_F(ForestUnit, TheUnitsListsArePublished) {

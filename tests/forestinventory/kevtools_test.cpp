@@ -25,6 +25,7 @@
 #include "forestdata/inventory/tools/convertlesnicelek.h"
 #include "forestdata/inventory/tools/kevutils.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/switches.h"
@@ -116,6 +117,26 @@ TEST_F(KevTools, CreateLesniCelekOnAFolderWithoutPlanData) {
   EXPECT_TRUE(Shown("V adresáři \"\" nejsou data LHP"));
   EXPECT_FALSE(CollectMZDOnExport());
   EXPECT_TRUE(tool->Children().empty());  // the unit went
+}
+
+// The messages the unit's read lets run close it: the run stops with the
+// read's words and leaves no unit, freed once.
+TEST_F(KevTools, CreateLesniCelekStopsWhenTheUnitIsClosedWhileItReads) {
+  SetCollectMZDOnExport(false);
+  Owned<TCreateLesniCelek> tool = MakeOwned<TCreateLesniCelek>();
+  tool->Directory = src.Data();
+  AtMessageRun(services.pump, 1, [&tool] {
+    for (TElement* e : tool->Children())
+      if (e->As<TLesniCelek>()) e->Free();
+  });
+  try {
+    tool->DoIt();
+    ADD_FAILURE() << "the run went on";
+  } catch (const EUnitClosedWhileReading& e) {
+    EXPECT_STREQ(e.what(), "Lesní celek byl zavřen během načítání; načítání skončilo.");
+  }
+  EXPECT_EQ(tool->GetOutput(), nullptr);
+  EXPECT_TRUE(tool->Children().empty());
 }
 
 // --- Paradox tables to dBASE -----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -250,6 +251,25 @@ TEST(ForestUnitForm, AWindowWithoutEditsClosesWithoutAsking) {
   form.findChild<QPushButton*>("Zavrit")->click();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(services.ui.shown.size(), 0u);
+}
+
+// Another compartment chosen reads the unit again; the messages that read
+// lets run close the unit: the window says so and closes, holding nothing
+// of the unit.
+TEST(ForestUnitForm, AUnitClosedWhileAChosenCompartmentIsReadClosesTheWindow) {
+  ScopedHeadlessServices services;
+  KevSourceFixture source;
+  source.AddSmallUnit();
+  auto* unit = new TLesniCelek();
+  ASSERT_TRUE(ReadUnit(source, *unit));
+  TLesniCelekForm form(*unit);
+  form.show();
+  AtMessageRun(services.pump, 1, [unit] { unit->Free(); });
+  form.findChild<QListWidget*>("SeznamOddeleni")->setCurrentRow(1);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  ASSERT_EQ(services.ui.Texts().size(), 1u);
+  EXPECT_EQ(services.ui.Texts()[0], "Lesní celek byl zavřen během načítání; načítání skončilo.");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/kev98/schema.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/inventory/unit/unitsave.h"
 #include "forestdata/records/grid/recordgrid.h"
 #include "forestdata/records/model/records.h"
@@ -129,6 +130,16 @@ void TLesniCelekForm::ChooseRow(int row) {
   edited_.clear();
   try {
     LoadOddeleniByName(unit_, list_->item(row)->text().toStdString());
+  } catch (const EUnitClosedWhileReading& e) {
+    // Nothing of the unit is left to show or to save: the records shown
+    // went with it.
+    delete gridView_;
+    gridView_ = nullptr;
+    grid_.reset();
+    tree_->clear();
+    Report(e.what());
+    QDialog::done(QDialog::Rejected);
+    return;
   } catch (const std::exception& e) {
     Report(e.what());
   }

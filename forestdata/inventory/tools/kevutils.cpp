@@ -53,6 +53,7 @@ void TCreateLesniCelek::DoIt() {
   SetOutput(nullptr);
   auto* unit = new TLesniCelek();
   AddUnitToObjectModel(*this, unit);
+  const ElementRef<TLesniCelek> held(unit);
   try {
     unit->DetectDataKind(false, Directory, false);
     if (unit->GetTypDat() == kTypDatNeurceno) {
@@ -76,7 +77,8 @@ void TCreateLesniCelek::DoIt() {
     if (TMZDHospSoubMN* mzd = fenra->MZDHospSoubMN.get()) mzd->FreeAll();
     SetCollectMZDOnExport(true);
   } catch (...) {
-    unit->Free();
+    // The messages the read let run may have closed it already.
+    if (TLesniCelek* left = held.get()) left->Free();
     throw;
   }
   SetOutput(unit);

@@ -581,6 +581,9 @@ void TOtevreniLesnihoCelku::DoIt() {
   } catch (const EKevSourceClosed&) {
     // The user gave up the source: nothing more to say.
     return;
+  } catch (const EUnitClosedWhileReading& e) {
+    Report(e.what(), MsgKind::Warning);
+    return;
   } catch (const std::exception& e) {
     // A table that cannot be read: the unit stays unopened and the user
     // learns which table it was.

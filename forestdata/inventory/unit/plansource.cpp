@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "core/elements/element.h"
 #include "core/elements/message.h"
 #include "platform/services.h"
 #include "platform/ui.h"
@@ -20,29 +21,44 @@ std::map<uint8_t, PlanDataSourceFactory>& Factories() {
 
 }  // namespace
 
+EUnitClosedWhileReading::EUnitClosedWhileReading()
+    : Exception("Lesní celek byl zavřen během načítání; načítání skončilo.") {}
+
 PlanProgressWindow::PlanProgressWindow(TElement* owner, std::string_view caption, int32_t max)
-    : owner_(owner), shown_(IsMainThread()) {
+    : owner_(HandleOf(owner)), shown_(IsMainThread()) {
   if (!shown_) return;
-  auto* m = new TProgressMessage(MessageCode::ProgressStart, owner_);
+  sender_ = MakeOwned<TNameElement>();
+  auto* m = new TProgressMessage(MessageCode::ProgressStart, sender_.get());
   m->ProcessName = std::string(caption);
   m->MinProgress = 0;
   m->MaxProgress = max;
   m->Post();
-  MessagePump().ProcessMessages();
+  RunMessages();
 }
 
-PlanProgressWindow::~PlanProgressWindow() {
+PlanProgressWindow::~PlanProgressWindow() { End(); }
+
+void PlanProgressWindow::End() {
   // Posted only: the window closes when the queue runs next, and no
   // handler runs inside a destructor.
-  if (shown_) (new TFenraMessage(MessageCode::ProgressEnd, owner_, nullptr, nullptr))->Post();
+  if (!shown_) return;
+  shown_ = false;
+  (new TFenraMessage(MessageCode::ProgressEnd, sender_.get(), nullptr, nullptr))->Post();
 }
 
 void PlanProgressWindow::Position(int32_t position) {
   if (!shown_) return;
-  auto* m = new TProgressMessage(MessageCode::ProgressPosition, owner_);
+  auto* m = new TProgressMessage(MessageCode::ProgressPosition, sender_.get());
   m->Progress = position;
   m->Post();
+  RunMessages();
+}
+
+void PlanProgressWindow::RunMessages() {
   MessagePump().ProcessMessages();
+  if (!owner_ || ElementByHandle(owner_)) return;
+  End();
+  throw EUnitClosedWhileReading();
 }
 
 void RegisterPlanDataSource(uint8_t kind, PlanDataSourceFactory factory) { Factories()[kind] = std::move(factory); }

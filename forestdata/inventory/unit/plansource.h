@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/exceptions.h"
+#include "core/elements/owned.h"
+
 namespace sulka {
 
 class TElement;
@@ -63,8 +66,18 @@ std::unique_ptr<TPlanDataSource> MakePlanDataSource(uint8_t kind, TLesniCelek& u
 std::vector<std::string> ColumnWithProgress(TElement* owner, std::string_view caption, Table& table,
                                             std::string_view column);
 
+// The messages a read lets run closed the unit it reads: the read stops,
+// and nothing of the unit may be touched on the way out.
+class EUnitClosedWhileReading : public Exception {
+ public:
+  EUnitClosedWhileReading();
+};
+
 // A progress window of the running world's monitor, shown while the
-// object lives; nothing off the main thread.
+// object lives; nothing off the main thread. The messages it lets run may
+// close the unit that reads (the owner): it is looked up again after each
+// run, and when gone the window closes and EUnitClosedWhileReading is
+// thrown.
 class PlanProgressWindow {
  public:
   PlanProgressWindow(TElement* owner, std::string_view caption, int32_t max);
@@ -74,7 +87,12 @@ class PlanProgressWindow {
   void Position(int32_t position);
 
  private:
-  TElement* owner_;
+  void RunMessages();
+  void End();
+
+  int32_t owner_;
+  // The window's own sender: its end still finds it when the owner is gone.
+  Owned<TElement> sender_;
   bool shown_;
 };
 

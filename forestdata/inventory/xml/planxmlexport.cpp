@@ -19,6 +19,7 @@
 #include "forestdata/codelists/tables/planrows.h"
 #include "forestdata/codelists/tables/plansets.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
+#include "forestdata/inventory/unit/plansource.h"
 #include "forestdata/records/model/dominants.h"
 #include "forestdata/records/model/growthheld.h"
 #include "forestdata/records/model/records.h"
@@ -277,12 +278,19 @@ void TExportLHCtoXML::WriteBody() {
   if (!root || root->GetName() != "DATAISLH") return;
   dtd->SetActualElement(root);
   if (unit) {
-    const std::vector<std::string>* names = unit->GetSeznamOddeleni();
-    StartProgress("Export LHC do XML", 0, std::max(0, names ? static_cast<int32_t>(names->size()) - 1 : 0));
-    root->ClearAttributeValues();
-    WriteStartTag(root);
-    // The progress's start let messages run.
-    WriteKevUnit(UnitStillThere());
+    try {
+      const std::vector<std::string>* names = unit->GetSeznamOddeleni();
+      StartProgress("Export LHC do XML", 0, std::max(0, names ? static_cast<int32_t>(names->size()) - 1 : 0));
+      root->ClearAttributeValues();
+      WriteStartTag(root);
+      // The progress's start let messages run.
+      WriteKevUnit(UnitStillThere());
+    } catch (const EUnitClosedWhileReading&) {
+      // Closed while the unit itself read: said as a close anywhere else
+      // in the run is.
+      UnitStillThere();
+      throw;
+    }
     WriteEndTag(root);
     EndProgress();
     return;
