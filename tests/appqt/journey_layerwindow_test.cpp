@@ -148,13 +148,14 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->model()->rowCount(), collection->GetCount());
-  ASSERT_EQ(view->model()->columnCount(), 5);
-  EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Name");
-  EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString().toStdString(), "Druh");
+  // The planner's columns only: no column of class names.
+  ASSERT_EQ(view->model()->columnCount(), 4);
+  EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Číslo");
+  EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Druh");
   ASSERT_GT(collection->GetCount(), 0);
   TElement* first = collection->GetElement(0);
-  EXPECT_EQ(view->model()->index(0, 2).data().toString().toStdString(), first->GetPropertyText("Druh"));
-  EXPECT_FALSE(view->model()->index(0, 2).data().toString().isEmpty());
+  EXPECT_EQ(view->model()->index(0, 1).data().toString().toStdString(), first->GetPropertyText("Druh"));
+  EXPECT_FALSE(view->model()->index(0, 1).data().toString().isEmpty());
   Shot(window, "04_features");
 
   // The page "Přehled": the whole unit drawn in the frame, as the map
