@@ -121,10 +121,11 @@ TEST_F(PointJourney, APointIsPlacedMovedTurnedAndKeptBySaving) {
   Shot("5_reopened");
 }
 
-// The dialog as a new point opens it, left at its defaults: the kinds of the
-// project's kind table offered by name, every caption beside its field with
-// room for its letters, the widest kind whole in the list; OK gives the point
-// the first kind's colour and symbol, and the map shows it where it was put.
+// The dialog as a quick click on the map opens it for a new point, left at
+// its defaults: the kinds of the project's kind table offered by name, every
+// caption beside its field with room for its letters, the widest kind whole
+// in the list; OK gives the point the first kind's colour and symbol, and
+// the map shows it where it was put.
 TEST_F(PointJourney, TheDialogShowsItsFieldsAndItsDefaultsDrawThePoint) {
   ScopedDialogDriver driver;
   ASSERT_NE(Start(), nullptr);
@@ -166,7 +167,15 @@ TEST_F(PointJourney, TheDialogShowsItsFieldsAndItsDefaultsDrawThePoint) {
         WidgetOf(&f)->grab().save(QString::fromStdString((base_ / "dialog_bodu.png").string()));
       })
       .Result(kResultOK);
-  Click(at);
+  // A person's quick click: the release already waits while the press is
+  // handled (the dialog lets messages run as it gives the new point its
+  // kind).
+  Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  QApplication::postEvent(Image(), new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                   QPointF(Image()->mapToGlobal(at)), Qt::LeftButton,
+                                                   Qt::NoButton, Qt::NoModifier));
+  Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  Settle();
   ASSERT_TRUE(RunUntil([&] { return layer->GetCount() == before + 1; })) << Boxes();
   EXPECT_EQ(DialogDriver::Instance().Pending(), 0u);
   EXPECT_EQ(kinds, (std::vector<std::string>{"hraniční znak[1]", "myslivecké zařízení[5]"}));
