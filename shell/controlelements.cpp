@@ -13,6 +13,8 @@
 #include "core/elements/classbuilder.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
+#include "render/drawing/interpret.h"
+#include "render/drawing/interpretscript.h"
 
 namespace sulka {
 
@@ -189,7 +191,9 @@ void TFenraListControl::SetInput(TElement* e) {
     for (TElement* child : entity->ChildElements()) {
       if (!child) continue;
       items_.push_back(HandleOf(child));
-      texts.push_back(child->GetName());
+      // The layers of one file all bear its name: they show what they hold.
+      const auto* layer = child->As<TInterpretLayer>();
+      texts.push_back(layer ? InterpretLayerCaption(*layer) : child->GetName());
       marks.push_back(FillMark(child));
     }
   }

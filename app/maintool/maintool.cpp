@@ -1293,7 +1293,8 @@ void TMainTool::RemoveDataElement(TElement* e) {
   if (!e || !World() || !World()->GetObjectModel()) return;
   TElement* found = World()->GetObjectModel()->FindElementByName("DATA");
   TEntity* data = found ? found->AsEntity() : nullptr;
-  const std::string name = e->GetName();
+  const auto* layer = e->As<TInterpretLayer>();
+  const std::string name = layer ? InterpretLayerCaption(*layer) : e->GetName();
   const std::vector<TEntity*> path = PathInData(data, e);
   if (path.empty()) {
     Ui().ShowMessage("Odstranit lze jen prvek dat projektu (DATA); \"" + name + "\" mezi ně nepatří.");

@@ -27,7 +27,12 @@ namespace {
 constexpr const char* kUnit = "t_MavelPointDialog";
 constexpr const char* kCodes = "DRUHY";
 constexpr const char* kAngleCodes = "DRUHYANGLE";
-constexpr int32_t kWidth = 118;
+// Wide enough for a kind's name with its code and for each caption beside
+// its field: the simple dialog's 118 pixels cut both.
+constexpr int32_t kWidth = 200;
+constexpr int32_t kCaptionWidth = 76;
+constexpr int32_t kFieldLeft = 84;
+constexpr int32_t kFieldWidth = kWidth - kFieldLeft - 6;
 constexpr int32_t kKindHeight = 98;
 constexpr int32_t kGridHeight = 84;
 // The base form: the value's label and edit above the button panel.
@@ -55,15 +60,16 @@ void TMavelPointDialog::CreateForm() {
       cb->SetHint("Druh linie");
       cb->OnChange = [this] { KindChanged(); };
     }
-    m.Label("Label4", p, 4, 32, "Barva:");
-    if (IControl* c = m.Make(ControlKind::Panel, "ColorPanel", p, 60, 29, 54, 19)) {
+    m.Label("Label4", p, 4, 32, "Barva:", kCaptionWidth);
+    if (IControl* c = m.Make(ControlKind::Panel, "ColorPanel", p, kFieldLeft, 29, kFieldWidth, 19)) {
       ShowColorCode(c, 0);
       c->OnClick = [this] { PickColorCode(this, FindFormControl("ColorPanel")); };
     }
-    m.Label("Label5", p, 4, 54, "Značka:");
-    if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_Znacka", p, 60, 51, 54, 21)) s->SetRange(0, 100000);
-    m.Label("Label6", p, 4, 77, "Atr.původu:");
-    if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_AtrPuv", p, 60, 74, 54, 21)) {
+    m.Label("Label5", p, 4, 54, "Značka:", kCaptionWidth);
+    if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_Znacka", p, kFieldLeft, 51, kFieldWidth, 21))
+      s->SetRange(0, 100000);
+    m.Label("Label6", p, 4, 77, "Atr.původu:", kCaptionWidth);
+    if (IControl* s = m.Make(ControlKind::SpinEdit, "ed_AtrPuv", p, kFieldLeft, 74, kFieldWidth, 21)) {
       s->SetRange(0, 10);
       s->SetHint("Atribut původu (přesnost) linie");
     }
@@ -71,8 +77,8 @@ void TMavelPointDialog::CreateForm() {
   if (IControl* p = m.Panel("PanelDynamic", kGridHeight)) {
     if (IControl* g = m.Make(ControlKind::Grid, "SG", p, 1, 1, kWidth - 2, kGridHeight - 2)) {
       FormFocus().SetPlainGrid(g, 18);
-      g->SetColumnWidth(0, 56);
-      g->SetColumnWidth(1, 56);
+      g->SetColumnWidth(0, (kWidth - 6) / 2);
+      g->SetColumnWidth(1, (kWidth - 6) / 2);
     }
   }
   Restack();
@@ -88,10 +94,15 @@ void TMavelPointDialog::Restack() {
     p->SetBounds(0, top, kWidth, p->Height());
     top += p->Height();
   }
-  if (IControl* c = f->FindControl("Label1")) c->SetTop(top + 6);
-  if (IControl* c = f->FindControl("ed_Value")) c->SetTop(top + 24);
+  // The simple dialog's value and buttons, centred across the wider form.
+  if (IControl* c = f->FindControl("Label1")) c->SetBounds(2, top + 6, kWidth - 4, c->Height());
+  if (IControl* c = f->FindControl("ed_Value")) c->SetBounds((kWidth - c->Width()) / 2, top + 24, c->Width(), c->Height());
   top += kValueHeight;
-  if (IControl* p = f->FindControl("Panel1")) p->SetBounds(0, top, kWidth, kButtonsHeight);
+  if (IControl* p = f->FindControl("Panel1")) {
+    p->SetBounds(0, top, kWidth, kButtonsHeight);
+    for (const char* name : {"b_OK", "b_Delete", "b_Angle", "b_Storno"})
+      if (IControl* b = p->FindControl(name)) b->SetBounds((kWidth - b->Width()) / 2, b->Top(), b->Width(), b->Height());
+  }
   f->SetClientSize(kWidth, top + kButtonsHeight);
 }
 

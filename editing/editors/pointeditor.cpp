@@ -214,14 +214,24 @@ void TPointEditor::Press(uint8_t button) {
   busy_ = true;
   TElement* found = found_.get();
   SetInput(found);
-  if (found) TakeExisting(found->As<TGeometryElement>());
-  else TakeNew();
+  try {
+    if (found) TakeExisting(found->As<TGeometryElement>());
+    else TakeNew();
+  } catch (...) {
+    // A failed press leaves no release waiting for it.
+    if (ElementByHandle(self) == this) busy_ = releaseWaiting_ = false;
+    throw;
+  }
   if (ElementByHandle(self) != this) return;
   if (TGeometryElement* point = edited_.get()) {
     if (TInterpret* in = GetInterpret()) in->SetInput(point);
     DrawEdited();
   }
   busy_ = false;
+  if (releaseWaiting_) {
+    releaseWaiting_ = false;
+    Release(releaseSilent_);
+  }
 }
 
 void TPointEditor::DefaultAttributes() {
@@ -419,6 +429,11 @@ void TPointEditor::OnMouseUp(TFenraMessage*& msg, bool& handled) {
 void TPointEditor::Release(bool silent) {
   if (EditState == kStateNotReady) return;
   if (GetZeroActivity() && !GetHighActivity()) return;
+  if (busy_) {
+    releaseWaiting_ = true;
+    releaseSilent_ = silent;
+    return;
+  }
   const int32_t self = HandleOf(this);
   if (EditState == kStateTurning) {
     EditState = kStatePlacing;

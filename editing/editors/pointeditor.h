@@ -99,6 +99,10 @@ class TPointEditor : public TGraphicEditor {
   double savedX_ = 0, savedY_ = 0, savedAngle_ = 0;
   double targetX_ = 0, targetY_ = 0;
   bool busy_ = false;
+  // A release that came while the press was still being handled (the
+  // dialog lets messages run then): it is handled once the press is done.
+  bool releaseWaiting_ = false;
+  bool releaseSilent_ = false;
   bool drawing_ = false;
   bool fontsReported_ = false;
 };

@@ -1,6 +1,9 @@
 #include "render/drawing/interpretscript.h"
 
 #include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/base/strutil.h"
 #include "core/base/text.h"
@@ -598,6 +601,18 @@ void TInterpretLayer::Destroying() {
 void TInterpretContainer::SetNextElement(TElement* e) {
   TRectEntity::SetNextElement(e);
   if (auto* r = e ? e->As<TRectEntity>() : nullptr) GetRectangle()->ExtendByRectangle(r->GetRectangle());
+}
+
+std::string InterpretLayerCaption(const TInterpretLayer& layer) {
+  static const std::pair<std::string_view, std::string_view> kWords[] = {
+      {"LIN", "Linie"},   {"ARE", "Plochy"},  {"PNT", "Body"},    {"TXT", "Texty"},
+      {"LINSYM", "Liniové značky"}, {"RAS", "Rastr"}, {"TAB", "Tabulka"}, {"FILE", "Soubor"},
+  };
+  const std::string name = layer.GetName();
+  const std::string kind = AsciiUpperCase(TrimSpaces(layer.LayerType));
+  for (const auto& [type, word] : kWords)
+    if (kind == type) return name.empty() ? std::string(word) : std::string(word) + " (" + name + ")";
+  return name;
 }
 
 void RegisterInterpretScriptModule() {

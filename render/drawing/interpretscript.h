@@ -201,6 +201,11 @@ class TInterpretContainer : public TRectEntity {
   void SetNextElement(TElement* e) override;
 };
 
+// The layer as a planner names it: what it holds, then its source
+// ("Plochy (VRANOV.BLK)"); the layers read from one file all carry the
+// file's name. A kind without a word of its own gives the name alone.
+std::string InterpretLayerCaption(const TInterpretLayer& layer);
+
 void RegisterInterpretScriptModule();
 
 }  // namespace sulka

@@ -1,9 +1,11 @@
 // "Export  XML" of the main window's panel and "Export pro ZUD" of its
 // "Model" menu, as a planner uses them: the forest model built from the
-// sample's layers, the Kev 98 folder offered as the one used last, the
-// target file chosen, and the plan written beside its DTD with the closing
-// report in the panel; then the state-forest dialog, whose scripts the
-// program does not ship. Screenshots go to SULKA_SAVE_IMAGES when set.
+// sample's layers, the Kev 98 folder typed into the same folder window the
+// unit is opened with (a folder without a unit is refused before the target
+// file is asked for), the target file chosen, and the plan written beside
+// its DTD with the closing report in the panel; then the state-forest
+// dialog, whose scripts the program does not ship. Screenshots go to
+// SULKA_SAVE_IMAGES when set.
 #include <gtest/gtest.h>
 
 #include "journey_fixture.h"
@@ -16,11 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/tools/world.h"
+#include "forestdata/inventory/qt/sourcesearchform.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestmodel/forestunits.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestui/exportzazdialog.h"
@@ -43,6 +48,7 @@ class ExportXmlJourney : public MapJourney {
     SetInventoryProgramFolder("");
     ResetQtModalRunsWait();
     Services().Set<FileChooserService>(nullptr);
+    Services().Set<SourceSearchRunService>(nullptr);
     MapJourney::TearDown();
   }
   std::string Panel() const { return form_->Memo1()->toPlainText().toStdString(); }
@@ -71,28 +77,56 @@ TEST_F(ExportXmlJourney, ThePlanIsWrittenBesideItsDtdAndReported) {
   ASSERT_TRUE(RunUntil([&] { return Data()->FindElementByName("LHC") != nullptr; })) << Boxes();
   Settle();
   // The Kev 98 program's folder with its code lists, as installed beside
-  // the sample unit; the Kev 98 folder used last, from the options file.
+  // the sample unit; a folder used last, from the options file, which the
+  // user does not take.
   SetInventoryProgramFolder((base_ / "samples" / "kev98").string() + "/");
   const fs::path kev = base_ / "samples" / "kev98" / "ZDROJ";
-  std::ofstream(base_ / "sulka.INI", std::ios::app) << "\r\n[ExportXML]\r\nKev98=" << kev.string() << "\r\n";
+  const fs::path empty = base_ / "prazdna";
+  fs::create_directories(empty);
+  std::ofstream(base_ / "sulka.INI", std::ios::app) << "\r\n[ExportXML]\r\nKev98=" << base_.string() << "\r\n";
   const fs::path target = base_ / "export" / "vranov.xml";
   fs::create_directories(target.parent_path());
   Services().Set<FileChooserService>(&chooser);
-  chooser.answers.push_back({target.string()});
   SetQtModalRunsWait(true);
-  std::string folderAsked, folderShown;
-  WhenModal([&](QWidget* modal) {
-    folderAsked = modal->windowTitle().toStdString();
-    for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
-      if (b->text() == QString::fromUtf8("OK")) {
-        QTest::mouseClick(b, Qt::LeftButton);
-        return true;
-      }
-    return false;
+  // The folder window itself, run modally as the program runs it for a
+  // person (the offscreen platform otherwise answers it unseen).
+  Services().Set<SourceSearchRunService>([](SourceSearchDialog& d) {
+    TS_VyhlSoub1Form window(d, QApplication::activeWindow());
+    window.exec();
   });
+  // The folder window: the path typed into its line, then "Vybrat".
+  std::string folderAsked, folderOffered;
+  const auto typeFolder = [&](const fs::path& folder) {
+    WhenModal([&, folder](QWidget* modal) {
+      auto* line = modal->findChild<QLineEdit*>("Edit1");
+      QAbstractButton* choose = nullptr;
+      for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (b->text() == QString::fromUtf8("Vybrat")) choose = b;
+      if (!line || !choose) return false;
+      folderAsked = modal->windowTitle().toStdString();
+      folderOffered = line->text().toStdString();
+      line->selectAll();
+      QTest::keyClicks(line, QString::fromStdString(folder.string()));
+      QTest::mouseClick(choose, Qt::LeftButton);
+      return true;
+    });
+  };
+
+  // A folder without a unit: said in the panel, no file asked for.
+  typeFolder(empty);
+  button->click();
+  ASSERT_TRUE(RunUntil([&] { return Panel().find(empty.string()) != std::string::npos; })) << Boxes();
+  EXPECT_EQ(folderAsked, "Složka Kev 98 pro export XML");
+  EXPECT_EQ(folderOffered, base_.string());
+  EXPECT_EQ(Panel(), "Export XML: ve složce " + empty.string() +
+                         " nejsou data lesního celku. Vyberte složku Kev 98 s inventářem.");
+  EXPECT_TRUE(chooser.asked.empty());
+  ui_.Clear();
+
+  chooser.answers.push_back({target.string()});
+  typeFolder(kev);
   button->click();
   ASSERT_TRUE(RunUntil([&] { return Panel().rfind("Export XML: Soubor", 0) == 0; })) << Panel() << "\n" << Boxes();
-  EXPECT_EQ(folderAsked, "Adresář Kev 98 pro export XML");
   ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_TRUE(chooser.asked[0].save);
   const std::string report = Panel();

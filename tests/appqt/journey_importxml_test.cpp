@@ -1,6 +1,6 @@
 // "Import lesního plánu z XML" of the main window's "Model" menu: the user
-// picks a forest plan in XML, keeps the inventory out (Storno in the folder
-// window), and the plan's stand groups and lines land in the project's data
+// picks a forest plan in XML, keeps the inventory out ("Opustit" in the
+// folder window), and the plan's stand groups and lines land in the project's data
 // and show in the map window, with the closing report in the status bar.
 // Screenshots before and after when SULKA_SAVE_IMAGES names a folder.
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include "core/tools/world.h"
+#include "forestdata/inventory/qt/sourcesearchform.h"
+#include "forestdata/inventory/unit/sourcesearch.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "ui/filechooser.h"
@@ -36,6 +38,7 @@ class ImportXmlJourney : public MapJourney {
   void TearDown() override {
     ResetQtModalRunsWait();
     Services().Set<FileChooserService>(nullptr);
+    Services().Set<SourceSearchRunService>(nullptr);
     MapJourney::TearDown();
   }
   // One stand group of two storeys, 80 m square about the middle of the
@@ -74,11 +77,17 @@ TEST_F(ImportXmlJourney, ThePlanLandsInTheDataAndShows) {
   // The folder for the inventory: none this time. The folder window runs
   // modally, as for the user.
   SetQtModalRunsWait(true);
+  // The folder window itself, run modally as the program runs it for a
+  // person (the offscreen platform otherwise answers it unseen).
+  Services().Set<SourceSearchRunService>([](SourceSearchDialog& d) {
+    TS_VyhlSoub1Form window(d, QApplication::activeWindow());
+    window.exec();
+  });
   std::string folderAsked;
   WhenModal([&](QWidget* modal) {
     folderAsked = modal->windowTitle().toStdString();
     for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
-      if (b->text() == QString::fromUtf8("Storno")) {
+      if (b->text() == QString::fromUtf8("Opustit")) {
         QTest::mouseClick(b, Qt::LeftButton);
         return true;
       }
@@ -91,7 +100,7 @@ TEST_F(ImportXmlJourney, ThePlanLandsInTheDataAndShows) {
   import->trigger();
   ASSERT_TRUE(RunUntil([&] { return form_->StatusText().rfind("Import lesního plánu z XML", 0) == 0; }))
       << form_->StatusText() << "\n" << Boxes();
-  EXPECT_EQ(folderAsked, "Adresář Kev 98 pro inventář");
+  EXPECT_EQ(folderAsked, "Složka Kev 98 pro inventář");
   EXPECT_EQ(form_->StatusText(),
             "Import lesního plánu z XML: oddělení 1, porostních skupin 1, částí parcel 0, záznamů s chybou 0; "
             "prvky ve vrstvách: CESTY 1");

@@ -1,9 +1,10 @@
 // The button "Vrstvy" of the real sample map window: its script builds a
-// page form with the control tools; on the page "Vrstvy" the data's layers
-// carry check marks, and unticking one switches the layer off and the map
-// is drawn again without it; a click on a layer lists its features in
-// columns on the page "Prvky"; the page "Přehled" shows the whole unit in
-// a graphic frame.
+// page form with the control tools; on the page "Vrstvy" the data's layers,
+// named after what they hold, carry check marks, and unticking one switches
+// the layer off and the map is drawn again without it; "Odstranit" takes
+// the chosen layer out of the data after a question; a click on a layer
+// lists its features in columns on the page "Prvky"; the page "Přehled"
+// shows the whole unit in a graphic frame.
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
@@ -13,6 +14,7 @@
 
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -22,6 +24,7 @@
 
 #include "render/drawing/interpret.h"
 #include "render/drawing/interpretscript.h"
+#include "shell/confirmdialog.h"
 #include "shell/controlelements.h"
 #include "shell/controlelementsex.h"
 #include "shell/graphicframe.h"
@@ -82,24 +85,29 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   EXPECT_EQ(tabs->tabText(2).toStdString(), "Přehled");
 
   // Every interpret layer of the data is listed in the data's order,
-  // ticked while it is drawn.
+  // ticked while it is drawn, and named after what it holds: the four
+  // layers of the sample's block file each by their own name.
   QListWidget* list = LayerList();
   int layers = 0;
+  std::set<std::string> names;
   for (int i = 0; i < Data()->GetCount(); ++i) {
     auto* layer = dynamic_cast<TInterpretLayer*>(Data()->GetElement(i));
     if (!layer) continue;
     ASSERT_LT(layers, list->count());
-    EXPECT_EQ(list->item(layers)->text().toStdString(), layer->GetName());
+    EXPECT_EQ(list->item(layers)->text().toStdString(), InterpretLayerCaption(*layer));
     EXPECT_EQ(list->item(layers)->checkState() == Qt::Checked, !layer->SwitchedOff) << layer->LayerType;
+    names.insert(list->item(layers)->text().toStdString());
     ++layers;
   }
   ASSERT_GT(layers, 0);
   EXPECT_EQ(list->count(), layers);
+  EXPECT_EQ(names, (std::set<std::string>{"Body (VRANOV.BLK)", "Linie (VRANOV.BLK)", "Plochy (VRANOV.BLK)",
+                                          "Texty (VRANOV.BLK)"}));
   Shot(window, "01_layers");
 
   // The block's lines unticked: the layer is off and the map loses them.
   // They are the interpret layer of type LIN, its row counted
-  // among the layers (they carry the block's name).
+  // among the layers.
   TInterpretLayer* lines = nullptr;
   int row = -1;
   for (int i = 0, n = 0; i < Data()->GetCount() && !lines; ++i)
@@ -140,13 +148,14 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->model()->rowCount(), collection->GetCount());
-  ASSERT_EQ(view->model()->columnCount(), 5);
-  EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Name");
-  EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal).toString().toStdString(), "Druh");
+  // The planner's columns only: no column of class names.
+  ASSERT_EQ(view->model()->columnCount(), 4);
+  EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Číslo");
+  EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Druh");
   ASSERT_GT(collection->GetCount(), 0);
   TElement* first = collection->GetElement(0);
-  EXPECT_EQ(view->model()->index(0, 2).data().toString().toStdString(), first->GetPropertyText("Druh"));
-  EXPECT_FALSE(view->model()->index(0, 2).data().toString().isEmpty());
+  EXPECT_EQ(view->model()->index(0, 1).data().toString().toStdString(), first->GetPropertyText("Druh"));
+  EXPECT_FALSE(view->model()->index(0, 1).data().toString().isEmpty());
   Shot(window, "04_features");
 
   // The page "Přehled": the whole unit drawn in the frame, as the map
@@ -176,6 +185,73 @@ TEST_F(LayerWindowJourney, SwitchALayerOffAndListAnotherLayersFeatures) {
   int windows = 0;
   for (int i = 0; i < Map()->ToolCount(); ++i) windows += Map()->GetTool(i)->GetName() == "OknoVrstev";
   EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
+}
+
+// "Odstranit" under the list, as the explorer's item: with no layer chosen
+// the status line says what to do; a chosen layer leaves the data only
+// after "Ano" to the question that names it, and the list and the map follow.
+TEST_F(LayerWindowJourney, ALayerIsRemovedOnlyAfterTheQuestion) {
+  ASSERT_NE(Open(), nullptr) << Boxes();
+  ASSERT_NE(Press("Projekt", "Vrstvy"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([] { return Window() && Window()->GetVisible() && LayerList(); })) << Boxes();
+  QWidget* window = WidgetOf(Window()->GetForm());
+  QPushButton* remove = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == QString::fromUtf8("Odstranit")) remove = b;
+  ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(remove->isVisible());
+  QListWidget* list = LayerList();
+  const int count = list->count();
+
+  QTest::mouseClick(remove, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] {
+    return form_->StatusText() == "Nejprve vyberte v seznamu vrstvu, kterou chcete odstranit.";
+  })) << form_->StatusText() << Boxes();
+  EXPECT_EQ(list->count(), count);
+
+  ElementRef<TInterpretLayer> lines;
+  for (TElement* e : Data()->Children())
+    if (auto* layer = dynamic_cast<TInterpretLayer*>(e); layer && layer->LayerType == "LIN") lines = layer;
+  ASSERT_TRUE(lines);
+  const QString caption = QString::fromUtf8("Linie (VRANOV.BLK)");
+  const auto row = [&] {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == caption) return i;
+    return -1;
+  };
+  const QImage before = MapJourney::Shot("06_map_with_lines");
+  struct Case {
+    int32_t answer;
+    bool gone;
+  };
+  for (const Case& c : {Case{kResultNo, false}, Case{kResultYes, true}}) {
+    SCOPED_TRACE(c.gone ? "Ano" : "Ne");
+    ASSERT_GE(row(), 0);
+    const QRect text = list->visualItemRect(list->item(row()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(text.right() - 10, text.center().y()));
+    Settle();
+    ASSERT_EQ(list->currentRow(), row());
+    std::string question;
+    ScopedDialogDriver driver;
+    driver->Queue()
+        .Expect("Odstranit")
+        .Do([&](IForm& f) {
+          if (IControl* l = f.FindControl("l_Message")) question = l->Caption();
+        })
+        .Result(c.answer);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(RunUntil([&] { return DialogDriver::Instance().Pending() == 0; })) << Boxes();
+    Settle();
+    EXPECT_EQ(question, "Odstranit \"Linie (VRANOV.BLK)\" z dat projektu?");
+    EXPECT_EQ(!lines, c.gone);
+    EXPECT_EQ(list->count(), c.gone ? count - 1 : count);
+    EXPECT_EQ(row() < 0, c.gone);
+  }
+  EXPECT_EQ(form_->StatusText(), "Z dat projektu odstraněno: Linie (VRANOV.BLK)");
+  ASSERT_TRUE(RunUntil([&] { return Changed(before, MapJourney::Shot("07_map_without_lines")) > 500; }))
+      << "the lines are gone from the map";
+  Shot(window, "08_removed");
   EXPECT_TRUE(ui_.Texts().empty()) << Boxes();
 }
 
