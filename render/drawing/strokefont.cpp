@@ -481,7 +481,7 @@ void TBGIFont::DrawText() {
   }
   if (TDevicePen* pen = device_->GetPen()) {
     TDevicePen copy = *pen;
-    copy.Width = std::max<int32_t>(1, width);
+    copy.Width = std::max<int32_t>(1, width) + ExtraPenWidth;
     device_->SetPen(copy);
   }
   EnsureFont();

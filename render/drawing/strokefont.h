@@ -234,6 +234,8 @@ class TBGIFont : public TOwnerElement {
 
   // Strokes a string of the loaded font at the current text's position.
   void StrokeString(std::string_view text);
+  // Pixels DrawText adds to the pen it strokes with (a halo drawn first).
+  int32_t ExtraPenWidth = 0;
   // The device pen width set by styles, in pixels.
   int32_t GetPenWidth() const { return penWidth_; }
 
