@@ -23,6 +23,15 @@ void RegisterAnnotationInterpretModule() {
 
 namespace {
 bool IsLabel(const TElement* e) { return e && &e->ClassType() == &TGeometryTextAnnotation::StaticClass(); }
+
+// Pixels a label's halo reaches beyond its strokes on each side.
+constexpr int32_t kHaloPixels = 2;
+
+// Black behind a light text, white behind a dark one.
+TColor HaloColour(TColor text) {
+  const int r = text & 0xFF, g = (text >> 8) & 0xFF, b = (text >> 16) & 0xFF;
+  return (299 * r + 587 * g + 114 * b) / 1000 >= 128 ? 0x000000 : 0xFFFFFF;
+}
 }  // namespace
 
 void PrepareAnnotationText(TBGIFont& font, const TGeometryTextAnnotation& annotation,
@@ -93,11 +102,24 @@ void TGeometryTextAnnotationInterpret::Process(TElement* e) {
     PostText(this, MessageCode::ProtocolText, "Annotation Text interpret - Lost collection !");
     return;
   }
+  // A halo that a failure broke off leaves no wider pen to the next label.
+  font->ExtraPenWidth = 0;
   try {
     PrepareAnnotationText(*font, *a, *layer);
     TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen{};
     pen.Color = UseColor ? static_cast<TColor>(Color) : ColorCodeToColor(font->GetText()->GetBarva());
     pen.Style = TPenStyle::psSolid;
+    // A label stands on fills, hatches and other texts of any colour: a halo
+    // in the opposite brightness keeps it readable on all of them. An
+    // exclusive pen (an editor's drag) would cancel it, so it goes without.
+    if (pen.Mode == TPenMode::pmCopy) {
+      TDevicePen halo = pen;
+      halo.Color = HaloColour(pen.Color);
+      d->SetPen(halo);
+      font->ExtraPenWidth = 2 * kHaloPixels;
+      font->DrawText();
+      font->ExtraPenWidth = 0;
+    }
     d->SetPen(pen);
     font->DrawText();
   } catch (const EBreakInterpret&) {

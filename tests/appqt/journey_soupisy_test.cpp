@@ -44,7 +44,7 @@ TEST_F(SoupisyJourney, PodleParcelWritesTheWorkbookOfTheSampleParcels) {
   // panels of 300 pixels the folder and the file.
   const std::string status = "Soupis parcel: " + xlsx.string();
   ASSERT_TRUE(RunUntil([&] { return form_->StatusText() == status; })) << form_->StatusText() << "\n" << Boxes();
-  EXPECT_EQ(Map()->GetText(), "Uloženo do složky vypocty projektu:");
+  EXPECT_EQ(Map()->GetText(), "Uloženo do složky " + xlsx.parent_path().string() + ":");
   EXPECT_EQ(Map()->GetText1(), "Soupis parcel.xlsx");
   // Written, the list no longer stays in the held application.
   EXPECT_TRUE(HeldExcelApplication() == nullptr || HeldExcelApplication()->Count() == 0);

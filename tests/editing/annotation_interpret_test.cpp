@@ -23,7 +23,9 @@
 
 namespace sulka::testing {
 
-// Records every line drawn with the pen it was drawn with.
+// Records every line drawn with the pen it was drawn with. The fixture's
+// styles give no pen width, so a label strokes with one pixel; the halo
+// under it with a wider pen goes to its own list.
 class TAnnotationCanvas : public TDevice {
   SULKA_CLASS(TAnnotationCanvas, TDevice)
  public:
@@ -37,13 +39,14 @@ class TAnnotationCanvas : public TDevice {
     y_ = y;
   }
   void LineTo(double x, double y) override {
-    lines.push_back({pen.Color, x_, y_, x, y});
+    (pen.Width > 1 ? halo : lines).push_back({pen.Color, x_, y_, x, y});
     x_ = x;
     y_ = y;
   }
   void SetPen(const TDevicePen& p) override { pen = p; }
   TDevicePen* GetPen() override { return &pen; }
   std::vector<Line> lines;
+  std::vector<Line> halo;
   TDevicePen pen;
 
  private:
@@ -162,6 +165,7 @@ class AnnotationInterpretTest : public ::testing::Test {
   }
   size_t Draw(TElement* input, bool useColor = false) {
     canvas->lines.clear();
+    canvas->halo.clear();
     Owned<TGeometryTextAnnotationInterpret> interpret(new TGeometryTextAnnotationInterpret());
     interpret->UseColor = useColor;
     interpret->Color = 0x123456;
@@ -190,22 +194,23 @@ TEST_F(AnnotationInterpretTest, WhichLabelsAreDrawnAndHow) {
     Setup setup;
     size_t lines;
     TColor colour;  // of every line; 0 when none is drawn
+    size_t halo;    // strokes of the text drawn under it first
   };
   const TColor layerColour = ColorCodeToColor(kLayerColour);
   const TColor ownColour = ColorCodeToColor(kOwnColour);
   ASSERT_NE(layerColour, ownColour);
   const Case cases[] = {
-      {"a label in the layer's style", Setup::Plain, 1, layerColour},
-      {"an invisible label", Setup::Invisible, 0, 0},
-      {"a label outside the view", Setup::Outside, 0, 0},
-      {"a label touching the view's edge", Setup::EdgeOfView, 1, layerColour},
-      {"a label in its own style", Setup::OwnStyle, 1, ownColour},
-      {"Czech letters in code page 852", Setup::Czech, 4, layerColour},
-      {"a leader after the text in its pen", Setup::Leader, 2, layerColour},
-      {"no leaders in a layer without geometries", Setup::NoGeometryLeader, 1, layerColour},
-      {"a leader of a subclass", Setup::OwnLeader, 1, layerColour},
-      {"a label of a subclass", Setup::Subclass, 0, 0},
-      {"the interpret's own colour", Setup::UseColor, 2, 0x123456},
+      {"a label in the layer's style", Setup::Plain, 1, layerColour, 1},
+      {"an invisible label", Setup::Invisible, 0, 0, 0},
+      {"a label outside the view", Setup::Outside, 0, 0, 0},
+      {"a label touching the view's edge", Setup::EdgeOfView, 1, layerColour, 1},
+      {"a label in its own style", Setup::OwnStyle, 1, ownColour, 1},
+      {"Czech letters in code page 852", Setup::Czech, 4, layerColour, 4},
+      {"a leader after the text in its pen", Setup::Leader, 2, layerColour, 1},
+      {"no leaders in a layer without geometries", Setup::NoGeometryLeader, 1, layerColour, 1},
+      {"a leader of a subclass", Setup::OwnLeader, 1, layerColour, 1},
+      {"a label of a subclass", Setup::Subclass, 0, 0, 0},
+      {"the interpret's own colour", Setup::UseColor, 2, 0x123456, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -247,6 +252,8 @@ TEST_F(AnnotationInterpretTest, WhichLabelsAreDrawnAndHow) {
     if (c.setup == Setup::NoGeometryLeader) world.labels->NoGeometry = true;
     ASSERT_EQ(Draw(world.labels, c.setup == Setup::UseColor), c.lines);
     for (const auto& line : canvas->lines) EXPECT_EQ(line.color, c.colour);
+    EXPECT_EQ(canvas->halo.size(), c.halo);
+    for (const auto& line : canvas->halo) EXPECT_NE(line.color, c.colour);
     if (c.setup == Setup::Leader || c.setup == Setup::UseColor) {
       const auto& last = canvas->lines.back();
       EXPECT_DOUBLE_EQ(last.x1, -3);
@@ -255,6 +262,50 @@ TEST_F(AnnotationInterpretTest, WhichLabelsAreDrawnAndHow) {
       EXPECT_DOUBLE_EQ(last.y2, 1);
     }
     EXPECT_TRUE(ProtocolTexts().empty());
+  }
+}
+
+// A label stays readable on any fill: its strokes go first in a wider pen
+// of the opposite brightness. An exclusive pen (an editor dragging) draws
+// the label alone, as a halo would cancel it.
+TEST_F(AnnotationInterpretTest, ALabelStandsOnAHaloOfTheOppositeBrightness) {
+  WriteFont();
+  Label("A", 0, 0);
+  const TColor white = 0xFFFFFF, black = 0, lightGreen = 0x90EE90, darkGreen = 0x006400;
+  struct Case {
+    const char* what;
+    TColor text;
+    TPenMode mode;
+    size_t halo;
+    TColor haloColour;
+  } cases[] = {
+      {"white", white, TPenMode::pmCopy, 1, black},
+      {"light green", lightGreen, TPenMode::pmCopy, 1, black},
+      {"black", black, TPenMode::pmCopy, 1, white},
+      {"dark green", darkGreen, TPenMode::pmCopy, 1, white},
+      {"an exclusive pen", white, TPenMode::pmXor, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    canvas->pen.Mode = c.mode;
+    canvas->lines.clear();
+    canvas->halo.clear();
+    Owned<TGeometryTextAnnotationInterpret> interpret(new TGeometryTextAnnotationInterpret());
+    interpret->UseColor = true;
+    interpret->Color = c.text;
+    interpret->Start(canvas);
+    interpret->SetInput(world.labels);
+    interpret->DoIt();
+    interpret->Finish();
+    ASSERT_EQ(canvas->lines.size(), 1u);
+    EXPECT_EQ(canvas->lines[0].color, c.text);
+    ASSERT_EQ(canvas->halo.size(), c.halo);
+    for (const auto& line : canvas->halo) {
+      EXPECT_EQ(line.color, c.haloColour);
+      EXPECT_DOUBLE_EQ(line.x1, canvas->lines[0].x1);
+      EXPECT_DOUBLE_EQ(line.y2, canvas->lines[0].y2);
+    }
+    EXPECT_EQ(canvas->pen.Width, 1) << "the next label strokes with its own pen again";
   }
 }
 

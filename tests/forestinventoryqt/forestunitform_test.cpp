@@ -18,6 +18,7 @@
 #include "forestdata/inventory/qt/forestunitform.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/records/grid/recordgrid.h"
+#include "forestdata/records/model/records.h"
 #include "forestdata/records/qt/recordgridview.h"
 #include "forestinventory/sourcefixture.h"
 #include "support/platform/headlessservices.h"
@@ -121,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(Answers, ForestUnitFormClose,
 
 // Letters typed into a column PS.DB keeps whole numbers in are refused
 // with the field's name at the keystroke; the table keeps its value.
+// The first line says how and from where the unit was read as far as either
+// is known: nothing empty between the brackets, no connection keyword.
+TEST(ForestUnitForm, TheHeaderNamesOnlyWhatIsKnownOfTheSource) {
+  struct Row {
+    const char* how;
+    const char* folder;
+    const char* header;
+  } rows[] = {
+      {"Kev98-Paradox", "/data/kev98", "LHC 123  Vranov  (Kev98-Paradox, /data/kev98)"},
+      {"", "/data/ishul98", "LHC 123  Vranov  (/data/ishul98)"},
+      {"", "ALIAS", "LHC 123  Vranov  (databáze LHP)"},
+      {"Kev98-Paradox", "", "LHC 123  Vranov  (Kev98-Paradox)"},
+      {"", "", "LHC 123  Vranov"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.header);
+    TLesniCelek unit;
+    unit.GetLHC()->LHC_KOD = 123;
+    unit.GetLHC()->LHC_NAZ = "Vranov";
+    unit.JakBylNacten = r.how;
+    unit.adresarObecnychDatLHP = r.folder;
+    EXPECT_EQ(UnitHeader(unit), r.header);
+  }
+}
+
 TEST(ForestUnitForm, LettersAreRefusedInWholeNumberColumns) {
   for (const char* field : {"TER_TYP", "PRIB_VZD"}) {
     SCOPED_TRACE(field);

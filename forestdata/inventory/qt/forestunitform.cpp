@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "forestdata/codelists/base/propertydesc.h"
 #include "forestdata/inventory/kev98/schema.h"
@@ -58,15 +60,29 @@ void AddRecords(TEntity* from, QTreeWidgetItem* parent, QTreeWidget* tree, int d
 
 }  // namespace
 
+std::string UnitHeader(TLesniCelek& unit) {
+  TLHC* lhc = unit.GetLHC();
+  std::string text = "LHC " + std::to_string(lhc->LHC_KOD) + "  " + lhc->LHC_NAZ;
+  // How the unit was read and from where, each only when known; a unit of
+  // the plan database has no folder, only its connection.
+  std::vector<std::string> from;
+  if (!unit.JakBylNacten.empty()) from.push_back(unit.JakBylNacten);
+  if (unit.adresarObecnychDatLHP == "ALIAS") from.push_back("databáze LHP");
+  else if (!unit.adresarObecnychDatLHP.empty()) from.push_back(unit.adresarObecnychDatLHP);
+  if (from.empty()) return text;
+  text += "  (" + from[0];
+  for (size_t i = 1; i < from.size(); ++i) text += ", " + from[i];
+  return text + ")";
+}
+
 TLesniCelekForm::TLesniCelekForm(TLesniCelek& unit, QWidget* parent) : QDialog(parent), unit_(unit) {
   setObjectName("TLesniCelekForm");
   TLHC* lhc = unit.GetLHC();
   setWindowTitle(Q("Lesní celek " + std::to_string(lhc->LHC_KOD) + " " + lhc->LHC_NAZ));
   resize(900, 680);
   auto* layout = new QVBoxLayout(this);
-  header_ = new QLabel(Q("LHC " + std::to_string(lhc->LHC_KOD) + "  " + lhc->LHC_NAZ + "  (" + unit.JakBylNacten +
-                         ", " + unit.adresarObecnychDatLHP + ")"),
-                       this);
+  header_ = new QLabel(Q(UnitHeader(unit)), this);
+  header_->setObjectName("Zahlavi");
   layout->addWidget(header_);
   auto* row = new QHBoxLayout();
   auto* left = new QVBoxLayout();

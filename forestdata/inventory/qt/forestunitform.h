@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <string>
 #include <vector>
 
 #include "core/elements/owned.h"
@@ -23,6 +24,10 @@ class TPorost;
 class TPorostniSkupina;
 class TStringGridMuj;
 class RecordGridView;
+
+// The window's first line: the unit's code and name, then how and from
+// where it was read, as far as either is known.
+std::string UnitHeader(TLesniCelek& unit);
 
 class TLesniCelekForm : public QDialog {
   Q_OBJECT

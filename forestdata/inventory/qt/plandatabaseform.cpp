@@ -97,7 +97,7 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(TFU_DTB_LES& logic, QWidget* parent) : QDialog(
   auto* jen = MakeFormButton("ButJenLHC", "Zobraz jen LHC", this);
   auto* kopiruj = MakeFormButton("ButKopirujLHC", "Kopíruj LHC", this);
   auto* precisluj = MakeFormButton("ButPrecislujLHC", "Přečísluj  LHC ", this);
-  check_ = MakeFormButton("ButOpravCarky", "Opr.čárky", this);
+  check_ = MakeFormButton("ButOpravCarky", "Oprava čárek", this);
   for (QPushButton* b : {bezVazeb, editor, vybery, carka, zrus, jen, kopiruj, precisluj, check_}) buttons->addWidget(b);
   buttons->addStretch();
 

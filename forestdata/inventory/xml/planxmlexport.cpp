@@ -206,7 +206,7 @@ std::string TExportLHCtoXML::GetSouhrn() const {
   if (!summary_.empty() || FileName.empty()) return summary_;
   std::string text = fmt::format("Soubor {}: oddělení {}, porostních skupin {}, prvků vrstev {}", FileName,
                                  counts_.compartments, counts_.standGroups, counts_.features);
-  if (counts_.gerror > 0) text += fmt::format(", obrazů bez geometrie v mapě (GERROR) {}", counts_.gerror);
+  if (counts_.gerror > 0) text += fmt::format(", obrazů bez geometrie v mapě {}", counts_.gerror);
   const std::string file = ResolvePath(FileName);
   const std::string dtd = WithExtension(file, ".dtd");
   XmlDocumentNames names;
