@@ -240,7 +240,8 @@ TEST_P(KevCodeListsWritten, IntoTheTargetsTables) {
   add(fenra->OrgUr2MN.get(), {{"Kod", "2"}, {"Popis", "Revír Milovy"}});
   add(fenra->katastryMN.get(), {{"Kod", "712345"}, {"Popis", "Křižánky"}});
   add(fenra->katastryMN.get(), {{"Kod", ""}, {"Popis", "bez kódu"}});
-  for (const char* kod : {"A7", "B8", "C9"}) add(fenra->OLHMN.get(), {{"KOD", kod}, {"JMENO", std::string("Ing. ") + kod}});
+  for (const char* kod : {"A7", "B8", "C9"})
+    add(fenra->OLHMN.get(), {{"KOD", kod}, {"JMENO", std::string("Ing. ") + kod}, {"CIS_LIC", std::string("L-") + kod}});
   add(fenra->majetkyMN.get(), {{"MAJ_KOD_C", "5"}, {"MAJ_DRUH_C", "1"}, {"MAJ_NAZ_C", "Obec Křižánky"}});
   add(fenra->majetkyMN.get(), {{"MAJ_KOD_C", "5"}, {"MAJ_DRUH_C", "2"}, {"MAJ_NAZ_C", "Jiný"}});
   NactiCiselnikyHS_OLH(*fenra, dm);
@@ -264,6 +265,16 @@ TEST_P(KevCodeListsWritten, IntoTheTargetsTables) {
   const bool told = std::find(texts.begin(), texts.end(), "Do tabulky OLH se přidávají kolonky ICO_RC,OKR_URAD,CIS_LIC.") !=
                     texts.end();
   EXPECT_EQ(told, upgradeOlh);
+
+  // Keyed by their own codes, as the stands name them, with the licence
+  // also where the stands' code texts read it; a manager without a code
+  // has no row.
+  add(fenra->OLHMN.get(), {{"KOD", ""}, {"JMENO", "bez kódu"}});
+  NactiCiselnikyHS_OLH(*fenra, dm, OlhKeys::OwnCode);
+  dm.ZavriCiselniky();
+  EXPECT_EQ(ColumnTexts(KevTablePath(phs, "OLH.DB"), "KOD"), (std::vector<std::string>{"A7", "B8", "C9"}));
+  EXPECT_EQ(ColumnTexts(KevTablePath(phs, "OLH.DB"), "OLH_LIC"), (std::vector<std::string>{"L-A7", "L-B8", "L-C9"}));
+  EXPECT_EQ(ColumnTexts(KevTablePath(phs, "OLH.DB"), "POPIS"), (std::vector<std::string>{"Ing. A7", "Ing. B8", "Ing. C9"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KevCodeListsWritten, ::testing::Values(KevLayoutKind::Current, KevLayoutKind::Upgraded),

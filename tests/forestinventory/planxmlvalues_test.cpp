@@ -156,6 +156,14 @@ TEST(PlanXmlValues, TheSampleUnitIsWrittenAsItsTablesHoldIt) {
   }();
 }
 
+// The file without the attributes a read back computes or numbers anew.
+std::string WithoutRecomputed(const std::string& text) {
+  static const std::regex recomputed(
+      "\\s(ODD_ID|ZAS_TAB_HA|DR_ZAS_TAB|DR_ZAS_HA|DR_ZAS_HA_KEV|DR_ZAS_CEL|DR_ZAS_CEL_KEV|POCET_KMENU|"
+      "POCET_KMENU_KEV|VYCETNI_ZAKLADNA|VYCETNI_ZAKLADNA_KEV|DR_TV|DR_TO|PLOCHA_DREVINY)=\"[^\"]*\"");
+  return std::regex_replace(text, recomputed, "");
+}
+
 // The sample unit beside a program folder with its empty tables.
 class PlanXmlRoundTrip : public ::testing::Test {
  protected:
@@ -238,7 +246,17 @@ TEST_F(PlanXmlRoundTrip, ThePlanGoesIntoTheFolderItNames) {
     ASSERT_TRUE(std::regex_search(again, b, header));
     EXPECT_EQ(b.str(), a.str());
     EXPECT_EQ(TagsOf(again, "ODD").size(), TagsOf(first, "ODD").size());
+    // The whole file is the same but for what the README names: the
+    // compartments' row identities (numbered on by the tables they went
+    // into) and the species' stocks, fellings and areas computed anew.
+    EXPECT_EQ(WithoutRecomputed(again), WithoutRecomputed(first));
   }
+  // The stands' forest manager travels with its texts: the licence from the
+  // manager table, and the other two as that table gives them.
+  const std::vector<Attributes> stands = TagsOf(first, "POR");
+  ASSERT_FALSE(stands.empty());
+  EXPECT_EQ(stands.front().at("OLH"), "1");
+  EXPECT_EQ(stands.front().at("OLH_LIC"), "OLH-77");
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ void NactiKatasCel(TCiselFenra& fenra) {
   }
 }
 
-void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm) {
+void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm, OlhKeys keys) {
   // 1. Management sets: an element the table refuses is left out.
   Table& hs = dm.Component("TB_HS");
   Reset(hs);
@@ -393,7 +393,7 @@ void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm) {
     SetText(ku, "POPIS", r->Popis);
     ku.Post();
   }
-  // 4. Forest managers, numbered; their own code goes to ICO_RC.
+  // 4. Forest managers, numbered or by their own code; that code goes to ICO_RC.
   Table& olh = dm.Component("TB_OLH");
   Reset(olh);
   if (!olh.FindField("ICO_RC")) {
@@ -410,12 +410,15 @@ void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm) {
   }
   int i = 0;
   for (TOLH* r : RowsOf<TOLH>(fenra.OLHMN.get())) {
+    const bool ownCode = keys == OlhKeys::OwnCode;
+    if (ownCode && TrimSpaces(r->KOD).empty()) continue;
     olh.Append();
-    SetText(olh, "KOD", std::to_string(i++));
+    SetText(olh, "KOD", ownCode ? r->KOD : std::to_string(i++));
     SetText(olh, "POPIS", r->JMENO);
     SetText(olh, "ICO_RC", r->KOD);
     SetText(olh, "OKR_URAD", r->OKR_URAD);
     SetText(olh, "CIS_LIC", r->CIS_LIC);
+    if (ownCode && olh.FindField("OLH_LIC")) SetText(olh, "OLH_LIC", r->CIS_LIC);
     olh.Post();
   }
   // 5. Owners: one row per owner code, the first owner's.

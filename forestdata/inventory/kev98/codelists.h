@@ -43,13 +43,19 @@ std::string MzdLtSlt(std::string_view lt);
 // A table that cannot be opened is told in one warning and the names stay.
 void NactiKatasCel(TCiselFenra& fenra);
 
+// How the forest managers are keyed in the manager table: numbered from 0
+// (their own code kept as ICO_RC), or by their own code, which the stands
+// name them by, with the licence also under OLH_LIC, where the stands' code
+// texts read it (a manager without a code is then left out).
+enum class OlhKeys { Numbered, OwnCode };
+
 // Writes the holder's management sets, organisation levels, cadastral areas,
-// forest managers (numbered from 0, their own code kept as ICO_RC) and
+// forest managers (keyed as asked, their own code kept as ICO_RC) and
 // owners (one row per owner code, the first one's) into the module's code
 // tables, each emptied first; the tables stay open exclusively. A manager
 // table without ICO_RC gets the columns it lacks first. A failure outside the
 // management sets reaches the caller.
-void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm);
+void NactiCiselnikyHS_OLH(TCiselFenra& fenra, TOvr98& dm, OlhKeys keys = OlhKeys::Numbered);
 
 // Merges the stand groups of each sub-compartment by the "A/B/C" lists of a
 // map attribute table (columns ODDELENI, POROST or DILEC, SKUPINA): the rows

@@ -15,6 +15,8 @@
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "forestdata/codelists/tables/ownerrows.h"
+#include "forestdata/records/model/planlists.h"
 #include "forestdata/records/model/records.h"
 #include "forestdata/records/model/urgencyforms.h"
 #include "platform/ui.h"
@@ -152,6 +154,14 @@ bool MakeWholeUnitFolder(const std::string& folder) {
   return true;
 }
 
+// The unit's forest-manager row of the code; nil when the set has none.
+TOLH* ManagerOf(TLesniMnozina* managers, std::string_view code) {
+  if (!managers) return nullptr;
+  for (TElement* e : managers->Children())
+    if (auto* row = e->As<TOLH>(); row && row->KOD == code) return row;
+  return nullptr;
+}
+
 }  // namespace
 
 PlanXmlRecords::PlanXmlRecords(TLesniCelek* unit, bool owned) : unit_(unit), owned_(owned) {}
@@ -275,12 +285,24 @@ void PlanXmlRecords::Build(std::string_view name, const std::vector<XmlAttribute
   list->SetNextElement(e);
   auto* record = e->As<TObecnyLesniPrvek>();
   if (!record) return;
+  auto* stand = record->As<TPorost>();
+  const XmlAttribute* manager = stand ? Find(attrs, "OLH") : nullptr;
+  TLesniMnozina* managers = manager ? PlanSetList(stand, PlanList::OLH) : nullptr;
+  const bool managerKnown = ManagerOf(managers, manager ? manager->value : std::string()) != nullptr;
   try {
     record->LoadPropertiesFromList(Items(attrs));
   } catch (const std::exception&) {
     ++failures_;
     Report(failure + Designation(record));
   }
+  // A manager new to the unit takes the licence looked up for its code,
+  // which a unit being filled from the file does not hold: the file
+  // carries it beside the code.
+  if (const XmlAttribute* licence = manager && !managerKnown ? Find(attrs, "OLH_LIC") : nullptr)
+    if (TOLH* row = ManagerOf(managers, manager->value)) {
+      row->CIS_LIC = licence->value;
+      row->JMENO = licence->value;
+    }
   if (auto* storey = record->As<TEtaz>()) RestoreUrgencies(*storey, attrs);
   if (auto* d = record->As<TDrevina>()) {
     RestoreSelectionStructure(*d, attrs);
@@ -311,7 +333,8 @@ void PlanXmlRecords::Finish() {
     UlozLHC_DB98(*unit->GetLHC(), *dm);
     if (TCiselFenra* fenra = unit->GetCiselFenra()) {
       NactiKatasCel(*fenra);
-      NactiCiselnikyHS_OLH(*fenra, *dm);
+      // The stands name their managers by the codes the file gives.
+      NactiCiselnikyHS_OLH(*fenra, *dm, OlhKeys::OwnCode);
     }
   }
   if (owned_) {
