@@ -1062,6 +1062,17 @@ void TShapeEditor::StartNewObject() { StartNewLine(true); }
 
 void TShapeEditor::DrawEdited() { DrawOutline(true); }
 
+// The outline is handed over closed, its last vertex on its first: whoever
+// stores or draws it as a line gets the edge back to the start that the
+// polygon of the overlay showed.
+void TShapeEditor::FinishEdit() {
+  if (TPolyElement* w = Working(); w && w->GetCoordsCount() >= 3) {
+    const int last = w->GetCoordsCount() - 1;
+    if (w->GetCoordX(last) != w->GetCoordX(0) || w->GetCoordY(last) != w->GetCoordY(0)) CloseRing();
+  }
+  TPolyElementEditor::FinishEdit();
+}
+
 void RegisterPolyEditorModule() {
   RegisterElementClass(TPolyLineEditor::StaticClass());
   RegisterElementClass(TShapeEditor::StaticClass());

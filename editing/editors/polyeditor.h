@@ -236,6 +236,7 @@ class TShapeEditor : public TPolyElementEditor {
   void StartNewObject() override;
   void DrawEdited() override;
   void ShowStatus() override {}
+  void FinishEdit() override;
 
   double GetLength() const;
   // The working geometry's absolute area; below 1e-7 it reads 0.

@@ -8,12 +8,15 @@
 #include "journey_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QRect>
 #include <QTest>
 
 #include "core/tools/world.h"
@@ -151,6 +154,54 @@ TEST_F(DgnJourney, KatastrZDgnBuildsTheParcels) {
   EXPECT_NE(before, after);
   ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_EQ(chooser.asked[0].caption, "Katastrální mapa DGN");
+}
+
+// A design file another program wrote (lines, a shape, an arc, an
+// ellipse, texts and a text node about the origin): the import says what
+// it read and into which layer, the view is fitted to it, and "Celá mapa"
+// shows it beside the sample without reaching far beyond either.
+TEST_F(DgnJourney, ImportDgnOfAnotherProgramsFileIsReportedAndInTheWholeMap) {
+  ASSERT_NE(Start(), nullptr);
+  Settle();
+  const std::string file = (base_ / "sound-2d.dgn").string();
+  std::filesystem::copy_file(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/dgn/sound-2d.dgn", file);
+  Services().Set<FileChooserService>(&chooser);
+  chooser.answers.push_back({file});
+  ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
+  ASSERT_TRUE(RunUntil([&] { return DataLayer(file) != nullptr; })) << Boxes();
+  Settle();
+  EXPECT_EQ(Map()->GetText(), "Import DGN: " + file + " načten do vrstvy " + file + " (hladin 5, prvků 9)");
+  auto* levels = DataLayer(file)->As<TRectEntity>();
+  ASSERT_NE(levels, nullptr);
+  // A fit puts the box's edges on the picture's: a pixel's rounding is allowed.
+  const QRect image = Image()->rect().adjusted(-1, -1, 1, 1);
+  const auto shown = [&](TRectEntity* r) {
+    return image.contains(PixelAt(r->GetMinX(), r->GetMinY())) && image.contains(PixelAt(r->GetMaxX(), r->GetMaxY()));
+  };
+  for (TElement* level : levels->Children())
+    for (TElement* e : level->AsEntity()->Children()) {
+      auto* r = e->As<TRectEntity>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_TRUE(shown(r)) << level->GetName() << " " << e->ClassName();
+    }
+  Shot("sound_after");
+  ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
+  Settle();
+  Shot("sound_whole");
+  EXPECT_TRUE(shown(levels));
+  auto* lines = DataLayer("LIN_DET")->As<TRectEntity>();
+  EXPECT_TRUE(shown(lines));
+  // The whole map is about the two together.
+  const double span = std::max(std::fabs(lines->GetMinX()), std::fabs(lines->GetMinY()));
+  EXPECT_LT(ModelAt(image.topRight()).X - ModelAt(image.topLeft()).X, 3 * span);
+  // A valid design file without elements says so.
+  const std::string seed = (base_ / "seed_2d.dgn").string();
+  std::filesystem::copy_file(std::filesystem::path(SULKA_SOURCE_DIR) / "tests/fuzz/seeds/dgn/gdal-seed_2d.dgn", seed);
+  chooser.answers.push_back({seed});
+  ASSERT_NE(Press("Projekt", "Import DGN"), nullptr) << Boxes();
+  EXPECT_EQ(Map()->GetText(), "Import DGN: výkres " + seed + " neobsahuje žádné prvky, nic nepřibylo.");
+  EXPECT_EQ(DataLayer(seed), nullptr);
+  EXPECT_EQ(Boxes(), "");
 }
 
 }  // namespace

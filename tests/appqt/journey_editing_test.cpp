@@ -6,6 +6,8 @@
 // Backspace, a click snapped onto a vertex of LIN_DET and Ctrl+Enter put a
 // new line into LIN_DET; "Úprava linií" drags one of its vertices and Esc
 // with "&Ne" leaves it as it was; saved and opened again, the line is there.
+// "Tvar" files a closed outline as a hatched area of TVARY, drawn again
+// after saving and opening.
 #include <gtest/gtest.h>
 
 #include "journey_fixture.h"
@@ -14,10 +16,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -320,6 +324,93 @@ TEST_F(EditingJourney, ANewLineIsDrawnIntoTheLayerAndKeptBySaving) {
   for (TElement* e : layer->Children()) found = found || SameVertices(VerticesOf(e), stored);
   EXPECT_TRUE(found);
   Shot("8_reopened");
+}
+
+
+// Whether the picture differs from the map as it was within reach of a
+// pixel: a thin line drawn there may land a pixel beside the reckoned one,
+// and a hatch leaves gaps between its stripes.
+bool ChangedNear(const QImage& now, const QImage& was, QPoint at, int reach = 1) {
+  for (int dx = -reach; dx <= reach; ++dx)
+    for (int dy = -reach; dy <= reach; ++dy)
+      if (now.pixel(at + QPoint(dx, dy)) != was.pixel(at + QPoint(dx, dy))) return true;
+  return false;
+}
+
+// "Tvar" drawn with four clicks below the sample's stands: its outline is
+// closed while drawn and once filed into TVARY by Ctrl+Enter, and the shape
+// is drawn after "Uložit" and a new start of the program.
+TEST_F(EditingJourney, AShapeIsDrawnClosedAndAfterSavingAndOpeningAgain) {
+  TMainTool* program = Open();
+  ASSERT_NE(program, nullptr);
+  Settle();
+  ASSERT_NE(Map(), nullptr);
+  const QSize size = Image()->size();
+  const std::vector<QPoint> corners{{size.width() * 3 / 10, size.height() * 78 / 100},
+                                    {size.width() * 5 / 10, size.height() * 78 / 100},
+                                    {size.width() * 53 / 100, size.height() * 92 / 100},
+                                    {size.width() * 33 / 100, size.height() * 90 / 100}};
+  std::vector<TPointRec> model;
+  for (const QPoint& c : corners) model.push_back(ModelAt(c));
+  // The middles of the first and of the closing edge, where nothing of the
+  // sample is drawn, and points inside the shape ten pixels from them.
+  const auto middle = [&](size_t from, size_t to) {
+    return PixelAt((model[from].X + model[to].X) / 2, (model[from].Y + model[to].Y) / 2);
+  };
+  const QPoint first = middle(0, 1), closing = middle(3, 0);
+  const QPoint centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
+  const auto inside = [&](QPoint edge) {
+    const QPoint d = centre - edge;
+    const double length = std::hypot(d.x(), d.y());
+    return edge + QPoint(static_cast<int>(d.x() * 10 / length), static_cast<int>(d.y() * 10 / length));
+  };
+  // Within the shape near both edges, and beyond them.
+  const std::vector<std::pair<TPointRec, bool>> places{{ModelAt(inside(first)), true},
+                                                       {ModelAt(inside(closing)), true},
+                                                       {ModelAt(first - QPoint(0, 12)), false},
+                                                       {ModelAt(closing - QPoint(12, 0)), false}};
+  TEntity* shapes = DataLayer("TVARY");
+  ASSERT_NE(shapes, nullptr);
+  const int count = shapes->GetCount();
+  const QImage empty = Shot("shape_0_empty");
+
+  ASSERT_TRUE(Choose("Editace", "Tvar"));
+  for (const QPoint& c : corners) Click(c);
+  const QImage drawn = Shot("shape_1_drawn");
+  EXPECT_TRUE(ChangedNear(drawn, empty, first));
+  EXPECT_TRUE(ChangedNear(drawn, empty, closing));
+
+  Key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return shapes->GetCount() == count + 1; })) << Boxes();
+  const QImage filed = Shot("shape_2_filed");
+  EXPECT_TRUE(ChangedNear(filed, empty, first));
+  EXPECT_TRUE(ChangedNear(filed, empty, closing));
+  // The layer's box holds the shape: the map goes into the layer to draw it.
+  auto* layer = shapes->As<TRectEntity>();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_TRUE(layer->ContainsXY(model[0].X, model[0].Y));
+  EXPECT_TRUE(layer->ContainsXY(model[2].X, model[2].Y));
+
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(program));
+  shapes = DataLayer("TVARY");
+  ASSERT_NE(shapes, nullptr);
+  ASSERT_EQ(shapes->GetCount(), count + 1);
+  // The view the project kept may lie otherwise: the places are found
+  // anew, and the shape is told by its purple hatch.
+  const QImage reopened = Shot("shape_3_reopened");
+  const auto hatchedNear = [&](QPoint at) {
+    for (int dx = -5; dx <= 5; ++dx)
+      for (int dy = -5; dy <= 5; ++dy) {
+        const QColor c = reopened.pixelColor(at + QPoint(dx, dy));
+        if (c.red() > 200 && c.blue() > 200 && c.green() < 60) return true;
+      }
+    return false;
+  };
+  for (const auto& [place, in] : places) {
+    SCOPED_TRACE(place.X);
+    EXPECT_EQ(hatchedNear(PixelAt(place.X, place.Y)), in);
+  }
+  EXPECT_EQ(Boxes(), "");
 }
 
 }  // namespace

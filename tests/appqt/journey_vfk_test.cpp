@@ -153,8 +153,8 @@ TEST_F(VfkJourney, KatastrZVfkThenAtributyParcel) {
   EXPECT_TRUE(pupfl);
 }
 
-// Parcels far east of the view: the import ends with them in the view and
-// "Celá mapa" reaches them too; a file without parcels says so.
+// Parcels far east of the view: the import ends with the view fitted to
+// them and "Celá mapa" reaches them too; a file without parcels says so.
 TEST_F(VfkJourney, ImportedParcelsAreInViewAndAFileWithoutParcelsSaysSo) {
   ASSERT_NE(Start(), nullptr);
   Settle();
@@ -169,6 +169,8 @@ TEST_F(VfkJourney, ImportedParcelsAreInViewAndAFileWithoutParcelsSaysSo) {
       << Map()->GetText() << "\n" << Boxes();
   Settle();
   EXPECT_TRUE(image.contains(PixelAt(x0 + kSide, y0 + kSide / 2))) << PixelAt(x0 + kSide, y0 + kSide / 2).x();
+  // The view is fitted to the new parcels, not to them and the sample's.
+  EXPECT_GT(PixelAt(x0 + 2 * kSide, y0).x() - PixelAt(x0, y0).x(), image.width() / 3);
   Shot("far_after");
   ASSERT_NE(Press("Zobrazeni", "Celá mapa"), nullptr);
   Settle();
@@ -203,6 +205,10 @@ TEST_F(VfkJourney, KatastrZVgi) {
   ASSERT_TRUE(RunUntil([&] { return Map()->GetText().find("Katastr z VGI:") != std::string::npos; }))
       << Map()->GetText() << "\n" << Boxes();
   EXPECT_NE(Shot("vgi_after"), before);
+  // The view is fitted to the new parcels.
+  const int wide = PixelAt(-x, -y).x() - PixelAt(-x - 2 * s, -y).x();
+  EXPECT_GT(wide, Image()->width() / 3) << wide;
+  EXPECT_LE(wide, Image()->width());
   auto* model = Data()->FindElementByName("KATASTR")->As<Tgis_ParcelModel>();
   Tgis_Katastr* area = model->FindKatastr(655555);
   ASSERT_NE(area, nullptr);
