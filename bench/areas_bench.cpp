@@ -55,84 +55,7 @@ std::string ShapeFolder() {
   return dir && *dir ? std::string(dir) : std::string("/tmp/sulka-areas-bench");
 }
 
-// The lines of n x n stands as a line shapefile (.shp, .shx and a .dbf with
-// the line's number), laid out byte by byte; answers the .shp path. Made
-// once per size and folder.
-std::string WriteShapefile(int n) {
-  const int lines = 2 * n * (n + 1);
-  const std::string base = ShapeFolder() + "/lines-" + std::to_string(lines);
-  if (std::filesystem::exists(base + ".dbf")) return base + ".shp";
-  std::filesystem::create_directories(ShapeFolder());
-  auto big = [](std::string& s, int32_t v) {
-    for (int i = 3; i >= 0; --i) s.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
-  };
-  auto little = [](std::string& s, int32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
-  };
-  auto real = [](std::string& s, double d) {
-    char b[8];
-    std::memcpy(b, &d, 8);
-    s.append(b, 8);
-  };
-  std::string shp(100, '\0'), shx(100, '\0');
-  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-  int32_t recNo = 0;
-  ForEachLine(n, [&](int i1, int j1, int i2, int j2) {
-    std::vector<std::pair<double, double>> v;
-    Boundary(i1, j1, i2, j2, [&](double x, double y) { v.emplace_back(x, y); });
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    for (auto [x, y] : v) {
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
-    std::string c;
-    little(c, 3);
-    for (double d : {x0, y0, x1, y1}) real(c, d);
-    little(c, 1);
-    little(c, int32_t(v.size()));
-    little(c, 0);
-    for (auto [x, y] : v) real(c, x), real(c, y);
-    big(shx, int32_t(shp.size() / 2));
-    big(shx, int32_t(c.size() / 2));
-    big(shp, ++recNo);
-    big(shp, int32_t(c.size() / 2));
-    shp += c;
-  });
-  auto header = [&](std::string& f) {
-    std::string h;
-    big(h, 9994);
-    for (int i = 0; i < 5; ++i) big(h, 0);
-    big(h, int32_t(f.size() / 2));
-    little(h, 1000);
-    little(h, 3);
-    for (double d : {minX, minY, maxX, maxY, 0.0, 0.0, 0.0, 0.0}) real(h, d);
-    f.replace(0, 100, h);
-  };
-  header(shp);
-  header(shx);
-  std::string dbf(32, '\0');
-  dbf[0] = 3, dbf[1] = 126, dbf[2] = 1, dbf[3] = 1;
-  const int32_t headerLen = 32 + 32 + 1, recordLen = 1 + 8;
-  for (int i = 0; i < 4; ++i) dbf[4 + i] = char((uint32_t(recNo) >> (8 * i)) & 0xFF);
-  dbf[8] = char(headerLen & 0xFF), dbf[9] = char(headerLen >> 8);
-  dbf[10] = char(recordLen), dbf[11] = 0;
-  std::string field(32, '\0');
-  std::memcpy(&field[0], "CISLO", 5);
-  field[11] = 'N';
-  field[16] = 8;
-  dbf += field;
-  dbf += '\x0D';
-  for (int32_t k = 1; k <= recNo; ++k) {
-    char row[16];
-    std::snprintf(row, sizeof row, " %8d", k);
-    dbf.append(row, 9);
-  }
-  dbf += '\x1A';
-  std::ofstream(base + ".shx", std::ios::binary) << shx;
-  std::ofstream(base + ".shp", std::ios::binary) << shp;
-  std::ofstream(base + ".dbf", std::ios::binary) << dbf;
-  return base + ".shp";
-}
+std::string WriteShapefile(int n) { return WriteLineShapefile(n, ShapeFolder()); }
 
 void RegisterAll() {
   RegisterCoreClasses();
@@ -242,7 +165,10 @@ BENCHMARK(BM_LineShapefileRead)->Arg(447)->Unit(benchmark::kMillisecond)->Iterat
 // large files does: the second read should cost what the first does. Run
 // it alone (--benchmark_filter): after another benchmark freed its layer
 // the first read takes that memory again while the second faults new
-// memory in, which on a loaded virtual machine costs seconds.
+// memory in, which on a loaded virtual machine costs seconds. One process
+// gives one ratio, and it varies from process to process: the figure to
+// quote is the median and range over processes of their own, which
+// bench/run-areas-bench.sh takes with sulka_shape_compare --again.
 void BM_LineShapefileReadAgain(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int lines = 2 * n * (n + 1);

@@ -138,7 +138,26 @@ grep -q '^"BM_LineShapefileRead/' "$work/sulka.csv" || exit 0
 echo
 echo "Line shapefile of 400,512 lines: Sulka and GDAL in one process, in turns"
 if [ -x "$build/bench/sulka_shape_compare" ]; then
-  "$build/bench/sulka_shape_compare" "$work/lines-400512.shp" lines "CISLO,N,8,0" --rounds "$REPS"
+  compare="$build/bench/sulka_shape_compare"
+  "$compare" "$work/lines-400512.shp" lines "CISLO,N,8,0" --rounds "$REPS"
+  # A process's first read meets a heap nothing was read into before, so
+  # the second read in one process and the peak of a first read are taken
+  # over processes of their own, PROCS (6 unless set) of each.
+  procs=${PROCS:-6}
+  echo
+  echo "Second read / first, the first layer kept, one process each (wall; $procs processes)"
+  for _ in $(seq "$procs"); do "$compare" "$work/lines-400512.shp" lines "CISLO,N,8,0" --again; done | tee "$work/again.txt"
+  sed -n 's/.*second \/ first cpu [0-9.]* wall \([0-9.]*\).*/\1/p' "$work/again.txt" | sort -g >"$work/ratios.txt"
+  printf 'second / first: median %s, range %s-%s\n' "$(median <"$work/ratios.txt")" "$(head -1 "$work/ratios.txt")" \
+    "$(tail -1 "$work/ratios.txt")"
+  echo
+  echo "Peak growth of a process's first read (MB, median of $procs processes each)"
+  for step in sulka_read ogr_translate_memory ogr_loop; do
+    for _ in $(seq "$procs"); do
+      "$compare" "$work/lines-400512.shp" lines "CISLO,N,8,0" --only "$step" --rounds 1 |
+        sed -n 's/.*peak + *\([0-9.]*\) MB.*/\1/p'
+    done | median | xargs printf '  %-24s %8.1f\n' "$step"
+  done
 else
   echo "(sulka_shape_compare is not built: libgdal-dev is missing)"
 fi

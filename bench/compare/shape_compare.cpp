@@ -5,9 +5,20 @@
 // very layer written as .shp, .shx and .dbf) beside the translate code
 // writing a shapefile. Prints for every round and row CPU and wall
 // seconds, how much the step grew the process's peak resident size, and
-// the one-minute load; then the medians and the ratios Sulka / GDAL.
+// the one-minute load; then the medians and the ratios Sulka / GDAL. Every
+// step's output is checked against the plain OGR loop's: the features that
+// answered the attribute, and for lines the lines, the vertices and a
+// checksum of every coordinate in file order.
+//
+// After the warm-up the heap holds what the earlier rounds freed, so the
+// rounds' peak growth says little; --only runs one step in a process with
+// the files in the page cache but nothing read before, so its peak growth is
+// what the step itself takes.
 //
 //   sulka_shape_compare <file.shp> <lines|areas> <field def "NAME,N,8,0">... [--rounds N] [--only step]
+//   sulka_shape_compare --write-stand-lines N <folder>   (the boundaries of N x N stands as lines-<count>.shp)
+//   sulka_shape_compare <file.shp> lines <field def> --again   (a first read kept, then a second, in this
+//                                                               process; CPU seconds in the kernel beside)
 //
 // bench/run-shape-bench.sh and bench/run-areas-bench.sh run it; built only
 // where GDAL's headers are installed, never needed by the tests.
@@ -15,6 +26,8 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_api.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +49,7 @@
 #include "geometry/geometryclasses.h"
 #include "geometry/registration.h"
 #include "peakmemory.h"
+#include "standlines_fixture.h"
 #include "support/platform/headlessservices.h"
 
 namespace {
@@ -48,6 +62,13 @@ double Now(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The process's CPU seconds in the kernel: faulting fresh memory in.
+double SystemSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6;
+}
+
 double Load() {
   double one = 0;
   std::ifstream("/proc/loadavg") >> one;
@@ -55,23 +76,55 @@ double Load() {
 }
 
 struct Figure {
-  double cpu, wall, peakMb, load;
+  double cpu, wall, peakMb, load, system;
 };
+
+// What a step read: the features that answered the attribute; for a line
+// read also the lines, their vertices and a checksum of the coordinates'
+// bits in file order (-1 where the step does not see the geometry).
+struct Output {
+  int64_t answered = 0;
+  int64_t lines = -1, vertices = -1;
+  uint64_t checksum = 0;
+  void Vertex(double x, double y) {
+    for (double d : {x, y}) {
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      checksum = (checksum ^ bits) * 1099511628211ull;
+    }
+    ++vertices;
+  }
+};
+
+void Check(const Output& got, const Output& want, const char* name) {
+  if (want.answered <= 0) {
+    std::fprintf(stderr, "%s: the plain OGR loop read no feature\n", name);
+    std::exit(1);
+  }
+  const bool geometry = got.lines >= 0 && want.lines >= 0;
+  if (got.answered == want.answered &&
+      (!geometry || (got.lines == want.lines && got.vertices == want.vertices && got.checksum == want.checksum)))
+    return;
+  std::fprintf(stderr, "%s: %lld features, %lld lines, %lld vertices, checksum %016llx; expected %lld, %lld, %lld, %016llx\n",
+               name, static_cast<long long>(got.answered), static_cast<long long>(got.lines),
+               static_cast<long long>(got.vertices), static_cast<unsigned long long>(got.checksum),
+               static_cast<long long>(want.answered), static_cast<long long>(want.lines),
+               static_cast<long long>(want.vertices), static_cast<unsigned long long>(want.checksum));
+  std::exit(1);
+}
 
 // Runs the step once: CPU and wall seconds, and the peak growth above the
 // resident size it started from.
-Figure Measure(const std::function<int64_t()>& step, int64_t expected, const char* name) {
+// The output is checked when expected is given.
+Figure Measure(const std::function<Output()>& step, const Output* expected, const char* name) {
   std::ofstream("/proc/self/clear_refs") << "5";
   const long rss = RssKb();
   const double load = Load();
-  const double cpu = Now(CLOCK_PROCESS_CPUTIME_ID), wall = Now(CLOCK_MONOTONIC);
-  const int64_t features = step();
-  Figure f{Now(CLOCK_PROCESS_CPUTIME_ID) - cpu, Now(CLOCK_MONOTONIC) - wall, (PeakRssKb() - rss) / 1024.0, load};
-  if (features != expected) {
-    std::fprintf(stderr, "%s: %lld features, %lld expected\n", name, static_cast<long long>(features),
-                 static_cast<long long>(expected));
-    std::exit(1);
-  }
+  const double cpu = Now(CLOCK_PROCESS_CPUTIME_ID), wall = Now(CLOCK_MONOTONIC), system = SystemSeconds();
+  const Output out = step();
+  Figure f{Now(CLOCK_PROCESS_CPUTIME_ID) - cpu, Now(CLOCK_MONOTONIC) - wall, (PeakRssKb() - rss) / 1024.0, load,
+           SystemSeconds() - system};
+  if (expected) Check(out, *expected, name);
   return f;
 }
 
@@ -82,30 +135,42 @@ struct Options {
   int rounds = 7;
   // One step alone (for a profiler), by its name.
   std::string only;
+  // A first read kept and a second read, once, in this process.
+  bool again = false;
 };
 
-// The layer read, with the first field asked of every feature; the count of
-// features that answered.
-int64_t SulkaRead(const Options& o, TGeometryElementCollection** keep) {
+// The layer read, with the first field asked of every feature and, for
+// lines, every vertex of every line gone through.
+Output SulkaRead(const Options& o, TGeometryElementCollection** keep) {
   auto* reader = new TShapeFileImport();
   reader->SetFileName(o.shp);
   TGeometryElementCollection* layer =
       o.lines ? static_cast<TGeometryElementCollection*>(reader->ReadLines()) : reader->ReadAreas();
-  int64_t answered = 0;
+  Output out;
+  if (o.lines) out.lines = out.vertices = 0;
+  std::vector<TPointRec> points;
   if (layer)
-    for (TElement* e : layer->Children()) answered += e->GetPropertyText(o.field).empty() ? 0 : 1;
+    for (TElement* e : layer->Children()) {
+      out.answered += e->GetPropertyText(o.field).empty() ? 0 : 1;
+      auto* f = o.lines ? e->As<TSHPFileElement>() : nullptr;
+      auto* g = f ? dynamic_cast<TPolyElement*>(f->GetGeometry()) : nullptr;
+      if (!g) continue;
+      ++out.lines;
+      g->GetPoints(points);
+      for (const TPointRec& p : points) out.Vertex(p.X, p.Y);
+    }
   if (keep)
     *keep = layer;
   else if (layer)
     layer->Free();
   reader->Free();
-  return answered;
+  return out;
 }
 
-int64_t SulkaCopy(const Options& o, const std::string& out) {
+Output SulkaCopy(const Options& o, const std::string& out) {
   TGeometryElementCollection* layer = nullptr;
-  const int64_t n = SulkaRead(o, &layer);
-  if (!layer) return 0;
+  const int64_t n = SulkaRead(o, &layer).answered;
+  if (!layer) return {};
   auto* w = new TExportSHPFile();
   w->SetLayer(layer);
   w->FileName = out + "/sulka.shp";
@@ -119,28 +184,38 @@ int64_t SulkaCopy(const Options& o, const std::string& out) {
   const int64_t written = w->GetWrittenCount();
   w->Free();
   layer->Free();
-  return written == n ? n : -written;
+  return {written == n ? n : -written};
 }
 
-int64_t OgrLoop(const Options& o) {
+// Every feature read, its attribute asked and, for lines, every vertex of
+// every part gone through, as Sulka's read goes through them.
+Output OgrLoop(const Options& o) {
   GDALDatasetH ds = GDALOpenEx(o.shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  if (!ds) return 0;
+  if (!ds) return {};
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
   const int field = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), o.field.c_str());
-  int64_t answered = 0;
-  double sum = 0;
+  Output out;
+  if (o.lines) out.lines = out.vertices = 0;
+  auto line = [&](OGRGeometryH g) {
+    for (int i = 0, n = OGR_G_GetPointCount(g); i < n; ++i) out.Vertex(OGR_G_GetX(g, i), OGR_G_GetY(g, i));
+  };
   while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-    if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) sum += OGR_G_GetGeometryCount(g) + OGR_G_GetPointCount(g);
-    answered += *OGR_F_GetFieldAsString(f, field) ? 1 : 0;
+    out.answered += *OGR_F_GetFieldAsString(f, field) ? 1 : 0;
+    OGRGeometryH g = o.lines ? OGR_F_GetGeometryRef(f) : nullptr;
+    if (g) ++out.lines;
+    if (g && OGR_G_GetGeometryCount(g) > 0)
+      for (int k = 0, n = OGR_G_GetGeometryCount(g); k < n; ++k) line(OGR_G_GetGeometryRef(g, k));
+    else if (g)
+      line(g);
     OGR_F_Destroy(f);
   }
   GDALClose(ds);
-  return sum > 0 ? answered : 0;
+  return out;
 }
 
-int64_t OgrTranslate(const Options& o, const char* format, const std::string& out) {
+Output OgrTranslate(const Options& o, const char* format, const std::string& out) {
   GDALDatasetH src = GDALOpenEx(o.shp.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  if (!src) return 0;
+  if (!src) return {};
   char* args[] = {const_cast<char*>("-f"), const_cast<char*>(format), nullptr};
   GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(args, nullptr);
   int failed = 0;
@@ -150,7 +225,7 @@ int64_t OgrTranslate(const Options& o, const char* format, const std::string& ou
   if (dst && !failed) n = OGR_L_GetFeatureCount(GDALDatasetGetLayer(dst, 0), TRUE);
   if (dst) GDALClose(dst);
   GDALClose(src);
-  return n;
+  return {n};
 }
 
 double Median(std::vector<double> v) {
@@ -165,6 +240,7 @@ int main(int argc, char** argv) {
   // The heap readied as the program readies it.
   PrepareHeap();
   Options o;
+  int standLines = 0;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -172,11 +248,24 @@ int main(int argc, char** argv) {
       o.rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc)
       o.only = argv[++i];
+    else if (a == "--write-stand-lines" && i + 1 < argc)
+      standLines = std::atoi(argv[++i]);
+    else if (a == "--again")
+      o.again = true;
     else
       rest.push_back(a);
   }
+  const std::string out = std::filesystem::temp_directory_path() / ("sulka-shape-compare-" + std::to_string(getpid()));
+  std::filesystem::create_directories(out);
+  // Written by a process of its own: the memory its writing freed would
+  // otherwise be taken again by the reads without growing the process.
+  if (standLines > 0 && rest.size() == 1) {
+    std::printf("%s\n", standlines::WriteLineShapefile(standLines, rest[0]).c_str());
+    std::filesystem::remove_all(out);
+    return 0;
+  }
   if (rest.size() < 3) {
-    std::fprintf(stderr, "usage: %s <file.shp> <lines|areas> <NAME,N,8,0>... [--rounds N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <file.shp> <lines|areas> <NAME,N,8,0>... [--rounds N] [--again]\n", argv[0]);
     return 2;
   }
   o.shp = rest[0];
@@ -189,22 +278,51 @@ int main(int argc, char** argv) {
   RegisterGeometryClasses();
   RegisterExchangeClasses();
   GDALAllRegister();
-  const std::string out = std::filesystem::temp_directory_path() / ("sulka-shape-compare-" + std::to_string(getpid()));
-  std::filesystem::create_directories(out);
-
-  // Every side once first, so that the file is in the page cache and each
-  // library's first-use costs are out of the rounds.
-  const int64_t features = OgrLoop(o);
-  SulkaRead(o, nullptr);
-  services.pump.ProcessMessages();
 
   // Sulka's steps end with the posted work done, as the program's loop
   // would do it before the next command.
-  auto pumped = [&](int64_t n) {
+  auto pumped = [&](Output n) {
     services.pump.ProcessMessages();
     return n;
   };
-  using Step = std::pair<const char*, std::function<int64_t()>>;
+
+  // The files in the page cache without a read before the first measured
+  // one: that one meets the heap as a session's first read does, and its
+  // peak growth is what the read itself takes.
+  const bool fresh = o.again || !o.only.empty();
+  if (fresh)
+    for (const char* ext : {".shp", ".shx", ".dbf"}) {
+      std::ifstream f(std::filesystem::path(o.shp).replace_extension(ext), std::ios::binary);
+      std::vector<char> chunk(1 << 20);
+      while (f.read(chunk.data(), std::streamsize(chunk.size())) || f.gcount() > 0) {
+      }
+    }
+  if (o.again) {
+    TGeometryElementCollection *first = nullptr, *second = nullptr;
+    Output a, b;
+    const Figure f1 = Measure([&] { return a = pumped(SulkaRead(o, &first)); }, nullptr, nullptr);
+    const Figure f2 = Measure([&] { return b = pumped(SulkaRead(o, &second)); }, nullptr, nullptr);
+    const Output expected = OgrLoop(o);
+    Check(a, expected, "first read");
+    Check(b, expected, "second read");
+    if (first) first->Free();
+    if (second) second->Free();
+    std::printf("again: first cpu %.3f s (system %.3f) wall %.3f s peak +%.1f MB; second cpu %.3f s (system %.3f) "
+                "wall %.3f s peak +%.1f MB; second / first cpu %.3f wall %.3f; load %.2f\n",
+                f1.cpu, f1.system, f1.wall, f1.peakMb, f2.cpu, f2.system, f2.wall, f2.peakMb, f2.cpu / f1.cpu,
+                f2.wall / f1.wall, f2.load);
+    std::filesystem::remove_all(out);
+    return 0;
+  }
+
+  // Every side once first, so that the file is in the page cache and each
+  // library's first-use costs are out of the rounds; a step run alone is
+  // checked after it has run.
+  Output features = fresh ? Output{} : OgrLoop(o);
+  if (!fresh) SulkaRead(o, nullptr);
+  services.pump.ProcessMessages();
+
+  using Step = std::pair<const char*, std::function<Output()>>;
   const std::vector<Step> steps = {
       {"sulka_read", [&] { return pumped(SulkaRead(o, nullptr)); }},
       {"ogr_loop", [&] { return OgrLoop(o); }},
@@ -227,11 +345,16 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < steps.size(); ++k) {
       const Step& s = steps[r % 2 ? steps.size() - 1 - k : k];
       if (!o.only.empty() && o.only != s.first) continue;
-      const Figure f = Measure(s.second, features, s.first);
+      const Figure f = Measure(s.second, fresh ? nullptr : &features, s.first);
       figures[s.first].push_back(f);
       std::printf("round %d %-22s cpu %7.3f s  wall %7.3f s  peak +%7.1f MB  load %.2f\n", r + 1, s.first, f.cpu, f.wall,
                   f.peakMb, f.load);
     }
+  }
+  if (fresh) {
+    features = OgrLoop(o);
+    for (const Step& s : steps)
+      if (s.first == o.only) Check(s.second(), features, s.first);
   }
   std::filesystem::remove_all(out);
 
@@ -244,8 +367,10 @@ int main(int argc, char** argv) {
   std::vector<double> loads;
   for (const auto& [name, list] : figures)
     for (const Figure& f : list) loads.push_back(f.load);
-  std::printf("\n%s: %lld features, medians of %d rounds, one-minute load %.1f-%.1f\n", o.shp.c_str(),
-              static_cast<long long>(features), o.rounds, *std::min_element(loads.begin(), loads.end()),
+  std::printf("\n%s: %lld features (%lld lines, %lld vertices, checksum %016llx on every read), medians of %d rounds, "
+              "one-minute load %.1f-%.1f\n",
+              o.shp.c_str(), static_cast<long long>(features.answered), static_cast<long long>(features.lines),
+              static_cast<long long>(features.vertices), static_cast<unsigned long long>(features.checksum), o.rounds, *std::min_element(loads.begin(), loads.end()),
               *std::max_element(loads.begin(), loads.end()));
   std::printf("%-40s %8s %8s %8s %8s %10s\n", "sulka / peer", "cpu", "wall", "ratio c", "ratio w", "peak MB");
   const std::pair<const char*, const char*> rows[] = {
