@@ -49,5 +49,18 @@ build_bench() {
   fi
 }
 
+# build_compare <target>: BUILD, the Release build holding the in-process
+# comparison program named (bench/compare/), built with nice -j3
+# (SULKA_JOBS) and that target only; build/bench is configured unless
+# SULKA_BENCH_BUILD names a build.
+build_compare() {
+  BUILD=${SULKA_BENCH_BUILD:-build/bench}
+  if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF \
+      -DSULKA_BENCH=ON >/dev/null
+  fi
+  nice cmake --build "$BUILD" -j"${SULKA_JOBS:-3}" --target "$1" >/dev/null
+}
+
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

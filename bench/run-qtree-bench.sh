@@ -18,10 +18,5 @@ cd "$(dirname "$0")/.."
 . bench/peer.sh
 need_header geos/index/strtree/TemplateSTRtree.h libgeos++-dev
 
-build=${SULKA_BENCH_BUILD:-build/bench}
-if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_TESTS=OFF \
-    -DSULKA_BENCH=ON >/dev/null
-fi
-nice cmake --build "$build" -j"${SULKA_JOBS:-3}" --target sulka_qtree_compare >/dev/null
-nice "$build/bench/sulka_qtree_compare" --rounds "${ROUNDS:-7}" --count "${COUNT:-1000000}"
+build_compare sulka_qtree_compare
+nice "$BUILD/bench/sulka_qtree_compare" --rounds "${ROUNDS:-7}" --count "${COUNT:-1000000}"

@@ -11,10 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bench/geos/install-geos.sh
+. bench/peer.sh
 
-build=${SULKA_SNAP_BENCH_BUILD:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-cmake --build "$build" -j"${SULKA_JOBS:-3}" --target sulka_bench >/dev/null
+# The benchmarks' own Release build (build/bench, as the other comparisons
+# use), never the program's build that scripts/start.sh makes;
+# SULKA_SNAP_BENCH_BUILD or SULKA_BENCH_BUILD names one built already.
+if [ -n "${SULKA_SNAP_BENCH_BUILD:-}" ]; then export SULKA_BENCH_BUILD=$SULKA_SNAP_BENCH_BUILD; fi
+build_bench
+build=$BUILD
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -200,6 +200,9 @@ void BM_StructuredLoop10M(benchmark::State& state) {
   auto* holder = new TOwnerEntity();
   program->SetStartElement(holder);
   for (auto _ : state) benchmark::DoNotOptimize(program->Run());
+  // The loop's sum (the ID it leaves on the element it ran on), which
+  // run-structured-bench.sh checks against python3's.
+  state.counters["sum"] = holder->ID;
   holder->Free();
 }
 BENCHMARK(BM_StructuredLoop10M)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,19 +1,26 @@
 // The transfer run of a forest map with 500 and 5,000 stand groups into a
 // Kev 98 unit of the same size: every compartment read, its areas and categories
-// taken from the map, and written into another unit folder.
+// taken from the map, and written into another unit folder. The written
+// unit is read back after the run: every group must be there with the area
+// the map gave it, and no group reported missing, so that a run that stops
+// early never passes for a fast one.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <stdlib.h>
 
+#include "core/base/text.h"
 #include "core/elements/owned.h"
 #include "kevplaces_fixture.h"
 #include "core/files/inifile.h"
 #include "forestdata/codelists/tables/transfer.h"
+#include "forestdata/inventory/kev98/kevtables.h"
 #include "forestdata/inventory/transfer/run.h"
 #include "forestdata/inventory/unit/lesnicelek.h"
 #include "forestdata/inventory/unit/programfolder.h"
@@ -23,11 +30,27 @@
 #include "support/forestinventory/kevunit.h"
 #include "support/forestinventory/transfermap.h"
 #include "support/platform/headlessservices.h"
+#include "tables/tablefiles.h"
 
 namespace sulka {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The rows of the unit's stand-group table and the sum of their areas.
+void WrittenGroups(const std::string& folder, int64_t& rows, double& area) {
+  const TableFileContent c = ReadTableFile(KevTablePath(folder, "PS.DB"));
+  size_t col = c.Defs.size();
+  for (size_t i = 0; i < c.Defs.size(); ++i)
+    if (AsciiUpperCase(c.Defs[i].Name) == "PSK_P0") col = i;
+  rows = static_cast<int64_t>(c.Rows.size());
+  area = 0;
+  for (const auto& row : c.Rows) {
+    if (col >= row.size()) continue;
+    if (const auto* d = std::get_if<double>(&row[col])) area += *d;
+    if (const auto* i = std::get_if<int64_t>(&row[col])) area += static_cast<double>(*i);
+  }
+}
 
 void BM_TransferQarToKev(benchmark::State& state) {
   ScopedHeadlessServices services;
@@ -57,9 +80,13 @@ void BM_TransferQarToKev(benchmark::State& state) {
   }
   testing::TransferMap map;
   int n = 0;
+  double mapArea = 0;
   for (const KevStandPlace& p : places)
-    for (const std::string& g : p.Groups)
-      map.Feature(1, 1, p.Odd, p.Dil, p.Por, g, 0.5 + (n++ % 7) * 0.25)->Get_Porost()->KATS = "10a";
+    for (const std::string& g : p.Groups) {
+      const double area = 0.5 + (n++ % 7) * 0.25;
+      mapArea += area;
+      map.Feature(1, 1, p.Odd, p.Dil, p.Por, g, area)->Get_Porost()->KATS = "10a";
+    }
   const TPozadovaneNacteni saved = PozadovaneNacteni();
   PozadovaneNacteni().Clear();
   for (auto v : {SPozadovaneNacteniZQaru::PLOCHAdoPlocha0PSK, SPozadovaneNacteniZQaru::VYMERAdoVymeraPSK,
@@ -67,12 +94,20 @@ void BM_TransferQarToKev(benchmark::State& state) {
     PozadovaneNacteni().Include(v);
   TransferChoices choices;
   choices.ObjectModel = map.ObjectModel();
+  int32_t missing = 0;
   for (auto _ : state) {
     Owned<TLesniCelek> unit = MakeOwned<TLesniCelek>();
     auto errors = TransferQarToKev(*unit, {}, choices);
-    benchmark::DoNotOptimize(errors.get());
+    missing = errors ? errors->GetPocetPrvku() : 0;
   }
+  int64_t written = 0;
+  double writtenArea = 0;
+  WrittenGroups(target, written, writtenArea);
   state.counters["groups"] = double(n);
+  state.counters["written_groups"] = double(written);
+  state.counters["written_area"] = writtenArea;
+  if (written != n || std::fabs(writtenArea - mapArea) > 1e-6 * mapArea || missing != 0)
+    state.SkipWithError("the unit written is not the map's");
   PozadovaneNacteni() = saved;
   SetInventoryProgramFolder("");
   std::error_code ec;

@@ -224,9 +224,11 @@ class Builder {
     double farthest = 0;
   };
 
+  // Into 0 .. 2 pi without a division: the angles wrapped here are less
+  // than a turn outside that range.
   static double Wrap(double t) {
-    t = std::fmod(t, 2 * kPi);
-    return t < 0 ? t + 2 * kPi : t;
+    if (t < 0) t += 2 * kPi;
+    return t >= 2 * kPi ? t - 2 * kPi : t;
   }
 
   // Distance from a along the unit direction to the line through p and q.

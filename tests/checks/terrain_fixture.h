@@ -83,4 +83,31 @@ inline ContourSet RandomRings(unsigned seed, int rings, int perRing, int spots, 
   return s;
 }
 
+// side × side such hills (of rings around their centre, spot heights
+// between the rings) whose centres lie spacing apart, each hill's heights
+// 5 higher per step right or up, so that outer rings of neighbouring hills
+// differ in height and hills on one diagonal share theirs; the data's rim
+// and the pockets between the hills are empty.
+inline ContourSet RandomHills(unsigned seed, int side, double spacing, int rings, int perRing, int spots,
+                              bool closed = true) {
+  ContourSet all;
+  for (int hx = 0; hx < side; ++hx)
+    for (int hy = 0; hy < side; ++hy) {
+      const ContourSet one = RandomRings(seed + static_cast<unsigned>(hx * side + hy), rings, perRing, spots, closed);
+      const int32_t base = static_cast<int32_t>(all.vertices.size());
+      for (TinVertex v : one.vertices) {
+        v.x += hx * spacing;
+        v.y += hy * spacing;
+        v.z += 5 * (hx + hy);
+        all.vertices.push_back(v);
+      }
+      for (TinEdge e : one.segments) {
+        e.a += base;
+        e.b += base;
+        all.segments.push_back(e);
+      }
+    }
+  return all;
+}
+
 }  // namespace sulka::testing_terrain

@@ -385,14 +385,28 @@ TEST(TinNetwork, LazyCandidatesGiveThePlainGreedyNetwork) {
     int rings, perRing, spots;
     bool closed;
     double tolerance;
+    int side = 1;  // hills a side
+    double spacing = 0;
   };
   const Case cases[] = {
-      {1, 4, 24, 10, true, 1000}, {2, 5, 20, 0, true, 1000}, {3, 3, 30, 15, false, 1000},
-      {4, 5, 24, 8, true, 25},    {5, 4, 16, 30, false, 15}, {6, 6, 12, 0, false, 1000},
+      {1, 4, 24, 10, true, 1000},
+      {2, 5, 20, 0, true, 1000},
+      {3, 3, 30, 15, false, 1000},
+      {4, 5, 24, 8, true, 25},
+      {5, 4, 16, 30, false, 15},
+      {6, 6, 12, 0, false, 1000},
+      // Hills apart: long edges across the empty pockets between them and
+      // along the data's rim, where vertices look out of the data.
+      {7, 3, 16, 6, true, 1000, 2, 150},
+      {8, 2, 14, 4, true, 1000, 3, 110},
+      {9, 3, 12, 5, false, 60, 2, 150},
+      // Hills that touch: their outer rings close to each other.
+      {10, 3, 16, 0, true, 1000, 2, 140},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
-    const ContourSet s = RandomRings(c.seed, c.rings, c.perRing, c.spots, c.closed);
+    const ContourSet s = c.side > 1 ? RandomHills(c.seed, c.side, c.spacing, c.rings, c.perRing, c.spots, c.closed)
+                                    : RandomRings(c.seed, c.rings, c.perRing, c.spots, c.closed);
     const TinSettings st{c.tolerance, 5};
     TinStats stats;
     const auto lazy = BuildTinNetwork(s.vertices, s.segments, st, stats);
