@@ -141,6 +141,8 @@ void TExplorer::BuildForm() {
   if (IControl* list = CreateControlAt(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) {
     list->SetAlign(TAlign::alClient);
     // Row 0 holds the column captions.
+    // A double click opens the row's element; its name is edited with F2.
+    list->OnRowDoubleClick = [this](int32_t row) { OpenListRow(row); };
     list->OnDragElements = [this](const std::vector<int32_t>& rows) {
       std::vector<int32_t> handles;
       for (int32_t row : rows)
@@ -295,6 +297,19 @@ void TExplorer::Select(ExplorerNode* node) {
   TElement* e = node ? node->Element() : nullptr;
   if (IControl* status = Find("StatusBar")) status->SetCaption(StatusText());
   if (e && listShown_) RefillList();
+}
+
+void TExplorer::OpenListRow(int32_t row) {
+  if (!selected_ || row < 1 || row > static_cast<int32_t>(rowElements_.size())) return;
+  const int32_t handle = rowElements_[static_cast<size_t>(row - 1)];
+  if (!ElementByHandle(handle)) return;
+  ExplorerNode* parent = selected_;
+  Expand(parent);
+  for (auto& c : parent->children)
+    if (c->element == handle) {
+      Select(c.get());
+      return;
+    }
 }
 
 std::string TExplorer::StatusText() {

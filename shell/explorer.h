@@ -73,6 +73,9 @@ class TExplorer : public TTool {
   void Expand(ExplorerNode* node);
   void Collapse(ExplorerNode* node);
   void Select(ExplorerNode* node);
+  // The element of a row of the list (1 the first below the captions)
+  // opened: its node under the selected one is expanded to and selected.
+  void OpenListRow(int32_t row);
   ExplorerNode* Selected() const { return selected_; }
   // The nodes as the tree shows them, top to bottom.
   std::vector<ExplorerNode*> VisibleNodes() const;

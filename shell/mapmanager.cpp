@@ -1,5 +1,6 @@
 #include "shell/mapmanager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/elements/catalogue.h"
@@ -173,7 +174,25 @@ void TMapManagerFrame::SetSetting(bool v) {
   Owned<TThematicMapsEditor> editor(new TThematicMapsEditor());
   editor->SetInput(maps_.get());
   editor->SetPostTool(this);
+  const int32_t self = HandleOf(this);
+  editor->OnShowMap = [self](TEntity* map) {
+    TElement* e = ElementByHandle(self);
+    if (auto* manager = e ? e->As<TMapManagerFrame>() : nullptr) manager->ShowMap(map);
+  };
   editor->DoIt();
+}
+
+void TMapManagerFrame::ShowMap(TEntity* map) {
+  TThematicMaps* maps = maps_.get();
+  IControl* combo = frame_ ? frame_->Combo() : nullptr;
+  if (!maps || !combo || !map) return;
+  const std::vector<TThematicMap*> list = MapsOf(maps);
+  const auto at = std::find(list.begin(), list.end(), map);
+  if (at == list.end()) return;
+  auto change = std::move(combo->OnChange);
+  combo->SetItemIndex(static_cast<int32_t>(at - list.begin()));
+  combo->OnChange = std::move(change);
+  SetMapChange(true);
 }
 
 void RegisterMapManagerModule() {

@@ -55,6 +55,9 @@ class TMapManagerFrame : public TFenraFrame {
   void SetMaps(TThematicMaps* maps);
   void SetMapChange(bool v);
   void SetSetting(bool v);
+  // The map of the set chosen elsewhere (the thematic-maps editor) shown as
+  // if chosen in the list.
+  void ShowMap(TEntity* map);
 
   void CreateFrame() override;
   TMapManager_Frame* ManagerFrame() const { return frame_.get(); }

@@ -108,6 +108,8 @@ TThematicLayerEditor_Frame::TThematicLayerEditor_Frame(Kind kind, IControl* pare
     if (IControl* c = CreateControlAt(ControlKind::Edit, "ed_Size", f, 316, 22, 56, 21))
       c->OnChange = [this] { SizeChanged(); };
   }
+  // A row made while the dialog is up (another map chosen) shows itself.
+  f->SetVisible(true);
 }
 
 TThematicLayerEditor_Frame::~TThematicLayerEditor_Frame() {
@@ -351,6 +353,7 @@ bool TThematicMapsEditor::ChooseColor(int32_t& color) {
 void TThematicMapsEditor::SelectMap(int32_t index) {
   rows_.clear();
   if (index < 0 || index >= static_cast<int32_t>(mapHandles_.size())) return;
+  chosen_ = index;
   TElement* e = ElementByHandle(mapHandles_[static_cast<size_t>(index)]);
   TEntity* map = e ? e->AsEntity() : nullptr;
   if (!map) return;
@@ -381,6 +384,7 @@ void TThematicMapsEditor::DoIt() {
   if (!maps) return;
   GetForm();
   mapHandles_.clear();
+  chosen_ = -1;
   std::vector<std::string> names;
   int32_t current = -1;
   for (TElement* c : maps->Children()) {
@@ -405,6 +409,15 @@ void TThematicMapsEditor::DoIt() {
 }
 
 void TThematicMapsEditor::SetReView(bool) {
+  if (TThematicMaps* maps = Maps(); maps && OnShowMap && chosen_ >= 0 &&
+                                    chosen_ < static_cast<int32_t>(mapHandles_.size())) {
+    TElement* map = ElementByHandle(mapHandles_[static_cast<size_t>(chosen_)]);
+    if (map && map->AsEntity() && !NameEquals(map, maps->MapName)) {
+      const int32_t self = HandleOf(this);
+      OnShowMap(map->AsEntity());
+      if (ElementByHandle(self) != this) return;
+    }
+  }
   TTool* post = postTool_.get();
   if (!post) return;
   if (DirectPost) PostMessageTo(post, MessageCode::Redraw, post, nullptr);

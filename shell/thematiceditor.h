@@ -93,6 +93,9 @@ class TThematicMapsEditor : public TFenraDialog {
 
   // Shows the layers of the map listed at the index.
   void SelectMap(int32_t index);
+  // Told, at "&Přezobrazit", of the map chosen in the list when it is not
+  // the set's current one, so that the window shows that map.
+  std::function<void(TEntity* map)> OnShowMap;
   const std::vector<std::unique_ptr<TThematicLayerEditor_Frame>>& Rows() const { return rows_; }
 
  protected:
@@ -104,6 +107,7 @@ class TThematicMapsEditor : public TFenraDialog {
 
   ElementRef<TTool> postTool_;
   std::vector<int32_t> mapHandles_;
+  int32_t chosen_ = -1;
   std::vector<std::unique_ptr<TThematicLayerEditor_Frame>> rows_;
   std::string addCaption_;
 };

@@ -327,6 +327,10 @@ class IControl {
   // The user changed the text of a grid cell (not run for calls that set
   // items or cells).
   std::function<void(int32_t row, int32_t column)> OnCellEdited;
+  // Grids: the user double-clicked a row (0 the first). While it is set a
+  // double click opens rather than edits: a cell is edited with F2 or by
+  // typing into it.
+  std::function<void(int32_t row)> OnRowDoubleClick;
   // Labels: the height the caption needs at the control's width, wrapped
   // at blanks. Headless: lines of 16 pixels, a character 7 pixels wide.
   virtual int32_t TextHeight() const;

@@ -1,7 +1,9 @@
 // The bar "Vrstvy" of the real sample map window rebuilding area layers:
 // "Rekonstrukce ploch" after a detail line was drawn anew gives the two
 // stand groups it parts their new areas and redraws the map; "Sloučit
-// vrstvy" and "Plochy z bodů" hatch their results over the map.
+// vrstvy" and "Plochy z bodů" hatch their results over the map. Labels made
+// by "Popisy skupin" stay on the stand groups through a reconstruction, and
+// a group that keeps its old area is named in the protocol pane.
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
@@ -10,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QDockWidget>
 #include <QImage>
+#include <QPlainTextEdit>
 
 #include "core/base/numtext.h"
 #include "core/elements/catalogue.h"
+#include "editing/annotation/annotation.h"
 #include "forestmodel/forestunits.h"
 #include "geometry/features.h"
 #include "geometry/geometryclasses.h"
@@ -111,6 +116,48 @@ TEST_F(RebuildJourney, AMovedDetailLineChangesTheStandGroupsAfterReconstruction)
   EXPECT_NE(Map()->GetText().find(", se starou plochou "), std::string::npos) << Map()->GetText();
   Settle();
   EXPECT_GT(Changed(before, Shot("rebuilt")), 0);
+  EXPECT_TRUE(Boxes().empty()) << Boxes();
+}
+
+TEST_F(RebuildJourney, LabelsStayOnTheGroupsAndALostAreaIsNamedInTheProtocol) {
+  ASSERT_NE(OpenWithLayers(), nullptr) << Boxes();
+  ASSERT_TRUE(Choose("Popisy", "Popisy skupin"));
+  TEntity* labels = DataLayer("POPISY_SKP");
+  ASSERT_NE(labels, nullptr);
+  const int count = labels->GetCount();
+  ASSERT_GT(count, 0);
+  // Each label stands on a geometry of its group and none on a lost anchor.
+  const auto anchored = [&] {
+    int n = 0;
+    for (TElement* label : labels->Children()) {
+      bool geometry = false, lost = false;
+      for (TElement* c : label->AsEntity()->Children()) {
+        geometry = geometry || c->Is<TGeometry>();
+        lost = lost || c->Is<TAnnotationLostAnchor>();
+      }
+      n += geometry && !lost && !label->As<TGeometryTextAnnotation>()->GetText().empty();
+    }
+    return n;
+  };
+  ASSERT_EQ(anchored(), count);
+  // The border of two groups taken away: one of them finds no new area.
+  Tgis_PorostniSkupina* a = nullptr;
+  Tgis_PorostniSkupina* b = nullptr;
+  TGeometryElement* border = BorderOfTwoGroups(a, b);
+  ASSERT_NE(border, nullptr);
+  DataLayer("LIN_DET")->As<TRectEntity>()->FreeElement(border);
+  form_->ProtocolText()->clear();
+  form_->ProtocolPane()->hide();
+
+  ASSERT_NE(Press("Vrstvy", "Rekonstrukce ploch"), nullptr) << Boxes();
+  EXPECT_EQ(labels->GetCount(), count);
+  EXPECT_EQ(anchored(), count);
+  EXPECT_NE(Map()->GetText().find(", se starou plochou 1 "), std::string::npos) << Map()->GetText();
+  EXPECT_TRUE(form_->ProtocolPane()->isVisible());
+  const std::string protocol = form_->ProtocolText()->toPlainText().toStdString();
+  EXPECT_TRUE(protocol.find("NewArea lost: " + a->GetName()) != std::string::npos ||
+              protocol.find("NewArea lost: " + b->GetName()) != std::string::npos)
+      << protocol;
   EXPECT_TRUE(Boxes().empty()) << Boxes();
 }
 

@@ -206,6 +206,47 @@ TEST_F(ThematicJourney, MapsViewsAndTheirStorage) {
   EXPECT_EQ(Manager()->GetMaps(), Maps());
 }
 
+// Another map chosen in the editor's list shows its layers there, and
+// "&Přezobrazit" shows that map in the window, as the manager's list would.
+TEST_F(ThematicJourney, AMapChosenInTheEditorIsShownAtPrezobrazit) {
+  ASSERT_NE(Open(), nullptr) << Boxes();
+  ASSERT_NE(Manager(), nullptr) << Boxes();
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(Manager()->ManagerFrame()->Combo()));
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->itemText(1).toStdString(), "Katastrální mapa");
+  combo->setCurrentIndex(1);
+  Settle();
+  ASSERT_EQ(Maps()->MapName, "Katastrální mapa");
+  TThematicMap* stands = Maps()->FindMap("Porostní mapa");
+  ASSERT_NE(stands, nullptr);
+
+  std::string caption;
+  bool rowShown = false;
+  DialogDriver::Instance().Queue().Expect("ThematicMapsEditor_Form").Do([&](IForm& f) {
+    EXPECT_EQ(f.Caption(), "Katastrální mapa");
+    IControl* list = f.FindControl("MapList");
+    ASSERT_NE(list, nullptr);
+    list->SetItemIndex(0);
+    Settle();
+    caption = f.Caption();
+    IControl* detail = RowSwitch(&f, "LIN_DET");
+    rowShown = detail && WidgetOf(detail) && WidgetOf(detail)->isVisible();
+    Shot(WidgetOf(&f), "editor_porostni");
+    f.FindControl("b_OK")->Click();
+    Settle();
+  }).Result(2);
+  Manager()->ManagerFrame()->Setting();
+  Settle();
+  EXPECT_EQ(DialogDriver::Instance().Pending(), 0U);
+  EXPECT_EQ(caption, "Porostní mapa");
+  EXPECT_TRUE(rowShown);
+  EXPECT_EQ(Maps()->MapName, "Porostní mapa");
+  EXPECT_EQ(combo->currentText().toStdString(), "Porostní mapa");
+  ASSERT_NE(Map()->GetInput(), nullptr);
+  EXPECT_EQ(Map()->GetInput()->AsEntity()->GetElement(0), stands);
+  EXPECT_EQ(Boxes(), "");
+}
+
 // "Úlohy" on the bar Mapy: the task form built from its tool model. A task
 // set pressed fills the window's task bar, a task of it the bar of the
 // task's tools; the script task compares the open data with the saved file

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 
@@ -127,6 +130,54 @@ TEST_F(QtShellDialogsTest, ModalDialogsShowTheirControls) {
 // The explorer's tree as the user works it: filled from the start, opened
 // and closed by its expand buttons, the context menu (with its separator)
 // acting on the chosen row, and a drag carrying the dragged row's element.
+// A double click on a row of the detail list opens its element in the tree
+// (its children fill the list) and starts no editing; F2 edits the name.
+TEST_F(QtShellDialogsTest, ADoubleClickOnAListRowOpensItsElement) {
+  auto* root = new TOwnerEntity();
+  root->SetName("Svet");
+  main->SetNextElement(root);
+  for (const char* name : {"Model", "Nastroje"}) {
+    auto* kid = new TOwnerEntity();
+    kid->SetName(name);
+    root->SetNextElement(kid);
+    auto* leaf = new TOwnerEntity();
+    leaf->SetName(std::string("V ") + name);
+    kid->SetNextElement(leaf);
+  }
+  auto* x = new TExplorer();
+  main->AddTool(x);
+  x->SetInput(root);
+  x->DoIt();
+  auto* list = qobject_cast<QTableWidget*>(WidgetOf(x->GetForm()->FindControl("ListView")));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rowCount(), 3);
+  ASSERT_EQ(list->item(2, 0)->text().toStdString(), "Nastroje");
+  // The events of a double click as the window system sends them.
+  const QPoint at = list->visualItemRect(list->item(2, 0)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &twice);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QApplication::processEvents();
+  // A cell being edited shows its line editor over the list.
+  const auto editing = [&] {
+    for (auto* e : list->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return true;
+    return false;
+  };
+  EXPECT_FALSE(editing());
+  ASSERT_NE(x->Selected(), nullptr);
+  EXPECT_EQ(x->Selected()->text, "Nastroje");
+  EXPECT_EQ(x->Selected()->parent, x->Roots()[0].get());
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(list->item(1, 0)->text().toStdString(), "V Nastroje");
+  list->setCurrentCell(1, 0);
+  QTest::keyClick(list, Qt::Key_F2);
+  EXPECT_TRUE(editing());
+}
+
 TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {
   auto* root = new TOwnerEntity();
   root->SetName("Svet");

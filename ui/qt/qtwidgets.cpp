@@ -205,6 +205,12 @@ class ElementTreeWidget final : public QTreeWidget {
 
 class ElementTableWidget final : public QTableWidget {
  protected:
+  // A grid whose double click opens something does not edit on it.
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    if (trigger == QAbstractItemView::DoubleClicked)
+      if (IControl* c = ControlOf(this); c && c->OnRowDoubleClick) return false;
+    return QTableWidget::edit(index, trigger, event);
+  }
   QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override {
     std::set<int32_t> rows;
     for (QTableWidgetItem* it : items) rows.insert(it->row());
@@ -2095,6 +2101,9 @@ class QtFactory final : public IWidgetFactory {
           if (row != oldRow) c->RunOnChange();
         });
         QObject::connect(t, &QTableWidget::itemChanged, c, [c](QTableWidgetItem* it) { c->GridItemChanged(it); });
+        QObject::connect(t, &QTableWidget::cellDoubleClicked, c, [c](int row, int) {
+          if (c->OnRowDoubleClick) Guarded([&] { c->OnRowDoubleClick(row); });
+        });
         // Only the user's drag tells: a width set by a call comes without
         // a mouse button held.
         QObject::connect(t->horizontalHeader(), &QHeaderView::sectionResized, c, [c](int column, int, int width) {
