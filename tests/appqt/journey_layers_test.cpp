@@ -182,7 +182,8 @@ TEST_F(LayersJourney, AForeignLayerIsImportedSavedReopenedAndRemoved) {
   ASSERT_TRUE(RunUntil([&] { return Layer("anglie.shp") == nullptr; })) << Boxes();
   EXPECT_TRUE(asked);
   EXPECT_TRUE(above);
-  EXPECT_EQ(question, "Odstranit \"anglie.shp\" z dat projektu?");
+  // The layer named by what it holds and by its file.
+  EXPECT_EQ(question, "Odstranit \"Plochy (anglie.shp)\" z dat projektu?");
   EXPECT_TRUE(tool->GetProject()->GetModified());
   // The tree shows the data without it; the map keeps its view and redraws.
   EXPECT_TRUE(RunUntil([&] { return layerRow() == nullptr && tree->topLevelItemCount() > 0; }));

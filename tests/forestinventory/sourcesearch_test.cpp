@@ -14,6 +14,7 @@
 #include "forestdata/inventory/unit/recentsources.h"
 #include "forestdata/inventory/unit/sourcequestion.h"
 #include "forestdata/inventory/unit/sourcesearch.h"
+#include "support/core/protocoltexts.h"
 #include "support/core/scriptworld.h"
 #include "support/platform/headlessservices.h"
 #include "tables/field.h"
@@ -96,6 +97,23 @@ TEST_F(SourceSearch, AConfirmedSourceIsRememberedWithItsUnit) {
   EXPECT_EQ(d.RecentCell(0, 1), "Hájenka Žďár");
   EXPECT_EQ(d.RecentCell(0, 2), a);
   EXPECT_EQ(d.RecentCell(0, 3), e->GetSDateTime());
+}
+
+// Remembering a source and opening the window again read and write the
+// recent sources' file without a line in the protocol: the computed
+// properties of the entries and of their list are no part of the file.
+TEST_F(SourceSearch, TheRecentSourcesFileLeavesTheProtocolQuiet) {
+  const MessageRouter router = Services().Get<MessageRouterService>();
+  Services().Set<MessageRouterService>(&testing::KeepProtocolText);
+  testing::ProtocolTexts().clear();
+  const std::string a = Source("a", 312, "Hájenka Žďár");
+  EXPECT_EQ(Choose(a), a);
+  SourceSearchDialog again(RecentSourcesFile());
+  again.Activate();
+  EXPECT_EQ(again.RecentCount(), 1);
+  services.pump.ProcessMessages();
+  Services().Set<MessageRouterService>(router);
+  EXPECT_EQ(testing::ProtocolTexts(), std::vector<std::string>{});
 }
 
 TEST_F(SourceSearch, DateTimeTexts) {

@@ -119,16 +119,16 @@ SULKA_DEFINE_CLASS(TObecnyLesniPrvek, "Lesprvek") {
   b.String<&TObecnyLesniPrvek::Puvodni_oznaceni, &TObecnyLesniPrvek::Puvodni_oznaceni>("Puvodni_oznaceni");
   b.Integer<&TObecnyLesniPrvek::RId, &TObecnyLesniPrvek::RId>("RId");
   b.Integer<&TObecnyLesniPrvek::Vazba, &TObecnyLesniPrvek::Vazba>("Vazba");
-  b.Boolean<&TObecnyLesniPrvek::GetBylNoveVytvoren>("BylNoveVytvoren");
+  b.Boolean<&TObecnyLesniPrvek::GetBylNoveVytvoren>("BylNoveVytvoren").Never();
   b.Boolean<&TObecnyLesniPrvek::BylEditovan, &TObecnyLesniPrvek::BylEditovan>("BylEditovan");
-  b.Boolean<&TObecnyLesniPrvek::GetBylEditovanNeboNoveVytvorenRekurz>("BylEditovanNeboNoveVytvorenRekurz");
-  b.Boolean<&TObecnyLesniPrvek::GetMaSmazany>("MaSmazany");
-  b.Boolean<&TObecnyLesniPrvek::GetMaSmazanyRekurz>("MaSmazanyRekurz");
-  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetCiselnik>("Ciselnik");
-  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetCiselFenraOwnEnt>("ciselFenraOwnEnt");
-  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetLHCOwnEnt>("LHCOwnEnt");
-  b.Integer<&TObecnyLesniPrvek::GetLHC_KODOwnEnt>("LHC_KODOwnEnt");
-  b.Object<TLesniStringListElement, &TObecnyLesniPrvek::GetSeznamExportStandard>("SeznamExportStandard");
+  b.Boolean<&TObecnyLesniPrvek::GetBylEditovanNeboNoveVytvorenRekurz>("BylEditovanNeboNoveVytvorenRekurz").Never();
+  b.Boolean<&TObecnyLesniPrvek::GetMaSmazany>("MaSmazany").Never();
+  b.Boolean<&TObecnyLesniPrvek::GetMaSmazanyRekurz>("MaSmazanyRekurz").Never();
+  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetCiselnik>("Ciselnik").Never();
+  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetCiselFenraOwnEnt>("ciselFenraOwnEnt").Never();
+  b.Object<TOwnerEntity, &TObecnyLesniPrvek::GetLHCOwnEnt>("LHCOwnEnt").Never();
+  b.Integer<&TObecnyLesniPrvek::GetLHC_KODOwnEnt>("LHC_KODOwnEnt").Never();
+  b.Object<TLesniStringListElement, &TObecnyLesniPrvek::GetSeznamExportStandard>("SeznamExportStandard").Never();
 }
 
 bool TObecnyLesniPrvek::GetBylEditovanNeboNoveVytvorenRekurz() {
@@ -320,7 +320,7 @@ void TObecnyLesniPrvek::FreeChildrenOfClass(const ElementClass& cls) {
 // TLesniMnozina
 
 SULKA_DEFINE_CLASS(TLesniMnozina, "Lesprvek") {
-  b.Integer<&TLesniMnozina::GetPoradiAktualnihoPrvku>("PoradiAktualnihoPrvku");
+  b.Integer<&TLesniMnozina::GetPoradiAktualnihoPrvku>("PoradiAktualnihoPrvku").Never();
   // Follows the current element, which is stored itself.
   b.String<&TLesniMnozina::GetJmenoAktualnihoPrvku, &TLesniMnozina::SetJmenoAktualnihoPrvku>("JmenoAktualnihoPrvku")
       .Never();
@@ -329,13 +329,13 @@ SULKA_DEFINE_CLASS(TLesniMnozina, "Lesprvek") {
   // element nothing holds.
   b.Object<TElement, &TLesniMnozina::GetAktualniPrvek, &TLesniMnozina::SetAktualniPrvek>("AktualniPrvek")
       .StoredIf<&TLesniMnozina::ContainsAktualniPrvek>();
-  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekVzdy>("AktualniPrvekVzdy");
-  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekVzdyN>("AktualniPrvekVzdyN");
-  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekKdyzJe>("AktualniPrvekKdyzJe");
+  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekVzdy>("AktualniPrvekVzdy").Never();
+  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekVzdyN>("AktualniPrvekVzdyN").Never();
+  b.Object<TElement, &TLesniMnozina::GetAktualniPrvekKdyzJe>("AktualniPrvekKdyzJe").Never();
   b.String<nullptr, &TLesniMnozina::SetNovyPrvek>("NovyPrvek").Never();
   b.String<nullptr, &TLesniMnozina::SetNovyPrvekVzdy>("NovyPrvekVzdy").Never();
   b.String<nullptr, &TLesniMnozina::SetNovyNeboAktualniPrvek>("NovyNeboAktualniPrvek").Never();
-  b.Integer<&TLesniMnozina::GetPocetPrvku>("PocetPrvku");
+  b.Integer<&TLesniMnozina::GetPocetPrvku>("PocetPrvku").Never();
   b.Boolean<&TLesniMnozina::NechavatJenJedenPrvek, &TLesniMnozina::NechavatJenJedenPrvek>("NechavatJenJedenPrvek");
   b.String<&TLesniMnozina::PredponaName, &TLesniMnozina::PredponaName>("PredponaName");
   b.String<&TLesniMnozina::AdresaFnru, &TLesniMnozina::AdresaFnru>("AdresaFnru");

@@ -49,8 +49,8 @@ SULKA_DEFINE_CLASS(TZdroje, "ZdrojeAdr") {
   b.String<&TZdroje::LHC_NAZ, &TZdroje::LHC_NAZ>("LHC_NAZ");
   b.String<&TZdroje::ZDROJ_ADR, &TZdroje::ZDROJ_ADR>("ZDROJ_ADR");
   b.Float<&TZdroje::MDateTime, &TZdroje::MDateTime>("MDateTime", FloatType::Double);
-  b.String<&TZdroje::GetSDateTime>("SDateTime");
-  b.Float<&TZdroje::GetDateTimeJakoMinusFloat>("DateTimeJakoMinusFloat", FloatType::Double);
+  b.String<&TZdroje::GetSDateTime>("SDateTime").Never();
+  b.Float<&TZdroje::GetDateTimeJakoMinusFloat>("DateTimeJakoMinusFloat", FloatType::Double).Never();
 }
 
 SULKA_DEFINE_CLASS(TZdrojeMN, "ZdrojeAdr") {}
