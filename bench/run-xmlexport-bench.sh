@@ -31,6 +31,10 @@ for n, (a, b) in enumerate(zip(e, i), 1):
           f"(CPU {a['xml_write_cpu_s']:.2f} s); insertion {b['insert_s']:.2f} s (CPU {b['insert_cpu_s']:.2f} s), "
           f"xmllint {b['xmllint_s']:.2f} s (CPU {b['xmllint_cpu_s']:.2f} s)")
 print(f"stand groups {e[0]['stand_groups']:.0f}, exported file {e[0]['MB']:.0f} MB, inserted file {i[0]['MB']:.0f} MB")
+for n, a in enumerate(e, 1):
+    print(f"round {n}: process with the unit and its map {a['input_MB']:.0f} MB; peak growth of the export "
+          f"{a['export_peak_growth_MB']:.0f} MB (aim <= 1000 MB), of its DTD check {a['check_peak_growth_MB']:.0f} MB "
+          f"({a['check_s']:.2f} s, CPU {a['check_cpu_s']:.2f} s)")
 print(f"median: whole export {m(e, 'export_s'):.2f} s (CPU {m(e, 'export_cpu_s'):.2f} s; aim <= 8 s), "
       f"XML writing {m(e, 'xml_write_s'):.2f} s (CPU {m(e, 'xml_write_cpu_s'):.2f} s; aim <= 3 s), "
       f"Kev 98 reading {m(e, 'kev_read_s'):.2f} s (CPU {m(e, 'kev_read_cpu_s'):.2f} s)")

@@ -6,7 +6,11 @@
 //   (kev_read_s: the header and every compartment loaded once, in source
 //   order, as the export loads them, without the rows kept for saving)
 //   and the rest, the XML writing (xml_write_s), with the file checked
-//   against the shipped DTD;
+//   against the shipped DTD (check_s, as the export's summary checks it);
+//   the process's size with the unit and its map
+//   made (input_MB), how far the export grew its peak beyond that
+//   (export_peak_growth_MB) and how far the DTD check of the written file
+//   did (check_peak_growth_MB);
 // - the state-forest insertion over the exported file (insert_s), beside
 //   `xmllint --dtdvalid --noout` on the inserted file (xmllint_s) for scale,
 //   which also checks that file; no public program writes this format.
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,7 @@
 #include "forestdata/inventory/xml/planxmlzaz.h"
 #include "forestmodel/forestunits.h"
 #include "forestmodel/parcels.h"
+#include "peakmemory.h"
 #include "planxmlfile.h"
 #include "script/xml/xmlstream.h"
 #include "support/forestinventory/kevunit.h"
@@ -109,6 +115,8 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
   Services().Set<SourceQuestionService>([](const SourceQuestion&) { return 0; });
   KevUnitWithMap& u = Unit();
   SetInventoryProgramFolder(u.source->Root());
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long input = PeakRssKb();
   double total = 0, reading = 0, totalCpu = 0, readingCpu = 0;
   int64_t groups = 0, compartments = 0;
   for (auto _ : state) {
@@ -144,9 +152,19 @@ void BM_PlanXmlExportFromKev(benchmark::State& state) {
     compartments = tool->LastCounts().compartments;
   }
   SetInventoryProgramFolder("");
+  const long exportPeak = PeakRssKb();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long beforeCheck = PeakRssKb();
+  const auto checkStart = std::chrono::steady_clock::now();
+  const double checkCpu = CpuSeconds();
   const std::vector<std::string> faults =
       ValidateXmlAgainstDtd(ExportedFile(), fs::path(ExportedFile()).replace_extension(".dtd").string(), 1);
+  state.counters["check_s"] = Seconds(checkStart);
+  state.counters["check_cpu_s"] = CpuSeconds() - checkCpu;
   if (!faults.empty()) state.SkipWithError(faults.front().c_str());
+  state.counters["input_MB"] = double(input) / 1e3;
+  state.counters["export_peak_growth_MB"] = double(exportPeak - input) / 1e3;
+  state.counters["check_peak_growth_MB"] = double(PeakRssKb() - beforeCheck) / 1e3;
   const double n = double(state.iterations());
   state.counters["MB"] = double(fs::file_size(ExportedFile())) / 1e6;
   state.counters["compartments"] = double(compartments);

@@ -1,5 +1,6 @@
 #include "script/xml/xmlstream.h"
 
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
@@ -8,6 +9,9 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <tuple>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -522,6 +526,202 @@ void OnValidityFault(void* user, xmlErrorPtr e) {
 
 }  // namespace
 
+namespace {
+
+// The names of a document read (its root, its DOCTYPE's type); a fault when
+// it has no root or the DTD does not declare it: the check takes the DTD
+// for the root the file has and does not compare it with the DOCTYPE's name.
+std::vector<std::string> RootFault(xmlDocPtr doc, const std::string& file, xmlDtdPtr dtd, XmlDocumentNames* names) {
+  const xmlNode* root = xmlDocGetRootElement(doc);
+  if (names) {
+    names->root = root && root->name ? reinterpret_cast<const char*>(root->name) : "";
+    const xmlDtd* own = xmlGetIntSubset(doc);
+    names->doctype = own && own->name ? reinterpret_cast<const char*>(own->name) : "";
+  }
+  if (!root) return {"soubor " + file + " nemá kořenový prvek"};
+  if (!xmlGetDtdElementDesc(dtd, root->name))
+    return {fmt::format("DTD nedeklaruje kořenový prvek {} souboru", reinterpret_cast<const char*>(root->name))};
+  return {};
+}
+
+std::vector<std::string> ValidateWholeDocument(const std::string& file, ValidityFaults& v, xmlDtdPtr dtd,
+                                               XmlDocumentNames* names) {
+  std::string text;
+  if (!ReadFileBytes(file, text)) return {"soubor " + file + " nelze přečíst"};
+  // Without DTDLOAD the DOCTYPE's system name stays unread.
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return {"soubor " + file + " je pro kontrolu příliš velký"};
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+  if (!doc) {
+    if (v.faults.empty()) v.faults.push_back("soubor " + file + " nelze přečíst jako XML");
+    return v.faults;
+  }
+  if (std::vector<std::string> fault = RootFault(doc.get(), file, dtd, names); !fault.empty()) return fault;
+  std::unique_ptr<xmlValidCtxt, void (*)(xmlValidCtxtPtr)> ctxt(xmlNewValidCtxt(), xmlFreeValidCtxt);
+  if (!ctxt) throw Exception("Nedostatek paměti pro kontrolu XML");
+  if (!xmlValidateDtd(ctxt.get(), doc.get(), dtd) && v.faults.empty())
+    v.faults.push_back("soubor neodpovídá DTD");
+  return v.faults;
+}
+
+// Whether the DTD declares an attribute whose values are identifiers or
+// references to them: those are checked across the whole document.
+bool DeclaresIdentifiers(xmlDtdPtr dtd) {
+  bool found = false;
+  if (dtd->attributes)
+    xmlHashScan(static_cast<xmlHashTablePtr>(dtd->attributes),
+                [](void* payload, void* data, const xmlChar*) {
+                  const auto type = static_cast<xmlAttributePtr>(payload)->atype;
+                  if (type == XML_ATTRIBUTE_ID || type == XML_ATTRIBUTE_IDREF || type == XML_ATTRIBUTE_IDREFS)
+                    *static_cast<bool*>(data) = true;
+                },
+                &found);
+  return found;
+}
+
+// The check as the library makes it over a whole document (each element,
+// then its attributes, then what it holds), made while the file is read:
+// an element is checked when it ends, against its children, which by then
+// are bare (their own children and attributes were checked and freed), and
+// is then stripped the same way. Faults are kept with the element's place
+// in document order, so they come out in the order of the whole check.
+struct StreamedCheck {
+  ValidityFaults* v = nullptr;
+  xmlDtdPtr dtd = nullptr;
+  xmlValidCtxtPtr valid = nullptr;
+  std::vector<std::string> readFaults;  // of reading, in the order met
+  struct Fault {
+    uint64_t element, order;
+    std::string text;
+  };
+  std::vector<Fault> faults;
+  uint64_t elements = 0, reported = 0, current = 0;
+  bool checking = false;
+  bool valid_ = true;
+  bool rootDeclared = true;
+  startElementNsSAX2Func start = nullptr;
+  endElementNsSAX2Func end = nullptr;
+
+  void Keep(std::string text) {
+    if (!checking) {
+      if (readFaults.size() < v->max) readFaults.push_back(std::move(text));
+      return;
+    }
+    faults.push_back({current, reported++, std::move(text)});
+    // Only the first ones by document order are wanted.
+    if (faults.size() >= 4 * v->max + 64) Trim();
+  }
+  void Trim() {
+    std::sort(faults.begin(), faults.end(),
+              [](const Fault& a, const Fault& b) { return std::tie(a.element, a.order) < std::tie(b.element, b.order); });
+    if (faults.size() > v->max) faults.resize(v->max);
+  }
+  void Check(xmlDocPtr doc, xmlNodePtr e) {
+    current = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e->_private));
+    xmlDtdPtr ownInt = doc->intSubset, ownExt = doc->extSubset;
+    doc->intSubset = nullptr;
+    doc->extSubset = dtd;
+    checking = true;
+    int ok = xmlValidateOneElement(valid, doc, e);
+    for (xmlAttrPtr a = e->properties; a; a = a->next) {
+      xmlChar* value = xmlNodeListGetString(doc, a->children, 0);
+      ok &= xmlValidateOneAttribute(valid, doc, e, a, value);
+      if (value) xmlFree(value);
+    }
+    for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+      ok &= xmlValidateOneNamespace(valid, doc, e, e->ns ? e->ns->prefix : nullptr, ns, ns->href);
+    if (!ok) valid_ = false;
+    checking = false;
+    doc->intSubset = ownInt;
+    doc->extSubset = ownExt;
+  }
+};
+
+void OnStreamedFault(void* user, xmlErrorPtr e) {
+  auto* c = static_cast<StreamedCheck*>(user);
+  if (!e || e->level < XML_ERR_ERROR) return;
+  c->Keep(fmt::format("řádek {}: {}", e->line > 0 ? e->line : 1, Trimmed(e->message)));
+}
+
+void StreamedStart(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int nbNs,
+                   const xmlChar** namespaces, int nbAttributes, int nbDefaulted, const xmlChar** attributes) {
+  auto* p = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* c = static_cast<StreamedCheck*>(p->_private);
+  c->start(ctx, name, prefix, uri, nbNs, namespaces, nbAttributes, nbDefaulted, attributes);
+  xmlNodePtr e = p->node;
+  if (!e) return;
+  e->_private = reinterpret_cast<void*>(static_cast<uintptr_t>(++c->elements));
+  if (p->myDoc && e->parent == reinterpret_cast<xmlNodePtr>(p->myDoc))
+    c->rootDeclared = xmlGetDtdElementDesc(c->dtd, e->name) != nullptr;
+}
+
+void StreamedEnd(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri) {
+  auto* p = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* c = static_cast<StreamedCheck*>(p->_private);
+  if (xmlNodePtr e = p->node; e && p->myDoc && p->wellFormed && c->rootDeclared) {
+    c->Check(p->myDoc, e);
+    // Its parent's check needs only its name.
+    xmlFreeNodeList(e->children);
+    e->children = e->last = nullptr;
+    xmlFreePropList(e->properties);
+    e->properties = nullptr;
+  }
+  c->end(ctx, name, prefix, uri);
+}
+
+std::vector<std::string> ValidateStreamed(const std::string& file, ValidityFaults& v, xmlDtdPtr dtd,
+                                          XmlDocumentNames* names) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return {"soubor " + file + " nelze přečíst"};
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(in, std::fclose);
+  StreamedCheck c;
+  c.v = &v;
+  c.dtd = dtd;
+  c.readFaults = v.faults;  // the DTD's own
+  std::unique_ptr<xmlValidCtxt, void (*)(xmlValidCtxtPtr)> valid(xmlNewValidCtxt(), xmlFreeValidCtxt);
+  if (!valid) throw Exception("Nedostatek paměti pro kontrolu XML");
+  c.valid = valid.get();
+  std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
+      xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, file.c_str()), xmlFreeParserCtxt);
+  if (!parser) throw Exception("Nedostatek paměti pro kontrolu XML");
+  xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+  parser->_private = &c;
+  c.start = parser->sax->startElementNs;
+  c.end = parser->sax->endElementNs;
+  parser->sax->startElementNs = StreamedStart;
+  parser->sax->endElementNs = StreamedEnd;
+  xmlSetStructuredErrorFunc(&c, OnStreamedFault);
+  std::vector<char> chunk(1 << 20);
+  bool ok = true;
+  for (;;) {
+    const size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
+    const bool last = got < chunk.size();
+    if (last && std::ferror(in)) ok = false;
+    xmlParseChunk(parser.get(), chunk.data(), static_cast<int>(got), last ? 1 : 0);
+    if (last) break;
+  }
+  xmlSetStructuredErrorFunc(&v, OnValidityFault);
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(parser->myDoc, xmlFreeDoc);
+  parser->myDoc = nullptr;
+  if (!ok) return {"soubor " + file + " nelze přečíst"};
+  // A file that is not well formed: its reading faults, as a reading of the
+  // whole text tells them (a reader fed piece by piece stops at the first).
+  if (!parser->wellFormed || !doc) {
+    doc.reset();
+    parser.reset();
+    return ValidateWholeDocument(file, v, dtd, names);
+  }
+  if (std::vector<std::string> fault = RootFault(doc.get(), file, dtd, names); !fault.empty()) return fault;
+  std::vector<std::string> faults = std::move(c.readFaults);
+  c.Trim();
+  for (StreamedCheck::Fault& f : c.faults)
+    if (faults.size() < v.max) faults.push_back(std::move(f.text));
+  if (faults.empty() && !c.valid_) faults.push_back("soubor neodpovídá DTD");
+  return faults;
+}
+
+}  // namespace
+
 std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const std::string& dtdFile,
                                                size_t maxFaults, XmlDocumentNames* names) {
   PrepareXmlLibrary();
@@ -532,9 +732,9 @@ std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const st
     ~Restore() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
   } restore;
   // Both are read here: the library loads no file by itself.
-  std::string dtdText, text;
+  std::string dtdText;
   if (!ReadFileBytes(dtdFile, dtdText)) return {"DTD " + dtdFile + " nelze přečíst"};
-  if (!ReadFileBytes(file, text)) return {"soubor " + file + " nelze přečíst"};
+  if (!std::filesystem::is_regular_file(file)) return {"soubor " + file + " nelze přečíst"};
   const bool declared = !XmlDeclarationOf(dtdText).empty();
   if (!declared && !ValidUtf8(dtdText)) dtdText = Cp1250ToUtf8(dtdText);
   const xmlCharEncoding enc = declared ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8;
@@ -545,30 +745,10 @@ std::vector<std::string> ValidateXmlAgainstDtd(const std::string& file, const st
     if (v.faults.empty()) v.faults.push_back("DTD " + dtdFile + " nelze přečíst");
     return v.faults;
   }
-  // Without DTDLOAD the DOCTYPE's system name stays unread.
-  if (text.size() > static_cast<size_t>(INT32_MAX)) return {"soubor " + file + " je pro kontrolu příliš velký"};
-  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-      xmlReadMemory(text.data(), static_cast<int>(text.size()), file.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
-  if (!doc) {
-    if (v.faults.empty()) v.faults.push_back("soubor " + file + " nelze přečíst jako XML");
-    return v.faults;
-  }
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (names) {
-    names->root = root && root->name ? reinterpret_cast<const char*>(root->name) : "";
-    const xmlDtd* own = xmlGetIntSubset(doc.get());
-    names->doctype = own && own->name ? reinterpret_cast<const char*>(own->name) : "";
-  }
-  if (!root) return {"soubor " + file + " nemá kořenový prvek"};
-  // The DTD must declare the root the file has: the validation below takes
-  // the DTD for that root and does not compare it with the DOCTYPE's name.
-  if (!xmlGetDtdElementDesc(dtd.get(), root->name))
-    return {fmt::format("DTD nedeklaruje kořenový prvek {} souboru", reinterpret_cast<const char*>(root->name))};
-  std::unique_ptr<xmlValidCtxt, void (*)(xmlValidCtxtPtr)> ctxt(xmlNewValidCtxt(), xmlFreeValidCtxt);
-  if (!ctxt) throw Exception("Nedostatek paměti pro kontrolu XML");
-  if (!xmlValidateDtd(ctxt.get(), doc.get(), dtd.get()) && v.faults.empty())
-    v.faults.push_back("soubor neodpovídá DTD");
-  return v.faults;
+  // Identifiers are unique across the document: such a DTD is checked over
+  // the whole of it; any other element by element as the file is read.
+  if (DeclaresIdentifiers(dtd.get())) return ValidateWholeDocument(file, v, dtd.get(), names);
+  return ValidateStreamed(file, v, dtd.get(), names);
 }
 
 }  // namespace sulka

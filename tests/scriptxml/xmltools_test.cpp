@@ -600,5 +600,47 @@ TEST_F(XmlValidity, AgainstTheDtdGiven) {
   EXPECT_NE(missing[0].find("chybí.dtd"), std::string::npos);
 }
 
+// Every fault of a file, in the order of the document (an element's own
+// faults before those inside it), however deep: the check reads a file of
+// any size without holding it whole, and says the same as over the whole
+// document; so does a DTD whose identifiers must be unique across it.
+TEST_F(XmlValidity, FaultsInTheDocumentsOrder) {
+  auto dtd = [&](const char* name, const char* typeOfI) {
+    return Write(name, std::string("<!ELEMENT A (B*, C?)>\n<!ATTLIST A K CDATA #REQUIRED>\n"
+                                   "<!ELEMENT B (D*)>\n<!ATTLIST B N (x|y) #IMPLIED>\n<!ELEMENT C EMPTY>\n"
+                                   "<!ELEMENT D EMPTY>\n<!ATTLIST D I ") +
+                           typeOfI + " #IMPLIED>\n");
+  };
+  const std::string plain = dtd("q.dtd", "CDATA"), identifiers = dtd("r.dtd", "ID");
+  struct Case {
+    const char* name;
+    const std::string& dtd;
+    const char* text;
+    std::vector<std::string> faults;
+  };
+  const Case cases[] = {
+      {"valid, nested", plain, "<A K=\"1\">\n<B N=\"x\"><D I=\"a\"/><D/></B>\n<B/>\n<C/>\n</A>\n", {}},
+      {"faults at three depths", plain,
+       "<A>\n<B N=\"z\">\n<D Q=\"1\"/>\n<E/>\n</B>\n<C><D/></C>\n<B/>\n</A>\n",
+       {"řádek 1: Element A content does not follow the DTD, expecting (B* , C?), got (B C B )",
+        "řádek 1: Element A does not carry attribute K",
+        "řádek 2: Element B content does not follow the DTD, expecting (D)*, got (D E )",
+        "řádek 2: Value \"z\" for attribute N of B is not among the enumerated set",
+        "řádek 3: No declaration for attribute Q of element D", "řádek 4: No declaration for element E",
+        "řádek 6: Element C was declared EMPTY this one has content"}},
+      {"not well formed after faults", plain, "<A>\n<B N=\"z\"/>\n<C></A>\n",
+       {"řádek 3: Opening and ending tag mismatch: C line 3 and A", "řádek 4: Premature end of data in tag A line 1"}},
+      {"two identifiers alike", identifiers, "<A K=\"1\">\n<B><D I=\"a\"/></B>\n<B><D I=\"a\"/></B>\n</A>\n",
+       {"řádek 3: ID a already defined"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ValidateXmlAgainstDtd(Write("h.xml", c.text), c.dtd, 20), c.faults);
+  }
+  // The first faults only, as many as asked.
+  EXPECT_EQ(ValidateXmlAgainstDtd(Write("h.xml", cases[1].text), plain, 3),
+            std::vector<std::string>(cases[1].faults.begin(), cases[1].faults.begin() + 3));
+}
+
 }  // namespace
 }  // namespace sulka
