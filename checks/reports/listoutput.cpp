@@ -77,9 +77,14 @@ std::string WriteListWorkbook(TWorkbook& workbook, std::string_view name, const 
     return {};
   }
   workbook.SetPath(resolved);
-  if (const DocumentOpener opener = Services().Get<DocumentOpenerService>())
-    opener(resolved);
-  else
+  if (const DocumentOpener opener = Services().Get<DocumentOpenerService>()) {
+    // The desktop may have no program for workbooks: said in a box, as the
+    // status line goes to the script's next text at once.
+    if (!opener(resolved))
+      Report("Sešit je uložen do souboru " + resolved +
+                 ". Otevřít ho nelze: v počítači není program pro tabulky (například LibreOffice Calc).",
+             MsgKind::Warning);
+  } else
     Report("Sešit uložen do souboru " + resolved, MsgKind::Information);
   return resolved;
 }

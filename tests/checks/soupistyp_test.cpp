@@ -371,6 +371,16 @@ TEST_F(SoupisTypTest, ListWorkbooksOpenWithADisplayAndEmptyOnesAreSkipped) {
   EXPECT_TRUE(fs::exists(path));
   // Saved now: a second time writes nothing.
   EXPECT_EQ(WriteLeftWorkbook(app.Item(2), folder.string()), "");
+  // A desktop without a program for workbooks: the file stays and the user
+  // is told in Czech where it is and why it did not open.
+  display.Set<DocumentOpenerService>([](const std::string&) { return false; });
+  const size_t boxes = Boxes().size();
+  app.Item(2)->SetPath("");
+  EXPECT_EQ(WriteListWorkbook(*app.Item(2), "Bez programu", folder.string()),
+            (folder / "vypocty" / "Bez programu.xlsx").string());
+  ASSERT_EQ(Boxes().size(), boxes + 1);
+  EXPECT_EQ(Boxes().back(), "Sešit je uložen do souboru " + (folder / "vypocty" / "Bez programu.xlsx").string() +
+                                ". Otevřít ho nelze: v počítači není program pro tabulky (například LibreOffice Calc).");
   // A list's name never leaves the reports folder.
   app.Item(2)->SetPath("");
   EXPECT_EQ(WriteListWorkbook(*app.Item(2), "../a\\b", folder.string()), (folder / "vypocty" / "_._a_b.xlsx").string());

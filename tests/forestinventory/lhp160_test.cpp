@@ -388,7 +388,7 @@ TEST_F(Lhp160, TheUnitRecordAndThePlansDates) {
     EXPECT_EQ(lhc.PUVOD_DAT, "LHP 160");
     EXPECT_FALSE(lhc.LHP_OD.empty());
     EXPECT_TRUE(WasShown("Nebudou načteny položky LHP_OD,LHP_DO,LHC_NAZ z číselníku LHC"));
-    EXPECT_EQ(CountShown("nebyla nalezena"), 1);
+    EXPECT_EQ(CountShown("nebyla v číselníku nalezena. Za začátek platnosti se bere dnešní datum"), 1);
   }
   TableFileContent t;
   t.Defs = {{"LHC_KOD", FieldType::String, 6}, {"A", FieldType::String, 1}, {"LHP_OD", FieldType::String, 10},
@@ -401,7 +401,7 @@ TEST_F(Lhp160, TheUnitRecordAndThePlansDates) {
   EXPECT_EQ(lhc.LHP_OD, "1.1.1995");
   EXPECT_EQ(lhc.LHP_DO, "31.12.2004");
   EXPECT_EQ(lhc.LHC_NAZ, "Obora Žďár");
-  EXPECT_EQ(CountShown("nebyla nalezena"), 1);
+  EXPECT_EQ(CountShown("nebyla v číselníku nalezena. Za začátek platnosti se bere dnešní datum"), 1);
 }
 
 // --- The forest unit over version files ----------------------------------------------------------

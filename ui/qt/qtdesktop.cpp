@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QPointer>
 #include <QScreen>
 #include <QSoundEffect>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
@@ -109,8 +112,22 @@ QtDesktopImpl& Impl() {
 IDesktop& QtDesktop() { return Impl(); }
 
 // The desktop's own program for the file's kind (xdg-open's choice).
+// Whether the desktop names a program for the file's kind. The opener
+// starts its helper and answers yes even when the helper then finds none
+// (saying so on standard error only), so the question is asked first; where
+// it cannot be asked, opening is tried.
+static bool DesktopHasProgramFor(const std::string& path) {
+  const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (query.isEmpty()) return true;
+  const QMimeType kind = QMimeDatabase().mimeTypeForFile(Q(path));
+  QProcess p;
+  p.start(query, {QStringLiteral("query"), QStringLiteral("default"), kind.name()});
+  if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return true;
+  return !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
 static bool OpenDocument(const std::string& path) {
-  const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+  const bool opened = DesktopHasProgramFor(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
   Ui().SetStatusText((opened ? "Otevřeno: " : "Uloženo (nelze otevřít): ") + path);
   return opened;
 }

@@ -647,7 +647,7 @@ void NactiLHC_LHP160(TLHC& lhc, TUnivStareLHP& r) {
   // is converted into.
   if (!found)
     Report("Platnost plánu LHC " + std::to_string(lhc.LHC_KOD) +
-               " nebyla nalezena: LHP_OD je dnešní datum, LHP_DO zůstává prázdné.",
+               " nebyla v číselníku nalezena. Za začátek platnosti se bere dnešní datum, konec zůstává prázdný.",
            MsgKind::Information);
 }
 
