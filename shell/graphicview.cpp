@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <vector>
 
 #include "core/base/text.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
-#include "exchange/block/blockelements.h"
-#include "geometry/features.h"
 #include "geometry/coordinate.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
@@ -16,8 +13,6 @@
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
-#include "render/drawing/strokefont.h"
-#include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
 #include "render/models/modelbuilder.h"
 #include "shell/selectedgeometry.h"
@@ -80,68 +75,10 @@ bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels)
   return leftOut;
 }
 
-// The texts of the block format in the layers of the model's system, going
-// the given number of levels down (a window's envelope, the data, a layer).
-void CollectMapTexts(TRectEntity* r, std::vector<TMavelTextElement*>& texts, int levels) {
-  for (TElement* c : r->Children()) {
-    if (!c) continue;
-    if (auto* text = c->As<TMavelTextElement>()) {
-      texts.push_back(text);
-      continue;
-    }
-    auto* child = c->As<TRectEntity>();
-    if (!child || levels <= 0 || child->Is<TGeometryElement>() || OtherSystemOfLayer(child)) continue;
-    CollectMapTexts(child, texts, levels - 1);
-  }
-}
-
-// Measures without a word: a font file that cannot be read is told once by
-// the drawing itself.
-class TQuietMeasureFont : public TBGIFont {
- public:
-  void ReportError(int, std::string_view) override {}
-};
-
-// Fits the box, then grows it by the texts as they are drawn at the
-// scale the fit gives. A text sized in points grows with the scale, so the
-// fit is taken again until every text lies inside the view (to a fraction
-// of a pixel) or the rounds run out (a text wider than the window itself).
-void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box) {
-  p->FitRectToPage(box, page);
-  if (!device || device->GetProjection() != p) return;
-  std::vector<TMavelTextElement*> texts;
-  CollectMapTexts(r, texts, 3);
-  if (texts.empty()) return;
-  Owned<TQuietMeasureFont> font(new TQuietMeasureFont());
-  font->SetDevice(device);
-  font->SetOwnsText(true);
-  font->SetText(new TBGIText());
-  constexpr int kRounds = 16;
-  for (int round = 0; round < kRounds; ++round) {
-    TRectRec view;
-    p->GetPageModelRect(view);
-    const double slack = std::max(view.MaxX - view.MinX, view.MaxY - view.MinY) * 1e-4;
-    bool outside = false;
-    for (TMavelTextElement* t : texts) {
-      TRectRec drawn;
-      if (!DrawnMapTextBox(font.get(), t, drawn)) continue;
-      if (drawn.MinX < view.MinX - slack || drawn.MinY < view.MinY - slack || drawn.MaxX > view.MaxX + slack ||
-          drawn.MaxY > view.MaxY + slack)
-        outside = true;
-      box = {std::min(box.MinX, drawn.MinX), std::min(box.MinY, drawn.MinY), std::max(box.MaxX, drawn.MaxX),
-             std::max(box.MaxY, drawn.MaxY)};
-    }
-    if (!outside) return;
-    p->FitRectToPage(box, page);
-  }
-}
-
-// Fits the projection to a rectangle entity's box (with the texts it holds
-// as drawn) or a coordinate's bounds; false, and the view as it was, for an
-// element without extent (an empty box, an element of no geometry) and on
-// a failure.
-bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
-  T_Page* page = device ? device->GetPage() : nullptr;
+// Fits the projection to a rectangle entity's box or a coordinate's
+// bounds; false, and the view as it was, for an element without extent
+// (an empty box, an element of no geometry) and on a failure.
+bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
   if (!p || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
@@ -159,7 +96,7 @@ bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
         found = true;
       }
       if (!found) return false;
-      FitWithTexts(p, page, device, r, box);
+      p->FitRectToPage(box, page);
       return true;
     }
     if (auto* c = e->As<TCoordinate>()) {
@@ -256,13 +193,15 @@ void TGraphicView::SetInput(TElement* e) {
   envelope->SetName("Obálka");
   envelope->AddElement(e);
   tool_.SetNextElement(envelope);
-  FitTo(PageProjection(), tool_.GetDevice(), e);
+  TDevice* d = tool_.GetDevice();
+  FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
   tool_.TInterfaceTool::SetInput(envelope);
   if (activeHadIt && active == tool_.GetActiveTool()) active->SetInput(envelope);
 }
 
 void TGraphicView::FitToInput() {
-  if (tool_.GetInput() && !FitTo(PageProjection(), tool_.GetDevice(), tool_.GetInput()) && hooks_.say)
+  TDevice* d = tool_.GetDevice();
+  if (tool_.GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, tool_.GetInput()) && hooks_.say)
     hooks_.say(kNoExtent);
 }
 
@@ -313,7 +252,8 @@ void TGraphicView::ShiftView(const std::string& direction) {
 void TGraphicView::ElementForProjection(TElement* e, double minScale) {
   TPageProjection* p = PageProjection();
   if (!tool_.GetInput() || !p) return;
-  if (!FitTo(p, tool_.GetDevice(), e)) {
+  TDevice* d = tool_.GetDevice();
+  if (!FitTo(p, d ? d->GetPage() : nullptr, e)) {
     if (hooks_.say) hooks_.say(kNoExtent);
     return;
   }
