@@ -11,10 +11,11 @@ scripts/install-deps.sh
 if [ ! -f build/release/build.ninja ]; then
   # Line tables only: a crash's backtrace keeps file and line, and the
   # compiler skips tracking every variable through the optimised code, a
-  # quarter of the build.
+  # quarter of the build. Each library's files compile in groups, which
+  # parse the shared headers once a group.
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-    -DSULKA_TESTS=OFF -DSULKA_BENCH=OFF >/dev/null
+    -DSULKA_TESTS=OFF -DSULKA_BENCH=OFF -DSULKA_UNITY_LIBS=ON >/dev/null
 fi
 cmake --build build/release -j "$(nproc)" --target sulka
 # Qt wants a private runtime folder; a bare shell or container often has none.
