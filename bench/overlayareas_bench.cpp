@@ -4,8 +4,8 @@
 // that no border of one lies on a border of the other. Each layer is a
 // layer of area features with a line layer of its cell edges, every edge
 // once, as the builders leave a map. The figure is the tool's own
-// processor time; the peer (run-overlay.sh) intersects the same two grids
-// as shapefiles with ogr_layer_algebra.py.
+// processor time; the comparison with GEOS over stand-like layers is
+// bench/compare/overlay_compare.cpp (run-overlay.sh).
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Areas from lines against GEOS, and the line shapefile against GDAL, on the
 # same synthetic stand boundaries. Builds the release benchmark, then:
-#  - times Sulka's areas from lines at about 10,000, 100,000, 400,000 and
-#    1,000,000 lines and GEOS noding and polygonizing (geosop) on the lines
-#    the benchmark wrote, and fits the growth exponent of both;
+#  - builds areas from lines at about 10,000, 100,000, 400,000 and
+#    1,000,000 lines with Sulka and with GEOS in one process, in turns
+#    (bench/compare/areas_compare.cpp): Sulka's areas from lines against
+#    GEOS polygonizing the lines alone and against GEOS noding (the unary
+#    union) and polygonizing them, and Sulka's area builder alone against
+#    GEOS polygonizing; the areas of both sides compared one by one first;
+#    CPU and wall time, peak growth and load; and fits the growth exponent
+#    of both sides;
 #  - reads the line shapefile of 400,512 lines with Sulka and with GDAL in
 #    one process, in turns (bench/compare/shape_compare.cpp: a plain OGR
 #    loop, ogr2ogr's translate code into memory, and both copying the layer
@@ -15,8 +20,12 @@
 #  - times the missing-area check (faces of the lines against the stand
 #    layer) on the 100,800 lines beside areas from the same lines alone and
 #    GEOS noding and polygonizing them.
-# Every figure is the median of REPS runs (3 unless set); ratios are
-# Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick look). geos-bin and gdal-bin are installed here and only here.
+# The editor's and the check's GEOS figures are geosop's own timing of its
+# two operations (reading and writing WKT left out), in processes of their
+# own. Every figure is the median of REPS runs (3 unless set); ratios are
+# Sulka / peer. SULKA_AREAS_FILTER narrows the benchmarks run (a quick
+# look). geos-bin, gdal-bin and the GEOS and GDAL headers are installed here
+# and only here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPS=${REPS:-3}
@@ -32,17 +41,18 @@ if [ ! -f /usr/include/gdal/gdal_utils.h ]; then
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libgdal-dev
 fi
+. bench/peer.sh
+need_header geos/operation/polygonize/Polygonizer.h libgeos++-dev
 
 build=${SULKA_BENCH_BUILD:-build/bench}
 if [ -z "${SULKA_BENCH_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULKA_SANITIZE=OFF -DSULKA_BENCH=ON >/dev/null
-  cmake --build "$build" -j2 --target sulka_bench sulka_shape_compare >/dev/null
+  nice cmake --build "$build" -j"${SULKA_JOBS:-3}" --target sulka_bench sulka_shape_compare sulka_areas_compare >/dev/null
 fi
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Sulka: every benchmark REPS times; one row per repetition in the CSV.
 SULKA_AREAS_WKT="$work" "$build/bench/sulka_bench" \
   --benchmark_filter="${SULKA_AREAS_FILTER:-BM_AreasFromLines|BM_LineShapefileRead|BM_AreasFromShapefileModel|BM_AreaEditor|BM_AreaExistsCheck}" \
@@ -88,25 +98,15 @@ geos_areas() {
   poly=$(median <"$work/poly" | awk '{ printf "%.0f", $1 / 1000 }')
   faces=$(grep -v '^Ran ' "$work/poly.out" | grep -o '((' | wc -l)
 }
-echo "Areas from lines (ms, median of $REPS); the lines are noded already, so poly_ms (GEOS"
-echo "polygonizing them alone) is the like of Sulka's work, geos_ms adds GEOS's noding"
-printf '%-8s %12s %12s %8s %10s %8s %10s %10s %6s\n' lines sulka_ms geos_ms ratio poly_ms ratio areas geos_faces load
-: >"$work/fit"
-for wkt in $(ls "$work"/lines-*.wkt 2>/dev/null | sort -t- -k2 -n); do
-  lines=$(basename "$wkt" .wkt); lines=${lines#lines-}
-  n=$(awk -v L="$lines" 'BEGIN { for (n = 1; 2 * n * (n + 1) < L; n++); print n }')
-  sulka=$(sulka_ms "BM_AreasFromLines/$n/iterations:1")
-  areas=$(grep "^\"BM_AreasFromLines/$n/" "$work/sulka.csv" | head -1 | cut -d, -f"$(column areas)")
-  geos_areas "$wkt"
-  ratio=$(awk -v s="$sulka" -v g="$geos" 'BEGIN { printf "%.2f", s / g }')
-  pratio=$(awk -v s="$sulka" -v g="$poly" 'BEGIN { printf "%.2f", s / g }')
-  printf '%-8s %12.0f %12s %8s %10s %8s %10s %10s %6s\n' "$lines" "$sulka" "$geos" "$ratio" "$poly" "$pratio" "$areas" "$faces" \
-    "$(cut -d' ' -f1 /proc/loadavg)"
-  echo "$lines $sulka $geos" >>"$work/fit"
-done
-# The exponent k of time ~ lines^k, least squares over the sizes.
-[ "$(wc -l <"$work/fit")" -lt 2 ] || awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
-  END { d = n * sxx - sx * sx; printf "growth exponent: sulka %.2f, geos %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
+echo "Areas from lines, Sulka and GEOS in one process, in turns (CPU and wall ms, medians of $REPS rounds)"
+if [ -z "${SULKA_AREAS_FILTER:-}" ] || [[ "BM_AreasFromLines" =~ ${SULKA_AREAS_FILTER} ]]; then
+  nice "$build/bench/sulka_areas_compare" --rounds "$REPS" | tee "$work/areas.txt"
+  # The exponent k of time ~ lines^k, least squares over the sizes, of
+  # both sides' CPU time in the noding and polygonizing rows.
+  awk '/^node \+ polygonize [0-9]+ lines/ && NF > 8 { print $4, $6, $7 }' "$work/areas.txt" >"$work/fit"
+  [ "$(wc -l <"$work/fit")" -lt 2 ] || awk '{ x = log($1); a = log($2); g = log($3); n++; sx += x; sxx += x * x; sa += a; sxa += x * a; sg += g; sxg += x * g }
+    END { d = n * sxx - sx * sx; printf "growth exponent (CPU): sulka %.2f, geos noding and polygonizing %.2f\n", (n * sxa - sx * sa) / d, (n * sxg - sx * sg) / d }' "$work/fit"
+fi
 
 if grep -q '^"BM_AreaEditorPreparation/' "$work/sulka.csv"; then
   echo

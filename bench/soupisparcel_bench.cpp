@@ -9,8 +9,8 @@
 //
 // Large: 200,000 parcels (500 x 400) in 200 cadastral areas of 50 x 20
 // parcels over 50,000 stand groups (250 x 200). Small: 10,000 parcels
-// (100 x 100) over 5,041 stand groups (71 x 71), the layers of the
-// comparison with ogr_layer_algebra.py Intersection.
+// (100 x 100) over 5,041 stand groups (71 x 71). The comparison with GEOS
+// over stand-like layers is bench/compare/overlay_compare.cpp.
 
 #include <benchmark/benchmark.h>
 

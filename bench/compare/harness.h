@@ -13,6 +13,7 @@
 #include <fstream>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,32 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The command line of a comparison run over several sizes:
+// [--rounds N] [--sizes a,b,c] [--only <start of a row's name>], each
+// defaulting to what the program gives.
+struct Options {
+  int rounds;
+  std::vector<int> sizes;
+  std::string only;
+};
+
+inline Options ParseOptions(int argc, char** argv, Options o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--rounds") {
+      o.rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (a == "--sizes") {
+      o.sizes.clear();
+      std::stringstream in(argv[i + 1]);
+      for (std::string item; std::getline(in, item, ',');)
+        if (const int n = std::atoi(item.c_str()); n > 0) o.sizes.push_back(n);
+    } else if (a == "--only") {
+      o.only = argv[i + 1];
+    }
+  }
+  return o;
 }
 
 // A row of the comparison: Sulka's step and the peer's, each measured by
