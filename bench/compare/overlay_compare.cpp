@@ -453,12 +453,28 @@ constexpr double kSnap = 0.01;
 struct Pair {
   int pieces = 0, thin = 0;
   double area = 0, length = 0, thinArea = 0;
+  std::vector<const Geometry*> shapes;  // GEOS's
 };
+
+// The pieces the snap may make of GEOS's pieces beyond their own count: a
+// piece with a neck narrower than 1 cm may be cut there (its parts once
+// shrunk by half of 1 cm).
+int CutAtNecks(const Pair& p) {
+  int more = 0;
+  for (const Geometry* g : p.shapes) {
+    std::vector<const Geometry*> parts;
+    const std::unique_ptr<Geometry> shrunk = g->buffer(-kSnap / 2);
+    Polygons(*shrunk, parts);
+    more += std::max(0, static_cast<int>(parts.size()) - 1);
+  }
+  return more;
+}
 
 void AddGeosPiece(Pair& p, const Geometry& g) {
   std::vector<const Geometry*> polygons;
   Polygons(g, polygons);
   for (const Geometry* q : polygons) {
+    p.shapes.push_back(q);
     const double area = q->getArea(), length = q->getLength();
     p.area += area;
     p.length += length;
@@ -474,7 +490,7 @@ void AddGeosPiece(Pair& p, const Geometry& g) {
 // Sulka's pieces and area of a pair (or a parcel) against GEOS's: true
 // when they agree as said above; the difference over its bound is kept.
 struct Agreement {
-  int missing = 0, extra = 0, countDiffers = 0, areaDiffers = 0, thin = 0, thinLeftOut = 0;
+  int missing = 0, extra = 0, countDiffers = 0, areaDiffers = 0, thin = 0, thinLeftOut = 0, necks = 0;
   double thinArea = 0, worst = 0;
   void Add(const char* what, const Pair* ours, const Pair& theirs) {
     thin += theirs.thin;
@@ -485,12 +501,17 @@ struct Agreement {
       thinLeftOut += theirs.thin;
       return;
     }
-    if (ours->pieces < theirs.pieces || ours->pieces > theirs.pieces + theirs.thin) {
+    int cut = 0;
+    if (ours->pieces > theirs.pieces + theirs.thin) {
+      cut = std::min(CutAtNecks(theirs), ours->pieces - theirs.pieces - theirs.thin);
+      necks += cut;
+    }
+    if (ours->pieces < theirs.pieces || ours->pieces > theirs.pieces + theirs.thin + cut) {
       if (++countDiffers <= 5)
         std::fprintf(stderr, "  %s: %d pieces against GEOS's %d (%d thin)\n", what, ours->pieces, theirs.pieces,
                      theirs.thin);
     } else {
-      thinLeftOut += theirs.pieces + theirs.thin - ours->pieces;
+      thinLeftOut += theirs.pieces + theirs.thin + cut - ours->pieces;
     }
     const double bound = kSnap * theirs.length + 1e-9;
     const double d = std::fabs(ours->area - theirs.area);
@@ -501,9 +522,10 @@ struct Agreement {
   }
   bool Same() const { return missing == 0 && extra == 0 && countDiffers == 0 && areaDiffers == 0; }
   void Print() const {
-    std::printf("    GEOS's pieces thinner than 1 cm: %d (%.6f m²), %d of them not made by Sulka; missing %d, extra %d, "
-                "pieces differ %d, area differs %d; largest area difference %.3f of its bound\n",
-                thin, thinArea, thinLeftOut, missing, extra, countDiffers, areaDiffers, worst);
+    std::printf("    GEOS's pieces thinner than 1 cm: %d (%.6f m²), %d of them not made by Sulka; pieces cut at a neck "
+                "under 1 cm: %d; missing %d, extra %d, pieces differ %d, area differs %d; largest area difference "
+                "%.3f of its bound\n",
+                thin, thinArea, thinLeftOut, necks, missing, extra, countDiffers, areaDiffers, worst);
   }
 };
 
@@ -531,7 +553,8 @@ bool CompareOutputs(TEntity* holder, Case& c) {
     tool->Free();
   }
   int lowerDimension = 0;
-  for (const GeosPiece& g : GeosOverlay(c)) {
+  const std::vector<GeosPiece> peer = GeosOverlay(c);  // the pairs' shapes point into it
+  for (const GeosPiece& g : peer) {
     Pair& p = theirs[{g.stand, g.parcel}];
     const int before = p.pieces + p.thin;
     AddGeosPiece(p, *g.shape);
@@ -578,7 +601,8 @@ bool CompareList(TEntity* holder, Case& c) {
     }
     r.tool->Free();
   }
-  for (const GeosPiece& g : GeosOverlay(c)) AddGeosPiece(theirs[g.parcel], *g.shape);
+  const std::vector<GeosPiece> peer = GeosOverlay(c);  // the parcels' shapes point into it
+  for (const GeosPiece& g : peer) AddGeosPiece(theirs[g.parcel], *g.shape);
   Agreement agree;
   size_t oursPieces = 0, theirsPieces = 0;
   double oursArea = 0, theirsArea = 0;
