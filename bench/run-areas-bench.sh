@@ -100,7 +100,10 @@ geos_areas() {
 }
 echo "Areas from lines, Sulka and GEOS in one process, in turns (CPU and wall ms, medians of $REPS rounds)"
 if [ -z "${SULKA_AREAS_FILTER:-}" ] || [[ "BM_AreasFromLines" =~ ${SULKA_AREAS_FILTER} ]]; then
-  nice "$build/bench/sulka_areas_compare" --rounds "$REPS" | tee "$work/areas.txt"
+  # A process a size: the sizes together would hold several GB.
+  for n in ${AREAS_SIZES:-70 224 447 707}; do
+    nice "$build/bench/sulka_areas_compare" --rounds "$REPS" --sizes "$n"
+  done | tee "$work/areas.txt"
   # The exponent k of time ~ lines^k, least squares over the sizes, of
   # both sides' CPU time in the noding and polygonizing rows.
   awk '/^node \+ polygonize [0-9]+ lines/ && NF > 8 { print $4, $6, $7 }' "$work/areas.txt" >"$work/fit"

@@ -29,6 +29,9 @@
 //
 //   sulka_areas_compare [--rounds N] [--sizes 70,224,447,707] [--only <row>]
 //
+// The sizes together hold several GB (400,512 lines alone peak at 1.4 GB
+// resident): bench/run-areas-bench.sh runs one process a size.
+//
 // bench/run-areas-bench.sh runs it; built only where GEOS's C++ headers are
 // installed, never needed by the tests.
 
@@ -190,16 +193,19 @@ int main(int argc, char** argv) {
     Size& s = *all.back();
     MakeSize(s, n, *factory);
     std::printf("%d x %d stands, %zu lines:\n", n, n, s.lines);
-    SulkaRun tool = SulkaPrepare(n, false), builder = SulkaPrepare(n, true);
-    SulkaDo(tool, services.pump);
-    SulkaDo(builder, services.pump);
+    // One side's output at a time: the largest size is a million lines.
+    const auto sulkaAreas = [&](bool builderAlone) {
+      SulkaRun run = SulkaPrepare(n, builderAlone);
+      SulkaDo(run, services.pump);
+      std::vector<double> areas = SulkaAreas(run);
+      run.Free();
+      return areas;
+    };
+    const std::vector<double> tool = sulkaAreas(false), builder = sulkaAreas(true);
     const std::vector<double> geosAlone = GeosAreas(GeosPolygonize(s));
-    same = SameAreas("areas from lines / polygonize", SulkaAreas(tool), geosAlone) && same;
-    same = SameAreas("areas from lines / node + polygonize", SulkaAreas(tool), GeosAreas(GeosNodeAndPolygonize(s))) &&
-           same;
-    same = SameAreas("builder alone / polygonize", SulkaAreas(builder), geosAlone) && same;
-    tool.Free();
-    builder.Free();
+    same = SameAreas("areas from lines / polygonize", tool, geosAlone) && same;
+    same = SameAreas("areas from lines / node + polygonize", tool, GeosAreas(GeosNodeAndPolygonize(s))) && same;
+    same = SameAreas("builder alone / polygonize", builder, geosAlone) && same;
   }
   if (!same) {
     std::fprintf(stderr, "the outputs differ\n");
