@@ -141,8 +141,9 @@ void TExplorer::BuildForm() {
   if (IControl* list = CreateControlAt(ControlKind::Grid, "ListView", f, 241, 36, 253, 313)) {
     list->SetAlign(TAlign::alClient);
     // Row 0 holds the column captions.
-    // A double click opens the row's element; its name is edited with F2.
+    // A double click opens the row's element; F2 renames it in its cell.
     list->OnRowDoubleClick = [this](int32_t row) { OpenListRow(row); };
+    list->OnCellEdited = [this](int32_t row, int32_t column) { RenameListRow(row, column); };
     list->OnDragElements = [this](const std::vector<int32_t>& rows) {
       std::vector<int32_t> handles;
       for (int32_t row : rows)
@@ -310,6 +311,31 @@ void TExplorer::OpenListRow(int32_t row) {
       Select(c.get());
       return;
     }
+}
+
+void TExplorer::RenameListRow(int32_t row, int32_t column) {
+  IControl* list = Find("ListView");
+  if (!list || row < 1 || row > static_cast<int32_t>(rowElements_.size())) return;
+  const int32_t handle = rowElements_[static_cast<size_t>(row - 1)];
+  TElement* e = ElementByHandle(handle);
+  const std::string name = list->Cell(row, column);
+  if (e && column == 0 && !name.empty() && name != e->GetName()) {
+    e->SetName(name);
+    // Every node of the element, wherever it is open, shows its new name.
+    std::vector<ExplorerNode*> todo;
+    for (auto& r : roots_) todo.push_back(r.get());
+    while (!todo.empty()) {
+      ExplorerNode* n = todo.back();
+      todo.pop_back();
+      if (n->element == handle) n->text = e->GetName();
+      for (auto& c : n->children) todo.push_back(c.get());
+    }
+    ShowTree();
+    if (IControl* status = Find("StatusBar")) status->SetCaption(StatusText());
+  }
+  // The list shows what the elements hold: a refused name, or a typed
+  // value of another column, which the list does not write, goes back.
+  RefillList();
 }
 
 std::string TExplorer::StatusText() {

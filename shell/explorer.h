@@ -76,6 +76,9 @@ class TExplorer : public TTool {
   // The element of a row of the list (1 the first below the captions)
   // opened: its node under the selected one is expanded to and selected.
   void OpenListRow(int32_t row);
+  // The name typed into the first cell of a list row (F2) renames its
+  // element, in the tree too; an empty name is refused.
+  void RenameListRow(int32_t row, int32_t column);
   ExplorerNode* Selected() const { return selected_; }
   // The nodes as the tree shows them, top to bottom.
   std::vector<ExplorerNode*> VisibleNodes() const;

@@ -80,6 +80,19 @@ class ShippedScriptsTest : public MainToolFixture {
     for (const auto& b : services.ui.shown) all += b.text + "\n";
     return all;
   }
+  // The boxes that show an error of the script language (its construct,
+  // the script's file and line) instead of what the user should do.
+  std::string RawScriptErrors() const {
+    std::string all;
+    for (const auto& box : services.ui.shown)
+      for (const char* mark : {"ř.č.", "řádek.č.", "Cyklus FOR", "Skriptový soubor", "Skript 0 ", ".zof", ".ZOF",
+                               "Chyba .. ", "Proměnná na levé straně"})
+        if (box.text.find(mark) != std::string::npos) {
+          all += box.text + "\n";
+          break;
+        }
+    return all;
+  }
 };
 
 TEST_F(ShippedScriptsTest, AScriptsFolderIsTheFolderOfItsFile) {
@@ -255,11 +268,16 @@ TEST_F(ShippedScriptsTest, ACancelledFileChoiceEndsTheImport) {
   }
 }
 
-// Every button of the map window pressed once on the sample project as it
-// opens, nothing chosen, every dialog and file chooser cancelled: none ends
-// in an error of the script language; each says in Czech what it needs.
+// Every button of the map window pressed once, nothing chosen, every dialog
+// and file chooser cancelled: none ends in an error of the script language;
+// each says in Czech what it needs. On the sample project as it opens, and
+// on a project that holds no data yet, so no layer a button reads is there.
 TEST_F(ShippedScriptsTest, NoButtonOfTheMapWindowEndsInAScriptError) {
-  ASSERT_NE(OpenSampleMapWindow(), nullptr);
+  CopyShippedData();
+  // The sample's project file alone in a folder of its own: no data file,
+  // no block beside it.
+  fs::create_directories(base / "prazdny");
+  fs::copy_file(base / "samples/VRANOV.FPR", base / "prazdny/VRANOV.FPR");
   std::vector<std::string> scripts;
   const std::string window = Read(base / "OknoMapy.zof");
   const std::string key = "ActualScript = '";
@@ -269,15 +287,90 @@ TEST_F(ShippedScriptsTest, NoButtonOfTheMapWindowEndsInAScriptError) {
     if (std::find(scripts.begin(), scripts.end(), name) == scripts.end()) scripts.push_back(name);
   }
   ASSERT_GT(scripts.size(), 100u);
-  for (const std::string& name : scripts) {
-    SCOPED_TRACE(name);
-    ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
-    services.ui.Clear();
-    tool->ExecuteScript("$SCRIPT\\" + name);
+  for (const char* project : {"samples/VRANOV.FPR", "prazdny/VRANOV.FPR"}) {
+    SCOPED_TRACE(project);
+    MakeTool()->DoIt();
+    tool->OpenProjectFile((base / project).string());
+    ASSERT_NE(tool->GetProject(), nullptr);
+    tool->ExecuteScript("$SCRIPT\\Mapa_Okno.zof");
     Drain();
-    for (const auto& box : services.ui.shown)
-      for (const char* mark : {"ř.č.", "řádek.č.", "Cyklus FOR", "Skriptový soubor", "Skript 0 "})
-        EXPECT_EQ(box.text.find(mark), std::string::npos) << box.text;
+    for (const std::string& name : scripts) {
+      SCOPED_TRACE(name);
+      ASSERT_NE(World()->FindElementByName("MAPA"), nullptr);
+      services.ui.Clear();
+      tool->ExecuteScript("$SCRIPT\\" + name);
+      Drain();
+      EXPECT_EQ(RawScriptErrors(), "");
+    }
+  }
+  // On the project without data the buttons say what is missing.
+  TElement* map = World()->FindElementByName("MAPA");
+  const std::pair<const char*, const char*> missing[] = {
+      {"Les_SkupinyCislo.zof", "V datech projektu chybí lesní model LESY: otevřete projekt, který ho obsahuje."},
+      {"Les_Presnost.zof", "V datech projektu chybí vrstva linií detailu LIN_DET: otevřete projekt, který ji obsahuje."},
+      {"Opravy_DuplicityPloch.zof",
+       "V datech projektu není lesní model: postavte ho (Model - Lesní model z vrstev)."},
+      {"Parcely_KontrolaPloch.zof",
+       "V datech projektu není model parcel: postavte ho (Model - Model parcel z vrstev)."},
+  };
+  for (const auto& [script, status] : missing) {
+    SCOPED_TRACE(script);
+    map->SetPropertyText("Text", "");
+    services.ui.Clear();
+    tool->ExecuteScript(std::string("$SCRIPT\\") + script);
+    Drain();
+    EXPECT_TRUE(services.ui.shown.empty()) << BoxTexts();
+    EXPECT_EQ(map->GetPropertyText("Text"), status);
+  }
+}
+
+// Every script the main window's menu and buttons run, without a project
+// and then on the sample project with no forest unit open and nothing
+// chosen, every dialog and file chooser cancelled: none ends in an error
+// of the script language.
+TEST_F(ShippedScriptsTest, NoCommandOfTheMainWindowEndsInAScriptError) {
+  CopyShippedData();
+  MakeTool()->DoIt();
+  const char* const scripts[] = {
+      "$SCRIPT\\Model_Lesy.zof",
+      "$SCRIPT\\Model_Parcely.zof",
+      "$SCRIPT\\Model_Tezba.zof",
+      "$SCRIPT\\Model_Srafy.zof",
+      "$SCRIPT\\Model_Typy.zof",
+      "$SCRIPT\\Model_Reviry.zof",
+      "$SCRIPT\\Model_Vyssi.zof",
+      "$SCRIPT\\Model_SynchroLes.zof",
+      "$SCRIPT\\Inventar_LesniCelek.zof",
+      "$SCRIPT\\Model_SynchroParcely.zof",
+      "$SCRIPT\\Model_SynchroMajitele.zof",
+      "$SCRIPT\\Model_ImportXML.zof",
+      "$SCRIPT\\Export_ZUD.zof",
+      "QAR\\xml\\ZAZ to XML Preparing.zof",
+      "QAR\\SULKA\\Prekryv_DET_TYP_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_TYP_Finish.zof",
+      "QAR\\SULKA\\Prekryv_DET_PAR_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_PAR_Finish.zof",
+      "QAR\\SULKA\\Prekryv_DET_EVL_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_PtaciOblasti_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_CHKO_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_USES_Start.zof",
+      "QAR\\SULKA\\Prekryv_DET_USES_Start_KOD_UPK.zof",
+      "QAR\\SULKA\\Prekryv_DET_ZCHU_Start.zof",
+      "$SCRIPT\\Mapa_Okno.zof",
+  };
+  for (const bool project : {false, true}) {
+    if (project) {
+      tool->OpenProjectFile((base / "samples/VRANOV.FPR").string());
+      ASSERT_NE(tool->GetProject(), nullptr);
+      Drain();
+    }
+    for (const char* script : scripts) {
+      SCOPED_TRACE(std::string(script) + (project ? " on the sample" : " without a project"));
+      services.ui.Clear();
+      tool->ExecuteScript(script);
+      Drain();
+      EXPECT_EQ(RawScriptErrors(), "");
+    }
   }
 }
 

@@ -64,7 +64,8 @@ TEST_F(ProtocolPaneJourney, SeznamChybShowsItsLinesInThePaneWithTheirTime) {
     ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
     const std::string text = m.captured(1).toStdString();
     if (i == 0) {
-      EXPECT_EQ(text.rfind("Seznam chyb: ", 0), 0u) << text;
+      // The file beside the project, its folder joined once.
+      EXPECT_EQ(text, "Seznam chyb: " + (base_ / "samples" / "SeznamChyb.txt").string());
     } else {
       EXPECT_EQ(text, "TDI: " + Markers()->GetElement(static_cast<int>(i - 1))->GetName());
     }

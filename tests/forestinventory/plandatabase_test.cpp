@@ -195,6 +195,15 @@ TEST_P(PlanDatabaseTest, StandTreeIsReadWithRepeatedKeysMerged) {
   auto* other = dynamic_cast<TPorost*>(dynamic_cast<TDilec*>(odd->GetDilecMN()->GetElement(1))->GetPorostMN()->GetElement(0));
   EXPECT_EQ(other->GetBezlesiMN()->GetPocetPrvku(), 1);
   EXPECT_EQ(other->GetJinyPozemekMN()->GetPocetPrvku(), 1);
+  // The levels are named by their codes; a stand without codes has levels
+  // 0, not elements named after their class.
+  const auto levelNames = [](TPorost* p) {
+    std::vector<std::string> names;
+    for (TElement* e : p->GetOrg_UrovenMN()->Children()) names.push_back(e->GetName());
+    return names;
+  };
+  EXPECT_EQ(levelNames(stand), (std::vector<std::string>{"ORGU 11", "ORGU 22", "ORGU 33"}));
+  EXPECT_EQ(levelNames(other), (std::vector<std::string>{"ORGU 0", "ORGU 0", "ORGU 0"}));
   odd->Free();
 }
 

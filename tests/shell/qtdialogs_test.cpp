@@ -26,6 +26,7 @@
 #include "shell/textdialog.h"
 #include "shell/windowing.h"
 #include "shell_fixture.h"
+#include "support/qt/rununtil.h"
 #include "ui/qt/qtwidgets.h"
 
 namespace sulka::testing {
@@ -176,6 +177,33 @@ TEST_F(QtShellDialogsTest, ADoubleClickOnAListRowOpensItsElement) {
   list->setCurrentCell(1, 0);
   QTest::keyClick(list, Qt::Key_F2);
   EXPECT_TRUE(editing());
+  // The typed name renames the element, in the list and in the tree.
+  TElement* leaf = root->GetElement(1)->AsEntity()->GetElement(0);
+  const auto type = [&](const char* text) {
+    QLineEdit* editor = nullptr;
+    for (auto* e : list->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+  };
+  type("Listy");
+  EXPECT_TRUE(RunUntil([&] { return leaf->GetName() == "Listy"; })) << leaf->GetName();
+  EXPECT_EQ(list->item(1, 0)->text().toStdString(), "Listy");
+  x->Expand(x->Selected());
+  ASSERT_EQ(x->Selected()->children.size(), 1u);
+  EXPECT_EQ(x->Selected()->children[0]->text, "Listy");
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetOf(x->GetForm()->FindControl("TreeView")));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_FALSE(tree->findItems("Listy", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+  // An empty name is refused: the cell shows the element's name again.
+  list->setCurrentCell(1, 0);
+  QTest::keyClick(list, Qt::Key_F2);
+  type("");
+  EXPECT_TRUE(RunUntil([&] { return list->item(1, 0)->text() == "Listy"; }, 5000))
+      << list->item(1, 0)->text().toStdString();
+  EXPECT_EQ(leaf->GetName(), "Listy");
 }
 
 TEST_F(QtShellDialogsTest, ExplorerTreeOpensClosesAndActsOnTheChosenRow) {

@@ -262,7 +262,9 @@ void ReadOrgLevels(const Query& q, TPorost& stand) {
   for (int level = 1; level <= 3; ++level) {
     const std::string column = fmt::format("OR_UR{}_KOD", level);
     const std::string text = Text(q, column);
-    if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text);
+    // A level without a code is level 0, as the stand's own level setters
+    // name it; an unnamed element would be shown under its class's name.
+    if (list->GetPocetPrvku() < level) list->SetNovyPrvekVzdy(text.empty() ? "0" : text);
     if (auto* l = dynamic_cast<TOrg_Uroven*>(list->GetElement(level - 1))) l->ORG_UROVEN = int32_t(Whole(q, column));
   }
 }
