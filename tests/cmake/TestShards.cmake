@@ -6,18 +6,26 @@
 # (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX); gtest's output names the test that
 # failed, and `<program> --gtest_filter=Suite.Test` runs one alone. The tests
 # are counted after each build, as gtest_discover_tests lists them.
+# SULKA_TESTS_PER_SHARD_<program>, set before the program is added, gives a
+# program its own share: one whose start alone costs seconds (many
+# libraries loaded and registered under the sanitizers, LeakSanitizer's
+# sweep at the end) pays that once for a larger share.
 set(_sulka_shard_script ${CMAKE_CURRENT_LIST_DIR}/ListShards.cmake)
 set(SULKA_TESTS_PER_SHARD 40)
 
 function(sulka_discover_shards target)
   cmake_parse_arguments(A "" "" "ENVIRONMENT" ${ARGN})
+  set(_per ${SULKA_TESTS_PER_SHARD})
+  if(DEFINED SULKA_TESTS_PER_SHARD_${target})
+    set(_per ${SULKA_TESTS_PER_SHARD_${target}})
+  endif()
   set(_dir ${CMAKE_CURRENT_BINARY_DIR})
   set(_shards ${_dir}/${target}_shards.cmake)
   set(_include ${_dir}/${target}_include.cmake)
   add_custom_command(TARGET ${target} POST_BUILD BYPRODUCTS ${_shards}
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target}
             -D OUTPUT=${_shards} -D WORKING_DIRECTORY=${_dir} "-D ENVIRONMENT=${A_ENVIRONMENT}"
-            -D PER_SHARD=${SULKA_TESTS_PER_SHARD} -P ${_sulka_shard_script}
+            -D PER_SHARD=${_per} -P ${_sulka_shard_script}
     VERBATIM)
   file(WRITE ${_include}
     "if(EXISTS \"${_shards}\")\n"

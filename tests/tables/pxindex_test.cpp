@@ -78,7 +78,8 @@ std::string PxPathOf(const std::string& db) { return db.substr(0, db.size() - 2)
 
 // The table read through pxlib along its block chain, the .PX read through
 // pxlib, and the two compared; then the table read again through the index.
-void ExpectMatchingIndex(const std::string& db, const std::string& context) {
+// levels: where given, the index's number of levels.
+void ExpectMatchingIndex(const std::string& db, const std::string& context, int* levels = nullptr) {
   SCOPED_TRACE(context);
   PxFile table(db);
   ASSERT_NE(table.doc, nullptr) << table.error;
@@ -112,6 +113,7 @@ void ExpectMatchingIndex(const std::string& db, const std::string& context) {
   PxFile index(pxPath);
   ASSERT_NE(index.doc, nullptr) << index.error;
   const pxhead_t* ih = index.doc->px_head;
+  if (levels) *levels = ih->px_numindexlevels;
   EXPECT_EQ(ih->px_filetype, pxfFileTypPrimIndex);
   ASSERT_EQ(ih->px_numfields, keyFields);
   EXPECT_EQ(ih->px_recordsize, int(keyLength) + 6);
@@ -188,6 +190,8 @@ struct KeyShape {
   int Rows;
   // A row for each number; the keys of different numbers differ.
   std::function<std::vector<TableValue>(int)> Row;
+  // The index has two levels after every change.
+  bool TwoLevels = false;
 };
 
 const char* const kCzech[] = {"ábel", "čáp", "Čáp", "dub", "šíp", "Šíp", "žába", "zed", "řeka", "Řeka",
@@ -221,17 +225,22 @@ std::vector<KeyShape> KeyShapes() {
                                         fmt::format("{}{}", kCzech[i % 7], i % 3), int64_t(i % 2), std::string("text")};
        }},
       // Wide records: the table grows over many data blocks and the index
-      // over two levels.
+      // over two levels. Eight records fill a 16 kB block; a wide key of
+      // four fields (971 bytes an index record) fills an index block with
+      // 16 entries, so a second level stands above 17 blocks or more. Every
+      // change rewrites the whole table: with a narrow key the second level
+      // would take some 640 rows, and minutes under the sanitizers.
       {"GROW",
        {{"KLIC", FieldType::String, 200}, {"A", FieldType::String, 255}, {"B", FieldType::String, 255},
         {"C", FieldType::String, 255}, {"D", FieldType::String, 255}, {"E", FieldType::String, 255},
         {"F", FieldType::String, 255}, {"G", FieldType::String, 255}},
-       1, 700,
+       4, 160,
        [filler](int i) {
          std::vector<TableValue> row{fmt::format("{}{:05}{}", kCzech[i % 20], i, filler)};
          for (int k = 0; k < 7; ++k) row.emplace_back(std::string("žluťoučký kůň"));
          return row;
-       }},
+       },
+       true},
   };
 }
 
@@ -245,6 +254,7 @@ TEST_P(PrimaryIndex, MatchesTheDataBlocksThroughEveryChange) {
   for (int i = 0; i < shape.KeyFields; ++i) keyNames.push_back(shape.Defs[size_t(i)].Name);
   std::vector<std::string> expected;
   const int n = shape.Rows;
+  int levels = 0;
   {
     // Created empty, then rows posted out of key order.
     Table t;
@@ -260,7 +270,10 @@ TEST_P(PrimaryIndex, MatchesTheDataBlocksThroughEveryChange) {
       expected.push_back(RowText(shape.Row(i)));
     }
   }
-  ExpectMatchingIndex(path, "filled out of order");
+  ExpectMatchingIndex(path, "filled out of order", &levels);
+  if (shape.TwoLevels) {
+    EXPECT_EQ(levels, 2) << "filled out of order";
+  }
   {
     // Rows appended one after another in the order of their numbers.
     Table t;
@@ -273,7 +286,10 @@ TEST_P(PrimaryIndex, MatchesTheDataBlocksThroughEveryChange) {
       expected.push_back(RowText(shape.Row(i)));
     }
   }
-  ExpectMatchingIndex(path, "appended");
+  ExpectMatchingIndex(path, "appended", &levels);
+  if (shape.TwoLevels) {
+    EXPECT_EQ(levels, 2) << "appended";
+  }
   {
     // Every third row deleted.
     Table t;
@@ -293,7 +309,10 @@ TEST_P(PrimaryIndex, MatchesTheDataBlocksThroughEveryChange) {
       t.Delete();
     }
   }
-  ExpectMatchingIndex(path, "deleted");
+  ExpectMatchingIndex(path, "deleted", &levels);
+  if (shape.TwoLevels) {
+    EXPECT_EQ(levels, 2) << "deleted";
+  }
   {
     // Keys changed so that rows move to other places of the order, and a
     // row posted before the first.
@@ -314,7 +333,10 @@ TEST_P(PrimaryIndex, MatchesTheDataBlocksThroughEveryChange) {
       expected.push_back(RowText(row));
     }
   }
-  ExpectMatchingIndex(path, "keys changed");
+  ExpectMatchingIndex(path, "keys changed", &levels);
+  if (shape.TwoLevels) {
+    EXPECT_EQ(levels, 2) << "keys changed";
+  }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(EngineRows(path), expected);
 }
