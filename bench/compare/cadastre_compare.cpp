@@ -18,6 +18,8 @@
 // and for arcs and circles of their ends and of the circle through three
 // of their vertices (their strokes differ).
 //
+// A second DXF row has GDAL hold every feature until the drawing is read,
+// as Sulka's import holds it: its memory is the one to set beside Sulka's.
 // Every output is checked against the other side's; a difference stops the
 // program. The heap is counted where both sides allocate (harness.h).
 //
@@ -42,6 +44,7 @@
 #include <map>
 
 #include "cadastre_files.h"
+#include "core/base/heap.h"
 #include "core/elements/owned.h"
 #include "core/registration.h"
 #include "core/tools/world.h"
@@ -278,13 +281,16 @@ DxfOutput SulkaDxf(const Files& f, ScopedHeadlessServices& services) {
   return out;
 }
 
-DxfOutput OgrDxf(const Files& f) {
+// With keep, every feature is held until the whole drawing is read, as a
+// reader that hands the drawing over in memory holds it (Sulka's does).
+DxfOutput OgrDxf(const Files& f, bool keep = false) {
   GDALDatasetH ds = GDALOpenEx(f.dxf.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!ds) {
     std::fprintf(stderr, "GDAL cannot open %s\n", f.dxf.c_str());
     std::exit(1);
   }
   DxfOutput out;
+  std::vector<OGRFeatureH> kept;
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
   const int field = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "Layer");
   while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
@@ -295,8 +301,12 @@ DxfOutput OgrDxf(const Files& f) {
       else
         out.Line(kind, RingOf(g));
     }
-    OGR_F_Destroy(feature);
+    if (keep)
+      kept.push_back(feature);
+    else
+      OGR_F_Destroy(feature);
   }
+  for (OGRFeatureH feature : kept) OGR_F_Destroy(feature);
   GDALClose(ds);
   return out;
 }
@@ -311,6 +321,8 @@ void Same(const T& ours, const T& theirs, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap readied as the program readies it.
+  PrepareHeap();
   std::string folder, only, first, write;
   int rounds = 5;
   bool checked = true;
@@ -393,6 +405,10 @@ int main(int argc, char** argv) {
                   [&] { return Measure([&] { Same(OgrVfk(f), vfk, "VFK outputs"); }, [] {}); }});
   rows.push_back({"dxf read (ms)", [&] { return Measure([&] { Same(SulkaDxf(f, services), dxf, "DXF outputs"); }, [] {}); },
                   [&] { return Measure([&] { Same(OgrDxf(f), dxf, "DXF outputs"); }, [] {}); }});
+  // Memory beside a GDAL read that holds the drawing as Sulka's does.
+  rows.push_back({"dxf read, gdal holds (ms)",
+                  [&] { return Measure([&] { Same(SulkaDxf(f, services), dxf, "DXF outputs"); }, [] {}); },
+                  [&] { return Measure([&] { Same(OgrDxf(f, true), dxf, "DXF outputs"); }, [] {}); }});
   compare::RunInTurns(rows, rounds, only, "gdal");
   return 0;
 }

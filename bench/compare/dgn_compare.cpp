@@ -5,7 +5,9 @@
 // geometry and fields. Both outputs are compared every time, kind by kind
 // and level by level: the lines, their vertices and a checksum of the
 // vertices in file order; the texts and a checksum of their places and
-// strings. A difference stops the program. The heap is counted where both
+// strings. A difference stops the program. A second row has GDAL hold
+// every feature until the file is read, as Sulka's reader holds the
+// drawing: its memory is the one to set beside Sulka's. The heap is counted where both
 // sides allocate (harness.h).
 //
 //   sulka_dgn_compare --write <file.dgn>
@@ -26,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/heap.h"
 #include "core/elements/owned.h"
 #include "core/registration.h"
 #include "dgn_drawing.h"
@@ -110,13 +113,16 @@ Output SulkaRead(const std::string& file, ScopedHeadlessServices& services) {
   return out;
 }
 
-Output OgrRead(const std::string& file) {
+// With keep, every feature is held until the whole file is read, as a
+// reader that hands over the drawing in memory holds it (Sulka's does).
+Output OgrRead(const std::string& file, bool keep = false) {
   GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   if (!ds) {
     std::fprintf(stderr, "GDAL cannot open %s\n", file.c_str());
     std::exit(1);
   }
   Output out;
+  std::vector<OGRFeatureH> kept;
   OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
   OGRFeatureDefnH def = OGR_L_GetLayerDefn(layer);
   const int levelField = OGR_FD_GetFieldIndex(def, "Level"), textField = OGR_FD_GetFieldIndex(def, "Text");
@@ -130,8 +136,12 @@ Output OgrRead(const std::string& file) {
       Output::Kind& k = out.Line(level);
       for (int i = 0, n = OGR_G_GetPointCount(g); i < n; ++i) Output::Vertex(k, OGR_G_GetX(g, i), OGR_G_GetY(g, i));
     }
-    OGR_F_Destroy(f);
+    if (keep)
+      kept.push_back(f);
+    else
+      OGR_F_Destroy(f);
   }
+  for (OGRFeatureH f : kept) OGR_F_Destroy(f);
   GDALClose(ds);
   return out;
 }
@@ -145,6 +155,8 @@ void Same(const Output& ours, const Output& theirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap readied as the program readies it.
+  PrepareHeap();
   std::string file, first, write;
   int rounds = 5;
   for (int i = 1; i < argc; ++i) {
@@ -196,6 +208,10 @@ int main(int argc, char** argv) {
   std::vector<compare::Row> rows;
   rows.push_back({"dgn read (ms)", [&] { return compare::Measure([&] { Same(SulkaRead(file, services), want); }, [] {}); },
                   [&] { return compare::Measure([&] { Same(OgrRead(file), want); }, [] {}); }});
+  // Memory beside a GDAL read that holds the drawing as Sulka's does.
+  rows.push_back({"dgn read, gdal holds (ms)",
+                  [&] { return compare::Measure([&] { Same(SulkaRead(file, services), want); }, [] {}); },
+                  [&] { return compare::Measure([&] { Same(OgrRead(file, true), want); }, [] {}); }});
   compare::RunInTurns(rows, rounds, "", "gdal");
   return 0;
 }
