@@ -1,13 +1,11 @@
-// A cadastral drawing as a DGN design file: a grid of 500 x 400 parcels of
-// 20 m, every edge a two-vertex line string on level 10 (400,900 lines), a
-// parcel number in each parcel on level 20 (200,000 texts).
+// The cadastral drawing of dgn_drawing.h as a DGN design file.
 //   BM_DgnRead: the file read into block features (lines and texts by level).
 //   BM_DgnReadTmpText: the same with the texts as temporary texts.
 //   BM_DgnParcelModel: the whole parcel model from the file (read, lines
 //     collected, areas built, texts matched); counters: the areas-from-lines
 //     share of the time and the peak resident memory.
-// bench/run-dgn-compare.sh times ogr2ogr reading the same file into memory
-// and prints the ratios.
+// bench/run-dgn-compare.sh sets the same file beside GDAL's DGN driver in
+// one process (bench/compare/dgn_compare.cpp).
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "core/elements/owned.h"
+#include "dgn_drawing.h"
 #include "core/registration.h"
 #include "exchange/block/blockelements.h"
 #include "exchange/dgn/dgnimport.h"
@@ -31,16 +30,13 @@
 #include "geometry/registration.h"
 #include "geometry/spatial/registration.h"
 #include "peakmemory.h"
-#include "support/exchange/dgnwriter.h"
 #include "support/platform/headlessservices.h"
 
 namespace sulka {
 namespace {
 
-constexpr int kColumns = 500;
-constexpr int kRows = 400;
-constexpr double kCell = 20;
-constexpr double kX0 = -740000, kY0 = -1060000;
+using dgndrawing::kColumns;
+using dgndrawing::kRows;
 
 std::string DgnBenchFile() {
   const char* env = std::getenv("SULKA_BENCH_DIR");
@@ -64,37 +60,7 @@ const std::string& Drawing() {
   static const std::string path = [] {
     const std::string p = DgnBenchFile();
     if (std::filesystem::exists(p)) return p;
-    testing::DgnWriter w;
-    testing::DgnWriter::Attr line;
-    line.Level = 10;
-    line.Colour = 3;
-    for (int r = 0; r <= kRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        const double y = kY0 + r * kCell, x = kX0 + c * kCell;
-        w.LineString(line, {{x, y}, {x + kCell, y}});
-      }
-    for (int c = 0; c <= kColumns; ++c)
-      for (int r = 0; r < kRows; ++r) {
-        const double x = kX0 + c * kCell, y = kY0 + r * kCell;
-        w.LineString(line, {{x, y}, {x, y + kCell}});
-      }
-    testing::DgnWriter::Attr text;
-    text.Level = 20;
-    text.Colour = 1;
-    testing::DgnWriter::TextFields s;
-    s.HeightMultiplier = 300000;
-    s.LengthMultiplier = 300000;
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        const double x = kX0 + c * kCell + kCell / 2, y = kY0 + r * kCell + kCell / 2;
-        s.BoxMinX = x - 3;
-        s.BoxMinY = y - 1;
-        s.BoxMaxX = x + 3;
-        s.BoxMaxY = y + 1;
-        w.Text(text, x - 3, y - 1, std::to_string(r * kColumns + c + 1) + "/" + std::to_string(c % 4), s);
-      }
-    w.End();
-    return w.Save(p);
+    return dgndrawing::Write(p);
   }();
   return path;
 }

@@ -62,5 +62,22 @@ build_compare() {
   nice cmake --build "$BUILD" -j"${SULKA_JOBS:-3}" --target "$1" >/dev/null
 }
 
+# first_reads <program> <input> <step>...: each step once in a process of
+# its own (<program> <input> --first <step>), ROUNDS_FIRST (3 unless set)
+# times, the steps' order turned round every other time; 1 when one failed.
+first_reads() {
+  local program=$1 input=$2 i=0 failed=0 steps reversed step
+  shift 2
+  steps="$*"
+  reversed=$(printf '%s\n' "$@" | tac | tr '\n' ' ')
+  echo "first reads, each in a process of its own (the other side's output checked after it):"
+  while [ "$i" -lt "${ROUNDS_FIRST:-3}" ]; do
+    if [ $((i % 2)) -eq 0 ]; then set -- $steps; else set -- $reversed; fi
+    for step in "$@"; do nice "$program" "$input" --first "$step" || failed=1; done
+    i=$((i + 1))
+  done
+  return $failed
+}
+
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

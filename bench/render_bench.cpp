@@ -4,17 +4,20 @@
 // transparent layers rendered in pieces, with the peak memory against the
 // piece budget.
 //
-// With SULKA_BENCH_SHAPES=<folder> the scene is also written there as two
-// shapefiles (areas.shp, lines.shp) with its extent in extent.txt, so that
-// bench/mapserver_compare.sh can draw the same features with another
-// renderer; BM_ShapefilesToPng then does what that renderer's whole run
-// does: reads the two shapefiles with their colours from the tables, draws
+// With SULKA_BENCH_SHAPES=<folder>, BM_ShapefilesToPng draws the generated
+// forest unit (bench/support/genunit.h: 50,000 stand groups with their
+// islands, about 150,000 boundary lines) as a map, from two shapefiles
+// (areas.shp, lines.shp) it writes there on its first run with the extent
+// in extent.txt, so that bench/mapserver_compare.sh can draw the same
+// features with another renderer: it does what that renderer's whole run
+// does, reads the two shapefiles with their colours from the tables, draws
 // them and writes the picture as PNG the way that renderer writes it.
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
 #include "core/registration.h"
+#include "exchange/block/blockelements.h"
 #include "exchange/registration.h"
 #include "exchange/shape/shapefile.h"
 #include "geometry/features.h"
@@ -38,6 +42,7 @@
 #include "render/drawing/interpretscript.h"
 #include "render/registration.h"
 #include "render/drawing/universal.h"
+#include "support/genunit.h"
 #include "support/platform/headlessservices.h"
 #include "peakmemory.h"
 
@@ -208,9 +213,19 @@ Scene BuildScene() {
   return s;
 }
 
+// A shape of the comparison's shapefiles: its rings (of an area the outer
+// one first, then its holes) and its fill and line colours as the device
+// takes them.
+struct PeerShape {
+  std::vector<std::vector<TPointRec>> rings;
+  int32_t fill = 0, line = 0;
+};
+
 // The shapefile writer for the comparison: little-endian records, big-
-// endian file header words, as the format has them.
-void WriteShapefiles(const Scene& s, const std::string& dir) {
+// endian file header words, as the format has them; the extent goes to
+// extent.txt and the number of shapes to features.txt.
+void WriteShapefiles(const std::vector<PeerShape>& areaShapes, const std::vector<PeerShape>& lineShapes,
+                     const TRectRec& extent, const std::string& dir) {
   auto be32 = [](std::ofstream& f, int32_t v) {
     const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
                                 static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
@@ -219,10 +234,7 @@ void WriteShapefiles(const Scene& s, const std::string& dir) {
   auto le32 = [](std::ofstream& f, int32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto le64 = [](std::ofstream& f, double v) { f.write(reinterpret_cast<const char*>(&v), 8); };
   for (const bool areas : {true, false}) {
-    std::vector<TPolyElement*> shapes;
-    for (TInterpretLayer* layer : s.layers)
-      for (TElement* e : layer->Children())
-        if (e->Is<TAreaElement>() == areas) shapes.push_back(static_cast<TPolyElement*>(e));
+    const std::vector<PeerShape>& shapes = areas ? areaShapes : lineShapes;
     const std::string base = dir + (areas ? "/areas" : "/lines");
     std::ofstream shp(base + ".shp", std::ios::binary), shx(base + ".shx", std::ios::binary),
         dbf(base + ".dbf", std::ios::binary);
@@ -232,43 +244,60 @@ void WriteShapefiles(const Scene& s, const std::string& dir) {
       be32(f, static_cast<int32_t>(bytes / 2));
       le32(f, 1000);
       le32(f, areas ? 5 : 3);
-      for (double v : {kMinX, kMinY, kMinX + kWidth, kMinY + kHeight, 0.0, 0.0, 0.0, 0.0}) le64(f, v);
+      for (double v : {extent.MinX, extent.MinY, extent.MaxX, extent.MaxY, 0.0, 0.0, 0.0, 0.0}) le64(f, v);
     };
-    int64_t shpBytes = 100;
+    // The rings as written: an area's closed, its outer ring clockwise and
+    // its holes the other way, as the format has them.
+    std::vector<std::vector<std::vector<TPointRec>>> written;
     std::vector<int32_t> lengths;
-    for (TPolyElement* p : shapes) {
-      const int n = p->GetCoordsCount() + (areas ? 1 : 0);
-      lengths.push_back(4 + 32 + 4 + 4 + 4 + 16 * n);
+    int64_t shpBytes = 100;
+    for (const PeerShape& shape : shapes) {
+      std::vector<std::vector<TPointRec>>& rings = written.emplace_back(shape.rings);
+      int32_t points = 0;
+      for (size_t r = 0; r < rings.size(); ++r) {
+        std::vector<TPointRec>& pts = rings[r];
+        if (areas) {
+          const size_t n = pts.size();
+          double sum = 0;
+          for (size_t k = 0; k < n; ++k) sum += (pts[(k + 1) % n].X - pts[k].X) * (pts[(k + 1) % n].Y + pts[k].Y);
+          if ((sum < 0) == (r == 0)) std::reverse(pts.begin(), pts.end());
+          pts.push_back(pts.front());
+        }
+        points += static_cast<int32_t>(pts.size());
+      }
+      lengths.push_back(4 + 32 + 4 + 4 + 4 * static_cast<int32_t>(rings.size()) + 16 * points);
       shpBytes += 8 + lengths.back();
     }
     header(shp, shpBytes);
     header(shx, 100 + 8 * static_cast<int64_t>(shapes.size()));
     int64_t offset = 100;
     for (size_t i = 0; i < shapes.size(); ++i) {
-      TPolyElement* p = shapes[i];
+      const std::vector<std::vector<TPointRec>>& rings = written[i];
       be32(shx, static_cast<int32_t>(offset / 2));
       be32(shx, lengths[i] / 2);
       be32(shp, static_cast<int32_t>(i + 1));
       be32(shp, lengths[i] / 2);
       le32(shp, areas ? 5 : 3);
-      for (double v : {p->GetMinX(), p->GetMinY(), p->GetMaxX(), p->GetMaxY()}) le64(shp, v);
-      const int n = p->GetCoordsCount();
-      le32(shp, 1);
-      le32(shp, n + (areas ? 1 : 0));
-      le32(shp, 0);
-      // Outer rings run clockwise in the format.
-      std::vector<TPointRec> pts;
-      p->GetPoints(pts);
-      if (areas) {
-        double sum = 0;
-        for (int k = 0; k < n; ++k) sum += (pts[(k + 1) % n].X - pts[k].X) * (pts[(k + 1) % n].Y + pts[k].Y);
-        if (sum < 0) std::reverse(pts.begin(), pts.end());
-        pts.push_back(pts.front());
+      double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+      int32_t points = 0;
+      for (const auto& ring : rings)
+        for (const TPointRec& q : ring) {
+          minX = std::min(minX, q.X), minY = std::min(minY, q.Y), maxX = std::max(maxX, q.X), maxY = std::max(maxY, q.Y);
+          ++points;
+        }
+      for (double v : {minX, minY, maxX, maxY}) le64(shp, v);
+      le32(shp, static_cast<int32_t>(rings.size()));
+      le32(shp, points);
+      int32_t first = 0;
+      for (const auto& ring : rings) {
+        le32(shp, first);
+        first += static_cast<int32_t>(ring.size());
       }
-      for (const TPointRec& q : pts) {
-        le64(shp, q.X);
-        le64(shp, q.Y);
-      }
+      for (const auto& ring : rings)
+        for (const TPointRec& q : ring) {
+          le64(shp, q.X);
+          le64(shp, q.Y);
+        }
       offset += 8 + lengths[i];
     }
     // Two text fields, FILL and LINE, with the colours as #rrggbb.
@@ -293,32 +322,75 @@ void WriteShapefiles(const Scene& s, const std::string& dir) {
       std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
       return std::string(text, 7);
     };
-    for (TPolyElement* p : shapes) {
+    for (const PeerShape& shape : shapes) {
       dbf.put(' ');
-      dbf << hex(p->Index ^ 0x303030) << hex(p->Index);
+      dbf << hex(shape.fill) << hex(shape.line);
     }
     dbf.put(0x1A);
   }
-  std::ofstream(dir + "/extent.txt") << std::fixed << kMinX << " " << kMinY << " " << kMinX + kWidth << " "
-                                     << kMinY + kHeight << "\n";
+  std::ofstream(dir + "/extent.txt") << std::fixed << extent.MinX << " " << extent.MinY << " " << extent.MaxX << " "
+                                     << extent.MaxY << "\n";
+  std::ofstream(dir + "/features.txt") << areaShapes.size() + lineShapes.size() << "\n";
+}
+
+// The comparison's scene: the generated forest unit (bench/support/genunit.h)
+// as a forest map draws it, stand groups filled by kind with their islands
+// as holes, the boundary lines over them, written as the two shapefiles.
+void WriteUnitShapefiles(const std::string& dir) {
+  Owned<TRectEntity> holder(new TRectEntity());
+  const bench::ForestUnitSize size;
+  const bench::ForestUnit unit = bench::GenerateForestUnit(holder.get(), size);
+  // Colours as the device takes them (0xBBGGRR): three greens of stand
+  // groups, the islands' meadows; the boundary lines brown inside, black
+  // on the unit's edge, blue round the islands.
+  auto bgr = [](int32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); };
+  const int32_t fills[] = {bgr(0xB5D99C), bgr(0x8CC084), bgr(0xD8E8B0), bgr(0xF2E6A0)};
+  const int32_t lines[] = {bgr(0x7A5A30), bgr(0x000000), bgr(0x3050A0)};
+  std::vector<PeerShape> areaShapes, lineShapes;
+  std::vector<TPointRec> pts;
+  for (TElement* e : unit.areas->Children()) {
+    auto* a = e->As<TMavelAreaElement>();
+    auto* g = a ? a->GetGeometry()->As<TAreaElement>() : nullptr;
+    if (!g) continue;
+    PeerShape& shape = areaShapes.emplace_back();
+    g->GetPoints(pts);
+    shape.rings.push_back(pts);
+    if (const THolesEntity* holes = g->GetHoles())
+      for (TElement* h : holes->Children()) {
+        h->As<TAreaElement>()->GetPoints(pts);
+        shape.rings.push_back(pts);
+      }
+    shape.fill = fills[std::clamp<int>(a->Druh, 1, 4) - 1];
+    shape.line = lines[0];
+  }
+  for (TElement* e : unit.lines->Children()) {
+    auto* l = e->As<TMavelLineElement>();
+    auto* g = l ? l->GetGeometry()->As<TPolyElement>() : nullptr;
+    if (!g) continue;
+    PeerShape& shape = lineShapes.emplace_back();
+    g->GetPoints(pts);
+    shape.rings.push_back(pts);
+    shape.line = lines[std::clamp<int>(l->Druh, 1, 3) - 1];
+  }
+  WriteShapefiles(areaShapes, lineShapes,
+                  {size.x0, size.y0, size.x0 + size.columns * size.side, size.y0 + size.rows * size.side}, dir);
 }
 
 Scene& SharedScene() {
   static Scene scene = [] {
     Register();
-    Scene s = BuildScene();
-    if (const char* dir = std::getenv("SULKA_BENCH_SHAPES")) WriteShapefiles(s, dir);
-    return s;
+    return BuildScene();
   }();
   return scene;
 }
 
-TBitmapDevice* BitmapDevice(int32_t w, int32_t h) {
+TBitmapDevice* BitmapDevice(int32_t w, int32_t h,
+                            const TRectRec& extent = {kMinX, kMinY, kMinX + kWidth, kMinY + kHeight}) {
   auto* d = new TBitmapDevice();
   d->SetOwnsBitmap(true);
   d->SetBitmap(CreateBitmap(w, h).release());
   d->GetPage()->SetColor(0xFFFFFF);
-  d->GetProjection()->FitRectToPage({kMinX, kMinY, kMinX + kWidth, kMinY + kHeight}, d->GetPage());
+  d->GetProjection()->FitRectToPage(extent, d->GetPage());
   return d;
 }
 
@@ -367,7 +439,11 @@ void BM_ShapefilesToPng(benchmark::State& state) {
   // A process that only turns files into a picture (bench/mapserver_compare.sh
   // times it whole) reads the shapefiles an earlier run wrote.
   Register();
-  if (!std::filesystem::exists(std::string(dir) + "/extent.txt")) SharedScene();  // writes the shapefiles
+  if (!std::filesystem::exists(std::string(dir) + "/extent.txt")) WriteUnitShapefiles(dir);
+  TRectRec extent;
+  std::ifstream(std::string(dir) + "/extent.txt") >> extent.MinX >> extent.MinY >> extent.MaxX >> extent.MaxY;
+  int64_t expected = 0;
+  std::ifstream(std::string(dir) + "/features.txt") >> expected;
   const int32_t w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
   const std::string png = std::string(dir) + "/sulka_files_" + std::to_string(w) + ".png";
   int64_t features = 0;
@@ -388,7 +464,7 @@ void BM_ShapefilesToPng(benchmark::State& state) {
       features += read->GetCount();
       layer->AddElement(read);
     }
-    TBitmapDevice* device = BitmapDevice(w, h);
+    TBitmapDevice* device = BitmapDevice(w, h, extent);
     auto* u = new TUniversalInterpret();
     auto* script = new TInterpretScript();
     script->AddClassInterpret(&TSHPFileElement::StaticClass(), new TShapeBenchInterpret());
@@ -409,9 +485,9 @@ void BM_ShapefilesToPng(benchmark::State& state) {
     device->Free();
   }
   state.counters["features"] = static_cast<double>(features) / static_cast<double>(state.iterations());
-  if (features != int64_t{kAreas + kLines} * state.iterations()) state.SkipWithError("features missing");
+  if (expected <= 0 || features != expected * state.iterations()) state.SkipWithError("features missing");
 }
-BENCHMARK(BM_ShapefilesToPng)->Args({1920, 1080})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ShapefilesToPng)->Args({1920, 1080})->Args({4000, 3000})->Args({8000, 6000})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One area's region (its box and 10 m around) redrawn on a full-HD map.
 void BM_RegionRedraw(benchmark::State& state) {

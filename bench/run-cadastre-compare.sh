@@ -1,7 +1,7 @@
 #!/bin/sh
 # The cadastral exchange file (VFK) and the DXF import beside GDAL's drivers
-# (ogrinfo / ogr2ogr of gdal-bin, installed here only; tests and CI never
-# need it), in one run.
+# (gdal-bin and libgdal-dev, installed here only; tests and CI never need
+# them), in one run.
 #  1. Agreement: GDAL's autotest file bylany.vfk (tests/data/vfk) read by us
 #     (BM_VfkDump) and by ogrinfo: the survey points and boundary-point rows,
 #     every boundary line of the HP block vertex by vertex (to 0.01 m), the
@@ -9,19 +9,24 @@
 #     drawing of every entity kind written here: every feature's ends, and
 #     for arcs and circles the centre and radius of the circle through its
 #     vertices (to 0.01), GDAL's strokes against ours.
-#  2. Speed: the VFK of cadastre_bench.cpp (200,000 parcels) into the
-#     working containers (BM_VfkRead) and the whole import (BM_VfkImport)
-#     beside ogrinfo -so on it (whole process; GDAL writes its SQLite side
-#     database into the run's folder), and the DXF of cadastre_bench.cpp
-#     (BM_DxfImport, median of 5) beside ogr2ogr -f Memory (median of 5).
-#     Prints the ratios Sulka / GDAL.
+#  2. Speed, in one process with GDAL (bench/compare/cadastre_compare.cpp):
+#     the VFK of cadastre_files.h (200,000 parcels, with the boundary lines'
+#     block, so that GDAL builds every parcel's shape) imported whole by us
+#     and read by GDAL's VFK driver with every layer's geometry; the DXF
+#     (145,000 entities, 175,000 lines once the blocks are placed) read by
+#     both. Both outputs are compared every time (parcel shapes, their whole
+#     area and a checksum; lines kind by kind). First the first read of each
+#     step, in a process of its own, the sides in turns (ROUNDS_FIRST, 3
+#     unless set); then ROUNDS (3 unless set) rounds in turns after a
+#     warm-up in one process. Every figure comes with the heap's peak growth
+#     and the one-minute load.
 set -eu
 cd "$(dirname "$0")/.."
 . bench/peer.sh
 need_peer ogr2ogr gdal-bin
-need_peer bc bc
+need_header gdal/gdal.h libgdal-dev
 bench_dir cadastre
-build_bench
+build_bench sulka_cadastre_compare
 BENCH="$BUILD/bench/sulka_bench"
 status=0
 
@@ -137,35 +142,8 @@ PY
 done
 
 # --- 2. speed --------------------------------------------------------------------
-"$BENCH" --benchmark_filter='^BM_(VfkRead|VfkImport|DxfImport)' --benchmark_out="$DIR/cadastre.json" \
-  --benchmark_out_format=json >/dev/null
-: >"$DIR/ogr.times"
-: >"$DIR/ogrinfo.times"
-for i in 1 2 3 4 5; do
-  start=$(date +%s.%N)
-  ogr2ogr -f Memory /dev/null "$DIR/vykres.dxf" 2>/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l >>"$DIR/ogr.times"
-done
-rm -f "$DIR/katastr.db"
-start=$(date +%s.%N)
-(cd "$DIR" && ogrinfo -ro -so katastr.vfk >/dev/null 2>&1)
-end=$(date +%s.%N)
-echo "$end - $start" | bc -l >"$DIR/ogrinfo.times"
-python3 - "$DIR/cadastre.json" "$(median <"$DIR/ogr.times")" "$(cat "$DIR/ogrinfo.times")" <<'PY'
-import json, statistics, sys
-d = json.load(open(sys.argv[1]))
-runs = lambda n: [b for b in d['benchmarks'] if b['name'].startswith(n) and b.get('run_type') == 'iteration']
-read = statistics.median(b['real_time'] / 1000.0 for b in runs('BM_VfkRead'))
-whole = runs('BM_VfkImport')[0]
-dxf = statistics.median(b['real_time'] / 1000.0 for b in runs('BM_DxfImport'))
-ogr_dxf, ogrinfo = float(sys.argv[2]), float(sys.argv[3])
-first = runs('BM_VfkRead')[0]
-print(f"VFK: {first['file_MB']:.1f} MB, {first['parcels']:.0f} parcels, {first['lines']:.0f} boundary lines")
-print(f"  into the working containers (LoadFile): {read:.2f} s (median of 3)")
-print(f"  whole import: {whole['real_time'] / 1000.0:.2f} s, {whole['parts']:.0f} parts with an area, peak {whole['peak_MB']:.0f} MB")
-print(f"  ogrinfo -so: {ogrinfo:.2f} s; ratio (whole import / ogrinfo -so): {whole['real_time'] / 1000.0 / ogrinfo:.3f}")
-print(f"DXF: {runs('BM_DxfImport')[0]['file_MB']:.1f} MB, {runs('BM_DxfImport')[0]['features']:.0f} features")
-print(f"  our import: {dxf:.2f} s (median of 5); ogr2ogr -f Memory: {ogr_dxf:.2f} s (median of 5); ratio {dxf / ogr_dxf:.3f}")
-PY
+CMP="$BUILD/bench/sulka_cadastre_compare"
+"$CMP" --write "$DIR"
+first_reads "$CMP" "$DIR" sulka_vfk ogr_vfk sulka_dxf ogr_dxf || status=1
+nice "$CMP" "$DIR" --rounds "${ROUNDS:-3}" || status=1
 exit $status

@@ -1,23 +1,29 @@
 #!/bin/sh
-# The DGN reader beside GDAL's (ogr2ogr / ogrinfo of gdal-bin, installed
-# here only; tests and CI never need it).
+# The DGN reader beside GDAL's (gdal-bin and libgdal-dev, installed here
+# only; tests and CI never need them).
 #  1. Agreement: ogr2ogr -f DGN writes lines, line strings, shapes and texts
 #     on several levels and in several colours, once into a file with a
 #     global origin of 0 and once into one made from Debian's seed_2d.dgn
 #     (origin -2082328.47, -5579064.25); our reading (BM_DgnDump) and
 #     ogrinfo -al's are compared element by element: level, colour (GDAL's
 #     index through our colour table), vertices to 1e-6, text.
-#  2. Speed: the drawing of dgn_bench.cpp (200,000 parcels) read by us
-#     (BM_DgnRead, median of 5) and by ogr2ogr -f Memory (whole process,
-#     median of 5, peak memory), the ratio of our read to the peer's; then
-#     the whole parcel model from the drawing (BM_DgnParcelModel) with the
-#     areas-from-lines share and the peak memory.
+#  2. Speed, in one process with GDAL's DGN driver
+#     (bench/compare/dgn_compare.cpp): the drawing of dgn_drawing.h
+#     (200,000 parcels) read by both, the outputs compared every time (lines
+#     and texts by level, their vertices and checksums of the places and
+#     texts). First the first read of each side in a process of its own,
+#     the sides in turns (ROUNDS_FIRST, 3 unless set); then ROUNDS (5
+#     unless set) rounds in turns after a warm-up in one process, with the
+#     heap's peak growth and the one-minute load. Then the whole parcel
+#     model from the drawing (BM_DgnParcelModel) with the areas-from-lines
+#     share and the peak memory.
 set -eu
 cd "$(dirname "$0")/.."
 . bench/peer.sh
 need_peer ogr2ogr gdal-bin
+need_header gdal/gdal.h libgdal-dev
 bench_dir dgn
-build_bench
+build_bench sulka_dgn_compare
 BENCH="$BUILD/bench/sulka_bench"
 
 # --- 1. agreement ------------------------------------------------------------
@@ -99,31 +105,15 @@ PY
 done
 
 # --- 2. speed --------------------------------------------------------------------
-"$BENCH" --benchmark_filter='^BM_Dgn(Read|ParcelModel)/' --benchmark_out="$DIR/dgn.json" \
-  --benchmark_out_format=json >/dev/null
-: >"$DIR/ogr.times"
-: >"$DIR/ogr.mem"
-for i in 1 2 3 4 5; do
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$DIR/ogr.one" ogr2ogr -f Memory /dev/null "$DIR/katastr.dgn" 2>/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l >>"$DIR/ogr.times"
-  cat "$DIR/ogr.one" >>"$DIR/ogr.mem"
-done
-ogr=$(median <"$DIR/ogr.times")
-ogr_mb=$(median <"$DIR/ogr.mem" | awk '{ printf "%.0f", $1 / 1024 }')
-python3 - "$DIR/dgn.json" "$ogr" "$ogr_mb" <<'PY'
-import json, statistics, sys
+CMP="$BUILD/bench/sulka_dgn_compare"
+"$CMP" --write "$DIR/katastr.dgn"
+first_reads "$CMP" "$DIR/katastr.dgn" sulka ogr || status=1
+nice "$CMP" "$DIR/katastr.dgn" --rounds "${ROUNDS:-5}" || status=1
+"$BENCH" --benchmark_filter='^BM_DgnParcelModel' --benchmark_out="$DIR/dgn.json" --benchmark_out_format=json >/dev/null
+python3 - "$DIR/dgn.json" <<'PY'
+import json, sys
 d = json.load(open(sys.argv[1]))
-runs = lambda n: [b for b in d['benchmarks'] if b['name'].startswith(n) and b.get('run_type') == 'iteration']
-read = statistics.median(b['real_time'] / 1000.0 for b in runs('BM_DgnRead/'))
-first = runs('BM_DgnRead/')[0]
-model = runs('BM_DgnParcelModel')[0]
-ogr, ogr_mb = float(sys.argv[2]), sys.argv[3]
-print(f"drawing: {first['file_MB']:.1f} MB, {first['elements']:.0f} elements")
-print(f"ogr2ogr -f Memory, whole process: {ogr:.2f} s (median of 5), peak {ogr_mb} MB")
-print(f"our read into block features: {read:.2f} s (median of 5)")
-print(f"ratio (our read / ogr2ogr): {read / ogr:.3f}")
+model = [b for b in d['benchmarks'] if b['name'].startswith('BM_DgnParcelModel')][0]
 print(f"parcel model from the drawing: {model['real_time'] / 1000.0:.2f} s, {model['parts']:.0f} parts, "
       f"areas from lines {100 * model['areas_share']:.0f} %, peak {model['peak_MB']:.0f} MB")
 PY

@@ -115,6 +115,23 @@ inline Figure Measure(const std::function<void()>& step, const std::function<voi
   return f;
 }
 
+// A 64-bit mix for the outputs' checksums (splitmix64's finaliser).
+inline uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+// Reads the file through, so that a first read measured after it finds it
+// in the page cache, as the rounds do.
+inline void ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+  }
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
