@@ -673,6 +673,17 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          v.push_back(v[3]);
          return v;
        }},
+      {"an element twice among elements another tree holds", 3, 8, 0,
+       [](TEntity* layer, TEntity* other) {
+         std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 15);
+         auto* held = new TRectEntityQTree();
+         held->MaxLeafCount = 2;
+         other->SetNextElement(held);
+         held->Fill(v);
+         v.push_back(v[7]);
+         v.insert(v.begin() + 3, v[30]);
+         return v;
+       }},
       {"a line among the boxes", 3, 8, 0,
        [](TEntity* layer, TEntity*) {
          std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 10);
