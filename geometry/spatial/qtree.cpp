@@ -2179,11 +2179,19 @@ void TAddEntityToQTree::DoIt() {
   // The layer's elements are gathered and placed in one go, with no window
   // message in between that could free one of them: placed at once, a
   // layer's index costs a fraction of inserting element after element.
+  // The tree passes by what is no rectangle entity itself, so the layer's
+  // own list is handed on as it stands: a copy would cost a read of every
+  // element and the room of the list. Only a tree's own cell is copied,
+  // whose children the filling tree may change while it reads them.
   std::vector<TElement*> entities;
-  entities.reserve(static_cast<size_t>(input->GetCount()));
-  for (TElement* e : input->Children())
-    if (e && e->Is<TRectEntity>()) entities.push_back(e);
-  tree->Fill(entities);
+  const std::vector<TElement*>* elements = &input->Children();
+  if (input->Is<TQTree>()) {
+    entities.reserve(elements->size());
+    for (TElement* e : *elements)
+      if (e && e->Is<TRectEntity>()) entities.push_back(e);
+    elements = &entities;
+  }
+  tree->Fill(*elements);
   SetProgress(last);
   // The first snap or pick on the new tree answers at once.
   tree->PrepareWalks();
