@@ -326,9 +326,10 @@ int main(int argc, char** argv) {
   std::vector<TElement*> found;
   std::vector<const LineString*> peer;
   size_t sink = 0;
-  // The query rows run over trees built once; a round answers every window.
-  TRectEntityQTree* filled = LayerFill(w);
-  auto built = GeosBuild(w);
+  // The query row's trees are built afresh for each of its rounds, outside
+  // the measure, and freed after it: held all along, they would make every
+  // other row index a layer whose elements another tree already holds,
+  // which a layer read never meets. A round answers every window.
   const double perQuery = 1000.0 / static_cast<double>(w.windows.size());
   std::vector<Row> rows;
   rows.push_back({"one by one (ms)", [&] { return Measure([&] { tree = OneByOne(w); }, freeTree); },
@@ -356,17 +357,17 @@ int main(int argc, char** argv) {
                   }});
   rows.push_back({"query 100 m, filled tree (us)",
                   [&] {
-                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); }, [] {},
-                                   perQuery);
+                    TRectEntityQTree* filled = LayerFill(w);
+                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(filled, b, found); },
+                                   [filled] { filled->Free(); }, perQuery);
                   },
                   [&] {
-                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(*built, b, peer); }, [] {},
-                                   perQuery);
+                    std::unique_ptr<GeosTree> built = GeosBuild(w);
+                    return Measure([&] { for (const fx::Box& b : w.windows) sink += Query(*built, b, peer); },
+                                   [&built] { built.reset(); }, perQuery);
                   }});
 
   RunInTurns(rows, rounds, only, "geos");
-  filled->Free();
-  built.reset();
   freeTree();
   std::printf("process peak resident %.0f MB\n", static_cast<double>(PeakRssKb()) / 1024);
   std::fprintf(stderr, "%zu\n", sink);

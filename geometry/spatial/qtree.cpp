@@ -615,26 +615,35 @@ void TQTree::Fill(const std::vector<TElement*>& elements) {
     for (TElement* e : elements) AddElement(e);
     return;
   }
+  // The elements with a valid box: the list itself unless some have none,
+  // copied only then (a layer's list of a million elements is no small
+  // thing to hold twice while the tree is built).
   std::vector<TElement*> boxed;
-  boxed.reserve(elements.size());
+  bool filtered = false;
+  size_t count = 0;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   TRectRec all{kInf, kInf, -kInf, -kInf};
   for (size_t at = 0; at < elements.size(); ++at) {
     TElement* e = elements[at];
     if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
     TRectRec b;
-    if (!e || !GetElementBox(e, b) || !ValidBox(b)) continue;
+    if (!e || !GetElementBox(e, b) || !ValidBox(b)) {
+      if (!filtered) boxed.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(at));
+      filtered = true;
+      continue;
+    }
     all = {std::min(all.MinX, b.MinX), std::min(all.MinY, b.MinY), std::max(all.MaxX, b.MaxX),
            std::max(all.MaxY, b.MaxY)};
-    boxed.push_back(e);
+    if (filtered) boxed.push_back(e);
+    ++count;
   }
-  if (boxed.empty()) return;
+  if (count == 0) return;
   // As AddElement sizes or grows the root for one box, here for all of them.
   if (side_ == 0)
     SetRootForBox(all.MinX, all.MinY, all.MaxX, all.MaxY);
   else
     Grow(all);
-  InsertAllIntoLeaves(boxed);
+  InsertAllIntoLeaves(filtered ? boxed : elements);
 }
 
 namespace {
@@ -940,6 +949,42 @@ struct BulkPlan {
   }
 };
 
+// The addresses of the elements one bulk build has taken so far: open
+// addressing sized once for all of them, never reading the elements.
+class AddressSet {
+ public:
+  explicit AddressSet(size_t most) {
+    size_t n = 16;
+    while (n < 2 * most) n *= 2;
+    slots_.assign(n, nullptr);
+    mask_ = n - 1;
+  }
+  bool Contains(const TElement* e) const {
+    for (size_t i = Index(e);; i = (i + 1) & mask_) {
+      if (slots_[i] == e) return true;
+      if (!slots_[i]) return false;
+    }
+  }
+  void Insert(const TElement* e) {
+    size_t i = Index(e);
+    while (slots_[i] && slots_[i] != e) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+  // The slot an address starts at, asked for a few elements ahead: the
+  // slots lie at random, and one miss after another would cost more than
+  // the rest of reading an element.
+  void Prefetch(const TElement* e) const { __builtin_prefetch(&slots_[Index(e)]); }
+  // Gives the room back once the elements are all met.
+  void Release() { std::vector<const TElement*>().swap(slots_); }
+
+ private:
+  size_t Index(const TElement* e) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
+  }
+  std::vector<const TElement*> slots_;
+  size_t mask_ = 0;
+};
+
 }  // namespace
 
 bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
@@ -953,12 +998,16 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // takes any rectangle entity the way its AddToLeaf does: by the entity's
   // own test against the cell's square.
   const bool ownTest = &ClassType() == &TRectEntityQTree::StaticClass();
-  // The elements that would be indexed, each registered with the root for
-  // the while: an element met again already has the root as its last owner
-  // (indexed twice it goes the one-by-one way, which keeps the record of
-  // it). An element whose box meets the root but which misses it is only
-  // offered, and refused.
+  // The elements that would be indexed. An element met again (indexed
+  // twice it goes the one-by-one way, which keeps the record of it) is told
+  // by the addresses kept aside, not by the element's owner list: a list
+  // that already holds other trees' leaves lies outside the element, and
+  // reading it, growing it by the root and shrinking it again cost a layer
+  // of elements held by another tree as much as the rest of the build. An
+  // element whose box meets the root but which misses it is only offered,
+  // and refused.
   std::vector<TElement*> elems;
+  AddressSet placed(elements.size());
   std::vector<TRectRec> boxes;
   // Per element: 0 the box decides, 1 the element's own test, 2 refused by
   // the root, 3 a plain line, tested by its segments' boxes below.
@@ -975,87 +1024,75 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   std::vector<BulkPlan::Near> segs;
   std::vector<BulkPlan::Edges> lineSegs;
   std::vector<TPointRec> chain;
-  const auto letGo = [&](size_t from) {
-    for (size_t i = from; i < elems.size(); ++i)
-      if (test[i] != 2) elems[i]->RemoveOwner(this);
-  };
   const auto meets = [&](size_t i, double x, double y, int64_t side) {
     const double maxX = x + static_cast<double>(side), maxY = y + static_cast<double>(side);
     return elems[i]->As<TRectEntity>()->MeetsRect(x, y, maxX, maxY);
   };
   bool anyOwn = false;
-  try {
-    elems.reserve(elements.size());
-    boxes.reserve(elements.size());
-    test.reserve(elements.size());
-    for (size_t at = 0; at < elements.size(); ++at) {
-      TElement* e = elements[at];
-      if (at + 8 < elements.size() && elements[at + 8]) PrefetchElement(elements[at + 8]);
-      TRectRec b;
-      if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
-      const int owners = e->GetOwnersCount();
-      const ElementClass& kind = e->ClassType();
-      // A plain area meets a cell by its own box, the box the tree takes.
-      const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
-      if ((!byBox && !(ownTest && e->As<TRectEntity>())) || (owners > 0 && e->GetOwner(owners - 1) == this) ||
-          elems.size() >= UINT32_MAX) {
-        letGo(0);
-        return false;
-      }
-      const size_t i = elems.size();
-      BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
-      entry.withinBox = byBox;
-      boxes.push_back(b);
-      elems.push_back(e);
-      test.push_back(byBox ? 0 : 1);
-      if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
-        const auto* line = static_cast<const TPolyLineElement*>(e);
-        std::span<const TPointRec> pts = line->Points();
-        if (pts.empty()) {
-          line->GetPoints(chain);
-          pts = chain;
-        }
-        test.back() = 3;
-        entry.line = true;
-        bool inside = true;
-        constexpr double kInf = std::numeric_limits<double>::infinity();
-        TRectRec bounds{kInf, kInf, -kInf, -kInf};
-        for (const TPointRec& q : pts) {
-          inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
-          bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
-                    std::max(bounds.MaxY, q.Y)};
-        }
-        entry.withinBox = inside;
-        entry.spans = inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
-                      bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
-        if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) {
-          letGo(0);
-          return false;
-        }
-        // Room at once for the rest of the elements as lines of three
-        // vertices, what a layer mostly holds: grown by doubling, the list
-        // would be copied into fresh memory again and again.
-        if (segs.empty()) segs.reserve(3 * (elements.size() - at));
-        lineSegs.clear();
-        for (size_t k = 1; k < pts.size(); ++k)
-          lineSegs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
-        BulkPlan::AppendSegments(segs, lineSegs, entry);
-      }
-      if (!byBox) {
-        anyOwn = true;
-        if (entry.line ? !BulkPlan::SegmentsMeet(segs.data(), entry, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
-          test.back() = 2;
-          refused.push_back(entry);
-          continue;
-        }
-      }
-      all.data[all.size++] = entry;
-      e->AddOwner(this);
+  elems.reserve(elements.size());
+  boxes.reserve(elements.size());
+  test.reserve(elements.size());
+  for (size_t at = 0; at < elements.size(); ++at) {
+    TElement* e = elements[at];
+    if (at + 8 < elements.size() && elements[at + 8]) {
+      PrefetchElement(elements[at + 8]);
+      placed.Prefetch(elements[at + 8]);
     }
-  } catch (...) {
-    letGo(0);
-    throw;
+    TRectRec b;
+    if (!e || !GetElementBox(e, b) || !BoxMeetsCell(b)) continue;
+    const ElementClass& kind = e->ClassType();
+    // A plain area meets a cell by its own box, the box the tree takes.
+    const bool byBox = AppendsByBox(e) || (ownTest && &kind == &TAreaElement::StaticClass());
+    if ((!byBox && !(ownTest && e->As<TRectEntity>())) || placed.Contains(e) || elems.size() >= UINT32_MAX)
+      return false;
+    const size_t i = elems.size();
+    BulkPlan::Entry entry = BulkPlan::EntryOf(b, qx_, qy_, side_, static_cast<uint32_t>(i));
+    entry.withinBox = byBox;
+    boxes.push_back(b);
+    elems.push_back(e);
+    test.push_back(byBox ? 0 : 1);
+    if (!byBox && &kind == &TPolyLineElement::StaticClass()) {
+      const auto* line = static_cast<const TPolyLineElement*>(e);
+      std::span<const TPointRec> pts = line->Points();
+      if (pts.empty()) {
+        line->GetPoints(chain);
+        pts = chain;
+      }
+      test.back() = 3;
+      entry.line = true;
+      bool inside = true;
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      TRectRec bounds{kInf, kInf, -kInf, -kInf};
+      for (const TPointRec& q : pts) {
+        inside = inside && q.X >= b.MinX && q.X <= b.MaxX && q.Y >= b.MinY && q.Y <= b.MaxY;
+        bounds = {std::min(bounds.MinX, q.X), std::min(bounds.MinY, q.Y), std::max(bounds.MaxX, q.X),
+                  std::max(bounds.MaxY, q.Y)};
+      }
+      entry.withinBox = inside;
+      entry.spans = inside && pts.size() >= 2 && bounds.MinX == b.MinX && bounds.MinY == b.MinY &&
+                    bounds.MaxX == b.MaxX && bounds.MaxY == b.MaxY;
+      if (segs.size() + 2 * (pts.size() + 1) >= (size_t{1} << BulkPlan::kSegBits)) return false;
+      // Room at once for the rest of the elements as lines of three
+      // vertices, what a layer mostly holds: grown by doubling, the list
+      // would be copied into fresh memory again and again.
+      if (segs.empty()) segs.reserve(3 * (elements.size() - at));
+      lineSegs.clear();
+      for (size_t k = 1; k < pts.size(); ++k)
+        lineSegs.push_back(BulkPlan::SegmentEdges(pts[k - 1], pts[k], qx_, qy_, side_));
+      BulkPlan::AppendSegments(segs, lineSegs, entry);
+    }
+    if (!byBox) {
+      anyOwn = true;
+      if (entry.line ? !BulkPlan::SegmentsMeet(segs.data(), entry, 0, 0, side_) : !meets(i, qx_, qy_, side_)) {
+        test.back() = 2;
+        refused.push_back(entry);
+        continue;
+      }
+    }
+    all.data[all.size++] = entry;
+    placed.Insert(e);
   }
+  placed.Release();
   if (elems.empty()) return true;
 
   BulkPlan plan{GetLeafCapacity(), {}, {}, {}, {}, {}};
@@ -1101,7 +1138,6 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       }
     }
   } catch (...) {
-    letGo(0);
     if (divided_) {
       divided_ = false;
       for (TQTree*& q : quarters_) q = nullptr;
@@ -1119,13 +1155,18 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
   // or the later one that made the leaf), and in walking order within one
   // arrival.
   std::vector<uint32_t> start(elems.size() + 1, 0);
+  const size_t idCount = plan.leafIds.size();
   for (int32_t leaf : plan.leaves) {
     const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
     TQTree* cell = made[static_cast<size_t>(leaf)];
     for (uint32_t j = c.begin; j < c.end; ++j) {
-      if (j + 8 < c.end) {
-        __builtin_prefetch(&boxes[plan.leafIds[j + 8]]);
-        __builtin_prefetch(&elems[plan.leafIds[j + 8]]);
+      // The leaves' lists lie one after another: what the next leaf reads
+      // is asked for while this one ends.
+      if (j + 8 < idCount) {
+        const uint32_t ahead = plan.leafIds[j + 8];
+        __builtin_prefetch(&boxes[ahead]);
+        __builtin_prefetch(&elems[ahead]);
+        __builtin_prefetch(&start[ahead + 1], 1);
       }
       const uint32_t id = plan.leafIds[j];
       cell->children_.push_back(elems[id]);
@@ -1152,7 +1193,10 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
     for (int32_t leaf : plan.leaves) {
       const BulkPlan::Cell& c = plan.cells[static_cast<size_t>(leaf)];
       const LeafOf at{leaf, static_cast<uint32_t>(std::max<int64_t>(c.made, 0))};
-      for (uint32_t j = c.begin; j < c.end; ++j) owners[fill[plan.leafIds[j]]++] = at;
+      for (uint32_t j = c.begin; j < c.end; ++j) {
+        if (j + 8 < idCount) __builtin_prefetch(&fill[plan.leafIds[j + 8]], 1);
+        owners[fill[plan.leafIds[j]]++] = at;
+      }
     }
   }
   // The plan's leaf lists go before the elements' owner lists grow, which
@@ -1177,7 +1221,6 @@ bool TQTree::InsertAllAtOnce(const std::vector<TElement*>& elements) {
       *j = v;
     }
     TElement* e = elems[id];
-    e->RemoveOwner(this);
     for (LeafOf* o = first; o < last; ++o) {
       TQTree* cell = made[static_cast<size_t>(o->leaf)];
       try {
@@ -2136,11 +2179,19 @@ void TAddEntityToQTree::DoIt() {
   // The layer's elements are gathered and placed in one go, with no window
   // message in between that could free one of them: placed at once, a
   // layer's index costs a fraction of inserting element after element.
+  // The tree passes by what is no rectangle entity itself, so the layer's
+  // own list is handed on as it stands: a copy would cost a read of every
+  // element and the room of the list. Only a tree's own cell is copied,
+  // whose children the filling tree may change while it reads them.
   std::vector<TElement*> entities;
-  entities.reserve(static_cast<size_t>(input->GetCount()));
-  for (TElement* e : input->Children())
-    if (e && e->Is<TRectEntity>()) entities.push_back(e);
-  tree->Fill(entities);
+  const std::vector<TElement*>* elements = &input->Children();
+  if (input->Is<TQTree>()) {
+    entities.reserve(elements->size());
+    for (TElement* e : *elements)
+      if (e && e->Is<TRectEntity>()) entities.push_back(e);
+    elements = &entities;
+  }
+  tree->Fill(*elements);
   SetProgress(last);
   // The first snap or pick on the new tree answers at once.
   tree->PrepareWalks();

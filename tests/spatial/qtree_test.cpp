@@ -673,6 +673,17 @@ TEST(QTreeTest, InsertingAllAtOnceBuildsTheTreeOfInsertingOneByOne) {
          v.push_back(v[3]);
          return v;
        }},
+      {"an element twice among elements another tree holds", 3, 8, 0,
+       [](TEntity* layer, TEntity* other) {
+         std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 15);
+         auto* held = new TRectEntityQTree();
+         held->MaxLeafCount = 2;
+         other->SetNextElement(held);
+         held->Fill(v);
+         v.push_back(v[7]);
+         v.insert(v.begin() + 3, v[30]);
+         return v;
+       }},
       {"a line among the boxes", 3, 8, 0,
        [](TEntity* layer, TEntity*) {
          std::vector<TElement*> v = GridBoxes(layer, 40, 0, 8, 10);
@@ -1214,6 +1225,39 @@ TEST(QTreeTest, LayerFilledAtOnceAnswersAsOneFilledElementByElement) {
 // place), an element taken out, an element freed. Every window answers as
 // the boxes say after each edit, and as a tree filled element by element
 // and edited alike.
+// The building tool reads its input's children while the tree it fills
+// takes them: a cell of that very tree as the input still gives every
+// element it held to the tree, which keeps finding them all.
+TEST(QTreeTest, ACellOfTheFilledTreeAsTheToolsInput) {
+  ScopedHeadlessServices services;
+  Owned<TEntity> layer(new TOwnerEntity());
+  const std::vector<TElement*> v = GridBoxes(layer.get(), 120, 0, 16, 31);
+  Owned<TRectEntityQTree> tree(new TRectEntityQTree());
+  tree->MaxLeafCount = 4;
+  tree->Fill(v);
+  ASSERT_TRUE(tree->IsDivided());
+  TQTree* leaf = tree.get();
+  while (leaf->IsDivided()) {
+    TQTree* fullest = leaf->Quarter(0);
+    for (int i = 1; i < 4; ++i)
+      if (leaf->Quarter(i)->GetElementsCount() > fullest->GetElementsCount()) fullest = leaf->Quarter(i);
+    leaf = fullest;
+  }
+  const std::vector<TElement*> held = leaf->Children();
+  ASSERT_GE(held.size(), 3u);
+  Owned<TAddEntityToQTree> tool(new TAddEntityToQTree());
+  tool->SetInput(leaf);
+  tool->SetOutput(tree.get());
+  tool->DoIt();
+  tool->SetOutput(nullptr);
+  for (TElement* e : held) {
+    const auto* r = e->As<TRectEntity>();
+    std::vector<TElement*> found;
+    tree->ElementsInWindow(r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY(), 0, found);
+    EXPECT_NE(std::find(found.begin(), found.end(), e), found.end());
+  }
+}
+
 TEST(QTreeTest, EditsAfterALayerFillKeepItsAnswers) {
   ScopedHeadlessServices services;
   FillLayer l;
