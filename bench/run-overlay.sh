@@ -4,12 +4,13 @@
 # layers: stands of about 100 m with moved corners and wavy shared borders,
 # and parcels of about 62 m turned against them, at four sizes (625, 2,500,
 # 10,000 and 40,000 stands unless SIZES, the stands along a side, says
-# otherwise). The overlay tool and the parcel list's overlay each against
-# GEOS intersecting every stand with the parcels an STRtree finds; both
-# sides' pieces compared pair by pair (pieces and area) before the rounds;
-# rounds in turns after a warm-up round, CPU and wall time, the growth of
-# the heap's peak in use and the one-minute load beside every figure.
-# ROUNDS (5 unless set) rounds.
+# otherwise; one process each). The overlay tool and the parcel list's
+# overlay each against GEOS intersecting every stand with the parcels an
+# STRtree finds; both sides' pieces compared pair by pair (pieces and area)
+# before the rounds; rounds in turns after a warm-up round, CPU and wall
+# time, the growth of the heap's peak in use and the one-minute load beside
+# every figure. ROUNDS (5 unless set) rounds; ONLY (the start of a row's
+# name) narrows the rows timed.
 #
 # GEOS's C++ headers (libgeos++-dev) are installed here only, for the
 # comparison; tests and CI never need them. The Release build goes to
@@ -22,4 +23,8 @@ need_header geos/index/strtree/TemplateSTRtree.h libgeos++-dev
 
 build_compare sulka_overlay_compare
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-nice "$BUILD/bench/sulka_overlay_compare" --rounds "${ROUNDS:-5}" --sizes "${SIZES:-25,50,100,200}" ${ONLY:+--only "$ONLY"}
+# A process a size: with the larger sizes' layers in memory beside them,
+# the smaller sizes' figures of both sides grow (Sulka's more than GEOS's).
+for n in ${SIZES:-25 50 100 200}; do
+  nice "$BUILD/bench/sulka_overlay_compare" --rounds "${ROUNDS:-5}" --sizes "$n" ${ONLY:+--only "$ONLY"}
+done

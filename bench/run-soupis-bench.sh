@@ -7,7 +7,7 @@
 # "parcel list" rows of bench/compare/overlay_compare.cpp): the pieces of
 # every parcel and their area compared with GEOS's, rounds in turns, CPU
 # and wall time, memory and load beside every figure. ROUNDS and SIZES as
-# run-overlay.sh takes them.
+# run-overlay.sh takes them (SIZES: the stands along a side, blank-separated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/peer.sh
