@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "core/elements/catalogue.h"
 #include "core/elements/classbuilder.h"
@@ -44,13 +45,13 @@ bool Vertical(IControl* container) {
 // leaving its last buttons outside the window. The bar takes the size of
 // its lines.
 void FlowBar(IControl* bar, int32_t room) {
+  const std::vector<IControl*> buttons = bar->Children();
   int32_t lineHeight = 0;
-  for (int i = 0; i < bar->ChildCount(); ++i)
-    if (IControl* b = bar->Child(i); b->Visible()) lineHeight = std::max(lineHeight, b->Height());
+  for (IControl* b : buttons)
+    if (b->Visible()) lineHeight = std::max(lineHeight, b->Height());
   if (lineHeight == 0) return;  // nothing in it to place: the bar keeps its size
   int32_t x = kIndent, y = 0, widest = kIndent;
-  for (int i = 0; i < bar->ChildCount(); ++i) {
-    IControl* b = bar->Child(i);
+  for (IControl* b : buttons) {
     if (!b->Visible()) continue;
     if (x > kIndent && room > 0 && x + b->Width() + kIndent > room) {
       y += lineHeight;
@@ -80,14 +81,13 @@ void ArrangeToolBars(IControl* container) {
   // before the container itself has been laid out.
   const IControl* span = container->Parent() ? container->Parent() : container;
   const int32_t room = vertical ? span->Height() : span->Width();
+  const std::vector<IControl*> bars = container->Children();
   if (!vertical)
-    for (int i = 0; i < container->ChildCount(); ++i)
-      if (IControl* bar = container->Child(i);
-          bar && bar->Visible() && bar->Kind() == ControlKind::ToolBar && bar->Align() != TAlign::alClient)
+    for (IControl* bar : bars)
+      if (bar && bar->Visible() && bar->Kind() == ControlKind::ToolBar && bar->Align() != TAlign::alClient)
         FlowBar(bar, room);
   int32_t pos = 0, line = 0, lineDepth = 0;
-  for (int i = 0; i < container->ChildCount(); ++i) {
-    IControl* bar = container->Child(i);
+  for (IControl* bar : bars) {
     if (!bar || !bar->Visible() || bar->Align() == TAlign::alClient) continue;
     const int32_t along = vertical ? bar->Height() : bar->Width();
     const int32_t depth = vertical ? bar->Width() : bar->Height();
@@ -179,13 +179,12 @@ void TExtendedToolGroup::Relayout() {
   if (!bar || bar->Kind() != ControlKind::ToolBar) return;
   // Frames and controls of the group's tools (monitors) keep their own
   // size; the bar is as high as the highest of them and the buttons.
+  const std::vector<IControl*> buttons = bar->Children();
   int32_t height = buttonHeight_;
-  for (int i = 0; i < bar->ChildCount(); ++i)
-    if (IControl* b = bar->Child(i); b->Visible() && b->Kind() != ControlKind::ToolButton)
-      height = std::max(height, b->Height());
+  for (IControl* b : buttons)
+    if (b->Visible() && b->Kind() != ControlKind::ToolButton) height = std::max(height, b->Height());
   int32_t x = kIndent;
-  for (int i = 0; i < bar->ChildCount(); ++i) {
-    IControl* b = bar->Child(i);
+  for (IControl* b : buttons) {
     if (!b->Visible()) continue;
     if (b->Kind() != ControlKind::ToolButton) {
       b->SetBounds(x, (height - b->Height()) / 2, b->Width(), b->Height());

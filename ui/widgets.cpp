@@ -195,14 +195,20 @@ void IControl::SetTreeRows(const std::vector<TreeRow>& rows) {
   SetItems(texts);
 }
 
+std::vector<IControl*> IControl::Children() const {
+  std::vector<IControl*> out;
+  const int count = ChildCount();
+  out.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) out.push_back(Child(i));
+  return out;
+}
+
 IControl* IControl::FindControl(std::string_view name) {
   if (SameTextAscii(Name(), name)) return this;
   // Breadth first over an explicit list: deep trees do not deepen the stack.
   std::vector<IControl*> pending{this};
   for (size_t i = 0; i < pending.size(); ++i) {
-    IControl* c = pending[i];
-    for (int k = 0; k < c->ChildCount(); ++k) {
-      IControl* child = c->Child(k);
+    for (IControl* child : pending[i]->Children()) {
       if (!child) continue;
       if (SameTextAscii(child->Name(), name)) return child;
       pending.push_back(child);

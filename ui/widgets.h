@@ -268,6 +268,9 @@ class IControl {
   virtual void SetParent(IControl* parent) = 0;
   virtual int ChildCount() const = 0;
   virtual IControl* Child(int index) const = 0;
+  // All children in order, found in one pass: a walk over a bar asks once
+  // instead of once per index.
+  virtual std::vector<IControl*> Children() const;
   // The control itself or the first of that name in its subtree, name
   // compared ignoring ASCII case.
   IControl* FindControl(std::string_view name);

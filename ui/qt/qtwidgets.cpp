@@ -1340,7 +1340,7 @@ class QtControlImpl : public QtControlObject, public Base {
   }
 
   // The child controls, in the order they were put in.
-  virtual std::vector<IControl*> Children() const {
+  std::vector<IControl*> Children() const override {
     std::vector<IControl*> out;
     // A tab widget keeps its pages in a stack of its own.
     if (auto* tabs = qobject_cast<QTabWidget*>(widget_)) {
