@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
+#include <vector>
 
 #include "core/base/text.h"
 #include "core/elements/message.h"
 #include "core/elements/owned.h"
+#include "exchange/block/blockelements.h"
+#include "geometry/features.h"
 #include "geometry/coordinate.h"
 #include "geometry/page.h"
 #include "geometry/projection.h"
@@ -13,6 +17,8 @@
 #include "platform/ui.h"
 #include "render/drawing/bitmapdevice.h"
 #include "render/drawing/interpretscript.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
 #include "render/models/modelbuilder.h"
 #include "shell/selectedgeometry.h"
@@ -75,10 +81,95 @@ bool ExtendByModelSystem(TRectEntity* r, TRectRec& box, bool& found, int levels)
   return leftOut;
 }
 
-// Fits the projection to a rectangle entity's box or a coordinate's
-// bounds; false, and the view as it was, for an element without extent
-// (an empty box, an element of no geometry) and on a failure.
-bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
+// A text of the block format with the virtual scale its layer draws it at
+// (0: the view's own).
+struct MapText {
+  TMavelTextElement* text;
+  double virtualScale;
+};
+
+// The texts of the block format in the layers of the model's system, going
+// the given number of levels down (a window's envelope, the data, a layer).
+void CollectMapTexts(TRectEntity* r, std::vector<MapText>& texts, int levels, double virtualScale) {
+  for (TElement* c : r->Children()) {
+    if (!c) continue;
+    if (auto* text = c->As<TMavelTextElement>()) {
+      texts.push_back({text, virtualScale});
+      continue;
+    }
+    auto* child = c->As<TRectEntity>();
+    if (!child || levels <= 0 || child->Is<TGeometryElement>() || OtherSystemOfLayer(child)) continue;
+    const auto* layer = child->As<TInterpretLayer>();
+    CollectMapTexts(child, texts, levels - 1, layer && layer->VirtualScale > 0 ? layer->VirtualScale : virtualScale);
+  }
+}
+
+// Measures without a word: a font file that cannot be read is told once by
+// the drawing itself.
+class TQuietMeasureFont : public TBGIFont {
+ public:
+  void ReportError(int, std::string_view) override {}
+};
+
+// Fits the box, then grows it by the texts as they are drawn at the
+// scale the fit gives. A text sized in points grows with the scale, so the
+// fit is taken again, measuring only those, until every text lies inside
+// the view or the rounds run out (a text wider
+// than the window itself). The texts are measured grouped by kind and font,
+// so that the font file is read once for each group, not once for a text.
+void FitWithTexts(TPageProjection* p, T_Page* page, TDevice* device, TRectEntity* r, TRectRec box) {
+  p->FitRectToPage(box, page);
+  if (!device || device->GetProjection() != p) return;
+  std::vector<MapText> texts;
+  CollectMapTexts(r, texts, 3, 0);
+  if (texts.empty()) return;
+  std::stable_sort(texts.begin(), texts.end(), [](const MapText& a, const MapText& b) {
+    return std::tie(a.text->Druh, a.text->MavelFont, a.text->CodePage) <
+           std::tie(b.text->Druh, b.text->MavelFont, b.text->CodePage);
+  });
+  const double viewVirtualScale = p->GetVirtualScale();
+  Owned<TQuietMeasureFont> font(new TQuietMeasureFont());
+  font->SetDevice(device);
+  font->SetOwnsText(true);
+  font->SetText(new TBGIText());
+  constexpr int kRounds = 16;
+  constexpr double kTextPadPixels = 3;
+  for (int round = 0; round < kRounds && !texts.empty(); ++round) {
+    TRectRec view;
+    p->GetPageModelRect(view);
+    const double slack = std::max(view.MaxX - view.MinX, view.MaxY - view.MinY) * 1e-4;
+    // The strokes have a width: a text keeps a few pixels from the edge.
+    const double pad = kTextPadPixels * p->GetPixelX();
+    bool outside = false;
+    size_t following = 0;
+    for (const MapText& t : texts) {
+      TRectRec drawn;
+      // A layer of its own virtual scale draws its texts at it.
+      p->SetVirtualScale(t.virtualScale > 0 ? t.virtualScale : viewVirtualScale);
+      const bool measured = DrawnMapTextBox(font.get(), t.text, drawn);
+      p->SetVirtualScale(viewVirtualScale);
+      if (!measured) continue;
+      drawn = {drawn.MinX - pad, drawn.MinY - pad, drawn.MaxX + pad, drawn.MaxY + pad};
+      if (drawn.MinX < view.MinX - slack || drawn.MinY < view.MinY - slack || drawn.MaxX > view.MaxX + slack ||
+          drawn.MaxY > view.MaxY + slack)
+        outside = true;
+      box = {std::min(box.MinX, drawn.MinX), std::min(box.MinY, drawn.MinY), std::max(box.MaxX, drawn.MaxX),
+             std::max(box.MaxY, drawn.MaxY)};
+      // A text of a fixed size is in the box for good.
+      if (font->SizeFollowsScale()) texts[following++] = t;
+    }
+    texts.resize(following);
+    if (!outside) return;
+    p->FitRectToPage(box, page);
+  }
+}
+
+// Fits the projection to a rectangle entity's box (with the texts it holds
+// as drawn) or a coordinate's bounds; false, and the view as it was, for an
+// element without extent (an empty box, an element of no geometry) and on
+// a failure.
+bool FitTo(TPageProjection* p, TDevice* device, TElement* e) {
+  T_Page* page = device ? device->GetPage() : nullptr;
   if (!p || !e) return false;
   try {
     if (auto* r = e->As<TRectEntity>()) {
@@ -96,7 +187,7 @@ bool FitTo(TPageProjection* p, T_Page* page, TElement* e) {
         found = true;
       }
       if (!found) return false;
-      p->FitRectToPage(box, page);
+      FitWithTexts(p, page, device, r, box);
       return true;
     }
     if (auto* c = e->As<TCoordinate>()) {
@@ -193,15 +284,13 @@ void TGraphicView::SetInput(TElement* e) {
   envelope->SetName("Obálka");
   envelope->AddElement(e);
   tool_.SetNextElement(envelope);
-  TDevice* d = tool_.GetDevice();
-  FitTo(PageProjection(), d ? d->GetPage() : nullptr, e);
+  FitTo(PageProjection(), tool_.GetDevice(), e);
   tool_.TInterfaceTool::SetInput(envelope);
   if (activeHadIt && active == tool_.GetActiveTool()) active->SetInput(envelope);
 }
 
 void TGraphicView::FitToInput() {
-  TDevice* d = tool_.GetDevice();
-  if (tool_.GetInput() && !FitTo(PageProjection(), d ? d->GetPage() : nullptr, tool_.GetInput()) && hooks_.say)
+  if (tool_.GetInput() && !FitTo(PageProjection(), tool_.GetDevice(), tool_.GetInput()) && hooks_.say)
     hooks_.say(kNoExtent);
 }
 
@@ -252,8 +341,7 @@ void TGraphicView::ShiftView(const std::string& direction) {
 void TGraphicView::ElementForProjection(TElement* e, double minScale) {
   TPageProjection* p = PageProjection();
   if (!tool_.GetInput() || !p) return;
-  TDevice* d = tool_.GetDevice();
-  if (!FitTo(p, d ? d->GetPage() : nullptr, e)) {
+  if (!FitTo(p, tool_.GetDevice(), e)) {
     if (hooks_.say) hooks_.say(kNoExtent);
     return;
   }

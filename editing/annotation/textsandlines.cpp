@@ -22,6 +22,7 @@
 #include "geometry/spatial/snaptools.h"
 #include "platform/ui.h"
 #include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 
 namespace sulka {
 
@@ -507,25 +508,9 @@ void RegisterTextsAndLinesModule() {
 bool MeasureBlockText(TBGIFont* font, TBGIText* text, TMavelTextElement* element) {
   auto* g = element && element->GetGeometry() ? element->GetGeometry()->As<TTextElement>() : nullptr;
   if (!g || !font || !text || !font->GetDevice()) return false;
-  text->SetDruh(element->Druh);
-  text->SetBarva(element->Barva);
-  text->SetZnacka(element->Znacka);
-  text->FontNumber = element->MavelFont;
-  text->Height = element->Height;
-  text->WidthFactor = element->WidthCoef;
-  text->Angle = element->Direction;
-  text->Slant = element->Slope;
-  text->Spacing = element->Distance;
-  text->Attributes = element->TextAtrib;
-  text->SizeMode = element->TextMode;
+  LoadMapText(text, element);
   TCoordinate* start = element->GetStartPoint();
   const double x = start ? start->GetX() : 0, y = start ? start->GetY() : 0;
-  text->GetPosition()->SetX(x);
-  text->GetPosition()->SetY(y);
-  // Texts are UTF-8 in memory: a Windows text is measured with the Latin 2
-  // font, whose bytes the font makes of it.
-  text->SetCodePage(element->CodePage == TCodePage::cpWindows ? TCodePage::cpLatin2 : element->CodePage);
-  text->SetVeta(element->GetText());
   font->SetText(text);
   font->GetTextBounds();
   TRectangle* r = text->GetRectangle();

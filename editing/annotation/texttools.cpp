@@ -18,6 +18,7 @@
 #include "render/drawing/device.h"
 #include "render/drawing/pointsymbols.h"
 #include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 
 namespace sulka {
 
@@ -236,27 +237,8 @@ std::string TCheckMavelTextRectangle::GetArgumentName(int index) {
 }
 
 bool TCheckMavelTextRectangle::LoadFontText(TMavelTextElement* t) {
-  TTextElement* g = TextGeometry(t);
-  if (!g || !GetDevice()) return false;
-  TBGIText* text = Text();
-  text->SetDruh(t->Druh);
-  text->SetBarva(t->Barva);
-  text->SetZnacka(t->Znacka);
-  text->FontNumber = t->MavelFont;
-  text->Height = t->Height;
-  text->WidthFactor = t->WidthCoef;
-  text->Angle = t->Direction;
-  text->Slant = t->Slope;
-  text->Spacing = t->Distance;
-  text->Attributes = t->TextAtrib;
-  text->SizeMode = t->TextMode;
-  const TCoordinate* start = t->GetStartPoint();
-  text->GetPosition()->SetX(start->GetX());
-  text->GetPosition()->SetY(start->GetY());
-  // The string stays UTF-8: the renderer takes it into the font's own code
-  // page once, when it measures or strokes.
-  text->SetCodePage(t->CodePage == TCodePage::cpWindows ? TCodePage::cpLatin2 : t->CodePage);
-  text->SetVeta(g->Text);
+  if (!TextGeometry(t) || !GetDevice()) return false;
+  LoadMapText(Text(), t);
   return true;
 }
 

@@ -455,13 +455,30 @@ void TBGIFont::ApplyStyle(int32_t kind) {
   penWidth_ = p ? p->ModelToPageDX(VirtualScale() * s->PenWidth / 1000) : 0;
 }
 
+bool TBGIFont::ApplyDrawingStyle() {
+  if (!text_) return false;
+  const bool styled = (text_->Attributes & kT30) && !(text_->Attributes & kTxtZmena);
+  if (!styles_ || styles_->GetCount() == 0 || !styled) return false;
+  penWidth_ = 0;
+  ApplyStyle(text_->GetDruh());
+  return true;
+}
+
+bool TBGIFont::SizeFollowsScale() const {
+  if (!text_) return false;
+  if (text_->Attributes & kT30) return text_->SizeMode == kSizeModeS;
+  return text_->SizeMode != kSizeModeD;
+}
+
+void TBGIFont::GetDrawnTextBounds() {
+  ApplyDrawingStyle();
+  GetTextBounds();
+}
+
 void TBGIFont::DrawText() {
   if (!text_ || !device_) return;
-  const bool styled = (text_->Attributes & kT30) && !(text_->Attributes & kTxtZmena);
   int32_t width = 0;
-  if (styles_ && styles_->GetCount() > 0 && styled) {
-    penWidth_ = 0;
-    ApplyStyle(text_->GetDruh());
+  if (ApplyDrawingStyle()) {
     width = penWidth_;
   } else {
     EnsureFont();

@@ -221,8 +221,17 @@ class TBGIFont : public TOwnerElement {
   int32_t SumAdvance(std::string_view text) const;
   void GetTextCorners(TPointRec& anchor, TPointRec& baseEnd, TPointRec& topEnd, TPointRec& topStart);
   void GetTextBounds();
+  // The text's box as DrawText strokes it: a text drawn in its kind's style
+  // takes the style's size first.
+  void GetDrawnTextBounds();
 
   virtual void ApplyStyle(int32_t kind);
+  // Applies the text's kind style when the text is drawn in it (a styled
+  // text not changed by hand, styles read); answers whether it did.
+  bool ApplyDrawingStyle();
+  // Whether the current text is sized in points, so that its size in the
+  // model grows with the scale (after the style it is drawn in).
+  bool SizeFollowsScale() const;
   virtual double GetScale() const;
   virtual void ReportError(int code, std::string_view text);
 

@@ -61,6 +61,41 @@ void TInterpretMavTextu::ReView(TFenraMessage*& msg, bool& handled) {
   if (d) d->EndDrawing();
 }
 
+void LoadMapText(TBGIText* text, TMavelTextElement* t) {
+  text->SetDruh(t->Druh);
+  text->SetBarva(t->Barva);
+  text->SetZnacka(t->Znacka);
+  text->FontNumber = t->MavelFont;
+  text->Height = t->Height;
+  text->WidthFactor = t->WidthCoef;
+  text->Angle = t->Direction;
+  text->Slant = t->Slope;
+  text->Spacing = t->Distance;
+  text->Attributes = t->TextAtrib;
+  text->SizeMode = t->TextMode;
+  TCoordinate* start = t->GetStartPoint();
+  text->GetPosition()->SetX(start ? start->GetX() : 0);
+  text->GetPosition()->SetY(start ? start->GetY() : 0);
+  // Texts are held as UTF-8: the Windows texts are drawn with the Latin 2
+  // fonts, whose code page the font takes the bytes in.
+  text->SetCodePage(t->CodePage == TCodePage::cpWindows ? TCodePage::cpLatin2 : t->CodePage);
+  text->SetVeta(t->GetText());
+}
+
+bool DrawnMapTextBox(TBGIFont* font, TMavelTextElement* t, TRectRec& box) {
+  TBGIText* text = font ? font->GetText() : nullptr;
+  if (!text || !t || !font->GetDevice()) return false;
+  try {
+    LoadMapText(text, t);
+    font->GetDrawnTextBounds();
+  } catch (const std::exception&) {
+    return false;
+  }
+  const TRectangle* r = text->GetRectangle();
+  box = {r->GetMinX(), r->GetMinY(), r->GetMaxX(), r->GetMaxY()};
+  return box.MinX <= box.MaxX && box.MinY <= box.MaxY;
+}
+
 void TInterpretMavTextu::Process(TElement* e) {
   auto* t = e ? e->As<TMavelTextElement>() : nullptr;
   TDevice* d = GetDevice();
@@ -69,25 +104,8 @@ void TInterpretMavTextu::Process(TElement* e) {
     PostText(this, MessageCode::ProtocolText, "MaveL Text interpret - FontError !");
     return;
   }
-  text_->SetDruh(t->Druh);
-  text_->SetBarva(t->Barva);
-  text_->SetZnacka(t->Znacka);
-  text_->FontNumber = t->MavelFont;
-  text_->Height = t->Height;
-  text_->WidthFactor = t->WidthCoef;
-  text_->Angle = t->Direction;
-  text_->Slant = t->Slope;
-  text_->Spacing = t->Distance;
-  text_->Attributes = t->TextAtrib;
-  text_->SizeMode = t->TextMode;
   try {
-    TCoordinate* start = t->GetStartPoint();
-    text_->GetPosition()->SetX(start ? start->GetX() : 0);
-    text_->GetPosition()->SetY(start ? start->GetY() : 0);
-    // Texts are held as UTF-8: the Windows texts are drawn with the Latin 2
-    // fonts, whose code page the font takes the bytes in.
-    text_->SetCodePage(t->CodePage == TCodePage::cpWindows ? TCodePage::cpLatin2 : t->CodePage);
-    text_->SetVeta(t->GetText());
+    LoadMapText(text_, t);
     font_->GetTextBounds();
     if (!GetNoRect() && !text_->Overlaps(visibleMinX_, visibleMinY_, visibleMaxX_, visibleMaxY_)) return;
     TDevicePen pen = d->GetPen() ? *d->GetPen() : TDevicePen{};

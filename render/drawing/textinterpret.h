@@ -31,6 +31,17 @@ class TInterpretMavTextu : public TInterpretMavObject {
   TBGIText* text_ = nullptr;  // owned from Start to Finish
 };
 
+class TMavelTextElement;
+struct TRectRec;
+
+// Puts a text element of the block format into the font's text as the map
+// draws it.
+void LoadMapText(TBGIText* text, TMavelTextElement* t);
+// The box the text element covers when drawn at the projection of the
+// font's device (its text holding the measure); false when it cannot be
+// measured.
+bool DrawnMapTextBox(TBGIFont* font, TMavelTextElement* t, TRectRec& box);
+
 void RegisterTextInterpretModule();
 
 }  // namespace sulka

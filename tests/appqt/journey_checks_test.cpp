@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QRect>
 
 #include "core/base/numtext.h"
 #include "geometry/geometryclasses.h"
@@ -68,10 +69,22 @@ TEST_F(CheckButtonsJourney, ACheckRunListsItsMarkersAndAChoiceZooms) {
   ASSERT_NE(Markers(), nullptr);
   EXPECT_EQ(Markers()->GetCount(), expected);
   EXPECT_EQ(Status(), "Počet chyb: " + IntToStr(expected));
-  // Drawn over the map: the dotted red boxes and the red position squares
-  // are no colour of the sample's map.
+  // Drawn over the map: the dotted red boxes are no colour of the sample's
+  // map, and the picture changed where each marker lies. The markers are
+  // drawn exclusive-or, so where the boxes of neighbouring short lines
+  // overlap their dots cancel: how many red pixels stay depends on how the
+  // dots fall at the view's scale, not on whether the markers were drawn.
   const QImage drawn = Shot("markers");
-  EXPECT_GT(Pixels(drawn, qRgb(255, 0, 0)), Pixels(before, qRgb(255, 0, 0)) + 50);
+  EXPECT_GT(Pixels(drawn, qRgb(255, 0, 0)), Pixels(before, qRgb(255, 0, 0)));
+  for (int i = 0; i < Markers()->GetCount(); ++i) {
+    auto* marker = Markers()->GetElement(i)->As<TRectEntity>();
+    ASSERT_NE(marker, nullptr);
+    const QRect around =
+        QRect(PixelAt(marker->GetMinX(), marker->GetMaxY()), PixelAt(marker->GetMaxX(), marker->GetMinY()))
+            .normalized()
+            .adjusted(-3, -3, 3, 3);
+    EXPECT_GT(Changed(before.copy(around), drawn.copy(around)), 0) << i;
+  }
 
   const TRectRec overview = Shown();
   ASSERT_NE(Press("Kontroly", "Chyby"), nullptr);

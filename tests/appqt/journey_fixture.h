@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include "app/qt/mapview.h"
 #include "app/qt/program.h"
 #include "core/base/paths.h"
+#include "core/files/inifile.h"
 #include "core/elements/message.h"
 #include "core/elements/messagecodes.h"
 #include "core/tools/world.h"
@@ -154,9 +156,19 @@ class ProgramJourney : public ::testing::Test {
   }
 
   // The program started on the sample project, its picture drawn and its
-  // map window open.
-  TMainTool* Start() {
-    SetProgramArguments({(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()});
+  // map window open. In its own folder the options name the folder for the
+  // text styles and symbol lists from the start, as beside the installed
+  // program: the map window's first view is measured with them.
+  TMainTool* Start(bool ownFolder = false) {
+    std::vector<std::string> arguments{(base_ / "samples/VRANOV.FPR").string(), (base_ / "Start.Zof").string()};
+    if (ownFolder) {
+      const std::filesystem::path options = base_ / "sulka.INI";
+      IniFile ini(options.string());
+      ini.WriteString("Options", "ServiceDirectory", base_.string());
+      ini.Save();
+      arguments.push_back(options.string());
+    }
+    SetProgramArguments(arguments);
     auto* tool = new TMainTool();
     if (!World() || World()->GetMainTool() != tool) return nullptr;
     tool->DoIt();
@@ -344,7 +356,7 @@ class MapJourney : public ProgramJourney {
   }
   // The program started on the sample in its own folder.
   TMainTool* Open() {
-    TMainTool* program = Start();
+    TMainTool* program = Start(true);
     UseProgramFolder();
     return program;
   }

@@ -21,7 +21,12 @@
 #include "geometry/rectentity.h"
 #include "render/drawing/device.h"
 #include "render/drawing/interpretscript.h"
+#include "render/drawing/strokefont.h"
+#include "render/drawing/textinterpret.h"
 #include "render/drawing/universal.h"
+#include "exchange/block/blockelements.h"
+#include "geometry/features.h"
+#include "geometry/geometryclasses.h"
 #include "shell/actions.h"
 #include "shell/graphicform.h"
 #include "shell/toolgroup.h"
@@ -339,6 +344,69 @@ TEST_F(GraphicFormTest, TheWholeMapReachesALayerThatGrewSinceItsContainerWasMeas
   EXPECT_LE(r.MinX, 1e-6);
   EXPECT_GE(r.MaxX, 9000 - 1e-6);
   EXPECT_GE(r.MaxY - r.MinY, 500 - 1e-6);
+}
+
+// The whole map holds a text that sticks out of the geometry as the text
+// is drawn at the scale the fit ends at: sized in points (it grows with the
+// scale), in model units and in millimetres of the virtual scale.
+TEST_F(GraphicFormTest, TheWholeMapHoldsTheTextsAsTheyAreDrawn) {
+  const std::filesystem::path fonts = std::filesystem::path(SULKA_SOURCE_DIR) / "data" / "fonts";
+  const std::string savedData = DataFolder();
+  SetDataFolder(fonts.string());
+  FreshView();
+  const double scale = window->GetScale(), virtualScale = P()->GetVirtualScale();
+  // Each makes a capital 50 m high at the first fit's scale.
+  struct Row {
+    const char* name;
+    uint8_t mode;
+    double height;
+  } rows[] = {{"points", kSizeModeS, 50 / (scale * 0.000376)},
+              {"model units", kSizeModeD, 50},
+              {"millimetres", kSizeModeM, 50 * 1000 / virtualScale}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* data = Box(0, 0, 1000, 500);
+    world->SetNextElement(data);
+    auto* layer = new TTextCollection();
+    data->AddElement(layer);
+    auto* text = new TMavelTextElement();
+    text->SetGeometry(new TTextElement());
+    text->SetText("Žďárský potok");
+    text->GetStartPoint()->SetX(900);
+    text->GetStartPoint()->SetY(480);
+    text->WidthCoef = 1;
+    text->TextAtrib = kT30;
+    text->TextMode = r.mode;
+    text->Height = r.height;
+    layer->AddElement(text);
+    window->SetInput(data);
+    DeliverAll();
+    window->SetViewAll(true);
+    DeliverAll();
+    TRectRec view;
+    P()->GetPageModelRect(view);
+    Owned<TBGIFont> font(new TBGIFont());
+    font->SetDevice(window->GetDevice());
+    font->SetOwnsText(true);
+    font->SetText(new TBGIText());
+    TRectRec drawn;
+    ASSERT_TRUE(DrawnMapTextBox(font.get(), text, drawn));
+    EXPECT_GT(drawn.MaxX, 1000 + 100) << "the text sticks out of the geometry";
+    const double slack = (view.MaxX - view.MinX) * 1e-3;
+    // The strokes keep two pixels at least from the edge.
+    const double pixel = P()->GetPixelX();
+    EXPECT_LE(view.MinX, 0 + 1e-6);
+    EXPECT_LE(view.MinY, 0 + 1e-6);
+    EXPECT_GE(view.MaxX, drawn.MaxX + 2 * pixel);
+    EXPECT_GE(view.MaxY, drawn.MaxY + 2 * pixel);
+    // And no more than they ask for: one side of the view is as long as
+    // the geometry and the text together, with a few pixels for the
+    // strokes on either side.
+    const double w = std::max(1000.0, drawn.MaxX) - std::min(0.0, drawn.MinX);
+    const double h = std::max(500.0, drawn.MaxY) - std::min(0.0, drawn.MinY);
+    EXPECT_LE(std::min(view.MaxX - view.MinX - w, view.MaxY - view.MinY - h), 8 * pixel + slack);
+  }
+  SetDataFolder(savedData);
 }
 
 TEST_F(GraphicFormTest, ANewInputKeepsTheViewUnlessItWasAtTheOrigin) {
