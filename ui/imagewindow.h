@@ -46,6 +46,9 @@ class IImageWindow {
   virtual std::string ScaleText() const = 0;
   virtual std::string PointXText() const = 0;
   virtual std::string PointYText() const = 0;
+  // A line the window's user is told, such as where a print went.
+  virtual void SetMessageText(std::string_view text) = 0;
+  virtual std::string MessageText() const = 0;
 
   // Set when a close request has been passed on to the manager, or by the
   // manager: the next close then goes through.
@@ -118,6 +121,8 @@ class THeadlessImageWindow : public IImageWindow {
     y_ = y;
   }
   std::string ScaleText() const override { return scale_; }
+  void SetMessageText(std::string_view text) override { message_ = text; }
+  std::string MessageText() const override { return message_; }
   std::string PointXText() const override { return x_; }
   std::string PointYText() const override { return y_; }
   bool CloseFlag() const override { return closeFlag_; }
@@ -153,7 +158,7 @@ class THeadlessImageWindow : public IImageWindow {
     bool checked = false;
     std::function<void()> onClick;
   };
-  std::string caption_, scale_, x_, y_;
+  std::string caption_, scale_, x_, y_, message_;
   int32_t left_ = 0, top_ = 0, width_ = 400, height_ = 354;
   bool visible_ = true, closeFlag_ = false, quickView_ = false, asBitmap_ = false, simple_ = false;
   int32_t cursor_ = 0;

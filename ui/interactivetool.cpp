@@ -735,6 +735,11 @@ void TFormToolManager::HandleMessage(TFenraMessage*& msg, bool& handled) {
     case MessageCode::ToggleQuickView: OnQuickView(msg, handled); break;
     case MessageCode::WheelUp:
     case MessageCode::WheelDown: OnWheel(msg, handled); break;
+    // What the window's tools and prints tell the user shows where the user
+    // is: in this window's status line.
+    case MessageCode::StatusText:
+      if (auto* t = msg->As<TFenraTextMessage>(); t && window_) window_->SetMessageText(t->Text);
+      break;
     default: handled = false; break;
   }
 }
@@ -758,7 +763,7 @@ void TFormToolManager::Print() {
   }
   // Printing to a file asks where, proposing the open project's file; with
   // nobody to ask (a batch run) the job goes to that file. Where it went is
-  // said in the status line by the print itself.
+  // said by the print itself, in this window's status line too.
   std::string file = PrintToFileName;
   const bool asked = file.empty() && !SilentMode && Printer().WritesToFile() && CanAskForFiles();
   if (asked) {

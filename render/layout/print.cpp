@@ -630,9 +630,13 @@ void TPrint::DoIt() {
   }
   printer->Free();
   // A job the printer wrote to a file would otherwise end without a word
-  // of where it is.
-  if (const std::string& file = Printer().GetWrittenFile(); !file.empty() && !Printer().GetPrinting())
-    PostText(nullptr, MessageCode::StatusText, "Tisk uložen do souboru " + file);
+  // of where it is. The main window's status line keeps it, and the window
+  // printed from says it too, as that window may well cover the main one.
+  if (const std::string& file = Printer().GetWrittenFile(); !file.empty() && !Printer().GetPrinting()) {
+    const std::string said = "Tisk uložen do souboru " + file;
+    PostText(nullptr, MessageCode::StatusText, said);
+    if (TInterpret* i = interpretRef.get()) PostTextToOwners(i, MessageCode::StatusText, said);
+  }
   if (TInterpret* i = interpretRef.get()) PostToOwners(i, MessageCode::PrintingFinished, nullptr);
   // The job has ended with the printer device: the dialog need not wait
   // for its timer to close.

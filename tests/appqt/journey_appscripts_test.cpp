@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
@@ -168,10 +169,20 @@ TEST_F(MenusJourney, MenusAndMessagesAPlannerCanActOn) {
     ASSERT_EQ(chooser.asked.size(), 1u);
     EXPECT_TRUE(chooser.asked[0].save);
     EXPECT_EQ(chooser.asked[0].fileName, (base_ / "samples" / "VRANOV.pdf").string());
-    // Said in the status line only: no box waits for an answer.
+    // The window printed from, which may cover the main window, says it
+    // too, with the file's name in sight however narrow the window.
+    const std::string said = "Tisk uložen do souboru " + ResolvePath(pdf.string());
+    EXPECT_TRUE(RunUntil([&] { return viewer->MessageText() == said; })) << viewer->MessageText();
+    auto* line = viewer->findChild<QLabel*>("MessageValue");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().endsWith("tisk.pdf")) << line->text().toStdString();
+    EXPECT_EQ(line->toolTip().toStdString(), said);
+    // Said in the status lines only: no box waits for an answer.
     EXPECT_EQ(Boxes().find("Tisk uložen"), std::string::npos) << Boxes();
     EXPECT_TRUE(fs::exists(pdf));
     Shot(form_, "03_printed");
+    Shot(viewer, "04_printed_viewer");
     viewer->close();
   }
 }

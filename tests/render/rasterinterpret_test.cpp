@@ -184,7 +184,9 @@ TMemoryStatus SomeMemory() {
 TEST_F(RasterDrawing, BudgetComesFromTheSystemRegisterAndTheFreeMemory) {
   testing::WriteTiff(P("tall.tif"), 4, 3, kColours);
   testing::WriteText(P("tall.tfw"), "10\n0\n0\n-40\n1005\n2025\n");
-  if (!World()) new TWorld();  // the running world, as the program has one
+  // The running world, as the program has one. One made here goes with the
+  // test: a later test's scripts would find it instead of their own world.
+  Owned<TWorld> madeWorld(World() ? nullptr : new TWorld());
   Services().Set<MessageRouterService>(&Capture);  // after the world, which routes its own
   TSystemRegister* reg = World()->GetSystemRegister();
   ASSERT_NE(reg, nullptr);

@@ -40,6 +40,37 @@ TFormToolManager* ManagerOf(TElement* e) { return e ? e->As<TFormToolManager>() 
 
 }  // namespace
 
+// The status line leaves the message what the point and the scale do not
+// take: a path is cut in its middle so that the file's name stays, and the
+// whole line is the label's tip.
+class TMessageLabel : public QLabel {
+ public:
+  explicit TMessageLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  const QString& Whole() const { return whole_; }
+  void SetWhole(const QString& text) {
+    whole_ = text;
+    setToolTip(text);
+    Fit();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    Fit();
+  }
+  void showEvent(QShowEvent* e) override {
+    QLabel::showEvent(e);
+    Fit();
+  }
+
+ private:
+  void Fit() { setText(fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width())); }
+
+  QString whole_;
+};
+
 // ---------------------------------------------------------------------------
 // TImageView
 
@@ -158,15 +189,20 @@ TStandardImageForm::TStandardImageForm(TFormToolManager* manager)
   row->addWidget(tools);
   column->addLayout(row, 1);
 
-  // The status line.
+  // The status line; under it, while there is one, the line the user is
+  // told.
   auto* status = new QWidget(central);
   status->setObjectName("StatusPanel");
-  status->setFixedHeight(26);
-  auto* line = new QHBoxLayout(status);
+  auto* lines = new QVBoxLayout(status);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  auto* values = new QWidget(status);
+  values->setFixedHeight(26);
+  auto* line = new QHBoxLayout(values);
   line->setContentsMargins(6, 2, 6, 2);
   auto addPair = [&](const char* caption, const char* name, int width) {
-    line->addWidget(new QLabel(Q(caption), status));
-    auto* value = new QLabel(status);
+    line->addWidget(new QLabel(Q(caption), values));
+    auto* value = new QLabel(values);
     value->setObjectName(name);
     value->setMinimumWidth(width);
     line->addWidget(value);
@@ -176,6 +212,12 @@ TStandardImageForm::TStandardImageForm(TFormToolManager* manager)
   yValue_ = addPair("y:", "YValue", 90);
   scaleValue_ = addPair("M 1 :", "ScaleValue", 60);
   line->addStretch(1);
+  lines->addWidget(values);
+  message_ = new TMessageLabel(status);
+  message_->setObjectName("MessageValue");
+  message_->setContentsMargins(6, 0, 6, 4);
+  message_->setVisible(false);
+  lines->addWidget(message_);
   column->addWidget(status);
   setCentralWidget(central);
 
@@ -186,6 +228,13 @@ TStandardImageForm::TStandardImageForm(TFormToolManager* manager)
 }
 
 TStandardImageForm::~TStandardImageForm() = default;
+
+std::string TStandardImageForm::MessageText() const { return message_->Whole().toStdString(); }
+
+void TStandardImageForm::SetMessageText(std::string_view text) {
+  message_->SetWhole(Q(text));
+  message_->setVisible(!text.empty());
+}
 
 void TStandardImageForm::BuildMenus() {
   QMenuBar* bar = menuBar();
@@ -420,6 +469,8 @@ class TQtImageWindow final : public IImageWindow {
   std::string ScaleText() const override { return form_->ScaleLabel()->text().toStdString(); }
   std::string PointXText() const override { return form_->XLabel()->text().toStdString(); }
   std::string PointYText() const override { return form_->YLabel()->text().toStdString(); }
+  void SetMessageText(std::string_view text) override { form_->SetMessageText(text); }
+  std::string MessageText() const override { return form_->MessageText(); }
   bool CloseFlag() const override { return form_->CloseFlag(); }
   void SetCloseFlag(bool v) override { form_->SetCloseFlag(v); }
   bool QuickViewDown() const override { return form_->QuickViewButton()->isChecked(); }

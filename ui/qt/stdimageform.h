@@ -27,6 +27,7 @@ namespace sulka {
 class TFormToolManager;
 class TQtBitmap;
 class TStandardImageForm;
+class TMessageLabel;
 
 // The image: shows the picture stretched to its size and posts its mouse
 // events.
@@ -65,6 +66,10 @@ class TStandardImageForm : public TFENRAForm {
   QLabel* XLabel() const { return xValue_; }
   QLabel* YLabel() const { return yValue_; }
   QLabel* ScaleLabel() const { return scaleValue_; }
+  // The line the user is told, whole, however little of it the status line
+  // shows.
+  std::string MessageText() const;
+  void SetMessageText(std::string_view text);
   QMenu* ToolsMenu() const { return toolsMenu_; }
   QMenu* ImagePopup() const { return popup_; }
   QAction* PrintAsBitmapAction() const { return printAsBitmap_; }
@@ -116,6 +121,7 @@ class TStandardImageForm : public TFENRAForm {
   QLabel* xValue_ = nullptr;
   QLabel* yValue_ = nullptr;
   QLabel* scaleValue_ = nullptr;
+  TMessageLabel* message_ = nullptr;
   QMenu* toolsMenu_ = nullptr;
   QMenu* popup_ = nullptr;
   QAction* printAsBitmap_ = nullptr;
