@@ -53,47 +53,6 @@ set(SULKA_UNITY_ALONE
   tests/ui/spinedit_test.cpp
   # Library files: each clashes with another file of its library when all of
   # them are compiled as one.
-  checks/framework/lineareachecks.cpp
-  checks/framework/networkchecks.cpp
-  checks/framework/parcelkindchecks.cpp
-  checks/framework/spatialchecks.cpp
-  checks/layers/duplicates.cpp
-  checks/layers/filters.cpp
-  checks/layers/firstageclass.cpp
-  checks/layers/generalize.cpp
-  checks/layers/linecopies.cpp
-  checks/layers/novalidlines.cpp
-  checks/layers/overlay.cpp
-  checks/layers/repairsrf.cpp
-  checks/layers/terrain.cpp
-  checks/reports/soupislists.cpp
-  core/base/codepage.cpp
-  core/files/objectfile.cpp
-  digitising/tabletforms.cpp
-  editing/annotation/annotationeditor.cpp
-  editing/annotation/createannotation.cpp
-  editing/annotation/porosttextvisibility.cpp
-  editing/annotation/simpletexteditor.cpp
-  editing/editors/areaeditors.cpp
-  editing/editors/borderzip.cpp
-  editing/editors/linedialog.cpp
-  editing/editors/linedivider.cpp
-  editing/editors/mavelpointdialog.cpp
-  editing/editors/mergemarkdialog.cpp
-  editing/editors/mergemarks.cpp
-  editing/editors/nodeeditor.cpp
-  editing/editors/noframeeditor.cpp
-  editing/editors/paralleldialog.cpp
-  editing/editors/paralleleditor.cpp
-  editing/editors/pointeditor.cpp
-  editing/editors/selectors.cpp
-  exchange/block/blockreader.cpp
-  exchange/block/blockwriter.cpp
-  exchange/dxf/dxfimport.cpp
-  exchange/export/mavelexport.cpp
-  forestdata/codelists/base/collectionfiles.cpp
-  forestdata/codelists/tables/ownerrows.cpp
-  forestdata/codelists/tables/planrows.cpp
   forestdata/inventory/kev98/codelists.cpp
   forestdata/inventory/kev98/datamodule.cpp
   forestdata/inventory/kev98/schema.cpp
@@ -105,7 +64,6 @@ set(SULKA_UNITY_ALONE
   forestdata/inventory/older/plandatabase.cpp
   forestdata/inventory/older/standardfiles.cpp
   forestdata/inventory/older/stateforest.cpp
-  forestdata/inventory/qt/forestunitform.cpp
   forestdata/inventory/tools/kevutils.cpp
   forestdata/inventory/transfer/dialogs.cpp
   forestdata/inventory/transfer/lookups.cpp
@@ -122,58 +80,4 @@ set(SULKA_UNITY_ALONE
   forestdata/inventory/xml/planxmlrecords.cpp
   forestdata/inventory/xml/planxmlwriting.cpp
   forestdata/inventory/xml/planxmlzaz.cpp
-  forestdata/records/model/afforestation.cpp
-  forestdata/records/model/areachanges.cpp
-  forestdata/records/model/areavalues.cpp
-  forestdata/records/model/attachedtexts.cpp
-  forestdata/records/model/codetexts.cpp
-  forestdata/records/model/drevinavalues.cpp
-  forestdata/records/model/mgmtsets.cpp
-  forestdata/records/model/records.cpp
-  forestdata/records/model/standgroupvalues.cpp
-  forestdata/records/vocabulary/checks.cpp
-  forestdata/records/vocabulary/getters.cpp
-  forestdata/records/vocabulary/proposals.cpp
-  forestmodel/builders/featurebuilders.cpp
-  forestmodel/builders/forestbuilder.cpp
-  forestmodel/forestunits.cpp
-  forestmodel/tools/forestconnection.cpp
-  forestmodel/tools/forestparcelconnection.cpp
-  forestmodel/tools/hrk.cpp
-  forestmodel/tools/layerhelpers.cpp
-  forestmodel/tools/lhcgeometry.cpp
-  forestmodel/tools/lhclinejoin.cpp
-  forestmodel/tools/parcelcleanup.cpp
-  forestmodel/tools/parcelgroups.cpp
-  forestmodel/tools/parcelupgrade.cpp
-  forestui/exportlhcdialog.cpp
-  forestui/exportzazdialog.cpp
-  forestui/finder.cpp
-  forestui/findings.cpp
-  forestui/katastrpdialog.cpp
-  forestui/lhcpdialog.cpp
-  forestui/tezdialog.cpp
-  geometry/coordinate.cpp
-  geometry/geodesy.cpp
-  geometry/page.cpp
-  geometry/spatial/faces.cpp
-  geometry/spatial/joinlines.cpp
-  geometry/spatial/qtree.cpp
-  render/drawing/cadastralsheetinterpret.cpp
-  render/models/layerimport.cpp
-  render/qt/formcolor.cpp
-  script/structured/zofpaths.cpp
-  shell/confirmdialog.cpp
-  shell/extendedformtool.cpp
-  shell/monitors.cpp
-  shell/propertyeditor.cpp
-  shell/taskform.cpp
-  shell/thematiceditor.cpp
-  tables/dataset.cpp
-  tables/dbase/dbffile.cpp
-  tables/paradox/pxindex.cpp
-  tables/sql/localsql.cpp
-  ui/qt/qtdesktop.cpp
-  ui/qt/qtfilechooser.cpp
-  ui/qt/qtwidgets.cpp
 )

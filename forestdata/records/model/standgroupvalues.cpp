@@ -30,7 +30,7 @@ double SumOverStoreys(TPorostniSkupina* s, double TEtaz::*field) {
   return sum;
 }
 
-double RoundTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
+double RoundGroupTo2(double x) { return static_cast<double>(RoundHalfEven(x * 100)) / 100; }
 
 std::string CodeText(TObecnyLesniPrvek* r, CodeTable table, std::string_view key) {
   tciselnik* c = nullptr;
@@ -62,10 +62,10 @@ void TPorostniSkupina::SetPSK_P(double value) {
 }
 
 std::string TLesniPlosnyPrvek::GetPlochaXML() const {
-  return CommaToDot(fmt::format("{:.2f}", RoundTo2(PouzivatPlochuJakoVymeru ? Vymera : Plocha)));
+  return CommaToDot(fmt::format("{:.2f}", RoundGroupTo2(PouzivatPlochuJakoVymeru ? Vymera : Plocha)));
 }
-std::string TLesniPlosnyPrvek::GetPlocha0XML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Plocha0))); }
-std::string TLesniPlosnyPrvek::GetVymeraXML() const { return CommaToDot(fmt::format("{:.4f}", RoundTo2(Vymera))); }
+std::string TLesniPlosnyPrvek::GetPlocha0XML() const { return CommaToDot(fmt::format("{:.4f}", RoundGroupTo2(Plocha0))); }
+std::string TLesniPlosnyPrvek::GetVymeraXML() const { return CommaToDot(fmt::format("{:.4f}", RoundGroupTo2(Vymera))); }
 void TLesniPlosnyPrvek::SetPlocha0XML(const std::string& text) { Plocha0 = StrToFloatAny(RemoveBlanks(text)); }
 
 // ---------------------------------------------------------------------------
