@@ -51,33 +51,4 @@ set(SULKA_UNITY_ALONE
   tests/spatial/walkers_test.cpp
   tests/ui/popupmenu_test.cpp
   tests/ui/spinedit_test.cpp
-  # Library files: each clashes with another file of its library when all of
-  # them are compiled as one.
-  forestdata/inventory/kev98/codelists.cpp
-  forestdata/inventory/kev98/datamodule.cpp
-  forestdata/inventory/kev98/schema.cpp
-  forestdata/inventory/kev98/storedrows.cpp
-  forestdata/inventory/kev98/writer.cpp
-  forestdata/inventory/older/kev97module.cpp
-  forestdata/inventory/older/kev97reader.cpp
-  forestdata/inventory/older/lhp160.cpp
-  forestdata/inventory/older/plandatabase.cpp
-  forestdata/inventory/older/standardfiles.cpp
-  forestdata/inventory/older/stateforest.cpp
-  forestdata/inventory/tools/kevutils.cpp
-  forestdata/inventory/transfer/dialogs.cpp
-  forestdata/inventory/transfer/lookups.cpp
-  forestdata/inventory/transfer/mapvalues.cpp
-  forestdata/inventory/transfer/parcelarea.cpp
-  forestdata/inventory/transfer/run.cpp
-  forestdata/inventory/unit/lesnicelek.cpp
-  forestdata/inventory/unit/programfolder.cpp
-  forestdata/inventory/unit/recentsources.cpp
-  forestdata/inventory/unit/sourcesearch.cpp
-  forestdata/inventory/unit/unitlist.cpp
-  forestdata/inventory/xml/planxmlexport.cpp
-  forestdata/inventory/xml/planxmlreader.cpp
-  forestdata/inventory/xml/planxmlrecords.cpp
-  forestdata/inventory/xml/planxmlwriting.cpp
-  forestdata/inventory/xml/planxmlzaz.cpp
 )

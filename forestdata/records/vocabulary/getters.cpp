@@ -166,7 +166,7 @@ std::string GetPSK_CELEOZNACENI(const TElement& e) {
 template <class T> T* At(TLesniMnozina* m, int i) { return m->GetElement(i)->template As<T>(); }
 TLesniMnozina* Rows(TLesniMnozina* m) { return m; }
 
-int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+int32_t RoundToNearestEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 // The storey and current species row the sums need, or nothing.
 bool DamageBase(TLHCPrezCele& v, TEtaz*& storey) {
@@ -198,7 +198,7 @@ template <int KindA, int KindB> int32_t WeightedOverStorey(const TElement& e) {
       if (auto* r = At<TPoskozeni>(damage, j); r && (r->GetPOSKOZ_D() == KindA || r->GetPOSKOZ_D() == KindB))
         sum += static_cast<double>(r->POSKOZ_R * d->ZAST) / 100.0;
   }
-  return RoundHalfEven(sum);
+  return RoundToNearestEven(sum);
 }
 
 bool HasDamageKind(TDrevina* d, int32_t kind) {
@@ -230,7 +230,7 @@ int32_t GetPOSKOZ_RZaEtaz(const TElement& e) {
       if (auto* r = At<TPoskozeni>(rows, j); r && r->GetPOSKOZ_D() == kind)
         sum += (r->POSKOZ_R / 100.0) * (d->ZAST / 100.0);
   }
-  return RoundHalfEven(sum * 100.0);
+  return RoundToNearestEven(sum * 100.0);
 }
 
 // --- bark-beetle months ------------------------------------------------------------
