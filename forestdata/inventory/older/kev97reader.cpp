@@ -462,7 +462,7 @@ void ReadStoreys(Reader& r, TPorostniSkupina& group) {
     auto* storey = Current<TEtaz>(list);
     if (!storey) {
       // A storey of a designation read already: its rows stay out.
-      Tell(group.GetCeleOznaceni() + " vyskytuje se duplicitní označení etáže.");
+      Kev97Tell(group.GetCeleOznaceni() + " vyskytuje se duplicitní označení etáže.");
       continue;
     }
     {
